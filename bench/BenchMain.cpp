@@ -1,0 +1,22 @@
+// Benchmarks. Run plain for Google Benchmark's table, or with --compare to run the
+// side-by-side comparisons, which print "name value" lines with the ratio last.
+#include "bench/Compare.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cstring>
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--compare") == 0)
+            return benchcmp::runAll (i + 1 < argc ? argv[i + 1] : "");
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

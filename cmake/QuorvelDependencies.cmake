@@ -1,0 +1,12 @@
+# System libraries Quorvel links besides JUCE. All come from Debian packages
+# (tools/setup.sh installs them).
+find_package(PkgConfig REQUIRED)
+
+# Debian's JUCE has its bundled codecs stripped; the system ones are linked instead.
+pkg_check_modules(QUORVEL_CODECS REQUIRED IMPORTED_TARGET
+  libpng libjpeg flac vorbis vorbisfile vorbisenc ogg zlib)
+
+pkg_check_modules(QUORVEL_SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+pkg_check_modules(QUORVEL_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+
+find_package(Threads REQUIRED)

@@ -1,0 +1,43 @@
+#include "AppBoundary.h"
+
+namespace appboundary
+{
+
+bool isTakeFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return false;
+
+    auto folder = file.getParentDirectory();
+
+    for (int level = 0; level < 4; ++level)
+    {
+        if (folder == juce::File() || folder.getParentDirectory() == folder)
+            return false;
+
+        if (folder.getFileName() == "recordings")
+            return true;
+
+        folder = folder.getParentDirectory();
+    }
+
+    return false;
+}
+
+juce::String homeAsTilde (const juce::String& path, const juce::String& home)
+{
+    if (home.length() <= 1)
+        return path;
+
+    if (path == home || path.startsWith (home + "/"))
+        return "~" + path.substring (home.length());
+
+    return path;
+}
+
+juce::String homeAsTilde (const juce::String& path)
+{
+    return homeAsTilde (path, juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
+}
+
+} // namespace appboundary

@@ -1,0 +1,3 @@
+#include "PelvaronDawApplication.h"
+
+START_JUCE_APPLICATION (PelvaronDawApplication)

@@ -1,0 +1,112 @@
+#include "WholeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace wholefile
+{
+
+namespace
+{
+    bool syncPath (const juce::File& f, int flags)
+    {
+        int fd;
+        do { fd = ::open (f.getFullPathName().toRawUTF8(), flags | O_CLOEXEC); }
+        while (fd < 0 && errno == EINTR);
+
+        if (fd < 0)
+            return false;
+
+        int rc;
+        do { rc = ::fsync (fd); } while (rc != 0 && errno == EINTR);
+        ::close (fd);
+        return rc == 0;
+    }
+
+    /** Writes through a hidden temporary file beside the target, makes it durable and
+        renames it over the target. `fill` writes the content into the stream. */
+    template <typename Fill>
+    bool replaceTarget (const juce::File& target, Fill&& fill)
+    {
+        juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+        {
+            juce::FileOutputStream out (temp.getFile(), 16384);
+
+            if (! out.openedOk())
+                return false;
+
+            out.setPosition (0);
+            out.truncate();
+
+            if (! fill (out))
+                return false;
+
+            out.flush();
+
+            if (out.getStatus().failed())
+                return false;
+        }
+
+        // The data must be on disk before the rename makes it the target, or a crash
+        // could leave the target replaced by an empty or partial file.
+        if (! syncPath (temp.getFile(), O_RDONLY))
+            return false;
+
+        if (! temp.overwriteTargetFileWithTemporary())
+            return false;
+
+        // Make the rename itself durable. The new content is in place either way, so a
+        // folder that cannot be synced does not turn this into a failure.
+        syncPath (target.getParentDirectory(), O_RDONLY | O_DIRECTORY);
+        return true;
+    }
+
+    juce::MemoryBlock withLineEndings (const juce::String& text, bool crlf)
+    {
+        const char* s = text.toRawUTF8();
+        const auto len = std::strlen (s);
+        juce::MemoryOutputStream out (len + len / 8 + 16);
+
+        for (size_t i = 0; i < len; ++i)
+        {
+            const char c = s[i];
+
+            if (crlf)
+            {
+                if (c == '\n' && (i == 0 || s[i - 1] != '\r'))
+                    out.writeByte ('\r');
+                out.writeByte (c);
+            }
+            else if (c != '\r')
+            {
+                out.writeByte (c);
+            }
+        }
+
+        return out.getMemoryBlock();
+    }
+}
+
+bool write (const juce::File& target, const juce::String& text, const char* lineEnding)
+{
+    const bool crlf = lineEnding != nullptr && std::strcmp (lineEnding, "\r\n") == 0;
+    const auto bytes = withLineEndings (text, crlf);
+
+    return replaceTarget (target, [&] (juce::FileOutputStream& out)
+    {
+        return bytes.getSize() == 0 || out.write (bytes.getData(), bytes.getSize());
+    });
+}
+
+bool writeData (const juce::File& target, const void* data, size_t size)
+{
+    return replaceTarget (target, [&] (juce::FileOutputStream& out)
+    {
+        return size == 0 || out.write (data, size);
+    });
+}
+
+} // namespace wholefile

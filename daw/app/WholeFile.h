@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Whole-file writes: the new content replaces the old completely, or the old file stays
+    as it was — also across a system crash or power loss. Every settings, state and side
+    file the program writes itself goes through here. Neither function creates missing
+    folders. Both may run on any thread. */
+namespace wholefile
+{
+    /** Writes the text as UTF-8 (no byte-order mark) with the given line ending, "\r\n"
+        or "\n". With "\r\n" every lone line feed becomes a pair (existing pairs stay
+        single); with "\n" every carriage return is dropped. True when the new content
+        is in place. */
+    bool write (const juce::File& target, const juce::String& text, const char* lineEnding);
+
+    /** Writes the bytes as they are; size 0 leaves an empty file. */
+    bool writeData (const juce::File& target, const void* data, size_t size);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The interface palette. The values below are the starting colours; switching the skin
+    replaces accent, lcdText, lcd, grid and laneBg (these five starting values are also
+    the first skin's). Written only on the message thread. */
+struct PelPalette
+{
+    static inline juce::Colour bg          { 0xff141618 };
+    static inline juce::Colour laneBg      { 0xff19231f };
+    static inline juce::Colour panel       { 0xff2f3438 };
+    static inline juce::Colour panelHi     { 0xff3a4045 };
+    static inline juce::Colour border      { 0xff0b0c0d };
+    static inline juce::Colour deck        { 0xff26292c };
+    static inline juce::Colour lcd         { 0xff0d1110 };
+    static inline juce::Colour grid        { 0xff37413d };
+    static inline juce::Colour modeBar     { 0xff737a80 };
+    static inline juce::Colour modeBarText { 0xff17191b };
+    static inline juce::Colour accent      { 0xff20bd86 };
+    static inline juce::Colour lcdText     { 0xff46e9ae };
+    static inline juce::Colour text        { 0xffced3d7 };
+    static inline juce::Colour textDim     { 0xffc2c8cd };
+    static inline juce::Colour textFaint   { 0xff9aa1a7 };
+};

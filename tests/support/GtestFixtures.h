@@ -1,0 +1,23 @@
+#pragma once
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qtest
+{
+    /** A test whose HOME, XDG folders and QUORVEL_* paths are a fresh temporary folder,
+        removed after the test. */
+    class TempHomeTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override    { tempHome = std::make_unique<ScopedTempHome>(); }
+        void TearDown() override { tempHome.reset(); }
+
+        const juce::File& home() const { return tempHome->home(); }
+
+        std::unique_ptr<ScopedTempHome> tempHome;
+    };
+}
