@@ -12,4 +12,7 @@ namespace buildinfo
 
     /** The line "--self-check" prints, line break included. */
     inline constexpr const char* selfCheckLine = "quorvel-self-check 1963\n";
+
+    /** The product's web address. */
+    inline constexpr const char* webAddress = "https://quorvel.app";
 }

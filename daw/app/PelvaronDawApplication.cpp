@@ -1,28 +1,10 @@
 #include "PelvaronDawApplication.h"
 #include "BuildInfo.h"
+#include "MainWindow.h"
 
 #include "engine/model/PluginManager.h"
 
 #include <cstdio>
-
-/** The one document window; the session window goes in as its content. */
-class PelvaronDawApplication::MainWindow final : public juce::DocumentWindow
-{
-public:
-    explicit MainWindow (const juce::String& title)
-        : DocumentWindow (title, juce::Colour (0xff141618), DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (true);
-        setResizable (true, true);
-        centreWithSize (1280, 800);
-        setVisible (true);
-    }
-
-    void closeButtonPressed() override
-    {
-        juce::JUCEApplication::getInstance()->systemRequestedQuit();
-    }
-};
 
 PelvaronDawApplication::PelvaronDawApplication() = default;
 PelvaronDawApplication::~PelvaronDawApplication() = default;
@@ -57,7 +39,7 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), nullptr, *this, juce::Rectangle<int>(), false);
 }
 
 void PelvaronDawApplication::shutdown()

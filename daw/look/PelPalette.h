@@ -7,6 +7,13 @@
     the first skin's). Written only on the message thread. */
 struct PelPalette
 {
+    /** The skins; the number is what "ui-theme.txt" stores. */
+    enum Theme { jade = 0, lime, cobalt, crimson, violet, copper, steel };
+
+    /** Sets accent, lcdText, lcd, grid and laneBg from the skin's table; skin 0 and any
+        number outside 1 to 6 give the starting colours. */
+    static void setTheme (Theme skin);
+
     static inline juce::Colour bg          { 0xff141618 };
     static inline juce::Colour laneBg      { 0xff19231f };
     static inline juce::Colour panel       { 0xff2f3438 };

@@ -1,0 +1,83 @@
+#include "MainWindow.h"
+#include "MainWindowPlacement.h"
+
+#include "daw/look/PelPalette.h"
+
+PelvaronDawApplication::MainWindow::MainWindow (const juce::String& title, juce::Component* content,
+                                                juce::JUCEApplication& application,
+                                                juce::Rectangle<int> bounds, bool maximized)
+    : DocumentWindow (title, PelPalette::bg, DocumentWindow::allButtons, true),
+      app (application)
+{
+    setUsingNativeTitleBar (true);
+
+    if (content != nullptr)
+        setContentNonOwned (content, true);
+
+    setResizable (true, false);
+    setResizeLimits (windowplacement::minWidth, windowplacement::minHeight,
+                     windowplacement::maxSize, windowplacement::maxSize);
+
+    bool fill = false;
+    juce::Rectangle<int> chosen;
+
+    if (bounds.getWidth() >= 1 && bounds.getHeight() >= 1)
+    {
+        chosen = bounds;
+        auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = displays.getDisplayForRect (bounds);
+
+        if (display == nullptr)
+            display = displays.getPrimaryDisplay();
+
+        if (display != nullptr)
+        {
+            auto placed = windowplacement::clampToUserArea (bounds, display->userArea);
+            chosen = placed.bounds;
+            fill = placed.fill;
+        }
+
+        setBounds (chosen);
+    }
+    else
+    {
+        centreWithSize (getWidth() > 0 ? getWidth() : 1280, getHeight() > 0 ? getHeight() : 800);
+    }
+
+    setVisible (true);
+
+    if (fill)
+    {
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
+            setBounds (display->userArea);
+    }
+    else if (chosen.getWidth() >= 1 && chosen.getHeight() != 0)
+    {
+        setBounds (chosen);
+    }
+
+    if (maximized)
+        setFullScreen (true);
+}
+
+PelvaronDawApplication::MainWindow::~MainWindow()
+{
+    // The content belongs to the application; take it away before the window goes.
+    clearContentComponent();
+}
+
+void PelvaronDawApplication::MainWindow::closeButtonPressed()
+{
+    app.systemRequestedQuit();
+}
+
+void showAboutAlert (const juce::String& text, juce::Component* parent)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::NoIcon)
+                       .withTitle ("About Quorvel")
+                       .withMessage (text)
+                       .withButton ("OK")
+                       .withAssociatedComponent (parent);
+    juce::AlertWindow::showAsync (options, nullptr);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "PelvaronDawApplication.h"
+
+/** The one document window. Its content is the session window of the current project,
+    which it shows but does not own. Closing it is a quit request. */
+class PelvaronDawApplication::MainWindow final : public juce::DocumentWindow
+{
+public:
+    MainWindow (const juce::String& title, juce::Component* content, juce::JUCEApplication& application,
+                juce::Rectangle<int> bounds, bool maximized);
+    ~MainWindow() override;
+
+    void closeButtonPressed() override;
+
+private:
+    juce::JUCEApplication& app;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};
+
+/** The About box, shown asynchronously over the parent. */
+void showAboutAlert (const juce::String& text, juce::Component* parent);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Where the main window goes on the screen. */
+namespace windowplacement
+{
+    inline constexpr int minWidth = 420, minHeight = 280, maxSize = 4000;
+
+    struct Placement
+    {
+        juce::Rectangle<int> bounds;
+        bool fill = false;   // make the window fill the usable area of its screen
+    };
+
+    /** Saved bounds clamped into a display's user area (the area without menu bar and
+        panels): at least the minimum size, at most the area, moved back onto it. A user
+        area of width or height below 1 leaves the bounds as they are. The window fills
+        the area when the result is within 40 × 80 of it. */
+    Placement clampToUserArea (juce::Rectangle<int> saved, juce::Rectangle<int> userArea);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where the program keeps its own files. */
+namespace dawpaths
+{
+    /** "Quorvel" in the user's application-data folder (~/.config/Quorvel). */
+    juce::File settingsFolder();
+
+    /** The path held by an environment variable when its trimmed value is an absolute
+        path; otherwise the fallback. */
+    juce::File fromEnvironment (const char* variable, const juce::File& fallback);
+
+    /** The user's Music folder (the XDG music folder, else ~/Music). */
+    juce::File musicFolder();
+}
