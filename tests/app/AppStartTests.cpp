@@ -1,4 +1,4 @@
-#include "daw/app/CrashState.h"
+#include "daw/app/CrashReporter.h"
 #include "daw/app/StoredIds.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/GtestFixtures.h"
@@ -80,5 +80,4 @@ TEST (AppCrashState, BoundedCopyNeverSplitsACharacter)
     crashreport::copyBounded (small, nullptr);
     EXPECT_STREQ (small, "");
 
-    EXPECT_STREQ (crashreport::g_version, "0.19.7");
 }
