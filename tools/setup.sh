@@ -15,7 +15,7 @@ packages=(
   # engine: time-stretch, FFT
   libsoundtouch-dev libfftw3-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
 )
 
 missing=()

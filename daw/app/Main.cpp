@@ -1,3 +1,28 @@
 #include "PelvaronDawApplication.h"
 
-START_JUCE_APPLICATION (PelvaronDawApplication)
+#include <clocale>
+#include <cstring>
+
+JUCE_CREATE_APPLICATION_DEFINE (PelvaronDawApplication)
+
+namespace
+{
+    /** Window titles go to the X server as UTF-8 text, which Xlib converts according to
+        the character-type locale: under the plain C locale every character outside
+        Latin-1 (the em dash of the title) would be dropped. */
+    void useUtf8CharacterTypes()
+    {
+        const char* current = std::setlocale (LC_CTYPE, "");
+
+        if (current == nullptr || (std::strstr (current, "UTF-8") == nullptr && std::strstr (current, "utf8") == nullptr))
+            if (std::setlocale (LC_CTYPE, "C.UTF-8") == nullptr)
+                std::setlocale (LC_CTYPE, "C");
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    useUtf8CharacterTypes();
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "MainWindowPlacement.h"
 
+#include "daw/look/Alerts.h"
 #include "daw/look/PelPalette.h"
 
 PelvaronDawApplication::MainWindow::MainWindow (const juce::String& title, juce::Component* content,
@@ -73,11 +74,6 @@ void PelvaronDawApplication::MainWindow::closeButtonPressed()
 
 void showAboutAlert (const juce::String& text, juce::Component* parent)
 {
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::NoIcon)
-                       .withTitle ("About Quorvel")
-                       .withMessage (text)
-                       .withButton ("OK")
-                       .withAssociatedComponent (parent);
-    juce::AlertWindow::showAsync (options, nullptr);
+    dawalerts::show ("About Quorvel", text, juce::MessageBoxIconType::NoIcon,
+                     { { "OK", 0, dawalerts::Key::both } }, parent);
 }

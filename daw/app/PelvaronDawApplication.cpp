@@ -1,13 +1,51 @@
 #include "PelvaronDawApplication.h"
 #include "BuildInfo.h"
+#include "CrashReporter.h"
+#include "LookFiles.h"
 #include "MainWindow.h"
+#include "Prefs.h"
+#include "Splash.h"
+
+#include "daw/look/Alerts.h"
+#include "daw/look/PelPalette.h"
+#include "daw/look/TextScale.h"
+#include "daw/mixer/MeterLook.h"
+#include "daw/platform/SystemOpen.h"
+#include "daw/remote/McpTunnel.h"
+#include "daw/window/DawComponent.h"
 
 #include "engine/model/PluginManager.h"
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
+
+std::atomic<bool> g_sigtermRequested { false };
+
+namespace app_detail
+{
+    constexpr int aboutItemId = 1;
+
+    void onSigterm (int)
+    {
+        // A second SIGTERM before the first was handled ends the process at once.
+        if (g_sigtermRequested.exchange (true))
+            ::_exit (0);
+    }
+}
 
 PelvaronDawApplication::PelvaronDawApplication() = default;
-PelvaronDawApplication::~PelvaronDawApplication() = default;
+
+PelvaronDawApplication::~PelvaronDawApplication()
+{
+    while (! windows.empty())
+        windows.pop_back();
+}
+
+PelvaronDawApplication* PelvaronDawApplication::get()
+{
+    return dynamic_cast<PelvaronDawApplication*> (juce::JUCEApplication::getInstance());
+}
 
 const juce::String PelvaronDawApplication::getApplicationName()
 {
@@ -24,12 +62,26 @@ bool PelvaronDawApplication::isSelfCheck (const juce::String& commandLine)
     return commandLine.contains ("--self-check");
 }
 
+juce::File PelvaronDawApplication::applicationRoot()
+{
+    auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    auto folder = exe.getParentDirectory();
+    return folder.getFileName() == "bin" ? folder.getParentDirectory() : folder;
+}
+
+bool PelvaronDawApplication::runsFromBuildTree()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().contains ("_artefacts/");
+}
+
+//==============================================================================
 void PelvaronDawApplication::initialise (const juce::String& commandLine)
 {
-    // A process started as the engine's plug-in scanner does nothing else.
+    // 1. A process started as the engine's plug-in scanner does nothing else.
     if (tracktion::engine::PluginManager::startChildProcessPluginScan (commandLine))
         return;
 
+    // 2. The self-check writes its line and nothing else.
     if (isSelfCheck (commandLine))
     {
         std::fputs (buildinfo::selfCheckLine, stdout);
@@ -39,18 +91,325 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
         return;
     }
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), nullptr, *this, juce::Rectangle<int>(), false);
+    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+
+    // 3. Crash reporter.
+    crashreport::install (getApplicationVersion(), {});
+
+    // 5. Look files, before anything is drawn.
+    loadZoom();
+    loadTextSize();
+    loadTheme();
+    loadMeterStyle();
+
+    // 6. Preferences.
+    dawprefs::live() = dawprefs::load (dawprefs::defaultPrefsFile());
+
+    // 7. Interface state; a saved window of no size means a first start.
+    uiState = dawui::load (dawui::defaultUiStateFile());
+    const bool firstStart = uiState.w < 1 || uiState.h < 1;
+
+    if (firstStart)
+    {
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        {
+            auto area = display->userArea;
+            uiState.x = area.getX(); uiState.y = area.getY();
+            uiState.w = area.getWidth(); uiState.h = area.getHeight();
+        }
+        else
+        {
+            uiState.x = uiState.y = uiState.w = uiState.h = 0;
+        }
+
+        uiState.maximized = false;
+        uiState.engineerW = 330;
+        uiState.browserW = 202;
+        uiState.mixerH = 397;
+        uiState.launcherW = 411;
+        uiState.mixerWide = 1;
+        uiState.sessionRail = 1;
+    }
+
+    // 8. Splash.
+    qsplash::show (getApplicationVersion());
+
+    // 9. Recent projects.
+    recentProjects = dawui::loadRecentProjects (dawui::defaultRecentProjectsFile());
+
+    // 10, 11. The start-up folder.
+    auto folder = chooseStartupFolder (commandLine, recentProjects, juce::File::getCurrentWorkingDirectory());
+    currentProjectFolder = folder;
+    rememberRecentProject (folder);
+    crashreport::copyBounded (crashreport::g_projectDir, folder.getFullPathName().toRawUTF8());
+
+    // 12, 13. The session window.
+    qsplash::setStatus ("Starting audio engine", 1);
+    windows.push_back (std::make_unique<DawComponent> (folder));
+    auto& window = *windows.back();
+
+    // 14 – 16.
+    wireProjectCallbacks (window);
+    window.applyUiState (uiState);
+
+    if (firstStart)
+    {
+        window.mixerShown = false;
+        window.mixerToggle.setToggleState (false, juce::dontSendNotification);
+    }
+
+    if (window.folderWasEmpty())
+        window.useNewProjectLayout();
+
+    // 17. The main window.
+    mainWindow = std::make_unique<MainWindow> (titleFor (folder), &window, *this,
+                                               juce::Rectangle<int> (uiState.x, uiState.y, uiState.w, uiState.h),
+                                               uiState.maximized);
+    if (firstStart)
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            mainWindow->setBounds (display->userArea);
+
+    // 18, 19.
+    refreshProjectPickers();
+    qsplash::release();
+
+    // 20, 21. Commands and the menu bar (inside the main window).
+    commandManager->registerAllCommandsForTarget (this);
+    commandManager->setFirstCommandTarget (this);
+    setApplicationCommandManagerToWatch (commandManager.get());
+    extraAppMenuItems.clear();
+    extraAppMenuItems.addItem (app_detail::aboutItemId, "About Quorvel");
+    mainWindow->setMenuBar (this);
+
+    // 22. SIGTERM.
+    installSigtermHandler();
+    sigtermWatcher.action = [this] { sigtermSaveAndExit(); };
+    sigtermWatcher.startTimer (250);
+
+    // 23. The automatic update check, after the prompts.
+    if (! runsFromBuildTree() && dawprefs::live().autoCheckUpdates)
+    {
+        juce::WeakReference<PelvaronDawApplication> weak (this);
+        juce::Timer::callAfterDelay (4000, [weak]
+        {
+            if (weak != nullptr)
+                weak->checkForUpdatesAfterLaunchPrompts (240);
+        });
+    }
+
+    // 24. Start-up prompts.
+    {
+        juce::WeakReference<PelvaronDawApplication> weak (this);
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (weak != nullptr)
+                weak->runStartupPrompts();
+        });
+    }
+
+    // 25. The application timer.
+    startTimer (5000);
 }
 
 void PelvaronDawApplication::shutdown()
 {
+    stopTimer();
+    mcptunnel::Tunnel::shared().stop();
+
     if (selfCheckOnly)
         return;
 
+    sigtermWatcher.stopTimer();
+
+    if (mainWindow != nullptr)
+        mainWindow->setMenuBar (nullptr);
+
+    setApplicationCommandManagerToWatch (nullptr);
+    saveUiState();
+
+    if (mainWindow != nullptr)
+        mainWindow->clearContentComponent();
+
+    while (! windows.empty())
+    {
+        DawComponent::retire (windows.back());
+        windows.pop_back();
+    }
+
     mainWindow.reset();
+
+    if (! DawComponent::abandoned().empty())
+    {
+        DawComponent::settleAbandonedAtExit();
+        ::_exit (0);
+    }
 }
 
 void PelvaronDawApplication::systemRequestedQuit()
 {
-    quit();
+    juce::WeakReference<PelvaronDawApplication> weak (this);
+
+    askAboutRunningExport ("Quit", [weak]
+    {
+        if (weak == nullptr)
+            return;
+
+        weak->confirmSaveThen ("quitting", [weak]
+        {
+            juce::MessageManager::callAsync ([weak]
+            {
+                if (weak != nullptr)
+                    weak->quit();
+            });
+        }, false);
+    });
+}
+
+//==============================================================================
+void PelvaronDawApplication::saveUiState()
+{
+    std::vector<DawComponent*> list;
+    for (auto& w : windows)
+        list.push_back (w.get());
+
+    auto* front = mainWindow != nullptr ? dynamic_cast<DawComponent*> (mainWindow->getContentComponent()) : nullptr;
+    auto state = DawComponent::uiStateForQuit (dawui::defaultUiStateFile(), list, front);
+
+    if (mainWindow != nullptr)
+    {
+        state.maximized = mainWindow->isFullScreen();
+        auto b = mainWindow->getBounds();
+        state.x = b.getX(); state.y = b.getY(); state.w = b.getWidth(); state.h = b.getHeight();
+
+        if (front != nullptr)
+            front->capturePrefsFromUi();
+    }
+
+    dawui::save (dawui::defaultUiStateFile(), state);
+    dawprefs::save (dawprefs::defaultPrefsFile(), dawprefs::live());
+    uiState = state;
+}
+
+void PelvaronDawApplication::installSigtermHandler()
+{
+    struct sigaction action {};
+    action.sa_handler = app_detail::onSigterm;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction (SIGTERM, &action, nullptr);
+}
+
+void PelvaronDawApplication::SigtermWatcher::timerCallback()
+{
+    if (g_sigtermRequested.exchange (false) && action != nullptr)
+        action();
+}
+
+void PelvaronDawApplication::sigtermSaveAndExit()
+{
+    for (auto& slot : windows)
+    {
+        auto& w = *slot;
+        w.flushCoeditsNow (1500);
+        w.saveChatHistory (true);
+
+        if (w.runThread.isThreadRunning())
+        {
+            w.brain.cancelRun();
+            w.brain.stopping.store (1, std::memory_order_release);
+            w.runThread.signalThreadShouldExit();
+            w.runThread.wake.signal();
+
+            if (w.runThread.waitForThreadToExit (3000))
+            {
+                w.brain.stopping.store (0, std::memory_order_release);
+                w.flushCoeditsNow (1500);
+            }
+        }
+
+        w.parkUnheardCoedits();
+        w.autosaveTempVersion();
+    }
+
+    saveUiState();
+    ::_exit (0);
+}
+
+void PelvaronDawApplication::timerCallback()
+{
+    auto* front = mainWindow != nullptr ? dynamic_cast<DawComponent*> (mainWindow->getContentComponent()) : nullptr;
+    DawComponent::prefsBackstopTick (front, lastSavedPrefsText);
+}
+
+//==============================================================================
+juce::StringArray PelvaronDawApplication::getMenuBarNames()
+{
+    return { "Quorvel" };
+}
+
+juce::PopupMenu PelvaronDawApplication::getMenuForIndex (int index, const juce::String&)
+{
+    return index == 0 ? extraAppMenuItems : juce::PopupMenu();
+}
+
+void PelvaronDawApplication::menuItemSelected (int itemId, int)
+{
+    if (itemId == app_detail::aboutItemId)
+        showAbout();
+}
+
+void PelvaronDawApplication::showAbout()
+{
+    showAboutAlert (aboutText(), mainWindow.get());
+}
+
+//==============================================================================
+void PelvaronDawApplication::runStartupPrompts()
+{
+    // Recovery, relinking, the plug-in guard and the last update's outcome have nothing
+    // to offer until those services exist; the crash log is offered now.
+    offerCrashReportIfNeeded();
+}
+
+void PelvaronDawApplication::offerCrashReportIfNeeded()
+{
+    auto report = crashreport::unacknowledgedReport();
+
+    if (report == juce::File())
+        return;
+
+    dawalerts::show ("Quorvel crashed last time", "Reveal the crash report?", juce::MessageBoxIconType::WarningIcon,
+                     { { "Reveal", 1, dawalerts::Key::returnKey }, { "Dismiss", 0, dawalerts::Key::escapeKey } },
+                     mainWindow.get(), [report] (int result)
+    {
+        if (result == 1)
+            systemopen::reveal (report);
+
+        crashreport::markAcknowledged (report);
+    });
+}
+
+void PelvaronDawApplication::checkForUpdatesAfterLaunchPrompts (int triesLeft)
+{
+    if (triesLeft >= 1 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+    {
+        juce::WeakReference<PelvaronDawApplication> weak (this);
+        juce::Timer::callAfterDelay (5000, [weak, triesLeft]
+        {
+            if (weak != nullptr)
+                weak->checkForUpdatesAfterLaunchPrompts (triesLeft - 1);
+        });
+        return;
+    }
+
+    checkForUpdates (false);
+}
+
+void PelvaronDawApplication::checkForUpdates (bool askedByUser)
+{
+    // No update feed exists for this build: an automatic check has nothing to do, and a
+    // check the user asked for says so.
+    if (askedByUser)
+        dawalerts::show ("Check for Updates", "No update feed is configured for this copy of Quorvel.",
+                         juce::MessageBoxIconType::InfoIcon, { { "OK", 0, dawalerts::Key::both } }, mainWindow.get());
 }

@@ -1,9 +1,25 @@
 #pragma once
 
+#include "UiState.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The one application object: the program from start-up to the last exit. */
-class PelvaronDawApplication final : public juce::JUCEApplication
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DawComponent;
+
+/** Set by the SIGTERM handler only; the watcher takes it on the message thread. */
+extern std::atomic<bool> g_sigtermRequested;
+
+/** The one application object: the program from start-up to the last exit. It owns every
+    session window (one per open project, oldest first), the main window and the
+    application command manager. Everything here runs on the message thread. */
+class PelvaronDawApplication final : public juce::JUCEApplication,
+                                     public juce::MenuBarModel,
+                                     private juce::Timer
 {
 public:
     PelvaronDawApplication();
@@ -19,6 +35,21 @@ public:
     void memoryWarningReceived() override {}
     bool backButtonPressed() override { return false; }
 
+    // Application commands (the application menus fill these in).
+    ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override {}
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
+    bool perform (const InvocationInfo&) override { return false; }
+
+    // The menu bar shown at the top of the main window.
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    /** The running application object, or none. */
+    static PelvaronDawApplication* get();
+
+    //==============================================================================
     /** True when the command line asks only for the self-check. */
     static bool isSelfCheck (const juce::String& commandLine);
 
@@ -45,11 +76,85 @@ public:
         "daw/THIRD_PARTY_NOTICES_PUBLIC.txt" in the nearest folder above the program. */
     static juce::File findThirdPartyNotices (const juce::File& applicationRoot);
 
+    /** The folder the program runs from: the folder above "bin" for an installed copy,
+        else the program's own folder. */
+    static juce::File applicationRoot();
+
+    /** True when this copy runs from a build tree (its path holds "_artefacts/"). */
+    static bool runsFromBuildTree();
+
+    //==============================================================================
+    void rememberRecentProject (const juce::File& folder);
+    void refreshProjectPickers();
+    void wireProjectCallbacks (DawComponent& window);
+    void pickOpenProjectFolder();
+    void switchProject (const juce::File& folder);
+
+    void saveUiState();
+    void showThirdPartyNotices();
+    void showAbout();
+
+    // Look files
+    void loadZoom();
+    void loadTextSize();
+    void loadTheme();
+    void loadMeterStyle();
+    void applyZoom (float factor, bool store);
+    void applyTextSize (float factor, bool store);
+    void applyTheme (int skin, bool store);
+    float getZoomFactor() const noexcept     { return zoomFactor; }
+    int getSkin() const noexcept             { return skinNumber; }
+
+    // Quit flow
+    void askAboutRunningExport (const juce::String& verb, std::function<void()> then);
+    void confirmSaveThen (const juce::String& label, std::function<void()> then, bool honourDeclines);
+
+    // Start-up prompts and the update check
+    void runStartupPrompts();
+    void offerCrashReportIfNeeded();
+    void checkForUpdatesAfterLaunchPrompts (int triesLeft);
+    void checkForUpdates (bool askedByUser);
+
+    const std::vector<std::unique_ptr<DawComponent>>& getWindows() const noexcept { return windows; }
+    const juce::StringArray& getRecentProjects() const noexcept { return recentProjects; }
+    const juce::File& getCurrentProjectFolder() const noexcept { return currentProjectFolder; }
+
     class MainWindow;
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+
+    /** Polls the SIGTERM flag every 250 ms on the message thread. */
+    class SigtermWatcher final : public juce::Timer
+    {
+    public:
+        std::function<void()> action;
+        void timerCallback() override;
+    };
 
 private:
     bool selfCheckOnly = false;
+    juce::String lastSavedPrefsText;
+    float zoomFactor = 1.0f;
+    int skinNumber = 6;
+    std::vector<std::unique_ptr<DawComponent>> windows;
+    SigtermWatcher sigtermWatcher;
     std::unique_ptr<MainWindow> mainWindow;
+    // Made in initialise: its construction brings up the desktop, which a self-check
+    // process must never do (it would write the desktop settings cache under HOME).
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::File currentProjectFolder;
+    juce::StringArray recentProjects;
+    juce::PopupMenu extraAppMenuItems;
+    dawui::UiState uiState;
+    bool reviewInProgress = false;
 
+    void timerCallback() override;
+    void sigtermSaveAndExit();
+    static void installSigtermHandler();
+
+    struct UnsavedReview;
+    void askAboutNextProject (std::shared_ptr<UnsavedReview>);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PelvaronDawApplication)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelvaronDawApplication)
 };

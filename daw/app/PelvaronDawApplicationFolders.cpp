@@ -1,6 +1,14 @@
 #include "PelvaronDawApplication.h"
 #include "BuildInfo.h"
+#include "CrashReporter.h"
+#include "MainWindow.h"
 #include "Prefs.h"
+#include "SettingsPaths.h"
+
+#include "daw/look/Alerts.h"
+#include "daw/look/TextScale.h"
+#include "daw/platform/SystemOpen.h"
+#include "daw/window/DawComponent.h"
 
 juce::File PelvaronDawApplication::folderFromCommandLine (const juce::String& commandLine, const juce::File& workingFolder)
 {
@@ -74,4 +82,148 @@ juce::File PelvaronDawApplication::findThirdPartyNotices (const juce::File& appl
         if (folder.getParentDirectory() == folder)
             return {};
     }
+}
+
+void PelvaronDawApplication::rememberRecentProject (const juce::File& folder)
+{
+    recentProjects = dawui::pushRecentProject (recentProjects, folder.getFullPathName(), 8);
+    dawui::saveRecentProjects (dawui::defaultRecentProjectsFile(), recentProjects);
+    menuItemsChanged();
+}
+
+void PelvaronDawApplication::refreshProjectPickers()
+{
+    juce::StringArray names, paths;
+    int current = 0;
+    auto* shown = mainWindow != nullptr ? mainWindow->getContentComponent() : nullptr;
+
+    for (size_t i = 0; i < windows.size(); ++i)
+    {
+        names.add (windows[i]->getProjectFolder().getFileName());
+        paths.add (windows[i]->getProjectFolder().getFullPathName());
+
+        if (windows[i].get() == shown)
+            current = (int) i;
+    }
+
+    for (auto& w : windows)
+        w->refreshProjectPicker (names, paths, current);
+}
+
+void PelvaronDawApplication::wireProjectCallbacks (DawComponent& window)
+{
+    juce::WeakReference<PelvaronDawApplication> app (this);
+    juce::Component::SafePointer<DawComponent> safeWindow (&window);
+
+    window.onOpenProject = [app] (const juce::String& path)
+    {
+        if (app != nullptr)
+            app->switchProject (juce::File (path));
+    };
+
+    window.onPickProject = [app] (const juce::String& path, const juce::String& note)
+    {
+        if (app == nullptr)
+            return;
+
+        app->switchProject (juce::File (path));
+        auto* shown = app->mainWindow != nullptr ? dynamic_cast<DawComponent*> (app->mainWindow->getContentComponent()) : nullptr;
+
+        if (shown != nullptr && shown->getProjectFolder() == juce::File (path) && note.isNotEmpty())
+            shown->statusText = note;
+    };
+
+    window.menuCommandNameFor = [app] (const juce::KeyPress& key) -> juce::String
+    {
+        if (app == nullptr)
+            return {};
+
+        auto id = app->commandManager->getKeyMappings()->findCommandForKeyPress (key);
+        return id != 0 ? app->commandManager->getNameOfCommand (id) : juce::String();
+    };
+
+    window.onMenusChanged = [app] { if (app != nullptr) app->menuItemsChanged(); };
+    window.onOpenFolderChooser = [app] { if (app != nullptr) app->pickOpenProjectFolder(); };
+    window.onOfferRelink = [] {};   // missing media are relinked once the relink offer exists
+    window.getTheme = [app] { return app != nullptr ? app->skinNumber : 6; };
+    window.onTheme = [app] (int skin) { if (app != nullptr) app->applyTheme (juce::jlimit (0, 6, skin), true); };
+    window.getZoom = [app] { return app != nullptr ? app->zoomFactor : 1.0f; };
+    window.onZoom = [app] (float f) { if (app != nullptr) app->applyZoom (f, true); };
+    window.getTextSize = [] { return textscale::get(); };
+    window.onTextSize = [app] (float f) { if (app != nullptr) app->applyTextSize (f, true); };
+    window.onCheckForUpdates = [app] { if (app != nullptr) app->checkForUpdates (true); };
+    window.onShowNotices = [app] { if (app != nullptr) app->showThirdPartyNotices(); };
+    window.onRevealCrashReports = []
+    {
+        auto dir = crashreport::reportDir();
+        dir.createDirectory();
+        systemopen::reveal (dir);
+    };
+
+    window.applyLivePrefs();
+}
+
+void PelvaronDawApplication::pickOpenProjectFolder()
+{
+    auto parent = currentProjectFolder.getParentDirectory();
+    auto start = parent.isDirectory() ? parent : dawpaths::musicFolder();
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Open project folder", start, "", true);
+
+    juce::WeakReference<PelvaronDawApplication> app (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [app] (const juce::FileChooser& chooser)
+    {
+        auto result = chooser.getResult();
+
+        if (app != nullptr && result.isDirectory())
+            app->switchProject (result);
+    });
+}
+
+void PelvaronDawApplication::switchProject (const juce::File& folder)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    DawComponent* target = nullptr;
+
+    for (auto& w : windows)
+        if (w->getProjectFolder() == folder)
+            target = w.get();
+
+    if (target == nullptr)
+    {
+        folder.createDirectory();
+        windows.push_back (std::make_unique<DawComponent> (folder));
+        target = windows.back().get();
+        wireProjectCallbacks (*target);
+        target->applyUiState (uiState);
+
+        if (target->folderWasEmpty())
+            target->useNewProjectLayout();
+    }
+
+    currentProjectFolder = folder;
+    DawComponent::frontProject = target;
+    mainWindow->setContentNonOwned (target, false);
+    mainWindow->setName (titleFor (folder));
+    rememberRecentProject (folder);
+    crashreport::copyBounded (crashreport::g_projectDir, folder.getFullPathName().toRawUTF8());
+    refreshProjectPickers();
+}
+
+void PelvaronDawApplication::showThirdPartyNotices()
+{
+    auto notices = findThirdPartyNotices (applicationRoot());
+
+    if (notices.existsAsFile())
+    {
+        systemopen::open (notices, systemopen::Kind::document, { ".txt" });
+        return;
+    }
+
+    dawalerts::show ("Third-Party Notices", "The notices file wasn't found in this build.",
+                     juce::MessageBoxIconType::NoIcon, { { "OK", 0, dawalerts::Key::returnKey } },
+                     mainWindow.get());
 }

@@ -66,7 +66,7 @@ ChildRun::~ChildRun()
 }
 
 bool ChildRun::start (const std::string& program, const std::vector<std::string>& args,
-                      const Environment& env)
+                      const Environment& env, const std::string& workingDirectory)
 {
     int outPipe[2], errPipe[2];
     if (::pipe2 (outPipe, O_CLOEXEC) != 0)
@@ -99,6 +99,8 @@ bool ChildRun::start (const std::string& program, const std::vector<std::string>
         ::dup2 (errPipe[1], STDERR_FILENO);
         int devnull = ::open ("/dev/null", O_RDONLY);
         if (devnull >= 0) ::dup2 (devnull, STDIN_FILENO);
+        if (! workingDirectory.empty() && ::chdir (workingDirectory.c_str()) != 0)
+            ::_exit (126);
         ::execve (program.c_str(), argv.data(), envp.data());
         ::_exit (127);
     }
@@ -218,10 +220,10 @@ void ChildRun::closePipes()
 }
 
 ChildResult ChildRun::run (const std::string& program, const std::vector<std::string>& args,
-                           const Environment& env, int timeoutMs)
+                           const Environment& env, int timeoutMs, const std::string& workingDirectory)
 {
     ChildRun child;
-    if (! child.start (program, args, env))
+    if (! child.start (program, args, env, workingDirectory))
         return {};
     return child.wait (timeoutMs);
 }

@@ -30,7 +30,7 @@ namespace qtest
         ~ChildRun();
 
         bool start (const std::string& program, const std::vector<std::string>& args,
-                    const Environment& env = {});
+                    const Environment& env = {}, const std::string& workingDirectory = {});
 
         /** Sends a signal; answers false when the child is not running. */
         bool signal (int sig);
@@ -49,7 +49,8 @@ namespace qtest
 
         /** Starts, waits and answers in one call. */
         static ChildResult run (const std::string& program, const std::vector<std::string>& args,
-                                const Environment& env = {}, int timeoutMs = 30000);
+                                const Environment& env = {}, int timeoutMs = 30000,
+                                const std::string& workingDirectory = {});
 
     private:
         int childPid = -1;

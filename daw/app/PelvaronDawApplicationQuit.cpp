@@ -1,0 +1,173 @@
+#include "PelvaronDawApplication.h"
+#include "MainWindow.h"
+
+#include "daw/look/Alerts.h"
+#include "daw/window/DawComponent.h"
+
+struct PelvaronDawApplication::UnsavedReview
+{
+    std::vector<juce::Component::SafePointer<DawComponent>> windows;
+    std::vector<int> answers;     // 1 save, 2 don't save
+    juce::String label;
+    std::function<void()> then;
+    std::function<void (bool cancelled)> done;
+};
+
+void PelvaronDawApplication::askAboutRunningExport (const juce::String& verb, std::function<void()> then)
+{
+    bool exporting = false;
+    for (auto& w : windows)
+        exporting = exporting || w->exportRunning.load();
+
+    if (! exporting)
+    {
+        then();
+        return;
+    }
+
+    dawalerts::show ("Export in progress", "An export is still rendering. " + verb + " anyway and cancel it?",
+                     juce::MessageBoxIconType::QuestionIcon,
+                     { { "Keep Exporting", 0, dawalerts::Key::escapeKey }, { verb + " Anyway", 1, dawalerts::Key::returnKey } },
+                     mainWindow.get(), [then] (int result)
+    {
+        if (result == 1)
+            then();
+    });
+}
+
+void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::function<void()> then, bool honourDeclines)
+{
+    // Exports and recordings stop first; they are not undone by a cancelled review.
+    for (auto& w : windows)
+    {
+        if (w->exportThread.isThreadRunning())
+        {
+            w->exportCancel.store (true);
+            w->exportThread.signalThreadShouldExit();
+            w->exportThread.wake.signal();
+            w->exportThread.waitForThreadToExit (DawComponent::workerJoinMs);
+        }
+    }
+
+    auto review = std::make_shared<UnsavedReview>();
+
+    for (auto& w : windows)
+    {
+        auto* edit = w->getEdit();
+
+        if (edit == nullptr || ! edit->hasChangedSinceSaved())
+            continue;
+
+        if (honourDeclines && w->declinedAtChangeCount == edit->getChangeCount())
+            continue;
+
+        review->windows.emplace_back (w.get());
+    }
+
+    if (review->windows.empty())
+    {
+        then();
+        return;
+    }
+
+    if (reviewInProgress)
+        return;
+
+    reviewInProgress = true;
+    review->label = label;
+    review->then = std::move (then);
+
+    juce::WeakReference<PelvaronDawApplication> app (this);
+    std::weak_ptr<UnsavedReview> weakReview (review);
+
+    review->done = [app, weakReview] (bool cancelled)
+    {
+        auto r = weakReview.lock();
+
+        if (app == nullptr || r == nullptr)
+            return;
+
+        app->reviewInProgress = false;
+
+        if (cancelled)
+            return;
+
+        juce::StringArray failed;
+
+        for (size_t i = 0; i < r->windows.size(); ++i)
+            if (auto* w = r->windows[i].getComponent())
+                if (r->answers[i] == 1 && w->getEdit() != nullptr && w->getEdit()->hasChangedSinceSaved()
+                     && ! w->saveSession())
+                    failed.add (w->getProjectFolder().getFileName());
+
+        if (! failed.isEmpty())
+        {
+            dawalerts::show ("Could not save",
+                             "\"" + failed.joinIntoString ("\", \"") + "\" could not be written, so nothing was closed. "
+                             "Free up disk space or check that the project folder still exists and can be written to, "
+                             "then try again.",
+                             juce::MessageBoxIconType::WarningIcon, { { "OK", 0, dawalerts::Key::returnKey } },
+                             app->mainWindow.get());
+            return;
+        }
+
+        for (size_t i = 0; i < r->windows.size(); ++i)
+            if (auto* w = r->windows[i].getComponent())
+                if (r->answers[i] == 2 && w->getEdit() != nullptr && w->getEdit()->hasChangedSinceSaved())
+                    w->declinedAtChangeCount = w->getEdit()->getChangeCount();
+
+        r->then();
+    };
+
+    askAboutNextProject (review);
+}
+
+void PelvaronDawApplication::askAboutNextProject (std::shared_ptr<UnsavedReview> review)
+{
+    for (;;)
+    {
+        const auto i = review->answers.size();
+        const auto n = review->windows.size();
+
+        if (i == n)
+        {
+            review->done (false);
+            return;
+        }
+
+        auto* window = review->windows[i].getComponent();
+
+        if (window == nullptr)
+        {
+            review->answers.push_back (2);
+            continue;
+        }
+
+        auto text = "Save changes to \"" + window->getProjectFolder().getFileName() + "\" before " + review->label + "?";
+
+        if (n >= 2)
+            text << "\n\nProject " << (int) (i + 1) << " of the " << (int) n
+                 << " with unsaved changes. Nothing is saved or dropped until you have answered for each; "
+                    "Cancel leaves them all as they are.";
+
+        juce::WeakReference<PelvaronDawApplication> app (this);
+
+        dawalerts::show ("Unsaved changes", text, juce::MessageBoxIconType::QuestionIcon,
+                         { { "Save", 1, dawalerts::Key::returnKey }, { "Don't Save", 2, dawalerts::Key::none },
+                           { "Cancel", 0, dawalerts::Key::escapeKey } },
+                         mainWindow.get(), [app, review] (int result)
+        {
+            if (result == 0)
+            {
+                review->done (true);
+                return;
+            }
+
+            review->answers.push_back (result);
+
+            if (app != nullptr)
+                app->askAboutNextProject (review);
+        });
+        return;
+    }
+}

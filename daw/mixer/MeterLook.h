@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** How level meters are drawn. The number is what "ui-meters.txt" stores. */
+namespace meterlook
+{
+    enum class Style { phosphor = 0, solid, blocks, dots, scan, mono };
+
+    /** The style every meter paints with. Message thread. */
+    Style& current();
+
+    /** The style's name as the command that picks it takes it. */
+    juce::String nameOf (Style);
+
+    /** Sets the style and stores it in the look file. */
+    void applyMeterStyle (Style);
+}

@@ -1,0 +1,163 @@
+#include "DawComponent.h"
+
+#include "daw/app/Prefs.h"
+#include "daw/look/PelPalette.h"
+
+void DawComponent::applyUiState (const dawui::UiState& s)
+{
+    sessionRailShown = s.sessionRail != 0;
+
+    if (s.engineerW >= 0)
+    {
+        // Files from before the session rail existed stored the panel without it.
+        auto width = s.engineerW + (s.sessionRail == -1 ? 150 : 0);
+        chatWidth = sessionRailShown ? juce::jlimit (330, 640, width) : juce::jlimit (202, 640, width);
+    }
+
+    if (s.browserW >= 0)
+        browserWidth = juce::jlimit (120, 520, s.browserW);
+
+    if (s.launcherW >= 0)
+        launcherWidth = s.launcherW < 200 ? 420 : std::min (s.launcherW, 720);
+
+    if (s.mixerH >= 0)
+    {
+        mixerHeight = s.mixerH;
+        if (s.mixerH != 0)
+            bottomHeight = s.mixerH;
+    }
+
+    if (s.mixerWide >= 0)  mixerWidthMode = std::min (s.mixerWide, 2);
+    if (s.pianoLaneH >= 40) pianoLaneHeight = s.pianoLaneH;
+    if (s.sgPicture >= 0)  spectrogramPicture = s.sgPicture != 0 ? 1 : 0;
+    if (s.sgUnder >= 0)    spectrogramUnder = std::min (s.sgUnder, 2);
+    if (s.sgFull >= 0)     spectrogramFull = s.sgFull != 0;
+
+    auto hist = s.mixerHistByProject.find (projectFolder.getFullPathName());
+    if (hist != s.mixerHistByProject.end())
+    {
+        ioFoldedStrips = juce::StringArray::fromTokens (hist->second, ",", "");
+        ioFoldedStrips.removeEmptyStrings();
+    }
+
+    autoWarpImport = s.autoWarpImport;
+    resized();
+}
+
+void DawComponent::captureLayoutInto (dawui::UiState& s) const
+{
+    s.engineerW = chatWidth;
+    s.browserW = browserWidth;
+    s.headW = headWidth;
+    s.mixerH = mixerHeight;
+    s.launcherW = launcherWidth;
+    s.mixerWide = mixerWidthMode;
+    s.sessionRail = sessionRailShown ? 1 : 0;
+    s.pianoLaneH = pianoLaneHeight > 0 ? pianoLaneHeight : s.pianoLaneH;
+    s.sgPicture = spectrogramPicture;
+    s.sgUnder = spectrogramUnder;
+    s.sgFull = spectrogramFull ? 1 : 0;
+    s.autoWarpImport = autoWarpImport;
+    s.mixerHistByProject[projectFolder.getFullPathName()] = ioFoldedStrips.joinIntoString (",");
+}
+
+void DawComponent::useNewProjectLayout()
+{
+    chatShown = mixerShown = dockShown = false;
+    browserShown = true;
+    chatToggle.setToggleState (false, juce::dontSendNotification);
+    mixerToggle.setToggleState (false, juce::dontSendNotification);
+    dockToggle.setToggleState (false, juce::dontSendNotification);
+    browserToggle.setToggleState (true, juce::dontSendNotification);
+
+    launcherShown = false;
+    launcherToggle.setToggleState (false, juce::dontSendNotification);
+
+    if (launcherWidth <= 360)
+        launcherWidth = 411;
+
+    resized();
+}
+
+void DawComponent::applySessionRail (bool on)
+{
+    sessionRailShown = on;
+    const int sum = chatWidth + chatWidthCarry + (on ? 128 : -128);
+    chatWidth = on ? juce::jlimit (330, 640, sum) : juce::jlimit (202, 640, sum);
+    chatWidthCarry = sum - chatWidth;
+    resized();
+}
+
+dawui::UiState DawComponent::uiStateForQuit (const juce::File& stateFile, const std::vector<DawComponent*>& windows,
+                                             DawComponent* front)
+{
+    auto state = dawui::load (stateFile);
+
+    for (auto* w : windows)
+        if (w != nullptr)
+            state.mixerHistByProject[w->projectFolder.getFullPathName()] = w->ioFoldedStrips.joinIntoString (",");
+
+    if (front != nullptr)
+        front->captureLayoutInto (state);
+
+    return state;
+}
+
+void DawComponent::persistDeviceAndUiState()
+{
+    engine.getPropertyStorage().flushSettingsToDisk();
+
+    auto file = dawui::defaultUiStateFile();
+    auto state = dawui::load (file);
+    captureLayoutInto (state);
+    dawui::save (file, state);
+
+    capturePrefsFromUi();
+    dawprefs::save (dawprefs::defaultPrefsFile(), dawprefs::live());
+}
+
+void DawComponent::capturePrefsFromUi()
+{
+    // The grid, follow, browser and assistant controls whose choices live in the
+    // preferences come with their views; the window holds none of them yet.
+}
+
+void DawComponent::prefsBackstopTick (DawComponent* window, juce::String& rememberedText)
+{
+    if (window != nullptr)
+        window->capturePrefsFromUi();
+
+    auto text = dawprefs::toJson (dawprefs::live());
+
+    if (text != rememberedText)
+    {
+        rememberedText = text;
+        dawprefs::save (dawprefs::defaultPrefsFile(), dawprefs::live());
+    }
+}
+
+void DawComponent::applyLivePrefs()
+{
+    // The views that show preference-bearing choices (arrangement grid, follow, tooltips,
+    // assistant composer) take them from here once they exist.
+    repaint();
+}
+
+void DawComponent::refreshPrefsDialog()
+{
+    // No preferences dialog is open in this window yet.
+}
+
+void DawComponent::refreshTextSize()
+{
+    resized();
+    sendLookAndFeelChange();
+    repaint();
+}
+
+void DawComponent::refreshTheme()
+{
+    projectPicker.setColour (juce::ComboBox::backgroundColourId, PelPalette::lcd);
+    projectPicker.setColour (juce::ComboBox::textColourId, PelPalette::accent);
+    repaint();
+}

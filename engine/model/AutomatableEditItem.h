@@ -1,0 +1,51 @@
+#pragma once
+
+#include "AutomatableParameter.h"
+#include "EditItemID.h"
+
+namespace tracktion::engine
+{
+class Edit;
+class TempoSequence;
+
+/** Something of an edit that owns automatable parameters (a plug-in, a rack's macros). */
+class AutomatableEditItem
+{
+public:
+    AutomatableEditItem (Edit&, const juce::ValueTree&);
+    virtual ~AutomatableEditItem();
+
+    Edit& edit;
+    /** The item's id, read from (or written into) its tree when made. */
+    const EditItemID itemID;
+    /** The tree the item's parameters keep their curves in. */
+    juce::ValueTree elementState;
+
+    virtual juce::String getName() const = 0;
+
+    /** The parameters in the order they were added. */
+    juce::Array<AutomatableParameter*> getAutomatableParameters() const;
+    int getNumAutomatableParameters() const                 { return automatableParams.size(); }
+    AutomatableParameter::Ptr getAutomatableParameter (int index) const;
+    AutomatableParameter::Ptr getAutomatableParameterByID (const juce::String& paramID) const;
+
+    /** True when some parameter follows a curve with points. */
+    bool isAutomationNeeded() const;
+    /** Sets every automated parameter to its curve's value at a time. */
+    void updateParameterStreams (TimePosition);
+
+    /** Called before and after a tempo change for items whose own times follow the beats. */
+    virtual void saveOwnTimesForTempoChange (TempoSequence&)    {}
+    virtual void remapOwnTimesAfterTempoChange (TempoSequence&) {}
+
+protected:
+    void addAutomatableParameter (const AutomatableParameter::Ptr&);
+    void deleteAutomatableParameters();
+
+    juce::ReferenceCountedArray<AutomatableParameter> automatableParams;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (AutomatableEditItem)
+};
+
+} // namespace tracktion::engine

@@ -1,0 +1,296 @@
+#include "AutomatableParameter.h"
+#include "AutomatableEditItem.h"
+#include "Edit.h"
+#include "Plugin.h"
+#include "PluginIdentifiers.h"
+#include "Track.h"
+
+#include "automation/AutomationCurve.h"
+
+namespace tracktion::engine
+{
+
+AutomatableParameter::AutomatableParameter (const juce::String& pid, const juce::String& name,
+                                            AutomatableEditItem& owner, juce::NormalisableRange<float> range)
+    : paramID (pid), automatableEditElement (owner), valueRange (range), paramName (name)
+{
+    currentValue = baseValue = range.start;
+    findOrMakeCurveState();
+    owner.elementState.addListener (this);
+}
+
+AutomatableParameter::~AutomatableParameter()
+{
+    automatableEditElement.elementState.removeListener (this);
+    curveState.removeListener (this);
+    if (attachedTree.isValid())
+        attachedTree.removeListener (this);
+}
+
+juce::String AutomatableParameter::getParameterShortName (int maxLen) const
+{
+    return paramName.substring (0, maxLen);
+}
+
+Plugin* AutomatableParameter::getPlugin() const
+{
+    return dynamic_cast<Plugin*> (&automatableEditElement);
+}
+
+EditItemID AutomatableParameter::getOwnerID() const     { return automatableEditElement.itemID; }
+Edit& AutomatableParameter::getEdit() const             { return automatableEditElement.edit; }
+
+juce::String AutomatableParameter::getFullName() const
+{
+    juce::StringArray parts;
+    if (auto* p = getPlugin())
+        if (auto* t = p->getOwnerTrack())
+            parts.add (t->getName());
+    parts.add (automatableEditElement.getName());
+    parts.add (getParameterName());
+    return parts.joinIntoString (" >> ");
+}
+
+std::optional<float> AutomatableParameter::getDefaultValue() const
+{
+    if (attachedValue != nullptr)
+        return attachedValue->getDefault();
+    return defaultValue;
+}
+
+void AutomatableParameter::setParameter (float value, juce::NotificationType n)
+{
+    value = valueRange.snapToLegalValue (value);
+    baseValue = value;
+
+    if (attachedValue != nullptr)
+    {
+        // The property listener brings the new value back in; set it here too so the
+        // value is right even when the property did not change.
+        if (attachedValue->get() != value)
+            *attachedValue = value;
+    }
+
+    setValueInternal (value, n, false);
+}
+
+void AutomatableParameter::setNormalisedParameter (float normalised, juce::NotificationType n)
+{
+    setParameter (valueRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)), n);
+}
+
+void AutomatableParameter::resetToDefault (juce::NotificationType n)
+{
+    if (auto d = getDefaultValue())
+        setParameter (*d, n);
+}
+
+void AutomatableParameter::setValueInternal (float value, juce::NotificationType n, bool byAutomation)
+{
+    auto old = currentValue.exchange (value);
+    if (old == value)
+        return;
+
+    parameterChanged (value, byAutomation);
+
+    if (n != juce::dontSendNotification)
+        listeners.call ([this, value] (Listener& l) { l.parameterChanged (*this, value); });
+}
+
+juce::String AutomatableParameter::valueToString (float value) const
+{
+    if (valueToStringFunction)
+        return valueToStringFunction (value);
+    return juce::String (value, 3);
+}
+
+float AutomatableParameter::stringToValue (const juce::String& s) const
+{
+    if (stringToValueFunction)
+        return stringToValueFunction (s);
+    return s.retainCharacters ("0123456789.-+eE").getFloatValue();
+}
+
+juce::String AutomatableParameter::getCurrentValueAsStringWithLabel()
+{
+    auto text = getCurrentValueAsString();
+    auto l = getLabel();
+    if (l.isNotEmpty() && ! text.endsWithIgnoreCase (l))
+        return text + " " + l;
+    return text;
+}
+
+//==============================================================================
+void AutomatableParameter::findOrMakeCurveState()
+{
+    auto& owner = automatableEditElement.elementState;
+    curveState.removeListener (this);
+    curveState = {};
+
+    for (auto c : owner)
+        if (c.hasType (IDs::pluginCurve) && c[IDs::curveParamID].toString() == paramID)
+            curveState = c;
+
+    if (! curveState.isValid())
+    {
+        curveState = juce::ValueTree (IDs::pluginCurve);
+        curveState.setProperty (IDs::curveParamID, paramID, nullptr);
+    }
+
+    // A detached curve tree needs its own listener to notice its first point.
+    if (! curveState.getParent().isValid())
+        curveState.addListener (this);
+
+    curve.reset();
+}
+
+void AutomatableParameter::attachCurveStateIfNeeded()
+{
+    if (curveState.getParent().isValid() || curveState.getNumChildren() == 0)
+        return;
+
+    auto owner = automatableEditElement.elementState;
+    if (owner.isValid())
+    {
+        curveState.removeListener (this);
+        owner.appendChild (curveState, &getEdit().getUndoManager());
+    }
+}
+
+AutomationCurve& AutomatableParameter::getCurve() const
+{
+    if (curve == nullptr)
+        curve = std::make_shared<AutomationCurve> (getEdit(), curveState);
+    return *curve;
+}
+
+bool AutomatableParameter::hasAutomationPoints() const
+{
+    return curveState.getNumChildren() > 0;
+}
+
+void AutomatableParameter::updateToFollowCurve (TimePosition t)
+{
+    if (hasAutomationPoints())
+        setValueInternal (valueRange.snapToLegalValue (getCurve().getValueAt (t, baseValue)), juce::sendNotificationSync, true);
+}
+
+//==============================================================================
+void AutomatableParameter::attachToCurrentValue (juce::CachedValue<float>& v)
+{
+    detachFromCurrentValue();
+    attachedValue = &v;
+    attachedTree = v.getValueTree();
+    if (attachedTree != automatableEditElement.elementState)
+        attachedTree.addListener (this);
+    defaultValue = v.getDefault();
+    updateFromAttachedValue();
+}
+
+void AutomatableParameter::detachFromCurrentValue()
+{
+    if (attachedTree.isValid() && attachedTree != automatableEditElement.elementState)
+        attachedTree.removeListener (this);
+    attachedTree = {};
+    attachedValue = nullptr;
+}
+
+void AutomatableParameter::updateFromAttachedValue()
+{
+    if (attachedValue == nullptr)
+        return;
+    attachedValue->forceUpdateOfCachedValue();
+    baseValue = attachedValue->get();
+    // Automation moves the value again while playing; until then the stored value holds.
+    setValueInternal (baseValue, juce::sendNotificationSync, false);
+}
+
+//==============================================================================
+void AutomatableParameter::addModifier (Modifier& m, float depth)
+{
+    removeModifier (m);
+    modifiers.emplace_back (&m, depth);
+}
+
+void AutomatableParameter::removeModifier (Modifier& m)
+{
+    std::erase_if (modifiers, [&m] (auto& p) { return p.first == &m; });
+}
+
+float AutomatableParameter::getModifiedValue()
+{
+    auto norm = getCurrentNormalisedValue();
+    for (auto& [m, depth] : modifiers)
+        norm += depth * m->getCurrentValue();
+    return valueRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, norm));
+}
+
+bool AutomatableParameter::midiControllerMoved (float newPosition)
+{
+    setNormalisedParameter (newPosition, juce::sendNotification);
+    return true;
+}
+
+void AutomatableParameter::midiControllerPressed()
+{
+    auto mid = valueRange.convertFrom0to1 (0.5f);
+    setParameter (getCurrentValue() < mid ? valueRange.end : valueRange.start, juce::sendNotification);
+}
+
+void AutomatableParameter::parameterChangeGestureBegin()
+{
+    if (gestureDepth++ == 0)
+        listeners.call ([this] (Listener& l) { l.parameterChangeGestureBegin (*this); });
+}
+
+void AutomatableParameter::parameterChangeGestureEnd()
+{
+    if (gestureDepth > 0 && --gestureDepth == 0)
+        listeners.call ([this] (Listener& l) { l.parameterChangeGestureEnd (*this); });
+}
+
+//==============================================================================
+void AutomatableParameter::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& prop)
+{
+    if (attachedValue != nullptr && v == attachedTree && prop == attachedValue->getPropertyID())
+        updateFromAttachedValue();
+    else if (v == curveState || v.getParent() == curveState)
+        listeners.call ([this] (Listener& l) { l.curveHasChanged (*this); });
+}
+
+void AutomatableParameter::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == curveState && ! curveState.getParent().isValid())
+    {
+        attachCurveStateIfNeeded();
+    }
+    else if (parent == automatableEditElement.elementState && child != curveState
+             && child.hasType (IDs::pluginCurve) && child[IDs::curveParamID].toString() == paramID)
+    {
+        // The owner's tree was replaced (a restore or a paste): follow the new curve.
+        findOrMakeCurveState();
+    }
+
+    if (parent == curveState)
+        listeners.call ([this] (Listener& l) { l.curveHasChanged (*this); });
+}
+
+void AutomatableParameter::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent == automatableEditElement.elementState && child == curveState)
+    {
+        // The curve left the owner (undo of its first point): keep watching it detached.
+        curveState.addListener (this);
+        if (attachedValue != nullptr)
+            updateFromAttachedValue();
+    }
+
+    if (parent == curveState)
+    {
+        if (! hasAutomationPoints())
+            setValueInternal (baseValue, juce::sendNotificationSync, false);
+        listeners.call ([this] (Listener& l) { l.curveHasChanged (*this); });
+    }
+}
+
+} // namespace tracktion::engine

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "../core/TimeTypes.h"
+#include "EditItemID.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace tracktion::engine
+{
+class AutomatableEditItem;
+class AutomationCurve;
+class Plugin;
+class Edit;
+
+/** One value of a plug-in (or other automatable item) that automation curves, controllers
+    and the interface can move. It may be bound to a stored property of its owner
+    (attachToCurrentValue): then parameter and property are one value. Its curve lives in
+    the owner's tree as an "AUTOMATIONCURVE" child with the parameter's "paramID"; the
+    child is only added once the curve gets its first point, so an untouched parameter
+    leaves its owner's tree as it was. */
+class AutomatableParameter : public juce::ReferenceCountedObject,
+                             private juce::ValueTree::Listener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AutomatableParameter>;
+
+    AutomatableParameter (const juce::String& paramID, const juce::String& name,
+                          AutomatableEditItem& owner, juce::NormalisableRange<float> valueRange);
+    ~AutomatableParameter() override;
+
+    const juce::String paramID;
+    AutomatableEditItem& automatableEditElement;
+    const juce::NormalisableRange<float> valueRange;
+
+    juce::Range<float> getValueRange() const        { return { valueRange.start, valueRange.end }; }
+    virtual juce::String getParameterName() const   { return paramName; }
+    virtual juce::String getParameterShortName (int maxLen) const;
+    /** The owner track's name, the plug-in's name and the parameter's, joined by " >> ". */
+    juce::String getFullName() const;
+    virtual juce::String getLabel()                 { return label; }
+    void setLabel (const juce::String& l)           { label = l; }
+
+    /** The plug-in this belongs to, if it belongs to one. */
+    Plugin* getPlugin() const;
+    /** The id of the owning item (plug-in or rack). */
+    EditItemID getOwnerID() const;
+    Edit& getEdit() const;
+
+    float getCurrentValue() const noexcept          { return currentValue.load (std::memory_order_relaxed); }
+    float getCurrentNormalisedValue() const         { return valueRange.convertTo0to1 (getCurrentValue()); }
+    /** The value before automation: the attached property's, or the last value set. */
+    float getCurrentBaseValue() const noexcept      { return baseValue; }
+    std::optional<float> getDefaultValue() const;
+    void setDefaultValue (float v)                  { defaultValue = v; }
+
+    /** Sets the value. An attached property is written through its undo manager. */
+    void setParameter (float value, juce::NotificationType);
+    void setNormalisedParameter (float normalised, juce::NotificationType);
+    void resetToDefault (juce::NotificationType);
+
+    juce::String valueToString (float value) const;
+    float stringToValue (const juce::String&) const;
+    juce::String getCurrentValueAsString() const    { return valueToString (getCurrentValue()); }
+    juce::String getCurrentValueAsStringWithLabel();
+
+    std::function<juce::String (float)> valueToStringFunction;
+    std::function<float (const juce::String&)> stringToValueFunction;
+
+    /** The parameter's automation curve. */
+    AutomationCurve& getCurve() const;
+    bool hasAutomationPoints() const;
+    bool isAutomationActive() const                 { return hasAutomationPoints(); }
+    /** Moves the current value to the curve's value at a time (no undo, nothing stored). */
+    void updateToFollowCurve (TimePosition);
+
+    /** Binds the parameter to a stored float property: the property's value becomes the
+        parameter's base value and default, and writes go into the property. */
+    void attachToCurrentValue (juce::CachedValue<float>&);
+    void detachFromCurrentValue();
+    bool isAttachedToCurrentValue() const noexcept  { return attachedValue != nullptr; }
+    /** Re-reads the attached property (after it changed underneath, e.g. by undo). */
+    void updateFromAttachedValue();
+
+    /** A source that offsets the value on top of base value and automation, e.g. an LFO. */
+    struct Modifier
+    {
+        virtual ~Modifier() = default;
+        /** The modifier's current output, -1..1 or 0..1. */
+        virtual float getCurrentValue() = 0;
+    };
+
+    /** Adds a modifier: value + depth × modifier output, in normalised units. */
+    void addModifier (Modifier&, float depth);
+    void removeModifier (Modifier&);
+    int getNumModifiers() const                     { return (int) modifiers.size(); }
+    /** The value with the modifiers applied, limited to the range. */
+    float getModifiedValue();
+
+    /** A controller moved to a position 0..1: moves the parameter (answers true when
+        handled). */
+    virtual bool midiControllerMoved (float newPosition);
+    /** A controller button was pressed: toggles a two-state parameter. */
+    virtual void midiControllerPressed();
+
+    void parameterChangeGestureBegin();
+    void parameterChangeGestureEnd();
+    bool isGestureActive() const noexcept           { return gestureDepth > 0; }
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void parameterChanged (AutomatableParameter&, float newValue) = 0;
+        virtual void parameterChangeGestureBegin (AutomatableParameter&) {}
+        virtual void parameterChangeGestureEnd (AutomatableParameter&) {}
+        virtual void curveHasChanged (AutomatableParameter&) {}
+    };
+
+    void addListener (Listener* l)      { listeners.add (l); }
+    void removeListener (Listener* l)   { listeners.remove (l); }
+
+protected:
+    /** Called after the value changed, before the listeners hear of it. */
+    virtual void parameterChanged (float /*newValue*/, bool /*byAutomation*/) {}
+
+private:
+    juce::String paramName, label;
+    std::atomic<float> currentValue { 0.0f };
+    float baseValue = 0.0f;
+    std::optional<float> defaultValue;
+    juce::CachedValue<float>* attachedValue = nullptr;
+    juce::ValueTree attachedTree, curveState;
+    mutable std::shared_ptr<AutomationCurve> curve;
+    std::vector<std::pair<Modifier*, float>> modifiers;
+    int gestureDepth = 0;
+    juce::ListenerList<Listener> listeners;
+
+    void setValueInternal (float value, juce::NotificationType, bool byAutomation);
+    void findOrMakeCurveState();
+    void attachCurveStateIfNeeded();
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomatableParameter)
+};
+
+} // namespace tracktion::engine

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace tracktion::engine
+{
+class Edit;
+
+/** Saving an edit: to its own file, to another file, and to its temporary version
+    (".tmp_" and the file's name without extension, beside it) that recovery reads. */
+class EditFileOperations
+{
+public:
+    explicit EditFileOperations (Edit&);
+    ~EditFileOperations();
+
+    /** Saves to the edit's file when it changed (or when forced); answers success. A
+        successful save clears the edit's changed state. */
+    bool save (bool warnOfFailure, bool forceSaveEvenIfNotModified, bool offerToDiscardChanges);
+    /** Saves to another file; an existing file is only overwritten when asked. The
+        edit's own file and changed state are left as they are. */
+    bool saveAs (const juce::File&, bool forceOverwriteExisting);
+    /** Writes the temporary version when the edit changed since it was saved (or when
+        forced); the edit stays unsaved. */
+    bool saveTempVersion (bool forceSaveEvenIfUnchanged);
+    /** Deletes the temporary version. */
+    void deleteTempVersion();
+
+    juce::File getEditFile() const;
+    /** ".tmp_" followed by the file's name without extension, in the same folder:
+        "session.tracktionedit" gives ".tmp_session". None for no file. */
+    static juce::File getTempVersionOfEditFile (const juce::File&);
+    juce::File getTempVersionFile() const       { return getTempVersionOfEditFile (getEditFile()); }
+
+    /** Writes a tree as the edit file's XML, replacing the file only once the whole text
+        is written. */
+    static bool writeValueTreeToFile (const juce::ValueTree&, const juce::File&);
+
+private:
+    Edit& edit;
+
+    JUCE_DECLARE_NON_COPYABLE (EditFileOperations)
+};
+
+} // namespace tracktion::engine

@@ -1,0 +1,57 @@
+#include "Engine.h"
+#include "MidiLearnState.h"
+#include "PluginManager.h"
+#include "groove/GrooveTemplateManager.h"
+
+namespace tracktion::engine
+{
+
+TemporaryFileManager::TemporaryFileManager (PropertyStorage& s) : storage (s) {}
+
+juce::File TemporaryFileManager::getTempDirectory() const
+{
+    auto f = storage.getAppCacheFolder().getChildFile ("Temporary");
+    f.createDirectory();
+    return f;
+}
+
+juce::File TemporaryFileManager::getUniqueTempFile (const juce::String& prefix, const juce::String& suffix) const
+{
+    return getTempDirectory().getNonexistentChildFile (prefix, suffix, false);
+}
+
+namespace engine_detail
+{
+    static std::atomic<int> enginesMade { 0 };
+}
+
+Engine::Engine (std::unique_ptr<PropertyStorage> s, std::unique_ptr<UIBehaviour> ui, std::unique_ptr<EngineBehaviour> eb)
+    : storage (std::move (s)), uiBehaviour (std::move (ui)), engineBehaviour (std::move (eb))
+{
+    if (storage == nullptr)         storage = std::make_unique<PropertyStorage> ("Quorvel");
+    if (uiBehaviour == nullptr)     uiBehaviour = std::make_unique<UIBehaviour>();
+    if (engineBehaviour == nullptr) engineBehaviour = std::make_unique<EngineBehaviour>();
+
+    instanceNumber = ++engine_detail::enginesMade;
+    temporaryFileManager = std::make_unique<TemporaryFileManager> (*storage);
+    backgroundJobs = std::make_unique<BackgroundJobManager>();
+    audioFormatManager = std::make_unique<juce::AudioFormatManager>();
+    audioFormatManager->registerBasicFormats();
+    midiLearnState = std::make_unique<MidiLearnState> (*this);
+    pluginManager = std::make_unique<PluginManager> (*this);
+    grooveTemplateManager = std::make_unique<GrooveTemplateManager> (*this);
+}
+
+Engine::Engine (const juce::String& applicationName)
+    : Engine (std::make_unique<PropertyStorage> (applicationName), nullptr, nullptr)
+{}
+
+Engine::~Engine()
+{
+    grooveTemplateManager.reset();
+    pluginManager.reset();
+    midiLearnState.reset();
+    storage->flushSettingsToDisk();
+}
+
+} // namespace tracktion::engine

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "AutomatableParameter.h"
+
+namespace tracktion::engine
+{
+class Edit;
+
+/** The edit's MIDI controller mappings: which controller (65536 + CC number for a control
+    change) on which channel (1..16) moves which parameter. Stored in the edit's
+    "CONTROLLERMAPPINGS" child, one "MAP" row per mapping ("id", "channel", "param" — the
+    parameter's full name — and "pluginID", the owner's id). */
+class ParameterControlMappings
+{
+public:
+    explicit ParameterControlMappings (Edit&);
+    ~ParameterControlMappings();
+
+    struct Mapping
+    {
+        int controllerID = -1;
+        int channel = 1;
+        juce::String parameterFullName;
+        EditItemID ownerID;
+        AutomatableParameter::Ptr parameter;
+    };
+
+    /** Re-reads the rows and finds their parameters (rows whose parameter is missing are
+        kept, so saving does not lose them). */
+    void loadFromEdit();
+    /** Writes the mappings back as rows, through the edit's undo manager. */
+    void saveToEdit();
+
+    int getNumMappings() const noexcept             { return (int) mappings.size(); }
+    const Mapping& getMapping (int index) const     { return mappings[(size_t) index]; }
+
+    /** Maps a controller and channel to a parameter; the parameter's and the controller's
+        earlier mappings go. */
+    void addMapping (int controllerID, int channel, AutomatableParameter&);
+    /** Removes the parameter's mapping; answers whether there was one. */
+    bool removeParameterMapping (AutomatableParameter&);
+    bool isParameterMapped (const AutomatableParameter&) const;
+
+    /** A controller moved (value 0..1): moves the parameters mapped to it. Answers whether
+        any was. */
+    bool sendChange (int controllerID, int channel, float newValue);
+
+    static constexpr int controllerIDForCC (int cc) noexcept { return 65536 + cc; }
+
+    Edit& edit;
+
+private:
+    std::vector<Mapping> mappings;
+
+    AutomatableParameter::Ptr findParameter (EditItemID ownerID, const juce::String& fullName) const;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterControlMappings)
+};
+
+} // namespace tracktion::engine

@@ -1,0 +1,299 @@
+#include "AutomationCurve.h"
+
+#include "AutomationIdentifiers.h"
+#include "CurveLaw.h"
+#include "engine/model/tempo/TempoSequence.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tracktion::engine
+{
+AutomationCurve::AutomationCurve (juce::ValueTree curveState, juce::UndoManager* um)
+    : state (std::move (curveState)), undoManager (um)
+{
+    jassert (state.isValid());
+    rebuild();
+    watchChildrenOf (state);
+}
+
+//==============================================================================
+AutomationCurve::Point AutomationCurve::readPoint (const juce::ValueTree& v)
+{
+    return { TimePosition::fromSeconds (v.getProperty (modelids::time)),
+             (float) v.getProperty (modelids::value),
+             std::clamp ((float) v.getProperty (modelids::curve), -1.0f, 1.0f) };
+}
+
+juce::ValueTree AutomationCurve::createPointState (TimePosition t, float value, float curve)
+{
+    juce::ValueTree v (modelids::POINT);
+    v.setProperty (modelids::time, t.inSeconds(), nullptr);
+    v.setProperty (modelids::value, value, nullptr);
+    v.setProperty (modelids::curve, std::clamp (curve, -1.0f, 1.0f), nullptr);
+    return v;
+}
+
+void AutomationCurve::rebuild()
+{
+    points.clear();
+    pointStates.clear();
+
+    for (auto child : state)
+    {
+        if (child.hasType (modelids::POINT))
+        {
+            points.push_back (readPoint (child));
+            pointStates.push_back (child);
+        }
+    }
+}
+
+AutomationCurve::Point AutomationCurve::getPoint (int index) const
+{
+    if (index < 0 || index >= getNumPoints())
+        return {};
+
+    return points[(size_t) index];
+}
+
+int AutomationCurve::indexBefore (TimePosition t) const
+{
+    int found = -1;
+
+    for (int i = 0; i < getNumPoints(); ++i)
+        if (points[(size_t) i].time <= t)
+            found = i;
+
+    return found;
+}
+
+TimeRange AutomationCurve::getTimeRange() const
+{
+    if (points.empty())
+        return {};
+
+    return { points.front().time, points.back().time };
+}
+
+float AutomationCurve::getValueAt (TimePosition time, float defaultValue) const
+{
+    if (points.empty())
+        return defaultValue;
+
+    const double x = time.inSeconds();
+
+    if (x <= points.front().time.inSeconds())
+        return points.front().value;
+
+    if (x >= points.back().time.inSeconds() || points.size() == 1)
+        return points.back().value;
+
+    // The segment ends at the first point at or after x; the curve that shapes a segment
+    // is the curve of its left point.
+    auto next = std::lower_bound (points.begin() + 1, points.end(), x,
+                                  [] (const Point& p, double t) { return p.time.inSeconds() < t; });
+    if (next == points.end())   // only for a stored list that is out of order
+        return points.back().value;
+
+    auto& p = *std::prev (next);
+    auto& q = *next;
+    return curvelaw::segmentValue (x, p.time.inSeconds(), p.value, p.curve, q.time.inSeconds(), q.value);
+}
+
+//==============================================================================
+int AutomationCurve::insertIndexFor (TimePosition t) const
+{
+    int index = 0;
+
+    while (index < getNumPoints() && points[(size_t) index].time <= t)
+        ++index;
+
+    return index;
+}
+
+int AutomationCurve::addPoint (TimePosition t, float value, float curve, juce::UndoManager* um)
+{
+    const int index = insertIndexFor (t);
+
+    // Children that are not points may sit among them: insert next to the point that
+    // will follow, or after the last point.
+    int childIndex = -1;
+    if (index < getNumPoints())
+        childIndex = state.indexOf (pointStates[(size_t) index]);
+    else if (! pointStates.empty())
+        childIndex = state.indexOf (pointStates.back()) + 1;
+
+    state.addChild (createPointState (t, value, curve), childIndex, um);
+    return index;
+}
+
+int AutomationCurve::movePoint (int index, TimePosition newTime, float newValue,
+                                bool removeInterveningPoints, juce::UndoManager* um)
+{
+    if (index < 0 || index >= getNumPoints())
+        return -1;
+
+    auto moving = pointStates[(size_t) index];
+    const auto oldTime = points[(size_t) index].time;
+
+    if (removeInterveningPoints)
+    {
+        auto range = TimeRange::between (oldTime, newTime);
+
+        for (int i = getNumPoints(); --i >= 0;)
+            if (i != index && points[(size_t) i].time > range.getStart() && points[(size_t) i].time < range.getEnd())
+                state.removeChild (pointStates[(size_t) i], um);
+    }
+
+    moving.setProperty (modelids::time, newTime.inSeconds(), um);
+    moving.setProperty (modelids::value, newValue, um);
+
+    // Keep the children in time order: the moved point goes after the other points at or
+    // before its new time and before the later ones.
+    std::vector<juce::ValueTree> others;
+    int numBefore = 0;
+
+    for (int i = 0; i < getNumPoints(); ++i)
+    {
+        if (pointStates[(size_t) i] == moving)
+            continue;
+
+        others.push_back (pointStates[(size_t) i]);
+        if (points[(size_t) i].time <= newTime)
+            ++numBefore;
+    }
+
+    if (! others.empty())
+    {
+        const int current = state.indexOf (moving);
+        int target;
+
+        if (numBefore < (int) others.size())
+        {
+            target = state.indexOf (others[(size_t) numBefore]);
+            if (current < target) --target;
+        }
+        else
+        {
+            target = state.indexOf (others.back());
+            if (current > target) ++target;
+        }
+
+        if (target != current)
+            state.moveChild (current, target, um);
+    }
+
+    for (int i = 0; i < getNumPoints(); ++i)
+        if (pointStates[(size_t) i] == moving)
+            return i;
+
+    return -1;
+}
+
+void AutomationCurve::setPointValue (int index, float newValue, juce::UndoManager* um)
+{
+    if (index >= 0 && index < getNumPoints())
+        pointStates[(size_t) index].setProperty (modelids::value, newValue, um);
+}
+
+void AutomationCurve::setCurveValue (int index, float newCurve, juce::UndoManager* um)
+{
+    if (index >= 0 && index < getNumPoints())
+        pointStates[(size_t) index].setProperty (modelids::curve, std::clamp (newCurve, -1.0f, 1.0f), um);
+}
+
+void AutomationCurve::removePoint (int index, juce::UndoManager* um)
+{
+    if (index >= 0 && index < getNumPoints())
+        state.removeChild (pointStates[(size_t) index], um);
+}
+
+void AutomationCurve::removePoints (TimeRange range, juce::UndoManager* um)
+{
+    for (int i = getNumPoints(); --i >= 0;)
+        if (range.contains (points[(size_t) i].time))
+            state.removeChild (pointStates[(size_t) i], um);
+}
+
+void AutomationCurve::removeRegionAndCloseGap (TimeRange range, juce::UndoManager* um)
+{
+    if (range.isEmpty() || points.empty())
+        return;
+
+    const auto start = range.getStart(), end = range.getEnd();
+    const auto length = range.getLength();
+    const float valueAtStart = getValueAt (start);
+    const float valueAtEnd = getValueAt (end);
+    const bool hadBefore = points.front().time < start;
+    const bool hadFrom = points.back().time >= start;
+    const bool hadAfter = points.back().time >= end;
+    bool hadAtEnd = false;
+
+    for (auto& p : points)
+        hadAtEnd = hadAtEnd || std::abs (p.time.inSeconds() - end.inSeconds()) <= 1.0e-9;
+
+    if (! hadFrom)
+        return;
+
+    removePoints (range, um);
+
+    if (hadBefore)
+        addPoint (start, valueAtStart, 0.0f, um);
+
+    for (int i = 0; i < getNumPoints(); ++i)
+        if (points[(size_t) i].time >= end)
+            pointStates[(size_t) i].setProperty (modelids::time, (points[(size_t) i].time - length).inSeconds(), um);
+
+    if (hadAfter && ! hadAtEnd)
+        addPoint (start, valueAtEnd, 0.0f, um);
+}
+
+void AutomationCurve::insertSpace (TimePosition at, TimeDuration length, juce::UndoManager* um)
+{
+    if (length <= TimeDuration())
+        return;
+
+    for (int i = getNumPoints(); --i >= 0;)
+        if (points[(size_t) i].time >= at)
+            pointStates[(size_t) i].setProperty (modelids::time, (points[(size_t) i].time + length).inSeconds(), um);
+}
+
+void AutomationCurve::clear (juce::UndoManager* um)
+{
+    for (int i = getNumPoints(); --i >= 0;)
+        state.removeChild (pointStates[(size_t) i], um);
+}
+
+//==============================================================================
+void AutomationCurve::saveTimesForTempoChange (const TempoSequence& tempo)
+{
+    savedBeats.clear();
+
+    for (auto& p : points)
+        savedBeats.push_back (tempo.toBeats (p.time).inBeats());
+}
+
+void AutomationCurve::remapTimesAfterTempoChange (const TempoSequence& tempo, juce::UndoManager* um)
+{
+    auto beats = std::move (savedBeats);
+    savedBeats.clear();
+
+    if (beats.size() != points.size())
+        return;
+
+    // Read the targets first: each change below rebuilds the point list.
+    std::vector<std::pair<juce::ValueTree, double>> moves;
+
+    for (size_t i = 0; i < beats.size(); ++i)
+    {
+        auto newTime = tempo.toTime (BeatPosition::fromBeats (beats[i])).inSeconds();
+
+        if (std::abs (newTime - points[i].time.inSeconds()) > 1.0e-9)
+            moves.emplace_back (pointStates[i], newTime);
+    }
+
+    for (auto& [pointState, newTime] : moves)
+        pointState.setProperty (modelids::time, newTime, um);
+}
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "TrackItem.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <optional>
+
+namespace tracktion::engine
+{
+class ClipTrack;
+class Track;
+class ClipSlot;
+class LaunchHandle;
+class FollowActions;
+class TempoSequence;
+
+/** A clip: a thin view over its tree in the owning track's state. Position ("start",
+    "length", "offset" in seconds), name, colour, sync type and looping are the tree's
+    properties; every change goes through the edit's undo manager. */
+class Clip : public juce::ReferenceCountedObject,
+             public TrackItem
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<Clip>;
+
+    /** How the clip keeps its place when the tempo changes. */
+    enum SyncType
+    {
+        syncBarsBeats = 0,
+        syncAbsolute = 1
+    };
+
+    Clip (const juce::ValueTree&, ClipTrack&, EditItemID, Type);
+    ~Clip() override;
+
+    /** True for the tree types that hold clips. */
+    static bool isClipState (const juce::ValueTree&);
+    static bool isClipState (const juce::Identifier&);
+    /** Marker, chord and arranger clips live on their own kinds of track; audio, MIDI
+        and step clips on audio tracks. */
+    static bool canTrackHoldClip (const ClipTrack&, Type);
+
+    juce::ValueTree state;
+
+    //==============================================================================
+    /** The track whose tree holds the clip's tree; null once the clip (or its track) has
+        left the edit. */
+    ClipTrack* getClipTrack() const;
+    Track* getTrack() const;
+    /** The launcher slot that owns the clip; none while clips live only on tracks. */
+    ClipSlot* getClipSlot() const noexcept      { return nullptr; }
+    juce::UndoManager* getUndoManager() const;
+
+    /** Used by the owner when the clip's tree moves to another track. */
+    void setClipTrack (ClipTrack& newOwner)     { clipTrack = &newOwner; }
+
+    //==============================================================================
+    juce::String getName() const;
+    void setName (const juce::String&);
+
+    /** The clip's colour; transparent when it has none of its own. */
+    juce::Colour getColour() const;
+    void setColour (juce::Colour);
+
+    SyncType getSyncType() const;
+    void setSyncType (SyncType);
+
+    virtual bool isMuted() const;
+    virtual void setMuted (bool);
+
+    //==============================================================================
+    ClipPosition getPosition() const override;
+    TimeRange getEditTimeRange() const          { return getPosition().time; }
+    TimeDuration getOffset() const              { return getPosition().getOffset(); }
+
+    /** Sets start, length and offset; starts below 0 move to 0, lengths and offsets below
+        0 become 0. */
+    virtual void setPosition (ClipPosition);
+
+    /** Moves the start. keepLength moves the whole clip. Otherwise the end stays; with
+        preserveSync the offset changes by as much as the start, so the content stays
+        where it is in time, and without it the content moves with the start. */
+    void setStart (TimePosition newStart, bool preserveSync, bool keepLength);
+    /** Moves the end; the content stays where it is. */
+    void setEnd (TimePosition newEnd, bool preserveSync);
+    void setLength (TimeDuration newLength, bool preserveSync);
+    void setOffset (TimeDuration newOffset);
+
+    /** The longest the clip can be (its source's length for audio that does not loop). */
+    virtual TimeDuration getMaximumLength() const;
+
+    /** Moves the clip's tree into another track, keeping its times; false when the
+        track cannot hold it. */
+    bool moveTo (ClipTrack& newOwner);
+
+    /** Removes the clip's tree from its owner (through the undo manager). */
+    void removeFromParent();
+
+    /** Around a tempo change: a clip synced to bars and beats keeps its place and offset
+        in beats (its times change), one in absolute time keeps its seconds. Call the first
+        before the tempo map changes and the second after. */
+    void saveStateForTempoChange (const TempoSequence&);
+    void remapAfterTempoChange (const TempoSequence&);
+
+    //==============================================================================
+    /** Whether this kind of clip can loop now. */
+    virtual bool canLoop() const                { return false; }
+    /** Whether the loop is counted in beats ("loopStartBeats", "loopLengthBeats") or in
+        seconds of the source ("loopStart", "loopLength"). */
+    virtual bool beatBasedLooping() const       { return false; }
+    bool isLooping() const;
+
+    /** Sets the loop range in seconds of content; a beat-based clip stores it in beats at
+        the tempo of its start. An empty range switches looping off. */
+    virtual void setLoopRange (TimeRange);
+    /** Sets the loop range in beats of content; a range that is not empty switches
+        looping on. */
+    virtual void setLoopRangeBeats (BeatRange);
+    virtual void disableLooping();
+
+    TimeRange getLoopRange() const;
+    TimePosition getLoopStart() const           { return getLoopRange().getStart(); }
+    TimeDuration getLoopLength() const          { return getLoopRange().getLength(); }
+    BeatRange getLoopRangeBeats() const;
+    BeatPosition getLoopStartBeats() const      { return getLoopRangeBeats().getStart(); }
+    BeatDuration getLoopLengthBeats() const     { return getLoopRangeBeats().getLength(); }
+
+    //==============================================================================
+    /** Launcher state; clips in the arrangement have none. */
+    virtual std::shared_ptr<LaunchHandle> getLaunchHandle()  { return {}; }
+    virtual FollowActions* getFollowActions()                { return nullptr; }
+
+    //==============================================================================
+    // Takes: clips that record several passes (wave clips) override these.
+    virtual bool hasAnyTakes() const                     { return false; }
+    virtual int getNumTakes (bool /*includeComps*/) const { return 0; }
+    virtual int getCurrentTake() const                   { return 0; }
+    virtual void setCurrentTake (int)                    {}
+    virtual juce::StringArray getTakeDescriptions() const { return {}; }
+    bool isShowingTakes() const;
+    void setShowingTakes (bool);
+
+private:
+    // The track that made the clip or last took it in. Only a hint: getClipTrack() asks
+    // the edit, so a clip that outlives its track never answers a dead one.
+    ClipTrack* clipTrack;
+
+    struct BeatPlace { BeatPosition start, end; BeatDuration offset; };
+    std::optional<BeatPlace> placeBeforeTempoChange;
+};
+
+} // namespace tracktion::engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "../../core/TimeTypes.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+
+namespace tracktion::engine
+{
+
+/** One warp marker: the moment of the source file (source time) that plays at a warped
+    moment (warp time), both in seconds from the source's start. */
+struct WarpMarker
+{
+    TimePosition sourceTime, warpTime;
+    bool operator== (const WarpMarker&) const = default;
+};
+
+/** The warp markers of an audio clip, kept in its "WARPTIME" child as "WARPMARKER"
+    trees, in increasing warp time. Between markers, time maps linearly; before the first
+    and after the last it runs at the source's own speed. Writes go through the undo
+    manager given. Removing all markers leaves none: the clip puts markers at the file's
+    two ends again when warp time is switched on. */
+class WarpTimeManager
+{
+public:
+    /** clipState is the clip's tree; sourceLength tells the length of the source in
+        seconds, for the warped end when there are no markers. */
+    WarpTimeManager (juce::ValueTree clipState, juce::UndoManager*,
+                     std::function<double()> sourceLength = {});
+
+    juce::Array<WarpMarker> getMarkers() const;
+    int getNumMarkers() const;
+
+    /** Inserts a marker in warp-time order; answers its index. */
+    int insertMarker (WarpMarker);
+    void removeMarker (int index);
+    void removeAllMarkers();
+
+    /** Moves a marker's warp time, kept between its neighbours; answers the time it
+        got (or the old one for a bad index). */
+    TimePosition moveMarker (int index, TimePosition newWarpTime);
+
+    /** Puts markers at the source's start and end when there are none. */
+    void ensureEndMarkers();
+
+    TimePosition getWarpedStart() const;
+    TimePosition getWarpedEnd() const;
+
+    TimePosition warpTimeToSourceTime (TimePosition warpTime) const;
+    TimePosition sourceTimeToWarpTime (TimePosition sourceTime) const;
+
+    juce::ValueTree getWarpTimeState() const;
+
+private:
+    juce::ValueTree clipState;
+    juce::UndoManager* undoManager;
+    std::function<double()> sourceLength;
+
+    juce::ValueTree getOrCreateWarpTimeState();
+    double getSourceLengthSeconds() const;
+    static WarpMarker markerFromTree (const juce::ValueTree&);
+    static TimePosition mapThrough (const juce::Array<WarpMarker>&, TimePosition, bool fromWarp);
+};
+
+} // namespace tracktion::engine

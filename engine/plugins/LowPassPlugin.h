@@ -1,0 +1,50 @@
+#pragma once
+
+#include "../model/Plugin.h"
+
+#include <array>
+
+namespace tracktion::engine
+{
+
+/** A simple resonance-free filter: low-pass or high-pass ("mode") at a cut-off
+    frequency ("frequency", Hz, automatable). The clip-effect filter holds one. */
+class LowPassPlugin : public Plugin
+{
+public:
+    explicit LowPassPlugin (PluginCreationInfo);
+    ~LowPassPlugin() override;
+
+    static constexpr const char* xmlTypeName = "lowpass";
+
+    juce::String getName() const override               { return TRANS("Low/High-Pass Filter"); }
+    juce::String getPluginType() override               { return xmlTypeName; }
+    juce::String getShortName (int) override            { return isLowPass() ? "LPF" : "HPF"; }
+    bool canBeAddedToClip() override                    { return true; }
+
+    void initialise (const PluginInitialisationInfo&) override;
+    void reset() override;
+    void applyToBuffer (const PluginRenderContext&) override;
+
+    bool isLowPass() const                              { return mode.get() != "highpass"; }
+    void setLowPass (bool);
+    float getFrequency() const                          { return frequencyParam->getCurrentValue(); }
+    void setFrequency (float hz);
+
+    static constexpr float minFrequency = 10.0f, maxFrequency = 22000.0f;
+
+    juce::CachedValue<float> frequencyValue;
+    juce::CachedValue<juce::String> mode;
+    AutomatableParameter::Ptr frequencyParam;
+
+private:
+    std::array<juce::IIRFilter, 2> filters;
+    float lastFrequency = -1.0f;
+    bool lastWasLowPass = true;
+
+    void updateCoefficients();
+
+    JUCE_DECLARE_NON_COPYABLE (LowPassPlugin)
+};
+
+} // namespace tracktion::engine

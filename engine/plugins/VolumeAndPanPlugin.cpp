@@ -1,0 +1,99 @@
+#include "VolumeAndPanPlugin.h"
+#include "FaderText.h"
+#include "../model/PluginIdentifiers.h"
+
+namespace tracktion::engine
+{
+
+namespace volume_plugin_detail
+{
+    static juce::String panText (float pan)
+    {
+        if (std::abs (pan) < 0.005f)
+            return "C";
+        return juce::String (juce::roundToInt (std::abs (pan) * 100.0f)) + (pan < 0 ? "L" : "R");
+    }
+}
+
+VolumeAndPanPlugin::VolumeAndPanPlugin (PluginCreationInfo info) : Plugin (info)
+{
+    using namespace volume_plugin_detail;
+    auto* um = getUndoManager();
+    volume.referTo (state, IDs::volume, um, (float) decibelsToVolumeFaderPosition (0.0));
+    pan.referTo (state, IDs::volumePan, um, 0.0f);
+    applyToMidi.referTo (state, IDs::applyToMidi, um, false);
+    panLaw.referTo (state, IDs::panLaw, um, -1);
+    lastVolumeBeforeMute.referTo (state, IDs::lastVolumeBeforeMute, um, 0.0f);
+
+    volParam = addParam ("volume", TRANS("Volume"), { 0.0f, 1.0f }, fadertext::positionToText, fadertext::textToPosition);
+    panParam = addParam ("pan", TRANS("Pan"), { -1.0f, 1.0f }, panText, nullptr);
+
+    volParam->attachToCurrentValue (volume);
+    panParam->attachToCurrentValue (pan);
+}
+
+VolumeAndPanPlugin::~VolumeAndPanPlugin()
+{
+    volParam->detachFromCurrentValue();
+    panParam->detachFromCurrentValue();
+}
+
+float VolumeAndPanPlugin::getVolumeDb() const       { return (float) volumeFaderPositionToDB (getSliderPos()); }
+void VolumeAndPanPlugin::setVolumeDb (float dB)     { setSliderPos ((float) decibelsToVolumeFaderPosition (dB)); }
+void VolumeAndPanPlugin::setSliderPos (float p)     { volParam->setParameter (juce::jlimit (0.0f, 1.0f, p), juce::sendNotification); }
+void VolumeAndPanPlugin::setPan (float p)           { panParam->setParameter (juce::jlimit (-1.0f, 1.0f, p), juce::sendNotification); }
+
+void VolumeAndPanPlugin::muteOrUnmute()
+{
+    if (getSliderPos() > 0.0f)
+    {
+        lastVolumeBeforeMute = getSliderPos();
+        setSliderPos (0.0f);
+    }
+    else
+    {
+        setSliderPos (lastVolumeBeforeMute.get() > 0.0f ? lastVolumeBeforeMute.get()
+                                                        : (float) decibelsToVolumeFaderPosition (0.0));
+    }
+}
+
+PanLaw VolumeAndPanPlugin::getPanLaw() const
+{
+    auto stored = panLaw.get();
+    if (stored == (int) PanLaw::balance || stored == (int) PanLaw::equalPower)
+        return (PanLaw) stored;
+    return getDefaultPanLaw();
+}
+
+void VolumeAndPanPlugin::initialise (const PluginInitialisationInfo&)
+{
+    auto gains = getPanGains (getPanLaw(), getPan(), juce::Decibels::decibelsToGain (getVolumeDb(), -999.0f));
+    lastGainL = gains.left;
+    lastGainR = gains.right;
+}
+
+void VolumeAndPanPlugin::applyToBuffer (const PluginRenderContext& rc)
+{
+    if (rc.destBuffer == nullptr || rc.bufferNumSamples <= 0)
+        return;
+
+    auto gain = juce::Decibels::decibelsToGain (getVolumeDb(), -999.0f);
+    auto gains = getPanGains (getPanLaw(), getPan(), gain);
+    auto& buf = *rc.destBuffer;
+
+    // Ramp from the last block's gains so a fader move does not click.
+    if (buf.getNumChannels() >= 2)
+    {
+        buf.applyGainRamp (0, rc.bufferStartSample, rc.bufferNumSamples, lastGainL, gains.left);
+        buf.applyGainRamp (1, rc.bufferStartSample, rc.bufferNumSamples, lastGainR, gains.right);
+    }
+    else if (buf.getNumChannels() == 1)
+    {
+        buf.applyGainRamp (0, rc.bufferStartSample, rc.bufferNumSamples, lastGainL, gains.left);
+    }
+
+    lastGainL = gains.left;
+    lastGainR = gains.right;
+}
+
+} // namespace tracktion::engine

@@ -1,0 +1,237 @@
+// The built program run from outside: HOME and the QUORVEL_* paths point at a temporary
+// folder, the program runs on a virtual display of the test's own and is ended with SIGTERM.
+#include "tests/support/ChildRun.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/X11.h"
+
+#include <csignal>
+
+class AppOutside : public qtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        display = std::make_unique<qtest::x11::VirtualDisplay>();
+        ASSERT_TRUE (display->isRunning()) << "Xvfb did not start";
+        qtest::x11::useDisplay (display->getName());
+    }
+
+    void TearDown() override
+    {
+        display.reset();
+        TempHomeTest::TearDown();
+    }
+
+    std::unique_ptr<qtest::x11::VirtualDisplay> display;
+
+    qtest::ChildRun::Environment environment() const
+    {
+        qtest::ChildRun::Environment env;
+        for (auto& [k, v] : tempHome->variables())
+            env[k] = v;
+        env["DISPLAY"] = display->getName().toStdString();
+        return env;
+    }
+
+    juce::File envFile (const char* name) const
+    {
+        return juce::File (juce::String (tempHome->variables().at (name)));
+    }
+
+    juce::File settingsFile (const char* name) const
+    {
+        return home().getChildFile (".config/Quorvel").getChildFile (name);
+    }
+
+    /** Starts the program and waits for its main window; answers the window id. */
+    long start (qtest::ChildRun& app, const std::vector<std::string>& args, const juce::String& titlePattern,
+                const juce::File& workingFolder = {})
+    {
+        EXPECT_TRUE (app.start (qtest::appPath(), args, environment(),
+                                workingFolder == juce::File() ? std::string() : workingFolder.getFullPathName().toStdString()));
+        auto id = qtest::x11::waitForWindow (titlePattern, 30000);
+        EXPECT_NE (id, 0) << "no window matching " << titlePattern << "\n" << app.outputSoFar();
+        return id;
+    }
+
+    qtest::ChildResult terminate (qtest::ChildRun& app)
+    {
+        app.signal (SIGTERM);
+        return app.wait (20000);
+    }
+
+    static juce::StringArray keysOf (const juce::var& object)
+    {
+        juce::StringArray keys;
+        if (auto* o = object.getDynamicObject())
+            for (auto& p : o->getProperties())
+                keys.add (p.name.toString());
+        return keys;
+    }
+};
+
+TEST_F (AppOutside, PreferencesAreClampedAndRewrittenWithoutLineEnding)
+{
+    auto prefs = envFile ("QUORVEL_PREFS_FILE");
+    prefs.getParentDirectory().createDirectory();
+    prefs.replaceWithText (R"({"audioThreads":-3,"retrospectiveSeconds":45,"autosaveSeconds":2,"agentEffort":"high",)"
+                           R"("recordFormat":"mp3","exportFormat":"mp3","midiInputsOff":["A","","A",3,"B"],"junk":1})");
+
+    auto project = home().getChildFile ("Song");
+    project.createDirectory();
+
+    qtest::ChildRun app;
+    start (app, { project.getFullPathName().toStdString() }, "Song");
+    auto ended = terminate (app);
+    EXPECT_EQ (ended.exitCode, 0) << ended.err;
+
+    auto text = prefs.loadFileAsString();
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    auto json = juce::JSON::parse (text);
+    const juce::StringArray expectedKeys {
+        "audioThreads", "resamplingQuality", "inputMonitorMode", "recordBitDepth", "recordFormat",
+        "recordAdjustmentMs", "retrospectiveSeconds", "automationRecordMode", "midiInputsOff", "snapOn",
+        "gridMode", "adaptiveLevel", "fixedIndex", "tripletGrid", "followEnabled", "clipEdgeFades",
+        "undoTransactions", "agentModel", "agentEffort", "agentDefaultsRev", "agentFast", "agentMode",
+        "tooltips", "plugin_previews", "showIoSection", "showTrackDelay", "showTimeRuler",
+        "trackDelayInSamples", "browserCue", "browserRawPreview", "scanAudioUnits", "scanVst3System",
+        "vst3ExtraFolders", "projectFolder", "autosaveSeconds", "autoCheckUpdates", "exportBitDepth",
+        "exportDither", "exportFormat", "exportSampleRate", "exportStems", "exportNormalise",
+        "exportNormaliseDb", "exportTrimSilence", "exportFolder" };
+    EXPECT_EQ (keysOf (json), expectedKeys);
+
+    EXPECT_EQ ((int) json["audioThreads"], 0);
+    EXPECT_EQ ((int) json["retrospectiveSeconds"], 30);
+    EXPECT_EQ ((int) json["autosaveSeconds"], 5);
+    EXPECT_EQ (json["agentEffort"].toString(), "medium");
+    EXPECT_EQ (json["recordFormat"].toString(), "wav");
+    EXPECT_EQ (json["exportFormat"].toString(), "mp3");
+    EXPECT_EQ (juce::JSON::toString (json["midiInputsOff"], true), "[\"A\", \"B\"]");
+}
+
+TEST_F (AppOutside, FolderArgumentsAndUntitledFolders)
+{
+    auto work = home().getChildFile ("work");
+    work.getChildFile ("B").createDirectory();
+
+    {
+        qtest::ChildRun app;
+        auto id = start (app, { "-x", "A", "B" }, " B$", work);
+        EXPECT_EQ (qtest::x11::windowName (id), juce::String::fromUTF8 ("Quorvel \xe2\x80\x94 B"));
+        EXPECT_EQ (terminate (app).exitCode, 0);
+
+        auto recent = settingsFile ("recent-projects.json").loadFileAsString();
+        EXPECT_EQ (juce::StringArray::fromLines (recent).size(), 1);
+        EXPECT_TRUE (recent.startsWith ("[\"" + work.getChildFile ("B").getFullPathName() + "\""));
+        EXPECT_FALSE (work.getChildFile ("A").exists());
+    }
+
+    // No argument and no recent project that still exists: a new untitled folder.
+    work.getChildFile ("B").deleteRecursively();
+    auto root = home().getChildFile ("Music/Quorvel");
+    root.getChildFile ("Untitled").createDirectory();
+    root.getChildFile ("Untitled 2").createDirectory();
+    root.getChildFile ("Untitled 3").replaceWithText ("a file");
+
+    {
+        qtest::ChildRun app;
+        start (app, {}, "Untitled 4");
+        EXPECT_EQ (terminate (app).exitCode, 0);
+    }
+
+    EXPECT_TRUE (root.getChildFile ("Untitled 4").isDirectory());
+    EXPECT_TRUE (settingsFile ("recent-projects.json").loadFileAsString()
+                     .startsWith ("[\"" + root.getChildFile ("Untitled 4").getFullPathName() + "\""));
+}
+
+TEST_F (AppOutside, SigtermWritesInterfaceStateInOrderAndKeepsWhatItDoesNotOwn)
+{
+    auto state = envFile ("QUORVEL_UI_STATE_FILE");
+    state.getParentDirectory().createDirectory();
+    state.replaceWithText (R"({"junk": true, "windowBounds": {"x": 40, "y": 50, "w": 900, "h": 600}, "dockH": 77,)"
+                           R"( "mixerHistByProject": {"/elsewhere": "s1,s2"}})");
+
+    auto project = home().getChildFile ("Tune");
+    project.createDirectory();
+
+    qtest::ChildRun app;
+    auto id = start (app, { project.getFullPathName().toStdString() }, "Tune");
+    auto bounds = qtest::x11::windowBounds (id);
+    EXPECT_TRUE (qtest::x11::screenBounds().contains (bounds)) << bounds.toString();
+
+    auto ended = terminate (app);
+    EXPECT_EQ (ended.exitCode, 0);
+
+    auto json = juce::JSON::parse (state);
+    EXPECT_EQ (keysOf (json), juce::StringArray ({ "windowBounds", "maximized", "engineerW", "browserW", "headW",
+                                                   "mixerH", "dockH", "launcherW", "mixerWide", "sessionRail",
+                                                   "pianoLaneH", "sgPicture", "sgUnder", "sgFull",
+                                                   "mixerHistByProject", "autoWarpImport" }));
+    EXPECT_EQ ((int) json["dockH"], 77);
+    EXPECT_EQ (json["mixerHistByProject"]["/elsewhere"].toString(), "s1,s2");
+    EXPECT_TRUE (json["mixerHistByProject"].getDynamicObject()->hasProperty (project.getFullPathName()));
+    EXPECT_EQ ((int) json["windowBounds"]["w"], 900);
+}
+
+TEST_F (AppOutside, TwoQuickSigtermsEndAtOnce)
+{
+    auto project = home().getChildFile ("Quick");
+    project.createDirectory();
+
+    qtest::ChildRun app;
+    start (app, { project.getFullPathName().toStdString() }, "Quick");
+    app.signal (SIGTERM);
+    app.signal (SIGTERM);
+    auto ended = app.wait (5000);
+    EXPECT_FALSE (ended.timedOut);
+    EXPECT_EQ (ended.exitCode, 0);
+}
+
+TEST_F (AppOutside, LookFilesAreClampedButNotRewritten)
+{
+    auto settings = home().getChildFile (".config/Quorvel");
+    settings.createDirectory();
+    const std::pair<const char*, const char*> files[] = {
+        { "ui-zoom.txt", "3" }, { "ui-textsize.txt", "9" }, { "ui-theme.txt", "7" }, { "ui-meters.txt", "6" } };
+    for (auto& [name, value] : files)
+        settings.getChildFile (name).replaceWithText (value);
+
+    auto project = home().getChildFile ("Zoomed");
+    project.createDirectory();
+
+    qtest::ChildRun app;
+    start (app, { project.getFullPathName().toStdString() }, "Zoomed");
+    EXPECT_EQ (terminate (app).exitCode, 0);
+
+    for (auto& [name, value] : files)
+        EXPECT_EQ (settings.getChildFile (name).loadFileAsString(), value) << name;
+
+    // A first start fills the display; at the clamped zoom of 2 its logical size is half the screen.
+    auto json = juce::JSON::parse (envFile ("QUORVEL_UI_STATE_FILE"));
+    EXPECT_EQ ((int) json["windowBounds"]["w"], qtest::x11::screenBounds().getWidth() / 2);
+}
+
+TEST_F (AppOutside, AboutBoxOpensFromTheMenuBar)
+{
+    auto project = home().getChildFile ("Info");
+    project.createDirectory();
+
+    qtest::ChildRun app;
+    auto id = start (app, { project.getFullPathName().toStdString() }, "Info");
+    auto bounds = qtest::x11::windowBounds (id);
+
+    // The menu bar runs along the top of the main window; its one menu holds the item.
+    qtest::x11::click (bounds.getX() + 20, bounds.getY() + 10);
+    auto menu = qtest::x11::waitForWindow ("^menu$", 5000);
+    ASSERT_NE (menu, 0);
+    auto menuBounds = qtest::x11::windowBounds (menu);
+    juce::Thread::sleep (600);   // a menu ignores clicks in the first moments after it opens
+    qtest::x11::click (menuBounds.getX() + 30, menuBounds.getY() + menuBounds.getHeight() / 2);
+
+    auto about = qtest::x11::waitForWindow ("^About Quorvel$", 5000);
+    EXPECT_NE (about, 0);
+    EXPECT_TRUE (bounds.contains (qtest::x11::windowBounds (about)));
+    EXPECT_EQ (terminate (app).exitCode, 0);
+}

@@ -1,0 +1,83 @@
+#include "engine/model/EngineConstants.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <gtest/gtest.h>
+
+namespace te = tracktion::engine;
+
+TEST (EngineConstants, FaderPositionZeroIsSilent)
+{
+    const double db = te::volumeFaderPositionToDB (0.0);
+    EXPECT_LT (db, -100.0);
+    EXPECT_TRUE (std::isfinite (db));   // it ends up in JSON and in stored trees
+    EXPECT_EQ ((float) std::pow (10.0, db / 20.0), 0.0f);
+    EXPECT_EQ (juce::Decibels::decibelsToGain ((float) db), 0.0f);
+    EXPECT_EQ (te::decibelsToVolumeFaderPosition (db), 0.0);
+    EXPECT_EQ (te::decibelsToVolumeFaderPosition (-std::numeric_limits<double>::infinity()), 0.0);
+}
+
+TEST (EngineConstants, FaderLawAnchorsAndShape)
+{
+    // gain = (p / 0.75)^k with +6 dB at the top, so k = 6 / (20 log10 (4/3)) ≈ 2.4017.
+    EXPECT_NEAR (te::volumeFaderPositionToDB (0.75), 0.0, 1.0e-12);
+    EXPECT_NEAR (te::volumeFaderPositionToDB (1.0), 6.0, 1.0e-12);
+
+    const double k = 6.0 / (20.0 * std::log10 (4.0 / 3.0));
+    EXPECT_NEAR (te::volumeFaderPositionToDB (0.375), 20.0 * k * std::log10 (0.5), 1.0e-9);  // ≈ −14.46 dB
+
+    // Beyond the travel the position is held at its ends.
+    EXPECT_EQ (te::decibelsToVolumeFaderPosition (24.0), 1.0);
+    EXPECT_EQ (te::volumeFaderPositionToDB (2.0), te::volumeFaderPositionToDB (1.0));
+}
+
+TEST (EngineConstants, FaderLawIsMonotonicAndInvertsExactly)
+{
+    double last = te::volumeFaderPositionToDB (0.0);
+
+    for (int i = 1; i <= 1000; ++i)
+    {
+        const double p = i / 1000.0;
+        const double db = te::volumeFaderPositionToDB (p);
+        EXPECT_GT (db, last) << p;
+        EXPECT_NEAR (te::decibelsToVolumeFaderPosition (db), p, 1.0e-12) << p;
+        last = db;
+    }
+
+    for (double db = -90.0; db <= 6.0; db += 0.5)
+        EXPECT_NEAR (te::volumeFaderPositionToDB (te::decibelsToVolumeFaderPosition (db)), db, 1.0e-9) << db;
+}
+
+TEST (EngineConstants, BalancePanLawTurnsTheFarSideDownLinearly)
+{
+    struct Case { float pan, left, right; };
+    const Case cases[] = { { 0.0f, 1.0f, 1.0f }, { -1.0f, 1.0f, 0.0f }, { 1.0f, 0.0f, 1.0f },
+                           { 0.5f, 0.5f, 1.0f }, { -0.25f, 1.0f, 0.75f }, { 3.0f, 0.0f, 1.0f } };
+
+    for (auto& c : cases)
+    {
+        auto g = te::getPanGains (te::PanLaw::balance, c.pan, 0.5f);
+        EXPECT_FLOAT_EQ (g.left, 0.5f * c.left) << c.pan;
+        EXPECT_FLOAT_EQ (g.right, 0.5f * c.right) << c.pan;
+    }
+}
+
+TEST (EngineConstants, EqualPowerPanLawKeepsThePower)
+{
+    for (float pan = -1.0f; pan <= 1.0f; pan += 0.1f)
+    {
+        auto g = te::getPanGains (te::PanLaw::equalPower, pan);
+        EXPECT_NEAR (g.left * g.left + g.right * g.right, 1.0f, 1.0e-6f) << pan;
+    }
+
+    auto centre = te::getPanGains (te::PanLaw::equalPower, 0.0f);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (centre.left), -3.01f, 0.01f);
+}
+
+TEST (EngineConstants, DefaultPanLawIsProcessWideAndSettable)
+{
+    auto before = te::getDefaultPanLaw();
+    te::setDefaultPanLaw (te::PanLaw::balance);
+    EXPECT_EQ (te::getDefaultPanLaw(), te::PanLaw::balance);
+    EXPECT_STREQ (te::getPanLawName (te::getDefaultPanLaw()), "Balance");
+    te::setDefaultPanLaw (before);
+}

@@ -1,0 +1,106 @@
+#include "X11.h"
+#include "ChildRun.h"
+
+#include <csignal>
+#include <thread>
+
+namespace qtest::x11
+{
+
+namespace
+{
+    juce::String& currentDisplay()
+    {
+        static juce::String display;
+        return display;
+    }
+
+    ChildResult xdotool (const std::vector<std::string>& args)
+    {
+        return ChildRun::run ("/usr/bin/xdotool", args,
+                              { { "LC_ALL", std::string ("C.UTF-8") }, { "DISPLAY", currentDisplay().toStdString() } },
+                              10000);
+    }
+}
+
+VirtualDisplay::VirtualDisplay()
+{
+    // -displayfd makes the server pick a free display number and print it.
+    if (! server.start ("/usr/bin/Xvfb", { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp" }))
+        return;
+
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        auto out = juce::String (server.outputSoFar());
+
+        if (out.containsChar ('\n'))
+        {
+            name = ":" + out.upToFirstOccurrenceOf ("\n", false, false).trim();
+            return;
+        }
+
+        juce::Thread::sleep (20);
+    }
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    server.signal (SIGTERM);
+    server.wait (5000);
+}
+
+void useDisplay (const juce::String& displayName)
+{
+    currentDisplay() = displayName;
+}
+
+long waitForWindow (const juce::String& namePattern, int timeoutMs)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        auto r = xdotool ({ "search", "--onlyvisible", "--name", namePattern.toStdString() });
+        auto first = juce::String (r.out).upToFirstOccurrenceOf ("\n", false, false).trim();
+
+        if (r.exitCode == 0 && first.isNotEmpty())
+            return first.getLargeIntValue();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+
+    return 0;
+}
+
+juce::String windowName (long id)
+{
+    auto r = xdotool ({ "getwindowname", std::to_string (id) });
+    return juce::String::fromUTF8 (r.out.c_str()).trimEnd();
+}
+
+juce::Rectangle<int> windowBounds (long id)
+{
+    auto r = xdotool ({ "getwindowgeometry", "--shell", std::to_string (id) });
+    auto text = "\n" + juce::String (r.out);
+    auto field = [&] (const char* key)
+    {
+        return text.fromFirstOccurrenceOf (juce::String ("\n") + key + "=", false, false).upToFirstOccurrenceOf ("\n", false, false).getIntValue();
+    };
+    return { field ("X"), field ("Y"), field ("WIDTH"), field ("HEIGHT") };
+}
+
+juce::Rectangle<int> screenBounds()
+{
+    auto r = xdotool ({ "getdisplaygeometry" });
+    auto parts = juce::StringArray::fromTokens (juce::String (r.out).trim(), " ", "");
+    return { 0, 0, parts[0].getIntValue(), parts[1].getIntValue() };
+}
+
+void click (int x, int y)
+{
+    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "click", "1" });
+}
+
+} // namespace qtest::x11

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "ChildRun.h"
+
+/** A virtual display of a test's own, and looking at and clicking on its windows from
+    outside the program, with xdotool. */
+namespace qtest::x11
+{
+    /** Starts an X server of its own (Xvfb, 1920 × 1080) on a free display number, so
+        that tests that click on windows never meet another test's windows. */
+    class VirtualDisplay
+    {
+    public:
+        VirtualDisplay();
+        ~VirtualDisplay();
+
+        bool isRunning() const noexcept          { return name.isNotEmpty(); }
+        /** ":N", for DISPLAY. */
+        const juce::String& getName() const      { return name; }
+
+    private:
+        ChildRun server;
+        juce::String name;
+    };
+
+    /** The display the functions below talk to (":N"). */
+    void useDisplay (const juce::String& displayName);
+
+    /** The id of the first window whose name matches the regular expression, waiting up
+        to the time given; 0 when none appeared. */
+    long waitForWindow (const juce::String& namePattern, int timeoutMs);
+
+    juce::String windowName (long id);
+    juce::Rectangle<int> windowBounds (long id);
+
+    /** The size of the display. */
+    juce::Rectangle<int> screenBounds();
+
+    void click (int x, int y);
+}
