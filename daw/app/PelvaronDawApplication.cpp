@@ -5,10 +5,13 @@
 #include "MainWindow.h"
 #include "Prefs.h"
 #include "Splash.h"
+#include "Updater.h"
 
 #include "daw/look/Alerts.h"
 #include "daw/look/PelPalette.h"
+#include "daw/look/SpokenNames.h"
 #include "daw/look/TextScale.h"
+#include "daw/plugins/PluginGuard.h"
 #include "daw/mixer/MeterLook.h"
 #include "daw/platform/SystemOpen.h"
 #include "daw/remote/McpTunnel.h"
@@ -95,6 +98,9 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
 
     // 3. Crash reporter.
     crashreport::install (getApplicationVersion(), {});
+
+    // 4. The plug-in crash guard's start-up check.
+    dawguard::g_lastStartupReport = dawguard::startupCheck (dawguard::defaultPaths());
 
     // 5. Look files, before anything is drawn.
     loadZoom();
@@ -209,6 +215,10 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
 
     // 25. The application timer.
     startTimer (5000);
+
+    // 26. Start marker.
+    if (! runsFromBuildTree())
+        qupdate::noteStarted (applicationRoot(), buildinfo::buildNumber);
 }
 
 void PelvaronDawApplication::shutdown()
@@ -339,6 +349,11 @@ void PelvaronDawApplication::timerCallback()
 {
     auto* front = mainWindow != nullptr ? dynamic_cast<DawComponent*> (mainWindow->getContentComponent()) : nullptr;
     DawComponent::prefsBackstopTick (front, lastSavedPrefsText);
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i))
+            dawui::nameUnnamedControls (*window);
 }
 
 //==============================================================================
@@ -366,9 +381,19 @@ void PelvaronDawApplication::showAbout()
 //==============================================================================
 void PelvaronDawApplication::runStartupPrompts()
 {
-    // Recovery, relinking, the plug-in guard and the last update's outcome have nothing
-    // to offer until those services exist; the crash log is offered now.
+    // Recovery, relinking and the last update's outcome have nothing to offer until
+    // those services exist.
+    offerPluginGuardAlertIfNeeded();
     offerCrashReportIfNeeded();
+}
+
+void PelvaronDawApplication::offerPluginGuardAlertIfNeeded()
+{
+    auto text = dawguard::startupAlertText (dawguard::g_lastStartupReport);
+
+    if (text.isNotEmpty())
+        dawalerts::show ("Plug-in crash guard", text, juce::MessageBoxIconType::WarningIcon,
+                         { { "OK", 0, dawalerts::Key::returnKey } }, mainWindow.get());
 }
 
 void PelvaronDawApplication::offerCrashReportIfNeeded()

@@ -112,6 +112,7 @@ public:
     // Start-up prompts and the update check
     void runStartupPrompts();
     void offerCrashReportIfNeeded();
+    void offerPluginGuardAlertIfNeeded();
     void checkForUpdatesAfterLaunchPrompts (int triesLeft);
     void checkForUpdates (bool askedByUser);
 

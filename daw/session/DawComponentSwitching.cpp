@@ -1,5 +1,7 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/plugins/PluginGuard.h"
+
 bool DawComponent::stopWorkers (int joinMs)
 {
     bool allStopped = true;
@@ -63,6 +65,8 @@ int DawComponent::settleAbandonedAtExit()
         if (w == nullptr)
             continue;
 
+        dawguard::g_livePluginRegistry.remove (w->windowId);
+        dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths());
         w->engine.getPropertyStorage().flushSettingsToDisk();
         ++settled;
     }

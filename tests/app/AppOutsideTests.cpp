@@ -109,6 +109,14 @@ TEST_F (AppOutside, PreferencesAreClampedAndRewrittenWithoutLineEnding)
     EXPECT_EQ (json["recordFormat"].toString(), "wav");
     EXPECT_EQ (json["exportFormat"].toString(), "mp3");
     EXPECT_EQ (juce::JSON::toString (json["midiInputsOff"], true), "[\"A\", \"B\"]");
+
+    // This was a first start: the window filled the screen with the first-start panel sizes.
+    auto state = juce::JSON::parse (envFile ("QUORVEL_UI_STATE_FILE"));
+    EXPECT_EQ ((int) state["windowBounds"]["w"], qtest::x11::screenBounds().getWidth());
+    EXPECT_EQ ((int) state["windowBounds"]["h"], qtest::x11::screenBounds().getHeight());
+    for (auto [key, value] : { std::pair { "engineerW", 330 }, { "browserW", 202 }, { "mixerH", 397 },
+                               { "launcherW", 411 }, { "mixerWide", 1 }, { "sessionRail", 1 } })
+        EXPECT_EQ ((int) state[key], value) << key;
 }
 
 TEST_F (AppOutside, FolderArgumentsAndUntitledFolders)
