@@ -16,6 +16,8 @@ packages=(
   libsoundtouch-dev libfftw3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
+  # benchmark peers
+  ecasound
 )
 
 missing=()

@@ -12,6 +12,7 @@ namespace tracktion::engine
 {
 class VolumeAndPanPlugin;
 class LevelMeterPlugin;
+class ClipSlotList;
 
 /** A track that plays audio and MIDI clips through its plug-ins into its output. Live
     MIDI (guide notes, the computer keyboard) is queued here for the playback graph. */
@@ -33,6 +34,8 @@ public:
 
     /** "playSlotClips": whether the launcher's clips play instead of the arrangement. */
     juce::CachedValue<bool> playSlotClips;
+    /** The track's launcher slots ("CLIPSLOTS"), one per scene. */
+    ClipSlotList& getClipSlotList();
     /** The MIDI output device of the track, empty for none. */
     juce::CachedValue<juce::String> midiOutputDevice;
 
@@ -58,6 +61,7 @@ public:
 
 private:
     std::unique_ptr<TrackOutput> output;
+    std::shared_ptr<ClipSlotList> clipSlotList;   // made on first use (launcher/ClipSlotList.cpp)
 
     static constexpr int liveQueueSize = 512;
     juce::AbstractFifo liveFifo { liveQueueSize };

@@ -6,6 +6,7 @@
 #include "Track.h"
 
 #include "automation/AutomationCurve.h"
+#include "racks/MacroParameter.h"
 
 namespace tracktion::engine
 {
@@ -215,6 +216,16 @@ void AutomatableParameter::addModifier (Modifier& m, float depth)
 void AutomatableParameter::removeModifier (Modifier& m)
 {
     std::erase_if (modifiers, [&m] (auto& p) { return p.first == &m; });
+}
+
+bool AutomatableParameter::addModifier (MacroParameter& macro, float value, float offset, float curveValue)
+{
+    return macro.assignTo (*this, value, offset, curveValue);
+}
+
+bool AutomatableParameter::removeModifier (MacroParameter& macro)
+{
+    return macro.removeAssignmentFrom (*this);
 }
 
 float AutomatableParameter::getModifiedValue()

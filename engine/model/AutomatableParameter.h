@@ -13,6 +13,7 @@ namespace tracktion::engine
 {
 class AutomatableEditItem;
 class AutomationCurve;
+class MacroParameter;
 class Plugin;
 class Edit;
 
@@ -76,6 +77,9 @@ public:
     bool isAutomationActive() const                 { return hasAutomationPoints(); }
     /** Moves the current value to the curve's value at a time (no undo, nothing stored). */
     void updateToFollowCurve (TimePosition);
+    /** Moves the current value from the audio thread (the render graph's automation):
+        an atomic store, no notification, nothing stored. */
+    void setValueFromAutomation (float value) noexcept  { currentValue.store (value, std::memory_order_relaxed); }
 
     /** Binds the parameter to a stored float property: the property's value becomes the
         parameter's base value and default, and writes go into the property. */
@@ -97,6 +101,12 @@ public:
     void addModifier (Modifier&, float depth);
     void removeModifier (Modifier&);
     int getNumModifiers() const                     { return (int) modifiers.size(); }
+    /** Lets a rack macro of this parameter's rack drive it: the value moves by
+        offset + value × the macro bent by the curve (0.5: straight), in normalised units.
+        The assignment is stored with the parameter's plug-in; answers whether it was made. */
+    bool addModifier (MacroParameter&, float value, float offset, float curve);
+    /** Takes a macro's assignment off; answers whether there was one. */
+    bool removeModifier (MacroParameter&);
     /** The value with the modifiers applied, limited to the range. */
     float getModifiedValue();
 

@@ -2,6 +2,7 @@
 
 #include "Track.h"
 #include "clips/Clip.h"
+#include "clips/ClipOwner.h"
 
 namespace tracktion::engine
 {
@@ -18,7 +19,8 @@ enum class DeleteExistingClips
 
 /** A track that holds clips. The clip list follows the order of the clip trees among
     the track's children (not time order), and rebuilds itself when they change. */
-class ClipTrack : public Track
+class ClipTrack : public Track,
+                  public ClipOwner
 {
 public:
     ClipTrack (Edit&, const juce::ValueTree&);
@@ -27,7 +29,8 @@ public:
     void initialise() override;
     bool isClipTrack() const override           { return true; }
 
-    const juce::Array<Clip*>& getClips() const noexcept     { return clipPointers; }
+    const juce::Array<Clip*>& getClips() const noexcept override    { return clipPointers; }
+    juce::ValueTree& getClipOwnerState() override                   { return state; }
     int getNumClips() const noexcept                        { return clipPointers.size(); }
     Clip* findClipForID (EditItemID) const;
     bool containsClip (const Clip* c) const                 { return clipPointers.contains (const_cast<Clip*> (c)); }
@@ -36,7 +39,7 @@ public:
 
     /** Inserts a clip tree (given a new id when it has none) after the track's other
         clips, through the undo manager; answers its clip, or null when refused. */
-    Clip* insertClipWithState (juce::ValueTree clipState);
+    Clip* insertClipWithState (juce::ValueTree clipState) override;
     /** The same, naming, typing and placing the tree first. */
     Clip* insertClipWithState (const juce::ValueTree& clipState, const juce::String& name, TrackItem::Type,
                                ClipPosition, DeleteExistingClips);

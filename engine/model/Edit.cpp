@@ -2,6 +2,7 @@
 #include "AudioTrack.h"
 #include "EditTracks.h"
 #include "EditTracksSpecial.h"
+#include "EditTimecodeRemapperSnapshot.h"
 #include "FolderTrack.h"
 #include "Identifiers.h"
 #include "MarkerManager.h"
@@ -9,6 +10,8 @@
 #include "PluginCache.h"
 #include "PluginIdentifiers.h"
 #include "PluginList.h"
+#include "racks/RackTypeList.h"
+#include "launcher/ClipSlotList.h"
 #include "automation/AutomationCurve.h"
 #include "../plugins/LevelMeterPlugin.h"
 #include "../plugins/VCAPlugin.h"
@@ -99,6 +102,8 @@ Edit::Edit (Options o)
     initialiseStructure();
 
     pluginCache = std::make_unique<PluginCache> (*this);
+    // Before the tracks: their rack instances look their types up.
+    rackTypes = std::make_unique<RackTypeList> (*this);
     masterPluginList = std::make_unique<PluginList> (*this);
     masterPluginList->initialise (state.getChildWithName (IDs::MASTERPLUGINS));
     initialiseMasterVolume();
@@ -138,10 +143,12 @@ Edit::~Edit()
     trackList->releaseObjects();
     masterVolumePlugin = nullptr;
     masterPluginList->releaseObjects();
+    rackTypes->releaseObjects();
     parameterControlMappings.reset();
     markerManager.reset();
     trackList.reset();
     masterPluginList.reset();
+    rackTypes.reset();
     pluginCache.reset();
     masterReference.clear();
 }
@@ -258,6 +265,11 @@ Clip* Edit::findClipForID (EditItemID id) const
     for (auto* t : trackList->getAllTracks())
         if (auto* ct = dynamic_cast<ClipTrack*> (t))
             if (auto* c = ct->findClipForID (id))
+                return c;
+    // Then the launcher's slots.
+    for (auto* t : trackList->getAllTracks())
+        if (auto* at = dynamic_cast<AudioTrack*> (t))
+            if (auto* c = findClipInSlots (*at, id))
                 return c;
     return nullptr;
 }
@@ -603,38 +615,18 @@ Edit::ScopedRenderStatus::~ScopedRenderStatus()
 }
 
 //==============================================================================
-namespace edit_tempo_detail
-{
-    /** Runs over the plug-ins whose automation the engine's behaviour wants kept on the
-        beats, with each automated parameter's curve. */
-    template <typename CurveFn, typename PluginFn>
-    static void forEachRemappedItem (Edit& edit, CurveFn&& onCurve, PluginFn&& onPlugin)
-    {
-        auto& behaviour = edit.engine.getEngineBehaviour();
-        for (auto* p : edit.getAllPlugins())
-        {
-            if (! behaviour.remapsAutomationOnTempoChange (*p))
-                continue;
-            for (auto* param : p->getAutomatableParameters())
-                if (param->hasAutomationPoints())
-                    onCurve (param->getCurve());
-            onPlugin (*p);
-        }
-    }
-}
+Edit::TempoRemapper::TempoRemapper (Edit& e) : edit (e) {}
+Edit::TempoRemapper::~TempoRemapper() = default;
 
 void Edit::TempoRemapper::savePreChangeState (TempoSequence& ts)
 {
-    edit_tempo_detail::forEachRemappedItem (edit,
-        [&] (AutomationCurve& c) { c.saveTimesForTempoChange (ts); },
-        [&] (Plugin& p) { p.saveOwnTimesForTempoChange (ts); });
+    snapshot = std::make_unique<EditTimecodeRemapperSnapshot> (edit, ts);
 }
 
 void Edit::TempoRemapper::remapEdit (TempoSequence& ts)
 {
-    edit_tempo_detail::forEachRemappedItem (edit,
-        [&] (AutomationCurve& c) { c.remapTimesAfterTempoChange (ts, &edit.getUndoManager()); },
-        [&] (Plugin& p) { p.remapOwnTimesAfterTempoChange (ts); });
+    if (auto s = std::move (snapshot))
+        s->remapEdit (ts);
 }
 
 //==============================================================================

@@ -24,6 +24,10 @@ class MarkerManager;
 class ParameterControlMappings;
 class VolumeAndPanPlugin;
 class SelectionManager;
+class SceneList;
+class LaunchQuantisation;
+class RackTypeList;
+class EditTimecodeRemapperSnapshot;
 
 /** The edit's undo manager. While an UndoTransactionInhibitor is held, starting a new
     transaction is ignored, so everything done meanwhile joins the transaction open
@@ -187,6 +191,11 @@ public:
 
     MarkerManager& getMarkerManager() noexcept          { return *markerManager; }
     ParameterControlMappings& getParameterControlMappings() noexcept { return *parameterControlMappings; }
+    /** The launcher's scenes ("SCENES") and the grid its clips launch on. */
+    SceneList& getSceneList();
+    LaunchQuantisation& getLaunchQuantisation();
+    /** The edit's rack types ("RACKS"). */
+    RackTypeList& getRackList() const noexcept          { return *rackTypes; }
 
     //==============================================================================
     /** The end of the last clip. */
@@ -268,19 +277,25 @@ private:
 
     std::unique_ptr<PluginCache> pluginCache;
     std::unique_ptr<PluginList> masterPluginList;
+    std::unique_ptr<RackTypeList> rackTypes;
     juce::ReferenceCountedObjectPtr<Plugin> masterVolumePlugin;
     std::unique_ptr<EditTracks> trackList;
     std::unique_ptr<MarkerManager> markerManager;
     std::unique_ptr<ParameterControlMappings> parameterControlMappings;
+    // The launcher's views, made on first use (see launcher/SceneList.cpp).
+    std::shared_ptr<SceneList> sceneList;
+    std::shared_ptr<LaunchQuantisation> launchQuantisation;
 
-    /** Keeps automation on its beats when the tempo map changes (where the engine's
-        behaviour asks for it). */
+    /** Keeps clips synced to the beats, and automation where the engine's behaviour asks
+        for it, on their beats when the tempo map changes. */
     struct TempoRemapper : public TempoSequence::EditRemapper
     {
-        explicit TempoRemapper (Edit& e) : edit (e) {}
+        explicit TempoRemapper (Edit& e);
+        ~TempoRemapper() override;
         void savePreChangeState (TempoSequence&) override;
         void remapEdit (TempoSequence&) override;
         Edit& edit;
+        std::unique_ptr<EditTimecodeRemapperSnapshot> snapshot;
     };
     std::unique_ptr<TempoRemapper> tempoRemapper;
 

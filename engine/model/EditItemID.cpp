@@ -14,7 +14,8 @@ namespace edit_item_id_detail
     static bool isReferenceProperty (const juce::Identifier& name)
     {
         static const juce::Identifier refs[] = { "targetID", "sidechainSourceID", "pluginID", "trackID",
-                                                 "clipID", "src", "dst", "sourceID", "destID", "parentID" };
+                                                 "clipID", "src", "dst", "sourceID", "destID", "parentID",
+                                                 "rackType" };
         for (auto& r : refs)
             if (r == name)
                 return true;

@@ -2,6 +2,13 @@
 #include "MidiLearnState.h"
 #include "PluginManager.h"
 #include "groove/GrooveTemplateManager.h"
+#include "surfaces/ExternalControllerManager.h"
+#include "projects/ProjectManager.h"
+#include "../graph/AudioFileCache.h"
+#include "../io/RecordingThumbnailManager.h"
+#include "../io/MappedReadGuard.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
 
 namespace tracktion::engine
 {
@@ -23,6 +30,7 @@ juce::File TemporaryFileManager::getUniqueTempFile (const juce::String& prefix, 
 namespace engine_detail
 {
     static std::atomic<int> enginesMade { 0 };
+    static constexpr int thumbnailsToKeep = 512;
 }
 
 Engine::Engine (std::unique_ptr<PropertyStorage> s, std::unique_ptr<UIBehaviour> ui, std::unique_ptr<EngineBehaviour> eb)
@@ -37,9 +45,17 @@ Engine::Engine (std::unique_ptr<PropertyStorage> s, std::unique_ptr<UIBehaviour>
     backgroundJobs = std::make_unique<BackgroundJobManager>();
     audioFormatManager = std::make_unique<juce::AudioFormatManager>();
     audioFormatManager->registerBasicFormats();
+    audioFileCache = std::make_unique<AudioFileCache> (*audioFormatManager);
+    // Keeps the SIGBUS guard of mapped reads in front of handlers installed after it.
+    guardedReadRefresher = std::make_unique<mapped_read_guard::Refresher>();
+    // Enough thumbnails for every audio clip a large edit shows at once.
+    audioThumbnailCache = std::make_unique<juce::AudioThumbnailCache> (engine_detail::thumbnailsToKeep);
+    recordingThumbnailManager = std::make_unique<RecordingThumbnailManager> (*this);
     midiLearnState = std::make_unique<MidiLearnState> (*this);
     pluginManager = std::make_unique<PluginManager> (*this);
     grooveTemplateManager = std::make_unique<GrooveTemplateManager> (*this);
+    externalControllerManager = std::make_unique<ExternalControllerManager> (*this);
+    projectManager = std::make_unique<ProjectManager> (*this);
 }
 
 Engine::Engine (const juce::String& applicationName)
@@ -48,6 +64,8 @@ Engine::Engine (const juce::String& applicationName)
 
 Engine::~Engine()
 {
+    externalControllerManager.reset();
+    projectManager.reset();
     grooveTemplateManager.reset();
     pluginManager.reset();
     midiLearnState.reset();

@@ -9,11 +9,18 @@
 #include <atomic>
 #include <memory>
 
+namespace juce { class AudioThumbnailCache; }
+
 namespace tracktion::engine
 {
 class PluginManager;
 class GrooveTemplateManager;
 class MidiLearnState;
+class ExternalControllerManager;
+class ProjectManager;
+class AudioFileCache;
+class RecordingThumbnailManager;
+namespace mapped_read_guard { class Refresher; }
 
 /** The engine's temporary folder, where edits keep their freeze renders and other
     files that can be made again. */
@@ -67,7 +74,17 @@ public:
     TemporaryFileManager& getTemporaryFileManager() const noexcept { return *temporaryFileManager; }
     BackgroundJobManager& getBackgroundJobs() const noexcept { return *backgroundJobs; }
     MidiLearnState& getMidiLearnState() const noexcept      { return *midiLearnState; }
+    /** The control surfaces and the hooks through which their events pass. */
+    ExternalControllerManager& getExternalControllerManager() const noexcept { return *externalControllerManager; }
+    /** The projects (libraries) this engine knows. */
+    ProjectManager& getProjectManager() const noexcept      { return *projectManager; }
     juce::AudioFormatManager& getAudioFormatManager() const noexcept { return *audioFormatManager; }
+    /** Decoded source audio for the render graph, and its count of failed reads. */
+    AudioFileCache& getAudioFileCache() const noexcept      { return *audioFileCache; }
+    /** The peaks of audio files read for drawing, kept for files shown again. */
+    juce::AudioThumbnailCache& getAudioThumbnailCache() const noexcept { return *audioThumbnailCache; }
+    /** The peaks of the files being recorded. */
+    RecordingThumbnailManager& getRecordingThumbnailManager() const noexcept { return *recordingThumbnailManager; }
 
     /** Which engine of the process this is (1 for the first made); for logs. */
     int getInstanceNumber() const noexcept                  { return instanceNumber; }
@@ -79,9 +96,15 @@ private:
     std::unique_ptr<TemporaryFileManager> temporaryFileManager;
     std::unique_ptr<BackgroundJobManager> backgroundJobs;
     std::unique_ptr<juce::AudioFormatManager> audioFormatManager;
+    std::unique_ptr<AudioFileCache> audioFileCache;
+    std::unique_ptr<mapped_read_guard::Refresher> guardedReadRefresher;
+    std::unique_ptr<juce::AudioThumbnailCache> audioThumbnailCache;
+    std::unique_ptr<RecordingThumbnailManager> recordingThumbnailManager;
     std::unique_ptr<MidiLearnState> midiLearnState;
     std::unique_ptr<PluginManager> pluginManager;
     std::unique_ptr<GrooveTemplateManager> grooveTemplateManager;
+    std::unique_ptr<ExternalControllerManager> externalControllerManager;
+    std::unique_ptr<ProjectManager> projectManager;
     int instanceNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Engine)

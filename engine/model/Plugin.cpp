@@ -34,7 +34,18 @@ void Plugin::baseClassInitialise (const PluginInitialisationInfo& info)
     sampleRate = info.sampleRate;
     blockSizeSamples = info.blockSizeSamples;
     if (initialiseCount++ == 0)
+    {
+        tempoPosition = std::make_unique<TempoSequencePosition> (edit.tempoSequence);
         initialise (info);
+    }
+}
+
+TempoSequencePosition* Plugin::getTempoPosition (const PluginRenderContext& rc)
+{
+    if (tempoPosition != nullptr)
+        tempoPosition->set (rc.editTime.getStart());
+
+    return tempoPosition.get();
 }
 
 void Plugin::baseClassDeinitialise()
@@ -142,7 +153,9 @@ PluginList* Plugin::getOwnerList() const
 
 bool Plugin::isInRack() const
 {
-    return state.getParent().hasType ("RACK");
+    // A rack keeps each plug-in inside a "PLUGININSTANCE" that holds its place.
+    auto parent = state.getParent();
+    return parent.hasType ("RACK") || (parent.hasType ("PLUGININSTANCE") && parent.getParent().hasType ("RACK"));
 }
 
 //==============================================================================

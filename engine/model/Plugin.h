@@ -3,6 +3,8 @@
 #include "AutomatableEditItem.h"
 #include "PluginIdentifiers.h"
 #include "PluginRenderContext.h"
+#include "tempo/InternalTempoSequence.h"
+#include "Selectable.h"
 
 #include <juce_events/juce_events.h>
 
@@ -32,6 +34,7 @@ struct PluginCreationInfo
 class Plugin : public juce::ReferenceCountedObject,
                public AutomatableEditItem,
                public juce::ChangeBroadcaster,
+               public Selectable,
                protected juce::ValueTree::Listener
 {
 public:
@@ -48,7 +51,7 @@ public:
     juce::String getName() const override           { return getPluginTypeName(); }
     virtual juce::String getPluginType() = 0;
     virtual juce::String getShortName (int maxLength)  { return getName().substring (0, maxLength); }
-    virtual juce::String getSelectableDescription()  { return getName(); }
+    juce::String getSelectableDescription() override { return getName(); }
     virtual juce::String getVendor()                 { return {}; }
     virtual juce::String getTooltip()                { return getName(); }
 
@@ -63,6 +66,11 @@ public:
     void baseClassInitialise (const PluginInitialisationInfo&);
     void baseClassDeinitialise();
     bool isInitialised() const noexcept                 { return initialiseCount > 0; }
+
+    /** The edit's tempo map at the start of a block: the beat, bar and tempo of the block's
+        edit time. The cursor is made on the message thread when the plug-in is first
+        initialised (null before) and reads the map as it was then. Audio thread. */
+    TempoSequencePosition* getTempoPosition (const PluginRenderContext&);
     double getSampleRate() const noexcept               { return sampleRate; }
     int getBlockSize() const noexcept                   { return blockSizeSamples; }
 
@@ -151,6 +159,7 @@ protected:
 
 private:
     int initialiseCount = 0;
+    std::unique_ptr<TempoSequencePosition> tempoPosition;
     double sampleRate = 44100.0;
     int blockSizeSamples = 512;
     bool flushNeeded = false;

@@ -9,6 +9,7 @@
 #include "../plugins/PlaceholderPlugin.h"
 #include "../plugins/VCAPlugin.h"
 #include "../plugins/VolumeAndPanPlugin.h"
+#include "racks/RackInstance.h"
 
 namespace tracktion::engine
 {
@@ -23,6 +24,7 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     createBuiltInType<AuxReturnPlugin>();
     createBuiltInType<VCAPlugin>();
     createBuiltInType<LowPassPlugin>();
+    createBuiltInType<RackInstance>();
 
     if (auto xml = engine.getPropertyStorage().getXmlProperty (SettingID::knownPluginList64))
         knownPluginList.recreateFromXml (*xml);

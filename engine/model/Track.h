@@ -2,6 +2,7 @@
 
 #include "EditItemID.h"
 #include "PluginList.h"
+#include "Selectable.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -35,6 +36,7 @@ enum class FreezeType
 /** The base of every track: a view over its tree (name, colour, mute, solo, freeze,
     plug-ins). Folder tracks hold other tracks as children of their tree. */
 class Track : public juce::ReferenceCountedObject,
+              public Selectable,
               protected juce::ValueTree::Listener
 {
 public:
@@ -57,6 +59,7 @@ public:
 
     //==============================================================================
     virtual juce::String getName() const;
+    juce::String getSelectableDescription() override    { return getName(); }
     virtual void setName (const juce::String&);
     juce::Colour getColour() const;
     void setColour (juce::Colour);

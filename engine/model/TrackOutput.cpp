@@ -1,6 +1,7 @@
 #include "TrackOutput.h"
 #include "AudioTrack.h"
 #include "Edit.h"
+#include "EditTracks.h"
 #include "Identifiers.h"
 
 namespace tracktion::engine

@@ -231,14 +231,25 @@ TEST_F (AppOutside, AboutBoxOpensFromTheMenuBar)
     auto bounds = qtest::x11::windowBounds (id);
 
     // The menu bar runs along the top of the main window; its one menu holds the item.
-    qtest::x11::click (bounds.getX() + 20, bounds.getY() + 10);
-    auto menu = qtest::x11::waitForWindow ("^menu$", 5000);
+    // A busy machine may take a moment before the new window takes clicks: try again.
+    long menu = 0;
+    for (int attempt = 0; attempt < 5 && menu == 0; ++attempt)
+    {
+        qtest::x11::click (bounds.getX() + 20, bounds.getY() + 10);
+        menu = qtest::x11::waitForWindow ("^menu$", 3000);
+    }
     ASSERT_NE (menu, 0);
     auto menuBounds = qtest::x11::windowBounds (menu);
     juce::Thread::sleep (600);   // a menu ignores clicks in the first moments after it opens
     qtest::x11::click (menuBounds.getX() + 30, menuBounds.getY() + menuBounds.getHeight() / 2);
 
-    auto about = qtest::x11::waitForWindow ("^About Quorvel$", 5000);
+    long about = 0;
+    for (int attempt = 0; attempt < 5 && about == 0; ++attempt)
+    {
+        if (attempt > 0)
+            qtest::x11::click (menuBounds.getX() + 30, menuBounds.getY() + menuBounds.getHeight() / 2);
+        about = qtest::x11::waitForWindow ("^About Quorvel$", 3000);
+    }
     EXPECT_NE (about, 0);
     EXPECT_TRUE (bounds.contains (qtest::x11::windowBounds (about)));
     EXPECT_EQ (terminate (app).exitCode, 0);

@@ -14,7 +14,7 @@
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/midi/MidiNote.h"
 #include "tests/support/AudioGen.h"
-#include "tests/support/GtestFixtures.h"
+#include "tests/support/EditFixture.h"
 
 namespace te = tracktion::engine;
 namespace IDs = tracktion::engine::IDs;
@@ -30,30 +30,14 @@ namespace clip_tests
 
 using namespace clip_tests;
 
-/** An edit of two audio tracks at the default 120 BPM (2 beats a second) with its file in
-    a temporary home. */
-class EngineClip : public qtest::TempHomeTest
+class EngineClip : public qtest::EditTest
 {
 protected:
     void SetUp() override
     {
-        qtest::TempHomeTest::SetUp();
-        engine = std::make_unique<te::Engine> ("QuorvelClipTests");
-        editFile = home().getChildFile ("songs/session.tracktionedit");
-        edit = te::createEmptyEdit (*engine, editFile);
-        edit->ensureNumberOfAudioTracks (2);
+        qtest::EditTest::SetUp();
         ASSERT_EQ (edit->tempoSequence.getBpmAt (secs (0)), 120.0);
-        edit->getUndoManager().clearUndoHistory();
     }
-
-    void TearDown() override
-    {
-        edit.reset();
-        engine.reset();
-        qtest::TempHomeTest::TearDown();
-    }
-
-    te::AudioTrack& track (int i)      { return *te::getAudioTracks (*edit)[i]; }
 
     template <typename ClipType>
     ClipType& insert (te::TrackItem::Type type, te::TimeRange r, int trackIndex = 0)
@@ -91,10 +75,6 @@ protected:
         EXPECT_TRUE (qtest::audio::write (f, qtest::audio::sine (220.0, 0.25f, seconds, rate, 2), rate, 16));
         return f;
     }
-
-    std::unique_ptr<te::Engine> engine;
-    juce::File editFile;
-    std::unique_ptr<te::Edit> edit;
 };
 
 //==============================================================================

@@ -236,8 +236,8 @@ TEST_F (EngineTempoSequence, RemoveTempoKeepsTheFirstAndAsksTheRemapper)
         void remapEdit (te::TempoSequence& s) override          { beatsSeenAfter.push_back (s.toBeats (TimePosition::fromSeconds (6.0)).inBeats()); }
     } remapper;
 
-    seq->setEditRemapper (&remapper);
     addTempo (8.0, 60.0, 1.0f);
+    seq->setEditRemapper (&remapper);
 
     seq->removeTempo (0, true);
     EXPECT_EQ (seq->getNumTempos(), 2);
@@ -248,6 +248,7 @@ TEST_F (EngineTempoSequence, RemoveTempoKeepsTheFirstAndAsksTheRemapper)
     EXPECT_TRUE (remapper.beatsSeenBefore.empty());
     undo.undo();
     ASSERT_EQ (seq->getNumTempos(), 2);
+    EXPECT_TRUE (remapper.beatsSeenBefore.empty());   // an undo brings the contents back itself
 
     seq->removeTempo (1, true);
     ASSERT_EQ (remapper.beatsSeenBefore.size(), 1u);

@@ -56,7 +56,7 @@ namespace
 
 ChildRun::~ChildRun()
 {
-    if (childPid > 0)
+    if (childPid > 0 && ! endedStatus.has_value())
     {
         ::kill (childPid, SIGKILL);
         int status = 0;
@@ -110,14 +110,30 @@ bool ChildRun::start (const std::string& program, const std::vector<std::string>
     outFd = outPipe[0];
     errFd = errPipe[0];
     childPid = pid;
+    endedStatus.reset();
     result = {};
     result.started = true;
     return true;
 }
 
+bool ChildRun::isRunning()
+{
+    if (childPid <= 0 || endedStatus.has_value())
+        return false;
+
+    int status = 0;
+    if (::waitpid (childPid, &status, WNOHANG) == childPid)
+    {
+        endedStatus = status;
+        return false;
+    }
+
+    return true;
+}
+
 bool ChildRun::signal (int sig)
 {
-    return childPid > 0 && ::kill (childPid, sig) == 0;
+    return childPid > 0 && ! endedStatus.has_value() && ::kill (childPid, sig) == 0;
 }
 
 void ChildRun::drain (int waitMs)
@@ -184,6 +200,13 @@ ChildResult ChildRun::wait (int timeoutMs)
     for (;;)
     {
         drain (10);
+
+        if (endedStatus.has_value())
+        {
+            status = *endedStatus;
+            break;
+        }
+
         auto done = ::waitpid (childPid, &status, WNOHANG);
 
         if (done == childPid)
@@ -199,6 +222,7 @@ ChildResult ChildRun::wait (int timeoutMs)
     }
 
     childPid = -1;
+    endedStatus.reset();
 
     // Whatever is still in the pipes (a grandchild may keep them open: don't wait long).
     for (int i = 0; i < 50 && (outFd >= 0 || errFd >= 0); ++i)

@@ -47,6 +47,9 @@ namespace qtest
 
         int pid() const { return childPid; }
 
+        /** True while the child has not ended (it is reaped when it has). */
+        bool isRunning();
+
         /** Starts, waits and answers in one call. */
         static ChildResult run (const std::string& program, const std::vector<std::string>& args,
                                 const Environment& env = {}, int timeoutMs = 30000,
@@ -54,6 +57,7 @@ namespace qtest
 
     private:
         int childPid = -1;
+        std::optional<int> endedStatus;
         int outFd = -1, errFd = -1;
         ChildResult result;
 

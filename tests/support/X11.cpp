@@ -25,23 +25,40 @@ namespace
 
 VirtualDisplay::VirtualDisplay()
 {
-    // -displayfd makes the server pick a free display number and print it.
-    if (! server.start ("/usr/bin/Xvfb", { "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp" }))
-        return;
-
-    const auto until = juce::Time::getMillisecondCounter() + 20000;
-
-    while (juce::Time::getMillisecondCounter() < until)
+    // Display numbers from 200 up, away from the desktop's and the test command's own
+    // displays; a number whose lock file exists is taken. The server answers on stdout
+    // (-displayfd) once it is ready.
+    for (int attempt = 0; attempt < 50 && name.isEmpty(); ++attempt)
     {
-        auto out = juce::String (server.outputSoFar());
+        const int number = 200 + (int) (juce::Random::getSystemRandom().nextInt (700));
 
-        if (out.containsChar ('\n'))
-        {
-            name = ":" + out.upToFirstOccurrenceOf ("\n", false, false).trim();
+        if (juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+            continue;
+
+        if (! server.start ("/usr/bin/Xvfb", { ":" + std::to_string (number), "-displayfd", "1",
+                                               "-screen", "0", "1920x1080x24", "-nolisten", "tcp" }))
             return;
-        }
 
-        juce::Thread::sleep (20);
+        const auto until = juce::Time::getMillisecondCounter() + 20000;
+
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            auto out = juce::String (server.outputSoFar());
+
+            if (out.containsChar ('\n'))
+            {
+                name = ":" + out.upToFirstOccurrenceOf ("\n", false, false).trim();
+                break;
+            }
+
+            if (! server.isRunning())
+            {
+                server.wait (0);   // lost the number to another server: reap it, try the next
+                break;
+            }
+
+            juce::Thread::sleep (20);
+        }
     }
 }
 

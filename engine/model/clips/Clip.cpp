@@ -3,6 +3,8 @@
 #include "ClipIdentifiers.h"
 #include "../ClipTrack.h"
 #include "../Edit.h"
+#include "../AudioTrack.h"
+#include "../launcher/ClipSlot.h"
 
 namespace tracktion::engine
 {
@@ -54,6 +56,10 @@ ClipTrack* Clip::getClipTrack() const
 
 Track* Clip::getTrack() const
 {
+    // A clip in a launcher slot belongs to the slot's track, though not to its arrangement.
+    if (auto* slot = getClipSlot())
+        return &slot->track;
+
     return getClipTrack();
 }
 
@@ -189,7 +195,11 @@ void Clip::saveStateForTempoChange (const TempoSequence& ts)
     auto pos = getPosition();
     auto bps = ts.getBeatsPerSecondAt (pos.getStart());
     placeBeforeTempoChange = BeatPlace { ts.toBeats (pos.getStart()), ts.toBeats (pos.getEnd()),
-                                         BeatDuration::fromBeats (pos.getOffset().inSeconds() * bps) };
+                                         BeatDuration::fromBeats (pos.getOffset().inSeconds() * bps), {} };
+
+    // Audio that plays its file at its own speed starts at the same point of the file.
+    if (type == Type::wave && ! beatBasedLooping())
+        placeBeforeTempoChange->fileOffset = pos.getOffset();
 }
 
 void Clip::remapAfterTempoChange (const TempoSequence& ts)
@@ -202,7 +212,18 @@ void Clip::remapAfterTempoChange (const TempoSequence& ts)
 
     auto start = ts.toTime (place.start);
     auto bps = std::max (1.0e-6, ts.getBeatsPerSecondAt (start));
-    setPosition ({ { start, ts.toTime (place.end) }, TimeDuration::fromSeconds (place.offset.inBeats() / bps) });
+    ClipPosition next { { start, ts.toTime (place.end) },
+                        place.fileOffset ? *place.fileOffset : TimeDuration::fromSeconds (place.offset.inBeats() / bps) };
+
+    // A clip the change did not move keeps its exact values: a round trip through beats
+    // may differ in the last bits, which would be a change to save and undo.
+    auto old = getPosition();
+    auto moved = [] (double a, double b) { return std::abs (a - b) > 1.0e-9; };
+
+    if (moved (next.getStart().inSeconds(), old.getStart().inSeconds())
+         || moved (next.getEnd().inSeconds(), old.getEnd().inSeconds())
+         || moved (next.getOffset().inSeconds(), old.getOffset().inSeconds()))
+        setPosition (next);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TrackItem.h"
+#include "../Selectable.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -20,7 +21,8 @@ class TempoSequence;
     "length", "offset" in seconds), name, colour, sync type and looping are the tree's
     properties; every change goes through the edit's undo manager. */
 class Clip : public juce::ReferenceCountedObject,
-             public TrackItem
+             public TrackItem,
+             public Selectable
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<Clip>;
@@ -46,11 +48,12 @@ public:
 
     //==============================================================================
     /** The track whose tree holds the clip's tree; null once the clip (or its track) has
-        left the edit. */
+        left the edit, and for a clip in a launcher slot. */
     ClipTrack* getClipTrack() const;
+    /** The clip's track: its arrangement's, or its launcher slot's. */
     Track* getTrack() const;
-    /** The launcher slot that owns the clip; none while clips live only on tracks. */
-    ClipSlot* getClipSlot() const noexcept      { return nullptr; }
+    /** The launcher slot that holds the clip; null for a clip on a track's arrangement. */
+    ClipSlot* getClipSlot() const;
     juce::UndoManager* getUndoManager() const;
 
     /** Used by the owner when the clip's tree moves to another track. */
@@ -58,6 +61,7 @@ public:
 
     //==============================================================================
     juce::String getName() const;
+    juce::String getSelectableDescription() override    { return getName(); }
     void setName (const juce::String&);
 
     /** The clip's colour; transparent when it has none of its own. */
@@ -128,9 +132,10 @@ public:
     BeatDuration getLoopLengthBeats() const     { return getLoopRangeBeats().getLength(); }
 
     //==============================================================================
-    /** Launcher state; clips in the arrangement have none. */
-    virtual std::shared_ptr<LaunchHandle> getLaunchHandle()  { return {}; }
-    virtual FollowActions* getFollowActions()                { return nullptr; }
+    /** Launcher state of a clip in a slot (made on first use); clips in the arrangement
+        have none. */
+    virtual std::shared_ptr<LaunchHandle> getLaunchHandle();
+    virtual FollowActions* getFollowActions();
 
     //==============================================================================
     // Takes: clips that record several passes (wave clips) override these.
@@ -147,8 +152,13 @@ private:
     // the edit, so a clip that outlives its track never answers a dead one.
     ClipTrack* clipTrack;
 
-    struct BeatPlace { BeatPosition start, end; BeatDuration offset; };
+    // The offset of audio that is not stretched to the tempo stays in seconds of its file.
+    struct BeatPlace { BeatPosition start, end; BeatDuration offset; std::optional<TimeDuration> fileOffset; };
     std::optional<BeatPlace> placeBeforeTempoChange;
+
+    // Launcher state while the clip sits in a slot (see ClipLaunchHooks.cpp).
+    std::shared_ptr<LaunchHandle> launchHandle;
+    std::shared_ptr<FollowActions> followActions;
 };
 
 } // namespace tracktion::engine

@@ -1,6 +1,7 @@
 #include "SourceFileReference.h"
 #include "ClipIdentifiers.h"
 #include "../Edit.h"
+#include "../projects/ProjectManager.h"
 
 namespace tracktion::engine
 {
@@ -23,6 +24,13 @@ SourceFileReference::Context SourceFileReference::contextFor (Edit& edit)
 
     if (auto resolver = edit.filePathResolver)
         c.findProjectItemFile = [resolver] (ProjectItemID id) { return resolver (id.toString()); };
+    else
+        // Without a resolver of its own, an edit finds items in the projects its engine knows.
+        c.findProjectItemFile = [&projects = edit.engine.getProjectManager()] (ProjectItemID id)
+        {
+            auto item = projects.getProjectItem (id);
+            return item != nullptr ? item->getSourceFile() : juce::File();
+        };
 
     return c;
 }

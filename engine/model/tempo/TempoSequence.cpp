@@ -1,11 +1,14 @@
 #include "TempoSequence.h"
 
+#include "InternalTempoSequence.h"
 #include "SettingList.h"
+#include "TimeSigMath.h"
 #include "engine/model/EngineConstants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tracktion::engine
 {
@@ -51,6 +54,9 @@ void TempoSequence::syncObjects()
 //==============================================================================
 void TempoSequence::rebuildSections()
 {
+    auto before = std::move (sections);
+    auto beforeSigs = std::move (sigSections);
+    internalSequence.reset();
     sections.clear();
     sigSections.clear();
 
@@ -74,6 +80,7 @@ void TempoSequence::rebuildSections()
         s.startBeat = values[i].beat;
         s.startTime = time;
         s.bpm = values[i].bpm;
+        s.curve = values[i].curve;
         s.isLast = i + 1 == values.size();
 
         if (s.isLast)
@@ -130,6 +137,58 @@ void TempoSequence::rebuildSections()
         s.startBeat = std::max (s.startBeat, prev.startBeat);
         s.startBar = prev.startBar + (int) std::ceil ((s.startBeat - prev.startBeat) / prev.numerator - constants::beatEpsilon);
     }
+
+    if (shouldRemapEdit() && ! sameTiming (before, sections))
+        remapEditAcross (std::move (before), std::move (beforeSigs));
+}
+
+std::shared_ptr<const tempo::Sequence> TempoSequence::getInternalSequence() const
+{
+    if (internalSequence == nullptr)
+        internalSequence = std::make_shared<const tempo::Sequence> (*this);
+
+    return internalSequence;
+}
+
+bool TempoSequence::shouldRemapEdit() const
+{
+    // An undo or redo brings the contents back with the map, in the same transaction.
+    return editRemapper != nullptr && ! remapSuppressed && ! remapping
+            && ! (undoManager != nullptr && undoManager->isPerformingUndoRedo());
+}
+
+bool TempoSequence::sameTiming (const std::vector<TempoSection>& a, const std::vector<TempoSection>& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        auto& x = a[i];
+        auto& y = b[i];
+
+        if (x.startBeat != y.startBeat || x.bpm != y.bpm || x.endBpm != y.endBpm
+             || x.isStep != y.isStep || (! x.isStep && x.curve != y.curve))
+            return false;
+    }
+
+    return true;
+}
+
+void TempoSequence::remapEditAcross (std::vector<TempoSection> before, std::vector<SigSection> beforeSigs)
+{
+    const juce::ScopedValueSetter<bool> busy (remapping, true);
+
+    // The remapper reads the old places through this sequence: it answers with the old
+    // map until they are saved.
+    std::swap (sections, before);
+    std::swap (sigSections, beforeSigs);
+    editRemapper->savePreChangeState (*this);
+    std::swap (sections, before);
+    std::swap (sigSections, beforeSigs);
+
+    editRemapper->remapEdit (*this);
+    internalSequence.reset();   // a copy made while the old map answered would be wrong
 }
 
 double TempoSequence::areaTo (const TempoSection& s, double x)
@@ -211,9 +270,7 @@ const TempoSequence::TempoSection& TempoSequence::sectionForBeat (double b) cons
 
 const TempoSequence::SigSection& TempoSequence::sigSectionForBeat (double b) const
 {
-    auto it = std::upper_bound (sigSections.begin(), sigSections.end(), b + constants::beatEpsilon,
-                                [] (double x, const SigSection& s) { return x < s.startBeat; });
-    return it == sigSections.begin() ? sigSections.front() : *std::prev (it);
+    return time_sig_math::atBeat (sigSections, b);
 }
 
 //==============================================================================
@@ -257,30 +314,14 @@ BarsAndBeats TempoSequence::toBarsAndBeats (TimePosition t) const
     return toBarsAndBeats (toBeats (t));
 }
 
-BarsAndBeats TempoSequence::toBarsAndBeats (BeatPosition beatPos) const
+BarsAndBeats TempoSequence::toBarsAndBeats (BeatPosition b) const
 {
-    const double b = beatPos.inBeats();
-    auto& s = sigSectionForBeat (b);
-    const double rel = b - s.startBeat;
-
-    // A beat a hair before a bar line (the rounding of a time conversion) is on it.
-    const int barsIn = (int) std::floor ((rel + constants::beatEpsilon) / s.numerator);
-
-    BarsAndBeats result;
-    result.bars = s.startBar + barsIn;
-    result.beats = BeatDuration::fromBeats (std::max (0.0, rel - barsIn * (double) s.numerator));
-    result.numerator = s.numerator;
-    result.denominator = s.denominator;
-    return result;
+    return time_sig_math::toBarsAndBeats (sigSections, b.inBeats());
 }
 
 BeatPosition TempoSequence::toBeats (BarsAndBeats bb) const
 {
-    auto it = std::upper_bound (sigSections.begin(), sigSections.end(), bb.bars,
-                                [] (int bar, const SigSection& s) { return bar < s.startBar; });
-    auto& s = it == sigSections.begin() ? sigSections.front() : *std::prev (it);
-
-    return BeatPosition::fromBeats (s.startBeat + (bb.bars - s.startBar) * (double) s.numerator + bb.beats.inBeats());
+    return BeatPosition::fromBeats (time_sig_math::toBeats (sigSections, bb));
 }
 
 //==============================================================================
@@ -344,15 +385,11 @@ void TempoSequence::removeTempo (int index, bool remapEdit)
     if (index <= 0 || index >= tempos.size())
         return;
 
-    auto* remapper = remapEdit ? editRemapper : nullptr;
-
-    if (remapper != nullptr)
-        remapper->savePreChangeState (*this);
+    std::optional<ScopedNoEditRemap> keepSeconds;
+    if (! remapEdit)
+        keepSeconds.emplace (*this);
 
     state.removeChild (tempos[index]->state, undoManager);
-
-    if (remapper != nullptr)
-        remapper->remapEdit (*this);
 }
 
 //==============================================================================

@@ -5,7 +5,10 @@
 #include "TreeChildListener.h"
 #include "engine/model/automation/CurveLaw.h"
 
+#include <memory>
 #include <vector>
+
+namespace tracktion::engine::tempo { class Sequence; }
 
 namespace tracktion::engine
 {
@@ -64,8 +67,8 @@ public:
     TempoSetting::Ptr insertTempo (TimePosition);
     TempoSetting::Ptr insertTempo (BeatPosition, double bpm, float curve);
 
-    /** Removes a tempo point; the first one stays. With remapEdit, the edit remapper (when
-        one is set) keeps the edit's contents on their beats across the change. */
+    /** Removes a tempo point; the first one stays. Without remapEdit the edit's contents
+        keep their seconds instead of their beats (see setEditRemapper). */
     void removeTempo (int index, bool remapEdit);
 
     //==============================================================================
@@ -102,8 +105,18 @@ public:
     double getBpmAt (BeatPosition b) const           { return getBpmAt (toTime (b)); }
     double getBeatsPerSecondAt (TimePosition t) const { return getBpmAt (t) / 60.0; }
 
+    /** A fixed copy of the map as it is now, for the audio thread (see tempo::Sequence).
+        The same copy is answered until the map changes. Message thread only. */
+    std::shared_ptr<const tempo::Sequence> getInternalSequence() const;
+
     //==============================================================================
-    /** Keeps the edit's contents on their beats when the map changes: the edit sets one. */
+    /** Keeps the edit's contents on their beats when the map changes: the edit sets one.
+        Any change of the map's timing (a verb here, a setting's setter, a direct change of
+        the tree) calls it synchronously, inside the transaction of the change: first
+        savePreChangeState while this sequence still answers with the map as it was, then
+        remapEdit with the new map. Undo and redo do not call it (the transaction restores
+        the contents itself), nor do changes that leave every time where it was (e.g. a
+        time signature: beats and seconds are the same under any signature). */
     struct EditRemapper
     {
         virtual ~EditRemapper() = default;
@@ -113,11 +126,21 @@ public:
 
     void setEditRemapper (EditRemapper* r)           { editRemapper = r; }
 
+    /** While one exists, changes of the map leave the edit's contents at their seconds. */
+    struct ScopedNoEditRemap
+    {
+        explicit ScopedNoEditRemap (TempoSequence& s) : seq (s), was (s.remapSuppressed) { seq.remapSuppressed = true; }
+        ~ScopedNoEditRemap()                          { seq.remapSuppressed = was; }
+        TempoSequence& seq;
+        const bool was;
+    };
+
 private:
     struct TempoSection
     {
         double startBeat = 0, startTime = 0, beatLength = 0, timeLength = 0;
         double bpm = 0, endBpm = 0, area = 0;   // area: mean bpm over the section
+        double curve = 0;
         bool isStep = true, isLast = true;
         curvelaw::Shape shape;                   // over x = 0..1 of the section's time
     };
@@ -137,8 +160,10 @@ private:
     std::vector<TempoSection> sections;
     std::vector<SigSection> sigSections;
     EditRemapper* editRemapper = nullptr;
+    bool remapSuppressed = false, remapping = false;
     mutable TempoSetting::Ptr fallbackTempo;
     mutable TimeSigSetting::Ptr fallbackTimeSig;
+    mutable std::shared_ptr<const tempo::Sequence> internalSequence;
 
     TempoSetting* getFallbackTempo() const;
     TimeSigSetting* getFallbackTimeSig() const;
@@ -146,6 +171,9 @@ private:
     void ensureDefaults();
     void syncObjects();
     void rebuildSections();
+    bool shouldRemapEdit() const;
+    static bool sameTiming (const std::vector<TempoSection>&, const std::vector<TempoSection>&);
+    void remapEditAcross (std::vector<TempoSection> before, std::vector<SigSection> beforeSigs);
     const TempoSection& sectionForTime (double) const;
     const TempoSection& sectionForBeat (double) const;
     const SigSection& sigSectionForBeat (double) const;

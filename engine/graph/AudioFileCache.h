@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+namespace tracktion::engine
+{
+
+/** The engine's audio-file cache: a source file decoded once, resampled to a render
+    rate and kept in memory, so the audio thread only ever copies samples. Loading
+    happens while a graph is built (never on the audio thread). A read that fails counts
+    in getNumFailedReads, which only grows, so a render can tell afterwards that some
+    of its source audio could not be read. */
+class AudioFileCache
+{
+public:
+    explicit AudioFileCache (juce::AudioFormatManager&);
+    ~AudioFileCache();
+
+    using Buffer = std::shared_ptr<const juce::AudioBuffer<float>>;
+
+    /** The file's audio at a rate (two channels at most; mono stays mono). Null when the
+        file cannot be read; a file that exists but fails to decode counts as a failed read. */
+    Buffer getAudioAtRate (const juce::File&, double sampleRate);
+
+    /** Reads that failed since the engine started. */
+    int getNumFailedReads() const noexcept          { return failedReads.load(); }
+    /** Counts one failed read (a reader that gave up, a guarded read that faulted). */
+    void noteFailedRead() noexcept                  { ++failedReads; }
+
+    /** Forgets every decoded file (their memory is freed once no graph uses them). */
+    void clear();
+
+private:
+    struct Key
+    {
+        juce::String path;
+        juce::int64 modTime = 0, size = 0;
+        double rate = 0;
+        bool operator< (const Key& o) const
+        {
+            return std::tie (path, modTime, size, rate) < std::tie (o.path, o.modTime, o.size, o.rate);
+        }
+    };
+
+    juce::AudioFormatManager& formats;
+    std::mutex lock;
+    std::map<Key, std::weak_ptr<const juce::AudioBuffer<float>>> entries;
+    std::atomic<int> failedReads { 0 };
+
+    Buffer load (const juce::File&, double sampleRate);
+    static Buffer finish (juce::AudioBuffer<float>&& raw, double fileRate, double sampleRate);
+    static void resample (const juce::AudioBuffer<float>& in, double ratio, juce::AudioBuffer<float>& out);
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFileCache)
+};
+
+} // namespace tracktion::engine

@@ -1,0 +1,499 @@
+#include "EditRenderGraph.h"
+
+#include "../model/AudioTrack.h"
+#include "../model/Edit.h"
+#include "../model/EditTracks.h"
+#include "../model/FolderTrack.h"
+#include "../model/racks/RackInstance.h"
+#include "../model/automation/CurveLaw.h"
+#include "../model/clips/MidiClip.h"
+#include "../model/clips/StepClip.h"
+#include "../plugins/AuxReturnPlugin.h"
+#include "../plugins/AuxSendPlugin.h"
+#include "../plugins/VCAPlugin.h"
+#include "../plugins/VolumeAndPanPlugin.h"
+#include "AudioFileCache.h"
+
+namespace tracktion::engine
+{
+
+std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Options& options)
+{
+    std::unique_ptr<EditRenderGraph> g (new EditRenderGraph (edit, options));
+    g->createNodes();
+    g->initialisePlugins();
+    g->chooseModes();
+    g->connect();
+    g->sortNodes();
+    g->computeLatencies();
+    g->collectAutomation();
+    g->prepare();
+    g->makeLevels();
+    return g;
+}
+
+EditRenderGraph::EditRenderGraph (Edit& e, const Options& o) : edit (e), options (o)
+{
+    options.sampleRate = std::max (1.0, options.sampleRate);
+    options.maxBlockSize = std::max (1, options.maxBlockSize);
+}
+
+EditRenderGraph::~EditRenderGraph()
+{
+    workers.reset();
+
+    // Automation moved the values only for the render: give them back their own.
+    for (auto& a : automation)
+        a.param->setValueFromAutomation (a.param->getCurrentBaseValue());
+
+    for (auto* p : plugins)
+        if (p->isInitialised())
+            p->baseClassDeinitialise();
+}
+
+//==============================================================================
+void EditRenderGraph::createNodes()
+{
+    edit.updateMuteSoloStatuses();
+    auto all = getAllTracks (edit);
+
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* t = all.getUnchecked (i);
+
+        if (! options.includeAllTracks && ! options.tracksToInclude[i])
+            continue;
+        if (! t->isProcessing (true))
+            continue;
+
+        auto* folder = dynamic_cast<FolderTrack*> (t);
+        auto* audio = dynamic_cast<AudioTrack*> (t);
+
+        if (audio == nullptr && (folder == nullptr || ! folder->isSubmixFolder()))
+            continue;
+
+        auto node = std::make_unique<GraphNode>();
+        node->track = t;
+        node->audioTrack = audio;
+        node->behaviour = &edit.engine.getEngineBehaviour();
+        node->takeLiveMidi = audio != nullptr;
+        addSteps (*node, t->pluginList, options.usePlugins);
+
+        for (auto* p = t->getParentFolderTrack(); p != nullptr; p = p->getParentFolderTrack())
+            if (auto* vca = p->getVCAPlugin(); vca != nullptr && p->isProcessing (true))
+            {
+                node->vcas.push_back (vca);
+                plugins.addIfNotAlreadyThere (vca);
+            }
+
+        if (audio != nullptr)
+            addClips (*node);
+
+        nodes.push_back (std::move (node));
+    }
+
+    auto master = std::make_unique<GraphNode>();
+    master->behaviour = &edit.engine.getEngineBehaviour();
+    addMasterSteps (*master);
+    nodes.push_back (std::move (master));
+}
+
+void EditRenderGraph::addSteps (GraphNode& node, PluginList& list, bool usePlugins)
+{
+    if (! usePlugins)
+        return;
+
+    for (auto* p : list)
+    {
+        if (! p->isEnabled() || ! p->isProcessingEnabled() || dynamic_cast<VCAPlugin*> (p) != nullptr)
+            continue;
+
+        GraphNode::Step s;
+        s.plugin = p;
+
+        if (auto* send = dynamic_cast<AuxSendPlugin*> (p))
+        {
+            s.kind = GraphNode::Step::Kind::send;
+            s.send = send;
+            s.bus = send->getBusNumber();
+        }
+        else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
+        {
+            s.kind = GraphNode::Step::Kind::returnBus;
+            s.bus = ret->getBusNumber();
+        }
+        else if (auto* rackInstance = dynamic_cast<RackInstance*> (p))
+        {
+            s.kind = GraphNode::Step::Kind::rack;
+            s.rack = std::make_unique<RackRenderer>();
+            if (! s.rack->prepare (*rackInstance, options.maxBlockSize))
+                continue;
+            for (auto* inner : s.rack->getPlugins())
+                plugins.addIfNotAlreadyThere (inner);
+        }
+
+        node.steps.push_back (std::move (s));
+        plugins.addIfNotAlreadyThere (p);
+    }
+}
+
+void EditRenderGraph::addMasterSteps (GraphNode& master)
+{
+    if (! options.useMasterPlugins)
+        return;
+
+    addSteps (master, edit.getMasterPluginList(), true);
+
+    if (auto* vol = edit.getMasterVolumePlugin(); vol != nullptr && ! plugins.contains (vol))
+    {
+        GraphNode::Step s;
+        s.plugin = vol;
+        master.steps.push_back (std::move (s));
+        plugins.add (vol);
+    }
+}
+
+void EditRenderGraph::addClips (GraphNode& node)
+{
+    auto& cache = edit.engine.getAudioFileCache();
+
+    for (auto* c : node.audioTrack->getClips())
+    {
+        if (c->isMuted() || (! options.allowedClips.isEmpty() && ! options.allowedClips.contains (c)))
+            continue;
+
+        if (auto* audio = dynamic_cast<AudioClipBase*> (c))
+        {
+            AudioClipPlayer player;
+            if (player.prepare (*audio, cache, options.sampleRate))
+                node.clips.push_back (std::move (player));
+        }
+        else if (auto* midi = dynamic_cast<MidiClip*> (c))
+        {
+            node.midi.addClip (*midi, edit.tempoSequence, options.sampleRate);
+        }
+        else if (auto* step = dynamic_cast<StepClip*> (c))
+        {
+            node.midi.addClip (*step, edit.tempoSequence, options.sampleRate);
+        }
+    }
+
+    node.midi.finalise();
+}
+
+void EditRenderGraph::chooseModes()
+{
+    auto& behaviour = edit.engine.getEngineBehaviour();
+
+    for (auto& n : nodes)
+    {
+        if (n->track == nullptr)
+            continue;
+
+        bool muted = ! n->track->isAudible();
+
+        if (muted && n->audioTrack != nullptr && behaviour.shouldTrackFeedDestinationTrackWhenSilenced (*n->audioTrack))
+            muted = false;
+
+        if (! muted)
+            n->mode = GraphNode::Mode::normal;
+        else
+            n->mode = behaviour.shouldProcessMutedTracks() ? GraphNode::Mode::outputSilenced : GraphNode::Mode::skipped;
+
+        for (auto& s : n->steps)
+            if (s.kind == GraphNode::Step::Kind::send)
+                s.sendActive = ! s.send->isMute()
+                                 && (n->mode == GraphNode::Mode::normal
+                                     || (n->mode == GraphNode::Mode::outputSilenced
+                                         && behaviour.shouldProcessAuxSendWhenTrackIsMuted (*s.send)));
+    }
+}
+
+int EditRenderGraph::findNodeFor (const Track* t) const
+{
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i]->track == t && t != nullptr)
+            return (int) i;
+    return -1;
+}
+
+int EditRenderGraph::findDestination (const Track& t) const
+{
+    auto masterIndex = (int) nodes.size() - 1;
+
+    if (auto* audio = dynamic_cast<const AudioTrack*> (&t))
+    {
+        auto& out = audio->getOutput();
+
+        if (auto* dest = out.getDestinationTrack())
+            if (auto i = findNodeFor (dest); i >= 0)
+                return i;
+
+        // A named device: offline there is one output, the master's.
+        if (! out.usesDefaultAudioOut() && out.getDestinationTrack() == nullptr)
+            return masterIndex;
+    }
+
+    for (auto* p = t.getParentFolderTrack(); p != nullptr; p = p->getParentFolderTrack())
+        if (auto i = findNodeFor (p); i >= 0)
+            return i;
+
+    return masterIndex;
+}
+
+void EditRenderGraph::connect()
+{
+    for (auto& n : nodes)
+        if (n->track != nullptr)
+        {
+            n->destination = findDestination (*n->track);
+            GraphNode::Input in;
+            in.source = n.get();
+            nodes[(size_t) n->destination]->inputs.push_back (std::move (in));
+        }
+
+    for (auto& dest : nodes)
+        for (auto& r : dest->steps)
+            if (r.kind == GraphNode::Step::Kind::returnBus)
+                for (auto& src : nodes)
+                    for (size_t i = 0; i < src->steps.size(); ++i)
+                        if (src->steps[i].kind == GraphNode::Step::Kind::send && src->steps[i].bus == r.bus && src.get() != dest.get())
+                        {
+                            GraphNode::Step::BusInput b;
+                            b.source = src.get();
+                            b.sendStep = (int) i;
+                            r.busInputs.push_back (std::move (b));
+                        }
+}
+
+void EditRenderGraph::sortNodes()
+{
+    // Every node after the nodes that feed it (outputs and sends); nodes caught in a loop
+    // of routing keep their list order and hear the other side one block late.
+    auto feeds = [] (const GraphNode& src, const GraphNode& dest)
+    {
+        for (auto& in : dest.inputs)
+            if (in.source == &src)
+                return true;
+        for (auto& s : dest.steps)
+            for (auto& b : s.busInputs)
+                if (b.source == &src)
+                    return true;
+        return false;
+    };
+
+    std::vector<bool> done (nodes.size(), false);
+
+    while (order.size() < nodes.size())
+    {
+        bool progressed = false;
+
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            if (done[i])
+                continue;
+
+            bool ready = true;
+            for (size_t j = 0; j < nodes.size() && ready; ++j)
+                if (! done[j] && j != i && feeds (*nodes[j], *nodes[i]))
+                    ready = false;
+
+            if (ready)
+            {
+                done[i] = true;
+                order.push_back (nodes[i].get());
+                progressed = true;
+            }
+        }
+
+        if (! progressed)
+            for (size_t i = 0; i < nodes.size(); ++i)
+                if (! done[i])
+                {
+                    done[i] = true;
+                    order.push_back (nodes[i].get());
+                    break;
+                }
+    }
+}
+
+void EditRenderGraph::computeLatencies()
+{
+    std::vector<GraphNode*> processed;
+    auto isBefore = [&processed] (const GraphNode* n) { return std::find (processed.begin(), processed.end(), n) != processed.end(); };
+
+    for (auto* n : order)
+    {
+        int cumulative = 0;
+        for (auto& s : n->steps)
+        {
+            s.latencyBefore = cumulative;
+            cumulative += s.latency;
+        }
+
+        int in = 0;
+        for (auto& i : n->inputs)
+            if (isBefore (i.source))
+                in = std::max (in, i.source->outLatency);
+
+        for (auto& s : n->steps)
+            for (auto& b : s.busInputs)
+                if (isBefore (b.source))
+                    in = std::max (in, b.source->steps[(size_t) b.sendStep].sendLatency - s.latencyBefore);
+
+        n->inLatency = in;
+        n->outLatency = in + cumulative;
+
+        for (auto& s : n->steps)
+            s.sendLatency = in + s.latencyBefore;
+
+        for (auto& i : n->inputs)
+            i.delay.prepare (2, isBefore (i.source) ? in - i.source->outLatency : 0);
+
+        for (auto& s : n->steps)
+            for (auto& b : s.busInputs)
+                b.delay.prepare (2, isBefore (b.source) ? in + s.latencyBefore - b.source->steps[(size_t) b.sendStep].sendLatency : 0);
+
+        processed.push_back (n);
+    }
+
+    latency = nodes.back()->outLatency;
+}
+
+void EditRenderGraph::collectAutomation()
+{
+    for (auto& n : nodes)
+    {
+        auto addFor = [&] (Plugin* p)
+        {
+            for (auto* param : p->getAutomatableParameters())
+                if (param->hasAutomationPoints())
+                    automation.push_back ({ param, param->getCurve().getPoints(), n->inLatency });
+        };
+
+        for (auto& s : n->steps)
+        {
+            addFor (s.plugin);
+            if (s.rack != nullptr)
+                for (auto* inner : s.rack->getPlugins())
+                    addFor (inner);
+        }
+        for (auto* v : n->vcas)
+            addFor (v);
+    }
+}
+
+void EditRenderGraph::initialisePlugins()
+{
+    // Automated values start where their curves are at the start, so that a fader's first
+    // ramp does not begin from the unautomated value.
+    for (auto* p : plugins)
+        for (auto* param : p->getAutomatableParameters())
+            if (param->hasAutomationPoints())
+                param->setValueFromAutomation (Automation { param, param->getCurve().getPoints(), 0 }.valueAt (0.0));
+
+    PluginInitialisationInfo info { TimePosition(), options.sampleRate, options.maxBlockSize };
+
+    for (auto* p : plugins)
+    {
+        p->baseClassInitialise (info);
+        p->reset();
+    }
+
+    // Latency is known once a plug-in is prepared at the graph's rate.
+    for (auto& n : nodes)
+        for (auto& s : n->steps)
+            if (s.kind == GraphNode::Step::Kind::plugin)
+                s.latency = std::max (0, (int) std::llround (s.plugin->getLatencySeconds() * options.sampleRate));
+}
+
+void EditRenderGraph::prepare()
+{
+    for (auto& n : nodes)
+        n->allocate (options.maxBlockSize);
+}
+
+void EditRenderGraph::makeLevels()
+{
+    std::vector<std::pair<GraphNode*, size_t>> levelOf;
+    auto find = [&] (const GraphNode* n) -> std::optional<size_t>
+    {
+        for (auto& [node, l] : levelOf)
+            if (node == n)
+                return l;
+        return std::nullopt;
+    };
+
+    for (auto* n : order)
+    {
+        size_t l = 0;
+        for (auto& in : n->inputs)
+            if (auto sl = find (in.source))
+                l = std::max (l, *sl + 1);
+        for (auto& s : n->steps)
+            for (auto& b : s.busInputs)
+                if (auto sl = find (b.source))
+                    l = std::max (l, *sl + 1);
+
+        levelOf.push_back ({ n, l });
+        if (levels.size() <= l)
+            levels.resize (l + 1);
+        levels[l].push_back (n);
+    }
+
+    bool anyParallel = std::any_of (levels.begin(), levels.end(), [] (auto& l) { return l.size() > 1; });
+
+    if (options.numThreads > 1 && anyParallel)
+        workers = std::make_unique<GraphWorkers> (options.numThreads - 1, [this] (GraphNode& n)
+        {
+            n.process (blockStart, blockLength, options.sampleRate, options.isRendering);
+        });
+}
+
+//==============================================================================
+float EditRenderGraph::Automation::valueAt (double x) const noexcept
+{
+    if (points.empty())
+        return param->getCurrentBaseValue();
+    if (x <= points.front().time.inSeconds())
+        return points.front().value;
+    if (x >= points.back().time.inSeconds() || points.size() == 1)
+        return points.back().value;
+
+    auto next = std::lower_bound (points.begin() + 1, points.end(), x,
+                                  [] (const AutomationCurve::Point& p, double t) { return p.time.inSeconds() < t; });
+    if (next == points.end())
+        return points.back().value;
+
+    auto& p = *std::prev (next);
+    return curvelaw::segmentValue (x, p.time.inSeconds(), p.value, p.curve, next->time.inSeconds(), next->value);
+}
+
+void EditRenderGraph::process (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStart) noexcept
+{
+    numSamples = std::min (numSamples, options.maxBlockSize);
+
+    // Parameters move once per block, to where their curve is at the block's end: the
+    // faders ramp across the block towards it.
+    for (auto& a : automation)
+        a.param->setValueFromAutomation (a.valueAt ((double) (graphStart + numSamples - a.latency) / options.sampleRate));
+
+    if (workers != nullptr)
+    {
+        blockStart = graphStart;
+        blockLength = numSamples;
+        for (auto& level : levels)
+            workers->processLevel (level.data(), (int) level.size());
+    }
+    else
+    {
+        for (auto* n : order)
+            n->process (graphStart, numSamples, options.sampleRate, options.isRendering);
+    }
+
+    auto& out = nodes.back()->getOutput();
+    for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
+        dest.copyFrom (ch, destStart, out, ch, 0, numSamples);
+}
+
+} // namespace tracktion::engine

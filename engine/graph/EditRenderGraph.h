@@ -1,0 +1,102 @@
+#pragma once
+
+#include "GraphNode.h"
+#include "GraphWorkers.h"
+#include "../model/automation/AutomationCurve.h"
+
+#include <memory>
+#include <vector>
+
+namespace tracktion::engine
+{
+class Edit;
+class Clip;
+class AutomatableParameter;
+class PluginList;
+
+/** The audio graph of an edit, the one design behind playback and offline rendering.
+    build() runs on the message thread: it reads the edit (routing, mute and solo through
+    the engine's behaviour hooks, clips, plug-ins, automation), decodes the sources,
+    prepares the plug-ins and sizes every buffer. process() then runs on one audio thread
+    and never allocates, locks or waits.
+
+    Positions given to process() are graph samples. Paths with plug-in latency are
+    aligned by delaying the shorter ones, so the whole graph has one latency: the output
+    of the block at graph sample s is the edit's sound at s - getLatencySamples(). */
+class EditRenderGraph
+{
+public:
+    struct Options
+    {
+        double sampleRate = 44100.0;
+        int maxBlockSize = 512;
+        /** Every track, or only those whose bits are set (over the edit's list of all tracks). */
+        bool includeAllTracks = true;
+        juce::BigInteger tracksToInclude;
+        bool usePlugins = true;
+        bool useMasterPlugins = true;
+        /** When not empty, only these clips play. */
+        juce::Array<Clip*> allowedClips;
+        bool isRendering = false;
+        /** Threads that process independent nodes of a block together (the calling
+            thread counts as one). */
+        int numThreads = 1;
+    };
+
+    /** Builds the graph (message thread). */
+    static std::unique_ptr<EditRenderGraph> build (Edit&, const Options&);
+    ~EditRenderGraph();
+
+    /** Renders a block of up to maxBlockSize samples into the first two channels of dest
+        (replacing what was there). Audio thread. */
+    void process (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStartSample = 0) noexcept;
+
+    int getLatencySamples() const noexcept          { return latency; }
+    double getSampleRate() const noexcept           { return options.sampleRate; }
+    int getMaxBlockSize() const noexcept            { return options.maxBlockSize; }
+    int getNumNodes() const noexcept                { return (int) nodes.size(); }
+    /** The plug-ins the graph prepared and runs. */
+    const juce::Array<Plugin*>& getPlugins() const noexcept  { return plugins; }
+
+private:
+    struct Automation
+    {
+        AutomatableParameter* param = nullptr;
+        std::vector<AutomationCurve::Point> points;
+        int latency = 0;
+        float valueAt (double seconds) const noexcept;
+    };
+
+    explicit EditRenderGraph (Edit&, const Options&);
+
+    Edit& edit;
+    Options options;
+    std::vector<std::unique_ptr<GraphNode>> nodes;   // the master is the last
+    std::vector<GraphNode*> order;
+    std::vector<std::vector<GraphNode*>> levels;     // nodes that only need earlier levels
+    std::unique_ptr<GraphWorkers> workers;
+    juce::int64 blockStart = 0;
+    int blockLength = 0;
+    std::vector<Automation> automation;
+    juce::Array<Plugin*> plugins;
+    int latency = 0;
+
+    void createNodes();
+    void addSteps (GraphNode&, PluginList&, bool usePlugins);
+    void addMasterSteps (GraphNode&);
+    void addClips (GraphNode&);
+    void chooseModes();
+    void connect();
+    void sortNodes();
+    void computeLatencies();
+    void initialisePlugins();
+    void prepare();
+    void makeLevels();
+    void collectAutomation();
+    int findNodeFor (const Track*) const;
+    int findDestination (const Track&) const;
+
+    JUCE_DECLARE_NON_COPYABLE (EditRenderGraph)
+};
+
+} // namespace tracktion::engine

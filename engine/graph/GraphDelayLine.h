@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace tracktion::engine
+{
+
+/** A fixed delay for one connection of the render graph, so that paths of different
+    plug-in latency meet in line. Memory is taken in prepare (message thread); process
+    only moves samples. */
+class GraphDelayLine
+{
+public:
+    void prepare (int numChannels, int delaySamples)
+    {
+        delay = std::max (0, delaySamples);
+        ring.setSize (numChannels, delay + 1);
+        ring.clear();
+        writePos = 0;
+    }
+
+    int getDelay() const noexcept       { return delay; }
+
+    /** Adds the source, delayed, into the destination (gain applied). */
+    void processAdding (const juce::AudioBuffer<float>& src, juce::AudioBuffer<float>& dest, int numSamples, float gain = 1.0f) noexcept
+    {
+        auto numCh = std::min (dest.getNumChannels(), src.getNumChannels());
+
+        if (delay == 0)
+        {
+            for (int ch = 0; ch < numCh; ++ch)
+                dest.addFrom (ch, 0, src, ch, 0, numSamples, gain);
+            return;
+        }
+
+        auto size = ring.getNumSamples();
+        int pos = writePos;
+
+        for (int ch = 0; ch < numCh; ++ch)
+        {
+            auto* r = ring.getWritePointer (ch);
+            auto* in = src.getReadPointer (ch);
+            auto* out = dest.getWritePointer (ch);
+            pos = writePos;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                r[pos] = in[i];
+                auto readPos = pos + 1 == size ? 0 : pos + 1;   // the oldest sample: delay samples ago
+                out[i] += gain * r[readPos];
+                pos = readPos;
+            }
+        }
+
+        writePos = pos;
+    }
+
+private:
+    juce::AudioBuffer<float> ring;
+    int delay = 0, writePos = 0;
+};
+
+} // namespace tracktion::engine

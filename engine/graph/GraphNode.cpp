@@ -1,0 +1,122 @@
+#include "GraphNode.h"
+
+#include "../model/AudioTrack.h"
+#include "../model/EngineBehaviour.h"
+#include "../model/EngineConstants.h"
+#include "../plugins/AuxSendPlugin.h"
+#include "../plugins/VCAPlugin.h"
+
+namespace tracktion::engine
+{
+
+void GraphNode::allocate (int maxBlockSize)
+{
+    buffer.setSize (2, maxBlockSize);
+    buffer.clear();
+    midiBuffer.reserve (std::max (1024, midi.size()));
+
+    for (auto& s : steps)
+        if (s.kind == Step::Kind::send)
+        {
+            s.sendBuffer.setSize (2, maxBlockSize);
+            s.sendBuffer.clear();
+        }
+}
+
+float GraphNode::getVCAGain() const noexcept
+{
+    float g = 1.0f;
+    for (auto* v : vcas)
+        g *= v->getGain();
+    return g;
+}
+
+void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRenderContext& rc) noexcept
+{
+    auto n = view.getNumSamples();
+
+    switch (s.kind)
+    {
+        case Step::Kind::plugin:
+            s.plugin->applyToBuffer (rc);
+            break;
+
+        case Step::Kind::rack:
+            s.rack->process (rc);
+            break;
+
+        case Step::Kind::send:
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::clear (s.sendBuffer.getWritePointer (ch), n);
+
+            if (! s.sendActive)
+                break;
+
+            auto gain = (float) juce::Decibels::decibelsToGain (volumeFaderPositionToDB (s.send->gainParam->getCurrentValue()), -999.0);
+            if (auto trim = behaviour->getAuxSendGainTrim (*s.send))
+                gain *= *trim;
+            if (s.send->invertPhase.get())
+                gain = -gain;
+
+            for (int ch = 0; ch < 2; ++ch)
+                s.sendBuffer.addFrom (ch, 0, view, ch, 0, n, gain);
+            break;
+        }
+
+        case Step::Kind::returnBus:
+            for (auto& in : s.busInputs)
+                in.delay.processAdding (in.source->steps[(size_t) in.sendStep].sendBuffer, view, n);
+            break;
+    }
+}
+
+void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering) noexcept
+{
+    // A view of the block's length, so plug-ins that look at the buffer's size see the block.
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, numSamples);
+    view.clear();
+
+    if (mode == Mode::skipped)
+    {
+        for (auto& s : steps)
+            if (s.kind == Step::Kind::send)
+                s.sendBuffer.clear (0, numSamples);
+        return;
+    }
+
+    for (auto& in : inputs)
+        in.delay.processAdding (in.source->getOutput(), view, numSamples);
+
+    auto time = graphStart - inLatency;
+
+    for (auto& c : clips)
+        c.renderAdding (time, numSamples, view);
+
+    midiBuffer.clear();
+    midi.addEventsForBlock (time, numSamples, sampleRate, midiBuffer);
+    if (takeLiveMidi && ! isRendering && audioTrack != nullptr)
+        audioTrack->takeLiveMidiMessages (midiBuffer);
+
+    PluginRenderContext rc;
+    rc.destBuffer = &view;
+    rc.isDestBufferClear = false;
+    rc.bufferStartSample = 0;
+    rc.bufferNumSamples = numSamples;
+    rc.bufferForMidiMessages = &midiBuffer;
+    rc.editTime = { TimePosition::fromSeconds ((double) time / sampleRate),
+                    TimePosition::fromSeconds ((double) (time + numSamples) / sampleRate) };
+    rc.isPlaying = true;
+    rc.isRendering = isRendering;
+
+    for (auto& s : steps)
+        runStep (s, view, rc);
+
+    if (! vcas.empty())
+        view.applyGain (getVCAGain());
+
+    if (mode == Mode::outputSilenced)
+        view.clear();
+}
+
+} // namespace tracktion::engine

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "AudioClipPlayer.h"
+#include "GraphDelayLine.h"
+#include "RackRenderer.h"
+#include "TrackMidiSequence.h"
+
+#include <memory>
+#include <vector>
+
+namespace tracktion::engine
+{
+class AudioTrack;
+class AuxSendPlugin;
+class EngineBehaviour;
+class Plugin;
+class Track;
+class VCAPlugin;
+
+/** One stage of the render graph: a track (audio track or submix folder) or the master.
+    Each block it sums its inputs (each delayed so that every path arrives with the same
+    latency), adds its clips, then runs its plug-ins in order; sends copy the signal at
+    their place in the list (before the fader: pre-fader), returns add their bus there.
+    Everything is sized when the graph is built: process() only moves samples. */
+class GraphNode
+{
+public:
+    enum class Mode
+    {
+        normal,          ///< heard
+        outputSilenced,  ///< processed (sends may still be heard) but its output is silent
+        skipped          ///< not processed at all
+    };
+
+    struct Step
+    {
+        enum class Kind { plugin, send, returnBus, rack };
+
+        struct BusInput
+        {
+            GraphNode* source = nullptr;
+            int sendStep = 0;
+            GraphDelayLine delay;
+        };
+
+        Kind kind = Kind::plugin;
+        Plugin* plugin = nullptr;
+        int latency = 0;            ///< the plug-in's own latency in samples
+        int latencyBefore = 0;      ///< the latency of the steps before this one
+
+        // Sends
+        AuxSendPlugin* send = nullptr;
+        bool sendActive = false;
+        int sendLatency = 0;        ///< the latency of the signal the send picks up
+        juce::AudioBuffer<float> sendBuffer;
+
+        // Racks
+        std::unique_ptr<RackRenderer> rack;
+
+        // Returns
+        int bus = -1;
+        std::vector<BusInput> busInputs;
+    };
+
+    struct Input
+    {
+        GraphNode* source = nullptr;
+        GraphDelayLine delay;
+    };
+
+    Track* track = nullptr;            ///< null for the master
+    AudioTrack* audioTrack = nullptr;
+    EngineBehaviour* behaviour = nullptr;
+    Mode mode = Mode::normal;
+    bool takeLiveMidi = false;
+    int destination = -1;              ///< index of the node this one feeds; -1 for none
+
+    std::vector<AudioClipPlayer> clips;
+    TrackMidiSequence midi;
+    std::vector<Step> steps;
+    std::vector<Input> inputs;
+    std::vector<VCAPlugin*> vcas;
+
+    int inLatency = 0, outLatency = 0;
+    juce::AudioBuffer<float> buffer;
+    MidiMessageArray midiBuffer;
+
+    /** Sizes every buffer for blocks of up to maxBlockSize samples. */
+    void allocate (int maxBlockSize);
+
+    /** Renders one block: graphStart is the graph's sample position, which for this node
+        is graphStart - inLatency on the timeline. */
+    void process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering) noexcept;
+
+    /** The block's output (the first numSamples of the buffer). */
+    const juce::AudioBuffer<float>& getOutput() const noexcept  { return buffer; }
+
+private:
+    void runStep (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&) noexcept;
+    float getVCAGain() const noexcept;
+};
+
+} // namespace tracktion::engine

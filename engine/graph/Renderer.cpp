@@ -1,0 +1,338 @@
+#include "Renderer.h"
+
+#include "AudioFileCache.h"
+#include "EditRenderGraph.h"
+#include "../model/EditTracks.h"
+
+namespace tracktion::engine
+{
+
+namespace renderer_detail
+{
+    // Blocks rendered per step of a task: small enough for a responsive progress and stop.
+    constexpr int blocksPerSlice = 64;
+}
+
+Renderer::Parameters::Parameters (Edit& e) : engine (&e.engine), edit (&e)
+{
+    time = { TimePosition(), TimePosition() + e.getLength() };
+    auto numTracks = getAllTracks (e).size();
+    if (numTracks > 0)
+        tracksToDo.setRange (0, numTracks, true);
+}
+
+//==============================================================================
+Renderer::RenderTask::RenderTask (const juce::String& desc, const Parameters& p, std::atomic<float>* progressTarget)
+    : ThreadPoolJobWithProgress (desc), params (p), progressToUpdate (progressTarget)
+{
+    if (params.edit != nullptr)
+        renderStatus = std::make_unique<Edit::ScopedRenderStatus> (*params.edit, false);
+}
+
+Renderer::RenderTask::~RenderTask()
+{
+    writer.reset();
+    graph.reset();
+}
+
+void Renderer::RenderTask::setProgress (float p)
+{
+    progress.store (p);
+    if (progressToUpdate != nullptr)
+        progressToUpdate->store (p, std::memory_order_release);
+}
+
+bool Renderer::RenderTask::fail (const juce::String& message)
+{
+    errorMessage = message;
+    writer.reset();
+    params.destFile.deleteFile();
+    return false;
+}
+
+juce::ThreadPoolJob::JobStatus Renderer::RenderTask::runJob()
+{
+    if (graph == nullptr && ! start())
+        return jobHasFinished;
+
+    if (shouldExit())
+    {
+        fail (TRANS("The render was stopped"));
+        return jobHasFinished;
+    }
+
+    if (framesDone < totalFrames)
+    {
+        if (! renderSlice())
+            return jobHasFinished;
+        if (framesDone < totalFrames)
+            return jobNeedsRunningAgain;
+    }
+
+    if (finish())
+        setProgress (1.0f);
+    return jobHasFinished;
+}
+
+bool Renderer::RenderTask::start()
+{
+    if (params.edit == nullptr || params.engine == nullptr)
+        return fail (TRANS("Nothing to render"));
+
+    auto rate = params.sampleRateForAudio > 0.0 ? params.sampleRateForAudio : 44100.0;
+    auto blockSize = juce::jlimit (16, 65536, params.blockSizeForAudio);
+    totalFrames = (juce::int64) std::llround (params.time.getLength().inSeconds() * rate);
+
+    if (totalFrames <= 0)
+        return fail (TRANS("The range to render is empty"));
+
+    auto& formats = params.engine->getAudioFormatManager();
+    auto* format = params.audioFormat;
+    if (format == nullptr)
+        format = formats.findFormatForFileExtension (params.destFile.getFileExtension());
+    if (format == nullptr || ! format->canDoStereo())
+        format = formats.findFormatForFileExtension (".wav");
+
+    bitsToWrite = params.bitDepth == 16 || params.bitDepth == 32 ? params.bitDepth : 24;
+    if (! format->getPossibleBitDepths().contains (bitsToWrite))
+        bitsToWrite = 24;
+
+    if (! params.destFile.getParentDirectory().createDirectory() || (params.destFile.exists() && ! params.destFile.deleteFile()))
+        return fail (TRANS("Couldn't write to the file") + ": " + params.destFile.getFullPathName());
+
+    auto stream = std::make_unique<juce::FileOutputStream> (params.destFile);
+    if (stream->failedToOpen())
+        return fail (TRANS("Couldn't open the file") + ": " + params.destFile.getFullPathName());
+
+    writer.reset (format->createWriterFor (stream.get(), rate, 2, bitsToWrite, {}, 0));
+    if (writer == nullptr)
+        return fail (TRANS("Couldn't write this kind of file") + ": " + params.destFile.getFullPathName());
+    stream.release();
+
+    // The graph reads the edit: build it on the message thread, or holding its lock.
+    EditRenderGraph::Options o;
+    o.sampleRate = rate;
+    o.maxBlockSize = blockSize;
+    o.includeAllTracks = false;
+    o.tracksToInclude = params.tracksToDo;
+    o.usePlugins = params.usePlugins;
+    o.useMasterPlugins = params.useMasterPlugins;
+    o.allowedClips = params.allowedClips;
+    o.isRendering = true;
+    o.numThreads = params.engine->getEngineBehaviour().getNumberOfCPUsToUseForAudio();
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        graph = EditRenderGraph::build (*params.edit, o);
+    }
+    else
+    {
+        const juce::MessageManagerLock mml (this);
+        if (! mml.lockWasGained())
+            return fail (TRANS("The render was stopped"));
+        graph = EditRenderGraph::build (*params.edit, o);
+    }
+
+    block.setSize (2, blockSize);
+    intBlock.setSize (2, std::max (blockSize, 4096));
+    keepInMemory = params.shouldNormalise || params.trimSilenceAtEnds;
+    if (keepInMemory)
+        whole.setSize (2, (int) totalFrames);
+
+    // The first latency samples are what was before the range; render past the end by as much.
+    framesToSkip = graph->getLatencySamples();
+    graphPosition = (juce::int64) std::llround (params.time.getStart().inSeconds() * rate);
+    setProgress (0.0f);
+    return true;
+}
+
+bool Renderer::RenderTask::renderSlice()
+{
+    auto blockSize = graph->getMaxBlockSize();
+
+    for (int b = 0; b < renderer_detail::blocksPerSlice && framesDone < totalFrames; ++b)
+    {
+        auto n = blockSize;
+        if (framesToSkip == 0)
+            n = (int) std::min<juce::int64> (n, totalFrames - framesDone);
+        else
+            n = (int) std::min<juce::int64> (n, framesToSkip);
+
+        graph->process (graphPosition, n, block);
+        graphPosition += n;
+
+        if (framesToSkip > 0)
+        {
+            framesToSkip -= n;
+            continue;
+        }
+
+        if (keepInMemory)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                whole.copyFrom (ch, (int) framesDone, block, ch, 0, n);
+        }
+        else
+        {
+            applyDither (block, n);
+            if (! write (block, n))
+                return false;
+        }
+
+        framesDone += n;
+    }
+
+    setProgress (std::min (0.999f, (float) ((double) framesDone / (double) totalFrames)));
+    return true;
+}
+
+bool Renderer::RenderTask::finish()
+{
+    if (keepInMemory)
+    {
+        auto frames = (int) totalFrames;
+        if (params.trimSilenceAtEnds)
+            frames = trimSilence (whole, frames);
+        if (params.shouldNormalise)
+            normalise (whole, frames, params.normaliseToLevelDb);
+
+        applyDither (whole, frames);
+        if (frames > 0 && ! write (whole, frames))
+            return false;
+    }
+
+    // Not every writer can flush part-way (and says so); closing it writes everything.
+    writer.reset();
+    if (! params.destFile.existsAsFile())
+        return fail (TRANS("Couldn't write to the file") + ": " + params.destFile.getFullPathName());
+
+    graph.reset();
+    return true;
+}
+
+void Renderer::RenderTask::applyDither (juce::AudioBuffer<float>& buf, int numSamples)
+{
+    if (! params.ditheringEnabled || bitsToWrite >= 32)
+        return;
+
+    // Triangular dither of one step of the written depth, so the rounding error is noise
+    // that does not follow the signal.
+    auto step = 1.0f / (float) (1 << (bitsToWrite - 1));
+
+    for (int ch = 0; ch < buf.getNumChannels(); ++ch)
+    {
+        auto* d = buf.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            d[i] += step * (ditherRandom.nextFloat() - ditherRandom.nextFloat());
+    }
+}
+
+bool Renderer::RenderTask::write (const juce::AudioBuffer<float>& buf, int numSamples)
+{
+    bool ok = true;
+
+    if (bitsToWrite >= 32)
+    {
+        ok = writer->writeFromAudioSampleBuffer (buf, 0, numSamples);
+    }
+    else
+    {
+        // Integer samples rounded to the nearest step of the depth (the writer itself would
+        // cut off the low bits), left-justified in 32 bits as writers take them.
+        auto scale = (double) (1 << (bitsToWrite - 1));
+        auto shift = 32 - bitsToWrite;
+        auto maxStep = (1 << (bitsToWrite - 1)) - 1;
+
+        for (int start = 0; start < numSamples && ok; start += intBlock.getNumSamples())
+        {
+            auto n = std::min (intBlock.getNumSamples(), numSamples - start);
+            const int* channels[3] = { nullptr, nullptr, nullptr };
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* in = buf.getReadPointer (ch, start);
+                auto* out = reinterpret_cast<int*> (intBlock.getWritePointer (ch));
+                for (int i = 0; i < n; ++i)
+                    out[i] = (int) ((unsigned) juce::jlimit (-maxStep - 1, maxStep, (int) std::lround (in[i] * scale)) << shift);
+                channels[ch] = out;
+            }
+
+            ok = writer->write (channels, n);
+        }
+    }
+
+    if (! ok)
+        return fail (TRANS("Couldn't write to the file") + ": " + params.destFile.getFullPathName());
+    return true;
+}
+
+//==============================================================================
+int Renderer::trimSilence (juce::AudioBuffer<float>& buf, int numFrames)
+{
+    auto threshold = juce::Decibels::decibelsToGain (silenceThresholdDb);
+    auto loud = [&] (int i)
+    {
+        for (int ch = 0; ch < buf.getNumChannels(); ++ch)
+            if (std::abs (buf.getSample (ch, i)) > threshold)
+                return true;
+        return false;
+    };
+
+    int first = 0, last = numFrames;
+    while (first < numFrames && ! loud (first))
+        ++first;
+    while (last > first && ! loud (last - 1))
+        --last;
+
+    auto kept = last - first;
+    if (first > 0 && kept > 0)
+        for (int ch = 0; ch < buf.getNumChannels(); ++ch)
+            std::memmove (buf.getWritePointer (ch), buf.getReadPointer (ch) + first, sizeof (float) * (size_t) kept);
+
+    return kept;
+}
+
+void Renderer::normalise (juce::AudioBuffer<float>& buf, int numFrames, float levelDb)
+{
+    auto peak = buf.getMagnitude (0, numFrames);
+    if (peak > 0.0f)
+        buf.applyGain (0, numFrames, juce::Decibels::decibelsToGain (levelDb) / peak);
+}
+
+//==============================================================================
+juce::File Renderer::renderToFile (const juce::String& taskDescription, const Parameters& params)
+{
+    auto task = render_utils::createRenderTask (params, taskDescription, nullptr, nullptr);
+    if (task == nullptr)
+        return {};
+
+    params.engine->getUIBehaviour().runTaskWithProgressBar (*task);
+
+    if (task->errorMessage.isNotEmpty())
+    {
+        params.engine->getUIBehaviour().showWarningMessage (task->errorMessage);
+        return {};
+    }
+
+    return params.destFile.existsAsFile() ? params.destFile : juce::File();
+}
+
+void Renderer::turnOffAllPlugins (Edit& edit)
+{
+    for (auto* p : edit.getAllPlugins())
+        while (p->isInitialised())
+            p->baseClassDeinitialise();
+}
+
+//==============================================================================
+std::unique_ptr<Renderer::RenderTask> render_utils::createRenderTask (const Renderer::Parameters& params, const juce::String& desc,
+                                                                      std::atomic<float>* progressToUpdate,
+                                                                      juce::AudioFormatWriter::ThreadedWriter::IncomingDataReceiver*)
+{
+    if (params.edit == nullptr || params.engine == nullptr || params.time.getLength().inSeconds() <= 0.0)
+        return {};
+
+    return std::make_unique<Renderer::RenderTask> (desc, params, progressToUpdate);
+}
+
+} // namespace tracktion::engine

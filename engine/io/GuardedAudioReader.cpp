@@ -1,0 +1,324 @@
+#include "GuardedAudioReader.h"
+
+#include "MappedReadGuard.h"
+
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace tracktion::engine
+{
+namespace guarded_audio_reader_detail
+{
+    // The mapped reader keeps its layout (where frame n lies in the file) protected; reads
+    // need it to stop each guarded step at a page boundary.
+    struct MappedReaderAccess : juce::MemoryMappedAudioFormatReader
+    {
+        static juce::int64 filePositionOf (const juce::MemoryMappedAudioFormatReader& r, juce::int64 sample) noexcept
+        {
+            return (r.*(&MappedReaderAccess::sampleToFilePos)) (sample);
+        }
+    };
+
+    // Channels getRange computes on the stack before handing results over.
+    constexpr int maxRangeChannels = 64;
+
+    static juce::MemoryMappedAudioFormatReader* createMappedReader (const juce::File& f)
+    {
+        juce::WavAudioFormat wav;
+
+        if (auto* r = wav.createMemoryMappedReader (f))
+            return r;
+
+        juce::AiffAudioFormat aiff;
+        return aiff.createMemoryMappedReader (f);
+    }
+
+    static void clearChannels (float* const* dest, int numDestChannels, int offset, int num) noexcept
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (dest[c] != nullptr)
+                std::memset (dest[c] + offset, 0, sizeof (float) * (size_t) num);
+    }
+}
+
+/** One mapping of the file: the reader and what the file really holds. */
+struct GuardedAudioReader::Mapping
+{
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> reader;
+    juce::int64 available = 0;      // frames inside the file, never more than the header claims
+    juce::int64 dataStart = 0;      // file position of frame 0
+    juce::int64 bytesPerFrame = 0;
+    juce::int64 pageSize = 4096;
+
+    /** Frames from startSample up to the next page boundary, at least one. */
+    juce::int64 framesInPage (juce::int64 startSample) const noexcept
+    {
+        auto position = dataStart + startSample * bytesPerFrame;
+        auto pageEnd = (position / pageSize + 1) * pageSize;
+        return juce::jmax ((juce::int64) 1, (pageEnd - position) / bytesPerFrame);
+    }
+};
+
+std::unique_ptr<GuardedAudioReader> GuardedAudioReader::open (const juce::File& f)
+{
+    std::unique_ptr<GuardedAudioReader> reader (new GuardedAudioReader (f));
+    auto m = reader->makeMapping();
+
+    if (m == nullptr)
+        return {};
+
+    reader->adoptFormatOf (*m);
+    reader->mapping.store (m.release());
+    return reader;
+}
+
+GuardedAudioReader::GuardedAudioReader (const juce::File& f) : file (f) {}
+
+GuardedAudioReader::~GuardedAudioReader()
+{
+    delete mapping.exchange (nullptr);
+}
+
+std::unique_ptr<GuardedAudioReader::Mapping> GuardedAudioReader::makeMapping()
+{
+    using namespace guarded_audio_reader_detail;
+
+    auto m = std::make_unique<Mapping>();
+    m->reader.reset (createMappedReader (file));
+
+    if (m->reader == nullptr || m->reader->numChannels == 0)
+        return {};
+
+    m->dataStart = MappedReaderAccess::filePositionOf (*m->reader, 0);
+    m->bytesPerFrame = MappedReaderAccess::filePositionOf (*m->reader, 1) - m->dataStart;
+    m->pageSize = juce::jmax ((juce::int64) 1, (juce::int64) sysconf (_SC_PAGESIZE));
+
+    if (m->bytesPerFrame <= 0)
+        return {};
+
+    auto inFile = juce::jmax ((juce::int64) 0, (file.getSize() - m->dataStart) / m->bytesPerFrame);
+    m->available = juce::jmin (inFile, m->reader->lengthInSamples);
+
+    if (m->available > 0 && ! m->reader->mapSectionOfFile ({ 0, m->available }))
+        return {};
+
+    if (m->available > 0)
+    {
+        auto mapped = m->reader->getMappedSection();
+
+        if (mapped.getStart() != 0)
+            return {};
+
+        m->available = juce::jmin (m->available, mapped.getEnd());
+    }
+
+    return m;
+}
+
+void GuardedAudioReader::adoptFormatOf (const Mapping& m)
+{
+    sampleRate = m.reader->sampleRate;
+    numChannels = (int) m.reader->numChannels;
+    bitsPerSample = (int) m.reader->bitsPerSample;
+    lengthInSamples = m.available;
+}
+
+void GuardedAudioReader::markFailed() noexcept
+{
+    // Failed first: a release that sees the request must also see reads turned away.
+    failed.store (true);
+    releaseWanted.store (true);
+}
+
+//==============================================================================
+bool GuardedAudioReader::read (juce::AudioBuffer<float>& dest, int destOffset, juce::int64 startSample, int numSamples) noexcept
+{
+    return read (dest.getArrayOfWritePointers(), dest.getNumChannels(), destOffset, startSample, numSamples);
+}
+
+bool GuardedAudioReader::read (float* const* dest, int numDestChannels, int destOffset,
+                               juce::int64 startSample, int numSamples) noexcept
+{
+    using namespace guarded_audio_reader_detail;
+
+    if (numSamples <= 0 || numDestChannels <= 0)
+        return true;
+
+    readsInFlight.fetch_add (1);
+    auto* m = failed.load() ? nullptr : mapping.load();
+    bool ok = m != nullptr;
+
+    if (! ok)
+    {
+        clearChannels (dest, numDestChannels, destOffset, numSamples);
+    }
+    else
+    {
+        // Frames outside the file are silence; the rest comes from the mapping.
+        auto first = juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, -startSample);
+        auto end = juce::jlimit (first, (juce::int64) numSamples, m->available - startSample);
+
+        clearChannels (dest, numDestChannels, destOffset, (int) first);
+        clearChannels (dest, numDestChannels, destOffset + (int) end, numSamples - (int) end);
+
+        if (end > first)
+        {
+            auto fileChannels = juce::jmin ((int) m->reader->numChannels, numDestChannels);
+            auto asInt = reinterpret_cast<int* const*> (dest);
+
+            ok = readMapped (*m, asInt, fileChannels, destOffset + (int) first,
+                             startSample + first, (int) (end - first));
+
+            if (! m->reader->usesFloatingPointData)
+                for (int c = 0; c < fileChannels; ++c)
+                    if (dest[c] != nullptr)
+                        juce::FloatVectorOperations::convertFixedToFloat (dest[c] + destOffset + first,
+                                                                          asInt[c] + destOffset + first,
+                                                                          1.0f / (float) 0x7fffffff, (int) (end - first));
+
+            for (int c = fileChannels; c < numDestChannels; ++c)
+                if (dest[c] != nullptr && dest[fileChannels - 1] != nullptr)
+                    std::memcpy (dest[c] + destOffset, dest[fileChannels - 1] + destOffset, sizeof (float) * (size_t) numSamples);
+        }
+    }
+
+    readsInFlight.fetch_sub (1);
+    return ok;
+}
+
+bool GuardedAudioReader::readMapped (const Mapping& m, int* const* dest, int numDestChannels, int destOffset,
+                                     juce::int64 startSample, int numSamples) noexcept
+{
+    // One guarded step per page, so that everything before a lost page is delivered.
+    for (int done = 0; done < numSamples;)
+    {
+        auto step = (int) juce::jmin ((juce::int64) (numSamples - done), m.framesInPage (startSample + done));
+        auto* reader = m.reader.get();
+        auto stepOffset = destOffset + done;
+        auto stepStart = startSample + done;
+
+        bool ran = mapped_read_guard::run ([&]
+        {
+            reader->readSamples (dest, numDestChannels, stepOffset, stepStart, step);
+        });
+
+        if (! ran)
+        {
+            for (int c = 0; c < numDestChannels; ++c)
+                if (dest[c] != nullptr)
+                    std::memset (dest[c] + stepOffset, 0, sizeof (int) * (size_t) (numSamples - done));
+
+            markFailed();
+            return false;
+        }
+
+        done += step;
+    }
+
+    return true;
+}
+
+bool GuardedAudioReader::getRange (juce::int64 startSample, juce::int64 numSamples,
+                                   juce::Range<float>* results, int numChannelsToRead) noexcept
+{
+    using namespace guarded_audio_reader_detail;
+
+    readsInFlight.fetch_add (1);
+    auto* m = failed.load() ? nullptr : mapping.load();
+    bool ok = m != nullptr;
+
+    if (ok)
+    {
+        auto start = juce::jlimit ((juce::int64) 0, m->available, startSample);
+        auto end = juce::jlimit (start, m->available, startSample + numSamples);
+        auto channels = juce::jlimit (0, juce::jmin (maxRangeChannels, (int) m->reader->numChannels), numChannelsToRead);
+        juce::Range<float> levels[maxRangeChannels];
+        auto* reader = m->reader.get();
+
+        if (end > start && channels > 0)
+            ok = mapped_read_guard::run ([&] { reader->readMaxLevels (start, end - start, levels, channels); });
+
+        if (ok)
+            for (int c = 0; c < numChannelsToRead; ++c)
+                results[c] = c < channels ? levels[c] : juce::Range<float>();
+    }
+
+    readsInFlight.fetch_sub (1);
+    return ok;
+}
+
+bool GuardedAudioReader::touchPages (juce::int64 startSample, juce::int64 numSamples) noexcept
+{
+    readsInFlight.fetch_add (1);
+    auto* m = failed.load() ? nullptr : mapping.load();
+    bool ok = m != nullptr;
+
+    if (ok)
+    {
+        auto end = juce::jlimit ((juce::int64) 0, m->available, startSample + numSamples);
+        auto* reader = m->reader.get();
+
+        for (auto s = juce::jmax ((juce::int64) 0, startSample); s < end; s += m->framesInPage (s))
+        {
+            if (! mapped_read_guard::run ([&] { reader->touchSample (s); }))
+            {
+                markFailed();
+                ok = false;
+                break;
+            }
+        }
+    }
+
+    readsInFlight.fetch_sub (1);
+    return ok;
+}
+
+//==============================================================================
+bool GuardedAudioReader::releaseReaderIfWanted()
+{
+    const std::lock_guard<std::mutex> lock (ownerLock);
+
+    if (! releaseWanted.load() || readsInFlight.load() != 0)
+        return false;
+
+    dropMapping();
+    return true;
+}
+
+void GuardedAudioReader::dropMapping()
+{
+    // Reads that start from here on see the failed mark and leave the mapping alone.
+    delete mapping.exchange (nullptr);
+    releaseWanted.store (false);
+}
+
+bool GuardedAudioReader::validate()
+{
+    const std::lock_guard<std::mutex> lock (ownerLock);
+
+    if (! failed.load() && mapping.load() != nullptr)
+        return true;
+
+    if (mapping.load() != nullptr)
+    {
+        // Failed reads are turned away, so the wait is only for reads already past the check.
+        while (readsInFlight.load() != 0)
+            std::this_thread::yield();
+
+        dropMapping();
+    }
+
+    auto m = makeMapping();
+
+    if (m == nullptr)
+        return false;
+
+    adoptFormatOf (*m);
+    mapping.store (m.release());
+    releaseWanted.store (false);
+    failed.store (false);
+    return true;
+}
+
+} // namespace tracktion::engine

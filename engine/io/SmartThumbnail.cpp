@@ -1,0 +1,86 @@
+#include "SmartThumbnail.h"
+
+#include "engine/model/Engine.h"
+
+namespace tracktion::engine
+{
+
+SmartThumbnail::SmartThumbnail (Engine& e, const AudioFile& f, juce::Component& c, Edit* ed)
+    : engine (e), component (&c), edit (ed),
+      thumb (sourceSamplesPerThumbnailSample, e.getAudioFormatManager(), e.getAudioThumbnailCache())
+{
+    thumb.addChangeListener (this);
+    setNewFile (f);
+}
+
+SmartThumbnail::~SmartThumbnail()
+{
+    thumb.removeChangeListener (this);
+}
+
+void SmartThumbnail::setNewFile (const AudioFile& f)
+{
+    if (f == file && thumb.getNumChannels() > 0 && ! isOutOfDate())
+        return;
+
+    file = f;
+    fileTimeWhenRead = file.getFile().getLastModificationTime();
+
+    // The file's time is part of its key in the cache, so peaks of an older version of
+    // the file are never taken for this one.
+    thumb.setSource (file.isNull() ? nullptr : new juce::FileInputSource (file.getFile(), true));
+}
+
+bool SmartThumbnail::isOutOfDate() const
+{
+    return ! file.isNull() && file.getFile().getLastModificationTime() != fileTimeWhenRead;
+}
+
+void SmartThumbnail::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (auto* c = component.getComponent())
+        c->repaint();
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+void SmartThumbnail::clear()                                          { thumb.clear(); }
+bool SmartThumbnail::setSource (juce::InputSource* s)                 { return thumb.setSource (s); }
+void SmartThumbnail::setReader (juce::AudioFormatReader* r, juce::int64 hash) { thumb.setReader (r, hash); }
+bool SmartThumbnail::loadFrom (juce::InputStream& in)                 { return thumb.loadFrom (in); }
+void SmartThumbnail::saveTo (juce::OutputStream& out) const           { thumb.saveTo (out); }
+int SmartThumbnail::getNumChannels() const noexcept                   { return thumb.getNumChannels(); }
+double SmartThumbnail::getTotalLength() const noexcept                { return thumb.getTotalLength(); }
+bool SmartThumbnail::isFullyLoaded() const noexcept                   { return thumb.isFullyLoaded(); }
+juce::int64 SmartThumbnail::getNumSamplesFinished() const noexcept    { return thumb.getNumSamplesFinished(); }
+float SmartThumbnail::getApproximatePeak() const                      { return thumb.getApproximatePeak(); }
+juce::int64 SmartThumbnail::getHashCode() const                       { return thumb.getHashCode(); }
+
+void SmartThumbnail::drawChannel (juce::Graphics& g, const juce::Rectangle<int>& area, double start, double end,
+                                  int channel, float zoom)
+{
+    thumb.drawChannel (g, area, start, end, channel, zoom);
+}
+
+void SmartThumbnail::drawChannels (juce::Graphics& g, const juce::Rectangle<int>& area, double start, double end, float zoom)
+{
+    thumb.drawChannels (g, area, start, end, zoom);
+}
+
+void SmartThumbnail::getApproximateMinMax (double start, double end, int channel, float& minValue, float& maxValue) const noexcept
+{
+    thumb.getApproximateMinMax (start, end, channel, minValue, maxValue);
+}
+
+void SmartThumbnail::reset (int numChannels, double sampleRate, juce::int64 totalSamples)
+{
+    thumb.reset (numChannels, sampleRate, totalSamples);
+}
+
+void SmartThumbnail::addBlock (juce::int64 sampleNumber, const juce::AudioBuffer<float>& data, int startOffset, int numSamples)
+{
+    thumb.addBlock (sampleNumber, data, startOffset, numSamples);
+}
+
+} // namespace tracktion::engine

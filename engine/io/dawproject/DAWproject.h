@@ -1,0 +1,40 @@
+#pragma once
+
+#include "../../model/Edit.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace tracktion::engine::dawproject
+{
+
+/** How parseDAWproject builds its edit. */
+struct ParseOptions
+{
+    /** Whether the importer writes the archive's referenced audio into audioFolder itself.
+        Off, it writes nothing and expects the files to be there already. */
+    bool unpack = false;
+    /** Where the archive's audio references ("audio/kick.wav") are looked for: the
+        archive path below this folder. */
+    juce::File audioFolder;
+    Edit::EditRole role = Edit::EditRole::forEditing;
+};
+
+/** Reads a DAWproject file (a zip holding "project.xml" and the audio it names) into a
+    new edit: tempo and time signature, one named audio track per project track (mute,
+    volume and pan from its channel; the master channel goes to the edit's master), and
+    the arrangement's clips at their times: audio clips playing files in the audio folder,
+    with fades and loops, and note clips with their notes. Null, with nothing written, for
+    a file that is not a zip or whose "project.xml" is missing or does not parse. */
+std::unique_ptr<Edit> parseDAWproject (Engine&, const juce::File&, const ParseOptions&);
+
+/** The parsed "project.xml" of an archive (root "Project"); null when the file is not a
+    zip, or the entry is missing, too large or not XML. */
+std::unique_ptr<juce::XmlElement> readProjectXml (const juce::File&);
+
+/** Builds an edit from a parsed "project.xml", resolving audio references in a folder. */
+std::unique_ptr<Edit> createEditFromProjectXml (Engine&, const juce::XmlElement& project,
+                                                const juce::File& audioFolder, Edit::EditRole);
+
+} // namespace tracktion::engine::dawproject

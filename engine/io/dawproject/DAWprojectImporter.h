@@ -1,0 +1,74 @@
+#pragma once
+
+#include "../../model/Edit.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace tracktion::engine
+{
+class AudioTrack;
+class Clip;
+class VolumeAndPanPlugin;
+}
+
+namespace tracktion::engine::dawproject
+{
+
+/** Turns the elements of a DAWproject "project.xml" into the parts of an edit. Times in
+    the file are in beats or seconds, as each timeline says (inherited from the enclosing
+    one); clips may nest clips, whose times count from their parent's content. */
+class DAWprojectImporter
+{
+public:
+    DAWprojectImporter (Edit&, const juce::File& audioFolder);
+
+    /** Reads transport, structure and arrangement into the edit. */
+    void import (const juce::XmlElement& project);
+
+    /** The file an audio reference ("File" element) names: a path inside the audio folder,
+        or for an external file its own absolute path. None for a path that leaves the
+        folder. */
+    static juce::File resolveAudioFile (const juce::XmlElement& fileElement, const juce::File& audioFolder);
+
+private:
+    /** Where a timeline's times land in the edit: content time 0 lies at originSeconds
+        (and originBeats), and nothing shows outside [windowStart, windowEnd]. */
+    struct Frame
+    {
+        double originSeconds = 0.0, originBeats = 0.0;
+        double windowStart = 0.0, windowEnd = 1.0e12;
+    };
+
+    Edit& edit;
+    const juce::File audioFolder;
+    std::map<juce::String, AudioTrack*> tracksByID;
+    /** Every element with an id, for clips that name their content by reference. */
+    std::map<juce::String, const juce::XmlElement*> elementsByID;
+    /** How deep timelines are nested now: references could make a loop. */
+    int depth = 0;
+    static constexpr int maxDepth = 32;
+
+    void readTransport (const juce::XmlElement&);
+    void readTempoAutomation (const juce::XmlElement&, bool beats);
+    void readTimeSignatureAutomation (const juce::XmlElement&, bool beats);
+    void readMarkers (const juce::XmlElement&, bool beats);
+    double toBeats (double time, bool beats) const;
+    void readStructure (const juce::XmlElement&);
+    void addTrack (const juce::XmlElement& trackElement);
+    static void applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin*);
+
+    void readLanes (const juce::XmlElement&, bool beats, const Frame&, AudioTrack*);
+    void readClips (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
+    void readClip (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
+    Clip* makeNoteClip (const juce::XmlElement& notes, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
+    Clip* makeAudioClip (const juce::XmlElement& audio, TimeRange, AudioTrack&, const juce::String& name);
+
+    double toSeconds (double time, bool beats, const Frame&) const;
+    double secondsPerBeatAt (double seconds) const;
+    static bool isBeats (const juce::XmlElement&, const char* attribute, bool inherited);
+    void collectIDs (const juce::XmlElement&);
+};
+
+} // namespace tracktion::engine::dawproject

@@ -1,0 +1,11 @@
+#include "Selectable.h"
+
+namespace tracktion::engine
+{
+
+Selectable::~Selectable()
+{
+    masterReference.clear();
+}
+
+} // namespace tracktion::engine

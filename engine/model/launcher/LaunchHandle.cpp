@@ -1,0 +1,163 @@
+#include "LaunchHandle.h"
+
+namespace tracktion::engine
+{
+
+void LaunchHandle::play (std::optional<MonotonicBeat> at)
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    auto& s = state;
+
+    if (at)
+    {
+        s.queued = QueueState::playQueued;
+        s.queuedAt = at;
+        return;
+    }
+
+    s.queued.reset();
+    s.queuedAt.reset();
+    s.restartPending = s.playing;
+    s.startPending = ! s.playing;
+    s.playing = true;
+    clearPlayedRange (s);
+}
+
+void LaunchHandle::stop (std::optional<MonotonicBeat> at)
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    auto& s = state;
+
+    if (! s.playing)
+    {
+        s.queued.reset();
+        s.queuedAt.reset();
+        return;
+    }
+
+    if (at)
+    {
+        s.queued = QueueState::stopQueued;
+        s.queuedAt = at;
+        return;
+    }
+
+    s = State();
+}
+
+LaunchHandle::PlayState LaunchHandle::getPlayingStatus() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return state.playing ? PlayState::playing : PlayState::stopped;
+}
+
+std::optional<LaunchHandle::QueueState> LaunchHandle::getQueuedStatus() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return state.queued;
+}
+
+std::optional<MonotonicBeat> LaunchHandle::getQueuedEventPosition() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return state.queuedAt;
+}
+
+std::optional<BeatRange> LaunchHandle::getPlayedRange() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    auto& s = state;
+
+    if (! s.playedFromBeat || ! s.playedFromMonotonic || ! s.playedToMonotonic)
+        return std::nullopt;
+
+    return BeatRange (*s.playedFromBeat, s.playedToMonotonic->v - s.playedFromMonotonic->v);
+}
+
+std::optional<BeatRange> LaunchHandle::getPlayedMonotonicRange() const
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    auto& s = state;
+
+    if (! s.playedFromMonotonic || ! s.playedToMonotonic)
+        return std::nullopt;
+
+    return BeatRange (s.playedFromMonotonic->v, s.playedToMonotonic->v);
+}
+
+void LaunchHandle::startPlayedRange (State& s, MonotonicBeat at, BeatPosition editBeat)
+{
+    s.playedFromBeat = editBeat;
+    s.playedFromMonotonic = at;
+    s.playedToMonotonic = at;
+}
+
+void LaunchHandle::clearPlayedRange (State& s)
+{
+    s.playedFromBeat.reset();
+    s.playedFromMonotonic.reset();
+    s.playedToMonotonic.reset();
+}
+
+//==============================================================================
+LaunchHandle::Advance LaunchHandle::advance (const SyncRange& block)
+{
+    const juce::SpinLock::ScopedTryLockType sl (lock);
+
+    if (! sl.isLocked())
+        return { playingWhenSkipped.load() ? SplitStatus::playing : SplitStatus::notPlaying, std::nullopt };
+
+    auto& s = state;
+    const auto blockStart = block.start.monotonicBeat;
+    const auto blockEnd = std::max (block.end.monotonicBeat, blockStart);
+
+    // Edit beats run with the monotonic ones inside a block.
+    auto editBeatAt = [&block] (MonotonicBeat m)
+    {
+        return block.start.beat + (m.v - block.start.monotonicBeat.v);
+    };
+
+    Advance result { s.playing ? SplitStatus::playing : SplitStatus::notPlaying, std::nullopt };
+
+    if (s.startPending || s.restartPending)
+    {
+        result = { s.restartPending ? SplitStatus::playingThenRestarted : SplitStatus::stoppedThenPlaying, blockStart };
+        s.startPending = s.restartPending = false;
+        startPlayedRange (s, blockStart, block.start.beat);
+    }
+
+    if (s.queued && s.queuedAt && *s.queuedAt < blockEnd)
+    {
+        const auto at = std::max (*s.queuedAt, blockStart);
+        const bool wasPlaying = s.playing;
+        const auto event = *s.queued;
+        s.queued.reset();
+        s.queuedAt.reset();
+
+        if (event == QueueState::playQueued)
+        {
+            s.playing = true;
+            startPlayedRange (s, at, editBeatAt (at));
+            result = { wasPlaying ? SplitStatus::playingThenRestarted : SplitStatus::stoppedThenPlaying, at };
+        }
+        else
+        {
+            s.playing = false;
+            clearPlayedRange (s);
+            result = { SplitStatus::playingThenStopped, at };
+        }
+    }
+
+    if (s.playing)
+    {
+        if (! s.playedFromMonotonic)
+            startPlayedRange (s, blockStart, block.start.beat);
+
+        s.playedToMonotonic = std::max (*s.playedToMonotonic, blockEnd);
+    }
+
+    playingWhenSkipped = s.playing;
+    return result;
+}
+
+} // namespace tracktion::engine

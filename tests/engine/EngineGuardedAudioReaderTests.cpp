@@ -1,0 +1,228 @@
+// The memory-mapped audio reader: reads agree with the ordinary stream reader, and a file
+// cut short under its mapping gives data up to the cut, silence after it, no crash, and a
+// marked file.
+#include "engine/io/GuardedAudioReader.h"
+#include "engine/io/MappedReadGuard.h"
+#include "tests/support/AudioGen.h"
+#include "tests/engine/BusErrorTest.h"
+
+#include <thread>
+#include <unistd.h>
+
+namespace te = tracktion::engine;
+
+namespace guarded_audio_reader_tests
+{
+    /** The file position of the first frame: found by walking the WAV chunk list. */
+    inline juce::int64 wavDataStart (const juce::File& f)
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        auto* b = static_cast<const unsigned char*> (bytes.getData());
+        for (size_t pos = 12; pos + 8 <= bytes.getSize();)
+        {
+            auto size = (size_t) b[pos + 4] | ((size_t) b[pos + 5] << 8) | ((size_t) b[pos + 6] << 16) | ((size_t) b[pos + 7] << 24);
+            if (std::memcmp (b + pos, "data", 4) == 0)
+                return (juce::int64) pos + 8;
+            pos += 8 + size + (size & 1);
+        }
+        return -1;
+    }
+
+    /** The whole file through JUCE's ordinary (stream) reader, for reference. */
+    inline juce::AudioBuffer<float> streamRead (const juce::File& f, int channels)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> r (formats.createReaderFor (f));
+        juce::AudioBuffer<float> out (channels, (int) r->lengthInSamples);
+        r->read (&out, 0, (int) r->lengthInSamples, 0, true, true);
+        return out;
+    }
+
+    inline juce::AudioBuffer<float> readAll (te::GuardedAudioReader& r, juce::int64 start, int num, int channels, bool* ok = nullptr)
+    {
+        juce::AudioBuffer<float> out (channels, num);
+        out.clear();
+        auto result = r.read (out, 0, start, num);
+        if (ok != nullptr)
+            *ok = result;
+        return out;
+    }
+
+    /** First index in [from, to) where a and b differ by more than tol on any channel, or -1. */
+    inline int firstDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart,
+                                int num, float tol = 1.0e-6f)
+    {
+        for (int i = 0; i < num; ++i)
+            for (int c = 0; c < a.getNumChannels(); ++c)
+                if (std::abs (a.getSample (c, aStart + i) - b.getSample (c, bStart + i)) > tol)
+                    return i;
+        return -1;
+    }
+
+    inline int firstNonZero (const juce::AudioBuffer<float>& a, int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            for (int c = 0; c < a.getNumChannels(); ++c)
+                if (a.getSample (c, i) != 0.0f)
+                    return i;
+        return -1;
+    }
+}
+
+using namespace guarded_audio_reader_tests;
+
+class EngineGuardedAudioReader : public engine_tests::BusErrorTest
+{
+protected:
+    void SetUp() override
+    {
+        BusErrorTest::SetUp();
+        te::mapped_read_guard::install();
+    }
+};
+
+TEST_F (EngineGuardedAudioReader, ReadsAgreeWithTheStreamReader)
+{
+    struct Case { qtest::audio::Format format; int bits; int channels; const char* name; };
+    const Case cases[] = {
+        { qtest::audio::Format::wav, 16, 2, "wav16.wav" },
+        { qtest::audio::Format::wav, 24, 2, "wav24.wav" },
+        { qtest::audio::Format::wav, 32, 2, "wav32f.wav" },
+        { qtest::audio::Format::aiff, 16, 2, "aiff16.aiff" },
+        { qtest::audio::Format::aiff, 24, 1, "aiff24mono.aiff" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto f = home().getChildFile (c.name);
+        ASSERT_TRUE (qtest::audio::write (f, qtest::audio::noise (0.7f, 0.25, 44100.0, c.channels, 7), 44100.0, c.bits, c.format));
+
+        auto reader = te::GuardedAudioReader::open (f);
+        ASSERT_NE (reader, nullptr);
+        auto reference = streamRead (f, 2);   // a mono file is copied to both sides there too
+        auto len = reader->getLengthInSamples();
+        EXPECT_EQ (len, reference.getNumSamples());
+        EXPECT_EQ (reader->getNumChannels(), c.channels);
+        EXPECT_DOUBLE_EQ (reader->getSampleRate(), 44100.0);
+
+        // A window that starts before the file and ends after it: silence on both sides.
+        bool ok = false;
+        auto got = readAll (*reader, -100, (int) len + 300, 2, &ok);
+        EXPECT_TRUE (ok);
+        EXPECT_EQ (firstNonZero (got, 0, 100), -1);
+        EXPECT_EQ (firstDifference (got, 100, reference, 0, (int) len), -1);
+        EXPECT_EQ (firstNonZero (got, 100 + (int) len, got.getNumSamples()), -1);
+
+        // Odd-sized reads at odd places, into an offset of the destination.
+        juce::AudioBuffer<float> part (2, 1000);
+        part.clear();
+        EXPECT_TRUE (reader->read (part, 17, 3333, 777));
+        EXPECT_EQ (firstDifference (part, 17, reference, 3333, 777), -1);
+        EXPECT_EQ (firstNonZero (part, 0, 17), -1);
+
+        juce::Range<float> levels[2];
+        ASSERT_TRUE (reader->getRange (1000, 4000, levels, 1));
+        auto expected = juce::FloatVectorOperations::findMinAndMax (reference.getReadPointer (0, 1000), 4000);
+        EXPECT_NEAR (levels[0].getStart(), expected.getStart(), 1.0e-4f);
+        EXPECT_NEAR (levels[0].getEnd(), expected.getEnd(), 1.0e-4f);
+        EXPECT_TRUE (reader->touchPages (0, len));
+        EXPECT_FALSE (reader->hasFailed());
+    }
+}
+
+TEST_F (EngineGuardedAudioReader, NotAMappableFileIsRefused)
+{
+    auto flac = home().getChildFile ("a.flac");
+    ASSERT_TRUE (qtest::audio::write (flac, qtest::audio::noise (0.5f, 0.1, 44100.0), 44100.0, 16, qtest::audio::Format::flac));
+    auto text = home().getChildFile ("a.wav");
+    text.replaceWithText ("not audio at all");
+
+    EXPECT_EQ (te::GuardedAudioReader::open (flac), nullptr);
+    EXPECT_EQ (te::GuardedAudioReader::open (text), nullptr);
+    EXPECT_EQ (te::GuardedAudioReader::open (home().getChildFile ("missing.wav")), nullptr);
+}
+
+TEST_F (EngineGuardedAudioReader, FileCutShortUnderTheMappingGivesDataThenSilenceAndIsMarked)
+{
+    // 24-bit frames are 6 bytes and straddle page boundaries; 16-bit frames never do.
+    for (int bits : { 16, 24 })
+    {
+        SCOPED_TRACE (bits);
+        auto f = home().getChildFile ("cut" + juce::String (bits) + ".wav");
+        const double rate = 48000.0;
+        ASSERT_TRUE (qtest::audio::write (f, qtest::audio::noise (0.8f, 1.0, rate, 2, 3), rate, bits));
+        auto reference = streamRead (f, 2);
+        auto dataStart = wavDataStart (f);
+        ASSERT_GT (dataStart, 0);
+
+        auto reader = te::GuardedAudioReader::open (f);
+        ASSERT_NE (reader, nullptr);
+        const int len = (int) reader->getLengthInSamples();
+        ASSERT_EQ (len, reference.getNumSamples());
+
+        // Cut the file in the middle of a page, on a frame boundary: frame `kept` is the
+        // first frame whose bytes are gone.
+        const int frameBytes = 2 * bits / 8;
+        const int kept = 20011;
+        const auto cutAt = dataStart + (juce::int64) kept * frameBytes;
+        ASSERT_NE (cutAt % sysconf (_SC_PAGESIZE), 0);
+        ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) cutAt), 0);
+
+        // The read runs on another thread, as the render graph's would.
+        bool ok = true;
+        juce::AudioBuffer<float> got;
+        std::thread audio ([&] { got = readAll (*reader, 0, len, 2, &ok); });
+        audio.join();
+
+        EXPECT_FALSE (ok);
+        EXPECT_EQ (firstDifference (got, 0, reference, 0, kept), -1) << "data up to the cut";
+        EXPECT_EQ (firstNonZero (got, kept, len), -1) << "silence after it";
+        EXPECT_GT (qtest::audio::rms (reference), 0.3f) << "the lost part was not silent to begin with";
+        EXPECT_TRUE (reader->hasFailed());
+        EXPECT_TRUE (reader->isReaderReleaseWanted());
+
+        // Marked: even the intact start now answers silence, and ranges stay untouched.
+        auto again = readAll (*reader, 0, 1000, 2, &ok);
+        EXPECT_FALSE (ok);
+        EXPECT_EQ (firstNonZero (again, 0, 1000), -1);
+        juce::Range<float> levels[1] = { { -5.0f, 5.0f } };
+        EXPECT_FALSE (reader->getRange (0, 1000, levels, 1));
+        EXPECT_EQ (levels[0], juce::Range<float> (-5.0f, 5.0f));
+
+        // The owner drops the lost mapping, then validating maps what the file still holds.
+        EXPECT_TRUE (reader->releaseReaderIfWanted());
+        EXPECT_FALSE (reader->isReaderReleaseWanted());
+        EXPECT_FALSE (reader->releaseReaderIfWanted()) << "nothing left to release";
+        ASSERT_TRUE (reader->validate());
+        EXPECT_FALSE (reader->hasFailed());
+        EXPECT_EQ (reader->getLengthInSamples(), kept) << "cut to the frames the file holds";
+
+        auto after = readAll (*reader, 0, len, 2, &ok);
+        EXPECT_TRUE (ok) << "reads past the file's end are silence, not faults";
+        EXPECT_EQ (firstDifference (after, 0, reference, 0, kept), -1);
+        EXPECT_EQ (firstNonZero (after, kept, len), -1);
+    }
+}
+
+TEST_F (EngineGuardedAudioReader, TouchingALostPageMarksTheFileAndValidateDropsTheLostMapping)
+{
+    auto f = home().getChildFile ("touch.wav");
+    ASSERT_TRUE (qtest::audio::write (f, qtest::audio::noise (0.5f, 0.5, 44100.0, 2, 9), 44100.0, 16));
+    auto reader = te::GuardedAudioReader::open (f);
+    ASSERT_NE (reader, nullptr);
+    const auto len = reader->getLengthInSamples();
+    ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) (wavDataStart (f) + 4 * 1000)), 0);
+
+    EXPECT_TRUE (reader->touchPages (0, 500)) << "pages before the cut are still there";
+    EXPECT_FALSE (reader->touchPages (0, len));
+    EXPECT_TRUE (reader->hasFailed());
+    EXPECT_TRUE (reader->isReaderReleaseWanted());
+
+    // Validate without a release first: it drops the lost mapping itself.
+    ASSERT_TRUE (reader->validate());
+    EXPECT_EQ (reader->getLengthInSamples(), 1000);
+    EXPECT_TRUE (reader->touchPages (0, len));
+}

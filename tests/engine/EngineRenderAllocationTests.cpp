@@ -1,0 +1,119 @@
+#include "RenderGraphTestSupport.h"
+
+#include "engine/model/FolderTrack.h"
+#include "engine/model/automation/AutomationCurve.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VCAPlugin.h"
+#include "tests/support/GtestFixtures.h"
+
+#include <cstdlib>
+#include <new>
+
+// Counts heap allocations made on a thread while that thread has armed the counter. The
+// replacement operators serve the whole test program; unarmed they only pass through.
+namespace render_allocation_counter
+{
+    thread_local bool armed = false;
+    thread_local long count = 0;
+
+    static void* allocate (std::size_t size)
+    {
+        if (armed)
+            ++count;
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size)                                  { return render_allocation_counter::allocate (size); }
+void* operator new[] (std::size_t size)                                { return render_allocation_counter::allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept  { try { return render_allocation_counter::allocate (size); } catch (...) { return nullptr; } }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return render_allocation_counter::allocate (size); } catch (...) { return nullptr; } }
+void operator delete (void* p) noexcept                                { std::free (p); }
+void operator delete[] (void* p) noexcept                              { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                   { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                 { std::free (p); }
+
+using namespace render_graph_test;
+
+class EngineRenderAllocation : public qtest::TempHomeTest {};
+
+TEST_F (EngineRenderAllocation, ABusyEditRendersWithoutAllocating)
+{
+    te::Engine engine ("QuorvelRenderAlloc");
+    registerTestPlugins (engine);
+    auto edit = makeEdit (engine, 10);
+    auto tracks = te::getAudioTracks (*edit);
+
+    auto noise = writeSource (home(), "noise", qtest::audio::noise (0.2f, 2.0, rate));
+    auto sine = writeSource (home(), "sine", qtest::audio::sine (220.0, 0.2f, 1.0, 44100.0), 44100.0);
+    auto* bus = tracks[8];
+    auto* ret = tracks[9];
+    dynamic_cast<te::AuxReturnPlugin*> (addPlugin (*ret, "auxreturn", 0))->setBusNumber (1);
+
+    for (int i = 0; i < 7; ++i)
+    {
+        auto* t = tracks[i];
+        auto* c = addClip (*t, i % 2 == 0 ? noise : sine, 0.01 * i, 1.5, 0.001 * i);
+        c->setFadeIn (te::TimeDuration::fromSeconds (0.05));
+        c->setFadeOut (te::TimeDuration::fromSeconds (0.05));
+        if (i == 3)
+            c->setLoopRange ({ te::TimePosition(), te::TimePosition::fromSeconds (0.1) });
+        dynamic_cast<te::AuxSendPlugin*> (addPlugin (*t, "auxsend"))->setBusNumber (1);
+        if (i % 3 == 0)
+            t->getOutput().setOutputToTrack (bus);
+        if (i == 2)
+            addPlugin (*t, LatencyPlugin::xmlTypeName, 0);
+        auto& curve = t->getVolumePlugin()->volParam->getCurve();
+        curve.addPoint (te::TimePosition(), 0.2f, 0.3f);
+        curve.addPoint (te::TimePosition::fromSeconds (1.0), 0.7f, -0.4f);
+    }
+
+    // An instrument track playing a dense MIDI loop.
+    auto* synthTrack = tracks[7];
+    addPlugin (*synthTrack, GateSynth::xmlTypeName, 0);
+    auto clip = synthTrack->insertMIDIClip ("m", { te::TimePosition(), te::TimePosition::fromSeconds (2.0) });
+    for (int n = 0; n < 32; ++n)
+        clip->getSequence().addNote (40 + n, te::BeatPosition::fromBeats (n / 16.0), te::BeatDuration::fromBeats (0.05), 100, 0, nullptr);
+    clip->setLoopRangeBeats ({ te::BeatPosition(), te::BeatPosition::fromBeats (2.0) });
+
+    auto folder = edit->insertNewFolderTrack (te::TrackInsertPoint::getEndOfTracks (*edit), nullptr, false);
+    edit->moveTrack (tracks[5], { folder.get(), nullptr });
+
+    te::EditRenderGraph::Options o;
+    o.sampleRate = rate;
+    o.maxBlockSize = 256;
+    o.isRendering = true;
+    auto graph = te::EditRenderGraph::build (*edit, o);
+    ASSERT_GT (graph->getLatencySamples(), 0);
+    juce::AudioBuffer<float> out (2, 256);
+
+    juce::int64 pos = 0;
+    for (int b = 0; b < 4; ++b, pos += 256)
+        graph->process (pos, 256, out);
+
+    // The counter itself works on this thread.
+    render_allocation_counter::count = 0;
+    render_allocation_counter::armed = true;
+    int* volatile probe = new int (1);
+    render_allocation_counter::armed = false;
+    delete probe;
+    ASSERT_EQ (render_allocation_counter::count, 1);
+
+    double energy = 0;
+    render_allocation_counter::count = 0;
+    render_allocation_counter::armed = true;
+    for (int b = 0; b < 300; ++b, pos += 256)
+    {
+        graph->process (pos, 256, out);
+        energy += out.getRMSLevel (0, 0, 256);
+    }
+    render_allocation_counter::armed = false;
+
+    EXPECT_EQ (render_allocation_counter::count, 0);
+    EXPECT_GT (energy, 1.0) << "the edit was really heard";
+}
