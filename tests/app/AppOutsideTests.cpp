@@ -57,6 +57,8 @@ protected:
 
     qtest::ChildResult terminate (qtest::ChildRun& app)
     {
+        // The window shows a moment before start-up installs its SIGTERM handling.
+        EXPECT_TRUE (app.waitUntilCatching (SIGTERM, 20000));
         app.signal (SIGTERM);
         return app.wait (20000);
     }
@@ -190,6 +192,7 @@ TEST_F (AppOutside, TwoQuickSigtermsEndAtOnce)
 
     qtest::ChildRun app;
     start (app, { project.getFullPathName().toStdString() }, "Quick");
+    ASSERT_TRUE (app.waitUntilCatching (SIGTERM, 20000));
     app.signal (SIGTERM);
     app.signal (SIGTERM);
     auto ended = app.wait (5000);
@@ -251,6 +254,6 @@ TEST_F (AppOutside, AboutBoxOpensFromTheMenuBar)
         about = qtest::x11::waitForWindow ("^About Quorvel$", 3000);
     }
     EXPECT_NE (about, 0);
-    EXPECT_TRUE (bounds.contains (qtest::x11::windowBounds (about)));
+    EXPECT_TRUE (qtest::x11::windowBounds (id).contains (qtest::x11::windowBounds (about)));
     EXPECT_EQ (terminate (app).exitCode, 0);
 }

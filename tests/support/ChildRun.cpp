@@ -1,5 +1,7 @@
 #include "ChildRun.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -129,6 +131,26 @@ bool ChildRun::isRunning()
     }
 
     return true;
+}
+
+bool ChildRun::waitUntilCatching (int sig, int timeoutMs)
+{
+    const auto deadline = nowMs() + timeoutMs;
+    const auto status = "/proc/" + std::to_string (childPid) + "/status";
+
+    while (nowMs() < deadline && isRunning())
+    {
+        drain (0);
+        auto text = juce::File (status).loadFileAsString();
+        auto mask = text.fromFirstOccurrenceOf ("SigCgt:", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+
+        if (mask.isNotEmpty() && (((unsigned long long) mask.getHexValue64() >> (sig - 1)) & 1ull) != 0)
+            return true;
+
+        ::usleep (10000);
+    }
+
+    return false;
 }
 
 bool ChildRun::signal (int sig)

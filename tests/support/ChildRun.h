@@ -50,6 +50,10 @@ namespace qtest
         /** True while the child has not ended (it is reaped when it has). */
         bool isRunning();
 
+        /** Waits until the child has installed a handler for the signal (read from
+            /proc), so that sending it exercises the program's own handling. */
+        bool waitUntilCatching (int sig, int timeoutMs);
+
         /** Starts, waits and answers in one call. */
         static ChildResult run (const std::string& program, const std::vector<std::string>& args,
                                 const Environment& env = {}, int timeoutMs = 30000,
