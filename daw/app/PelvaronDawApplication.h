@@ -102,8 +102,6 @@ public:
     void applyZoom (float factor, bool store);
     void applyTextSize (float factor, bool store);
     void applyTheme (int skin, bool store);
-    /** Sets and stores the meter look. */
-    void pickMeterStyle (int style);
     float getZoomFactor() const noexcept     { return zoomFactor; }
     int getSkin() const noexcept             { return skinNumber; }
 

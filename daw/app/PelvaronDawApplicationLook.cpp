@@ -59,14 +59,6 @@ void PelvaronDawApplication::applyTextSize (float factor, bool store)
         front->refreshPrefsDialog();
 }
 
-void PelvaronDawApplication::pickMeterStyle (int style)
-{
-    // With a session window open this goes through the window's meter-style command once
-    // the command interpreter exists; until then the style is set and stored directly.
-    meterlook::applyMeterStyle ((meterlook::Style) juce::jlimit (0, 5, style));
-    commandManager->commandStatusChanged();
-}
-
 void PelvaronDawApplication::applyTheme (int skin, bool store)
 {
     skinNumber = skin;

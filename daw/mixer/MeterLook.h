@@ -9,10 +9,4 @@ namespace meterlook
 
     /** The style every meter paints with. Message thread. */
     Style& current();
-
-    /** The style's name as the command that picks it takes it. */
-    juce::String nameOf (Style);
-
-    /** Sets the style and stores it in the look file. */
-    void applyMeterStyle (Style);
 }
