@@ -1,13 +1,45 @@
 #include "AudioClipPlayer.h"
 
+#include "../io/GuardedAudioReader.h"
+
 namespace tracktion::engine
 {
 
-bool AudioClipPlayer::prepare (AudioClipBase& clip, AudioFileCache& cache, double rate)
+bool AudioClipPlayer::prepareSource (const juce::File& file, AudioFileCache& fileCache, double rate)
 {
-    source = cache.getAudioAtRate (clip.getAudioFile().getFile(), rate);
+    cache = &fileCache;
+    stream = fileCache.getMappedReader (file);
 
-    if (source == nullptr || source->getNumSamples() == 0)
+    if (stream != nullptr && stream->getSampleRate() > 0.0)
+    {
+        auto fileLength = stream->getLengthInSamples();
+        ratio = stream->getSampleRate() / rate;
+        resampling = std::abs (stream->getSampleRate() - rate) >= 1.0e-6;
+        sourceLength = resampling ? (juce::int64) std::floor ((double) fileLength / ratio) : fileLength;
+        sourceChannels = juce::jlimit (1, 2, stream->getNumChannels());
+
+        // Sized for the longest run one fetch serves, with the interpolator's taps either side.
+        values.setSize (sourceChannels, chunkSize);
+        if (resampling)
+            raw.setSize (sourceChannels, (int) std::ceil (chunkSize * ratio) + 2 * interpolationReach + 4);
+
+        return sourceLength > 0;
+    }
+
+    stream.reset();
+    source = fileCache.getAudioAtRate (file, rate);
+
+    if (source == nullptr)
+        return false;
+
+    sourceLength = source->getNumSamples();
+    sourceChannels = source->getNumChannels();
+    return sourceLength > 0 && sourceChannels > 0;
+}
+
+bool AudioClipPlayer::prepare (AudioClipBase& clip, AudioFileCache& fileCache, double rate)
+{
+    if (! prepareSource (clip.getAudioFile().getFile(), fileCache, rate))
         return false;
 
     auto toSamples = [rate] (double seconds) { return (juce::int64) std::llround (seconds * rate); };
@@ -39,12 +71,11 @@ juce::int64 AudioClipPlayer::sourceIndexAt (juce::int64 sample) const noexcept
 {
     auto played = offset + (sample - start);
     auto index = looping ? loopStart + played % loopLength : played;
-    auto length = (juce::int64) source->getNumSamples();
 
-    if (index < 0 || index >= length)
+    if (index < 0 || index >= sourceLength)
         return -1;
 
-    return reversed ? length - 1 - index : index;
+    return reversed ? sourceLength - 1 - index : index;
 }
 
 float AudioClipPlayer::gainAt (juce::int64 sample) const noexcept
@@ -60,29 +91,98 @@ float AudioClipPlayer::gainAt (juce::int64 sample) const noexcept
     return g;
 }
 
-void AudioClipPlayer::renderAdding (juce::int64 blockStart, int numSamples, juce::AudioBuffer<float>& dest) const noexcept
+void AudioClipPlayer::fetchStreamed (juce::int64 first, int count) noexcept
+{
+    bool ok = true;
+
+    if (! resampling)
+    {
+        ok = stream->read (values.getArrayOfWritePointers(), sourceChannels, 0, first, count);
+    }
+    else
+    {
+        // Frames from the first tap of the first position to the last tap of the last.
+        auto rawStart = (juce::int64) std::floor ((double) first * ratio) - interpolationReach;
+        auto rawEnd = (juce::int64) std::floor ((double) (first + count - 1) * ratio) + interpolationReach + 1;
+        auto rawCount = (int) std::min<juce::int64> (rawEnd - rawStart, raw.getNumSamples());
+        ok = stream->read (raw.getArrayOfWritePointers(), sourceChannels, 0, rawStart, rawCount);
+        interpolate (first, count, rawStart);
+    }
+
+    // Silence was written where the file could not be read.
+    if (! ok)
+        cache->noteFailedRead();
+}
+
+void AudioClipPlayer::interpolate (juce::int64 first, int count, juce::int64 rawStart) noexcept
+{
+    // Sample k at the render rate is the fourth-order Lagrange curve through the five file
+    // frames around position k * ratio (frames outside the file count as silence).
+    const auto lastRaw = raw.getNumSamples() - 1;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto position = (double) (first + i) * ratio;
+        auto base = (juce::int64) std::floor (position);
+        auto frac = (float) (position - (double) base);
+
+        float weights[5];
+        AudioFileCache::getInterpolationWeights (frac, weights);
+
+        auto tap0 = (int) (base - interpolationReach - rawStart);
+
+        for (int ch = 0; ch < sourceChannels; ++ch)
+        {
+            auto* in = raw.getReadPointer (ch);
+            float v = 0.0f;
+            for (int k = 0; k < 5; ++k)
+                v += in[juce::jlimit (0, lastRaw, tap0 + k)] * weights[k];
+            values.setSample (ch, i, v);
+        }
+    }
+}
+
+void AudioClipPlayer::renderAdding (juce::int64 blockStart, int numSamples, juce::AudioBuffer<float>& dest) noexcept
 {
     auto from = std::max (blockStart, start);
     auto to = std::min (blockStart + numSamples, end);
-
-    if (from >= to)
-        return;
-
-    auto srcChannels = source->getNumChannels();
     auto destChannels = dest.getNumChannels();
-    bool noFades = from - start >= fadeIn && end - to >= fadeOut;
+    const juce::int64 step = reversed ? -1 : 1;
 
-    for (int ch = 0; ch < destChannels; ++ch)
+    for (auto s = from; s < to;)
     {
-        auto* in = source->getReadPointer (std::min (ch, srcChannels - 1));
-        auto* out = dest.getWritePointer (ch);
+        auto index = sourceIndexAt (s);
 
-        for (auto s = from; s < to; ++s)
+        if (index < 0)
         {
-            auto index = sourceIndexAt (s);
-            if (index >= 0)
-                out[s - blockStart] += in[index] * (noFades ? gain : gainAt (s));
+            ++s;
+            continue;
         }
+
+        // A run of samples whose source frames follow each other (a loop's wrap ends it).
+        int n = 1;
+        while (s + n < to && n < chunkSize && sourceIndexAt (s + n) == index + step * n)
+            ++n;
+
+        auto lowest = reversed ? index - (n - 1) : index;
+
+        if (stream != nullptr)
+            fetchStreamed (lowest, n);
+
+        bool noFades = s - start >= fadeIn && end - (s + n) >= fadeOut;
+
+        for (int ch = 0; ch < destChannels; ++ch)
+        {
+            auto srcChannel = std::min (ch, sourceChannels - 1);
+            auto* in = stream != nullptr ? values.getReadPointer (srcChannel)
+                                         : source->getReadPointer (srcChannel) + lowest;
+            auto* out = dest.getWritePointer (ch) + (s - blockStart);
+
+            for (int i = 0; i < n; ++i)
+                out[i] += in[index + step * i - lowest] * (noFades ? gain : gainAt (s + i));
+        }
+
+        s += n;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "../io/GuardedAudioReader.h"
 
+#include <vector>
+
 namespace tracktion::engine
 {
 
@@ -13,7 +15,7 @@ AudioFileCache::Buffer AudioFileCache::getAudioAtRate (const juce::File& file, d
     if (! file.existsAsFile() || sampleRate <= 0.0)
         return {};
 
-    Key key { file.getFullPathName(), file.getLastModificationTime().toMilliseconds(), file.getSize(), sampleRate };
+    auto key = keyFor (file, sampleRate);
 
     {
         std::lock_guard<std::mutex> sl (lock);
@@ -33,10 +35,67 @@ AudioFileCache::Buffer AudioFileCache::getAudioAtRate (const juce::File& file, d
     return b;
 }
 
+AudioFileCache::Key AudioFileCache::keyFor (const juce::File& file, double sampleRate)
+{
+    return { file.getFullPathName(), file.getLastModificationTime().toMilliseconds(), file.getSize(), sampleRate };
+}
+
+std::shared_ptr<GuardedAudioReader> AudioFileCache::getMappedReader (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    // A file changed on disk (cut short, rewritten) has a new key and gets a fresh mapping.
+    auto key = keyFor (file, 0.0);
+
+    {
+        std::lock_guard<std::mutex> sl (lock);
+        if (auto it = mappedReaders.find (key); it != mappedReaders.end())
+        {
+            if (auto r = it->second.lock())
+            {
+                r->releaseReaderIfWanted();
+                return r;
+            }
+        }
+    }
+
+    std::shared_ptr<GuardedAudioReader> r (GuardedAudioReader::open (file));
+
+    if (r != nullptr)
+    {
+        std::lock_guard<std::mutex> sl (lock);
+        mappedReaders[key] = r;
+    }
+
+    return r;
+}
+
+bool AudioFileCache::validateFile (const juce::File& file)
+{
+    std::vector<std::shared_ptr<GuardedAudioReader>> inUse;
+
+    {
+        std::lock_guard<std::mutex> sl (lock);
+        for (auto& [key, reader] : mappedReaders)
+            if (key.path == file.getFullPathName())
+                if (auto r = reader.lock())
+                    inUse.push_back (std::move (r));
+    }
+
+    // Validating may wait for reads already running: outside the cache's lock.
+    bool ok = true;
+    for (auto& r : inUse)
+        ok = r->validate() && ok;
+
+    return ok;
+}
+
 void AudioFileCache::clear()
 {
     std::lock_guard<std::mutex> sl (lock);
     entries.clear();
+    mappedReaders.clear();
 }
 
 AudioFileCache::Buffer AudioFileCache::finish (juce::AudioBuffer<float>&& raw, double fileRate, double sampleRate)
@@ -87,24 +146,41 @@ AudioFileCache::Buffer AudioFileCache::load (const juce::File& file, double samp
     return finish (std::move (raw), reader->sampleRate, sampleRate);
 }
 
+void AudioFileCache::getInterpolationWeights (float frac, float (&weights)[5]) noexcept
+{
+    for (int k = 0; k < 5; ++k)
+    {
+        float w = 1.0f;
+        for (int j = 0; j < 5; ++j)
+            if (j != k)
+                w *= ((float) (j - 2) - frac) * (1.0f / (float) (j - k));
+        weights[k] = w;
+    }
+}
+
 void AudioFileCache::resample (const juce::AudioBuffer<float>& in, double ratio, juce::AudioBuffer<float>& out)
 {
-    auto outLength = (int) std::floor ((double) in.getNumSamples() / ratio);
+    auto inLength = in.getNumSamples();
+    auto outLength = (int) std::floor ((double) inLength / ratio);
     out.setSize (in.getNumChannels(), std::max (0, outLength));
 
-    // The interpolator reads a few samples ahead; pad the input so the tail is complete.
-    constexpr int pad = 8;
-    juce::AudioBuffer<float> padded (in.getNumChannels(), in.getNumSamples() + pad);
-    padded.clear();
-
-    for (int ch = 0; ch < in.getNumChannels(); ++ch)
+    // Output sample k lies at input position k * ratio; frames outside the file are silence.
+    for (int k = 0; k < out.getNumSamples(); ++k)
     {
-        padded.copyFrom (ch, 0, in, ch, 0, in.getNumSamples());
-        juce::LagrangeInterpolator interp;
-        // The interpolator answers a few input samples late; starting that far in puts
-        // output sample k exactly at input position k * ratio.
-        auto lead = juce::roundToInt (interp.getBaseLatency());
-        interp.process (ratio, padded.getReadPointer (ch) + lead, out.getWritePointer (ch), out.getNumSamples());
+        auto position = (double) k * ratio;
+        auto base = (int) std::floor (position);
+        float weights[5];
+        getInterpolationWeights ((float) (position - base), weights);
+
+        for (int ch = 0; ch < in.getNumChannels(); ++ch)
+        {
+            auto* src = in.getReadPointer (ch);
+            float v = 0.0f;
+            for (int t = 0; t < 5; ++t)
+                if (auto i = base - 2 + t; i >= 0 && i < inLength)
+                    v += src[i] * weights[t];
+            out.setSample (ch, k, v);
+        }
     }
 }
 

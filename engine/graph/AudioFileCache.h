@@ -10,10 +10,13 @@
 
 namespace tracktion::engine
 {
+class GuardedAudioReader;
 
-/** The engine's audio-file cache: a source file decoded once, resampled to a render
-    rate and kept in memory, so the audio thread only ever copies samples. Loading
-    happens while a graph is built (never on the audio thread). A read that fails counts
+/** The engine's audio-file cache. WAV and AIFF files are memory-mapped and streamed while
+    rendering through guarded reads (getMappedReader), so a file that loses its data during
+    a render gives silence there instead of a crash. Other formats are decoded once,
+    resampled to a render rate and kept in memory (getAudioAtRate). Opening and decoding
+    happen while a graph is built (never on the audio thread). A read that fails counts
     in getNumFailedReads, which only grows, so a render can tell afterwards that some
     of its source audio could not be read. */
 class AudioFileCache
@@ -24,6 +27,15 @@ public:
 
     using Buffer = std::shared_ptr<const juce::AudioBuffer<float>>;
 
+    /** The shared guarded reader of a WAV or AIFF file, opened on first use (message
+        thread); null for other formats or a file that cannot be mapped. A reader whose
+        failed read asked for its lost mapping to be dropped gets it dropped here. */
+    std::shared_ptr<GuardedAudioReader> getMappedReader (const juce::File&);
+
+    /** Clears the failed marks of the file's mapped readers in use, mapping the file again
+        as it is now (message thread). Answers false when one of them still cannot be read. */
+    bool validateFile (const juce::File&);
+
     /** The file's audio at a rate (two channels at most; mono stays mono). Null when the
         file cannot be read; a file that exists but fails to decode counts as a failed read. */
     Buffer getAudioAtRate (const juce::File&, double sampleRate);
@@ -32,6 +44,11 @@ public:
     int getNumFailedReads() const noexcept          { return failedReads.load(); }
     /** Counts one failed read (a reader that gave up, a guarded read that faulted). */
     void noteFailedRead() noexcept                  { ++failedReads; }
+
+    /** The weights of the five frames around a position (frames base - 2 ... base + 2,
+        the position lying frac past base) on the fourth-order Lagrange curve through them:
+        the one interpolation law of decoded and streamed sources. */
+    static void getInterpolationWeights (float frac, float (&weights)[5]) noexcept;
 
     /** Forgets every decoded file (their memory is freed once no graph uses them). */
     void clear();
@@ -51,9 +68,11 @@ private:
     juce::AudioFormatManager& formats;
     std::mutex lock;
     std::map<Key, std::weak_ptr<const juce::AudioBuffer<float>>> entries;
+    std::map<Key, std::weak_ptr<GuardedAudioReader>> mappedReaders;
     std::atomic<int> failedReads { 0 };
 
     Buffer load (const juce::File&, double sampleRate);
+    static Key keyFor (const juce::File&, double sampleRate);
     static Buffer finish (juce::AudioBuffer<float>&& raw, double fileRate, double sampleRate);
     static void resample (const juce::AudioBuffer<float>& in, double ratio, juce::AudioBuffer<float>& out);
 

@@ -364,19 +364,27 @@ void EditRenderGraph::collectAutomation()
 {
     for (auto& n : nodes)
     {
+        auto addParam = [&] (AutomatableParameter* param)
+        {
+            if (param->hasAutomationPoints())
+                automation.push_back ({ param, param->getCurve().getPoints(), n->inLatency });
+        };
         auto addFor = [&] (Plugin* p)
         {
             for (auto* param : p->getAutomatableParameters())
-                if (param->hasAutomationPoints())
-                    automation.push_back ({ param, param->getCurve().getPoints(), n->inLatency });
+                addParam (param);
         };
 
         for (auto& s : n->steps)
         {
             addFor (s.plugin);
             if (s.rack != nullptr)
+            {
                 for (auto* inner : s.rack->getPlugins())
                     addFor (inner);
+                for (auto* macro : s.rack->getMacroParameters())
+                    addParam (macro);
+            }
         }
         for (auto* v : n->vcas)
             addFor (v);
@@ -405,6 +413,8 @@ void EditRenderGraph::initialisePlugins()
         for (auto& s : n->steps)
             if (s.kind == GraphNode::Step::Kind::plugin)
                 s.latency = std::max (0, (int) std::llround (s.plugin->getLatencySeconds() * options.sampleRate));
+            else if (s.kind == GraphNode::Step::Kind::rack)
+                s.latency = s.rack->prepareLatency (options.sampleRate);
 }
 
 void EditRenderGraph::prepare()

@@ -13,6 +13,9 @@ bool RackRenderer::prepare (RackInstance& instance, int maxBlockSize)
 
     auto graph = type->getWiredGraph();
 
+    for (auto* m : type->getMacroParameters())
+        macros.add (m);
+
     for (auto& n : graph.nodes)
     {
         Node node;
@@ -54,6 +57,48 @@ juce::Array<Plugin*> RackRenderer::getPlugins() const
     return result;
 }
 
+int RackRenderer::getSourceLatency (int source) const noexcept
+{
+    return source < 0 ? 0 : nodes[(size_t) source].outLatency;
+}
+
+int RackRenderer::getArrivalLatency (int dest) const noexcept
+{
+    int in = 0;
+    for (auto& w : wires)
+        if (w.dest == dest && ! w.midi)
+            in = std::max (in, getSourceLatency (w.source));
+    return in;
+}
+
+int RackRenderer::prepareLatency (double sampleRate)
+{
+    // The wired graph is in processing order, so every source is settled before its
+    // destinations. A disabled plug-in passes its input on unchanged: no latency of its own.
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        auto& node = nodes[i];
+        auto own = node.enabled ? (int) std::llround (node.plugin->getLatencySeconds() * sampleRate) : 0;
+        node.outLatency = getArrivalLatency ((int) i) + std::max (0, own);
+    }
+
+    latency = getArrivalLatency (-1);
+
+    for (auto& w : wires)
+        if (! w.midi)
+            w.delay.prepare (1, getArrivalLatency (w.dest) - getSourceLatency (w.source));
+
+    return latency;
+}
+
+juce::Array<AutomatableParameter*> RackRenderer::getMacroParameters() const
+{
+    juce::Array<AutomatableParameter*> result;
+    for (auto* m : macros)
+        result.add (m);
+    return result;
+}
+
 void RackRenderer::gather (int dest, juce::AudioBuffer<float>& into, MidiMessageArray* midiInto, int numSamples) noexcept
 {
     auto numChannels = std::min (2, into.getNumChannels());
@@ -78,7 +123,12 @@ void RackRenderer::gather (int dest, juce::AudioBuffer<float>& into, MidiMessage
         }
         else if (w.destChannel < numChannels)
         {
-            into.addFrom (w.destChannel, 0, srcAudio, w.sourceChannel, 0, numSamples);
+            // One channel each way; views on the existing channels take no memory.
+            float* srcChannel = const_cast<float*> (srcAudio.getReadPointer (w.sourceChannel));
+            float* destChannel = into.getWritePointer (w.destChannel);
+            const juce::AudioBuffer<float> srcView (&srcChannel, 1, numSamples);
+            juce::AudioBuffer<float> destView (&destChannel, 1, numSamples);
+            w.delay.processAdding (srcView, destView, numSamples);
         }
     }
 }

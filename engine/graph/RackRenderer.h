@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../model/racks/RackConnection.h"
+#include "GraphDelayLine.h"
 
 #include <vector>
 
@@ -11,7 +12,9 @@ class RackInstance;
 /** A rack instance as the render graph runs it: its type's wired graph resolved to
     indices when the graph is built. Each block every plug-in of the rack gets the sum of
     the wires arriving at its pins (MIDI merged), in the wired graph's order, and the
-    rack's output is the sum of the wires arriving at it. Stereo: pins 1 and 2. */
+    rack's output is the sum of the wires arriving at it. Stereo: pins 1 and 2.
+    Parallel chains of different latency are delayed to meet in line at every plug-in
+    and at the output; the rack reports its longest path as its latency. */
 class RackRenderer
 {
 public:
@@ -20,6 +23,13 @@ public:
 
     /** The plug-ins inside, for the graph to prepare. */
     juce::Array<Plugin*> getPlugins() const;
+    /** The rack's macros (kept alive with the renderer), for the graph to automate. */
+    juce::Array<AutomatableParameter*> getMacroParameters() const;
+
+    /** Reads the plug-ins' latencies (once they are initialised at the sample rate),
+        sizes the delay of every wire and answers the rack's latency in samples. */
+    int prepareLatency (double sampleRate);
+    int getLatencySamples() const noexcept      { return latency; }
 
     /** Runs the rack in place on the block. Audio thread. */
     void process (const PluginRenderContext&) noexcept;
@@ -30,6 +40,7 @@ private:
         int source = -1, sourceChannel = 0;   // -1: the rack's input
         int dest = -1, destChannel = 0;       // -1: the rack's output
         bool midi = false;
+        GraphDelayLine delay;   // audio wires: lines the source up with the destination's other inputs
     };
 
     struct Node
@@ -38,12 +49,18 @@ private:
         juce::AudioBuffer<float> buffer;
         MidiMessageArray midi;
         bool enabled = true;
+        int outLatency = 0;     // samples from the rack's input to this plug-in's output
     };
 
     std::vector<Node> nodes;
     std::vector<Wire> wires;
+    juce::ReferenceCountedArray<AutomatableParameter> macros;
     juce::AudioBuffer<float> input;
     MidiMessageArray inputMidi;
+    int latency = 0;
+
+    int getSourceLatency (int source) const noexcept;
+    int getArrivalLatency (int dest) const noexcept;
 
     void gather (int dest, juce::AudioBuffer<float>& into, MidiMessageArray* midiInto, int numSamples) noexcept;
 };

@@ -8,6 +8,8 @@
 #include "automation/AutomationCurve.h"
 #include "racks/MacroParameter.h"
 
+#include <thread>
+
 namespace tracktion::engine
 {
 
@@ -207,15 +209,61 @@ void AutomatableParameter::updateFromAttachedValue()
 }
 
 //==============================================================================
+float AutomatableParameter::getCurrentValue() const noexcept
+{
+    auto value = currentValue.load (std::memory_order_relaxed);
+    if (liveModifiers.load (std::memory_order_acquire) == nullptr)
+        return value;
+
+    // Registered before the list is loaded, so the message thread cannot free it (nor a
+    // modifier it names) until this read is done.
+    modifierReaders.fetch_add (1, std::memory_order_seq_cst);
+    if (auto* list = liveModifiers.load (std::memory_order_seq_cst))
+    {
+        auto norm = valueRange.convertTo0to1 (value);
+        for (auto& [m, depth] : *list)
+            norm += depth * m->getCurrentValue();
+        value = valueRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, norm));
+    }
+    modifierReaders.fetch_sub (1, std::memory_order_release);
+    return value;
+}
+
+void AutomatableParameter::publishModifiers (std::unique_ptr<const ModifierList> fresh)
+{
+    if (fresh != nullptr && fresh->empty())
+        fresh.reset();
+
+    liveModifiers.store (fresh.get(), std::memory_order_seq_cst);
+
+    // A reader that registered before the swap may still walk the old list: it is a few
+    // multiplications, so the message thread waits it out before freeing anything.
+    while (modifierReaders.load (std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+
+    ownedModifiers = std::move (fresh);
+}
+
 void AutomatableParameter::addModifier (Modifier& m, float depth)
 {
-    removeModifier (m);
-    modifiers.emplace_back (&m, depth);
+    auto fresh = std::make_unique<ModifierList>();
+    if (ownedModifiers != nullptr)
+        for (auto& entry : *ownedModifiers)
+            if (entry.first != &m)
+                fresh->push_back (entry);
+    fresh->emplace_back (&m, depth);
+    publishModifiers (std::move (fresh));
 }
 
 void AutomatableParameter::removeModifier (Modifier& m)
 {
-    std::erase_if (modifiers, [&m] (auto& p) { return p.first == &m; });
+    if (ownedModifiers == nullptr)
+        return;
+
+    auto fresh = std::make_unique<ModifierList> (*ownedModifiers);
+    std::erase_if (*fresh, [&m] (auto& p) { return p.first == &m; });
+    if (fresh->size() != ownedModifiers->size())
+        publishModifiers (std::move (fresh));
 }
 
 bool AutomatableParameter::addModifier (MacroParameter& macro, float value, float offset, float curveValue)
@@ -228,14 +276,6 @@ bool AutomatableParameter::removeModifier (MacroParameter& macro)
     return macro.removeAssignmentFrom (*this);
 }
 
-float AutomatableParameter::getModifiedValue()
-{
-    auto norm = getCurrentNormalisedValue();
-    for (auto& [m, depth] : modifiers)
-        norm += depth * m->getCurrentValue();
-    return valueRange.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, norm));
-}
-
 bool AutomatableParameter::midiControllerMoved (float newPosition)
 {
     setNormalisedParameter (newPosition, juce::sendNotification);
@@ -245,7 +285,7 @@ bool AutomatableParameter::midiControllerMoved (float newPosition)
 void AutomatableParameter::midiControllerPressed()
 {
     auto mid = valueRange.convertFrom0to1 (0.5f);
-    setParameter (getCurrentValue() < mid ? valueRange.end : valueRange.start, juce::sendNotification);
+    setParameter (getUnmodifiedValue() < mid ? valueRange.end : valueRange.start, juce::sendNotification);
 }
 
 void AutomatableParameter::parameterChangeGestureBegin()

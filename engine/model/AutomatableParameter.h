@@ -51,7 +51,11 @@ public:
     EditItemID getOwnerID() const;
     Edit& getEdit() const;
 
-    float getCurrentValue() const noexcept          { return currentValue.load (std::memory_order_relaxed); }
+    /** The value the audio path uses: base value or automation, plus the modifiers,
+        limited to the range. Safe on the audio thread (no allocation, locks or waits). */
+    float getCurrentValue() const noexcept;
+    /** The base value or automation, before the modifiers. */
+    float getUnmodifiedValue() const noexcept       { return currentValue.load (std::memory_order_relaxed); }
     float getCurrentNormalisedValue() const         { return valueRange.convertTo0to1 (getCurrentValue()); }
     /** The value before automation: the attached property's, or the last value set. */
     float getCurrentBaseValue() const noexcept      { return baseValue; }
@@ -93,22 +97,23 @@ public:
     struct Modifier
     {
         virtual ~Modifier() = default;
-        /** The modifier's current output, -1..1 or 0..1. */
+        /** The modifier's current output, -1..1 or 0..1. Called on the audio thread too:
+            must not allocate, lock or wait. */
         virtual float getCurrentValue() = 0;
     };
 
     /** Adds a modifier: value + depth × modifier output, in normalised units. */
     void addModifier (Modifier&, float depth);
     void removeModifier (Modifier&);
-    int getNumModifiers() const                     { return (int) modifiers.size(); }
+    int getNumModifiers() const                     { return ownedModifiers == nullptr ? 0 : (int) ownedModifiers->size(); }
     /** Lets a rack macro of this parameter's rack drive it: the value moves by
         offset + value × the macro bent by the curve (0.5: straight), in normalised units.
         The assignment is stored with the parameter's plug-in; answers whether it was made. */
     bool addModifier (MacroParameter&, float value, float offset, float curve);
     /** Takes a macro's assignment off; answers whether there was one. */
     bool removeModifier (MacroParameter&);
-    /** The value with the modifiers applied, limited to the range. */
-    float getModifiedValue();
+    /** The value with the modifiers applied, limited to the range (as getCurrentValue). */
+    float getModifiedValue() const noexcept         { return getCurrentValue(); }
 
     /** A controller moved to a position 0..1: moves the parameter (answers true when
         handled). */
@@ -144,11 +149,18 @@ private:
     juce::CachedValue<float>* attachedValue = nullptr;
     juce::ValueTree attachedTree, curveState;
     mutable std::shared_ptr<AutomationCurve> curve;
-    std::vector<std::pair<Modifier*, float>> modifiers;
+    // The modifiers are read on the audio thread from an immutable list published through
+    // an atomic pointer. The message thread builds a new list, swaps it in and frees the old
+    // one only once no reader is inside (readers register in modifierReaders first).
+    using ModifierList = std::vector<std::pair<Modifier*, float>>;
+    std::unique_ptr<const ModifierList> ownedModifiers;
+    std::atomic<const ModifierList*> liveModifiers { nullptr };
+    mutable std::atomic<int> modifierReaders { 0 };
     int gestureDepth = 0;
     juce::ListenerList<Listener> listeners;
 
     void setValueInternal (float value, juce::NotificationType, bool byAutomation);
+    void publishModifiers (std::unique_ptr<const ModifierList>);
     void findOrMakeCurveState();
     void attachCurveStateIfNeeded();
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

@@ -4,6 +4,9 @@
 #include "engine/model/automation/AutomationCurve.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/racks/RackInstance.h"
+#include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VCAPlugin.h"
@@ -83,6 +86,24 @@ TEST_F (EngineRenderAllocation, ABusyEditRendersWithoutAllocating)
 
     auto folder = edit->insertNewFolderTrack (te::TrackInsertPoint::getEndOfTracks (*edit), nullptr, false);
     edit->moveTrack (tracks[5], { folder.get(), nullptr });
+
+    // A rack of two parallel chains of different latency, one fader driven by a macro.
+    auto rack = edit->getRackList().addNewRackType();
+    auto macro = rack->createMacroParameter();
+    for (auto* type : { LatencyPlugin::xmlTypeName, "volume" })
+    {
+        auto p = edit->getPluginCache().createNewPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, type, nullptr));
+        ASSERT_TRUE (rack->addPlugin (p, { 0.5f, 0.5f }, false));
+        for (int pin : { 1, 2 })
+        {
+            rack->addConnection ({}, pin, p->itemID, pin);
+            rack->addConnection (p->itemID, pin, {}, pin);
+        }
+        if (auto* v = dynamic_cast<te::VolumeAndPanPlugin*> (p.get()))
+            ASSERT_TRUE (v->volParam->addModifier (*macro, 0.5f, 0.2f, 0.3f));
+    }
+    macro->setParameter (0.6f, juce::sendNotificationSync);
+    tracks[4]->pluginList.insertPlugin (te::RackInstance::create (*rack), 0);
 
     te::EditRenderGraph::Options o;
     o.sampleRate = rate;
