@@ -2,6 +2,7 @@
 
 #include "../model/clips/MidiClip.h"
 #include "../model/clips/StepClip.h"
+#include "../model/midi/MidiControllerEvent.h"
 #include "../model/midi/MidiList.h"
 #include "../model/midi/MidiNote.h"
 #include "../model/tempo/TempoSequence.h"
@@ -16,11 +17,47 @@ void TrackMidiSequence::addNote (int channel, int note, int velocity, double sta
         return;
 
     endBeat = std::min (endBeat, clipEndBeat);
-    auto toSample = [&] (double beat) { return (juce::int64) std::llround (tempo.toTime (BeatPosition::fromBeats (beat)).inSeconds() * rate); };
-    auto on = toSample (startBeat), off = std::max (on + 1, toSample (endBeat));
+    auto on = toSample (startBeat, tempo, rate), off = std::max (on + 1, toSample (endBeat, tempo, rate));
 
     events.push_back ({ on, juce::MidiMessage::noteOn (channel, note, (juce::uint8) juce::jlimit (1, 127, velocity)) });
     events.push_back ({ off, juce::MidiMessage::noteOff (channel, note) });
+}
+
+juce::int64 TrackMidiSequence::toSample (double beat, const TempoSequence& tempo, double rate)
+{
+    return (juce::int64) std::llround (tempo.toTime (BeatPosition::fromBeats (beat)).inSeconds() * rate);
+}
+
+std::optional<juce::MidiMessage> TrackMidiSequence::createControllerMessage (const MidiControllerEvent& e, int channel)
+{
+    // Values are stored in 14 bits: a 7-bit value times 128, the pitch wheel as it is sent.
+    auto value = e.getControllerValue();
+    auto value7 = juce::jlimit (0, 127, value >> 7);
+
+    switch (e.getType())
+    {
+        case MidiControllerEvent::programChangeType:   return juce::MidiMessage::programChange (channel, value7);
+        case MidiControllerEvent::channelPressureType: return juce::MidiMessage::channelPressureChange (channel, value7);
+        case MidiControllerEvent::pitchWheelType:      return juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, value));
+        case MidiControllerEvent::aftertouchType:
+            return juce::MidiMessage::aftertouchChange (channel, juce::jlimit (0, 127, e.getMetadata()), value7);
+        default: break;
+    }
+
+    if (e.getType() >= 0 && e.getType() <= 127)
+        return juce::MidiMessage::controllerEvent (channel, e.getType(), value7);
+
+    return std::nullopt; // note velocities and SysEx carry nothing to send here
+}
+
+void TrackMidiSequence::addController (const MidiControllerEvent& e, double beat, double clipStartBeat,
+                                       double clipEndBeat, const TempoSequence& tempo, double rate)
+{
+    if (beat < clipStartBeat || beat >= clipEndBeat)
+        return;
+
+    if (auto m = createControllerMessage (e, 1))
+        events.push_back ({ toSample (beat, tempo, rate), *m });
 }
 
 void TrackMidiSequence::addClip (MidiClip& clip, const TempoSequence& tempo, double rate)
@@ -28,14 +65,20 @@ void TrackMidiSequence::addClip (MidiClip& clip, const TempoSequence& tempo, dou
     auto clipStart = clip.getStartBeat().inBeats(), clipEnd = clip.getEndBeat().inBeats();
     auto offset = clip.getOffsetInBeats().inBeats();
     auto notes = clip.getSequence().getNotes();
+    auto& controllers = clip.getSequence().getControllerEvents();
+    auto gain = juce::Decibels::decibelsToGain (clip.getVolumeDb(), -1000.0f);
+    auto velocityOf = [gain] (const MidiNote& n) { return juce::jlimit (1, 127, juce::roundToInt ((float) n.getVelocity() * gain)); };
 
     if (! clip.isLooping())
     {
         auto contentStart = clipStart - offset;
         for (auto* n : notes)
             if (! n->isMute())
-                addNote (1, n->getNoteNumber(), n->getVelocity(), contentStart + n->getStartBeat().inBeats(),
+                addNote (1, n->getNoteNumber(), velocityOf (*n), contentStart + n->getStartBeat().inBeats(),
                          contentStart + n->getEndBeat().inBeats(), clipStart, clipEnd, tempo, rate);
+
+        for (auto* e : controllers)
+            addController (*e, contentStart + e->getBeatPosition().inBeats(), clipStart, clipEnd, tempo, rate);
         return;
     }
 
@@ -46,17 +89,25 @@ void TrackMidiSequence::addClip (MidiClip& clip, const TempoSequence& tempo, dou
     if (loopLength <= 0.0)
         return;
 
+    auto inLoop = [&] (double beat) { return beat >= loopStart && beat < loopStart + loopLength; };
+
     for (double repStart = clipStart - std::fmod (offset, loopLength); repStart < clipEnd; repStart += loopLength)
+    {
         for (auto* n : notes)
         {
             auto s = n->getStartBeat().inBeats();
-            if (n->isMute() || s < loopStart || s >= loopStart + loopLength)
+            if (n->isMute() || ! inLoop (s))
                 continue;
 
             auto e = std::min (n->getEndBeat().inBeats(), loopStart + loopLength);
-            addNote (1, n->getNoteNumber(), n->getVelocity(), repStart + s - loopStart, repStart + e - loopStart,
+            addNote (1, n->getNoteNumber(), velocityOf (*n), repStart + s - loopStart, repStart + e - loopStart,
                      clipStart, clipEnd, tempo, rate);
         }
+
+        for (auto* e : controllers)
+            if (auto b = e->getBeatPosition().inBeats(); inLoop (b))
+                addController (*e, repStart + b - loopStart, clipStart, clipEnd, tempo, rate);
+    }
 }
 
 void TrackMidiSequence::addClip (StepClip& clip, const TempoSequence& tempo, double rate)
@@ -103,11 +154,14 @@ void TrackMidiSequence::addClip (StepClip& clip, const TempoSequence& tempo, dou
 
 void TrackMidiSequence::finalise()
 {
-    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b)
+    // At one sample: note-offs, then controllers (so a note starts with the program, bend and
+    // controller values set there), then note-ons; otherwise the order they were added in.
+    auto rank = [] (const juce::MidiMessage& m) { return m.isNoteOff() ? 0 : (m.isNoteOn() ? 2 : 1); };
+    std::stable_sort (events.begin(), events.end(), [&rank] (const Event& a, const Event& b)
     {
         if (a.sample != b.sample)
             return a.sample < b.sample;
-        return a.message.isNoteOff() && ! b.message.isNoteOff();
+        return rank (a.message) < rank (b.message);
     });
 }
 

@@ -2,16 +2,19 @@
 
 #include "../model/PluginRenderContext.h"
 
+#include <optional>
 #include <vector>
 
 namespace tracktion::engine
 {
 class Clip;
 class MidiClip;
+class MidiControllerEvent;
 class StepClip;
 class TempoSequence;
 
-/** The MIDI a track's clips play, as messages stamped with their sample on the timeline
+/** The MIDI a track's clips play (notes, their velocities scaled by a MIDI clip's volume,
+    and the clip's controller events), as messages stamped with their sample on the timeline
     at the render rate. Built when the graph is built (loops unrolled, muted notes left
     out, notes cut at the clip's end); the audio thread only looks up one block's span. */
 class TrackMidiSequence
@@ -40,6 +43,10 @@ private:
 
     void addNote (int channel, int note, int velocity, double startBeat, double endBeat,
                   double clipStartBeat, double clipEndBeat, const TempoSequence&, double rate);
+    void addController (const MidiControllerEvent&, double beat, double clipStartBeat, double clipEndBeat,
+                        const TempoSequence&, double rate);
+    static std::optional<juce::MidiMessage> createControllerMessage (const MidiControllerEvent&, int channel);
+    static juce::int64 toSample (double beat, const TempoSequence&, double rate);
 };
 
 } // namespace tracktion::engine

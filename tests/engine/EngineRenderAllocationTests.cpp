@@ -76,12 +76,16 @@ TEST_F (EngineRenderAllocation, ABusyEditRendersWithoutAllocating)
         curve.addPoint (te::TimePosition::fromSeconds (1.0), 0.7f, -0.4f);
     }
 
-    // An instrument track playing a dense MIDI loop.
+    // An instrument track playing a dense MIDI loop, with controller moves and a clip volume.
     auto* synthTrack = tracks[7];
     addPlugin (*synthTrack, GateSynth::xmlTypeName, 0);
     auto clip = synthTrack->insertMIDIClip ("m", { te::TimePosition(), te::TimePosition::fromSeconds (2.0) });
     for (int n = 0; n < 32; ++n)
         clip->getSequence().addNote (40 + n, te::BeatPosition::fromBeats (n / 16.0), te::BeatDuration::fromBeats (0.05), 100, 0, nullptr);
+    for (int n = 0; n < 32; ++n)
+        clip->getSequence().addControllerEvent (te::BeatPosition::fromBeats (n / 16.0 + 1.0 / 32.0),
+                                                n % 2 == 0 ? 1 : te::MidiControllerEvent::pitchWheelType, n * 256, nullptr);
+    clip->setVolumeDb (-3.0f);
     clip->setLoopRangeBeats ({ te::BeatPosition(), te::BeatPosition::fromBeats (2.0) });
 
     auto folder = edit->insertNewFolderTrack (te::TrackInsertPoint::getEndOfTracks (*edit), nullptr, false);

@@ -362,6 +362,127 @@ TEST_F (EngineRenderGraph, MidiClipsPlayTheTracksInstrument)
     EXPECT_LT (maxError (out, 0, 0, 96000, heldAt), 1.0e-6f);
 }
 
+namespace render_graph_tests_detail
+{
+    std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
+    {
+        return { m.getRawData(), m.getRawData() + m.getRawDataSize() };
+    }
+}
+
+TEST_F (EngineRenderGraph, MidiClipControllersPlayAtTheirBeatsOnEveryLoop)
+{
+    // At 90 bpm a beat is 60 / 90 × 48000 = 32000 samples. The clip lasts 3.5 beats and loops
+    // its first 2 beats, so the second pass only reaches loop beat 1.5.
+    using render_graph_tests_detail::bytesOf;
+    auto edit = makeEdit (*engine, 1);
+    edit->tempoSequence.getTempo (0)->setBpm (90.0);
+    auto* t = track (*edit, 0);
+    auto* recorder = dynamic_cast<MidiRecorder*> (addPlugin (*t, MidiRecorder::xmlTypeName, 0));
+    ASSERT_NE (recorder, nullptr);
+    auto clip = t->insertMIDIClip ("m", { te::TimePosition(), te::TimePosition::fromSeconds (3.5 * 60.0 / 90.0) });
+    clip->setLoopRangeBeats ({ te::BeatPosition(), te::BeatPosition::fromBeats (2.0) });
+    clip->setVolumeDb (-6.0206f); // half the gain: velocity 100 plays as 50
+
+    auto& seq = clip->getSequence();
+    auto at = [] (double b) { return te::BeatPosition::fromBeats (b); };
+    seq.addNote (60, at (0.5), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
+    seq.addControllerEvent (at (1.75), 1, 20 * 128, nullptr);       // only on the first pass
+    seq.addControllerEvent (at (0.25), 7, 100 * 128, nullptr);
+    seq.addControllerEvent (at (0.5), te::MidiControllerEvent::pitchWheelType, 9192, nullptr);
+    seq.addControllerEvent (at (0.5), te::MidiControllerEvent::programChangeType, 5 * 128, nullptr);
+    seq.addControllerEvent (at (1.0), te::MidiControllerEvent::channelPressureType, 70 * 128, nullptr);
+    seq.addControllerEvent (at (1.25), te::MidiControllerEvent::aftertouchType, 30 * 128, 60, nullptr);
+    seq.addControllerEvent (at (2.5), 10, 64 * 128, nullptr);       // outside the loop: never plays
+
+    // One pass in the order it must arrive: at beat 0.5 the pitch wheel and program change (in
+    // list order) come before the note they apply to. Raw bytes written out by hand, channel 1;
+    // the pitch wheel's 9192 = 71 × 128 + 104.
+    struct Expected { double beat; std::vector<juce::uint8> bytes; };
+    const std::vector<Expected> pass {
+        { 0.25, { 0xb0, 7, 100 } },
+        { 0.5,  { 0xe0, 104, 71 } },
+        { 0.5,  { 0xc0, 5 } },
+        { 0.5,  { 0x90, 60, 50 } },
+        { 0.75, { 0x80, 60, 0 } },
+        { 1.0,  { 0xd0, 70 } },
+        { 1.25, { 0xa0, 60, 30 } },
+        { 1.75, { 0xb0, 1, 20 } },
+    };
+
+    std::vector<std::pair<juce::int64, std::vector<juce::uint8>>> expected;
+    for (double passStart : { 0.0, 2.0 })
+        for (auto& e : pass)
+            if (passStart + e.beat < 3.5)
+                expected.push_back ({ (juce::int64) ((passStart + e.beat) * 32000.0), e.bytes });
+
+    for (int blockSize : { 256, 1000 })
+    {
+        recorder->received.clear();
+        render (*edit, 5 * 32000, blockSize);
+        std::vector<std::pair<juce::int64, std::vector<juce::uint8>>> got;
+        for (auto& r : recorder->received)
+            got.push_back ({ r.sample, bytesOf (r.message) });
+
+        EXPECT_EQ (got, expected) << "block size " << blockSize;
+    }
+}
+
+TEST_F (EngineRenderGraph, UnloopedMidiClipPlaysOnlyTheControllersInsideItsRange)
+{
+    // 120 bpm: 24000 samples a beat. The clip spans beats 1..3 and starts 0.5 beats into its
+    // content, so content beat x plays at timeline beat x + 0.5 when 0.5 <= x < 2.5.
+    auto edit = makeEdit (*engine, 1);
+    auto* t = track (*edit, 0);
+    auto* recorder = dynamic_cast<MidiRecorder*> (addPlugin (*t, MidiRecorder::xmlTypeName, 0));
+    ASSERT_NE (recorder, nullptr);
+    auto clip = t->insertMIDIClip ("m", { te::TimePosition::fromSeconds (0.5), te::TimePosition::fromSeconds (1.5) });
+    clip->setOffset (te::TimeDuration::fromSeconds (0.25));
+
+    for (auto [beat, cc] : { std::pair { 0.25, 20 }, { 0.5, 21 }, { 1.75, 22 }, { 2.5, 23 } })
+        clip->getSequence().addControllerEvent (te::BeatPosition::fromBeats (beat), cc, 127 * 128, nullptr);
+
+    render (*edit, 4 * 24000, 300);
+    std::vector<std::pair<juce::int64, int>> got;
+    for (auto& r : recorder->received)
+        got.push_back ({ r.sample, r.message.getControllerNumber() });
+
+    const std::vector<std::pair<juce::int64, int>> expected { { 1 * 24000, 21 }, { (juce::int64) (2.25 * 24000), 22 } };
+    EXPECT_EQ (got, expected);
+}
+
+TEST_F (EngineRenderGraph, MidiClipVolumeScalesNoteVelocities)
+{
+    // velocity × 10^(dB / 20), rounded, kept within 1..127 (worked by hand):
+    struct Case { float db; int velocity; int expected; };
+    const Case cases[] {
+        { 0.0f,     90, 90 },
+        { -6.0206f, 100, 50 },   // × 0.5
+        { 1.0f,     64, 72 },    // × 1.122 = 71.8
+        { 6.0f,     100, 127 },  // × 1.995 = 199.5, at most 127
+        { -60.0f,   100, 1 },    // × 0.001 = 0.1, at least 1
+    };
+
+    for (auto& c : cases)
+    {
+        auto edit = makeEdit (*engine, 1);
+        auto* t = track (*edit, 0);
+        auto* recorder = dynamic_cast<MidiRecorder*> (addPlugin (*t, MidiRecorder::xmlTypeName, 0));
+        ASSERT_NE (recorder, nullptr);
+        auto clip = t->insertMIDIClip ("m", { te::TimePosition(), te::TimePosition::fromSeconds (1.0) });
+        clip->setVolumeDb (c.db);
+        clip->getSequence().addNote (64, te::BeatPosition::fromBeats (0.5), te::BeatDuration::fromBeats (0.5), c.velocity, 0, nullptr);
+
+        render (*edit, 48000, 512);
+        std::vector<int> velocities;
+        for (auto& r : recorder->received)
+            if (r.message.isNoteOn())
+                velocities.push_back (r.message.getVelocity());
+
+        EXPECT_EQ (velocities, std::vector<int> { c.expected }) << c.db << " dB, velocity " << c.velocity;
+    }
+}
+
 TEST_F (EngineRenderGraph, UnreadableSourcesCountAsFailedReads)
 {
     auto bad = home().getChildFile ("broken.wav");

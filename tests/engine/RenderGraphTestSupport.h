@@ -83,8 +83,40 @@ namespace render_graph_test
         float level = 0.0f;
     };
 
+    /** An instrument that keeps every MIDI message it is given, with the sample on the
+        timeline it lands on (block start + its offset in the block). Makes no sound. */
+    struct MidiRecorder : public te::Plugin
+    {
+        struct Received
+        {
+            juce::int64 sample;
+            juce::MidiMessage message;
+        };
+
+        static constexpr const char* xmlTypeName = "qorTestMidiRecorder";
+        explicit MidiRecorder (te::PluginCreationInfo info) : te::Plugin (info) {}
+        juce::String getName() const override      { return "Test MIDI Recorder"; }
+        juce::String getPluginType() override      { return xmlTypeName; }
+        bool isSynth() override                    { return true; }
+        bool takesMidiInput() override             { return true; }
+        void initialise (const te::PluginInitialisationInfo&) override { received.clear(); received.reserve (4096); }
+
+        void applyToBuffer (const te::PluginRenderContext& rc) override
+        {
+            if (rc.bufferForMidiMessages == nullptr)
+                return;
+
+            auto blockStart = (juce::int64) std::llround (rc.editTime.getStart().inSeconds() * getSampleRate());
+            for (auto& m : *rc.bufferForMidiMessages)
+                received.push_back ({ blockStart + (juce::int64) std::llround (m.timeSeconds * getSampleRate()), m.message });
+        }
+
+        std::vector<Received> received;
+    };
+
     inline void registerTestPlugins (te::Engine& e)
     {
+        e.getPluginManager().createBuiltInType<MidiRecorder>();
         e.getPluginManager().createBuiltInType<LatencyPlugin>();
         e.getPluginManager().createBuiltInType<GateSynth>();
     }
