@@ -1,4 +1,5 @@
 #include "SettingsPaths.h"
+#include "WholeFile.h"
 
 namespace dawpaths
 {
@@ -16,6 +17,12 @@ juce::File fromEnvironment (const char* variable, const juce::File& fallback)
         return juce::File (value);
 
     return fallback;
+}
+
+bool saveJsonLine (const juce::File& file, const juce::var& json)
+{
+    file.getParentDirectory().createDirectory();
+    return wholefile::write (file, juce::JSON::toString (json, true, 15), "\r\n");
 }
 
 juce::File musicFolder()

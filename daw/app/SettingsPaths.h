@@ -14,4 +14,8 @@ namespace dawpaths
 
     /** The user's Music folder (the XDG music folder, else ~/Music). */
     juce::File musicFolder();
+
+    /** Writes a settings file as one line of JSON (at most 15 decimal places) through a
+        whole-file write, creating its folder first; answers whether it was written. */
+    bool saveJsonLine (const juce::File& file, const juce::var& json);
 }

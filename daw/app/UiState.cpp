@@ -1,6 +1,5 @@
 #include "UiState.h"
 #include "SettingsPaths.h"
-#include "WholeFile.h"
 
 namespace dawui
 {
@@ -22,12 +21,6 @@ namespace
     {
         auto* obj = object.getDynamicObject();
         return obj != nullptr && obj->hasProperty (name) ? obj->getProperty (name) : fallback;
-    }
-
-    void writeOneLine (const juce::File& file, const juce::var& json)
-    {
-        file.getParentDirectory().createDirectory();
-        wholefile::write (file, juce::JSON::toString (json, true, 15), "\r\n");
     }
 }
 
@@ -93,7 +86,7 @@ void save (const juce::File& file, const UiState& s)
     root->setProperty ("mixerHistByProject", juce::var (hist));
     root->setProperty ("autoWarpImport", s.autoWarpImport);
 
-    writeOneLine (file, json);
+    dawpaths::saveJsonLine (file, json);
 }
 
 juce::File defaultRecentProjectsFile()
@@ -134,7 +127,7 @@ void saveRecentProjects (const juce::File& file, const juce::StringArray& list)
     juce::Array<juce::var> items;
     for (auto& s : list)
         items.add (s);
-    writeOneLine (file, items);
+    dawpaths::saveJsonLine (file, items);
 }
 
 juce::File defaultKeyMappingsFile()

@@ -2,7 +2,6 @@
 
 #include "daw/app/CrashReporter.h"
 #include "daw/app/SettingsPaths.h"
-#include "daw/app/WholeFile.h"
 
 namespace dawguard
 {
@@ -45,8 +44,7 @@ namespace guard_detail
 
         auto* obj = new juce::DynamicObject();
         obj->setProperty ("plugins", items);
-        file.getParentDirectory().createDirectory();
-        wholefile::write (file, juce::JSON::toString (juce::var (obj), true), "\r\n");
+        dawpaths::saveJsonLine (file, juce::var (obj));
     }
 }
 
