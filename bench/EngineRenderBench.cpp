@@ -1,76 +1,18 @@
 // The engine's offline mix against ecasound: 32 stereo tracks of 60 s, each with its own
 // gain and pan, summed to one 16-bit stereo WAV at 48 kHz.
 #include "bench/Compare.h"
+#include "bench/EngineBenchMix.h"
 #include "engine/graph/Renderer.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/EngineConstants.h"
-#include "engine/model/clips/WaveAudioClip.h"
-#include "engine/plugins/VolumeAndPanPlugin.h"
-#include "tests/support/AudioGen.h"
-#include "tests/support/TempHome.h"
 
 namespace engine_render_bench
 {
-    namespace te = tracktion::engine;
-
-    constexpr int numTracks = 32;
-    constexpr double seconds = 60.0, rate = 48000.0;
-
-    struct Mix
-    {
-        juce::File folder;
-        std::vector<juce::File> sources;
-        std::vector<float> gainsDb, pans;
-
-        // The sources take some 370 MB: gone when the program ends.
-        ~Mix()  { if (folder.isDirectory()) folder.deleteRecursively(); }
-    };
-
-    static Mix& mix()
-    {
-        static Mix m;
-        return m;
-    }
-
-    static void makeSources()
-    {
-        auto& m = mix();
-        if (! m.sources.empty())
-            return;
-
-        m.folder = qtest::makeTempFolder ("quorvel-render-bench");
-        for (int i = 0; i < numTracks; ++i)
-        {
-            auto f = m.folder.getChildFile ("t" + juce::String (i) + ".wav");
-            auto audio = i % 2 == 0 ? qtest::audio::sine (110.0 * (i + 1), 0.3f, seconds, rate)
-                                    : qtest::audio::noise (0.2f, seconds, rate, 2, i);
-            qtest::audio::write (f, audio, rate, 16);
-            m.sources.push_back (f);
-            m.gainsDb.push_back (-18.0f + 0.25f * (float) i);
-            m.pans.push_back (-0.8f + 1.6f * (float) i / (numTracks - 1));
-        }
-    }
+    using namespace engine_bench_mix;
 
     static void renderWithEngine()
     {
         auto& m = mix();
         te::Engine engine ("QuorvelRenderBench");
-        auto edit = te::Edit::createEdit ({ engine, {}, te::ProjectItemID (1, 1) });
-
-        for (int i = 0; i < numTracks; ++i)
-        {
-            auto t = edit->insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (*edit), nullptr, true);
-            auto* vol = t->getVolumePlugin();
-            vol->panLaw = (int) te::PanLaw::balance;
-            vol->setVolumeDb (m.gainsDb[(size_t) i]);
-            vol->setPan (m.pans[(size_t) i]);
-            t->insertWaveClip ("c", m.sources[(size_t) i],
-                               { { te::TimePosition(), te::TimeDuration::fromSeconds (seconds) }, te::TimeDuration() },
-                               te::DeleteExistingClips::no);
-        }
-
-        edit->getMasterVolumePlugin()->panLaw = (int) te::PanLaw::balance;
-        edit->getMasterVolumePlugin()->setVolumeDb (0.0f);
+        auto edit = makeEdit (engine);
 
         te::Renderer::Parameters p (*edit);
         p.destFile = m.folder.getChildFile ("engine.wav");

@@ -42,9 +42,12 @@ EditRenderGraph::~EditRenderGraph()
 {
     workers.reset();
 
-    // Automation moved the values only for the render: give them back their own.
-    for (auto& a : automation)
-        a.param->setValueFromAutomation (a.param->getCurrentBaseValue());
+    // Automation moved the values only for the render: give them back their own. A
+    // playback graph leaves them where playback left them, as its successor may already
+    // be driving them.
+    if (options.isRendering)
+        for (auto& a : automation)
+            a.param->setValueFromAutomation (a.param->getCurrentBaseValue());
 
     for (auto* p : plugins)
         if (p->isInitialised())
@@ -404,8 +407,12 @@ void EditRenderGraph::initialisePlugins()
 
     for (auto* p : plugins)
     {
+        // A plug-in the playing graph already runs keeps its state: resetting it here, on
+        // the message thread, would race the audio thread and cut its tails.
+        const bool alreadyRunning = p->isInitialised();
         p->baseClassInitialise (info);
-        p->reset();
+        if (! alreadyRunning)
+            p->reset();
     }
 
     // Latency is known once a plug-in is prepared at the graph's rate.

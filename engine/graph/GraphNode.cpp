@@ -13,7 +13,7 @@ void GraphNode::allocate (int maxBlockSize)
 {
     buffer.setSize (2, maxBlockSize);
     buffer.clear();
-    midiBuffer.reserve (std::max (1024, midi.size()));
+    midiBuffer.reserve (std::max (1024, midi.size()) + (midi.isEmpty() ? 0 : maxReleasesPerJump));
 
     for (auto& s : steps)
         if (s.kind == Step::Kind::send)
@@ -21,6 +21,42 @@ void GraphNode::allocate (int maxBlockSize)
             s.sendBuffer.setSize (2, maxBlockSize);
             s.sendBuffer.clear();
         }
+}
+
+void GraphNode::releaseNotesAfterJump (juce::int64 timelineStart) noexcept
+{
+    if (timelineStart == nextTimelineSample || numSoundingNotes == 0)
+        return;
+
+    if (numSoundingNotes > maxReleasesPerJump)
+        midiBuffer.isAllNotesOff = true;
+    else
+        for (int channel = 0; channel < 16; ++channel)
+            for (int note = 0; note < 128 && soundingNotes[(size_t) channel].any(); ++note)
+                if (soundingNotes[(size_t) channel][(size_t) note])
+                    midiBuffer.addMidiMessage (juce::MidiMessage::noteOff (channel + 1, note), 0.0);
+
+    for (auto& c : soundingNotes)
+        c.reset();
+    numSoundingNotes = 0;
+}
+
+void GraphNode::followSoundingNotes (int firstEvent) noexcept
+{
+    for (int i = firstEvent; i < midiBuffer.size(); ++i)
+    {
+        const auto& m = midiBuffer.messages.getReference (i).message;
+        if (! (m.isNoteOn() || m.isNoteOff()))
+            continue;
+
+        auto bit = soundingNotes[(size_t) (m.getChannel() - 1)][(size_t) m.getNoteNumber()];
+        const bool on = m.isNoteOn();
+        if (on != (bool) bit)
+        {
+            bit = on;
+            numSoundingNotes += on ? 1 : -1;
+        }
+    }
 }
 
 float GraphNode::getVCAGain() const noexcept
@@ -94,7 +130,14 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
         c.renderAdding (time, numSamples, view);
 
     midiBuffer.clear();
-    midi.addEventsForBlock (time, numSamples, sampleRate, midiBuffer);
+    if (! midi.isEmpty())
+    {
+        releaseNotesAfterJump (time);
+        const int first = midiBuffer.size();
+        midi.addEventsForBlock (time, numSamples, sampleRate, midiBuffer);
+        followSoundingNotes (first);
+        nextTimelineSample = time + numSamples;
+    }
     if (takeLiveMidi && ! isRendering && audioTrack != nullptr)
         audioTrack->takeLiveMidiMessages (midiBuffer);
 

@@ -5,6 +5,10 @@
 #include "RackRenderer.h"
 #include "TrackMidiSequence.h"
 
+#include <array>
+#include <bitset>
+#include <limits>
+
 #include <memory>
 #include <vector>
 
@@ -96,6 +100,15 @@ public:
     const juce::AudioBuffer<float>& getOutput() const noexcept  { return buffer; }
 
 private:
+    // Notes the clips started and have not ended yet, so that a jump of the play position
+    // (a loop wrap, a locate) can end them instead of leaving them hanging.
+    std::array<std::bitset<128>, 16> soundingNotes;
+    int numSoundingNotes = 0;
+    juce::int64 nextTimelineSample = std::numeric_limits<juce::int64>::min();
+    static constexpr int maxReleasesPerJump = 256;
+
+    void releaseNotesAfterJump (juce::int64 timelineStart) noexcept;
+    void followSoundingNotes (int firstEvent) noexcept;
     void runStep (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&) noexcept;
     float getVCAGain() const noexcept;
 };

@@ -1,10 +1,14 @@
 #include "GraphWorkers.h"
 
+#include <cerrno>
+
 namespace tracktion::engine
 {
 
 GraphWorkers::GraphWorkers (int numHelpers, std::function<void (GraphNode&)> fn) : process (std::move (fn))
 {
+    sem_init (&wake, 0, 0);
+
     for (int i = 0; i < numHelpers; ++i)
         threads.emplace_back ([this] { run(); });
 }
@@ -12,8 +16,14 @@ GraphWorkers::GraphWorkers (int numHelpers, std::function<void (GraphNode&)> fn)
 GraphWorkers::~GraphWorkers()
 {
     stopping = true;
+
+    for (size_t i = 0; i < threads.size(); ++i)
+        sem_post (&wake);
+
     for (auto& t : threads)
         t.join();
+
+    sem_destroy (&wake);
 }
 
 namespace graph_workers_detail
@@ -58,19 +68,62 @@ void GraphWorkers::takeWork (std::uint32_t levelNumber) noexcept
 
 void GraphWorkers::run()
 {
+    using clock = std::chrono::steady_clock;
     std::uint32_t seen = 0;
+    auto lastWork = clock::now();
 
     while (! stopping.load (std::memory_order_acquire))
     {
         auto current = graph_workers_detail::levelOf (work.load (std::memory_order_acquire));
-        if (current == seen)
+
+        if (current != seen)
+        {
+            seen = current;
+            takeWork (current);
+            lastWork = clock::now();
+        }
+        else if (clock::now() - lastWork < spinTime)
         {
             std::this_thread::yield();
-            continue;
         }
+        else if (sleepUnless (seen))
+        {
+            lastWork = clock::now();
+        }
+    }
+}
 
-        seen = current;
-        takeWork (current);
+bool GraphWorkers::sleepUnless (std::uint32_t seenLevel) noexcept
+{
+    // Counted first, checked after: the audio thread publishes a level first and counts the
+    // sleepers after, so either it sees this helper counted and posts, or this helper sees
+    // its level here (both sequentially consistent).
+    sleepers.fetch_add (1);
+
+    if (graph_workers_detail::levelOf (work.load()) != seenLevel || stopping.load())
+    {
+        // Not sleeping after all: take the count back unless a post already claimed it
+        // (that post then makes one later sleep return early, which does no harm).
+        for (auto n = sleepers.load(); n > 0;)
+            if (sleepers.compare_exchange_weak (n, n - 1))
+                break;
+        return false;
+    }
+
+    while (sem_wait (&wake) != 0 && errno == EINTR) {}
+    return true;
+}
+
+void GraphWorkers::wakeHelpers (int wanted) noexcept
+{
+    for (auto n = sleepers.load(); wanted > 0 && n > 0;)
+    {
+        if (sleepers.compare_exchange_weak (n, n - 1))
+        {
+            sem_post (&wake);
+            --wanted;
+            n = sleepers.load();
+        }
     }
 }
 
@@ -90,8 +143,10 @@ void GraphWorkers::processLevel (GraphNode* const* nodes, int numNodes) noexcept
     levelSize.store (numNodes, std::memory_order_release);
     done.store (0, std::memory_order_release);
     level = (level + 1) & 0xffffu;
-    work.store (graph_workers_detail::makeWord (level, numNodes), std::memory_order_release);
+    work.store (graph_workers_detail::makeWord (level, numNodes));
 
+    // The calling thread takes a node itself; sleeping helpers are woken for the rest.
+    wakeHelpers (numNodes - 1);
     takeWork (level);
 
     while (done.load (std::memory_order_acquire) < numNodes)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <semaphore.h>
 #include <thread>
 #include <vector>
 
@@ -12,8 +14,10 @@ class GraphNode;
 
 /** Helper threads that process the nodes of one level of the graph together with the
     audio thread. Handing out work is lock-free: a counter of the level's next node and one
-    of nodes done; idle helpers spin and yield rather than sleep on a lock, so the audio
-    thread is never blocked by the operating system on their account. */
+    of nodes done. A helper that finds no work spins for a short while (the levels of one
+    block follow each other closely) and then sleeps on a semaphore; the audio thread wakes
+    as many sleepers as a level can use with sem_post, which never blocks, and never waits
+    for them: it takes nodes itself until the level is done. */
 class GraphWorkers
 {
 public:
@@ -23,6 +27,9 @@ public:
     /** Processes every node of a level, on the helpers and the calling thread; returns
         when all are done. */
     void processLevel (GraphNode* const* nodes, int numNodes) noexcept;
+
+    /** How long a helper looks for work before it goes to sleep. */
+    static constexpr std::chrono::microseconds spinTime { 200 };
 
 private:
     std::function<void (GraphNode&)> process;
@@ -35,8 +42,13 @@ private:
     std::uint32_t level = 0;
     std::atomic<bool> stopping { false };
 
+    sem_t wake;
+    std::atomic<int> sleepers { 0 };    // helpers that are, or are about to be, asleep on wake
+
     void run();
     void takeWork (std::uint32_t levelNumber) noexcept;
+    bool sleepUnless (std::uint32_t seenLevel) noexcept;
+    void wakeHelpers (int wanted) noexcept;
 };
 
 } // namespace tracktion::engine

@@ -64,15 +64,19 @@ int RackRenderer::getSourceLatency (int source) const noexcept
 
 int RackRenderer::getArrivalLatency (int dest) const noexcept
 {
+    // MIDI counts where it arrives at a plug-in; the rack's output passes audio only.
     int in = 0;
     for (auto& w : wires)
-        if (w.dest == dest && ! w.midi)
+        if (w.dest == dest && (! w.midi || dest >= 0))
             in = std::max (in, getSourceLatency (w.source));
     return in;
 }
 
-int RackRenderer::prepareLatency (double sampleRate)
+int RackRenderer::prepareLatency (double newSampleRate)
 {
+    sampleRate = newSampleRate;
+    samplesDone = 0;
+
     // The wired graph is in processing order, so every source is settled before its
     // destinations. A disabled plug-in passes its input on unchanged: no latency of its own.
     for (size_t i = 0; i < nodes.size(); ++i)
@@ -85,8 +89,13 @@ int RackRenderer::prepareLatency (double sampleRate)
     latency = getArrivalLatency (-1);
 
     for (auto& w : wires)
-        if (! w.midi)
-            w.delay.prepare (1, getArrivalLatency (w.dest) - getSourceLatency (w.source));
+    {
+        auto delay = getArrivalLatency (w.dest) - getSourceLatency (w.source);
+        if (w.midi)
+            w.midiDelay.prepare (w.dest >= 0 ? delay : 0);
+        else
+            w.delay.prepare (1, delay);
+    }
 
     return latency;
 }
@@ -107,6 +116,8 @@ void RackRenderer::gather (int dest, juce::AudioBuffer<float>& into, MidiMessage
     if (midiInto != nullptr)
         midiInto->clear();
 
+    int midiWires = 0;
+
     for (auto& w : wires)
     {
         if (w.dest != dest)
@@ -117,9 +128,16 @@ void RackRenderer::gather (int dest, juce::AudioBuffer<float>& into, MidiMessage
 
         if (w.midi)
         {
-            if (midiInto != nullptr)
+            if (midiInto == nullptr)
+                continue;
+
+            if (w.midiDelay.delay > 0)
+                w.midiDelay.process (srcMidi, *midiInto, samplesDone, numSamples, sampleRate);
+            else
                 for (auto& m : srcMidi)
                     midiInto->addMidiMessage (m.message, m.timeSeconds);
+
+            ++midiWires;
         }
         else if (w.destChannel < numChannels)
         {
@@ -131,6 +149,10 @@ void RackRenderer::gather (int dest, juce::AudioBuffer<float>& into, MidiMessage
             w.delay.processAdding (srcView, destView, numSamples);
         }
     }
+
+    // Wires delayed by different amounts interleave: a plug-in is handed its MIDI in order.
+    if (midiInto != nullptr && midiWires > 1)
+        sortByTime (*midiInto);
 }
 
 void RackRenderer::process (const PluginRenderContext& rc) noexcept
@@ -164,6 +186,45 @@ void RackRenderer::process (const PluginRenderContext& rc) noexcept
 
     juce::AudioBuffer<float> out (io.getArrayOfWritePointers(), std::min (2, io.getNumChannels()), rc.bufferStartSample, n);
     gather (-1, out, nullptr, n);
+    samplesDone += n;
+}
+
+void RackRenderer::sortByTime (MidiMessageArray& midi) noexcept
+{
+    // Insertion sort: the runs are short and mostly in order, and it needs no memory.
+    auto& m = midi.messages;
+    for (int i = 1; i < m.size(); ++i)
+        for (int j = i; j > 0 && m.getReference (j - 1).timeSeconds > m.getReference (j).timeSeconds; --j)
+            std::swap (m.getReference (j - 1), m.getReference (j));
+}
+
+void RackRenderer::MidiDelay::prepare (int delaySamples)
+{
+    delay = std::max (0, delaySamples);
+    pending.clear();
+    pending.reserve (delay > 0 ? 4096 : 0);
+}
+
+void RackRenderer::MidiDelay::process (const MidiMessageArray& source, MidiMessageArray& dest,
+                                       juce::int64 blockStart, int numSamples, double rate) noexcept
+{
+    for (auto& m : source)
+        if (pending.size() < pending.capacity())
+            pending.push_back ({ m.message, blockStart + (juce::int64) std::llround (m.timeSeconds * rate) + delay });
+
+    auto blockEnd = blockStart + numSamples;
+    size_t kept = 0;
+
+    for (size_t i = 0; i < pending.size(); ++i)
+    {
+        if (pending[i].due < blockEnd)
+            dest.addMidiMessage (pending[i].message, (double) (pending[i].due - blockStart) / rate);
+        else if (kept++ != i)
+            pending[kept - 1] = std::move (pending[i]);   // never onto itself: a moved-from message is emptied
+    }
+
+    // Shrinking never frees: the capacity stays for the next blocks.
+    pending.resize (kept);
 }
 
 } // namespace tracktion::engine

@@ -1,24 +1,35 @@
 #include "TrackMidiSequence.h"
 
+#include "../model/Edit.h"
+#include "../model/Engine.h"
+#include "../model/clips/ClipIdentifiers.h"
 #include "../model/clips/MidiClip.h"
 #include "../model/clips/StepClip.h"
+#include "../model/groove/GrooveTemplateManager.h"
 #include "../model/midi/MidiControllerEvent.h"
 #include "../model/midi/MidiList.h"
 #include "../model/midi/MidiNote.h"
 #include "../model/tempo/TempoSequence.h"
 
+#include <limits>
+
 namespace tracktion::engine
 {
 
-void TrackMidiSequence::addNote (int channel, int note, int velocity, double startBeat, double endBeat,
-                                 double clipStartBeat, double clipEndBeat, const TempoSequence& tempo, double rate)
+void TrackMidiSequence::addNote (int channel, int note, int velocity, double writtenStart,
+                                 double playStart, double playEnd, const ClipSpan& span)
 {
-    if (startBeat < clipStartBeat || startBeat >= clipEndBeat)
+    if (writtenStart < span.startBeat || writtenStart >= span.endBeat)
         return;
 
-    endBeat = std::min (endBeat, clipEndBeat);
-    auto on = toSample (startBeat, tempo, rate), off = std::max (on + 1, toSample (endBeat, tempo, rate));
+    // A groove may pull the first note early or push the last one late: it still sounds
+    // within the clip.
+    auto first = toSample (span.startBeat, span.tempo, span.rate), last = toSample (span.endBeat, span.tempo, span.rate);
+    auto on = std::max (first, toSample (playStart, span.tempo, span.rate));
+    if (on >= last)
+        return;
 
+    auto off = std::max (on + 1, std::min (last, toSample (playEnd, span.tempo, span.rate)));
     events.push_back ({ on, juce::MidiMessage::noteOn (channel, note, (juce::uint8) juce::jlimit (1, 127, velocity)) });
     events.push_back ({ off, juce::MidiMessage::noteOff (channel, note) });
 }
@@ -50,35 +61,74 @@ std::optional<juce::MidiMessage> TrackMidiSequence::createControllerMessage (con
     return std::nullopt; // note velocities and SysEx carry nothing to send here
 }
 
-void TrackMidiSequence::addController (const MidiControllerEvent& e, double beat, double clipStartBeat,
-                                       double clipEndBeat, const TempoSequence& tempo, double rate)
+void TrackMidiSequence::addController (const MidiControllerEvent& e, int channel, double beat, const ClipSpan& span)
 {
-    if (beat < clipStartBeat || beat >= clipEndBeat)
+    if (beat < span.startBeat || beat >= span.endBeat)
         return;
 
-    if (auto m = createControllerMessage (e, 1))
-        events.push_back ({ toSample (beat, tempo, rate), *m });
+    if (auto m = createControllerMessage (e, channel))
+        events.push_back ({ toSample (beat, span.tempo, span.rate), *m });
+}
+
+std::optional<GrooveTemplate> TrackMidiSequence::findGroove (const MidiClip& clip)
+{
+    // The engine's pool knows the template by name; failing that, the copy the clip keeps of
+    // it (so a clip brought from elsewhere still plays with its groove).
+    auto name = clip.getGrooveTemplate();
+    if (name.isEmpty())
+        return std::nullopt;
+
+    if (auto* pooled = clip.edit.engine.getGrooveTemplateManager().getTemplateByName (name))
+        return *pooled;
+
+    for (auto child : clip.state.getChildWithName (IDs::GROOVE))
+        if (child.hasType (GrooveTemplate::xmlTag))
+            if (auto xml = child.createXml())
+                if (GrooveTemplate copy (xml.get()); copy.getName() == name)
+                    return copy;
+
+    return std::nullopt;
+}
+
+void TrackMidiSequence::addNotes (const MidiClip& clip, const GrooveTemplate* groove, int channel,
+                                  double contentStartBeat, double fromBeat, double toBeat, const ClipSpan& span)
+{
+    auto gain = juce::Decibels::decibelsToGain (clip.getVolumeDb(), -1000.0f);
+    float strength = clip.grooveStrength.get();
+    auto contentStart = BeatPosition::fromBeats (contentStartBeat);
+
+    for (auto* n : clip.getSequence().getNotes())
+    {
+        auto written = n->getStartBeat().inBeats();
+        if (n->isMute() || written < fromBeat || written >= toBeat)
+            continue;
+
+        auto start = n->getPlaybackBeats (MidiNote::PlayEdge::start, contentStart, groove, strength).inBeats();
+        auto end = n->getPlaybackBeats (MidiNote::PlayEdge::end, contentStart, groove, strength).inBeats();
+        auto velocity = juce::jlimit (1, 127, juce::roundToInt ((float) n->getVelocity() * gain));
+
+        addNote (channel, n->getNoteNumber(), velocity, contentStartBeat + written,
+                 contentStartBeat + start, contentStartBeat + std::min (end, toBeat), span);
+    }
 }
 
 void TrackMidiSequence::addClip (MidiClip& clip, const TempoSequence& tempo, double rate)
 {
-    auto clipStart = clip.getStartBeat().inBeats(), clipEnd = clip.getEndBeat().inBeats();
+    const ClipSpan span { clip.getStartBeat().inBeats(), clip.getEndBeat().inBeats(), tempo, rate };
     auto offset = clip.getOffsetInBeats().inBeats();
-    auto notes = clip.getSequence().getNotes();
     auto& controllers = clip.getSequence().getControllerEvents();
-    auto gain = juce::Decibels::decibelsToGain (clip.getVolumeDb(), -1000.0f);
-    auto velocityOf = [gain] (const MidiNote& n) { return juce::jlimit (1, 127, juce::roundToInt ((float) n.getVelocity() * gain)); };
+    auto channel = clip.getSequence().getMidiChannel();
+    auto groove = findGroove (clip);
+    auto* grooveToUse = groove ? &*groove : nullptr;
+    constexpr auto unbounded = std::numeric_limits<double>::infinity();
 
     if (! clip.isLooping())
     {
-        auto contentStart = clipStart - offset;
-        for (auto* n : notes)
-            if (! n->isMute())
-                addNote (1, n->getNoteNumber(), velocityOf (*n), contentStart + n->getStartBeat().inBeats(),
-                         contentStart + n->getEndBeat().inBeats(), clipStart, clipEnd, tempo, rate);
+        auto contentStart = span.startBeat - offset;
+        addNotes (clip, grooveToUse, channel, contentStart, -unbounded, unbounded, span);
 
         for (auto* e : controllers)
-            addController (*e, contentStart + e->getBeatPosition().inBeats(), clipStart, clipEnd, tempo, rate);
+            addController (*e, channel, contentStart + e->getBeatPosition().inBeats(), span);
         return;
     }
 
@@ -91,28 +141,19 @@ void TrackMidiSequence::addClip (MidiClip& clip, const TempoSequence& tempo, dou
 
     auto inLoop = [&] (double beat) { return beat >= loopStart && beat < loopStart + loopLength; };
 
-    for (double repStart = clipStart - std::fmod (offset, loopLength); repStart < clipEnd; repStart += loopLength)
+    for (double repStart = span.startBeat - std::fmod (offset, loopLength); repStart < span.endBeat; repStart += loopLength)
     {
-        for (auto* n : notes)
-        {
-            auto s = n->getStartBeat().inBeats();
-            if (n->isMute() || ! inLoop (s))
-                continue;
-
-            auto e = std::min (n->getEndBeat().inBeats(), loopStart + loopLength);
-            addNote (1, n->getNoteNumber(), velocityOf (*n), repStart + s - loopStart, repStart + e - loopStart,
-                     clipStart, clipEnd, tempo, rate);
-        }
+        addNotes (clip, grooveToUse, channel, repStart - loopStart, loopStart, loopStart + loopLength, span);
 
         for (auto* e : controllers)
             if (auto b = e->getBeatPosition().inBeats(); inLoop (b))
-                addController (*e, repStart + b - loopStart, clipStart, clipEnd, tempo, rate);
+                addController (*e, channel, repStart + b - loopStart, span);
     }
 }
 
 void TrackMidiSequence::addClip (StepClip& clip, const TempoSequence& tempo, double rate)
 {
-    auto clipStart = clip.getStartBeat().inBeats(), clipEnd = clip.getEndBeat().inBeats();
+    const ClipSpan span { clip.getStartBeat().inBeats(), clip.getEndBeat().inBeats(), tempo, rate };
     auto channels = clip.getChannels();
     auto sequence = clip.getPatternSequence();
 
@@ -121,9 +162,9 @@ void TrackMidiSequence::addClip (StepClip& clip, const TempoSequence& tempo, dou
 
     // A cell below full probability plays by a draw that is the same on every render.
     juce::Random chance ((juce::int64) clip.itemID.getRawID());
-    auto beat = clipStart - clip.getOffsetInBeats().inBeats();
+    auto beat = span.startBeat - clip.getOffsetInBeats().inBeats();
 
-    for (int i = 0; beat < clipEnd; ++i)
+    for (int i = 0; beat < span.endBeat; ++i)
     {
         auto pattern = clip.getPattern (sequence[i % sequence.size()]);
         auto stepLength = pattern.getNoteLength().inBeats();
@@ -144,8 +185,7 @@ void TrackMidiSequence::addClip (StepClip& clip, const TempoSequence& tempo, dou
 
                 auto s = beat + step * stepLength;
                 addNote (channels[(size_t) row].getMidiChannel(), channels[(size_t) row].getNoteNumber(),
-                         pattern.getVelocity (row, step), s, s + stepLength * pattern.getGate (row, step),
-                         clipStart, clipEnd, tempo, rate);
+                         pattern.getVelocity (row, step), s, s, s + stepLength * pattern.getGate (row, step), span);
             }
 
         beat += patternLength;

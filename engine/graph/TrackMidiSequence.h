@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../model/PluginRenderContext.h"
+#include "../model/groove/GrooveTemplate.h"
 
 #include <optional>
 #include <vector>
@@ -16,7 +17,9 @@ class TempoSequence;
 /** The MIDI a track's clips play (notes, their velocities scaled by a MIDI clip's volume,
     and the clip's controller events), as messages stamped with their sample on the timeline
     at the render rate. Built when the graph is built (loops unrolled, muted notes left
-    out, notes cut at the clip's end); the audio thread only looks up one block's span. */
+    out, note starts moved by the clip's groove, notes cut at the clip's end); the audio
+    thread only looks up one block's span. A MIDI clip plays on its sequence's channel, a
+    step clip each row on that row's channel. */
 class TrackMidiSequence
 {
 public:
@@ -41,10 +44,24 @@ public:
 private:
     std::vector<Event> events;
 
-    void addNote (int channel, int note, int velocity, double startBeat, double endBeat,
-                  double clipStartBeat, double clipEndBeat, const TempoSequence&, double rate);
-    void addController (const MidiControllerEvent&, double beat, double clipStartBeat, double clipEndBeat,
-                        const TempoSequence&, double rate);
+    /** Where a clip's notes may sound, in song beats. */
+    struct ClipSpan
+    {
+        double startBeat = 0.0, endBeat = 0.0;
+        const TempoSequence& tempo;
+        double rate = 0.0;
+    };
+
+    /** Adds a note whose written start lies in the span; it sounds from playStart (its start
+        under the groove) to playEnd, both kept within the span. */
+    void addNote (int channel, int note, int velocity, double writtenStart,
+                  double playStart, double playEnd, const ClipSpan&);
+    void addController (const MidiControllerEvent&, int channel, double beat, const ClipSpan&);
+    /** The clip's notes written in [fromBeat, toBeat) of its content (ends cut at toBeat),
+        with content beat 0 placed at contentStartBeat. */
+    void addNotes (const MidiClip&, const GrooveTemplate*, int channel, double contentStartBeat,
+                   double fromBeat, double toBeat, const ClipSpan&);
+    static std::optional<GrooveTemplate> findGroove (const MidiClip&);
     static std::optional<juce::MidiMessage> createControllerMessage (const MidiControllerEvent&, int channel);
     static juce::int64 toSample (double beat, const TempoSequence&, double rate);
 };

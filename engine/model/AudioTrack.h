@@ -65,6 +65,9 @@ private:
 
     static constexpr int liveQueueSize = 512;
     juce::AbstractFifo liveFifo { liveQueueSize };
+    // Several writers (the message thread's guide notes, each MIDI input's thread) share
+    // the one-writer FIFO: they take turns; the audio thread reads without it.
+    juce::SpinLock liveWriteLock;
     std::array<juce::MidiMessage, liveQueueSize> liveMessages;
 
     struct GuideNote { int note, channel; juce::uint32 releaseAt; };

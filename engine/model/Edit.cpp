@@ -16,6 +16,9 @@
 #include "../plugins/LevelMeterPlugin.h"
 #include "../plugins/VCAPlugin.h"
 #include "../plugins/VolumeAndPanPlugin.h"
+#include "../inputs/EditInputDevices.h"
+#include "../playback/PlaybackTrace.h"
+#include "../playback/TransportControl.h"
 
 namespace tracktion::engine
 {
@@ -133,10 +136,17 @@ Edit::Edit (Options o)
     state.addListener (this);
     loading = false;
     changeCount = savedChangeCount = 0;
+
+    transportControl = std::make_unique<TransportControl> (*this);
+    engine.getActiveEdits().addIfNotAlreadyThere (this);
 }
 
 Edit::~Edit()
 {
+    engine.getActiveEdits().removeFirstMatchingValue (this);
+    transportControl.reset();
+    // The inputs hold tracks for the MIDI thread and hear the devices: gone first.
+    editInputDevices.reset();
     tempoSequence.setEditRemapper (nullptr);
     state.removeListener (this);
     undoManager.clearUndoHistory();
@@ -398,6 +408,9 @@ void Edit::deleteTrack (Track* t)
             if (auto* dest = a->getOutput().getDestinationTrack(); dest != nullptr && leaving.contains (dest))
                 a->getOutput().setOutputToDefaultDevice (false);
 
+    // Inputs stop recording into the leaving tracks, undoably with the deletion.
+    getEditInputDevices().removeTargetsOfTracks (leaving, &undoManager);
+
     t->state.getParent().removeChild (t->state, &undoManager);
 }
 
@@ -593,7 +606,12 @@ juce::File Edit::getTempDirectory (bool createIfNeeded) const
 
 void Edit::restartPlayback()
 {
+    if (playbacktrace::isRequested())
+        playbacktrace::write ("[RESTART-TRACE] restartPlayback()");
+
     ++playbackRestarts;
+    if (transportControl != nullptr)
+        transportControl->restartPlayback();
     if (onRestartPlayback)
         onRestartPlayback();
 }
@@ -601,7 +619,9 @@ void Edit::restartPlayback()
 Edit::ScopedRenderStatus::ScopedRenderStatus (Edit& e, bool shouldReallocate)
     : edit (&e), reallocateOnDestruction (shouldReallocate)
 {
-    ++e.renderCount;
+    // No playback graph while the edit renders: the render's own graph drives the plug-ins.
+    if (++e.renderCount == 1 && e.transportControl != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        e.transportControl->freePlaybackContextForRender();
 }
 
 Edit::ScopedRenderStatus::~ScopedRenderStatus()

@@ -28,6 +28,8 @@ class SceneList;
 class LaunchQuantisation;
 class RackTypeList;
 class EditTimecodeRemapperSnapshot;
+class EditInputDevices;
+class TransportControl;
 
 /** The edit's undo manager. While an UndoTransactionInhibitor is held, starting a new
     transaction is ignored, so everything done meanwhile joins the transaction open
@@ -196,6 +198,8 @@ public:
     LaunchQuantisation& getLaunchQuantisation();
     /** The edit's rack types ("RACKS"). */
     RackTypeList& getRackList() const noexcept          { return *rackTypes; }
+    /** The edit's instances of the engine's input devices and their targets. */
+    EditInputDevices& getEditInputDevices();
 
     //==============================================================================
     /** The end of the last clip. */
@@ -248,6 +252,10 @@ public:
     juce::File getTempDirectory (bool createIfNeeded) const;
 
     //==============================================================================
+    /** The edit's transport: play, stop, position, loop, and the playback context. */
+    TransportControl& getTransport() const noexcept     { return *transportControl; }
+
+    //==============================================================================
     /** Asks the playback graph to be rebuilt (routing or solo changed). */
     void restartPlayback();
     int getNumPlaybackRestarts() const noexcept         { return playbackRestarts; }
@@ -285,6 +293,10 @@ private:
     // The launcher's views, made on first use (see launcher/SceneList.cpp).
     std::shared_ptr<SceneList> sceneList;
     std::shared_ptr<LaunchQuantisation> launchQuantisation;
+    // Made on first use (inputs/EditInputDevices.cpp); released before the tracks.
+    std::shared_ptr<EditInputDevices> editInputDevices;
+    // Made last and deleted first: its playback graph reads the tracks and plug-ins.
+    std::unique_ptr<TransportControl> transportControl;
 
     /** Keeps clips synced to the beats, and automation where the engine's behaviour asks
         for it, on their beats when the tempo map changes. */

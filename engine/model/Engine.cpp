@@ -7,6 +7,7 @@
 #include "../graph/AudioFileCache.h"
 #include "../io/RecordingThumbnailManager.h"
 #include "../io/MappedReadGuard.h"
+#include "../devices/DeviceManager.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -56,6 +57,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> s, std::unique_ptr<UIBehaviour>
     grooveTemplateManager = std::make_unique<GrooveTemplateManager> (*this);
     externalControllerManager = std::make_unique<ExternalControllerManager> (*this);
     projectManager = std::make_unique<ProjectManager> (*this);
+    deviceManager = std::make_unique<DeviceManager> (*this);
 }
 
 Engine::Engine (const juce::String& applicationName)
@@ -64,6 +66,8 @@ Engine::Engine (const juce::String& applicationName)
 
 Engine::~Engine()
 {
+    // Closes the audio device before anything its callback reaches goes away.
+    deviceManager.reset();
     externalControllerManager.reset();
     projectManager.reset();
     grooveTemplateManager.reset();

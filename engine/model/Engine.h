@@ -20,6 +20,8 @@ class ExternalControllerManager;
 class ProjectManager;
 class AudioFileCache;
 class RecordingThumbnailManager;
+class DeviceManager;
+class Edit;
 namespace mapped_read_guard { class Refresher; }
 
 /** The engine's temporary folder, where edits keep their freeze renders and other
@@ -85,6 +87,12 @@ public:
     juce::AudioThumbnailCache& getAudioThumbnailCache() const noexcept { return *audioThumbnailCache; }
     /** The peaks of the files being recorded. */
     RecordingThumbnailManager& getRecordingThumbnailManager() const noexcept { return *recordingThumbnailManager; }
+    /** The audio and MIDI devices; nothing is opened until its initialise() is called. */
+    DeviceManager& getDeviceManager() const noexcept        { return *deviceManager; }
+
+    /** The edits of this engine that exist now, in the order they were made (message
+        thread; each edit adds itself when made and leaves when deleted). */
+    juce::Array<Edit*>& getActiveEdits() noexcept           { return activeEdits; }
 
     /** Which engine of the process this is (1 for the first made); for logs. */
     int getInstanceNumber() const noexcept                  { return instanceNumber; }
@@ -105,6 +113,8 @@ private:
     std::unique_ptr<GrooveTemplateManager> grooveTemplateManager;
     std::unique_ptr<ExternalControllerManager> externalControllerManager;
     std::unique_ptr<ProjectManager> projectManager;
+    std::unique_ptr<DeviceManager> deviceManager;
+    juce::Array<Edit*> activeEdits;
     int instanceNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Engine)

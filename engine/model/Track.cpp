@@ -92,6 +92,7 @@ bool Track::isSoloIsolate (bool includeIndirect) const
 
 void Track::setSoloIsolate (bool s)     { state.setProperty (IDs::soloIsolate, s, &edit.getUndoManager()); }
 bool Track::isAudible() const           { return audible; }
+bool Track::processAudioNodesWhileMuted() const { return edit.engine.getEngineBehaviour().shouldProcessMutedTracks(); }
 
 void Track::setIndirectState (bool mutedByParent, bool soloed, bool isolated)
 {

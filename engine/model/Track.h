@@ -86,6 +86,9 @@ public:
     void setSoloIsolate (bool);
     /** Whether the track is heard, given every track's mute and solo state. */
     bool isAudible() const;
+    /** Whether the track keeps its audio running while muted (its output silenced rather
+        than the track left out of the graph); the engine's behaviour decides. */
+    virtual bool processAudioNodesWhileMuted() const;
 
     /** "process": a track that is not processing is left out of the graph entirely. */
     bool isProcessing (bool includeParents) const;

@@ -8,6 +8,7 @@
 #include "engine/model/PluginManager.h"
 #include "engine/model/automation/AutomationCurve.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VCAPlugin.h"

@@ -1,6 +1,8 @@
 #include "RenderGraphTestSupport.h"
 
 #include "engine/model/PluginCache.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "tests/support/GtestFixtures.h"
@@ -70,6 +72,35 @@ protected:
         return { vol, macro };
     }
 
+    /** A graph rendering offline at the test rate, for stepping block by block. */
+    static std::unique_ptr<te::EditRenderGraph> buildRenderGraph (te::Edit& edit, int blockSize)
+    {
+        te::EditRenderGraph::Options o;
+        o.sampleRate = rate;
+        o.maxBlockSize = blockSize;
+        o.isRendering = true;
+        return te::EditRenderGraph::build (edit, o);
+    }
+
+    /** A rack on the track: its audio input through the 64-sample latency plug-in into an
+        instrument's audio pins, its MIDI input straight into the instrument, the instrument
+        out. Answers the instrument. */
+    te::Plugin::Ptr addInstrumentBehindLatency (te::Edit& edit, te::AudioTrack& t, const char* type = GateSynth::xmlTypeName)
+    {
+        auto rack = edit.getRackList().addNewRackType();
+        auto delayed = addToRack (edit, *rack, LatencyPlugin::xmlTypeName);
+        auto instrument = addToRack (edit, *rack, type);
+        EXPECT_TRUE (rack->addConnection ({}, 0, instrument->itemID, 0));
+        for (int pin : { 1, 2 })
+        {
+            EXPECT_TRUE (rack->addConnection ({}, pin, delayed->itemID, pin));
+            EXPECT_TRUE (rack->addConnection (delayed->itemID, pin, instrument->itemID, pin));
+            EXPECT_TRUE (rack->addConnection (instrument->itemID, pin, {}, pin));
+        }
+        EXPECT_NE (t.pluginList.insertPlugin (te::RackInstance::create (*rack), 0), nullptr);
+        return instrument;
+    }
+
     std::unique_ptr<te::Engine> engine;
 };
 
@@ -100,11 +131,7 @@ TEST_F (EngineRackRender, MacroMovesAnAssignedFaderInTheRenderedSound)
 
     // Moved while one graph keeps playing: the level follows from the next block on (after
     // the fader's one-block ramp).
-    te::EditRenderGraph::Options o;
-    o.sampleRate = rate;
-    o.maxBlockSize = 256;
-    o.isRendering = true;
-    auto graph = te::EditRenderGraph::build (*edit, o);
+    auto graph = buildRenderGraph (*edit, 256);
     juce::AudioBuffer<float> block (2, 256);
     juce::int64 pos = 0;
 
@@ -159,6 +186,96 @@ TEST_F (EngineRackRender, ParallelChainsOfDifferentLatencyLineUpInsideTheRack)
             EXPECT_NEAR (out.getMagnitude (ch, 1001, 1999), 0.0f, 1.0e-7) << "block " << blockSize;
         }
     }
+}
+
+TEST_F (EngineRackRender, MidiWiresAreDelayedToMeetAudioFromALatentPath)
+{
+    // Inside the rack a test instrument hears the track's audio through the 64-sample latency
+    // plug-in and the track's MIDI straight from the rack's input. The track plays a 0.25
+    // click at sample 12000 and a note (velocity 127: level 1) from beat 0.5 to 0.75, which at
+    // 120 bpm is samples 12000 to 18000. Lined up, the instrument's output (latency removed)
+    // rises to 1.25 at 12000 and holds 1 until 18000; MIDI left undelayed would start the
+    // level 64 samples before the click.
+    auto edit = makeEdit (*engine, 1);
+    auto* t = track (*edit, 0);
+    addClip (*t, writeSource (home(), "click", qtest::audio::clicks ({ 12000 }, 0.25f, 24000)), 0.0, 0.5);
+    auto midi = t->insertMIDIClip ("m", { te::TimePosition(), te::TimePosition::fromSeconds (1.0) });
+    midi->getSequence().addNote (60, te::BeatPosition::fromBeats (0.5), te::BeatDuration::fromBeats (0.25), 127, 0, nullptr);
+    addInstrumentBehindLatency (*edit, *t);
+
+    // Block sizes below, at and above the latency, and one holding the whole note.
+    for (int blockSize : { 50, 64, 128, 8000 })
+    {
+        auto out = render (*edit, 24000, blockSize);
+        auto reference = [] (int i) { return (i == 12000 ? 0.25 : 0.0) + (i >= 12000 && i < 18000 ? 1.0 : 0.0); };
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (maxError (out, ch, 0, 24000, reference), 1.0e-6f) << "block " << blockSize;
+    }
+}
+
+TEST_F (EngineRackRender, DelayedMidiReachesTheInstrumentIntactAtTheLatentPathsTime)
+{
+    // The same rack with a recorder as the instrument: the note from the rack's input arrives
+    // 64 samples later than on the timeline (12000 and 18000), whole, whatever the block size.
+    auto edit = makeEdit (*engine, 1);
+    auto* t = track (*edit, 0);
+    auto midi = t->insertMIDIClip ("m", { te::TimePosition(), te::TimePosition::fromSeconds (1.0) });
+    midi->getSequence().addNote (60, te::BeatPosition::fromBeats (0.5), te::BeatDuration::fromBeats (0.25), 127, 0, nullptr);
+    auto* recorder = dynamic_cast<MidiRecorder*> (addInstrumentBehindLatency (*edit, *t, MidiRecorder::xmlTypeName).get());
+    ASSERT_NE (recorder, nullptr);
+
+    using Arrival = std::pair<juce::int64, std::vector<juce::uint8>>;
+    const std::vector<Arrival> expected { { 12064, { 0x90, 60, 127 } }, { 18064, { 0x80, 60, 0 } } };
+
+    for (int blockSize : { 50, 64, 128, 8000 })
+    {
+        recorder->received.clear();
+        render (*edit, 24000, blockSize);
+        std::vector<Arrival> got;
+        for (auto& r : recorder->received)
+            got.push_back ({ r.sample, { r.message.getRawData(), r.message.getRawData() + r.message.getRawDataSize() } });
+        EXPECT_EQ (got, expected) << "block " << blockSize;
+    }
+}
+
+namespace render_allocation_counter
+{
+    // The counting operator new of the render allocation test, shared by the whole program.
+    extern thread_local bool armed;
+    extern thread_local long count;
+}
+
+TEST_F (EngineRackRender, DelayedMidiWiresDoNotAllocateWhileRendering)
+{
+    // A loop of 8-note chords every quarter beat from beat 0.25 (so the first one falls
+    // while the counter is armed), through the delayed MIDI wire.
+    auto edit = makeEdit (*engine, 1);
+    auto* t = track (*edit, 0);
+    auto midi = t->insertMIDIClip ("m", { te::TimePosition(), te::TimePosition::fromSeconds (4.0) });
+    for (int chord = 1; chord < 8; ++chord)
+        for (int n = 0; n < 8; ++n)
+            midi->getSequence().addNote (40 + chord + 4 * n, te::BeatPosition::fromBeats (chord / 4.0),
+                                         te::BeatDuration::fromBeats (1.0 / 32.0), 100, 0, nullptr);
+    midi->setLoopRangeBeats ({ te::BeatPosition(), te::BeatPosition::fromBeats (2.0) });
+    addInstrumentBehindLatency (*edit, *t);
+
+    auto graph = buildRenderGraph (*edit, 100);
+    juce::AudioBuffer<float> out (2, 100);
+    juce::int64 pos = 0;
+    graph->process (pos, 100, out);
+
+    double energy = 0;
+    render_allocation_counter::count = 0;
+    render_allocation_counter::armed = true;
+    for (pos = 100; pos < 4 * 24000; pos += 100)
+    {
+        graph->process (pos, 100, out);
+        energy += out.getRMSLevel (0, 0, 100);
+    }
+    render_allocation_counter::armed = false;
+
+    EXPECT_EQ (render_allocation_counter::count, 0);
+    EXPECT_GT (energy, 1.0) << "the notes were heard";
 }
 
 TEST_F (EngineRackRender, AudioThreadReadsWhileMacroAssignmentsComeAndGo)

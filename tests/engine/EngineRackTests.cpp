@@ -3,6 +3,7 @@
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginCache.h"
+#include "engine/model/automation/AutomationCurve.h"
 #include "engine/model/racks/RackIdentifiers.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"

@@ -17,5 +17,6 @@ namespace tracktion::engine::modelids
     QUORVEL_MODEL_ID (mute)
     QUORVEL_MODEL_ID (type)
     QUORVEL_MODEL_ID (metadata)
+    QUORVEL_MODEL_ID (channel)
 #undef QUORVEL_MODEL_ID
 }

@@ -116,6 +116,16 @@ void MidiList::sync()
 }
 
 //==============================================================================
+int MidiList::getMidiChannel() const
+{
+    return juce::jlimit (1, 16, (int) state.getProperty (modelids::channel, 1));
+}
+
+void MidiList::setMidiChannel (int channel, juce::UndoManager* um)
+{
+    state.setProperty (modelids::channel, juce::jlimit (1, 16, channel), um);
+}
+
 MidiNote* MidiList::addNote (int pitch, BeatPosition startBeat, BeatDuration length,
                              int velocity, int colourIndex, juce::UndoManager* um)
 {

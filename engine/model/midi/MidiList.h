@@ -20,6 +20,11 @@ public:
     juce::ValueTree state;
     juce::UndoManager* getUndoManager() const                     { return undoManager; }
 
+    /** The MIDI channel the list plays on ("channel" of its state): 1..16, where an unset
+        channel or 0 reads as 1 and values over 16 as 16. */
+    int getMidiChannel() const;
+    void setMidiChannel (int, juce::UndoManager*);
+
     //==============================================================================
     const juce::Array<MidiNote*>& getNotes() const                 { return noteList; }
     int getNumNotes() const                                        { return noteList.size(); }

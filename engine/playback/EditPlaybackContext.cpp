@@ -1,0 +1,254 @@
+#include "EditPlaybackContext.h"
+
+#include "../inputs/EditInputDevices.h"
+#include "../model/Edit.h"
+#include "../model/tempo/TempoIdentifiers.h"
+#include "TransportControl.h"
+
+namespace tracktion::engine
+{
+
+EditPlaybackContext::EditPlaybackContext (TransportControl& t)
+    : edit (t.edit), transport (t)
+{
+    auto& dm = edit.engine.getDeviceManager();
+    sampleRate = dm.getSampleRate() > 0 ? dm.getSampleRate() : 44100.0;
+    blockSize = dm.getBlockSize() > 0 ? dm.getBlockSize() : 512;
+
+    // Sized once: devices give blocks of any size, and the callback works through them in
+    // pieces of at most this (or the graph's own maximum).
+    scratch.setSize (2, maxPieceSize);
+    scratch.clear();
+
+    refreshClickSettings();
+    edit.state.addListener (this);
+    rebuildGraph();
+
+    dm.addAudioClient (this);
+    registered = true;
+    startTimer (garbageIntervalMs);
+}
+
+EditPlaybackContext::~EditPlaybackContext()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    edit.state.removeListener (this);
+    if (registered)
+        edit.engine.getDeviceManager().removeAudioClient (this);
+}
+
+//==============================================================================
+void EditPlaybackContext::rebuildGraph()
+{
+    if (edit.isRendering())
+        return;
+
+    auto rate = sampleRate.load();
+    auto block = blockSize.load();
+
+    EditRenderGraph::Options o;
+    o.sampleRate = rate;
+    o.maxBlockSize = block;
+    o.isRendering = false;
+    o.numThreads = edit.engine.getEngineBehaviour().getNumberOfCPUsToUseForAudio();
+
+    auto frame = std::make_unique<ClickGenerator::Frame>();
+    frame->tempo = edit.tempoSequence.getInternalSequence();
+    frame->accent = ClickGenerator::loadClick (edit.engine, true, rate);
+    frame->normal = ClickGenerator::loadClick (edit.engine, false, rate);
+    frame->sampleRate = rate;
+
+    // The audio thread takes a new graph only once the one it let go of before is deleted.
+    collectGarbage();
+
+    auto graph = EditRenderGraph::build (edit, o);
+    latencySamples = graph->getLatencySamples();
+    click.post (std::move (frame));
+    graphs.post (std::move (graph));
+    ++numBuilds;
+}
+
+void EditPlaybackContext::collectGarbage()
+{
+    graphs.collectGarbage();
+    click.collectGarbage();
+}
+
+void EditPlaybackContext::timerCallback()
+{
+    collectGarbage();
+}
+
+void EditPlaybackContext::refreshClickSettings()
+{
+    click.enabled = edit.clickTrackEnabled.get();
+    click.recordingOnly = edit.clickTrackRecordingOnly.get();
+    click.gain = juce::jlimit (0.0f, 1.0f, edit.clickTrackGain.get());
+
+    auto range = edit.getClickTrackRange();
+    auto rate = sampleRate.load();
+    click.setAlwaysRange ((juce::int64) std::llround (range.getStart().inSeconds() * rate),
+                          (juce::int64) std::llround (range.getEnd().inSeconds() * rate));
+}
+
+void EditPlaybackContext::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& id)
+{
+    if (v == edit.state
+        && (id == IDs::clickTrackEnabled || id == IDs::clickTrackRecordingOnly || id == IDs::clickTrackGain
+            || id == IDs::clickTrackRangeStart || id == IDs::clickTrackRangeEnd))
+        refreshClickSettings();
+
+    rebuildIfTempoChanged (v);
+}
+
+void EditPlaybackContext::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)         { rebuildIfTempoChanged (parent); }
+void EditPlaybackContext::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)  { rebuildIfTempoChanged (parent); }
+
+void EditPlaybackContext::rebuildIfTempoChanged (const juce::ValueTree& v)
+{
+    // The graph placed its MIDI and the click its beats with the map as it was: a change of
+    // the map needs both again (once, however many changes a gesture makes).
+    for (auto t = v; t.isValid(); t = t.getParent())
+        if (t.hasType (modelids::TEMPOSEQUENCE))
+        {
+            triggerAsyncUpdate();
+            return;
+        }
+}
+
+juce::Array<InputDeviceInstance*> EditPlaybackContext::getAllInputs()
+{
+    return edit.getEditInputDevices().getAllInputs();
+}
+
+//==============================================================================
+void EditPlaybackContext::setRecording (bool r)
+{
+    click.recording = r;
+}
+
+void EditPlaybackContext::setCountIn (juce::int64 start, int numBeats, double beatLength, int beatsPerBar)
+{
+    click.setCountIn (start, numBeats, beatLength, beatsPerBar);
+}
+
+bool EditPlaybackContext::isInCountIn() const noexcept
+{
+    auto end = click.getCountInEnd();
+    return end.has_value() && playHead.isPlaying() && playHead.getPosition() < *end;
+}
+
+std::optional<SyncPoint> EditPlaybackContext::getSyncPoint() const noexcept
+{
+    auto s = sync.read();
+    if (! s.valid)
+        return std::nullopt;
+    return SyncPoint { MonotonicBeat { BeatPosition::fromBeats (s.monotonicBeat) }, BeatPosition::fromBeats (s.beat) };
+}
+
+void EditPlaybackContext::publishSyncPoint (double beat) noexcept
+{
+    sync.write ({ true, monotonicBeats, beat });
+}
+
+//==============================================================================
+void EditPlaybackContext::deviceAboutToStart (double newRate, int newBlockSize)
+{
+    if (newRate <= 0 || newBlockSize <= 0)
+        return;
+
+    auto oldRate = sampleRate.exchange (newRate);
+    auto oldBlock = blockSize.exchange (newBlockSize);
+
+    if (oldRate != newRate)
+        playHead.setPosition ((juce::int64) std::llround ((double) playHead.getPosition() * newRate / oldRate));
+
+    if (oldRate == newRate && oldBlock >= newBlockSize && numBuilds > 0)
+        return;
+
+    // The device may start from its own thread: the graph is built on the message thread, and
+    // blocks play silence until it arrives.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+void EditPlaybackContext::handleAsyncUpdate()
+{
+    // Everything kept in samples follows the device's rate.
+    refreshClickSettings();
+    transport.syncPlayHeadLoop();
+    rebuildGraph();
+}
+
+void EditPlaybackContext::deviceStopped() {}
+
+void EditPlaybackContext::renderBlock (const float* const*, int, float* const* outputs, int numOutputs, int numSamples) noexcept
+{
+    auto* graph = graphs.getGraphForBlock();
+    auto* frame = click.getFrameForBlock();
+
+    // A graph made for another rate would play at the wrong speed: silence until the new one.
+    if (graph != nullptr && graph->getSampleRate() != sampleRate.load())
+        graph = nullptr;
+
+    auto step = std::min (maxPieceSize, graph != nullptr ? graph->getMaxBlockSize() : maxPieceSize);
+
+    for (int done = 0; done < numSamples; done += step)
+    {
+        auto n = std::min (step, numSamples - done);
+        render (graph, frame, n);
+
+        for (int ch = 0; ch < numOutputs; ++ch)
+            if (outputs[ch] != nullptr)
+                juce::FloatVectorOperations::add (outputs[ch] + done, scratch.getReadPointer (std::min (ch, 1)), n);
+    }
+}
+
+void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::Frame* frame, int numSamples) noexcept
+{
+    tracktion::graph::PlayHead::Chunk chunks[tracktion::graph::PlayHead::maxChunksPerBlock];
+    auto numChunks = playHead.advance (numSamples, chunks);
+    auto latency = graph != nullptr ? graph->getLatencySamples() : 0;
+
+    juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, numSamples);
+    block.clear();
+
+    if (numChunks == 0)
+    {
+        if (graph != nullptr)
+            graph->process (idlePosition, numSamples, block, 0);
+        idlePosition += numSamples;
+        click.renderTails (block, 0, numSamples);
+        return;
+    }
+
+    idlePosition = idleRegionStart;
+    auto rate = frame != nullptr ? frame->sampleRate : sampleRate.load();
+
+    for (int i = 0; i < numChunks; ++i)
+    {
+        auto& c = chunks[i];
+        if (graph != nullptr)
+            graph->process (c.timelineStart + latency, c.numSamples, block, c.offsetInBlock);
+
+        if (frame != nullptr)
+        {
+            click.renderChunk (*frame, c.timelineStart, c.numSamples, block, c.offsetInBlock);
+
+            if (frame->tempo != nullptr)
+            {
+                auto from = frame->tempo->toBeats (TimePosition::fromSeconds ((double) c.timelineStart / rate)).inBeats();
+                auto to = frame->tempo->toBeats (TimePosition::fromSeconds ((double) (c.timelineStart + c.numSamples) / rate)).inBeats();
+                monotonicBeats += to - from;
+            }
+        }
+    }
+
+    if (frame != nullptr && frame->tempo != nullptr)
+        publishSyncPoint (frame->tempo->toBeats (TimePosition::fromSeconds ((double) playHead.getPosition() / rate)).inBeats());
+}
+
+} // namespace tracktion::engine

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "../devices/DeviceManager.h"
+#include "../graph/GraphHandover.h"
+#include "../model/launcher/MonotonicBeat.h"
+#include "ClickGenerator.h"
+#include "PlayHead.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <optional>
+
+namespace tracktion::engine
+{
+class Edit;
+class TransportControl;
+class InputDeviceInstance;
+
+/** An edit playing into the engine's audio device: the edit's render graph built for the
+    device's rate and block size, its play head, the click and the count-in. While it exists
+    it is one of the device manager's clients.
+
+    The graph is built on the message thread (at the start, when the device starts with
+    another rate or block size, and on every restartPlayback) and handed to the audio thread
+    without a lock; the graph it replaces is deleted on a timer.
+
+    Latency: the graph delays every path to its own latency L. The play head counts what is
+    heard: the block that plays timeline sample t renders the graph at t + L, so the sound at
+    the device's output is the edit at the play head's position and a click on a beat lines up
+    with the beat's own audio. (Loops therefore cut the graph's L-sample run-up short at the
+    wrap; with no plug-in latency, L is 0 and nothing is cut.) */
+class EditPlaybackContext : public DeviceManager::AudioClient,
+                            private juce::Timer,
+                            private juce::AsyncUpdater,
+                            private juce::ValueTree::Listener
+{
+public:
+    explicit EditPlaybackContext (TransportControl&);
+    ~EditPlaybackContext() override;
+
+    Edit& edit;
+    TransportControl& transport;
+
+    //==============================================================================
+    /** Builds the graph again from the edit as it is now (message thread). */
+    void rebuildGraph();
+    int getNumGraphBuilds() const noexcept              { return numBuilds; }
+    /** Deletes the graphs the audio thread has let go of (message thread; also on a timer). */
+    void collectGarbage();
+
+    double getSampleRate() const noexcept               { return sampleRate.load(); }
+    int getBlockSize() const noexcept                   { return blockSize.load(); }
+    /** The latency of the graph being built last (samples at the device's rate). */
+    int getLatencySamples() const noexcept              { return latencySamples.load(); }
+
+    /** The play head (its positions are samples at the device's rate). */
+    tracktion::graph::PlayHead* getNodePlayHead() noexcept { return &playHead; }
+    tracktion::graph::PlayHead& getPlayHead() noexcept  { return playHead; }
+
+    /** The moment playback reached at the end of the last block played: its monotonic beat
+        (beats played since the context was made, never going back) and the edit beat there.
+        None before the first block that played. */
+    std::optional<SyncPoint> getSyncPoint() const noexcept;
+
+    /** The edit's input instances (its inputs and their targets). */
+    juce::Array<InputDeviceInstance*> getAllInputs();
+
+    //==============================================================================
+    /** Recording's click state: whether the edit records (for a click only while recording),
+        and the count-in: beats clicked from countInStart, each beatLength samples, before
+        the recording starts at countInStart + numBeats × beatLength. Message thread. */
+    void setRecording (bool);
+    void setCountIn (juce::int64 countInStart, int numBeats, double beatLengthSamples, int beatsPerBar);
+    void clearCountIn()                                 { setCountIn (0, 0, 0.0, 4); }
+    /** Whether the play head is still inside the count-in. */
+    bool isInCountIn() const noexcept;
+
+    //==============================================================================
+    // DeviceManager::AudioClient
+    void deviceAboutToStart (double sampleRate, int blockSize) override;
+    void renderBlock (const float* const* inputs, int numInputs,
+                      float* const* outputs, int numOutputs, int numSamples) noexcept override;
+    void deviceStopped() override;
+
+    /** How often the replaced graphs are deleted. */
+    static constexpr int garbageIntervalMs = 100;
+
+private:
+    tracktion::graph::PlayHead playHead;
+    GraphHandover graphs;
+    ClickGenerator click;
+
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> blockSize { 512 }, latencySamples { 0 };
+    int numBuilds = 0;
+    bool registered = false;
+    static constexpr int maxPieceSize = 8192;
+    juce::AudioBuffer<float> scratch;
+
+    // Where the graph runs while the play head stands: far before the edit's start, where no
+    // clip plays, so live notes and effect tails still sound without the timeline repeating.
+    static constexpr juce::int64 idleRegionStart = -((juce::int64) 1 << 40);
+    juce::int64 idlePosition = idleRegionStart;
+
+    struct Sync
+    {
+        bool valid = false;
+        double monotonicBeat = 0, beat = 0;
+    };
+
+    // Written by the audio thread at the end of each block that played.
+    SharedRecord<Sync> sync;
+    double monotonicBeats = 0.0;
+
+    void render (EditRenderGraph*, const ClickGenerator::Frame*, int numSamples) noexcept;
+    void publishSyncPoint (double beat) noexcept;
+    void refreshClickSettings();
+
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void rebuildIfTempoChanged (const juce::ValueTree&);
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+
+    JUCE_DECLARE_NON_COPYABLE (EditPlaybackContext)
+};
+
+} // namespace tracktion::engine

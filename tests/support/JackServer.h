@@ -1,0 +1,219 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qtest
+{
+    /** A JACK server of the test's own: `jackd --no-realtime -n <name> -d dummy` (no sound
+        hardware, nothing outside the machine), under a name no other test process uses.
+        While it lives, JACK_DEFAULT_SERVER names it, so JACK clients of this process (JUCE's
+        JACK device type among them) reach it and no other server. The destructor stops it
+        (SIGTERM, then SIGKILL after a bounded wait) and puts the variable back.
+
+            qtest::JackServer jack;
+            if (! jack.isInstalled()) GTEST_SKIP() << "jackd is not installed";
+            ASSERT_TRUE (jack.start()) << jack.getError();
+    */
+    class JackServer
+    {
+    public:
+        explicit JackServer (double sampleRate = 48000.0, int blockSize = 512)
+            : rate (sampleRate), period (blockSize)
+        {
+            static std::atomic<int> counter { 0 };
+            name = "quorvel-test-" + juce::String ((int) ::getpid()) + "-" + juce::String (++counter);
+        }
+
+        ~JackServer()   { stop(); }
+
+        /** The server program, when it is installed. */
+        static std::optional<juce::File> findJackd()
+        {
+            for (auto dir : { "/usr/bin", "/usr/local/bin", "/bin" })
+                if (auto f = juce::File (dir).getChildFile ("jackd"); f.existsAsFile())
+                    return f;
+
+            return std::nullopt;
+        }
+
+        static bool isInstalled()               { return findJackd().has_value(); }
+
+        /** Starts the server and waits (bounded) until a client can connect to it. */
+        bool start (int timeoutMs = 10000)
+        {
+            auto jackd = findJackd();
+
+            if (! jackd)
+                return fail ("jackd is not installed");
+
+            const std::string path = jackd->getFullPathName().toStdString();
+            const std::string serverName = name.toStdString();
+            const std::string rateText = std::to_string ((int) rate), periodText = std::to_string (period);
+            const char* argv[] = { path.c_str(), "--no-realtime", "-n", serverName.c_str(), "-d", "dummy",
+                                   "-r", rateText.c_str(), "-p", periodText.c_str(), nullptr };
+
+            setDefaultServer();
+
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            // jackd is chatty; its output is of no use to the test's log.
+            posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+            const auto rc = ::posix_spawn (&pid, path.c_str(), &actions, nullptr, const_cast<char**> (argv), environ);
+            posix_spawn_file_actions_destroy (&actions);
+
+            if (rc != 0)
+            {
+                pid = -1;
+                return fail ("could not start jackd");
+            }
+
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (juce::Time::getMillisecondCounter() < deadline)
+            {
+                if (hasExited())
+                    return fail ("jackd exited at start");
+
+                if (canConnect())
+                    return true;
+
+                juce::Thread::sleep (50);
+            }
+
+            return fail ("jackd did not accept clients in time");
+        }
+
+        void stop()
+        {
+            if (pid > 0)
+            {
+                ::kill (pid, SIGTERM);
+
+                if (! waitForExit (5000))
+                {
+                    ::kill (pid, SIGKILL);
+                    waitForExit (5000);
+                }
+
+                pid = -1;
+            }
+
+            restoreDefaultServer();
+        }
+
+        const juce::String& getName() const noexcept    { return name; }
+        const juce::String& getError() const noexcept   { return error; }
+        double getSampleRate() const noexcept           { return rate; }
+        int getBlockSize() const noexcept               { return period; }
+
+    private:
+        bool fail (const juce::String& why)
+        {
+            error = why;
+            stop();
+            return false;
+        }
+
+        void setDefaultServer()
+        {
+            if (! savedServer)
+            {
+                const char* old = ::getenv ("JACK_DEFAULT_SERVER");
+                savedServer = old != nullptr ? std::optional<std::string> (old) : std::optional<std::string>();
+                hadSaved = true;
+            }
+
+            ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        }
+
+        void restoreDefaultServer()
+        {
+            if (! hadSaved)
+                return;
+
+            if (savedServer)
+                ::setenv ("JACK_DEFAULT_SERVER", savedServer->c_str(), 1);
+            else
+                ::unsetenv ("JACK_DEFAULT_SERVER");
+
+            hadSaved = false;
+            savedServer.reset();
+        }
+
+        bool hasExited()
+        {
+            int status = 0;
+
+            if (pid > 0 && ::waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                return true;
+            }
+
+            return false;
+        }
+
+        bool waitForExit (int timeoutMs)
+        {
+            for (int waited = 0; waited < timeoutMs; waited += 20)
+            {
+                if (hasExited() || pid <= 0)
+                    return true;
+
+                juce::Thread::sleep (20);
+            }
+
+            return false;
+        }
+
+        /** Opens and closes a client on the server through libjack, loaded as JUCE loads it. */
+        bool canConnect() const
+        {
+            using OpenFn = void* (*) (const char*, int, int*, ...);
+            using CloseFn = int (*) (void*);
+            static void* lib = ::dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+
+            if (lib == nullptr)
+                return false;
+
+            auto open = reinterpret_cast<OpenFn> (::dlsym (lib, "jack_client_open"));
+            auto close = reinterpret_cast<CloseFn> (::dlsym (lib, "jack_client_close"));
+
+            if (open == nullptr || close == nullptr)
+                return false;
+
+            constexpr int noStartServer = 0x01, serverName = 0x04;
+            int status = 0;
+            auto* client = open ("quorvel-probe", noStartServer | serverName, &status, name.toRawUTF8());
+
+            if (client == nullptr)
+                return false;
+
+            close (client);
+            return true;
+        }
+
+        double rate;
+        int period;
+        juce::String name, error;
+        pid_t pid = -1;
+        std::optional<std::string> savedServer;
+        bool hadSaved = false;
+
+        JUCE_DECLARE_NON_COPYABLE (JackServer)
+    };
+}
