@@ -34,6 +34,32 @@ void DawComponent::saveChatHistory (bool)
 
 void DawComponent::parkUnheardCoedits()
 {
-    // Co-edits the brain never heard stay queued in memory; parking them on disk comes
-    // with the project's side files.
+    // Nothing is written into a scratch folder.
+    if (isScratch())
+        return;
+
+    {
+        const juce::ScopedLock sl (renameLock);
+
+        if (! pendingRenames.isEmpty())
+            dawsession::parkPendingRenames (getBrainFolder(), pendingRenames);
+    }
+
+    juce::StringArray queue;
+    std::vector<dawsession::CoeditSent> sent;
+    {
+        const juce::ScopedLock sl (coeditLock);
+        queue.swapWith (coeditQueue);
+        sent.swap (coeditSent);
+    }
+
+    if (queue.isEmpty() || dawsession::parkOwedCoedits (getBrainFolder(), dawsession::coeditEntries (queue, sent)))
+        return;
+
+    // Not parked: they go back in front of whatever was queued meanwhile.
+    const juce::ScopedLock sl (coeditLock);
+    queue.addArray (coeditQueue);
+    coeditQueue.swapWith (queue);
+    sent.insert (sent.end(), coeditSent.begin(), coeditSent.end());
+    coeditSent.swap (sent);
 }

@@ -33,6 +33,9 @@ std::atomic<unsigned int> g_unsavedEdits { 0 };
 std::atomic<long long> g_rescueSavedAt { 0 };
 char g_rescueSavedProject[512] = {};
 
+void (*g_jumpIfGuardedRead)() = nullptr;
+bool (*g_hostedPluginOnThread) (unsigned long long&, const char*&, const char*&) = nullptr;
+
 void copyBounded (char* dest, size_t destSize, const char* utf8)
 {
     if (dest == nullptr || destSize == 0)
@@ -174,6 +177,11 @@ void handler (void* signalPtr)
 {
     using namespace crash_detail;
     const int signal = (int) (juce::pointer_sized_int) signalPtr;
+
+    // A bus error inside the engine's guarded read of a mapped audio file is no crash: the
+    // read is abandoned and answers silence. The hook does not return in that case.
+    if (signal == SIGBUS && g_jumpIfGuardedRead != nullptr)
+        g_jumpIfGuardedRead();
 
     letRescueFinish (2000);
     const long long now = (long long) ::time (nullptr);

@@ -28,6 +28,14 @@ namespace crashreport
     extern std::atomic<long long> g_rescueSavedAt;
     extern char g_rescueSavedProject[512];
 
+    // Hooks into the engine, null until the session wires them at start-up.
+    /** Leaves the handler by a long jump when the faulting thread is inside an engine-guarded
+        read of a mapped file; returns when it is not. */
+    extern void (*g_jumpIfGuardedRead)();
+    /** Names the hosted plug-in running on the calling thread: its identity and its two
+        NUL-terminated name buffers (plug-in, track); false when none runs there. */
+    extern bool (*g_hostedPluginOnThread) (unsigned long long& identity, const char*& pluginName, const char*& trackName);
+
     /** Copies a UTF-8 text into a fixed buffer, cut to fit without splitting a character,
         always terminated. */
     void copyBounded (char* dest, size_t destSize, const char* utf8);

@@ -15,6 +15,7 @@
 #include "daw/mixer/MeterLook.h"
 #include "daw/platform/SystemOpen.h"
 #include "daw/remote/McpTunnel.h"
+#include "daw/session/DawCrashHooks.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/PluginManager.h"
@@ -98,6 +99,7 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
 
     // 3. Crash reporter.
     crashreport::install (getApplicationVersion(), {});
+    dawsession::wireCrashHooks();
 
     // 4. The plug-in crash guard's start-up check.
     dawguard::g_lastStartupReport = dawguard::startupCheck (dawguard::defaultPaths());
@@ -381,8 +383,9 @@ void PelvaronDawApplication::showAbout()
 //==============================================================================
 void PelvaronDawApplication::runStartupPrompts()
 {
-    // Recovery, relinking and the last update's outcome have nothing to offer until
-    // those services exist.
+    // Relinking and the last update's outcome have nothing to offer until those
+    // services exist.
+    offerRecoveryIfNeeded();
     offerPluginGuardAlertIfNeeded();
     offerCrashReportIfNeeded();
 }

@@ -111,6 +111,11 @@ public:
 
     // Start-up prompts and the update check
     void runStartupPrompts();
+    /** Offers to recover the newest recovery snapshot of the shown project, when its
+        window found any at opening. */
+    void offerRecoveryIfNeeded();
+    /** Closes the project's window and opens the folder again in a new one. */
+    void reloadProject (const juce::File& projectFolder);
     void offerCrashReportIfNeeded();
     void offerPluginGuardAlertIfNeeded();
     void checkForUpdatesAfterLaunchPrompts (int triesLeft);

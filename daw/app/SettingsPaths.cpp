@@ -9,6 +9,11 @@ juce::File settingsFolder()
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quorvel");
 }
 
+juce::File applicationSupportFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Quorvel");
+}
+
 juce::File fromEnvironment (const char* variable, const juce::File& fallback)
 {
     auto value = juce::SystemStats::getEnvironmentVariable (variable, {}).trim();

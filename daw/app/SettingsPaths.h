@@ -8,6 +8,10 @@ namespace dawpaths
     /** "Quorvel" in the user's application-data folder (~/.config/Quorvel). */
     juce::File settingsFolder();
 
+    /** "Quorvel" in the user's data folder (~/.local/share/Quorvel), where the program keeps
+        what it makes for itself (the silent click, the stock drum kit); not created here. */
+    juce::File applicationSupportFolder();
+
     /** The path held by an environment variable when its trimmed value is an absolute
         path; otherwise the fallback. */
     juce::File fromEnvironment (const char* variable, const juce::File& fallback);

@@ -1,59 +1,427 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/app/CrashReporter.h"
+#include "daw/app/WholeFile.h"
+#include "daw/session/DawLibrary.h"
+#include "daw/session/DawOpenReports.h"
+#include "daw/session/DawProjectLock.h"
+#include "daw/session/DawRecovery.h"
+
+#include "engine/model/AudioTrack.h"
+
+#include <unistd.h>
+
 namespace te = tracktion::engine;
 
+namespace dawcomponentproject_detail
+{
+    static const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    static juce::File lockFileOf (const juce::File& projectFolder)
+    {
+        return projectFolder.getChildFile (".quorvel.lock");
+    }
+
+    static void writeLock (const juce::File& projectFolder)
+    {
+        // A lock that cannot be written only means a second copy is not warned.
+        wholefile::write (lockFileOf (projectFolder), juce::String ((int) ::getpid()), "\r\n");
+    }
+
+    static bool isRoutingName (const juce::String& name)
+    {
+        return name.startsWith ("bus:") || name.startsWith ("return:");
+    }
+}
+
+//==============================================================================
 void DawComponent::openEdit()
 {
-    auto retriever = [file = editFile] { return file; };
+    using namespace dawcomponentproject_detail;
+    weakSelf = this;
 
-    if (editFile.existsAsFile() && editFile.getSize() > 0)
+    scratch = dawsession::folderIsNotAProject (projectFolder);
+
     {
-        auto state = te::loadEditFromFile (engine, editFile, te::ProjectItemID::createNewID (0));
-
-        if (state.isValid())
-        {
-            te::Edit::Options options { engine, state, te::ProjectItemID::fromProperty (state, "projectID") };
-            options.editFileRetriever = retriever;
-            edit = te::Edit::createEdit (std::move (options));
-            return;
-        }
+        const juce::ScopedLock sl (renameLock);
+        pendingRenames = dawsession::takePendingRenames (projectDir);
     }
+
+    lockHolderAtOpen = dawsession::liveForeignLockHolder (lockFileOf (projectFolder));
+    const bool heldElsewhere = lockHolderAtOpen > 0;
+
+    if (heldElsewhere)
+    {
+        const auto message = "\"" + projectFolder.getFileName() + "\" looks open in another Quorvel (pid "
+                           + juce::String (lockHolderAtOpen) + "). Two copies editing one project will overwrite each other's changes"
+                           + dash + "close one of them.";
+
+        juce::MessageManager::callAsync ([message]
+        {
+            // Without a screen (a headless run) there is nowhere to show it.
+            if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Project open twice", message);
+        });
+    }
+
+    // Both copies write the lock: the newer one is the one a third copy should hear of.
+    if (! isScratch())
+        writeLock (projectFolder);
+
+    recoveryOffered = dawsession::gatherRecoveryAtOpen (projectFolder, heldElsewhere);
+
+    // Rescue copies: the folder is registered with the rescue-save thread here once that
+    // registration exists; until then the autosave's temporary version is what survives.
+
+    dawsession::rekeyCopiedLibrary (engine, projectFolder);
+
+    if (projectFolder.getChildFile ("library.tracktion").existsAsFile())
+        library = dawsession::ensureLibraryProject (engine, projectFolder);
 
     if (editFile.existsAsFile())
     {
-        // An empty or unreadable edit is kept aside, never deleted.
-        auto aside = editFile.getSiblingFile ("session.corrupt-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S")
-                                              + ".tracktionedit");
-        editFile.moveFileTo (aside);
-        statusText = juce::String::fromUTF8 ("the session file couldn't be read \xe2\x80\x94 kept a copy as ")
-                       + aside.getFileName();
+        // The stock drum kit and the plug-in guard's stamp of the file's plug-ins come
+        // before the load once they exist.
+        if (editFile.getSize() > 0)
+            edit = dawsession::loadEditForProject (engine, editFile, projectFolder, &freezesLost);
+
+        if (edit != nullptr)
+            trackNames = harvestNodes();   // after the healing of loaded edits, once it exists
+        else
+            openUnreadableEdit (projectFolder);
+    }
+    else
+    {
+        edit = te::createEmptyEdit (engine, editFile);
+        juce::StringArray masters, sameNames;
+        trackNames = dawsession::loadProjectStems (*edit, projectFolder, &masters, &sameNames);
+        sayFilesLeftOut (masters, sameNames);
+        sayFolderOpened (trackNames.size(), dawsession::folderAudioNotImported (projectFolder));
+        stemsFromFolder = true;
+
+        // A new project starts with no tracks at all.
+        if (trackNames.isEmpty())
+            dawsession::makeFreshEditTrackless (*edit);
+
+        trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
     }
 
+    if (edit != nullptr)
+        dawsession::ensureMetronome (*edit);
+
+    // Launcher playback back to the arrangement, the control surfaces and the MIDI
+    // mapping repair follow here once the launcher and the surfaces are wired.
+}
+
+void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)
+{
+    using namespace dawcomponentproject_detail;
+    const auto kept = dawsession::keepUnreadableEdit (editFile, juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
+    editFileUnkept = kept.file == juce::File();
+
     edit = te::createEmptyEdit (engine, editFile);
+    juce::StringArray masters, sameNames;
+    trackNames = dawsession::loadProjectStems (*edit, stemsFolder, &masters, &sameNames);
+    stemsFromFolder = true;
+    trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
+
+    if (editFileUnkept)
+        statusText = "the session file couldn't be read and couldn't be kept aside" + dash
+                   + "rebuilt the tracks from the audio; saving over session.tracktionedit is blocked until it is moved out of the folder";
+    else
+        statusText = "the session file couldn't be read" + dash + "kept a copy as " + kept.file.getFileName()
+                   + " and rebuilt the tracks from the audio";
+
+    statusAt = juce::Time::getMillisecondCounter();
+    repaint();
+    sayFilesLeftOut (masters, sameNames);
+}
+
+void DawComponent::finishOpening()
+{
+    if (! isScratch() && edit != nullptr)
+        openLibrary();
+
+    juce::MessageManager::callAsync ([weak = weakSelf]
+    {
+        if (auto* window = weak.get())
+            window->settleLoad();
+    });
+}
+
+void DawComponent::settleLoad()
+{
+    if (edit != nullptr)
+    {
+        auto& undo = edit->getUndoManager();
+        bool named = false;
+
+        for (const auto& step : undo.getUndoDescriptions())
+            named = named || step.isNotEmpty();
+
+        // The load's own steps are not the user's to undo.
+        if (undo.canUndo() && ! named)
+            undo.clearUndoHistory();
+
+        // In a scratch folder what the opening made is no change; only the user's is.
+        if (isScratch() && ! named)
+            edit->resetChangedStatus();
+    }
+
+    armed = true;
+}
+
+//==============================================================================
+void DawComponent::becomeProject (const juce::String& reason)
+{
+    if (! scratch.load() || edit == nullptr)
+        return;
+
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([weak = weakSelf, reason]
+        {
+            if (auto* window = weak.get())
+                window->becomeProject (reason);
+        });
+        return;
+    }
+
+    if (! scratch.exchange (false))
+        return;
+
+    becameProjectReason = reason;
+    crashreport::copyBounded (crashreport::g_breadcrumb, ("the folder became a project: " + reason).toRawUTF8());
+
+    const auto holder = dawsession::liveForeignLockHolder (dawcomponentproject_detail::lockFileOf (projectFolder));
+
+    if (holder > 0 && ! lockWarningShown)
+    {
+        lockWarningShown = true;
+        statusText = "\"" + projectFolder.getFileName() + "\" looks open in another Quorvel (pid " + juce::String (holder)
+                   + ") - two copies editing one project overwrite each other's changes";
+        statusAt = juce::Time::getMillisecondCounter();
+        repaint();
+    }
+
+    dawcomponentproject_detail::writeLock (projectFolder);
+
+    edit->getUndoManager().dispatchPendingMessages();
+    const bool hadChanges = edit->hasChangedSinceSaved();
+    openLibrary();
+
+    if (hadChanges)
+        edit->markAsChanged();
+
+    // The chat sessions that exist only in memory are written into the brain folder here
+    // once the chat panel keeps them; the browser's list of library edits refreshes with it.
+    helloOwed = true;
+}
+
+//==============================================================================
+bool DawComponent::editFileIsBlocked()
+{
+    if (! editFileUnkept)
+        return false;
+
+    // Try again to keep the unreadable file; the user may also have moved it away.
+    if (editFile.existsAsFile())
+    {
+        const auto kept = dawsession::keepUnreadableEdit (editFile, juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
+
+        if (kept.file == juce::File())
+            return true;
+    }
+
+    editFileUnkept = false;
+    return false;
 }
 
 bool DawComponent::saveSession()
 {
+    using namespace dawcomponentproject_detail;
+
     if (edit == nullptr)
         return false;
 
-    if (fileOperations == nullptr)
-        fileOperations = std::make_unique<te::EditFileOperations> (*edit);
+    becomeProject ("a save");
+    dawsession::keepFreezeFiles (*edit, projectFolder);
+    tempCopyWritten = false;
 
-    if (! fileOperations->save (false, true, false))
-        return false;
+    if (exportRunning.load())
+    {
+        saveAfterExport = true;
+        statusText = "saving when the export finishes";
+        statusAt = juce::Time::getMillisecondCounter();
+        repaint();
+        return true;
+    }
 
-    declinedAtChangeCount = -1;
-    return true;
+    bool saved = false;
+
+    if (editFileIsBlocked())
+    {
+        statusText = "not saved: session.tracktionedit couldn't be read and couldn't be kept aside" + dash
+                   + "move it out of " + projectFolder.getFullPathName() + ", then save again";
+    }
+    else
+    {
+        writeViewToEdit();
+        edit->flushState();
+        saved = fileOps().save (false, true, false);
+
+        if (saved)
+        {
+            markSavedCheckpoint();
+            keepEditChanged = false;
+            statusText = "session saved";
+        }
+        else
+        {
+            statusText = "save failed: can't write " + projectFolder.getFullPathName() + dash
+                       + juce::String::fromUTF8 ("free up disk space or fix the folder's permissions, then \xe2\x8c\x98S again");
+        }
+    }
+
+    kickCoeditFlush();
+    statusAt = juce::Time::getMillisecondCounter();
+
+    // The failure also goes to the engineer feed ("· " and the status) once the panel exists.
+    repaint();
+    return saved;
 }
 
-void DawComponent::autosaveTempVersion()
+void DawComponent::writeViewToEdit()
 {
     if (edit == nullptr)
         return;
 
+    auto* view = new juce::DynamicObject();
+    juce::Array<juce::var> groups, devices;
+
+    for (const auto& name : foldedGroups)
+        groups.add (name);
+
+    // The arrangement's span and scroll join this once the arrangement view exists, and
+    // the device-chain view's folded boxes once it does.
+    view->setProperty ("folded_groups", groups);
+    view->setProperty ("folded_devices", devices);
+
+    const auto text = juce::JSON::toString (juce::var (view), true, 15);
+
+    if (edit->state[kViewProp].toString() != text)
+        edit->state.setProperty (kViewProp, text, nullptr);
+}
+
+te::EditFileOperations& DawComponent::fileOps()
+{
     if (fileOperations == nullptr)
         fileOperations = std::make_unique<te::EditFileOperations> (*edit);
 
-    fileOperations->saveTempVersion (false);
+    return *fileOperations;
+}
+
+void DawComponent::markSavedCheckpoint()
+{
+    declinedAtChangeCount = -1;
+
+    if (coeditFlushInFlight.load())
+    {
+        checkpointOwed = true;
+        return;
+    }
+
+    juce::Array<juce::var> owed;
+    {
+        const juce::ScopedLock sl (coeditLock);
+        owed = dawsession::coeditEntries (coeditQueue, coeditSent);
+    }
+
+    dawsession::markSessionSaved (projectDir, owed);
+}
+
+void DawComponent::kickCoeditFlush()
+{
+    int queued = 0;
+    {
+        const juce::ScopedLock sl (coeditLock);
+        queued = coeditQueue.size();
+    }
+
+    // The errand "flush_coedits" takes this over once the errand runner exists; the send
+    // below returns at once while the brain is not connected.
+    if (queued > 0 && ! runThread.isThreadRunning())
+        flushCoeditsNow (1500);
+}
+
+void DawComponent::autosaveTempVersion()
+{
+    // Nothing is written into a scratch folder.
+    if (edit == nullptr || isScratch())
+        return;
+
+    tempCopyWritten = fileOps().saveTempVersion (false);
+}
+
+void DawComponent::releaseLock()
+{
+    const auto lock = dawcomponentproject_detail::lockFileOf (projectFolder);
+
+    // A lock another copy wrote over is theirs now.
+    if (lock.existsAsFile() && lock.loadFileAsString().trim().getIntValue() == (int) ::getpid())
+        lock.deleteFile();
+}
+
+juce::StringArray DawComponent::getPendingRenames() const
+{
+    const juce::ScopedLock sl (renameLock);
+    return pendingRenames;
+}
+
+//==============================================================================
+juce::StringArray DawComponent::harvestNodes()
+{
+    juce::StringArray plain;
+
+    if (edit == nullptr)
+        return plain;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        const auto name = track->getName();
+
+        if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+            trackedNodes[name] = chain;
+
+        if (! dawcomponentproject_detail::isRoutingName (name))
+            plain.add (name);
+    }
+
+    if (auto* chain = edit->getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
+        trackedNodes["master"] = chain;
+
+    // The rack chain nodes are rebuilt here once racks keep them.
+    return plain;
+}
+
+void DawComponent::addReport (const juce::String& message)
+{
+    if (message.isEmpty())
+        return;
+
+    statusText = dawsession::withReport (statusText, message);
+    statusAt = juce::Time::getMillisecondCounter();
+    repaint();
+
+    // The engineer feed gets "· " and the message from a posted call once the panel exists.
+}
+
+void DawComponent::sayFilesLeftOut (const juce::StringArray& namedMaster, const juce::StringArray& sameName)
+{
+    addReport (dawsession::filesLeftOutMessage (namedMaster, sameName));
+}
+
+void DawComponent::sayFolderOpened (int tracksMade, const juce::StringArray& notBroughtIn)
+{
+    addReport (dawsession::folderOpenedMessage (tracksMade, isScratch(), notBroughtIn));
 }

@@ -3,6 +3,11 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
+#include "daw/session/DawEngineBehaviour.h"
+#include "daw/session/DawNativeNodes.h"
+#include "daw/session/DawUIBehaviour.h"
+#include "daw/session/EngineSettings.h"
+#include "engine/devices/DeviceManager.h"
 
 DawComponent* DawComponent::frontProject = nullptr;
 int DawComponent::workerJoinMs = 15000;
@@ -28,8 +33,17 @@ namespace dawcomponent_detail
 
 DawComponent::DawComponent (juce::File folder)
     : windowId (juce::Uuid().toString()),
-      engine ("Quorvel")
+      // Braces: the settings store, the interface hooks and the policy object are made
+      // in this order, and the engine owns them from here on.
+      engine { std::make_unique<dawsession::EngineSettings> ("Quorvel"),
+               std::make_unique<dawsession::DawUIBehaviour>(),
+               std::make_unique<dawsession::DawEngineBehaviour>() }
 {
+    // The engine must know the workstation's plug-in types before any edit loads.
+    dawsession::registerNativeNodes (engine);
+    dawsession::silenceEngineClick (engine);
+    openDevices();
+
     projectFolder = folder;
     projectDir = folder;
     folderLooksEmpty = dawcomponent_detail::looksEmpty (folder);
@@ -39,6 +53,7 @@ DawComponent::DawComponent (juce::File folder)
     openEdit();
 
     qsplash::setStatus ("Preparing workspace", 4);
+    finishOpening();
     frontProject = this;
 
     for (auto* toggle : { &browserToggle, &chatToggle, &mixerToggle, &dockToggle })
@@ -69,17 +84,13 @@ DawComponent::DawComponent (juce::File folder)
 
     startTimerHz (30);
     setSize (1480, 880);
-
-    if (edit != nullptr)
-    {
-        edit->resetChangedStatus();
-        edit->getUndoManager().clearUndoHistory();
-    }
 }
 
 DawComponent::~DawComponent()
 {
     stopTimer();
+    engine.getDeviceManager().deviceManager.removeChangeListener (this);
+    waveInputWatch.reset();
 
     if (frontProject == this)
         frontProject = nullptr;
@@ -92,6 +103,7 @@ DawComponent::~DawComponent()
         std::_Exit (70);
     }
 
+    releaseLock();
     fileOperations.reset();
     edit.reset();
 }
@@ -123,6 +135,8 @@ void DawComponent::resized()
 
 void DawComponent::timerCallback()
 {
+    if (armed && isScratch() && edit != nullptr && edit->hasChangedSinceSaved())
+        becomeProject ("the edit changed");
 }
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -3,10 +3,13 @@
 #include "daw/agent/BrainClient.h"
 #include "daw/app/StoredIds.h"
 #include "daw/app/UiState.h"
+#include "daw/session/DawOpening.h"
+#include "daw/session/DawSaving.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/Engine.h"
+#include "engine/model/projects/Project.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,6 +59,69 @@ public:
 
     /** Saves the edit to its file; false when it could not be written. */
     bool saveSession();
+
+    //==============================================================================
+    // Opening and saving (daw/session/DawComponentProject.cpp)
+    /** Turns the window's scratch folder into a project (lock, library, chat files); does
+        nothing when the folder already is one. Callable from any thread. */
+    void becomeProject (const juce::String& reason);
+    /** True while nothing may be written into the folder (a scratch folder). */
+    bool isScratch() const noexcept                          { return scratch.load(); }
+    /** The brain folder of the open edit (the project folder for the main edit). */
+    const juce::File& getBrainFolder() const noexcept        { return projectDir; }
+    /** Stores the view state in the edit's pelvaronView property (no undo). */
+    void writeViewToEdit();
+    /** The window's edit-file operations, made for the current edit on first use. */
+    tracktion::engine::EditFileOperations& fileOps();
+    /** Records the saved checkpoint for the brain, now or when the running flush ends. */
+    void markSavedCheckpoint();
+    /** Starts the errand "flush_coedits" when co-edits wait and no errand runs. */
+    void kickCoeditFlush();
+    /** Fills the tracked-node map from the edit; answers the plain track names. */
+    juce::StringArray harvestNodes();
+    /** The opening reports: files left out, and what was (not) brought in. */
+    void sayFilesLeftOut (const juce::StringArray& namedMaster, const juce::StringArray& sameName);
+    void sayFolderOpened (int tracksMade, const juce::StringArray& notBroughtIn);
+    /** The renames still owed to the brain ("old\nnew"). */
+    juce::StringArray getPendingRenames() const;
+
+    /** Track name ("master" for the master) to device chain, and the plain track names. */
+    dawsession::TrackedNodes trackedNodes;
+    juce::StringArray trackNames;
+    /** Frozen tracks whose renders did not survive the load. */
+    std::vector<dawsession::FreezeSaid> freezesLost;
+    /** The tracks were made from the folder's audio (told to the brain once). */
+    bool stemsFromFolder = false;
+    /** The brain is to hear a fresh hello before the next errand. */
+    std::atomic<bool> helloOwed { false };
+    /** Another live copy's pid when it held the lock at opening, else 0. */
+    int lockHolderAtOpen = 0;
+    /** The unreadable edit file could be neither moved nor copied aside: it still lies at
+        the edit file's place and a save must not write over it. */
+    bool editFileUnkept = false;
+    /** The settled load lets the session timer treat changes as the user's. */
+    bool armed = false;
+    /** Why the scratch folder became a project (empty while it has not). */
+    juce::String becameProjectReason;
+    std::atomic<bool> coeditFlushInFlight { false }, checkpointOwed { false };
+    std::atomic<bool> tempCopyWritten { false };
+    bool saveAfterExport = false, keepEditChanged = false;
+    juce::StringArray foldedGroups;
+    std::vector<dawsession::CoeditSent> coeditSent;
+
+    //==============================================================================
+    // Library and recovery (daw/session/DawComponentLibrary.cpp, DawComponentRecovery.cpp)
+    /** Makes sure the open session has its library, with the main edit and its stems. */
+    void openLibrary();
+    /** The brain folder of an edit item: the project folder for the main edit, else
+        ".edits" and the item id in file-name form. */
+    juce::File editBrainDir (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& editItem) const;
+    /** The brain folder of one of the project's edit files; the empty file for others. */
+    juce::File brainDirForEditFile (const juce::File& editFile) const;
+    /** Tells the user where the last save went after a recovery. */
+    void noteRecovered (const juce::File& kept);
+    /** Set at opening when the project has recovery snapshots to offer. */
+    bool recoveryOffered = false;
 
     /** An export is rendering; set and cleared by the export thread. */
     std::atomic<bool> exportRunning { false }, exportCancel { false };
@@ -184,10 +250,39 @@ public:
 
 private:
     tracktion::engine::Engine engine;
+
+    /** Re-applies the recording preferences and MIDI sync whenever the engine's audio
+        device or MIDI devices change (daw/session/DawComponentDevices.cpp). */
+    class WaveInputWatch : private juce::ChangeListener
+    {
+    public:
+        explicit WaveInputWatch (tracktion::engine::Engine&);
+        ~WaveInputWatch() override;
+
+        /** Called after the preferences were applied (e.g. to let MIDI arming follow). */
+        std::function<void()> callback;
+
+    private:
+        tracktion::engine::Engine& engine;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    };
+
+    std::unique_ptr<WaveInputWatch> waveInputWatch;
+    juce::String audioDeviceName;
     juce::File projectFolder, projectDir, editFile;
     std::unique_ptr<tracktion::engine::Edit> edit;
     std::unique_ptr<tracktion::engine::EditFileOperations> fileOperations;
+
+public:
+    /** The library project; empty while the folder is a scratch folder or none could be
+        made. Declared after the engine, so that it is released before the engine goes. */
+    tracktion::engine::Project::Ptr library;
+
+private:
     bool folderLooksEmpty = false;
+    std::atomic<bool> scratch { false };
+    bool lockWarningShown = false;
+    juce::WeakReference<DawComponent> weakSelf;
 
     juce::StringArray pickerPaths, pickerNames;
     int pickerCurrent = 0;
@@ -198,7 +293,15 @@ private:
 
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** Opens the audio device (outputs only) and the MIDI inputs, and starts watching them. */
+    void openDevices();
     void openEdit();
+    void openUnreadableEdit (const juce::File& stemsFolder);
+    void finishOpening();
+    void settleLoad();
+    void addReport (const juce::String& message);
+    void releaseLock();
+    bool editFileIsBlocked();
     void pickerChanged();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DawComponent)

@@ -1,39 +1,15 @@
 // The built program run from outside: HOME and the QUORVEL_* paths point at a temporary
 // folder, the program runs on a virtual display of the test's own and is ended with SIGTERM.
 #include "tests/support/ChildRun.h"
+#include "tests/support/DisplayFixture.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/X11.h"
 
 #include <csignal>
 
-class AppOutside : public qtest::TempHomeTest
+class AppOutside : public qtest::DisplayHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        display = std::make_unique<qtest::x11::VirtualDisplay>();
-        ASSERT_TRUE (display->isRunning()) << "Xvfb did not start";
-        qtest::x11::useDisplay (display->getName());
-    }
-
-    void TearDown() override
-    {
-        display.reset();
-        TempHomeTest::TearDown();
-    }
-
-    std::unique_ptr<qtest::x11::VirtualDisplay> display;
-
-    qtest::ChildRun::Environment environment() const
-    {
-        qtest::ChildRun::Environment env;
-        for (auto& [k, v] : tempHome->variables())
-            env[k] = v;
-        env["DISPLAY"] = display->getName().toStdString();
-        return env;
-    }
-
     juce::File envFile (const char* name) const
     {
         return juce::File (juce::String (tempHome->variables().at (name)));

@@ -4,9 +4,31 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
+
+namespace test_main_detail
+{
+    using XErrorHandler = int (*) (void*, void*);
+
+    int ignoreXError (void*, void*)  { return 0; }
+
+    /** JUCE installs its forgiving X error handler only inside a JUCE application; the
+        test program is not one, so Xlib's default handler would end the whole run on the
+        first harmless error (a bare X server without a window manager lacks atoms such
+        as WM_STATE that JUCE asks about when a window appears). Give the tests the
+        application's behaviour. */
+    void ignoreXErrorsLikeTheApplication()
+    {
+        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+            if (auto* set = reinterpret_cast<XErrorHandler (*) (XErrorHandler)> (::dlsym (x11, "XSetErrorHandler")))
+                set (&ignoreXError);
+    }
+}
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    test_main_detail::ignoreXErrorsLikeTheApplication();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,104 @@
+// Opening and saving a project of 400 tracks x 100 clips through the session lifecycle
+// (scratch test, renames, load with freeze bookkeeping, chains, metronome; freeze renders,
+// save, checkpoint and renames), against the engine's bare load and save of the same edit.
+#include "bench/Compare.h"
+#include "daw/session/DawNativeNodes.h"
+#include "daw/session/DawOpenReports.h"
+#include "daw/session/DawOpening.h"
+#include "daw/session/DawSaving.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/EditFileOperations.h"
+#include "tests/support/TempHome.h"
+
+namespace lifecycle_bench
+{
+    namespace te = tracktion::engine;
+
+    juce::File folder()
+    {
+        static auto f = qtest::makeTempFolder ("quorvel-lifecycle-bench");
+        return f;
+    }
+
+    te::Engine& engine()
+    {
+        static te::Engine e ("QuorvelLifecycleBench");
+        static const int registered = dawsession::registerNativeNodes (e);
+        juce::ignoreUnused (registered);
+        return e;
+    }
+
+    juce::File editFile()   { return folder().getChildFile ("session.tracktionedit"); }
+
+    std::unique_ptr<te::Edit>& openEdit()
+    {
+        static std::unique_ptr<te::Edit> e;
+        return e;
+    }
+
+    /** 400 audio tracks of 100 MIDI clips each, every track and the master with its chain. */
+    void setUp()
+    {
+        const te::ProjectItemID id { 1, 1 };
+        te::Edit::Options options { engine(), te::Edit::createEmptyEditState (id), id };
+        options.editFileRetriever = [] { return editFile(); };
+        auto edit = te::Edit::createEdit (std::move (options));
+        edit->ensureNumberOfAudioTracks (400);
+
+        juce::StringArray names;
+        for (auto* track : te::getAudioTracks (*edit))
+        {
+            names.add ("Track " + juce::String (names.size() + 1));
+            track->setName (names[names.size() - 1]);
+
+            for (int c = 0; c < 100; ++c)
+                track->insertMIDIClip ("Clip " + juce::String (c), { te::TimePosition::fromSeconds (c * 2.0),
+                                                                     te::TimePosition::fromSeconds (c * 2.0 + 1.5) });
+        }
+
+        dawsession::insertTrackedNodes (*edit, names);
+        dawsession::ensureMetronome (*edit);
+        folder().getChildFile ("session.json").replaceWithText ("{\"turns\":[]}");
+        te::EditFileOperations (*edit).saveAs (editFile(), true);
+    }
+
+    void lifecycleOpen()
+    {
+        juce::ignoreUnused (dawsession::folderIsNotAProject (folder()));
+        juce::ignoreUnused (dawsession::takePendingRenames (folder()));
+        std::vector<dawsession::FreezeSaid> lost;
+        openEdit() = dawsession::loadEditForProject (engine(), editFile(), folder(), &lost);
+
+        dawsession::TrackedNodes nodes;
+        for (auto* track : te::getAudioTracks (*openEdit()))
+            if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+                nodes[track->getName()] = chain;
+
+        dawsession::ensureMetronome (*openEdit());
+    }
+
+    void lifecycleSave()
+    {
+        auto& edit = *openEdit();
+        dawsession::keepFreezeFiles (edit, folder());
+        edit.flushState();
+        te::EditFileOperations (edit).save (false, true, false);
+        dawsession::markSessionSaved (folder(), dawsession::coeditEntries ({ "/api/a?x=1" }, {}));
+        dawsession::parkPendingRenames (folder(), { "a\nb" });
+    }
+
+    const bool openRegistered = benchcmp::add ({
+        "lifecycle_open_400x100_vs_engine_load",
+        setUp,
+        lifecycleOpen,
+        [] { openEdit() = te::loadEditFromFile (engine(), editFile()); },
+        5 });
+
+    const bool saveRegistered = benchcmp::add ({
+        "lifecycle_save_400x100_vs_engine_save",
+        [] { setUp(); lifecycleOpen(); },
+        lifecycleSave,
+        [] { te::EditFileOperations (*openEdit()).save (false, true, false); },
+        5 });
+}

@@ -1,0 +1,9 @@
+#include "KeyFilterPlugin.h"
+
+namespace tracktion::engine
+{
+
+KeyFilterPlugin::KeyFilterPlugin (PluginCreationInfo info) : Plugin (info) {}
+KeyFilterPlugin::~KeyFilterPlugin() = default;
+
+} // namespace tracktion::engine

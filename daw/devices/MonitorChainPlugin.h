@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/model/Plugin.h"
+
+#include <atomic>
+#include <memory>
+
+namespace tracktion::engine
+{
+    /** The device-chain plug-in: one sits first on every audio track and on the master and
+        carries the track's built-in device chain. Its stored state (chain, lanes,
+        modulators) lives in its tree and survives load and save untouched; the chain
+        engine that runs it comes with the device-chain issue, until then audio passes
+        through. */
+    class MonitorChainPlugin : public Plugin
+    {
+    public:
+        explicit MonitorChainPlugin (PluginCreationInfo);
+        ~MonitorChainPlugin() override;
+
+        static constexpr const char* xmlTypeName = "pelvaronChain";
+
+        juce::String getName() const override                   { return "Pelvaron Chain"; }
+        juce::String getPluginType() override                   { return xmlTypeName; }
+        juce::String getSelectableDescription() override        { return getName(); }
+        juce::String getShortName (int) override                { return getName(); }
+
+        /** The gain the aux sends after this plug-in apply on top of their own: the inverse
+            of the chain's stem gain, updated every block. Shared so that a send can hold it
+            past the plug-in's lifetime. */
+        std::shared_ptr<std::atomic<float>> sendGainTrim = std::make_shared<std::atomic<float>> (1.0f);
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE (MonitorChainPlugin)
+    };
+}

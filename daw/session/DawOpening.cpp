@@ -1,0 +1,351 @@
+#include "DawOpening.h"
+
+#include "DawSaving.h"
+#include "DawTrackNames.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/clips/AudioFile.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <iostream>
+
+namespace te = tracktion::engine;
+
+namespace dawopening_detail
+{
+    static void printLeftOut (const juce::String& fileName, const char* why)
+    {
+        // One whole line at a time, so that nothing else interleaves with it.
+        std::cout << ("[PelvaronDAW] left out: '" + fileName + "' - " + why + "\n").toStdString() << std::flush;
+    }
+
+    /** The folder's .wav names, sorted ignoring case, with the four stem names moved to the front. */
+    static juce::StringArray stemOrder (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+            if (entry.getFile().getFileExtension().equalsIgnoreCase (".wav"))
+                names.add (entry.getFile().getFileName());
+
+        names.sort (true);
+
+        juce::StringArray front;
+
+        for (const auto* stem : { "vocals.wav", "drums.wav", "bass.wav", "other.wav" })
+        {
+            auto index = names.indexOf (stem, false);
+
+            if (index < 0)
+                index = names.indexOf (stem, true);
+
+            if (index >= 0)
+            {
+                front.add (names[index]);
+                names.remove (index);
+            }
+        }
+
+        front.addArray (names);
+        return front;
+    }
+
+    static te::Plugin::Ptr newChain (te::Edit& edit)
+    {
+        return edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+    }
+}
+
+bool dawsession::folderIsNotAProject (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+
+    for (const auto* marker : { "session.tracktionedit", "library.tracktion", "session.json" })
+        if (folder.getChildFile (marker).existsAsFile())
+            return false;
+
+    // Hidden entries are listed too: a folder of only hidden entries (or none) is a project.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::yes))
+        if (! entry.getFile().getFileName().startsWith ("."))
+            return true;
+
+    return false;
+}
+
+juce::StringArray dawsession::takePendingRenames (const juce::File& brainFolder)
+{
+    const auto file = brainFolder.getChildFile ("pending-renames.json");
+    juce::StringArray renames;
+
+    if (! file.existsAsFile())
+        return renames;
+
+    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+
+    if (auto* pairs = parsed.getArray())
+        for (const auto& pair : *pairs)
+            if (auto* two = pair.getArray(); two != nullptr && two->size() == 2)
+                renames.add ((*two)[0].toString() + "\n" + (*two)[1].toString());
+
+    file.deleteFile();
+    return renames;
+}
+
+void dawsession::freezesTheFileNames (const juce::ValueTree& state, std::vector<FreezeSaid>& out)
+{
+    if (te::Track::isTrackState (state))
+    {
+        const auto name = state["name"].toString();
+
+        if ((bool) state["frozenIndividually"])
+            out.push_back ({ name, false });
+        else if ((bool) state["frozen"] && name.startsWith ("bus:"))
+            out.push_back ({ name, true });
+    }
+
+    for (const auto& child : state)
+        freezesTheFileNames (child, out);
+}
+
+void dawsession::restoreFreezeFiles (te::Engine& engine, te::ProjectItemID id, const juce::File& projectFolder)
+{
+    const auto kept = frozenKeepDir (projectFolder, id);
+
+    if (! id.isValid() || ! kept.isDirectory())
+        return;
+
+    const auto target = engine.getTemporaryFileManager().getTempDirectory()
+                            .getChildFile ("edit_" + id.toStringSuitableForFilename());
+
+    for (const auto& entry : juce::RangedDirectoryIterator (kept, false, "*.freeze", juce::File::findFiles))
+    {
+        const auto source = entry.getFile();
+        const auto there = target.getChildFile (source.getFileName());
+
+        if (there.existsAsFile() && there.getSize() == source.getSize())
+            continue;
+
+        // A failed copy only means the track renders again when it is next frozen.
+        target.createDirectory();
+        source.copyFileTo (there);
+    }
+}
+
+std::vector<dawsession::FreezeSaid> dawsession::freezesLostAtLoad (te::Edit& edit, const std::vector<FreezeSaid>& said)
+{
+    std::vector<FreezeSaid> lost;
+    const auto tracks = te::getAudioTracks (edit);
+
+    for (const auto& entry : said)
+    {
+        for (auto* track : tracks)
+        {
+            if (track->getName() != entry.name)
+                continue;
+
+            const auto kind = entry.bus ? te::FreezeType::groupFreeze : te::FreezeType::individualFreeze;
+
+            if (! track->isFrozen (kind))
+                lost.push_back (entry);
+
+            break;
+        }
+    }
+
+    return lost;
+}
+
+std::unique_ptr<te::Edit> dawsession::loadEditForProject (te::Engine& engine, const juce::File& editFile,
+                                                          const juce::File& projectFolder,
+                                                          std::vector<FreezeSaid>* freezesLost)
+{
+    // The id sits on the root element, so reading that alone is enough to find it; the
+    // file's tracks are read once, by the engine's loader, wherever that can be done.
+    juce::ValueTree root;
+
+    if (auto outer = juce::XmlDocument (editFile).getDocumentElement (true))
+        root = juce::ValueTree::fromXml (*outer);
+
+    std::vector<FreezeSaid> named;
+
+    if (freezesLost != nullptr)
+        freezesLost->clear();
+
+    const auto id = te::ProjectItemID::fromProperty (root, "projectID");
+    std::unique_ptr<te::Edit> edit;
+
+    if (id.isValid())
+    {
+        restoreFreezeFiles (engine, id, projectFolder);
+        auto state = te::loadEditFromFile (engine, editFile, id);
+
+        if (! state.isValid())
+            return {};
+
+        // Named from the file's state, before the edit made of it can change it.
+        if (freezesLost != nullptr)
+            freezesTheFileNames (state, named);
+
+        te::Edit::Options options { engine, state, id };
+        options.role = te::Edit::EditRole::forEditing;
+        options.loadContext = nullptr;
+        options.numUndoLevelsToStore = 30;
+        options.editFileRetriever = [editFile] { return editFile; };
+        edit = te::Edit::createEdit (std::move (options));
+    }
+    else
+    {
+        if (freezesLost != nullptr)
+            if (auto xml = juce::parseXML (editFile))
+                freezesTheFileNames (juce::ValueTree::fromXml (*xml), named);
+
+        edit = te::loadEditFromFile (engine, editFile, te::Edit::EditRole::forEditing);
+    }
+
+    if (freezesLost != nullptr && edit != nullptr && ! named.empty())
+        *freezesLost = freezesLostAtLoad (*edit, named);
+
+    return edit;
+}
+
+juce::StringArray dawsession::loadProjectStems (te::Edit& edit, const juce::File& folder,
+                                                juce::StringArray* leftOutAsMaster, juce::StringArray* leftOutAsSameName)
+{
+    auto ordered = dawopening_detail::stemOrder (folder);
+
+    // Step through the ordered names backwards so that each list, filled at its front,
+    // ends up in the order above; the lines are printed in that order too.
+    juce::StringArray namedMaster, sameName;
+
+    for (int i = ordered.size(); --i >= 0;)
+    {
+        if (folder.getChildFile (ordered[i]).getFileNameWithoutExtension().equalsIgnoreCase ("master"))
+        {
+            namedMaster.insert (0, ordered[i]);
+            ordered.remove (i);
+        }
+    }
+
+    for (const auto& name : namedMaster)
+        dawopening_detail::printLeftOut (name, "a stem cannot be named 'master', which is the master bus "
+                                               "(rename the file to bring it in as a track)");
+
+    juce::StringArray trackNames;
+
+    for (const auto& name : ordered)
+        trackNames.add (fitTrackName (folder.getChildFile (name).getFileNameWithoutExtension(), {}));
+
+    for (int i = ordered.size(); --i >= 0;)
+    {
+        bool smallerHolder = false;
+
+        for (int j = 0; j < ordered.size() && ! smallerHolder; ++j)
+            smallerHolder = j != i && trackNames[j] == trackNames[i] && ordered[j].compare (ordered[i]) < 0;
+
+        if (! smallerHolder)
+            continue;
+
+        sameName.insert (0, ordered[i]);
+        ordered.remove (i);
+        trackNames.remove (i);
+    }
+
+    for (const auto& name : sameName)
+        dawopening_detail::printLeftOut (name, "its name fits to the same 64 characters as another file's, "
+                                               "and a track's name holds 64");
+
+    if (leftOutAsMaster != nullptr)
+    {
+        namedMaster.addArray (*leftOutAsMaster);
+        leftOutAsMaster->swapWith (namedMaster);
+    }
+
+    if (leftOutAsSameName != nullptr)
+    {
+        sameName.addArray (*leftOutAsSameName);
+        leftOutAsSameName->swapWith (sameName);
+    }
+
+    juce::StringArray made;
+
+    for (int i = 0; i < ordered.size(); ++i)
+    {
+        const auto file = folder.getChildFile (ordered[i]);
+
+        if (! file.existsAsFile())
+            continue;
+
+        const int n = made.size();
+        edit.ensureNumberOfAudioTracks (n + 1);
+        auto* track = te::getAudioTracks (edit)[n];
+
+        te::AudioFile audio (file);
+
+        if (track == nullptr || ! audio.isValid())
+            continue;
+
+        const te::ClipPosition where { { te::TimePosition(), te::TimePosition::fromSeconds (audio.getLength()) }, {} };
+
+        if (track->insertWaveClip (trackNames[i], file, where, te::DeleteExistingClips::no) != nullptr)
+        {
+            track->setName (trackNames[i]);
+            made.add (trackNames[i]);
+        }
+    }
+
+    return made;
+}
+
+dawsession::TrackedNodes dawsession::insertTrackedNodes (te::Edit& edit, const juce::StringArray& trackNames)
+{
+    if (auto* master = edit.getMasterVolumePlugin())
+        if (std::abs (master->getVolumeDb()) > 0.01f)
+            master->setVolumeDb (0.0f);
+
+    TrackedNodes nodes;
+    const auto tracks = te::getAudioTracks (edit);
+
+    for (int j = 0; j < tracks.size(); ++j)
+    {
+        auto plugin = dawopening_detail::newChain (edit);
+
+        if (plugin == nullptr)
+            continue;
+
+        tracks[j]->pluginList.insertPlugin (plugin, 0);
+
+        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin.get()); chain != nullptr && j < trackNames.size())
+            nodes[trackNames[j]] = chain;
+    }
+
+    if (auto plugin = dawopening_detail::newChain (edit))
+    {
+        edit.getMasterPluginList().insertPlugin (plugin, 0);
+
+        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin.get()))
+            nodes["master"] = chain;
+    }
+
+    return nodes;
+}
+
+dawsession::KeptAside dawsession::keepUnreadableEdit (const juce::File& editFile, const juce::String& stamp)
+{
+    const auto aside = editFile.getSiblingFile ("session.corrupt-" + stamp + ".tracktionedit");
+
+    // Whatever already has that name is another kept file (or not ours to replace).
+    if (aside.exists())
+        return {};
+
+    if (editFile.moveFileTo (aside) && aside.existsAsFile() && ! editFile.exists())
+        return { aside, true };
+
+    if (editFile.copyFileTo (aside) && aside.existsAsFile() && aside.getSize() == editFile.getSize())
+        return { aside, false };
+
+    return {};
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <utility>
+
+/** Recovery snapshots: unsaved work left by a session that did not end cleanly (the
+    edits' temporary versions and the rescued edits of the settings folder), gathered in
+    the project folder as ".quorvel-recovery-…" files when the project opens, offered to
+    the user and put in place of the edit file on recovery. */
+namespace dawsession
+{
+    /** Moves the edit's temporary version aside as a snapshot; the snapshot, or the empty
+        file when there was none or the move failed. */
+    juce::File stashRecoveryTemp (const juce::File& editFile);
+
+    /** Stashes every temporary version of an edit in the folder; the number stashed. */
+    int stashAllRecoveryTemps (const juce::File& projectFolder);
+
+    /** Deletes unfinished rescue writes in the folder and turns the rescued edits that
+        belong to this project into snapshots; the number adopted. */
+    int adoptRescuedSnapshots (const juce::File& projectFolder);
+
+    /** Where a folder lies on its volume: (volume UUID, path on volume). */
+    using VolumeLookup = std::function<std::pair<juce::String, juce::String> (const juce::File&)>;
+
+    /** adoptRescuedSnapshots with the rescued folder and the volume lookup given. */
+    int adoptRescuedSnapshotsFrom (const juce::File& projectFolder, const juce::File& rescuedFolder,
+                                   const VolumeLookup& whereOnItsVolume);
+
+    /** The folder's snapshots, oldest first (modification time, then file name); the
+        newest is the last. */
+    juce::Array<juce::File> recoverySnapshots (const juce::File& projectFolder);
+
+    /** The edit file a snapshot belongs to. */
+    juce::File recoveryTargetOf (const juce::File& snapshot);
+
+    /** True when the file holds an edit, as XML or as a complete binary value tree. */
+    bool recoverySnapshotReadable (const juce::File& file);
+
+    /** Puts the snapshot in place of the target, keeping the target as the last save
+        ("….before-recovery-<stamp>.tracktionedit", named in *kept; the empty file when
+        there was no target). On failure the last save stays and error says why. */
+    bool adoptRecoverySnapshot (const juce::File& snapshot, const juce::File& target, juce::String& error,
+                                juce::File* kept);
+
+    /** The question of the recovery offer for the newest snapshot of a project folder. */
+    juce::String recoveryOfferText (const juce::File& projectFolder, const juce::File& newest, const juce::File& target);
+
+    /** Records that the user declined the unsaved chat state of an edit ("session.discard"
+        in its brain folder); only when a saved checkpoint exists. True when written. */
+    bool declineUnsavedSession (const juce::File& brainFolder);
+
+    /** The gathering at opening: unless another live copy holds the project, stashes the
+        temporary versions and adopts rescued edits. True when recovery is to be offered. */
+    bool gatherRecoveryAtOpen (const juce::File& projectFolder, bool heldElsewhere);
+}

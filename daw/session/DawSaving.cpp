@@ -1,0 +1,211 @@
+#include "DawSaving.h"
+
+#include "daw/app/WholeFile.h"
+
+#include "engine/model/AudioTrack.h"
+
+#include <set>
+
+namespace te = tracktion::engine;
+
+namespace dawsaving_detail
+{
+    /** The valid entries of a co-edit list file; nothing when it is missing or not an array. */
+    static juce::Array<juce::var> validEntriesOf (const juce::File& file)
+    {
+        juce::Array<juce::var> entries;
+
+        if (! file.existsAsFile())
+            return entries;
+
+        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+
+        if (auto* list = parsed.getArray())
+            for (const auto& entry : *list)
+                if (dawsession::isCoeditEntry (entry))
+                    entries.add (entry);
+
+        return entries;
+    }
+
+    static bool writeJson (const juce::File& file, const juce::Array<juce::var>& list)
+    {
+        return wholefile::write (file, juce::JSON::toString (juce::var (list), true, 15), "\r\n");
+    }
+
+    /** The engine's name for a track's own freeze render. */
+    static juce::String freezeFileNameOf (const te::Track& track)
+    {
+        return "trackFreeze_" + track.itemID.toString() + ".freeze";
+    }
+
+    static bool isEmptyDirectory (const juce::File& folder)
+    {
+        // Hidden entries count: a folder is only removed when it holds nothing at all.
+        return folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0;
+    }
+}
+
+juce::File dawsession::frozenKeepDir (const juce::File& projectFolder, te::ProjectItemID id)
+{
+    return projectFolder.getChildFile (".frozen").getChildFile (juce::String (id.getItemID()));
+}
+
+void dawsession::keepFreezeFiles (te::Edit& edit, const juce::File& projectFolder)
+{
+    if (projectFolder == juce::File() || ! projectFolder.isDirectory())
+        return;
+
+    const auto kept = frozenKeepDir (projectFolder, edit.getProjectItemID());
+    const auto source = edit.getTempDirectory (false);
+
+    std::set<juce::String> ownRenders;
+    bool anyGroupFreeze = false;
+
+    for (auto* track : te::getAudioTracks (edit))
+    {
+        if (track->isFrozen (te::FreezeType::individualFreeze))
+            ownRenders.insert (dawsaving_detail::freezeFileNameOf (*track));
+
+        anyGroupFreeze = anyGroupFreeze || track->isFrozen (te::FreezeType::groupFreeze);
+    }
+
+    juce::StringArray keptNames;
+
+    if ((! ownRenders.empty() || anyGroupFreeze) && source.isDirectory())
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*.freeze", juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            const auto name = file.getFileName();
+            const bool wanted = name.startsWith ("trackFreeze_") ? ownRenders.count (name) > 0 : anyGroupFreeze;
+
+            if (! wanted)
+                continue;
+
+            keptNames.add (name);
+            const auto copy = kept.getChildFile (name);
+
+            if (copy.existsAsFile() && copy.getSize() == file.getSize()
+                 && copy.getLastModificationTime() >= file.getLastModificationTime())
+                continue;
+
+            // A failed copy only means the track renders again after a restart.
+            kept.createDirectory();
+            file.copyFileTo (copy);
+        }
+    }
+
+    if (! kept.isDirectory())
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (kept, false, "*.freeze", juce::File::findFiles))
+        if (! keptNames.contains (entry.getFile().getFileName()))
+            entry.getFile().deleteFile();
+
+    if (dawsaving_detail::isEmptyDirectory (kept))
+        kept.deleteFile();
+
+    const auto frozen = projectFolder.getChildFile (".frozen");
+
+    if (dawsaving_detail::isEmptyDirectory (frozen))
+        frozen.deleteFile();
+}
+
+juce::Array<juce::var> dawsession::coeditEntries (const juce::StringArray& queue, const std::vector<CoeditSent>& sent)
+{
+    juce::Array<juce::var> entries;
+    int cursor = 0;
+
+    for (const auto& batch : sent)
+    {
+        if (batch.count <= 0)
+            continue;
+
+        juce::Array<juce::var> urls;
+
+        for (int taken = 0; taken < batch.count && cursor < queue.size(); ++taken)
+            urls.add (queue[cursor++]);
+
+        if (urls.isEmpty())
+            continue;
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("batch", batch.batch);
+        object->setProperty ("urls", urls);
+        entries.add (juce::var (object));
+    }
+
+    for (; cursor < queue.size(); ++cursor)
+        entries.add (queue[cursor]);
+
+    return entries;
+}
+
+bool dawsession::isCoeditEntry (const juce::var& entry)
+{
+    if (entry.isString())
+        return true;
+
+    if (auto* object = entry.getDynamicObject())
+        return object->getProperty ("urls").isArray();
+
+    return false;
+}
+
+bool dawsession::markSessionSaved (const juce::File& brainFolder, const juce::Array<juce::var>& owedNow)
+{
+    brainFolder.getChildFile ("session.discard").deleteFile();
+
+    const auto session = brainFolder.getChildFile ("session.json");
+    juce::MemoryBlock bytes;
+
+    if (! session.existsAsFile() || ! session.loadFileAsData (bytes) || bytes.getSize() == 0)
+        return false;
+
+    if (! wholefile::writeData (brainFolder.getChildFile ("session.saved.json"), bytes.getData(), bytes.getSize()))
+        return false;
+
+    auto list = dawsaving_detail::validEntriesOf (brainFolder.getChildFile ("session.owed.coedits.json"));
+    list.addArray (owedNow);
+    return dawsaving_detail::writeJson (brainFolder.getChildFile ("session.saved.coedits.json"), list);
+}
+
+bool dawsession::parkOwedCoedits (const juce::File& brainFolder, const juce::Array<juce::var>& entries)
+{
+    if (entries.isEmpty())
+        return true;
+
+    if (! brainFolder.isDirectory())
+        return false;
+
+    const auto file = brainFolder.getChildFile ("session.owed.coedits.json");
+    auto list = dawsaving_detail::validEntriesOf (file);
+    list.addArray (entries);
+    return dawsaving_detail::writeJson (file, list);
+}
+
+void dawsession::parkPendingRenames (const juce::File& brainFolder, const juce::StringArray& renames)
+{
+    const auto file = brainFolder.getChildFile ("pending-renames.json");
+
+    if (renames.isEmpty())
+    {
+        file.deleteFile();
+        return;
+    }
+
+    juce::Array<juce::var> pairs;
+
+    for (const auto& rename : renames)
+    {
+        const auto parts = juce::StringArray::fromTokens (rename, "\n", {});
+
+        if (parts.size() >= 2)
+            pairs.add (juce::Array<juce::var> { parts[0], parts[1] });
+    }
+
+    // Not reported: the renames are only lost to the brain, never to the edit.
+    brainFolder.createDirectory();
+    dawsaving_detail::writeJson (file, pairs);
+}
