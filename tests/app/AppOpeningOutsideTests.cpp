@@ -5,6 +5,8 @@
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"
 
 #include <csignal>
@@ -20,9 +22,11 @@ protected:
     }
 
     /** Starts the program on the folder and waits for its window. */
-    void start (qtest::ChildRun& app, const juce::File& folder)
+    void start (qtest::ChildRun& app, const juce::File& folder, const qtest::ChildRun::Environment& extra = {})
     {
         auto env = environment();
+        for (auto& [k, v] : extra)
+            env[k] = v;
         env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
 
         ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
@@ -113,4 +117,91 @@ TEST_F (AppOpeningOutside, PendingRenamesAreReadAtOpenAndParkedAtSigterm)
     EXPECT_EQ (terminate (app).exitCode, 0);
 
     EXPECT_EQ (renames.loadFileAsString(), R"([["a", "b"]])");
+}
+
+TEST_F (AppOpeningOutside, RecoveryTemporariesAreStashedUnlessAnotherCopyHoldsTheProject)
+{
+    auto f = project ("Crashed");
+    f.getChildFile ("session.tracktionedit").replaceWithText ("<EDIT/>");
+    auto writeLeftovers = [&f]
+    {
+        f.getChildFile (".tmp_session").replaceWithText ("<EDIT appVersion=\"left over\"/>");
+        f.getChildFile (".quorvel-rescue-writing-99").replaceWithText ("half");
+    };
+    auto snapshots = [&f] { return f.findChildFiles (juce::File::findFiles, false, ".quorvel-recovery-*.tracktionedit").size(); };
+
+    // A first copy holds the project; a second one, opened on it with leftovers present,
+    // leaves them alone.
+    qtest::ChildRun first;
+    start (first, f);
+    ASSERT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String (first.pid()));
+    writeLeftovers();
+    {
+        qtest::ChildRun second;
+        start (second, f);
+        EXPECT_TRUE (f.getChildFile (".tmp_session").existsAsFile());
+        EXPECT_TRUE (f.getChildFile (".quorvel-rescue-writing-99").existsAsFile());
+        EXPECT_EQ (snapshots(), 0);
+        EXPECT_EQ (terminate (second).exitCode, 0);
+    }
+    EXPECT_EQ (terminate (first).exitCode, 0);
+
+    // Alone, the copy turns them into a recovery snapshot.
+    writeLeftovers();
+    f.getChildFile (".quorvel.lock").deleteFile();
+    qtest::ChildRun alone;
+    start (alone, f);
+    EXPECT_FALSE (f.getChildFile (".tmp_session").exists());
+    EXPECT_FALSE (f.getChildFile (".quorvel-rescue-writing-99").exists());
+    EXPECT_EQ (snapshots(), 1);
+    EXPECT_EQ (terminate (alone).exitCode, 0);
+}
+
+TEST_F (AppOpeningOutside, TheSilentClickIsWrittenForTheEngine)
+{
+    auto f = project ("Click");
+    qtest::ChildRun app;
+    start (app, f);
+
+    auto click = home().getChildFile (".local/share/Quorvel/silent-click.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (click.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr) << click.getFullPathName();
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    ASSERT_EQ (reader->lengthInSamples, 64);
+    juce::AudioBuffer<float> samples (1, 64);
+    reader->read (&samples, 0, 64, 0, true, false);
+    EXPECT_EQ (samples.getMagnitude (0, 0, 64), 0.0f);
+
+    EXPECT_EQ (terminate (app).exitCode, 0);
+}
+
+TEST_F (AppOpeningOutside, TheEngineSettingsFolderVariableCountsOnlyWhenAbsolute)
+{
+    auto f = project ("Settings");
+    auto missing = home().getChildFile ("engine/settings/here");
+    ASSERT_FALSE (missing.exists());
+    {
+        qtest::ChildRun app;
+        start (app, f, { { "QUORVEL_ENGINE_SETTINGS_DIR", "  " + missing.getFullPathName().toStdString() + " " } });
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return missing.getChildFile ("Settings.xml").existsAsFile(); }, 10000));
+        EXPECT_EQ (terminate (app).exitCode, 0);
+    }
+
+    // A relative value is ignored: the settings go to the default folder, and nothing
+    // named by the value appears beside the program.
+    auto work = home().getChildFile ("work");
+    work.createDirectory();
+    qtest::ChildRun app;
+    qtest::ChildRun::Environment env = environment();
+    env["QUORVEL_ENGINE_SETTINGS_DIR"] = "relative/settings";
+    env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
+    ASSERT_TRUE (app.start (qtest::appPath(), { f.getFullPathName().toStdString() }, env, work.getFullPathName().toStdString()));
+    EXPECT_NE (qtest::x11::waitForWindow (f.getFileName(), 30000), 0) << app.outputSoFar();
+    auto byDefault = home().getChildFile (".config/Quorvel/Settings.xml");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return byDefault.existsAsFile(); }, 10000));
+    EXPECT_FALSE (work.getChildFile ("relative").exists());
+    EXPECT_EQ (terminate (app).exitCode, 0);
 }
