@@ -21,6 +21,12 @@ namespace tracktion::engine
         juce::String getShortName (int) override                { return TRANS("Smplr"); }
         bool canBeAddedToClip() override                        { return false; }
 
+        /** The sample file the sampler names ("source"); the empty file when it names none. */
+        juce::File getSampleFile() const;
+        /** Points the sampler at another sample file (no undo); answers "sample not found",
+            "could not read audio file" or an empty text. */
+        juce::String relinkSample (const juce::File& file);
+
     private:
         JUCE_DECLARE_NON_COPYABLE (SimplerPlugin)
     };

@@ -1,20 +1,13 @@
 #include "daw/window/DawComponent.h"
 
 #include "DawLibrary.h"
+#include "DawTrackKinds.h"
 #include "DawProjectSources.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/WaveAudioClip.h"
 
 namespace te = tracktion::engine;
-
-namespace dawcomponent_library_detail
-{
-    static bool isRoutingTrack (const juce::String& name)
-    {
-        return name.startsWith ("bus:") || name.startsWith ("return:");
-    }
-}
 
 void DawComponent::openLibrary()
 {
@@ -32,7 +25,7 @@ void DawComponent::openLibrary()
     {
         const auto name = track->getName();
 
-        if (dawcomponent_library_detail::isRoutingTrack (name))
+        if (dawsession::isAgentTrack (track))
             continue;
 
         for (auto* clip : track->getClips())

@@ -1,7 +1,9 @@
 #include "daw/window/DawComponent.h"
+#include "daw/session/DawTrackKinds.h"
 
 #include "daw/app/CrashReporter.h"
 #include "daw/app/WholeFile.h"
+#include "daw/session/DawHealing.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawProjectLock.h"
@@ -26,11 +28,6 @@ namespace dawcomponentproject_detail
     {
         // A lock that cannot be written only means a second copy is not warned.
         wholefile::write (lockFileOf (projectFolder), juce::String ((int) ::getpid()), "\r\n");
-    }
-
-    static bool isRoutingName (const juce::String& name)
-    {
-        return name.startsWith ("bus:") || name.startsWith ("return:");
     }
 }
 
@@ -86,7 +83,10 @@ void DawComponent::openEdit()
             edit = dawsession::loadEditForProject (engine, editFile, projectFolder, &freezesLost);
 
         if (edit != nullptr)
-            trackNames = harvestNodes();   // after the healing of loaded edits, once it exists
+        {
+            dawsession::healLoadedEdit (*edit);
+            trackNames = harvestNodes();
+        }
         else
             openUnreadableEdit (projectFolder);
     }
@@ -107,10 +107,7 @@ void DawComponent::openEdit()
     }
 
     if (edit != nullptr)
-        dawsession::ensureMetronome (*edit);
-
-    // Launcher playback back to the arrangement, the control surfaces and the MIDI
-    // mapping repair follow here once the launcher and the surfaces are wired.
+        dawsession::connectOpenedEdit (*edit, trackedNodes);
 }
 
 void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)
@@ -393,7 +390,7 @@ juce::StringArray DawComponent::harvestNodes()
         if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
             trackedNodes[name] = chain;
 
-        if (! dawcomponentproject_detail::isRoutingName (name))
+        if (! dawsession::isAgentTrack (track))
             plain.add (name);
     }
 
@@ -413,7 +410,12 @@ void DawComponent::addReport (const juce::String& message)
     statusAt = juce::Time::getMillisecondCounter();
     repaint();
 
-    // The engineer feed gets "· " and the message from a posted call once the panel exists.
+    // The feed line is posted: during construction the window is not shown yet.
+    juce::MessageManager::callAsync ([weak = weakSelf, line = juce::String::fromUTF8 ("\xc2\xb7 ") + message]
+    {
+        if (auto* window = weak.get())
+            window->engineerFeedLines.add (line);
+    });
 }
 
 void DawComponent::sayFilesLeftOut (const juce::StringArray& namedMaster, const juce::StringArray& sameName)

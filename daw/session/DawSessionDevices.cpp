@@ -1,4 +1,5 @@
 #include "DawSessionDevices.h"
+#include "daw/session/DawTrackKinds.h"
 
 #include "daw/app/Prefs.h"
 
@@ -192,8 +193,7 @@ bool isSurfaceChannel (const te::Track& track)
     if (dynamic_cast<const te::AudioTrack*> (&track) == nullptr)
         return false;
 
-    const auto name = track.getName();
-    return ! name.startsWith ("bus:") && ! name.startsWith ("return:") && name != "sink:null";
+    return ! isAgentTrack (&track) && ! isSinkTrack (&track);
 }
 
 void selectTrackOnSurfaces (te::SelectionManager& selection, te::Track* track)

@@ -8,6 +8,7 @@
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/session/EngineSettings.h"
 #include "engine/devices/DeviceManager.h"
+#include "engine/model/surfaces/ExternalControllerManager.h"
 
 DawComponent* DawComponent::frontProject = nullptr;
 int DawComponent::workerJoinMs = 15000;
@@ -105,6 +106,11 @@ DawComponent::~DawComponent()
 
     releaseLock();
     fileOperations.reset();
+
+    // The control surfaces were pointed at the edit when it opened.
+    if (edit != nullptr)
+        engine.getExternalControllerManager().detachFromEdit (edit.get());
+
     edit.reset();
 }
 

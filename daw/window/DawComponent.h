@@ -219,6 +219,9 @@ public:
     // Status line
     juce::String statusText { "idle" };
     juce::uint32 statusAt = 0;
+    /** Opening reports owed to the engineer feed ("· " and the report), in order; the
+        engineer panel shows and empties them once it exists. */
+    juce::StringArray engineerFeedLines;
 
     //==============================================================================
     // Component

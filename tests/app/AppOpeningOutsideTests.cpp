@@ -6,7 +6,6 @@
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
-#include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"
 
 #include <csignal>
