@@ -20,7 +20,9 @@ void InputDevice::setEnabled (bool shouldBeEnabled)
 
 void InputDevice::setMonitorMode (MonitorMode newMode)
 {
-    monitorMode = (MonitorMode) juce::jlimit (0, 2, (int) newMode);
+    const auto mode = (MonitorMode) juce::jlimit (0, 2, (int) newMode);
+    if (monitorMode.exchange (mode) != mode)
+        listeners.call ([this] (Listener& l) { l.monitorModeChanged (*this); });
 }
 
 void InputDevice::setRetrospectiveLength (double seconds)

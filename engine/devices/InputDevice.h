@@ -47,7 +47,19 @@ public:
     virtual void setEnabled (bool);
 
     MonitorMode getMonitorMode() const noexcept             { return monitorMode.load(); }
+    /** Tells the listeners when the mode changes. */
     void setMonitorMode (MonitorMode);
+
+    /** Hears changes of the device's monitor mode (message thread): the playback graphs
+        decide which inputs play through when they are built. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void monitorModeChanged (InputDevice&) = 0;
+    };
+
+    void addListener (Listener* l)                          { listeners.add (l); }
+    void removeListener (Listener* l)                       { listeners.remove (l); }
 
     /** How many seconds of input are kept for recording after the fact. */
     double getRetrospectiveLength() const noexcept          { return retrospectiveLength.load(); }
@@ -69,6 +81,7 @@ private:
     std::atomic<bool> enabled { false };
     std::atomic<MonitorMode> monitorMode { MonitorMode::automatic };
     std::atomic<double> retrospectiveLength { 0.0 };
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (InputDevice)
 };

@@ -12,6 +12,9 @@
 #include "../plugins/AuxSendPlugin.h"
 #include "../plugins/VCAPlugin.h"
 #include "../plugins/VolumeAndPanPlugin.h"
+#include "../devices/DeviceManager.h"
+#include "../devices/WaveInputDevice.h"
+#include "../inputs/EditInputDevices.h"
 #include "AudioFileCache.h"
 
 namespace tracktion::engine
@@ -21,6 +24,7 @@ std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Optio
 {
     std::unique_ptr<EditRenderGraph> g (new EditRenderGraph (edit, options));
     g->createNodes();
+    g->addLiveInputs();
     g->initialisePlugins();
     g->chooseModes();
     g->connect();
@@ -182,6 +186,66 @@ void EditRenderGraph::addClips (GraphNode& node)
     }
 
     node.midi.finalise();
+}
+
+void EditRenderGraph::addLiveInputs()
+{
+    // Only playback hears the device; a render is the edit alone.
+    if (options.isRendering)
+        return;
+
+    auto* device = edit.engine.getDeviceManager().getCurrentAudioDevice();
+    if (device == nullptr || ! device->isOpen())
+        return;
+
+    // The callback gets the open channels only, packed in channel order.
+    const auto open = device->getActiveInputChannels();
+    expectedLiveInputChannels = open.countNumberOfSetBits();
+
+    auto indexOf = [&open] (int channel)
+    {
+        int index = 0;
+        for (int c = 0; c < channel; ++c)
+            index += open[c] ? 1 : 0;
+        return open[channel] && index < GraphNode::LiveInputs::maxChannels ? index : -1;
+    };
+
+    auto& inputs = edit.getEditInputDevices();
+
+    for (auto& n : nodes)
+    {
+        if (n->audioTrack == nullptr)
+            continue;
+
+        for (auto* wave : inputs.getLiveWaveInputs (*n->audioTrack))
+        {
+            auto& channels = wave->getChannels();
+            if (channels.empty())
+                continue;
+
+            const int left = indexOf (channels.front());
+            const int right = indexOf (channels.back());
+            if (left >= 0 && right >= 0)
+                n->liveInputPairs.push_back ({ left, right });
+        }
+
+        if (! n->liveInputPairs.empty())
+        {
+            n->liveInputs = &liveInputs;
+            ++numLiveInputNodes;
+        }
+    }
+}
+
+void EditRenderGraph::setLiveInputs (const float* const* channels, int numChannels) noexcept
+{
+    if (channels == nullptr || numChannels != expectedLiveInputChannels)
+        numChannels = 0;
+
+    numChannels = std::min (numChannels, GraphNode::LiveInputs::maxChannels);
+    for (int i = 0; i < numChannels; ++i)
+        liveInputs.channels[(size_t) i] = channels[i];
+    liveInputs.numChannels = numChannels;
 }
 
 void EditRenderGraph::chooseModes()

@@ -51,6 +51,15 @@ public:
         (replacing what was there). Audio thread. */
     void process (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStartSample = 0) noexcept;
 
+    /** The audio device's inputs for the next process() call (audio thread, before each
+        call; the pointers already advanced to the block's first sample): the device's open
+        input channels in order, as its callback gives them. Playback graphs play them
+        through the tracks whose inputs are monitored; a device whose channels no longer
+        match those the graph was built for is not heard until the graph is rebuilt. */
+    void setLiveInputs (const float* const* channels, int numChannels) noexcept;
+    /** Whether any track of the graph plays live input through. */
+    bool hasLiveInputs() const noexcept             { return numLiveInputNodes > 0; }
+
     int getLatencySamples() const noexcept          { return latency; }
     double getSampleRate() const noexcept           { return options.sampleRate; }
     int getMaxBlockSize() const noexcept            { return options.maxBlockSize; }
@@ -80,11 +89,14 @@ private:
     std::vector<Automation> automation;
     juce::Array<Plugin*> plugins;
     int latency = 0;
+    GraphNode::LiveInputs liveInputs;
+    int expectedLiveInputChannels = 0, numLiveInputNodes = 0;
 
     void createNodes();
     void addSteps (GraphNode&, PluginList&, bool usePlugins);
     void addMasterSteps (GraphNode&);
     void addClips (GraphNode&);
+    void addLiveInputs();
     void chooseModes();
     void connect();
     void sortNodes();

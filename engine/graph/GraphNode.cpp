@@ -59,6 +59,25 @@ void GraphNode::followSoundingNotes (int firstEvent) noexcept
     }
 }
 
+void GraphNode::addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept
+{
+    if (liveInputs == nullptr)
+        return;
+
+    auto add = [&] (int ch, int index)
+    {
+        if (index < liveInputs->numChannels)
+            if (auto* src = liveInputs->channels[(size_t) index])
+                juce::FloatVectorOperations::add (view.getWritePointer (ch), src, numSamples);
+    };
+
+    for (auto& p : liveInputPairs)
+    {
+        add (0, p.left);
+        add (1, p.right);
+    }
+}
+
 float GraphNode::getVCAGain() const noexcept
 {
     float g = 1.0f;
@@ -128,6 +147,9 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
 
     for (auto& c : clips)
         c.renderAdding (time, numSamples, view);
+
+    if (! isRendering)
+        addLiveInputs (view, numSamples);
 
     midiBuffer.clear();
     if (! midi.isEmpty())

@@ -23,8 +23,9 @@ class VCAPlugin;
 
 /** One stage of the render graph: a track (audio track or submix folder) or the master.
     Each block it sums its inputs (each delayed so that every path arrives with the same
-    latency), adds its clips, then runs its plug-ins in order; sends copy the signal at
-    their place in the list (before the fader: pre-fader), returns add their bus there.
+    latency), adds its clips and, in playback, the device inputs monitored through it, then
+    runs its plug-ins in order; sends copy the signal at their place in the list (before
+    the fader: pre-fader), returns add their bus there.
     Everything is sized when the graph is built: process() only moves samples. */
 class GraphNode
 {
@@ -72,6 +73,23 @@ public:
         GraphDelayLine delay;
     };
 
+    /** The audio device's input channels of the block being played, as the device gave
+        them (its open channels in order). Set before each block; read by the nodes that
+        play live input through. */
+    struct LiveInputs
+    {
+        static constexpr int maxChannels = 64;
+        std::array<const float*, maxChannels> channels {};
+        int numChannels = 0;
+    };
+
+    /** An audio input heard through the track: the indexes into LiveInputs::channels of
+        its left and right (the same channel twice for a mono input). */
+    struct LiveInputPair
+    {
+        int left = 0, right = 0;
+    };
+
     Track* track = nullptr;            ///< null for the master
     AudioTrack* audioTrack = nullptr;
     EngineBehaviour* behaviour = nullptr;
@@ -84,6 +102,8 @@ public:
     std::vector<Step> steps;
     std::vector<Input> inputs;
     std::vector<VCAPlugin*> vcas;
+    std::vector<LiveInputPair> liveInputPairs;
+    const LiveInputs* liveInputs = nullptr;     ///< the graph's; null when nothing plays live
 
     int inLatency = 0, outLatency = 0;
     juce::AudioBuffer<float> buffer;
@@ -108,6 +128,7 @@ private:
     static constexpr int maxReleasesPerJump = 256;
 
     void releaseNotesAfterJump (juce::int64 timelineStart) noexcept;
+    void addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept;
     void followSoundingNotes (int firstEvent) noexcept;
     void runStep (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&) noexcept;
     float getVCAGain() const noexcept;

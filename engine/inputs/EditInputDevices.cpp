@@ -6,6 +6,7 @@
 #include "../model/Edit.h"
 #include "../model/Identifiers.h"
 #include "../model/launcher/ClipSlotList.h"
+#include "../playback/TransportControl.h"
 
 #include <set>
 
@@ -47,6 +48,7 @@ void EditInputDevices::updateInstances()
     {
         dm.addChangeListener (this);
         listeningToDevices = true;
+        waveInputLayout = getWaveInputLayout();
     }
 
     juce::OwnedArray<InputDeviceInstance> next;
@@ -112,10 +114,18 @@ bool EditInputDevices::isTrackArmed (const AudioTrack& track)
 std::vector<int> EditInputDevices::getLiveInputChannels (const AudioTrack& track)
 {
     std::vector<int> channels;
-    for (auto* i : getAllInputs())
-        if (auto* wave = dynamic_cast<WaveInputDevice*> (&i->owner); wave != nullptr && i->isLivePlayEnabled (track))
-            channels.insert (channels.end(), wave->getChannels().begin(), wave->getChannels().end());
+    for (auto* wave : getLiveWaveInputs (track))
+        channels.insert (channels.end(), wave->getChannels().begin(), wave->getChannels().end());
     return channels;
+}
+
+juce::Array<WaveInputDevice*> EditInputDevices::getLiveWaveInputs (const AudioTrack& track)
+{
+    juce::Array<WaveInputDevice*> waves;
+    for (auto* i : getAllInputs())
+        if (auto* wave = dynamic_cast<WaveInputDevice*> (&i->owner); wave != nullptr && wave->isEnabled() && i->isLivePlayEnabled (track))
+            waves.add (wave);
+    return waves;
 }
 
 void EditInputDevices::recordingStarted (TimePosition punchIn)
@@ -184,6 +194,31 @@ void EditInputDevices::removeTargetsOfTracks (const juce::Array<Track*>& tracks,
 void EditInputDevices::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     updateInstances();
+
+    // The playback graph finds each audio input by its place among the device's open
+    // channels: when those change, the graph must be built again to keep hearing them.
+    auto layout = getWaveInputLayout();
+    if (layout != waveInputLayout)
+    {
+        waveInputLayout = std::move (layout);
+        if (! edit.getTransport().isRecording())
+            edit.restartPlayback();
+    }
+}
+
+std::vector<int> EditInputDevices::getWaveInputLayout() const
+{
+    // Each audio input's channels, then whether it is on, then a separator.
+    std::vector<int> layout;
+    auto& dm = edit.engine.getDeviceManager();
+    for (int i = 0; i < dm.getNumWaveInDevices(); ++i)
+        if (auto* wave = dm.getWaveInDevice (i))
+        {
+            layout.insert (layout.end(), wave->getChannels().begin(), wave->getChannels().end());
+            layout.push_back (wave->isEnabled() ? 1 : 0);
+            layout.push_back (-1);
+        }
+    return layout;
 }
 
 void EditInputDevices::tracksChanged (const juce::ValueTree& child)

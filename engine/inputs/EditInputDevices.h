@@ -8,6 +8,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class ClipSlot;
+class WaveInputDevice;
 
 /** The input side of one edit: an instance of each of the engine's input devices (the
     wave inputs, then the MIDI inputs), whose targets are kept in the edit's
@@ -38,6 +39,8 @@ public:
         input that plays through into it, in input order, left before right. Read when the
         playback graph is built. */
     std::vector<int> getLiveInputChannels (const AudioTrack&);
+    /** The enabled audio inputs that play through into a track, in input order. */
+    juce::Array<WaveInputDevice*> getLiveWaveInputs (const AudioTrack&);
 
     /** The "INPUTDEVICES" tree (made when missing). */
     juce::ValueTree getState();
@@ -59,11 +62,13 @@ public:
 private:
     juce::OwnedArray<InputDeviceInstance> instances;
     bool listeningToDevices = false;
+    std::vector<int> waveInputLayout;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
     void tracksChanged (const juce::ValueTree& child);
+    std::vector<int> getWaveInputLayout() const;
 
     JUCE_DECLARE_NON_COPYABLE (EditInputDevices)
 };

@@ -120,6 +120,7 @@ InputDeviceInstance::InputDeviceInstance (InputDevice& d, Edit& e, const juce::V
     editTimeOffset = -input_instance_detail::nowSeconds();
     rebuildDestinations();
     state.addListener (this);
+    owner.addListener (this);
 
     if (auto* midi = dynamic_cast<MidiInputDevice*> (&owner))
         midiConsumer = std::make_unique<MidiConsumer> (*this, *midi);
@@ -129,6 +130,7 @@ InputDeviceInstance::~InputDeviceInstance()
 {
     // Once the device has let go, nothing reads the routing any more.
     midiConsumer.reset();
+    owner.removeListener (this);
     state.removeListener (this);
     publishLiveRouting (nullptr);
 }
@@ -457,6 +459,22 @@ void InputDeviceInstance::rebuildDestinations()
 bool InputDeviceInstance::isPlaybackRestartAllowed() const
 {
     return ! edit.getTransport().isRecording();
+}
+
+bool InputDeviceInstance::followsDeviceMode() const
+{
+    for (auto* d : destinations)
+        if (d->quorvelMonitorMode.get() == input_instance_detail::followDevice && d->getTargetTrack() != nullptr)
+            return true;
+    return false;
+}
+
+void InputDeviceInstance::monitorModeChanged (InputDevice&)
+{
+    // MIDI reads the device's mode as each message arrives; audio inputs are wired into the
+    // graph as it is built, so the tracks that follow the device need a new one.
+    if (! isMidi() && followsDeviceMode() && isPlaybackRestartAllowed())
+        edit.restartPlayback();
 }
 
 void InputDeviceInstance::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& prop)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingNotesQueue.h"
+#include "../devices/InputDevice.h"
 #include "../core/TimeTypes.h"
 #include "../model/EditItemID.h"
 
@@ -24,7 +25,8 @@ class InputDevice;
     Message thread, apart from the live MIDI path: a MIDI device's messages reach the tracks
     the input plays through and the recording queues of its armed targets without locking,
     allocating or reading the tree (a list kept ready on the message thread). */
-class InputDeviceInstance : private juce::ValueTree::Listener
+class InputDeviceInstance : private juce::ValueTree::Listener,
+                            private InputDevice::Listener
 {
 public:
     InputDeviceInstance (InputDevice&, Edit&, const juce::ValueTree& instanceState);
@@ -140,6 +142,9 @@ private:
     bool isDestinationState (const juce::ValueTree&) const;
     bool isPlaybackRestartAllowed() const;
     void renewRecordingQueues (TimePosition punchIn);
+    bool followsDeviceMode() const;
+
+    void monitorModeChanged (InputDevice&) override;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;

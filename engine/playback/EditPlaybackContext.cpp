@@ -9,7 +9,7 @@ namespace tracktion::engine
 {
 
 EditPlaybackContext::EditPlaybackContext (TransportControl& t)
-    : edit (t.edit), transport (t)
+    : edit (t.edit), transport (t), midiSync (t.edit.engine.getDeviceManager())
 {
     auto& dm = edit.engine.getDeviceManager();
     sampleRate = dm.getSampleRate() > 0 ? dm.getSampleRate() : 44100.0;
@@ -185,10 +185,14 @@ void EditPlaybackContext::handleAsyncUpdate()
 
 void EditPlaybackContext::deviceStopped() {}
 
-void EditPlaybackContext::renderBlock (const float* const*, int, float* const* outputs, int numOutputs, int numSamples) noexcept
+void EditPlaybackContext::renderBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples) noexcept
 {
+    deviceInputs = inputs;
+    numDeviceInputs = inputs != nullptr ? numInputs : 0;
+
     auto* graph = graphs.getGraphForBlock();
     auto* frame = click.getFrameForBlock();
+    midiSync.beginBlock (sampleRate.load());
 
     // A graph made for another rate would play at the wrong speed: silence until the new one.
     if (graph != nullptr && graph->getSampleRate() != sampleRate.load())
@@ -199,18 +203,39 @@ void EditPlaybackContext::renderBlock (const float* const*, int, float* const* o
     for (int done = 0; done < numSamples; done += step)
     {
         auto n = std::min (step, numSamples - done);
+        deviceInputOffset = done;
         render (graph, frame, n);
 
         for (int ch = 0; ch < numOutputs; ++ch)
             if (outputs[ch] != nullptr)
                 juce::FloatVectorOperations::add (outputs[ch] + done, scratch.getReadPointer (std::min (ch, 1)), n);
     }
+
+    // The device's buffers are only valid during its callback.
+    if (graph != nullptr)
+        graph->setLiveInputs (nullptr, 0);
+    deviceInputs = nullptr;
+    numDeviceInputs = 0;
+}
+
+void EditPlaybackContext::passLiveInputs (EditRenderGraph& graph, int offsetInPiece) noexcept
+{
+    if (! graph.hasLiveInputs())
+        return;
+
+    // The inputs move with the piece and the chunk, so each sample of the input meets the
+    // output sample the same block position gives it.
+    auto n = std::min (numDeviceInputs, (int) liveInputPointers.size());
+    for (int ch = 0; ch < n; ++ch)
+        liveInputPointers[(size_t) ch] = deviceInputs[ch] != nullptr ? deviceInputs[ch] + deviceInputOffset + offsetInPiece : nullptr;
+    graph.setLiveInputs (liveInputPointers.data(), numDeviceInputs);
 }
 
 void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::Frame* frame, int numSamples) noexcept
 {
     tracktion::graph::PlayHead::Chunk chunks[tracktion::graph::PlayHead::maxChunksPerBlock];
     auto numChunks = playHead.advance (numSamples, chunks);
+    midiSync.processPiece (playHead, chunks, numChunks, frame != nullptr ? frame->tempo.get() : nullptr, numSamples);
     auto latency = graph != nullptr ? graph->getLatencySamples() : 0;
 
     juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, numSamples);
@@ -219,7 +244,10 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
     if (numChunks == 0)
     {
         if (graph != nullptr)
+        {
+            passLiveInputs (*graph, 0);
             graph->process (idlePosition, numSamples, block, 0);
+        }
         idlePosition += numSamples;
         click.renderTails (block, 0, numSamples);
         return;
@@ -232,7 +260,10 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
     {
         auto& c = chunks[i];
         if (graph != nullptr)
+        {
+            passLiveInputs (*graph, c.offsetInBlock);
             graph->process (c.timelineStart + latency, c.numSamples, block, c.offsetInBlock);
+        }
 
         if (frame != nullptr)
         {

@@ -4,11 +4,13 @@
 #include "../graph/GraphHandover.h"
 #include "../model/launcher/MonotonicBeat.h"
 #include "ClickGenerator.h"
+#include "MidiSyncSender.h"
 #include "PlayHead.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <optional>
 
@@ -59,6 +61,9 @@ public:
     tracktion::graph::PlayHead* getNodePlayHead() noexcept { return &playHead; }
     tracktion::graph::PlayHead& getPlayHead() noexcept  { return playHead; }
 
+    /** The MIDI clock and timecode this playback sends to the MIDI outputs. */
+    MidiSyncSender& getMidiSync() noexcept              { return midiSync; }
+
     /** The moment playback reached at the end of the last block played: its monotonic beat
         (beats played since the context was made, never going back) and the edit beat there.
         None before the first block that played. */
@@ -91,6 +96,7 @@ private:
     tracktion::graph::PlayHead playHead;
     GraphHandover graphs;
     ClickGenerator click;
+    MidiSyncSender midiSync;
 
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> blockSize { 512 }, latencySamples { 0 };
@@ -98,6 +104,12 @@ private:
     bool registered = false;
     static constexpr int maxPieceSize = 8192;
     juce::AudioBuffer<float> scratch;
+
+    // The device's inputs of the block being played (audio thread), handed to the graph
+    // advanced to each piece and chunk.
+    const float* const* deviceInputs = nullptr;
+    int numDeviceInputs = 0, deviceInputOffset = 0;
+    std::array<const float*, GraphNode::LiveInputs::maxChannels> liveInputPointers {};
 
     // Where the graph runs while the play head stands: far before the edit's start, where no
     // clip plays, so live notes and effect tails still sound without the timeline repeating.
@@ -115,6 +127,7 @@ private:
     double monotonicBeats = 0.0;
 
     void render (EditRenderGraph*, const ClickGenerator::Frame*, int numSamples) noexcept;
+    void passLiveInputs (EditRenderGraph&, int offsetInPiece) noexcept;
     void publishSyncPoint (double beat) noexcept;
     void refreshClickSettings();
 

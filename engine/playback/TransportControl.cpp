@@ -5,6 +5,7 @@
 #include "../model/Edit.h"
 #include "../model/EditTracks.h"
 #include "EditPlaybackContext.h"
+#include "MidiSyncSender.h"
 #include "PlaybackTrace.h"
 
 namespace tracktion::engine
@@ -115,14 +116,27 @@ void TransportControl::stopAllTransports (Engine& engine, bool discardRecordings
 }
 
 //==============================================================================
-void TransportControl::play (bool)
+void TransportControl::play (bool justSendMMCIfEnabled)
 {
     if (isPlaying())
         return;
 
+    auto& dm = edit.engine.getDeviceManager();
+
+    // A machine under MIDI machine control may be the one to lead: it is told to play, and
+    // playback follows it rather than starting here.
+    if (justSendMMCIfEnabled && MidiSyncSender::isAnyOutputSendingMMC (dm))
+    {
+        MidiSyncSender::sendMMC (dm, MidiSyncSender::MMCCommand::play);
+        return;
+    }
+
     ensureContextAllocated();
-    if (playbackContext != nullptr)
-        startPlayHead (getPosition());
+    if (playbackContext == nullptr)
+        return;
+
+    startPlayHead (getPosition());
+    MidiSyncSender::sendMMC (dm, MidiSyncSender::MMCCommand::play);
 }
 
 void TransportControl::startPlayHead (TimePosition from)
@@ -140,8 +154,6 @@ void TransportControl::stop (bool discardRecordings, bool clearDevices, bool can
         playbacktrace::write (discardRecordings ? "[STOP-TRACE] TransportControl::stop discard=1"
                                                 : "[STOP-TRACE] TransportControl::stop discard=0");
 
-    juce::ignoreUnused (canSendMMCStop);   // no device sends machine control here
-
     if (recording)
         stopRecording (discardRecordings);
 
@@ -158,6 +170,9 @@ void TransportControl::stop (bool discardRecordings, bool clearDevices, bool can
     }
 
     stopTimer();
+
+    if (canSendMMCStop)
+        MidiSyncSender::sendMMC (edit.engine.getDeviceManager(), MidiSyncSender::MMCCommand::stop);
 }
 
 void TransportControl::releaseInstrumentNotes (bool guideNotesToo)
@@ -216,6 +231,7 @@ bool TransportControl::record (bool, bool allowRecordingIfNoInputsArmed)
     }
 
     startPlayHead (fromSamples (from));
+    MidiSyncSender::sendMMC (edit.engine.getDeviceManager(), MidiSyncSender::MMCCommand::play);
     return true;
 }
 
@@ -254,6 +270,17 @@ void TransportControl::setPosition (TimePosition t)
 
     if (playbackContext != nullptr)
         playbackContext->getPlayHead().setPosition (toSamples (t));
+
+    // Machines under machine control follow the position while stopped (playing, the clock
+    // and timecode tell them).
+    if (! isPlaying())
+        MidiSyncSender::sendMMCLocate (edit.engine.getDeviceManager(), t, timecodeFramesPerSecond());
+}
+
+int TransportControl::timecodeFramesPerSecond() const
+{
+    return playbackContext != nullptr ? playbackContext->getMidiSync().getFramesPerSecond()
+                                      : MidiSyncSender::defaultFramesPerSecond;
 }
 
 void TransportControl::storePosition (TimePosition t)

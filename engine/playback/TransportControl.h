@@ -34,13 +34,15 @@ public:
 
     //==============================================================================
     /** Starts playback from the current position (makes a playback context when there is
-        none). With justSendMMCIfEnabled only a MIDI machine control play would go out; no
-        device sends it here, so playback starts either way. */
+        none) and sends MIDI machine control play to the MIDI outputs whose machine control
+        is on. With justSendMMCIfEnabled and any such output, only the machine control play
+        goes out: the machine leads and playback does not start here. */
     void play (bool justSendMMCIfEnabled);
 
     /** Stops playback (and recording: kept, or thrown away when discardRecordings). Every
         track's instrument is told to let go of its notes; with clearDevices the guide notes
-        are silenced too. The position stays where playback got to. */
+        are silenced too. The position stays where playback got to. Unless canSendMMCStop is
+        false, the MIDI outputs whose machine control is on are sent a machine control stop. */
     void stop (bool discardRecordings, bool clearDevices, bool canSendMMCStop = true);
 
     /** Starts recording from the current position, after the edit's count-in: playback
@@ -62,7 +64,8 @@ public:
     //==============================================================================
     /** The play position: the sound heard now while playing, else the stored position. */
     TimePosition getPosition() const;
-    /** Moves the play position (also while playing; never below 0). */
+    /** Moves the play position (also while playing; never below 0). While stopped, the MIDI
+        outputs whose machine control is on are sent a locate to it. */
     void setPosition (TimePosition);
 
     /** The looping switch ("looping"), written through the edit's undo manager. */
@@ -109,6 +112,7 @@ private:
     void releaseInstrumentNotes (bool guideNotesToo);
     void storePosition (TimePosition);
     void updateLoopOfPlayHead (bool force);
+    int timecodeFramesPerSecond() const;
 
     void timerCallback() override;
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
