@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <pthread.h>
 
 /** The crash reporter: a plain-text crash log written when the process dies of a fatal
     signal. Everything the log needs is prepared in fixed buffers while the program runs;
@@ -21,6 +22,7 @@ namespace crashreport
 
     // Rescue hand-off state, shared with the rescue-save thread.
     extern int g_rescuePipe[2];
+    extern pthread_t g_rescueThread;
     extern std::atomic<bool> g_rescueThreadKnown;
     extern std::atomic<int> g_rescueAsked, g_rescueCopied, g_rescueDone;
     extern std::atomic<bool> g_messageThreadHeld;

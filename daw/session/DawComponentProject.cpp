@@ -67,8 +67,8 @@ void DawComponent::openEdit()
 
     recoveryOffered = dawsession::gatherRecoveryAtOpen (projectFolder, heldElsewhere);
 
-    // Rescue copies: the folder is registered with the rescue-save thread here once that
-    // registration exists; until then the autosave's temporary version is what survives.
+    // Rescue copies: from here on the rescue-save thread can ask this window for its edit.
+    registerForRescue();
 
     dawsession::rekeyCopiedLibrary (engine, projectFolder);
 

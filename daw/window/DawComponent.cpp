@@ -90,6 +90,7 @@ DawComponent::DawComponent (juce::File folder)
 DawComponent::~DawComponent()
 {
     stopTimer();
+    rescuesave::remove (this);
     engine.getDeviceManager().deviceManager.removeChangeListener (this);
     waveInputWatch.reset();
 

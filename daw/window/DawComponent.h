@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/agent/BrainClient.h"
+#include "daw/app/RescueSave.h"
 #include "daw/app/StoredIds.h"
 #include "daw/app/UiState.h"
 #include "daw/session/DawOpening.h"
@@ -59,6 +60,42 @@ public:
 
     /** Saves the edit to its file; false when it could not be written. */
     bool saveSession();
+
+    //==============================================================================
+    // Rescue copies (daw/session/DawComponentRescue.cpp)
+    /** The window's rescue fill: a fresh copy of the edit when it holds changes that
+        are on disk neither as a save nor as a rescue copy. Any thread. */
+    bool rescueCopy (bool onMessageThread, rescuesave::Copy& copy);
+    /** Fills every field of a copy from the window. */
+    void fillRescueCopy (rescuesave::Copy& copy, bool bumpVersion);
+    /** The edit version; 0 when there is no edit. Follows the edit to a new state tree. */
+    juce::int64 editVersion();
+    /** Empties the standing copy and withdraws it from the rescue thread. */
+    void dropStandingCopy();
+    /** The newest edit version on disk as a temporary version or a rescue copy. */
+    const std::shared_ptr<std::atomic<juce::int64>>& versionOnDiskCell() const noexcept { return versionOnDisk; }
+
+    /** The edit version counter: +1 for every change of the watched tree except the
+        playhead position of the transport. */
+    class TreeVersion : private juce::ValueTree::Listener
+    {
+    public:
+        ~TreeVersion() override;
+        void watch (const juce::ValueTree& tree);
+        bool watches (const juce::ValueTree& tree) const noexcept   { return watched == tree; }
+        juce::int64 get() const noexcept                            { return count.load(); }
+        void bump() noexcept                                        { ++count; }
+
+    private:
+        juce::ValueTree watched;
+        std::atomic<juce::int64> count { 0 };
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override      { ++count; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++count; }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override       { ++count; }
+        void valueTreeRedirected (juce::ValueTree&) override                        { ++count; }
+    };
 
     //==============================================================================
     // Opening and saving (daw/session/DawComponentProject.cpp)
@@ -293,6 +330,13 @@ private:
     // Co-edits waiting for the brain, and track renames not yet told to it.
     juce::CriticalSection coeditLock, renameLock;
     juce::StringArray coeditQueue, pendingRenames;
+
+    // Rescue copies: the target is registered while the project opens.
+    TreeVersion treeVersion;
+    rescuesave::Copy standingCopy;
+    std::shared_ptr<std::atomic<juce::int64>> versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
+    juce::String volumeUuid, folderPathOnVolume;
+    void registerForRescue();
 
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
