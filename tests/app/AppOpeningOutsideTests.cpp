@@ -1,6 +1,8 @@
 // Opening folders in the built program, run from outside: HOME and the QUORVEL_* paths in
 // a temporary folder, a virtual display of the test's own, ended with SIGTERM.
 #include "tests/app/AppProjectFolders.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditFileOperations.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
@@ -203,4 +205,58 @@ TEST_F (AppOpeningOutside, TheEngineSettingsFolderVariableCountsOnlyWhenAbsolute
     EXPECT_TRUE (qtest::pumpUntil ([&] { return byDefault.existsAsFile(); }, 10000));
     EXPECT_FALSE (work.getChildFile ("relative").exists());
     EXPECT_EQ (terminate (app).exitCode, 0);
+}
+
+TEST_F (AppOpeningOutside, SavingAtQuitWritesTheSideFilesAndACopiedProjectIsReKeyed)
+{
+    // A saved edit whose track has no stored kind yet: the load stamps it, so the project
+    // opens with a change to save.
+    auto f = project ("Saved");
+    {
+        tracktion::engine::Engine engine ("QuorvelTestWriter");
+        auto edit = tracktion::engine::createEmptyEdit (engine, f.getChildFile ("session.tracktionedit"));
+        edit->ensureNumberOfAudioTracks (1);
+        tracktion::engine::EditFileOperations (*edit).save (false, true, false);
+    }
+    f.getChildFile ("session.json").replaceWithText ("{\"s\":1}");
+    f.getChildFile ("session.discard").replaceWithText ("declined\r\n");
+
+    ASSERT_TRUE (qtest::x11::internWindowManagerAtoms (display->getName()));
+    {
+        qtest::ChildRun app;
+        start (app, f);
+        auto window = qtest::x11::waitForWindow (f.getFileName(), 5000);
+        ASSERT_TRUE (qtest::x11::requestClose (window, display->getName()));
+        ASSERT_NE (qtest::x11::waitForWindow ("Unsaved changes", 10000), 0) << app.outputSoFar();
+        qtest::x11::key ("Return");   // Save
+        auto ended = app.wait (20000);
+        EXPECT_EQ (ended.exitCode, 0) << ended.out;
+    }
+
+    auto bytes = [] (const juce::File& file) { return file.loadFileAsString(); };
+    EXPECT_EQ (bytes (f.getChildFile ("session.saved.json")), "{\"s\":1}");
+    EXPECT_EQ (bytes (f.getChildFile ("session.saved.coedits.json")), "[]");
+    EXPECT_FALSE (f.getChildFile ("session.discard").exists());
+    auto saved = juce::parseXML (f.getChildFile ("session.tracktionedit"));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_TRUE (saved->toString().contains ("qorTrackKind")) << "the healed edit was saved";
+
+    // The original is registered (it was opened); a copy of it gets a library of its own.
+    auto copy = home().getChildFile ("Saved copy");
+    ASSERT_TRUE (f.copyDirectoryTo (copy));
+    copy.getChildFile (".quorvel.lock").deleteFile();
+    auto projectIdOf = [] (const juce::File& folder)
+    {
+        auto xml = juce::parseXML (folder.getChildFile ("library.tracktion"));
+        return xml == nullptr ? juce::String() : xml->getStringAttribute ("projectId");
+    };
+    const auto originalId = projectIdOf (f);
+    ASSERT_TRUE (originalId.isNotEmpty());
+    {
+        qtest::ChildRun app;
+        start (app, copy);
+        EXPECT_EQ (terminate (app).exitCode, 0);
+    }
+    EXPECT_NE (projectIdOf (copy), originalId);
+    EXPECT_EQ (projectIdOf (f), originalId) << "the original is untouched";
 }

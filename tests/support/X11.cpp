@@ -36,7 +36,7 @@ VirtualDisplay::VirtualDisplay()
             continue;
 
         if (! server.start ("/usr/bin/Xvfb", { ":" + std::to_string (number), "-displayfd", "1",
-                                               "-screen", "0", "1920x1080x24", "-nolisten", "tcp" }))
+                                               "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset" }))
             return;
 
         const auto until = juce::Time::getMillisecondCounter() + 20000;
@@ -118,6 +118,11 @@ juce::Rectangle<int> screenBounds()
 void click (int x, int y)
 {
     xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "click", "1" });
+}
+
+void key (const std::string& keyName)
+{
+    xdotool ({ "key", keyName });
 }
 
 } // namespace qtest::x11

@@ -39,4 +39,11 @@ namespace qtest::x11
     juce::Rectangle<int> screenBounds();
 
     void click (int x, int y);
+    /** Presses a key (xdotool's key names, e.g. "Return") in the focused window. */
+    void key (const std::string& keyName);
+    /** Makes the atoms a window manager would have made, so that a program started
+        afterwards takes part in the close protocol (a bare X server has none of them). */
+    bool internWindowManagerAtoms (const juce::String& displayName);
+    /** Asks the window to close as a window manager would (WM_DELETE_WINDOW). */
+    bool requestClose (long id, const juce::String& displayName);
 }
