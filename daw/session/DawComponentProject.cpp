@@ -397,8 +397,20 @@ juce::StringArray DawComponent::harvestNodes()
     if (auto* chain = edit->getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
         trackedNodes["master"] = chain;
 
-    // The rack chain nodes are rebuilt here once racks keep them.
+    syncRackChainNodes();
     return plain;
+}
+
+void DawComponent::syncRackChainNodes()
+{
+    if (edit == nullptr)
+        return;
+
+    // Rack chains are mapped by ids beginning "rack:"; they are rebuilt from the racks'
+    // chains, so the old ones go first. Chains are not derived from racks yet, so no
+    // rack entry is added back.
+    for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
+        it = it->first.startsWith ("rack:") ? trackedNodes.erase (it) : std::next (it);
 }
 
 void DawComponent::addReport (const juce::String& message)

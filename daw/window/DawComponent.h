@@ -116,6 +116,8 @@ public:
     void kickCoeditFlush();
     /** Fills the tracked-node map from the edit; answers the plain track names. */
     juce::StringArray harvestNodes();
+    /** Rebuilds the rack entries ("rack:…") of the tracked-node map. */
+    void syncRackChainNodes();
     /** The opening reports: files left out, and what was (not) brought in. */
     void sayFilesLeftOut (const juce::StringArray& namedMaster, const juce::StringArray& sameName);
     void sayFolderOpened (int tracksMade, const juce::StringArray& notBroughtIn);

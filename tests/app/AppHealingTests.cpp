@@ -485,6 +485,12 @@ TEST_F (AppHealingWindow, ALoadedEditIsHealedBeforeTheWindowShowsIt)
     EXPECT_EQ (w->trackedNodes["bus:Drums"], track (*e, 1).pluginList[0]);
     EXPECT_EQ (w->trackedNodes["master"], e->getMasterPluginList()[0]);
 
+    // Harvesting again drops rack chain entries the racks no longer give, keeping the rest.
+    w->trackedNodes["rack:Gone"] = w->trackedNodes["master"];
+    EXPECT_EQ (w->harvestNodes(), juce::StringArray ({ "A", "B" }));
+    EXPECT_EQ (w->trackedNodes.count ("rack:Gone"), 0u);
+    EXPECT_EQ (w->trackedNodes.size(), 4u);
+
     EXPECT_EQ (clicksOn (*e), 1);
     EXPECT_TRUE (e->getTransport().looping.get()) << "the launcher's hold on the loop was let go";
     EXPECT_FALSE (e->getTransport().state.hasProperty (storedids::deckLoopHeld));
