@@ -1,5 +1,6 @@
 #include "daw/window/DawComponent.h"
 #include "daw/session/DawTrackKinds.h"
+#include "daw/plugins/PluginGuard.h"
 
 #include "daw/app/CrashReporter.h"
 #include "daw/app/WholeFile.h"
@@ -77,8 +78,12 @@ void DawComponent::openEdit()
 
     if (editFile.existsAsFile())
     {
-        // The stock drum kit and the plug-in guard's stamp of the file's plug-ins come
-        // before the load once they exist.
+        // The guard hears which hosted plug-ins the file names before any of them loads,
+        // so a crash inside one during the load is pinned on it at the next start. (The
+        // stock drum kit is written here once the kit exists.)
+        dawguard::g_livePluginRegistry.set (windowId, dawsession::hostedPluginNamesInEditFile (engine, editFile));
+        dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths());
+
         if (editFile.getSize() > 0)
             edit = dawsession::loadEditForProject (engine, editFile, projectFolder, &freezesLost);
 

@@ -1,5 +1,6 @@
 // Opening a folder: scratch folders and projects, renames still owed to the brain, stems
 // from the folder's audio, device chains, freezes named by the file, and the unreadable edit.
+#include "daw/plugins/PluginGuard.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
@@ -518,4 +519,23 @@ TEST_F (AppOpeningWindow, ACopiedProjectGetsALibraryOfItsOwnAtOpening)
     EXPECT_NE (w->library->getProjectID(), originalId);
     EXPECT_EQ (w->getEdit()->getProjectItemID().getProjectID(), w->library->getProjectID());
     EXPECT_EQ (w->library->getProjectItemAt (0)->getSourceFile(), copy.getChildFile ("session.tracktionedit"));
+}
+
+TEST_F (AppOpeningWindow, TheGuardHearsTheFilesHostedPlugInsBeforeTheLoad)
+{
+    auto f = folder ("Hosted");
+    f.getChildFile ("session.tracktionedit").replaceWithText (
+        "<EDIT><TRACKS><TRACK name=\"A\"><PLUGIN type=\"vst\" name=\"Diva\"/></TRACK></TRACKS></EDIT>");
+    const auto pedal = dawguard::pedalFile (dawguard::defaultPaths());
+    pedal.deleteFile();
+
+    {
+        auto w = std::make_unique<DawComponent> (f);
+        auto stamped = juce::JSON::parse (pedal.loadFileAsString());
+        ASSERT_NE (stamped.getDynamicObject(), nullptr) << pedal.loadFileAsString();
+        auto* names = stamped["plugins"].getArray();
+        ASSERT_NE (names, nullptr);
+        EXPECT_EQ (names->size(), 1);
+        EXPECT_EQ ((*names)[0].toString(), "Diva");
+    }
 }
