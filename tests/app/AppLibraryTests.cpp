@@ -36,12 +36,7 @@ namespace app_library_tests
 class AppLibrary : public qtest::EditTest
 {
 protected:
-    juce::File project (const juce::String& name)
-    {
-        auto f = home().getChildFile (name);
-        f.createDirectory();
-        return f;
-    }
+    juce::File project (const juce::String& name)  { return folderInHome (name); }
 
     te::ProjectManager& projects() { return engine->getProjectManager(); }
 

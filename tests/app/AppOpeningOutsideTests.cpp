@@ -15,12 +15,7 @@
 class AppOpeningOutside : public qtest::DisplayHomeTest
 {
 protected:
-    juce::File project (const juce::String& name)
-    {
-        auto f = home().getChildFile (name);
-        f.createDirectory();
-        return f;
-    }
+    juce::File project (const juce::String& name)  { return folderInHome (name); }
 
     /** Starts the program on the folder and waits for its window. */
     void start (qtest::ChildRun& app, const juce::File& folder, const qtest::ChildRun::Environment& extra = {})

@@ -35,12 +35,7 @@ namespace app_project_folders
             TempHomeTest::TearDown();
         }
 
-        juce::File folder (const juce::String& name)
-        {
-            auto f = home().getChildFile (name);
-            f.createDirectory();
-            return f;
-        }
+        juce::File folder (const juce::String& name)  { return folderInHome (name); }
 
         std::unique_ptr<tracktion::engine::Engine> engine;
     };

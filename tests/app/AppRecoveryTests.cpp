@@ -70,12 +70,7 @@ namespace app_recovery_tests
 class AppRecovery : public qtest::TempHomeTest
 {
 protected:
-    juce::File project (const juce::String& name = "Song")
-    {
-        auto f = home().getChildFile (name);
-        f.createDirectory();
-        return f;
-    }
+    juce::File project (const juce::String& name = "Song")  { return folderInHome (name); }
 
     static juce::StringArray namesIn (const juce::File& folder)
     {

@@ -18,6 +18,14 @@ namespace qtest
 
         const juce::File& home() const { return tempHome->home(); }
 
+        /** A folder of that name in the home, made if missing. */
+        juce::File folderInHome (const juce::String& name) const
+        {
+            auto f = home().getChildFile (name);
+            f.createDirectory();
+            return f;
+        }
+
         std::unique_ptr<ScopedTempHome> tempHome;
     };
 }
