@@ -1,5 +1,272 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTurnState.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+
+//==============================================================================
+// Co-edit queue
+
+void DawComponent::queueCoedit (const juce::String& url, bool fromUser)
+{
+    if (fromUser)
+    {
+        ++dawsession::userEditCount();
+        if (isScratch())
+            becomeProject ("a co-edit");
+        keepEditChanged = true;
+    }
+
+    if (! url.contains ("excluded="))
+    {
+        const auto about = coeditParam (url, url.contains ("/api/set_send?") ? "source" : "stem");
+        if (trackHasNoBrainStem (about))
+            return;
+    }
+
+    noteDuckTriggerMoved (url);
+
+    // The brain strips of the stems (their muted, excluded and pan copies) come with the
+    // mix result's application; until then there is no strip to keep in step.
+
+    const juce::ScopedLock sl (coeditLock);
+    coeditQueue.add (url);
+}
+
+juce::String DawComponent::coeditParam (const juce::String& url, const juce::String& key)
+{
+    int at = url.indexOf ("?" + key + "=");
+    if (at < 0)
+        at = url.indexOf ("&" + key + "=");
+    if (at < 0)
+        return {};
+
+    const int from = at + key.length() + 2;
+    int to = url.indexOfChar (from, '&');
+    if (to < 0)
+        to = url.length();
+    return juce::URL::removeEscapeChars (url.substring (from, to));
+}
+
+bool DawComponent::trackHasNoBrainStem (const juce::String& trackId)
+{
+    if (edit == nullptr || trackId.isEmpty() || trackId == "master" || trackId.containsChar (':'))
+        return false;
+
+    for (auto* track : edit->getTrackList().getAllTracks())
+    {
+        auto* audio = dynamic_cast<tracktion::engine::AudioTrack*> (track);
+        if (audio == nullptr || audio->getName() != trackId)
+            continue;
+        return dawsession::isMidiTrack (*audio)
+            || (audio->getNumClips() == 0 && ! brainStemNames.contains (trackId));
+    }
+    return false;
+}
+
+void DawComponent::noteDuckTriggerMoved (const juce::String& url)
+{
+    // Duck hits live on the monitor-chain plug-ins; a window without them holds none to drop.
+    juce::ignoreUnused (url);
+}
+
+juce::String DawComponent::muteCoedit (const juce::String& stem, bool muted)
+{
+    // Unmuting an excluded stem also brings it back: the brain strips carry "excluded"
+    // once the mix result is applied; without a strip the stem is not excluded.
+    return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&muted=" + (muted ? "true" : "false");
+}
+
+bool DawComponent::coeditIsFactReport (const juce::String& url)
+{
+    if (url.startsWith ("/api/set_tempo_map?") || url.startsWith ("/api/set_master_loudness?"))
+        return true;
+    if (! url.startsWith ("/api/set_stem?"))
+        return false;
+
+    static const juce::StringArray factKeys { "stem", "vca_db", "delay_ms", "output", "clip_at_s",
+                                              "clip_from_s", "clip_for_s", "frozen", "clips" };
+    for (auto& pair : juce::StringArray::fromTokens (url.fromFirstOccurrenceOf ("?", false, false), "&", {}))
+        if (! factKeys.contains (pair.upToFirstOccurrenceOf ("=", false, false)))
+            return false;
+    return true;
+}
+
+juce::StringArray DawComponent::queuedCoedits()
+{
+    const juce::ScopedLock sl (coeditLock);
+    return coeditQueue;
+}
+
+void DawComponent::flushCoedits (int limitMs)
+{
+    // A scratch folder's co-edits wait until it becomes a project.
+    if (isScratch())
+        return;
+
+    juce::StringArray taken;
+    std::vector<dawsession::CoeditSent> records;
+    juce::StringArray duckIds;
+    {
+        const juce::ScopedLock sl (coeditLock);
+        taken.swapWith (coeditQueue);
+        records.swap (coeditSent);
+        duckIds = duckHitsFor;
+    }
+    if (taken.isEmpty())
+        return;
+
+    int alreadySent = 0;
+    for (auto& r : records)
+        alreadySent += r.count;
+
+    const auto batch = juce::Uuid().toDashedString();
+    auto* params = new juce::DynamicObject();
+    params->setProperty ("urls", dawsession::coeditEntries (taken, records));
+    params->setProperty ("batch", batch);
+    if (! duckIds.isEmpty())
+    {
+        juce::Array<juce::var> ids;
+        for (auto& id : duckIds)
+            ids.add (id);
+        params->setProperty ("duck_hits_for", ids);
+    }
+
+    coeditFlushInFlight = true;
+    const auto result = brain.request ("coedit", juce::var (params), limitMs);
+
+    if (result.isObject())
+    {
+        if (result["duck_hits"].isObject())
+            juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<DawComponent> (this), hits = result["duck_hits"]]
+                                             { if (weak != nullptr) weak->applyDuckHits (hits); });
+        {
+            const juce::ScopedLock sl (coeditLock);
+            for (auto& id : duckIds)
+                duckHitsFor.removeString (id);
+        }
+        const int failed = (int) result.getProperty ("failed", 0);
+        if (failed > 0)
+        {
+            auto text = juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + juce::String (failed)
+                      + " control change(s) were refused by the mix engine";
+            const auto& errors = result["errors"];
+            if (errors.isArray() && errors.size() > 0)
+                text << ": " << errors[0].toString();
+            setStatus (text);
+        }
+    }
+
+    if (brain.lastError.isNotEmpty())
+    {
+        // Unanswered: everything goes back in front, the never-sent strings under this
+        // flush's batch id, so that a re-send carries the id the brain may have seen.
+        const int neverSent = taken.size() - alreadySent;
+        if (neverSent > 0)
+            records.push_back ({ batch, neverSent });
+        putCoeditsBackInFront (std::move (taken), std::move (records));
+    }
+
+    coeditFlushInFlight = false;
+    if (checkpointOwed.exchange (false))
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            markSavedCheckpoint();
+        else
+            juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<DawComponent> (this)]
+                                             { if (weak != nullptr) weak->markSavedCheckpoint(); });
+    }
+}
+
+void DawComponent::putCoeditsBackInFront (juce::StringArray strings, std::vector<dawsession::CoeditSent> records)
+{
+    const juce::ScopedLock sl (coeditLock);
+    strings.addArray (coeditQueue);
+    coeditQueue.swapWith (strings);
+    coeditSent.swap (records);
+
+    while (coeditQueue.size() > coeditCap)
+    {
+        coeditQueue.remove (0);
+        if (! coeditSent.empty() && --coeditSent.front().count <= 0)
+            coeditSent.erase (coeditSent.begin());
+    }
+}
+
+void DawComponent::applyDuckHits (const juce::var& hits)
+{
+    // Duck hits go to the window's monitor-chain plug-ins; a window without them has
+    // nowhere to put them, and the next chain resync brings them again.
+    juce::ignoreUnused (hits);
+}
+
+//==============================================================================
+// The edit snapshot
+
+void DawComponent::storeEditSnapshot (const juce::var& snapshot)
+{
+    const juce::ScopedLock sl (snapshotLock);
+    storedEditSnapshot = snapshot;
+}
+
+void DawComponent::pushEditSnapshot (bool reliable)
+{
+    juce::var snapshot;
+    {
+        const juce::ScopedLock sl (snapshotLock);
+        snapshot = storedEditSnapshot;
+    }
+    if (snapshot.isVoid())
+        return;
+
+    if (reliable)
+    {
+        brain.notify ("edit_state", snapshot, BrainClient::Push::reliable);
+        return;
+    }
+
+    const bool sent = brain.notify ("edit_state", snapshot, BrainClient::Push::droppable);
+    editStateOwed = ! sent && brainUp.load();
+}
+
+//==============================================================================
+void DawComponent::tickBrainLink()
+{
+    const bool idle = ! runThread.isThreadRunning();
+
+    // The automatic readout, once per window, after 30 counted ticks with a chain node.
+    if (autoReadoutTicks >= 0 && juce::SystemStats::getEnvironmentVariable ("PELVARON_DAW_NO_AUTOBRAIN", {}).isEmpty()
+         && ! trackedNodes.empty())
+    {
+        if (++autoReadoutTicks > autoReadoutAfterTicks && idle)
+            autoReadoutTicks = startAction ("readout") ? -1 : 0;
+    }
+
+    // The co-edit flush errand on the 45th consecutive tick on which something is owed.
+    bool owed = false;
+    {
+        const juce::ScopedLock sl (coeditLock);
+        owed = ! coeditQueue.isEmpty() && ! isScratch();
+    }
+    owed = owed || chainsStale.load() || (helloOwed.load() && ! isScratch());
+    coeditFlushTicks = owed && idle ? coeditFlushTicks + 1 : 0;
+    if (coeditFlushTicks >= coeditFlushAfterTicks)
+    {
+        coeditFlushTicks = 0;
+        startAction ("flush_coedits");
+    }
+
+    // A skipped push is sent again from the stored copy; an unwritten tail goes first.
+    if (brainUp.load())
+    {
+        if (brain.pushTailPending.load())
+            brain.flushTail (0);
+        if (editStateOwed.load())
+            pushEditSnapshot (false);
+    }
+}
+
 void DawComponent::flushCoeditsNow (int budgetMs)
 {
     int queued = 0, renames = 0;
@@ -12,19 +279,14 @@ void DawComponent::flushCoeditsNow (int budgetMs)
         renames = pendingRenames.size();
     }
 
-    if ((queued == 0 && renames == 0) || runThread.isThreadRunning()
-         || ! brain.isConnected() || brain.hasDied())
+    // Only the thread allowed to wait reads the socket: here the message thread, and only
+    // while no errand runs.
+    if ((queued == 0 && renames == 0) || runThread.isThreadRunning() || ! brain.isConnected() || brain.hasDied())
         return;
 
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) budgetMs;
-    const juce::ScopedLock sl (coeditLock);
-
-    while (! coeditQueue.isEmpty() && juce::Time::getMillisecondCounter() < until)
-    {
-        if (! brain.sendLine (coeditQueue[0]))
-            break;
-        coeditQueue.remove (0);
-    }
+    if (renames > 0)
+        drainPendingRenames (budgetMs);
+    flushCoedits (budgetMs);
 }
 
 void DawComponent::saveChatHistory (bool)
@@ -57,9 +319,5 @@ void DawComponent::parkUnheardCoedits()
         return;
 
     // Not parked: they go back in front of whatever was queued meanwhile.
-    const juce::ScopedLock sl (coeditLock);
-    queue.addArray (coeditQueue);
-    coeditQueue.swapWith (queue);
-    sent.insert (sent.end(), coeditSent.begin(), coeditSent.end());
-    coeditSent.swap (sent);
+    putCoeditsBackInFront (std::move (queue), std::move (sent));
 }

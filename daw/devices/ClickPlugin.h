@@ -20,6 +20,10 @@ namespace tracktion::engine
         juce::String getSelectableDescription() override        { return TRANS("Metronome"); }
         juce::String getShortName (int) override                { return TRANS("Click"); }
 
+        /** The rhythm and sound the click is set to, as stored ("clickRhythm", "clickSound"). */
+        juce::String getRhythm() const                          { return state.getProperty ("clickRhythm").toString(); }
+        juce::String getSound() const                           { return state.getProperty ("clickSound").toString(); }
+
     private:
         JUCE_DECLARE_NON_COPYABLE (ClickPlugin)
     };

@@ -34,7 +34,29 @@ namespace tracktion::engine
             made when it does not exist yet; null for a text that names no live target. */
         AutomatableParameter::Ptr scalarParamFor (const juce::String& target);
 
+        //==============================================================================
+        // The stored chain description (entries, rides ...). Until the chain engine
+        // arrives the plug-in only keeps what was set and answers from it.
+
+        /** Keeps a deep copy of the chain description. */
+        void setChain (const juce::var& chain);
+        /** The stored chain description; void before the first setChain. */
+        juce::var getChainVar() const                           { return chainVar; }
+
+        /** The "gain_db" of the first "gain" entry, 0 when there is none. */
+        float getStemGainDb() const;
+        /** The number of entries whose type is neither empty nor "gain". */
+        int getChainEntryCount() const;
+        /** One object per entry other than "gain", in chain order: its type, occurrence,
+            enabled state and levels (-120 dB while nothing is metered). */
+        juce::var getDeviceLevelsVar() const;
+        /** The track delay in milliseconds ("trackDelayMs"), 0 when absent. */
+        double getTrackDelayMs() const;
+
     private:
+        juce::var chainVar;
+        juce::Array<juce::var> chainEntries() const;
+
         JUCE_DECLARE_NON_COPYABLE (MonitorChainPlugin)
     };
 }

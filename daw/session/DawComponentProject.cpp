@@ -350,10 +350,10 @@ void DawComponent::kickCoeditFlush()
         queued = coeditQueue.size();
     }
 
-    // The errand "flush_coedits" takes this over once the errand runner exists; the send
-    // below returns at once while the brain is not connected.
+    // The errand reads the brain's answer on the errand thread; it is refused (and the
+    // session timer tries again) while another errand runs.
     if (queued > 0 && ! runThread.isThreadRunning())
-        flushCoeditsNow (1500);
+        startAction ("flush_coedits");
 }
 
 void DawComponent::autosaveTempVersion()

@@ -6,7 +6,7 @@ bool DawComponent::stopWorkers (int joinMs)
 {
     bool allStopped = true;
 
-    for (auto* worker : { &runThread, &exportThread })
+    for (WorkerThread* worker : { static_cast<WorkerThread*> (&runThread), &exportThread })
     {
         if (! worker->isThreadRunning())
             continue;
@@ -19,7 +19,9 @@ bool DawComponent::stopWorkers (int joinMs)
 
         worker->signalThreadShouldExit();
         worker->wake.signal();
-        allStopped = worker->stopThread (joinMs) && allStopped;
+        // Only wait: juce::Thread::stopThread kills a thread that outlives the wait, and a
+        // thread cancelled inside the window's code aborts the whole process.
+        allStopped = worker->waitForThreadToExit (joinMs) && allStopped;
     }
 
     return allStopped;

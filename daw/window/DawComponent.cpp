@@ -83,6 +83,8 @@ DawComponent::DawComponent (juce::File folder)
     projectPicker.onChange = [this] { pickerChanged(); };
     addAndMakeVisible (projectPicker);
 
+    setUpCommandKeys();
+    installBrainEntry();
     startTimerHz (30);
     setSize (1480, 880);
 }
@@ -97,13 +99,12 @@ DawComponent::~DawComponent()
     if (frontProject == this)
         frontProject = nullptr;
 
-    // A worker still inside the window would run on freed memory: nothing may go on.
-    if (runThread.isThreadRunning() || exportThread.isThreadRunning())
-    {
-        std::fputs ("[daw] a session window was destroyed while one of its worker threads still ran\n", stderr);
-        std::fflush (stderr);
-        std::_Exit (70);
-    }
+    // The workers are joined first (an errand blocked on the brain ends once the client
+    // gives up its waits); one still inside the window would run on freed memory.
+    if (! stopWorkers (workerJoinMs))
+        exitUnderStuckWorker (runThread.isThreadRunning() ? "agent" : "export");
+
+    brain.abortWaits = false;
 
     releaseLock();
     fileOperations.reset();
@@ -144,6 +145,10 @@ void DawComponent::timerCallback()
 {
     if (armed && isScratch() && edit != nullptr && edit->hasChangedSinceSaved())
         becomeProject ("the edit changed");
+
+    tickEditSnapshot();
+    tickBrainLink();
+    tickErrandStarts();
 }
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -1,27 +1,38 @@
 #pragma once
 
+#include "daw/agent/AgentTurnGate.h"
 #include "daw/agent/BrainClient.h"
 #include "daw/app/RescueSave.h"
 #include "daw/app/StoredIds.h"
 #include "daw/app/UiState.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
+#include "daw/snapshot/AgentPictures.h"
+#include "daw/snapshot/ChatSessionMeta.h"
+#include "daw/snapshot/SnapshotSelection.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/Engine.h"
 #include "engine/model/projects/Project.h"
+#include "engine/model/Selectable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 /** The session window: one instance owns everything one open project needs — its
     engine and edit, the panels, the brain client and the worker threads. The application
     creates one per project folder and shows it as the main window's content; it is
     always made on the heap. Its methods are implemented by area, in the folder of each
     area (DawComponentProject.cpp in session/, DawComponentBrain.cpp in agent/ …). */
+namespace dawcmd { struct Spec; }
+
 class DawComponent : public juce::Component,
                      public juce::TooltipClient,
                      public juce::DragAndDropContainer,
@@ -207,6 +218,444 @@ public:
     void parkUnheardCoedits();
 
     //==============================================================================
+    // Brain link: bringing the brain up and the co-edit queue
+    // (daw/agent/DawComponentBrain.cpp, DawComponentBrainUp.cpp)
+    /** Makes the window's own connection usable: starts or finds the shared brain,
+        connects, authenticates and greets. Errand thread only. */
+    bool ensureBrain();
+    /** The greeting's parameters: role, project, and the first-greeting marks. */
+    juce::var helloParams();
+    void noteHelloHeard (const juce::var& sentParams);
+    /** Shows the greeting's notices in the status line and the feed; any thread. */
+    void sayBrainNotices (const juce::var& notices);
+    /** The note shown beside the API key in the preferences; any thread. */
+    void setApiKeyNote (const juce::String& note);
+    /** Shows a failed brain start in the window; any thread. */
+    void postBrainFailure (const juce::String& error);
+    /** The brain's extra environment (PELVARON_CLOUD_URL). */
+    static juce::StringPairArray brainEnvironment();
+    /** The cloud endpoint setting, used when PELVARON_CLOUD_URL is not set. */
+    static inline juce::String cloudEndpointSetting { "https://cloud.pelvaron.com" };
+
+    /** Queues one co-edit ("/api/<verb>?k=v&…"); any thread. Never merged or reordered. */
+    void queueCoedit (const juce::String& url, bool fromUser);
+    /** The URL-unescaped value of a co-edit's key, or empty. */
+    static juce::String coeditParam (const juce::String& url, const juce::String& key);
+    bool trackHasNoBrainStem (const juce::String& trackId);
+    void noteDuckTriggerMoved (const juce::String& url);
+    juce::String muteCoedit (const juce::String& stem, bool muted);
+    static bool coeditIsFactReport (const juce::String& url);
+    /** Sends the queue as one "coedit" request; the thread allowed to wait. */
+    void flushCoedits (int limitMs);
+    /** Returns unanswered co-edits to the front of the queue (capped at coeditCap). */
+    void putCoeditsBackInFront (juce::StringArray strings, std::vector<dawsession::CoeditSent> records);
+    void applyDuckHits (const juce::var& hits);
+    /** Sends the stored edit snapshot as "edit_state" (droppable unless reliable). */
+    void pushEditSnapshot (bool reliable);
+    /** Stores the edit snapshot that pushEditSnapshot sends; any thread. */
+    void storeEditSnapshot (const juce::var& snapshot);
+    /** The session timer's brain steps: the automatic readout, the co-edit flush errand
+        and the snapshot re-send. Message thread. */
+    void tickBrainLink();
+    /** The co-edits waiting (for diagnostics and tests). */
+    juce::StringArray queuedCoedits();
+
+    static inline int coeditCap = 2000;
+    static inline int helloLimitMs = 180000, recoverInflightLimitMs = 15000;
+
+    std::atomic<bool> brainUp { false }, editStateOwed { false };
+    std::atomic<bool> spendIsEstimate { false }, apiKeySet { false }, apiKeyNeeded { true };
+    bool hadBrain = false;
+    juce::String apiKeySource { "none" }, apiKeyNote;
+    juce::StringArray duckHitsFor;
+    /** Stem names the brain holds (kept by the registration errands). */
+    juce::StringArray brainStemNames;
+    juce::CriticalSection snapshotLock;
+    /** The last edit snapshot built (guarded by snapshotLock). */
+    juce::var storedEditSnapshot;
+    /** Session-timer counts: ticks towards the automatic readout (-1 once started) and
+        towards the co-edit flush errand. */
+    int autoReadoutTicks = 0, coeditFlushTicks = 0;
+    static inline int autoReadoutAfterTicks = 30, coeditFlushAfterTicks = 45;
+
+    //==============================================================================
+    // Errands: the launcher, the worker, the dispatcher and its housekeeping errands
+    // (daw/agent/DawComponentErrands.cpp, ErrandDispatcher.cpp, RemoteToolCalls.cpp)
+    /** Starts the named errand on the errand thread; false, changing nothing, while one runs. */
+    bool startAction (const juce::String& name);
+    bool startRun()                                          { return startAction ("run"); }
+    /** Errands that never turn a scratch folder into a project. */
+    static bool actionLeavesFolderAlone (const juce::String& name);
+    /** Errands that only talk to the brain (no standing copy of the edit first). */
+    static bool actionIsBrainOnly (const juce::String& name);
+    /** Errands that are agent turns of their own (the agent-errand mark). */
+    static bool actionIsAgentTurn (const juce::String& name);
+    /** The words for "still busy" while the named errand runs. */
+    static juce::String errandWords (const juce::String& name);
+    /** A toggle command's reply {"ok": true, "on": on}. */
+    static juce::var onReply (bool on);
+    /** An agent errand runs, or an asynchronous chat is still unanswered. */
+    bool agentTurnBusy();
+    /** The errand dispatcher; errand thread, once per errand. */
+    void performAction();
+    /** The session timer's errand starts: the queued jobs while the errand thread is idle. */
+    void tickErrandStarts();
+    /** Ends the process (exit code 70) rather than free a window under its running worker. */
+    [[noreturn]] static void exitUnderStuckWorker (const char* workerName);
+    /** Shows an errand's failure in the status line and ends the live turn; any thread. */
+    void postError (const juce::String& text);
+
+    /** Progress reports of the errand thread; each posts to the message thread. */
+    void setStatusBar (const juce::String& text);
+    void setPhaseStatus (const juce::String& text, bool working);
+    void settleChatToolRowsLater (const juce::String& words);
+    void settleChatToolRows (const juce::String& words);
+    /** Whether a retry could help: the reply's "retryable", or the client's for no reply. */
+    bool retryHelps (const juce::var& reply) const;
+    /** Off the message thread, waits (at most userHandWaitMs) while the user's hand is on a control. */
+    void waitForUserHand();
+    /** A cancelled run that did not wind down: stops the brain (the next errand starts one). */
+    bool forceStopAfterCancel();
+    /** After an errand: waits in slices for answers of asynchronous chats still awaited. */
+    void drainAsyncChats();
+    /** Forgets every asynchronous chat still awaited, saying so in the feed. */
+    void dropSideAnswers (const juce::String& note);
+    /** Refreshes the standing rescue copy of the edit (forced: now, without throttling). */
+    void refreshStandingCopy (bool forced);
+
+    /** One queued registration as its line: path, stem, bus, copy source, optional,
+        retries, replace, start seconds, joined by line feeds. */
+    static juce::String registerLine (const juce::String& path, const juce::String& stemId, const juce::String& bus,
+                                      const juce::String& copySource, bool optional, int retries, bool replace, double startS);
+    void enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,
+                          const juce::String& copySource, bool optional, bool replace, double startS);
+
+    /** A routing change waiting for the errand thread: its errand name and the command's arguments. */
+    struct RoutingJob { juce::String kind; juce::var args; };
+    struct MatchKeyJob { juce::int64 clipId = 0; juce::String sourcePath, targetTonic, targetMode; };
+    struct PitchCorrectJob
+    {
+        juce::int64 clipId = 0;
+        juce::String trackId, sourcePath;
+        double sourceOffsetS = 0, lengthS = 0, strength = 1.0, minCents = 15;
+    };
+    struct ExtractGrooveJob
+    {
+        juce::int64 clipId = 0;
+        juce::String sourcePath, templateName;
+        bool apply = true;
+        double bpm = 0, sourceOffsetS = 0, lengthS = 0, beatOffsetS = 0;
+    };
+
+    /** A brain tool called by an outside chat application over MCP ("__list__" lists them). */
+    struct RemoteCall
+    {
+        juce::String name;
+        juce::var args;
+        juce::WaitableEvent done;
+        juce::var result;
+    };
+    /** Runs the pending remote call; errand thread; always signals the call's done. */
+    void runRemoteTool();
+
+    /** The housekeeping errands the dispatcher runs itself. */
+    void runConsolePark();
+    void runConsoleParkDeaf();
+    void runApiKeyErrand (bool set);
+
+    /** The errand-thread join limit at teardown is workerJoinMs; these are the waits inside. */
+    static inline int userHandWaitMs = 6000;
+    static inline int drainChatsMs = 2000, drainSliceMs = 250;
+    static inline int consoleParkMs = 30000;
+    /** A remote tool's listing limit and its run's idle limit; an agent turn's idle limit. */
+    static inline int remoteToolListMs = 20000, remoteToolIdleMs = 900000, turnIdleMs = 1800000;
+    /** One wait for an "import" reply (the register errand waits again in slices). */
+    static inline int importReplyWaitMs = 120000;
+    /** What console_park_deaf saw: the audio track count, -1 without an edit. */
+    static inline std::atomic<int> deafParkSaw { 0 };
+
+    juce::String currentErrand;
+    std::atomic<bool> agentErrandRunning { false }, drainingChats { false };
+    bool llmFast = false;
+    juce::String llmEffort, llmModel;
+    /** Every track's live chain, copied on the message thread when an agent errand starts. */
+    std::map<juce::String, juce::var> liveChainCopies;
+
+    juce::CriticalSection registerLock, matchKeyLock, grooveLock, tuneLock, routingLock;
+    juce::StringArray registerQueue, restoreStems;
+    std::deque<MatchKeyJob> matchKeyJobs;
+    std::deque<ExtractGrooveJob> extractGrooveJobs;
+    std::deque<PitchCorrectJob> pitchCorrectJobs;
+    std::deque<RoutingJob> routingJobs;
+
+    juce::WaitableEvent parkEvent;
+    juce::uint32 parkMs = 0;
+    juce::String statusBarText, workingPhase, closingPhase;
+    juce::uint32 statusBarSetAt = 0;
+    /** The user is in the middle of a gesture on a control. */
+    std::atomic<bool> userHandDown { false };
+
+    /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter). */
+    juce::CriticalSection pendingChatLock;
+    std::map<juce::String, juce::uint32> pendingChats;
+    /** Chat tool rows still open for command requests: tool call id to feed row. */
+    std::map<juce::String, int> openToolRows;
+
+    /** The key typed in the preferences; the errand set_api_key takes it at once. */
+    juce::String pendingApiKey;
+
+    dawsession::AgentTurnGate turnGate;
+
+    std::shared_ptr<RemoteCall> pendingRemoteCall;
+    juce::CriticalSection remoteCallLock;
+    std::atomic<bool> remoteToolRunning { false };
+
+    /** The standing copy's throttle: quiet time after a change, the revision last seen and
+        when, the change count at the last hosted-state flush, and the next allowed copy. */
+    static inline int standingCopyQuietMs = 300;
+    struct StandingCopyState
+    {
+        juce::int64 seenVersion = -1;
+        juce::uint32 seenAt = 0, hostedCheckDue = 0, nextAllowed = 0;
+        int changeCountAtHostedFlush = -1, copiesMade = 0;
+    };
+    StandingCopyState standingCopyState;
+    const rescuesave::Copy& getStandingCopy() const noexcept { return standingCopy; }
+
+    //==============================================================================
+    // Least forms of the later errand Parts, called by the dispatcher: each sends its
+    // request and hands the reply on (daw/agent/DawComponentLaterErrands.cpp).
+    /** The mix result of a brain reply or end event, applied to the window. */
+    void applyChainsAndReadout (const juce::var& result, const juce::String& summary, bool resync,
+                                bool commandRequest, int turn, const juce::String& label);
+    /** Re-reads the brain's chains ("get_chains"); errand thread. */
+    void resyncChainsFromBrain();
+    /** Sends the pending track renames ("rename_stem"); the thread allowed to wait. */
+    void drainPendingRenames (int limitMs);
+    /** The readout: "boot_sync", else "analyze" and "observations". */
+    void fetchReadout();
+    /** A fresh edit snapshot (as the agent sees the window), built on the message thread. */
+    juce::var buildFreshEditSnapshot();
+    /** Every track's live chain, by track key. */
+    std::map<juce::String, juce::var> snapshotLiveChains();
+    void doExport();
+    void runRoutingErrand (const juce::String& name, const juce::var& args);
+    void runRegisterErrand();
+    void runRestoreStemErrand();
+    void runProjectErrand (const juce::String& name);
+    void runClipErrand (const juce::String& name);
+    void runUndoErrand();
+    void runSeparateErrand();
+    /** The agent turns: chat, run, advise, automix and apply_plan. */
+    void runTurnErrand (const juce::String& name);
+    /** Closes the open agent turn (message thread): later edits do not join its step. */
+    void closeAgentTurn();
+
+    /** Inputs of those errands, set by the panels and commands that start them. */
+    juce::String turnMessage, chatMode { "agent" }, chatSessionId, autoMixBrief, undoGesture;
+    juce::String referencePath, transposeTonic, peekDir, importDir, importChainTrack, importChainOnto;
+    juce::StringArray turnPictures, importTracks;
+    bool autoMixPrintMidi = false;
+    juce::var pendingPlan, separateStems;
+    juce::File separateSource;
+    /** The last mix result handed on, and a count of them (message thread). */
+    juce::var lastMixResult;
+    int mixResultsApplied = 0;
+    std::atomic<bool> chainsStale { false };
+    /** A fresh edit snapshot is owed to the brain. */
+    std::atomic<bool> freshSnapshotOwed { false };
+
+    //==============================================================================
+    // Edit snapshot (daw/snapshot/DawComponentSnapshot.cpp, DawComponentViewState.cpp)
+    /** The edit snapshot with the window's appenders. Fresh: read as the agent sees the
+        window (agent-view flag set) and with the mix-sum reading; the session timer's own
+        builds are not fresh. Every build takes the next "seq". Void without an edit. */
+    juce::var buildEditSnapshot (bool fresh);
+    /** Builds a fresh snapshot, stores it under the snapshot lock, sends it to the brain as
+        "edit_state" and clears freshSnapshotOwed. Does nothing without an edit. */
+    void pushFreshEditSnapshot();
+    /** The session timer's snapshot step: once the edit has been still for
+        snapshotQuietMs after its last change, builds, stores and pushes one snapshot. */
+    void tickEditSnapshot();
+    /** Marks a fresh snapshot as owed; with stamp, restarts the quiet time too. */
+    void markSnapshotOwed (bool stamp);
+    /** The audio track named exactly so (case-sensitive, prefixes included); null for
+        "sink:null" and without an edit. */
+    tracktion::engine::AudioTrack* trackByExactName (const juce::String& name) const;
+    /** The window area a picture is taken of ("" or "window", "arrangement", "mixer", "dock",
+        "piano_roll", "engineer"); empty, with the error when there is one, when it is not on screen. */
+    juce::Rectangle<int> snapshotRect (const juce::String& area, juce::String& error) const;
+    /** A picture of the named window area, written to the picture cache for the chat. */
+    agentpictures::Prepared snapshotArea (const juce::String& area);
+    /** Attaches a prepared picture to the engineer panel's composer. */
+    void takePreparedPicture (const agentpictures::Prepared& picture);
+
+    editsnapshot::Selection currentSelection() const;
+    /** Void while the computer MIDI keyboard is off, else its octave, base note and velocity. */
+    juce::var computerKeyboardVar() const;
+    /** Where a clip lies: its track's name and its index on that track, walking the
+        edit's audio tracks in order; false for a null clip, without an edit, or when not found. */
+    bool clipAddress (tracktion::engine::Clip* clip, juce::String& trackName, int& index) const;
+    /** The appenders, in the order a build runs them; each leaves a non-object alone. */
+    void appendSessionWait (juce::var& snapshot);
+    void appendOpenProjects (juce::var& snapshot);
+    void appendSessions (juce::var& snapshot);
+    void appendViewState (juce::var& snapshot);
+    void appendDeviceDockView (juce::var& snapshot);
+    void appendMixSum (juce::var& snapshot);
+    void stampSnapshotSeq (juce::var& snapshot);
+    /** The chat-session listing: the active id, at most 12 sessions and their total. */
+    static juce::var sessionsVar (const juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0>& metas,
+                                  const juce::String& activeId);
+    /** The edit's key as "A min"; empty when it has none or only plain C major. */
+    juce::String projectKeyText() const;
+    /** The panels hidden for lack of space: "engineer,browser" or, spoken, "The chat and the browser are". */
+    juce::String panelsHiddenForSpace (bool spoken) const;
+    /** The project's chat sessions, newest listing order (none are kept yet). */
+    juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> chatSessionMetas() const;
+
+    static inline int snapshotQuietMs = 201;
+    /** The counter every build draws "seq" from (message thread); it only grows. */
+    int snapshotSeq = 0;
+    /** When the snapshot was last marked owed with a stamp (millisecond counter), and the
+        edit version the timer last saw. */
+    juce::uint32 snapshotStampMs = 0;
+    juce::int64 snapshotSeenVersion = -1;
+    /** Launcher state the snapshot reports. */
+    bool launcherCapture = false, launcherPlayback = false, launcherPlaybackPending = false;
+    bool launcherHiddenForSpace = false;
+    /** The window's track selection as the snapshot reports it. */
+    juce::StringArray selectedTrackNames;
+    juce::String focusedTrackName, implicitArmTrackName;
+    bool trackFocusFlag = false;
+    /** The computer MIDI keyboard. */
+    bool computerKeyboardOn = false;
+    int computerKeyboardOctave = 0, computerKeyboardVelocity = 100;
+    /** The device faces' stored view choices. */
+    struct FaceViews
+    {
+        bool compScope = false, gateTape = false, multibandTapes = false, saturationCards = false, ottTapes = false,
+             clipperScope = false, overdriveScope = false, saturationTape = false, delayTape = false, reverbTape = false,
+             irPrint = false;
+        int widthScope = 0;
+    };
+    FaceViews faceViews;
+    /** The key the brain's readout last detected. */
+    juce::String readoutKeyText;
+    /** The expanded device view: its device type (empty when closed) and occurrence. */
+    juce::String expandedDeviceType;
+    int expandedDeviceOccurrence = -1;
+    /** The mix-sum reading of the session timer. */
+    double mixSumDb = 0.0;
+    bool mixSumValid = false, mixSumCancel = false;
+    /** Rack preset names, read from disk once per window. */
+    std::optional<juce::StringArray> rackPresetNames;
+    /** Synth preset ids in listing order (user presets first) and their full count. */
+    juce::StringArray synthPresetIds;
+    bool commandPaletteOpen = false, shortcutsOpen = false;
+
+    //==============================================================================
+    // Brain command entry: the brain's command requests, guarded, confirmed, run and
+    // answered (daw/commands/entry/DawComponentBrainEntry.cpp), the agent and remote
+    // guards (daw/commands/checks/DawComponentGuards.cpp) and the read-back, tool lines
+    // and glow (daw/commands/entry/DawComponentReadBack.cpp). Message thread unless said.
+    using BrainReply = std::function<void (const juce::var&)>;
+
+    /** One command request of the brain on its way to the message thread. */
+    struct BrainRequest
+    {
+        int id = -1;                // the Command id; -1 when the key names no row
+        juce::String key;
+        juce::var args;             // "~" expanded
+        int turn = 0;               // 0 = not part of a turn
+        int number = -1;            // the "daw_request" id
+        BrainReply reply;
+    };
+
+    /** What the glow compares: the clip the command addressed and every clip before it ran. */
+    struct GlowBefore
+    {
+        juce::String clipId;
+        juce::StringArray clipIds;
+    };
+
+    /** One tool line of the assistant in the chat feed. */
+    struct ToolLine
+    {
+        int id = 0;
+        juce::String key, target, before, after, detail;
+        juce::StringArray argLines;
+        bool done = false, ok = false;
+    };
+
+    /** Which tool lines fold together: key, title, section, item (all empty = no fold). */
+    struct ToolFold
+    {
+        juce::String key, title, section, item;
+    };
+
+    /** Puts the two handlers into the brain client. */
+    void installBrainEntry();
+    /** The command-request handler; the thread that reads the brain. Posts; answers nothing itself. */
+    void handleBrainRequest (const juce::String& key, const juce::var& args, int turn, BrainReply reply);
+    /** The abandon handler; the thread that reads the brain. */
+    void abandonBrainRequest (int requestNumber);
+
+    void applyRoutingRequest (const juce::var& args, int turn, const BrainReply& reply);
+    void takeCoeditsRequest (const BrainReply& reply);
+    void runBrainCommand (const BrainRequest& request);
+    void refuseBrainCommand (const BrainRequest& request, const juce::String& refusal);
+    void performBrainCommand (const BrainRequest& request);
+    void answerConfirmation (const BrainRequest& request, bool confirmOnly, int result);
+    void finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
+                             const juce::String& before, int coeditsBefore, int coeditsAfter, const GlowBefore& glow);
+    void forgetBrainRequest (int requestNumber);
+
+    /** Owes the brain a track rename ("old\nnew"); any thread. */
+    void queueTrackRename (const juce::String& oldName, const juce::String& newName);
+    /** The pending renames as [{old, new}], taken out; void when none. */
+    juce::var takePendingRenames();
+    /** Moves the pending renames and co-edits into a reply ("renames", "coedits"); answers
+        the co-edit strings taken. */
+    juce::StringArray takeRenamesAndCoeditsInto (juce::var& reply);
+    /** Moves the sends not placed into a reply ("sends_not_placed" and their "coedits"). */
+    void takeSendsNotPlacedInto (juce::var& reply);
+    static juce::String sendRemovalUrl (const std::pair<juce::String, juce::String>& send);
+
+    /** The master's chain description as the guards see it; void without a master chain. */
+    juce::var masterChainForGuard() const;
+    /** The remote path rule for one call; empty when it may go on. */
+    juce::String mcpPathRefusal (const juce::String& key, const juce::var& args) const;
+    bool needsUserYes (const dawcmd::Spec& row, const juce::String& key, const juce::var& args) const;
+    bool exportNeedsNoYes (const juce::String& key, const juce::var& args, const juce::File& folder,
+                           const juce::File& secondFolder) const;
+    juce::String agentConfirmText (const dawcmd::Spec& row, const juce::String& key, const juce::var& args) const;
+
+    /** The value a command sets, as a short text; empty when nothing reads back. */
+    juce::String readCommandValue (const juce::String& key, const juce::var& args) const;
+    static ToolFold toolFoldFor (const juce::String& key, const juce::var& args, const juce::String& target);
+    void glowForAgentCommand (const juce::String& key, const juce::var& args, const juce::var& reply, const GlowBefore& before);
+    /** Adds a tool line; answers its id. */
+    int addToolLine (const juce::String& key, const juce::var& args, const juce::String& before);
+    void completeToolLine (int id, bool ok, const juce::String& before, const juce::String& after, const juce::String& detail);
+
+    /** The open confirmation windows by request number, and the ones the brain gave up on. */
+    std::map<int, juce::Component::SafePointer<juce::AlertWindow>> openConfirmations;
+    std::set<int> abandonedConfirmations;
+    /** The held final reply of an export, and of sound work by ticket. */
+    BrainReply exportReply;
+    int exportReplyRequest = -1;
+    std::map<int, BrainReply> soundReplies;
+    std::map<int, int> soundTicketOfRequest;
+    /** The sends a routing step could not place (source, return). */
+    std::vector<std::pair<juce::String, juce::String>> sendsNotPlaced;
+    /** The assistant's tool lines, oldest first, and how many were added. */
+    std::vector<ToolLine> toolLines;
+    int agentToolLineCount = 0;
+    /** The parts of the window the assistant touched, with when (millisecond counter). */
+    std::map<juce::String, juce::uint32> agentGlow;
+
+    //==============================================================================
     // Retirement
     /** Destroys the window in the slot, or sets it aside when a worker will not stop;
         the slot is empty afterwards. True when destroyed (or the slot was empty). */
@@ -268,13 +717,169 @@ public:
     void resized() override;
     juce::String getTooltip() override    { return {}; }
 
-    // ApplicationCommandTarget
-    ApplicationCommandTarget* getNextCommandTarget() override   { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform (const InvocationInfo&) override               { return false; }
+    // ApplicationCommandTarget (daw/window/DawComponentCommands.cpp)
+    ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
 
     juce::ApplicationCommandManager commandManager;
+
+    //==============================================================================
+    // Commands
+    // The frame: daw/commands/interpreter/DawComponentInvoke.cpp; refusals and lookups:
+    // daw/commands/checks/DawComponentRefusals.cpp; command target and key mappings:
+    // daw/window/DawComponentCommands.cpp.
+
+    /** Runs one catalogue command on the open project and answers its reply: an object
+        with "ok" first and, on failure, "error". Message thread only; re-entrant. */
+    juce::var invokeCommand (int commandId, const juce::var& args);
+    /** invokeCommand, with a failed reply's error shown in the status line. */
+    juce::var invokeChecked (int commandId, const juce::var& args);
+
+    /** One running command: its id, arguments and the reply and argument helpers its case uses. */
+    class CommandCall;
+    /** The scope record of one call: marks the edit changed when a command changed it
+        right after it was opened. */
+    struct ResetWindowWatch;
+
+    /** The generic argument checks and the gates that run before a command's case, in
+        order; empty when the command may go on, else its refusal. */
+    juce::String commandGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row);
+    /** The frozen-content gate: the first frozen track the command would change. */
+    juce::String frozenContentRefusal (const juce::String& key, const juce::var& args);
+    /** Shows a gate's refusal in the status line at once and answers it. */
+    juce::String sayRefusal (const juce::String& text);
+
+    /** Writes the status line at once (message thread). */
+    void sayStatus (const juce::String& text);
+    /** Posts a status line to the message thread; callable from any thread. */
+    void setStatus (const juce::String& text, bool isError = false, bool keep = false);
+
+    /** A take is in progress: the window's take flag, or the edit's transport records. */
+    bool takeInProgress() const;
+    /** An export is running (its flag, or the export thread). */
+    bool exportInProgress() const;
+
+    tracktion::engine::AudioTrack* colourableTrackByName (const juce::String& name) const;
+    /** The refusal for a name that names no track (pointing at "bus:"/"return:" when it would). */
+    juce::String noChannel (const juce::String& name) const;
+    /** Opens the audio inputs on first need; false when none can be opened now. */
+    bool ensureInputs();
+    juce::String noInputsWhy() const;
+    tracktion::engine::AudioTrack* freezeTargetById (const juce::String& id) const;
+    /** The frozen refusal of the track the id names; empty when none or not frozen. */
+    juce::String frozenRefusalFor (const juce::String& id, const juce::String& what) const;
+    /** Empty when a render of the project may start now, else why not. */
+    juce::String renderDoorRefusal() const;
+    juce::var deckSteeredReply() const;
+    juce::var deckSelectionVar() const;
+    /** Empty unless the plug-in's name is on the quarantine list (read afresh, any case). */
+    juce::String quarantinedRefusal (const juce::String& pluginName) const;
+    juce::var editorReply (bool open) const;
+    juce::var editorOpenVar() const;
+    juce::var sidePanelReply (bool browser, bool asked) const;
+
+    /** Lives while a freeze render runs; holds the window's freeze-render flag and label. */
+    class FreezeRenderScope
+    {
+    public:
+        FreezeRenderScope (DawComponent& window, const char* label);
+        ~FreezeRenderScope();
+
+    private:
+        DawComponent& window;
+        bool active = false;
+        bool savedGrouping = false;
+        std::unique_ptr<juce::Component> veil;
+        JUCE_DECLARE_NON_COPYABLE (FreezeRenderScope)
+    };
+
+    /** A second note-off owed to a note an arpeggiator held when it went. */
+    struct PendingOff
+    {
+        tracktion::engine::Selectable::WeakRef track;
+        int note = 0, channel = 1, ticksLeft = 12;
+    };
+
+    std::deque<PendingOff> pendingOffs;
+
+    /** Whether a menu or key may run the command now. */
+    bool commandEnabled (int commandId) const;
+    /** The arguments a command gets from a menu, a shortcut or the palette. */
+    static juce::var keyDoorArgs (int commandId);
+    /** Registers every catalogue command, sets the default keys, loads the user's key
+        mappings and starts saving them on change. */
+    void setUpCommandKeys();
+
+    /** The window holds a take of its own in progress. */
+    bool takeFlag = false;
+    /** The launcher's key selection: the selected slot's track and scene; empty when none. */
+    juce::String deckKeyTrack;
+    int deckKeyScene = -1;
+    /** Set while a freeze render runs, with what it renders. */
+    bool freezeRendering = false;
+    const char* freezeRenderLabel = "a track freeze";
+    /** The interpreter's transaction grouping (a freeze render keeps its own). */
+    bool groupingTransactions = false;
+    /** When the window last opened an edit item (millisecond counter; 0 = never), and the
+        session timer's ticks since the keep-changed flag was set. */
+    juce::uint32 editOpenedAt = 0;
+    int keepChangedTicks = 0;
+    /** The id of the track, group, return or master that has the focus. */
+    juce::String focusedNode;
+    /** While set, opening the audio inputs waits; each request is counted. */
+    bool holdInputs = false;
+    int heldInputRequests = 0;
+    bool inputsOpened = false;
+    bool browserHiddenForSpace = false, chatHiddenForSpace = false;
+    /** The session timer is building a snapshot. */
+    bool buildingSnapshot = false;
+
+    /** The engineer's mix moves: a name and the undo steps the edit had then. */
+    struct AgentMixMark
+    {
+        juce::String name;
+        int undoCount = 0;
+    };
+    std::vector<AgentMixMark> agentMixMarks;
+
+    /** Saves the key mappings whenever they change. */
+    class KeyMapSaver : public juce::ChangeListener
+    {
+    public:
+        ~KeyMapSaver() override;
+        void listenTo (juce::ApplicationCommandManager&);
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    private:
+        juce::ApplicationCommandManager* manager = nullptr;
+    };
+
+    /** Gives back key presses that the application menus own, and says so. */
+    class KeyClashWatch : public juce::ChangeListener
+    {
+    public:
+        ~KeyClashWatch() override;
+        void listenTo (DawComponent&);
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    private:
+        DawComponent* window = nullptr;
+        std::map<int, juce::Array<juce::KeyPress>> table;
+    };
+
+    /** Keeps the Tab key inside text fields. */
+    class TextFieldTabGuard : public juce::KeyListener
+    {
+    public:
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    };
+
+    KeyClashWatch keyClashWatch;
+    KeyMapSaver keyMapSaver;
+    TextFieldTabGuard tabGuard;
+    // (end of Commands)
 
     /** A worker thread of the window; started with its first job. */
     class WorkerThread : public juce::Thread
@@ -285,7 +890,20 @@ public:
         juce::WaitableEvent wake;
     };
 
-    WorkerThread runThread { "daw-agent-run" };
+    /** The errand thread "daw-agent-run": started anew for each errand, it runs the
+        dispatcher once, then settles the chat's open tool rows and drains asynchronous
+        chat answers (daw/agent/DawComponentErrands.cpp). */
+    class RunThread : public WorkerThread
+    {
+    public:
+        explicit RunThread (DawComponent& w) : WorkerThread ("daw-agent-run"), window (w) {}
+        void run() override;
+
+    private:
+        DawComponent& window;
+    };
+
+    RunThread runThread { *this };
     WorkerThread exportThread { "daw-export" };
 
     BrainClient brain;

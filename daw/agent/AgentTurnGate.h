@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <deque>
+#include <vector>
+
+namespace dawsession
+{
+    /** Ties the agent's turns to the undo history. The edits of one brain turn are grouped
+        into undo transactions named "Agent: " and the turn's first command key, and the
+        gate remembers which transactions belong to which turn, so that an undo of the
+        agent's turn can check that the step it is about to undo really is that turn's.
+        A transaction is recognised by its (description, time) pair as the undo manager
+        reports it. Message thread only; the window owns one. */
+    class AgentTurnGate
+    {
+    public:
+        /** One undo transaction: its name and the undo manager's time stamp of it. */
+        struct SetId
+        {
+            juce::String description;
+            juce::int64 time = 0;
+
+            bool operator== (const SetId& other) const noexcept { return time == other.time && description == other.description; }
+        };
+
+        /** The transactions of one turn; brainTurn is 0 once forgotten. */
+        struct TurnSets
+        {
+            int turn = 0, brainTurn = 0;
+            std::vector<SetId> sets;
+        };
+
+        /** At most this many turns are remembered; the oldest go first. */
+        static constexpr int maxTurns = 128;
+
+        /** Before an agent command or brain-applied change runs: opens (or continues) the
+            turn's undo transaction and raises the agent-turn flag. Brain turn 0 only
+            lowers the flag. */
+        void begin (juce::UndoManager& undo, int brainTurn, const juce::String& commandKey);
+
+        /** Records the top undo transaction against the open turn when it is the gate's. */
+        void note (juce::UndoManager& undo);
+
+        /** Attaches the top undo transaction, when it has that description, to a turn. */
+        void adoptTop (juce::UndoManager& undo, int turn, const juce::String& description);
+
+        /** The gate's turn owning the next undo (redo) step; 0 when none. */
+        int turnOfUndo (juce::UndoManager& undo) const;
+        int turnOfRedo (juce::UndoManager& undo) const;
+
+        bool knowsBrainTurn (int brainTurn) const;
+        /** The brain's turn number of a gate turn; 0 when no record has it. */
+        int brainTurnOf (int turn) const;
+
+        /** A new brain numbers its turns afresh: old numbers are dropped, groupings kept. */
+        void forgetBrainTurns();
+
+        /** The end of an agent turn: later edits must not join the agent's transaction. */
+        void closeTurn (juce::UndoManager* undo);
+
+        int openBrainTurn() const noexcept                  { return brainTurn; }
+        const juce::String& openLabel() const noexcept      { return label; }
+        int openTurn() const noexcept                       { return currentTurn; }
+        const std::deque<TurnSets>& records() const noexcept { return turns; }
+
+    private:
+        int brainTurn = 0;
+        juce::String label;
+        std::deque<TurnSets> turns;
+        int currentTurn = 0, turnCounter = 0;
+
+        bool recorded (const SetId& id) const;
+        void trim();
+        int turnOwning (const juce::String& description, juce::int64 time) const;
+    };
+}

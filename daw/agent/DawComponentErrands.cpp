@@ -1,0 +1,428 @@
+#include "daw/window/DawComponent.h"
+
+#include "daw/agent/ErrandNames.h"
+#include "daw/agent/SharedBrain.h"
+#include "daw/app/CrashReporter.h"
+#include "daw/app/RescueSave.h"
+
+namespace dawcomponent_errands_detail
+{
+    using errandnames::isOneOf;
+
+    /** Runs the call on the message thread: at once when already there, else posted with a
+        weak reference to the window (nothing happens once the window is gone). */
+    void onMessageThread (DawComponent& window, std::function<void (DawComponent&)> call)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            call (window);
+            return;
+        }
+
+        juce::Component::SafePointer<DawComponent> safe (&window);
+        juce::MessageManager::callAsync ([safe, call = std::move (call)]
+        {
+            if (auto* w = safe.getComponent())
+                call (*w);
+        });
+    }
+}
+
+using namespace dawcomponent_errands_detail;
+
+//==============================================================================
+bool DawComponent::actionLeavesFolderAlone (const juce::String& name)
+{
+    return isOneOf (name, { "readout", "set_api_key", "clear_api_key", "project_peek", "drain_chat",
+                            "flush_coedits", "console_park", "console_park_deaf" });
+}
+
+bool DawComponent::actionIsBrainOnly (const juce::String& name)
+{
+    return isOneOf (name, { "run", "chat", "automix", "advise", "apply_plan", "mcp_tool", "drain_chat",
+                            "flush_coedits", "separate" });
+}
+
+bool DawComponent::actionIsAgentTurn (const juce::String& name)
+{
+    return isOneOf (name, { "run", "chat", "automix", "advise", "apply_plan", "mcp_tool" });
+}
+
+juce::String DawComponent::errandWords (const juce::String& name)
+{
+    // In this order; the first match wins.
+    if (actionIsAgentTurn (name))
+        return "the engineer is still working on your last request";
+    if (name == "undo")
+        return "an undo of the engineer's work is still being applied";
+    if (name == "separate")
+        return "a track is still being split into stems";
+    if (isOneOf (name, { "register", "restore_stem", "project_peek" }) || name.startsWith ("project_import"))
+        return "a file is still being brought into the project";
+    if (name == "readout")
+        return "the song is still being measured";
+    if (name == "flush_coedits")
+        return "your latest changes are still being handed to the engineer";
+    if (name == "drain_chat")
+        return "an answer from the engineer is still arriving";
+    if (name == "transpose")
+        return "the song is still being transposed";
+    if (name == "reference")
+        return "a reference track is still loading";
+    if (isOneOf (name, { "match_clip_key", "tune_clip_notes", "extract_clip_groove" }))
+        return "a clip is still being analysed";
+    if (isOneOf (name, { "set_api_key", "clear_api_key" }))
+        return "your account is still being checked";
+    if (isOneOf (name, { "routing_job", "add_return", "remove_return", "route_stem", "route_bus", "group_stems",
+                         "remove_bus", "rename_bus", "rename_return", "set_return_prefader" }))
+        return "a routing change is still being applied";
+
+    return "something is still finishing";
+}
+
+juce::var DawComponent::onReply (bool on)
+{
+    auto* reply = new juce::DynamicObject();
+    reply->setProperty ("ok", true);
+    reply->setProperty ("on", on);
+    return juce::var (reply);
+}
+
+//==============================================================================
+bool DawComponent::startAction (const juce::String& name)
+{
+    if (runThread.isThreadRunning())
+        return false;
+
+    const bool onMessage = juce::MessageManager::existsAndIsCurrentThread();
+    const bool agentTurn = actionIsAgentTurn (name);
+
+    if (isScratch() && ! actionLeavesFolderAlone (name))
+        becomeProject ("the errand " + name);
+
+    agentErrandRunning = agentTurn;
+
+    // The engineer panel's model choices are copied here once the panel exists.
+
+    if (agentTurn && onMessage)
+    {
+        if (getEdit() != nullptr)
+        {
+            storeEditSnapshot (buildFreshEditSnapshot());
+            freshSnapshotOwed = false;
+        }
+
+        liveChainCopies = snapshotLiveChains();
+    }
+
+    if (! actionIsBrainOnly (name) && onMessage)
+        refreshStandingCopy (true);
+
+    currentErrand = name;
+    return runThread.startThread();
+}
+
+void DawComponent::RunThread::run()
+{
+    window.performAction();
+    window.agentErrandRunning = false;
+    window.settleChatToolRowsLater ("interrupted");
+
+    window.drainingChats = true;
+    window.drainAsyncChats();
+    window.drainingChats = false;
+}
+
+void DawComponent::drainAsyncChats()
+{
+    const auto started = juce::Time::getMillisecondCounter();
+
+    auto awaited = [this]
+    {
+        const juce::ScopedLock sl (pendingChatLock);
+        return ! pendingChats.empty();
+    };
+
+    while (awaited() && brain.isConnected() && ! brain.hasDied() && ! runThread.threadShouldExit()
+           && juce::Time::getMillisecondCounter() - started < (juce::uint32) drainChatsMs)
+    {
+        const auto answer = brain.waitForEvent ({ "chat_async_done" }, drainSliceMs);
+
+        // The engineer panel's event handler shows the answer; the chat is no longer awaited.
+        if (answer.isObject())
+        {
+            const juce::ScopedLock sl (pendingChatLock);
+            pendingChats.erase (answer.getProperty ("chat_id", {}).toString());
+        }
+    }
+}
+
+void DawComponent::dropSideAnswers (const juce::String& note)
+{
+    bool had = false;
+    {
+        const juce::ScopedLock sl (pendingChatLock);
+        had = ! pendingChats.empty();
+        pendingChats.clear();
+    }
+
+    // The engineer panel shows the note as a mid-turn status once it exists.
+    juce::ignoreUnused (had, note);
+}
+
+bool DawComponent::agentTurnBusy()
+{
+    if (runThread.isThreadRunning()
+         && (actionIsAgentTurn (currentErrand) || currentErrand == "separate"))
+        return true;
+
+    const juce::ScopedLock sl (pendingChatLock);
+    return ! pendingChats.empty();
+}
+
+//==============================================================================
+void DawComponent::setStatusBar (const juce::String& text)
+{
+    onMessageThread (*this, [text] (DawComponent& w)
+    {
+        w.statusBarText = text;
+        w.repaint();
+    });
+}
+
+void DawComponent::setPhaseStatus (const juce::String& text, bool working)
+{
+    onMessageThread (*this, [text, working] (DawComponent& w)
+    {
+        (working ? w.workingPhase : w.closingPhase) = text;
+        w.statusBarText = text;
+        w.statusBarSetAt = juce::Time::getMillisecondCounter();
+        w.repaint (0, 0, w.getWidth(), 38);
+    });
+}
+
+void DawComponent::settleChatToolRowsLater (const juce::String& words)
+{
+    juce::Component::SafePointer<DawComponent> safe (this);
+    juce::MessageManager::callAsync ([safe, words]
+    {
+        if (auto* w = safe.getComponent())
+            w->settleChatToolRows (words);
+    });
+}
+
+void DawComponent::settleChatToolRows (const juce::String& words)
+{
+    // Without an engineer panel there are no feed rows to close: only the map is emptied.
+    juce::ignoreUnused (words);
+    openToolRows.clear();
+}
+
+bool DawComponent::retryHelps (const juce::var& reply) const
+{
+    if (auto* o = reply.getDynamicObject())
+        return o->hasProperty ("retryable") ? (bool) o->getProperty ("retryable") : true;
+
+    return brain.lastErrorRetryable;
+}
+
+void DawComponent::waitForUserHand()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (userHandDown.load() && ! runThread.threadShouldExit()
+           && juce::Time::getMillisecondCounter() - started < (juce::uint32) userHandWaitMs)
+        juce::Thread::sleep (10);
+}
+
+bool DawComponent::forceStopAfterCancel()
+{
+    if (! brain.cancelExpired.exchange (false))
+        return false;
+
+    brainUp = false;
+    brain.stop();
+    SharedBrain::instance().discard();
+
+    const auto text = juce::String::fromUTF8 ("stopped \xe2\x80\x94 the engineer didn't wind down in time, so the engine "
+                                              "was restarted (applied moves are kept)");
+    setStatusBar (text);
+    // The engineer panel adds it as an error-look status line once it exists.
+    return true;
+}
+
+//==============================================================================
+juce::String DawComponent::registerLine (const juce::String& path, const juce::String& stemId, const juce::String& bus,
+                                         const juce::String& copySource, bool optional, int retries, bool replace,
+                                         double startS)
+{
+    juce::StringArray fields { path, stemId, bus, copySource,
+                               optional ? "1" : "",
+                               retries > 0 ? juce::String (retries) : juce::String(),
+                               replace ? "1" : "",
+                               startS > 0.0001 ? juce::String (startS, 6) : juce::String() };
+    return fields.joinIntoString ("\n");
+}
+
+void DawComponent::enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,
+                                    const juce::String& copySource, bool optional, bool replace, double startS)
+{
+    {
+        const juce::ScopedLock sl (registerLock);
+        registerQueue.add (registerLine (path, stemId, bus, copySource, optional, 0, replace, startS));
+    }
+
+    // While an errand runs, the session timer starts the register errand later.
+    if (! runThread.isThreadRunning())
+        startAction ("register");
+}
+
+//==============================================================================
+void DawComponent::refreshStandingCopy (bool forced)
+{
+    if (edit == nullptr || editFile == juce::File())
+        return;
+
+    // A copy is never taken under an errand that may change the project, nor while a
+    // render reads the edit on another thread.
+    if ((runThread.isThreadRunning() && ! actionIsBrainOnly (currentErrand))
+         || exportRunning.load() || exportThread.isThreadRunning())
+        return;
+
+    if (forced)
+        edit->getUndoManager().dispatchPendingMessages();
+
+    if (! edit->hasChangedSinceSaved())
+    {
+        dropStandingCopy();
+        return;
+    }
+
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto version = editVersion();
+
+    if (version != standingCopyState.seenVersion)
+    {
+        standingCopyState.seenVersion = version;
+        standingCopyState.seenAt = now;
+    }
+
+    bool changedAgain = true;
+
+    if (! forced)
+    {
+        if (now - standingCopyState.seenAt < (juce::uint32) standingCopyQuietMs)
+            return;
+
+        const auto due = standingCopyState.hostedCheckDue;
+        changedAgain = edit->getChangeCount() != standingCopyState.changeCountAtHostedFlush
+                        || (due != 0 && now >= due);
+    }
+
+    const bool copyIsCurrent = standingCopy.tree.isValid() && standingCopy.version == version;
+
+    if (copyIsCurrent && ! changedAgain)
+        return;
+
+    if (! forced && standingCopyState.nextAllowed != 0 && now < standingCopyState.nextAllowed)
+        return;
+
+    if (changedAgain)
+    {
+        // Hosted plug-ins write their changed state into the edit here once they can be
+        // hosted; the built-in ones keep theirs in the edit's tree all along.
+        standingCopyState.changeCountAtHostedFlush = edit->getChangeCount();
+        standingCopyState.hostedCheckDue = 0;
+
+        if (copyIsCurrent)
+            return;
+    }
+
+    const auto startedMs = juce::Time::getMillisecondCounterHiRes();
+    rescuesave::Copy copy;
+    fillRescueCopy (copy, true);
+    copy.standing = true;
+    standingCopy = copy;
+    rescuesave::setStanding (this, copy);
+    ++standingCopyState.copiesMade;
+
+    if (forced)
+    {
+        const bool unsaved = edit->hasChangedSinceSaved() && version != versionOnDisk->load();
+
+        if (const auto slot = rescuesave::slotOf (this); slot >= 0)
+        {
+            const auto bit = 1u << (slot % 32);
+            const bool set = (crashreport::g_unsavedEdits.load() & bit) != 0;
+
+            if (unsaved && ! set)
+                crashreport::g_unsavedEdits.fetch_or (bit);
+            else if (! unsaved && set)
+                crashreport::g_unsavedEdits.fetch_and (~bit);
+        }
+    }
+
+    // The next unforced copy waits 50 times as long as this one took, at most 2 s.
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - startedMs;
+
+    if (tookMs <= 0.0)
+    {
+        standingCopyState.nextAllowed = 0;
+    }
+    else
+    {
+        auto next = now + (juce::uint32) std::min (2000.0, 50.0 * tookMs);
+        standingCopyState.nextAllowed = next < 2 ? 1 : next;
+    }
+}
+
+//==============================================================================
+void DawComponent::tickErrandStarts()
+{
+    if (! agentTurnBusy())
+    {
+        workingPhase.clear();
+        closingPhase.clear();
+    }
+
+    if (runThread.isThreadRunning())
+        return;
+
+    auto waiting = [] (juce::CriticalSection& lock, const auto& queue)
+    {
+        const juce::ScopedLock sl (lock);
+        return ! queue.empty();
+    };
+
+    bool registerOwed = false, restoreOwed = false;
+    {
+        const juce::ScopedLock sl (registerLock);
+        registerOwed = ! registerQueue.isEmpty();
+        restoreOwed = ! restoreStems.isEmpty();
+    }
+    {
+        const juce::ScopedLock sl (renameLock);
+        registerOwed = registerOwed || ! pendingRenames.isEmpty();
+    }
+
+    // One errand at a time: once one has started, the later starts are refused.
+    if (registerOwed)                                        startAction ("register");
+    else if (restoreOwed)                                    startAction ("restore_stem");
+    else if (waiting (grooveLock, extractGrooveJobs))        startAction ("extract_clip_groove");
+    else if (waiting (tuneLock, pitchCorrectJobs))           startAction ("tune_clip_notes");
+
+    if (waiting (matchKeyLock, matchKeyJobs))                startAction ("match_clip_key");
+    if (waiting (grooveLock, extractGrooveJobs))             startAction ("extract_clip_groove");
+    if (waiting (routingLock, routingJobs))                  startAction ("routing_job");
+}
+
+void DawComponent::exitUnderStuckWorker (const char* workerName)
+{
+    std::fprintf (stderr, "[daw] a project is being destroyed while its %s thread is still inside it - exiting rather "
+                          "than freeing it under the thread\n", workerName);
+    std::fflush (stderr);
+    std::_Exit (70);
+}

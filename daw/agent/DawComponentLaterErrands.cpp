@@ -1,0 +1,353 @@
+// The errands of the routing, stem, readout, turn, plan, undo, separation and project
+// areas in their least form: each sends its request and hands the reply on, so that the
+// link is real end to end while the areas that read the replies are still to come.
+
+#include "daw/window/DawComponent.h"
+
+namespace later_errands_detail
+{
+    using Fields = std::initializer_list<std::pair<const char*, juce::var>>;
+
+    juce::var object (Fields fields)
+    {
+        auto* o = new juce::DynamicObject();
+
+        for (auto& [key, value] : fields)
+            if (! value.isVoid())
+                o->setProperty (key, value);
+
+        return juce::var (o);
+    }
+
+    /** Sends one request and hands an object reply on as a mix result; otherwise shows why. */
+    void requestAndHandOn (DawComponent& w, const juce::String& method, const juce::var& params, int limitMs)
+    {
+        const auto reply = w.brain.request (method, params, limitMs);
+
+        if (reply.isObject())
+            w.applyChainsAndReadout (reply, {}, false, false, 0, {});
+        else if (w.brain.lastError.isNotEmpty())
+            w.postError (method + ": " + w.brain.lastError);
+    }
+
+    template <typename Job, typename Deque>
+    bool popFirst (juce::CriticalSection& lock, Deque& jobs, Job& job)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (jobs.empty())
+            return false;
+
+        job = jobs.front();
+        jobs.pop_front();
+        return true;
+    }
+
+    /** Takes the first line of a queue guarded by the lock; empty when there is none. */
+    juce::String takeFirst (juce::CriticalSection& lock, juce::StringArray& queue)
+    {
+        const juce::ScopedLock sl (lock);
+        const auto first = queue[0];
+        queue.remove (0);
+        return first;
+    }
+
+    juce::var positive (double value)    { return value > 0 ? juce::var (value) : juce::var(); }
+    juce::var nonEmpty (const juce::String& text) { return text.isNotEmpty() ? juce::var (text) : juce::var(); }
+}
+
+using namespace later_errands_detail;
+
+//==============================================================================
+void DawComponent::applyChainsAndReadout (const juce::var& result, const juce::String& summary, bool, bool, int,
+                                          const juce::String&)
+{
+    // The chains, strips, buses and readout are applied to the edit once the mix area
+    // reads them; until then the result is kept (the edit is unchanged, so no snapshot is owed).
+    juce::Component::SafePointer<DawComponent> safe (this);
+    juce::MessageManager::callAsync ([safe, result, summary]
+    {
+        if (auto* w = safe.getComponent())
+        {
+            w->lastMixResult = result;
+            ++w->mixResultsApplied;
+
+            if (summary.isNotEmpty())
+                w->setStatus (summary);
+        }
+    });
+}
+
+void DawComponent::resyncChainsFromBrain()
+{
+    chainsStale = false;
+    const auto reply = brain.request ("get_chains", juce::var (new juce::DynamicObject()), 60000);
+
+    if (reply.isObject())
+        applyChainsAndReadout (reply, {}, true, false, 0, {});
+    else
+        chainsStale = true;     // the next co-edit flush tries again
+}
+
+void DawComponent::drainPendingRenames (int limitMs)
+{
+    for (;;)
+    {
+        juce::String rename;
+        {
+            const juce::ScopedLock sl (renameLock);
+
+            if (pendingRenames.isEmpty())
+                return;
+
+            rename = pendingRenames[0];
+        }
+
+        const auto oldName = rename.upToFirstOccurrenceOf ("\n", false, false);
+        const auto newName = rename.fromFirstOccurrenceOf ("\n", false, false);
+        brain.request ("rename_stem", object ({ { "old", oldName }, { "new", newName } }), limitMs);
+
+        // Unanswered: it stays first in line for the next errand.
+        if (brain.lastError.isNotEmpty() && ! brain.lastWasErrorReply)
+            return;
+
+        const juce::ScopedLock sl (renameLock);
+
+        if (pendingRenames[0] == rename)
+            pendingRenames.remove (0);
+    }
+}
+
+void DawComponent::fetchReadout()
+{
+    auto reply = brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 180000);
+
+    if (! reply.isObject())
+    {
+        reply = brain.request ("analyze", juce::var (new juce::DynamicObject()), 60000);
+        const auto seen = brain.request ("observations", juce::var (new juce::DynamicObject()), 120000);
+
+        if (reply.isObject() && seen.isObject())
+            reply.getDynamicObject()->setProperty ("observations", seen.getProperty ("observations", {}));
+    }
+
+    if (reply.isObject())
+        applyChainsAndReadout (reply, {}, false, false, 0, {});
+}
+
+juce::var DawComponent::buildFreshEditSnapshot()
+{
+    return buildEditSnapshot (true);
+}
+
+std::map<juce::String, juce::var> DawComponent::snapshotLiveChains()
+{
+    std::map<juce::String, juce::var> chains;
+
+    for (const auto& entry : trackedNodes)
+        chains[entry.first] = juce::var();
+
+    return chains;
+}
+
+void DawComponent::doExport()
+{
+    // The export panel hands its settings to this errand once it exists.
+}
+
+void DawComponent::closeAgentTurn()
+{
+    turnGate.closeTurn (getEdit() != nullptr ? &getEdit()->getUndoManager() : nullptr);
+}
+
+//==============================================================================
+void DawComponent::runRoutingErrand (const juce::String& name, const juce::var& args)
+{
+    const bool quick = name == "rename_bus" || name == "rename_return" || name == "group_stems";
+    const auto params = args.isObject() ? args : juce::var (new juce::DynamicObject());
+    requestAndHandOn (*this, name, params, quick ? 30000 : 180000);
+}
+
+void DawComponent::runRegisterErrand()
+{
+    const auto line = takeFirst (registerLock, registerQueue);
+
+    if (line.isEmpty())
+        return;
+
+    juce::StringArray f;
+    f.addTokens (line, "\n", {});
+
+    while (f.size() < 8)
+        f.add ({});
+
+    requestAndHandOn (*this, "import",
+                      object ({ { "path", f[0] }, { "stem_id", nonEmpty (f[1]) }, { "bus", nonEmpty (f[2]) },
+                                { "replace", f[6] == "1" ? juce::var (true) : juce::var() },
+                                { "start_s", f[7].isNotEmpty() ? juce::var (f[7].getDoubleValue()) : juce::var() } }),
+                      importReplyWaitMs);
+}
+
+void DawComponent::runRestoreStemErrand()
+{
+    const auto stem = takeFirst (registerLock, restoreStems);
+
+    if (stem.isEmpty())
+        return;
+
+    requestAndHandOn (*this, "restore_stem", object ({ { "stem", stem } }), 60000);
+}
+
+void DawComponent::runProjectErrand (const juce::String& name)
+{
+    if (name == "project_peek")
+    {
+        requestAndHandOn (*this, name, object ({ { "dir", peekDir } }), 30000);
+    }
+    else if (name == "project_import")
+    {
+        for (const auto& track : importTracks)
+            requestAndHandOn (*this, name, object ({ { "dir", importDir }, { "track", track } }), 120000);
+    }
+    else
+    {
+        requestAndHandOn (*this, name, object ({ { "dir", importDir }, { "track", importChainTrack },
+                                                 { "onto", importChainOnto } }), 120000);
+    }
+}
+
+void DawComponent::runClipErrand (const juce::String& name)
+{
+    if (name == "reference")
+    {
+        setStatus (juce::String::fromUTF8 ("profiling reference\xe2\x80\xa6"));
+        requestAndHandOn (*this, name, object ({ { "path", referencePath } }), 60000);
+    }
+    else if (name == "transpose")
+    {
+        setStatus (juce::String::fromUTF8 ("transposing\xe2\x80\xa6"));
+        requestAndHandOn (*this, name, object ({ { "tonic", transposeTonic } }), 60000);
+    }
+    else if (MatchKeyJob job; name == "match_clip_key")
+    {
+        if (! popFirst (matchKeyLock, matchKeyJobs, job))
+            return;
+
+        setStatus (juce::String::fromUTF8 ("detecting key\xe2\x80\xa6"));
+        const bool target = job.targetTonic.isNotEmpty();
+        requestAndHandOn (*this, name, object ({ { "path", job.sourcePath },
+                                                 { "target_tonic", target ? juce::var (job.targetTonic) : juce::var() },
+                                                 { "target_mode", target ? juce::var (job.targetMode) : juce::var() } }),
+                          60000);
+    }
+    else if (PitchCorrectJob tune; name == "tune_clip_notes")
+    {
+        if (! popFirst (tuneLock, pitchCorrectJobs, tune))
+            return;
+
+        setStatus (juce::String::fromUTF8 ("listening for off notes\xe2\x80\xa6"));
+        requestAndHandOn (*this, name, object ({ { "path", tune.sourcePath }, { "source_offset_s", tune.sourceOffsetS },
+                                                 { "length_s", positive (tune.lengthS) }, { "min_cents", tune.minCents } }),
+                          120000);
+    }
+    else if (ExtractGrooveJob groove; name == "extract_clip_groove")
+    {
+        if (! popFirst (grooveLock, extractGrooveJobs, groove))
+            return;
+
+        setStatus (juce::String::fromUTF8 ("extracting groove\xe2\x80\xa6"));
+        requestAndHandOn (*this, name, object ({ { "path", groove.sourcePath }, { "bpm", positive (groove.bpm) },
+                                                 { "source_offset_s", groove.sourceOffsetS },
+                                                 { "length_s", positive (groove.lengthS) },
+                                                 { "beat_offset_s", groove.beatOffsetS } }),
+                          120000);
+    }
+}
+
+void DawComponent::runUndoErrand()
+{
+    requestAndHandOn (*this, "undo", object ({ { "gesture", nonEmpty (undoGesture) } }), 180000);
+}
+
+void DawComponent::runSeparateErrand()
+{
+    const auto ack = brain.requestTurn ("separate_track", object ({ { "path", separateSource.getFullPathName() },
+                                                                    { "stems", separateStems } }),
+                                        BrainClient::turnAckMs);
+
+    if (! ack.isObject())
+    {
+        postError (brain.lastError);
+        return;
+    }
+
+    const auto end = brain.waitForEvent ({ "separation_done" }, turnIdleMs, ack.getProperty ("run_id", -1));
+
+    if (! forceStopAfterCancel() && ! end.isObject())
+        postError (brain.lastError);
+}
+
+//==============================================================================
+void DawComponent::runTurnErrand (const juce::String& name)
+{
+    juce::var params;
+    juce::String method (name);
+    juce::StringArray ends { "run_done", "run_failed" };
+
+    if (name == "chat")
+    {
+        juce::Array<juce::var> pictures;
+
+        for (const auto& p : turnPictures)
+            pictures.add (p);
+
+        params = object ({ { "message", turnMessage },
+                           { "images", pictures.isEmpty() ? juce::var() : juce::var (pictures) },
+                           { "mode", chatMode }, { "effort", llmEffort }, { "model", llmModel }, { "fast", llmFast },
+                           { "agent", "auto" }, { "session_id", chatSessionId } });
+        ends = { "chat_done", "run_failed" };
+    }
+    else if (name == "automix")
+    {
+        method = "auto_mix";
+        params = object ({ { "brief", autoMixBrief }, { "print_midi", autoMixPrintMidi ? juce::var (true) : juce::var() } });
+    }
+    else if (name == "apply_plan")
+    {
+        params = object ({ { "plan", pendingPlan }, { "effort", llmEffort }, { "model", llmModel }, { "fast", llmFast } });
+        ends = { "chat_done", "run_failed" };
+    }
+    else
+    {
+        params = object ({ { "brief", turnMessage }, { "agent", "auto" }, { "effort", llmEffort },
+                           { "model", llmModel }, { "fast", llmFast } });
+    }
+
+    const auto ack = brain.requestTurn (method, params, BrainClient::turnAckMs);
+
+    if (! ack.isObject())
+    {
+        postError (brain.lastError);
+        return;
+    }
+
+    const auto end = brain.waitForEvent (ends, turnIdleMs, ack.getProperty ("run_id", -1));
+
+    // A cancelled run that never wound down: the brain is restarted by the next errand.
+    if (forceStopAfterCancel())
+        return;
+
+    waitForUserHand();
+
+    juce::Component::SafePointer<DawComponent> safe (this);
+    juce::MessageManager::callAsync ([safe]
+    {
+        if (auto* w = safe.getComponent())
+            w->closeAgentTurn();
+    });
+
+    if (end.isObject() && end.getProperty ("event", {}).toString() != "run_failed")
+        applyChainsAndReadout (end, {}, false, false, 0, {});
+    else
+        postError (end.isObject() ? end.getProperty ("error", "").toString() : brain.lastError);
+}

@@ -1,0 +1,235 @@
+#include "daw/window/DawComponent.h"
+
+#include "daw/agent/ErrandNames.h"
+
+namespace errand_dispatcher_detail
+{
+    bool isRoutingName (const juce::String& name)
+    {
+        return errandnames::isOneOf (name, { "set_return_prefader", "add_return", "remove_return", "remove_bus",
+                                             "route_bus", "rename_bus", "rename_return", "route_stem", "group_stems" });
+    }
+
+    bool isClipName (const juce::String& name)
+    {
+        return errandnames::isOneOf (name, { "reference", "transpose", "match_clip_key", "tune_clip_notes",
+                                             "extract_clip_groove" });
+    }
+
+    template <typename Deque>
+    void dropFirst (juce::CriticalSection& lock, Deque& jobs)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! jobs.empty())
+            jobs.pop_front();
+    }
+}
+
+using namespace errand_dispatcher_detail;
+
+//==============================================================================
+void DawComponent::performAction()
+{
+    auto name = currentErrand;
+
+    // The thread was started without an errand: nothing to do.
+    if (name.isEmpty())
+        return;
+
+    if (name == "export")              { doExport(); return; }
+    if (name == "console_park")        { runConsolePark(); return; }
+    if (name == "console_park_deaf")   { runConsoleParkDeaf(); return; }
+    if (name == "drain_chat")          return;     // the worker's drain after the errand receives the answers
+    if (name == "mcp_tool")            { runRemoteTool(); return; }
+
+    if (! ensureBrain())
+    {
+        // The session timer would start the same failing job again at once.
+        if (name == "match_clip_key")      dropFirst (matchKeyLock, matchKeyJobs);
+        if (name == "extract_clip_groove") dropFirst (grooveLock, extractGrooveJobs);
+        if (name == "tune_clip_notes")     dropFirst (tuneLock, pitchCorrectJobs);
+
+        if (name == "set_api_key" || name == "clear_api_key")
+        {
+            pendingApiKey.clear();
+            const juce::String note ("Could not start the engineer.");
+            setApiKeyNote (note);
+            setStatus (note);
+        }
+
+        return;
+    }
+
+    // The brain hears about the folder becoming a project before anything else.
+    if (helloOwed.exchange (false))
+    {
+        const auto params = helloParams();
+        const auto reply = brain.request ("hello", params, helloLimitMs);
+
+        if (brain.lastError.isNotEmpty())
+        {
+            helloOwed = true;
+        }
+        else
+        {
+            noteHelloHeard (params);
+            sayBrainNotices (reply.getProperty ("notices", {}));
+        }
+
+        brain.lastError.clear();
+    }
+
+    // Then what the brain missed: renames, the user's co-edits and the edit itself.
+    drainPendingRenames (30000);
+    flushCoedits (30000);
+    pushEditSnapshot (true);
+
+    if (name == "routing_job")
+    {
+        RoutingJob job;
+        {
+            const juce::ScopedLock sl (routingLock);
+
+            if (routingJobs.empty())
+                return;
+
+            job = routingJobs.front();
+            routingJobs.pop_front();
+        }
+
+        name = job.kind;
+        currentErrand = job.kind;
+        runRoutingErrand (name, job.args);
+        return;
+    }
+
+    if (name == "flush_coedits")
+    {
+        if (chainsStale.load())
+            resyncChainsFromBrain();
+    }
+    else if (name == "set_api_key" || name == "clear_api_key")  runApiKeyErrand (name == "set_api_key");
+    else if (name == "register")                                runRegisterErrand();
+    else if (name == "restore_stem")                            runRestoreStemErrand();
+    else if (errandnames::isOneOf (name, { "project_peek", "project_import", "project_import_chain" }))
+        runProjectErrand (name);
+    else if (name == "readout")                                 fetchReadout();
+    else if (isRoutingName (name))                              runRoutingErrand (name, {});
+    else if (isClipName (name))                                 runClipErrand (name);
+    else if (name == "undo")                                    runUndoErrand();
+    else if (name == "separate")                                runSeparateErrand();
+    else if (errandnames::isOneOf (name, { "automix", "chat", "apply_plan", "advise" }))
+        runTurnErrand (name);
+    else
+        runTurnErrand ("run");
+}
+
+void DawComponent::postError (const juce::String& text)
+{
+    juce::Component::SafePointer<DawComponent> safe (this);
+    juce::MessageManager::callAsync ([safe, text]
+    {
+        // The engineer panel ends its live turn with the error line once it exists.
+        if (auto* w = safe.getComponent())
+            w->setStatus (text);
+    });
+}
+
+//==============================================================================
+void DawComponent::runConsolePark()
+{
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (! runThread.threadShouldExit()
+           && juce::Time::getMillisecondCounter() - started < (juce::uint32) consoleParkMs)
+        if (parkEvent.wait (50))
+            return;
+}
+
+void DawComponent::runConsoleParkDeaf()
+{
+    // Deaf on purpose: it does not look at exit requests (it stands for a stuck worker).
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (juce::Time::getMillisecondCounter() - started < parkMs)
+        juce::Thread::sleep (20);
+
+    int tracks = -1;
+
+    if (auto* e = getEdit())
+        tracks = tracktion::engine::getAudioTracks (*e).size();
+
+    deafParkSaw.store (tracks, std::memory_order_release);
+}
+
+void DawComponent::runApiKeyErrand (bool set)
+{
+    // The key lives in the window only until this errand takes it.
+    auto key = pendingApiKey;
+    pendingApiKey.clear();
+
+    if (! ensureBrain())
+    {
+        const juce::String note ("Could not start the engineer.");
+        setApiKeyNote (note);
+        setStatus (note);
+        return;
+    }
+
+    setStatus (set ? juce::String::fromUTF8 ("checking the key with Anthropic\xe2\x80\xa6")
+                   : juce::String::fromUTF8 ("forgetting the key\xe2\x80\xa6"));
+
+    juce::var reply;
+
+    if (set)
+    {
+        auto* params = new juce::DynamicObject();
+        params->setProperty ("key", key);
+        reply = brain.request ("set_api_key", juce::var (params), 45000);
+    }
+    else
+    {
+        reply = brain.request ("clear_api_key", {}, 45000);
+    }
+
+    key = juce::String();
+
+    auto* o = reply.getDynamicObject();
+
+    if (o == nullptr)
+    {
+        const auto text = brain.lastWasErrorReply ? brain.lastError
+                                                  : "The engineer did not answer: " + brain.lastError;
+        setApiKeyNote (text);
+        setStatus (text);
+        return;
+    }
+
+    const bool keySet = o->hasProperty ("set") ? (bool) o->getProperty ("set") : false;
+    const bool needed = o->hasProperty ("needed") ? (bool) o->getProperty ("needed") : true;
+    const auto source = o->hasProperty ("source") ? o->getProperty ("source").toString() : juce::String ("none");
+
+    juce::Component::SafePointer<DawComponent> safe (this);
+    juce::MessageManager::callAsync ([safe, keySet, needed, source]
+    {
+        if (auto* w = safe.getComponent())
+        {
+            w->apiKeySet = keySet;
+            w->apiKeyNeeded = needed;
+            w->apiKeySource = source;
+        }
+    });
+
+    if (o->hasProperty ("ok") && (bool) o->getProperty ("ok"))
+    {
+        setApiKeyNote ({});
+        setStatus (set ? "API key saved to your keychain" : "API key removed");
+        return;
+    }
+
+    const auto error = o->getProperty ("error").toString();
+    const auto note = error.isNotEmpty() ? error : juce::String ("the key was not saved");
+    setApiKeyNote (note);
+    setStatus (note);
+}

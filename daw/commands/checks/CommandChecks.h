@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Pure checks that every command call passes before its case runs, the classes of
+    command keys the interpreter consults, the number reader the cases share, and the
+    fixed texts of a few refusals. None touches the edit, a window or shared state; all
+    may run on any thread. A check answers its verdict and writes its refusal into the
+    caller's text; it never throws. */
+namespace dawcmd
+{
+    /** The failure reply: a new object {"ok": false, "error": text}, in that order. */
+    juce::var failReply (const juce::String& text);
+
+    /** The command only looks (views, reads, work outside the project): it never turns a
+        scratch folder into a project. */
+    bool looksOnly (const juce::String& key);
+
+    /** The command edits what freezing a track locks (clips, devices, instruments). */
+    bool editsFrozenContent (const juce::String& key);
+
+    /** "path", "dir", "into" and "file" must be absolute paths (or empty). True = refused. */
+    bool badPathArg (const juce::var& args, juce::String& error);
+
+    /** Numbers anywhere in the arguments must be plausible; numeric-looking names must hold
+        numbers (not checked inside "params"). True = refused. */
+    bool badNumericArg (const juce::var& args, juce::String& error, bool insideParams);
+
+    /** Single-value names hold no list or object; index names hold whole numbers. True = refused. */
+    bool badScalarArg (const juce::var& args, juce::String& error);
+
+    /** The argument of this name must hold a number. */
+    bool isNumericArgName (const juce::String& name);
+
+    /** Reads a number within lower..upper (both inside). False with the refusal written;
+        the value is left alone then. */
+    bool numArg (const juce::var& args, const char* name, double lower, double upper, double& value, juce::String& error);
+
+    juce::String levelRangeError();
+    juce::String widthRangeError();
+    juce::String trackDelayRangeError();
+
+    /** A stereo width may be set on this target (not the master, a return or nothing). */
+    bool widthTargetOk (const juce::String& target);
+
+    /** The command addresses an arrangement clip as { track, clip }. */
+    bool namesClipByIndex (int commandId);
+
+    /** The track-level automation lane an automation command names. */
+    juce::String automationTrackParam (const juce::String& target, const juce::String& param);
+
+    /** The refusal for a run started from inside the assistant's own turn. */
+    juce::String ownTurnRunRefusal (const juce::String& key, const juce::String& tool);
+
+    /** The status line after an undo that left the engineer's later mix move in place. */
+    juce::String agentMixUndoHint (const juce::String& undoneLabel);
+
+    /** A copy of the arguments with "~" and "~/…" expanded to the home folder in the
+        path-bearing properties ("path", "dir", "into", "file", "folder" and the text
+        elements of "paths" and "files"). Names of tracks, markers and the like are never
+        touched, even when they read "~". Arguments that are not an object come back as
+        they are. */
+    juce::var expandHome (const juce::var& args);
+}

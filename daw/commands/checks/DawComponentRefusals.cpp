@@ -1,0 +1,203 @@
+// Window-side refusals and lookups that the interpreter and the command cases share.
+#include "daw/window/DawComponent.h"
+#include "daw/plugins/PluginGuard.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawSessionDevices.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/playback/TransportControl.h"
+
+namespace dawcomponent_refusals_detail
+{
+    const char* const stopRecordingFirst = "stop recording first - this would throw away the take in progress";
+
+    juce::var reply (std::initializer_list<std::pair<const char*, juce::var>> properties)
+    {
+        auto* o = new juce::DynamicObject();
+
+        for (auto& [name, value] : properties)
+            o->setProperty (name, value);
+
+        return juce::var (o);
+    }
+}
+
+bool DawComponent::takeInProgress() const
+{
+    return takeFlag || (edit != nullptr && edit->getTransport().isRecording());
+}
+
+bool DawComponent::exportInProgress() const
+{
+    return exportRunning.load() || exportThread.isThreadRunning();
+}
+
+tracktion::engine::AudioTrack* DawComponent::colourableTrackByName (const juce::String& name) const
+{
+    // The engine keeps the master as a plug-in list, not as a track, so "master" has no
+    // track to colour here.
+    if (edit == nullptr || name == "master")
+        return nullptr;
+
+    // Hidden routing tracks are never found by name.
+    if (name.startsWith ("bus:") || name.startsWith ("return:") || name == "sink:null")
+        return nullptr;
+
+    return dawsession::freezeTargetByName (*edit, name);
+}
+
+juce::String DawComponent::noChannel (const juce::String& name) const
+{
+    if (edit != nullptr)
+        for (auto* kind : { "bus", "return" })
+            if (dawsession::freezeTargetByName (*edit, juce::String (kind) + ":" + name) != nullptr)
+                return "no track " + name + " (a " + kind + " is addressed as " + kind + ":" + name + ")";
+
+    return "no track " + name;
+}
+
+bool DawComponent::ensureInputs()
+{
+    if (holdInputs)
+    {
+        ++heldInputRequests;
+        return false;
+    }
+
+    if (inputsOpened)
+        return true;
+
+    if (takeInProgress())
+        return false;
+
+    auto& devices = engine.getDeviceManager();
+    devices.initialise (64, 2);
+
+    if (edit != nullptr && ! edit->isRendering())
+        edit->getTransport().ensureContextAllocated();
+
+    if (devices.getNumWaveInDevices() == 0)
+        return false;
+
+    dawsession::applyRecordPrefs (engine);
+    inputsOpened = true;
+    return true;
+}
+
+juce::String DawComponent::noInputsWhy() const
+{
+    return takeInProgress() ? juce::String (dawcomponent_refusals_detail::stopRecordingFirst)
+                            : juce::String ("no audio input (grant mic permission)");
+}
+
+tracktion::engine::AudioTrack* DawComponent::freezeTargetById (const juce::String& id) const
+{
+    return edit != nullptr ? dawsession::freezeTargetByName (*edit, id) : nullptr;
+}
+
+juce::String DawComponent::frozenRefusalFor (const juce::String& id, const juce::String& what) const
+{
+    auto* track = freezeTargetById (id);
+    return track != nullptr ? dawsession::frozenRefusal (*track, what) : juce::String();
+}
+
+juce::String DawComponent::renderDoorRefusal() const
+{
+    if (takeInProgress())
+        return dawcomponent_refusals_detail::stopRecordingFirst;
+
+    if (exportInProgress())
+        return juce::String::fromUTF8 ("an export is rendering this project \xe2\x80\x94 try again when it has finished");
+
+    if (edit != nullptr && edit->isRendering())
+        return juce::String::fromUTF8 ("another render is using this project \xe2\x80\x94 try again when it has finished");
+
+    return {};
+}
+
+juce::var DawComponent::deckSelectionVar() const
+{
+    if (deckKeyTrack.isEmpty())
+        return {};
+
+    return dawcomponent_refusals_detail::reply ({ { "track", deckKeyTrack }, { "scene", deckKeyScene } });
+}
+
+juce::var DawComponent::deckSteeredReply() const
+{
+    return dawcomponent_refusals_detail::reply ({
+        { "ok", true },
+        { "moved", "deck_selection" },
+        { "deck_selection", deckSelectionVar() },
+        { "note", "a Rizu Vuva slot is selected, so the arrow moved the deck's selection - not the playhead or the track "
+                  "list. slot.select {} releases it; transport.seek / track.select go straight there" } });
+}
+
+juce::String DawComponent::quarantinedRefusal (const juce::String& pluginName) const
+{
+    if (pluginName.isEmpty())
+        return {};
+
+    // Read afresh on every call: a plug-in trusted a moment ago is no longer refused.
+    for (auto& name : dawguard::loadQuarantine (dawguard::defaultPaths()))
+        if (name.equalsIgnoreCase (pluginName))
+            return "'" + pluginName + juce::String::fromUTF8 ("' is quarantined after a crash \xe2\x80\x94 use plugin.trust to re-enable");
+
+    return {};
+}
+
+juce::var DawComponent::editorOpenVar() const
+{
+    // No editor docks in this window yet, so there is nothing to describe.
+    return juce::var (new juce::DynamicObject());
+}
+
+juce::var DawComponent::editorReply (bool open) const
+{
+    auto result = dawcomponent_refusals_detail::reply ({ { "ok", true }, { "open", open } });
+
+    if (open)
+        if (auto* editor = editorOpenVar().getDynamicObject())
+            for (auto& property : editor->getProperties())
+                result.getDynamicObject()->setProperty (property.name, property.value);
+
+    return result;
+}
+
+juce::var DawComponent::sidePanelReply (bool browser, bool asked) const
+{
+    const bool open = browser ? (browserShown && ! browserHiddenForSpace) : (chatShown && ! chatHiddenForSpace);
+    auto result = dawcomponent_refusals_detail::reply ({ { "ok", true }, { "open", open } });
+
+    if (asked && ! open)
+        result.getDynamicObject()->setProperty ("note", "the window is too narrow at this interface size for the arrangement "
+                                                        "and this panel - Zoom Out or widen the window");
+
+    return result;
+}
+
+//==============================================================================
+DawComponent::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const char* label)
+    : window (w), active (! w.freezeRendering), savedGrouping (w.groupingTransactions)
+{
+    if (! active)
+        return;
+
+    window.freezeRendering = true;
+    window.freezeRenderLabel = label;
+}
+
+DawComponent::FreezeRenderScope::~FreezeRenderScope()
+{
+    if (active)
+    {
+        if (veil != nullptr)
+            veil->exitModalState (0);
+
+        veil.reset();
+        window.freezeRendering = false;
+    }
+
+    veil.reset();
+}

@@ -1,0 +1,492 @@
+// The brain's command requests: the two service requests the window serves itself, the
+// guards, the agent turn's undo grouping, the user's yes, the run through the
+// interpreter and the answer with what the command changed. Every step after the first
+// runs on the message thread, in a posted call that first checks that the window lives.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/checks/AgentGuards.h"
+#include "daw/commands/checks/CommandChecks.h"
+#include "daw/session/DawSaving.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/snapshot/ReplyPicture.h"
+#include "daw/window/DawComponent.h"
+
+namespace brain_entry_detail
+{
+    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> items)
+    {
+        auto* o = new juce::DynamicObject();
+
+        for (auto& [name, value] : items)
+            o->setProperty (name, value);
+
+        return juce::var (o);
+    }
+
+    /** A reply's "ok" read as a boolean, true when absent. */
+    bool replyOk (const juce::var& reply)
+    {
+        if (reply.isObject())
+            return (bool) reply.getProperty ("ok", true);
+
+        return reply.isVoid() || (bool) reply;
+    }
+
+    /** Only "ok" and "snapshot_seq": a bare success. */
+    bool isBare (const juce::var& reply)
+    {
+        for (auto& property : reply.getDynamicObject()->getProperties())
+            if (property.name.toString() != "ok" && property.name.toString() != "snapshot_seq")
+                return false;
+
+        return true;
+    }
+}
+
+using namespace brain_entry_detail;
+
+//==============================================================================
+void DawComponent::installBrainEntry()
+{
+    brain.onDawRequest = [this] (const juce::String& key, const juce::var& args, int turn, BrainReply reply)
+    {
+        handleBrainRequest (key, args, turn, std::move (reply));
+    };
+
+    brain.onDawAbandon = [this] (int requestNumber) { abandonBrainRequest (requestNumber); };
+}
+
+void DawComponent::handleBrainRequest (const juce::String& key, const juce::var& args, int turn, BrainReply reply)
+{
+    juce::WeakReference<DawComponent> weak (this);
+
+    // A request that arrives while the user drags a control waits for the drag, a while.
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        for (int i = 0; i < userHandWaitMs / 10 && userHandDown.load() && ! runThread.threadShouldExit(); ++i)
+            juce::Thread::sleep (10);
+
+    if (key == "routing.apply")
+    {
+        juce::MessageManager::callAsync ([weak, args, turn, reply]
+        {
+            if (auto* w = weak.get())
+                w->applyRoutingRequest (args, turn, reply);
+        });
+        return;
+    }
+
+    if (key == "coedits.take")
+    {
+        juce::MessageManager::callAsync ([weak, reply]
+        {
+            if (auto* w = weak.get())
+                w->takeCoeditsRequest (reply);
+            else
+                reply (object ({ { "ok", false } }));
+        });
+        return;
+    }
+
+    BrainRequest request;
+    request.id = dawcmd::idForKey (key);
+    request.key = key;
+    request.args = dawcmd::expandHome (args);
+    request.turn = turn;
+    request.number = brain.currentDawRequest.load();
+    request.reply = std::move (reply);
+
+    juce::MessageManager::callAsync ([weak, request]
+    {
+        if (auto* w = weak.get())
+            w->runBrainCommand (request);
+    });
+}
+
+void DawComponent::abandonBrainRequest (int requestNumber)
+{
+    juce::WeakReference<DawComponent> weak (this);
+
+    juce::MessageManager::callAsync ([weak, requestNumber]
+    {
+        if (auto* w = weak.get())
+            w->forgetBrainRequest (requestNumber);
+    });
+}
+
+void DawComponent::forgetBrainRequest (int requestNumber)
+{
+    if (exportReplyRequest == requestNumber && requestNumber >= 0)
+    {
+        exportReply = nullptr;
+        exportReplyRequest = -1;
+        exportCancel = true;
+        sayStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
+        return;
+    }
+
+    if (const auto ticket = soundTicketOfRequest.find (requestNumber); ticket != soundTicketOfRequest.end())
+    {
+        soundReplies.erase (ticket->second);
+        soundTicketOfRequest.erase (ticket);
+        return;
+    }
+
+    if (const auto open = openConfirmations.find (requestNumber); open != openConfirmations.end())
+    {
+        abandonedConfirmations.insert (requestNumber);
+
+        if (auto* alert = open->second.getComponent())
+            alert->exitModalState (0);
+
+        sayStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent's request expired before you answered \xe2\x80\x94 "
+                                           "nothing was run"));
+    }
+}
+
+//==============================================================================
+void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const BrainReply& reply)
+{
+    if (! args.isObject())
+    {
+        reply (dawcmd::failReply ("routing.apply: no payload"));
+        return;
+    }
+
+    const auto command = args.getProperty ("command", juce::String()).toString();
+    const auto status = args.getProperty ("status", "routing applied").toString();
+    const bool sync = args.hasProperty ("sync");
+    int line = 0;
+
+    if (command.isNotEmpty())
+    {
+        const auto asked = args.getProperty ("asked", {});
+        line = addToolLine (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {});
+        glowForAgentCommand (command, asked, juce::var(), {});
+    }
+
+    // The payload is the brain's, but the master's limiter and what follows it stay the user's.
+    const auto payload = dawcmd::keepMasterLimiterTail (args, masterChainForGuard());
+    applyChainsAndReadout (payload, command.isNotEmpty() || sync ? juce::String() : status, false, true, sync ? 0 : turn, command);
+
+    juce::WeakReference<DawComponent> weak (this);
+    juce::MessageManager::callAsync ([weak, line, reply]
+    {
+        auto* w = weak.get();
+
+        if (w == nullptr)
+            return;
+
+        if (line != 0)
+            w->completeToolLine (line, true, {}, "done", {});
+
+        w->pushFreshEditSnapshot();
+        auto answer = object ({ { "ok", true } });
+        w->takeSendsNotPlacedInto (answer);
+        reply (answer);
+    });
+}
+
+void DawComponent::takeSendsNotPlacedInto (juce::var& reply)
+{
+    if (sendsNotPlaced.empty())
+        return;
+
+    juce::Array<juce::var> sends, coedits;
+
+    for (const auto& send : sendsNotPlaced)
+    {
+        sends.add (object ({ { "source", send.first }, { "return", send.second } }));
+        coedits.add (sendRemovalUrl (send));
+    }
+
+    reply.getDynamicObject()->setProperty ("sends_not_placed", sends);
+    reply.getDynamicObject()->setProperty ("coedits", coedits);
+    sendsNotPlaced.clear();
+}
+
+juce::String DawComponent::sendRemovalUrl (const std::pair<juce::String, juce::String>& send)
+{
+    return "/api/remove_send?source=" + juce::URL::addEscapeChars (send.first, true)
+         + "&return=" + juce::URL::addEscapeChars (send.second, true);
+}
+
+void DawComponent::queueTrackRename (const juce::String& oldName, const juce::String& newName)
+{
+    const juce::ScopedLock sl (renameLock);
+    pendingRenames.add (oldName + "\n" + newName);
+}
+
+juce::var DawComponent::takePendingRenames()
+{
+    juce::StringArray taken;
+    {
+        const juce::ScopedLock sl (renameLock);
+        taken.swapWith (pendingRenames);
+    }
+
+    juce::Array<juce::var> renames;
+
+    for (const auto& entry : taken)
+    {
+        juce::StringArray parts;
+        parts.addTokens (entry, "\n", {});
+
+        if (parts.size() >= 2)
+            renames.add (object ({ { "old", parts[0] }, { "new", parts[1] } }));
+    }
+
+    return renames.isEmpty() ? juce::var() : juce::var (renames);
+}
+
+juce::StringArray DawComponent::takeRenamesAndCoeditsInto (juce::var& reply)
+{
+    if (auto renames = takePendingRenames(); renames.isArray())
+        reply.getDynamicObject()->setProperty ("renames", renames);
+
+    juce::StringArray strings;
+    std::vector<dawsession::CoeditSent> records;
+    {
+        const juce::ScopedLock sl (coeditLock);
+        strings.swapWith (coeditQueue);
+        records.swap (coeditSent);
+    }
+
+    if (! strings.isEmpty())
+        reply.getDynamicObject()->setProperty ("coedits", dawsession::coeditEntries (strings, records));
+
+    return strings;
+}
+
+void DawComponent::takeCoeditsRequest (const BrainReply& reply)
+{
+    auto answer = object ({ { "ok", true } });
+    takeRenamesAndCoeditsInto (answer);
+    reply (answer);
+}
+
+//==============================================================================
+void DawComponent::runBrainCommand (const BrainRequest& request)
+{
+    const auto& key = request.key;
+    const auto& args = request.args;
+    const auto* row = dawcmd::specForId (request.id);
+
+    // The guards, in order; the first that refuses answers.
+    juce::String refusal;
+
+    if (row == nullptr)
+        refusal = "unknown command: " + key;
+    else if (row->user_only)
+        refusal = "'" + key + "' is a user-only control";
+
+    if (refusal.isEmpty())
+        refusal = dawcmd::agentMasterSafetyRefusal (key, args);
+
+    if (refusal.isEmpty())
+        refusal = dawcmd::agentPostLimiterRefusal (key, args, masterChainForGuard());
+
+    if (refusal.isEmpty() && takeInProgress())
+    {
+        const bool steersDeck = (request.id == 10923 || request.id == 10924) && launcherShown && deckKeyTrack.isNotEmpty();
+
+        if (! steersDeck)
+            refusal = dawcmd::agentTakeRefusal (request.id, true);
+    }
+
+    if (refusal.isEmpty() && remoteToolRunning.load())
+        refusal = mcpPathRefusal (key, args);
+
+    if (refusal.isNotEmpty())
+    {
+        refuseBrainCommand (request, refusal);
+        return;
+    }
+
+    // The agent's turn: its commands join one undo step.
+    if (auto* e = getEdit())
+        turnGate.begin (e->getUndoManager(), request.turn, key);
+    else
+        dawsession::agentTurnActiveFlag() = request.turn != 0;
+
+    const bool ask = needsUserYes (*row, key, args) && ! exportNeedsNoYes (key, args, projectDir, projectFolder);
+    const bool confirmOnly = (bool) args.getProperty ("confirm_only", false);
+
+    if (confirmOnly && ! ask)
+    {
+        dawsession::agentTurnActiveFlag() = false;
+        refuseBrainCommand (request, "confirm_only is for a command that needs the user's yes; '" + key + "' does not");
+        return;
+    }
+
+    if (! ask)
+    {
+        performBrainCommand (request);
+        return;
+    }
+
+    dawsession::agentTurnActiveFlag() = false;
+    auto* top = getTopLevelComponent();
+
+    if (top == nullptr || ! top->isShowing())
+    {
+        refuseBrainCommand (request, "'" + key + "' needs the user to confirm it, and there is no window to ask in");
+        return;
+    }
+
+    brain.writeAck (request.number);
+
+    const auto text = agentConfirmText (*row, key, args);
+    auto* alert = new juce::AlertWindow ("Confirm", text, juce::MessageBoxIconType::QuestionIcon);
+    alert->setTitle ("Confirm");
+    alert->setDescription (text);
+    alert->addButton ("Do it", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    openConfirmations[request.number] = alert;
+
+    juce::WeakReference<DawComponent> weak (this);
+    alert->enterModalState (true, juce::ModalCallbackFunction::create ([weak, request, confirmOnly] (int result)
+    {
+        if (auto* w = weak.get())
+            w->answerConfirmation (request, confirmOnly, result);
+        else
+            dawsession::agentTurnActiveFlag() = false;
+    }), true);
+}
+
+void DawComponent::refuseBrainCommand (const BrainRequest& request, const juce::String& refusal)
+{
+    const int line = addToolLine (request.key, request.args, {});
+    completeToolLine (line, false, {}, "refused", refusal);
+    request.reply (dawcmd::failReply (refusal));
+}
+
+void DawComponent::answerConfirmation (const BrainRequest& request, bool confirmOnly, int result)
+{
+    if (abandonedConfirmations.erase (request.number) > 0)
+    {
+        openConfirmations.erase (request.number);
+        dawsession::agentTurnActiveFlag() = false;
+        return;
+    }
+
+    openConfirmations.erase (request.number);
+
+    if (result == 1 && ! confirmOnly)
+    {
+        if (auto* e = getEdit(); e != nullptr && request.turn != 0)
+            turnGate.begin (e->getUndoManager(), request.turn, request.key);
+
+        performBrainCommand (request);
+        return;
+    }
+
+    dawsession::agentTurnActiveFlag() = false;
+
+    if (result == 1)
+        request.reply (object ({ { "ok", true }, { "confirmed", true } }));
+    else
+        refuseBrainCommand (request, "the user declined");
+}
+
+void DawComponent::performBrainCommand (const BrainRequest& request)
+{
+    // No arrangement view yet: nothing to compare the glow against.
+    const GlowBefore glow;
+    const auto before = readCommandValue (request.key, request.args);
+    const int line = addToolLine (request.key, request.args, before);
+
+    const auto queueLength = [this]
+    {
+        const juce::ScopedLock sl (coeditLock);
+        return coeditQueue.size();
+    };
+
+    const int coeditsBefore = queueLength();
+    const auto reply = invokeCommand (request.id, request.args);
+    const int coeditsAfter = queueLength();
+
+    // Record the turn's transaction now: a user edit before the turn's next command
+    // starts a new transaction, and this one must still count as the turn's.
+    if (auto* e = getEdit(); e != nullptr && request.turn != 0)
+        turnGate.note (e->getUndoManager());
+
+    dawsession::agentTurnActiveFlag() = false;
+
+    const auto deferred = reply.getProperty ("deferred", {});
+    juce::WeakReference<DawComponent> weak (this);
+
+    const auto finish = [weak, request, line, before, coeditsBefore, coeditsAfter, glow] (const juce::var& finalReply)
+    {
+        if (auto* w = weak.get())
+            w->finishBrainCommand (request, finalReply, line, before, coeditsBefore, coeditsAfter, glow);
+    };
+
+    if (deferred.isString() && deferred.toString() == "sound")
+    {
+        const int ticket = (int) reply.getProperty ("ticket", 0);
+        soundReplies[ticket] = finish;
+        soundTicketOfRequest[request.number] = ticket;
+    }
+    else if (deferred.isBool() && (bool) deferred)
+    {
+        exportReply = finish;
+        exportReplyRequest = request.number;
+    }
+    else
+    {
+        finish (reply);
+    }
+}
+
+void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
+                                       const juce::String& before, int coeditsBefore, int coeditsAfter, const GlowBefore& glow)
+{
+    const auto& key = request.key;
+    glowForAgentCommand (key, request.args, commandReply, glow);
+
+    const bool ok = replyOk (commandReply);
+    const bool queued = ok && (bool) commandReply.getProperty ("queued", false);
+    auto after = readCommandValue (key, request.args);
+
+    if (after.isEmpty())
+        after = ok ? "done" : "failed";
+
+    if (queued)
+        after = "queued";
+
+    completeToolLine (toolLine, ok, queued ? juce::String() : before, after, commandReply.getProperty ("error", {}).toString());
+
+    pushFreshEditSnapshot();
+
+    auto reply = commandReply.isObject() ? commandReply.clone() : object ({ { "ok", replyOk (commandReply) } });
+    auto* out = reply.getDynamicObject();
+
+    juce::var stored;
+    {
+        const juce::ScopedLock sl (snapshotLock);
+        stored = storedEditSnapshot;
+    }
+
+    out->setProperty ("snapshot_seq", stored.getProperty ("seq", 0));
+
+    if ((bool) out->getProperty ("ok") && isBare (reply))
+        if (auto picture = editsnapshot::replyPicture (key, request.args, stored); picture.isObject())
+            out->setProperty ("now", picture);
+
+    // The command's own co-edits are the ones it added to the queue while it ran.
+    const auto strings = takeRenamesAndCoeditsInto (reply);
+
+    if (coeditsBefore < coeditsAfter && strings.size() >= coeditsAfter)
+    {
+        juce::Array<juce::var> own;
+
+        for (int i = coeditsBefore; i < coeditsAfter; ++i)
+            if (! coeditIsFactReport (strings[i]))
+                own.add (strings[i]);
+
+        if (! own.isEmpty())
+            out->setProperty ("coedits_own", own);
+    }
+
+    if (request.reply != nullptr)
+        request.reply (reply);
+}

@@ -1,0 +1,125 @@
+#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/checks/CommandChecks.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTurnState.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/racks/RackInstance.h"
+
+#include <cmath>
+
+const char* const DawComponent::CommandCall::brainBusyText
+    = "a brain action is already running \xe2\x80\x94 wait for it to finish, or cancel it";
+const char* const DawComponent::CommandCall::routingBusyText
+    = "routing is busy (a brain action is in flight) \xe2\x80\x94 retry in a moment";
+
+DawComponent::CommandCall::CommandCall (DawComponent& w, int commandId, const juce::var& a, const dawcmd::Spec* r, bool turn)
+    : window (w), id (commandId), args (a), row (r),
+      key (r != nullptr ? juce::String (r->key) : juce::String()),
+      agentTurn (turn),
+      levelRangeError (dawcmd::levelRangeError())
+{
+}
+
+juce::var DawComponent::CommandCall::ok()
+{
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("ok", true);
+    return juce::var (o);
+}
+
+juce::var DawComponent::CommandCall::fail (const juce::String& text)
+{
+    return dawcmd::failReply (text);
+}
+
+juce::var DawComponent::CommandCall::queuedReply (const juce::String& note)
+{
+    auto reply = ok();
+    reply.getDynamicObject()->setProperty ("queued", true);
+    reply.getDynamicObject()->setProperty ("note", note);
+    return reply;
+}
+
+juce::var DawComponent::CommandCall::needs (const juce::String& what) const
+{
+    return fail (dawcmd::keyForId (id) + " needs " + what);
+}
+
+bool DawComponent::CommandCall::hasArg (const char* name) const
+{
+    auto* object = args.getDynamicObject();
+    return object != nullptr && object->hasProperty (name) && ! object->getProperty (name).isVoid();
+}
+
+juce::String DawComponent::CommandCall::strArg (const char* name) const
+{
+    auto* object = args.getDynamicObject();
+    return object != nullptr ? object->getProperty (name).toString() : juce::String();
+}
+
+juce::String DawComponent::CommandCall::intArg (const char* name, int fallback, int low, int high, int& out) const
+{
+    if (! hasArg (name))
+    {
+        out = fallback;
+        return {};
+    }
+
+    const auto v = args.getProperty (name, {});
+    const juce::String argName (name);
+    const bool whole = v.isInt() || v.isInt64()
+                    || (v.isDouble() && std::isfinite ((double) v) && std::floor ((double) v) == (double) v);
+
+    if (! whole)
+        return argName + " must be a whole number";
+
+    const auto n = (double) v;
+
+    if (n < low || n > high)
+        return argName + " must be " + juce::String (low) + ".." + juce::String (high);
+
+    out = (int) n;
+    return {};
+}
+
+bool DawComponent::CommandCall::numArg (const char* name, double lower, double upper, double& out, juce::String& error) const
+{
+    return dawcmd::numArg (args, name, lower, upper, out, error);
+}
+
+juce::String DawComponent::CommandCall::returnIdOf (const juce::String& text)
+{
+    return text.startsWith ("return:") ? text.fromFirstOccurrenceOf (":", false, false) : text;
+}
+
+void DawComponent::CommandCall::beginStep (const juce::String& name) const
+{
+    ++dawsession::userEditCount();
+
+    // Inside the assistant's turn the change joins the turn's own transaction.
+    if (! agentTurn)
+        if (auto* e = edit())
+            e->getUndoManager().beginNewTransaction (name);
+}
+
+juce::String DawComponent::CommandCall::frozenRefusalOf (const tracktion::engine::Track* track) const
+{
+    return track != nullptr ? dawsession::frozenRefusal (*track, "an edit of its clips or devices") : juce::String();
+}
+
+tracktion::engine::AudioTrack* DawComponent::CommandCall::trackOfRack (const juce::String& rackId) const
+{
+    auto* e = edit();
+
+    if (e == nullptr)
+        return nullptr;
+
+    for (auto* track : tracktion::engine::getAudioTracks (*e))
+        for (auto* plugin : track->pluginList)
+            if (auto* rack = dynamic_cast<tracktion::engine::RackInstance*> (plugin))
+                if (auto type = rack->getRackType(); type != nullptr && type->getName() == rackId)
+                    return track;
+
+    return nullptr;
+}

@@ -1,0 +1,273 @@
+// The frame every command runs in: lookup, breadcrumb, scratch folder, edit follow, the
+// generic argument checks and the gates, then the command's case, then the scope record.
+#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/app/CrashReporter.h"
+#include "daw/commands/checks/CommandChecks.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTurnState.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/playback/TransportControl.h"
+
+/** Finished when the call returns by any path: a command that changed the edit within a
+    second of its opening keeps the edit marked as changed. */
+struct DawComponent::ResetWindowWatch
+{
+    DawComponent* window = nullptr;
+    tracktion::engine::Edit* edit = nullptr;
+    bool looksOnly = true;
+    juce::int64 editVersion = 0;
+
+    ~ResetWindowWatch()
+    {
+        if (edit == nullptr || looksOnly || window->getEdit() != edit || window->editOpenedAt == 0)
+            return;
+
+        const auto now = (juce::int64) juce::Time::getMillisecondCounter();
+
+        if (std::abs (now - (juce::int64) window->editOpenedAt) > 1000)
+            return;
+
+        if (window->editVersion() != editVersion)
+        {
+            window->keepEditChanged = true;
+            window->keepChangedTicks = 0;
+        }
+    }
+};
+
+namespace dawcomponent_invoke_detail
+{
+    /** The first and last command ids of the case table. */
+    constexpr int firstId = 10752, caseCount = 356;
+    /** Ids inside the table that no command holds any more. */
+    constexpr int retiredIds[] = { 10820, 10915 };
+    constexpr int masterLimiterId = 11056;
+
+    bool isOneOf (int id, std::initializer_list<int> ids)
+    {
+        for (int i : ids)
+            if (i == id)
+                return true;
+
+        return false;
+    }
+
+    bool movesPlayhead (int id)
+    {
+        return isOneOf (id, { 10754, 10755, 10810, 10923, 10924, 10925, 10926, 10963, 10964, 11104 });
+    }
+
+    bool startsPlayback (int id)
+    {
+        return isOneOf (id, { 10752, 10816, 10818, 10866, 10951, 10962, 10997, 11018, 11022 });
+    }
+
+    /** The clip commands that also act on a launcher slot named by track and scene. */
+    bool takesScene (int id)
+    {
+        return isOneOf (id, { 10786, 10793, 10993 });
+    }
+}
+
+//==============================================================================
+juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
+{
+    using namespace dawcomponent_invoke_detail;
+
+    // 1-4: the row, the breadcrumb, the scratch folder, looks-only.
+    const auto* row = dawcmd::specForId (commandId);
+    const juce::String key = row != nullptr ? juce::String (row->key) : juce::String();
+
+    if (row != nullptr)
+        crashreport::copyBounded (crashreport::g_breadcrumb, ("command: " + key).toRawUTF8());
+
+    const bool looksOnly = row == nullptr || dawcmd::looksOnly (key);
+
+    if (row != nullptr && ! looksOnly && isScratch())
+        becomeProject ("the command " + key);
+
+    // 5: follow the edit, then the scope record.
+    ResetWindowWatch watch;
+    watch.window = this;
+    watch.edit = edit.get();
+    watch.looksOnly = looksOnly;
+    watch.editVersion = editVersion();
+
+    if (auto refusal = commandGateRefusal (commandId, args, row); refusal.isNotEmpty())
+        return dawcmd::failReply (refusal);
+
+    // 14: dispatch.
+    const auto index = commandId - firstId;
+
+    if (index < 0 || index >= caseCount || isOneOf (commandId, { retiredIds[0], retiredIds[1] }))
+        return dawcmd::failReply ("unknown command");
+
+    if (commandId == masterLimiterId)
+        return dawcmd::failReply ("master.limiter is gone - add a limiter to the master with device.add "
+                                  "{track: \"master\", type: \"limiter\"}");
+
+    if (row == nullptr)
+        return dawcmd::failReply ("unknown command");
+
+    auto handler = dawcmd::caseFor (commandId);
+
+    if (handler == nullptr)
+        return dawcmd::failReply (key + " is not available yet");
+
+    CommandCall call (*this, commandId, args, row, dawsession::agentTurnActiveFlag().load());
+    return handler (call);
+}
+
+juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row)
+{
+    using namespace dawcomponent_invoke_detail;
+    const juce::String key = row != nullptr ? juce::String (row->key) : juce::String();
+
+    // 6: the generic argument checks; no status line.
+    juce::String text;
+
+    if (dawcmd::badPathArg (args, text) || dawcmd::badNumericArg (args, text, false) || dawcmd::badScalarArg (args, text))
+        return text;
+
+    // 7: recording.
+    if (takeInProgress())
+    {
+        const bool steersDeck = (commandId == 10923 || commandId == 10924) && launcherShown && deckKeyTrack.isNotEmpty();
+
+        if (movesPlayhead (commandId) && ! steersDeck)
+            return sayRefusal (juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
+
+        if (commandId == 10806)
+            return sayRefusal (juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to change the loop (a change would end the take)"));
+    }
+
+    // 8: a freeze render lets only "View" commands through.
+    if (freezeRendering && (row == nullptr || juce::String (row->category) != "View"))
+        return juce::String (freezeRenderLabel)
+             + juce::String::fromUTF8 (" is rendering \xe2\x80\x94 try again when it has finished (a few seconds)");
+
+    // 9-12: only with an open edit.
+    if (edit != nullptr)
+    {
+        if (row != nullptr && dawcmd::editsFrozenContent (key))
+            if (auto refusal = frozenContentRefusal (key, args); refusal.isNotEmpty())
+                return sayRefusal (refusal);
+
+        if ((row != nullptr && key.startsWith ("time.") && key != "time.copy") || key == "clip.warp_all")
+            for (auto* track : tracktion::engine::getAudioTracks (*edit))
+                if (track->isFrozen (tracktion::engine::FreezeType::anyFreeze))
+                    return sayRefusal (track->getName()
+                                       + juce::String::fromUTF8 (" is frozen \xe2\x80\x94 a time edit moves every track's clips, "
+                                                                 "and its freeze file would not move with them. Unfreeze it first")
+                                       + dawsession::unfreezeHint (track->getName()));
+
+        if (edit->isRendering() && startsPlayback (commandId) && ! edit->getTransport().isPlaying())
+            return juce::String::fromUTF8 ("an export is rendering this project \xe2\x80\x94 playback and recording come back "
+                                           "when it finishes");
+    }
+
+    // 13: a clip command must name its clip.
+    const auto present = [&args] (const char* name) { return ! args.getProperty (name, {}).isVoid(); };
+
+    if (dawcmd::namesClipByIndex (commandId) && args.getProperty ("track", {}).toString().isNotEmpty() && ! present ("clip"))
+    {
+        if (present ("scene"))
+        {
+            if (! takesScene (commandId))
+                return dawcmd::keyForId (commandId) + " acts on an arrangement clip and takes no scene - name it: "
+                                                      "{ track, clip } (tracks[].clips[] in the snapshot)";
+        }
+        else
+        {
+            return dawcmd::keyForId (commandId) + " needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)";
+        }
+    }
+
+    return {};
+}
+
+juce::String DawComponent::frozenContentRefusal (const juce::String& key, const juce::var& args)
+{
+    const juce::String what ("an edit of its clips or devices");
+    CommandCall call (*this, 0, args, nullptr, false);
+    bool namedTrack = false;
+
+    for (auto* name : { "track", "from", "to", "stem" })
+    {
+        const auto value = args.getProperty (name, {});
+
+        if (! value.isString())
+            continue;
+
+        namedTrack = true;
+        const auto text = value.toString();
+        juce::String refusal;
+
+        if (text.startsWith ("rack:"))
+        {
+            auto rackId = text.substring (5);
+
+            if (rackId.containsChar ('#'))
+                rackId = rackId.upToLastOccurrenceOf ("#", false, false);
+
+            refusal = call.frozenRefusalOf (call.trackOfRack (rackId));
+        }
+        else
+        {
+            refusal = frozenRefusalFor (text, what);
+        }
+
+        if (refusal.isNotEmpty())
+            return refusal;
+    }
+
+    if (const auto rack = call.strArg ("rack"); rack.isNotEmpty())
+        return call.frozenRefusalOf (call.trackOfRack (rack));
+
+    // Nothing named: the selection decides. The arrangement's clip selection is asked
+    // when the window has an arrangement view; pads and racks go by the focused track.
+    if (! namedTrack && focusedNode.isNotEmpty()
+         && (key.startsWith ("pad.") || key.startsWith ("drum_rack.") || key.startsWith ("rack.")))
+        return frozenRefusalFor (focusedNode, what);
+
+    return {};
+}
+
+juce::String DawComponent::sayRefusal (const juce::String& text)
+{
+    sayStatus (text);
+    repaint();
+    return text;
+}
+
+juce::var DawComponent::invokeChecked (int commandId, const juce::var& args)
+{
+    auto reply = invokeCommand (commandId, args);
+
+    if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok"))
+    {
+        const auto error = object->getProperty ("error");
+        setStatus (error.isVoid() ? juce::String ("that didn't apply") : error.toString(), false, false);
+    }
+
+    return reply;
+}
+
+void DawComponent::sayStatus (const juce::String& text)
+{
+    statusText = text;
+    statusAt = juce::Time::getMillisecondCounter();
+    repaint();
+}
+
+void DawComponent::setStatus (const juce::String& text, bool isError, bool keep)
+{
+    juce::ignoreUnused (isError, keep);
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this), text]
+    {
+        if (auto* window = weak.get())
+            window->sayStatus (text);
+    });
+}

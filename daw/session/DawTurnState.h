@@ -1,0 +1,15 @@
+#pragma once
+
+#include <atomic>
+
+/** Process-wide state of the assistant's turn and of the user's edits, shared by every
+    session window and by the brain link's threads. */
+namespace dawsession
+{
+    /** Set while the assistant's turn holds an undo transaction open: a command then opens
+        no transaction of its own, so its change joins the turn's. */
+    std::atomic<bool>& agentTurnActiveFlag();
+
+    /** One more for every named edit a command or gesture makes. */
+    std::atomic<int>& userEditCount();
+}

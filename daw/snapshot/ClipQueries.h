@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace tracktion::engine
+{
+class Clip;
+class AudioClipBase;
+class MidiClip;
+class StepClip;
+class AudioTrack;
+}
+
+/** Read-only questions about clips that the edit snapshot, the arrangement view, the
+    piano roll and the commands share. Message thread; nothing is changed. */
+namespace dawsession
+{
+    /** One row of a step clip's first pattern that has at least one step on. The three
+        per-step lists are empty when every on-step has velocity 100, gate 1 and
+        probability 1. */
+    struct StepChannelInfo
+    {
+        int note = 0;
+        juce::String name;
+        std::vector<int> steps;
+        std::vector<int> velocities;
+        std::vector<double> gates;
+        std::vector<float> probabilities;
+    };
+
+    /** The clip's name, or its track's name when the name is empty or the engine's name
+        for a new MIDI or step clip. */
+    juce::String clipTitle (const tracktion::engine::Clip&);
+
+    /** The groove template put on an audio clip; empty for none. */
+    juce::String audioClipGroove (const tracktion::engine::AudioClipBase&);
+
+    /** The strength of that groove, 0..1; 1 when never set. */
+    double audioClipGrooveStrength (const tracktion::engine::AudioClipBase&);
+
+    /** The groove strength set on a MIDI clip (0..1), else the engine's own strength. */
+    double clipGrooveUserStrength (const tracktion::engine::MidiClip&);
+
+    /** The beat of the clip's content that plays at the clip's start. */
+    double midiFirstBeat (tracktion::engine::MidiClip&);
+
+    /** The snapshot's name of an engine clip-effect type; empty for effects not reported. */
+    juce::String clipEffectRawKeyToString (const juce::String&);
+
+    /** The reported clip effects of an audio clip, in order. */
+    juce::StringArray listClipEffects (const tracktion::engine::AudioClipBase&);
+
+    /** The same effects as objects {"type"}, a filter with "freq_hz" and "highpass". */
+    juce::var listClipEffectDetails (const tracktion::engine::AudioClipBase&);
+
+    /** The number of steps of a step clip's pattern 0; 0 when it has no pattern. */
+    int stepClipNumSteps (const tracktion::engine::StepClip&);
+
+    /** The first step clip of the track's arrangement, or null. */
+    tracktion::engine::StepClip* trackStepClip (tracktion::engine::AudioTrack&);
+
+    /** The rows of the track's first step clip's pattern 0 that have a step on. */
+    std::vector<StepChannelInfo> stepPattern (tracktion::engine::AudioTrack&);
+
+    /** The rows of this step clip's pattern 0 that have a step on. */
+    std::vector<StepChannelInfo> stepPattern (const tracktion::engine::StepClip&);
+}

@@ -1,0 +1,260 @@
+// The session window's edit snapshot: building it with the window's appenders, the
+// "seq" counter, the stored copy and the session timer's push.
+
+#include "daw/window/DawComponent.h"
+
+#include "daw/snapshot/EditSnapshot.h"
+
+#include "engine/model/AudioTrack.h"
+
+namespace dawcomponent_snapshot_detail
+{
+    /** Puts the window's agent-view flag back when a build ends, also by an exception. */
+    struct FlagRestore
+    {
+        FlagRestore (bool& f, bool value) : flag (f), saved (f)    { flag = value; }
+        ~FlagRestore()                                             { flag = saved; }
+        bool& flag;
+        const bool saved;
+    };
+}
+
+juce::var DawComponent::buildEditSnapshot (bool fresh)
+{
+    if (edit == nullptr)
+        return {};
+
+    // While the agent's picture is read, the command list shows the agent's commands as
+    // the agent may use them, not as a running errand of its own would grey them out.
+    dawcomponent_snapshot_detail::FlagRestore agentView (buildingSnapshot, fresh ? true : buildingSnapshot);
+
+    const auto selection = currentSelection();
+    const auto keyboard = computerKeyboardVar();
+    const auto& f = faceViews;
+
+    auto snapshot = editsnapshot::snapshot (*edit, &commandManager, &trackedNodes, library.get(),
+                                            launcherCapture, launcherPlayback, f.compScope,
+                                            false, // no tempo lane without an arrangement view
+                                            selection, keyboard,
+                                            f.gateTape, f.multibandTapes, f.saturationCards, f.ottTapes,
+                                            f.clipperScope, f.overdriveScope, f.saturationTape, f.delayTape,
+                                            f.reverbTape, f.irPrint, f.widthScope,
+                                            spectrogramPicture, spectrogramUnder, spectrogramFull,
+                                            false); // no ruler to hide without an arrangement view
+
+    appendSessionWait (snapshot);
+    appendOpenProjects (snapshot);
+    appendSessions (snapshot);
+    appendViewState (snapshot);
+    appendDeviceDockView (snapshot);
+
+    if (fresh)
+        appendMixSum (snapshot);
+
+    stampSnapshotSeq (snapshot);
+    return snapshot;
+}
+
+void DawComponent::pushFreshEditSnapshot()
+{
+    if (edit == nullptr)
+        return;
+
+    storeEditSnapshot (buildEditSnapshot (true));
+    freshSnapshotOwed = false;
+
+    // Reliable: a command's reply names this snapshot's "seq" and must not overtake it.
+    if (brain.isConnected())
+        pushEditSnapshot (true);
+}
+
+void DawComponent::markSnapshotOwed (bool stamp)
+{
+    if (stamp)
+        snapshotStampMs = juce::Time::getMillisecondCounter();
+
+    freshSnapshotOwed = true;
+}
+
+void DawComponent::tickEditSnapshot()
+{
+    if (edit == nullptr)
+        return;
+
+    // The edit watcher: any change of the edit's tree restarts the quiet time.
+    const auto version = editVersion();
+
+    if (version != snapshotSeenVersion)
+    {
+        snapshotSeenVersion = version;
+        markSnapshotOwed (true);
+    }
+
+    if (! freshSnapshotOwed.load()
+         || juce::Time::getMillisecondCounter() - snapshotStampMs < static_cast<juce::uint32> (snapshotQuietMs))
+        return;
+
+    freshSnapshotOwed = false;
+    storeEditSnapshot (buildEditSnapshot (false));
+
+    if (brainUp.load())
+        pushEditSnapshot (false);
+}
+
+tracktion::engine::AudioTrack* DawComponent::trackByExactName (const juce::String& name) const
+{
+    if (edit == nullptr || name == "sink:null")
+        return nullptr;
+
+    for (auto* t : tracktion::engine::getAudioTracks (*edit))
+        if (t->getName() == name)
+            return t;
+
+    return nullptr;
+}
+
+void DawComponent::stampSnapshotSeq (juce::var& snapshot)
+{
+    if (auto* obj = snapshot.getDynamicObject())
+        obj->setProperty ("seq", ++snapshotSeq);
+}
+
+void DawComponent::appendMixSum (juce::var& snapshot)
+{
+    if (! snapshot.isObject() || ! mixSumValid)
+        return;
+
+    if (auto* master = snapshot["master"].getDynamicObject())
+    {
+        master->setProperty ("tracks_sum_db", editsnapshot::roundAway (mixSumDb, 1));
+
+        if (mixSumCancel)
+            master->setProperty ("tracks_cancel", true);
+    }
+}
+
+void DawComponent::appendSessionWait (juce::var& snapshot)
+{
+    if (! snapshot.isObject() || ! launcherPlaybackPending)
+        return;
+
+    if (auto* transport = snapshot["transport"].getDynamicObject())
+        transport->setProperty ("arrangement_plays_until_launch", true);
+}
+
+void DawComponent::appendOpenProjects (juce::var& snapshot)
+{
+    auto* obj = snapshot.getDynamicObject();
+
+    if (obj == nullptr)
+        return;
+
+    juce::Array<juce::var> projects;
+
+    auto add = [&projects] (const juce::String& dir, const juce::String& name, bool focused)
+    {
+        auto* p = new juce::DynamicObject();
+        p->setProperty ("dir", dir);
+        p->setProperty ("name", name);
+        p->setProperty ("focused", focused);
+        projects.add (juce::var (p));
+    };
+
+    // Before the application hands the window its list, the window knows only itself.
+    if (pickerPaths.isEmpty())
+        add (projectFolder.getFullPathName(), projectFolder.getFileName(), frontProject == this);
+
+    for (int i = 0; i < pickerPaths.size(); ++i)
+        add (pickerPaths[i], i < pickerNames.size() ? pickerNames[i] : juce::File (pickerPaths[i]).getFileName(),
+             i == pickerCurrent);
+
+    obj->setProperty ("projects", projects);
+}
+
+void DawComponent::appendSessions (juce::var& snapshot)
+{
+    if (auto* obj = snapshot.getDynamicObject())
+        obj->setProperty ("chat_sessions", sessionsVar (chatSessionMetas(), chatSessionId));
+}
+
+juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> DawComponent::chatSessionMetas() const
+{
+    // The chat-session store keeps its listing once it exists; until then there are none.
+    return {};
+}
+
+juce::var DawComponent::sessionsVar (const juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0>& metas,
+                                     const juce::String& activeId)
+{
+    constexpr int listed = 12;
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("active_id", activeId);
+
+    if (metas.size() > listed)
+        result->setProperty ("total", metas.size());
+
+    const auto now = juce::Time::currentTimeMillis();
+    juce::Array<juce::var> list;
+
+    for (int i = 0; i < juce::jmin (listed, metas.size()); ++i)
+    {
+        const auto& m = metas.getReference (i);
+        auto* s = new juce::DynamicObject();
+        s->setProperty ("id", m.id);
+        s->setProperty ("title", m.title);
+        s->setProperty ("turns", m.turns);
+        s->setProperty ("age_min", static_cast<int> ((now - m.updatedMs) / 60000));
+
+        if (m.edit.isNotEmpty())
+            s->setProperty ("edit", m.edit);
+
+        list.add (juce::var (s));
+    }
+
+    result->setProperty ("list", list);
+    return juce::var (result);
+}
+
+editsnapshot::Selection DawComponent::currentSelection() const
+{
+    editsnapshot::Selection s;
+    s.tracks = selectedTrackNames;
+    s.focusedTrack = focusedTrackName;
+    s.trackFocus = trackFocusFlag && focusedTrackName.isNotEmpty() && focusedTrackName != "master";
+    s.implicitArmTrack = implicitArmTrackName;
+    // The device chain view and the arrangement add their selections once they exist.
+    return s;
+}
+
+juce::var DawComponent::computerKeyboardVar() const
+{
+    if (! computerKeyboardOn)
+        return {};
+
+    auto* k = new juce::DynamicObject();
+    k->setProperty ("on", true);
+    k->setProperty ("octave", computerKeyboardOctave);
+    k->setProperty ("base_note", computerKeyboardOctave * 12 + 60);
+    k->setProperty ("velocity", computerKeyboardVelocity);
+    return juce::var (k);
+}
+
+bool DawComponent::clipAddress (tracktion::engine::Clip* clip, juce::String& trackName, int& index) const
+{
+    if (clip == nullptr || edit == nullptr)
+        return false;
+
+    for (auto* t : tracktion::engine::getAudioTracks (*edit))
+    {
+        const int i = t->getClips().indexOf (clip);
+
+        if (i >= 0)
+        {
+            trackName = t->getName();
+            index = i;
+            return true;
+        }
+    }
+
+    return false;
+}

@@ -1,0 +1,176 @@
+// The view state the session window adds to its edit snapshot: panels, editors, lists the
+// assistant may pick from, and the key the window shows.
+
+#include "daw/window/DawComponent.h"
+
+#include "daw/app/Prefs.h"
+
+#include "engine/model/tempo/PitchSequence.h"
+
+namespace dawcomponent_view_state_detail
+{
+    constexpr int synthPresetsListed = 96;
+    constexpr int rackPresetsListed = 64;
+
+    juce::var stringList (const juce::StringArray& items, int limit)
+    {
+        juce::Array<juce::var> list;
+
+        for (int i = 0; i < juce::jmin (limit, items.size()); ++i)
+            list.add (items[i]);
+
+        return list;
+    }
+
+    /** The "key" object: a detected key stands in only while none is set. */
+    juce::var keyVar (const juce::String& setKey, const juce::String& detected)
+    {
+        const bool useDetected = detected.isNotEmpty() && setKey.isEmpty();
+        auto* key = new juce::DynamicObject();
+        key->setProperty ("shown", useDetected ? detected : setKey.isNotEmpty() ? setKey : juce::String ("-"));
+        key->setProperty ("source", useDetected ? "detected" : setKey.isEmpty() ? "none" : "set");
+
+        if (! useDetected && detected.isNotEmpty() && detected != setKey)
+            key->setProperty ("detected", detected);
+
+        return juce::var (key);
+    }
+}
+
+juce::String DawComponent::projectKeyText() const
+{
+    if (edit == nullptr || edit->pitchSequence.getNumPitches() == 0)
+        return {};
+
+    const auto& first = *edit->pitchSequence.getPitch (0);
+    const int pitchClass = ((first.getPitch() % 12) + 12) % 12;
+
+    if (pitchClass == 0 && first.getScale() == tracktion::engine::Scale::major && edit->pitchSequence.getNumPitches() == 1)
+        return {};
+
+    static const char* const tonics[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    auto scale = tracktion::engine::Scale::getNameForType (first.getScale()).toLowerCase();
+
+    if (scale.length() >= 4)
+        scale = scale.substring (0, 3);
+
+    return juce::String (tonics[pitchClass]) + " " + scale;
+}
+
+juce::String DawComponent::panelsHiddenForSpace (bool spoken) const
+{
+    juce::StringArray names;
+
+    if (chatHiddenForSpace)
+        names.add (spoken ? "the chat" : "engineer");
+    if (browserHiddenForSpace)
+        names.add (spoken ? "the browser" : "browser");
+    if (launcherHiddenForSpace)
+        names.add (spoken ? "the Rizu Vuva" : "launcher");
+
+    if (! spoken)
+        return names.joinIntoString (",");
+
+    if (names.isEmpty())
+        return {};
+
+    const int count = names.size();
+    auto text = names[count - 1];
+
+    if (names.size() > 1)
+    {
+        names.remove (names.size() - 1);
+        text = names.joinIntoString (", ") + " and " + text;
+    }
+
+    return text.substring (0, 1).toUpperCase() + text.substring (1) + (count == 1 ? " is" : " are");
+}
+
+void DawComponent::appendViewState (juce::var& snapshot)
+{
+    using namespace dawcomponent_view_state_detail;
+    auto* obj = snapshot.getDynamicObject();
+
+    if (obj == nullptr)
+        return;
+
+    // No OSC bridge is bound in this window yet.
+    if (auto* osc = snapshot["osc"].getDynamicObject())
+        osc->setProperty ("listening", false);
+
+    obj->setProperty ("key", keyVar (projectKeyText(), readoutKeyText));
+    obj->setProperty ("engineer_open", chatShown && ! chatHiddenForSpace);
+    obj->setProperty ("launcher_open", launcherShown && ! launcherHiddenForSpace);
+    obj->setProperty ("session_rail_open", sessionRailShown);
+    obj->setProperty ("browser_open", browserShown && ! browserHiddenForSpace);
+
+    const auto hidden = panelsHiddenForSpace (false);
+
+    if (hidden.isNotEmpty())
+        obj->setProperty ("panels_hidden_for_space", hidden);
+
+    // An empty object is what the window answers while no editor is open.
+    const auto editor = editorOpenVar();
+    const bool editorOpen = editor.getDynamicObject() != nullptr && ! editor.getDynamicObject()->getProperties().isEmpty();
+
+    obj->setProperty ("dock_open", dockShown);
+    obj->setProperty ("mixer_open", mixerShown && ! editorOpen && expandedDeviceType.isEmpty());
+    obj->setProperty ("mixer_width", mixerWidthMode == 0 ? "narrow" : mixerWidthMode == 2 ? "wide" : "default");
+
+    auto* presets = new juce::DynamicObject();
+    presets->setProperty ("list", stringList (synthPresetIds, synthPresetsListed));
+
+    if (synthPresetIds.size() > synthPresetsListed)
+        presets->setProperty ("total", synthPresetIds.size());
+
+    obj->setProperty ("synth_presets", juce::var (presets));
+
+    auto* packs = new juce::DynamicObject();
+    packs->setProperty ("list", juce::Array<juce::var>());
+    packs->setProperty ("total", 0);
+    obj->setProperty ("sample_packs", juce::var (packs));
+
+    if (dawprefs::live().showTrackDelay)
+        obj->setProperty ("track_delay_shown", true);
+
+    obj->setProperty ("tooltips", dawprefs::live().tooltips);
+
+    if (! rackPresetNames.has_value())
+        rackPresetNames = juce::StringArray();   // no rack preset folder is kept yet
+
+    if (! rackPresetNames->isEmpty())
+        obj->setProperty ("rack_presets", stringList (*rackPresetNames, rackPresetsListed));
+    if (rackPresetNames->size() > rackPresetsListed)
+        obj->setProperty ("rack_presets_total", rackPresetNames->size());
+
+    if (! foldedGroups.isEmpty())
+    {
+        juce::StringArray folded;
+
+        for (auto& id : foldedGroups)
+            folded.add ("bus:" + id);
+
+        obj->setProperty ("folded_groups", stringList (folded, folded.size()));
+    }
+
+    if (launcherShown && deckKeyTrack.isNotEmpty())
+        obj->setProperty ("deck_selection", deckSelectionVar());
+
+    if (editorOpen)
+        obj->setProperty ("editor_open", editor);
+    if (commandPaletteOpen)
+        obj->setProperty ("command_palette_open", true);
+    if (shortcutsOpen)
+        obj->setProperty ("shortcuts_open", true);
+
+    if (expandedDeviceType.isNotEmpty())
+        obj->setProperty ("device_zoom", expandedDeviceOccurrence >= 0
+                                             ? expandedDeviceType + "#" + juce::String (expandedDeviceOccurrence)
+                                             : expandedDeviceType);
+}
+
+void DawComponent::appendDeviceDockView (juce::var& snapshot)
+{
+    // "folded_devices" comes from the device chain view, which this window does not build yet.
+    juce::ignoreUnused (snapshot);
+}

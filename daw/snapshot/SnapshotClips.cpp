@@ -1,0 +1,418 @@
+#include "daw/snapshot/SnapshotClips.h"
+
+#include "daw/snapshot/ClipQueries.h"
+#include "daw/snapshot/EditSnapshot.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/Engine.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/ClipIdentifiers.h"
+#include "engine/model/clips/LoopInfo.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/clips/StepClip.h"
+#include "engine/model/clips/WarpTimeManager.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "engine/model/groove/GrooveTemplate.h"
+#include "engine/model/groove/GrooveTemplateManager.h"
+#include "engine/model/midi/MidiControllerEvent.h"
+#include "engine/model/midi/MidiList.h"
+#include "engine/model/midi/MidiNote.h"
+
+#include <map>
+
+namespace te = tracktion::engine;
+
+namespace snapshot_clips_detail
+{
+    // A clip record can grow with its content: the notes and each controller's points are
+    // cut here, and the counts say by how much.
+    constexpr int maxNotes = 512;
+    constexpr int maxControllerPoints = 256;
+
+    using Obj = juce::DynamicObject;
+
+    juce::var arrayOf (juce::Array<juce::var> items)   { return juce::var (std::move (items)); }
+
+    /** The engine's name of a time-stretch mode number; the engine as built offers the
+        two SoundTouch modes. */
+    juce::String stretchModeName (int mode)
+    {
+        switch (mode)
+        {
+            case 3:     return "SoundTouch (Normal)";
+            case 4:     return "SoundTouch (Better)";
+            default:    return "mode " + juce::String (mode);
+        }
+    }
+
+    void writeCommon (Obj& o, te::Clip& clip, int index)
+    {
+        const auto position = clip.getPosition();
+        o.setProperty ("index", index);
+        o.setProperty ("name", dawsession::clipTitle (clip));
+        o.setProperty ("start_s", position.getStart().inSeconds());
+        o.setProperty ("length_s", position.getEnd().inSeconds() - position.getStart().inSeconds());
+        o.setProperty ("offset_s", clip.getOffset().inSeconds());
+
+        if (clip.isMuted())
+            o.setProperty ("muted", true);
+    }
+
+    void writeLoop (Obj& o, te::AudioClipBase& clip)
+    {
+        if (! clip.isLooping())
+            return;
+
+        o.setProperty ("loop", true);
+
+        if (clip.beatBasedLooping())
+        {
+            o.setProperty ("loop_start_beats", clip.getLoopStartBeats().inBeats());
+            o.setProperty ("loop_length_beats", clip.getLoopLengthBeats().inBeats());
+        }
+        else
+        {
+            o.setProperty ("loop_start_s", clip.getLoopStart().inSeconds());
+            o.setProperty ("loop_length_s", clip.getLoopLength().inSeconds());
+        }
+    }
+
+    void writeWarp (Obj& o, te::AudioClipBase& clip, const te::LoopInfo& loopInfo)
+    {
+        if (! clip.autoTempo.get())
+            return;
+
+        auto& tempo = clip.edit.tempoSequence;
+        const auto position = clip.getPosition();
+        const double lengthBeats = tempo.toBeats (position.getEnd()).inBeats() - tempo.toBeats (position.getStart()).inBeats();
+        const double sourceBeats = loopInfo.getNumBeats();
+
+        o.setProperty ("warp", true);
+        o.setProperty ("length_beats", std::max (0.0, lengthBeats));
+        o.setProperty ("source_length_beats", sourceBeats);
+
+        if (const double sourceLength = clip.getSourceLength(); sourceLength > 0.0)
+            o.setProperty ("source_bpm", editsnapshot::roundAway (sourceBeats * 60.0 / sourceLength, 3));
+    }
+
+    juce::var warpMarkers (te::AudioClipBase& clip)
+    {
+        juce::Array<juce::var> rows;
+        const auto markers = clip.getWarpTimeManager().getMarkers();
+
+        for (int i = 0; i < markers.size(); ++i)
+        {
+            auto* row = new Obj();
+            row->setProperty ("index", i);
+            row->setProperty ("source_s", markers.getReference (i).sourceTime.inSeconds());
+            row->setProperty ("warp_s", markers.getReference (i).warpTime.inSeconds());
+            rows.add (juce::var (row));
+        }
+
+        return arrayOf (std::move (rows));
+    }
+
+    void writeAudio (Obj& o, te::AudioClipBase& clip)
+    {
+        const auto loopInfo = clip.getLoopInfo();
+
+        o.setProperty ("source", clip.getAudioFile().getFile().getFileName());
+        o.setProperty ("fade_in_s", clip.getFadeIn().inSeconds());
+        o.setProperty ("fade_out_s", clip.getFadeOut().inSeconds());
+        o.setProperty ("gain_db", (double) clip.getGainDB());
+
+        if (clip.isReversed.get())
+            o.setProperty ("reversed", true);
+
+        writeLoop (o, clip);
+
+        if (const double pitch = clip.getPitchChange(); std::abs (pitch) > 0.0001)
+            o.setProperty ("pitch_semitones", pitch);
+        if (const int root = loopInfo.getRootNote(); root >= 0)
+            o.setProperty ("root_note", root);
+        if (clip.autoPitch.get())
+            o.setProperty ("follows_key", true);
+        if (const int mode = clip.getTimeStretchMode(); mode != 0)
+            o.setProperty ("stretch_mode", stretchModeName (mode));
+
+        writeWarp (o, clip, loopInfo);
+
+        if (const auto groove = dawsession::audioClipGroove (clip); groove.isNotEmpty())
+        {
+            auto* g = new Obj();
+            g->setProperty ("template", groove);
+            g->setProperty ("strength", dawsession::audioClipGrooveStrength (clip));
+            g->setProperty ("rides_warp", true);
+            o.setProperty ("groove", juce::var (g));
+        }
+
+        if (clip.warpTime.get())
+            o.setProperty ("warp_markers", warpMarkers (clip));
+
+        if (const auto effects = dawsession::listClipEffects (clip); ! effects.isEmpty())
+        {
+            juce::Array<juce::var> names;
+            for (const auto& e : effects)
+                names.add (e);
+            o.setProperty ("effects", arrayOf (std::move (names)));
+            o.setProperty ("effect_details", dawsession::listClipEffectDetails (clip));
+        }
+    }
+
+    /** The clip's groove template when the engine knows it by that name and it is not
+        empty; null otherwise. */
+    const te::GrooveTemplate* knownGroove (const te::MidiClip& clip)
+    {
+        const auto name = clip.getGrooveTemplate();
+        if (name.isEmpty())
+            return nullptr;
+
+        auto* groove = clip.edit.engine.getGrooveTemplateManager().getTemplateByName (name);
+        return groove != nullptr && ! groove->isEmpty() ? groove : nullptr;
+    }
+
+    juce::var noteRecords (const te::MidiClip& clip, const te::GrooveTemplate* groove)
+    {
+        using Edge = te::MidiNote::PlayEdge;
+        const auto& notes = clip.getSequence().getNotes();
+        const int count = std::min (notes.size(), maxNotes);
+        juce::Array<juce::var> rows;
+        rows.ensureStorageAllocated (count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto* note = notes.getUnchecked (i);
+            if (note == nullptr)
+                continue;
+
+            const double start = note->getStartBeat().inBeats();
+            auto* row = new Obj();
+            row->setProperty ("index", i);
+            row->setProperty ("pitch", note->getNoteNumber());
+            row->setProperty ("start_beat", start);
+            row->setProperty ("length_beats", note->getLengthBeats().inBeats());
+            row->setProperty ("velocity", note->getVelocity());
+
+            if (groove != nullptr)
+            {
+                const double shift = note->getPlaybackBeats (Edge::start, clip, groove).inBeats()
+                                   - note->getPlaybackBeats (Edge::start, clip, nullptr).inBeats();
+                row->setProperty ("play_beat", start + shift);
+            }
+
+            rows.add (juce::var (row));
+        }
+
+        return arrayOf (std::move (rows));
+    }
+
+    juce::var controllerValue (int type, int raw)
+    {
+        if (type == te::MidiControllerEvent::pitchWheelType)
+            return editsnapshot::roundAway ((raw - 8192) / 8191.0, 4);
+
+        if (type >= 0 && type <= 127)
+            return raw >> 7;
+
+        return raw;
+    }
+
+    juce::var controllerRecords (const te::MidiList& sequence)
+    {
+        // Events by type, ascending, each in list order.
+        std::map<int, juce::Array<const te::MidiControllerEvent*>> byType;
+        for (auto* event : sequence.getControllerEvents())
+            if (event != nullptr)
+                byType[event->getType()].add (event);
+
+        juce::Array<juce::var> rows;
+
+        for (const auto& [type, events] : byType)
+        {
+            auto* row = new Obj();
+            row->setProperty ("type", type);
+            row->setProperty ("name", te::MidiControllerEvent::getControllerTypeName (type));
+            row->setProperty ("count", events.size());
+
+            if (events.size() > maxControllerPoints)
+                row->setProperty ("points_truncated", true);
+
+            juce::Array<juce::var> points;
+            for (int i = 0; i < std::min (events.size(), maxControllerPoints); ++i)
+            {
+                auto* e = events.getUnchecked (i);
+                points.add (arrayOf ({ editsnapshot::roundAway (e->getBeatPosition().inBeats(), 4),
+                                       controllerValue (type, e->getControllerValue()) }));
+            }
+
+            row->setProperty ("points", arrayOf (std::move (points)));
+            rows.add (juce::var (row));
+        }
+
+        return arrayOf (std::move (rows));
+    }
+
+    void writeMidi (Obj& o, te::MidiClip& clip)
+    {
+        o.setProperty ("kind", "midi");
+
+        if (clip.getMPEMode())
+            o.setProperty ("mpe", true);
+
+        o.setProperty ("first_beat", dawsession::midiFirstBeat (clip));
+
+        if (clip.isLooping())
+        {
+            o.setProperty ("loop", true);
+            o.setProperty ("loop_start_beats", clip.getLoopStartBeats().inBeats());
+            o.setProperty ("loop_length_beats", clip.getLoopLengthBeats().inBeats());
+        }
+
+        auto* groove = knownGroove (clip);
+        if (groove != nullptr)
+        {
+            auto* g = new Obj();
+            g->setProperty ("template", clip.getGrooveTemplate());
+            g->setProperty ("strength", dawsession::clipGrooveUserStrength (clip));
+            o.setProperty ("groove", juce::var (g));
+        }
+
+        auto& sequence = clip.getSequence();
+        o.setProperty ("note_count", sequence.getNumNotes());
+        o.setProperty ("notes", noteRecords (clip, groove));
+
+        if (sequence.getNumControllerEvents() > 0)
+            o.setProperty ("controllers", controllerRecords (sequence));
+    }
+
+    juce::var channelRecord (const dawsession::StepChannelInfo& info)
+    {
+        auto* row = new Obj();
+        row->setProperty ("note", info.note);
+        row->setProperty ("name", info.name);
+
+        juce::Array<juce::var> steps;
+        for (auto s : info.steps)
+            steps.add (s);
+        row->setProperty ("steps", arrayOf (std::move (steps)));
+
+        if (! info.velocities.empty())
+        {
+            juce::Array<juce::var> velocities, gates, probabilities;
+            for (auto v : info.velocities)      velocities.add (v);
+            for (auto g : info.gates)           gates.add (g);
+            for (auto p : info.probabilities)   probabilities.add ((double) p);
+            row->setProperty ("velocities", arrayOf (std::move (velocities)));
+            row->setProperty ("gates", arrayOf (std::move (gates)));
+            row->setProperty ("probabilities", arrayOf (std::move (probabilities)));
+        }
+
+        return juce::var (row);
+    }
+
+    void writeStep (Obj& o, te::StepClip& clip)
+    {
+        o.setProperty ("kind", "step");
+
+        o.setProperty ("num_steps", dawsession::stepClipNumSteps (clip));
+
+        // Each step clip shows its own rows, not those of the track's first step clip.
+        juce::Array<juce::var> channels;
+        for (const auto& info : dawsession::stepPattern (clip))
+            channels.add (channelRecord (info));
+
+        o.setProperty ("channels", arrayOf (std::move (channels)));
+    }
+
+    juce::var compSegments (te::WaveAudioClip& clip)
+    {
+        auto& comps = clip.getCompManager();
+        juce::Array<juce::var> rows;
+
+        for (auto section : comps.getTakeState (clip.getCurrentTake()))
+        {
+            const auto times = comps.getSectionTimes (section);
+            auto* row = new Obj();
+            row->setProperty ("start_s", times.getStart().inSeconds());
+            row->setProperty ("end_s", times.getEnd().inSeconds());
+            row->setProperty ("take", (int) section.getProperty (te::IDs::takeIndex, -1));
+            rows.add (juce::var (row));
+        }
+
+        return arrayOf (std::move (rows));
+    }
+
+    void writeTakes (Obj& o, te::Clip& clip)
+    {
+        const int count = clip.getNumTakes (true);
+        if (count <= 0)
+            return;
+
+        const int current = clip.getCurrentTake();
+        const bool isComp = current >= clip.getNumTakes (false);
+
+        auto* takes = new Obj();
+        takes->setProperty ("count", count);
+        takes->setProperty ("current", current);
+        takes->setProperty ("is_comp", isComp);
+        takes->setProperty ("showing", clip.isShowingTakes());
+
+        juce::Array<juce::var> list;
+        const auto descriptions = clip.getTakeDescriptions();
+        for (int i = 0; i < descriptions.size(); ++i)
+        {
+            auto* row = new Obj();
+            row->setProperty ("index", i);
+            row->setProperty ("name", descriptions[i]);
+            list.add (juce::var (row));
+        }
+        takes->setProperty ("list", arrayOf (std::move (list)));
+
+        if (auto* wave = dynamic_cast<te::WaveAudioClip*> (&clip); wave != nullptr && isComp)
+            takes->setProperty ("comp_segments", compSegments (*wave));
+
+        o.setProperty ("takes", juce::var (takes));
+    }
+}
+
+namespace editsnapshot
+{
+    juce::var clipRecord (te::Clip& clip, int index)
+    {
+        using namespace snapshot_clips_detail;
+        auto* o = new Obj();
+        juce::var record (o);
+
+        writeCommon (*o, clip, index);
+
+        if (auto* audio = dynamic_cast<te::AudioClipBase*> (&clip))
+            writeAudio (*o, *audio);
+        else if (auto* midi = dynamic_cast<te::MidiClip*> (&clip))
+            writeMidi (*o, *midi);
+        else if (auto* step = dynamic_cast<te::StepClip*> (&clip))
+            writeStep (*o, *step);
+
+        writeTakes (*o, clip);
+        return record;
+    }
+
+    juce::var clipRecords (te::AudioTrack& track, const te::Clip* selectedClip, int& selectedIndex)
+    {
+        const auto& clips = track.getClips();
+        juce::Array<juce::var> records;
+        records.ensureStorageAllocated (clips.size());
+
+        for (int i = 0; i < clips.size(); ++i)
+        {
+            auto* clip = clips.getUnchecked (i);
+
+            if (clip == selectedClip && selectedClip != nullptr)
+                selectedIndex = i;
+
+            records.add (clipRecord (*clip, i));
+        }
+
+        return juce::var (std::move (records));
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tracktion::engine
+{
+class AudioTrack;
+class Clip;
+}
+
+namespace editsnapshot
+{
+    /** The "clips" array of a track record: one record per arrangement clip, in the
+        track's clip order. When selectedClip is among them its index is put in
+        selectedIndex (left alone otherwise). */
+    juce::var clipRecords (tracktion::engine::AudioTrack& track,
+                           const tracktion::engine::Clip* selectedClip,
+                           int& selectedIndex);
+
+    /** The record of one clip at its index in its track's clip list. */
+    juce::var clipRecord (tracktion::engine::Clip& clip, int index);
+}

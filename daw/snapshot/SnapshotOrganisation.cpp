@@ -1,0 +1,358 @@
+#include "daw/snapshot/SnapshotOrganisation.h"
+
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/EditSnapshot.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracksSpecial.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/model/MarkerManager.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/model/clips/ArrangerClip.h"
+#include "engine/model/clips/ChordClip.h"
+#include "engine/model/clips/MarkerClip.h"
+#include "engine/model/launcher/LaunchQuantisation.h"
+#include "engine/model/launcher/Scene.h"
+#include "engine/model/launcher/SceneList.h"
+#include "engine/model/projects/Project.h"
+#include "engine/model/projects/ProjectItem.h"
+#include "engine/model/tempo/PitchSetting.h"
+#include "engine/plugins/VCAPlugin.h"
+
+namespace editsnapshot
+{
+    namespace te = tracktion::engine;
+
+    namespace snapshot_organisation_detail
+    {
+        static constexpr int maxLibraryItems = 300;
+
+        static juce::var groupVar (te::Edit& edit, te::AudioTrack& bus, const LiveChainMap* liveChains)
+        {
+            auto name = bus.getName();
+            auto* out = new juce::DynamicObject();
+            out->setProperty ("id", name.fromFirstOccurrenceOf ("bus:", false, false));
+            out->setProperty ("name", name);
+
+            juce::Array<juce::var> members;
+
+            for (auto* track : te::getAudioTracks (edit))
+                if (track != &bus && track->getOutput().getDestinationTrack() == &bus)
+                    members.add (track->getName());
+
+            out->setProperty ("members", members);
+
+            if (liveChains != nullptr)
+            {
+                auto found = liveChains->find (name);
+
+                if (found != liveChains->end() && found->second != nullptr)
+                {
+                    out->setProperty ("device_count", found->second->getChainEntryCount());
+                    out->setProperty ("devices", found->second->getDeviceLevelsVar());
+                }
+            }
+
+            auto* destination = bus.getOutput().getDestinationTrack();
+            out->setProperty ("output", dawsession::isBusTrack (destination)
+                                            ? destination->getName().fromFirstOccurrenceOf ("bus:", false, false)
+                                            : juce::String ("master"));
+            return juce::var (out);
+        }
+
+        static juce::String categoryText (te::ProjectItem::Category category)
+        {
+            using C = te::ProjectItem::Category;
+
+            switch (category)
+            {
+                case C::edit:      return "edit";
+                case C::recorded:  return "recorded";
+                case C::exports:   return "export";
+                case C::imported:  return "imported";
+                case C::rendered:  return "rendered";
+                case C::frozen:    return "frozen";
+                case C::video:     return "video";
+                default:           return "none";
+            }
+        }
+
+        static juce::var libraryItemVar (te::ProjectItem& item)
+        {
+            auto* out = new juce::DynamicObject();
+            out->setProperty ("id", item.getID().toString());
+            out->setProperty ("name", item.getName());
+            out->setProperty ("type", item.getType());
+            out->setProperty ("category", categoryText (item.getCategory()));
+            out->setProperty ("length_s", item.getLength());
+            out->setProperty ("path", item.getSourceFile().getFullPathName());
+            return juce::var (out);
+        }
+    }
+
+    void harmonyAndVcasInto (juce::DynamicObject& snapshot, te::Edit& edit)
+    {
+        juce::Array<juce::var> vcas;
+
+        for (auto* folder : dawsession::vcaFolders (edit))
+        {
+            auto* vca = folder->getVCAPlugin();
+            auto* out = new juce::DynamicObject();
+            out->setProperty ("name", folder->getName());
+            out->setProperty ("gain_db", vca != nullptr ? roundAway ((double) vca->getVolumeDb(), 1) : 0.0);
+            out->setProperty ("members", juce::var (dawsession::vcaMembers (*folder)));
+            vcas.add (juce::var (out));
+        }
+
+        if (! vcas.isEmpty())
+            snapshot.setProperty ("vcas", vcas);
+
+        juce::Array<juce::var> chords;
+
+        for (auto& chord : dawsession::chordProgression (edit))
+        {
+            auto* out = new juce::DynamicObject();
+            out->setProperty ("chord", chord.chord);
+            out->setProperty ("start_beat", chord.startBeat);
+            out->setProperty ("beats", chord.lengthBeats);
+            chords.add (juce::var (out));
+        }
+
+        if (! chords.isEmpty())
+            snapshot.setProperty ("chord_progression", chords);
+
+        auto& pitches = edit.pitchSequence;
+        auto* first = pitches.getNumPitches() > 0 ? pitches.getPitch (0) : nullptr;
+        // The engine keeps the tonic as a pitch class, so C (MIDI note 60) reads as 0.
+        auto plainCMajor = pitches.getNumPitches() == 1 && first != nullptr && first->getStartBeat().inBeats() <= 0.0
+                            && first->getPitch() == 60 % 12 && first->getScale() == te::Scale::major;
+
+        juce::Array<juce::var> keys;
+
+        if (! plainCMajor)
+        {
+            for (auto& key : dawsession::keyChanges (edit))
+            {
+                auto* out = new juce::DynamicObject();
+                out->setProperty ("tonic", key.tonic);
+                out->setProperty ("scale", key.scale);
+                out->setProperty ("start_beat", key.startBeat);
+                out->setProperty ("at_s", edit.tempoSequence.toTime (te::BeatPosition::fromBeats (key.startBeat)).inSeconds());
+                keys.add (juce::var (out));
+            }
+        }
+
+        if (! keys.isEmpty())
+            snapshot.setProperty ("key_changes", keys);
+    }
+
+    void groupsInto (juce::DynamicObject& snapshot, te::Edit& edit, const LiveChainMap* liveChains)
+    {
+        juce::Array<juce::var> groups;
+
+        for (auto* track : te::getAudioTracks (edit))
+            if (dawsession::isBusTrack (track))
+                groups.add (snapshot_organisation_detail::groupVar (edit, *track, liveChains));
+
+        if (! groups.isEmpty())
+            snapshot.setProperty ("groups", groups);
+    }
+
+    juce::var markersVar (te::Edit& edit)
+    {
+        juce::Array<juce::var> markers;
+        int index = 0;
+
+        for (auto* marker : edit.getMarkerManager().getMarkers())
+        {
+            auto* out = new juce::DynamicObject();
+            out->setProperty ("index", index++);
+            out->setProperty ("id", marker->getMarkerID());
+            out->setProperty ("name", marker->getName());
+            out->setProperty ("position_s", marker->getPosition().getStart().inSeconds());
+            markers.add (juce::var (out));
+        }
+
+        return markers;
+    }
+
+    void sectionsInto (juce::DynamicObject& snapshot, te::Edit& edit)
+    {
+        auto* arranger = edit.getArrangerTrack();
+
+        if (arranger == nullptr)
+            return;
+
+        juce::Array<juce::var> sections;
+
+        for (auto* clip : arranger->getClips())
+        {
+            auto* section = dynamic_cast<te::ArrangerClip*> (clip);
+
+            if (section == nullptr)
+                continue;
+
+            auto range = section->getEditTimeRange();
+            auto* out = new juce::DynamicObject();
+            out->setProperty ("index", sections.size());
+            out->setProperty ("name", section->getName());
+            out->setProperty ("start_s", range.getStart().inSeconds());
+            out->setProperty ("length_s", range.getEnd().inSeconds() - range.getStart().inSeconds());
+
+            if (section->state.hasProperty (te::IDs::colour))
+                out->setProperty ("color", "#" + section->getColour().toDisplayString (false));
+
+            sections.add (juce::var (out));
+        }
+
+        if (! sections.isEmpty())
+            snapshot.setProperty ("sections", sections);
+    }
+
+    void scenesInto (juce::DynamicObject& snapshot, te::Edit& edit, bool launcherCapture)
+    {
+        auto scenes = edit.getSceneList().getScenes();
+
+        if (scenes.isEmpty())
+            return;
+
+        juce::Array<juce::var> list;
+
+        for (auto* scene : scenes)
+        {
+            auto* out = new juce::DynamicObject();
+            out->setProperty ("index", list.size());
+            out->setProperty ("name", scene != nullptr ? scene->name.get() : juce::String());
+            list.add (juce::var (out));
+        }
+
+        snapshot.setProperty ("scenes", list);
+        snapshot.setProperty ("launcher_loop_bars", (double) edit.state.getProperty ("pelvaronLauncherLoopBars", 0.0));
+        snapshot.setProperty ("launch_quantisation", te::getName (edit.getLaunchQuantisation().type.get()));
+
+        if (launcherCapture)
+            snapshot.setProperty ("launcher_capture", true);
+    }
+
+    juce::var libraryVar (te::Project& project)
+    {
+        auto items = project.getAllProjectItems();
+        auto* out = new juce::DynamicObject();
+        out->setProperty ("name", project.getName());
+        out->setProperty ("item_count", items.size());
+
+        juce::Array<juce::var> listed;
+
+        for (int i = 0; i < juce::jmin (items.size(), snapshot_organisation_detail::maxLibraryItems); ++i)
+            if (auto* item = items.getObjectPointer (i))
+                listed.add (snapshot_organisation_detail::libraryItemVar (*item));
+
+        out->setProperty ("items", listed);
+        return juce::var (out);
+    }
+
+    juce::var editsVar (te::Project& project, te::Edit& edit)
+    {
+        auto* out = new juce::DynamicObject();
+        out->setProperty ("current_id", edit.getProjectItemID().toString());
+
+        juce::Array<juce::var> list;
+
+        for (auto* item : project.getAllProjectItems())
+        {
+            if (item != nullptr && item->isEdit())
+            {
+                auto* row = new juce::DynamicObject();
+                row->setProperty ("id", item->getID().toString());
+                row->setProperty ("name", item->getName());
+                list.add (juce::var (row));
+            }
+        }
+
+        out->setProperty ("list", list);
+        return juce::var (out);
+    }
+}
+
+namespace dawsession
+{
+    namespace te = tracktion::engine;
+
+    juce::Array<te::FolderTrack*> vcaFolders (te::Edit& edit)
+    {
+        juce::Array<te::FolderTrack*> folders;
+
+        for (auto* track : te::getTopLevelTracks (edit))
+            if (auto* folder = dynamic_cast<te::FolderTrack*> (track))
+                if (folder->getVCAPlugin() != nullptr)
+                    folders.add (folder);
+
+        return folders;
+    }
+
+    juce::StringArray vcaMembers (te::FolderTrack& folder)
+    {
+        juce::StringArray names;
+
+        for (auto* track : folder.getInputTracks())
+            if (track != nullptr)
+                names.add (track->getName());
+
+        return names;
+    }
+
+    std::vector<ChordInfo> chordProgression (te::Edit& edit)
+    {
+        std::vector<ChordInfo> chords;
+        auto* chordTrack = edit.getChordTrack();
+
+        if (chordTrack == nullptr)
+            return chords;
+
+        for (auto* clip : chordTrack->getClips())
+        {
+            auto* chordClip = dynamic_cast<te::ChordClip*> (clip);
+            auto* generator = chordClip != nullptr ? chordClip->getPatternGenerator() : nullptr;
+
+            if (generator == nullptr)
+                continue;
+
+            auto beat = edit.tempoSequence.toBeats (chordClip->getPosition().getStart()).inBeats();
+
+            for (auto& item : generator->getChordProgression())
+            {
+                if (! item.state.isValid())
+                    continue;
+
+                chords.push_back ({ item.getChordName(), beat, item.getLengthInBeats() });
+                beat += item.getLengthInBeats();
+            }
+        }
+
+        return chords;
+    }
+
+    std::vector<KeyChangeInfo> keyChanges (te::Edit& edit)
+    {
+        static const char* const tonics[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+        std::vector<KeyChangeInfo> keys;
+
+        for (auto* pitch : edit.pitchSequence.getPitches())
+        {
+            if (pitch == nullptr)
+                continue;
+
+            auto pitchClass = pitch->getPitch() % 12;
+
+            if (pitchClass < 0)
+                pitchClass += 12;
+
+            keys.push_back ({ tonics[pitchClass], te::Scale::getNameForType (pitch->getScale()),
+                              pitch->getStartBeat().inBeats() });
+        }
+
+        return keys;
+    }
+}

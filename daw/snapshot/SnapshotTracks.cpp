@@ -1,0 +1,274 @@
+#include "daw/snapshot/SnapshotTracks.h"
+
+#include "daw/app/StoredIds.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/EditSnapshot.h"
+#include "daw/snapshot/SnapshotClips.h"
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/inputs/EditInputDevices.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/plugins/VCAPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <cfenv>
+#include <cmath>
+
+namespace te = tracktion::engine;
+
+namespace snapshot_tracks_detail
+{
+    using Obj = juce::DynamicObject;
+
+    // Following a chain of outputs stops after this many tracks, also on a damaged file
+    // whose outputs go round in a circle.
+    constexpr int maxOutputSteps = 64;
+
+    bool isListed (const te::AudioTrack& track)
+    {
+        return ! dawsession::isReturnTrack (&track) && ! dawsession::isSinkTrack (&track);
+    }
+
+    /** The track itself when it is frozen; else the first group-frozen track down its
+        chain of outputs; else empty. */
+    juce::String frozenBy (te::AudioTrack& track)
+    {
+        if (track.isFrozen (te::FreezeType::anyFreeze))
+            return track.getName();
+
+        auto* looked = &track;
+        for (int step = 0; step < maxOutputSteps; ++step)
+        {
+            auto* next = looked->getOutput().getDestinationTrack();
+            if (next == nullptr || next == looked)
+                break;
+            if (next->isFrozen (te::FreezeType::groupFreeze))
+                return next->getName();
+            looked = next;
+        }
+
+        return {};
+    }
+
+    void writeOutput (Obj& o, te::AudioTrack& track)
+    {
+        const auto target = track.state[storedids::outputTarget].toString();
+        auto* destination = track.getOutput().getDestinationTrack();
+
+        if (target == "sends_only" || (destination != nullptr && destination->getName() == "sink:null"))
+        {
+            o.setProperty ("output", "sends_only");
+            o.setProperty ("output_kind", "sends_only");
+            return;
+        }
+
+        const auto device = target.startsWith ("device:") ? target.fromFirstOccurrenceOf ("device:", false, false) : juce::String();
+        o.setProperty ("output", device.isNotEmpty() ? device
+                               : destination != nullptr ? destination->getName()
+                                                        : juce::String ("master"));
+
+        if (target.isNotEmpty())
+            o.setProperty ("output_kind", target.startsWith ("track:") ? "track" : "ext");
+        else if (destination != nullptr)
+            o.setProperty ("output_kind", "bus");
+    }
+
+    void writePan (Obj& o, te::AudioTrack& track)
+    {
+        if (auto* fader = track.getVolumePlugin())
+        {
+            const double pan = fader->getPan();
+            o.setProperty ("pan", editsnapshot::roundAway (pan, 3));
+            o.setProperty ("pan_shown", dawcmd::panReadout (pan));
+        }
+    }
+
+    void writeDelay (Obj& o, te::AudioTrack& track)
+    {
+        if (auto* chain = track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+            if (const double delay = chain->getTrackDelayMs(); std::abs (delay) > 0.005)
+                o.setProperty ("delay_ms", editsnapshot::roundAway (delay, 2));
+    }
+
+    void writeSends (Obj& o, te::AudioTrack& track, const std::map<int, juce::String>& returnIds)
+    {
+        const auto sends = dawsession::trackSendsDb (returnIds, track);
+        if (sends.empty())
+            return;
+
+        // The map is ordered by return id, which is the order the keys are written in.
+        auto* levels = new Obj();
+        for (const auto& [id, db] : sends)
+            levels->setProperty (id, editsnapshot::roundAway (db, 1));
+        o.setProperty ("sends", juce::var (levels));
+    }
+
+    juce::String automationModeName (te::AutomationMode mode)
+    {
+        switch (mode)
+        {
+            case te::AutomationMode::read:
+            case te::AutomationMode::touch:
+            case te::AutomationMode::latch:
+            case te::AutomationMode::write:
+                return te::toString (mode);
+        }
+        return {};
+    }
+
+    void writeInputs (Obj& o, te::Edit& edit, te::AudioTrack& track)
+    {
+        if (! dawsession::trackMonitorDestinations (edit, track).isEmpty())
+        {
+            static const char* const modes[] = { "off", "auto", "in" };
+            o.setProperty ("monitor", modes[juce::jlimit (0, 2, dawsession::trackMonitorMode (edit, track))]);
+        }
+
+        if (const auto midiIn = dawsession::trackMidiInputName (edit, track); midiIn.isNotEmpty())
+            o.setProperty ("midi_input", midiIn == "*" ? juce::String ("all") : midiIn);
+
+        if (const auto input = dawsession::trackInputName (edit, track); input.isNotEmpty())
+            o.setProperty ("input", input);
+    }
+
+    void writeVca (Obj& o, te::AudioTrack& track)
+    {
+        if (auto* folder = track.getParentFolderTrack(); folder != nullptr && folder->getVCAPlugin() != nullptr)
+            o.setProperty ("vca", folder->getName());
+    }
+
+    /** "midi_armed", then "midi_arm" while armed, then "midi_output" when the output is a
+        MIDI device. Written for MIDI tracks after "track_kind", and again for any track
+        with an instrument; setting a key again keeps its place. */
+    void writeMidiKeys (Obj& o, te::Edit& edit, te::AudioTrack& track, const editsnapshot::Selection& selection)
+    {
+        const bool armed = dawsession::isTrackMidiArmed (edit, track);
+        o.setProperty ("midi_armed", armed);
+
+        if (armed)
+        {
+            const bool implicit = selection.implicitArmTrack.isNotEmpty() && selection.implicitArmTrack == track.getName();
+            o.setProperty ("midi_arm", implicit ? "implicit" : "explicit");
+        }
+
+        if (const auto out = dawsession::trackMidiOutputName (track); out.isNotEmpty())
+            o.setProperty ("midi_output", out);
+    }
+
+    void writeInstrument (Obj& o, te::Edit& edit, te::AudioTrack& track, const editsnapshot::Selection& selection)
+    {
+        const auto type = dawsession::trackInstrumentType (track);
+
+        if (type == "plugin")
+            if (auto* instrument = dawsession::trackInstrument (track))
+                o.setProperty ("instrument_name", instrument->getName());
+
+        if (type == "none")
+            return;
+
+        o.setProperty ("instrument", type);
+        writeMidiKeys (o, edit, track, selection);
+    }
+
+    bool firstInputArmed (te::Edit& edit, te::AudioTrack& track)
+    {
+        auto* input = edit.getEditInputDevices().getInputInstance (track, 0);
+        return input != nullptr && input->isRecordingEnabled (track.itemID);
+    }
+
+    juce::var trackRecord (te::AudioTrack& track, int index, const editsnapshot::Selection& selection,
+                           const std::map<int, juce::String>& returnIds, int& selectedClipIndex)
+    {
+        auto& edit = track.edit;
+        auto* o = new Obj();
+        juce::var record (o);
+        const bool isBus = dawsession::isBusTrack (&track);
+
+        o->setProperty ("index", index);
+        o->setProperty ("name", track.getName());
+        o->setProperty ("kind", isBus ? "bus" : "stem");
+
+        if (const auto colour = track.getColour(); ! colour.isTransparent())
+            o->setProperty ("colour", "#" + colour.toDisplayString (false));
+
+        o->setProperty ("muted", track.isMuted (false));
+        o->setProperty ("solo", track.isSolo (false));
+        writePan (*o, track);
+        writeDelay (*o, track);
+
+        if (! dawsession::trackKeepsLatency (track))
+            o->setProperty ("keep_latency", false);
+
+        writeSends (*o, track, returnIds);
+        o->setProperty ("automation_mode", automationModeName (track.getAutomationMode()));
+
+        if (track.isFrozen (te::FreezeType::anyFreeze))
+            o->setProperty ("frozen", true);
+        if (const auto owner = frozenBy (track); owner.isNotEmpty())
+            o->setProperty ("frozen_by", owner);
+
+        writeInputs (*o, edit, track);
+        writeVca (*o, track);
+
+        if (! isBus)
+        {
+            const bool midi = dawsession::isMidiTrack (track);
+            o->setProperty ("track_kind", midi ? "midi" : "audio");
+            if (midi)
+                writeMidiKeys (*o, edit, track, selection);
+        }
+
+        writeInstrument (*o, edit, track, selection);
+        writeOutput (*o, track);
+
+        if (firstInputArmed (edit, track))
+            o->setProperty ("armed", true);
+
+        o->setProperty ("clips", editsnapshot::clipRecords (track, selection.clip, selectedClipIndex));
+        return record;
+    }
+}
+
+namespace editsnapshot
+{
+    double roundEven (float value, int decimals)
+    {
+        // Scaled in single precision, as the values were held, then to the even neighbour.
+        const float scale = std::pow (10.0f, (float) decimals);
+        const float scaled = value * scale;
+        const int previousMode = std::fegetround();
+        std::fesetround (FE_TONEAREST);
+        const float rounded = std::nearbyint (scaled);
+        std::fesetround (previousMode);
+        return (double) rounded / std::pow (10.0, decimals);
+    }
+
+    TrackWalk writeTracks (te::Edit& edit, const LiveChainMap*, const Selection& selection,
+                           const std::map<int, juce::String>& returnIdsByBus, const juce::StringArray&)
+    {
+        TrackWalk walk;
+        juce::Array<juce::var> records;
+        int index = 0;
+
+        for (auto* track : te::getAudioTracks (edit))
+        {
+            if (! snapshot_tracks_detail::isListed (*track))
+                continue;
+
+            int clipIndex = -1;
+            records.add (snapshot_tracks_detail::trackRecord (*track, index++, selection, returnIdsByBus, clipIndex));
+
+            if (clipIndex >= 0)
+            {
+                walk.selectedClipTrack = track->getName();
+                walk.selectedClipIndex = clipIndex;
+            }
+        }
+
+        walk.tracks = juce::var (std::move (records));
+        return walk;
+    }
+}

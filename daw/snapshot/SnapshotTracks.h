@@ -1,0 +1,44 @@
+#pragma once
+
+#include "daw/snapshot/SnapshotSelection.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace tracktion::engine
+{
+class Edit;
+class MonitorChainPlugin;
+}
+
+namespace editsnapshot
+{
+    /** The live built-in device-chain plug-ins of the window, keyed by track name. */
+    using LiveChainMap = std::map<juce::String, tracktion::engine::MonitorChainPlugin*>;
+
+    /** What the track walk of a snapshot gives back: the "tracks" array and where the
+        selection's clip was met (empty name and -1 when it was not). */
+    struct TrackWalk
+    {
+        juce::var tracks;
+        juce::String selectedClipTrack;
+        int selectedClipIndex = -1;
+    };
+
+    /** Rounds to the given number of decimals with halves to the even neighbour: the value
+        is scaled in single precision, rounded, and divided in double precision. */
+    double roundEven (float value, int decimals);
+
+    /** Writes one record per audio track of the edit (returns and the null sink left out),
+        each with its clips, in edit order.
+        @param liveChains      the window's live chain plug-ins, may be null
+        @param selection       the window's selection; its clip and implicit-arm track are read
+        @param returnIdsByBus  return id by aux bus number (dawsession::returnIdsByBus)
+        @param quarantine      the plug-in guard's quarantined plug-in names */
+    TrackWalk writeTracks (tracktion::engine::Edit& edit,
+                           const LiveChainMap* liveChains,
+                           const Selection& selection,
+                           const std::map<int, juce::String>& returnIdsByBus,
+                           const juce::StringArray& quarantine);
+}

@@ -1,0 +1,234 @@
+// The window as the command target of its command manager: every catalogue command is a
+// framework command with the same id, so menus, shortcuts and the palette all reach the
+// interpreter here; and the user's key mappings, kept in a file.
+#include "daw/window/DawComponent.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/checks/CommandChecks.h"
+#include "daw/window/KeyMappings.h"
+
+namespace dawcomponent_commands_detail
+{
+    /** The catalogue's modifier flags (1 shift, 2 ctrl, 4 alt, 8 command) as the framework's. */
+    juce::ModifierKeys modifiersOf (int flags)
+    {
+        int m = 0;
+
+        if ((flags & 1) != 0) m |= juce::ModifierKeys::shiftModifier;
+        if ((flags & 2) != 0) m |= juce::ModifierKeys::ctrlModifier;
+        if ((flags & 4) != 0) m |= juce::ModifierKeys::altModifier;
+        if ((flags & 8) != 0) m |= juce::ModifierKeys::commandModifier;
+
+        return juce::ModifierKeys (m);
+    }
+
+    constexpr int clipDeleteId = 10780, timeDeleteId = 10972, commandPaletteId = 10988, undoId = 10778;
+    constexpr int addMidiTrackId = 10884;
+
+    int undoableSteps (tracktion::engine::Edit* edit)
+    {
+        return edit != nullptr ? edit->getUndoManager().getUndoDescriptions().size() : 0;
+    }
+}
+
+juce::ApplicationCommandTarget* DawComponent::getNextCommandTarget()
+{
+    return nullptr;
+}
+
+void DawComponent::getAllCommands (juce::Array<juce::CommandID>& out)
+{
+    for (auto& row : dawcmd::specs())
+        out.add (row.id);
+}
+
+void DawComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    using namespace dawcomponent_commands_detail;
+    const auto* row = dawcmd::specForId (id);
+
+    if (row == nullptr)
+        return;
+
+    const auto title = juce::String::fromUTF8 (row->title);
+    info.setInfo (title, title, row->category, 0);
+    const auto modifiers = modifiersOf (row->modifiers);
+
+    if (row->keyCode != 0)
+        info.addDefaultKeypress (row->keyCode, modifiers);
+
+    // Backspace works as forward-Delete does, on keyboards that have no forward-Delete.
+    if (id == clipDeleteId || id == timeDeleteId)
+        info.addDefaultKeypress (juce::KeyPress::backspaceKey, modifiers);
+
+    if (id == commandPaletteId)
+    {
+        info.addDefaultKeypress ('?', juce::ModifierKeys::shiftModifier | juce::ModifierKeys::commandModifier);
+        info.setActive (true);
+        info.setTicked (false);
+        return;
+    }
+
+    info.setActive (commandEnabled (id));
+
+    const bool ticked = [&]
+    {
+        switch (id)
+        {
+            case 10911: return browserShown && ! browserHiddenForSpace;
+            case 10912: return chatShown && ! chatHiddenForSpace;
+            case 10913: return sessionRailShown;
+            case 10914: return dockShown;
+            case 10942: return launcherShown;
+            case 11106: return mixerShown;
+            // The arrangement's follow and draw modes and the zoomed device belong to
+            // views this window does not build yet.
+            default:    return false;
+        }
+    }();
+
+    info.setTicked (ticked);
+}
+
+bool DawComponent::perform (const InvocationInfo& invocation)
+{
+    using namespace dawcomponent_commands_detail;
+    const int id = invocation.commandID;
+
+    // Undo may leave a later mix move of the engineer in place; say so.
+    int before = 0;
+    juce::String undone;
+    bool hint = false;
+
+    if (id == undoId)
+    {
+        before = undoableSteps (edit.get());
+        undone = edit != nullptr ? edit->getUndoManager().getUndoDescription() : juce::String();
+
+        for (auto& mark : agentMixMarks)
+            hint = hint || (before > 0 && mark.undoCount >= before);
+    }
+
+    invokeChecked (id, keyDoorArgs (id));
+
+    if (hint)
+    {
+        hint = edit != nullptr ? undoableSteps (edit.get()) < before : before >= 1;
+
+        if (hint)
+            setStatus (dawcmd::agentMixUndoHint (undone));
+    }
+
+    return true;
+}
+
+bool DawComponent::commandEnabled (int id) const
+{
+    const bool busy = runThread.isThreadRunning() && ! buildingSnapshot;
+
+    if (id == 10757)
+        return busy;
+
+    if (id == 10756 || id == 10759)
+        return ! buildingSnapshot && ! busy;
+
+    const auto key = dawcmd::keyForId (id);
+
+    if (id == 11023 || key == "agent.undo" || key == "agent.advise" || key == "agent.transpose"
+         || key == "agent.reference" || key == "session.export" || key == "track.add" || key == "track.delete")
+        return ! busy;
+
+    // The arrangement's clip commands need the arrangement view, which this window does
+    // not build yet.
+    static const juce::StringArray needArrangement { "clip.delete", "clip.duplicate", "clip.split", "clip.move",
+        "clip.trim", "clip.fade", "clip.gain", "clip.reverse", "clip.pitch", "clip.warp", "clip.add_effect",
+        "clip.remove_effect", "take.select", "take.show", "comp.set_segment", "comp.flatten", "take.delete_unused",
+        "clip.match_key", "clip.extract_groove", "clip.loop" };
+
+    return ! needArrangement.contains (key);
+}
+
+juce::var DawComponent::keyDoorArgs (int id)
+{
+    if (id != dawcomponent_commands_detail::addMidiTrackId)
+        return {};
+
+    auto* o = new juce::DynamicObject();
+    o->setProperty ("instrument", "none");
+    return juce::var (o);
+}
+
+void DawComponent::setUpCommandKeys()
+{
+    commandManager.registerAllCommandsForTarget (this);
+    auto* mappings = commandManager.getKeyMappings();
+    mappings->resetToDefaultMappings();
+    keyClashWatch.listenTo (*this);
+    dawui::loadKeyMappings (dawui::defaultKeyMappingsFile(), commandManager);
+
+    // What start-up itself changed is not the user's change: it is not written back.
+    mappings->dispatchPendingMessages();
+    keyMapSaver.listenTo (commandManager);
+
+    // Offered to the last added first: the Tab guard before the shortcuts.
+    addKeyListener (mappings);
+    addKeyListener (&tabGuard);
+}
+
+//==============================================================================
+DawComponent::KeyMapSaver::~KeyMapSaver()
+{
+    if (manager != nullptr)
+        manager->getKeyMappings()->removeChangeListener (this);
+}
+
+void DawComponent::KeyMapSaver::listenTo (juce::ApplicationCommandManager& m)
+{
+    manager = &m;
+    manager->getKeyMappings()->addChangeListener (this);
+}
+
+void DawComponent::KeyMapSaver::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (manager != nullptr)
+        dawui::saveKeyMappings (dawui::defaultKeyMappingsFile(), *manager);
+}
+
+DawComponent::KeyClashWatch::~KeyClashWatch()
+{
+    if (window != nullptr)
+        window->commandManager.getKeyMappings()->removeChangeListener (this);
+}
+
+void DawComponent::KeyClashWatch::listenTo (DawComponent& w)
+{
+    window = &w;
+    table = dawui::keyTableOf (w.commandManager);
+    w.commandManager.getKeyMappings()->addChangeListener (this);
+}
+
+void DawComponent::KeyClashWatch::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (window == nullptr)
+        return;
+
+    const auto said = dawui::takeBackMenuChords (window->commandManager, table, window->menuCommandNameFor);
+    table = dawui::keyTableOf (window->commandManager);
+
+    if (! said.isEmpty())
+        window->setStatus (said.joinIntoString ("; "));
+
+    if (window->onMenusChanged != nullptr)
+        window->onMenusChanged();
+}
+
+bool DawComponent::TextFieldTabGuard::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key.getKeyCode() != juce::KeyPress::tabKey)
+        return false;
+
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+            return true;
+
+    return false;
+}

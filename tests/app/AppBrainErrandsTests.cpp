@@ -1,0 +1,646 @@
+// Errands of a session window against the real stand-in brain: one errand at a time, the
+// join at close and a stuck worker, the dispatcher's order as the brain receives it, the
+// forced stop of a brain that does not wind down after a cancel, the drain of
+// asynchronous chats, the API-key errands and remote tool calls.
+
+#include "daw/agent/SharedBrain.h"
+#include "daw/window/DawComponent.h"
+#include "tests/support/ChildRun.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
+
+namespace brain_errands_detail
+{
+    using qtest::standInBrain;
+
+    inline juce::Array<juce::var> recordedLines (const juce::File& record) { return qtest::standInReceived (record); }
+
+    /** The "method" of every recorded line that has one, in order. */
+    inline juce::StringArray recordedMethods (const juce::File& record)
+    {
+        juce::StringArray methods;
+
+        for (const auto& line : recordedLines (record))
+            if (line.hasProperty ("method"))
+                methods.add (line["method"].toString());
+
+        return methods;
+    }
+
+    /** The recorded methods up to the first line of the given method (what came after it,
+        such as the session timer's later snapshot pushes, is left out). */
+    inline juce::String methodsUpTo (const juce::File& record, const juce::String& last)
+    {
+        auto methods = recordedMethods (record);
+        const auto at = methods.indexOf (last);
+
+        if (at >= 0)
+            methods.removeRange (at + 1, methods.size());
+
+        return methods.joinIntoString (",");
+    }
+
+    inline juce::var recordedParams (const juce::File& record, const juce::String& method)
+    {
+        for (const auto& line : recordedLines (record))
+            if (line["method"].toString() == method)
+                return line["params"];
+
+        return {};
+    }
+
+    inline juce::String toolText (const juce::var& result)  { return result["content"][0]["text"].toString(); }
+    inline bool toolIsError (const juce::var& result)       { return (bool) result["isError"]; }
+}
+
+using namespace brain_errands_detail;
+
+class AppBrainErrands : public qtest::TempHomeTest
+{
+protected:
+    juce::File record, script;
+    std::unique_ptr<qtest::ScopedEnv> brainPath, recordPath, scriptPath, noAutoBrain;
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        SharedBrain::instance().discard();
+        record = home().getChildFile ("received.jsonl");
+        script = home().getChildFile ("script.json");
+        brainPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", standInBrain().getFullPathName());
+        recordPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_RECORD", record.getFullPathName());
+        scriptPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", juce::String());
+        // No automatic readout: the tests start every errand themselves.
+        noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+    }
+
+    void TearDown() override
+    {
+        SharedBrain::instance().discard();
+        brainPath.reset(); recordPath.reset(); scriptPath.reset(); noAutoBrain.reset();
+        TempHomeTest::TearDown();
+    }
+
+    /** The next brain started follows this script. */
+    void useScript (const juce::String& json)
+    {
+        SharedBrain::instance().discard();
+        ASSERT_TRUE (script.replaceWithText (json));
+        scriptPath->set (script.getFullPathName());
+    }
+
+    void brainMissing()
+    {
+        SharedBrain::instance().discard();
+        brainPath->set (home().getChildFile ("no-brain-here").getFullPathName());
+    }
+
+    std::unique_ptr<DawComponent> open (const juce::String& name)
+    {
+        return std::make_unique<DawComponent> (folderInHome (name));
+    }
+
+    static bool finish (DawComponent& w, int limitMs = 20000)
+    {
+        return qtest::pumpUntil ([&] { return ! w.runThread.isThreadRunning(); }, limitMs);
+    }
+
+    /** Runs one errand to its end, with the posted interface steps delivered. */
+    static void run (DawComponent& w, const juce::String& name)
+    {
+        ASSERT_TRUE (w.startAction (name)) << name;
+        ASSERT_TRUE (finish (w)) << name;
+        qtest::pumpFor (50);
+    }
+
+    static juce::var snapshotOf (DawComponent& w)
+    {
+        const juce::ScopedLock sl (w.snapshotLock);
+        return w.storedEditSnapshot;
+    }
+};
+
+//==============================================================================
+TEST_F (AppBrainErrands, AnErrandIsRefusedWhileAnotherRuns)
+{
+    auto w = open ("Song");
+    auto marker = juce::JSON::parse (R"({"mark": 1})");
+    w->storeEditSnapshot (marker);
+
+    ASSERT_TRUE (w->startAction ("console_park"));
+    EXPECT_TRUE (w->runThread.isThreadRunning());
+
+    for (auto* other : { "readout", "chat", "console_park", "flush_coedits" })
+        EXPECT_FALSE (w->startAction (other)) << other;
+
+    // A refused start changes neither the errand's name nor the stored snapshot.
+    EXPECT_EQ (w->currentErrand, "console_park");
+    EXPECT_EQ (juce::JSON::toString (snapshotOf (*w)), juce::JSON::toString (marker));
+    EXPECT_EQ (DawComponent::errandWords (w->currentErrand), "something is still finishing");
+
+    // The park ends when its event is signalled; then the next errand may start.
+    w->parkEvent.signal();
+    ASSERT_TRUE (finish (*w, 2000));
+
+    DawComponent::deafParkSaw = -7;
+    w->parkMs = 0;
+    run (*w, "console_park_deaf");
+    EXPECT_EQ (DawComponent::deafParkSaw.load(), tracktion::engine::getAudioTracks (*w->getEdit()).size());
+}
+
+TEST_F (AppBrainErrands, ConsoleParkEndsByItselfAndTheWindowJoinsItsWorkerAtClose)
+{
+    const juce::ScopedValueSetter<int> shortPark (DawComponent::consoleParkMs, 400);
+    auto w = open ("Song");
+
+    auto started = juce::Time::getMillisecondCounter();
+    run (*w, "console_park");
+    const auto parked = juce::Time::getMillisecondCounter() - started;
+    EXPECT_GE (parked, 350u);
+    EXPECT_LT (parked, 3000u);
+
+    // At close a worker that listens is asked to stop and joined well within the limit.
+    DawComponent::consoleParkMs = 30000;
+    ASSERT_TRUE (w->startAction ("console_park"));
+    started = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (DawComponent::retire (w));
+    EXPECT_EQ (w, nullptr);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) DawComponent::workerJoinMs);
+    EXPECT_TRUE (DawComponent::abandoned().empty());
+
+    // The destructor joins such a worker too, rather than ending the process.
+    auto other = open ("Other");
+    ASSERT_TRUE (other->startAction ("console_park"));
+    started = juce::Time::getMillisecondCounter();
+    other.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+}
+
+/** Run in a child process by the next test: a worker that will not stop. */
+TEST (AppBrainErrandsStuckProbe, StuckWorker)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("QUORVEL_TEST_STUCK_WORKER", {}).isEmpty())
+        GTEST_SKIP() << "only run as a child of AppBrainErrandsStuck";
+
+    qtest::ScopedTempHome home;
+    DawComponent::workerJoinMs = 300;
+
+    auto first = std::make_unique<DawComponent> (home.home().getChildFile ("A"));
+    first->parkMs = 60000;
+    ASSERT_TRUE (first->startAction ("console_park_deaf"));
+    const auto started = juce::Time::getMillisecondCounter();
+    const bool destroyed = DawComponent::retire (first);
+    std::printf ("[stuck] destroyed=%d aside=%d waited=%u\n", destroyed ? 1 : 0, (int) DawComponent::abandoned().size(),
+                 juce::Time::getMillisecondCounter() - started);
+    std::fflush (stdout);
+
+    // Destroying a window whose worker outlives the join ends the process.
+    auto second = std::make_unique<DawComponent> (home.home().getChildFile ("B"));
+    second->parkMs = 60000;
+    ASSERT_TRUE (second->startAction ("console_park_deaf"));
+    second.reset();
+    std::printf ("[stuck] still here\n");
+    std::fflush (stdout);
+}
+
+TEST (AppBrainErrandsStuck, AStuckWorkerIsSetAsideAndAWindowFreedUnderItEndsTheProcessWith70)
+{
+    qtest::ScopedTempHome home;
+    auto r = qtest::ChildRun::run (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString(),
+                                   { "--gtest_filter=AppBrainErrandsStuckProbe.*" },
+                                   { { "QUORVEL_TEST_STUCK_WORKER", "1" } }, 90000);
+    ASSERT_TRUE (r.started);
+    EXPECT_EQ (r.exitCode, 70) << r.out << r.err;
+    EXPECT_NE (r.out.find ("[stuck] destroyed=0 aside=1 waited="), std::string::npos) << r.out;
+    EXPECT_EQ (r.out.find ("[stuck] still here"), std::string::npos);
+    EXPECT_NE (r.err.find ("[daw] a project is being destroyed while its agent thread is still inside it - exiting"), std::string::npos) << r.err;
+
+    // The join waited for its limit (300 ms), not for the 60 s park.
+    const auto at = r.out.find ("waited=");
+    ASSERT_NE (at, std::string::npos);
+    const auto waited = std::stoi (r.out.substr (at + 7));
+    EXPECT_GE (waited, 250);
+    EXPECT_LT (waited, 5000);
+}
+
+//==============================================================================
+TEST_F (AppBrainErrands, TheBrainHearsRenamesCoeditsAndTheSnapshotBeforeTheErrandsOwnRequest)
+{
+    // A project (it has an edit file) with a rename still owed to the brain.
+    {
+        auto w = open ("Song");
+        ASSERT_TRUE (w->saveSession());
+    }
+    home().getChildFile ("Song/pending-renames.json").replaceWithText (R"([["Kick", "Kick 2"]])");
+
+    auto w = open ("Song");
+    ASSERT_FALSE (w->isScratch());
+    const juce::String coedit ("/api/set_stem?stem=Kick%202&muted=true");
+    w->queueCoedit (coedit, false);
+    w->storeEditSnapshot (juce::JSON::parse (R"({"seq": 1})"));
+    w->transposeTonic = "D";
+    run (*w, "transpose");
+
+    // Connection 1 is the supervising client's; connection 2 is the window's.
+    EXPECT_EQ (methodsUpTo (record, "transpose"), "auth,auth,hello,recover_inflight,rename_stem,coedit,edit_state,transpose");
+    EXPECT_EQ (recordedParams (record, "rename_stem")["old"].toString(), "Kick");
+    EXPECT_EQ (recordedParams (record, "rename_stem")["new"].toString(), "Kick 2");
+    EXPECT_EQ (recordedParams (record, "coedit")["urls"][0].toString(), coedit);
+    EXPECT_EQ (recordedParams (record, "transpose")["tonic"].toString(), "D");
+    EXPECT_TRUE (w->getPendingRenames().isEmpty());
+
+    // An owed greeting comes first; a routing job continues as the errand of its kind.
+    record.deleteFile();
+    w->helloOwed = true;
+    w->routingJobs.push_back ({ "route_stem", juce::JSON::parse (R"({"stem": "Kick 2", "bus": "drums"})") });
+    run (*w, "routing_job");
+    EXPECT_EQ (methodsUpTo (record, "route_stem"), "hello,edit_state,route_stem");
+    EXPECT_EQ (recordedParams (record, "route_stem")["bus"].toString(), "drums");
+    EXPECT_EQ (w->currentErrand, "route_stem");
+    EXPECT_FALSE (w->helloOwed.load());
+    EXPECT_TRUE (w->routingJobs.empty());
+
+    // A name the dispatcher does not know runs as the agent turn "run".
+    record.deleteFile();
+    w->turnMessage = "make it louder";
+    run (*w, "hello");
+    EXPECT_EQ (methodsUpTo (record, "run"), "edit_state,run");
+    EXPECT_EQ (recordedParams (record, "run")["brief"].toString(), "make it louder");
+}
+
+TEST_F (AppBrainErrands, FlushCoeditsPushesTheSnapshotAndRereadsStaleChains)
+{
+    auto w = open ("Song");
+    w->storeEditSnapshot (juce::JSON::parse (R"({"seq": 3})"));
+    run (*w, "flush_coedits");
+    EXPECT_EQ (methodsUpTo (record, "edit_state"), "auth,auth,hello,recover_inflight,edit_state");
+
+    record.deleteFile();
+    w->chainsStale = true;
+    const int applied = w->mixResultsApplied;
+    run (*w, "flush_coedits");
+    EXPECT_EQ (methodsUpTo (record, "get_chains"), "edit_state,get_chains");
+    EXPECT_FALSE (w->chainsStale.load());
+    EXPECT_EQ (w->mixResultsApplied, applied + 1);
+}
+
+TEST_F (AppBrainErrands, TheSessionTimerStartsQueuedJobsOneAtATime)
+{
+    auto w = open ("Song");
+    run (*w, "flush_coedits");
+    record.deleteFile();
+
+    w->matchKeyJobs.push_back ({ 5, "/songs/bass.wav", "A", "minor" });
+    w->routingJobs.push_back ({ "add_return", juce::JSON::parse (R"({"kind": "reverb"})") });
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return recordedMethods (record).contains ("add_return"); }, 10000));
+    ASSERT_TRUE (finish (*w));
+
+    const auto methods = recordedMethods (record);
+    EXPECT_LT (methods.indexOf ("match_clip_key"), methods.indexOf ("add_return"));
+    const auto match = recordedParams (record, "match_clip_key");
+    EXPECT_EQ (match["path"].toString(), "/songs/bass.wav");
+    EXPECT_EQ (match["target_tonic"].toString(), "A");
+    EXPECT_EQ (match["target_mode"].toString(), "minor");
+    EXPECT_EQ (recordedParams (record, "add_return")["kind"].toString(), "reverb");
+    EXPECT_TRUE (w->matchKeyJobs.empty());
+    EXPECT_TRUE (w->routingJobs.empty());
+}
+
+TEST_F (AppBrainErrands, AClipJobThatCannotReachTheBrainIsDroppedSoItIsNotStartedForever)
+{
+    brainMissing();
+    auto w = open ("Song");
+    w->matchKeyJobs.push_back ({ 1, "/a.wav", {}, {} });
+    w->matchKeyJobs.push_back ({ 2, "/b.wav", {}, {} });
+    w->pitchCorrectJobs.push_back ({});
+
+    // Waited for without the message loop, so that the session timer starts nothing more.
+    ASSERT_TRUE (w->startAction ("match_clip_key"));
+    ASSERT_TRUE (w->runThread.waitForThreadToExit (10000));
+    ASSERT_EQ (w->matchKeyJobs.size(), 1u);
+    EXPECT_EQ (w->matchKeyJobs.front().clipId, 2);
+    EXPECT_EQ (w->pitchCorrectJobs.size(), 1u);
+
+    ASSERT_TRUE (w->startAction ("tune_clip_notes"));
+    ASSERT_TRUE (w->runThread.waitForThreadToExit (10000));
+    EXPECT_TRUE (w->pitchCorrectJobs.empty());
+    EXPECT_EQ (w->matchKeyJobs.size(), 1u);
+}
+
+//==============================================================================
+TEST_F (AppBrainErrands, ACancelledRunThatDoesNotWindDownStopsTheBrainAndTheNextErrandStartsANewOne)
+{
+    const juce::ScopedValueSetter<int> shortWindDown (BrainClient::cancelWindDownMs, 500);
+    useScript (R"({"methods": {"run": {"no_end": true}}})");
+    auto w = open ("Song");
+
+    const auto startsBefore = SharedBrain::instance().getStartCount();
+    ASSERT_TRUE (w->startAction ("run"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return recordedMethods (record).contains ("run"); }, 20000));
+
+    // The user cancels; the brain never ends the run.
+    w->brain.cancelRun();
+    ASSERT_TRUE (finish (*w, 10000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusBarText.startsWith (juce::String::fromUTF8 ("stopped \xe2\x80\x94")); }, 2000))
+        << w->statusBarText;
+    EXPECT_TRUE (w->statusBarText.contains ("didn't wind down in time"));
+    EXPECT_FALSE (w->brainUp.load());
+    EXPECT_FALSE (SharedBrain::instance().isRunning());
+    EXPECT_FALSE (w->brain.cancelExpired.load());
+
+    bool cancelSent = false;
+    for (const auto& line : recordedLines (record))
+        cancelSent = cancelSent || (line["method"].toString() == "cancel" && (int) line["id"] == 0);
+    EXPECT_TRUE (cancelSent);
+
+    // The next errand brings up a new brain.
+    run (*w, "flush_coedits");
+    EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore + 2);
+    EXPECT_TRUE (SharedBrain::instance().isRunning());
+    EXPECT_TRUE (w->brainUp.load());
+
+    // Without an expired cancel there is nothing to stop.
+    EXPECT_FALSE (w->forceStopAfterCancel());
+    EXPECT_TRUE (SharedBrain::instance().isRunning());
+}
+
+//==============================================================================
+TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesWaitAtMost2000ms)
+{
+    auto w = open ("Song");
+    run (*w, "flush_coedits");
+    ASSERT_TRUE (w->brain.isConnected());
+
+    // The stand-in answers "chat_async" with "chat_async_done" for the same chat id.
+    {
+        const juce::ScopedLock sl (w->pendingChatLock);
+        w->pendingChats["c1"] = juce::Time::getMillisecondCounter();
+    }
+    record.deleteFile();
+    ASSERT_TRUE (w->brain.notify ("chat_async", juce::JSON::parse (R"({"chat_id": "c1", "message": "hi", "session_id": "s"})"),
+                                  BrainClient::Push::reliable));
+    auto started = juce::Time::getMillisecondCounter();
+    run (*w, "drain_chat");
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
+    EXPECT_FALSE (w->agentTurnBusy());
+
+    // drain_chat itself sends nothing: no request and no snapshot.
+    EXPECT_EQ (recordedMethods (record).joinIntoString (","), "chat_async");
+
+    // An answer that never comes holds the worker for at most the drain's limit.
+    {
+        const juce::ScopedLock sl (w->pendingChatLock);
+        w->pendingChats["c2"] = juce::Time::getMillisecondCounter();
+    }
+    EXPECT_TRUE (w->agentTurnBusy());
+    started = juce::Time::getMillisecondCounter();
+    run (*w, "drain_chat");
+    const auto held = juce::Time::getMillisecondCounter() - started;
+    EXPECT_GE (held, 1900u);
+    EXPECT_LT (held, 3000u);
+}
+
+//==============================================================================
+TEST_F (AppBrainErrands, ApiKeyErrandsShowTheBrainsAnswerAndNeverTheKey)
+{
+    struct Case { const char* errand; const char* script; const char* note; const char* status; bool set; const char* source; };
+    const Case cases[] = {
+        { "set_api_key", R"({"ok": false})",
+          "the key was not saved", "the key was not saved", false, "none" },
+        { "set_api_key", R"({"ok": true, "set": true, "needed": false, "source": "keychain"})",
+          "", "API key saved to your keychain", true, "keychain" },
+        { "set_api_key", R"({"ok": false, "set": false, "error": "that key was refused by Anthropic"})",
+          "that key was refused by Anthropic", "that key was refused by Anthropic", false, "none" },
+        { "clear_api_key", R"({"ok": true})",
+          "", "API key removed", false, "none" },
+    };
+
+    for (const auto& c : cases)
+    {
+        useScript (juce::String (R"({"methods": {")") + c.errand + R"(": {"result": )" + c.script + "}}}");
+        record.deleteFile();
+        auto w = open ("Song");
+        w->apiKeySet = ! c.set;
+        w->apiKeyNote = "before";
+        w->pendingApiKey = "sk-ant-secret-1234";
+        run (*w, c.errand);
+
+        EXPECT_TRUE (w->pendingApiKey.isEmpty()) << c.errand;
+        EXPECT_EQ (w->apiKeyNote, c.note) << c.script;
+        EXPECT_EQ (w->statusText, c.status) << c.script;
+        EXPECT_EQ (w->apiKeySet.load(), c.set) << c.script;
+        EXPECT_EQ (w->apiKeySource, c.source) << c.script;
+        EXPECT_FALSE (w->statusText.contains ("sk-ant")) << c.script;
+
+        // Only set_api_key carries the key, and only to the brain.
+        const auto params = recordedParams (record, c.errand);
+        EXPECT_EQ (params["key"].toString(), juce::String (c.errand) == "set_api_key" ? "sk-ant-secret-1234" : "");
+    }
+
+    // An error reply is shown as the brain worded it; no answer at all says so.
+    useScript (R"({"methods": {"set_api_key": {"error": "the keychain is locked", "retryable": false}}})");
+    auto w = open ("Song");
+    run (*w, "set_api_key");
+    EXPECT_EQ (w->apiKeyNote, "the keychain is locked");
+}
+
+TEST_F (AppBrainErrands, ApiKeyErrandWithTheBrainDownDropsTheKeyAndSaysSo)
+{
+    brainMissing();
+    auto w = open ("Song");
+    w->pendingApiKey = "sk-ant-secret-1234";
+    run (*w, "set_api_key");
+    EXPECT_TRUE (w->pendingApiKey.isEmpty());
+    EXPECT_EQ (w->apiKeyNote, "Could not start the engineer.");
+    EXPECT_EQ (w->statusText, "Could not start the engineer.");
+}
+
+//==============================================================================
+TEST_F (AppBrainErrands, OnlyErrandsThatMayChangeTheProjectTurnAScratchFolderIntoOne)
+{
+    brainMissing();
+    struct Case { const char* errand; bool staysScratch; };
+    const Case cases[] = {
+        { "register", false }, { "readout", true }, { "project_peek", true }, { "drain_chat", true },
+        { "flush_coedits", true }, { "set_api_key", true }, { "clear_api_key", true }, { "undo", false },
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        auto folder = folderInHome ("Scratch" + juce::String (++n));
+        folder.getChildFile ("take.wav.txt").replaceWithText ("x");
+        auto w = std::make_unique<DawComponent> (folder);
+        ASSERT_TRUE (w->isScratch());
+        ASSERT_TRUE (w->startAction (c.errand));
+        EXPECT_EQ (w->isScratch(), c.staysScratch) << c.errand;
+        ASSERT_TRUE (finish (*w));
+    }
+}
+
+TEST_F (AppBrainErrands, TheStandingCopyFollowsUnsavedChangesAfterAQuietSpell)
+{
+    auto w = open ("Song");
+    ASSERT_TRUE (w->saveSession());
+    auto& edit = *w->getEdit();
+    const juce::Identifier mark ("qorTestMark");
+
+    edit.state.setProperty (mark, 1, nullptr);
+    edit.markAsChanged();
+    w->refreshStandingCopy (true);
+    ASSERT_EQ (w->standingCopyState.copiesMade, 1);
+    EXPECT_TRUE (w->getStandingCopy().tree.isValid());
+    EXPECT_EQ ((int) w->getStandingCopy().tree[mark], 1);
+
+    // Unforced refreshes wait for 300 ms of quiet after a change.
+    edit.state.setProperty (mark, 2, nullptr);
+    w->refreshStandingCopy (false);
+    w->refreshStandingCopy (false);
+    EXPECT_EQ (w->standingCopyState.copiesMade, 1);
+
+    juce::Thread::sleep (DawComponent::standingCopyQuietMs + 50);
+    w->standingCopyState.nextAllowed = 0;
+    w->refreshStandingCopy (false);
+    EXPECT_EQ (w->standingCopyState.copiesMade, 2);
+    EXPECT_EQ ((int) w->getStandingCopy().tree[mark], 2);
+
+    // Nothing new: no copy. Saved: the copy is dropped.
+    w->refreshStandingCopy (false);
+    EXPECT_EQ (w->standingCopyState.copiesMade, 2);
+    ASSERT_TRUE (w->saveSession());
+    w->refreshStandingCopy (false);
+    EXPECT_FALSE (w->getStandingCopy().tree.isValid());
+}
+
+TEST (AppBrainErrandWords, EachErrandHasItsBusyWordsAndFolderRules)
+{
+    struct Case { const char* errand; const char* words; };
+    const Case cases[] = {
+        { "mcp_tool", "the engineer is still working on your last request" },
+        { "automix", "the engineer is still working on your last request" },
+        { "undo", "an undo of the engineer's work is still being applied" },
+        { "separate", "a track is still being split into stems" },
+        { "project_import_chain", "a file is still being brought into the project" },
+        { "project_import_later", "a file is still being brought into the project" },
+        { "register", "a file is still being brought into the project" },
+        { "readout", "the song is still being measured" },
+        { "flush_coedits", "your latest changes are still being handed to the engineer" },
+        { "drain_chat", "an answer from the engineer is still arriving" },
+        { "transpose", "the song is still being transposed" },
+        { "reference", "a reference track is still loading" },
+        { "tune_clip_notes", "a clip is still being analysed" },
+        { "clear_api_key", "your account is still being checked" },
+        { "routing_job", "a routing change is still being applied" },
+        { "set_return_prefader", "a routing change is still being applied" },
+        { "export", "something is still finishing" },
+        { "console_park_deaf", "something is still finishing" },
+        { "no such errand", "something is still finishing" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DawComponent::errandWords (c.errand), c.words) << c.errand;
+}
+
+TEST (AppBrainErrandWords, RegisterLinesCarryRetriesAndStartInTheirFields)
+{
+    struct Case { int retries; double startS; const char* sixth; const char* eighth; };
+    const Case cases[] = {
+        { 0, 0.0,      "",  "" },
+        { 2, 0.0,      "2", "" },
+        { 0, 0.00005,  "",  "" },            // at or below 0.0001 s counts as the start
+        { 1, 12.25,    "1", "12.250000" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray fields;
+        fields.addTokens (DawComponent::registerLine ("/a/kick.wav", "kick", "drums", "", true, c.retries, true, c.startS),
+                          "\n", {});
+        ASSERT_EQ (fields.size(), 8);
+        EXPECT_EQ (fields[0], "/a/kick.wav");
+        EXPECT_EQ (fields[4], "1");
+        EXPECT_EQ (fields[5], c.sixth);
+        EXPECT_EQ (fields[6], "1");
+        EXPECT_EQ (fields[7], c.eighth);
+    }
+}
+
+//==============================================================================
+class AppBrainRemoteTool : public AppBrainErrands
+{
+protected:
+    juce::var call (DawComponent& w, const juce::String& name, const juce::var& args = {})
+    {
+        auto remote = std::make_shared<DawComponent::RemoteCall>();
+        remote->name = name;
+        remote->args = args;
+        {
+            const juce::ScopedLock sl (w.remoteCallLock);
+            w.pendingRemoteCall = remote;
+        }
+        EXPECT_TRUE (w.startAction ("mcp_tool"));
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return remote->done.wait (0); }, 20000)) << name;
+        EXPECT_TRUE (finish (w));
+        qtest::pumpFor (50);
+        EXPECT_EQ (w.pendingRemoteCall, nullptr);
+        return remote->result;
+    }
+};
+
+TEST_F (AppBrainRemoteTool, ListsTheBrainsToolsAndRunsOneAsATurn)
+{
+    useScript (R"({"methods": {"mcp_tools": {"result": {"tools": [{"name": "mix_check"}]}},
+                               "mcp_tool": {"end": {"text": "checked 4 stems", "error": false, "chains": {}}}}})");
+    auto w = open ("Song");
+
+    const auto tools = call (*w, "__list__");
+    ASSERT_TRUE (tools.isArray());
+    EXPECT_EQ (tools[0]["name"].toString(), "mix_check");
+
+    const int applied = w->mixResultsApplied;
+    const auto result = call (*w, "mix_check", juce::JSON::parse (R"({"depth": 2})"));
+    EXPECT_EQ (toolText (result), "checked 4 stems");
+    EXPECT_FALSE (toolIsError (result));
+    EXPECT_FALSE (w->remoteToolRunning.load());
+    // The end event carried chains: it is applied as a mix result.
+    EXPECT_EQ (w->mixResultsApplied, applied + 1);
+    EXPECT_EQ (recordedParams (record, "mcp_tool")["name"].toString(), "mix_check");
+    EXPECT_EQ ((int) recordedParams (record, "mcp_tool")["args"]["depth"], 2);
+}
+
+TEST_F (AppBrainRemoteTool, FailuresComeBackAsErrorResults)
+{
+    // The stand-in refuses every tool: "error" true with the reason as the text.
+    {
+        auto w = open ("Song");
+        const auto refused = call (*w, "mix_check", juce::var ("not an object"));
+        EXPECT_TRUE (toolIsError (refused));
+        EXPECT_TRUE (toolText (refused).contains ("no language model")) << toolText (refused);
+        EXPECT_TRUE (recordedParams (record, "mcp_tool")["args"].isObject());
+    }
+    {
+        useScript (R"({"methods": {"mcp_tool": {"error": "no tool named mix_check"}}})");
+        auto w = open ("Song");
+        const auto result = call (*w, "mix_check");
+        EXPECT_TRUE (toolIsError (result));
+        EXPECT_EQ (toolText (result), "Quorvel refused the call: no tool named mix_check");
+    }
+    {
+        useScript (R"({"methods": {"mcp_tool": {"no_end": true, "steps": [{"event": "run_failed", "error": "the tool broke"}]}}})");
+        auto w = open ("Song");
+        const auto result = call (*w, "mix_check");
+        EXPECT_TRUE (toolIsError (result));
+        EXPECT_EQ (toolText (result), "the tool broke");
+        EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Remote \xe2\x96\xb8 mix_check - the tool broke"));
+        // A failed run leaves the chains as the brain holds them.
+        EXPECT_TRUE (recordedMethods (record).contains ("get_chains"));
+    }
+    {
+        brainMissing();
+        auto w = open ("Song");
+        const auto result = call (*w, "__list__");
+        EXPECT_TRUE (toolIsError (result));
+        EXPECT_TRUE (toolText (result).startsWith ("Quorvel's engine did not start: ")) << toolText (result);
+    }
+}

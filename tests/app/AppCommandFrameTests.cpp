@@ -1,0 +1,329 @@
+// The frame every command runs in: lookup, scratch folder, the generic checks, the gates
+// in their order, the dispatch, and the reply helpers the cases share.
+#include "daw/app/CrashReporter.h"
+#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/racks/RackInstance.h"
+#include "engine/model/racks/RackTypeList.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+namespace te = tracktion::engine;
+
+
+class AppCommandFrame : public qtest::TempHomeTest
+{
+protected:
+
+    static juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+    static juce::String errorOf (const juce::var& reply)
+    {
+        EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+        return reply["error"].toString();
+    }
+
+    static int idOf (const char* key)
+    {
+        const auto id = dawcmd::idForKey (key);
+        EXPECT_GT (id, 0) << key;
+        return id;
+    }
+
+    inline static const juce::String frozenTail = u8 (" \xe2\x80\x94 it plays its freeze file, so an edit of its clips or devices would change "
+                                        "what is exported and nothing you hear. Unfreeze it first - the freeze key on its header");
+
+    /** The first catalogue key with this prefix (the catalogue is the source of keys). */
+    static juce::String firstKeyStartingWith (const char* prefix)
+    {
+        for (auto& row : dawcmd::specs())
+            if (juce::String (row.key).startsWith (prefix))
+                return row.key;
+        return {};
+    }
+
+    /** A project window (an empty folder is a project at once) with two named tracks. */
+    std::unique_ptr<DawComponent> openProject()
+    {
+        auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        auto& edit = *w->getEdit();
+        edit.ensureNumberOfAudioTracks (2);
+        te::getAudioTracks (edit)[0]->setName ("Audio 1");
+        te::getAudioTracks (edit)[1]->setName ("Audio 2");
+        return w;
+    }
+
+    /** What the checks and gates answer for a call; empty when it would reach its case. */
+    static juce::String gates (DawComponent& w, const char* key, const char* args)
+    {
+        const auto id = idOf (key);
+        return w.commandGateRefusal (id, juce::JSON::parse (args), dawcmd::specForId (id));
+    }
+
+    juce::var run (DawComponent& w, const char* key, const char* args = "{}")
+    {
+        return w.invokeCommand (idOf (key), juce::JSON::parse (args));
+    }
+};
+
+TEST_F (AppCommandFrame, UnknownIdsAndTheRetiredLimiterCommand)
+{
+    auto w = openProject();
+    crashreport::copyBounded (crashreport::g_breadcrumb, "(marker)");
+
+    // A gap inside the table that no row holds besides the three named ones.
+    int gap = 0;
+    for (int id = 10752; id <= 11107 && gap == 0; ++id)
+        if (dawcmd::specForId (id) == nullptr && id != 10820 && id != 10915 && id != 11056)
+            gap = id;
+
+    std::vector<int> unknown { 10751, 11108, 10820, 10915, 0, -5 };
+    if (gap != 0)
+        unknown.push_back (gap);
+
+    for (int id : unknown)
+    {
+        const auto reply = w->invokeCommand (id, {});
+        EXPECT_EQ (juce::JSON::toString (reply, true), "{\"ok\": false, \"error\": \"unknown command\"}") << id;
+    }
+
+    EXPECT_EQ (errorOf (w->invokeCommand (11056, {})),
+               "master.limiter is gone - add a limiter to the master with device.add {track: \"master\", type: \"limiter\"}");
+    EXPECT_STREQ (crashreport::g_breadcrumb, "(marker)") << "an id without a row leaves the breadcrumb";
+
+    run (*w, "grid.toggle_snap");
+    EXPECT_STREQ (crashreport::g_breadcrumb, "command: grid.toggle_snap");
+}
+
+TEST_F (AppCommandFrame, GenericChecksAnswerBeforeAnyCase)
+{
+    auto w = openProject();
+    w->statusText = "before";
+
+    EXPECT_EQ (errorOf (run (*w, "transport.seek", R"({"position_s":172801})")),
+               "position_s 172801 is outside the timeline (a project is at most 172800 s long)");
+    EXPECT_EQ (errorOf (run (*w, "track.rename", R"({"track":["Audio 1"]})")),
+               "track must be a single value, not a list or an object");
+    EXPECT_EQ (w->statusText, "before") << "the generic checks show no status line";
+
+    // The clip-index gate: a clip command that names a track must name the clip too.
+    EXPECT_EQ (errorOf (run (*w, "clip.move", R"({"track":"Audio 1"})")),
+               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
+    EXPECT_EQ (errorOf (run (*w, "clip.move", R"({"track":"Audio 1","scene":0})")),
+               "clip.move acts on an arrangement clip and takes no scene - name it: { track, clip } (tracks[].clips[] in the snapshot)");
+    // What passes every gate (the case decides from there).
+    for (auto [key, args] : { std::pair { "clip.gain", R"({"track":"Audio 1","scene":0})" },
+                              { "clip.move", R"({"track":"Audio 1","clip":0})" },
+                              { "clip.move", R"({"clip":0})" },
+                              { "track.set_input", R"({"track":"Audio 1"})" } })
+        EXPECT_EQ (gates (*w, key, args), "") << key << " " << args;
+}
+
+TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
+{
+    auto w = openProject();
+    auto& edit = *w->getEdit();
+    auto* audio1 = te::getAudioTracks (edit)[0];
+    auto* audio2 = te::getAudioTracks (edit)[1];
+
+    auto rack = edit.getRackList().addNewRackType();
+    rack->setName ("Drums");
+    ASSERT_NE (audio2->pluginList.insertPlugin (te::RackInstance::create (*rack), 0), nullptr);
+
+    const auto padKey = firstKeyStartingWith ("pad.");
+    ASSERT_TRUE (padKey.isNotEmpty());
+
+    const auto playheadText = u8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)");
+    const auto loopText = u8 ("recording \xe2\x80\x94 stop to change the loop (a change would end the take)");
+    const auto renderText = u8 ("a track freeze is rendering \xe2\x80\x94 try again when it has finished (a few seconds)");
+    const auto timeText = u8 ("Audio 1 is frozen \xe2\x80\x94 a time edit moves every track's clips, and its freeze file would "
+                              "not move with them. Unfreeze it first");
+    const auto exportText = u8 ("an export is rendering this project \xe2\x80\x94 playback and recording come back when it finishes");
+
+    struct State { bool take = false, deck = false, rendering = false, frozen1 = false, frozen2 = false, turn = false,
+                   exporting = false; const char* focus = ""; };
+    struct Case { State state; juce::String key; const char* args; juce::String error; bool status; };
+
+    const std::vector<Case> cases {
+        // Recording: the playhead and loop commands, after the generic checks.
+        { { .take = true },                          "transport.seek", R"({"position_s":1})", playheadText, true },
+        { { .take = true },                          "transport.seek", R"({"position_s":"x"})", "position_s must be a number, got \"x\"", false },
+        { { .take = true },                          "arrange.loop_selection", "{}", loopText, true },
+        { { .take = true },                          "arrange.playhead_left", "{}", playheadText, true },
+        { { .take = true, .deck = true },            "arrange.playhead_left", "{}", "", false },
+        { { .take = true, .deck = true },            "transport.seek", "{}", playheadText, true },
+        { { .take = true, .rendering = true },       "transport.seek", "{}", playheadText, true },
+        // A freeze render: only "View" commands pass.
+        { { .rendering = true, .frozen1 = true },    "clip.move", R"({"track":"Audio 1"})", renderText, false },
+        { { .rendering = true },                     "view.command_palette", "{}", "", false },
+        // Frozen content, before the clip-index gate; names, racks and the focused track.
+        { { .frozen1 = true },                       "clip.move", R"({"track":"Audio 1"})", "Audio 1 is frozen" + frozenTail, true },
+        { { .frozen1 = true },                       "clip.copy", R"({"track":"Audio 1"})", "", false },
+        { { .frozen1 = true },                       "clip.move", R"({"track":"Audio 2","clip":0})", "", false },
+        { { .frozen2 = true },                       "device.set", R"({"track":"rack:Drums#2"})", "Audio 2 is frozen" + frozenTail, true },
+        { { .frozen2 = true },                       "rack.rename", R"({"rack":"Drums"})", "Audio 2 is frozen" + frozenTail, true },
+        { { .frozen2 = true, .focus = "Audio 2" },   padKey, "{}", "Audio 2 is frozen" + frozenTail, true },
+        { { .frozen2 = true, .focus = "Audio 1" },   padKey, "{}", "", false },
+        // Time edits with any frozen track; time.copy is never refused.
+        { { .frozen1 = true },                       "time.cut", "{}", timeText + " - the freeze key on its header", true },
+        { { .frozen1 = true, .turn = true },         "time.cut", "{}", timeText + " (track.freeze {track: \"Audio 1\", on: false})", true },
+        { { .frozen1 = true },                       "time.copy", "{}", "", false },
+        // An export: nothing may start playing.
+        { { .exporting = true },                     "transport.play_pause", "{}", exportText, false },
+        { { .exporting = true },                     "transport.stop", "{}", "", false },
+        { { .take = true, .exporting = true },       "transport.seek", "{}", playheadText, true },
+        { {},                                        "transport.play_pause", "{}", "", false },
+    };
+
+    for (auto& c : cases)
+    {
+        w->takeFlag = c.state.take;
+        w->launcherShown = c.state.deck;
+        w->deckKeyTrack = c.state.deck ? "Audio 1" : "";
+        w->freezeRendering = c.state.rendering;
+        w->focusedNode = c.state.focus;
+        audio1->setFrozen (c.state.frozen1, te::FreezeType::individualFreeze);
+        audio2->setFrozen (c.state.frozen2, te::FreezeType::individualFreeze);
+        dawsession::agentTurnActiveFlag() = c.state.turn;
+        std::unique_ptr<te::Edit::ScopedRenderStatus> exporting;
+        if (c.state.exporting)
+            exporting = std::make_unique<te::Edit::ScopedRenderStatus> (edit, false);
+
+        w->statusText = "before";
+        const auto error = gates (*w, c.key.toRawUTF8(), c.args);
+        dawsession::agentTurnActiveFlag() = false;
+
+        EXPECT_EQ (error, c.error) << c.key << " " << c.args;
+        EXPECT_EQ (w->statusText, c.status ? c.error : juce::String ("before")) << c.key << " " << c.args;
+    }
+}
+
+TEST_F (AppCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
+{
+    auto f = folderInHome ("Scratch");
+    ASSERT_TRUE (qtest::audio::write (f.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+    auto w = std::make_unique<DawComponent> (f);
+    ASSERT_TRUE (w->isScratch());
+    const auto lock = f.getChildFile (".quorvel.lock");
+
+    for (auto* key : { "grid.toggle_snap", "track.select", "transport.seek", "edit.undo" })
+    {
+        run (*w, key, R"({"track":"nobody","position_s":-1e12})");
+        EXPECT_TRUE (w->isScratch()) << key;
+    }
+
+    w->invokeCommand (10751, {});
+    EXPECT_TRUE (w->isScratch());
+    EXPECT_FALSE (lock.exists()) << "looks-only commands write no lock";
+
+    // A changing command becomes a project before its gates, even when one refuses it.
+    EXPECT_EQ (errorOf (run (*w, "clip.move", R"({"track":"song"})")),
+               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
+    EXPECT_FALSE (w->isScratch());
+    EXPECT_EQ (w->becameProjectReason, "the command clip.move");
+    EXPECT_TRUE (lock.existsAsFile());
+}
+
+TEST_F (AppCommandFrame, CommandsWithoutACaseCanOnlyGrowFewer)
+{
+    // Raise nothing here: lower it as command areas get their cases.
+    constexpr size_t mostWithoutCase = 340;
+
+    const auto missing = dawcmd::idsWithoutCase();
+    juce::StringArray keys;
+    for (int id : missing)
+        keys.add (dawcmd::keyForId (id));
+
+    EXPECT_LE (missing.size(), mostWithoutCase) << keys.joinIntoString (", ");
+    EXPECT_LE (missing.size(), dawcmd::specs().size());
+
+    auto w = openProject();
+    if (! missing.empty())
+        EXPECT_EQ (errorOf (w->invokeCommand (missing.front(), {})), keys[0] + " is not available yet");
+}
+
+TEST_F (AppCommandFrame, ACommandThatChangedNothingDoesNotKeepTheEditChanged)
+{
+    auto w = openProject();
+
+    // Opened just now, and opened long ago: refused commands change nothing, so the
+    // keep-changed flag stays down.
+    for (auto openedAt : { juce::Time::getMillisecondCounter(), juce::Time::getMillisecondCounter() - 5000u })
+    {
+        w->editOpenedAt = openedAt;
+        w->keepEditChanged = false;
+        w->keepChangedTicks = 7;
+
+        for (auto* key : { "grid.toggle_snap", "clip.move" })
+            run (*w, key, R"({"track":"Audio 1","path":"relative"})");
+        run (*w, "time.cut", R"({"track":["x"]})");
+
+        EXPECT_FALSE (w->keepEditChanged);
+        EXPECT_EQ (w->keepChangedTicks, 7);
+    }
+}
+
+TEST_F (AppCommandFrame, CheckedCallsShowFailuresInTheStatusLine)
+{
+    auto w = openProject();
+    w->statusText = "before";
+
+    const auto reply = w->invokeChecked (10751, {});
+    EXPECT_EQ (errorOf (reply), "unknown command") << "the reply comes back unchanged";
+    EXPECT_EQ (w->statusText, "before") << "the status line is posted";
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "unknown command"; }, 2000));
+
+    // A gate refusal without a status line of its own is shown too.
+    EXPECT_EQ (errorOf (w->invokeChecked (idOf ("clip.move"), juce::JSON::parse (R"({"track":"Audio 1"})"))),
+               "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("clip.move needs clip"); }, 2000));
+}
+
+TEST_F (AppCommandFrame, ReplyAndArgumentHelpers)
+{
+    auto w = openProject();
+    const auto args = juce::JSON::parse (R"({"a":null,"b":true,"n":3,"d":2.0,"f":2.5,"t":"7","big":40,"s":"x"})");
+    DawComponent::CommandCall call (*w, idOf ("track.rename"), args, dawcmd::specForId (idOf ("track.rename")), false);
+
+    EXPECT_FALSE (call.hasArg ("a")) << "null counts as absent";
+    EXPECT_EQ (call.strArg ("a"), "");
+    EXPECT_FALSE (call.hasArg ("missing"));
+    EXPECT_TRUE (call.hasArg ("b"));
+    EXPECT_EQ (call.strArg ("b"), "1");
+    EXPECT_EQ (call.strArg ("n"), "3");
+    EXPECT_EQ (call.strArg ("s"), "x");
+
+    struct IntCase { const char* name; int out; juce::String error; };
+    const IntCase ints[] = {
+        { "n", 3, "" }, { "d", 2, "" }, { "missing", -1, "" },
+        { "f", 0, "f must be a whole number" }, { "t", 0, "t must be a whole number" }, { "b", 0, "b must be a whole number" },
+        { "big", 0, "big must be 0..32" },
+    };
+    for (auto& c : ints)
+    {
+        int out = 0;
+        EXPECT_EQ (call.intArg (c.name, -1, 0, 32, out), c.error) << c.name;
+        EXPECT_EQ (out, c.out) << c.name;
+    }
+
+    EXPECT_EQ (juce::JSON::toString (call.needs ("name: the track's new name"), true),
+               "{\"ok\": false, \"error\": \"track.rename needs name: the track's new name\"}");
+    EXPECT_EQ (juce::JSON::toString (DawComponent::CommandCall::ok(), true), "{\"ok\": true}");
+
+    const juce::var noArgs;
+    DawComponent::CommandCall outside (*w, 10751, noArgs, nullptr, false);
+    EXPECT_EQ (outside.needs ("x")["error"].toString(), " needs x") << "an id without a row has no key";
+    EXPECT_FALSE (outside.hasArg ("a")) << "arguments that are no object";
+    EXPECT_EQ (outside.strArg ("a"), "");
+
+    for (auto [in, out] : { std::pair { "return:3", "3" }, { "3", "3" }, { "bus:3", "bus:3" }, { "return:a:b", "a:b" } })
+        EXPECT_EQ (DawComponent::CommandCall::returnIdOf (in), out) << in;
+
+    // A named step counts one user edit and opens a transaction, except inside a turn.
+    const int before = dawsession::userEditCount().load();
+    call.beginStep ("rename track");
+    EXPECT_EQ (dawsession::userEditCount().load(), before + 1);
+}

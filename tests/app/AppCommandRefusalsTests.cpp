@@ -1,0 +1,169 @@
+// Window-side refusals and lookups the command cases share.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/plugins/PluginGuard.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/TrackOutput.h"
+#include "tests/support/GtestFixtures.h"
+
+namespace te = tracktion::engine;
+
+class AppCommandRefusals : public qtest::TempHomeTest
+{
+protected:
+    /** A project window with tracks of these names, in order. */
+    std::unique_ptr<DawComponent> openWith (const juce::StringArray& names)
+    {
+        auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        w->getEdit()->ensureNumberOfAudioTracks (names.size());
+
+        for (int i = 0; i < names.size(); ++i)
+            te::getAudioTracks (*w->getEdit())[i]->setName (names[i]);
+
+        return w;
+    }
+
+    static te::AudioTrack* track (DawComponent& w, int index) { return te::getAudioTracks (*w.getEdit())[index]; }
+
+    static juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+};
+
+TEST_F (AppCommandRefusals, NoChannelPointsAtTheBusOrReturnOfThatName)
+{
+    auto w = openWith ({ "Drums", "bus:x", "return:x", "return:fx" });
+
+    struct Case { const char* name; const char* text; };
+    const Case cases[] = {
+        { "x",     "no track x (a bus is addressed as bus:x)" },
+        { "fx",    "no track fx (a return is addressed as return:fx)" },
+        { "nope",  "no track nope" },
+        { "X",     "no track X" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (w->noChannel (c.name), c.text) << c.name;
+
+    EXPECT_EQ (w->freezeTargetById ("Drums"), track (*w, 0));
+    EXPECT_EQ (w->freezeTargetById ("drums"), nullptr) << "names are exact";
+    EXPECT_EQ (w->colourableTrackByName ("Drums"), track (*w, 0));
+    EXPECT_EQ (w->colourableTrackByName ("bus:x"), nullptr) << "hidden routing tracks are never found by name";
+}
+
+TEST_F (AppCommandRefusals, FrozenRefusalsNameTheFrozenTrack)
+{
+    auto w = openWith ({ "Bass", "Group", "Keys" });
+    auto* bass = track (*w, 0);
+    auto* group = track (*w, 1);
+    bass->getOutput().setOutputToTrack (group);
+
+    EXPECT_EQ (w->frozenRefusalFor ("Bass", "an edit"), "");
+    EXPECT_EQ (w->frozenRefusalFor ("Nobody", "an edit"), "");
+
+    group->setFrozen (true, te::FreezeType::groupFreeze);
+    const auto tail = u8 (" \xe2\x80\x94 it plays its freeze file, so an edit would change what is exported and nothing you "
+                          "hear. Unfreeze it first");
+    EXPECT_EQ (w->frozenRefusalFor ("Bass", "an edit"), "Bass plays into Group, which is frozen" + tail + " - the freeze key on its header");
+    EXPECT_EQ (w->frozenRefusalFor ("Group", "an edit"), "Group is frozen" + tail + " - the freeze key on its header");
+
+    dawsession::agentTurnActiveFlag() = true;
+    EXPECT_EQ (w->frozenRefusalFor ("Group", "an edit"), "Group is frozen" + tail + " (track.freeze {track: \"Group\", on: false})");
+    dawsession::agentTurnActiveFlag() = false;
+
+    // A track routed into another cannot be frozen itself, even into an ordinary track.
+    EXPECT_FALSE (dawsession::canFreezeTrack (bass));
+    EXPECT_TRUE (dawsession::canFreezeTrack (track (*w, 2)));
+    EXPECT_FALSE (dawsession::canFreezeTrack (nullptr));
+}
+
+TEST_F (AppCommandRefusals, TheRenderDoorPrefersTheTakeOverTheExport)
+{
+    auto w = openWith ({ "A" });
+    EXPECT_EQ (w->renderDoorRefusal(), "");
+
+    {
+        te::Edit::ScopedRenderStatus rendering (*w->getEdit(), false);
+        EXPECT_EQ (w->renderDoorRefusal(), u8 ("another render is using this project \xe2\x80\x94 try again when it has finished"));
+    }
+
+    w->exportRunning = true;
+    EXPECT_EQ (w->renderDoorRefusal(), u8 ("an export is rendering this project \xe2\x80\x94 try again when it has finished"));
+    w->takeFlag = true;
+    EXPECT_EQ (w->renderDoorRefusal(), "stop recording first - this would throw away the take in progress");
+    EXPECT_EQ (w->noInputsWhy(), "stop recording first - this would throw away the take in progress");
+
+    // While recording the inputs are left alone; once the take ends they may open.
+    EXPECT_FALSE (w->ensureInputs());
+    EXPECT_FALSE (w->inputsOpened);
+    w->takeFlag = false;
+    w->exportRunning = false;
+    EXPECT_EQ (w->noInputsWhy(), "no audio input (grant mic permission)");
+
+    w->holdInputs = true;
+    EXPECT_FALSE (w->ensureInputs());
+    EXPECT_FALSE (w->ensureInputs());
+    EXPECT_EQ (w->heldInputRequests, 2) << "held requests are counted";
+}
+
+TEST_F (AppCommandRefusals, QuarantineIsReadAfreshInAnyCase)
+{
+    auto w = openWith ({});
+    const auto file = dawguard::quarantineFile (dawguard::defaultPaths());
+    file.getParentDirectory().createDirectory();
+
+    EXPECT_EQ (w->quarantinedRefusal ("Crashy"), "");
+    file.replaceWithText ("{\"plugins\":[\"Crashy Synth\"]}");
+    EXPECT_EQ (w->quarantinedRefusal ("crashy SYNTH"),
+               u8 ("'crashy SYNTH' is quarantined after a crash \xe2\x80\x94 use plugin.trust to re-enable"));
+    EXPECT_EQ (w->quarantinedRefusal (""), "");
+
+    file.replaceWithText ("{\"plugins\":[]}");
+    EXPECT_EQ (w->quarantinedRefusal ("Crashy Synth"), "") << "trusted a moment ago";
+}
+
+TEST_F (AppCommandRefusals, ShortStandardReplies)
+{
+    auto w = openWith ({});
+    EXPECT_EQ (juce::JSON::toString (w->editorReply (false), true), "{\"ok\": true, \"open\": false}");
+
+    w->chatShown = true;
+    w->chatHiddenForSpace = true;
+    const auto pushedOut = w->sidePanelReply (false, true);
+    EXPECT_FALSE ((bool) pushedOut["open"]);
+    EXPECT_TRUE (pushedOut["note"].toString().startsWith ("the window is too narrow"));
+    EXPECT_FALSE (w->sidePanelReply (false, false).hasProperty ("note")) << "no note when it was not asked for";
+
+    w->browserShown = true;
+    w->browserHiddenForSpace = false;
+    EXPECT_EQ (juce::JSON::toString (w->sidePanelReply (true, true), true), "{\"ok\": true, \"open\": true}");
+
+    w->deckKeyTrack = "Drums";
+    w->deckKeyScene = 3;
+    const auto steered = w->deckSteeredReply();
+    EXPECT_EQ (steered["moved"], juce::var ("deck_selection"));
+    EXPECT_EQ (steered["deck_selection"]["track"], juce::var ("Drums"));
+    EXPECT_EQ (steered["deck_selection"]["scene"], juce::var (3));
+}
+
+TEST_F (AppCommandRefusals, AFreezeRenderScopeHoldsTheFlagAndItsLabel)
+{
+    auto w = openWith ({ "A" });
+    const auto id = 10755; // transport.seek: outside "View"
+
+    {
+        DawComponent::FreezeRenderScope outer (*w, "Bass");
+        EXPECT_TRUE (w->freezeRendering);
+        EXPECT_EQ (w->invokeCommand (id, {})["error"].toString(),
+                   u8 ("Bass is rendering \xe2\x80\x94 try again when it has finished (a few seconds)"));
+
+        {
+            DawComponent::FreezeRenderScope inner (*w, "Keys");
+        }
+
+        EXPECT_TRUE (w->freezeRendering) << "a scope that did not take the flag does not clear it";
+    }
+
+    EXPECT_FALSE (w->freezeRendering);
+    EXPECT_EQ (w->commandGateRefusal (id, {}, dawcmd::specForId (id)), "");
+}

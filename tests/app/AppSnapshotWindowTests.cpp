@@ -1,0 +1,401 @@
+// The session window's snapshot: the appenders after the edit's own keys, in order and
+// under their conditions, the "seq" counter, the agent's view of the command list, the
+// window queries the snapshot shares, and the exact track lookup.
+
+#include "daw/app/Prefs.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/tempo/PitchSequence.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/StandInRecord.h"
+
+namespace te = tracktion::engine;
+
+class AppSnapshotWindow : public qtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        savedPrefs = dawprefs::live();
+        dawprefs::live() = {};
+        window = std::make_unique<DawComponent> (folderInHome ("Song"));
+        ASSERT_NE (window->getEdit(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        dawprefs::live() = savedPrefs;
+        TempHomeTest::TearDown();
+    }
+
+    /** The keys the window adds: those after "commands", the edit's last key. */
+    static juce::StringArray keysAfterCommands (const juce::var& snapshot)
+    {
+        juce::StringArray keys;
+        bool after = false;
+        for (auto& p : snapshot.getDynamicObject()->getProperties())
+        {
+            if (after)
+                keys.add (p.name.toString());
+            after = after || p.name == juce::Identifier ("commands");
+        }
+        return keys;
+    }
+
+    static juce::var commandRow (const juce::var& snapshot, const juce::String& key)
+    {
+        for (auto& row : *snapshot["commands"].getArray())
+            if (row["key"].toString() == key)
+                return row;
+        return {};
+    }
+
+    std::unique_ptr<DawComponent> window;
+    dawprefs::Prefs savedPrefs;
+};
+
+TEST_F (AppSnapshotWindow, ABareWindowAddsItsAlwaysKeysInOrder)
+{
+    window->launcherHiddenForSpace = false;
+    const auto snapshot = window->buildEditSnapshot (true);
+    ASSERT_TRUE (snapshot.isObject());
+
+    EXPECT_EQ (keysAfterCommands (snapshot).joinIntoString (","),
+               "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,dock_open,"
+               "mixer_open,mixer_width,synth_presets,sample_packs,tooltips,seq");
+
+    EXPECT_EQ (juce::JSON::toString (snapshot["key"], true), R"({"shown": "-", "source": "none"})");
+    EXPECT_EQ (juce::JSON::toString (snapshot["chat_sessions"], true), R"({"active_id": "", "list": []})");
+    EXPECT_EQ (juce::JSON::toString (snapshot["synth_presets"], true), R"({"list": []})");
+    EXPECT_EQ (snapshot["mixer_width"].toString(), "default");
+
+    const auto& projects = snapshot["projects"];
+    ASSERT_EQ (projects.size(), 1);
+    EXPECT_EQ (projects[0]["dir"].toString(), folderInHome ("Song").getFullPathName());
+    EXPECT_EQ (projects[0]["name"].toString(), "Song");
+    EXPECT_FALSE (snapshot["transport"].hasProperty ("arrangement_plays_until_launch"));
+    EXPECT_EQ (snapshot["osc"]["listening"], juce::var (false));
+}
+
+TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
+{
+    auto& w = *window;
+    w.launcherPlaybackPending = true;
+    w.chatHiddenForSpace = true;
+    w.launcherHiddenForSpace = true;
+    dawprefs::live().showTrackDelay = true;
+    dawprefs::live().tooltips = false;
+    w.mixerWidthMode = 2;
+    juce::StringArray racks;
+    for (int i = 0; i < 65; ++i)
+        racks.add ("rack " + juce::String (i));
+    w.rackPresetNames = racks;
+    w.foldedGroups = { "2", "7" };
+    w.deckKeyTrack = "Bass";
+    w.deckKeyScene = 3;
+    w.commandPaletteOpen = true;
+    w.shortcutsOpen = true;
+    w.expandedDeviceType = "eq";
+    w.expandedDeviceOccurrence = 1;
+
+    const auto snapshot = w.buildEditSnapshot (true);
+    EXPECT_EQ (keysAfterCommands (snapshot).joinIntoString (","),
+               "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,"
+               "panels_hidden_for_space,dock_open,mixer_open,mixer_width,synth_presets,sample_packs,"
+               "track_delay_shown,tooltips,rack_presets,rack_presets_total,folded_groups,deck_selection,"
+               "command_palette_open,shortcuts_open,device_zoom,seq");
+
+    EXPECT_EQ (snapshot["transport"]["arrangement_plays_until_launch"], juce::var (true));
+    EXPECT_EQ (snapshot["panels_hidden_for_space"].toString(), "engineer,launcher");
+    EXPECT_EQ (snapshot["engineer_open"], juce::var (false));
+    EXPECT_EQ (snapshot["launcher_open"], juce::var (false));
+    // The expanded device view covers the mixer.
+    EXPECT_EQ (snapshot["mixer_open"], juce::var (false));
+    EXPECT_EQ (snapshot["mixer_width"].toString(), "wide");
+    EXPECT_EQ (snapshot["tooltips"], juce::var (false));
+    EXPECT_EQ (snapshot["rack_presets"].size(), 64);
+    EXPECT_EQ (snapshot["rack_presets"][63].toString(), "rack 63");
+    EXPECT_EQ (snapshot["rack_presets_total"], juce::var (65));
+    EXPECT_EQ (juce::JSON::toString (snapshot["folded_groups"], true), R"(["bus:2", "bus:7"])");
+    EXPECT_EQ (juce::JSON::toString (snapshot["deck_selection"], true), R"({"track": "Bass", "scene": 3})");
+    EXPECT_EQ (snapshot["device_zoom"].toString(), "eq#1");
+
+    // A negative occurrence shows the type alone; 64 presets need no total; a hidden
+    // launcher shows no deck selection.
+    w.expandedDeviceOccurrence = -1;
+    racks.remove (64);
+    w.rackPresetNames = racks;
+    w.launcherShown = false;
+    const auto again = w.buildEditSnapshot (true);
+    EXPECT_EQ (again["device_zoom"].toString(), "eq");
+    EXPECT_FALSE (again.hasProperty ("rack_presets_total"));
+    EXPECT_EQ (again["rack_presets"].size(), 64);
+    EXPECT_FALSE (again.hasProperty ("deck_selection"));
+}
+
+TEST_F (AppSnapshotWindow, SynthPresetsListAtMost96)
+{
+    for (int n : { 96, 97 })
+    {
+        window->synthPresetIds.clear();
+        for (int i = 0; i < n; ++i)
+            window->synthPresetIds.add ("Bass/p" + juce::String (i));
+        const auto presets = window->buildEditSnapshot (true)["synth_presets"];
+        EXPECT_EQ (presets["list"].size(), 96);
+        EXPECT_EQ (presets.hasProperty ("total"), n == 97);
+        if (n == 97)
+            EXPECT_EQ (presets["total"], juce::var (97));
+    }
+}
+
+TEST_F (AppSnapshotWindow, TheKeyShowsTheSetKeyOrTheDetectedOne)
+{
+    auto& pitches = window->getEdit()->pitchSequence;
+    if (pitches.getNumPitches() == 0)
+        pitches.insertPitch (te::BeatPosition::fromBeats (0.0), 0, te::Scale::major);
+    ASSERT_EQ (pitches.getNumPitches(), 1);
+
+    struct Case { int pitch; te::Scale::ScaleType scale; const char* detected; const char* expected; };
+    const Case cases[] = {
+        { 0, te::Scale::major, "", R"({"shown": "-", "source": "none"})" },      // plain C major reads as none
+        { 9, te::Scale::minor, "", R"({"shown": "A min", "source": "set"})" },
+        { 9, te::Scale::minor, "A min", R"({"shown": "A min", "source": "set"})" },   // not repeated
+        { 9, te::Scale::minor, "E min", R"({"shown": "A min", "source": "set", "detected": "E min"})" },
+        { 0, te::Scale::major, "F# maj", R"({"shown": "F# maj", "source": "detected"})" },
+        { 2, te::Scale::melodicMinor, "", R"({"shown": "D mel", "source": "set"})" },
+        { 0, te::Scale::dorian, "", R"({"shown": "C dor", "source": "set"})" },
+    };
+
+    for (auto& c : cases)
+    {
+        pitches.getPitch (0)->setPitch (c.pitch);
+        pitches.getPitch (0)->setScaleID (c.scale);
+        window->readoutKeyText = c.detected;
+        EXPECT_EQ (juce::JSON::toString (window->buildEditSnapshot (false)["key"], true), c.expected) << c.pitch << c.detected;
+    }
+
+    // A second entry makes even C major a key that is set.
+    pitches.getPitch (0)->setPitch (0);
+    pitches.getPitch (0)->setScaleID (te::Scale::major);
+    pitches.insertPitch (te::BeatPosition::fromBeats (8.0), 7, te::Scale::major);
+    EXPECT_EQ (window->projectKeyText(), "C maj");
+}
+
+TEST_F (AppSnapshotWindow, ChatSessionListingKeepsTwelveAndItsTotal)
+{
+    const auto now = juce::Time::currentTimeMillis();
+
+    for (int n : { 12, 13 })
+    {
+        juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> metas;
+        for (int i = 0; i < n; ++i)
+            metas.add ({ "s" + juce::String (i), "Talk " + juce::String (i), i, now - i * 60000 - 59000, i == 0 ? "Song" : "" });
+
+        const auto listing = DawComponent::sessionsVar (metas, "s3");
+        EXPECT_EQ (listing["list"].size(), 12);
+        EXPECT_EQ (listing.hasProperty ("total"), n == 13);
+        if (n == 13)
+            EXPECT_EQ (listing["total"], juce::var (13));
+        // The first: 59 s old -> 0 whole minutes, with its edit; the fourth: 3 min 59 s -> 3.
+        EXPECT_EQ (juce::JSON::toString (listing["list"][0], true),
+                   R"({"id": "s0", "title": "Talk 0", "turns": 0, "age_min": 0, "edit": "Song"})");
+        EXPECT_EQ (listing["list"][3]["age_min"], juce::var (3));
+        EXPECT_FALSE (listing["list"][3].hasProperty ("edit"));
+        EXPECT_EQ (listing["active_id"].toString(), "s3");
+    }
+}
+
+TEST_F (AppSnapshotWindow, PanelsHiddenForSpaceAreNamedPlainOrSpoken)
+{
+    struct Case { bool chat, browser, launcher; const char* plain; const char* spoken; };
+    const Case cases[] = {
+        { false, false, false, "", "" },
+        { true, false, false, "engineer", "The chat is" },
+        { false, true, true, "browser,launcher", "The browser and the Rizu Vuva are" },
+        { true, true, true, "engineer,browser,launcher", "The chat, the browser and the Rizu Vuva are" },
+    };
+    for (auto& c : cases)
+    {
+        window->chatHiddenForSpace = c.chat;
+        window->browserHiddenForSpace = c.browser;
+        window->launcherHiddenForSpace = c.launcher;
+        EXPECT_EQ (window->panelsHiddenForSpace (false), c.plain);
+        EXPECT_EQ (window->panelsHiddenForSpace (true), c.spoken);
+    }
+}
+
+TEST_F (AppSnapshotWindow, EveryBuildTakesTheNextSeqAndTheTimerBuildsInBetween)
+{
+    const int first = static_cast<int> (window->buildEditSnapshot (true)["seq"]);
+    EXPECT_EQ (first, window->snapshotSeq);
+
+    // The timer's build: owed and quiet long enough.
+    window->snapshotSeenVersion = window->editVersion();
+    window->markSnapshotOwed (false);
+    window->snapshotStampMs = juce::Time::getMillisecondCounter() - 1000;
+    window->tickEditSnapshot();
+    EXPECT_FALSE (window->freshSnapshotOwed.load());
+    {
+        const juce::ScopedLock sl (window->snapshotLock);
+        EXPECT_EQ (window->storedEditSnapshot["seq"], juce::var (first + 1));
+    }
+
+    window->pushFreshEditSnapshot();
+    const juce::ScopedLock sl (window->snapshotLock);
+    EXPECT_EQ (window->storedEditSnapshot["seq"], juce::var (first + 2));
+}
+
+TEST_F (AppSnapshotWindow, TheTimerWaitsForTheEditToBeStill)
+{
+    window->snapshotSeenVersion = window->editVersion();
+    window->freshSnapshotOwed = false;
+    const int before = window->snapshotSeq;
+
+    // A change restarts the quiet time: nothing is built on the ticks right after it.
+    window->getEdit()->ensureNumberOfAudioTracks (tracktion::engine::getAudioTracks (*window->getEdit()).size() + 1);
+    window->tickEditSnapshot();
+    window->tickEditSnapshot();
+    EXPECT_TRUE (window->freshSnapshotOwed.load());
+    EXPECT_EQ (window->snapshotSeq, before);
+
+    // Once 201 ms have passed since the change, one tick builds one snapshot; the next none.
+    window->snapshotStampMs = juce::Time::getMillisecondCounter() - (juce::uint32) DawComponent::snapshotQuietMs;
+    window->tickEditSnapshot();
+    window->tickEditSnapshot();
+    EXPECT_EQ (window->snapshotSeq, before + 1);
+    EXPECT_FALSE (window->freshSnapshotOwed.load());
+
+    // 150 ms is not yet quiet enough.
+    window->markSnapshotOwed (false);
+    window->snapshotStampMs = juce::Time::getMillisecondCounter() - 150;
+    window->tickEditSnapshot();
+    EXPECT_EQ (window->snapshotSeq, before + 1);
+}
+
+TEST_F (AppSnapshotWindow, TheAgentsPictureShowsItsOwnCommandsDisabled)
+{
+    ASSERT_FALSE (window->runThread.isThreadRunning());
+    // On screen the focused window answers its commands; here nothing has the focus.
+    window->commandManager.setFirstCommandTarget (window.get());
+    const auto fresh = window->buildEditSnapshot (true);
+    const auto timer = window->buildEditSnapshot (false);
+
+    for (auto* key : { "agent.run", "agent.auto_mix" })
+    {
+        ASSERT_TRUE (commandRow (fresh, key).isObject()) << key;
+        EXPECT_EQ (commandRow (fresh, key)["enabled"], juce::var (false)) << key;
+        EXPECT_EQ (commandRow (timer, key)["enabled"], juce::var (true)) << key;
+    }
+    EXPECT_EQ (commandRow (fresh, "agent.cancel")["enabled"], juce::var (false));
+    EXPECT_FALSE (window->buildingSnapshot);
+}
+
+TEST_F (AppSnapshotWindow, AMixSumReadingIsAddedToTheMasterOfAFreshSnapshot)
+{
+    window->mixSumValid = true;
+    window->mixSumDb = -2.95;   // -29.5 tenths rounds away from zero to -30: -3.0
+    window->mixSumCancel = true;
+    const auto fresh = window->buildEditSnapshot (true);
+    const auto timer = window->buildEditSnapshot (false);
+
+    if (! fresh["master"].isObject())
+        GTEST_SKIP() << "this window has no master chain";
+
+    EXPECT_EQ (fresh["master"]["tracks_sum_db"], juce::var (-3.0));
+    EXPECT_EQ (fresh["master"]["tracks_cancel"], juce::var (true));
+    EXPECT_FALSE (timer["master"].hasProperty ("tracks_sum_db"));
+
+    window->mixSumValid = false;
+    EXPECT_FALSE (window->buildEditSnapshot (true)["master"].hasProperty ("tracks_sum_db"));
+}
+
+TEST_F (AppSnapshotWindow, AppendersLeaveANonObjectAlone)
+{
+    juce::var notAnObject ("x");
+    window->appendSessionWait (notAnObject);
+    window->appendOpenProjects (notAnObject);
+    window->appendSessions (notAnObject);
+    window->appendViewState (notAnObject);
+    window->appendMixSum (notAnObject);
+    const int before = window->snapshotSeq;
+    window->stampSnapshotSeq (notAnObject);
+    EXPECT_EQ (notAnObject.toString(), "x");
+    EXPECT_EQ (window->snapshotSeq, before);
+}
+
+TEST_F (AppSnapshotWindow, TracksAreFoundByTheirExactName)
+{
+    auto& edit = *window->getEdit();
+    edit.ensureNumberOfAudioTracks (4);
+    auto tracks = te::getAudioTracks (edit);
+    tracks[0]->setName ("drums");
+    tracks[1]->setName ("bus:drums");
+    tracks[2]->setName ("sink:null");
+    tracks[3]->setName ("drums");
+
+    EXPECT_EQ (window->trackByExactName ("drums"), tracks[0]);
+    EXPECT_EQ (window->trackByExactName ("Drums"), nullptr);
+    EXPECT_EQ (window->trackByExactName ("bus:drums"), tracks[1]);
+    EXPECT_EQ (window->trackByExactName ("sink:null"), nullptr);
+    EXPECT_EQ (window->trackByExactName (""), nullptr);
+}
+
+TEST_F (AppSnapshotWindow, WindowPicturesNameWhatIsNotOnScreen)
+{
+    struct Case { const char* area; const char* error; };
+    const Case cases[] = {
+        { "mixer", "the mixer is not on screen" },
+        { "dock", "there is nothing on screen to take a picture of" },
+        { "Window", "there is no area \"Window\" - name one of: window, arrangement, mixer, dock, piano_roll, engineer" },
+    };
+    for (auto& c : cases)
+    {
+        const auto p = window->snapshotArea (c.area);
+        EXPECT_EQ (p.file, juce::File()) << c.area;
+        EXPECT_EQ (p.error, c.error);
+    }
+}
+
+TEST_F (AppSnapshotWindow, APictureOfTheWholeWindowIsScaledIntoTheCache)
+{
+    const auto cache = home().getChildFile ("pictures");
+    qtest::ScopedEnv picturesDir ("QUORVEL_PICTURES_DIR", cache.getFullPathName());
+    window->setSize (1000, 600);
+    const auto p = window->snapshotArea ("");
+
+    ASSERT_TRUE (p.error.isEmpty()) << p.error;
+    EXPECT_EQ (p.caption, juce::String::fromUTF8 ("snapshot \xc2\xb7 window"));
+    EXPECT_TRUE (p.file.isAChildOf (cache));
+    EXPECT_TRUE (p.file.getFileName().startsWith ("snapshot-window"));
+
+    // At two pixels a unit the window is 2000 x 1200 = 2.4 M pixels; the side limit would
+    // allow 1568 / 2000 = 0.784, the pixel limit sqrt (1.15 M / 2.4 M) = 0.6922 -> 1384 x 830.
+    EXPECT_NEAR (p.width, 1384, 1);
+    EXPECT_NEAR (p.height, 830, 1);
+    auto written = juce::ImageFileFormat::loadFrom (p.file);
+    EXPECT_EQ (written.getWidth(), p.width);
+    EXPECT_EQ (written.getHeight(), p.height);
+}
+
+TEST_F (AppSnapshotWindow, AClipsAddressIsItsTrackAndItsIndexThere)
+{
+    auto& edit = *window->getEdit();
+    edit.ensureNumberOfAudioTracks (2);
+    auto tracks = te::getAudioTracks (edit);
+    tracks[1]->setName ("Keys");
+    auto range = [] (double a, double b) { return te::TimeRange (te::TimePosition::fromSeconds (a), te::TimePosition::fromSeconds (b)); };
+    tracks[1]->insertMIDIClip ("one", range (0, 1));
+    auto second = tracks[1]->insertMIDIClip ("two", range (2, 3));
+
+    juce::String name = "unchanged";
+    int index = -7;
+    EXPECT_FALSE (window->clipAddress (nullptr, name, index));
+    EXPECT_EQ (name, "unchanged");
+    ASSERT_TRUE (window->clipAddress (second.get(), name, index));
+    EXPECT_EQ (name, "Keys");
+    EXPECT_EQ (index, 1);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace qtest
+{
+    /** The stand-in brain of the source tree (tools/brain/pelvaron_daw_brain). */
+    inline juce::File standInBrain() { return juce::File (QUORVEL_SOURCE_DIR "/tools/brain/pelvaron_daw_brain"); }
+
+    /** Sets (or unsets, for an empty value) an environment variable until destroyed. */
+    class ScopedEnv
+    {
+    public:
+        ScopedEnv (const char* n, const juce::String& value) : name (n)
+        {
+            if (auto* old = std::getenv (n))
+                previous = std::string (old);
+            set (value);
+        }
+
+        ~ScopedEnv()
+        {
+            if (previous) ::setenv (name, previous->c_str(), 1); else ::unsetenv (name);
+        }
+
+        void set (const juce::String& value)
+        {
+            if (value.isEmpty()) ::unsetenv (name); else ::setenv (name, value.toRawUTF8(), 1);
+        }
+
+    private:
+        const char* name;
+        std::optional<std::string> previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedEnv)
+    };
+
+    /** The lines the stand-in recorded (PELVARON_STANDIN_RECORD), parsed, in order. */
+    inline juce::Array<juce::var> standInReceived (const juce::File& record)
+    {
+        juce::StringArray lines;
+        lines.addLines (record.loadFileAsString());
+        juce::Array<juce::var> parsed;
+
+        for (const auto& line : lines)
+            if (line.trim().isNotEmpty())
+                parsed.add (juce::JSON::parse (line));
+
+        return parsed;
+    }
+}
