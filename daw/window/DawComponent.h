@@ -626,6 +626,15 @@ public:
     juce::var masterChainForGuard() const;
     /** The remote path rule for one call; empty when it may go on. */
     juce::String mcpPathRefusal (const juce::String& key, const juce::var& args) const;
+    /** False for the commands no remote caller may run or see (any thread). */
+    static bool mcpCommandAllowed (const juce::String& key);
+    /** The refusals every remote path shares; a brain command (fromBrain) that needs the
+        user's yes passes, since the brain's entry asks the user itself. */
+    juce::String mcpCommandRefusal (const juce::String& key, const juce::var& args, bool fromBrain) const;
+    /** The whole check of a command a remote caller runs directly. */
+    juce::String mcpRefusal (const juce::String& key, const juce::var& args);
+    /** The left/right arrow keys steer the launcher's slot selection rather than the playhead. */
+    bool playheadKeySteersDeck (int commandId) const;
     bool needsUserYes (const dawcmd::Spec& row, const juce::String& key, const juce::var& args) const;
     bool exportNeedsNoYes (const juce::String& key, const juce::var& args, const juce::File& folder,
                            const juce::File& secondFolder) const;

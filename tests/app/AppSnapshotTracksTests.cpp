@@ -2,6 +2,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
+#include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotTracks.h"
 #include "daw/snapshot/TrackQueries.h"
 

@@ -284,16 +284,11 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     if (refusal.isEmpty())
         refusal = dawcmd::agentPostLimiterRefusal (key, args, masterChainForGuard());
 
-    if (refusal.isEmpty() && takeInProgress())
-    {
-        const bool steersDeck = (request.id == 10923 || request.id == 10924) && launcherShown && deckKeyTrack.isNotEmpty();
-
-        if (! steersDeck)
-            refusal = dawcmd::agentTakeRefusal (request.id, true);
-    }
+    if (refusal.isEmpty() && takeInProgress() && ! playheadKeySteersDeck (request.id))
+        refusal = dawcmd::agentTakeRefusal (request.id, true);
 
     if (refusal.isEmpty() && remoteToolRunning.load())
-        refusal = mcpPathRefusal (key, args);
+        refusal = mcpCommandRefusal (key, args, true);
 
     if (refusal.isNotEmpty())
     {
