@@ -1,5 +1,6 @@
 // The marker, section and tempo commands and track.rename, run through the interpreter
 // on a real edit; each test reads the edit afterwards.
+#include "daw/app/StoredIds.h"
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
@@ -253,6 +254,23 @@ TEST_F (AppMarkerCommands, TrackRenameSettlesOnAFreeNameAndTellsTheBrain)
 
     w->focusedNode = {};
     EXPECT_EQ (errorOf (run ("track.rename", R"({"name":"x"})")), "no track selected");
+}
+
+TEST_F (AppMarkerCommands, TrackRenameCarriesTheOutputTargetsThatNameTheTrack)
+{
+    auto tracks = te::getAudioTracks (edit());
+    tracks[1]->state.setProperty (storedids::outputTarget, "track:Audio 1", nullptr);
+    tracks[0]->state.setProperty (storedids::outputTarget, "track:Audio 10", nullptr);
+
+    expectOk (run ("track.rename", R"({"track":"Audio 1","name":"Drums"})"));
+    EXPECT_EQ (tracks[1]->state[storedids::outputTarget].toString(), "track:Drums");
+    // Only the exact name follows: a longer name that starts the same is someone else.
+    EXPECT_EQ (tracks[0]->state[storedids::outputTarget].toString(), "track:Audio 10");
+
+    // One undo puts the name and the target back together.
+    edit().getUndoManager().undo();
+    EXPECT_EQ (tracks[0]->getName(), "Audio 1");
+    EXPECT_EQ (tracks[1]->state[storedids::outputTarget].toString(), "track:Audio 1");
 }
 
 TEST_F (AppMarkerCommands, TrackRenameWithoutANameNeedsOneFromTheAgentOnly)

@@ -1,6 +1,7 @@
 // The track commands: adding, duplicating, deleting, renaming, recolouring, selecting and
 // folding tracks. The work is done by the window's track operations; the cases decide
 // which tracks are meant, refuse what is wrong and shape the reply.
+#include "daw/app/StoredIds.h"
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/session/DawTrackNames.h"
 
@@ -57,6 +58,13 @@ namespace track_commands_detail
 
         call.beginStep ("rename track");
         track->setName (name);
+
+        // Tracks that play into this one name it in their stored output target.
+        const auto oldTarget = "track:" + target;
+
+        for (auto* other : tracktion::engine::getAudioTracks (*edit))
+            if (other->state.getProperty (storedids::outputTarget).toString() == oldTarget)
+                other->state.setProperty (storedids::outputTarget, "track:" + name, &edit->getUndoManager());
 
         if (const auto node = window.trackedNodes.find (target); node != window.trackedNodes.end())
         {
