@@ -140,16 +140,6 @@ juce::var DawComponent::buildFreshEditSnapshot()
     return buildEditSnapshot (true);
 }
 
-std::map<juce::String, juce::var> DawComponent::snapshotLiveChains()
-{
-    std::map<juce::String, juce::var> chains;
-
-    for (const auto& entry : trackedNodes)
-        chains[entry.first] = juce::var();
-
-    return chains;
-}
-
 void DawComponent::doExport()
 {
     // The export panel hands its settings to this errand once it exists.

@@ -1,6 +1,7 @@
 // The session window's edit snapshot: building it with the window's appenders, the
 // "seq" counter, the stored copy and the session timer's push.
 
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/window/DawComponent.h"
 
 #include "daw/snapshot/EditSnapshot.h"
@@ -257,4 +258,16 @@ bool DawComponent::clipAddress (tracktion::engine::Clip* clip, juce::String& tra
     }
 
     return false;
+}
+
+std::map<juce::String, juce::var> DawComponent::snapshotLiveChains()
+{
+    // Deep copies: the errand thread keeps them while the message thread changes the chains.
+    std::map<juce::String, juce::var> chains;
+
+    for (const auto& entry : trackedNodes)
+        if (entry.second != nullptr)
+            chains[entry.first] = entry.second->getChainVar().clone();
+
+    return chains;
 }

@@ -2,6 +2,7 @@
 // under their conditions, the "seq" counter, the agent's view of the command list, the
 // window queries the snapshot shares, and the exact track lookup.
 
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/DawComponent.h"
@@ -311,6 +312,27 @@ TEST_F (AppSnapshotWindow, AMixSumReadingIsAddedToTheMasterOfAFreshSnapshot)
 
     window->mixSumValid = false;
     EXPECT_FALSE (window->buildEditSnapshot (true)["master"].hasProperty ("tracks_sum_db"));
+}
+
+TEST_F (AppSnapshotWindow, LiveChainCopiesAreDeepAndSkipMissingPlugins)
+{
+    auto master = window->trackedNodes.find ("master");
+    ASSERT_NE (master, window->trackedNodes.end());
+    ASSERT_NE (master->second, nullptr);
+
+    master->second->setChain (juce::JSON::parse (R"({"entries":[{"type":"gain","gain_db":-3},{"type":"limiter"}]})"));
+    window->trackedNodes["Gone"] = nullptr;
+
+    auto copies = window->snapshotLiveChains();
+    EXPECT_EQ (copies.count ("Gone"), 0u);
+    ASSERT_EQ (copies.count ("master"), 1u);
+    EXPECT_EQ (juce::JSON::toString (copies["master"], true),
+               R"({"entries": [{"type": "gain", "gain_db": -3}, {"type": "limiter"}]})");
+
+    // A later change of the chain leaves the copy an errand holds as it was.
+    master->second->getChainVar()["entries"][0].getDynamicObject()->setProperty ("gain_db", 0);
+    EXPECT_EQ ((int) copies["master"]["entries"][0]["gain_db"], -3);
+    window->trackedNodes.erase ("Gone");
 }
 
 TEST_F (AppSnapshotWindow, AppendersLeaveANonObjectAlone)
