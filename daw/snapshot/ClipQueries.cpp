@@ -54,17 +54,16 @@ namespace dawsession
     juce::String clipTitle (const te::Clip& clip)
     {
         const auto name = clip.getName();
-        auto* track = clip.getTrack();
 
-        if (track == nullptr)
+        // A name of its own needs no track, and finding the clip's track is a search
+        // through the edit's tracks, done here for every clip of a snapshot.
+        if (name.isNotEmpty()
+            && name != te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::midi)
+            && name != te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::step))
             return name;
 
-        if (name.isEmpty()
-            || name == te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::midi)
-            || name == te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::step))
-            return track->getName();
-
-        return name;
+        auto* track = clip.getTrack();
+        return track != nullptr ? track->getName() : name;
     }
 
     juce::String audioClipGroove (const te::AudioClipBase& clip)

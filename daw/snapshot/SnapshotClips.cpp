@@ -46,17 +46,22 @@ namespace snapshot_clips_detail
         }
     }
 
+    // Every clip and note record sets these keys; making an Identifier from text looks it
+    // up in the shared string pool under a lock, which a large edit would do some 10^5
+    // times per snapshot.
     void writeCommon (Obj& o, te::Clip& clip, int index)
     {
+        static const juce::Identifier indexId ("index"), nameId ("name"), startId ("start_s"),
+                                      lengthId ("length_s"), offsetId ("offset_s"), mutedId ("muted");
         const auto position = clip.getPosition();
-        o.setProperty ("index", index);
-        o.setProperty ("name", dawsession::clipTitle (clip));
-        o.setProperty ("start_s", position.getStart().inSeconds());
-        o.setProperty ("length_s", position.getEnd().inSeconds() - position.getStart().inSeconds());
-        o.setProperty ("offset_s", clip.getOffset().inSeconds());
+        o.setProperty (indexId, index);
+        o.setProperty (nameId, dawsession::clipTitle (clip));
+        o.setProperty (startId, position.getStart().inSeconds());
+        o.setProperty (lengthId, position.getEnd().inSeconds() - position.getStart().inSeconds());
+        o.setProperty (offsetId, clip.getOffset().inSeconds());
 
         if (clip.isMuted())
-            o.setProperty ("muted", true);
+            o.setProperty (mutedId, true);
     }
 
     void writeLoop (Obj& o, te::AudioClipBase& clip)
@@ -175,6 +180,8 @@ namespace snapshot_clips_detail
     juce::var noteRecords (const te::MidiClip& clip, const te::GrooveTemplate* groove)
     {
         using Edge = te::MidiNote::PlayEdge;
+        static const juce::Identifier indexId ("index"), pitchId ("pitch"), startId ("start_beat"),
+                                      lengthId ("length_beats"), velocityId ("velocity"), playId ("play_beat");
         const auto& notes = clip.getSequence().getNotes();
         const int count = std::min (notes.size(), maxNotes);
         juce::Array<juce::var> rows;
@@ -188,17 +195,19 @@ namespace snapshot_clips_detail
 
             const double start = note->getStartBeat().inBeats();
             auto* row = new Obj();
-            row->setProperty ("index", i);
-            row->setProperty ("pitch", note->getNoteNumber());
-            row->setProperty ("start_beat", start);
-            row->setProperty ("length_beats", note->getLengthBeats().inBeats());
-            row->setProperty ("velocity", note->getVelocity());
+            // Moved into place: a clip can list hundreds of notes.
+            auto& values = row->getProperties();
+            values.set (indexId, juce::var (i));
+            values.set (pitchId, juce::var (note->getNoteNumber()));
+            values.set (startId, juce::var (start));
+            values.set (lengthId, juce::var (note->getLengthBeats().inBeats()));
+            values.set (velocityId, juce::var (note->getVelocity()));
 
             if (groove != nullptr)
             {
                 const double shift = note->getPlaybackBeats (Edge::start, clip, groove).inBeats()
                                    - note->getPlaybackBeats (Edge::start, clip, nullptr).inBeats();
-                row->setProperty ("play_beat", start + shift);
+                row->setProperty (playId, start + shift);
             }
 
             rows.add (juce::var (row));
@@ -255,12 +264,15 @@ namespace snapshot_clips_detail
 
     void writeMidi (Obj& o, te::MidiClip& clip)
     {
-        o.setProperty ("kind", "midi");
+        static const juce::Identifier kindId ("kind"), firstBeatId ("first_beat"), noteCountId ("note_count"),
+                                      notesId ("notes");
+        static const juce::var midiKind ("midi");
+        o.setProperty (kindId, midiKind);
 
         if (clip.getMPEMode())
             o.setProperty ("mpe", true);
 
-        o.setProperty ("first_beat", dawsession::midiFirstBeat (clip));
+        o.setProperty (firstBeatId, dawsession::midiFirstBeat (clip));
 
         if (clip.isLooping())
         {
@@ -279,8 +291,8 @@ namespace snapshot_clips_detail
         }
 
         auto& sequence = clip.getSequence();
-        o.setProperty ("note_count", sequence.getNumNotes());
-        o.setProperty ("notes", noteRecords (clip, groove));
+        o.setProperty (noteCountId, sequence.getNumNotes());
+        o.setProperty (notesId, noteRecords (clip, groove));
 
         if (sequence.getNumControllerEvents() > 0)
             o.setProperty ("controllers", controllerRecords (sequence));

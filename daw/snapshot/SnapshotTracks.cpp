@@ -182,20 +182,23 @@ namespace snapshot_tracks_detail
     juce::var trackRecord (te::AudioTrack& track, int index, const editsnapshot::Selection& selection,
                            const std::map<int, juce::String>& returnIds, int& selectedClipIndex)
     {
+        // Keys every record sets, made once rather than looked up in the string pool per track.
+        static const juce::Identifier indexId ("index"), nameId ("name"), kindId ("kind"), mutedId ("muted"),
+                                      soloId ("solo"), automationId ("automation_mode"), clipsId ("clips");
         auto& edit = track.edit;
         auto* o = new Obj();
         juce::var record (o);
         const bool isBus = dawsession::isBusTrack (&track);
 
-        o->setProperty ("index", index);
-        o->setProperty ("name", track.getName());
-        o->setProperty ("kind", isBus ? "bus" : "stem");
+        o->setProperty (indexId, index);
+        o->setProperty (nameId, track.getName());
+        o->setProperty (kindId, isBus ? "bus" : "stem");
 
         if (const auto colour = track.getColour(); ! colour.isTransparent())
             o->setProperty ("colour", "#" + colour.toDisplayString (false));
 
-        o->setProperty ("muted", track.isMuted (false));
-        o->setProperty ("solo", track.isSolo (false));
+        o->setProperty (mutedId, track.isMuted (false));
+        o->setProperty (soloId, track.isSolo (false));
         writePan (*o, track);
         writeDelay (*o, track);
 
@@ -203,7 +206,7 @@ namespace snapshot_tracks_detail
             o->setProperty ("keep_latency", false);
 
         writeSends (*o, track, returnIds);
-        o->setProperty ("automation_mode", automationModeName (track.getAutomationMode()));
+        o->setProperty (automationId, automationModeName (track.getAutomationMode()));
 
         if (track.isFrozen (te::FreezeType::anyFreeze))
             o->setProperty ("frozen", true);
@@ -227,7 +230,7 @@ namespace snapshot_tracks_detail
         if (firstInputArmed (edit, track))
             o->setProperty ("armed", true);
 
-        o->setProperty ("clips", editsnapshot::clipRecords (track, selection.clip, selectedClipIndex));
+        o->setProperty (clipsId, editsnapshot::clipRecords (track, selection.clip, selectedClipIndex));
         return record;
     }
 }
@@ -250,10 +253,12 @@ namespace editsnapshot
                            const std::map<int, juce::String>& returnIdsByBus, const juce::StringArray&)
     {
         TrackWalk walk;
+        const auto tracks = te::getAudioTracks (edit);
         juce::Array<juce::var> records;
+        records.ensureStorageAllocated (tracks.size());
         int index = 0;
 
-        for (auto* track : te::getAudioTracks (edit))
+        for (auto* track : tracks)
         {
             if (! snapshot_tracks_detail::isListed (*track))
                 continue;
