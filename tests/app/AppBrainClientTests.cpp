@@ -191,13 +191,13 @@ TEST_F (AppBrainClient, ErrorRepliesCarryTheirRetryability)
 
 TEST_F (AppBrainClient, SilencePastTheLimitLosesTheWaitAndItsLateReplyIsIgnored)
 {
-    startBrain (R"({"methods":{"analyze":{"delay_ms":900}}})");
+    startBrain (R"({"methods":{"analyze":{"delay_ms":2500}}})");
 
     const auto began = bct::now();
     EXPECT_TRUE (client.request ("analyze", bct::object ({}), 300).isVoid());
     const auto took = bct::now() - began;
     EXPECT_GE (took, 300u);
-    EXPECT_LT (took, 800u);
+    EXPECT_LT (took, 2000u) << "the wait gave up at its limit, not when the reply came";
     EXPECT_EQ (client.lastError, "brain disconnected or timed out");
     EXPECT_TRUE (client.lastWasLost);
 
@@ -416,7 +416,9 @@ TEST_F (AppBrainClient, StatePushesAreSkippedNotQueuedWhileTheBrainDoesNotRead)
 
     EXPECT_GE (skipped, 1);
     EXPECT_EQ (client.droppedPushes.load(), skipped);
-    EXPECT_LE (longest, (juce::uint32) BrainClient::pushBudgetMs + 150) << "a push never holds its caller long";
+    // A push that waited for the brain would take the whole 3 s it sleeps; the slack
+    // covers writing 1 MB of JSON on a busy machine.
+    EXPECT_LE (longest, (juce::uint32) BrainClient::pushBudgetMs + 1000) << "a push never holds its caller long";
     EXPECT_TRUE (err.contains ("[BrainClient] skipped 1 state pushes - the socket's send buffer is full")) << err;
     EXPECT_TRUE (answered.load()) << client.lastError;
 
