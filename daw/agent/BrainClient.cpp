@@ -60,14 +60,6 @@ namespace brainclient_detail
         std::fflush (stderr);
     }
 
-    static juce::var object (std::initializer_list<std::pair<const char*, juce::var>> entries)
-    {
-        auto* o = new juce::DynamicObject();
-        for (auto& e : entries)
-            o->setProperty (e.first, e.second);
-        return juce::var (o);
-    }
-
     static juce::uint32 elapsedSince (juce::uint32 start)
     {
         return juce::Time::getMillisecondCounter() - start;
@@ -90,6 +82,16 @@ juce::String BrainClient::toLine (const juce::var& message)
 {
     // JSON escapes control characters inside strings, so the text holds no raw newline.
     return juce::JSON::toString (message, true, 15) + "\n";
+}
+
+juce::var BrainClient::object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject();
+
+    for (auto& [name, value] : properties)
+        o->setProperty (name, value);
+
+    return juce::var (o);
 }
 
 void BrainClient::resetConnectionState()
@@ -140,7 +142,7 @@ bool BrainClient::authenticate (juce::String& error)
         return false;
     }
 
-    auto result = request ("auth", brainclient_detail::object ({ { "token", token } }), authLimitMs);
+    auto result = request ("auth", object ({ { "token", token } }), authLimitMs);
     if (result.isObject() && result["ok"].isBool() && (bool) result["ok"])
         return true;
 
@@ -215,7 +217,7 @@ juce::var BrainClient::requestTurn (const juce::String& method, const juce::var&
     auto result = request (method, params, limitMs);
 
     if (! result.isObject() && lastWasLost && ! closed.load() && ! abortWaits.load())
-        if (writeLine (toLine (brainclient_detail::object ({ { "id", 0 }, { "method", "cancel" } })), false))
+        if (writeLine (toLine (object ({ { "id", 0 }, { "method", "cancel" } })), false))
             lastError = "the engineer did not answer in time - the request was withdrawn";
 
     return result;
@@ -338,8 +340,8 @@ juce::var BrainClient::waitForEvent (const juce::StringArray& names, int limitMs
     if (runId >= 0 && ! closed.load() && ! abortWaits.load() && ! cancelExpired.load())
     {
         abandonedRuns.insert (runId);
-        writeLine (toLine (brainclient_detail::object ({ { "id", 0 }, { "method", "cancel" },
-                                                         { "params", brainclient_detail::object ({ { "run_id", runId } }) } })),
+        writeLine (toLine (object ({ { "id", 0 }, { "method", "cancel" },
+                                                         { "params", object ({ { "run_id", runId } }) } })),
                    false);
     }
     return {};
@@ -352,7 +354,7 @@ void BrainClient::cancelRun()
         return;
     cancelExpired = false;
     cancelSentAt = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
-    writeLine (toLine (brainclient_detail::object ({ { "id", 0 }, { "method", "cancel" } })), false);
+    writeLine (toLine (object ({ { "id", 0 }, { "method", "cancel" } })), false);
 }
 
 bool BrainClient::notify (const juce::String& method, const juce::var& params, Push kind)
@@ -551,7 +553,7 @@ void BrainClient::writeAck (int id)
 {
     if (id < 0)
         return;
-    writeLine (toLine (brainclient_detail::object ({ { "daw_ack", id } })), false);
+    writeLine (toLine (object ({ { "daw_ack", id } })), false);
 }
 
 //==============================================================================
@@ -714,7 +716,7 @@ bool BrainClient::maybeHandleDawRequest (const juce::var& message)
 
     if (runId >= 0 && ! runIsAwaited (runId))
     {
-        writeReply (id, brainclient_detail::object ({ { "ok", false },
+        writeReply (id, object ({ { "ok", false },
                                                       { "error", "the DAW stopped waiting for that run; the command was not run" } }),
                     -1.0);
         return true;

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <initializer_list>
 #include <set>
+#include <utility>
 
 namespace brainclient_detail
 {
@@ -102,6 +104,9 @@ public:
     void noteUnreadable (const juce::String& line);
     /** The whole line for a message: JSON text without raw newlines. */
     static juce::String toLine (const juce::var& message);
+
+    /** A new message object with these properties, in this order. */
+    static juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties);
 
     //==============================================================================
     // Handlers, stored by the owner; they run on the reading thread and must not wait for it.

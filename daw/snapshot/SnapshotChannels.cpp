@@ -40,28 +40,6 @@ namespace editsnapshot
             return found != liveChains->end() ? found->second : nullptr;
         }
 
-        static te::MonitorChainPlugin* firstChainPlugin (te::PluginList& list)
-        {
-            for (auto* plugin : list)
-                if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
-                    return chain;
-
-            return nullptr;
-        }
-    }
-
-    juce::String panShown (double pan)
-    {
-        auto halfPercent = (int) std::round (std::abs (pan) * 50.0);
-
-        if (halfPercent == 0)
-            return "C";
-
-        return juce::String (halfPercent) + (pan < 0.0 ? "L" : "R");
-    }
-
-    namespace snapshot_channels_detail
-    {
         static juce::var returnVar (te::AudioTrack& track, te::MonitorChainPlugin& chain)
         {
             auto record = channelVar (track.getName(), "return", chain);
@@ -69,20 +47,8 @@ namespace editsnapshot
             object->setProperty ("muted", track.isMuted (false));
             object->setProperty ("solo", track.isSolo (false));
 
-            if (auto* volume = track.getVolumePlugin())
-            {
-                auto pan = (double) volume->getPan();
-                object->setProperty ("pan", roundAway (pan, 3));
-                object->setProperty ("pan_shown", panShown (pan));
-            }
-
-            if (auto* own = snapshot_channels_detail::firstChainPlugin (track.pluginList))
-            {
-                auto delay = own->getTrackDelayMs();
-
-                if (std::abs (delay) > 0.005)
-                    object->setProperty ("delay_ms", roundAway (delay, 2));
-            }
+            panInto (*object, track);
+            trackDelayInto (*object, track);
 
             return record;
         }

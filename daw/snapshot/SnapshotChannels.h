@@ -22,8 +22,6 @@ namespace editsnapshot
     void masterAndReturnsInto (juce::DynamicObject& root, tracktion::engine::Edit&,
                                const LiveChainMap* liveChains);
 
-    /** How a pan of -1..1 is shown: "C", or the rounded half-percent and "L" or "R". */
-    juce::String panShown (double pan);
 
     /** "tempo": the tempo and time signature at 0 and every setting of both maps. */
     juce::var tempoVar (tracktion::engine::Edit&);

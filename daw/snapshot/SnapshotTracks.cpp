@@ -76,23 +76,6 @@ namespace snapshot_tracks_detail
             o.setProperty ("output_kind", "bus");
     }
 
-    void writePan (Obj& o, te::AudioTrack& track)
-    {
-        if (auto* fader = track.getVolumePlugin())
-        {
-            const double pan = fader->getPan();
-            o.setProperty ("pan", editsnapshot::roundAway (pan, 3));
-            o.setProperty ("pan_shown", dawcmd::panReadout (pan));
-        }
-    }
-
-    void writeDelay (Obj& o, te::AudioTrack& track)
-    {
-        if (auto* chain = track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
-            if (const double delay = chain->getTrackDelayMs(); std::abs (delay) > 0.005)
-                o.setProperty ("delay_ms", editsnapshot::roundAway (delay, 2));
-    }
-
     void writeSends (Obj& o, te::AudioTrack& track, const std::map<int, juce::String>& returnIds)
     {
         const auto sends = dawsession::trackSendsDb (returnIds, track);
@@ -199,8 +182,8 @@ namespace snapshot_tracks_detail
 
         o->setProperty (mutedId, track.isMuted (false));
         o->setProperty (soloId, track.isSolo (false));
-        writePan (*o, track);
-        writeDelay (*o, track);
+        editsnapshot::panInto (*o, track);
+        editsnapshot::trackDelayInto (*o, track);
 
         if (! dawsession::trackKeepsLatency (track))
             o->setProperty ("keep_latency", false);
@@ -237,6 +220,23 @@ namespace snapshot_tracks_detail
 
 namespace editsnapshot
 {
+    void panInto (juce::DynamicObject& record, te::AudioTrack& track)
+    {
+        if (auto* fader = track.getVolumePlugin())
+        {
+            const double pan = fader->getPan();
+            record.setProperty ("pan", roundAway (pan, 3));
+            record.setProperty ("pan_shown", dawcmd::panReadout (pan));
+        }
+    }
+
+    void trackDelayInto (juce::DynamicObject& record, te::AudioTrack& track)
+    {
+        if (auto* chain = track.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+            if (const double delay = chain->getTrackDelayMs(); std::abs (delay) > 0.005)
+                record.setProperty ("delay_ms", roundAway (delay, 2));
+    }
+
     double roundEven (float value, int decimals)
     {
         // Scaled in single precision, as the values were held, then to the even neighbour.

@@ -8,6 +8,7 @@
 
 namespace tracktion::engine
 {
+class AudioTrack;
 class Edit;
 class MonitorChainPlugin;
 }
@@ -29,6 +30,13 @@ namespace editsnapshot
     /** Rounds to the given number of decimals with halves to the even neighbour: the value
         is scaled in single precision, rounded, and divided in double precision. */
     double roundEven (float value, int decimals);
+
+    /** "pan" (to 0.001) and "pan_shown" from the track's volume-and-pan plug-in, when it has one. */
+    void panInto (juce::DynamicObject& record, tracktion::engine::AudioTrack& track);
+
+    /** "delay_ms": the track delay of the first device-chain plug-in in the track's list,
+        to 0.01 ms, when it exceeds 0.005 ms in size. */
+    void trackDelayInto (juce::DynamicObject& record, tracktion::engine::AudioTrack& track);
 
     /** Writes one record per audio track of the edit (returns and the null sink left out),
         each with its clips, in edit order.

@@ -20,14 +20,6 @@ namespace brain_client_tests
     inline juce::File standIn() { return qtest::standInBrain(); }
     using ScopedEnvVar = qtest::ScopedEnv;
 
-    inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> items)
-    {
-        auto* o = new juce::DynamicObject();
-        for (auto& [k, v] : items)
-            o->setProperty (k, v);
-        return juce::var (o);
-    }
-
     /** Sets a shortenable limit for one test and puts it back afterwards. */
     struct ScopedLimit
     {
@@ -110,7 +102,7 @@ protected:
 TEST_F (AppBrainClient, FirstLineIsAuthAndIdsGoOnCountingAfterAReconnect)
 {
     startBrain();
-    EXPECT_TRUE (client.request ("hello", bct::object ({ { "role", "daw" } }), 5000).isObject());
+    EXPECT_TRUE (client.request ("hello", BrainClient::object ({ { "role", "daw" } }), 5000).isObject());
 
     client.stop();
     EXPECT_FALSE (client.isConnected());
@@ -143,7 +135,7 @@ TEST_F (AppBrainClient, RepliesAreFoundPastStaleIdsSplitLinesAndUnreadableLines)
     for (auto* m : methods)
     {
         const int unreadableBefore = client.unreadableLines;
-        const auto result = client.request (m, bct::object ({}), 5000);
+        const auto result = client.request (m, BrainClient::object ({}), 5000);
         EXPECT_TRUE (result.isObject()) << m << ": " << client.lastError;
         EXPECT_FALSE (result.hasProperty ("stale")) << m << ": the reply of the older id is skipped";
         EXPECT_TRUE (client.lastError.isEmpty()) << m;
@@ -166,7 +158,7 @@ TEST_F (AppBrainClient, UnreadableLinesAreReportedWithTheirFirst120Characters)
     for (auto& c : cases)
     {
         testing::internal::CaptureStderr();
-        client.request (c.method, bct::object ({}), 5000);
+        client.request (c.method, BrainClient::object ({}), 5000);
         const auto err = juce::String (testing::internal::GetCapturedStderr());
         EXPECT_TRUE (err.contains (c.expected)) << c.method << ": " << err;
     }
@@ -181,7 +173,7 @@ TEST_F (AppBrainClient, ErrorRepliesCarryTheirRetryability)
     const Case cases[] = { { "get_chains", "busy", true }, { "get_strip", "no such stem", false } };
     for (auto& c : cases)
     {
-        EXPECT_TRUE (client.request (c.method, bct::object ({}), 5000).isVoid());
+        EXPECT_TRUE (client.request (c.method, BrainClient::object ({}), 5000).isVoid());
         EXPECT_EQ (client.lastError, c.text);
         EXPECT_EQ (client.lastErrorRetryable, c.retryable) << c.method;
         EXPECT_TRUE (client.lastWasErrorReply);
@@ -194,7 +186,7 @@ TEST_F (AppBrainClient, SilencePastTheLimitLosesTheWaitAndItsLateReplyIsIgnored)
     startBrain (R"({"methods":{"analyze":{"delay_ms":2500}}})");
 
     const auto began = bct::now();
-    EXPECT_TRUE (client.request ("analyze", bct::object ({}), 300).isVoid());
+    EXPECT_TRUE (client.request ("analyze", BrainClient::object ({}), 300).isVoid());
     const auto took = bct::now() - began;
     EXPECT_GE (took, 300u);
     EXPECT_LT (took, 2000u) << "the wait gave up at its limit, not when the reply came";
@@ -202,7 +194,7 @@ TEST_F (AppBrainClient, SilencePastTheLimitLosesTheWaitAndItsLateReplyIsIgnored)
     EXPECT_TRUE (client.lastWasLost);
 
     // The late "analyze" reply arrives first; the wait skips it and takes its own.
-    const auto chains = client.request ("get_chains", bct::object ({}), 5000);
+    const auto chains = client.request ("get_chains", BrainClient::object ({}), 5000);
     EXPECT_TRUE (chains.isObject()) << client.lastError;
     EXPECT_TRUE (chains.hasProperty ("chains")) << juce::JSON::toString (chains);
 }
@@ -212,7 +204,7 @@ TEST_F (AppBrainClient, AnUnacknowledgedTurnIsWithdrawnWithAPlainCancel)
     const bct::ScopedLimit shortAck (BrainClient::turnAckMs, 300);
     startBrain (R"({"methods":{"chat":{"silent":true}}})");
 
-    EXPECT_TRUE (client.requestTurn ("chat", bct::object ({ { "message", "hi" } }), BrainClient::turnAckMs).isVoid());
+    EXPECT_TRUE (client.requestTurn ("chat", BrainClient::object ({ { "message", "hi" } }), BrainClient::turnAckMs).isVoid());
     EXPECT_EQ (client.lastError, "the engineer did not answer in time - the request was withdrawn");
 
     auto cancels = receivedWith ("method", "cancel");
@@ -237,17 +229,17 @@ TEST_F (AppBrainClient, RunEventsRestartTheIdleClockOtherRunsDoNot)
     client.onDawRequest = [&] (const juce::String&, const juce::var&, int, std::function<void (const juce::var&)> reply)
     {
         ++handled;
-        reply (bct::object ({ { "ok", true } }));
+        reply (BrainClient::object ({ { "ok", true } }));
     };
 
-    auto ack = client.requestTurn ("chat", bct::object ({}), 5000);
+    auto ack = client.requestTurn ("chat", BrainClient::object ({}), 5000);
     ASSERT_EQ (ack["run_id"], juce::var (41));
     auto done = client.waitForEvent ({ "chat_done", "run_failed" }, 450, 41);
     EXPECT_EQ (done["event"].toString(), "chat_done") << client.lastError;
     EXPECT_EQ (events, 6);
 
     // Another run's events keep arriving, but they do not keep this wait alive.
-    ack = client.requestTurn ("run", bct::object ({}), 5000);
+    ack = client.requestTurn ("run", BrainClient::object ({}), 5000);
     ASSERT_EQ (ack["run_id"], juce::var (42));
     EXPECT_TRUE (client.waitForEvent ({ "run_done", "run_failed" }, 450, 42).isVoid());
     EXPECT_EQ (client.lastError, "timed out waiting for run_done/run_failed");
@@ -285,10 +277,10 @@ TEST_F (AppBrainClient, CommandRequestsRunOnlyForTheAwaitedRun)
     {
         commands.add (command + ":" + args["track"].toString());
         turns.add (turn);
-        late.emplace_back ([reply] { juce::Thread::sleep (40); reply (bct::object ({ { "ok", true } })); reply (bct::object ({ { "twice", true } })); });
+        late.emplace_back ([reply] { juce::Thread::sleep (40); reply (BrainClient::object ({ { "ok", true } })); reply (BrainClient::object ({ { "twice", true } })); });
     };
 
-    ASSERT_EQ (client.requestTurn ("chat", bct::object ({}), 5000)["run_id"], juce::var (7)) << client.lastError;
+    ASSERT_EQ (client.requestTurn ("chat", BrainClient::object ({}), 5000)["run_id"], juce::var (7)) << client.lastError;
     EXPECT_EQ (client.waitForEvent ({ "chat_done" }, 5000, 7)["event"].toString(), "chat_done") << client.lastError;
     for (auto& t : late)
         t.join();
@@ -317,7 +309,7 @@ TEST_F (AppBrainClient, WithoutAHandlerCommandRequestsGetANullReplyAndAbandonsRe
 
     juce::Array<int> abandoned;
     client.onDawAbandon = [&] (int id) { abandoned.add (id); };
-    EXPECT_TRUE (client.request ("get_chains", bct::object ({}), 5000).isObject()) << client.lastError;
+    EXPECT_TRUE (client.request ("get_chains", BrainClient::object ({}), 5000).isObject()) << client.lastError;
 
     auto replies = receivedWith ("daw_reply", {});
     ASSERT_GE (replies.size(), 1);
@@ -336,10 +328,10 @@ TEST_F (AppBrainClient, RepliesAndAcknowledgementsAreWrittenInTheirShape)
     // 12.34 ms rounds to 12.3, 0.05 to 0.1 (half away from zero on the tenth); -1 is "not measured".
     const Case cases[] = { { 12.34, 12.3 }, { 0.05, 0.1 }, { 250.0, 250.0 }, { -1.0, std::nullopt } };
     for (int i = 0; i < (int) std::size (cases); ++i)
-        client.writeReply (100 + i, bct::object ({ { "ok", true } }), cases[i].ms);
+        client.writeReply (100 + i, BrainClient::object ({ { "ok", true } }), cases[i].ms);
     client.writeAck (7);
     client.writeAck (-1);
-    client.request ("get_chains", bct::object ({}), 5000); // the brain has read everything before its reply
+    client.request ("get_chains", BrainClient::object ({}), 5000); // the brain has read everything before its reply
 
     auto replies = receivedWith ("daw_reply", {}, (int) std::size (cases));
     ASSERT_EQ (replies.size(), (int) std::size (cases));
@@ -361,7 +353,7 @@ TEST_F (AppBrainClient, ACancelledRunThatDoesNotWindDownEndsTheWaitWithCancelExp
     const bct::ScopedLimit shortWindDown (BrainClient::cancelWindDownMs, 400);
     startBrain (R"({"methods":{"chat":{"run_id":5,"steps":[{"sleep_ms":2000}]}}})");
 
-    ASSERT_EQ (client.requestTurn ("chat", bct::object ({}), 5000)["run_id"], juce::var (5));
+    ASSERT_EQ (client.requestTurn ("chat", BrainClient::object ({}), 5000)["run_id"], juce::var (5));
     std::thread canceller ([this] { juce::Thread::sleep (100); client.cancelRun(); });
     const auto began = bct::now();
     EXPECT_TRUE (client.waitForEvent ({ "chat_done", "run_failed" }, 60000, 5).isVoid());
@@ -381,13 +373,13 @@ TEST_F (AppBrainClient, TheEndOfTheStreamEndsTheWaitAndMarksTheConnectionClosed)
     startBrain (R"({"methods":{"analyze":{"silent":true}}})");
     std::thread killer ([this] { juce::Thread::sleep (300); process.stop(); });
     const auto began = bct::now();
-    EXPECT_TRUE (client.request ("analyze", bct::object ({}), 20000).isVoid());
+    EXPECT_TRUE (client.request ("analyze", BrainClient::object ({}), 20000).isVoid());
     killer.join();
 
     EXPECT_LT (bct::now() - began, 5000u);
     EXPECT_EQ (client.lastError, "brain disconnected or timed out");
     EXPECT_TRUE (client.hasDied());
-    EXPECT_TRUE (client.request ("get_chains", bct::object ({}), 1000).isVoid());
+    EXPECT_TRUE (client.request ("get_chains", BrainClient::object ({}), 1000).isVoid());
 }
 
 TEST_F (AppBrainClient, StatePushesAreSkippedNotQueuedWhileTheBrainDoesNotRead)
@@ -396,7 +388,7 @@ TEST_F (AppBrainClient, StatePushesAreSkippedNotQueuedWhileTheBrainDoesNotRead)
     // socket's buffers fill with 1 MB snapshots.
     startBrain (R"({"methods":{"analyze":{"delay_ms":3000}}})");
     std::atomic<bool> answered { false };
-    std::thread reader ([&] { answered = client.request ("analyze", bct::object ({}), 10000).isObject(); });
+    std::thread reader ([&] { answered = client.request ("analyze", BrainClient::object ({}), 10000).isObject(); });
 
     auto* snapshot = new juce::DynamicObject();
     snapshot->setProperty ("blob", juce::String::repeatedString ("s", 1 << 20));
@@ -423,7 +415,7 @@ TEST_F (AppBrainClient, StatePushesAreSkippedNotQueuedWhileTheBrainDoesNotRead)
     EXPECT_TRUE (answered.load()) << client.lastError;
 
     // A request written after the pushes lands whole behind them: every line is JSON.
-    EXPECT_TRUE (client.request ("get_chains", bct::object ({}), 20000).isObject()) << client.lastError;
+    EXPECT_TRUE (client.request ("get_chains", BrainClient::object ({}), 20000).isObject()) << client.lastError;
     auto lines = received (2 + sent + 1);
     int pushes = 0;
     for (auto& l : lines)
@@ -437,7 +429,7 @@ TEST_F (AppBrainClient, StatePushesAreSkippedNotQueuedWhileTheBrainDoesNotRead)
 TEST_F (AppBrainClient, ARequestIsNeverWrittenBehindHalfAPushTheBrainWillNotTake)
 {
     startBrain (R"({"methods":{"analyze":{"delay_ms":6000}}})");
-    std::thread reader ([&] { client.request ("analyze", bct::object ({}), 20000); });
+    std::thread reader ([&] { client.request ("analyze", BrainClient::object ({}), 20000); });
 
     auto* snapshot = new juce::DynamicObject();
     snapshot->setProperty ("blob", juce::String::repeatedString ("s", 1 << 20));
@@ -448,7 +440,7 @@ TEST_F (AppBrainClient, ARequestIsNeverWrittenBehindHalfAPushTheBrainWillNotTake
 
     testing::internal::CaptureStderr();
     const auto began = bct::now();
-    EXPECT_FALSE (client.notify ("open_edit", bct::object ({ { "dir", "x" } }), BrainClient::Push::reliable));
+    EXPECT_FALSE (client.notify ("open_edit", BrainClient::object ({ { "dir", "x" } }), BrainClient::Push::reliable));
     const auto took = bct::now() - began;
     const auto err = juce::String (testing::internal::GetCapturedStderr());
     reader.join();
@@ -482,7 +474,7 @@ TEST_F (AppBrainClient, LinesHoldingARawNewlineAreNeverWritten)
     const auto err = juce::String (testing::internal::GetCapturedStderr());
     EXPECT_TRUE (err.contains ("[BrainClient] REFUSING a 30-byte line with a raw newline at 14")) << err;
     EXPECT_FALSE (client.hasDied());
-    EXPECT_TRUE (client.request ("get_chains", bct::object ({}), 5000).isObject());
+    EXPECT_TRUE (client.request ("get_chains", BrainClient::object ({}), 5000).isObject());
     EXPECT_EQ (receivedWith ("method", "x", 0).size(), 0);
 }
 

@@ -2,6 +2,7 @@
 // the workstation drives it: its listening line, auth, hello, a chat turn, several
 // connections at once, the record of received lines and its scripted faults.
 
+#include "daw/agent/BrainClient.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/GtestFixtures.h"
 
@@ -106,15 +107,7 @@ namespace standin_brain_detail
             return read();
         }
 
-        juce::var auth (int id, const std::string& token) { return request (id, "auth", object ({ { "token", juce::String (token) } })); }
-
-        static juce::var object (std::initializer_list<std::pair<const char*, juce::var>> items)
-        {
-            auto* o = new juce::DynamicObject();
-            for (auto& [k, v] : items)
-                o->setProperty (k, v);
-            return juce::var (o);
-        }
+        juce::var auth (int id, const std::string& token) { return request (id, "auth", BrainClient::object ({ { "token", juce::String (token) } })); }
 
     private:
         juce::StreamingSocket socket;
@@ -163,13 +156,13 @@ TEST_F (AppStandInBrain, SpeaksTheProtocolOnSeveralConnectionsAndRecordsEveryLin
     auto refused = first.auth (1, brain.token + "x");
     EXPECT_EQ (refused["id"], juce::var (1));
     EXPECT_TRUE (refused["error"].toString().isNotEmpty());
-    EXPECT_FALSE (first.request (2, "hello", LineClient::object ({ { "role", "daw" } }))["error"].isVoid());
+    EXPECT_FALSE (first.request (2, "hello", BrainClient::object ({ { "role", "daw" } }))["error"].isVoid());
 
     // Both connections authenticate and are served with their requests interleaved.
     EXPECT_EQ (first.auth (3, brain.token)["result"]["ok"], juce::var (true));
     EXPECT_EQ (second.auth (1, brain.token)["result"]["ok"], juce::var (true));
 
-    auto hello = second.request (2, "hello", LineClient::object ({ { "role", "daw" },
+    auto hello = second.request (2, "hello", BrainClient::object ({ { "role", "daw" },
                                                                    { "project", project.getFullPathName() } }));
     EXPECT_EQ (hello["id"], juce::var (2));
     EXPECT_TRUE (hello["result"]["notices"].isArray());
@@ -179,7 +172,7 @@ TEST_F (AppStandInBrain, SpeaksTheProtocolOnSeveralConnectionsAndRecordsEveryLin
 
     // A chat is a turn: acknowledged with a numeric run id, then ended by "chat_done"
     // carrying the same run id and the no-model reply.
-    auto ack = second.request (3, "chat", LineClient::object ({ { "message", "make it louder" }, { "mode", "agent" } }));
+    auto ack = second.request (3, "chat", BrainClient::object ({ { "message", "make it louder" }, { "mode", "agent" } }));
     ASSERT_EQ (ack["id"], juce::var (3));
     const auto runId = ack["result"]["run_id"];
     EXPECT_TRUE (runId.isInt() || runId.isInt64());
@@ -243,8 +236,8 @@ TEST_F (AppStandInBrain, ScriptedFaults)
         ASSERT_TRUE (client.connect (brain.port));
         ASSERT_EQ (client.auth (1, brain.token)["result"]["ok"], juce::var (true));
 
-        client.send (LineClient::object ({ { "id", 2 }, { "method", "hello" },
-                                           { "params", LineClient::object ({ { "role", "daw" } }) } }));
+        client.send (BrainClient::object ({ { "id", 2 }, { "method", "hello" },
+                                           { "params", BrainClient::object ({ { "role", "daw" } }) } }));
         if (c.firstLineAfterHello != nullptr)
             EXPECT_EQ (client.readRawLine().value_or ("<nothing>"), c.firstLineAfterHello);
         auto reply = client.read();
@@ -266,7 +259,7 @@ TEST_F (AppStandInBrain, ScriptedTurnAsksTheWorkstationAndWaitsForItsReply)
     ASSERT_TRUE (client.connect (brain.port));
     ASSERT_EQ (client.auth (1, brain.token)["result"]["ok"], juce::var (true));
 
-    const auto runId = client.request (2, "chat", LineClient::object ({ { "message", "play" } }))["result"]["run_id"];
+    const auto runId = client.request (2, "chat", BrainClient::object ({ { "message", "play" } }))["result"]["run_id"];
     ASSERT_FALSE (runId.isVoid());
 
     auto ask = client.read();
@@ -277,8 +270,8 @@ TEST_F (AppStandInBrain, ScriptedTurnAsksTheWorkstationAndWaitsForItsReply)
 
     // Nothing more comes until the workstation answers the request.
     EXPECT_FALSE (client.readRawLine (300).has_value());
-    ASSERT_TRUE (client.send (LineClient::object ({ { "daw_reply", ask["daw_request"] },
-                                                    { "result", LineClient::object ({ { "ok", true } }) } })));
+    ASSERT_TRUE (client.send (BrainClient::object ({ { "daw_reply", ask["daw_request"] },
+                                                    { "result", BrainClient::object ({ { "ok", true } }) } })));
 
     auto progress = client.read();
     EXPECT_EQ (progress["event"], juce::var ("chat_progress"));

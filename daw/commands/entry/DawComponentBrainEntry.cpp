@@ -12,16 +12,6 @@
 
 namespace brain_entry_detail
 {
-    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> items)
-    {
-        auto* o = new juce::DynamicObject();
-
-        for (auto& [name, value] : items)
-            o->setProperty (name, value);
-
-        return juce::var (o);
-    }
-
     /** A reply's "ok" read as a boolean, true when absent. */
     bool replyOk (const juce::var& reply)
     {
@@ -81,7 +71,7 @@ void DawComponent::handleBrainRequest (const juce::String& key, const juce::var&
             if (auto* w = weak.get())
                 w->takeCoeditsRequest (reply);
             else
-                reply (object ({ { "ok", false } }));
+                reply (BrainClient::object ({ { "ok", false } }));
         });
         return;
     }
@@ -179,7 +169,7 @@ void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const B
             w->completeToolLine (line, true, {}, "done", {});
 
         w->pushFreshEditSnapshot();
-        auto answer = object ({ { "ok", true } });
+        auto answer = BrainClient::object ({ { "ok", true } });
         w->takeSendsNotPlacedInto (answer);
         reply (answer);
     });
@@ -194,7 +184,7 @@ void DawComponent::takeSendsNotPlacedInto (juce::var& reply)
 
     for (const auto& send : sendsNotPlaced)
     {
-        sends.add (object ({ { "source", send.first }, { "return", send.second } }));
+        sends.add (BrainClient::object ({ { "source", send.first }, { "return", send.second } }));
         coedits.add (sendRemovalUrl (send));
     }
 
@@ -231,7 +221,7 @@ juce::var DawComponent::takePendingRenames()
         parts.addTokens (entry, "\n", {});
 
         if (parts.size() >= 2)
-            renames.add (object ({ { "old", parts[0] }, { "new", parts[1] } }));
+            renames.add (BrainClient::object ({ { "old", parts[0] }, { "new", parts[1] } }));
     }
 
     return renames.isEmpty() ? juce::var() : juce::var (renames);
@@ -258,7 +248,7 @@ juce::StringArray DawComponent::takeRenamesAndCoeditsInto (juce::var& reply)
 
 void DawComponent::takeCoeditsRequest (const BrainReply& reply)
 {
-    auto answer = object ({ { "ok", true } });
+    auto answer = BrainClient::object ({ { "ok", true } });
     takeRenamesAndCoeditsInto (answer);
     reply (answer);
 }
@@ -377,7 +367,7 @@ void DawComponent::answerConfirmation (const BrainRequest& request, bool confirm
     dawsession::agentTurnActiveFlag() = false;
 
     if (result == 1)
-        request.reply (object ({ { "ok", true }, { "confirmed", true } }));
+        request.reply (BrainClient::object ({ { "ok", true }, { "confirmed", true } }));
     else
         refuseBrainCommand (request, "the user declined");
 }
@@ -452,7 +442,7 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
 
     pushFreshEditSnapshot();
 
-    auto reply = commandReply.isObject() ? commandReply.clone() : object ({ { "ok", replyOk (commandReply) } });
+    auto reply = commandReply.isObject() ? commandReply.clone() : BrainClient::object ({ { "ok", replyOk (commandReply) } });
     auto* out = reply.getDynamicObject();
 
     juce::var stored;
