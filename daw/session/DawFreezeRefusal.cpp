@@ -18,30 +18,32 @@ juce::String unfreezeHint (const juce::String& trackName)
     return " - the freeze key on its header";
 }
 
+const te::Track* freezeOwner (const te::Track& track)
+{
+    if (track.isFrozen (te::FreezeType::anyFreeze))
+        return &track;
+
+    const auto* looked = dynamic_cast<const te::AudioTrack*> (&track);
+
+    for (int step = 0; looked != nullptr && step < 64; ++step)
+    {
+        auto* next = looked->getOutput().getDestinationTrack();
+
+        if (next == nullptr || next == looked)
+            break;
+
+        if (next->isFrozen (te::FreezeType::groupFreeze))
+            return next;
+
+        looked = next;
+    }
+
+    return nullptr;
+}
+
 juce::String frozenRefusal (const te::Track& track, const juce::String& what)
 {
-    const te::Track* frozen = track.isFrozen (te::FreezeType::anyFreeze) ? &track : nullptr;
-
-    if (frozen == nullptr)
-    {
-        if (auto* audio = dynamic_cast<const te::AudioTrack*> (&track))
-        {
-            const te::AudioTrack* visited = audio;
-
-            for (int hop = 0; hop < 64 && frozen == nullptr; ++hop)
-            {
-                auto* next = visited->getOutput().getDestinationTrack();
-
-                if (next == nullptr || next == visited)
-                    break;
-
-                if (next->isFrozen (te::FreezeType::groupFreeze))
-                    frozen = next;
-
-                visited = next;
-            }
-        }
-    }
+    const auto* frozen = freezeOwner (track);
 
     if (frozen == nullptr || frozen->getName().isEmpty())
         return {};

@@ -12,6 +12,11 @@ namespace dawsession
         header's freeze key otherwise. */
     juce::String unfreezeHint (const juce::String& trackName);
 
+    /** The track that makes this one play a freeze file: itself when frozen in any way,
+        else the first group-frozen track down its chain of outputs (at most 64 steps, so a
+        damaged file whose outputs go round in a circle ends); null when none. */
+    const tracktion::engine::Track* freezeOwner (const tracktion::engine::Track& track);
+
     /** Empty when neither the track (any freeze) nor a track its output leads into (a group
         freeze, at most 64 hops) is frozen; otherwise the refusal, with `what` the caller's
         words for the refused edit. */

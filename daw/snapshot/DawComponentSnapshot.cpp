@@ -2,6 +2,7 @@
 // "seq" counter, the stored copy and the session timer's push.
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawFreezeRefusal.h"
 #include "daw/window/DawComponent.h"
 
 #include "daw/snapshot/EditSnapshot.h"
@@ -104,14 +105,8 @@ void DawComponent::tickEditSnapshot()
 
 tracktion::engine::AudioTrack* DawComponent::trackByExactName (const juce::String& name) const
 {
-    if (edit == nullptr || name == "sink:null")
-        return nullptr;
-
-    for (auto* t : tracktion::engine::getAudioTracks (*edit))
-        if (t->getName() == name)
-            return t;
-
-    return nullptr;
+    // The exact, case-sensitive lookup the freeze refusals use too.
+    return edit != nullptr ? dawsession::freezeTargetByName (*edit, name) : nullptr;
 }
 
 void DawComponent::stampSnapshotSeq (juce::var& snapshot)

@@ -2,6 +2,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotClips.h"
@@ -23,34 +24,15 @@ namespace snapshot_tracks_detail
 {
     using Obj = juce::DynamicObject;
 
-    // Following a chain of outputs stops after this many tracks, also on a damaged file
-    // whose outputs go round in a circle.
-    constexpr int maxOutputSteps = 64;
-
     bool isListed (const te::AudioTrack& track)
     {
         return ! dawsession::isReturnTrack (&track) && ! dawsession::isSinkTrack (&track);
     }
 
-    /** The track itself when it is frozen; else the first group-frozen track down its
-        chain of outputs; else empty. */
     juce::String frozenBy (te::AudioTrack& track)
     {
-        if (track.isFrozen (te::FreezeType::anyFreeze))
-            return track.getName();
-
-        auto* looked = &track;
-        for (int step = 0; step < maxOutputSteps; ++step)
-        {
-            auto* next = looked->getOutput().getDestinationTrack();
-            if (next == nullptr || next == looked)
-                break;
-            if (next->isFrozen (te::FreezeType::groupFreeze))
-                return next->getName();
-            looked = next;
-        }
-
-        return {};
+        const auto* owner = dawsession::freezeOwner (track);
+        return owner != nullptr ? owner->getName() : juce::String();
     }
 
     void writeOutput (Obj& o, te::AudioTrack& track)
