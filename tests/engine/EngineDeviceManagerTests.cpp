@@ -4,18 +4,13 @@
 #include "engine/devices/WaveInputDevice.h"
 #include "engine/devices/WaveOutputDevice.h"
 #include "engine/model/Engine.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
 namespace te = tracktion::engine;
 
-// The heap counter of the render allocation tests serves the whole test program.
-namespace render_allocation_counter
-{
-    extern thread_local bool armed;
-    extern thread_local long count;
-}
 
 namespace device_manager_tests
 {

@@ -5,6 +5,7 @@
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/GtestFixtures.h"
 
 #include <thread>
@@ -238,12 +239,6 @@ TEST_F (EngineRackRender, DelayedMidiReachesTheInstrumentIntactAtTheLatentPathsT
     }
 }
 
-namespace render_allocation_counter
-{
-    // The counting operator new of the render allocation test, shared by the whole program.
-    extern thread_local bool armed;
-    extern thread_local long count;
-}
 
 TEST_F (EngineRackRender, DelayedMidiWiresDoNotAllocateWhileRendering)
 {

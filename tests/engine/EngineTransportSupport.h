@@ -6,16 +6,11 @@
 #include "engine/playback/ClickGenerator.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
-// The allocation counter of the render-graph tests (EngineRenderAllocationTests.cpp).
-namespace render_allocation_counter
-{
-    extern thread_local bool armed;
-    extern thread_local long count;
-}
 
 namespace transport_test
 {
@@ -52,13 +47,7 @@ namespace transport_test
         return f;
     }
 
-    /** Keeps allocations on this thread counted while it lives. */
-    struct ScopedAllocationCount
-    {
-        ScopedAllocationCount()     { render_allocation_counter::count = 0; render_allocation_counter::armed = true; }
-        ~ScopedAllocationCount()    { render_allocation_counter::armed = false; }
-        long get() const            { return render_allocation_counter::count; }
-    };
+    using qtest::ScopedAllocationCount;
 }
 
 /** An engine whose device manager plays into the fake device, an edit, and its transport. */
