@@ -1,0 +1,277 @@
+#include "SamplerVoices.h"
+
+#include <cmath>
+
+namespace tracktion::engine
+{
+
+namespace
+{
+    /** Adds n samples of one voice: linear interpolation between the two frames around
+        each position, both inside the excerpt. */
+    template <bool stereo, bool fading>
+    void addFrames (const float* srcL, const float* srcR, float* outL, float* outR, int n,
+                    double& position, double increment, float gainL, float gainR,
+                    float& envelope, float envelopeStep) noexcept
+    {
+        auto pos = position;
+        auto env = envelope;
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto idx = (int) pos;
+            const auto frac = (float) (pos - (double) idx);
+            const auto a = srcL[idx];
+            const auto l = a + frac * (srcL[idx + 1] - a);
+            auto r = l;
+
+            if constexpr (stereo)
+            {
+                const auto b = srcR[idx];
+                r = b + frac * (srcR[idx + 1] - b);
+            }
+
+            if constexpr (fading)
+            {
+                const auto e = std::max (0.0f, env);
+                outL[k] += l * gainL * e;
+                outR[k] += r * gainR * e;
+                env += envelopeStep;
+            }
+            else
+            {
+                outL[k] += l * gainL;
+                outR[k] += r * gainR;
+            }
+
+            pos += increment;
+        }
+
+        position = pos;
+        envelope = env;
+    }
+}
+
+//==============================================================================
+void SamplerVoices::Voice::fadeOut (int samples) noexcept
+{
+    const auto step = -envelope / (float) std::max (1, samples);
+
+    // A voice already fading keeps the quicker of the two fades.
+    if (envelopeStep == 0.0f || step < envelopeStep)
+        envelopeStep = step;
+}
+
+void SamplerVoices::prepare (double newRate) noexcept
+{
+    sampleRate = newRate > 0.0 ? newRate : 48000.0;
+    noteOffFadeSamples = std::max (1, (int) std::lround (constants::samplerNoteOffFadeSeconds * sampleRate));
+    chokeFadeSamples = std::max (1, (int) std::lround (constants::samplerChokeFadeSeconds * sampleRate));
+    reset();
+}
+
+void SamplerVoices::reset() noexcept
+{
+    for (auto& v : voices)
+        v.stop();
+}
+
+juce::int64 SamplerVoices::getOldestKitSerial (juce::int64 current) const noexcept
+{
+    auto oldest = current;
+    for (auto& v : voices)
+        if (v.isActive())
+            oldest = std::min (oldest, v.kitSerial);
+    return oldest;
+}
+
+int SamplerVoices::getNumActiveVoices() const noexcept
+{
+    return (int) std::count_if (voices.begin(), voices.end(), [] (const Voice& v) { return v.isActive(); });
+}
+
+//==============================================================================
+void SamplerVoices::render (const SamplerKit& kit, juce::AudioBuffer<float>& dest, int startSample, int numSamples,
+                            const MidiMessageArray* midi) noexcept
+{
+    int done = 0;
+
+    if (midi != nullptr)
+    {
+        if (midi->isAllNotesOff)
+            fadeAll (noteOffFadeSamples);
+
+        for (auto& m : *midi)
+        {
+            // Messages out of order (live input after the clips' notes) play where the block has got to.
+            const auto at = juce::jlimit (done, numSamples, (int) std::lround (m.timeSeconds * sampleRate));
+
+            if (at > done)
+            {
+                renderVoices (dest, startSample + done, at - done);
+                done = at;
+            }
+
+            handle (kit, m.message);
+        }
+    }
+
+    if (done < numSamples)
+        renderVoices (dest, startSample + done, numSamples - done);
+}
+
+void SamplerVoices::handle (const SamplerKit& kit, const juce::MidiMessage& m) noexcept
+{
+    if (m.isNoteOn())
+        noteOn (kit, m.getChannel(), m.getNoteNumber(), m.getVelocity());
+    else if (m.isNoteOff())
+        noteOff (m.getChannel(), m.getNoteNumber());
+    else if (m.isAllSoundOff())
+        fadeAll (chokeFadeSamples);
+    else if (m.isAllNotesOff())
+        fadeAll (noteOffFadeSamples);
+}
+
+void SamplerVoices::noteOn (const SamplerKit& kit, int channel, int note, int velocity) noexcept
+{
+    const auto velocityGain = constants::samplerVelocityGain (velocity);
+
+    for (int i = 0; i < (int) kit.sounds.size(); ++i)
+    {
+        const auto& s = kit.sounds[(size_t) i];
+
+        if (! s.covers (note))
+            continue;
+
+        // The note ends the other sounds of its choke group, even when its own file is missing.
+        if (s.chokeGroup > 0)
+            for (auto& v : voices)
+                if (v.isActive() && v.chokeGroup == s.chokeGroup && v.soundIndex != i)
+                    v.fadeOut (chokeFadeSamples);
+
+        if (! s.isPlayable())
+            continue;
+
+        auto& v = freeVoice();
+        v.sound = &s;
+        v.kitSerial = kit.serial;
+        v.startOrder = nextStartOrder++;
+        v.soundIndex = i;
+        v.note = note;
+        v.channel = channel;
+        v.chokeGroup = s.chokeGroup;
+        v.openEnded = s.openEnded;
+        v.position = (double) s.startFrame;
+        v.increment = std::exp2 (((double) (note - s.keyNote) + (double) s.fineTuneSemitones) / 12.0)
+                        * s.fileRate / sampleRate;
+        v.gainLeft = s.gainLeft * velocityGain;
+        v.gainRight = s.gainRight * velocityGain;
+        v.envelope = 1.0f;
+        v.envelopeStep = 0.0f;
+    }
+}
+
+void SamplerVoices::noteOff (int channel, int note) noexcept
+{
+    for (auto& v : voices)
+        if (v.isActive() && ! v.openEnded && v.note == note && v.channel == channel)
+            v.fadeOut (noteOffFadeSamples);
+}
+
+void SamplerVoices::fadeAll (int samples) noexcept
+{
+    for (auto& v : voices)
+        if (v.isActive())
+            v.fadeOut (samples);
+}
+
+SamplerVoices::Voice& SamplerVoices::freeVoice() noexcept
+{
+    Voice* oldest = nullptr;
+
+    // A free voice, else the oldest one already fading, else the oldest of all.
+    for (auto& v : voices)
+    {
+        if (! v.isActive())
+            return v;
+
+        auto older = [this] (const Voice& a, const Voice& b)
+        {
+            return (juce::uint32) (a.startOrder - nextStartOrder) < (juce::uint32) (b.startOrder - nextStartOrder);
+        };
+
+        if (oldest == nullptr
+             || (v.envelopeStep < 0.0f && oldest->envelopeStep == 0.0f)
+             || ((v.envelopeStep < 0.0f) == (oldest->envelopeStep < 0.0f) && older (v, *oldest)))
+            oldest = &v;
+    }
+
+    return *oldest;
+}
+
+//==============================================================================
+void SamplerVoices::renderVoices (juce::AudioBuffer<float>& dest, int start, int num) noexcept
+{
+    if (num <= 0 || dest.getNumChannels() == 0)
+        return;
+
+    auto* left = dest.getWritePointer (0, start);
+    auto* right = dest.getNumChannels() > 1 ? dest.getWritePointer (1, start) : left;
+
+    for (auto& v : voices)
+        if (v.isActive())
+            renderVoice (v, left, right, num);
+}
+
+void SamplerVoices::renderVoice (Voice& v, float* outL, float* outR, int num) noexcept
+{
+    const auto& s = *v.sound;
+    const auto end = s.endFrame;
+    const bool stereo = s.right != s.left;
+    int i = 0;
+
+    while (i < num)
+    {
+        if (v.position >= (double) end || v.envelope <= 0.0f)
+        {
+            v.stop();
+            return;
+        }
+
+        // The stretch whose frames and next frames all lie inside the excerpt, with one frame
+        // to spare against rounding; it stops where a fade ends.
+        const auto lastSafe = (double) (end - 2);
+        auto n = v.position < lastSafe ? (int) std::min ((double) (num - i), std::ceil ((lastSafe - v.position) / v.increment)) : 0;
+        const bool fading = v.envelopeStep < 0.0f;
+
+        if (fading)
+            n = std::min (n, std::max (1, (int) std::ceil (v.envelope / -v.envelopeStep)));
+
+        if (n > 0)
+        {
+            auto* l = outL + i;
+            auto* r = outR + i;
+
+            if (stereo && fading)   addFrames<true,  true>  (s.left, s.right, l, r, n, v.position, v.increment, v.gainLeft, v.gainRight, v.envelope, v.envelopeStep);
+            else if (stereo)        addFrames<true,  false> (s.left, s.right, l, r, n, v.position, v.increment, v.gainLeft, v.gainRight, v.envelope, v.envelopeStep);
+            else if (fading)        addFrames<false, true>  (s.left, s.right, l, r, n, v.position, v.increment, v.gainLeft, v.gainRight, v.envelope, v.envelopeStep);
+            else                    addFrames<false, false> (s.left, s.right, l, r, n, v.position, v.increment, v.gainLeft, v.gainRight, v.envelope, v.envelopeStep);
+
+            i += n;
+            continue;
+        }
+
+        // The excerpt's last frames, each read with the frame after it when there is one.
+        const auto idx = (int) v.position;
+        const auto frac = (float) (v.position - (double) idx);
+        const auto next = std::min (idx + 1, end - 1);
+        const auto e = std::max (0.0f, v.envelope);
+        outL[i] += (s.left[idx] + frac * (s.left[next] - s.left[idx])) * v.gainLeft * e;
+        outR[i] += (s.right[idx] + frac * (s.right[next] - s.right[idx])) * v.gainRight * e;
+        v.position += v.increment;
+        v.envelope += v.envelopeStep;
+        ++i;
+    }
+}
+
+} // namespace tracktion::engine

@@ -1,0 +1,165 @@
+// The multi-sound sampler on the audio thread: a busy kit pattern renders without a single
+// allocation, in an offline graph and through the fake device, while the message thread
+// changes the sounds; the kits handed over are let go once no voice plays from them.
+#include "EngineTransportSupport.h"
+#include "SamplerTestSupport.h"
+
+#include "tests/support/AllocationCounter.h"
+
+using namespace sampler_test;
+
+namespace sampler_realtime_tests
+{
+    constexpr int kitSize = 14;
+    constexpr int firstKey = 36;
+
+    /** Fourteen open-ended sounds of 1.5 s, each its own tone, one per key from 36 up. */
+    inline void fillKit (te::SamplerPlugin& s, const juce::File& dir)
+    {
+        for (int i = 0; i < kitSize; ++i)
+        {
+            auto f = writeTone (dir, "piece" + juce::String (i), 150.0 + 37.0 * i, 1.5, 0.05f);
+            const int index = addKeySound (s, f, firstKey + i);
+            s.setSoundOpenEnded (index, true);
+            s.setSoundGains (index, -1.0f * (float) (i % 4), -0.8f + 0.1f * (float) i);
+            if (i == 6 || i == 8)
+                s.setSoundChokeGroup (index, 1);
+        }
+    }
+
+    /** 32 notes in the first 0.32 s of every second over 4 s: 32 voices overlap in each second,
+        and the tails of one second ring into the next. */
+    inline std::vector<Note> busyPattern()
+    {
+        std::vector<Note> notes;
+        for (int second = 0; second < 4; ++second)
+            for (int n = 0; n < 32; ++n)
+                notes.push_back ({ firstKey + (n * 5) % kitSize, second + n * 0.01, 0.05, 60 + n });
+        return notes;
+    }
+}
+
+using namespace sampler_realtime_tests;
+
+class EngineSamplerRealtime : public SamplerEditTest {};
+
+TEST_F (EngineSamplerRealtime, ABusyKitRendersWithoutAllocatingWhileItsSoundsChange)
+{
+    fillKit (*sampler, home());
+    addNotes (track(), busyPattern());
+
+    te::EditRenderGraph::Options o;
+    o.sampleRate = rate;
+    o.maxBlockSize = 512;
+    o.isRendering = true;
+    auto graph = te::EditRenderGraph::build (*edit, o);
+    juce::AudioBuffer<float> out (2, 512);
+
+    juce::int64 pos = 0;
+    for (int b = 0; b < 4; ++b, pos += 512)
+        graph->process (pos, 512, out);
+
+    long allocations = 0;
+    int mostVoices = 0;
+    double energy = 0.0;
+    for (int b = 0; b < 400; ++b, pos += 512)
+    {
+        // The message thread's changes between blocks: the next block takes the new kit over.
+        if (b % 40 == 20)
+            sampler->setSoundGains (b % kitSize, -2.0f, 0.0f);
+
+        {
+            qtest::ScopedAllocationCount counter;
+            graph->process (pos, 512, out);
+            allocations += counter.get();
+        }
+        mostVoices = std::max (mostVoices, sampler->getNumActiveVoices());
+        energy += out.getRMSLevel (0, 0, 512);
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GE (mostVoices, 32);
+    EXPECT_GT (energy, 1.0) << "the kit was really heard";
+
+    // Once every voice has ended, only the newest kit is kept.
+    for (int b = 0; b < 200; ++b, pos += 512)
+        graph->process (pos, 512, out);
+    EXPECT_EQ (sampler->getNumActiveVoices(), 0);
+    sampler->setSoundName (0, "Kick");
+    EXPECT_EQ (sampler->getNumKitsKept(), 1u);
+}
+
+TEST_F (EngineSamplerRealtime, KitsStayAliveWhileAVoicePlaysFromThem)
+{
+    auto f = writeTone (home(), "long", 220.0, 2.0, 0.5f);
+    addKeySound (*sampler, f, 60);
+    sampler->setSoundOpenEnded (0, true);
+    addNotes (track(), { { 60, 0.0, 0.1 } });
+
+    te::EditRenderGraph::Options o;
+    o.sampleRate = rate;
+    o.maxBlockSize = 512;
+    o.isRendering = true;
+    auto graph = te::EditRenderGraph::build (*edit, o);
+    juce::AudioBuffer<float> out (2, 512);
+    juce::int64 pos = 0;
+    for (int b = 0; b < 10; ++b, pos += 512)
+        graph->process (pos, 512, out);
+    ASSERT_EQ (sampler->getNumActiveVoices(), 1);
+
+    // New media while the note rings: the ringing voice's kit (and its audio) stays.
+    auto other = writeTone (home(), "other", 880.0, 2.0, 0.5f);
+    sampler->setSoundMedia (0, other.getFullPathName());
+    sampler->setSoundGains (0, -3.0f, 0.0f);
+    EXPECT_GE (sampler->getNumKitsKept(), 2u);
+
+    juce::AudioBuffer<float> all (2, 512 * 20);
+    for (int b = 0; b < 20; ++b, pos += 512)
+    {
+        graph->process (pos, 512, out);
+        for (int ch = 0; ch < 2; ++ch)
+            all.copyFrom (ch, b * 512, out, ch, 0, 512);
+    }
+    EXPECT_NEAR (toneFrequency (all, 0, 0, all.getNumSamples()), 220.0, 0.5) << "the ringing note keeps its sample";
+
+    for (int b = 0; b < 300; ++b, pos += 512)
+        graph->process (pos, 512, out);
+    sampler->setSoundName (0, "done");
+    EXPECT_EQ (sampler->getNumKitsKept(), 1u);
+}
+
+//==============================================================================
+class EngineSamplerDevice : public EngineTransportTest {};
+
+TEST_F (EngineSamplerDevice, AKitPlaysThroughTheDeviceWithoutAllocating)
+{
+    auto* kit = sampler_test::addSampler (track());
+    ASSERT_NE (kit, nullptr);
+    fillKit (*kit, home());
+    addNotes (track(), busyPattern());
+
+    transport().play (false);
+    run (2048);   // the first blocks take the graph over
+
+    long allocations = 0;
+    int mostVoices = 0;
+    float peak = 0.0f;
+    for (int b = 0; b < 300; ++b)
+    {
+        if (b % 50 == 10)
+            kit->setSoundChokeGroup (b % kitSize, b % 3);
+
+        {
+            transport_test::ScopedAllocationCount counter;
+            fake->processBlock (b % 3 == 0 ? 300 : deviceBlock);
+            allocations += counter.get();
+        }
+        mostVoices = std::max (mostVoices, kit->getNumActiveVoices());
+        peak = std::max (peak, fake->getOutputBuffer().getMagnitude (0, 0, 300));
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GE (mostVoices, 32);
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_TRUE (transport().isPlaying());
+}
