@@ -239,8 +239,10 @@ TEST_F (EngineSamplerSound, NewMediaPlaysOnTheNextNoteAndMissingFilesAreSilent)
     sampler->getSoundState (index).setProperty ("source", low.getFullPathName(), nullptr);
     EXPECT_NEAR (frequencyNow(), 440.0, 0.5);
 
-    // The same path with new contents on disk is decoded again.
+    // The same path with new contents on disk (a file's time stamp counts in whole seconds)
+    // is decoded again.
     ASSERT_TRUE (writeTone (home(), "low", 660.0, 1.0) == low);
+    ASSERT_TRUE (low.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5.0)));
     sampler->getSoundState (index).setProperty ("qorTouched", 1, nullptr);
     EXPECT_NEAR (frequencyNow(), 660.0, 0.5);
 
