@@ -6,6 +6,7 @@
 #include "../model/EngineConstants.h"
 #include "../model/clips/SourceFileReference.h"
 
+#include <filesystem>
 #include <set>
 
 namespace tracktion::engine
@@ -37,6 +38,14 @@ namespace
         return std::isfinite (st) ? (float) juce::jlimit (-limit, limit, st) : 0.0f;
     }
     double clampedSeconds (double s)  { return std::isfinite (s) ? std::max (0.0, s) : 0.0; }
+
+    /** Only plain files are opened: a path from an edit file may name a pipe or a device,
+        whose reading would block the message thread or never end. */
+    bool isPlainFile (const juce::File& f)
+    {
+        std::error_code ec;
+        return std::filesystem::is_regular_file (f.getFullPathName().toStdString(), ec);
+    }
 
     int keyNoteOf (const juce::ValueTree& s)   { return noteProperty (s, SoundIDs::keyNote, constants::samplerDefaultKeyNote); }
     int minNoteOf (const juce::ValueTree& s)   { return noteProperty (s, SoundIDs::minNote, constants::samplerDefaultMinNote); }
@@ -142,6 +151,9 @@ juce::String SamplerPlugin::addSound (const juce::String& source, const juce::St
     if (! file.existsAsFile())
         return "audio file not found: " + source;
 
+    if (! isPlainFile (file))
+        return "cannot read audio file " + source;
+
     {
         std::unique_ptr<juce::AudioFormatReader> reader (engine.getAudioFormatManager().createReaderFor (file));
 
@@ -246,7 +258,7 @@ const SamplerPlugin::Decoded& SamplerPlugin::decode (const juce::File& file)
 
     Decoded d { file, modified, size, 0.0, {} };
 
-    if (file.existsAsFile())
+    if (isPlainFile (file))
     {
         std::unique_ptr<juce::AudioFormatReader> reader (engine.getAudioFormatManager().createReaderFor (file));
 

@@ -5,6 +5,8 @@
 
 #include "engine/model/EditFileOperations.h"
 
+#include <sys/stat.h>
+
 using namespace sampler_test;
 
 namespace sampler_sound_tests
@@ -267,4 +269,26 @@ TEST_F (EngineSamplerSound, NewMediaPlaysOnTheNextNoteAndMissingFilesAreSilent)
     EXPECT_NEAR (frequencyNow(), 660.0, 0.5);
     ASSERT_TRUE (undo.undo());
     EXPECT_NEAR (frequencyNow(), 880.0, 0.5);
+}
+
+TEST_F (EngineSamplerSound, PipesAndDevicesAreNeverOpened)
+{
+    // An edit from elsewhere may name anything as a sound's file; a pipe without a writer
+    // would block the opening for ever, a device never end.
+    auto pipe = home().getChildFile ("kick.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    auto tone = writeTone (home(), "tone", 440.0, 1.0);
+    const int index = addKeySound (*sampler, tone, 60);
+
+    for (auto* path : { "/dev/zero", "/dev/urandom" })
+        EXPECT_NE (sampler->addSound (path, "x", 0.0, 0.0, 0.0f), "") << path;
+    EXPECT_NE (sampler->addSound (pipe.getFullPathName(), "x", 0.0, 0.0, 0.0f), "");
+    EXPECT_EQ (sampler->getNumSounds(), 1);
+
+    for (auto path : { pipe.getFullPathName(), juce::String ("/dev/zero") })
+    {
+        sampler->getSoundState (index).setProperty ("source", path, nullptr);
+        EXPECT_FALSE (sampler->isSoundPlayable (index)) << path;
+        EXPECT_EQ (play ({ { 60, 0.1, 0.5 } }, 0.8).getMagnitude (0, sampleAt (0.8)), 0.0f) << path;
+    }
 }
