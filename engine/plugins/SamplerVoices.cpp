@@ -74,6 +74,7 @@ void SamplerVoices::reset() noexcept
 {
     for (auto& v : voices)
         v.stop();
+    lastKitSerial = -1;
 }
 
 juce::int64 SamplerVoices::getOldestKitSerial (juce::int64 current) const noexcept
@@ -95,6 +96,9 @@ void SamplerVoices::render (const SamplerKit& kit, juce::AudioBuffer<float>& des
                             const MidiMessageArray* midi) noexcept
 {
     int done = 0;
+
+    if (kit.serial != lastKitSerial)
+        adopt (kit);
 
     if (midi != nullptr)
     {
@@ -118,6 +122,31 @@ void SamplerVoices::render (const SamplerKit& kit, juce::AudioBuffer<float>& des
 
     if (done < numSamples)
         renderVoices (dest, startSample + done, numSamples - done);
+}
+
+void SamplerVoices::adopt (const SamplerKit& kit) noexcept
+{
+    lastKitSerial = kit.serial;
+
+    // A voice goes on with its sound's new settings while the sound still plays the same
+    // audio; a voice whose sound changed its file (or went) ends on the kit it started from.
+    for (auto& v : voices)
+        if (v.isActive() && v.soundIndex < (int) kit.sounds.size())
+            if (const auto& s = kit.sounds[(size_t) v.soundIndex]; s.isPlayable() && s.audio == v.sound->audio)
+                follow (v, kit, v.soundIndex);
+}
+
+void SamplerVoices::follow (Voice& v, const SamplerKit& kit, int soundIndex) const noexcept
+{
+    const auto& s = kit.sounds[(size_t) soundIndex];
+    v.sound = &s;
+    v.kitSerial = kit.serial;
+    v.soundIndex = soundIndex;
+    v.chokeGroup = s.chokeGroup;
+    v.openEnded = s.openEnded;
+    v.increment = std::exp2 (((double) (v.note - s.keyNote) + (double) s.fineTuneSemitones) / 12.0) * s.fileRate / sampleRate;
+    v.gainLeft = s.gainLeft * v.velocityGain;
+    v.gainRight = s.gainRight * v.velocityGain;
 }
 
 void SamplerVoices::handle (const SamplerKit& kit, const juce::MidiMessage& m) noexcept
@@ -153,21 +182,14 @@ void SamplerVoices::noteOn (const SamplerKit& kit, int channel, int note, int ve
             continue;
 
         auto& v = freeVoice();
-        v.sound = &s;
-        v.kitSerial = kit.serial;
         v.startOrder = nextStartOrder++;
-        v.soundIndex = i;
         v.note = note;
         v.channel = channel;
-        v.chokeGroup = s.chokeGroup;
-        v.openEnded = s.openEnded;
+        v.velocityGain = velocityGain;
         v.position = (double) s.startFrame;
-        v.increment = std::exp2 (((double) (note - s.keyNote) + (double) s.fineTuneSemitones) / 12.0)
-                        * s.fileRate / sampleRate;
-        v.gainLeft = s.gainLeft * velocityGain;
-        v.gainRight = s.gainRight * velocityGain;
         v.envelope = 1.0f;
         v.envelopeStep = 0.0f;
+        follow (v, kit, i);
     }
 }
 

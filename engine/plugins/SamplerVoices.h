@@ -42,7 +42,7 @@ private:
         juce::uint32 startOrder = 0;
         int soundIndex = -1, note = -1, channel = 0, chokeGroup = 0;
         double position = 0.0, increment = 1.0;
-        float gainLeft = 0.0f, gainRight = 0.0f;
+        float velocityGain = 1.0f, gainLeft = 0.0f, gainRight = 0.0f;
         float envelope = 1.0f, envelopeStep = 0.0f;   // a step below 0 fades the voice out
         bool openEnded = false;
 
@@ -55,10 +55,13 @@ private:
     double sampleRate = 48000.0;
     int noteOffFadeSamples = 240, chokeFadeSamples = 96;
     juce::uint32 nextStartOrder = 0;
+    juce::int64 lastKitSerial = -1;
 
+    void adopt (const SamplerKit&) noexcept;
     void handle (const SamplerKit&, const juce::MidiMessage&) noexcept;
     void noteOn (const SamplerKit&, int channel, int note, int velocity) noexcept;
     void noteOff (int channel, int note) noexcept;
+    void follow (Voice&, const SamplerKit&, int soundIndex) const noexcept;
     void fadeAll (int samples) noexcept;
     Voice& freeVoice() noexcept;
     void renderVoices (juce::AudioBuffer<float>& dest, int start, int num) noexcept;

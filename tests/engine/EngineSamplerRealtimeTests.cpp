@@ -48,21 +48,13 @@ TEST_F (EngineSamplerRealtime, ABusyKitRendersWithoutAllocatingWhileItsSoundsCha
     fillKit (*sampler, home());
     addNotes (track(), busyPattern());
 
-    te::EditRenderGraph::Options o;
-    o.sampleRate = rate;
-    o.maxBlockSize = 512;
-    o.isRendering = true;
-    auto graph = te::EditRenderGraph::build (*edit, o);
-    juce::AudioBuffer<float> out (2, 512);
-
-    juce::int64 pos = 0;
-    for (int b = 0; b < 4; ++b, pos += 512)
-        graph->process (pos, 512, out);
+    GraphPlayer player (*edit);
+    player.play (4 * player.block);
 
     long allocations = 0;
     int mostVoices = 0;
     double energy = 0.0;
-    for (int b = 0; b < 400; ++b, pos += 512)
+    for (int b = 0; b < 400; ++b)
     {
         // The message thread's changes between blocks: the next block takes the new kit over.
         if (b % 40 == 20)
@@ -70,11 +62,11 @@ TEST_F (EngineSamplerRealtime, ABusyKitRendersWithoutAllocatingWhileItsSoundsCha
 
         {
             qtest::ScopedAllocationCount counter;
-            graph->process (pos, 512, out);
+            player.next();
             allocations += counter.get();
         }
         mostVoices = std::max (mostVoices, sampler->getNumActiveVoices());
-        energy += out.getRMSLevel (0, 0, 512);
+        energy += player.out.getRMSLevel (0, 0, player.block);
     }
 
     EXPECT_EQ (allocations, 0);
@@ -82,8 +74,7 @@ TEST_F (EngineSamplerRealtime, ABusyKitRendersWithoutAllocatingWhileItsSoundsCha
     EXPECT_GT (energy, 1.0) << "the kit was really heard";
 
     // Once every voice has ended, only the newest kit is kept.
-    for (int b = 0; b < 200; ++b, pos += 512)
-        graph->process (pos, 512, out);
+    player.play (sampleAt (2.0));
     EXPECT_EQ (sampler->getNumActiveVoices(), 0);
     sampler->setSoundName (0, "Kick");
     EXPECT_EQ (sampler->getNumKitsKept(), 1u);
@@ -96,15 +87,8 @@ TEST_F (EngineSamplerRealtime, KitsStayAliveWhileAVoicePlaysFromThem)
     sampler->setSoundOpenEnded (0, true);
     addNotes (track(), { { 60, 0.0, 0.1 } });
 
-    te::EditRenderGraph::Options o;
-    o.sampleRate = rate;
-    o.maxBlockSize = 512;
-    o.isRendering = true;
-    auto graph = te::EditRenderGraph::build (*edit, o);
-    juce::AudioBuffer<float> out (2, 512);
-    juce::int64 pos = 0;
-    for (int b = 0; b < 10; ++b, pos += 512)
-        graph->process (pos, 512, out);
+    GraphPlayer player (*edit);
+    player.play (10 * player.block);
     ASSERT_EQ (sampler->getNumActiveVoices(), 1);
 
     // New media while the note rings: the ringing voice's kit (and its audio) stays.
@@ -113,19 +97,34 @@ TEST_F (EngineSamplerRealtime, KitsStayAliveWhileAVoicePlaysFromThem)
     sampler->setSoundGains (0, -3.0f, 0.0f);
     EXPECT_GE (sampler->getNumKitsKept(), 2u);
 
-    juce::AudioBuffer<float> all (2, 512 * 20);
-    for (int b = 0; b < 20; ++b, pos += 512)
-    {
-        graph->process (pos, 512, out);
-        for (int ch = 0; ch < 2; ++ch)
-            all.copyFrom (ch, b * 512, out, ch, 0, 512);
-    }
+    auto all = player.play (20 * player.block);
     EXPECT_NEAR (toneFrequency (all, 0, 0, all.getNumSamples()), 220.0, 0.5) << "the ringing note keeps its sample";
 
-    for (int b = 0; b < 300; ++b, pos += 512)
-        graph->process (pos, 512, out);
+    player.play (sampleAt (3.0));
     sampler->setSoundName (0, "done");
     EXPECT_EQ (sampler->getNumKitsKept(), 1u);
+}
+
+TEST_F (EngineSamplerRealtime, ChangesOfARingingSoundAreHeardAtOnce)
+{
+    auto f = writeTone (home(), "long", 440.0, 2.0, 0.5f);
+    addKeySound (*sampler, f, 60);
+    sampler->setSoundOpenEnded (0, true);
+    addNotes (track(), { { 60, 0.0, 0.1 } });
+
+    GraphPlayer player (*edit);
+    auto before = player.play (sampleAt (0.25));
+    EXPECT_NEAR (peakOf (before, 0, 0, before.getNumSamples()), 0.5f, 1.0e-3f);
+
+    // A level and pan drag, then a fine tune, while the note rings.
+    sampler->setSoundGains (0, -6.0f, 1.0f);
+    auto quieter = player.play (sampleAt (0.25));
+    EXPECT_NEAR (peakOf (quieter, 0, 0, quieter.getNumSamples()), 0.0f, 1.0e-6f) << "panned hard right";
+    EXPECT_NEAR (peakOf (quieter, 1, 0, quieter.getNumSamples()), 0.5f * 0.501187f, 1.0e-3f);
+
+    sampler->setSoundFineTune (0, 12.0f);
+    auto higher = player.play (sampleAt (0.25));
+    EXPECT_NEAR (toneFrequency (higher, 1, 0, higher.getNumSamples()), 880.0, 0.5);
 }
 
 //==============================================================================

@@ -79,6 +79,45 @@ namespace sampler_test
         return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
     }
 
+    /** One render graph of the whole edit, run block by block from the edit's start. */
+    struct GraphPlayer
+    {
+        explicit GraphPlayer (te::Edit& edit, int blockSize = 512) : block (blockSize), out (2, blockSize)
+        {
+            te::EditRenderGraph::Options o;
+            o.sampleRate = rate;
+            o.maxBlockSize = blockSize;
+            o.isRendering = true;
+            graph = te::EditRenderGraph::build (edit, o);
+        }
+
+        /** Runs one block; its output is in `out`. */
+        void next()
+        {
+            graph->process (position, block, out);
+            position += block;
+        }
+
+        /** Runs whole blocks over at least numSamples and answers their output. */
+        juce::AudioBuffer<float> play (int numSamples)
+        {
+            const int blocks = (numSamples + block - 1) / block;
+            juce::AudioBuffer<float> all (2, blocks * block);
+            for (int b = 0; b < blocks; ++b)
+            {
+                next();
+                for (int ch = 0; ch < 2; ++ch)
+                    all.copyFrom (ch, b * block, out, ch, 0, block);
+            }
+            return all;
+        }
+
+        int block;
+        juce::AudioBuffer<float> out;
+        std::unique_ptr<te::EditRenderGraph> graph;
+        juce::int64 position = 0;
+    };
+
     inline float peakOf (const juce::AudioBuffer<float>& b, int channel, int from, int to)
     {
         return b.getMagnitude (channel, from, to - from);
