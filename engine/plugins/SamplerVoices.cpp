@@ -103,7 +103,7 @@ void SamplerVoices::render (const SamplerKit& kit, juce::AudioBuffer<float>& des
     if (midi != nullptr)
     {
         if (midi->isAllNotesOff)
-            fadeAll (noteOffFadeSamples);
+            releaseAll();
 
         for (auto& m : *midi)
         {
@@ -156,9 +156,9 @@ void SamplerVoices::handle (const SamplerKit& kit, const juce::MidiMessage& m) n
     else if (m.isNoteOff())
         noteOff (m.getChannel(), m.getNoteNumber());
     else if (m.isAllSoundOff())
-        fadeAll (chokeFadeSamples);
+        silenceAll();
     else if (m.isAllNotesOff())
-        fadeAll (noteOffFadeSamples);
+        releaseAll();
 }
 
 void SamplerVoices::noteOn (const SamplerKit& kit, int channel, int note, int velocity) noexcept
@@ -200,11 +200,19 @@ void SamplerVoices::noteOff (int channel, int note) noexcept
             v.fadeOut (noteOffFadeSamples);
 }
 
-void SamplerVoices::fadeAll (int samples) noexcept
+void SamplerVoices::releaseAll() noexcept
+{
+    // As a note-off of every note: open-ended sounds play on.
+    for (auto& v : voices)
+        if (v.isActive() && ! v.openEnded)
+            v.fadeOut (noteOffFadeSamples);
+}
+
+void SamplerVoices::silenceAll() noexcept
 {
     for (auto& v : voices)
         if (v.isActive())
-            v.fadeOut (samples);
+            v.fadeOut (chokeFadeSamples);
 }
 
 SamplerVoices::Voice& SamplerVoices::freeVoice() noexcept

@@ -62,7 +62,8 @@ private:
     void noteOn (const SamplerKit&, int channel, int note, int velocity) noexcept;
     void noteOff (int channel, int note) noexcept;
     void follow (Voice&, const SamplerKit&, int soundIndex) const noexcept;
-    void fadeAll (int samples) noexcept;
+    void releaseAll() noexcept;
+    void silenceAll() noexcept;
     Voice& freeVoice() noexcept;
     void renderVoices (juce::AudioBuffer<float>& dest, int start, int num) noexcept;
     static void renderVoice (Voice&, float* left, float* right, int num) noexcept;

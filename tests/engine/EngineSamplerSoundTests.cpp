@@ -292,3 +292,91 @@ TEST_F (EngineSamplerSound, PipesAndDevicesAreNeverOpened)
         EXPECT_EQ (play ({ { 60, 0.1, 0.5 } }, 0.8).getMagnitude (0, sampleAt (0.8)), 0.0f) << path;
     }
 }
+
+//==============================================================================
+/** The sampler driven straight, block by block, with MIDI made by hand. */
+class EngineSamplerDirect : public SamplerEditTest
+{
+protected:
+    static constexpr int block = 512;
+
+    void SetUp() override
+    {
+        SamplerEditTest::SetUp();
+        sampler->baseClassInitialise ({ {}, rate, block });
+    }
+
+    void TearDown() override
+    {
+        sampler->baseClassDeinitialise();
+        SamplerEditTest::TearDown();
+    }
+
+    /** Runs one block with the messages (all at the block's start); answers its peak. */
+    float runBlock (te::MidiMessageArray& midi)
+    {
+        juce::AudioBuffer<float> out (2, block);
+        out.clear();
+        te::PluginRenderContext rc;
+        rc.destBuffer = &out;
+        rc.bufferNumSamples = block;
+        rc.bufferForMidiMessages = &midi;
+        sampler->applyToBuffer (rc);
+        midi.clear();
+        return out.getMagnitude (0, block);
+    }
+
+    void noteOns (te::MidiMessageArray& midi, std::initializer_list<int> notes)
+    {
+        for (int n : notes)
+            midi.addMidiMessage (juce::MidiMessage::noteOn (1, n, (juce::uint8) 127), 0.0);
+    }
+};
+
+TEST_F (EngineSamplerDirect, AllNotesOffReleasesAndAllSoundOffSilences)
+{
+    auto f = writeTone (home(), "held", 440.0, 2.0);
+    addKeySound (*sampler, f, 60);                 // stopped by its note-off
+    addKeySound (*sampler, f, 62);
+    sampler->setSoundOpenEnded (1, true);          // plays on past it
+
+    struct Case { const char* what; std::function<void (te::MidiMessageArray&)> stop; int ringing; };
+    const Case cases[] {
+        { "nothing",                [] (te::MidiMessageArray&) {},                                                 2 },
+        { "the all-notes-off mark", [] (te::MidiMessageArray& m) { m.isAllNotesOff = true; },                       1 },
+        { "all notes off",          [] (te::MidiMessageArray& m) { m.addMidiMessage (juce::MidiMessage::allNotesOff (1), 0.0); }, 1 },
+        { "all sound off",          [] (te::MidiMessageArray& m) { m.addMidiMessage (juce::MidiMessage::allSoundOff (1), 0.0); }, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        sampler->reset();
+        te::MidiMessageArray midi;
+        noteOns (midi, { 60, 62 });
+        EXPECT_GT (runBlock (midi), 0.9f) << c.what;
+        c.stop (midi);
+        runBlock (midi);
+        runBlock (midi);
+        EXPECT_EQ (sampler->getNumActiveVoices(), c.ringing) << c.what;
+    }
+}
+
+TEST_F (EngineSamplerDirect, PastItsVoicesANoteTakesTheOldest)
+{
+    auto f = writeTone (home(), "long", 110.0, 2.0, 0.01f);
+    addKeySound (*sampler, f, 60, 0, 127);
+    sampler->setSoundOpenEnded (0, true);
+
+    te::MidiMessageArray midi;
+    for (int n = 0; n < 70; ++n)
+        noteOns (midi, { n });
+    const auto peak = runBlock (midi);
+    EXPECT_EQ (sampler->getNumActiveVoices(), te::constants::samplerMaxVoices);
+    EXPECT_TRUE (std::isfinite (peak) && peak > 0.0f);
+
+    // Made not open-ended while ringing, the sound's voices follow their note-offs again.
+    midi.addMidiMessage (juce::MidiMessage::noteOff (1, 40), 0.0);
+    sampler->setSoundOpenEnded (0, false);
+    runBlock (midi);
+    EXPECT_EQ (sampler->getNumActiveVoices(), te::constants::samplerMaxVoices - 1);
+}
