@@ -38,8 +38,8 @@ void SamplerKitHandover::publish (std::unique_ptr<SamplerKit> kit)
 
 void SamplerKitHandover::collectGarbage (bool audioIdle)
 {
-    // The audio thread only ever takes the newest kit, and what it said it still reads
-    // is at least as new as anything it took before: so older kits are safe to free.
+    // The audio thread only ever takes the newest kit, which is never older than the oldest
+    // it last said it reads; so a kit older than that is read by nobody now, nor will be.
     const auto oldest = oldestInUse.load (std::memory_order_acquire);
     const auto* latest = kits.back().get();
 
