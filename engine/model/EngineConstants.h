@@ -154,6 +154,10 @@ namespace tracktion::engine::constants
         stops an open one at once, as on a real hi-hat, without a click. */
     inline constexpr double samplerChokeFadeSeconds = 0.002;
 
+    /** A gain or pan change of a ringing sound glides over this instead of jumping, so a
+        level drag does not click. */
+    inline constexpr double samplerGainGlideSeconds = 0.005;
+
     /** Voices that sound at once; a new note past this takes the oldest voice. 64 covers a
         dense kit pattern with long cymbal tails. */
     inline constexpr int samplerMaxVoices = 64;

@@ -67,6 +67,7 @@ void SamplerVoices::prepare (double newRate) noexcept
     sampleRate = newRate > 0.0 ? newRate : 48000.0;
     noteOffFadeSamples = std::max (1, (int) std::lround (constants::samplerNoteOffFadeSeconds * sampleRate));
     chokeFadeSamples = std::max (1, (int) std::lround (constants::samplerChokeFadeSeconds * sampleRate));
+    gainGlideSamples = std::max (1, (int) std::lround (constants::samplerGainGlideSeconds * sampleRate));
     reset();
 }
 
@@ -133,10 +134,10 @@ void SamplerVoices::adopt (const SamplerKit& kit) noexcept
     for (auto& v : voices)
         if (v.isActive() && v.soundIndex < (int) kit.sounds.size())
             if (const auto& s = kit.sounds[(size_t) v.soundIndex]; s.isPlayable() && s.audio == v.sound->audio)
-                follow (v, kit, v.soundIndex);
+                follow (v, kit, v.soundIndex, true);
 }
 
-void SamplerVoices::follow (Voice& v, const SamplerKit& kit, int soundIndex) const noexcept
+void SamplerVoices::follow (Voice& v, const SamplerKit& kit, int soundIndex, bool glide) const noexcept
 {
     const auto& s = kit.sounds[(size_t) soundIndex];
     v.sound = &s;
@@ -145,8 +146,21 @@ void SamplerVoices::follow (Voice& v, const SamplerKit& kit, int soundIndex) con
     v.chokeGroup = s.chokeGroup;
     v.openEnded = s.openEnded;
     v.increment = std::exp2 (((double) (v.note - s.keyNote) + (double) s.fineTuneSemitones) / 12.0) * s.fileRate / sampleRate;
-    v.gainLeft = s.gainLeft * v.velocityGain;
-    v.gainRight = s.gainRight * v.velocityGain;
+    v.targetGainLeft = s.gainLeft * v.velocityGain;
+    v.targetGainRight = s.gainRight * v.velocityGain;
+
+    if (glide && (v.targetGainLeft != v.gainLeft || v.targetGainRight != v.gainRight))
+    {
+        v.glideSamples = gainGlideSamples;
+        v.gainStepLeft = (v.targetGainLeft - v.gainLeft) / (float) gainGlideSamples;
+        v.gainStepRight = (v.targetGainRight - v.gainRight) / (float) gainGlideSamples;
+    }
+    else if (! glide)
+    {
+        v.glideSamples = 0;
+        v.gainLeft = v.targetGainLeft;
+        v.gainRight = v.targetGainRight;
+    }
 }
 
 void SamplerVoices::handle (const SamplerKit& kit, const juce::MidiMessage& m) noexcept
@@ -189,7 +203,7 @@ void SamplerVoices::noteOn (const SamplerKit& kit, int channel, int note, int ve
         v.position = (double) s.startFrame;
         v.envelope = 1.0f;
         v.envelopeStep = 0.0f;
-        follow (v, kit, i);
+        follow (v, kit, i, false);
     }
 }
 
@@ -277,7 +291,7 @@ void SamplerVoices::renderVoice (Voice& v, float* outL, float* outR, int num) no
         if (fading)
             n = std::min (n, std::max (1, (int) std::ceil (v.envelope / -v.envelopeStep)));
 
-        if (n > 0)
+        if (n > 0 && v.glideSamples == 0)
         {
             auto* l = outL + i;
             auto* r = outR + i;
@@ -291,7 +305,8 @@ void SamplerVoices::renderVoice (Voice& v, float* outL, float* outR, int num) no
             continue;
         }
 
-        // The excerpt's last frames, each read with the frame after it when there is one.
+        // One frame at a time: the excerpt's last frames (each read with the frame after it
+        // when there is one) and the frames over which the gains glide.
         const auto idx = (int) v.position;
         const auto frac = (float) (v.position - (double) idx);
         const auto next = std::min (idx + 1, end - 1);
@@ -301,6 +316,17 @@ void SamplerVoices::renderVoice (Voice& v, float* outL, float* outR, int num) no
         v.position += v.increment;
         v.envelope += v.envelopeStep;
         ++i;
+
+        if (v.glideSamples > 0 && --v.glideSamples == 0)
+        {
+            v.gainLeft = v.targetGainLeft;
+            v.gainRight = v.targetGainRight;
+        }
+        else if (v.glideSamples > 0)
+        {
+            v.gainLeft += v.gainStepLeft;
+            v.gainRight += v.gainStepRight;
+        }
     }
 }
 

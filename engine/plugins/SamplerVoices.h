@@ -43,6 +43,8 @@ private:
         int soundIndex = -1, note = -1, channel = 0, chokeGroup = 0;
         double position = 0.0, increment = 1.0;
         float velocityGain = 1.0f, gainLeft = 0.0f, gainRight = 0.0f;
+        float targetGainLeft = 0.0f, targetGainRight = 0.0f, gainStepLeft = 0.0f, gainStepRight = 0.0f;
+        int glideSamples = 0;   // above 0 while the gains glide to their targets
         float envelope = 1.0f, envelopeStep = 0.0f;   // a step below 0 fades the voice out
         bool openEnded = false;
 
@@ -53,7 +55,7 @@ private:
 
     std::array<Voice, (size_t) maxVoices> voices;
     double sampleRate = 48000.0;
-    int noteOffFadeSamples = 240, chokeFadeSamples = 96;
+    int noteOffFadeSamples = 240, chokeFadeSamples = 96, gainGlideSamples = 240;
     juce::uint32 nextStartOrder = 0;
     juce::int64 lastKitSerial = -1;
 
@@ -61,7 +63,7 @@ private:
     void handle (const SamplerKit&, const juce::MidiMessage&) noexcept;
     void noteOn (const SamplerKit&, int channel, int note, int velocity) noexcept;
     void noteOff (int channel, int note) noexcept;
-    void follow (Voice&, const SamplerKit&, int soundIndex) const noexcept;
+    void follow (Voice&, const SamplerKit&, int soundIndex, bool glide) const noexcept;
     void releaseAll() noexcept;
     void silenceAll() noexcept;
     Voice& freeVoice() noexcept;

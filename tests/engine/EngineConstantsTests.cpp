@@ -89,6 +89,8 @@ TEST (EngineConstants, SamplerFadesAreShortAndTheChokeIsTheQuicker)
     EXPECT_EQ (te::constants::samplerNoteOffFadeSeconds, 0.005);
     EXPECT_EQ (te::constants::samplerChokeFadeSeconds, 0.002);
     EXPECT_LT (te::constants::samplerChokeFadeSeconds, te::constants::samplerNoteOffFadeSeconds);
+    // A live gain change glides as long as a note-off fade.
+    EXPECT_EQ (te::constants::samplerGainGlideSeconds, 0.005);
 }
 
 TEST (EngineConstants, SamplerVoicesPanLawAndVelocity)

@@ -119,8 +119,21 @@ TEST_F (EngineSamplerRealtime, ChangesOfARingingSoundAreHeardAtOnce)
     // A level and pan drag, then a fine tune, while the note rings.
     sampler->setSoundGains (0, -6.0f, 1.0f);
     auto quieter = player.play (sampleAt (0.25));
-    EXPECT_NEAR (peakOf (quieter, 0, 0, quieter.getNumSamples()), 0.0f, 1.0e-6f) << "panned hard right";
-    EXPECT_NEAR (peakOf (quieter, 1, 0, quieter.getNumSamples()), 0.5f * 0.501187f, 1.0e-3f);
+    const int glide = (int) std::lround (te::constants::samplerGainGlideSeconds * rate);
+    EXPECT_EQ (glide, 240);
+    EXPECT_NEAR (peakOf (quieter, 0, glide, quieter.getNumSamples()), 0.0f, 1.0e-6f) << "panned hard right";
+    EXPECT_NEAR (peakOf (quieter, 1, glide, quieter.getNumSamples()), 0.5f * 0.501187f, 1.0e-3f);
+
+    // The gains glide there: no step larger than the tone's own steepest one (0.5 × 2π × 440 / 48000).
+    auto steepest = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int ch)
+    {
+        float most = std::abs (b.getSample (ch, 0) - a.getSample (ch, a.getNumSamples() - 1));
+        for (int i = 1; i < b.getNumSamples(); ++i)
+            most = std::max (most, std::abs (b.getSample (ch, i) - b.getSample (ch, i - 1)));
+        return most;
+    };
+    for (int ch : { 0, 1 })
+        EXPECT_LT (steepest (before, quieter, ch), 0.5f * 2.0f * juce::MathConstants<float>::pi * 440.0f / 48000.0f + 1.0e-3f) << ch;
 
     sampler->setSoundFineTune (0, 12.0f);
     auto higher = player.play (sampleAt (0.25));
