@@ -6,6 +6,7 @@
 #include "daw/devices/MonitorChain.h"
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -103,9 +104,9 @@ namespace
 
                 while (! handEngine->tryEnterStateLockForBlock()) {}
 
-                const auto t0 = juce::Time::getHighResolutionTicks();
+                const auto t0 = std::chrono::steady_clock::now();
                 *copyTarget = handEngine->live();
-                copies.push_back (1e6 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0));
+                copies.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count());
                 const bool same = std::memcmp (copyTarget.get(), static_cast<const monitorchain::ChainStatePlain*> (&handEngine->live()),
                                                sizeof (monitorchain::ChainStatePlain)) == 0;
                 handEngine->exitStateLock();
@@ -128,11 +129,13 @@ namespace
 
     //==============================================================================
     int dragMisses = 0;
+    std::unique_ptr<MonitorChain> dragEngine;
 
     const bool dragRegistered = benchcmp::add ({ "chain_drag_lock_misses",
         []
         {
-            auto engine = benchEngine();
+            dragEngine = benchEngine();
+            auto& engine = dragEngine;
             std::atomic<bool> stop { false };
             std::atomic<int> blocks { 0 }, misses { 0 };
             const double blockSeconds = 64.0 / 48000.0;
@@ -174,7 +177,10 @@ namespace
             figure ("chain_drag_lock_misses", "blocks", blocks.load());
             figure ("chain_drag_lock_misses", "count", dragMisses);
         },
-        [] {}, [] {}, 1 });
+        // Timed sides: one application of the dragged chain against one 64-sample block's lock and re-seat.
+        [] { dragEngine->applyMonitorChain (benchChain (-12.0), false); },
+        [] { if (dragEngine->tryEnterStateLockForBlock()) { dragEngine->reseatState(); dragEngine->exitStateLock(); } },
+        20 });
 
     //==============================================================================
     long residentBytes()
@@ -193,22 +199,25 @@ namespace
                 {"type": "ott"}, {"type": "clip"}, {"type": "width"}, {"type": "imager"}, {"type": "utility"},
                 {"type": "saturation"}, {"type": "overdrive"}, {"type": "chorus"}, {"type": "flanger"}, {"type": "auto_filter"}]})");
 
-            for (const bool withChain : { false, true })
-            {
-                std::vector<std::unique_ptr<MonitorChain>> engines;
-                const long before = residentBytes();
+            // The engines stay alive while they are measured, so that freed memory is not reused.
+            std::vector<std::unique_ptr<MonitorChain>> engines;
+            const long before = residentBytes();
 
-                for (int i = 0; i < 200; ++i)
-                {
-                    engines.push_back (benchEngine());
+            for (int i = 0; i < 200; ++i)
+                engines.push_back (benchEngine());
 
-                    if (withChain)
-                        engines.back()->applyMonitorChain (everyPooled, false);
-                }
+            const long prepared = residentBytes();
 
-                const double perEngine = (double) (residentBytes() - before) / 200.0;
-                figure ("chain_engine_memory", withChain ? "one_of_each_pooled_kb" : "empty_pools_kb", perEngine / 1024.0);
-            }
+            for (auto& e : engines)
+                e->applyMonitorChain (everyPooled, false);
+
+            const long withChain = residentBytes();
+            figure ("chain_engine_memory", "engines", 200.0);
+            figure ("chain_engine_memory", "prepared_empty_pools_kb_each", (double) (prepared - before) / 200.0 / 1024.0);
+            figure ("chain_engine_memory", "one_of_each_pooled_kb_each", (double) (withChain - before) / 200.0 / 1024.0);
         },
-        [] {}, [] {}, 1 });
+        // Timed sides: building a prepared engine with that chain, and without it.
+        [] { auto e = benchEngine(); e->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "limiter"}, {"type": "saturation"}]})"), false); },
+        [] { auto e = benchEngine(); },
+        3 });
 }

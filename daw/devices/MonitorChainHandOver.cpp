@@ -1,5 +1,7 @@
 #include "MonitorChain.h"
 
+#include <chrono>
+
 using namespace monitorchain;
 
 /** What the writer builds before it takes the state lock: state records for every pooled kind,
@@ -203,7 +205,7 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
         limiter = next.stepKind[i] == LinStep::Limiter;
 
     enterStateLockSpinning();
-    const auto holdStart = juce::Time::getHighResolutionTicks();
+    const auto holdStart = std::chrono::steady_clock::now();
 
     next.processed = liveState->processed;
     built.adopt (*this);
@@ -221,6 +223,24 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
             std::swap (next.dynEqCache[i], liveState->dynEqCache[i]);
     }
 
+    if (fresh)
+    {
+        // The first block after a fresh application neither clears, re-seats nor glides.
+        for (int slot = 0; slot < kReturnSlots; ++slot)
+        {
+            servedGeneration[slot] = slot < next.returnCount ? next.returns[slot].identity : 0;
+            servedMix[slot] = next.returns[slot].mix;
+        }
+
+        for (int j = 0; j < kMaxBandWidth; ++j)
+        {
+            bwSeatKeys[j] = j < next.bwCount ? next.bwKeys[j] : 0u;
+            bwSeatValue[j] = next.bwParams[j].width;
+        }
+
+        bwSeatCount = next.bwCount;
+    }
+
     MonitorChainHandOver::releaseParked (*this);
     auto* previous = liveState;
     liveState = &next;
@@ -232,10 +252,10 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
     livePartCount = next.partCount;
     hasLimiter.store (limiter);
 
-    const auto holdTicks = juce::Time::getHighResolutionTicks() - holdStart;
+    const auto holdEnd = std::chrono::steady_clock::now();
     exitStateLock();
 
-    const double held = juce::Time::highResolutionTicksToSeconds (holdTicks);
+    const double held = std::chrono::duration<double> (holdEnd - holdStart).count();
     lastHoldSeconds.store (held, std::memory_order_relaxed);
 
     if (held > longestHoldSeconds.load (std::memory_order_relaxed))

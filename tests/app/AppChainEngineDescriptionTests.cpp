@@ -356,3 +356,33 @@ TEST (AppChainEngineDescription, ReadingRulesMendNonFiniteValues)
     EXPECT_EQ (chainread::integer (v, "nan", 4), 4);
     EXPECT_EQ (chainread::integer (v, "text", 4), 12);
 }
+
+TEST (AppChainEngineDescription, ReturnSlotsStartAfreshOnlyWhenTheirKindsChange)
+{
+    MonitorChain engine;
+
+    struct Step { const char* json; int slots; int identity; bool delay, reverb; int steps; };
+
+    for (const auto& step : { Step { R"({"entries": [{"type": "return_delay"}]})", 1, 1, true, false, 1 },
+                              Step { R"({"entries": [{"type": "return_delay", "delay_ms": 500}]})", 1, 1, true, false, 1 },
+                              Step { R"({"entries": [{"type": "return_reverb"}]})", 1, 2, false, true, 1 },
+                              Step { R"({"entries": []})", 0, 0, false, false, 0 },
+                              Step { R"({"entries": [{"type": "return_reverb"}]})", 1, 2, false, true, 1 },
+                              Step { R"({"entries": [{"type": "send_return", "return_entries": [{"type": "return_delay"}, {"type": "gain"}]}]})", 1, 3, true, false, 0 },
+                              Step { R"({"entries": [{"type": "send_return", "return_entries": [{"type": "gain"}]}]})", 0, 0, false, false, 0 },
+                              Step { R"({"entries": [{"type": "return_delay", "enabled": false}, {"type": "return_reverb"}]})", 2, 3, false, false, 1 } })
+    {
+        SCOPED_TRACE (step.json);
+        auto s = std::make_unique<ChainState>();
+        engine.parseChain (describedChain (step.json), *s);
+        ASSERT_EQ (s->returnCount, step.slots);
+        EXPECT_EQ (s->stepCount, step.steps);
+
+        if (step.slots > 0)
+        {
+            EXPECT_EQ (s->returns[0].identity, step.identity);
+            EXPECT_EQ (s->returns[0].hasDelay, step.delay);
+            EXPECT_EQ (s->returns[0].hasReverb, step.reverb);
+        }
+    }
+}

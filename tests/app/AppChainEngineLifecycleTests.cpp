@@ -154,8 +154,8 @@ TEST (AppChainEngineLifecycle, StemNamesChangeOnlyByTheirLegalTrimmedForm)
 
     struct Case { const char* name; bool resets; };
 
-    for (const auto& c : { Case { "  Lead Vox ", false }, Case { "Lead Vox?", false }, Case { "Lead: Vox", false }, Case { "Lead Vox 2", true },
-                           Case { "Lead Vox*\"", false }, Case { "Bass", true } })
+    for (const auto& c : { Case { "  Lead Vox ", false }, Case { "Lead Vox?", false }, Case { "Lead: Vox", false },
+                           Case { "Lead Vox*\"", false }, Case { "Lead Vox 2", true }, Case { "Bass", true } })
     {
         SCOPED_TRACE (c.name);
         engine.appliedRev.store (12);
