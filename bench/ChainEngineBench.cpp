@@ -118,6 +118,8 @@ namespace
             const double hold = percentile (holds, 0.5), copy = percentile (copies, 0.5);
             figure ("chain_handover_vs_state_copy", "same_result", 1.0);
             figure ("chain_handover_vs_state_copy", "state_bytes", (double) sizeof (monitorchain::ChainStatePlain));
+            figure ("chain_handover_vs_state_copy", "state_with_pointers_bytes", (double) sizeof (MonitorChain::ChainState));
+            figure ("chain_handover_vs_state_copy", "dyn_eq_cache_bytes", (double) (monitorchain::kMaxDynEq * sizeof (monitorchain::DynEqCache)));
             figure ("chain_handover_vs_state_copy", "hold_median_us", hold);
             figure ("chain_handover_vs_state_copy", "hold_p99_us", percentile (holds, 0.99));
             figure ("chain_handover_vs_state_copy", "copy_median_us", copy);

@@ -250,7 +250,7 @@ public:
     std::atomic<int> wholeLatency { 0 };
     std::atomic<int> partLatency[monitorchain::kMaxParts];
     int wetRingsHolding = -1;
-    juce::SpinLock partsLock;
+    mutable juce::SpinLock partsLock;
     juce::StringArray chainParts;
     int livePartCount = 1;
 
@@ -322,8 +322,6 @@ public:
     int duckKeyRev = -2;
 
 private:
-    friend struct MonitorChainHandOver;
-
     void enterStateLockSpinning() noexcept;
     void keepUtilityFading (ChainState& next) const noexcept;
     void designForRate();

@@ -29,7 +29,7 @@ void MonitorChain::setChainParts (const juce::StringArray& names)
 
 juce::StringArray MonitorChain::getChainParts() const
 {
-    const juce::SpinLock::ScopedLockType sl (const_cast<juce::SpinLock&> (partsLock));
+    const juce::SpinLock::ScopedLockType sl (partsLock);
     return chainParts;
 }
 
