@@ -340,3 +340,44 @@ TEST (AppChainEngineLifecycle, ARemovedUtilityKeepsFadingAtItsPlace)
     engine.applyMonitorChain (lifecycleChain (R"({"entries": [{"type": "gate"}]})"), true);
     EXPECT_EQ (liveStepCount (engine), 1);
 }
+
+TEST (AppChainEngineLifecycle, TheHandOverMovesDesignCachesAndReleasesDuckHitsAfterTheLock)
+{
+    MonitorChain engine;
+    engine.prepare (48000.0, 2, 64, false);
+    const auto withDynEq = lifecycleChain (R"({"entries": [{"type": "dynamic_eq"}, {"type": "duck"}]})");
+    engine.applyMonitorChain (withDynEq, false);
+
+    std::weak_ptr<const monitorchain::DuckHits> watched;
+    monitorchain::DynEqCache* cache = nullptr;
+    {
+        ASSERT_TRUE (engine.tryEnterStateLockForBlock());
+        auto hits = std::make_shared<monitorchain::DuckHits>();
+        hits->times = { 1.0, 2.0 };
+        hits->generation = monitorchain::DuckHits::nextGeneration();
+        engine.live().duckHits[0] = hits;
+        watched = hits;
+        cache = engine.live().dynEqCache[0].get();
+        cache->built[3] = true;
+        engine.exitStateLock();
+    }
+
+    // The same instance again: its filled gain steps move with it instead of being copied.
+    engine.applyMonitorChain (withDynEq, false);
+    {
+        ASSERT_TRUE (engine.tryEnterStateLockForBlock());
+        EXPECT_EQ (engine.live().dynEqCache[0].get(), cache);
+        EXPECT_TRUE (engine.live().dynEqCache[0]->built[3]);
+        EXPECT_EQ (engine.live().duckHits[0], nullptr);
+        engine.exitStateLock();
+    }
+
+    // The hits of the state that stopped being live are gone once the application returns.
+    EXPECT_TRUE (watched.expired());
+
+    engine.applyMonitorChain (lifecycleChain (R"({"entries": []})"), false);
+    engine.applyMonitorChain (withDynEq, false);
+    ASSERT_TRUE (engine.tryEnterStateLockForBlock());
+    EXPECT_FALSE (engine.live().dynEqCache[0]->built[3]);
+    engine.exitStateLock();
+}
