@@ -7,6 +7,7 @@
 #include "../model/launcher/ClipSlotList.h"
 
 #include "../playback/TransportControl.h"
+#include "../recording/RecordingClock.h"
 
 #include <algorithm>
 #include <thread>
@@ -299,6 +300,22 @@ TimePosition InputDeviceInstance::getPunchInTime (EditItemID targetID) const
     return {};
 }
 
+bool InputDeviceInstance::isRecording (EditItemID targetID) const
+{
+    for (auto* d : destinations)
+        if (d->getTargetID() == targetID && d->recordingNow)
+            return true;
+    return false;
+}
+
+juce::File InputDeviceInstance::getRecordingFile (EditItemID targetID) const
+{
+    for (auto* d : destinations)
+        if (d->getTargetID() == targetID && d->recordingNow)
+            return d->recordingFile;
+    return {};
+}
+
 void InputDeviceInstance::recordingStarted (TimePosition punchIn)
 {
     editTimeOffset = punchIn.inSeconds() - input_instance_detail::nowSeconds();
@@ -346,7 +363,11 @@ void InputDeviceInstance::handleIncomingMidiMessage (const juce::MidiMessage& m)
         if (! routing->queues.empty())
         {
             auto stamped = m;
-            stamped.setTimeStamp (nowSeconds() + editTimeOffset.load());
+            double editSeconds = 0;
+            auto* clock = recordingClock.load();
+            if (clock == nullptr || ! clock->stamp (m.getTimeStamp(), editSeconds))
+                editSeconds = nowSeconds() + editTimeOffset.load();
+            stamped.setTimeStamp (editSeconds);
             for (auto* q : routing->queues)
                 q->push (stamped);
         }

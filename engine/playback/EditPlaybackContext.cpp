@@ -3,13 +3,17 @@
 #include "../inputs/EditInputDevices.h"
 #include "../model/Edit.h"
 #include "../model/tempo/TempoIdentifiers.h"
+#include "../recording/EditRecording.h"
 #include "TransportControl.h"
+
+#include <thread>
 
 namespace tracktion::engine
 {
 
 EditPlaybackContext::EditPlaybackContext (TransportControl& t)
-    : edit (t.edit), transport (t), midiSync (t.edit.engine.getDeviceManager())
+    : edit (t.edit), transport (t), midiSync (t.edit.engine.getDeviceManager()),
+      recordingClock (t.edit.getEditInputDevices().getRecordingClock())
 {
     auto& dm = edit.engine.getDeviceManager();
     sampleRate = dm.getSampleRate() > 0 ? dm.getSampleRate() : 44100.0;
@@ -32,6 +36,8 @@ EditPlaybackContext::EditPlaybackContext (TransportControl& t)
 EditPlaybackContext::~EditPlaybackContext()
 {
     stopTimer();
+    setRecordingSession (nullptr);
+    recordingClock.write ({});
     cancelPendingUpdate();
     edit.state.removeListener (this);
     if (registered)
@@ -139,6 +145,25 @@ bool EditPlaybackContext::isInCountIn() const noexcept
     return end.has_value() && playHead.isPlaying() && playHead.getPosition() < *end;
 }
 
+void EditPlaybackContext::setRecordingSession (EditRecording* session)
+{
+    recordingSession.exchange (session);
+
+    // A block may still be recording into the session before: it ends within a block.
+    while (recordingReaders.load() != 0)
+        std::this_thread::yield();
+}
+
+void EditPlaybackContext::record (const tracktion::graph::PlayHead::Chunk* chunks, int numChunks) noexcept
+{
+    recordingReaders.fetch_add (1);
+
+    if (auto* session = recordingSession.load())
+        session->process (deviceInputs, numDeviceInputs, deviceInputOffset, chunks, numChunks);
+
+    recordingReaders.fetch_sub (1);
+}
+
 std::optional<SyncPoint> EditPlaybackContext::getSyncPoint() const noexcept
 {
     auto s = sync.read();
@@ -241,8 +266,12 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
     juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, numSamples);
     block.clear();
 
+    record (chunks, numChunks);
+
     if (numChunks == 0)
     {
+        recordingClock.write ({});
+
         if (graph != nullptr)
         {
             passLiveInputs (*graph, 0);
@@ -277,6 +306,9 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
             }
         }
     }
+
+    recordingClock.write ({ true, (double) playHead.getPosition() / rate,
+                            juce::Time::getMillisecondCounterHiRes() * 0.001, numSamples / rate });
 
     if (frame != nullptr && frame->tempo != nullptr)
         publishSyncPoint (frame->tempo->toBeats (TimePosition::fromSeconds ((double) playHead.getPosition() / rate)).inBeats());

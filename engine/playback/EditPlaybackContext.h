@@ -19,6 +19,8 @@ namespace tracktion::engine
 class Edit;
 class TransportControl;
 class InputDeviceInstance;
+class EditRecording;
+class RecordingClock;
 
 /** An edit playing into the engine's audio device: the edit's render graph built for the
     device's rate and block size, its play head, the click and the count-in. While it exists
@@ -82,6 +84,11 @@ public:
     /** Whether the play head is still inside the count-in. */
     bool isInCountIn() const noexcept;
 
+    /** Hands a recording to the audio thread (null takes it back). Message thread; when
+        this returns, the audio thread no longer uses the recording handed over before. */
+    void setRecordingSession (EditRecording*);
+    EditRecording* getRecordingSession() const noexcept { return recordingSession.load(); }
+
     //==============================================================================
     // DeviceManager::AudioClient
     void deviceAboutToStart (double sampleRate, int blockSize) override;
@@ -126,7 +133,12 @@ private:
     SharedRecord<Sync> sync;
     double monotonicBeats = 0.0;
 
+    std::atomic<EditRecording*> recordingSession { nullptr };
+    std::atomic<int> recordingReaders { 0 };
+    RecordingClock& recordingClock;
+
     void render (EditRenderGraph*, const ClickGenerator::Frame*, int numSamples) noexcept;
+    void record (const tracktion::graph::PlayHead::Chunk*, int numChunks) noexcept;
     void passLiveInputs (EditRenderGraph&, int offsetInPiece) noexcept;
     void publishSyncPoint (double beat) noexcept;
     void refreshClickSettings();
