@@ -86,6 +86,8 @@ protected:
         edit->editFileRetriever = [editFile] { return editFile; };
         track (0).setName ("Audio 1");
         track (1).setName ("Audio 2");
+        // Recording starts at once unless a test asks for a count-in.
+        edit->setCountInMode (tracktion::engine::Edit::CountIn::none);
     }
 
     void TearDown() override
