@@ -13,6 +13,8 @@
 #include "../model/midi/MidiList.h"
 #include "../model/tempo/TempoSequence.h"
 
+#include <map>
+
 namespace tracktion::engine::takeplacement
 {
 
@@ -169,27 +171,35 @@ namespace takeplacement_detail
             }
         }
 
-        if (uncovered.empty())
-            return;
-
-        auto end = take.range.getEnd();
-        auto start = uncovered.front().start;
+        // One new clip per stretch between old clips that got notes.
+        std::map<double, std::pair<TimeRange, std::vector<MidiTakeRecorder::Note>>> gaps;
         for (auto& n : uncovered)
         {
-            start = juce::jmin (start, n.start);
-            end = juce::jmax (end, n.end);
+            auto from = juce::jmin (take.range.getStart(), n.start);
+            auto to = juce::jmax (take.range.getEnd(), n.end);
+            for (auto* c : oldClips)
+            {
+                auto r = c->getEditTimeRange();
+                if (r.getEnd() <= n.start)
+                    from = juce::jmax (from, r.getEnd());
+                else if (r.getStart() > n.start)
+                    to = juce::jmin (to, r.getStart());
+            }
+
+            auto& gap = gaps[from.inSeconds()];
+            gap.first = TimeRange (from, to);
+            gap.second.push_back (n);
         }
-        TimeRange span { start, end };
 
-        // The new clip stops where the next old clip starts.
-        for (auto* c : oldClips)
-            if (c->getEditTimeRange().getStart() > span.getStart() && c->getEditTimeRange().getStart() < span.getEnd())
-                span = { span.getStart(), c->getEditTimeRange().getStart() };
-
-        if (auto* clip = dynamic_cast<MidiClip*> (insertInto (edit, take.target, makeClipState (TrackItem::Type::midi, take.name, span))))
+        for (auto& [start, gap] : gaps)
         {
-            addNotes (*clip, uncovered, tempo);
-            made.add (clip);
+            juce::ignoreUnused (start);
+            if (auto* clip = dynamic_cast<MidiClip*> (insertInto (edit, take.target,
+                                                                  makeClipState (TrackItem::Type::midi, take.name, gap.first))))
+            {
+                addNotes (*clip, gap.second, tempo);
+                made.add (clip);
+            }
         }
     }
 }
