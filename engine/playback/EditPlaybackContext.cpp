@@ -4,6 +4,7 @@
 #include "../model/Edit.h"
 #include "../model/tempo/TempoIdentifiers.h"
 #include "../recording/EditRecording.h"
+#include "../recording/RetrospectiveTakes.h"
 #include "TransportControl.h"
 
 #include <thread>
@@ -28,6 +29,7 @@ EditPlaybackContext::EditPlaybackContext (TransportControl& t)
     edit.state.addListener (this);
     rebuildGraph();
 
+    refreshRetrospectiveBuffer();
     dm.addAudioClient (this);
     registered = true;
     startTimer (garbageIntervalMs);
@@ -38,6 +40,12 @@ EditPlaybackContext::~EditPlaybackContext()
     stopTimer();
     setRecordingSession (nullptr);
     recordingClock.write ({});
+    if (registered)
+    {
+        edit.engine.getDeviceManager().removeAudioClient (this);
+        registered = false;
+    }
+    liveRetrospective = nullptr;
     cancelPendingUpdate();
     edit.state.removeListener (this);
     if (registered)
@@ -84,6 +92,27 @@ void EditPlaybackContext::collectGarbage()
 void EditPlaybackContext::timerCallback()
 {
     collectGarbage();
+    refreshRetrospectiveBuffer();
+}
+
+void EditPlaybackContext::refreshRetrospectiveBuffer()
+{
+    auto wanted = retrospective::getInputsToKeep (edit);
+    auto rate = sampleRate.load();
+    if (retrospective != nullptr && retrospective->keeps (wanted, rate))
+        return;
+
+    // Made here, published whole; the old one goes once no block uses it.
+    auto next = wanted.empty() ? nullptr : std::make_unique<RetrospectiveBuffer> (std::move (wanted), rate);
+    liveRetrospective.exchange (next.get());
+    while (recordingReaders.load() != 0)
+        std::this_thread::yield();
+    retrospective = std::move (next);
+}
+
+juce::Result EditPlaybackContext::applyRetrospectiveRecord (juce::Array<Clip*>& clipsMade, bool armedOnly)
+{
+    return retrospective::apply (edit, retrospective.get(), clipsMade, armedOnly);
 }
 
 void EditPlaybackContext::refreshClickSettings()
@@ -154,12 +183,16 @@ void EditPlaybackContext::setRecordingSession (EditRecording* session)
         std::this_thread::yield();
 }
 
-void EditPlaybackContext::record (const tracktion::graph::PlayHead::Chunk* chunks, int numChunks) noexcept
+void EditPlaybackContext::record (const tracktion::graph::PlayHead::Chunk* chunks, int numChunks, int numSamples) noexcept
 {
     recordingReaders.fetch_add (1);
 
     if (auto* session = recordingSession.load())
         session->process (deviceInputs, numDeviceInputs, deviceInputOffset, chunks, numChunks);
+
+    if (auto* retro = liveRetrospective.load())
+        retro->process (deviceInputs, numDeviceInputs, deviceInputOffset, numSamples, chunks, numChunks,
+                        playHead.getPosition());
 
     recordingReaders.fetch_sub (1);
 }
@@ -205,6 +238,7 @@ void EditPlaybackContext::handleAsyncUpdate()
     // Everything kept in samples follows the device's rate.
     refreshClickSettings();
     transport.syncPlayHeadLoop();
+    refreshRetrospectiveBuffer();
     rebuildGraph();
 }
 
@@ -266,7 +300,7 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
     juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, numSamples);
     block.clear();
 
-    record (chunks, numChunks);
+    record (chunks, numChunks, numSamples);
 
     if (numChunks == 0)
     {

@@ -21,6 +21,8 @@ class TransportControl;
 class InputDeviceInstance;
 class EditRecording;
 class RecordingClock;
+class RetrospectiveBuffer;
+class Clip;
 
 /** An edit playing into the engine's audio device: the edit's render graph built for the
     device's rate and block size, its play head, the click and the count-in. While it exists
@@ -89,6 +91,14 @@ public:
     void setRecordingSession (EditRecording*);
     EditRecording* getRecordingSession() const noexcept { return recordingSession.load(); }
 
+    /** Turns what the inputs heard lately into clips (see retrospective::apply): with
+        armedOnly only armed inputs count, otherwise every input routed to a track. Fails with
+        a message containing "no inputs are assigned" or "buffers are empty". */
+    juce::Result applyRetrospectiveRecord (juce::Array<Clip*>& clipsMade, bool armedOnly);
+    /** Makes the inputs' retrospective buffers again when the enabled inputs, their lengths
+        or the rate have changed (message thread; also on the context's timer). */
+    void refreshRetrospectiveBuffer();
+
     //==============================================================================
     // DeviceManager::AudioClient
     void deviceAboutToStart (double sampleRate, int blockSize) override;
@@ -134,11 +144,13 @@ private:
     double monotonicBeats = 0.0;
 
     std::atomic<EditRecording*> recordingSession { nullptr };
+    std::unique_ptr<RetrospectiveBuffer> retrospective;
+    std::atomic<RetrospectiveBuffer*> liveRetrospective { nullptr };
     std::atomic<int> recordingReaders { 0 };
     RecordingClock& recordingClock;
 
     void render (EditRenderGraph*, const ClickGenerator::Frame*, int numSamples) noexcept;
-    void record (const tracktion::graph::PlayHead::Chunk*, int numChunks) noexcept;
+    void record (const tracktion::graph::PlayHead::Chunk*, int numChunks, int numSamples) noexcept;
     void passLiveInputs (EditRenderGraph&, int offsetInPiece) noexcept;
     void publishSyncPoint (double beat) noexcept;
     void refreshClickSettings();
