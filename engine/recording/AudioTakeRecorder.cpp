@@ -2,6 +2,8 @@
 #include "TakeFiles.h"
 #include "../model/EngineConstants.h"
 
+#include <cstring>
+
 namespace tracktion::engine
 {
 
@@ -11,6 +13,8 @@ namespace audio_take_detail
     constexpr int silenceBlock = 4096;
     // JUCE's writers take plain float arrays; no input of the engine has more channels.
     constexpr int maxChannels = 2;
+    // The disk writer writes continuous blocks in pieces of up to this many samples.
+    constexpr int gatherSamples = 32768;
 }
 
 AudioTakeRecorder::AudioTakeRecorder (Options o, RecordingThumbnailManager& thumbnails)
@@ -21,7 +25,7 @@ AudioTakeRecorder::AudioTakeRecorder (Options o, RecordingThumbnailManager& thum
     const int numChannels = (int) options.channels.size();
     silence.setSize (numChannels, audio_take_detail::silenceBlock);
     silence.clear();
-    scratch.setSize (numChannels, 8192);
+    scratch.setSize (numChannels, audio_take_detail::gatherSamples + 8192);
 
     firstFile = takefiles::firstFreeFile (options.expandedPattern, options.extension);
 
@@ -131,20 +135,49 @@ void AudioTakeRecorder::drain()
 {
     const std::lock_guard<std::mutex> sl (writeLock);
 
+    // Blocks that follow on from each other are gathered and written in one go: the file
+    // writers pay per call.
+    RecordingFifo::Block gathered;
+
     for (;;)
     {
         const int n = fifo.peekNumSamples();
+        const bool follows = gathered.numSamples > 0 && n > 0
+                              && gathered.numSamples + n <= audio_take_detail::gatherSamples;
+
+        if (gathered.numSamples > 0 && ! follows)
+        {
+            writeBlock (gathered);
+            gathered = {};
+        }
+
         if (n <= 0)
             return;
 
-        if (scratch.getNumSamples() < n)
-            scratch.setSize (scratch.getNumChannels(), n);
+        if (scratch.getNumSamples() < gathered.numSamples + n)
+            scratch.setSize (scratch.getNumChannels(), gathered.numSamples + n, true);
 
         RecordingFifo::Block block;
-        if (! fifo.pop (block, scratch))
+        if (! fifo.pop (block, scratch, gathered.numSamples))
             return;
 
-        writeBlock (block);
+        if (gathered.numSamples == 0)
+        {
+            gathered = block;
+        }
+        else if (block.gapBefore == 0 && block.editStart == gathered.editStart + gathered.numSamples)
+        {
+            gathered.numSamples += block.numSamples;
+        }
+        else
+        {
+            // Not a continuation: what was gathered goes first, then this block from the start.
+            writeBlock (gathered);
+            for (int ch = 0; ch < scratch.getNumChannels(); ++ch)
+                std::memmove (scratch.getWritePointer (ch), scratch.getReadPointer (ch, gathered.numSamples),
+                              sizeof (float) * (size_t) block.numSamples);
+            gathered = block;
+        }
     }
 }
 

@@ -56,7 +56,11 @@ bool RecordingFifo::push (const float* const* channels, int numChannels, int num
 
     int h1, hn1, h2, hn2;
     headerFifo.prepareToWrite (1, h1, hn1, h2, hn2);
-    headers[(size_t) (hn1 > 0 ? h1 : h2)] = { editStart, pendingGap.exchange (0), numSamples };
+    // Only this thread adds to the gap while it records: a plain read and reset will do.
+    const auto gap = pendingGap.load (std::memory_order_relaxed);
+    if (gap != 0)
+        pendingGap.store (0, std::memory_order_relaxed);
+    headers[(size_t) (hn1 > 0 ? h1 : h2)] = { editStart, gap, numSamples };
     headerFifo.finishedWrite (1);
     return true;
 }
