@@ -116,7 +116,8 @@ AudioTrack* InputDeviceInstance::Destination::getOwnerTrack() const
 
 //==============================================================================
 InputDeviceInstance::InputDeviceInstance (InputDevice& d, Edit& e, const juce::ValueTree& v)
-    : owner (d), edit (e), state (v)
+    : owner (d), edit (e), state (v),
+      retrospectiveMidi (d.isMidi() ? RetrospectiveMidi::defaultCapacity : 2)
 {
     editTimeOffset = -input_instance_detail::nowSeconds();
     rebuildDestinations();
@@ -351,6 +352,14 @@ void InputDeviceInstance::handleIncomingMidiMessage (const juce::MidiMessage& m)
         return;
 
     liveReaders.fetch_add (1);
+
+    if (auto* clock = recordingClock.load())
+    {
+        double heardAt = 0;
+        const double wall = nowSeconds();
+        if (clock->heardAt (m.getTimeStamp() > 0 ? m.getTimeStamp() : wall, heardAt))
+            retrospectiveMidi.push (m, heardAt, wall);
+    }
 
     if (auto* routing = liveRouting.load())
     {

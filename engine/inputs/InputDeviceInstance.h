@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingNotesQueue.h"
+#include "../recording/RetrospectiveMidi.h"
 #include "../devices/InputDevice.h"
 #include "../core/TimeTypes.h"
 #include "../model/EditItemID.h"
@@ -129,9 +130,12 @@ public:
     void recordingStarted (TimePosition punchIn);
     void recordingStopped();
 
+    /** What a MIDI input played lately, with edit times (for retrospective record). */
+    const RetrospectiveMidi& getRetrospectiveMidi() const noexcept  { return retrospectiveMidi; }
+
     /** Plays a message from the device into the input (the device's thread; never blocks or
-        allocates): into every track the input plays through and every armed target's
-        recording queue. */
+        allocates): into every track the input plays through, every armed target's
+        recording queue and the input's retrospective buffer. */
     void handleIncomingMidiMessage (const juce::MidiMessage&) noexcept;
 
     /** The tracks live MIDI currently goes to, as the MIDI thread sees them. */
@@ -153,6 +157,7 @@ private:
     // Edit time of a message = system time + this offset (seconds), unless the clock says.
     std::atomic<double> editTimeOffset { 0.0 };
     std::atomic<const RecordingClock*> recordingClock { nullptr };
+    RetrospectiveMidi retrospectiveMidi;
 
     void rebuildDestinations();
     void publishLiveRouting (std::unique_ptr<LiveRouting>);

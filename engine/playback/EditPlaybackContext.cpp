@@ -304,7 +304,8 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
 
     if (numChunks == 0)
     {
-        recordingClock.write ({});
+        recordingClock.write ({ false, (double) playHead.getPosition() / sampleRate.load(),
+                                juce::Time::getMillisecondCounterHiRes() * 0.001, numSamples / sampleRate.load() });
 
         if (graph != nullptr)
         {

@@ -26,6 +26,8 @@ public:
 
     /** Moves what the queue holds into the take. */
     void drain();
+    /** Adds messages stamped with edit time (what a retrospective buffer held). */
+    void addMessages (const juce::MidiMessageSequence& messages)    { sequence.addSequence (messages, 0.0); }
     /** Lets go of the queue (the stop). */
     void releaseQueue()                             { queue.reset(); }
     bool holdsQueue() const noexcept                { return queue != nullptr; }

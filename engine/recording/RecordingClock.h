@@ -16,7 +16,8 @@ public:
     struct Now
     {
         bool running = false;
-        /** The edit time the next block starts at, the system time (seconds of
+        /** The edit time the next block starts at (where playback stands while it does not
+            run), the system time (seconds of
             juce::Time::getMillisecondCounterHiRes) when it was written, and a block's length. */
         double editSeconds = 0, wallSeconds = 0, blockSeconds = 0;
     };
@@ -33,6 +34,18 @@ public:
         if (! n.running)
             return false;
         editSeconds = n.editSeconds + std::clamp (messageWallSeconds - n.wallSeconds, 0.0, n.blockSeconds);
+        return true;
+    }
+
+    /** The edit time of a message whether or not playback moves: while it stands, the position
+        it stands at. False before the clock was first written. */
+    bool heardAt (double messageWallSeconds, double& editSeconds) const noexcept
+    {
+        auto n = now.read();
+        if (n.wallSeconds <= 0)
+            return false;
+        editSeconds = n.running ? n.editSeconds + std::clamp (messageWallSeconds - n.wallSeconds, 0.0, n.blockSeconds)
+                                : n.editSeconds;
         return true;
     }
 

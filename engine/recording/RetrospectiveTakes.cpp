@@ -8,6 +8,7 @@
 #include "../model/AudioTrack.h"
 #include "../model/Edit.h"
 #include "../model/Engine.h"
+#include "../playback/TransportControl.h"
 
 namespace tracktion::engine::retrospective
 {
@@ -24,6 +25,48 @@ std::vector<RetrospectiveBuffer::Input> getInputsToKeep (Edit& edit)
     return inputs;
 }
 
+namespace retrospective_takes_detail
+{
+    /** A MIDI clip of what the input played lately on each of its targets. */
+    void addMidiTakes (Edit& edit, InputDeviceInstance& input, const juce::Array<EditItemID>& targets,
+                       std::vector<takeplacement::MidiTake>& out)
+    {
+        auto messages = input.getRetrospectiveMidi().readLatest (input.owner.getRetrospectiveLength(),
+                                                                 juce::Time::getMillisecondCounterHiRes() * 0.001);
+        if (messages.getNumEvents() == 0)
+            return;
+
+        const auto first = TimePosition::fromSeconds (messages.getStartTime());
+        const auto last = TimePosition::fromSeconds (messages.getEndTime());
+        MidiTakeRecorder recorder ({}, {}, first);
+        recorder.addMessages (messages);
+
+        // Notes still held end where playback is now.
+        MidiTakeRecorder::Shaping s;
+        s.stopTime = juce::jmax (last, edit.getTransport().getPosition());
+        auto notes = recorder.getNotes (s, edit.tempoSequence);
+        if (notes.empty())
+            return;
+
+        auto end = last;
+        for (auto& n : notes)
+            end = juce::jmax (end, n.end);
+
+        for (auto target : targets)
+        {
+            takeplacement::MidiTake t;
+            t.target = target;
+            t.name = input.owner.getName() + " Retrospective";
+            t.mode = takeplacement::MidiMode::newClip;
+            t.notes = notes;
+            t.range = { first, end };
+            out.push_back (std::move (t));
+        }
+    }
+}
+
+using namespace retrospective_takes_detail;
+
 juce::Result apply (Edit& edit, const RetrospectiveBuffer* buffer, juce::Array<Clip*>& clipsMade, bool armedOnly)
 {
     struct Qualifying
@@ -35,9 +78,6 @@ juce::Result apply (Edit& edit, const RetrospectiveBuffer* buffer, juce::Array<C
     std::vector<Qualifying> qualifying;
     for (auto* in : edit.getEditInputDevices().getAllInputs())
     {
-        if (in->isMidi())
-            continue;
-
         Qualifying q { in, {} };
         for (auto* d : in->getDestinations())
             if (d->getTargetTrack() != nullptr && (! armedOnly || d->recordEnabled.get()))
@@ -53,10 +93,17 @@ juce::Result apply (Edit& edit, const RetrospectiveBuffer* buffer, juce::Array<C
     const double rate = buffer != nullptr ? buffer->getSampleRate() : 0.0;
     auto& dm = edit.engine.getDeviceManager();
     std::vector<takeplacement::AudioTake> takes;
+    std::vector<takeplacement::MidiTake> midiTakes;
     juce::StringArray problems;
 
     for (auto& q : qualifying)
     {
+        if (q.input->isMidi())
+        {
+            addMidiTakes (edit, *q.input, q.targets, midiTakes);
+            continue;
+        }
+
         auto* wave = dynamic_cast<WaveInputDevice*> (&q.input->owner);
         juce::AudioBuffer<float> audio;
         juce::int64 editEnd = 0;
@@ -95,11 +142,11 @@ juce::Result apply (Edit& edit, const RetrospectiveBuffer* buffer, juce::Array<C
         }
     }
 
-    if (takes.empty())
+    if (takes.empty() && midiTakes.empty())
         return juce::Result::fail (problems.isEmpty() ? juce::String ("Retrospective record: the input buffers are empty")
                                                       : problems.joinIntoString ("\n"));
 
-    clipsMade.addArray (takeplacement::place (edit, takes, {}));
+    clipsMade.addArray (takeplacement::place (edit, takes, midiTakes));
     return juce::Result::ok();
 }
 

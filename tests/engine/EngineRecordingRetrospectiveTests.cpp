@@ -130,3 +130,33 @@ TEST_F (EngineRecordingRetrospective, OnlyEnabledInputsWithALengthKeepABuffer)
     EXPECT_EQ (track (0).getNumClips(), 1);
     EXPECT_EQ (track (1).getNumClips(), 0) << "a length of 0 keeps nothing";
 }
+
+TEST_F (EngineRecordingRetrospective, WhatAMidiInputPlayedBecomesAClipAtItsEditTimes)
+{
+    auto& keys = dm().createVirtualMidiDevice ("retrospective keys");
+    keys.setRetrospectiveLength (10.0);
+    route (keys, track (1), false);
+    transport().setPosition (te::TimePosition::fromSeconds (2.0));
+    transport().play (false);
+
+    play (seconds (0.5));
+    const double onAt = (double) context().getPlayHead().getPosition() / recRate;
+    keys.handleIncomingMidiMessage (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90));
+    play (seconds (0.25));
+    const double offAt = (double) context().getPlayHead().getPosition() / recRate;
+    keys.handleIncomingMidiMessage (juce::MidiMessage::noteOff (1, 62));
+    play (seconds (0.25));
+
+    ASSERT_TRUE (apply (false).wasOk());
+    ASSERT_EQ (track (1).getNumClips(), 1);
+    auto* clip = dynamic_cast<te::MidiClip*> (track (1).getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    ASSERT_EQ (clip->getSequence().getNumNotes(), 1);
+    auto* n = clip->getSequence().getNotes()[0];
+    const auto content = clip->getContentStartBeat().inBeats();
+    auto start = edit->tempoSequence.toTime (te::BeatPosition::fromBeats (n->getStartBeat().inBeats() + content)).inSeconds();
+    auto end = edit->tempoSequence.toTime (te::BeatPosition::fromBeats (n->getEndBeat().inBeats() + content)).inSeconds();
+    EXPECT_NEAR (start, onAt, 1.0 / recRate);
+    EXPECT_NEAR (end, offAt, 1.0 / recRate);
+    EXPECT_EQ (n->getNoteNumber(), 62);
+}
