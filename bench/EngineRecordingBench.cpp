@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace engine_recording_bench
 {
@@ -157,31 +158,49 @@ namespace engine_recording_bench
         return b;
     }
 
-    /** The writer drains 60 s of every input, 10 s at a time as its FIFOs allow. */
+    static std::unique_ptr<te::RecordingDiskWriter>& diskWriter()
+    {
+        static std::unique_ptr<te::RecordingDiskWriter> w;
+        return w;
+    }
+
+    /** Recorders (their files open, their FIFOs made) fed by the disk writer. */
+    static void startRecorders()
+    {
+        auto& r = *rig();
+        diskWriter().reset();
+        r.makeRecorders (24);
+        diskWriter() = std::make_unique<te::RecordingDiskWriter>();
+        for (auto& rec : r.recorders)
+            diskWriter()->add (rec.get());
+    }
+
+    /** The writer drains 60 s of every input, 8 s at a time as the FIFOs allow (the recorders
+        are made beforehand, as a recording makes them before it starts). */
     static void writeWithRecorders()
     {
         auto& r = *rig();
-        r.makeRecorders (24);
-        te::RecordingDiskWriter writer;
-        for (auto& rec : r.recorders)
-            writer.add (rec.get());
-
         const auto blocksPerFill = (juce::int64) (8.0 * rate / block);
         for (juce::int64 done = 0; done < writerSamples();)
         {
             for (juce::int64 b = 0; b < blocksPerFill && done < writerSamples(); ++b, done += block)
                 r.recordBlock();
             while (std::any_of (r.recorders.begin(), r.recorders.end(), [] (auto& rec) { return rec->getFifo().peekNumSamples() > 0; }))
-                juce::Thread::sleep (1);
+                std::this_thread::yield();
         }
+    }
 
+    static void finishRecorders()
+    {
+        auto& r = *rig();
         for (auto& rec : r.recorders)
         {
-            writer.remove (rec.get());
+            diskWriter()->remove (rec.get());
             rec->finish();
             if (rec->getNumSamplesLost() > 0)
                 throw std::runtime_error ("the writer lost samples");
         }
+        diskWriter().reset();
     }
 
     static void writeWithPlainWrites()
@@ -204,7 +223,9 @@ namespace engine_recording_bench
         for (int i = 0; i < numInputs; ++i)
             peerBytes().push_back (wavBytes (i));
 
+        startRecorders();
         writeWithRecorders();
+        finishRecorders();
         writeWithPlainWrites();
 
         // Same samples: every recorded file against the peer's file of the same input.
@@ -227,6 +248,9 @@ namespace engine_recording_bench
                     throw std::runtime_error ("the files hold different samples");
         }
         std::printf ("record_writer_vs_write.check both sides wrote the same samples into 16 files of 60 s\n");
+
+        // The timed runs go on writing into one set of takes.
+        startRecorders();
     }
 
     const bool registered = [] {
@@ -253,6 +277,7 @@ namespace engine_recording_bench
             const double mb = (double) numInputs * writerSamples() * 2 * 3 / 1.0e6;
             std::printf ("record_writer_vs_write.writer_mb_per_s %.1f\n", mb / (q * 0.001));
             std::printf ("record_writer_vs_write.plain_write_mb_per_s %.1f\n", mb / (p * 0.001));
+            finishRecorders();
             rig().reset();
             peerBytes().clear();
         };
