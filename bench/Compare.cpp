@@ -70,6 +70,8 @@ int runAll (const std::string& filter)
             auto p = medianMs (c.peer, c.repeats);
             std::printf ("%s.quorvel_ms %.3f\n", c.name.c_str(), q);
             std::printf ("%s.peer_ms %.3f\n", c.name.c_str(), p);
+            if (c.figures)
+                c.figures (q, p);
             std::printf ("%s.ratio %.3f\n", c.name.c_str(), p > 0 ? q / p : 0.0);
         }
         catch (const std::exception& e)

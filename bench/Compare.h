@@ -15,6 +15,8 @@ namespace benchcmp
         std::function<void()> quorvel;
         std::function<void()> peer;
         int repeats = 5;
+        /** Prints figures of its own from the two median times, before the ratio (may be empty). */
+        std::function<void (double quorvelMs, double peerMs)> figures;
     };
 
     /** Registers a comparison; returns true so it can initialise a static. */

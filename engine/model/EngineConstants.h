@@ -181,3 +181,24 @@ namespace tracktion::engine::constants
     /** A note's velocity scales its sound linearly: 127 plays at the sound's gain. */
     inline float samplerVelocityGain (int velocity)   { return (float) std::clamp (velocity, 0, 127) / 127.0f; }
 }
+
+// Recording.
+namespace tracktion::engine::constants
+{
+    /** Each recorder's FIFO between the audio thread and the disk writer holds this many
+        seconds of its input at the device's rate: a disk that stalls for less loses nothing.
+        10 s outlasts the pauses of a busy or spun-down disk, and costs 3.7 MB per stereo
+        input at 48 kHz. */
+    inline constexpr double recordingFifoSeconds = 10.0;
+
+    /** The disk writer looks for new input this often when nothing wakes it (ms). */
+    inline constexpr int recordingWriterIntervalMs = 5;
+
+    /** Retrospective record keeps this many seconds of every enabled input unless the
+        engine setting "retrospectiveRecord" says otherwise; 0 keeps none. */
+    inline constexpr double defaultRetrospectiveSeconds = 30.0;
+
+    /** The longest retrospective buffer the setting may ask for: 5 minutes of a stereo input
+        at 48 kHz is 110 MB. */
+    inline constexpr double maxRetrospectiveSeconds = 300.0;
+} // namespace tracktion::engine::constants

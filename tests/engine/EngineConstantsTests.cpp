@@ -119,4 +119,39 @@ TEST (EngineConstants, SamplerSoundDefaultsAndRanges)
     EXPECT_EQ (te::constants::samplerMaxFineTuneSemitones, 48.0f);
     EXPECT_EQ (te::constants::samplerMaxChokeGroup, 16);
     EXPECT_EQ (juce::Decibels::decibelsToGain (te::constants::samplerMinGainDb, te::constants::samplerMinGainDb), 0.0f);
+
+#include "engine/devices/QuantisationTypes.h"
+
+TEST (EngineConstants, RecordingFifoOutlastsADiskPauseAndRetrospectiveLengthsAreBounded)
+{
+    namespace c = tracktion::engine::constants;
+    // Several seconds of stall are survived; a stereo input at 48 kHz stays under 4 MB.
+    EXPECT_GE (c::recordingFifoSeconds, 5.0);
+    EXPECT_LE (c::recordingFifoSeconds * 48000.0 * 2 * sizeof (float), 4.0e6);
+    // The writer looks far more often than a FIFO takes to fill.
+    EXPECT_LT (c::recordingWriterIntervalMs * 0.001, c::recordingFifoSeconds / 100.0);
+    EXPECT_EQ (c::defaultRetrospectiveSeconds, 30.0);
+    EXPECT_GT (c::maxRetrospectiveSeconds, c::defaultRetrospectiveSeconds);
+}
+
+TEST (EngineConstants, QuantiseTypesNameTheirGrids)
+{
+    namespace q = tracktion::engine::quantisation;
+    auto names = q::getTypeNames();
+    ASSERT_FALSE (names.isEmpty());
+    EXPECT_EQ (names[0], "None");
+
+    struct Case { const char* name; int beatsPerBar; double beats; };
+    const Case cases[] = {
+        { "None", 4, 0.0 }, { "", 4, 0.0 }, { "no such grid", 4, 0.0 },
+        { "1 Bar", 4, 4.0 }, { "1 bar", 3, 3.0 },
+        { "1/2", 4, 2.0 }, { "1/4", 4, 1.0 }, { "1/8", 4, 0.5 }, { "1/16", 4, 0.25 },
+        { "1/8T", 4, 1.0 / 3.0 }, { "1/16T", 4, 1.0 / 6.0 }, { "1/32", 4, 0.125 }, { "1/64", 4, 0.0625 },
+    };
+    for (auto& c : cases)
+        EXPECT_DOUBLE_EQ (q::getGridBeats (c.name, c.beatsPerBar), c.beats) << c.name;
+
+    // Every listed name but "None" is a grid.
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_GT (q::getGridBeats (names[i]), 0.0) << names[i];
 }
