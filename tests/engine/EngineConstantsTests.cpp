@@ -119,6 +119,7 @@ TEST (EngineConstants, SamplerSoundDefaultsAndRanges)
     EXPECT_EQ (te::constants::samplerMaxFineTuneSemitones, 48.0f);
     EXPECT_EQ (te::constants::samplerMaxChokeGroup, 16);
     EXPECT_EQ (juce::Decibels::decibelsToGain (te::constants::samplerMinGainDb, te::constants::samplerMinGainDb), 0.0f);
+}
 
 #include "engine/devices/QuantisationTypes.h"
 
