@@ -139,12 +139,15 @@ TEST_F (EngineRecordingRetrospective, WhatAMidiInputPlayedBecomesAClipAtItsEditT
     transport().setPosition (te::TimePosition::fromSeconds (2.0));
     transport().play (false);
 
+    // Each message carries a stamp from before the last block was written, so it lands
+    // exactly where the next block starts however long the test takes to send it.
+    auto stampedEarly = [] (juce::MidiMessage m) { m.setTimeStamp (1.0e-6); return m; };
     play (seconds (0.5));
     const double onAt = (double) context().getPlayHead().getPosition() / recRate;
-    keys.handleIncomingMidiMessage (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90));
+    keys.handleIncomingMidiMessage (stampedEarly (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90)));
     play (seconds (0.25));
     const double offAt = (double) context().getPlayHead().getPosition() / recRate;
-    keys.handleIncomingMidiMessage (juce::MidiMessage::noteOff (1, 62));
+    keys.handleIncomingMidiMessage (stampedEarly (juce::MidiMessage::noteOff (1, 62)));
     play (seconds (0.25));
 
     ASSERT_TRUE (apply (false).wasOk());
