@@ -675,6 +675,7 @@ void FourOscPlugin::flushPluginStateToValueTree()
     }
 
     writeMatrixToState();
+    matrixNeedsRebuild = false;   // the tree now holds the live matrix
 }
 
 void FourOscPlugin::restorePluginStateFromValueTree (const juce::ValueTree& v)

@@ -157,7 +157,7 @@ TEST_F (EngineFourOscRender, AHeavyChordRendersWithoutAllocating)
     makeHeavy (*synth);
 
     te::EditRenderGraph::Options o;
-    o.sampleRate = rate;
+    o.sampleRate = sr;
     o.maxBlockSize = 512;
     o.isRendering = true;
     auto graph = te::EditRenderGraph::build (*edit, o);

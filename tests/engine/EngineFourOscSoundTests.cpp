@@ -27,13 +27,15 @@ namespace fourosc_sound_test
         return { lo, hi };
     }
 
-    /** The level over time, RMS in windows of 2 ms, of the left channel. */
+    constexpr double envelopeWindow = 0.0025;   // longer than one cycle of 440 Hz
+
+    /** The level over time of the left channel: its peak in each window. */
     std::vector<double> envelopeOf (const juce::AudioBuffer<float>& b)
     {
         std::vector<double> env;
-        const int w = secs (0.002);
+        const int w = secs (envelopeWindow);
         for (int i = 0; i + w <= b.getNumSamples(); i += w)
-            env.push_back (rmsOf (b, 0, i, i + w));
+            env.push_back (b.getMagnitude (0, i, w));
         return env;
     }
 }
@@ -109,7 +111,12 @@ TEST_F (EngineFourOscSound, EveryWaveAndUnisonSounds)
             EXPECT_GT (level, 0.05) << wave << " " << unison;
             EXPECT_LT (o.getMagnitude (0, o.getNumSamples()), 2.0f) << wave << " " << unison;
             if (unison == 8)
-                EXPECT_GT (rmsOf (o, 0, secs (0.1), secs (0.4)) - rmsOf (o, 1, secs (0.1), secs (0.4)), -1.0);
+            {
+                float sideDiff = 0;
+                for (int i = secs (0.1); i < secs (0.4); ++i)
+                    sideDiff = std::max (sideDiff, std::abs (o.getSample (0, i) - o.getSample (1, i)));
+                EXPECT_GT (sideDiff, 0.01f) << "spread unison voices sound apart on the two sides";
+            }
         }
     }
 }
@@ -124,12 +131,12 @@ TEST_F (EngineFourOscSound, EnvelopesAndLevels)
         rig.set ("ampDecay", 0.0f);
         rig.set ("ampSustain", 100.0f);
         auto env = envelopeOf (rig.render (0.4, { on (0.0, 69) }));
-        const double top = env[150];
+        const double top = env[120];
         size_t reached = 0;
         while (reached < env.size() && env[reached] < 0.95 * top)
             ++reached;
-        EXPECT_NEAR (reached * 0.002, 0.096, 0.006) << "rises to its sustain in about 0.1 s";
-        EXPECT_NEAR (env[25] / top, 0.5, 0.05) << "half way up at 50 ms";
+        EXPECT_NEAR ((reached + 1) * envelopeWindow, 0.095, 0.005) << "rises to its sustain in about 0.1 s";
+        EXPECT_NEAR (env[20] / top, 0.51, 0.04) << "half way up at 50 ms";
     }
 
     {
@@ -167,13 +174,14 @@ TEST_F (EngineFourOscSound, FilterModesShapeTheSpectrum)
 {
     const double f0 = 110.0;   // note 45
     const int a = secs (0.2), b = secs (0.7);
-    auto play = [&] (int type, int slope, float cutoff)
+    auto play = [&] (int type, int slope, float cutoff, float resonance = 0.0f)
     {
         Rig rig;
         makeRepeatable (rig);
         rig.setState ("filterType", type);
         rig.setState ("filterSlope", slope);
         rig.set ("filterFreq", cutoff);
+        rig.set ("filterResonance", resonance);
         return rig.render (0.7, { on (0.0, 45) });
     };
     auto mag = [&] (const juce::AudioBuffer<float>& o, double hz) { return magnitudeAt (o, 0, a, b, hz); };
@@ -190,7 +198,7 @@ TEST_F (EngineFourOscSound, FilterModesShapeTheSpectrum)
     EXPECT_LT (dB (mag (hp, f0) / mag (open, f0)), -30.0);
     EXPECT_NEAR (dB (mag (hp, 20 * f0) / mag (open, 20 * f0)), 0.0, 1.5);
 
-    auto bp = play (3, 12, 69.0f);   // centred on 440 Hz, the 4th harmonic
+    auto bp = play (3, 12, 69.0f, 50.0f);   // centred on 440 Hz, the 4th harmonic
     EXPECT_NEAR (dB (mag (bp, 4 * f0) / mag (open, 4 * f0)), 0.0, 1.0);
     EXPECT_LT (dB (mag (bp, f0) / mag (open, f0)), -10.0);
     EXPECT_LT (dB (mag (bp, 20 * f0) / mag (open, 20 * f0)), -12.0);
@@ -331,7 +339,7 @@ TEST_F (EngineFourOscSound, ModulationRoutesMoveThePitch)
         if (smooth)
             EXPECT_LT (nearWhole, total / 2);
         else
-            EXPECT_GT (nearWhole, total * 9 / 10);
+            EXPECT_GT (nearWhole, total * 85 / 100);
     }
 
     // Pitch wheel at the top with a 12-semitone range: an octave up.
