@@ -417,3 +417,100 @@ TEST_F (EngineFourOscSound, ControllersAtRestAndMoved)
         EXPECT_GT (rmsOf (o1, 0, a, b), 0.05);
     }
 }
+
+TEST_F (EngineFourOscSound, FilterEnvelopeKeyTrackingAndSyncedLfo)
+{
+    // A positive envelope amount opens a closed low-pass at the note's start, then it closes.
+    {
+        Rig rig;
+        makeRepeatable (rig);
+        rig.set ("filterFreq", 50.0f);
+        rig.set ("filterAmount", 0.4f);
+        rig.set ("filterAttack", 0.0f);
+        rig.set ("filterDecay", 0.1f);
+        rig.set ("filterSustain", 0.0f);
+        auto o = rig.render (0.6, { on (0.0, 45) });
+        auto early = magnitudeAt (o, 0, secs (0.0), secs (0.04), 2200.0);
+        auto late = magnitudeAt (o, 0, secs (0.3), secs (0.6), 2200.0);
+        EXPECT_GT (dB (early / late), 20.0);
+    }
+
+    // Full key tracking: an octave up moves the cut-off an octave up, so the same harmonic
+    // number keeps its level.
+    {
+        auto harmonic10 = [] (int note)
+        {
+            Rig rig;
+            makeRepeatable (rig);
+            rig.set ("filterFreq", 60.0f);
+            rig.set ("filterKey", 100.0f);
+            auto o = rig.render (0.6, { on (0.0, note) });
+            const double f0 = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+            return magnitudeAt (o, 0, secs (0.2), secs (0.6), 10 * f0) / magnitudeAt (o, 0, secs (0.2), secs (0.6), f0);
+        };
+        EXPECT_NEAR (dB (harmonic10 (57) / harmonic10 (45)), 0.0, 1.0);
+    }
+
+    // A synced LFO takes its rate from the tempo: one cycle a beat at 120 bpm is 2 Hz.
+    {
+        Rig rig;
+        makeRepeatable (rig);
+        rig.setState ("waveShape1", 1);
+        rig.setState ("lfoSync2", true);
+        rig.setState ("lfoBeat2", 1.0);
+        rig.set ("lfoRate2", 13.0f);   // ignored while synced
+        rig.set ("lfoDepth2", 1.0f);
+        rig.synth().setModulationDepth (1, rig.synth().oscParams[0]->fineTune.get(), 0.25f);
+        auto o = rig.render (2.0, { on (0.0, 69) });
+        int crossings = 0;
+        double last = 0;
+        for (auto& [t, hz] : pitchTrack (o, 0, secs (0.05), o.getNumSamples()))
+        {
+            auto d = semitonesBetween (hz, 440.0);
+            crossings += (last < 0 && d >= 0) ? 1 : 0;
+            last = d;
+        }
+        EXPECT_NEAR (crossings / 1.95, 2.0, 0.6);
+    }
+}
+
+TEST_F (EngineFourOscSound, PedalPressureAndAllNotesOff)
+{
+    // The sustain pedal holds a released note until it comes up.
+    {
+        Rig rig;
+        makeRepeatable (rig);
+        auto o = rig.render (1.0, { cc (0.0, 64, 127), on (0.0, 57), off (0.2, 57), cc (0.6, 64, 0) });
+        EXPECT_GT (rmsOf (o, 0, secs (0.4), secs (0.6)), 0.05);
+        EXPECT_LT (rmsOf (o, 0, secs (0.9), secs (1.0)), 1.0e-4);
+    }
+
+    // Channel pressure as a source: routed to the level it brings a silenced oscillator in.
+    {
+        Rig rig;
+        makeRepeatable (rig);
+        rig.set ("level1", -100.0f);
+        rig.synth().setModulationDepth (4, rig.synth().oscParams[0]->level.get(), 1.0f);
+        auto o = rig.render (0.6, { on (0.0, 57), { 0.3, juce::MidiMessage::channelPressureChange (1, 127) } });
+        EXPECT_LT (rmsOf (o, 0, secs (0.1), secs (0.3)), 1.0e-6);
+        EXPECT_GT (rmsOf (o, 0, secs (0.35), secs (0.6)), 0.05);
+    }
+
+    // The graph's all-notes-off mark silences at once.
+    {
+        Rig rig;
+        rig.render (0.2, { on (0.0, 57), on (0.0, 60) });
+        EXPECT_EQ (rig.synth().getNumActiveVoices(), 2);
+        te::MidiMessageArray midi;
+        midi.isAllNotesOff = true;
+        juce::AudioBuffer<float> b (2, 256);
+        b.clear();
+        te::PluginRenderContext rc;
+        rc.destBuffer = &b;
+        rc.bufferNumSamples = 256;
+        rc.bufferForMidiMessages = &midi;
+        rig.synth().applyToBuffer (rc);
+        EXPECT_EQ (rig.synth().getNumActiveVoices(), 0);
+        EXPECT_EQ (b.getMagnitude (0, 256), 0.0f);
+    }
+}

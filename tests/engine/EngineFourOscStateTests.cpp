@@ -362,3 +362,25 @@ TEST_F (EngineFourOscState, UnknownSwitchNumbersReadAsTheNearestTableEntry)
     EXPECT_GT (rmsOf (out, 0, secs (0.05), secs (0.1)), 0.05);
     EXPECT_EQ (rig.synth().getNumActiveVoices(), 1);
 }
+
+TEST_F (EngineFourOscState, RestoringAStoredStateBringsItsKnobsSwitchesAndRoutes)
+{
+    Rig source, target;
+    source.set ("filterFreq", 70.0f);
+    source.synth().oscParams[3]->waveShapeValue = 2;
+    source.synth().setModulationDepth (3, source.synth().oscParams[2]->detune.get(), 0.7f);
+    source.synth().flushPluginStateToValueTree();
+
+    auto& um = target.edit->getUndoManager();
+    um.beginNewTransaction ("preset");
+    target.synth().restorePluginStateFromValueTree (source.synth().state);
+    um.beginNewTransaction();
+    auto& t = target.synth();
+    EXPECT_FLOAT_EQ (t.filterFreq->getCurrentValue(), 70.0f);
+    EXPECT_EQ (t.oscParams[3]->waveShapeValue.get(), 2);
+    EXPECT_FLOAT_EQ (t.getModulationDepth (3, t.oscParams[2]->detune.get()), 0.7f);
+
+    ASSERT_TRUE (um.undo());
+    EXPECT_FALSE (t.isModulated (3, t.oscParams[2]->detune.get()));
+    EXPECT_EQ (t.oscParams[3]->waveShapeValue.get(), 0);
+}
