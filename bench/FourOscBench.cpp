@@ -11,6 +11,7 @@
 #include "engine/plugins/FourOscPlugin.h"
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 
 namespace fourosc_bench
@@ -41,13 +42,17 @@ namespace fourosc_bench
             a1 = (float) (1.0 / (1.0 + g * (g + k)));
             a2 = (float) g * a1;
             a3 = (float) g * a2;
+            // Free phases, as the synth's: saws of one pitch started together would add up
+            // or cancel out instead of adding their power.
+            std::mt19937 random (17);
+            std::uniform_real_distribution<double> unit (0.0, 1.0);
             for (int v = 0; v < numVoices; ++v)
             {
                 Voice voice;
                 for (int s = 0; s < sawsPerVoice; ++s)
                 {
                     auto detune = sawsPerVoice > 1 ? 0.2 * (2.0 * (s % 8) / 7.0 - 1.0) : 0.0;
-                    voice.phases.push_back ((double) s / sawsPerVoice);
+                    voice.phases.push_back (unit (random));
                     voice.incs.push_back (noteHz (chordNote (v)) * std::pow (2.0, detune / 12.0) / rate);
                 }
                 voices.push_back (voice);
@@ -172,7 +177,7 @@ namespace fourosc_bench
     {
         auto& p = pair();
         double synthEnergy = 0, refEnergy = 0;
-        for (int b = 0; b < 20; ++b)
+        for (int b = 0; b < 60; ++b)
         {
             p.synth->renderBlock();
             p.reference->renderBlock (p.left.data(), p.right.data());

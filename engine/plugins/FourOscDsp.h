@@ -2,6 +2,7 @@
 
 #include "../model/EngineConstants.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -116,14 +117,67 @@ namespace tracktion::engine::fourosc
         Stage stage = Stage::idle;
         float level = 0.0f;
         float attackStep = 1.0f, decayCoeff = 0.0f, sustain = 1.0f, releaseCoeff = 0.0f;
+        float decayBlockCoeff = 0.0f, releaseBlockCoeff = 0.0f;   // over one control block
+        std::array<float, 4> lastSettings { -1.0f, -1.0f, -1.0f, -1.0f };
+        double lastRate = 0.0;
 
-        /** Sets times in seconds and sustain 0..1 for a sample rate. */
+        /** Sets times in seconds and sustain 0..1 for a sample rate (at once when unchanged). */
         void setParameters (double sampleRate, float attack, float decay, float sustainLevel, float release) noexcept
         {
+            const std::array<float, 4> settings { attack, decay, sustainLevel, release };
+            if (settings == lastSettings && sampleRate == lastRate)
+                return;
+            lastSettings = settings;
+            lastRate = sampleRate;
+
             attackStep = attack > 0.0f ? (float) (1.0 / (attack * sampleRate)) : 2.0f;
             decayCoeff = coefficientFor (decay, sampleRate);
             sustain = sustainLevel;
             releaseCoeff = coefficientFor (release, sampleRate);
+            decayBlockCoeff = std::pow (decayCoeff, (float) constants::fourOscControlBlock);
+            releaseBlockCoeff = std::pow (releaseCoeff, (float) constants::fourOscControlBlock);
+        }
+
+        /** Moves on by one control block at once (for envelopes read at the control rate). */
+        void advanceBlock() noexcept
+        {
+            switch (stage)
+            {
+                case Stage::attack:
+                    level += attackStep * (float) constants::fourOscControlBlock;
+                    if (level >= 1.0f)
+                    {
+                        level = 1.0f;
+                        stage = Stage::decay;
+                    }
+                    break;
+
+                case Stage::decay:
+                    level = sustain + (level - sustain) * decayBlockCoeff;
+                    if (std::abs (level - sustain) < 1.0e-6f)
+                    {
+                        level = sustain;
+                        stage = Stage::sustain;
+                    }
+                    break;
+
+                case Stage::sustain:
+                    level = sustain;
+                    break;
+
+                case Stage::release:
+                    level *= releaseBlockCoeff;
+                    if (level < constants::fourOscSilenceLevel)
+                    {
+                        level = 0.0f;
+                        stage = Stage::idle;
+                    }
+                    break;
+
+                case Stage::idle:
+                default:
+                    break;
+            }
         }
 
         static float coefficientFor (float seconds, double sampleRate) noexcept

@@ -816,6 +816,10 @@ void FourOscPlugin::applyToBuffer (const PluginRenderContext& rc)
     bs.phaseReset = sw.phaseReset.load (std::memory_order_relaxed);
     bs.bendSemitones = sw.bendSemitones.load (std::memory_order_relaxed);
     bs.numRoutes = im.routes.copyTo (bs.routes.data(), (int) bs.routes.size());
+    bs.lfoUsed.fill (false);
+    for (int i = 0; i < bs.numRoutes; ++i)
+        if (auto src = bs.routes[(size_t) i].source; src == lfo1 || src == lfo2)
+            bs.lfoUsed[(size_t) src] = true;
     const bool parked = sw.parkedControllers.load (std::memory_order_relaxed);
     const float glideSeconds = bs.knobs[(size_t) knob::legato] / 1000.0f;
 

@@ -64,6 +64,9 @@ namespace tracktion::engine::fourosc
 
             if (! wasSounding)
             {
+                for (auto& c : oscCache)
+                    c.fill (-1.0e9);
+                lastCutoff = lastQ = -1.0;
                 resetPhases (bs);
                 for (auto& f : filters)
                     f.reset();
@@ -146,8 +149,12 @@ namespace tracktion::engine::fourosc
             modulated[(size_t) knob::osc (o, knob::tune)] += bs.smoothPitchMod ? offset : std::round (offset);
         }
 
-        for (int k = 0; k < knob::numVoiceKnobs; ++k)
+        // Only what a route moved can have left its range.
+        for (int i = 0; i < bs.numRoutes; ++i)
+        {
+            auto k = bs.routes[(size_t) i].knob;
             modulated[(size_t) k] = holdToKnob (k, modulated[(size_t) k]);
+        }
     }
 
     void Voice::updateControl (const BlockState& bs) noexcept
@@ -158,6 +165,8 @@ namespace tracktion::engine::fourosc
 
         for (int l = 0; l < constants::fourOscNumLfos; ++l)
         {
+            if (! bs.lfoUsed[(size_t) l])
+                continue;
             auto hz = bs.lfoSync[(size_t) l] ? (bs.bpm / 60.0) / std::max (0.001f, bs.lfoBeats[(size_t) l])
                                              : (double) m (knob::lfo (l, knob::lfoRate));
             auto v = lfos[(size_t) l].advance (bs.lfoShapes[(size_t) l], hz, constants::fourOscControlBlock, sr, random);
@@ -170,6 +179,13 @@ namespace tracktion::engine::fourosc
         for (int e = 0; e < constants::fourOscNumModEnvs; ++e)
             modEnvs[(size_t) e].setParameters (sr, m (knob::modEnv (e, 0)), m (knob::modEnv (e, 1)),
                                                m (knob::modEnv (e, 2)) / 100.0f, m (knob::modEnv (e, 3)));
+
+        // The filter and modulation envelopes are read at the control rate: they move a block on
+        // here, so the next update reads where they are then.
+        const float filterEnvLevel = filterEnv.level;
+        filterEnv.advanceBlock();
+        for (auto& e : modEnvs)
+            e.advanceBlock();
 
         if (glidePos < 1.0)
             glidePos = std::min (1.0, glidePos + glideStep * constants::fourOscControlBlock);
@@ -184,19 +200,31 @@ namespace tracktion::engine::fourosc
             auto& gr = gainsR[(size_t) o];
             auto wave = bs.waves[(size_t) o];
             auto n = juce::jlimit (1, maxUnison, bs.unison[(size_t) o]);
-            auto level = dbToGain (m (knob::osc (o, knob::level)));
+            const auto levelDb = m (knob::osc (o, knob::level));
 
             waves[(size_t) o] = wave;
-            unisonCount[(size_t) o] = (wave == Wave::off || level <= 0.0f) ? 0 : n;
+            unisonCount[(size_t) o] = (wave == Wave::off || levelDb <= -100.0f) ? 0 : n;
             if (unisonCount[(size_t) o] == 0)
                 continue;
 
+            pulseWidths[(size_t) o] = m (knob::osc (o, knob::pulseWidth));
             const double oscPitch = currentPitch + m (knob::osc (o, knob::tune)) + m (knob::osc (o, knob::fineTune)) / 100.0;
             const auto detune = m (knob::osc (o, knob::detune));
             const auto spread = m (knob::osc (o, knob::spread)) / 100.0f;
             const auto pan = m (knob::osc (o, knob::pan));
-            const auto gain = level / std::sqrt ((float) n);
-            pulseWidths[(size_t) o] = m (knob::osc (o, knob::pulseWidth));
+
+            // The unison voices' steps and gains are worked out again only when something moved.
+            auto& cache = oscCache[(size_t) o];
+            const std::array<double, 6> inputs { oscPitch, detune, spread, pan, levelDb, (double) n };
+            if (inputs == cache)
+            {
+                stereo = stereo || oscStereo[(size_t) o];
+                continue;
+            }
+            cache = inputs;
+
+            const auto gain = dbToGain (levelDb) / std::sqrt ((float) n);
+            oscStereo[(size_t) o] = false;
 
             for (int u = 0; u < n; ++u)
             {
@@ -206,8 +234,9 @@ namespace tracktion::engine::fourosc
                 increments[(size_t) o][(size_t) u] = std::min (inc, 0.49);
                 gl[(size_t) u] = pg.left;
                 gr[(size_t) u] = pg.right;
-                stereo = stereo || pg.left != pg.right;
+                oscStereo[(size_t) o] = oscStereo[(size_t) o] || pg.left != pg.right;
             }
+            stereo = stereo || oscStereo[(size_t) o];
         }
 
         filterMode = bs.filterMode;
@@ -216,13 +245,18 @@ namespace tracktion::engine::fourosc
         {
             const auto fv = m (knob::filterVelocity) / 100.0f;
             const auto envAmount = m (knob::filterAmount) * (1.0f - fv + fv * velocity);
-            const double cutoff = m (knob::filterFreq) + envAmount * filterEnv.level * constants::fourOscFilterFreqTop
+            const double cutoff = m (knob::filterFreq) + envAmount * filterEnvLevel * constants::fourOscFilterFreqTop
                                     + (note - constants::fourOscKeyTrackCentre) * m (knob::filterKey) / 100.0;
             const double q = constants::fourOscMinQ * std::pow (constants::fourOscMaxQ / constants::fourOscMinQ,
                                                                  m (knob::filterResonance) / 100.0f);
-            const auto hz = noteToHz (std::min (cutoff, 140.0));
-            for (auto& f : filters)
-                f.setCoefficients (sr, hz, q);
+            if (cutoff != lastCutoff || q != lastQ)
+            {
+                lastCutoff = cutoff;
+                lastQ = q;
+                const auto hz = noteToHz (std::min (cutoff, 140.0));
+                for (auto& f : filters)
+                    f.setCoefficients (sr, hz, q);
+            }
         }
 
         const auto av = m (knob::ampVelocity) / 100.0f;
@@ -290,10 +324,6 @@ namespace tracktion::engine::fourosc
                         r = l;
                     }
                 }
-
-                filterEnv.next();
-                for (auto& e : modEnvs)
-                    e.next();
 
                 const float g = ampEnv.next() * gainNow;
                 gainNow += gainStep;

@@ -55,6 +55,8 @@ namespace tracktion::engine::fourosc
 
         std::array<Route, (size_t) RouteHandover::maxRoutes> routes {};
         int numRoutes = 0;
+        /** Whether any route reads each LFO (an unread LFO is not run). */
+        std::array<bool, constants::fourOscNumLfos> lfoUsed {};
     };
 
     /** One voice: four oscillators with unison, the filter, the amplifier and filter
@@ -103,6 +105,9 @@ namespace tracktion::engine::fourosc
         std::array<std::array<double, maxUnison>, numOsc> increments {};
         std::array<std::array<float, maxUnison>, numOsc> gainsL {}, gainsR {};
         std::array<float, numOsc> pulseWidths {};
+        std::array<std::array<double, 6>, numOsc> oscCache {};
+        std::array<bool, numOsc> oscStereo {};
+        double lastCutoff = -1.0, lastQ = -1.0;
         std::array<Wave, numOsc> waves {};
         std::array<int, numOsc> unisonCount {};
         bool stereo = false;
