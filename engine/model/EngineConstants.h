@@ -319,6 +319,9 @@ namespace tracktion::engine::constants
         (slower tempi) are held to it. */
     inline constexpr double fourOscMaxDelaySeconds = 8.0;
 
+    /** The reverb's tail counts as this long after the last note (its longest room, to −60 dB). */
+    inline constexpr double fourOscReverbTailSeconds = 4.0;
+
     /** The chorus delays around a centre of 8 ms plus its depth, so the shortest delay is
         never below the 8 ms at which a chorus would turn into a flanger. */
     inline constexpr double fourOscChorusCentreMs = 8.0;

@@ -478,8 +478,18 @@ double FourOscPlugin::getTailLength() const
 {
     auto& s = impl->switches;
     double tail = ampRelease->getCurrentValue();
-    if (s.delayOn.load() || s.reverbOn.load())
-        tail += constants::fourOscMaxDelaySeconds;
+
+    if (s.delayOn.load())
+    {
+        // The echoes fall by the feedback each time round: until they are 60 dB down.
+        auto loopDb = std::max (1.0f, -std::max (delayFeedback->getCurrentValue(), delayCrossfeed->getCurrentValue()));
+        auto echo = s.delayBeats.load() * 60.0 / std::max (constants::minBpm, edit.tempoSequence.getBpmAt (TimePosition()));
+        tail += std::min (constants::fourOscMaxDelaySeconds * 4.0, echo * std::ceil (60.0 / loopDb));
+    }
+
+    if (s.reverbOn.load())
+        tail += constants::fourOscReverbTailSeconds;
+
     return tail;
 }
 

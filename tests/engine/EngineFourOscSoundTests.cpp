@@ -514,3 +514,31 @@ TEST_F (EngineFourOscSound, PedalPressureAndAllNotesOff)
         EXPECT_EQ (b.getMagnitude (0, 256), 0.0f);
     }
 }
+
+TEST_F (EngineFourOscSound, PulseWidthAndPan)
+{
+    const int a = secs (0.2), b = secs (0.6);
+    auto square = [&] (float width, float pan)
+    {
+        Rig rig;
+        makeRepeatable (rig);
+        rig.setState ("waveShape1", 2);
+        rig.set ("pulseWidth1", width);
+        rig.set ("pan1", pan);
+        return rig.render (0.6, { on (0.0, 45) });
+    };
+
+    // A square has no even harmonics; a quarter-width pulse has a strong second.
+    auto half = square (0.5f, 0.0f);
+    auto quarter = square (0.25f, 0.0f);
+    auto second = [&] (const juce::AudioBuffer<float>& o) { return dB (magnitudeAt (o, 0, a, b, 220.0) / magnitudeAt (o, 0, a, b, 110.0)); };
+    EXPECT_LT (second (half), -40.0);
+    EXPECT_GT (second (quarter), -6.0);
+    EXPECT_NEAR (dB (magnitudeAt (half, 0, a, b, 330.0) / magnitudeAt (half, 0, a, b, 110.0)), dB (1.0 / 3.0), 1.0);
+
+    // Hard left leaves the right side silent; the centre sounds on both alike.
+    auto left = square (0.5f, -1.0f);
+    EXPECT_GT (rmsOf (left, 0, a, b), 0.1);
+    EXPECT_LT (rmsOf (left, 1, a, b), 1.0e-6);
+    EXPECT_NEAR (rmsOf (half, 0, a, b), rmsOf (half, 1, a, b), 1.0e-6);
+}
