@@ -387,7 +387,7 @@ FourOscPlugin::FourOscPlugin (PluginCreationInfo info) : Plugin (info)
         auto& k = constants::fourOscKnobs[i];
         juce::NormalisableRange<float> range (k.start, k.end, k.interval);
         auto value = std::make_unique<juce::CachedValue<float>> (state, juce::Identifier (k.id), um, k.defaultValue);
-        auto p = addParam (k.id, TRANS (k.name), range);
+        auto p = addParam (k.id, k.name, range);   // names are looked up by callers: never translated
         p->attachToCurrentValue (*value);
         knobs[(size_t) i] = p;
         knobValues[(size_t) i] = std::move (value);
