@@ -834,8 +834,9 @@ void FourOscPlugin::applyToBuffer (const PluginRenderContext& rc)
     const float glideSeconds = bs.knobs[(size_t) knob::legato] / 1000.0f;
 
     auto* midi = rc.bufferForMidiMessages;
+    // The graph's all-notes-off mark (a jump past many sounding notes) ends them as note-offs would.
     if (midi != nullptr && midi->isAllNotesOff)
-        im.killAll();
+        im.releaseAll();
 
     const int total = rc.bufferNumSamples;
     const int chunkSize = im.scratch.getNumSamples();

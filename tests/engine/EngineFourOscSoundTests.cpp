@@ -496,7 +496,7 @@ TEST_F (EngineFourOscSound, PedalPressureAndAllNotesOff)
         EXPECT_GT (rmsOf (o, 0, secs (0.35), secs (0.6)), 0.05);
     }
 
-    // The graph's all-notes-off mark silences at once.
+    // The graph's all-notes-off mark releases every sounding note.
     {
         Rig rig;
         rig.render (0.2, { on (0.0, 57), on (0.0, 60) });
@@ -510,8 +510,9 @@ TEST_F (EngineFourOscSound, PedalPressureAndAllNotesOff)
         rc.bufferNumSamples = 256;
         rc.bufferForMidiMessages = &midi;
         rig.synth().applyToBuffer (rc);
+        auto after = rig.render (0.5);
         EXPECT_EQ (rig.synth().getNumActiveVoices(), 0);
-        EXPECT_EQ (b.getMagnitude (0, 256), 0.0f);
+        EXPECT_LT (rmsOf (after, 0, secs (0.3), secs (0.5)), 1.0e-6);
     }
 }
 
