@@ -247,8 +247,12 @@ namespace tracktion::engine::fourosc
             const auto envAmount = m (knob::filterAmount) * (1.0f - fv + fv * velocity);
             const double cutoff = m (knob::filterFreq) + envAmount * filterEnvLevel * constants::fourOscFilterFreqTop
                                     + (note - constants::fourOscKeyTrackCentre) * m (knob::filterKey) / 100.0;
-            const double q = constants::fourOscMinQ * std::pow (constants::fourOscMaxQ / constants::fourOscMinQ,
-                                                                 m (knob::filterResonance) / 100.0f);
+            if (const auto res = m (knob::filterResonance); res != lastResonance)
+            {
+                lastResonance = res;
+                resonanceQ = constants::fourOscMinQ * std::pow (constants::fourOscMaxQ / constants::fourOscMinQ, res / 100.0f);
+            }
+            const double q = resonanceQ;
             if (cutoff != lastCutoff || q != lastQ)
             {
                 lastCutoff = cutoff;

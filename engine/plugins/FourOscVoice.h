@@ -107,7 +107,8 @@ namespace tracktion::engine::fourosc
         std::array<float, numOsc> pulseWidths {};
         std::array<std::array<double, 6>, numOsc> oscCache {};
         std::array<bool, numOsc> oscStereo {};
-        double lastCutoff = -1.0, lastQ = -1.0;
+        double lastCutoff = -1.0, lastQ = -1.0, resonanceQ = 0.70710678;
+        float lastResonance = -1.0f;
         std::array<Wave, numOsc> waves {};
         std::array<int, numOsc> unisonCount {};
         bool stereo = false;
