@@ -143,6 +143,46 @@ inline PanGains getPanGains (PanLaw law, float pan, float gain = 1.0f)
 } // namespace tracktion::engine
 
 //==============================================================================
+// The multi-sound sampler (a drum kit: one sound per key).
+namespace tracktion::engine::constants
+{
+    /** A sound that is not open-ended fades out over this after its note-off: long enough
+        not to click, short enough to keep a closed drum pattern tight. */
+    inline constexpr double samplerNoteOffFadeSeconds = 0.005;
+
+    /** A sound cut off by another of its choke group fades out over this: a closed hat
+        stops an open one at once, as on a real hi-hat, without a click. */
+    inline constexpr double samplerChokeFadeSeconds = 0.002;
+
+    /** A gain or pan change of a ringing sound glides over this instead of jumping, so a
+        level drag does not click. */
+    inline constexpr double samplerGainGlideSeconds = 0.005;
+
+    /** Voices that sound at once; a new note past this takes the oldest voice. 64 covers a
+        dense kit pattern with long cymbal tails. */
+    inline constexpr int samplerMaxVoices = 64;
+
+    /** A sound's pan turns the far side down linearly, so a centred sound plays at its
+        recorded level on both sides. */
+    inline constexpr PanLaw samplerPanLaw = PanLaw::balance;
+
+    /** A new sound: key note middle C over the whole keyboard, unity gain, centred, in tune,
+        stopped by its note-off, in no choke group. */
+    inline constexpr int samplerDefaultKeyNote = 60;
+    inline constexpr int samplerDefaultMinNote = 0;
+    inline constexpr int samplerDefaultMaxNote = 127;
+
+    /** The ranges a sound's settings are kept in. Gains at or below the lowest are silent. */
+    inline constexpr float samplerMinGainDb = -100.0f;
+    inline constexpr float samplerMaxGainDb = 24.0f;
+    inline constexpr float samplerMaxFineTuneSemitones = 48.0f;
+    inline constexpr int samplerMaxChokeGroup = 16;
+
+    /** A note's velocity scales its sound linearly: 127 plays at the sound's gain. */
+    inline float samplerVelocityGain (int velocity)   { return (float) std::clamp (velocity, 0, 127) / 127.0f; }
+}
+
+//==============================================================================
 // The four-oscillator synth ("4osc"): its knobs, their ranges and the choices behind its sound.
 namespace tracktion::engine::constants
 {

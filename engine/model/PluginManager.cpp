@@ -8,6 +8,7 @@
 #include "../plugins/LevelMeterPlugin.h"
 #include "../plugins/LowPassPlugin.h"
 #include "../plugins/PlaceholderPlugin.h"
+#include "../plugins/SamplerPlugin.h"
 #include "../plugins/VCAPlugin.h"
 #include "../plugins/VolumeAndPanPlugin.h"
 #include "racks/RackInstance.h"
@@ -26,6 +27,7 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     createBuiltInType<VCAPlugin>();
     createBuiltInType<LowPassPlugin>();
     createBuiltInType<RackInstance>();
+    createBuiltInType<SamplerPlugin>();
     createBuiltInType<FourOscPlugin>();
 
     if (auto xml = engine.getPropertyStorage().getXmlProperty (SettingID::knownPluginList64))

@@ -82,6 +82,45 @@ TEST (EngineConstants, DefaultPanLawIsProcessWideAndSettable)
     te::setDefaultPanLaw (before);
 }
 
+TEST (EngineConstants, SamplerFadesAreShortAndTheChokeIsTheQuicker)
+{
+    // 5 ms after a note-off, 2 ms for a choke: 240 and 96 samples at 48 kHz (the rendered
+    // fades are checked sample by sample in the sampler's own tests).
+    EXPECT_EQ (te::constants::samplerNoteOffFadeSeconds, 0.005);
+    EXPECT_EQ (te::constants::samplerChokeFadeSeconds, 0.002);
+    EXPECT_LT (te::constants::samplerChokeFadeSeconds, te::constants::samplerNoteOffFadeSeconds);
+    // A live gain change glides as long as a note-off fade.
+    EXPECT_EQ (te::constants::samplerGainGlideSeconds, 0.005);
+}
+
+TEST (EngineConstants, SamplerVoicesPanLawAndVelocity)
+{
+    EXPECT_GE (te::constants::samplerMaxVoices, 32);
+
+    // A centred sound keeps its level on both sides; hard left silences the right.
+    auto centre = te::getPanGains (te::constants::samplerPanLaw, 0.0f);
+    EXPECT_EQ (centre.left, 1.0f);
+    EXPECT_EQ (centre.right, 1.0f);
+    EXPECT_EQ (te::getPanGains (te::constants::samplerPanLaw, -1.0f).right, 0.0f);
+
+    struct Case { int velocity; float gain; };
+    for (auto c : { Case { 127, 1.0f }, Case { 0, 0.0f }, Case { 64, 64.0f / 127.0f }, Case { 200, 1.0f }, Case { -5, 0.0f } })
+        EXPECT_FLOAT_EQ (te::constants::samplerVelocityGain (c.velocity), c.gain) << c.velocity;
+}
+
+TEST (EngineConstants, SamplerSoundDefaultsAndRanges)
+{
+    EXPECT_EQ (te::constants::samplerDefaultKeyNote, 60);
+    EXPECT_EQ (te::constants::samplerDefaultMinNote, 0);
+    EXPECT_EQ (te::constants::samplerDefaultMaxNote, 127);
+    // The ranges hold what the kit commands allow (gain -24..12 dB, tune ±48, choke 0..16).
+    EXPECT_LE (te::constants::samplerMinGainDb, -24.0f);
+    EXPECT_GE (te::constants::samplerMaxGainDb, 12.0f);
+    EXPECT_EQ (te::constants::samplerMaxFineTuneSemitones, 48.0f);
+    EXPECT_EQ (te::constants::samplerMaxChokeGroup, 16);
+    EXPECT_EQ (juce::Decibels::decibelsToGain (te::constants::samplerMinGainDb, te::constants::samplerMinGainDb), 0.0f);
+}
+
 TEST (EngineConstants, FourOscKnobTableHoldsEveryDefaultInItsRange)
 {
     namespace c = te::constants;
