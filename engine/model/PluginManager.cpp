@@ -4,6 +4,7 @@
 #include "PluginScanChild.h"
 #include "../plugins/AuxReturnPlugin.h"
 #include "../plugins/AuxSendPlugin.h"
+#include "../plugins/FourOscPlugin.h"
 #include "../plugins/LevelMeterPlugin.h"
 #include "../plugins/LowPassPlugin.h"
 #include "../plugins/PlaceholderPlugin.h"
@@ -27,6 +28,7 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     createBuiltInType<LowPassPlugin>();
     createBuiltInType<RackInstance>();
     createBuiltInType<SamplerPlugin>();
+    createBuiltInType<FourOscPlugin>();
 
     if (auto xml = engine.getPropertyStorage().getXmlProperty (SettingID::knownPluginList64))
         knownPluginList.recreateFromXml (*xml);

@@ -156,3 +156,59 @@ TEST (EngineConstants, QuantiseTypesNameTheirGrids)
     for (int i = 1; i < names.size(); ++i)
         EXPECT_GT (q::getGridBeats (names[i]), 0.0) << names[i];
 }
+
+TEST (EngineConstants, FourOscKnobTableHoldsEveryDefaultInItsRange)
+{
+    namespace c = te::constants;
+    ASSERT_EQ (c::fourOscNumKnobs, 68);
+    juce::StringArray ids;
+    int targets = 0;
+    for (auto& k : c::fourOscKnobs)
+    {
+        EXPECT_FALSE (ids.contains (k.id)) << k.id;
+        ids.add (k.id);
+        EXPECT_LT (k.start, k.end) << k.id;
+        EXPECT_GE (k.defaultValue, k.start) << k.id;
+        EXPECT_LE (k.defaultValue, k.end) << k.id;
+        targets += k.isModTarget ? 1 : 0;
+    }
+
+    // The voice knobs are targets, the effects, glide and master level are not.
+    EXPECT_EQ (targets, 54);
+    EXPECT_FALSE (c::fourOscKnobs[66].isModTarget);   // legato
+    EXPECT_STREQ (c::fourOscKnobs[66].id, "legato");
+    EXPECT_STREQ (c::fourOscKnobs[67].name, "Level");
+
+    // The cut-off's top is the note of 20 kHz.
+    EXPECT_NEAR (440.0 * std::pow (2.0, (c::fourOscFilterFreqTop - 69.0) / 12.0), 20000.0, 0.01);
+    EXPECT_EQ ((double) c::fourOscFilterFreqTop, 135.07623291015625);
+}
+
+TEST (EngineConstants, FourOscControllersRestAtTheirTable)
+{
+    namespace c = te::constants;
+    for (int cc = 0; cc < 128; ++cc)
+    {
+        EXPECT_EQ (c::fourOscControllerRest (cc, false), 0.0f) << cc;
+        EXPECT_EQ (c::fourOscControllerRest (cc, true), (cc == 11 || cc == 74) ? 1.0f : 0.0f) << cc;
+    }
+    EXPECT_EQ (c::fourOscTimbreController, 74);
+}
+
+TEST (EngineConstants, FourOscVoiceChoices)
+{
+    namespace c = te::constants;
+    EXPECT_EQ (c::fourOscDefaultBendSemitones, 2);
+    EXPECT_EQ (c::fourOscMaxVoices, 32);
+    EXPECT_EQ (c::fourOscMaxUnison, 8);
+    EXPECT_LT (c::fourOscNoRouteDepth, -1.0f);
+    EXPECT_EQ (c::fourOscNumModSources, 136);
+    // Analog spread stays small enough that a chord stays in tune and level.
+    EXPECT_LE (c::fourOscAnalogTimeSpread, 0.05f);
+    EXPECT_LE (c::fourOscAnalogLevelSpreadDb, 0.5f);
+    // A control block is under a millisecond at 44.1 kHz.
+    EXPECT_LT (c::fourOscControlBlock / 44100.0, 0.001);
+    // The delay line holds four beats at 30 bpm.
+    EXPECT_GE (c::fourOscMaxDelaySeconds, 4 * 60.0 / 30.0);
+    EXPECT_LT (c::fourOscMinQ, c::fourOscMaxQ);
+}
