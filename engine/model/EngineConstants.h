@@ -141,3 +141,13 @@ inline PanGains getPanGains (PanLaw law, float pan, float gain = 1.0f)
     return { gain * (float) std::cos (angle), gain * (float) std::sin (angle) };
 }
 } // namespace tracktion::engine
+
+namespace tracktion::engine::constants
+{
+    //==============================================================================
+    // Hosted plug-ins with a mono main bus on a stereo track: the input is the mix of the
+    // two channels at half each (so a centred signal keeps its level and a signal on one
+    // side only drops 6 dB, with no clipping of correlated material), and the mono output
+    // goes to both channels unchanged, so the plug-in sits in the centre of the track.
+    inline constexpr float hostedMonoInputGain = 0.5f;
+}
