@@ -239,7 +239,7 @@ namespace hosted_plugin_bench
         {
             if (! juce::File ("/usr/lib/lv2/balance.lv2").isDirectory())
                 throw std::runtime_error ("x42-plugins is not installed: skipped");
-            auto r = std::make_unique<Rig> ("LV2", "http://gareus.org/oss/lv2/balance", "Trim", false);
+            auto r = std::make_unique<Rig> ("LV2", "http://gareus.org/oss/lv2/balance", "Trim/Gain [dB]", false);
             r->steadyAutomation = true;
             return r;
         });

@@ -239,7 +239,26 @@ void ExternalPlugin::prepareInstance (double rate, int blockSize)
     scratch.setSize (juce::jmax (1, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), blockSize);
     scratch.clear();
     midiBuffer.ensureSize (midiBufferBytes);
+
+    // An LV2 plug-in reports its latency through an output port, which it only writes when
+    // it runs: run one silent block so that the graph, built next, knows it.
+    if (description.pluginFormatName == "LV2")
+    {
+        const ScopedOnThisThread mark (*this);
+        juce::AudioBuffer<float> view (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), blockSize);
+        midiBuffer.clear();
+        p.processBlock (view, midiBuffer);
+        p.reset();
+        scratch.clear();
+    }
+
     knownLatencySamples = p.getLatencySamples();
+
+    // JUCE's LV2 host makes the plug-in anew for a new rate: the first block hands every
+    // parameter's value over again.
+    if (description.pluginFormatName == "LV2")
+        for (auto* param : externalParams)
+            param->lastSent = -1.0f;
 }
 
 void ExternalPlugin::initialise (const PluginInitialisationInfo& info)

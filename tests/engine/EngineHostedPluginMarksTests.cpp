@@ -39,16 +39,9 @@ namespace hosted_marks_tests
         ::_exit (0);
     }
 
-    /** Points QTestCrash's state at a file to map, as a host's editor would. */
     inline void setMapFile (te::ExternalPlugin& p, const juce::File& f)
     {
-        juce::MemoryBlock mb;
-        p.getAudioPluginInstance()->getStateInformation (mb);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (mb.getData(), (int) mb.getSize());
-        ASSERT_NE (xml, nullptr);
-        xml->setAttribute ("mapFile", f.getFullPathName());
-        juce::AudioProcessor::copyXmlToBinary (*xml, mb);
-        p.getAudioPluginInstance()->setStateInformation (mb.getData(), (int) mb.getSize());
+        changeOwnState (p, [&] (juce::XmlElement& x) { x.setAttribute ("mapFile", f.getFullPathName()); });
     }
 }
 

@@ -33,24 +33,15 @@ namespace hosted_plugin_tests
         int count = 0;
     };
 
-    /** QTestGain's free text, set through its state as a host's editor would. */
     inline void setFreeText (te::ExternalPlugin& p, const juce::String& text)
     {
-        juce::MemoryBlock mb;
-        p.getAudioPluginInstance()->getStateInformation (mb);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (mb.getData(), (int) mb.getSize());
-        ASSERT_NE (xml, nullptr);
-        xml->setAttribute ("text", text);
-        juce::AudioProcessor::copyXmlToBinary (*xml, mb);
-        p.getAudioPluginInstance()->setStateInformation (mb.getData(), (int) mb.getSize());
+        changeOwnState (p, [&] (juce::XmlElement& x) { x.setAttribute ("text", text); });
     }
 
     inline juce::String freeText (te::ExternalPlugin& p)
     {
-        juce::MemoryBlock mb;
-        p.getAudioPluginInstance()->getStateInformation (mb);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (mb.getData(), (int) mb.getSize());
-        return xml != nullptr ? xml->getStringAttribute ("text") : juce::String();
+        auto own = ownState (p);
+        return own != nullptr ? own->getStringAttribute ("text") : juce::String();
     }
 }
 
@@ -115,9 +106,9 @@ TEST_F (EngineHostedPlugin, SynthPlaysANoteFromItsOwnSample)
     auto clip = track().insertMIDIClip ("notes", { te::TimePosition(), te::TimePosition::fromSeconds (4.0) });
     clip->getSequence().addNote (69, te::BeatPosition::fromBeats (3.0), te::BeatDuration::fromBeats (2.0), 127, 0, nullptr);
 
-    auto out = render_graph_test::render (*edit, 96000, 512);
-    EXPECT_EQ (firstAbove (out, 1.0e-6f), 72000);
-    EXPECT_GT (std::abs (out.getSample (0, 72001)), 0.0f);
+    // Silence before the note; the sine's first sample (sin 0) on the note's own sample.
+    auto out = render_graph_test::render (*edit, 144000, 512);
+    EXPECT_EQ (firstAbove (out, 1.0e-6f), 72001);
 
     // 440 Hz: count the rising zero crossings over one second of the note.
     int crossings = 0;
@@ -165,17 +156,17 @@ TEST_F (EngineHostedPlugin, ParametersFollowTheInstance)
     EXPECT_EQ (mode->getNumberOfStates(), 4);
     EXPECT_FALSE (gainParam->isDiscrete());
 
-    // A curve on "Gain": 0 dB for the first second, -12 dB after it.
+    // A curve on "Gain": 0 dB for the first second, -12 dB after it. The graph moves the
+    // value once per block, to the curve's value at the block's end.
     auto& curve = gainParam->getCurve();
-    curve.addPoint (te::TimePosition(), 60.0f / 72.0f, 1.0f);
-    curve.addPoint (te::TimePosition::fromSeconds (1.0), 48.0f / 72.0f, 1.0f);
+    curve.addPoint (te::TimePosition(), 60.0f / 72.0f, 0.0f);
+    curve.addPoint (te::TimePosition::fromSeconds (0.99), 60.0f / 72.0f, 0.0f);
+    curve.addPoint (te::TimePosition::fromSeconds (1.0), 48.0f / 72.0f, 0.0f);
     auto out = render_graph_test::render (*edit, 96000, 512);
     EXPECT_NEAR (gainDb (out, source, 1000, 47000), 0.0, 0.001);
-    EXPECT_NEAR (gainDb (out, source, 48640, 95000), -12.0, 0.001);
-    // Block accuracy: the change lands within the block holding the curve's step.
-    EXPECT_NEAR (gainDb (out, source, 48000 - 512, 48000 - 100), 0.0, 0.001);
-    EXPECT_NEAR (gainDb (out, source, 48000 + 512, 48000 + 1024), -12.0, 0.001);
-    curve.clear();
+    EXPECT_NEAR (gainDb (out, source, 48128, 95000), -12.0, 0.001);
+    EXPECT_NEAR (gainDb (out, source, 47616, 48128), -12.0, 0.001) << "the block that ends past the step";
+    curve.clear (nullptr);
 
     // A value the plug-in changes itself reaches the parameter and the next save.
     auto* instanceGain = instanceParamNamed (*gain, "Gain");
@@ -259,7 +250,7 @@ TEST_F (EngineHostedPlugin, RefusedAndMissingPluginsPassAudioAndKeepTheirTrees)
     EXPECT_NEAR (gainDb (restored, source, 1000, 24000), -6.0, 0.001);
 
     // The same tree with its bundle moved away (and unknown to the list): no instance, no crash.
-    auto moved = home().getChildFile ("moved.vst3");
+    auto moved = home().getChildFile ("moved/QTestGain.vst3");
     ASSERT_TRUE (testPluginFile ("QTestGain").copyDirectoryTo (moved));
     auto movedDescription = describe (*engine, "VST3", moved.getFullPathName());
     ASSERT_TRUE (movedDescription.has_value());
@@ -269,7 +260,7 @@ TEST_F (EngineHostedPlugin, RefusedAndMissingPluginsPassAudioAndKeepTheirTrees)
     te::EditFileOperations (*edit).saveAs (editFile, true);
     fromMoved = nullptr;
     edit.reset();
-    ASSERT_TRUE (moved.deleteRecursively());
+    ASSERT_TRUE (moved.getParentDirectory().deleteRecursively());
 
     te::Engine third ("QuorvelHostedMissing");
     auto missing = te::loadEditFromFile (third, editFile);

@@ -157,3 +157,38 @@ namespace hosted_test
         std::unique_ptr<te::Edit> edit;
     };
 }
+
+namespace hosted_test
+{
+    /** The plug-in's own state inside a hosted VST3's state (JUCE's XML with the component's
+        chunk in its "IComponent" child), read or changed as the plug-in's editor would. */
+    inline std::unique_ptr<juce::XmlElement> ownState (te::ExternalPlugin& p)
+    {
+        juce::MemoryBlock mb;
+        p.getAudioPluginInstance()->getStateInformation (mb);
+        auto head = juce::AudioProcessor::getXmlFromBinary (mb.getData(), (int) mb.getSize());
+        auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr)
+            return {};
+        juce::MemoryBlock chunk;
+        chunk.fromBase64Encoding (component->getAllSubText());
+        return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    }
+
+    inline void changeOwnState (te::ExternalPlugin& p, const std::function<void (juce::XmlElement&)>& change)
+    {
+        juce::MemoryBlock mb;
+        p.getAudioPluginInstance()->getStateInformation (mb);
+        auto head = juce::AudioProcessor::getXmlFromBinary (mb.getData(), (int) mb.getSize());
+        auto own = ownState (p);
+        ASSERT_NE (own, nullptr);
+        change (*own);
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*own, chunk);
+        auto* component = head->getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (chunk.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (*head, mb);
+        p.getAudioPluginInstance()->setStateInformation (mb.getData(), (int) mb.getSize());
+    }
+}
