@@ -64,6 +64,7 @@ namespace hosted_plugin_bench
             directBuffer.setSize (channels, block);
             midi.reserve (64);
             direct.ensureSize (4096);
+            directEvents.ensureSize (4096);
 
             // Eight notes sounding: each block releases them at its start and strikes them
             // again, so a block's output depends on that block only.
@@ -71,13 +72,13 @@ namespace hosted_plugin_bench
                 for (int n = 0; n < 8; ++n)
                 {
                     midi.addMidiMessage (juce::MidiMessage::noteOff (1, 60 + n), 0.0);
-                    direct.addEvent (juce::MidiMessage::noteOff (1, 60 + n), 0);
+                    directEvents.addEvent (juce::MidiMessage::noteOff (1, 60 + n), 0);
                 }
             if (withNotes)
                 for (int n = 0; n < 8; ++n)
                 {
                     midi.addMidiMessage (juce::MidiMessage::noteOn (1, 60 + n, (juce::uint8) 100), n * 60 / rate);
-                    direct.addEvent (juce::MidiMessage::noteOn (1, 60 + n, (juce::uint8) 100), n * 60);
+                    directEvents.addEvent (juce::MidiMessage::noteOn (1, 60 + n, (juce::uint8) 100), n * 60);
                 }
         }
 
@@ -114,6 +115,9 @@ namespace hosted_plugin_bench
                     directBuffer.copyFrom (ch, 0, input, ch, 0, block);
                 else
                     directBuffer.clear (ch, 0, block);
+            // The instance takes its MIDI buffer over (for its output): fill it every block.
+            direct.clear();
+            direct.addEvents (directEvents, 0, -1, 0);
             instance->processBlock (directBuffer, direct);
         }
 
@@ -126,7 +130,7 @@ namespace hosted_plugin_bench
         int channels = 2;
         juce::AudioBuffer<float> input, hostedBuffer, directBuffer;
         te::MidiMessageArray midi;
-        juce::MidiBuffer direct;
+        juce::MidiBuffer direct, directEvents;
     };
 
     static std::unique_ptr<Rig>& rig()
