@@ -12,6 +12,7 @@ namespace hosted_lv2_tests
 {
     constexpr const char* balanceUri = "http://gareus.org/oss/lv2/balance";
     constexpr const char* limiterUri = "http://gareus.org/oss/lv2/dpl#stereo";
+    constexpr const char* monoLimiterUri = "http://gareus.org/oss/lv2/dpl#mono";
     constexpr const char* samplerUri = "http://lsp-plug.in/plugins/lv2/sampler_stereo";
 
     inline bool bundleInstalled (const char* bundle)
@@ -109,6 +110,26 @@ TEST_F (EngineHostedLv2, TheLimiterLatencyIsCompensated)
         if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, peakAt)))
             peakAt = i;
     EXPECT_EQ (peakAt, 24000);
+}
+
+TEST_F (EngineHostedLv2, AMonoPluginTakesHalfOfEachSideAndFeedsBoth)
+{
+    // A tone on the left only, far below the limiter's threshold, so it passes at unity.
+    auto tone = qtest::audio::sine (700.0, 0.25f, 1.0, rate);
+    tone.clear (1, 0, tone.getNumSamples());
+    auto f = render_graph_test::writeSource (home(), "left", tone);
+    render_graph_test::addClip (track(), f, 0.0, 1.0);
+
+    auto* mono = host (*edit, track(), lv2 (monoLimiterUri));
+    ASSERT_NE (mono, nullptr);
+    ASSERT_NE (mono->getAudioPluginInstance(), nullptr);
+    EXPECT_EQ (mono->getAudioPluginInstance()->getTotalNumInputChannels(), 1);
+
+    auto out = render_graph_test::render (*edit, 24000, 512);
+    const auto g = te::constants::hostedMonoInputGain;
+    for (int i = 2000; i < 24000; i += 37)
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_NEAR (out.getSample (ch, i), g * tone.getSample (0, i), 1.0e-4f) << "channel " << ch << ", sample " << i;
 }
 
 TEST_F (EngineHostedLv2, TheLspSamplerIsAnInstrument)
