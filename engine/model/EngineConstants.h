@@ -394,3 +394,13 @@ namespace tracktion::engine::constants
         and reverb add their wet signal at the mix level over the full dry sound (they add
         space, and switching them on does not duck the note). */
 } // namespace tracktion::engine::constants
+
+namespace tracktion::engine::constants
+{
+    //==============================================================================
+    // Hosted plug-ins with a mono main bus on a stereo track: the input is the mix of the
+    // two channels at half each (so a centred signal keeps its level and a signal on one
+    // side only drops 6 dB, with no clipping of correlated material), and the mono output
+    // goes to both channels unchanged, so the plug-in sits in the centre of the track.
+    inline constexpr float hostedMonoInputGain = 0.5f;
+}
