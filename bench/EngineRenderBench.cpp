@@ -97,10 +97,12 @@ namespace engine_render_bench
     }
 
     // Both sides read the same 16-bit sources, apply the same gains and the same linear pan
-    // and write 16 bits; they differ only in rounding (the engine rounds to the nearest step,
-    // ecasound's conversion and its float sums round differently), so a sample may be one
-    // step apart. Anything beyond two means one side mixes differently.
-    constexpr int ecasoundToleranceLsb = 2;
+    // law and sum in floating point; they differ in the last step only: the engine rounds
+    // each sample to the nearest 16-bit step, ecasound truncates towards zero (measured: at
+    // half gain 2.5 becomes 2 and -18.5 becomes -18, at a third 0.667 becomes 0). So about
+    // half the samples are one step (1 LSB) apart and none more; a larger difference means
+    // one side mixes differently.
+    constexpr int ecasoundToleranceLsb = 1;
 
     static benchcmp::Comparison mixAgainstEcasound()
     {

@@ -60,6 +60,11 @@ public:
     /** Whether any track of the graph plays live input through. */
     bool hasLiveInputs() const noexcept             { return numLiveInputNodes > 0; }
 
+    /** Brings the streamed sources that process() will read for [graphStart, graphStart +
+        numSamples) into memory, so the render threads do not wait for the disk there. Any
+        thread, alongside process(): it only reads what build() set up. */
+    void touchSources (juce::int64 graphStart, int numSamples) const noexcept;
+
     int getLatencySamples() const noexcept          { return latency; }
     double getSampleRate() const noexcept           { return options.sampleRate; }
     int getMaxBlockSize() const noexcept            { return options.maxBlockSize; }
@@ -82,7 +87,6 @@ private:
     Options options;
     std::vector<std::unique_ptr<GraphNode>> nodes;   // the master is the last
     std::vector<GraphNode*> order;
-    std::vector<std::vector<GraphNode*>> levels;     // nodes that only need earlier levels
     std::unique_ptr<GraphWorkers> workers;
     juce::int64 blockStart = 0;
     int blockLength = 0;
@@ -103,7 +107,7 @@ private:
     void computeLatencies();
     void initialisePlugins();
     void prepare();
-    void makeLevels();
+    void makeSchedule();
     void collectAutomation();
     int findNodeFor (const Track*) const;
     int findDestination (const Track&) const;
