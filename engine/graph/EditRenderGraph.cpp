@@ -31,8 +31,8 @@ std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Optio
     g->sortNodes();
     g->computeLatencies();
     g->collectAutomation();
-    g->prepare();
     g->makeSchedule();
+    g->prepare();
     return g;
 }
 
@@ -491,11 +491,14 @@ void EditRenderGraph::initialisePlugins()
 void EditRenderGraph::prepare()
 {
     for (auto& n : nodes)
-        n->allocate (options.maxBlockSize);
+        n->allocate (options.maxBlockSize, blocksPerBatch);
 }
 
 namespace edit_render_graph_detail
 {
+    // The samples a node renders in one go when it may run several blocks at once.
+    constexpr int batchSamplesWanted = 4096;
+
     /** The plug-ins a node runs (its own and those inside its racks). */
     inline std::vector<Plugin*> pluginsRunBy (const GraphNode& n)
     {
@@ -543,10 +546,12 @@ void EditRenderGraph::makeSchedule()
     {
         return (int) (std::find (order.begin(), order.end(), n) - order.begin());
     };
+    bool hearsALateBlock = false, sharesPlugins = false;
     auto addEdge = [&] (int a, int b)
     {
         if (a == b || a >= (int) order.size() || b >= (int) order.size())
             return;
+        hearsALateBlock = hearsALateBlock || a > b;
         auto& list = schedule.dependents[(size_t) std::min (a, b)];
         if (std::find (list.begin(), list.end(), std::max (a, b)) == list.end())
             list.push_back (std::max (a, b));
@@ -566,7 +571,10 @@ void EditRenderGraph::makeSchedule()
                 addEdge (positionOf (b.source), p);
         for (int q = 0; q < p; ++q)
             if (sharesAny (pluginsOf[(size_t) q], pluginsOf[(size_t) p]))
+            {
                 addEdge (q, p);
+                sharesPlugins = true;
+            }
     }
 
     // Helpers only pay when two nodes can run at once: more than one node waits for nothing
@@ -581,10 +589,22 @@ void EditRenderGraph::makeSchedule()
     const bool anyParallel = roots > 1 || std::any_of (schedule.dependents.begin(), schedule.dependents.end(),
                                                        [] (auto& l) { return l.size() > 1; });
 
+    // A node may run a batch of blocks in one go when that cannot change what it hears.
+    if (options.isRendering && automation.empty() && ! hearsALateBlock && ! sharesPlugins)
+        blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
+
     if (options.numThreads > 1 && anyParallel)
         workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (schedule),
-                                                  [this] (GraphNode& n) { n.process (blockStart, blockLength, options.sampleRate, options.isRendering); },
+                                                  [this] (GraphNode& n) { runBatch (n); },
                                                   GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate));
+}
+
+void EditRenderGraph::runBatch (GraphNode& n) noexcept
+{
+    const auto size = options.maxBlockSize;
+    for (int b = 0; b < batchBlocks; ++b)
+        n.process (blockStart + (juce::int64) b * size, std::min (size, batchSamples - b * size),
+                   options.sampleRate, options.isRendering, b);
 }
 
 //==============================================================================
@@ -622,18 +642,45 @@ void EditRenderGraph::process (juce::int64 graphStart, int numSamples, juce::Aud
     for (auto& a : automation)
         a.param->setValueFromAutomation (a.valueAt ((double) (graphStart + numSamples - a.latency) / options.sampleRate));
 
+    blockStart = graphStart;
+    batchSamples = numSamples;
+    batchBlocks = 1;
+
     if (workers != nullptr)
-    {
-        blockStart = graphStart;
-        blockLength = numSamples;
         workers->processBlock();
-    }
     else
-    {
         for (auto* n : order)
-            n->process (graphStart, numSamples, options.sampleRate, options.isRendering);
+            runBatch (*n);
+
+    auto& out = nodes.back()->getOutput();
+    for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
+        dest.copyFrom (ch, destStart, out, ch, 0, numSamples);
+}
+
+void EditRenderGraph::processBatch (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStart) noexcept
+{
+    const auto size = options.maxBlockSize;
+    numSamples = std::min (numSamples, size * blocksPerBatch);
+
+    if (blocksPerBatch == 1)
+    {
+        for (int done = 0; done < numSamples; done += size)
+            process (graphStart + done, std::min (size, numSamples - done), dest, destStart + done);
+        return;
     }
 
+    // No automation here (a batch is only made without it): nothing moves between blocks.
+    blockStart = graphStart;
+    batchSamples = numSamples;
+    batchBlocks = (numSamples + size - 1) / size;
+
+    if (workers != nullptr)
+        workers->processBlock();
+    else
+        for (auto* n : order)
+            runBatch (*n);
+
+    // The master's slots lie one after the other: the batch's output in one piece.
     auto& out = nodes.back()->getOutput();
     for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
         dest.copyFrom (ch, destStart, out, ch, 0, numSamples);

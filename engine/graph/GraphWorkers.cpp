@@ -30,6 +30,18 @@ namespace graph_workers_detail
         std::this_thread::yield();
        #endif
     }
+
+    /** One wait for work: the first tries only pause the core, so work that comes within
+        a microsecond or two is taken at once; after them the thread yields its core, so that
+        on a machine with more busy threads than cores the thread that holds the work runs. */
+    inline void backOff (int& tries) noexcept
+    {
+        constexpr int pausesBeforeYield = 64;
+        if (++tries < pausesBeforeYield)
+            pause();
+        else
+            std::this_thread::yield();
+    }
 }
 
 GraphWorkers::Schedule GraphWorkers::Schedule::independent (const std::vector<GraphNode*>& n)
@@ -120,9 +132,9 @@ bool GraphWorkers::takeAndProcess (std::uint32_t blockNumber) noexcept
     // The slot is ours: its node is written by the thread that counted it a moment ago.
     const auto slot = countOf (h);
     std::uint64_t entry;
-    while (blockOf (entry = ready[slot].load (std::memory_order_acquire)) != blockNumber
-           || countOf (entry) == 0)
-        pause();
+    for (int tries = 0; blockOf (entry = ready[slot].load (std::memory_order_acquire)) != blockNumber
+                          || countOf (entry) == 0;)
+        backOff (tries);
 
     const auto node = (int) countOf (entry) - 1;
     process (*nodes[(size_t) node]);
@@ -165,9 +177,9 @@ void GraphWorkers::run()
         }
 
         // Reading the clock costs more than a pause: look at it every so often.
-        if (++spins % 64 != 0 || clock::now() - lastWork < spinTime)
+        if (spins % 64 != 63 || clock::now() - lastWork < spinTime)
         {
-            graph_workers_detail::pause();
+            graph_workers_detail::backOff (spins);
         }
         else if (sleepUnless (current))
         {
@@ -232,9 +244,13 @@ void GraphWorkers::processBlock() noexcept
 
     wakeHelpers ((int) roots.size() - 1);
 
-    while (done.load (std::memory_order_acquire) < numNodes)
-        if (! takeAndProcess (block))
-            pause();
+    for (int tries = 0; done.load (std::memory_order_acquire) < numNodes;)
+    {
+        if (takeAndProcess (block))
+            tries = 0;
+        else
+            backOff (tries);
+    }
 }
 
 } // namespace tracktion::engine

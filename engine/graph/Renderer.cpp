@@ -141,14 +141,19 @@ bool Renderer::RenderTask::start()
         graph = EditRenderGraph::build (*params.edit, o);
     }
 
-    block.setSize (2, blockSize);
+    block.setSize (2, blockSize * graph->getBlocksPerBatch());
+    writeBlockSize = blockSize;
     intBlock.setSize (2, std::max (blockSize, 4096));
     keepInMemory = params.shouldNormalise || params.trimSilenceAtEnds;
     if (keepInMemory)
         whole.setSize (2, (int) totalFrames);
 
+    // Past the latency the graph renders a batch of blocks at a time where it can; they are
+    // dithered and written block by block, as if they had come one at a time. Without the
+    // writer thread the render goes block by block throughout.
+    batchSize = params.useWriterThread ? blockSize * graph->getBlocksPerBatch() : blockSize;
     if (params.useWriterThread && ! keepInMemory)
-        writerQueue = std::make_unique<RenderBlockQueue> (RenderBlockQueue::slotsForBlockSize (blockSize), 2, blockSize,
+        writerQueue = std::make_unique<RenderBlockQueue> (RenderBlockQueue::slotsForBlockSize (batchSize), 2, batchSize,
                                                           [this] (juce::AudioBuffer<float>& b, int n) { return writeBlock (b, n); });
 
     // The first latency samples are what was before the range; render past the end by as much.
@@ -166,45 +171,44 @@ bool Renderer::RenderTask::start()
 
 bool Renderer::RenderTask::renderSlice()
 {
-    auto blockSize = graph->getMaxBlockSize();
+    const auto blockSize = graph->getMaxBlockSize();
 
-    for (int b = 0; b < renderer_detail::blocksPerSlice && framesDone < totalFrames; ++b)
+    for (int b = 0; b < renderer_detail::blocksPerSlice && framesDone < totalFrames;)
     {
-        auto n = blockSize;
-        if (framesToSkip == 0)
-            n = (int) std::min<juce::int64> (n, totalFrames - framesDone);
-        else
-            n = (int) std::min<juce::int64> (n, framesToSkip);
-
         if (framesToSkip > 0)
         {
+            auto n = (int) std::min<juce::int64> (blockSize, framesToSkip);
             graph->process (graphPosition, n, block);
             graphPosition += n;
             framesToSkip -= n;
+            ++b;
             continue;
         }
 
+        auto n = (int) std::min<juce::int64> (batchSize, totalFrames - framesDone);
+
         if (keepInMemory)
         {
-            graph->process (graphPosition, n, whole, (int) framesDone);
+            graph->processBatch (graphPosition, n, whole, (int) framesDone);
         }
         else if (writerQueue != nullptr)
         {
             if (writerQueue->hasFailed())
                 return failToWrite();
 
-            graph->process (graphPosition, n, writerQueue->acquire());
+            graph->processBatch (graphPosition, n, writerQueue->acquire());
             writerQueue->push (n);
         }
         else
         {
-            graph->process (graphPosition, n, block);
-            if (! write (block, n))
-                return false;
+            graph->processBatch (graphPosition, n, block);
+            if (! writeBlock (block, n))
+                return failToWrite();
         }
 
         graphPosition += n;
         framesDone += n;
+        b += (n + blockSize - 1) / blockSize;
     }
 
     if (readAhead != nullptr)
@@ -226,8 +230,8 @@ bool Renderer::RenderTask::finish()
         if (params.shouldNormalise)
             normalise (whole, frames, params.normaliseToLevelDb);
 
-        if (frames > 0 && ! write (whole, frames))
-            return false;
+        if (frames > 0 && ! writeRange (whole, 0, frames))
+            return failToWrite();
     }
 
     if (writerQueue != nullptr)
@@ -248,7 +252,7 @@ bool Renderer::RenderTask::finish()
     return true;
 }
 
-void Renderer::RenderTask::applyDither (juce::AudioBuffer<float>& buf, int numSamples)
+void Renderer::RenderTask::applyDither (juce::AudioBuffer<float>& buf, int startSample, int numSamples)
 {
     if (! params.ditheringEnabled || bitsToWrite >= 32)
         return;
@@ -259,7 +263,7 @@ void Renderer::RenderTask::applyDither (juce::AudioBuffer<float>& buf, int numSa
 
     for (int ch = 0; ch < buf.getNumChannels(); ++ch)
     {
-        auto* d = buf.getWritePointer (ch);
+        auto* d = buf.getWritePointer (ch, startSample);
         for (int i = 0; i < numSamples; ++i)
             d[i] += step * (ditherRandom.nextFloat() - ditherRandom.nextFloat());
     }
@@ -270,11 +274,6 @@ bool Renderer::RenderTask::failToWrite()
     return fail (TRANS("Couldn't write to the file") + ": " + params.destFile.getFullPathName());
 }
 
-bool Renderer::RenderTask::write (juce::AudioBuffer<float>& buf, int numSamples)
-{
-    return writeBlock (buf, numSamples) || failToWrite();
-}
-
 int Renderer::RenderTask::getNumWaitsForWriter() const noexcept
 {
     return writerQueue != nullptr ? writerQueue->getNumWaitsForWriter() : waitsForWriter;
@@ -282,10 +281,19 @@ int Renderer::RenderTask::getNumWaitsForWriter() const noexcept
 
 bool Renderer::RenderTask::writeBlock (juce::AudioBuffer<float>& buf, int numSamples)
 {
-    applyDither (buf, numSamples);
+    // Dithered and written block by block, as the graph's blocks came.
+    for (int start = 0; start < numSamples; start += writeBlockSize)
+        if (! writeRange (buf, start, std::min (writeBlockSize, numSamples - start)))
+            return false;
+    return true;
+}
+
+bool Renderer::RenderTask::writeRange (juce::AudioBuffer<float>& buf, int startSample, int numSamples)
+{
+    applyDither (buf, startSample, numSamples);
 
     if (bitsToWrite >= 32)
-        return writer->writeFromAudioSampleBuffer (buf, 0, numSamples);
+        return writer->writeFromAudioSampleBuffer (buf, startSample, numSamples);
 
     // Integer samples rounded to the nearest step of the depth (the writer itself would
     // cut off the low bits), left-justified in 32 bits as writers take them.
@@ -301,7 +309,7 @@ bool Renderer::RenderTask::writeBlock (juce::AudioBuffer<float>& buf, int numSam
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            auto* in = buf.getReadPointer (ch, start);
+            auto* in = buf.getReadPointer (ch, startSample + start);
             auto* out = reinterpret_cast<int*> (intBlock.getWritePointer (ch));
             for (int i = 0; i < n; ++i)
                 out[i] = (int) ((unsigned) juce::jlimit (-maxStep - 1, maxStep, (int) std::lround (in[i] * scale)) << shift);

@@ -51,8 +51,9 @@ public:
         juce::Array<Clip*> allowedClips;
 
         /** Converts, dithers and writes the file on a thread of its own, fed through a
-            bounded queue, while the graph renders on; off, the render thread writes each
-            block itself. The file is the same either way. */
+            bounded queue, while the graph renders on (in batches of blocks where that
+            changes nothing); off, the render thread renders and writes block by block
+            itself. The file is the same either way. */
         bool useWriterThread = true;
         /** Brings the memory-mapped sources into memory on a thread of its own, a few
             seconds ahead of the render, so the render threads do not wait for them. */
@@ -88,7 +89,7 @@ public:
         juce::AudioBuffer<float> block, whole;
         juce::AudioBuffer<float> intBlock;   // holds ints for integer formats (same size as floats)
         juce::int64 graphPosition = 0, framesToSkip = 0, framesDone = 0, totalFrames = 0;
-        int bitsToWrite = 24, waitsForWriter = 0;
+        int bitsToWrite = 24, waitsForWriter = 0, batchSize = 512, writeBlockSize = 512;
         bool keepInMemory = false;
         juce::Random ditherRandom { 0x5eed };
 
@@ -96,9 +97,9 @@ public:
         bool renderSlice();
         bool finish();
         void setProgress (float);
-        void applyDither (juce::AudioBuffer<float>&, int numSamples);
+        void applyDither (juce::AudioBuffer<float>&, int startSample, int numSamples);
         bool writeBlock (juce::AudioBuffer<float>&, int numSamples);
-        bool write (juce::AudioBuffer<float>&, int numSamples);
+        bool writeRange (juce::AudioBuffer<float>&, int startSample, int numSamples);
         bool fail (const juce::String&);
         bool failToWrite();
     };

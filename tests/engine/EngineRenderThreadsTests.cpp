@@ -67,6 +67,28 @@ namespace render_threads_test
         return out;
     }
 
+    /** Renders as render() does, but in batches of blocks (processBatch): the same blocks
+        in the same order, each node running a whole batch at once. */
+    juce::AudioBuffer<float> renderInBatches (te::Edit& edit, int numSamples, int blockSize, te::EditRenderGraph::Options o,
+                                              int& blocksPerBatch)
+    {
+        o.sampleRate = rate;
+        o.maxBlockSize = blockSize;
+        o.isRendering = true;
+        auto g = te::EditRenderGraph::build (edit, o);
+        blocksPerBatch = g->getBlocksPerBatch();
+        const auto latency = g->getLatencySamples(), total = numSamples + latency, batch = blockSize * blocksPerBatch;
+        juce::AudioBuffer<float> all (2, total);
+
+        for (int pos = 0; pos < total; pos += batch)
+            g->processBatch (pos, std::min (batch, total - pos), all, pos);
+
+        juce::AudioBuffer<float> out (2, numSamples);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, 0, all, ch, latency, numSamples);
+        return out;
+    }
+
     struct Fixture
     {
         std::unique_ptr<te::Edit> edit;
@@ -148,19 +170,23 @@ TEST_F (EngineRenderThreads, EveryThreadCountAndBlockSizeRendersTheSameSamples)
             te::EditRenderGraph::Options o;
             o.numThreads = threads;
             auto out = render (*f.edit, numSamples, blockSize, o);
+            int blocksPerBatch = 0;
+            auto batched = renderInBatches (*f.edit, numSamples, blockSize, o, blocksPerBatch);
             SCOPED_TRACE (testing::Message() << "block " << blockSize << ", " << threads << " threads");
 
+            EXPECT_EQ (blocksPerBatch, std::max (1, 4096 / blockSize)) << "nothing here stops a node running a batch";
             EXPECT_LT (maxError (out, 0, 0, numSamples, [&] (int k) { return expected[(size_t) k]; }), 2.0e-5f);
 
             if (! reference)
-            {
                 reference = out;
-                continue;
-            }
 
             for (int ch = 0; ch < 2; ++ch)
+            {
                 ASSERT_EQ (maxError (out, ch, 0, numSamples, [&] (int k) { return reference->getSample (ch, k); }), 0.0f)
                     << "every thread count gives the very samples of one thread, at every block size";
+                ASSERT_EQ (maxError (batched, ch, 0, numSamples, [&] (int k) { return reference->getSample (ch, k); }), 0.0f)
+                    << "batches of blocks give the samples of block after block";
+            }
         }
 
     EXPECT_GT (reference->getRMSLevel (0, 0, numSamples), 0.05f);
@@ -184,8 +210,14 @@ TEST_F (EngineRenderThreads, ARoutingLoopKeepsTheOneThreadOrderOnEveryThreadCoun
 
     for (int round = 0; round < 3; ++round)
     {
+        int blocksPerBatch = 0;
         auto b = render (*f.edit, numSamples, 128, many);
+        auto c = renderInBatches (*f.edit, numSamples, 128, many, blocksPerBatch);
+        EXPECT_EQ (blocksPerBatch, 1) << "a node hearing a block late cannot run ahead in batches";
         for (int ch = 0; ch < 2; ++ch)
+        {
             ASSERT_EQ (maxError (a, ch, 0, numSamples, [&] (int k) { return b.getSample (ch, k); }), 0.0f) << round;
+            ASSERT_EQ (maxError (a, ch, 0, numSamples, [&] (int k) { return c.getSample (ch, k); }), 0.0f) << round;
+        }
     }
 }
