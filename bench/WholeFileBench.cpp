@@ -30,12 +30,13 @@ namespace
     }
     BENCHMARK (BM_WholeFileWrite)->Unit (benchmark::kMicrosecond);
 
-    // Both sides write the same text: the two files must hold the same bytes.
+    // Both sides write the same text with the same line ending ("\n"; JUCE's replace would
+    // write "\r\n" unless told): the two files must hold the same bytes.
     benchcmp::Comparison wholeFileComparison()
     {
         benchcmp::Comparison c { "wholefile_write_vs_plain_replace", {},
                                  [] { wholefile::write (benchFolder().getChildFile ("a.json"), settingsText(), "\n"); },
-                                 [] { benchFolder().getChildFile ("b.json").replaceWithText (settingsText()); },
+                                 [] { benchFolder().getChildFile ("b.json").replaceWithText (settingsText(), false, false, "\n"); },
                                  20 };
         c.sameResult = [] { return benchcmp::sameBytes (benchFolder().getChildFile ("a.json").getFullPathName().toStdString(),
                                                         benchFolder().getChildFile ("b.json").getFullPathName().toStdString()); };

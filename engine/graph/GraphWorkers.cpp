@@ -98,8 +98,10 @@ GraphWorkers::~GraphWorkers()
 
 std::chrono::microseconds GraphWorkers::spinTimeForBlock (double blockSeconds) noexcept
 {
+    // Blocks too far apart to bridge (large device blocks) are not worth spinning for.
+    constexpr std::chrono::microseconds longestBridge { 3000 };
     auto bridge = std::chrono::microseconds ((long long) (blockSeconds * 1.5e6));
-    return std::clamp (bridge, defaultSpinTime, std::chrono::microseconds (3000));
+    return bridge <= longestBridge ? std::max (bridge, defaultSpinTime) : defaultSpinTime;
 }
 
 void GraphWorkers::queue (std::uint32_t blockNumber, int node) noexcept

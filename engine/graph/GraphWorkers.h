@@ -56,7 +56,8 @@ public:
     int getNumNodes() const noexcept                { return numNodes; }
 
     /** The spin time for blocks of a given duration: long enough to bridge from one block
-        to the next, so helpers stay hot while a graph plays, and sleep soon after it stops. */
+        to the next where that takes a few milliseconds at most, so helpers stay hot while a
+        graph plays small blocks and sleep soon after it stops; the default otherwise. */
     static std::chrono::microseconds spinTimeForBlock (double blockSeconds) noexcept;
 
     static constexpr std::chrono::microseconds defaultSpinTime { 200 };

@@ -141,3 +141,21 @@ TEST (EngineGraphWorkers, EveryNodeRunsOnceAfterItsInputsInManyBlocksInARow)
 
     EXPECT_EQ (misordered.load(), 0) << "a node ran before one of the nodes it waits for";
 }
+
+TEST (EngineGraphWorkers, HelpersSpinAcrossSmallBlocksOnly)
+{
+    // Helpers bridge the gap between small blocks (half a block more than one, so a callback
+    // that comes a little late still finds them awake), but never spin for large blocks.
+    struct Case { double blockSeconds; long long expectedMicroseconds; };
+    const Case cases[] = {
+        { 64.0 / 48000.0,   2000 },
+        { 128.0 / 48000.0,  200 },
+        { 32.0 / 48000.0,   1000 },
+        { 8.0 / 48000.0,    250 },
+        { 2.0 / 48000.0,    200 },
+        { 512.0 / 48000.0,  200 },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (te::GraphWorkers::spinTimeForBlock (c.blockSeconds).count(), c.expectedMicroseconds) << c.blockSeconds;
+}
