@@ -187,7 +187,7 @@ void AudioClipPlayer::touchSource (juce::int64 blockStart, int numSamples) const
 
     auto fileFirst = (juce::int64) std::floor ((double) lowest * ratio) - interpolationReach;
     auto fileLast = (juce::int64) std::ceil ((double) highest * ratio) + interpolationReach;
-    stream->touchPages (std::max<juce::int64> (0, fileFirst), fileLast - std::max<juce::int64> (0, fileFirst) + 1);
+    stream->prefetchPages (std::max<juce::int64> (0, fileFirst), fileLast - std::max<juce::int64> (0, fileFirst) + 1);
 }
 
 void AudioClipPlayer::renderAdding (juce::int64 blockStart, int numSamples, juce::AudioBuffer<float>& dest) noexcept
