@@ -25,6 +25,12 @@ namespace arrange_edits_detail
         return juce::String (value, decimals);
     }
 
+    /** What follows a delete's status text (the undo key in Linux key names). */
+    juce::String undoHint()
+    {
+        return juce::String::fromUTF8 (" \xc2\xb7 Ctrl+Z to undo");
+    }
+
     te::TimePosition at (double seconds)
     {
         return te::TimePosition::fromSeconds (seconds);
@@ -106,7 +112,7 @@ void ArrangeView::removeClip (te::Clip* clip)
     openStep ("delete clip");
     clip->removeFromParent();
     rebuildClips();
-    say ("deleted " + name + juce::String::fromUTF8 (" \xc2\xb7 Ctrl+Z to undo"));
+    say ("deleted " + name + arrange_edits_detail::undoHint());
 }
 
 bool ArrangeView::agentDeleteClip (const juce::String& trackText, int index)
@@ -156,7 +162,7 @@ bool ArrangeView::deleteSelectionOrClip()
             selectedBox = nullptr;
             selectedClip = nullptr;
             rebuildClips();
-            say ("deleted " + juce::String (count) + juce::String::fromUTF8 (" clips \xc2\xb7 Ctrl+Z to undo"));
+            say ("deleted " + juce::String (count) + " clips" + arrange_edits_detail::undoHint());
             return true;
         }
     }

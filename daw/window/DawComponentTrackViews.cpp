@@ -3,6 +3,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/timeline/ArrangeView.h"
@@ -66,7 +67,9 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
     queueCoedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true) + "&excluded=true", true);
     edit->deleteTrack (track);
     trackNames.removeString (id);
-    trackedNodes.erase (id);
+    for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
+        it = track->pluginList.contains (it->second) ? trackedNodes.erase (it) : std::next (it);
+
     selectedTrackNames.removeString (id);
 
     if (focusedNode == id)

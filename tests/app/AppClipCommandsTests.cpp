@@ -43,8 +43,10 @@ TEST_F (AppClipCommands, SplitRefusesPiecesBelowTheMinimumAndKeepsTheLeftPieceSe
                       "cut at least 50 ms from either edge");
     EXPECT_EQ (w->statusText, "couldn't split " + dash + " " + error.fromFirstOccurrenceOf ("clip.split: ", false, false));
 
+    // The clip keeps its place in beats: at 60 BPM it starts at 4 s.
     setBpm (60.0);
-    error = errorOf (run ("clip.split", R"({"track":"Audio 1","clip":0,"at_s":2.03})"));
+    ASSERT_NEAR (track (0).getClips()[0]->getPosition().getStart().inSeconds(), 4.0, 1e-9);
+    error = errorOf (run ("clip.split", R"({"track":"Audio 1","clip":0,"at_s":4.03})"));
     EXPECT_TRUE (error.endsWith ("cut at least 62.5 ms from either edge")) << error;
 
     setBpm (120.0);

@@ -3,6 +3,7 @@
 // A session window on a project in a temporary home, with helpers that place clips and run
 // the clip commands through the interpreter.
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
@@ -51,7 +52,14 @@ protected:
         edit().ensureNumberOfAudioTracks (n);
 
         while (te::getAudioTracks (edit()).size() > n)
-            edit().deleteTrack (te::getAudioTracks (edit()).getLast());
+        {
+            auto* last = te::getAudioTracks (edit()).getLast();
+            // The window's chain of that track goes with it.
+            for (auto it = w->trackedNodes.begin(); it != w->trackedNodes.end();)
+                it = last->pluginList.contains (it->second) ? w->trackedNodes.erase (it) : std::next (it);
+
+            edit().deleteTrack (last);
+        }
 
         for (int i = 0; i < n; ++i)
             te::getAudioTracks (edit())[i]->setName ("Audio " + juce::String (i + 1));
