@@ -1,6 +1,7 @@
 // The arrangement's clip cache check, which runs up to 60 times a second and on every paint,
 // against a bare loop that reads every track's clip list twice; and clearing the overlaps
-// under one placed clip on a track of 1500 clips, against one bare pass over those clips.
+// under one placed clip on a track of 1500 clips (the most a track holds: 1499 and the placed
+// one), against one bare pass over those clips.
 #include "bench/Compare.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/timeline/ArrangeView.h"
@@ -16,7 +17,7 @@ namespace arrange_cache_bench
 {
     namespace te = tracktion::engine;
 
-    constexpr int numTracks = 100, clipsPerTrack = 100, longTrackClips = 1500, callsPerRun = 1000;
+    constexpr int numTracks = 100, clipsPerTrack = 100, longTrackClips = 1499, callsPerRun = 1000;
 
     te::Engine& engine()
     {

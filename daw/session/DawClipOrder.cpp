@@ -147,23 +147,34 @@ void dawsession::clearClipOverlaps (te::ClipTrack& track, te::Clip* placed)
     if (! (s < e))
         return;
 
-    // The track's list changes while pieces are cut: work on a held copy.
-    juce::ReferenceCountedArray<te::Clip> others;
+    // The track's list changes while pieces are cut: the clips under `placed` are held
+    // first, then cut.
+    juce::ReferenceCountedArray<te::Clip> under;
+    juce::Array<te::TimeRange> spans;
 
     for (auto* c : track.getClips())
-        if (c != placed)
-            others.add (c);
+    {
+        if (c == placed)
+            continue;
+
+        const auto span = c->getPosition().time;
+
+        if (span.getEnd().inSeconds() > s + touchTolerance && span.getStart().inSeconds() < e - touchTolerance)
+        {
+            under.add (c);
+            spans.add (span);
+        }
+    }
+
+    if (under.isEmpty())
+        return;
 
     const double piece = minimumPieceSeconds (track.edit, s);
 
-    for (auto* other : others)
+    for (int i = 0; i < under.size(); ++i)
     {
-        const double os = other->getPosition().getStart().inSeconds();
-        const double oe = other->getPosition().getEnd().inSeconds();
-
-        if (! (oe > s + touchTolerance && os < e - touchTolerance))
-            continue;
-
+        auto* other = under.getUnchecked (i).get();
+        const double os = spans[i].getStart().inSeconds(), oe = spans[i].getEnd().inSeconds();
         const double left = s - os, right = oe - e;
         const auto range = [] (double a, double b) { return te::TimeRange (te::TimePosition::fromSeconds (a), te::TimePosition::fromSeconds (b)); };
 

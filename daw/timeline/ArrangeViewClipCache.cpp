@@ -37,39 +37,49 @@ namespace arrange_cache_detail
     }
 }
 
+namespace arrange_cache_detail
+{
+    /** The quick fingerprint and the identity signature, from one walk over the audio
+        tracks and their clip lists. */
+    struct Marks
+    {
+        juce::uint64 fingerprint = 0, signature = 0;
+    };
+
+    Marks marksOf (te::Edit& e)
+    {
+        juce::uint64 f = 0, n = 0, signature = 0;
+
+        for (auto* track : te::getAudioTracks (e))
+        {
+            const auto trackPart = identity (track) * golden;
+            f ^= trackPart;
+            // The clips' addresses and ids come from the track's own lists: the walk
+            // touches no clip object.
+            const auto& clips = track->getClips();
+            const auto& ids = track->getClipItemIDs();
+
+            for (auto* clip : clips)
+                f ^= identity (clip) * golden;
+
+            for (auto id : ids)
+                signature ^= splitMix (trackPart ^ id);
+
+            n += (juce::uint64) clips.size() + 1;
+        }
+
+        return { f ^ (n << 48), signature };
+    }
+}
+
 juce::uint64 ArrangeView::quickFingerprint (te::Edit& e)
 {
-    using namespace arrange_cache_detail;
-    juce::uint64 f = 0, n = 0;
-
-    for (auto* track : te::getAudioTracks (e))
-    {
-        f ^= identity (track) * golden;
-        const auto& clips = track->getClips();
-
-        for (auto* clip : clips)
-            f ^= identity (clip) * golden;
-
-        n += (juce::uint64) clips.size() + 1;
-    }
-
-    return f ^ (n << 48);
+    return arrange_cache_detail::marksOf (e).fingerprint;
 }
 
 juce::uint64 ArrangeView::clipIdSignature() const
 {
-    using namespace arrange_cache_detail;
-    juce::uint64 signature = 0;
-
-    for (auto* track : te::getAudioTracks (edit))
-    {
-        const auto trackPart = identity (track) * golden;
-
-        for (auto* clip : track->getClips())
-            signature ^= splitMix (trackPart ^ clip->itemID.getRawID());
-    }
-
-    return signature;
+    return arrange_cache_detail::marksOf (edit).signature;
 }
 
 void ArrangeView::rebuildClips()
@@ -291,8 +301,7 @@ int ArrangeView::laneOfMidiOrStep (const te::Clip* clip) const
 
 void ArrangeView::resyncIfEditChanged()
 {
-    const auto fingerprint = quickFingerprint (edit);
-    const auto signature = clipIdSignature();
+    const auto [fingerprint, signature] = arrange_cache_detail::marksOf (edit);
 
     if (fingerprint == storedFingerprint && signature == storedSignature && (! deferredCheck || gestureUnderway()))
         return;

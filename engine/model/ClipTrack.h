@@ -30,6 +30,8 @@ public:
     bool isClipTrack() const override           { return true; }
 
     const juce::Array<Clip*>& getClips() const noexcept override    { return clipPointers; }
+    /** The item ids of the clips, in the same order (read without touching the clips). */
+    const juce::Array<juce::uint64>& getClipItemIDs() const noexcept { return clipItemIDs; }
     juce::ValueTree& getClipOwnerState() override                   { return state; }
     int getNumClips() const noexcept                        { return clipPointers.size(); }
     Clip* findClipForID (EditItemID) const;
@@ -77,6 +79,7 @@ protected:
 private:
     juce::ReferenceCountedArray<Clip> clips;
     juce::Array<Clip*> clipPointers;
+    juce::Array<juce::uint64> clipItemIDs;
 
     void rebuildClips();
     Clip::Ptr makeClipObject (const juce::ValueTree&);
