@@ -60,8 +60,4 @@ namespace dawsession
                            const juce::Array<tracktion::engine::AudioTrack*>& targets, const juce::Array<int>& newTrackSlots,
                            std::function<void (const juce::String& name, tracktion::engine::MonitorChainPlugin* chain)> onNewTrack,
                            bool openTransaction);
-
-    /** A key name's pitch class 0..11: its letter (A..G), then +1 for each "#" or "s" and
-        -1 for each "b"; 0 for an empty text or another letter. */
-    int tonicToPitch (const juce::String& name);
 }

@@ -194,6 +194,16 @@ public:
     juce::uint64 storedSignature = 0, storedFingerprint = 0;
     bool deferredCheck = false;
 
+    /** One audio track's share of the fingerprint and the signature, kept while its clip
+        list is unchanged (the same track object, id and clip-list version). */
+    struct TrackMark
+    {
+        const void* track = nullptr;
+        juce::uint64 trackId = 0, version = 0, fingerprint = 0, signature = 0;
+        int clips = 0;
+    };
+    std::vector<TrackMark> trackMarks;
+
     // Selection.
     ClipBox* selectedBox = nullptr;
     tracktion::engine::Clip* selectedClip = nullptr;

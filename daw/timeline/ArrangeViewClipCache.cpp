@@ -39,34 +39,71 @@ namespace arrange_cache_detail
 
 namespace arrange_cache_detail
 {
-    /** The quick fingerprint and the identity signature, from one walk over the audio
-        tracks and their clip lists. */
+    /** The quick fingerprint and the identity signature. */
     struct Marks
     {
         juce::uint64 fingerprint = 0, signature = 0;
     };
 
-    Marks marksOf (te::Edit& e)
+    /** One track's share: its own identity and its clips' in the fingerprint, its (track,
+        clip id) pairs in the signature. Reads the track's lists, never a clip object. */
+    ArrangeView::TrackMark markOf (const te::AudioTrack& track)
+    {
+        ArrangeView::TrackMark mark;
+        mark.track = &track;
+        mark.trackId = track.itemID.getRawID();
+        mark.version = track.getClipListVersion();
+
+        const auto trackPart = identity (&track) * golden;
+        mark.fingerprint = trackPart;
+
+        for (auto* clip : track.getClips())
+            mark.fingerprint ^= identity (clip) * golden;
+
+        for (auto id : track.getClipItemIDs())
+            mark.signature ^= splitMix (trackPart ^ id);
+
+        mark.clips = track.getClips().size();
+        return mark;
+    }
+
+    /** Folds the tracks' shares together; `cache` (may be null) keeps the shares of tracks
+        whose clip lists did not change since the last call. */
+    Marks marksOf (te::Edit& e, std::vector<ArrangeView::TrackMark>* cache)
     {
         juce::uint64 f = 0, n = 0, signature = 0;
+        size_t i = 0;
 
         for (auto* track : te::getAudioTracks (e))
         {
-            const auto trackPart = identity (track) * golden;
-            f ^= trackPart;
-            // The clips' addresses and ids come from the track's own lists: the walk
-            // touches no clip object.
-            const auto& clips = track->getClips();
-            const auto& ids = track->getClipItemIDs();
+            ArrangeView::TrackMark fresh;
+            const ArrangeView::TrackMark* mark = &fresh;
 
-            for (auto* clip : clips)
-                f ^= identity (clip) * golden;
+            if (cache != nullptr)
+            {
+                if (i >= cache->size())
+                    cache->emplace_back();
 
-            for (auto id : ids)
-                signature ^= splitMix (trackPart ^ id);
+                auto& kept = (*cache)[i];
 
-            n += (juce::uint64) clips.size() + 1;
+                if (kept.track != track || kept.trackId != track->itemID.getRawID() || kept.version != track->getClipListVersion())
+                    kept = markOf (*track);
+
+                mark = &kept;
+            }
+            else
+            {
+                fresh = markOf (*track);
+            }
+
+            f ^= mark->fingerprint;
+            signature ^= mark->signature;
+            n += (juce::uint64) mark->clips + 1;
+            ++i;
         }
+
+        if (cache != nullptr)
+            cache->resize (i);
 
         return { f ^ (n << 48), signature };
     }
@@ -74,12 +111,12 @@ namespace arrange_cache_detail
 
 juce::uint64 ArrangeView::quickFingerprint (te::Edit& e)
 {
-    return arrange_cache_detail::marksOf (e).fingerprint;
+    return arrange_cache_detail::marksOf (e, nullptr).fingerprint;
 }
 
 juce::uint64 ArrangeView::clipIdSignature() const
 {
-    return arrange_cache_detail::marksOf (edit).signature;
+    return arrange_cache_detail::marksOf (edit, nullptr).signature;
 }
 
 void ArrangeView::rebuildClips()
@@ -301,7 +338,9 @@ int ArrangeView::laneOfMidiOrStep (const te::Clip* clip) const
 
 void ArrangeView::resyncIfEditChanged()
 {
-    const auto [fingerprint, signature] = arrange_cache_detail::marksOf (edit);
+    // The normal path: one walk over the tracks, reading only the shares of tracks whose
+    // clip lists changed, then two comparisons.
+    const auto [fingerprint, signature] = arrange_cache_detail::marksOf (edit, &trackMarks);
 
     if (fingerprint == storedFingerprint && signature == storedSignature && (! deferredCheck || gestureUnderway()))
         return;

@@ -6,6 +6,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/clips/AudioClipBase.h"
 #include "engine/playback/TransportControl.h"
 
 #include <cstdio>

@@ -76,6 +76,8 @@ void ClipTrack::rebuildClips()
         clipPointers.add (c);
         clipItemIDs.add (c->itemID.getRawID());
     }
+
+    ++clipListVersion;
 }
 
 Clip* ClipTrack::findClipForID (EditItemID id) const

@@ -5,6 +5,7 @@
 
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawKeyNames.h"
 #include "daw/session/DawTakeHold.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/Identifiers.h"
@@ -212,10 +213,18 @@ TEST_F (AppClipOrder, TheCacheFollowsTracksLanesAndClips)
     EXPECT_EQ (view().clipBoxes[0]->sourceFile, wav);
     EXPECT_NE (view().clipBoxes[0]->thumbnail, nullptr);
 
-    // Nothing changed: the resync keeps the boxes it has.
+    // Nothing changed: the resync keeps the boxes it has; what it keeps of each track
+    // gives the same marks as reading every clip afresh.
     auto* before = view().clipBoxes[0];
     view().resyncIfEditChanged();
     EXPECT_EQ (view().clipBoxes[0], before);
+    EXPECT_EQ (view().storedFingerprint, ArrangeView::quickFingerprint (edit()));
+    EXPECT_EQ (view().storedSignature, view().clipIdSignature());
+    addRaw (2, 3.0, 4.0, "y");
+    view().resyncIfEditChanged();
+    EXPECT_EQ (view().storedFingerprint, ArrangeView::quickFingerprint (edit()));
+    EXPECT_EQ (view().storedSignature, view().clipIdSignature());
+    EXPECT_EQ (view().clipBoxes.size(), 2);
 }
 
 TEST_F (AppClipOrder, ADragSurvivesAnUndoUnderneathAndPutsOffWhatItDoesNotNeed)
