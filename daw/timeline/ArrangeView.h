@@ -93,7 +93,9 @@ public:
 
     /** Grows the view's time length to cover `length` (shrink: also shortens it). */
     void ensureViewLen (double length, bool shrink);
-    /** The zoom bounds for a view length (9.111): the widest shows 1.5 × L, at least 300 s. */
+    /** The zoom factor's bounds for a view length L (the visible span is L / zoom): at the
+        widest the view shows 1.5 × L, at least 300 s and never more than L / 0.003; at the
+        closest a quarter of a second, or L / 400 for a shorter L. */
     static double zMin (double viewLength);
     static double zMax (double viewLength);
 
