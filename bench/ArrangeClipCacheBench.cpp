@@ -118,7 +118,23 @@ namespace arrange_cache_bench
 
             c.seen = sum;
         },
-        7 });
+        7, {},
+        []
+        {
+            // Both sides went over the same clips: the cache holds a box for every clip the
+            // bare passes walked.
+            auto& c = cache();
+            int clips = 0;
+            for (auto* track : te::getAudioTracks (*c.edit))
+                clips += track->getClips().size();
+
+            auto r = benchcmp::SameResult::agree().figure ("clips", clips);
+            if ((int) c.view->midiBoxes.size() != clips)
+                r.differ ("the cache holds " + std::to_string (c.view->midiBoxes.size()) + " boxes for " + std::to_string (clips) + " clips");
+            if (c.seen <= 0)
+                r.differ ("the bare passes saw no clips");
+            return r;
+        } });
 
     struct Overlaps
     {
@@ -177,5 +193,15 @@ namespace arrange_cache_bench
             if (hits != 0)
                 throw std::runtime_error ("the bare pass found an overlap the clean-up did not");
         },
-        7 });
+        7, {},
+        []
+        {
+            // The clean-up cut nothing (the placed clip only touches its neighbours) and the
+            // bare pass found no overlap on the same track.
+            auto& o = overlaps();
+            auto r = benchcmp::SameResult::agree().figure ("clips", o.track->getClips().size());
+            if (o.track->getClips().size() != longTrackClips + 1)
+                r.differ ("the clean-up changed the track");
+            return r;
+        } });
 }

@@ -1,5 +1,8 @@
 #include "Compare.h"
 
+#include <map>
+#include <memory>
+
 #include "tests/support/ChildRun.h"
 
 #include <algorithm>
@@ -47,6 +50,15 @@ namespace
                          r.why.empty() ? "(no reason given)" : r.why.c_str());
         return r.same;
     }
+}
+
+SetUpCheck& setUpCheck (const std::string& comparisonName, const std::string& whatWasCompared)
+{
+    static std::map<std::string, std::unique_ptr<SetUpCheck>> checks;
+    auto& c = checks[comparisonName];
+    if (c == nullptr)
+        c = std::make_unique<SetUpCheck> (whatWasCompared);
+    return *c;
 }
 
 bool add (Comparison c)

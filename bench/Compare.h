@@ -32,6 +32,36 @@ namespace benchcmp
         static SameResult agree()   { SameResult r; r.same = true; return r; }
     };
 
+    /** For a comparison whose set-up compares what the two sides make and throws when they
+        differ: the set-up calls `reset()` first and `passed()` once its check has held, and
+        the comparison's `sameResult` reports that, naming what was compared. */
+    class SetUpCheck
+    {
+    public:
+        explicit SetUpCheck (std::string whatWasCompared) : what (std::move (whatWasCompared)) {}
+
+        void reset()    { held = false; }
+        void passed()   { held = true; }
+
+        std::function<SameResult()> result() const
+        {
+            return [this]
+            {
+                if (! held)
+                    return SameResult().differ ("the set-up did not complete its check of " + what);
+                return SameResult::agree();
+            };
+        }
+
+    private:
+        std::string what;
+        bool held = false;
+    };
+
+    /** The set-up check of the named comparison, made on first use; it lives as long as the
+        program. */
+    SetUpCheck& setUpCheck (const std::string& comparisonName, const std::string& whatWasCompared);
+
     struct Comparison
     {
         std::string name;

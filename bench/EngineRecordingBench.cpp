@@ -256,7 +256,15 @@ namespace engine_recording_bench
     const bool registered = [] {
         benchcmp::Comparison blocks;
         blocks.name = "record_blocks_vs_copy";
-        blocks.setUp = [] { rig() = std::make_unique<Rig>(); checkBlocks(); };
+        blocks.setUp = []
+        {
+            auto& check = benchcmp::setUpCheck ("record_blocks_vs_copy", "the samples both sides copied");
+            check.reset();
+            rig() = std::make_unique<Rig>();
+            checkBlocks();
+            check.passed();
+        };
+        blocks.sameResult = benchcmp::setUpCheck ("record_blocks_vs_copy", "the samples both sides copied").result();
         blocks.quorvel = [] { for (int b = 0; b < blocksPerRun; ++b) rig()->recordBlock(); };
         blocks.peer = [] { for (int b = 0; b < blocksPerRun; ++b) rig()->copyBlock(); };
         blocks.figures = [] (double q, double p)
@@ -268,7 +276,14 @@ namespace engine_recording_bench
 
         benchcmp::Comparison writer;
         writer.name = "record_writer_vs_write";
-        writer.setUp = checkWriter;
+        writer.setUp = []
+        {
+            auto& check = benchcmp::setUpCheck ("record_writer_vs_write", "the samples of the files both sides wrote");
+            check.reset();
+            checkWriter();
+            check.passed();
+        };
+        writer.sameResult = benchcmp::setUpCheck ("record_writer_vs_write", "the samples of the files both sides wrote").result();
         writer.quorvel = writeWithRecorders;
         writer.peer = writeWithPlainWrites;
         writer.repeats = 1;

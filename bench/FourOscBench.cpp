@@ -199,9 +199,12 @@ namespace fourosc_bench
         benchcmp::add ({ name,
                          [name, heavy]
                          {
+                             auto& check = benchcmp::setUpCheck (name, "the dry chord's voices and level");
+                             check.reset();
                              pair().synth = std::make_unique<Synth> (heavy);
                              pair().reference = std::make_unique<Reference> (heavy ? 32 : 1, 1046.5);
                              checkSameResult (name, -3.0);
+                             check.passed();
                              if (heavy)
                              {
                                  // The same sound compared dry; the timed run has every effect on.
@@ -214,7 +217,7 @@ namespace fourosc_bench
                          },
                          [] { for (int b = 0; b < numBlocks; ++b) pair().synth->renderBlock(); },
                          [] { for (int b = 0; b < numBlocks; ++b) pair().reference->renderBlock (pair().left.data(), pair().right.data()); },
-                         5 });
+                         5, {}, benchcmp::setUpCheck (name, "the dry chord's voices and level").result() });
     }
 
     const bool registered = (add ("fourosc_32voices_1osc_lowpass_vs_reference", false),

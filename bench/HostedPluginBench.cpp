@@ -177,10 +177,13 @@ namespace hosted_plugin_bench
         benchcmp::add ({ name,
                          [name, make]
                          {
+                             auto& check = benchcmp::setUpCheck (name, "the hosted and direct blocks' samples");
+                             check.reset();
                              peerRuns = 0;
                              rig() = make();
                              try { checkSameSamples (*rig(), name); }
                              catch (...) { rig().reset(); throw; }
+                             check.passed();
                          },
                          [] { for (int b = 0; b < blocksPerRun; ++b) rig()->hostedBlock (b); },
                          []
@@ -192,7 +195,7 @@ namespace hosted_plugin_bench
                              if (++peerRuns == repeats + 1)
                                  rig().reset();
                          },
-                         repeats });
+                         repeats, {}, benchcmp::setUpCheck (name, "the hosted and direct blocks' samples").result() });
     }
 
     static juce::String testPlugin (const char* name)
@@ -251,11 +254,14 @@ namespace hosted_plugin_bench
         benchcmp::add ({ "scan_child_vs_in_process",
                          []
                          {
+                             auto& check = benchcmp::setUpCheck ("scan_child_vs_in_process", "the descriptions both scans found");
+                             check.reset();
                              auto child = scanTestPlugins (true);
                              auto inProcess = scanTestPlugins (false);
                              if (child != inProcess || child.size() != 3)
                                  throw std::runtime_error ("the child found " + child.joinIntoString ("; ").toStdString()
                                                            + ", in process " + inProcess.joinIntoString ("; ").toStdString());
+                             check.passed();
                              std::printf ("scan_child_vs_in_process.same_descriptions yes (%d)\n", child.size());
 
                              auto childMs = benchcmp::medianMs ([] { scanTestPlugins (true); }, 3);
@@ -264,7 +270,7 @@ namespace hosted_plugin_bench
                          },
                          [] { scanTestPlugins (true); },
                          [] { scanTestPlugins (false); },
-                         3 });
+                         3, {}, benchcmp::setUpCheck ("scan_child_vs_in_process", "the descriptions both scans found").result() });
         return true;
     }();
 }
