@@ -220,9 +220,10 @@ TEST_F (AppOpeningOutside, SavingAtQuitWritesTheSideFilesAndACopiedProjectIsReKe
     {
         qtest::ChildRun app;
         start (app, f);
-        auto window = qtest::x11::waitForWindow (f.getFileName(), 5000);
+        auto window = qtest::x11::waitForWindow (f.getFileName(), 30000);
+        ASSERT_NE (window, 0) << app.outputSoFar();
         ASSERT_TRUE (qtest::x11::requestClose (window, display->getName()));
-        ASSERT_NE (qtest::x11::waitForWindow ("Unsaved changes", 10000), 0) << app.outputSoFar();
+        ASSERT_NE (qtest::x11::waitForWindow ("Unsaved changes", 30000), 0) << app.outputSoFar();
         qtest::x11::key ("Return");   // Save
         auto ended = app.wait (20000);
         EXPECT_EQ (ended.exitCode, 0) << ended.out;

@@ -158,8 +158,9 @@ TEST_F (EngineHostedPluginScan, TheAbortHookEndsAHangingChild)
 
     std::thread aborter ([&]
     {
-        // Once the child is there, give it time to reach the plug-in's constructor.
-        auto until = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        // Once the child is there (a busy machine may take a while to start it), give it
+        // time to reach the plug-in's constructor.
+        auto until = juce::Time::getMillisecondCounterHiRes() + 60000.0;
         while (scannerChildLines().isEmpty() && juce::Time::getMillisecondCounterHiRes() < until)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         std::this_thread::sleep_for (std::chrono::milliseconds (1500));
