@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AudioFileCache.h"
+#include "ClipSourceMap.h"
+#include "../io/TimeStretcher.h"
 #include "../model/clips/AudioClipBase.h"
 
 namespace tracktion::engine
@@ -11,6 +13,12 @@ class GuardedAudioReader;
     of the render rate when the graph is built. The clip lies on [start, end) of the
     timeline; the source plays from its offset (within the loop, when it loops), reversed
     when asked, with the clip's gain and fades.
+
+    A clip that follows the tempo, plays at another speed or pitch, follows the key or
+    plays through warp markers reads its source along a ClipSourceMap into a time-stretcher
+    (primed when the graph is built, so it allocates nothing while it plays); it starts the
+    stretcher afresh wherever playback jumps. With its stretch mode off it plays the same
+    map by resampling (see constants::clipsWithoutStretchPlayResampled).
 
     WAV and AIFF sources are streamed: each block reads the frames it needs through the
     file's guarded reader into buffers sized when the graph is built, resampling on the
@@ -28,6 +36,16 @@ public:
 
     juce::int64 getStartSample() const noexcept     { return start; }
     juce::int64 getEndSample() const noexcept       { return end; }
+
+    /** How the clip's source reaches the output. */
+    enum class Playback
+    {
+        direct,         ///< frame for frame (after resampling the file to the render rate)
+        stretched,      ///< through the time-stretcher
+        resampled       ///< along the clip's map at varying speed, the pitch following
+    };
+
+    Playback getPlayback() const noexcept           { return playback; }
 
 private:
     // Samples of the source (at the render rate) fetched per streamed read.
@@ -49,7 +67,24 @@ private:
     float gain = 1.0f;
     AudioFadeCurve::Type fadeInType = AudioFadeCurve::linear, fadeOutType = AudioFadeCurve::linear;
 
+    Playback playback = Playback::direct;
+    ClipSourceMap sourceMap;
+    std::unique_ptr<TimeStretcher> stretcher;
+    juce::AudioBuffer<float> streamIn, streamOut;   // stream frames read for one step; stretched output
+    juce::int64 nextSample = -1;            // the timeline sample the stretcher goes on at; -1 after a jump
+    juce::int64 feedPosition = 0;           // the next stream frame to feed the stretcher
+    double headPosition = 0.0;              // the stream position its output has reached
+    float speed = 0.0f, semitones = 0.0f;
+
     bool prepareSource (const juce::File&, AudioFileCache&, double sampleRate);
+    void prepareStretch (AudioClipBase&, double sampleRate);
+    void restartStretch (juce::int64 sample) noexcept;
+    void renderStretched (juce::int64 from, juce::int64 to, juce::int64 blockStart, juce::AudioBuffer<float>&) noexcept;
+    void renderResampled (juce::int64 from, juce::int64 to, juce::int64 blockStart, juce::AudioBuffer<float>&) noexcept;
+    void addWithGain (const juce::AudioBuffer<float>& from, int numFrames, juce::int64 sample,
+                      juce::int64 blockStart, juce::AudioBuffer<float>&) const noexcept;
+    /** Reads count frames of the played stream from a stream frame into dest. */
+    void readStream (juce::int64 first, int count, juce::AudioBuffer<float>& dest) noexcept;
     float gainAt (juce::int64 sample) const noexcept;
     juce::int64 sourceIndexAt (juce::int64 sample) const noexcept;
     void fetchStreamed (juce::int64 first, int count) noexcept;

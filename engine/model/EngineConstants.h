@@ -141,3 +141,34 @@ inline PanGains getPanGains (PanLaw law, float pan, float gain = 1.0f)
     return { gain * (float) std::cos (angle), gain * (float) std::sin (angle) };
 }
 } // namespace tracktion::engine
+
+//==============================================================================
+// Time-stretch and warped audio clips.
+namespace tracktion::engine::constants
+{
+    /** A stretcher's output is kept between 1/8 and 8 times the input's length: beyond that
+        the overlap-add method smears or stutters audibly, and no tempo match needs more. */
+    inline constexpr double minStretchRatio = 0.125;
+    inline constexpr double maxStretchRatio = 8.0;
+
+    /** Pitch changes are kept within four octaves either way. */
+    inline constexpr double maxStretchSemitones = 48.0;
+
+    /** A clip stored with a mode number the engine does not offer (an edit made elsewhere)
+        keeps its number but plays through SoundTouch (Better), the engine's best mode. */
+    inline constexpr int stretchModeForUnofferedNumbers = 4;
+
+    /** A clip that needs stretching while its mode is 0 (off) plays varispeed: the timing
+        follows speed, tempo and warp markers by resampling, so the pitch moves with the
+        speed, and a pitch change on its own is not heard. This keeps the clip in time with
+        the song, which matters more than its pitch when nothing may stretch it. */
+    inline constexpr bool clipsWithoutStretchPlayResampled = true;
+
+    /** Auto pitch moves a clip by the nearest interval from its root note to the key: a
+        shift within −6..+5 semitones, so a tritone goes down rather than up. */
+    inline constexpr int autoPitchLowestShift = -6;
+
+    /** A stretched clip in the graph runs its stretcher in blocks of at most this many
+        frames, whatever the graph's block size. */
+    inline constexpr int stretchBlockFrames = 512;
+}
