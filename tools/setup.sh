@@ -17,7 +17,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
   # benchmark peers
-  ecasound
+  ecasound soundstretch
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on
   # real-time priority is answered "no" by the non-interactive front end below
   jackd2

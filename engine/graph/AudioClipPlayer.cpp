@@ -238,9 +238,20 @@ void AudioClipPlayer::addWithGain (const juce::AudioBuffer<float>& from, int num
 void AudioClipPlayer::restartStretch (juce::int64 sample) noexcept
 {
     stretcher->reset();
-    headPosition = sourceMap.streamPositionAt (sample);
-    feedPosition = (juce::int64) std::floor (headPosition);
-    speed = 0.0f;
+    auto here = sourceMap.streamPositionAt (sample);
+
+    constexpr int block = constants::stretchBlockFrames;
+    auto inPerOut = juce::jlimit (1.0 / constants::maxStretchRatio, 1.0 / constants::minStretchRatio,
+                                  (sourceMap.streamPositionAt (sample + block) - here) / block);
+    speed = (float) (1.0 / inPerOut);
+    stretcher->setSpeedAndPitch (speed, semitones);
+
+    // The stretcher brings sounds forward when slowing down: feed it that much sooner. When
+    // speeding up it lets them lag: count the output as behind by that much, so that the
+    // steps that follow catch up (gently, keeping what starts the clip).
+    auto lead = stretcher->getTransientLeadFrames();
+    feedPosition = (juce::int64) std::floor (here - std::max (0.0, lead));
+    headPosition = here + std::min (0.0, lead);
 }
 
 void AudioClipPlayer::renderStretched (juce::int64 from, juce::int64 to, juce::int64 blockStart,
@@ -251,6 +262,8 @@ void AudioClipPlayer::renderStretched (juce::int64 from, juce::int64 to, juce::i
 
     // A stretcher that cannot make its output in this many feeds has stalled.
     constexpr int maxFeeds = 64;
+    // How far the stretcher may run faster or slower than the map to catch up with it.
+    constexpr double maxCatchUp = 0.1;
 
     for (auto s = from; s < to;)
     {
@@ -258,8 +271,9 @@ void AudioClipPlayer::renderStretched (juce::int64 from, juce::int64 to, juce::i
 
         // The input this step must consume to land where the map says.
         auto target = sourceMap.streamPositionAt (s + m);
-        auto inPerOut = juce::jlimit (1.0 / constants::maxStretchRatio, 1.0 / constants::minStretchRatio,
-                                      (target - headPosition) / m);
+        auto nominal = (target - sourceMap.streamPositionAt (s)) / m;
+        auto wanted = juce::jlimit (nominal * (1.0 - maxCatchUp), nominal * (1.0 + maxCatchUp), (target - headPosition) / m);
+        auto inPerOut = juce::jlimit (1.0 / constants::maxStretchRatio, 1.0 / constants::minStretchRatio, wanted);
 
         if (auto newSpeed = (float) (1.0 / inPerOut); newSpeed != speed)
         {
@@ -269,8 +283,7 @@ void AudioClipPlayer::renderStretched (juce::int64 from, juce::int64 to, juce::i
 
         for (int feeds = 0; stretcher->getNumReady() < m && feeds < maxFeeds; ++feeds)
         {
-            auto wanted = (int) std::ceil ((m - stretcher->getNumReady()) * inPerOut) + 32;
-            auto n = std::min (wanted, streamIn.getNumSamples());
+            auto n = std::min ((int) std::ceil ((m - stretcher->getNumReady()) * inPerOut) + 32, streamIn.getNumSamples());
             readStream (feedPosition, n, streamIn);
             stretcher->putInput (streamIn.getArrayOfReadPointers(), n);
             feedPosition += n;

@@ -9,8 +9,11 @@ namespace tracktion::engine
 
 namespace stretcher_detail
 {
-    // Normal's anti-alias filter: half of the library's default 64 taps.
-    constexpr int normalFilterTaps = 32;
+    // Better's windows, fixed rather than chosen by the library from the tempo: a sound
+    // lands within one window of its place, so short windows keep beats where they belong.
+    constexpr int betterSequenceMs = 30;
+    constexpr int betterSeekWindowMs = 10;
+    constexpr int betterOverlapMs = 8;
     // Frames the priming passes push through at each end of the speed range.
     constexpr double primeSeconds = 0.5;
     // Counted at the highest common rate, so that every rate gets at least that much.
@@ -76,15 +79,21 @@ bool TimeStretcher::initialise (double sampleRate, int framesPerBlock, int numCh
     st->setSampleRate ((unsigned int) std::lround (sampleRate));
     st->setChannels ((unsigned int) numChannels);
 
-    const bool quick = options.quickSeek || mode == soundtouchNormal;
-    st->setSetting (SETTING_USE_QUICKSEEK, quick ? 1 : 0);
-    st->setSetting (SETTING_USE_AA_FILTER, 1);
-    if (mode == soundtouchNormal)
-        st->setSetting (SETTING_AA_FILTER_LENGTH, stretcher_detail::normalFilterTaps);
+    st->setSetting (SETTING_USE_QUICKSEEK, options.quickSeek ? 1 : 0);
+
+    if (mode == soundtouchBetter)
+    {
+        st->setSetting (SETTING_SEQUENCE_MS, stretcher_detail::betterSequenceMs);
+        st->setSetting (SETTING_SEEKWINDOW_MS, stretcher_detail::betterSeekWindowMs);
+        st->setSetting (SETTING_OVERLAP_MS, stretcher_detail::betterOverlapMs);
+    }
 
     soundTouch = std::move (st);
     blockSize = framesPerBlock;
     channels = numChannels;
+    rate = sampleRate;
+    ratio = 1.0;
+    pitchFactor = 1.0;
     interleavedFrames = std::max (framesPerBlock, 1024);
     interleaved.allocate ((size_t) (interleavedFrames * channels), true);
     flushed = false;
@@ -139,6 +148,8 @@ bool TimeStretcher::setSpeedAndPitch (float speedRatio, float semitonesUp)
 
     soundTouch->setTempo (1.0 / ratio);
     soundTouch->setPitchSemiTones (semis);
+    this->ratio = ratio;
+    pitchFactor = std::pow (2.0, semis / 12.0);
     return true;
 }
 
@@ -239,6 +250,22 @@ int TimeStretcher::flush (float* const* output)
 int TimeStretcher::getLatencyFrames() const
 {
     return soundTouch != nullptr ? soundTouch->getSetting (SETTING_INITIAL_LATENCY) : 0;
+}
+
+double TimeStretcher::getTransientLeadFrames() const
+{
+    if (soundTouch == nullptr)
+        return 0.0;
+
+    // The library changes pitch by stretching at tempo t' = tempo ÷ pitch and resampling by
+    // the pitch. A sound at input x is copied by every window that holds it, landing between
+    // one window early and on time (slowing down) or late (speeding up): on average half a
+    // window of (1 − t') input frames early. Windows are counted where the stretch runs,
+    // which is after the resampling when that lowers the pitch.
+    auto stretchTempo = (1.0 / ratio) / pitchFactor;
+    auto window = soundTouch->getSetting (SETTING_NOMINAL_OUTPUT_SEQUENCE)
+                + soundTouch->getSetting (SETTING_OVERLAP_MS) * rate / 1000.0;
+    return 0.5 * window * (1.0 - stretchTempo) * std::min (1.0, pitchFactor);
 }
 
 //==============================================================================

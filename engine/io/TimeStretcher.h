@@ -14,10 +14,12 @@ class Engine;
 /** Changes the speed and the pitch of audio independently, over the SoundTouch library.
 
     The engine numbers its stretch modes: 0 is off; it offers SoundTouch (Normal) as mode 3
-    and SoundTouch (Better) as mode 4. Better runs the library with its own default settings
-    (the waveform search at full precision, the anti-alias filter of 64 taps): the settings
-    of the `soundstretch` tool. Normal trades some quality for speed: it uses the quick
-    waveform search and a 32-tap anti-alias filter.
+    and SoundTouch (Better) as mode 4. Normal runs the library with its own default
+    settings, the settings of the `soundstretch` tool: windows whose length the library
+    picks from the tempo (longer when slowing down, up to 125 ms), which suit sustained
+    sound. Better fixes short windows (30 ms sequences, a 10 ms search, 8 ms overlaps), so
+    that beats and transients land within a few milliseconds of their place at any tempo,
+    which is what music that follows the song needs. Both search at full precision.
 
     A speed ratio r makes the output r times as long as the input: above 1 the audio is
     longer and slower. Feed it input with processData and take out what is ready; flush
@@ -95,10 +97,15 @@ public:
         settings. */
     int getLatencyFrames() const;
 
+    /** How many input frames early, on average, a sound comes out at the current settings
+        (negative: late). Feeding that much sooner puts sounds where they belong. */
+    double getTransientLeadFrames() const;
+
 private:
     std::unique_ptr<soundtouch::SoundTouch> soundTouch;
     juce::HeapBlock<float> interleaved;
     int blockSize = 0, channels = 0, interleavedFrames = 0;
+    double rate = 48000.0, ratio = 1.0, pitchFactor = 1.0;
     bool flushed = false;
 
     void prime();

@@ -172,3 +172,26 @@ namespace tracktion::engine::constants
         frames, whatever the graph's block size. */
     inline constexpr int stretchBlockFrames = 512;
 }
+
+//==============================================================================
+// Clip effects: the settings an effect plays with (its tree stores only its type).
+namespace tracktion::engine::constants
+{
+    /** Step volume gates the clip in sixteenth notes (a quarter of a beat), on, off, on,
+        off … from the clip's start: the classic trance gate. */
+    inline constexpr double stepVolumeStepBeats = 0.25;
+
+    /** Each step edge fades over 2 ms, short enough to keep the gate crisp and long enough
+        not to click. */
+    inline constexpr double stepVolumeFadeSeconds = 0.002;
+
+    /** Tape start-stop: the tape runs up from standstill over the clip's first quarter
+        second and runs down to standstill over its last, its speed changing linearly, so
+        the clip plays at position t² ÷ (2 × 0.25) while starting. */
+    inline constexpr double tapeStartSeconds = 0.25;
+    inline constexpr double tapeStopSeconds = 0.25;
+
+    /** The filter effect runs the engine's low-pass plug-in: a second-order Butterworth
+        section, 12 dB per octave beyond its cut-off. */
+    inline constexpr double clipFilterSlopeDbPerOctave = 12.0;
+}

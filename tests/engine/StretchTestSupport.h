@@ -36,13 +36,21 @@ namespace stretch_test
     }
 
     /** The sample positions of clicks: runs where the first difference of channel 0 goes
-        above a threshold, merged within a gap, each placed at its largest difference. The
-        difference hides a quiet low tone under the clicks. */
-    inline std::vector<juce::int64> findClicks (const juce::AudioBuffer<float>& b, float threshold = 0.2f, int gap = 960)
+        above a threshold, merged within a gap, each placed at the centre of its energy (a
+        stretcher may repeat a click within a window, around its place). The difference
+        hides a quiet low tone under the clicks. */
+    inline std::vector<juce::int64> findClicks (const juce::AudioBuffer<float>& b, float threshold = 0.15f, int gap = 2400)
     {
         std::vector<juce::int64> found;
-        float best = 0.0f;
-        juce::int64 bestAt = -1, lastAbove = -gap - 1;
+        double weight = 0.0, weighted = 0.0;
+        juce::int64 lastAbove = -gap - 1;
+
+        auto close = [&]
+        {
+            if (weight > 0.0)
+                found.push_back ((juce::int64) std::llround (weighted / weight));
+            weight = weighted = 0.0;
+        };
 
         for (int i = 1; i < b.getNumSamples(); ++i)
         {
@@ -50,28 +58,22 @@ namespace stretch_test
             if (d < threshold)
                 continue;
 
-            if (i - lastAbove > gap && bestAt >= 0)
-            {
-                found.push_back (bestAt);
-                best = 0.0f;
-            }
+            if (i - lastAbove > gap)
+                close();
 
-            if (d > best)
-            {
-                best = d;
-                bestAt = i;
-            }
-
+            weight += (double) d * d;
+            weighted += (double) d * d * i;
             lastAbove = i;
         }
 
-        if (bestAt >= 0)
-            found.push_back (bestAt);
-
+        close();
         return found;
     }
 
-    /** A 440 Hz sine of 0.25 with clicks of 0.7 on every channel at the given seconds. */
+    /** A 440 Hz sine of 0.25 with clicks on every channel centred at the given seconds.
+        Each click is a 40 ms raised-cosine burst of 6 kHz at 0.6: long enough that a
+        stretcher speeding up (which leaves out short stretches of its input) keeps part of
+        it, bright enough to stand out of the sine in the first difference. */
     inline juce::AudioBuffer<float> clickTrain (double seconds, std::vector<double> clickSeconds, double rate, double frequency = 440.0)
     {
         juce::AudioBuffer<float> b (2, (int) std::llround (seconds * rate));
@@ -83,9 +85,21 @@ namespace stretch_test
             b.setSample (1, i, v);
         }
 
+        const auto half = (int) (0.02 * rate);
         for (auto s : clickSeconds)
-            for (int ch = 0; ch < 2; ++ch)
-                b.addSample (ch, (int) std::llround (s * rate), 0.7f);
+        {
+            auto centre = (int) std::llround (s * rate);
+            for (int k = -half; k <= half; ++k)
+            {
+                auto i = centre + k;
+                if (i < 0 || i >= b.getNumSamples())
+                    continue;
+                auto envelope = 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * k / half);
+                auto v = (float) (0.6 * envelope * std::sin (juce::MathConstants<double>::twoPi * 6000.0 * k / rate));
+                b.addSample (0, i, v);
+                b.addSample (1, i, v);
+            }
+        }
 
         return b;
     }
