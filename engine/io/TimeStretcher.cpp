@@ -98,6 +98,7 @@ bool TimeStretcher::initialise (double sampleRate, int framesPerBlock, int numCh
     interleaved.allocate ((size_t) (interleavedFrames * channels), true);
     flushed = false;
 
+    this->realtime = realtime;
     if (realtime)
         prime();
 
@@ -126,7 +127,7 @@ void TimeStretcher::prime()
         }
     }
 
-    soundTouch->setTempo (1.0);
+    soundTouch->setTempo (1.0 / ratio);
     soundTouch->clear();
 }
 
@@ -146,10 +147,18 @@ bool TimeStretcher::setSpeedAndPitch (float speedRatio, float semitonesUp)
     auto ratio = juce::jlimit (constants::minStretchRatio, constants::maxStretchRatio, (double) speedRatio);
     auto semis = juce::jlimit (-constants::maxStretchSemitones, constants::maxStretchSemitones, (double) semitonesUp);
 
+    auto newPitchFactor = std::pow (2.0, semis / 12.0);
+    const bool pitchChanged = newPitchFactor != pitchFactor;
+
     soundTouch->setTempo (1.0 / ratio);
     soundTouch->setPitchSemiTones (semis);
     this->ratio = ratio;
-    pitchFactor = std::pow (2.0, semis / 12.0);
+    pitchFactor = newPitchFactor;
+
+    // A new pitch brings the resampler in with buffers of its own: prime those too.
+    if (realtime && pitchChanged)
+        prime();
+
     return true;
 }
 

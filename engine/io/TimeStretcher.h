@@ -72,7 +72,8 @@ public:
 
     /** Sets the output-to-input length ratio (kept in 1/8..8) and the pitch change in
         semitones (kept in −48..48). False when not initialised or a value is not a number.
-        A real-time stretcher whose pitch changes may allocate: change only the speed there. */
+        A real-time stretcher primes itself again when the pitch changes, so change only
+        the speed on the audio thread. */
     bool setSpeedAndPitch (float speedRatio, float semitonesUp);
 
     /** The input frames the next block of output needs (0 while a block is ready). */
@@ -106,7 +107,7 @@ private:
     juce::HeapBlock<float> interleaved;
     int blockSize = 0, channels = 0, interleavedFrames = 0;
     double rate = 48000.0, ratio = 1.0, pitchFactor = 1.0;
-    bool flushed = false;
+    bool flushed = false, realtime = false;
 
     void prime();
     JUCE_DECLARE_NON_COPYABLE (TimeStretcher)
