@@ -14,10 +14,9 @@ namespace stretcher_detail
     constexpr int betterSequenceMs = 30;
     constexpr int betterSeekWindowMs = 10;
     constexpr int betterOverlapMs = 8;
-    // Frames the priming passes push through at each end of the speed range.
-    constexpr double primeSeconds = 0.5;
-    // Counted at the highest common rate, so that every rate gets at least that much.
-    constexpr double primeRate = 96000.0;
+    // Seconds of input the priming passes push through at each end of the speed range:
+    // a few of the longest windows the library uses (125 ms).
+    constexpr double primeSeconds = 0.3;
 }
 
 TimeStretcher::TimeStretcher() = default;
@@ -117,7 +116,7 @@ void TimeStretcher::prime()
     {
         soundTouch->setTempo (1.0 / tempo);
         int fed = 0;
-        const int total = (int) (stretcher_detail::primeSeconds * stretcher_detail::primeRate);
+        const int total = (int) (stretcher_detail::primeSeconds * rate);
 
         while (fed < total)
         {
