@@ -1,6 +1,8 @@
 #include "AudioClipPlayer.h"
 
+#include "../io/ClipProxyManager.h"
 #include "../io/GuardedAudioReader.h"
+#include "../model/Edit.h"
 #include "../model/EngineConstants.h"
 
 namespace tracktion::engine
@@ -38,22 +40,57 @@ bool AudioClipPlayer::prepareSource (const juce::File& file, AudioFileCache& fil
     return sourceLength > 0 && sourceChannels > 0;
 }
 
-bool AudioClipPlayer::prepare (AudioClipBase& clip, AudioFileCache& fileCache, double rate)
+bool AudioClipPlayer::prepareProxy (AudioClipBase& clip, AudioFileCache& fileCache, double rate, Use use)
 {
-    if (! prepareSource (clip.getAudioFile().getFile(), fileCache, rate))
+    auto& proxies = clip.edit.getClipProxyManager();
+
+    if (use == Use::offlineRender)
+        proxies.waitForRender (clip);
+
+    auto proxy = proxies.getProxyFor (clip);
+
+    if (! proxy.existsAsFile())
+    {
+        if (! proxies.isRendering (clip))
+            proxies.requestRender (clip);
+
+        return false;
+    }
+
+    if (! prepareSource (proxy, fileCache, rate))
+        return false;
+
+    // The proxy holds the clip's sound over its length: played from its start, as it is.
+    playback = Playback::direct;
+    stretcher.reset();
+    offset = 0;
+    looping = reversed = false;
+    return true;
+}
+
+bool AudioClipPlayer::prepare (AudioClipBase& clip, AudioFileCache& fileCache, double rate, Use use)
+{
+    const bool fromProxy = use != Use::proxyRender && clipPlaysFromProxy (clip)
+                            && prepareProxy (clip, fileCache, rate, use);
+
+    if (! fromProxy && ! prepareSource (clip.getOriginalFile(), fileCache, rate))
         return false;
 
     auto toSamples = [rate] (double seconds) { return (juce::int64) std::llround (seconds * rate); };
     auto pos = clip.getPosition();
     start = toSamples (pos.getStart().inSeconds());
     end = toSamples (pos.getEnd().inSeconds());
-    offset = toSamples (pos.getOffset().inSeconds());
-    reversed = clip.isReversed.get();
-    gain = clip.getGain();
-    fadeIn = toSamples (clip.getFadeIn().inSeconds());
-    fadeOut = toSamples (clip.getFadeOut().inSeconds());
+    gain = use == Use::proxyRender ? 1.0f : clip.getGain();
+    fadeIn = use == Use::proxyRender ? 0 : toSamples (clip.getFadeIn().inSeconds());
+    fadeOut = use == Use::proxyRender ? 0 : toSamples (clip.getFadeOut().inSeconds());
     fadeInType = clip.getFadeInType();
     fadeOutType = clip.getFadeOutType();
+
+    if (fromProxy)
+        return end > start;
+
+    offset = toSamples (pos.getOffset().inSeconds());
+    reversed = clip.isReversed.get();
 
     // Loops counted in beats come back in seconds at the tempo of the clip's start.
     looping = clip.isLooping();

@@ -27,8 +27,18 @@ class GuardedAudioReader;
 class AudioClipPlayer
 {
 public:
-    /** Works out the clip at a rate; false when its source cannot be read (nothing to play). */
-    bool prepare (AudioClipBase&, AudioFileCache&, double sampleRate);
+    /** What the clip is played for. */
+    enum class Use
+    {
+        playback,       ///< real time: a clip whose proxy is not ready plays its source meanwhile
+        offlineRender,  ///< a render waits for a proxy being made
+        proxyRender     ///< making the proxy itself: the source, without gain and fades
+    };
+
+    /** Works out the clip at a rate; false when its source cannot be read (nothing to play).
+        A clip with effects plays its finished proxy from its start (asking for one when it
+        has none). */
+    bool prepare (AudioClipBase&, AudioFileCache&, double sampleRate, Use = Use::playback);
 
     /** Adds the clip's part of [blockStart, blockStart + numSamples) into the buffer.
         Never allocates, locks or waits. */
@@ -77,6 +87,7 @@ private:
     float speed = 0.0f, semitones = 0.0f;
 
     bool prepareSource (const juce::File&, AudioFileCache&, double sampleRate);
+    bool prepareProxy (AudioClipBase&, AudioFileCache&, double sampleRate, Use);
     void prepareStretch (AudioClipBase&, double sampleRate);
     void restartStretch (juce::int64 sample) noexcept;
     void renderStretched (juce::int64 from, juce::int64 to, juce::int64 blockStart, juce::AudioBuffer<float>&) noexcept;
