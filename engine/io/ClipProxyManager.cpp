@@ -29,10 +29,14 @@ struct ClipProxyManager::Job : public juce::ThreadPoolJob
         ok = player.prepare (clip, clip.edit.engine.getAudioFileCache(), rate, AudioClipPlayer::Use::proxyRender);
     }
 
+    // A job superseded before it ran is deleted without running: it reports from here.
+    ~Job() override
+    {
+        manager.finished (id, generation, written);
+    }
+
     JobStatus runJob() override
     {
-        juce::File written;
-
         if (ok && ! shouldExit())
         {
             constexpr int block = 4096;
@@ -58,7 +62,6 @@ struct ClipProxyManager::Job : public juce::ThreadPoolJob
             }
         }
 
-        manager.finished (id, generation, written);
         return jobHasFinished;
     }
 
@@ -68,6 +71,7 @@ struct ClipProxyManager::Job : public juce::ThreadPoolJob
     const int generation;
     const juce::File dest;
     const StreamFactory factory;
+    juce::File written;
     AudioClipPlayer player;
     ClipEffectRenderer effects;
     double rate = 48000.0;
