@@ -19,8 +19,17 @@ bool clipPlaysFromProxy (const AudioClipBase& clip)
     on the manager's thread. */
 struct ClipProxyManager::Job : public juce::ThreadPoolJob
 {
+    /** Counts the job alive until the last of its members is gone (the pool deletes it on
+        its own thread, after it has let go of it). */
+    struct Alive
+    {
+        explicit Alive (std::atomic<int>& c) : count (c)    { ++count; }
+        ~Alive()                                            { --count; }
+        std::atomic<int>& count;
+    };
+
     Job (ClipProxyManager& m, AudioClipBase& clip, int gen, juce::File destination)
-        : juce::ThreadPoolJob ("proxy"), manager (m), count (clip.edit.engine.getBackgroundJobs()),
+        : juce::ThreadPoolJob ("proxy"), alive (m.liveJobs), manager (m), count (clip.edit.engine.getBackgroundJobs()),
           id (clip.itemID), generation (gen), dest (std::move (destination)), factory (m.streamFactory),
           effects (clip)
     {
@@ -65,6 +74,7 @@ struct ClipProxyManager::Job : public juce::ThreadPoolJob
         return jobHasFinished;
     }
 
+    Alive alive;
     ClipProxyManager& manager;
     BackgroundJobManager::ScopedJob count;      // counted from the request to the end
     const EditItemID id;
@@ -84,12 +94,14 @@ ClipProxyManager::ClipProxyManager (Edit& e) : edit (e) {}
 ClipProxyManager::~ClipProxyManager()
 {
     pool.removeAllJobs (true, -1);
+
+    // A finished job may still be being deleted on the pool's thread.
+    while (liveJobs.load() > 0)
+        juce::Thread::sleep (1);
 }
 
 void ClipProxyManager::requestRender (AudioClipBase& clip)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
     if (! clipPlaysFromProxy (clip))
         return;
 

@@ -71,6 +71,7 @@ private:
     std::map<EditItemID, int> pending;              // renders waiting or running, by clip
     std::map<EditItemID, int> latest;               // the newest generation asked for, by clip
     int nextGeneration = 1;
+    std::atomic<int> liveJobs { 0 };
 
     void finished (EditItemID, int generation, const juce::File&);
     JUCE_DECLARE_WEAK_REFERENCEABLE (ClipProxyManager)

@@ -86,10 +86,20 @@ TEST_F (EngineClipProxy, AnEffectedClipPlaysFromAProxyMadeInTheBackground)
     ProxyEdit p (home());
     EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
 
+    // Held at its write, the render is seen running as one background job.
+    juce::WaitableEvent gate (true);
+    p.proxies().streamFactory = [&gate] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
+    {
+        gate.wait (10000);
+        return std::make_unique<juce::FileOutputStream> (f);
+    };
+
     p.addEffect (te::ClipEffect::EffectType::invert);
     EXPECT_EQ (p.engine.getBackgroundJobs().getNumJobs(), 1);
     EXPECT_TRUE (p.proxies().isRendering (*p.clip));
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
 
+    gate.signal();
     p.waitForJobs();
     EXPECT_EQ (p.engine.getBackgroundJobs().getNumJobs(), 0);
     auto first = p.clip->getAudioFile().getFile();
@@ -113,7 +123,7 @@ TEST_F (EngineClipProxy, AnEffectedClipPlaysFromAProxyMadeInTheBackground)
 TEST_F (EngineClipProxy, AnOfflineRenderWaitsForTheProxyBeingMade)
 {
     ProxyEdit p (home());
-    juce::WaitableEvent gate;
+    juce::WaitableEvent gate (true);
     p.proxies().streamFactory = [&gate] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
     {
         gate.wait (10000);
