@@ -21,7 +21,7 @@ packages=(
   # update tests: release archives and a self-signed HTTPS feed
   zip openssl
   # benchmark peers
-  ecasound
+  ecasound soundstretch
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on
   # real-time priority is answered "no" by the non-interactive front end below
   jackd2

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AudioFileCache.h"
+#include "ClipSourceMap.h"
+#include "../io/TimeStretcher.h"
 #include "../model/clips/AudioClipBase.h"
 
 namespace tracktion::engine
@@ -12,6 +14,12 @@ class GuardedAudioReader;
     timeline; the source plays from its offset (within the loop, when it loops), reversed
     when asked, with the clip's gain and fades.
 
+    A clip that follows the tempo, plays at another speed or pitch, follows the key or
+    plays through warp markers reads its source along a ClipSourceMap into a time-stretcher
+    (primed when the graph is built, so it allocates nothing while it plays); it starts the
+    stretcher afresh wherever playback jumps. With its stretch mode off it plays the same
+    map by resampling (see constants::clipsWithoutStretchPlayResampled).
+
     WAV and AIFF sources are streamed: each block reads the frames it needs through the
     file's guarded reader into buffers sized when the graph is built, resampling on the
     way, so a file that loses its data mid-render gives silence from there on (and counts
@@ -19,8 +27,18 @@ class GuardedAudioReader;
 class AudioClipPlayer
 {
 public:
-    /** Works out the clip at a rate; false when its source cannot be read (nothing to play). */
-    bool prepare (AudioClipBase&, AudioFileCache&, double sampleRate);
+    /** What the clip is played for. */
+    enum class Use
+    {
+        playback,       ///< real time: a clip whose proxy is not ready plays its source meanwhile
+        offlineRender,  ///< a render waits for a proxy being made
+        proxyRender     ///< making the proxy itself: the source, without gain and fades
+    };
+
+    /** Works out the clip at a rate; false when its source cannot be read (nothing to play).
+        A clip with effects plays its finished proxy from its start (asking for one when it
+        has none). */
+    bool prepare (AudioClipBase&, AudioFileCache&, double sampleRate, Use = Use::playback);
 
     /** Adds the clip's part of [blockStart, blockStart + numSamples) into the buffer.
         Never allocates, locks or waits. */
@@ -33,6 +51,16 @@ public:
 
     juce::int64 getStartSample() const noexcept     { return start; }
     juce::int64 getEndSample() const noexcept       { return end; }
+
+    /** How the clip's source reaches the output. */
+    enum class Playback
+    {
+        direct,         ///< frame for frame (after resampling the file to the render rate)
+        stretched,      ///< through the time-stretcher
+        resampled       ///< along the clip's map at varying speed, the pitch following
+    };
+
+    Playback getPlayback() const noexcept           { return playback; }
 
 private:
     // Samples of the source (at the render rate) fetched per streamed read.
@@ -54,7 +82,25 @@ private:
     float gain = 1.0f;
     AudioFadeCurve::Type fadeInType = AudioFadeCurve::linear, fadeOutType = AudioFadeCurve::linear;
 
+    Playback playback = Playback::direct;
+    ClipSourceMap sourceMap;
+    std::unique_ptr<TimeStretcher> stretcher;
+    juce::AudioBuffer<float> streamIn, streamOut;   // stream frames read for one step; stretched output
+    juce::int64 nextSample = -1;            // the timeline sample the stretcher goes on at; -1 after a jump
+    juce::int64 feedPosition = 0;           // the next stream frame to feed the stretcher
+    double headPosition = 0.0;              // the stream position its output has reached
+    float speed = 0.0f, semitones = 0.0f;
+
     bool prepareSource (const juce::File&, AudioFileCache&, double sampleRate);
+    bool prepareProxy (AudioClipBase&, AudioFileCache&, double sampleRate, Use);
+    void prepareStretch (AudioClipBase&, double sampleRate);
+    void restartStretch (juce::int64 sample) noexcept;
+    void renderStretched (juce::int64 from, juce::int64 to, juce::int64 blockStart, juce::AudioBuffer<float>&) noexcept;
+    void renderResampled (juce::int64 from, juce::int64 to, juce::int64 blockStart, juce::AudioBuffer<float>&) noexcept;
+    void addWithGain (const juce::AudioBuffer<float>& from, int numFrames, juce::int64 sample,
+                      juce::int64 blockStart, juce::AudioBuffer<float>&) const noexcept;
+    /** Reads count frames of the played stream from a stream frame into dest. */
+    void readStream (juce::int64 first, int count, juce::AudioBuffer<float>& dest) noexcept;
     float gainAt (juce::int64 sample) const noexcept;
     juce::int64 sourceIndexAt (juce::int64 sample) const noexcept;
     int runLength (juce::int64 sample, juce::int64 limit) const noexcept;

@@ -172,7 +172,8 @@ void EditRenderGraph::addClips (GraphNode& node)
         if (auto* audio = dynamic_cast<AudioClipBase*> (c))
         {
             AudioClipPlayer player;
-            if (player.prepare (*audio, cache, options.sampleRate))
+            if (player.prepare (*audio, cache, options.sampleRate,
+                                options.isRendering ? AudioClipPlayer::Use::offlineRender : AudioClipPlayer::Use::playback))
                 node.clips.push_back (std::move (player));
         }
         else if (auto* midi = dynamic_cast<MidiClip*> (c))

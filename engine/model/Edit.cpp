@@ -1,4 +1,5 @@
 #include "Edit.h"
+#include "../io/ClipProxyManager.h"
 #include "AudioTrack.h"
 #include "EditTracks.h"
 #include "EditTracksSpecial.h"
@@ -138,11 +139,14 @@ Edit::Edit (Options o)
     changeCount = savedChangeCount = 0;
 
     transportControl = std::make_unique<TransportControl> (*this);
+    clipProxyManager = std::make_unique<ClipProxyManager> (*this);
     engine.getActiveEdits().addIfNotAlreadyThere (this);
 }
 
 Edit::~Edit()
 {
+    // Proxy renders read the edit's plug-ins: finished first.
+    clipProxyManager.reset();
     engine.getActiveEdits().removeFirstMatchingValue (this);
     transportControl.reset();
     // The inputs hold tracks for the MIDI thread and hear the devices: gone first.

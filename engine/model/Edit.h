@@ -30,6 +30,7 @@ class RackTypeList;
 class EditTimecodeRemapperSnapshot;
 class EditInputDevices;
 class TransportControl;
+class ClipProxyManager;
 
 /** The edit's undo manager. While an UndoTransactionInhibitor is held, starting a new
     transaction is ignored, so everything done meanwhile joins the transaction open
@@ -255,6 +256,9 @@ public:
     /** The edit's transport: play, stop, position, loop, and the playback context. */
     TransportControl& getTransport() const noexcept     { return *transportControl; }
 
+    /** Renders the proxy files of the edit's clips in the background. */
+    ClipProxyManager& getClipProxyManager() const noexcept  { return *clipProxyManager; }
+
     //==============================================================================
     /** Asks the playback graph to be rebuilt (routing or solo changed). */
     void restartPlayback();
@@ -297,6 +301,7 @@ private:
     std::shared_ptr<EditInputDevices> editInputDevices;
     // Made last and deleted first: its playback graph reads the tracks and plug-ins.
     std::unique_ptr<TransportControl> transportControl;
+    std::unique_ptr<ClipProxyManager> clipProxyManager;
 
     /** Keeps clips synced to the beats, and automation where the engine's behaviour asks
         for it, on their beats when the tempo map changes. */

@@ -404,3 +404,56 @@ namespace tracktion::engine::constants
     // goes to both channels unchanged, so the plug-in sits in the centre of the track.
     inline constexpr float hostedMonoInputGain = 0.5f;
 }
+
+// Time-stretch and warped audio clips.
+namespace tracktion::engine::constants
+{
+    /** A stretcher's output is kept between 1/8 and 8 times the input's length: beyond that
+        the overlap-add method smears or stutters audibly, and no tempo match needs more. */
+    inline constexpr double minStretchRatio = 0.125;
+    inline constexpr double maxStretchRatio = 8.0;
+
+    /** Pitch changes are kept within four octaves either way. */
+    inline constexpr double maxStretchSemitones = 48.0;
+
+    /** A clip stored with a mode number the engine does not offer (an edit made elsewhere)
+        keeps its number but plays through SoundTouch (Better), the engine's best mode. */
+    inline constexpr int stretchModeForUnofferedNumbers = 4;
+
+    /** A clip that needs stretching while its mode is 0 (off) plays varispeed: the timing
+        follows speed, tempo and warp markers by resampling, so the pitch moves with the
+        speed, and a pitch change on its own is not heard. This keeps the clip in time with
+        the song, which matters more than its pitch when nothing may stretch it. */
+    inline constexpr bool clipsWithoutStretchPlayResampled = true;
+
+    /** Auto pitch moves a clip by the nearest interval from its root note to the key: a
+        shift within −6..+5 semitones, so a tritone goes down rather than up. */
+    inline constexpr int autoPitchLowestShift = -6;
+
+    /** A stretched clip in the graph runs its stretcher in blocks of at most this many
+        frames, whatever the graph's block size. */
+    inline constexpr int stretchBlockFrames = 512;
+}
+
+//==============================================================================
+// Clip effects: the settings an effect plays with (its tree stores only its type).
+namespace tracktion::engine::constants
+{
+    /** Step volume gates the clip in sixteenth notes (a quarter of a beat), on, off, on,
+        off … from the clip's start: the classic trance gate. */
+    inline constexpr double stepVolumeStepBeats = 0.25;
+
+    /** Each step edge fades over 2 ms, short enough to keep the gate crisp and long enough
+        not to click. */
+    inline constexpr double stepVolumeFadeSeconds = 0.002;
+
+    /** Tape start-stop: the tape runs up from standstill over the clip's first quarter
+        second and runs down to standstill over its last, its speed changing linearly, so
+        the clip plays at position t² ÷ (2 × 0.25) while starting. */
+    inline constexpr double tapeStartSeconds = 0.25;
+    inline constexpr double tapeStopSeconds = 0.25;
+
+    /** The filter effect runs the engine's low-pass plug-in: a second-order Butterworth
+        section, 12 dB per octave beyond its cut-off. */
+    inline constexpr double clipFilterSlopeDbPerOctave = 12.0;
+}

@@ -3,6 +3,7 @@
 #include "ClipStateHelpers.h"
 #include "../ClipTrack.h"
 #include "../Edit.h"
+#include "../../io/ClipProxyManager.h"
 
 namespace tracktion::engine
 {
@@ -155,6 +156,15 @@ juce::File AudioClipBase::getOriginalFile() const
 
 AudioFile AudioClipBase::getAudioFile() const
 {
+    if (clipPlaysFromProxy (*this))
+        if (auto proxy = edit.getClipProxyManager().getProxyFor (*this); proxy.existsAsFile())
+            return AudioFile (proxy);
+
+    return getSourceAudioFile();
+}
+
+AudioFile AudioClipBase::getSourceAudioFile() const
+{
     auto f = getOriginalFile();
 
     // Reading a header costs a file open, so the clip keeps the last one until its
@@ -171,7 +181,7 @@ AudioFile AudioClipBase::getAudioFile() const
 
 double AudioClipBase::getSourceLength() const
 {
-    return getAudioFile().getLength();
+    return getSourceAudioFile().getLength();
 }
 
 TimeDuration AudioClipBase::getMaximumLength() const
@@ -192,6 +202,12 @@ TimeDuration AudioClipBase::getMaximumLength() const
     }
 
     return TimeDuration::fromSeconds (getSourceLength() / std::max (1.0e-3, speedRatio.get()));
+}
+
+void AudioClipBase::markAsDirty()
+{
+    ++dirtyCount;
+    edit.getClipProxyManager().requestRender (*this);
 }
 
 void AudioClipBase::sourceMediaChanged()

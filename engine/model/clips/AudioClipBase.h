@@ -97,7 +97,7 @@ public:
     SourceFileReference getSourceFileReference();
     /** The file the clip's source names. */
     juce::File getOriginalFile() const;
-    /** The file the clip plays. */
+    /** The file the clip plays: its finished proxy when it plays from one, else its source. */
     virtual AudioFile getAudioFile() const;
     /** Length of the source in seconds of the file (0 when it cannot be read). */
     double getSourceLength() const;
@@ -112,8 +112,9 @@ public:
     /** Tells the clip its source file changed on disk: the file is read again and the
         clip's playback must be made again. */
     void sourceMediaChanged();
-    /** Marks the clip's rendered playback (effects, proxy) as out of date. */
-    void markAsDirty()                          { ++dirtyCount; }
+    /** Marks the clip's rendered playback (effects, proxy) as out of date: a clip that plays
+        from a proxy has a new one rendered in the background. */
+    void markAsDirty();
     int getDirtyCount() const noexcept          { return dirtyCount; }
 
     //==============================================================================
@@ -129,6 +130,7 @@ protected:
 private:
     int dirtyCount = 0;
     bool setFade (const juce::Identifier&, TimeDuration, TimeDuration otherFade);
+    AudioFile getSourceAudioFile() const;
     int mediaVersion = 0;
     mutable juce::File cachedFile;
     mutable int cachedVersion = -1;

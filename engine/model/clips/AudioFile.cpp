@@ -56,24 +56,25 @@ const juce::StringPairArray& AudioFile::getMetadata() const
 LoopInfo AudioFile::getLoopInfo() const
 {
     // WAV files written by loop tools keep their musical facts in the "acid" chunk,
-    // which JUCE's reader exposes under these metadata keys.
+    // which JUCE's reader exposes under WavAudioFormat's acid metadata keys.
+    using Wav = juce::WavAudioFormat;
     LoopInfo loop;
     const auto& m = getMetadata();
 
-    if (m.containsKey ("AcidBeats"))
-        loop.setNumBeats (m["AcidBeats"].getDoubleValue());
+    if (m.containsKey (Wav::acidBeats))
+        loop.setNumBeats (m[Wav::acidBeats].getDoubleValue());
 
-    if (m.containsKey ("AcidOneShot"))
-        loop.setOneShot (m["AcidOneShot"].getIntValue() != 0);
+    if (m.containsKey (Wav::acidOneShot))
+        loop.setOneShot (m[Wav::acidOneShot].getIntValue() != 0);
 
-    if (m.containsKey ("AcidNumerator"))
-        loop.setNumerator (m["AcidNumerator"].getIntValue());
+    if (m.containsKey (Wav::acidNumerator))
+        loop.setNumerator (m[Wav::acidNumerator].getIntValue());
 
-    if (m.containsKey ("AcidDenominator"))
-        loop.setDenominator (m["AcidDenominator"].getIntValue());
+    if (m.containsKey (Wav::acidDenominator))
+        loop.setDenominator (m[Wav::acidDenominator].getIntValue());
 
-    if (m.containsKey ("AcidRootSet") && m["AcidRootSet"].getIntValue() != 0)
-        loop.setRootNote (m["AcidRootNote"].getIntValue() % 12);
+    if (m.containsKey (Wav::acidRootSet) && m[Wav::acidRootSet].getIntValue() != 0)
+        loop.setRootNote (m[Wav::acidRootNote].getIntValue() % 12);
 
     return loop;
 }

@@ -146,7 +146,7 @@ TimePosition WarpTimeManager::getWarpedEnd() const
                              : markers.getLast().warpTime;
 }
 
-TimePosition WarpTimeManager::mapThrough (const juce::Array<WarpMarker>& markers, TimePosition t, bool fromWarp)
+TimePosition WarpTimeManager::mapThrough (const juce::Array<WarpMarker>& markers, TimePosition t, bool fromWarp) noexcept
 {
     auto from = [fromWarp] (const WarpMarker& m) { return (fromWarp ? m.warpTime : m.sourceTime).inSeconds(); };
     auto to   = [fromWarp] (const WarpMarker& m) { return (fromWarp ? m.sourceTime : m.warpTime).inSeconds(); };

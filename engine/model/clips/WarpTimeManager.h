@@ -51,6 +51,13 @@ public:
     TimePosition warpTimeToSourceTime (TimePosition warpTime) const;
     TimePosition sourceTimeToWarpTime (TimePosition sourceTime) const;
 
+    /** The same map through a copy of the markers (for players that must not read the
+        tree). Never allocates. */
+    static TimePosition warpTimeToSourceTime (const juce::Array<WarpMarker>& markers, TimePosition warpTime) noexcept
+    {
+        return mapThrough (markers, warpTime, true);
+    }
+
     juce::ValueTree getWarpTimeState() const;
 
 private:
@@ -61,7 +68,7 @@ private:
     juce::ValueTree getOrCreateWarpTimeState();
     double getSourceLengthSeconds() const;
     static WarpMarker markerFromTree (const juce::ValueTree&);
-    static TimePosition mapThrough (const juce::Array<WarpMarker>&, TimePosition, bool fromWarp);
+    static TimePosition mapThrough (const juce::Array<WarpMarker>&, TimePosition, bool fromWarp) noexcept;
 };
 
 } // namespace tracktion::engine

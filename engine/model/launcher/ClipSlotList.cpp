@@ -1,4 +1,5 @@
 #include "ClipSlotList.h"
+#include "LaunchHandle.h"
 #include "LauncherIdentifiers.h"
 #include "../AudioTrack.h"
 #include "../Edit.h"

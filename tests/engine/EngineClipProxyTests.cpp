@@ -1,0 +1,219 @@
+#include "RenderGraphTestSupport.h"
+
+#include "engine/io/ClipProxyManager.h"
+#include "engine/model/clips/ClipEffect.h"
+#include "tests/support/GtestFixtures.h"
+
+#include <thread>
+
+using namespace render_graph_test;
+
+namespace
+{
+    /** A stream that takes a number of bytes and then refuses every write, like a full disk. */
+    struct RefusingStream : public juce::FileOutputStream
+    {
+        RefusingStream (const juce::File& f, size_t limit) : juce::FileOutputStream (f), left (limit) {}
+
+        bool write (const void* data, size_t n) override
+        {
+            if (n > left)
+                return false;
+            left -= n;
+            return juce::FileOutputStream::write (data, n);
+        }
+
+        size_t left;
+    };
+
+    struct ProxyEdit
+    {
+        explicit ProxyEdit (const juce::File& dir)
+            : engine ("QuorvelClipProxy"), edit (makeEdit (engine, 1))
+        {
+            source = stereoSource (dir);
+            clip = addClip (*te::getAudioTracks (*edit)[0], source, 0.0, 1.0, 0.25);
+        }
+
+        static juce::File stereoSource (const juce::File& dir)
+        {
+            // A ramp on the left, a falling ramp on the right: every sample tells its place.
+            juce::AudioBuffer<float> b (2, (int) (2.0 * rate));
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                b.setSample (0, i, (float) i / (float) b.getNumSamples());
+                b.setSample (1, i, -0.5f * (float) i / (float) b.getNumSamples());
+            }
+            return writeSource (dir, "ramps", b);
+        }
+
+        void addEffect (te::ClipEffect::EffectType t)
+        {
+            if (! clip->effectsEnabled())
+                clip->enableEffects (true, false);
+            te::ClipEffect::createEffectAndAddToValueTree (*edit, clip->getClipEffectsState(), t, -1);
+            clip->markAsDirty();
+        }
+
+        te::ClipProxyManager& proxies()     { return edit->getClipProxyManager(); }
+
+        void waitForJobs()
+        {
+            proxies().waitForRender (*clip);
+            for (int i = 0; i < 2000 && engine.getBackgroundJobs().getNumJobs() > 0; ++i)
+                juce::Thread::sleep (1);
+        }
+
+        /** The source's sample at a position of the file. */
+        float sourceAt (int ch, int i) const   { return (ch == 0 ? 1.0f : -0.5f) * (float) i / (float) (2.0 * rate); }
+
+        juce::Array<juce::File> tempFiles() const
+        {
+            return edit->getTempDirectory (false).findChildFiles (juce::File::findFiles, false);
+        }
+
+        te::Engine engine;
+        std::unique_ptr<te::Edit> edit;
+        juce::File source;
+        te::WaveAudioClip* clip = nullptr;
+    };
+}
+
+class EngineClipProxy : public qtest::TempHomeTest {};
+
+TEST_F (EngineClipProxy, AnEffectedClipPlaysFromAProxyMadeInTheBackground)
+{
+    ProxyEdit p (home());
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
+
+    // Held at its write, the render is seen running as one background job.
+    juce::WaitableEvent gate (true);
+    p.proxies().streamFactory = [&gate] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
+    {
+        gate.wait (10000);
+        return std::make_unique<juce::FileOutputStream> (f);
+    };
+
+    p.addEffect (te::ClipEffect::EffectType::invert);
+    EXPECT_EQ (p.engine.getBackgroundJobs().getNumJobs(), 1);
+    EXPECT_TRUE (p.proxies().isRendering (*p.clip));
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
+
+    gate.signal();
+    p.waitForJobs();
+    EXPECT_EQ (p.engine.getBackgroundJobs().getNumJobs(), 0);
+    auto first = p.clip->getAudioFile().getFile();
+    EXPECT_NE (first, p.source);
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_TRUE (first.isAChildOf (p.engine.getTemporaryFileManager().getTempDirectory()));
+
+    // The render plays the proxy: the file from 0.25 s on, negated.
+    auto out = render (*p.edit, (int) rate, 512);
+    EXPECT_EQ (maxError (out, 0, 0, (int) rate, [&] (int i) { return -p.sourceAt (0, i + (int) (0.25 * rate)); }), 0.0f);
+    EXPECT_EQ (maxError (out, 1, 0, (int) rate, [&] (int i) { return -p.sourceAt (1, i + (int) (0.25 * rate)); }), 0.0f);
+
+    // Dirty again: a new file, the old one gone.
+    p.clip->markAsDirty();
+    p.waitForJobs();
+    EXPECT_NE (p.clip->getAudioFile().getFile(), first);
+    EXPECT_FALSE (first.existsAsFile());
+    EXPECT_EQ (p.tempFiles().size(), 1);
+}
+
+TEST_F (EngineClipProxy, AnOfflineRenderWaitsForTheProxyBeingMade)
+{
+    ProxyEdit p (home());
+    juce::WaitableEvent gate (true);
+    p.proxies().streamFactory = [&gate] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
+    {
+        gate.wait (10000);
+        return std::make_unique<juce::FileOutputStream> (f);
+    };
+
+    p.addEffect (te::ClipEffect::EffectType::invert);
+    ASSERT_TRUE (p.proxies().isRendering (*p.clip));
+    EXPECT_EQ (p.engine.getBackgroundJobs().getNumJobs(), 1);
+
+    std::thread opener ([&gate] { juce::Thread::sleep (300); gate.signal(); });
+    auto started = juce::Time::getMillisecondCounterHiRes();
+    auto out = render (*p.edit, (int) rate, 512);
+    auto waited = juce::Time::getMillisecondCounterHiRes() - started;
+    opener.join();
+
+    EXPECT_GE (waited, 250.0);
+    EXPECT_EQ (maxError (out, 0, 0, (int) rate, [&] (int i) { return -p.sourceAt (0, i + (int) (0.25 * rate)); }), 0.0f);
+}
+
+TEST_F (EngineClipProxy, TwoDirtyMarksInARowLeaveTheSecondsResult)
+{
+    ProxyEdit p (home());
+    p.addEffect (te::ClipEffect::EffectType::invert);
+    p.addEffect (te::ClipEffect::EffectType::makeMono);
+    p.waitForJobs();
+
+    auto out = render (*p.edit, (int) rate, 512);
+    auto mono = [&] (int i) { auto j = i + (int) (0.25 * rate); return -0.5f * (p.sourceAt (0, j) + p.sourceAt (1, j)); };
+    EXPECT_LT (maxError (out, 0, 0, (int) rate, mono), 1.0e-6f);
+    EXPECT_LT (maxError (out, 1, 0, (int) rate, mono), 1.0e-6f);
+    EXPECT_EQ (p.tempFiles().size(), 1);
+}
+
+TEST_F (EngineClipProxy, AReversedClipTakesItsMirroredRegionIntoTheProxy)
+{
+    ProxyEdit p (home());
+    p.clip->setIsReversed (true);
+    p.addEffect (te::ClipEffect::EffectType::invert);
+    p.waitForJobs();
+    ASSERT_NE (p.clip->getAudioFile().getFile(), p.source);
+
+    // D − f − g = 2 − 0.25 − 1 = 0.75: from 1.75 s down to 0.75 s, negated, exact in a float proxy.
+    auto out = render (*p.edit, (int) rate, 512);
+    EXPECT_EQ (maxError (out, 0, 0, (int) rate, [&] (int i) { return -p.sourceAt (0, (int) (1.75 * rate) - 1 - i); }), 0.0f);
+}
+
+TEST_F (EngineClipProxy, AProxyThatCannotBeWrittenLeavesTheSourcePlayingAndNoFile)
+{
+    ProxyEdit p (home());
+    p.proxies().streamFactory = [] (const juce::File& f) { return std::make_unique<RefusingStream> (f, 4096); };
+    p.addEffect (te::ClipEffect::EffectType::invert);
+    p.waitForJobs();
+
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
+    EXPECT_TRUE (p.tempFiles().isEmpty()) << p.tempFiles()[0].getFullPathName();
+
+    // The graph would ask again; the stream keeps refusing, so the plain source plays.
+    auto out = render (*p.edit, (int) rate, 512);
+    EXPECT_EQ (maxError (out, 0, 0, (int) rate, [&] (int i) { return p.sourceAt (0, i + (int) (0.25 * rate)); }), 0.0f);
+    p.waitForJobs();
+    EXPECT_TRUE (p.tempFiles().isEmpty());
+}
+
+TEST_F (EngineClipProxy, RemovingTheLastEffectPlaysThePlainFileAgain)
+{
+    ProxyEdit p (home());
+    p.addEffect (te::ClipEffect::EffectType::invert);
+    p.waitForJobs();
+    ASSERT_NE (p.clip->getAudioFile().getFile(), p.source);
+
+    p.clip->enableEffects (false, false);
+    p.clip->sourceMediaChanged();
+    p.waitForJobs();
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
+
+    auto out = render (*p.edit, (int) rate, 512);
+    EXPECT_EQ (maxError (out, 0, 0, (int) rate, [&] (int i) { return p.sourceAt (0, i + (int) (0.25 * rate)); }), 0.0f);
+}
+
+TEST_F (EngineClipProxy, WritingThroughTheWriterIsAllOrNothing)
+{
+    auto dest = home().getChildFile ("p.wav");
+    auto audio = dc (0.25f, 48000);
+
+    EXPECT_FALSE (te::ClipProxyManager::writeProxy (audio, rate, dest,
+                                                     [] (const juce::File& f) { return std::make_unique<RefusingStream> (f, 1000); }));
+    EXPECT_FALSE (dest.existsAsFile());
+    EXPECT_EQ (home().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 0);
+
+    EXPECT_TRUE (te::ClipProxyManager::writeProxy (audio, rate, dest, {}));
+    EXPECT_EQ (qtest::audio::read (dest).getSample (1, 100), 0.25f);
+}
