@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
   # benchmark peers
   ecasound
+  # render and loudness tests: fixtures and read-backs (sox, soxi), the loudness reference
+  sox libebur128-dev libsndfile1-dev
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on
   # real-time priority is answered "no" by the non-interactive front end below
   jackd2
