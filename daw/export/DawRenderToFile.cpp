@@ -7,6 +7,7 @@
 #include "daw/session/DawUIBehaviour.h"
 
 #include "engine/graph/AudioFileCache.h"
+#include "engine/devices/DeviceManager.h"
 #include "engine/graph/Renderer.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"

@@ -5,6 +5,7 @@
 #include "daw/export/DawMissingMedia.h"
 #include "daw/instruments/SimplerPlugin.h"
 
+#include "engine/model/PluginCache.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 
