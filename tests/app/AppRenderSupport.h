@@ -95,11 +95,11 @@ namespace app_render
         }
     };
 
-    /** Runs a command line, answering its output (stdout and stderr). */
-    inline juce::String run (const juce::StringArray& args)
+    /** Runs a command line, answering its output (stdout, and stderr unless only stdout is wanted). */
+    inline juce::String run (const juce::StringArray& args, bool stdoutOnly = false)
     {
         juce::ChildProcess p;
-        if (! p.start (args))
+        if (! p.start (args, stdoutOnly ? juce::ChildProcess::wantStdOut : juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             return {};
         auto out = p.readAllProcessOutput();
         p.waitForProcessToFinish (60000);

@@ -187,8 +187,8 @@ TEST_F (AppRenderToFile, WritesTheDepthEachFormatCanHold)
         o.dither = true;
         auto dest = out (c.name);
         ASSERT_TRUE (render (dest, o)) << c.name << ": " << error;
-        EXPECT_EQ (run ({ "soxi", "-b", dest.getFullPathName() }).trim(), c.bits) << c.name;
-        EXPECT_EQ (run ({ "soxi", "-e", dest.getFullPathName() }).trim(), c.encoding) << c.name;
+        EXPECT_EQ (run ({ "soxi", "-b", dest.getFullPathName() }, true).trim(), c.bits) << c.name;
+        EXPECT_EQ (run ({ "soxi", "-e", dest.getFullPathName() }, true).trim(), c.encoding) << c.name;
     }
 
     // Only the destinations are left; the float file is the source as it was, undithered.
