@@ -12,6 +12,8 @@
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/projects/ProjectManager.h"
 
+#include <map>
+
 namespace te = tracktion::engine;
 
 namespace missing_media_detail
@@ -19,7 +21,22 @@ namespace missing_media_detail
     static const juce::Identifier soundType { "SOUND" };
     static const juce::Identifier sourceProp { "source" };
 
-    static void lookAtClip (te::Edit& edit, te::Clip* clip, std::vector<dawsession::MissingMedia>& out)
+    /** Whether files exist, asked of the file system once per path in one walk (an edit
+        plays the same file from many clips). */
+    struct Existence
+    {
+        bool operator() (const juce::File& file)
+        {
+            auto [at, added] = known.try_emplace (file.getFullPathName(), false);
+            if (added)
+                at->second = file.existsAsFile();
+            return at->second;
+        }
+
+        std::map<juce::String, bool> known;
+    };
+
+    static void lookAtClip (te::Edit& edit, te::Clip* clip, Existence& exists, std::vector<dawsession::MissingMedia>& out)
     {
         auto* wave = dynamic_cast<te::WaveAudioClip*> (clip);
 
@@ -31,7 +48,7 @@ namespace missing_media_detail
 
         if (file != juce::File())
         {
-            if (! file.existsAsFile())
+            if (! exists (file))
                 out.push_back ({ wave, nullptr, nullptr, -1, file.getFileName(), file.getFullPathName() });
 
             return;
@@ -80,15 +97,16 @@ std::vector<dawsession::MissingMedia> dawsession::findMissingMedia (te::Edit& ed
 {
     using namespace missing_media_detail;
     std::vector<MissingMedia> missing;
+    Existence exists;
 
     for (auto* track : te::getAudioTracks (edit))
     {
         for (auto* clip : track->getClips())
-            lookAtClip (edit, clip, missing);
+            lookAtClip (edit, clip, exists, missing);
 
         for (auto* slot : track->getClipSlotList().getClipSlots())
             for (auto* clip : slot->getClips())
-                lookAtClip (edit, clip, missing);
+                lookAtClip (edit, clip, exists, missing);
     }
 
     for (auto* sampler : keyzoneSamplers (edit))

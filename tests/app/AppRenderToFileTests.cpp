@@ -1,9 +1,11 @@
 // Render to file: refusals before rendering, disk space, formats and depths, range, tail
 // and trim, cancel, and an earlier destination that survives a failed final rename.
+#include "AppDrumPads.h"
 #include "AppRenderSupport.h"
 
 #include "daw/export/DawMissingMedia.h"
 #include "daw/instruments/SimplerPlugin.h"
+#include "daw/session/DawHealing.h"
 
 #include "engine/model/PluginCache.h"
 #include "engine/model/launcher/ClipSlot.h"
@@ -271,4 +273,44 @@ TEST_F (AppRenderToFile, ACancelledOrUnmovableRenderLeavesTheEarlierFile)
     EXPECT_TRUE (render (dest, o)) << error;
     EXPECT_FLOAT_EQ (progress.load(), 1.0f);
     EXPECT_EQ (lengthOf (dest), (juce::int64) (3.0 * rate));
+}
+
+TEST_F (AppRenderToFile, DrumPadsAndSamplerSoundsAreFoundByTheirNotesAndIndices)
+{
+    const auto gone = [this] (const char* name) { return home().getChildFile ("media/" + juce::String (name)).getFullPathName(); };
+
+    // The first drum rack of a track: a pad without a key filter gives nothing; a second
+    // drum rack on the track is never looked at.
+    auto pads = app_drum_pads::addDrumRack (*edit, track (0), { 36, -1, 40 });
+    auto later = app_drum_pads::addDrumRack (*edit, track (0), { 50 });
+    // Inserted at the front, the later rack comes first on the list: put it last again.
+    auto first = track (0).pluginList.getPlugins()[0];
+    first->state.getParent().moveChild (first->state.getParent().indexOf (first->state), -1, nullptr);
+
+    for (auto* p : pads)
+        p->state.setProperty ("source", gone ("pad.wav"), nullptr);
+    later[0]->state.setProperty ("source", gone ("later.wav"), nullptr);
+
+    const auto found = dawsession::drumRackPadSimplers (*edit);
+    ASSERT_EQ (found.size(), 2u);
+    EXPECT_EQ (found[0], std::make_pair (pads[0], 36));
+    EXPECT_EQ (found[1], std::make_pair (pads[2], 40));
+
+    // A key-zone sampler's sounds are counted among its "SOUND" children only.
+    juce::ValueTree sampler (te::IDs::PLUGIN);
+    sampler.setProperty (te::IDs::type, "sampler", nullptr);
+    for (auto source : { juce::String(), gone ("one.wav"), source ("two.wav").getFullPathName(), gone ("three.wav") })
+        sampler.appendChild (juce::ValueTree ("SOUND").setProperty ("source", source, nullptr), nullptr);
+    ASSERT_NE (track (1).pluginList.insertPlugin (sampler, 0), nullptr);
+
+    auto missing = dawsession::findMissingMedia (*edit);
+    ASSERT_EQ (missing.size(), 4u);
+    EXPECT_EQ (missing[0].index, 1);
+    EXPECT_EQ (missing[0].name, "one.wav");
+    EXPECT_NE (missing[0].sampler, nullptr);
+    EXPECT_EQ (missing[1].index, 3);
+    EXPECT_EQ (missing[2].simpler, pads[0]);
+    EXPECT_EQ (missing[2].index, 36);
+    EXPECT_EQ (missing[3].index, 40);
+    EXPECT_EQ (missing[3].where, gone ("pad.wav"));
 }
