@@ -262,9 +262,11 @@ TEST_F (AppRenderToFile, ACancelledOrUnmovableRenderLeavesTheEarlierFile)
     EXPECT_EQ (namesIn (dest.getParentDirectory()), juce::StringArray ("mix.wav"));
 
     // The final rename fails: nothing of the earlier file is lost, no temporary is left.
-    dawsession::g_replaceFileQuery = [] (const juce::File&, const juce::File&) { return false; };
+    static juce::String renamedFrom;
+    dawsession::g_replaceFileQuery = [] (const juce::File& from, const juce::File&) { renamedFrom = from.getFileName(); return false; };
     cancel = false;
     EXPECT_FALSE (render (dest, o));
+    EXPECT_EQ (renamedFrom, "mix.exporting.wav");
     EXPECT_EQ (bytesOf (dest), before);
     EXPECT_EQ (namesIn (dest.getParentDirectory()), juce::StringArray ("mix.wav"));
 
