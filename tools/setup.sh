@@ -23,6 +23,8 @@ packages=(
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on
   # real-time priority is answered "no" by the non-interactive front end below
   jackd2
+  # LV2 plug-ins the hosting tests load for real (a trim, a limiter with latency, a sampler)
+  x42-plugins lsp-plugins-lv2
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "engine/model/PluginManager.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <unistd.h>
 
@@ -81,9 +82,17 @@ bool PelvaronDawApplication::runsFromBuildTree()
 //==============================================================================
 void PelvaronDawApplication::initialise (const juce::String& commandLine)
 {
-    // 1. A process started as the engine's plug-in scanner does nothing else.
-    if (tracktion::engine::PluginManager::startChildProcessPluginScan (commandLine))
+    // 1. A process started as the engine's plug-in scanner does nothing else: it serves its
+    //    host, or, when it cannot reach the host, ends at once without touching anything.
+    if (tracktion::engine::PluginManager::isChildProcessPluginScan (commandLine))
+    {
+        scanChildOnly = true;
+
+        if (! tracktion::engine::PluginManager::startChildProcessPluginScan (commandLine))
+            std::_Exit (scanChildUnreachableExitCode);
+
         return;
+    }
 
     // 2. The self-check writes its line and nothing else.
     if (isSelfCheck (commandLine))
@@ -228,7 +237,7 @@ void PelvaronDawApplication::shutdown()
     stopTimer();
     mcptunnel::Tunnel::shared().stop();
 
-    if (selfCheckOnly)
+    if (selfCheckOnly || scanChildOnly)
         return;
 
     sigtermWatcher.stopTimer();

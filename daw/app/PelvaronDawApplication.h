@@ -136,8 +136,12 @@ public:
         void timerCallback() override;
     };
 
+    /** The exit code of a scanner child that cannot reach its host. */
+    static constexpr int scanChildUnreachableExitCode = 3;
+
 private:
     bool selfCheckOnly = false;
+    bool scanChildOnly = false;
     juce::String lastSavedPrefsText;
     float zoomFactor = 1.0f;
     int skinNumber = 6;

@@ -1,17 +1,338 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "InstancePool.h"
+#include "MonitorChainMem.h"
+#include "MonitorChainState.h"
 
-/** The device chain that a device-chain plug-in carries. For now only the naming rules
-    of its live parameter targets, which the MIDI mappings and automation rely on. */
-class MonitorChain
+#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
+
+/*  The chain engine of every audio track and of the master: it turns a chain description into one
+    fixed-size ChainState, hands it to the audio thread, keeps each device's running state across
+    edits by its state key, and answers latency and tail questions.
+
+    One engine, one set of members. Where the documents describing the parse side and the audio
+    side name the same member twice, the engine uses the first name:
+
+      stateLock = chainLock;  liveState = live;  gainRamp = the output gain smoother;
+      stemGain = appliedGain (the chain gain reached at the end of the last ramp);
+      InstancePool seats/seatKeys/seatCount/spare/spareCount/adopted
+          = slots/keys/activeCount/spares/spareCount/population;
+      limLatency = limiterLatency;  deessDelay = deessLatency;  wetRingsHolding = ringsHoldingCache;
+      blockStartSeconds = blockStartS;
+      entrySlot (engine member, the level read-out's "tap numbers") is the copy, made after the
+          hand-over, of the state's entry-to-step column stepOfEntry (which keepUtilityFading shifts
+          under the lock); both are kept;
+      osLatency/odLatency = satOsLatency/odOsLatency;  duckGlide = the duck's span;
+      hostPosition = blockTempo (the duck's transport snapshot; quarter-note beats, ppqStart/ppqEnd).
+      Read-outs: limGrDb = limiterGrDb, duckDepthDb = duckAttenDb, dynEqGainDb/dynEqLevelDb =
+          dynEqMoveDb/dynEqBandDb, mbGainDb = mbGrDb, ottGainDb = ottGrDb, transAmount/transGainDb =
+          transientAmount/transientShapeDb, utilCorr = utilityCorr, bwCorr = bandWidthCorr.
+      Record types: BwParams = BandWidthParams, WidParams = WidthParams, ImgParams = ImagerParams,
+          AfParams = AutoFilterParams, ChoParams/FlaParams = ChorusParams/FlangerParams,
+          DynEqParams = DynEqBand.
+      The enabled flag of an enabled device: active = present (enabled in LimParams); one flag.
+      UtilityParams: enabled and the fade flag are one `active`: false for a disabled utility and
+          for one kept only to fade out.
+      SendReturnParams: active/generation/impulse-response identity/delay on/reverb on/convolution
+          on/is send = present/identity/irKey/hasDelay/hasReverb/hasConvolution/isSend. Beware: the
+          parse side's "identity" is the impulse response's key; here `identity` is the slot
+          generation and `irKey` the response's key.
+      DeessParams: depth = range.
+      The step instance is 8-bit signed (stepInstance); "none" (255) is -1.
+      Compressor read-outs: compGrDb (2 x 128) = compGrDb and compSideGrDb.
+      OTT derived values: upThresholdDb/downThresholdDb = upThrDb/downThrDb; upAmount/downAmount =
+          upSlope/downSlope; windowSamples = windowLen; floorCoef = releaseCoef; fastCoef =
+          stage2AttackCoef; the release coefficient made from kReleaseK x time = stage2ReleaseCoef;
+          releaseOn = stage2On. The state uses these (second) names only, so that the two OTT time
+          constants never swap.
+      Reverb line modulation: the 16 line phases pi(0.62 + 0.088 i) are lineRate[k] =
+          2 pi (0.31 + 0.044 k) rad/s (same numbers); each line's phase offset is k radians.
+*/
+class MonitorChain : public juce::Thread
 {
 public:
+    using LinStep = monitorchain::LinStep;
+    using ChainState = monitorchain::ChainState;
+    using BiquadD = monitorchain::BiquadD;
+    using Biquad = monitorchain::Biquad;
+    using GateMem = monitorchain::GateMem;
+    using TransMem = monitorchain::TransMem;
+    using DuckMem = monitorchain::DuckMem;
+    using LimMem = monitorchain::LimMem;
+    using ClipMem = monitorchain::ClipMem;
+    using SatMem = monitorchain::SatMem;
+    using OdMem = monitorchain::OdMem;
+    using ChoMem = monitorchain::ChoMem;
+    using FlaMem = monitorchain::FlaMem;
+    using AfMem = monitorchain::AfMem;
+    using MbMem = monitorchain::MbMem;
+    using OttMem = monitorchain::OttMem;
+    using WidMem = monitorchain::WidMem;
+    using ImgMem = monitorchain::ImgMem;
+    using UtilMem = monitorchain::UtilMem;
+    using DeessMem = monitorchain::DeessMem;
+    using WetRings = monitorchain::WetRings;
+    using UtilityParams = monitorchain::UtilityParams;
+
+    static constexpr int kPools = 15;
+    static constexpr int kReturnSlots = monitorchain::kMaxReturnSlots;
+
+    MonitorChain();
+    ~MonitorChain() override;
+
     /** True when the text names a live parameter target of a device chain: a device type,
         a dot and a parameter key ("eq.low_gain"); the type, "#", an occurrence number, a
         dot and the key ("eq#2.low_gain"); or "gain.gain_db". */
     static bool isLiveParamTarget (const juce::String& target);
 
+    //==============================================================================
+    // Lifecycle
+    void prepare (double sampleRate, int numChannels, int maxBlockSize, bool startMonitorThread);
+    void release();
+    void run() override;
+
+    juce::var getChain() const;
+    void setStemName (const juce::String&);
+    juce::String getStemName() const;
+    juce::StringArray getLiveParamTargets() const;
+
+    /** Parses a description into the state that is not live and hands it to the audio thread. */
+    void applyMonitorChain (const juce::var& description, bool fresh);
+
+    /** Reads a description into `state` (which must be empty) without touching the engine's
+        running state; the return-slot bookkeeping of the engine is written as for a chain that
+        is applied. */
+    void parseChain (const juce::var& description, ChainState& state);
+
+    /** The side channel (dormant in this system: nothing starts the monitor thread). */
+    bool fetchChain (int port);
+    bool fetchDuckKey (int port, const juce::String& stemId);
+
+    //==============================================================================
+    // The audio side's hold of the state lock: one try, then retries for at most 0.1 ms.
+    bool tryEnterStateLockForBlock() noexcept;
+    void exitStateLock() noexcept   { stateLock.store (0, std::memory_order_release); }
+
+    /** Re-seats every pool and every inline table onto the live state's keys, in the order the
+        audio pass uses. Audio thread, under the state lock. */
+    void reseatState() noexcept;
+
+    void remapCompMemory() noexcept;
+    void remapDeessMemory() noexcept;
+    void remapDynMemory() noexcept;
+    void remapBwMemory() noexcept;
+    void remapEqMemory() noexcept;
+    void remapPools() noexcept;
+    void seatPendingParams() noexcept;
+    static void seatUtility (const UtilityParams& params, UtilMem& mem) noexcept;
+
+    void settleForSleep() noexcept;
+    void resetDspState() noexcept;
+    void restInstanceMeters() noexcept;
+    int wetRingsHoldingSound() const noexcept;
+
+    //==============================================================================
+    // State records
+    std::unique_ptr<GateMem> makeGateMem() const;
+    std::unique_ptr<TransMem> makeTransMem() const;
+    std::unique_ptr<LimMem> makeLimMem() const;
+    std::unique_ptr<ClipMem> makeClipMem() const;
+    std::unique_ptr<SatMem> makeSatMem() const;
+    std::unique_ptr<OdMem> makeOdMem() const;
+    std::unique_ptr<ChoMem> makeChoMem() const;
+    std::unique_ptr<FlaMem> makeFlaMem() const;
+    std::unique_ptr<juce::dsp::Convolution> makeConvolver();
+
+    void buildMissingRings (const ChainState& state, std::array<WetRings, kReturnSlots>& out) const;
+    void adoptRings (std::array<WetRings, kReturnSlots>& built);
+
+    //==============================================================================
+    // Latency and tails
+    void setChainParts (const juce::StringArray& names);
+    juce::StringArray getChainParts() const;
+    int getLatencySamplesFor (int part);
+    int latencyOf (const ChainState& state, int part) const;
+    int stepLatencyOf (const ChainState& state, int step) const;
+    double tailSecondsOf (const ChainState& state) const;
+    double getTailSeconds();
+    void setProcessed (bool on);
+    static double autoFilterQ (int filterType, int slope, double resonance, int stage) noexcept;
+
+    //==============================================================================
+    // Filters
+    static BiquadD makeBiquadD (int shape, double rate, double freq, double q, double gainDb) noexcept;
+    static Biquad makeBiquad (int shape, double rate, double freq, double q, double gainDb) noexcept;
+
+    //==============================================================================
+    /** The state the audio thread runs. Read and written only under `stateLock`. */
+    ChainState& live() noexcept                 { return *liveState; }
+    const ChainState& live() const noexcept     { return *liveState; }
+
+    /** Longest and latest hold of the state lock by a chain hand-over, in seconds. */
+    double lastHandOverHoldSeconds() const noexcept     { return lastHoldSeconds.load (std::memory_order_relaxed); }
+    double longestHandOverHoldSeconds() const noexcept  { return longestHoldSeconds.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    juce::CriticalSection targetsLock;
+    juce::StringArray liveTargets { "gain.gain_db" };
+    double sampleRate = 44100.0;
+
+    // Inline device state
+    monitorchain::EqBandMemory eqBankState[monitorchain::kMaxEqBands];
+    std::uint32_t eqBankKeys[monitorchain::kMaxEqBands] {};
+    monitorchain::DynEqSlot dynEqState[monitorchain::kMaxDynEq];
+    std::uint32_t dynEqSeatKeys[monitorchain::kMaxDynEq] {};
+    int dynEqSeatCount = 0;
+    DeessMem deessMem[monitorchain::kMaxDeess];
+    std::uint32_t deessSeatKeys[monitorchain::kMaxDeess] {};
+    int deessSeatCount = 0;
+    monitorchain::CompSlot compState[monitorchain::kMaxInstances];
+    std::uint32_t compSeatKeys[monitorchain::kMaxInstances] {};
+    int compSeatCount = 0;
+    monitorchain::BwSlot bwState[monitorchain::kMaxBandWidth];
+    std::uint32_t bwSeatKeys[monitorchain::kMaxBandWidth] {};
+    float bwSeatValue[monitorchain::kMaxBandWidth] {};
+    int bwSeatCount = 0;
+    std::atomic<float> bwScope[monitorchain::kMaxBandWidth][512];
+
+    InstancePool<GateMem> gatePool;
+    InstancePool<TransMem> transPool;
+    InstancePool<DuckMem> duckPool;
+    InstancePool<LimMem> limPool;
+    InstancePool<MbMem> mbPool;
+    InstancePool<OttMem> ottPool;
+    InstancePool<ClipMem> clipPool;
+    InstancePool<WidMem> widPool;
+    InstancePool<ImgMem> imgPool;
+    InstancePool<UtilMem> utilPool;
+    InstancePool<SatMem> satPool;
+    InstancePool<OdMem> odPool;
+    InstancePool<ChoMem> choPool;
+    InstancePool<FlaMem> flaPool;
+    InstancePool<AfMem> afPool;
+
+    monitorchain::SgTap spectrogramTaps[monitorchain::kMaxTaps];
+
+    juce::AudioBuffer<float> dryScratch, sendScratch, idleScratch, rangeScratch, soloScratch, fadeScratch;
+    std::vector<float> rangeMask;
+
+    std::atomic<double> blockStartSeconds { 0.0 };
+    std::atomic<std::int64_t> blockStartSample { 0 };
+
+    std::array<WetRings, kReturnSlots> wetRings;
+    int delayRingLength = 0, reverbRingLength = 0, reverbLineLength = 0;
+    std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots> convolversA, convolversB;
+    bool convolverBActive[kReturnSlots] {};
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> convolutionQueue;
+    std::uint8_t returnKinds[kReturnSlots] {};
+    int returnGenerations[kReturnSlots] {};
+    std::int64_t returnIrKeys[kReturnSlots] {};
+    double returnIrRates[kReturnSlots] {};
+    int returnIrLengths[kReturnSlots] {};
+    int returnPendingSize[kReturnSlots] {};
+    int returnSwapCountdown[kReturnSlots] {};
+    int returnLastMode[kReturnSlots] {};
+    int servedGeneration[kReturnSlots] {};
+    float servedMix[kReturnSlots] {};
+    double returnMemory[kReturnSlots][64] {};
+    float mixStep = 0.0f;
+
+    int numChannels = 2;
+    int maxBlockSize = 0;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainRamp;
+
+    // Latency constants and caches
+    int limLatency = 0, deessDelay = 0, clipOsLatency = 0;
+    int osLatency[3] {}, odLatency[3] {};
+    int duckGlide = 1;
+    std::atomic<int> wholeLatency { 0 };
+    std::atomic<int> partLatency[monitorchain::kMaxParts];
+    int wetRingsHolding = -1;
+    mutable juce::SpinLock partsLock;
+    juce::StringArray chainParts;
+    int livePartCount = 1;
+
+    // Per-block context
+    bool rendering = false;
+    int chunkCount = 0, chunkIndex = 0;
+    struct HostPosition { double ppqStart = 0.0, ppqEnd = 0.0, beatsPerSecond = 0.0; bool valid = false; };
+    HostPosition hostPosition;
+    float stemGain = 1.0f;
+    std::atomic<double> tailSeconds { 0.0 };
+
+    // Read-outs written by the audio thread and read without a lock.
+    using Meter = std::atomic<float>;
+    using Meters = std::array<Meter, monitorchain::kMaxInstances>;
+    Meters gateGrDb, gateInDb, gateOpen, gateRan;
+    Meters transInDb, transGainDb, transAmount;
+    Meters limGrDb, limGrHoldDb, limSlowGrDb, limSlowGrHoldDb, limInTpDb, limInTpHoldDb, limOutPeakDb, limLoudnessLufs;
+    Meters widthCorr, utilCorr;
+    std::array<std::array<Meter, 2>, monitorchain::kMaxInstances> utilInDb, utilOutDb;
+    Meters clipInPeakDb, clipGrDb, clipInRmsDb, clipOutRmsDb, clipOutPeakDb;
+    Meters compGrDb, compInDb, compSideGrDb, compSideInDb;
+    Meters duckDepthDb, duckKeyDb, duckPhase, duckRan, duckHitCount;
+    Meters afEnv, afPhase, afInDb, afRan;
+    std::array<std::array<Meter, 2>, monitorchain::kMaxInstances> afCutoffHz;
+    Meters satInDb, satOutDb, odInDb, odDriveDb, odOutDb;
+    Meters chorusWetDb, chorusInDb, chorusOutDb, chorusCorr, flangerPhase, flangerWetDb;
+    std::array<std::atomic<double>, monitorchain::kMaxInstances> chorusTime;
+    std::array<std::array<Meter, 3>, monitorchain::kMaxInstances> mbGainDb, mbLevelDb, ottGainDb, ottLevelDb, satBandDb, imagerCorr;
+    std::array<Meter, monitorchain::kMaxDeess> deessGrDb, deessInDb;
+    std::array<Meter, monitorchain::kMaxDynEq> dynEqGainDb, dynEqLevelDb;
+    std::array<Meter, monitorchain::kMaxBandWidth> bwCorr;
+    std::array<std::array<Meter, 2>, monitorchain::kMaxSteps + 1> slotLevelDb, slotPeakDb;
+    std::array<Meter, monitorchain::kMaxSteps + 1> slotDeltaDb;
+    std::array<Meter, monitorchain::kMaxSteps> chainGrDb;
+    std::array<Meter, 6> outputLevelDb;
+    std::array<std::atomic<float>, monitorchain::kMaxReturnSlots> returnInDb, returnOutDb;
+    std::array<std::atomic<int>, monitorchain::kMaxInstances> clipTpRequest;
+    std::array<std::atomic<std::int16_t>, monitorchain::kEntrySlots> entrySlot;
+    std::array<std::atomic<bool>, monitorchain::kMaxInstances> utilityLive;
+
+    // Designs made by prepare
+    BiquadD satTone[satchar::kToneRows][4][4];     // voicing, rate x1/x2/x4/x8, section
+    BiquadD odAmpSections[odchar::kAmps][odchar::kSections];
+    int odAmpTapSamples[odchar::kAmps][6] {};
+    float odAmpPostGain[odchar::kAmps] {};
+    Biquad loudnessFilter[2];
+    int loudnessBlock = 4800;
+
+    std::atomic<int> stateLock { 0 };
+    std::atomic<int> appliedRev { -1 };
+    std::atomic<int> chainApplyCount { 0 };
+    std::atomic<int> nonFiniteResets { 0 };
+    std::atomic<int> sleptBlocks { 0 };
+    int silentSamples = 0;
+    bool sleeping = false;
+    bool inBlock = false;
+    std::atomic<bool> hasLimiter { false };
+    bool stereoSeatPending = false;
+
+    mutable juce::SpinLock chainVarLock;
+    juce::var chainVar;
+    mutable juce::CriticalSection stemLock;
+    juce::String stemName;
+    std::atomic<bool> perStem { false }, stemExists { false };
+    juce::SpinLock duckKeyLock;
+    std::vector<float> duckKeyEnvDb;
+    double duckKeyBlockS = 0.005, duckKeyStartS = 0.0;
+    juce::String duckKeyStemId;
+    int duckKeyRev = -2;
+
 private:
+    void enterStateLockSpinning() noexcept;
+    void keepUtilityFading (ChainState& next) const noexcept;
+    void designForRate();
+    void rebuildPools (const ChainState& forChain, int stage);
+
+    std::unique_ptr<ChainState> stateBlocks[2];
+    ChainState* liveState = nullptr;
+    std::atomic<double> lastHoldSeconds { 0.0 }, longestHoldSeconds { 0.0 };
+
     static bool isWord (const juce::String& text);
+
+    JUCE_DECLARE_NON_COPYABLE (MonitorChain)
+    JUCE_DECLARE_NON_MOVEABLE (MonitorChain)
 };

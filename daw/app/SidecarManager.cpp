@@ -1,0 +1,7 @@
+#include "SidecarManager.h"
+
+SidecarManager& SidecarManager::getInstance()
+{
+    static SidecarManager instance;
+    return instance;
+}
