@@ -11,6 +11,7 @@
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/projects/ProjectManager.h"
+#include "engine/plugins/SamplerPlugin.h"
 
 #include <map>
 
@@ -18,7 +19,6 @@ namespace te = tracktion::engine;
 
 namespace missing_media_detail
 {
-    static const juce::Identifier soundType { "SOUND" };
     static const juce::Identifier sourceProp { "source" };
 
     /** Whether files exist, asked of the file system once per path in one walk (an edit
@@ -109,22 +109,18 @@ std::vector<dawsession::MissingMedia> dawsession::findMissingMedia (te::Edit& ed
                 lookAtClip (edit, clip, exists, missing);
     }
 
-    for (auto* sampler : keyzoneSamplers (edit))
+    for (auto* plugin : keyzoneSamplers (edit))
     {
-        int index = 0;
+        auto* sampler = dynamic_cast<te::SamplerPlugin*> (plugin);
 
-        for (auto sound : sampler->state)
-        {
-            if (! sound.hasType (soundType))
-                continue;
+        if (sampler == nullptr)
+            continue;
 
-            const auto path = sound[sourceProp].toString();
-
-            if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && ! juce::File (path).existsAsFile())
-                missing.push_back ({ nullptr, sampler, nullptr, index, juce::File (path).getFileName(), path });
-
-            ++index;
-        }
+        // A sound names its file by "source" (relative paths against the edit's file).
+        for (int i = 0; i < sampler->getNumSounds(); ++i)
+            if (sampler->getSoundMedia (i).isNotEmpty())
+                if (const auto file = sampler->getSoundFile (i); file != juce::File() && ! exists (file))
+                    missing.push_back ({ nullptr, sampler, nullptr, i, file.getFileName(), file.getFullPathName() });
     }
 
     for (auto& [simpler, note] : drumRackPadSimplers (edit))

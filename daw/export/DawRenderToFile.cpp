@@ -12,6 +12,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/Engine.h"
+#include "engine/plugins/SamplerPlugin.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,6 @@ namespace render_to_file_detail
     constexpr double tailCapSeconds = 120.0;
     constexpr double infiniteTailSeconds = 30.0;
     constexpr float quietTailLevel = 0.000316227766f;   // -70 dBFS
-    static const juce::String samplerType { "sampler" };
 
     static juce::String dash()      { return juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 ")); }
     static juce::String ellipsis()  { return juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6")); }
@@ -82,21 +82,22 @@ namespace render_to_file_detail
             *o.error = text;
     }
 
-    /** The length in seconds of the longest sound of a key-zone sampler. */
-    static double longestSound (te::Engine& engine, te::Plugin& sampler)
+    /** The length in seconds of the longest sound of a key-zone sampler: its stored
+        excerpt, or its whole file when the excerpt runs to the end. */
+    static double longestSound (te::Engine& engine, te::SamplerPlugin& sampler)
     {
         double longest = 0.0;
 
-        for (auto sound : sampler.state)
+        for (int i = 0; i < sampler.getNumSounds(); ++i)
         {
-            const auto path = sound["source"].toString();
+            auto length = sampler.getSoundLength (i);
 
-            if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-                continue;
+            if (length <= 0.0)
+                if (std::unique_ptr<juce::AudioFormatReader> reader { engine.getAudioFormatManager().createReaderFor (sampler.getSoundFile (i)) })
+                    if (reader->sampleRate > 0)
+                        length = (double) reader->lengthInSamples / reader->sampleRate - sampler.getSoundStartTime (i);
 
-            if (std::unique_ptr<juce::AudioFormatReader> reader { engine.getAudioFormatManager().createReaderFor (juce::File (path)) })
-                if (reader->sampleRate > 0)
-                    longest = std::max (longest, (double) reader->lengthInSamples / reader->sampleRate);
+            longest = std::max (longest, length);
         }
 
         return longest;
@@ -222,8 +223,8 @@ double dawsession::exportTailSeconds (te::Edit& edit, double cap)
         if (std::isinf (tail))
             tail = std::min (cap, infiniteTailSeconds);
 
-        if (plugin->state[te::IDs::type].toString() == samplerType)
-            tail = std::max (tail, longestSound (edit.engine, *plugin));
+        if (auto* sampler = dynamic_cast<te::SamplerPlugin*> (plugin))
+            tail = std::max (tail, longestSound (edit.engine, *sampler));
 
         if (tail > 0.0 && std::isfinite (tail))
             longest = std::max (longest, tail);
