@@ -6,7 +6,6 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/TempHome.h"
 
-#include <iostream>
 
 namespace loudness_bench
 {
@@ -51,13 +50,14 @@ namespace loudness_bench
         }
         qtest::audio::write (s.file, audio, 48000.0, 32);
 
-        const auto ours = dawsession::measureLoudnessOfFile (s.file).integratedLufs;
+    }
+
+    static benchcmp::SameResult sameLoudness()
+    {
+        const auto ours = dawsession::measureLoudnessOfFile (holder().file).integratedLufs;
         const auto theirs = referenceLufs();
-        const auto same = std::abs (ours - theirs) <= 0.1;
-        std::cout << "loudness_10min_stereo_vs_libebur128 same loudness within 0.1 LU: " << (same ? "yes" : "NO")
-                  << " (Quorvel " << ours << " LUFS, libebur128 " << theirs << " LUFS)" << std::endl;
-        if (! same)
-            throw std::runtime_error ("the loudness differs from libebur128's");
+        auto result = std::abs (ours - theirs) <= 0.1 ? benchcmp::SameResult::agree() : benchcmp::SameResult().differ ("the loudness differs by more than 0.1 LU");
+        return result.figure ("quorvel_lufs", ours).figure ("libebur128_lufs", theirs);
     }
 
     static void measure()
@@ -66,11 +66,23 @@ namespace loudness_bench
             throw std::runtime_error ("the file could not be measured");
     }
 
-    const bool registered = benchcmp::add ({ "loudness_10min_stereo_vs_libebur128", makeSource, measure,
-                                             [] { benchcmp::command (QUORVEL_LOUDNESS_REF, { holder().file.getFullPathName().toStdString() })(); }, 3 });
+    static benchcmp::Comparison comparison()
+    {
+        benchcmp::Comparison c { "loudness_10min_stereo_vs_libebur128", makeSource, measure,
+                                 [] { benchcmp::command (QUORVEL_LOUDNESS_REF, { holder().file.getFullPathName().toStdString() })(); }, 3 };
+        c.sameResult = sameLoudness;
+        return c;
+    }
+
+    const bool registered = benchcmp::add (comparison());
 #else
-    const bool registered = benchcmp::add ({ "loudness_10min_stereo_vs_libebur128",
-                                             [] { std::cout << "loudness_10min_stereo_vs_libebur128 skipped: the libebur128 reference is not built" << std::endl; },
-                                             [] {}, [] {}, 1 });
+    static benchcmp::Comparison comparison()
+    {
+        benchcmp::Comparison c { "loudness_10min_stereo_vs_libebur128", {}, [] {}, [] {}, 1 };
+        c.sameResult = [] { return benchcmp::SameResult().differ ("skipped: the libebur128 reference is not built"); };
+        return c;
+    }
+
+    const bool registered = benchcmp::add (comparison());
 #endif
 }

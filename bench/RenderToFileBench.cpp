@@ -9,8 +9,6 @@
 #include "engine/graph/Renderer.h"
 #include "engine/model/EditTracks.h"
 
-#include <cstring>
-#include <iostream>
 
 namespace render_to_file_bench
 {
@@ -46,21 +44,29 @@ namespace render_to_file_bench
             throw std::runtime_error ("renderEditToFile failed: " + error.toStdString());
     }
 
-    static void setUp()
+    static benchcmp::SameResult sameSamples()
     {
-        makeSources();
-        renderBare();
-        renderGuarded();
         auto a = qtest::audio::read (bareFile()), b = qtest::audio::read (guardedFile());
-        bool same = a.getNumSamples() == b.getNumSamples() && a.getNumChannels() == b.getNumChannels();
-        for (int ch = 0; same && ch < a.getNumChannels(); ++ch)
-            same = std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) == 0;
-        std::cout << "render_to_file_32x60s_vs_bare_renderer same samples: " << (same ? "yes" : "NO") << std::endl;
-        if (! same)
-            throw std::runtime_error ("the two renders differ");
+        if (a.getNumSamples() != b.getNumSamples() || a.getNumChannels() != b.getNumChannels() || a.getNumSamples() == 0)
+            return benchcmp::SameResult().differ ("the two files differ in length or channels");
+
+        double largest = 0.0;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                largest = std::max (largest, (double) std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        auto result = largest == 0.0 ? benchcmp::SameResult::agree() : benchcmp::SameResult().differ ("the samples differ");
+        return result.figure ("largest_difference", largest);
     }
 
-    const bool registered = benchcmp::add ({ "render_to_file_32x60s_vs_bare_renderer", setUp, renderGuarded, renderBare, 3 });
+    static benchcmp::Comparison renderComparison()
+    {
+        benchcmp::Comparison c { "render_to_file_32x60s_vs_bare_renderer", makeSources, renderGuarded, renderBare, 3 };
+        c.sameResult = sameSamples;
+        return c;
+    }
+
+    const bool registered = benchcmp::add (renderComparison());
 
     //==============================================================================
     struct Media
@@ -107,23 +113,39 @@ namespace render_to_file_bench
             tracks[i % 50]->insertWaveClip ("c", juce::File (m.paths[i % 500]),
                                             { { te::TimePosition::fromSeconds (i / 50), te::TimeDuration::fromSeconds (0.01) }, te::TimeDuration() },
                                             te::DeleteExistingClips::no);
-
-        const auto t0 = juce::Time::getMillisecondCounterHiRes();
-        const auto found = dawsession::findMissingMedia (*m.edit).size();
-        std::cout << "missing_media_5000_clips one call: " << (juce::Time::getMillisecondCounterHiRes() - t0)
-                  << " ms (goal under 20 ms), missing " << found << " (expected 0)" << std::endl;
-        if (found != 0)
-            throw std::runtime_error ("the walk found missing files that are there");
     }
 
-    const bool registeredMedia = benchcmp::add ({ "missing_media_5000_clips_vs_5000_exists", makeMedia,
-                                                  [] { dawsession::findMissingMedia (*media().edit); },
-                                                  []
-                                                  {
-                                                      int present = 0;
-                                                      for (int i = 0; i < 5000; ++i)
-                                                          present += juce::File (media().paths[i % 500]).existsAsFile() ? 1 : 0;
-                                                      if (present != 5000)
-                                                          throw std::runtime_error ("a file is gone");
-                                                  }, 5 });
+    static benchcmp::SameResult sameVerdict()
+    {
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        const auto found = dawsession::findMissingMedia (*media().edit).size();
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - t0;
+
+        int present = 0;
+        for (int i = 0; i < 5000; ++i)
+            present += juce::File (media().paths[i % 500]).existsAsFile() ? 1 : 0;
+
+        auto result = found == 0 && present == 5000 ? benchcmp::SameResult::agree()
+                                                     : benchcmp::SameResult().differ ("the walk and the existence checks disagree");
+        // The goal: one call under 20 ms (one hold of the message-manager lock).
+        return result.figure ("one_call_ms", ms).figure ("one_call_goal_ms", 20.0);
+    }
+
+    static benchcmp::Comparison mediaComparison()
+    {
+        benchcmp::Comparison c { "missing_media_5000_clips_vs_5000_exists", makeMedia,
+                                 [] { dawsession::findMissingMedia (*media().edit); },
+                                 []
+                                 {
+                                     int present = 0;
+                                     for (int i = 0; i < 5000; ++i)
+                                         present += juce::File (media().paths[i % 500]).existsAsFile() ? 1 : 0;
+                                     if (present != 5000)
+                                         throw std::runtime_error ("a file is gone");
+                                 }, 5 };
+        c.sameResult = sameVerdict;
+        return c;
+    }
+
+    const bool registeredMedia = benchcmp::add (mediaComparison());
 }

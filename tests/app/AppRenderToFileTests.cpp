@@ -10,6 +10,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
+#include "engine/plugins/SamplerPlugin.h"
 
 using namespace app_render;
 
@@ -315,4 +316,18 @@ TEST_F (AppRenderToFile, DrumPadsAndSamplerSoundsAreFoundByTheirNotesAndIndices)
     EXPECT_EQ (missing[2].index, 36);
     EXPECT_EQ (missing[3].index, 40);
     EXPECT_EQ (missing[3].where, gone ("pad.wav"));
+}
+
+TEST_F (AppRenderToFile, AKeyZoneSamplerRingsOutItsLongestSound)
+{
+    auto sampler = track (0).pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (te::SamplerPlugin::xmlTypeName, {}), 0);
+    auto* keyzone = dynamic_cast<te::SamplerPlugin*> (sampler.get());
+    ASSERT_NE (keyzone, nullptr);
+    ASSERT_TRUE (keyzone->addSound (source ("short.wav", 0.5).getFullPathName(), "short", 0.0, 0.0, 0.0f).isEmpty());
+    ASSERT_TRUE (keyzone->addSound (source ("long.wav", 2.5).getFullPathName(), "long", 0.0, 0.0, 0.0f).isEmpty());
+
+    EXPECT_NEAR (dawsession::exportTailSeconds (*edit, 120.0), 2.5, 1.0e-3);
+    EXPECT_NEAR (dawsession::exportTailSeconds (*edit, 1.0), 1.0, 1.0e-9) << "at most the cap";
+    keyzone->setEnabled (false);
+    EXPECT_EQ (dawsession::exportTailSeconds (*edit, 120.0), 0.0) << "a plug-in switched off rings out nothing";
 }
