@@ -22,6 +22,8 @@ packages=(
   zip openssl
   # benchmark peers
   ecasound soundstretch
+  # render and loudness tests: fixtures and read-backs (sox, soxi), the loudness reference
+  sox libebur128-dev libsndfile1-dev
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on
   # real-time priority is answered "no" by the non-interactive front end below
   jackd2

@@ -14,6 +14,11 @@ juce::File applicationSupportFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Quorvel");
 }
 
+juce::File cachesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache/Quorvel");
+}
+
 juce::File fromEnvironment (const char* variable, const juce::File& fallback)
 {
     auto value = juce::SystemStats::getEnvironmentVariable (variable, {}).trim();

@@ -12,6 +12,10 @@ namespace dawpaths
         what it makes for itself (the silent click, the stock drum kit); not created here. */
     juce::File applicationSupportFolder();
 
+    /** "Quorvel" in the user's cache folder (~/.cache/Quorvel), for files that can be made
+        again; not created here. */
+    juce::File cachesFolder();
+
     /** The path held by an environment variable when its trimmed value is an absolute
         path; otherwise the fallback. */
     juce::File fromEnvironment (const char* variable, const juce::File& fallback);

@@ -19,6 +19,11 @@ namespace tracktion::engine
         juce::String getSelectableDescription() override        { return TRANS("Key Filter Plugin"); }
         juce::String getShortName (int) override                { return TRANS("Key"); }
 
+        /** The stored pad note ("padNote", 36 when absent) that the filter passes, 0 to 127. */
+        int getNote() const;
+        /** Stores the pad note, limited to 0 to 127 (no undo). */
+        void setNote (int note);
+
     private:
         JUCE_DECLARE_NON_COPYABLE (KeyFilterPlugin)
     };

@@ -7,7 +7,16 @@
 namespace tracktion::engine
 {
 
-MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info) {}
+namespace monitor_chain_plugin_detail
+{
+    static const juce::Identifier chainProp { "pelChain" };
+}
+
+MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info)
+{
+    if (auto stored = juce::JSON::parse (state[monitor_chain_plugin_detail::chainProp].toString()); stored.isObject())
+        chainVar = stored;
+}
 MonitorChainPlugin::~MonitorChainPlugin() = default;
 
 AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String& target)
@@ -26,6 +35,17 @@ AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String
 void MonitorChainPlugin::setChain (const juce::var& chain)
 {
     chainVar = chain.clone();
+}
+
+void MonitorChainPlugin::flushPluginStateToValueTree()
+{
+    Plugin::flushPluginStateToValueTree();
+
+    // No undo step: a save writes the chain the plug-in plays.
+    if (chainVar.isObject())
+        state.setProperty (monitor_chain_plugin_detail::chainProp, juce::JSON::toString (chainVar, true, 15), nullptr);
+    else
+        state.removeProperty (monitor_chain_plugin_detail::chainProp, nullptr);
 }
 
 juce::Array<juce::var> MonitorChainPlugin::chainEntries() const

@@ -38,8 +38,11 @@ namespace tracktion::engine
         // The stored chain description (entries, rides ...). Until the chain engine
         // arrives the plug-in only keeps what was set and answers from it.
 
-        /** Keeps a deep copy of the chain description. */
+        /** Keeps a deep copy of the chain description (in memory: the stored "pelChain"
+            follows at the next flush). */
         void setChain (const juce::var& chain);
+        /** Writes the live chain into the stored "pelChain" as one line of JSON. */
+        void flushPluginStateToValueTree() override;
         /** The stored chain description; void before the first setChain. */
         juce::var getChainVar() const                           { return chainVar; }
 

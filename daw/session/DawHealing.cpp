@@ -2,7 +2,9 @@
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/StoredIds.h"
+#include "daw/devices/KeyFilterPlugin.h"
 #include "daw/devices/MonitorChain.h"
+#include "daw/devices/RackChains.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawTrackKinds.h"
@@ -12,6 +14,7 @@
 #include "engine/model/PluginList.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
@@ -114,16 +117,40 @@ std::vector<std::pair<te::SimplerPlugin*, int>> dawsession::drumRackPadSimplers 
 {
     std::vector<std::pair<te::SimplerPlugin*, int>> pads;
 
-    for (auto* rack : edit.getRackList().getTypes())
+    for (auto* track : te::getAudioTracks (edit))
     {
-        if (! rack->state.getProperty (storedids::drumRack, false))
+        te::RackType::Ptr rack;
+
+        // Only the first drum rack of a track holds its pads.
+        for (auto* plugin : track->pluginList.getPlugins())
+            if (auto* instance = dynamic_cast<te::RackInstance*> (plugin))
+                if (auto type = instance->getRackType(); type != nullptr && (bool) type->state.getProperty (storedids::drumRack, false))
+                {
+                    rack = type;
+                    break;
+                }
+
+        if (rack == nullptr)
             continue;
 
-        int pad = 0;
+        for (auto& chain : dawrack::deriveChains (*rack))
+        {
+            te::KeyFilterPlugin* keyFilter = nullptr;
+            te::SimplerPlugin* simpler = nullptr;
 
-        for (auto* plugin : rack->getPlugins())
-            if (auto* simpler = dynamic_cast<te::SimplerPlugin*> (plugin))
-                pads.emplace_back (simpler, pad++);
+            for (auto* plugin : chain)
+            {
+                if (keyFilter == nullptr)
+                    if ((keyFilter = dynamic_cast<te::KeyFilterPlugin*> (plugin)) != nullptr)
+                        continue;
+
+                if (simpler == nullptr)
+                    simpler = dynamic_cast<te::SimplerPlugin*> (plugin);
+            }
+
+            if (keyFilter != nullptr && simpler != nullptr)
+                pads.emplace_back (simpler, keyFilter->getNote());
+        }
     }
 
     return pads;

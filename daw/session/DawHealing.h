@@ -29,7 +29,9 @@ namespace dawsession
     /** The engine's key-zone samplers on the audio tracks' plug-in lists. */
     juce::Array<tracktion::engine::Plugin*> keyzoneSamplers (tracktion::engine::Edit& edit);
 
-    /** Every drum-rack pad's sampler with its pad index. */
+    /** Every drum pad's sampler with its pad note: per audio track the first rack instance of
+        a drum rack, each of its serial chains giving (the first sampler, the note of the first
+        key filter) when it holds both. */
     std::vector<std::pair<tracktion::engine::SimplerPlugin*, int>> drumRackPadSimplers (tracktion::engine::Edit& edit);
 
     /** Points sampler sounds and drum pads whose samples are gone at the stock kit;

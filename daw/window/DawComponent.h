@@ -239,6 +239,13 @@ public:
     /** The cloud endpoint setting, used when PELVARON_CLOUD_URL is not set. */
     static inline juce::String cloudEndpointSetting { "https://cloud.pelvaron.com" };
 
+    // Export and rendering (daw/export/DawComponentExport.cpp)
+    /** Writes a measured pre-limiter loudness into the master chain's last limiter entry,
+        with the make-up toward the limiter's loudness target (clamped to 24 dB either way),
+        and tells the brain; answers the make-up written (0 when none). Message thread, or
+        under the message-manager lock. */
+    double applyMeasuredLoudness (double lufs);
+
     /** Queues one co-edit ("/api/<verb>?k=v&…"); any thread. Never merged or reordered. */
     void queueCoedit (const juce::String& url, bool fromUser);
     /** The URL-unescaped value of a co-edit's key, or empty. */

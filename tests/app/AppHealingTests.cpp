@@ -1,6 +1,7 @@
 // The repairs a loaded edit gets before the window shows it, and the reports an opened
 // folder gives: colour slots, kinds, agent pitch stamps, launcher recording targets, kit
 // samples found again, MIDI mappings into device chains, the metronome, and the texts.
+#include "AppDrumPads.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ClickPlugin.h"
 #include "daw/devices/MonitorChain.h"
@@ -330,10 +331,7 @@ TEST_F (AppHealing, KitSamplesSavedElsewhereAreFoundInThisMachinesKit)
     auto sampler = app_healing_tests::track (*edit, 0).pluginList.insertPlugin (samplerState, 0);
     ASSERT_NE (sampler, nullptr);
 
-    auto rack = edit->getRackList().addNewRackType();
-    rack->state.setProperty (storedids::drumRack, true, nullptr);
-    auto pad = edit->getPluginCache().createNewPlugin (te::SimplerPlugin::xmlTypeName, {});
-    ASSERT_TRUE (rack->addPlugin (pad, {}, false));
+    auto* pad = app_drum_pads::addDrumRack (*edit, app_healing_tests::track (*edit, 0), { 38 })[0];
     pad->state.setProperty ("source", lost, nullptr);
     ASSERT_EQ (dawsession::drumRackPadSimplers (*edit).size(), 1u);
 
