@@ -133,6 +133,37 @@ public:
     int wetRingsHoldingSound() const noexcept;
 
     //==============================================================================
+    // The audio pass
+    /** Runs part `part` of the chain over one block, in place. Returns the live state's processed
+        flag when the state lock was taken, false for an empty block, a missed lock or a block
+        that had to be dropped. Audio thread; never allocates, locks or waits. */
+    bool process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
+                  std::int64_t position, bool playing, int part) noexcept;
+
+    /** Band-solo listening filter: frequency clamped to 20..20000 Hz, Q x 0.70710678 to 0.1..24. */
+    void setBandSolo (bool on, float freqHz, float q) noexcept;
+
+    /** Runs only the lookahead delay lines of the de-essers of `part` that were active. */
+    void deessDelayOnly (juce::AudioBuffer<float>& buffer, int part) noexcept;
+
+    /** Runs only the lookahead delay lines of the armed limiters of `part`, from their own
+        parameter copies (no lock needed: the records belong to the audio thread). */
+    void limiterDelayOnly (juce::AudioBuffer<float>& buffer, int part) noexcept;
+
+    /** Clears the block and resets every device when a non-finite sample is in it. */
+    bool dropNonFiniteBlock (juce::AudioBuffer<float>& buffer, int samples, int channels) noexcept;
+
+    void applyEqBank (juce::AudioBuffer<float>& buffer, int firstBand, int endBand, int stepIndex) noexcept;
+    bool fillRangeShape (float startS, float endS, int numSamples, int offsetSamples) noexcept;
+    bool inRange (float startS, float endS) const noexcept;
+    void applyRides (juce::AudioBuffer<float>& buffer) noexcept;
+    float tapChainBoundary (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels, int boundary, float& prevLevelDb) noexcept;
+
+    /** Test seam: called before every step the pass runs (with the lock held). May throw or
+        write into device state, so that failure paths can be driven from tests. */
+    void (*beforeStepHook) (MonitorChain&, int step) = nullptr;
+
+    //==============================================================================
     // State records
     std::unique_ptr<GateMem> makeGateMem() const;
     std::unique_ptr<TransMem> makeTransMem() const;
@@ -260,6 +291,19 @@ public:
     struct HostPosition { double ppqStart = 0.0, ppqEnd = 0.0, beatsPerSecond = 0.0; bool valid = false; };
     HostPosition hostPosition;
     float stemGain = 1.0f;
+    bool firstPartRan = false, liveRun = true;
+    int nextPart = 0, currentPart = 0, stepLatencyNow = 0;
+    std::int64_t expectedPosition = 0;
+    float savedGainFrom = 1.0f, savedGainTo = 1.0f, savedBoundaryDb = -120.0f;
+    bool bandSoloOn = false;
+    float bandSoloHz = 1000.0f, bandSoloQ = 0.70710678f;
+    struct BandSoloFilter { Biquad coeffs; float designedHz = -1.0f, designedQ = -1.0f; bool valid = false; float state[2][3][2] {}; };
+    BandSoloFilter bandSolo;
+    std::atomic<std::int64_t> runningSamples { 0 };
+
+    // Per-block ran flags, by instance.
+    bool limRan[monitorchain::kMaxInstances] {};
+    bool limActiveLast[monitorchain::kMaxInstances] {};
     std::atomic<double> tailSeconds { 0.0 };
 
     // Read-outs written by the audio thread and read without a lock.

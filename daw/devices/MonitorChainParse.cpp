@@ -528,6 +528,10 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                         if (type == ChainType::utility && occurrence < kMaxInstances)
                             readUtilityParams (entry, s.utilParams[occurrence], true, sampleRate);
 
+                        // An enabled limiter is armed: its lookahead line runs from the first block.
+                        if (type == ChainType::limiter && occurrence < kMaxInstances)
+                            s.limParams[occurrence].enabled = true;
+
                         addStep (s, keyed.step, occurrence, part, -1.0f, -1.0f);
                     }
                     break;
