@@ -161,7 +161,7 @@ public:
 
     /** Test seam: called before every step the pass runs (with the lock held). May throw or
         write into device state, so that failure paths can be driven from tests. */
-    void (*beforeStepHook) (MonitorChain&, int step) = nullptr;
+    void (*beforeStepHook) (MonitorChain&, juce::AudioBuffer<float>&, int step) = nullptr;
 
     //==============================================================================
     // State records

@@ -322,7 +322,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 }
 
                 if (beforeStepHook != nullptr)
-                    beforeStepHook (*this, k);
+                    beforeStepHook (*this, buffer, k);
 
                 const int instance = s.stepInstance[k];
                 const bool limRanBefore = instance >= 0 ? limRan[instance] : false;
