@@ -194,6 +194,14 @@ public:
     // Filters
     static BiquadD makeBiquadD (int shape, double rate, double freq, double q, double gainDb) noexcept;
     static Biquad makeBiquad (int shape, double rate, double freq, double q, double gainDb) noexcept;
+    static Biquad makeBiquad (const juce::String& shape, double rate, double freq, double q, double gainDb) noexcept;
+
+    /** The biquad shape a text names (exact): "peak" 0, "low_shelf" 1, "high_shelf" 2, "lpf" 3,
+        "hpf" 4, "lpf2" 5, "hpf2" 6, "bandpass" 7, "notch" 8, "tilt_shelf" 9; anything else 0. */
+    static int shapeFromString (const juce::String& text) noexcept;
+
+    /** An EQ band's sections by the filter law (up to eight; `count` may be 0: no filtering). */
+    static void makeBandCascade (const monitorchain::BandSpec& spec, double rate, BiquadD (&out)[monitorchain::kEqSections], int& count) noexcept;
 
     //==============================================================================
     /** The state the audio thread runs. Read and written only under `stateLock`. */
