@@ -686,3 +686,37 @@ TEST (AppChainPass, TheAudioPassAllocatesNothing)
 
     EXPECT_EQ (count.get(), 0);
 }
+
+namespace
+{
+    void passPoisonBand (MonitorChain& e, juce::AudioBuffer<float>&, int)
+    {
+        e.eqBankState[0].z[0][1][0] = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+TEST (AppChainPass, ANaNInABandSectionSilencesTheBlockAndResetsEveryDevice)
+{
+    auto engine = passEngine();
+    passApply (*engine, R"({"entries": [{"type": "eq", "gain_db": 6, "freq_hz": 1000}, {"type": "limiter"}]})");
+    passRun (*engine, 3, 512, [] (std::int64_t s, int n) { return passSine (2, n, 1000.0, s); });
+
+    engine->beforeStepHook = passPoisonBand;
+    auto bad = passSine (2, 512, 1000.0, 1536);
+    EXPECT_TRUE (engine->process (bad, nullptr, 1536, true, 0));
+    engine->beforeStepHook = nullptr;
+    EXPECT_EQ (engine->nonFiniteResets.load(), 1);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (bad.getSample (c, i), 0.0f);
+
+    for (int k = 0; k < 8; ++k)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE (std::isfinite (engine->eqBankState[0].z[k][c][0]) && std::isfinite (engine->eqBankState[0].z[k][c][1]));
+
+    auto next = passSine (2, 512, 1000.0, 2048);
+    EXPECT_TRUE (engine->process (next, nullptr, 2048, true, 0));
+    EXPECT_EQ (engine->nonFiniteResets.load(), 1);
+    EXPECT_GT (passRms (next, 1, 200), 0.3);   // boosted sine after the 144-sample line
+}
