@@ -81,10 +81,21 @@ public:
     MonitorChain();
     ~MonitorChain() override;
 
-    /** True when the text names a live parameter target of a device chain: a device type,
-        a dot and a parameter key ("eq.low_gain"); the type, "#", an occurrence number, a
-        dot and the key ("eq#2.low_gain"); or "gain.gain_db". */
+    /** True when the text names a live parameter of some chain: exactly when a write of 0 to
+        an empty chain is accepted. Message thread (it builds a whole chain state). */
     static bool isLiveParamTarget (const juce::String& target);
+
+    /** Writes one live value into a chain state: "type.param", "type#n.param" (n from 0),
+        "gain.gain_db", "eq#n.param", "send#r.send_db". False for names that are no target and
+        for values that are not finite; true (and nothing written) for devices that are absent. */
+    static bool writeLiveParam (ChainState& state, const juce::String& target, float value, double sampleRate);
+
+    /** The targets a parsed chain offers, in the order the chain view lists them. */
+    static juce::StringArray liveTargetsOf (const ChainState& state);
+
+    /** Audio thread: writes into the live state when the state lock is free at once; a write
+        that finds the lock held is dropped (true): callers send their values every block. */
+    bool setLiveParam (const juce::String& target, float value) noexcept;
 
     //==============================================================================
     // Lifecycle
@@ -383,7 +394,6 @@ private:
     ChainState* liveState = nullptr;
     std::atomic<double> lastHoldSeconds { 0.0 }, longestHoldSeconds { 0.0 };
 
-    static bool isWord (const juce::String& text);
 
     JUCE_DECLARE_NON_COPYABLE (MonitorChain)
     JUCE_DECLARE_NON_MOVEABLE (MonitorChain)
