@@ -61,13 +61,36 @@ int runAll (const std::string& filter)
         if (! filter.empty() && c.name.find (filter) == std::string::npos)
             continue;
 
+        if (c.skipReason)
+        {
+            if (const auto reason = c.skipReason(); ! reason.empty())
+            {
+                std::printf ("%s.skipped %s\n", c.name.c_str(), reason.c_str());
+                std::fflush (stdout);
+                continue;
+            }
+        }
+
         try
         {
             if (c.setUp)
                 c.setUp();
 
             auto q = medianMs (c.quorvel, c.repeats);
-            auto p = medianMs (c.peer, c.repeats);
+            double p = 0.0;
+
+            if (c.peerReportedMs)
+            {
+                std::vector<double> reported;
+                for (int i = 0; i < std::max (1, c.repeats); ++i)
+                    reported.push_back (c.peerReportedMs());
+                std::sort (reported.begin(), reported.end());
+                p = reported[reported.size() / 2];
+            }
+            else
+            {
+                p = medianMs (c.peer, c.repeats);
+            }
             std::printf ("%s.quorvel_ms %.3f\n", c.name.c_str(), q);
             std::printf ("%s.peer_ms %.3f\n", c.name.c_str(), p);
             std::printf ("%s.ratio %.3f\n", c.name.c_str(), p > 0 ? q / p : 0.0);

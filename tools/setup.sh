@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
   # benchmark peers
   ecasound
+  # device benchmark peers: lv2bench/lv2ls and the x42 EQ
+  lilv-utils x42-plugins
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on
   # real-time priority is answered "no" by the non-interactive front end below
   jackd2
