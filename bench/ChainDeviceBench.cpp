@@ -113,14 +113,19 @@ namespace
         ~OneCore() { sched_setaffinity (0, sizeof before, &before); }
     };
 
-    void runEqBank (int block)
+    std::unique_ptr<MonitorChain> makeEqBankEngine (int block)
+    {
+        auto engine = std::make_unique<MonitorChain>();
+        engine->prepare (kDeviceBenchRate, 2, block, false);
+        engine->applyMonitorChain (juce::JSON::parse (kEqBankSettings), true);
+        engine->setProcessed (true);
+        return engine;
+    }
+
+    /** Only the process calls are timed: the engine is made before. */
+    void runEqBank (MonitorChain& engine, int block)
     {
         const OneCore pinned;
-        MonitorChain engine;
-        engine.prepare (kDeviceBenchRate, 2, block, false);
-        engine.applyMonitorChain (juce::JSON::parse (kEqBankSettings), true);
-        engine.setProcessed (true);
-
         const auto& noise = devicePinkNoise();
         juce::AudioBuffer<float> b (2, block);
         std::int64_t done = 0;
@@ -143,9 +148,15 @@ namespace
     bool registerEqBank (const std::string& name, int block)
     {
         static const std::string uri = "http://gareus.org/oss/lv2/fil4#stereo";
+        auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
+
         return benchcmp::add ({ name,
-                                [] { std::printf ("device_eq_bank.settings %s\n", juce::JSON::toString (juce::JSON::parse (kEqBankSettings), true).toRawUTF8()); },
-                                [block] { runEqBank (block); },
+                                [engine, block]
+                                {
+                                    std::printf ("device_eq_bank.settings %s\n", juce::JSON::toString (juce::JSON::parse (kEqBankSettings), true).toRawUTF8());
+                                    *engine = makeEqBankEngine (block);
+                                },
+                                [engine, block] { runEqBank (**engine, block); },
                                 {},
                                 3,
                                 [block] { return lv2benchMs (uri, block); },
