@@ -120,6 +120,16 @@ int runAll (const std::string& filter)
         if (! filter.empty() && c.name.find (filter) == std::string::npos)
             continue;
 
+        if (c.skipReason)
+        {
+            if (const auto reason = c.skipReason(); ! reason.empty())
+            {
+                std::printf ("%s.skipped %s\n", c.name.c_str(), reason.c_str());
+                std::fflush (stdout);
+                continue;
+            }
+        }
+
         try
         {
             if (c.setUp)
@@ -127,7 +137,10 @@ int runAll (const std::string& filter)
 
             // One untimed run of each side, whose results are checked before anything is timed.
             c.quorvel();
-            c.peer();
+            if (c.peerReportedMs)
+                c.peerReportedMs();
+            else
+                c.peer();
 
             if (! report (c))
             {
@@ -138,7 +151,20 @@ int runAll (const std::string& filter)
             std::fflush (stdout);
 
             auto q = medianMs (c.quorvel, c.repeats, false);
-            auto p = medianMs (c.peer, c.repeats, false);
+            double p = 0.0;
+
+            if (c.peerReportedMs)
+            {
+                std::vector<double> reported;
+                for (int i = 0; i < std::max (1, c.repeats); ++i)
+                    reported.push_back (c.peerReportedMs());
+                std::sort (reported.begin(), reported.end());
+                p = reported[reported.size() / 2];
+            }
+            else
+            {
+                p = medianMs (c.peer, c.repeats, false);
+            }
             std::printf ("%s.quorvel_ms %.3f\n", c.name.c_str(), q);
             std::printf ("%s.peer_ms %.3f\n", c.name.c_str(), p);
             if (c.figures)

@@ -77,6 +77,13 @@ namespace benchcmp
         std::string budgetOnly {};
         /** Prints figures of its own from the two median times, before the ratio (may be empty). */
         std::function<void (double quorvelMs, double peerMs)> figures {};
+
+        /** When set, the peer reports its own time in milliseconds (for example a tool that
+            times only a plug-in's run loop) instead of being timed from outside. */
+        std::function<double()> peerReportedMs {};
+
+        /** When set and it answers a reason, the comparison prints "<name>.skipped <reason>". */
+        std::function<std::string()> skipReason {};
     };
 
     /** Registers a comparison; returns true so it can initialise a static. */

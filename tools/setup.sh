@@ -24,6 +24,8 @@ packages=(
   ecasound soundstretch
   # render and loudness tests: fixtures and read-backs (sox, soxi), the loudness reference
   sox libebur128-dev libsndfile1-dev
+  # device benchmark peers: lv2bench/lv2ls and the x42 EQ
+  lilv-utils
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on
   # real-time priority is answered "no" by the non-interactive front end below
   jackd2

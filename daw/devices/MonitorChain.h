@@ -81,10 +81,21 @@ public:
     MonitorChain();
     ~MonitorChain() override;
 
-    /** True when the text names a live parameter target of a device chain: a device type,
-        a dot and a parameter key ("eq.low_gain"); the type, "#", an occurrence number, a
-        dot and the key ("eq#2.low_gain"); or "gain.gain_db". */
+    /** True when the text names a live parameter of some chain: exactly when a write of 0 to
+        an empty chain is accepted. Message thread (it builds a whole chain state). */
     static bool isLiveParamTarget (const juce::String& target);
+
+    /** Writes one live value into a chain state: "type.param", "type#n.param" (n from 0),
+        "gain.gain_db", "eq#n.param", "send#r.send_db". False for names that are no target and
+        for values that are not finite; true (and nothing written) for devices that are absent. */
+    static bool writeLiveParam (ChainState& state, const juce::String& target, float value, double sampleRate);
+
+    /** The targets a parsed chain offers, in the order the chain view lists them. */
+    static juce::StringArray liveTargetsOf (const ChainState& state);
+
+    /** Audio thread: writes into the live state when the state lock is free at once; a write
+        that finds the lock held is dropped (true): callers send their values every block. */
+    bool setLiveParam (const juce::String& target, float value) noexcept;
 
     //==============================================================================
     // Lifecycle
@@ -133,6 +144,37 @@ public:
     int wetRingsHoldingSound() const noexcept;
 
     //==============================================================================
+    // The audio pass
+    /** Runs part `part` of the chain over one block, in place. Returns the live state's processed
+        flag when the state lock was taken, false for an empty block, a missed lock or a block
+        that had to be dropped. Audio thread; never allocates, locks or waits. */
+    bool process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
+                  std::int64_t position, bool playing, int part) noexcept;
+
+    /** Band-solo listening filter: frequency clamped to 20..20000 Hz, Q x 0.70710678 to 0.1..24. */
+    void setBandSolo (bool on, float freqHz, float q) noexcept;
+
+    /** Runs only the lookahead delay lines of the de-essers of `part` that were active. */
+    void deessDelayOnly (juce::AudioBuffer<float>& buffer, int part) noexcept;
+
+    /** Runs only the lookahead delay lines of the armed limiters of `part`, from their own
+        parameter copies (no lock needed: the records belong to the audio thread). */
+    void limiterDelayOnly (juce::AudioBuffer<float>& buffer, int part) noexcept;
+
+    /** Clears the block and resets every device when a non-finite sample is in it. */
+    bool dropNonFiniteBlock (juce::AudioBuffer<float>& buffer, int samples, int channels) noexcept;
+
+    void applyEqBank (juce::AudioBuffer<float>& buffer, int firstBand, int endBand, int stepIndex) noexcept;
+    bool fillRangeShape (float startS, float endS, int numSamples, int offsetSamples) noexcept;
+    bool inRange (float startS, float endS) const noexcept;
+    void applyRides (juce::AudioBuffer<float>& buffer) noexcept;
+    float tapChainBoundary (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels, int boundary, float& prevLevelDb) noexcept;
+
+    /** Test seam: called before every step the pass runs (with the lock held). May throw or
+        write into device state, so that failure paths can be driven from tests. */
+    void (*beforeStepHook) (MonitorChain&, juce::AudioBuffer<float>&, int step) = nullptr;
+
+    //==============================================================================
     // State records
     std::unique_ptr<GateMem> makeGateMem() const;
     std::unique_ptr<TransMem> makeTransMem() const;
@@ -163,6 +205,14 @@ public:
     // Filters
     static BiquadD makeBiquadD (int shape, double rate, double freq, double q, double gainDb) noexcept;
     static Biquad makeBiquad (int shape, double rate, double freq, double q, double gainDb) noexcept;
+    static Biquad makeBiquad (const juce::String& shape, double rate, double freq, double q, double gainDb) noexcept;
+
+    /** The biquad shape a text names (exact): "peak" 0, "low_shelf" 1, "high_shelf" 2, "lpf" 3,
+        "hpf" 4, "lpf2" 5, "hpf2" 6, "bandpass" 7, "notch" 8, "tilt_shelf" 9; anything else 0. */
+    static int shapeFromString (const juce::String& text) noexcept;
+
+    /** An EQ band's sections by the filter law (up to eight; `count` may be 0: no filtering). */
+    static void makeBandCascade (const monitorchain::BandSpec& spec, double rate, BiquadD (&out)[monitorchain::kEqSections], int& count) noexcept;
 
     //==============================================================================
     /** The state the audio thread runs. Read and written only under `stateLock`. */
@@ -260,6 +310,19 @@ public:
     struct HostPosition { double ppqStart = 0.0, ppqEnd = 0.0, beatsPerSecond = 0.0; bool valid = false; };
     HostPosition hostPosition;
     float stemGain = 1.0f;
+    bool firstPartRan = false, liveRun = true;
+    int nextPart = 0, currentPart = 0, stepLatencyNow = 0;
+    std::int64_t expectedPosition = 0;
+    float savedGainFrom = 1.0f, savedGainTo = 1.0f, savedBoundaryDb = -120.0f;
+    bool bandSoloOn = false;
+    float bandSoloHz = 1000.0f, bandSoloQ = 0.70710678f;
+    struct BandSoloFilter { Biquad coeffs; float designedHz = -1.0f, designedQ = -1.0f; bool valid = false; float state[2][3][2] {}; };
+    BandSoloFilter bandSolo;
+    std::atomic<std::int64_t> runningSamples { 0 };
+
+    // Per-block ran flags, by instance.
+    bool limRan[monitorchain::kMaxInstances] {};
+    bool limActiveLast[monitorchain::kMaxInstances] {};
     std::atomic<double> tailSeconds { 0.0 };
 
     // Read-outs written by the audio thread and read without a lock.
@@ -331,7 +394,6 @@ private:
     ChainState* liveState = nullptr;
     std::atomic<double> lastHoldSeconds { 0.0 }, longestHoldSeconds { 0.0 };
 
-    static bool isWord (const juce::String& text);
 
     JUCE_DECLARE_NON_COPYABLE (MonitorChain)
     JUCE_DECLARE_NON_MOVEABLE (MonitorChain)

@@ -1,4 +1,5 @@
 #include "MonitorChain.h"
+#include "EqLaw.h"
 
 #include <cmath>
 
@@ -86,6 +87,49 @@ MonitorChain::Biquad MonitorChain::makeBiquad (int shape, double fs, double f, d
 {
     const auto d = makeBiquadD (shape, fs, f, q, gainDb);
     return { (float) d.b0, (float) d.b1, (float) d.b2, (float) d.a1, (float) d.a2 };
+}
+
+MonitorChain::Biquad MonitorChain::makeBiquad (const juce::String& shape, double fs, double f, double q, double gainDb) noexcept
+{
+    return makeBiquad (shapeFromString (shape), fs, f, q, gainDb);
+}
+
+int MonitorChain::shapeFromString (const juce::String& text) noexcept
+{
+    static const char* const names[] = { "peak", "low_shelf", "high_shelf", "lpf", "hpf", "lpf2", "hpf2", "bandpass", "notch", "tilt_shelf" };
+
+    for (int i = 0; i < 10; ++i)
+        if (text == names[i])
+            return i;
+
+    return 0;
+}
+
+void MonitorChain::makeBandCascade (const monitorchain::BandSpec& spec, double fs, BiquadD (&out)[monitorchain::kEqSections], int& count) noexcept
+{
+    for (auto& section : out)
+        section = BiquadD();
+
+    static constexpr eqlaw::Shape lawShapes[10] = { 0, 1, 2, 3, 4, 3, 4, 6, 5, 7 };
+    const eqlaw::Shape law = spec.shape >= 0 && spec.shape < 10 ? lawShapes[spec.shape] : 0;
+
+    eqlaw::Analog analog[eqlaw::kMaxSections];
+    const int g = eqlaw::analogSections (law, spec.gainDb, spec.q, spec.slopeDbOct < 1 ? 6 : spec.slopeDbOct, analog);
+
+    if (g < 1)
+    {
+        count = g;
+        return;
+    }
+
+    const double fc = std::min (std::max ((double) spec.freqHz, 2.0), 0.49 * fs);
+    count = std::min (g, monitorchain::kEqSections);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto d = eqlaw::matchedSection (analog[i], fc, fs);
+        out[i] = { d.b0, d.b1, d.b2, d.a1, d.a2 };
+    }
 }
 
 double MonitorChain::autoFilterQ (int filterType, int slope, double resonance, int stage) noexcept

@@ -199,6 +199,7 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
         parts[p] = latencyOf (next, p);
 
     const double tail = tailSecondsOf (next);
+    auto targets = liveTargetsOf (next);
     bool limiter = false;
 
     for (int i = 0; i < next.stepCount && ! limiter; ++i)
@@ -267,6 +268,11 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
 
     for (int i = 0; i < kEntrySlots; ++i)
         entrySlot[(size_t) i].store (next.stepOfEntry[i], std::memory_order_relaxed);
+
+    {
+        const juce::ScopedLock sl (targetsLock);
+        liveTargets.swapWith (targets);
+    }
 
     {
         const juce::SpinLock::ScopedLockType sl (chainVarLock);

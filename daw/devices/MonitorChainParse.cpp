@@ -1,4 +1,5 @@
 #include "MonitorChain.h"
+#include "MonitorChainParseEq.h"
 #include "MonitorChainRead.h"
 
 #include <cmath>
@@ -183,7 +184,7 @@ namespace
     }
 
     /** The EQ family: the bands an entry takes, joined to the previous bank step where allowed. */
-    void addEqEntry (ChainState& s, ChainType type, const juce::var& entry, int position, int part, float start, float end)
+    void addEqEntry (ChainState& s, ChainType type, const juce::var& entry, int position, int part, float start, float end, double sr)
     {
         int wanted = 1;
 
@@ -204,7 +205,10 @@ namespace
 
         int step = -1;
 
-        if (join)
+        // Entries past the entry table get their bands (which keep the numbering) but no step.
+        if (position >= kEntryTableSize)
+            step = -1;
+        else if (join)
             step = last;
         else if (addStep (s, LinStep::EqBank, -1, part, -1.0f, -1.0f))
             step = s.stepCount - 1;
@@ -224,6 +228,8 @@ namespace
 
         if (position < kEntryTableSize)
             s.entryStep[position] = (std::int16_t) step;
+
+        eqread::fillEntryBands (s, type == ChainType::eq ? 0 : type == ChainType::tilt ? 1 : 2, entry, first, take, step, sr);
 
         if (step < 0)
             return;
@@ -435,7 +441,7 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                 case ChainType::matchEq:
                 {
                     const int bandsBefore = s.eqBandCount;
-                    addEqEntry (s, type, entry, position, part, start, end);
+                    addEqEntry (s, type, entry, position, part, start, end, sampleRate);
 
                     if (type == ChainType::eq && occurrence < kMaxEqBands && s.eqBandCount > bandsBefore)
                         s.eqOccurrenceBand[occurrence] = (std::int8_t) bandsBefore;
@@ -528,6 +534,10 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                         if (type == ChainType::utility && occurrence < kMaxInstances)
                             readUtilityParams (entry, s.utilParams[occurrence], true, sampleRate);
 
+                        // An enabled limiter is armed: its lookahead line runs from the first block.
+                        if (type == ChainType::limiter && occurrence < kMaxInstances)
+                            s.limParams[occurrence].enabled = true;
+
                         addStep (s, keyed.step, occurrence, part, -1.0f, -1.0f);
                     }
                     break;
@@ -547,6 +557,7 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
     }
 
     s.chainGain = (float) chainGain;
+    eqread::assignBandKeys (s);
 
     if (description.isObject())
         readRides (s, description);

@@ -30,7 +30,7 @@ namespace tracktion::engine
             past the plug-in's lifetime. */
         std::shared_ptr<std::atomic<float>> sendGainTrim = std::make_shared<std::atomic<float>> (1.0f);
 
-        /** The automatable parameter bound to a live target of the chain ("eq.low_gain"),
+        /** The automatable parameter bound to a live target of the chain ("eq#0.gain_db"),
             made when it does not exist yet; null for a text that names no live target. */
         AutomatableParameter::Ptr scalarParamFor (const juce::String& target);
 

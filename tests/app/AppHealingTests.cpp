@@ -352,12 +352,12 @@ TEST_F (AppHealing, MidiMappingsIntoDeviceChainsFindTheirParameters)
     const auto tag = juce::String ("Pelvaron Chain >> ");
     struct Case { juce::String param; te::EditItemID pluginId; te::MonitorChainPlugin* boundTo; juce::String target; };
     const Case cases[] = {
-        { tag + "eq.low_gain", {}, nodes["master"], "eq.low_gain" },                   // the master's chain: the tag alone
+        { tag + "eq#0.gain_db", {}, nodes["master"], "eq#0.gain_db" },                 // the master's chain: the tag alone
         { "Keys >> " + tag + "comp#2.ratio", {}, nodes["Keys"], "comp#2.ratio" },
         { "Bass >> " + tag + "gain.gain_db", nodes["Keys"]->itemID, nodes["Keys"], "gain.gain_db" },   // the plug-in id decides
         { tag + "not a target", {}, nullptr, "not a target" },
         { "Keys >> Volume >> volume", {}, nullptr, {} },
-        { "Drums >> " + tag + "eq.high_gain", {}, nullptr, "eq.high_gain" },         // no such chain: left alone
+        { "Drums >> " + tag + "eq#1.freq_hz", {}, nullptr, "eq#1.freq_hz" },         // no such chain: left alone
     };
 
     auto mappings = edit->state.getOrCreateChildWithName ("CONTROLLERMAPPINGS", nullptr);
@@ -387,18 +387,18 @@ TEST_F (AppHealing, MidiMappingsIntoDeviceChainsFindTheirParameters)
     // The engine reloaded the rows after the parameters existed: the master's row is live.
     auto& live = edit->getParameterControlMappings();
     ASSERT_EQ (live.getNumMappings(), (int) std::size (cases));
-    EXPECT_EQ (live.getMapping (0).parameter.get(), nodes["master"]->getAutomatableParameterByID ("eq.low_gain").get());
+    EXPECT_EQ (live.getMapping (0).parameter.get(), nodes["master"]->getAutomatableParameterByID ("eq#0.gain_db").get());
     EXPECT_EQ (live.getMapping (1).parameter.get(), nodes["Keys"]->getAutomatableParameterByID ("comp#2.ratio").get());
     EXPECT_EQ (live.getMapping (3).parameter, nullptr);
 }
 
-TEST_F (AppHealing, LiveTargetsOfADeviceChainAreToldByTheirShape)
+TEST_F (AppHealing, LiveTargetsOfADeviceChainAreThoseAChainAccepts)
 {
     struct Case { const char* target; bool live; };
     const Case cases[] = {
-        { "gain.gain_db", true }, { "eq.low_gain", true }, { "eq#2.low_gain", true }, { "comp#10.ratio", true },
-        { "eq#0.low_gain", false }, { "eq#.low_gain", false }, { "eq#x.low_gain", false }, { "eq", false },
-        { ".gain", false }, { "eq.", false }, { "eq.low.gain", false }, { "e q.gain", false }, { "", false },
+        { "gain.gain_db", true }, { "eq#0.gain_db", true }, { "eq.freq_hz", true }, { "comp#2.ratio", true }, { "comp#127.ratio", true },
+        { "eq.low_gain", false }, { "eq#2.low_gain", false }, { "comp#128.ratio", false }, { "eq#0.slope_db_oct", false },
+        { "eq", false }, { ".gain", false }, { "eq.", false }, { "eq.low.gain", false }, { "e q.gain", false }, { "", false },
     };
 
     for (const auto& c : cases)
@@ -461,7 +461,7 @@ TEST_F (AppHealingWindow, ALoadedEditIsHealedBeforeTheWindowShowsIt)
         juce::ValueTree row ("MAP");
         row.setProperty ("id", te::ParameterControlMappings::controllerIDForCC (7), nullptr);
         row.setProperty ("channel", 1, nullptr);
-        row.setProperty ("param", "B >> Pelvaron Chain >> eq.low_gain", nullptr);
+        row.setProperty ("param", "B >> Pelvaron Chain >> eq#0.gain_db", nullptr);
         made->state.getOrCreateChildWithName ("CONTROLLERMAPPINGS", nullptr).appendChild (row, nullptr);
 
         te::EditFileOperations ops (*made);
@@ -494,7 +494,7 @@ TEST_F (AppHealingWindow, ALoadedEditIsHealedBeforeTheWindowShowsIt)
     EXPECT_FALSE (e->getTransport().state.hasProperty (storedids::deckLoopHeld));
     EXPECT_FALSE (track (*e, 2).playSlotClips.get()) << "playback starts in the arrangement";
     EXPECT_EQ (w->getEngine().getExternalControllerManager().getCurrentEdit(), e);
-    EXPECT_NE (w->trackedNodes["B"]->getAutomatableParameterByID ("eq.low_gain"), nullptr);
+    EXPECT_NE (w->trackedNodes["B"]->getAutomatableParameterByID ("eq#0.gain_db"), nullptr);
     ASSERT_EQ (e->getParameterControlMappings().getNumMappings(), 1);
     EXPECT_NE (e->getParameterControlMappings().getMapping (0).parameter, nullptr);
 

@@ -1,0 +1,511 @@
+#include "MonitorChain.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace monitorchain;
+
+namespace
+{
+    /** Infinity or NaN: every exponent bit set. */
+    inline bool exponentAllSet (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return (bits & 0x7F800000u) == 0x7F800000u;
+    }
+
+    bool channelsSilent (const juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept
+    {
+        if (buffer.hasBeenCleared())
+            return true;
+
+        for (int c = 0; c < std::min (channels, buffer.getNumChannels()); ++c)
+        {
+            const auto* d = buffer.getReadPointer (c);
+
+            for (int i = 0; i < samples; ++i)
+                if (d[i] != 0.0f)
+                    return false;
+        }
+
+        return true;
+    }
+
+    /** Holds the state lock for the pass and lets it go on every way out. */
+    struct PassLockRelease
+    {
+        MonitorChain& engine;
+        bool held = true;
+        ~PassLockRelease() { if (held) engine.exitStateLock(); }
+    };
+}
+
+void MonitorChain::setBandSolo (bool on, float freqHz, float q) noexcept
+{
+    bandSoloHz = std::isfinite (freqHz) ? juce::jlimit (20.0f, 20000.0f, freqHz) : 1000.0f;
+    bandSoloQ = std::isfinite (q) ? juce::jlimit (0.1f, 24.0f, q * 0.70710678f) : 0.70710678f;
+    bandSoloOn = on;
+}
+
+bool MonitorChain::dropNonFiniteBlock (juce::AudioBuffer<float>& buffer, int samples, int channels) noexcept
+{
+    const int chans = std::min (channels, buffer.getNumChannels());
+    bool bad = false;
+
+    for (int c = 0; c < chans && ! bad && ! buffer.hasBeenCleared(); ++c)
+    {
+        const auto* d = buffer.getReadPointer (c);
+
+        for (int i = 0; i < samples && ! bad; ++i)
+            bad = exponentAllSet (d[i]);
+    }
+
+    if (! bad)
+        return false;
+
+    for (int c = 0; c < chans; ++c)
+        buffer.clear (c, 0, samples);
+
+    resetDspState();
+    nonFiniteResets.fetch_add (1, std::memory_order_relaxed);
+    return true;
+}
+
+void MonitorChain::deessDelayOnly (juce::AudioBuffer<float>& buffer, int part) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int chans = std::min (2, buffer.getNumChannels());
+
+    for (auto& mem : deessMem)
+    {
+        if (! mem.wasActive || mem.lastPart != part || mem.lines[0].empty() || mem.lineMask <= 0)
+            continue;
+
+        const int mask = mem.lineMask;
+        const bool band = ! mem.bandRing.empty() && (int) mem.bandRing.size() > mask;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int w = (mem.writeIndex + i) & mask;
+            const int r = (w - deessDelay) & mask;
+
+            for (int c = 0; c < chans; ++c)
+            {
+                auto* d = buffer.getWritePointer (c);
+                auto& line = mem.lines[c];
+                line[(size_t) w] = d[i];
+                d[i] = line[(size_t) r];
+            }
+
+            if (band)
+                mem.bandRing[(size_t) w] = 0.0f;
+        }
+
+        mem.writeIndex = (mem.writeIndex + n) & mask;
+    }
+}
+
+namespace
+{
+    /** The limiter's lookahead line: each sample leaves the ring one ring length later. */
+    void runLimiterDelay (LimMem& mem, juce::AudioBuffer<float>& buffer) noexcept
+    {
+        const int length = mem.delay.getNumSamples();
+
+        if (length < 1 || mem.delay.getNumChannels() < 2)
+            return;
+
+        const int n = buffer.getNumSamples();
+        const int chans = std::min (2, buffer.getNumChannels());
+        int index = mem.ringIndex % length;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* ring = mem.delay.getWritePointer (c);
+            auto* d = buffer.getWritePointer (std::min (c, chans - 1));
+            int k = index;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float in = d[i];
+
+                if (c < chans)
+                    d[i] = ring[k];
+
+                ring[k] = in;
+                k = k + 1 == length ? 0 : k + 1;
+            }
+        }
+
+        mem.delayClear = false;
+        mem.ringIndex = (index + n) % length;
+    }
+}
+
+void MonitorChain::limiterDelayOnly (juce::AudioBuffer<float>& buffer, int part) noexcept
+{
+    if (! hasLimiter.load (std::memory_order_relaxed) || buffer.getNumChannels() < 1)
+        return;
+
+    for (int i = 0; i < limPool.seatCount; ++i)
+        if (auto* mem = limPool.seated (i); mem != nullptr && mem->armed && mem->part == part)
+            runLimiterDelay (*mem, buffer);
+}
+
+bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
+                            std::int64_t position, bool playing, int part) noexcept
+{
+    juce::ignoreUnused (playing);
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int chans = buffer.getNumChannels();
+
+    if (n <= 0 || chans <= 0)
+        return false;
+
+    // Input guard: infinities and NaNs become 0, one by one.
+    if (! buffer.hasBeenCleared())
+    {
+        for (int c = 0; c < std::min (2, chans); ++c)
+        {
+            auto* d = buffer.getWritePointer (c);
+
+            for (int i = 0; i < n; ++i)
+                if (exponentAllSet (d[i]))
+                    d[i] = 0.0f;
+        }
+    }
+
+    blockStartSample.store (position, std::memory_order_relaxed);
+    blockStartSeconds.store (sampleRate > 0.0 ? (double) position / sampleRate : 0.0, std::memory_order_relaxed);
+
+    if (! tryEnterStateLockForBlock())
+    {
+        // The reduced path: the fader gain the chain last reached (part 0 only), then the
+        // lookahead lines of this part, so that neither the level nor the timing jumps.
+        const int p = std::max (part, 0);
+
+        if (p == 0 && stemGain != 1.0f)
+            buffer.applyGain (0, n, stemGain);
+
+        deessDelayOnly (buffer, p);
+        limiterDelayOnly (buffer, p);
+        return false;
+    }
+
+    PassLockRelease lockRelease { *this };
+    auto& s = *liveState;
+    const bool processed = s.processed;
+    const int partCount = std::max (1, s.partCount);
+
+    if (part < 0 || part >= partCount)
+        return processed;
+
+    if (part >= 1 && (! firstPartRan || part < nextPart))
+    {
+        deessDelayOnly (buffer, part);
+        limiterDelayOnly (buffer, part);
+        return processed;
+    }
+
+    try
+    {
+        const bool lastPart = part == partCount - 1;
+        currentPart = part;
+        bool inputSilent = false;
+        float boundaryDb = -120.0f;
+        float gainFrom = 1.0f, gainTo = 1.0f;
+
+        if (part == 0)
+        {
+            std::fill (std::begin (limRan), std::end (limRan), false);
+
+            if (! processed)
+                stemGain = 1.0f;
+
+            liveRun = ! rendering;
+
+            for (int k = 0; k <= kMaxSteps; ++k)
+            {
+                slotLevelDb[(size_t) k][0].store (-120.0f, std::memory_order_relaxed);
+                slotLevelDb[(size_t) k][1].store (-120.0f, std::memory_order_relaxed);
+                slotPeakDb[(size_t) k][0].store (-120.0f, std::memory_order_relaxed);
+                slotPeakDb[(size_t) k][1].store (-120.0f, std::memory_order_relaxed);
+            }
+
+            inputSilent = channelsSilent (buffer, chans, n);
+
+            if (inputSilent && sidechain != nullptr && partCount == 1)
+                inputSilent = channelsSilent (*sidechain, sidechain->getNumChannels(), std::min (n, sidechain->getNumSamples()));
+
+            // Sleep on silence.
+            const bool maySleep = processed && ! rendering && inputSilent && partCount == 1
+                                  && silentSamples >= (int) (2.0 * sampleRate);
+
+            if (maySleep)
+            {
+                if (! sleeping)
+                {
+                    if (wetRingsHolding < 0)
+                        wetRingsHolding = wetRingsHoldingSound();
+
+                    const int threshold = (int) (sampleRate * (2.0 + 2.3 * std::min (wetRingsHolding, 2)));
+
+                    if (silentSamples >= threshold)
+                    {
+                        settleForSleep();
+                        sleeping = true;
+                    }
+                }
+
+                if (sleeping)
+                {
+                    runningSamples.fetch_add (n, std::memory_order_relaxed);
+                    sleptBlocks.fetch_add (1, std::memory_order_relaxed);
+                }
+            }
+            else
+            {
+                sleeping = false;
+            }
+
+            if (rendering && position != expectedPosition)
+                runningSamples.store (0, std::memory_order_relaxed);
+
+            expectedPosition = position + n;
+        }
+
+        const bool runSteps = processed && ! sleeping;
+
+        if (runSteps)
+        {
+            if (part == 0)
+            {
+                gainFrom = gainRamp.getCurrentValue();
+                gainRamp.setTargetValue (std::isfinite (s.chainGain) ? s.chainGain : 1.0f);
+
+                if (gainRamp.isSmoothing())
+                    gainRamp.applyGain (buffer, n);
+                else if (gainRamp.getCurrentValue() != 1.0f)
+                    buffer.applyGain (0, n, gainRamp.getCurrentValue());
+
+                gainTo = stemGain = gainRamp.getCurrentValue();
+                tapChainBoundary (buffer, n, chans, 0, boundaryDb);
+                reseatState();
+            }
+            else
+            {
+                gainFrom = savedGainFrom;
+                gainTo = savedGainTo;
+                boundaryDb = savedBoundaryDb;
+            }
+
+            for (int k = 0; k < s.stepCount; ++k)
+            {
+                if (partCount > 1 && s.stepPart[k] != currentPart)
+                    continue;
+
+                const float start = s.stepRangeStart[k], end = s.stepRangeEnd[k];
+                const bool ranged = start >= 0.0f && (int) rangeMask.size() >= n && rangeScratch.getNumSamples() >= n
+                                    && s.stepKind[k] != LinStep::EqBank;
+                stepLatencyNow = s.stepLatency[k];
+                bool anyInRange = true;
+
+                if (ranged)
+                {
+                    anyInRange = fillRangeShape (start, end, n, stepLatencyNow);
+
+                    for (int c = 0; c < std::min (2, chans); ++c)
+                        rangeScratch.copyFrom (c, 0, buffer, c, 0, n);
+                }
+
+                if (beforeStepHook != nullptr)
+                    beforeStepHook (*this, buffer, k);
+
+                const int instance = s.stepInstance[k];
+                const bool limRanBefore = instance >= 0 ? limRan[instance] : false;
+
+                switch (s.stepKind[k])
+                {
+                    case LinStep::EqBank:
+                        applyEqBank (buffer, s.stepBandFirst[k], s.stepBandLast[k], k);
+                        break;
+
+                    case LinStep::Limiter:
+                        if (instance >= 0 && instance < s.limCount)
+                        {
+                            if (auto* mem = limPool.seated (instance))
+                            {
+                                if (! limActiveLast[instance])
+                                    mem->rest();
+
+                                limRan[instance] = true;
+                                mem->params = s.limParams[instance];
+                                mem->part = s.stepPart[k];
+                                mem->armed = mem->params.enabled;
+
+                                if (mem->armed)
+                                    runLimiterDelay (*mem, buffer);
+                            }
+                        }
+                        break;
+
+                    default:
+                        // Devices whose processing is not in this engine yet pass the block.
+                        break;
+                }
+
+                if (ranged)
+                {
+                    for (int c = 0; c < std::min (2, chans); ++c)
+                    {
+                        auto* out = buffer.getWritePointer (c);
+                        const auto* dry = rangeScratch.getReadPointer (c);
+
+                        for (int i = 0; i < n; ++i)
+                            out[i] = dry[i] + (out[i] - dry[i]) * rangeMask[(size_t) i];
+                    }
+
+                    // Work wholly outside the range is discarded and does not count as activity.
+                    if (! anyInRange && instance >= 0 && s.stepKind[k] == LinStep::Limiter)
+                        limRan[instance] = limRanBefore;
+                }
+
+                tapChainBoundary (buffer, n, chans, k + 1, boundaryDb);
+            }
+
+            if (! lastPart)
+            {
+                savedGainFrom = gainFrom;
+                savedGainTo = gainTo;
+                savedBoundaryDb = boundaryDb;
+            }
+            else
+            {
+                for (int i = 0; i < kMaxInstances; ++i)
+                    limActiveLast[i] = limRan[i];
+
+                if (s.rideCount > 0)
+                    applyRides (buffer);
+            }
+        }
+        else if (part == 0 && ! processed)
+        {
+            tapChainBoundary (buffer, n, chans, 0, boundaryDb);
+
+            for (int k = 1; k <= kMaxSteps; ++k)
+            {
+                slotLevelDb[(size_t) k][0].store (slotLevelDb[0][0].load (std::memory_order_relaxed), std::memory_order_relaxed);
+                slotLevelDb[(size_t) k][1].store (slotLevelDb[0][1].load (std::memory_order_relaxed), std::memory_order_relaxed);
+            }
+        }
+
+        if (! lastPart)
+        {
+            dropNonFiniteBlock (buffer, n, std::min (2, chans));
+
+            if (part == 0)
+                firstPartRan = true;
+
+            nextPart = currentPart + 1;
+            return processed;
+        }
+
+        if (++chunkIndex >= chunkCount)
+            firstPartRan = false;
+
+        // Band solo: a live listening aid, never rendered.
+        if (processed && liveRun && bandSoloOn)
+        {
+            if (! bandSolo.valid)
+            {
+                bandSolo = BandSoloFilter();
+                bandSolo.valid = true;
+            }
+
+            if (bandSolo.designedHz != bandSoloHz || bandSolo.designedQ != bandSoloQ)
+            {
+                const float top = std::max (0.45f * (float) sampleRate, 20.0f);
+                bandSolo.coeffs = makeBiquad (7, sampleRate, juce::jlimit (20.0f, top, bandSoloHz), juce::jlimit (0.1f, 24.0f, bandSoloQ), 0.0);
+                bandSolo.designedHz = bandSoloHz;
+                bandSolo.designedQ = bandSoloQ;
+            }
+
+            const auto& f = bandSolo.coeffs;
+
+            for (int c = 0; c < std::min (2, chans); ++c)
+            {
+                auto* d = buffer.getWritePointer (c);
+
+                for (int sec = 0; sec < 3; ++sec)
+                {
+                    float s1 = bandSolo.state[c][sec][0], s2 = bandSolo.state[c][sec][1];
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float x = d[i];
+                        const float y = f.b0 * x + s1;
+                        s1 = f.b1 * x - f.a1 * y + s2;
+                        s2 = f.b2 * x - f.a2 * y;
+                        d[i] = y;
+                    }
+
+                    bandSolo.state[c][sec][0] = s1;
+                    bandSolo.state[c][sec][1] = s2;
+                }
+            }
+        }
+        else if (! bandSoloOn)
+        {
+            bandSolo.valid = false;
+        }
+
+        dropNonFiniteBlock (buffer, n, std::min (2, chans));
+
+        // The chain's summary gain reduction.
+        float grDb = 0.0f;
+
+        if (processed)
+        {
+            for (int i = 0; i < std::min (s.limCount, kMaxInstances); ++i)
+                if (s.limParams[i].enabled)
+                    grDb += limGrDb[(size_t) i].load (std::memory_order_relaxed);
+
+            float dynLowest = 0.0f;
+
+            for (int i = 0; i < std::min (s.dynEqCount, kMaxDynEq); ++i)
+                if (s.dynEq[i].present)
+                    dynLowest = std::min (dynLowest, dynEqGainDb[(size_t) i].load (std::memory_order_relaxed));
+
+            grDb += dynLowest;
+        }
+
+        chainGrDb[0].store (std::isfinite (grDb) ? juce::jlimit (-24.0f, 0.0f, grDb) : 0.0f, std::memory_order_relaxed);
+
+        // Silence bookkeeping for the sleep decision.
+        if (inputSilent && channelsSilent (buffer, chans, n))
+        {
+            silentSamples = (int) std::min<std::int64_t> ((std::int64_t) silentSamples + n, 1073741824);
+        }
+        else
+        {
+            silentSamples = 0;
+            wetRingsHolding = -1;
+        }
+
+        return processed;
+    }
+    catch (...)
+    {
+        // A device that throws loses the block, never the program.
+        for (int c = 0; c < chans; ++c)
+            buffer.clear (c, 0, n);
+
+        resetDspState();
+        nonFiniteResets.fetch_add (1, std::memory_order_relaxed);
+        firstPartRan = false;
+        return false;
+    }
+}
