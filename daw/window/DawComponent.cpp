@@ -149,6 +149,7 @@ void DawComponent::timerCallback()
     tickEditSnapshot();
     tickBrainLink();
     tickErrandStarts();
+    noteUnsavedEditsBit();
 }
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
