@@ -3,7 +3,9 @@
 // copy, the hosted plug-in states flushed at the pace their cost allows, and the standing
 // copy used while a freeze render runs.
 #include "daw/app/CrashReporter.h"
+#include "daw/app/LostFileMapGuard.h"
 #include "daw/app/RescueSave.h"
+#include "daw/session/DawRecovery.h"
 #include "daw/session/RescueState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/io/PluginMarks.h"
@@ -207,4 +209,86 @@ TEST_F (AppRescueWindow, HostedStatesFlushAtThePaceTheirCostAllows)
         EXPECT_FALSE (window->flushChangedHostedStates()) << "not yet due";
         EXPECT_EQ (plugin->flushes, 1);
     }
+}
+
+namespace rescue_window_tests
+{
+    /** Calls the guard's rescue request from a worker thread, as the SIGBUS handler does on
+        a plug-in's or the audio thread, while this (message) thread keeps answering. */
+    void saveBeforeZerosFromAWorker (unsigned long long regionStart)
+    {
+        std::atomic<bool> finished { false };
+        std::thread worker ([&]
+        {
+            crashreport::saveBeforeZeros (reinterpret_cast<void*> (regionStart + 16), regionStart, regionStart + 65536);
+            finished = true;
+        });
+        qtest::pumpUntil ([&] { return finished.load(); }, 8000);
+        worker.join();
+    }
+
+    juce::ValueTree readBinaryTree (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        return in.openedOk() ? juce::ValueTree::readFromStream (in) : juce::ValueTree();
+    }
+}
+
+TEST_F (AppRescueWindow, RescueBeforeZerosWritesTheLiveEditOrKeepsItInTheRescuedFolder)
+{
+    crashreport::g_unsavedEdits.store (0);
+    const auto folder = folderInHome ("Drive");
+    auto window = std::make_unique<DawComponent> (folder);
+    qtest::pumpFor (50);
+    auto* edit = window->getEdit();
+    auto* plugin = addPlugin<PendingStatePlugin> (*window);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (window->saveSession());
+    const auto bit = bitOf (*window);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) == 0; }, 2000));
+
+    // No window holds unsaved work: nothing is asked.
+    const auto askedBefore = crashreport::g_rescueAsked.load();
+    saveBeforeZerosFromAWorker (0x10000000);
+    EXPECT_EQ (crashreport::g_rescueAsked.load(), askedBefore);
+
+    edit->state.setProperty ("qorMark", 7, nullptr);
+    plugin->pending = 99;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 2000));
+
+    crashreport::g_rescueSavedAt.store (0);
+    saveBeforeZerosFromAWorker (0x20000000);
+    EXPECT_EQ (crashreport::g_rescueAsked.load(), askedBefore + 1);
+    const auto inPlace = folder.getChildFile (".tmp_session");
+    const auto written = readBinaryTree (inPlace);
+    EXPECT_TRUE (written.isEquivalentTo (edit->state));
+    EXPECT_EQ ((int) written.getChildWithName (te::IDs::TRACK).getChildWithName (te::IDs::PLUGIN)["pending"], 99)
+        << "the pending built-in state reached the copy";
+    EXPECT_GT (crashreport::g_rescueSavedAt.load(), 0);
+    EXPECT_EQ (juce::String (crashreport::g_rescueSavedProject), folder.getFullPathName());
+
+    // A second fault in the same mapping within 30 s asks no second rescue.
+    saveBeforeZerosFromAWorker (0x20000000);
+    EXPECT_EQ (crashreport::g_rescueAsked.load(), askedBefore + 1);
+
+    // The drive goes: the copy and its record are kept in the settings folder, then adopted
+    // when the folder is back.
+    const auto away = home().getChildFile ("DriveAway");
+    ASSERT_TRUE (folder.moveFileTo (away));
+    edit->state.setProperty ("qorMark", 8, nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 2000));
+    saveBeforeZerosFromAWorker (0x30000000);
+    EXPECT_EQ (crashreport::g_rescueAsked.load(), askedBefore + 2);
+
+    const auto rescued = rescuesave::rescuedFolder();
+    EXPECT_EQ (rescued.findChildFiles (juce::File::findFiles, false, "*.tracktionedit").size(), 1);
+    EXPECT_EQ (rescued.findChildFiles (juce::File::findFiles, false, "*.json").size(), 1);
+    EXPECT_TRUE (rescued.findChildFiles (juce::File::findFiles, false, ".quorvel-rescue-writing-*").isEmpty());
+    EXPECT_FALSE (folder.exists()) << "nothing recreated the vanished folder";
+
+    window.reset();
+    ASSERT_TRUE (away.moveFileTo (folder));
+    EXPECT_EQ (dawsession::adoptRescuedSnapshots (folder), 1);
+    EXPECT_TRUE (rescued.findChildFiles (juce::File::findFiles, false, "*.tracktionedit").isEmpty());
+    crashreport::g_unsavedEdits.store (0);
 }
