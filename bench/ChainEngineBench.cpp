@@ -84,7 +84,8 @@ namespace
         },
         [] { applyEngine->applyMonitorChain (benchChain (-3.0), false); },
         [] { auto s = std::make_unique<MonitorChain::ChainState>(); applyEngine->parseChain (benchChain (-3.0), *s); },
-        20 });
+        20, {}, {},
+        "its figures are the application's median and 99th percentile; the timed sides, a whole application against its parse alone, make no result to compare" });
 
     //==============================================================================
     std::unique_ptr<MonitorChain> handEngine;
@@ -93,6 +94,8 @@ namespace
     const bool handOverRegistered = benchcmp::add ({ "chain_handover_vs_state_copy",
         []
         {
+            auto& check = benchcmp::setUpCheck ("chain_handover_vs_state_copy", "the copied state against the state handed over");
+            check.reset();
             handEngine = benchEngine();
             copyTarget = std::make_unique<monitorchain::ChainStatePlain>();
             std::vector<double> holds, copies;
@@ -115,8 +118,8 @@ namespace
                     throw std::runtime_error ("the copied state differs from the state handed over");
             }
 
+            check.passed();
             const double hold = percentile (holds, 0.5), copy = percentile (copies, 0.5);
-            figure ("chain_handover_vs_state_copy", "same_result", 1.0);
             figure ("chain_handover_vs_state_copy", "state_bytes", (double) sizeof (monitorchain::ChainStatePlain));
             figure ("chain_handover_vs_state_copy", "state_with_pointers_bytes", (double) sizeof (MonitorChain::ChainState));
             figure ("chain_handover_vs_state_copy", "dyn_eq_cache_bytes", (double) (monitorchain::kMaxDynEq * sizeof (monitorchain::DynEqCache)));
@@ -127,7 +130,7 @@ namespace
         },
         [] { handEngine->applyMonitorChain (benchChain (-1.0), false); },
         [] { auto s = std::make_unique<MonitorChain::ChainState>(); handEngine->parseChain (benchChain (-1.0), *s); *copyTarget = *s; },
-        20 });
+        20, {}, benchcmp::setUpCheck ("chain_handover_vs_state_copy", "the copied state against the state handed over").result() });
 
     //==============================================================================
     int dragMisses = 0;
@@ -182,7 +185,7 @@ namespace
         // Timed sides: one application of the dragged chain against one 64-sample block's lock and re-seat.
         [] { dragEngine->applyMonitorChain (benchChain (-12.0), false); },
         [] { if (dragEngine->tryEnterStateLockForBlock()) { dragEngine->reseatState(); dragEngine->exitStateLock(); } },
-        20 });
+        20, {}, {}, "its figure is a count of missed locks during a scripted drag; the timed sides make no result to compare" });
 
     //==============================================================================
     long residentBytes()
@@ -221,5 +224,5 @@ namespace
         // Timed sides: building a prepared engine with that chain, and without it.
         [] { auto e = benchEngine(); e->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "limiter"}, {"type": "saturation"}]})"), false); },
         [] { auto e = benchEngine(); },
-        3 });
+        3, {}, {}, "its figures are resident memory per engine; the timed sides make no result to compare" });
 }

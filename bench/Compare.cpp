@@ -1,10 +1,15 @@
 #include "Compare.h"
 
+#include <map>
+#include <memory>
+
 #include "tests/support/ChildRun.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace benchcmp
@@ -17,6 +22,43 @@ namespace
         static std::vector<Comparison> all;
         return all;
     }
+
+    std::vector<char> fileBytes (const std::string& path)
+    {
+        std::ifstream in (path, std::ios::binary);
+        if (! in)
+            throw std::runtime_error ("cannot read " + path);
+        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    }
+
+    /** Prints the check's lines; answers whether the sides agreed. */
+    bool report (const Comparison& c)
+    {
+        if (! c.sameResult)
+        {
+            if (c.budgetOnly.empty())
+                throw std::runtime_error ("the comparison neither checks its result nor says why it cannot");
+            return true;
+        }
+
+        auto r = c.sameResult();
+        for (auto& [figure, value] : r.figures)
+            std::printf ("%s.%s %.6g\n", c.name.c_str(), figure.c_str(), value);
+        std::printf ("%s.same_result %d\n", c.name.c_str(), r.same ? 1 : 0);
+        if (! r.same)
+            std::printf ("%s.error the two sides made different results: %s\n", c.name.c_str(),
+                         r.why.empty() ? "(no reason given)" : r.why.c_str());
+        return r.same;
+    }
+}
+
+SetUpCheck& setUpCheck (const std::string& comparisonName, const std::string& whatWasCompared)
+{
+    static std::map<std::string, std::unique_ptr<SetUpCheck>> checks;
+    auto& c = checks[comparisonName];
+    if (c == nullptr)
+        c = std::make_unique<SetUpCheck> (whatWasCompared);
+    return *c;
 }
 
 bool add (Comparison c)
@@ -25,9 +67,11 @@ bool add (Comparison c)
     return true;
 }
 
-double medianMs (const std::function<void()>& fn, int repeats)
+double medianMs (const std::function<void()>& fn, int repeats, bool warmUp)
 {
-    fn(); // warm-up
+    if (warmUp)
+        fn();
+
     std::vector<double> times;
 
     for (int i = 0; i < std::max (1, repeats); ++i)
@@ -52,6 +96,21 @@ std::function<void()> command (const std::string& program, const std::vector<std
     };
 }
 
+SameResult sameBytes (const std::string& fileA, const std::string& fileB)
+{
+    auto a = fileBytes (fileA), b = fileBytes (fileB);
+    auto r = SameResult::agree().figure ("bytes", (double) a.size());
+
+    if (a.size() != b.size())
+        return r.differ ("the files are " + std::to_string (a.size()) + " and " + std::to_string (b.size()) + " bytes long");
+
+    auto m = std::mismatch (a.begin(), a.end(), b.begin());
+    if (m.first != a.end())
+        return r.differ ("the files first differ at byte " + std::to_string (m.first - a.begin()));
+
+    return r;
+}
+
 int runAll (const std::string& filter)
 {
     int rc = 0;
@@ -66,11 +125,28 @@ int runAll (const std::string& filter)
             if (c.setUp)
                 c.setUp();
 
-            auto q = medianMs (c.quorvel, c.repeats);
-            auto p = medianMs (c.peer, c.repeats);
+            // One untimed run of each side, whose results are checked before anything is timed.
+            c.quorvel();
+            c.peer();
+
+            if (! report (c))
+            {
+                rc = 1;
+                std::fflush (stdout);
+                continue;
+            }
+            std::fflush (stdout);
+
+            auto q = medianMs (c.quorvel, c.repeats, false);
+            auto p = medianMs (c.peer, c.repeats, false);
             std::printf ("%s.quorvel_ms %.3f\n", c.name.c_str(), q);
             std::printf ("%s.peer_ms %.3f\n", c.name.c_str(), p);
+            if (c.figures)
+                c.figures (q, p);
             std::printf ("%s.ratio %.3f\n", c.name.c_str(), p > 0 ? q / p : 0.0);
+
+            if (c.tearDown)
+                c.tearDown();
         }
         catch (const std::exception& e)
         {

@@ -4,7 +4,9 @@
 // noise), each with its own gain and pan, at 48 kHz.
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/EngineBehaviour.h"
 #include "engine/model/EngineConstants.h"
+#include "engine/model/PluginIdentifiers.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/AudioGen.h"
@@ -53,8 +55,40 @@ namespace engine_bench_mix
         }
     }
 
-    /** The mix as an edit of the engine: one track a source, the "Balance" pan law. */
-    inline std::unique_ptr<te::Edit> makeEdit (te::Engine& engine)
+    /** An engine behaviour that processes the graph on a given number of threads. */
+    struct ThreadCountBehaviour : public te::EngineBehaviour
+    {
+        explicit ThreadCountBehaviour (int n) : threads (n) {}
+        int getNumberOfCPUsToUseForAudio() override     { return threads; }
+        int threads;
+    };
+
+    /** An engine whose graphs run on a given number of threads. */
+    inline std::unique_ptr<te::Engine> makeEngine (const juce::String& name, int threads)
+    {
+        return std::make_unique<te::Engine> (std::make_unique<te::PropertyStorage> (name), nullptr,
+                                             std::make_unique<ThreadCountBehaviour> (threads));
+    }
+
+    /** A processing chain of the engine's filters in front of a track's fader: low-passes
+        and high-passes in turn, each at its own cut-off, so every stage does real work. */
+    inline void addFilterChain (te::AudioTrack& t, int depth, int seed)
+    {
+        for (int p = 0; p < depth; ++p)
+        {
+            const bool low = p % 2 == 0;
+            auto hz = low ? 6000.0f + 250.0f * (float) ((p + seed) % 16) : 30.0f + 5.0f * (float) ((p + seed) % 8);
+            juce::ValueTree v (te::IDs::PLUGIN);
+            v.setProperty (te::IDs::type, "lowpass", nullptr)
+             .setProperty (te::IDs::frequency, hz, nullptr)
+             .setProperty (te::IDs::filterMode, low ? "lowpass" : "highpass", nullptr);
+            t.pluginList.insertPlugin (v, p);
+        }
+    }
+
+    /** The mix as an edit of the engine: one track a source, the "Balance" pan law; with a
+        chain depth, every track runs that many filters before its fader. */
+    inline std::unique_ptr<te::Edit> makeEdit (te::Engine& engine, int chainDepth = 0)
     {
         auto& m = mix();
         auto edit = te::Edit::createEdit ({ engine, {}, te::ProjectItemID (1, 1) });
@@ -66,6 +100,7 @@ namespace engine_bench_mix
             vol->panLaw = (int) te::PanLaw::balance;
             vol->setVolumeDb (m.gainsDb[(size_t) i]);
             vol->setPan (m.pans[(size_t) i]);
+            addFilterChain (*t, chainDepth, i);
             t->insertWaveClip ("c", m.sources[(size_t) i],
                                { { te::TimePosition(), te::TimeDuration::fromSeconds (seconds) }, te::TimeDuration() },
                                te::DeleteExistingClips::no);

@@ -1,6 +1,7 @@
 // The audio callback's cost: the playback context of the 32-track mix rendering one second of
-// blocks of 64 and of 512 samples, on one core, against that second's own duration. The ratio
-// is the share of each block's time the callback takes (below 0.1 leaves room for the rest).
+// blocks, against that second's own duration. The ratio is the share of each block's time the
+// callback takes (below 0.1 leaves room for the rest). These compare against a budget, the
+// block's real time, which makes no samples: there is no peer result to check.
 #include "bench/Compare.h"
 #include "bench/EngineBenchMix.h"
 #include "engine/playback/EditPlaybackContext.h"
@@ -12,17 +13,12 @@ namespace engine_callback_bench
 {
     using namespace engine_bench_mix;
 
-    struct OneCore : public te::EngineBehaviour
-    {
-        int getNumberOfCPUsToUseForAudio() override     { return 1; }
-    };
-
     /** An engine, the mix and its transport playing, driven block by block as a device would. */
     struct Player
     {
-        explicit Player (int blockSize)
-            : engine (std::make_unique<te::PropertyStorage> ("QuorvelCallbackBench"), nullptr, std::make_unique<OneCore>()),
-              edit (makeEdit (engine)), block (blockSize), left ((size_t) blockSize), right ((size_t) blockSize)
+        Player (int blockSize, int threads, int chainDepth)
+            : engine (makeEngine ("QuorvelCallbackBench", threads)),
+              edit (makeEdit (*engine, chainDepth)), block (blockSize), left ((size_t) blockSize), right ((size_t) blockSize)
         {
             auto& transport = edit->getTransport();
             transport.ensureContextAllocated();
@@ -44,7 +40,7 @@ namespace engine_callback_bench
                 context->renderBlock (nullptr, 0, outs, 2, block);
         }
 
-        te::Engine engine;
+        std::unique_ptr<te::Engine> engine;
         std::unique_ptr<te::Edit> edit;
         te::EditPlaybackContext* context = nullptr;
         const int block;
@@ -57,16 +53,23 @@ namespace engine_callback_bench
         return p;
     }
 
-    static void add (int blockSize)
+    static void add (const std::string& name, int blockSize, int threads, int chainDepth)
     {
-        auto name = "callback_32tracks_block" + std::to_string (blockSize) + "_vs_realtime";
-        benchcmp::add ({ name,
-                         [blockSize] { makeSources(); player() = std::make_unique<Player> (blockSize); },
-                         [] { player()->renderSeconds (1.0); },
-                         // Real time; the player is done with by now (the first, untimed call frees it).
-                         [] { player().reset(); std::this_thread::sleep_for (std::chrono::seconds (1)); },
-                         3 });
+        benchcmp::Comparison c { name,
+                                 [=] { makeSources(); player() = std::make_unique<Player> (blockSize, threads, chainDepth); },
+                                 [] { player()->renderSeconds (1.0); },
+                                 [] { std::this_thread::sleep_for (std::chrono::seconds (1)); },
+                                 3 };
+        c.tearDown = [] { player().reset(); };
+        c.budgetOnly = "against the block's real time";
+        benchcmp::add (std::move (c));
     }
 
-    const bool registered = (add (64), add (512), true);
+    // The light mix on one core at two block sizes; then every track through 16 filters at
+    // 64-sample blocks, on one thread and on every core.
+    const bool registered = (add ("callback_32tracks_block64_vs_realtime", 64, 1, 0),
+                             add ("callback_32tracks_block512_vs_realtime", 512, 1, 0),
+                             add ("callback_32heavy_block64_one_thread_vs_realtime", 64, 1, 16),
+                             add ("callback_32heavy_block64_all_threads_vs_realtime", 64, juce::SystemStats::getNumCpus(), 16),
+                             true);
 }

@@ -1,6 +1,7 @@
 // Loading and saving a large edit through the engine, against the cost of the file
 // format itself (parsing the XML into a tree, writing a tree as XML).
 #include "bench/Compare.h"
+#include "bench/TreeCompare.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/PluginIdentifiers.h"
@@ -84,17 +85,37 @@ namespace edit_file_bench
         return e;
     }
 
-    const bool loadRegistered = benchcmp::add ({
-        "engine_edit_load_400x100_vs_parse_xml",
-        setUp,
-        [] { loadedEdit() = tracktion::engine::loadEditFromFile (engine(), editFile()); },
-        [] { auto xml = juce::parseXML (editFile()); auto v = juce::ValueTree::fromXml (*xml); },
-        5 });
+    juce::ValueTree& parsedTree()
+    {
+        static juce::ValueTree t;
+        return t;
+    }
 
-    const bool saveRegistered = benchcmp::add ({
-        "engine_edit_save_400x100_vs_write_xml",
-        [] { loadedEdit() = tracktion::engine::loadEditFromFile (engine(), editFile()); },
-        [] { tracktion::engine::EditFileOperations (*loadedEdit()).saveAs (folder().getChildFile ("saved.tracktionedit"), true); },
-        [] { folder().getChildFile ("plain.tracktionedit").replaceWithText (loadedEdit()->state.toXmlString()); },
-        5 });
+    // Loading: the engine's edit holds every property and child the file holds (the engine
+    // may add state of its own). Saving: both files read back as the same tree.
+    benchcmp::Comparison loadComparison()
+    {
+        benchcmp::Comparison c { "engine_edit_load_400x100_vs_parse_xml",
+                                 setUp,
+                                 [] { loadedEdit() = tracktion::engine::loadEditFromFile (engine(), editFile()); },
+                                 [] { auto xml = juce::parseXML (editFile()); parsedTree() = juce::ValueTree::fromXml (*xml); },
+                                 5 };
+        c.sameResult = [] { return benchcmp::holdsTree (parsedTree(), loadedEdit()->state); };
+        return c;
+    }
+
+    benchcmp::Comparison saveComparison()
+    {
+        benchcmp::Comparison c { "engine_edit_save_400x100_vs_write_xml",
+                                 [] { loadedEdit() = tracktion::engine::loadEditFromFile (engine(), editFile()); },
+                                 [] { tracktion::engine::EditFileOperations (*loadedEdit()).saveAs (folder().getChildFile ("saved.tracktionedit"), true); },
+                                 [] { folder().getChildFile ("plain.tracktionedit").replaceWithText (loadedEdit()->state.toXmlString()); },
+                                 5 };
+        c.sameResult = [] { return benchcmp::sameTree (benchcmp::readTree (folder().getChildFile ("plain.tracktionedit")),
+                                                       benchcmp::readTree (folder().getChildFile ("saved.tracktionedit"))); };
+        return c;
+    }
+
+    const bool loadRegistered = benchcmp::add (loadComparison());
+    const bool saveRegistered = benchcmp::add (saveComparison());
 }

@@ -1,5 +1,6 @@
-// The engine's offline mix against ecasound: 32 stereo tracks of 60 s, each with its own
-// gain and pan, summed to one 16-bit stereo WAV at 48 kHz.
+// The engine's offline renders against a peer: the 32-track mix against ecasound, and the
+// graph's helper threads against one thread on chains of filters. Each first checks that
+// both sides wrote the same samples.
 #include "bench/Compare.h"
 #include "bench/EngineBenchMix.h"
 #include "engine/graph/Renderer.h"
@@ -8,21 +9,24 @@ namespace engine_render_bench
 {
     using namespace engine_bench_mix;
 
-    static void renderWithEngine()
+    /** Renders the mix's edit (with a filter chain of some depth on every track) to a WAV. */
+    static void renderMix (const juce::File& dest, int threads, int chainDepth, int bitDepth, double length)
     {
-        auto& m = mix();
-        te::Engine engine ("QuorvelRenderBench");
-        auto edit = makeEdit (engine);
+        auto engine = makeEngine ("QuorvelRenderBench", threads);
+        auto edit = makeEdit (*engine, chainDepth);
 
         te::Renderer::Parameters p (*edit);
-        p.destFile = m.folder.getChildFile ("engine.wav");
-        p.bitDepth = 16;
+        p.destFile = dest;
+        p.bitDepth = bitDepth;
         p.sampleRateForAudio = rate;
         p.blockSizeForAudio = 512;
-        p.time = { te::TimePosition(), te::TimePosition::fromSeconds (seconds) };
+        p.time = { te::TimePosition(), te::TimePosition::fromSeconds (length) };
         if (! te::Renderer::renderToFile ("Bench", p).existsAsFile())
             throw std::runtime_error ("the engine's render failed");
     }
+
+    static juce::File engineFile()      { return mix().folder.getChildFile ("engine.wav"); }
+    static juce::File ecasoundFile()    { return mix().folder.getChildFile ("ecasound.wav"); }
 
     static std::vector<std::string> ecasoundArgs()
     {
@@ -31,7 +35,8 @@ namespace engine_render_bench
 
         for (int i = 0; i < numTracks; ++i)
         {
-            // ecasound's pan runs 0 (left) .. 50 (centre) .. 100 (right), turning the far side down.
+            // ecasound's pan runs 0 (left) .. 50 (centre) .. 100 (right), turning the far side
+            // down linearly: the engine's "Balance" law.
             auto amp = 100.0 * std::pow (10.0, m.gainsDb[(size_t) i] / 20.0);
             auto pan = 50.0 * (m.pans[(size_t) i] + 1.0);
             args.push_back ("-a:" + std::to_string (i + 1));
@@ -41,7 +46,7 @@ namespace engine_render_bench
         }
 
         args.push_back ("-a:all");
-        args.push_back ("-o:" + mix().folder.getChildFile ("ecasound.wav").getFullPathName().toStdString());
+        args.push_back ("-o:" + ecasoundFile().getFullPathName().toStdString());
         args.push_back ("-y:0");
         return args;
     }
@@ -54,26 +59,69 @@ namespace engine_render_bench
         return name.toStdString();
     }
 
-    static std::function<void()> runEcasound()
+    /** Both 16-bit mixes read back as steps of the 16-bit grid: the largest difference in
+        steps (LSB), where it is, and how many samples differ at all. They agree when no
+        sample is more than the tolerance apart and both hold the whole range. */
+    static benchcmp::SameResult compareMixes (const juce::File& a, const juce::File& b, int toleranceLsb)
     {
-        return [] { benchcmp::command (findProgram ("ecasound"), ecasoundArgs())(); };
+        auto x = qtest::audio::read (a), y = qtest::audio::read (b);
+        auto expected = (int) (seconds * rate);
+        auto r = benchcmp::SameResult::agree();
+
+        if (x.getNumSamples() != expected || y.getNumSamples() != expected || x.getNumChannels() != 2 || y.getNumChannels() != 2)
+            return r.differ ("the mixes hold " + std::to_string (x.getNumSamples()) + " and " + std::to_string (y.getNumSamples())
+                             + " frames, not " + std::to_string (expected));
+
+        long maxDiff = 0, differing = 0;
+        int worstAt = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < expected; ++i)
+            {
+                auto d = std::labs (std::lround ((double) x.getSample (ch, i) * 32768.0) - std::lround ((double) y.getSample (ch, i) * 32768.0));
+                differing += d != 0 ? 1 : 0;
+                if (d > maxDiff)
+                {
+                    maxDiff = d;
+                    worstAt = i;
+                }
+            }
+
+        r.figure ("max_diff_lsb", (double) maxDiff)
+         .figure ("max_diff_at_frame", (double) worstAt)
+         .figure ("samples_differing", (double) differing)
+         .figure ("tolerance_lsb", toleranceLsb);
+
+        if (maxDiff > toleranceLsb)
+            r.differ ("a sample differs by " + std::to_string (maxDiff) + " LSB at frame " + std::to_string (worstAt));
+        return r;
     }
 
-    const bool registered = benchcmp::add ({ "render_mix_32x60s_vs_ecasound", makeSources, renderWithEngine, runEcasound(), 3 });
+    // Both sides read the same 16-bit sources, apply the same gains and the same linear pan
+    // law and sum in floating point; they differ in the last step only: the engine rounds
+    // each sample to the nearest 16-bit step, ecasound truncates towards zero (measured: at
+    // half gain 2.5 becomes 2 and -18.5 becomes -18, at a third 0.667 becomes 0). So about
+    // half the samples are one step (1 LSB) apart and none more; a larger difference means
+    // one side mixes differently.
+    constexpr int ecasoundToleranceLsb = 1;
+
+    static benchcmp::Comparison mixAgainstEcasound()
+    {
+        benchcmp::Comparison c { "render_mix_32x60s_vs_ecasound", makeSources,
+                                 [] { renderMix (engineFile(), juce::SystemStats::getNumCpus(), 0, 16, seconds); },
+                                 [] { benchcmp::command (findProgram ("ecasound"), ecasoundArgs())(); }, 3 };
+        c.sameResult = [] { return compareMixes (engineFile(), ecasoundFile(), ecasoundToleranceLsb); };
+        return c;
+    }
+
+    const bool registered = benchcmp::add (mixAgainstEcasound());
 }
 
-// The graph's helper threads: 8 independent tracks, each a chain of 4 filters, rendered
-// with the engine's audio thread count at 1 and at every core. The ratio is the speed-up.
+// The graph's helper threads: the same edit rendered with the engine's audio thread count at
+// 1 (the Quorvel side) and at every core (the peer side), so the ratio is the speed-up. The
+// two files must be the same bytes.
 namespace engine_render_threads_bench
 {
-    namespace te = tracktion::engine;
-
-    struct ThreadCountBehaviour : public te::EngineBehaviour
-    {
-        explicit ThreadCountBehaviour (int n) : threads (n) {}
-        int getNumberOfCPUsToUseForAudio() override     { return threads; }
-        int threads;
-    };
+    using namespace engine_bench_mix;
 
     struct Source
     {
@@ -98,11 +146,13 @@ namespace engine_render_threads_bench
         qtest::audio::write (source(), qtest::audio::noise (0.3f, 20.0, 48000.0), 48000.0, 16);
     }
 
+    static juce::File outputFor (int threads)   { return source().getSiblingFile ("chains-" + juce::String (threads) + ".wav"); }
+
+    /** 8 independent tracks, each a chain of 4 filters, 20 s. */
     static void render (int threads)
     {
-        te::Engine engine (std::make_unique<te::PropertyStorage> ("QuorvelRenderThreadsBench"), nullptr,
-                           std::make_unique<ThreadCountBehaviour> (threads));
-        auto edit = te::Edit::createEdit ({ engine, {}, te::ProjectItemID (1, 1) });
+        auto engine = makeEngine ("QuorvelRenderThreadsBench", threads);
+        auto edit = te::Edit::createEdit ({ *engine, {}, te::ProjectItemID (1, 1) });
 
         for (int i = 0; i < 8; ++i)
         {
@@ -114,14 +164,42 @@ namespace engine_render_threads_bench
         }
 
         te::Renderer::Parameters p (*edit);
-        p.destFile = source().getSiblingFile ("chains-out.wav");
+        p.destFile = outputFor (threads);
         p.sampleRateForAudio = 48000.0;
         p.time = { te::TimePosition(), te::TimePosition::fromSeconds (20.0) };
         if (! te::Renderer::renderToFile ("Bench", p).existsAsFile())
             throw std::runtime_error ("the engine's render failed");
     }
 
-    const bool registered = benchcmp::add ({ "render_8x4_chains_threads_1_vs_all_speedup", makeSource,
-                                             [] { render (1); },
-                                             [] { render (juce::SystemStats::getNumCpus()); }, 3 });
+    static benchcmp::SameResult sameFiles (const juce::File& a, const juce::File& b)
+    {
+        return benchcmp::sameBytes (a.getFullPathName().toStdString(), b.getFullPathName().toStdString())
+                 .figure ("cores", juce::SystemStats::getNumCpus());
+    }
+
+    static benchcmp::Comparison chains8x4()
+    {
+        const auto all = juce::SystemStats::getNumCpus();
+        benchcmp::Comparison c { "render_8x4_chains_threads_1_vs_all_speedup", makeSource,
+                                 [] { render (1); }, [all] { render (all); }, 3 };
+        c.sameResult = [all] { return sameFiles (outputFor (1), outputFor (all)); };
+        return c;
+    }
+
+    // The heavy render: the 32 tracks of 60 s of the mix, each through 16 filters, one
+    // thread against every core (the ratio is the speed-up; the goal is 0.7 x the cores).
+    static juce::File heavyOutputFor (int threads)  { return mix().folder.getChildFile ("heavy-" + juce::String (threads) + ".wav"); }
+
+    static benchcmp::Comparison heavy32x60s()
+    {
+        const auto all = juce::SystemStats::getNumCpus();
+        constexpr int depth = 16;
+        benchcmp::Comparison c { "render_heavy_32x60s_threads_1_vs_all_speedup", makeSources,
+                                 [] { engine_render_bench::renderMix (heavyOutputFor (1), 1, depth, 24, seconds); },
+                                 [all] { engine_render_bench::renderMix (heavyOutputFor (all), all, depth, 24, seconds); }, 3 };
+        c.sameResult = [all] { return sameFiles (heavyOutputFor (1), heavyOutputFor (all)); };
+        return c;
+    }
+
+    const bool registered = benchcmp::add (chains8x4()) && benchcmp::add (heavy32x60s());
 }

@@ -152,12 +152,9 @@ namespace engine_sampler_bench
         }
     }
 
-    static void prepareAndCheck()
+    /** Both sides have rendered once: the sampler must have played the reference's samples. */
+    static benchcmp::SameResult compareRenders()
     {
-        makeKit();
-        renderSampler();
-        renderReference();
-
         auto& s = setup();
         float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
@@ -165,10 +162,14 @@ namespace engine_sampler_bench
                 worst = std::max (worst, std::abs (s.samplerOut.getSample (ch, i) - s.referenceOut.getSample (ch, i)));
 
         const auto level = s.referenceOut.getMagnitude (0, renderLength);
-        std::printf ("sampler_32_voices_vs_reference.same_result max_difference %.3g of peak %.3g\n", worst, level);
-        if (! (level > 0.1f) || worst > 1.0e-5f * std::max (1.0f, level))
-            throw std::runtime_error ("the sampler and the reference loop played different samples");
+        auto r = benchcmp::SameResult::agree().figure ("max_difference", worst).figure ("peak", level);
+        if (! (level > 0.1f))
+            r.differ ("the reference played nothing");
+        if (worst > 1.0e-5f * std::max (1.0f, level))
+            r.differ ("the sampler and the reference loop played different samples");
+        return r;
     }
 
-    const bool registered = benchcmp::add ({ "sampler_32_voices_vs_reference", prepareAndCheck, renderSampler, renderReference, 9 });
+    const bool registered = benchcmp::add ({ "sampler_32_voices_vs_reference", makeKit, renderSampler, renderReference, 9,
+                                             {}, compareRenders });
 }

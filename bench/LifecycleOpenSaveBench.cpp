@@ -1,7 +1,10 @@
 // Opening and saving a project of 400 tracks x 100 clips through the session lifecycle
 // (scratch test, renames, load with freeze bookkeeping, chains, metronome; freeze renders,
 // save, checkpoint and renames), against the engine's bare load and save of the same edit.
+// The lifecycle's edit must hold what the engine's bare load holds, and both saves must
+// write the same edit tree.
 #include "bench/Compare.h"
+#include "bench/TreeCompare.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawOpening.h"
@@ -32,6 +35,13 @@ namespace lifecycle_bench
     juce::File editFile()   { return folder().getChildFile ("session.tracktionedit"); }
 
     std::unique_ptr<te::Edit>& openEdit()
+    {
+        static std::unique_ptr<te::Edit> e;
+        return e;
+    }
+
+    // The engine's bare load, kept apart from the lifecycle's edit for the check.
+    std::unique_ptr<te::Edit>& bareEdit()
     {
         static std::unique_ptr<te::Edit> e;
         return e;
@@ -88,17 +98,37 @@ namespace lifecycle_bench
         dawsession::parkPendingRenames (folder(), { "a\nb" });
     }
 
-    const bool openRegistered = benchcmp::add ({
-        "lifecycle_open_400x100_vs_engine_load",
-        setUp,
-        lifecycleOpen,
-        [] { openEdit() = te::loadEditFromFile (engine(), editFile()); },
-        5 });
+    void bareSave()
+    {
+        te::EditFileOperations (*openEdit()).save (false, true, false);
+    }
 
-    const bool saveRegistered = benchcmp::add ({
-        "lifecycle_save_400x100_vs_engine_save",
-        [] { setUp(); lifecycleOpen(); },
-        lifecycleSave,
-        [] { te::EditFileOperations (*openEdit()).save (false, true, false); },
-        5 });
+    /** Both saves of the open edit, each file read back as a tree. */
+    benchcmp::SameResult sameSavedTree()
+    {
+        lifecycleSave();
+        auto fromLifecycle = benchcmp::readTree (editFile());
+        bareSave();
+        return benchcmp::sameTree (benchcmp::readTree (editFile()), fromLifecycle);
+    }
+
+    benchcmp::Comparison openComparison()
+    {
+        benchcmp::Comparison c { "lifecycle_open_400x100_vs_engine_load", setUp, lifecycleOpen,
+                                 [] { bareEdit() = te::loadEditFromFile (engine(), editFile()); }, 5 };
+        c.sameResult = [] { return benchcmp::holdsTree (bareEdit()->state, openEdit()->state); };
+        c.tearDown = [] { bareEdit().reset(); };
+        return c;
+    }
+
+    benchcmp::Comparison saveComparison()
+    {
+        benchcmp::Comparison c { "lifecycle_save_400x100_vs_engine_save", [] { setUp(); lifecycleOpen(); },
+                                 lifecycleSave, bareSave, 5 };
+        c.sameResult = sameSavedTree;
+        return c;
+    }
+
+    const bool openRegistered = benchcmp::add (openComparison());
+    const bool saveRegistered = benchcmp::add (saveComparison());
 }

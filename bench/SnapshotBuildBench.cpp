@@ -2,7 +2,9 @@
 // holding 512 notes, the most a clip record lists, the others 8 notes), every track and the
 // master with its chain. The snapshot's own build against writing the finished object as
 // JSON text; the ratio is the build's cost over the cost of its JSON, and quorvel_ms the
-// absolute time of one build (goal: well under one 33 ms timer tick).
+// absolute time of one build (goal: well under one 33 ms timer tick). The JSON side is a
+// budget, the cost of the text the snapshot becomes, not a peer that builds a snapshot: there
+// is no peer result to check.
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawNativeNodes.h"
@@ -82,10 +84,12 @@ namespace snapshot_build_bench
         juce::ignoreUnused (text);
     }
 
-    const bool registered = benchcmp::add ({
-        "snapshot_build_100x50_vs_json",
-        [] { setUp(); build(); },
-        build,
-        writeJson,
-        7 });
+    benchcmp::Comparison comparison()
+    {
+        benchcmp::Comparison c { "snapshot_build_100x50_vs_json", [] { setUp(); build(); }, build, writeJson, 7 };
+        c.budgetOnly = "against the cost of writing the snapshot as JSON";
+        return c;
+    }
+
+    const bool registered = benchcmp::add (comparison());
 }

@@ -30,10 +30,18 @@ namespace
     }
     BENCHMARK (BM_WholeFileWrite)->Unit (benchmark::kMicrosecond);
 
-    const bool registered = benchcmp::add ({
-        "wholefile_write_vs_plain_replace",
-        {},
-        [] { wholefile::write (benchFolder().getChildFile ("a.json"), settingsText(), "\n"); },
-        [] { benchFolder().getChildFile ("b.json").replaceWithText (settingsText()); },
-        20 });
+    // Both sides write the same text with the same line ending ("\n"; JUCE's replace would
+    // write "\r\n" unless told): the two files must hold the same bytes.
+    benchcmp::Comparison wholeFileComparison()
+    {
+        benchcmp::Comparison c { "wholefile_write_vs_plain_replace", {},
+                                 [] { wholefile::write (benchFolder().getChildFile ("a.json"), settingsText(), "\n"); },
+                                 [] { benchFolder().getChildFile ("b.json").replaceWithText (settingsText(), false, false, "\n"); },
+                                 20 };
+        c.sameResult = [] { return benchcmp::sameBytes (benchFolder().getChildFile ("a.json").getFullPathName().toStdString(),
+                                                        benchFolder().getChildFile ("b.json").getFullPathName().toStdString()); };
+        return c;
+    }
+
+    const bool registered = benchcmp::add (wholeFileComparison());
 }

@@ -12,15 +12,21 @@ packages=(
   libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   lv2-dev
+  # update signatures (libcrypto) and unpacking updates
+  libssl-dev unzip
   # engine: time-stretch, FFT
   libsoundtouch-dev libfftw3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
+  # update tests: release archives and a self-signed HTTPS feed
+  zip openssl
   # benchmark peers
   ecasound
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on
   # real-time priority is answered "no" by the non-interactive front end below
   jackd2
+  # LV2 plug-ins the hosting tests load for real (a trim, a limiter with latency, a sampler)
+  x42-plugins lsp-plugins-lv2
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "engine/model/PluginManager.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <unistd.h>
 
@@ -81,9 +82,17 @@ bool PelvaronDawApplication::runsFromBuildTree()
 //==============================================================================
 void PelvaronDawApplication::initialise (const juce::String& commandLine)
 {
-    // 1. A process started as the engine's plug-in scanner does nothing else.
-    if (tracktion::engine::PluginManager::startChildProcessPluginScan (commandLine))
+    // 1. A process started as the engine's plug-in scanner does nothing else: it serves its
+    //    host, or, when it cannot reach the host, ends at once without touching anything.
+    if (tracktion::engine::PluginManager::isChildProcessPluginScan (commandLine))
+    {
+        scanChildOnly = true;
+
+        if (! tracktion::engine::PluginManager::startChildProcessPluginScan (commandLine))
+            std::_Exit (scanChildUnreachableExitCode);
+
         return;
+    }
 
     // 2. The self-check writes its line and nothing else.
     if (isSelfCheck (commandLine))
@@ -228,7 +237,7 @@ void PelvaronDawApplication::shutdown()
     stopTimer();
     mcptunnel::Tunnel::shared().stop();
 
-    if (selfCheckOnly)
+    if (selfCheckOnly || scanChildOnly)
         return;
 
     sigtermWatcher.stopTimer();
@@ -383,11 +392,16 @@ void PelvaronDawApplication::showAbout()
 //==============================================================================
 void PelvaronDawApplication::runStartupPrompts()
 {
-    // Relinking and the last update's outcome have nothing to offer until those
-    // services exist.
+    // Relinking has nothing to offer until that service exists.
     offerRecoveryIfNeeded();
     offerPluginGuardAlertIfNeeded();
     offerCrashReportIfNeeded();
+    reportLastUpdateIfNeeded();
+}
+
+void PelvaronDawApplication::reportLastUpdateIfNeeded()
+{
+    qupdate::reportLastOutcome (updateHost());
 }
 
 void PelvaronDawApplication::offerPluginGuardAlertIfNeeded()
@@ -435,9 +449,31 @@ void PelvaronDawApplication::checkForUpdatesAfterLaunchPrompts (int triesLeft)
 
 void PelvaronDawApplication::checkForUpdates (bool askedByUser)
 {
-    // No update feed exists for this build: an automatic check has nothing to do, and a
-    // check the user asked for says so.
-    if (askedByUser)
-        dawalerts::show ("Check for Updates", "No update feed is configured for this copy of Quorvel.",
-                         juce::MessageBoxIconType::InfoIcon, { { "OK", 0, dawalerts::Key::both } }, mainWindow.get());
+    qupdate::checkForUpdates (updateHost(), askedByUser);
+}
+
+qupdate::Host PelvaronDawApplication::updateHost()
+{
+    juce::WeakReference<PelvaronDawApplication> weak (this);
+
+    qupdate::Host host;
+    host.application = applicationRoot();
+    host.buildTree = runsFromBuildTree();
+    host.build = buildinfo::buildNumber;
+    host.versionText = getApplicationVersion();
+    host.processId = (int) ::getpid();
+    host.alive = [weak] { return weak != nullptr; };
+    host.parent = [weak]() -> juce::Component* { return weak != nullptr ? weak->mainWindow.get() : nullptr; };
+    host.askAboutRunningExport = [weak] (const juce::String& verb, std::function<void()> then)
+    {
+        if (weak != nullptr)
+            weak->askAboutRunningExport (verb, std::move (then));
+    };
+    host.confirmSaveThen = [weak] (const juce::String& label, std::function<void()> then, bool honourDeclines)
+    {
+        if (weak != nullptr)
+            weak->confirmSaveThen (label, std::move (then), honourDeclines);
+    };
+    host.quit = [] { juce::JUCEApplicationBase::quit(); };
+    return host;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UiState.h"
+#include "Updater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -118,8 +119,14 @@ public:
     void reloadProject (const juce::File& projectFolder);
     void offerCrashReportIfNeeded();
     void offerPluginGuardAlertIfNeeded();
+    /** Tells, once, about an update the installer could not install. */
+    void reportLastUpdateIfNeeded();
     void checkForUpdatesAfterLaunchPrompts (int triesLeft);
+    /** Starts one update check; the user's checks report every result, the automatic one
+        only an offer. */
     void checkForUpdates (bool askedByUser);
+    /** What the update flow needs of the application, holding it weakly. */
+    qupdate::Host updateHost();
 
     const std::vector<std::unique_ptr<DawComponent>>& getWindows() const noexcept { return windows; }
     const juce::StringArray& getRecentProjects() const noexcept { return recentProjects; }
@@ -136,8 +143,12 @@ public:
         void timerCallback() override;
     };
 
+    /** The exit code of a scanner child that cannot reach its host. */
+    static constexpr int scanChildUnreachableExitCode = 3;
+
 private:
     bool selfCheckOnly = false;
+    bool scanChildOnly = false;
     juce::String lastSavedPrefsText;
     float zoomFactor = 1.0f;
     int skinNumber = 6;

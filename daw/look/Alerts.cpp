@@ -3,10 +3,34 @@
 namespace dawalerts
 {
 
+namespace
+{
+    Responder& responder()
+    {
+        static Responder r;
+        return r;
+    }
+}
+
+void setResponder (Responder r)
+{
+    responder() = std::move (r);
+}
+
 juce::AlertWindow* show (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
                          const std::vector<Button>& buttons, juce::Component* parent,
                          std::function<void (int)> onResult)
 {
+    if (auto& r = responder())
+    {
+        r ({ title, text, icon, buttons, false }, [onResult] (int result)
+        {
+            if (onResult != nullptr)
+                onResult (result);
+        });
+        return nullptr;
+    }
+
     auto* alert = new juce::AlertWindow (title, text, icon, parent);
     alert->setTitle (title);
     alert->setDescription (text);
@@ -31,6 +55,33 @@ juce::AlertWindow* show (const juce::String& title, const juce::String& text, ju
     }), true);
 
     return alert;
+}
+
+juce::Component::SafePointer<juce::AlertWindow> showProgress (const juce::String& title, const juce::String& text,
+                                                              juce::Component* parent)
+{
+    if (auto& r = responder())
+    {
+        r ({ title, text, juce::MessageBoxIconType::NoIcon, {}, true }, {});
+        return {};
+    }
+
+    auto* alert = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon, parent);
+    alert->setTitle (title);
+    alert->setDescription (text);
+    alert->enterModalState (false, nullptr, false);
+    return alert;
+}
+
+void closeProgress (juce::Component::SafePointer<juce::AlertWindow>& window)
+{
+    if (auto* w = window.getComponent())
+    {
+        w->exitModalState (0);
+        delete w;
+    }
+
+    window = nullptr;
 }
 
 } // namespace dawalerts

@@ -15,7 +15,7 @@
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
-#include "engine/plugins/PlaceholderPlugin.h"
+#include "engine/plugins/ExternalPlugin.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -352,9 +352,10 @@ juce::StringArray dawsession::hostedExternalPluginNames (te::Edit& edit)
 
     forEachHostedPlugin (edit, [&names] (te::Plugin& plugin)
     {
-        // A placeholder keeps a hosted plug-in's tree but has no live instance.
-        if (plugin.state[te::IDs::type].toString() == dawhealing_detail::externalType && dynamic_cast<te::PlaceholderPlugin*> (&plugin) == nullptr)
-            names.addIfNotAlreadyThere (plugin.getName());
+        // A hosted plug-in that was refused, is missing or failed to load has no instance.
+        if (auto* external = dynamic_cast<te::ExternalPlugin*> (&plugin))
+            if (external->getAudioPluginInstance() != nullptr)
+                names.addIfNotAlreadyThere (plugin.getName());
     });
 
     return names;

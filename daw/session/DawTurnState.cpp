@@ -1,5 +1,7 @@
 #include "daw/session/DawTurnState.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 namespace dawsession
 {
 std::atomic<bool>& agentTurnActiveFlag()
@@ -12,5 +14,13 @@ std::atomic<int>& userEditCount()
 {
     static std::atomic<int> count { 0 };
     return count;
+}
+
+void openUserEditStep (juce::UndoManager& undo, const juce::String& name)
+{
+    ++userEditCount();
+
+    if (! agentTurnActiveFlag().load())
+        undo.beginNewTransaction (name);
 }
 }

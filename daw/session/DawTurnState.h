@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace juce { class String; class UndoManager; }
+
 /** Process-wide state of the assistant's turn and of the user's edits, shared by every
     session window and by the brain link's threads. */
 namespace dawsession
@@ -12,4 +14,8 @@ namespace dawsession
 
     /** One more for every named edit a command or gesture makes. */
     std::atomic<int>& userEditCount();
+
+    /** Opens one named user edit: counts it, and begins the named transaction unless the
+        assistant's turn holds one open (the change then joins the turn's). */
+    void openUserEditStep (juce::UndoManager&, const juce::String& name);
 }

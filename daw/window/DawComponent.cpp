@@ -7,6 +7,7 @@
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/session/EngineSettings.h"
+#include "daw/timeline/ArrangeView.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 
@@ -56,6 +57,7 @@ DawComponent::DawComponent (juce::File folder)
     qsplash::setStatus ("Preparing workspace", 4);
     finishOpening();
     frontProject = this;
+    buildArrangeView();
 
     for (auto* toggle : { &browserToggle, &chatToggle, &mixerToggle, &dockToggle })
     {
@@ -108,6 +110,9 @@ DawComponent::~DawComponent()
 
     releaseLock();
     fileOperations.reset();
+
+    // The views read the edit: they go before it.
+    arrangeView.reset();
 
     // The control surfaces were pointed at the edit when it opened.
     if (edit != nullptr)

@@ -10,6 +10,7 @@
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"
+#include "daw/timeline/LaneLayout.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
@@ -32,6 +33,7 @@
     always made on the heap. Its methods are implemented by area, in the folder of each
     area (DawComponentProject.cpp in session/, DawComponentBrain.cpp in agent/ …). */
 namespace dawcmd { struct Spec; }
+class ArrangeView;
 
 class DawComponent : public juce::Component,
                      public juce::TooltipClient,
@@ -655,6 +657,9 @@ public:
     juce::String readCommandValue (const juce::String& key, const juce::var& args) const;
     static ToolFold toolFoldFor (const juce::String& key, const juce::var& args, const juce::String& target);
     void glowForAgentCommand (const juce::String& key, const juce::var& args, const juce::var& reply, const GlowBefore& before);
+    /** The clip a command addresses and every clip of the arrangement, taken before it runs;
+        empty without an arrangement view. */
+    GlowBefore glowBefore (const juce::String& key, const juce::var& args) const;
     /** Adds a tool line; answers its id. */
     int addToolLine (const juce::String& key, const juce::var& args, const juce::String& before);
     void completeToolLine (int id, bool ok, const juce::String& before, const juce::String& after, const juce::String& detail);
@@ -744,6 +749,25 @@ public:
     bool perform (const InvocationInfo&) override;
 
     juce::ApplicationCommandManager commandManager;
+
+    //==============================================================================
+    // Track views (daw/window/DawComponentTrackViews.cpp)
+    /** The lane geometry the arrangement and the header column share. */
+    LaneLayout laneLayout;
+    /** The arrangement view on the open edit; null without an edit. */
+    std::unique_ptr<ArrangeView> arrangeView;
+    /** Makes the arrangement view on the open edit with the window's lane layout and
+        binds its status and lanes-changed callbacks. */
+    void buildArrangeView();
+    /** The plain track a node id names (never "bus:", "return:" or "sink:null"); null
+        when none or without an edit. */
+    tracktion::engine::AudioTrack* trackById (const juce::String& id) const;
+    /** Deletes one lane ("master" is ignored; buses and returns go through their remove
+        commands), as its own undo step "delete track" when asked. Refused while recording. */
+    void deleteTrack (const juce::String& id, bool openTransaction);
+    /** Deletes the selected tracks as one step when the id is one of several selected,
+        else that track alone. */
+    void deleteTracksFrom (const juce::String& id);
 
     //==============================================================================
     // Commands

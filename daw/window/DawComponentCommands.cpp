@@ -137,14 +137,13 @@ bool DawComponent::commandEnabled (int id) const
          || key == "agent.reference" || key == "session.export" || key == "track.add" || key == "track.delete")
         return ! busy;
 
-    // The arrangement's clip commands need the arrangement view, which this window does
-    // not build yet.
+    // The arrangement's clip, take and comp commands need the arrangement view.
     static const juce::StringArray needArrangement { "clip.delete", "clip.duplicate", "clip.split", "clip.move",
         "clip.trim", "clip.fade", "clip.gain", "clip.reverse", "clip.pitch", "clip.warp", "clip.add_effect",
         "clip.remove_effect", "take.select", "take.show", "comp.set_segment", "comp.flatten", "take.delete_unused",
         "clip.match_key", "clip.extract_groove", "clip.loop" };
 
-    return ! needArrangement.contains (key);
+    return arrangeView != nullptr || ! needArrangement.contains (key);
 }
 
 juce::var DawComponent::keyDoorArgs (int id)

@@ -1,5 +1,8 @@
 #include "InputDevice.h"
 #include "DeviceManager.h"
+#include "../model/Engine.h"
+#include "../model/EngineConstants.h"
+#include "../model/PropertyStorage.h"
 
 namespace tracktion::engine
 {
@@ -7,6 +10,9 @@ namespace tracktion::engine
 InputDevice::InputDevice (DeviceManager& dm, DeviceType t, juce::String n, juce::String id)
     : deviceManager (dm), type (t), name (std::move (n)), deviceID (std::move (id))
 {
+    // Until the device's own settings say otherwise, the engine's setting decides.
+    setRetrospectiveLength ((double) getEngine().getPropertyStorage().getProperty (SettingID::retrospectiveRecord,
+                                                                                  constants::defaultRetrospectiveSeconds));
 }
 
 InputDevice::~InputDevice() = default;
@@ -27,7 +33,7 @@ void InputDevice::setMonitorMode (MonitorMode newMode)
 
 void InputDevice::setRetrospectiveLength (double seconds)
 {
-    retrospectiveLength = juce::jmax (0.0, seconds);
+    retrospectiveLength = juce::jlimit (0.0, constants::maxRetrospectiveSeconds, seconds);
 }
 
 void InputDevice::writeCommonProps (juce::XmlElement& xml) const
@@ -39,7 +45,7 @@ void InputDevice::writeCommonProps (juce::XmlElement& xml) const
 void InputDevice::readCommonProps (const juce::XmlElement& xml)
 {
     monitorMode = (MonitorMode) juce::jlimit (0, 2, xml.getIntAttribute ("monitorMode", (int) MonitorMode::automatic));
-    retrospectiveLength = juce::jmax (0.0, xml.getDoubleAttribute ("retrospective", 0.0));
+    setRetrospectiveLength (xml.getDoubleAttribute ("retrospective", getRetrospectiveLength()));
 }
 
 } // namespace tracktion::engine

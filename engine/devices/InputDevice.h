@@ -61,7 +61,8 @@ public:
     void addListener (Listener* l)                          { listeners.add (l); }
     void removeListener (Listener* l)                       { listeners.remove (l); }
 
-    /** How many seconds of input are kept for recording after the fact. */
+    /** How many seconds of input are kept for recording after the fact (0 keeps none); a new
+        device starts with the engine's setting "retrospectiveRecord" (30 s when unset). */
     double getRetrospectiveLength() const noexcept          { return retrospectiveLength.load(); }
     void setRetrospectiveLength (double seconds);
 

@@ -78,6 +78,28 @@ juce::int64 AudioClipPlayer::sourceIndexAt (juce::int64 sample) const noexcept
     return reversed ? sourceLength - 1 - index : index;
 }
 
+int AudioClipPlayer::runLength (juce::int64 sample, juce::int64 limit) const noexcept
+{
+    // Counted, not searched: the frames follow each other until the source ends (its start,
+    // played reversed) or the loop wraps.
+    auto played = offset + (sample - start);
+    if (played < 0)
+    {
+        const auto index = sourceIndexAt (sample);
+        const juce::int64 step = reversed ? -1 : 1;
+        int n = 1;
+        while (n < limit && sourceIndexAt (sample + n) == index + step * n)
+            ++n;
+        return n;
+    }
+
+    auto intoLoop = looping ? played % loopLength : played;
+    auto left = sourceLength - (looping ? loopStart + intoLoop : played);
+    if (looping)
+        left = std::min (left, loopLength - intoLoop);
+    return (int) juce::jlimit<juce::int64> (1, std::max<juce::int64> (1, limit), left);
+}
+
 float AudioClipPlayer::gainAt (juce::int64 sample) const noexcept
 {
     auto g = gain;
@@ -142,6 +164,32 @@ void AudioClipPlayer::interpolate (juce::int64 first, int count, juce::int64 raw
     }
 }
 
+void AudioClipPlayer::touchSource (juce::int64 blockStart, int numSamples) const noexcept
+{
+    auto from = std::max (blockStart, start);
+    auto to = std::min (blockStart + numSamples, end);
+    if (stream == nullptr || from >= to)
+        return;
+
+    // The frames of the first and last sample, or the whole loop when the range wraps it.
+    auto first = sourceIndexAt (from), last = sourceIndexAt (to - 1);
+    auto lowest = std::min (first, last), highest = std::max (first, last);
+    if (looping && (first < 0 || last < 0 || highest - lowest != to - 1 - from))
+    {
+        lowest = loopStart;
+        highest = loopStart + loopLength - 1;
+    }
+
+    lowest = std::max<juce::int64> (0, lowest);
+    highest = std::min (sourceLength - 1, highest);
+    if (highest < lowest)
+        return;
+
+    auto fileFirst = (juce::int64) std::floor ((double) lowest * ratio) - interpolationReach;
+    auto fileLast = (juce::int64) std::ceil ((double) highest * ratio) + interpolationReach;
+    stream->prefetchPages (std::max<juce::int64> (0, fileFirst), fileLast - std::max<juce::int64> (0, fileFirst) + 1);
+}
+
 void AudioClipPlayer::renderAdding (juce::int64 blockStart, int numSamples, juce::AudioBuffer<float>& dest) noexcept
 {
     auto from = std::max (blockStart, start);
@@ -160,9 +208,7 @@ void AudioClipPlayer::renderAdding (juce::int64 blockStart, int numSamples, juce
         }
 
         // A run of samples whose source frames follow each other (a loop's wrap ends it).
-        int n = 1;
-        while (s + n < to && n < chunkSize && sourceIndexAt (s + n) == index + step * n)
-            ++n;
+        const auto n = runLength (s, std::min<juce::int64> (to - s, chunkSize));
 
         auto lowest = reversed ? index - (n - 1) : index;
 

@@ -26,6 +26,11 @@ public:
         Never allocates, locks or waits. */
     void renderAdding (juce::int64 blockStart, int numSamples, juce::AudioBuffer<float>&) noexcept;
 
+    /** Brings the source frames that rendering [blockStart, blockStart + numSamples) will
+        read into memory (streamed sources), so that the render does not wait for them.
+        Any thread: reads only what prepare() set. */
+    void touchSource (juce::int64 blockStart, int numSamples) const noexcept;
+
     juce::int64 getStartSample() const noexcept     { return start; }
     juce::int64 getEndSample() const noexcept       { return end; }
 
@@ -52,6 +57,7 @@ private:
     bool prepareSource (const juce::File&, AudioFileCache&, double sampleRate);
     float gainAt (juce::int64 sample) const noexcept;
     juce::int64 sourceIndexAt (juce::int64 sample) const noexcept;
+    int runLength (juce::int64 sample, juce::int64 limit) const noexcept;
     void fetchStreamed (juce::int64 first, int count) noexcept;
     void interpolate (juce::int64 first, int count, juce::int64 rawStart) noexcept;
 };

@@ -31,8 +31,8 @@ std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Optio
     g->sortNodes();
     g->computeLatencies();
     g->collectAutomation();
+    g->makeSchedule();
     g->prepare();
-    g->makeLevels();
     return g;
 }
 
@@ -491,44 +491,120 @@ void EditRenderGraph::initialisePlugins()
 void EditRenderGraph::prepare()
 {
     for (auto& n : nodes)
-        n->allocate (options.maxBlockSize);
+        n->allocate (options.maxBlockSize, blocksPerBatch);
 }
 
-void EditRenderGraph::makeLevels()
+namespace edit_render_graph_detail
 {
-    std::vector<std::pair<GraphNode*, size_t>> levelOf;
-    auto find = [&] (const GraphNode* n) -> std::optional<size_t>
-    {
-        for (auto& [node, l] : levelOf)
-            if (node == n)
-                return l;
-        return std::nullopt;
-    };
+    // The samples a node renders in one go when it may run several blocks at once.
+    constexpr int batchSamplesWanted = 4096;
 
-    for (auto* n : order)
+    /** The plug-ins a node runs (its own and those inside its racks). */
+    inline std::vector<Plugin*> pluginsRunBy (const GraphNode& n)
     {
-        size_t l = 0;
-        for (auto& in : n->inputs)
-            if (auto sl = find (in.source))
-                l = std::max (l, *sl + 1);
-        for (auto& s : n->steps)
-            for (auto& b : s.busInputs)
-                if (auto sl = find (b.source))
-                    l = std::max (l, *sl + 1);
-
-        levelOf.push_back ({ n, l });
-        if (levels.size() <= l)
-            levels.resize (l + 1);
-        levels[l].push_back (n);
+        std::vector<Plugin*> run;
+        for (auto& s : n.steps)
+        {
+            if (s.plugin != nullptr)
+                run.push_back (s.plugin);
+            if (s.rack != nullptr)
+                for (auto* inner : s.rack->getPlugins())
+                    run.push_back (inner);
+        }
+        std::sort (run.begin(), run.end());
+        return run;
     }
 
-    bool anyParallel = std::any_of (levels.begin(), levels.end(), [] (auto& l) { return l.size() > 1; });
+    inline bool sharesAny (const std::vector<Plugin*>& a, const std::vector<Plugin*>& b)
+    {
+        for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();)
+        {
+            if (*i == *j)
+                return true;
+            if (*i < *j)
+                ++i;
+            else
+                ++j;
+        }
+        return false;
+    }
+}
+
+void EditRenderGraph::makeSchedule()
+{
+    using namespace edit_render_graph_detail;
+
+    // Two nodes that touch the same samples keep the order one thread runs them in: a node
+    // after the nodes it hears (outputs, sends), a node caught in a routing loop after the
+    // node that hears its last block (so it cannot overwrite that block while it is read),
+    // and nodes sharing a plug-in (a rack used twice) one after the other.
+    GraphWorkers::Schedule schedule;
+    schedule.nodes = order;
+    schedule.dependents.resize (order.size());
+
+    auto positionOf = [this] (const GraphNode* n)
+    {
+        return (int) (std::find (order.begin(), order.end(), n) - order.begin());
+    };
+    bool hearsALateBlock = false, sharesPlugins = false;
+    auto addEdge = [&] (int a, int b)
+    {
+        if (a == b || a >= (int) order.size() || b >= (int) order.size())
+            return;
+        hearsALateBlock = hearsALateBlock || a > b;
+        auto& list = schedule.dependents[(size_t) std::min (a, b)];
+        if (std::find (list.begin(), list.end(), std::max (a, b)) == list.end())
+            list.push_back (std::max (a, b));
+    };
+
+    std::vector<std::vector<Plugin*>> pluginsOf;
+    for (auto* n : order)
+        pluginsOf.push_back (pluginsRunBy (*n));
+
+    for (int p = 0; p < (int) order.size(); ++p)
+    {
+        auto* n = order[(size_t) p];
+        for (auto& in : n->inputs)
+            addEdge (positionOf (in.source), p);
+        for (auto& s : n->steps)
+            for (auto& b : s.busInputs)
+                addEdge (positionOf (b.source), p);
+        for (int q = 0; q < p; ++q)
+            if (sharesAny (pluginsOf[(size_t) q], pluginsOf[(size_t) p]))
+            {
+                addEdge (q, p);
+                sharesPlugins = true;
+            }
+    }
+
+    // Helpers only pay when two nodes can run at once: more than one node waits for nothing
+    // or one node lets several go.
+    int roots = 0;
+    std::vector<bool> waits (order.size(), false);
+    for (auto& list : schedule.dependents)
+        for (auto d : list)
+            waits[(size_t) d] = true;
+    for (auto w : waits)
+        roots += w ? 0 : 1;
+    const bool anyParallel = roots > 1 || std::any_of (schedule.dependents.begin(), schedule.dependents.end(),
+                                                       [] (auto& l) { return l.size() > 1; });
+
+    // A node may run a batch of blocks in one go when that cannot change what it hears.
+    if (options.isRendering && automation.empty() && ! hearsALateBlock && ! sharesPlugins)
+        blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
 
     if (options.numThreads > 1 && anyParallel)
-        workers = std::make_unique<GraphWorkers> (options.numThreads - 1, [this] (GraphNode& n)
-        {
-            n.process (blockStart, blockLength, options.sampleRate, options.isRendering);
-        });
+        workers = std::make_unique<GraphWorkers> (options.numThreads - 1, std::move (schedule),
+                                                  [this] (GraphNode& n) { runBatch (n); },
+                                                  GraphWorkers::spinTimeForBlock (options.maxBlockSize / options.sampleRate));
+}
+
+void EditRenderGraph::runBatch (GraphNode& n) noexcept
+{
+    const auto size = options.maxBlockSize;
+    for (int b = 0; b < batchBlocks; ++b)
+        n.process (blockStart + (juce::int64) b * size, std::min (size, batchSamples - b * size),
+                   options.sampleRate, options.isRendering, b);
 }
 
 //==============================================================================
@@ -550,6 +626,13 @@ float EditRenderGraph::Automation::valueAt (double x) const noexcept
     return curvelaw::segmentValue (x, p.time.inSeconds(), p.value, p.curve, next->time.inSeconds(), next->value);
 }
 
+void EditRenderGraph::touchSources (juce::int64 graphStart, int numSamples) const noexcept
+{
+    for (auto& n : nodes)
+        for (auto& c : n->clips)
+            c.touchSource (graphStart - n->inLatency, numSamples);
+}
+
 void EditRenderGraph::process (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStart) noexcept
 {
     numSamples = std::min (numSamples, options.maxBlockSize);
@@ -559,19 +642,45 @@ void EditRenderGraph::process (juce::int64 graphStart, int numSamples, juce::Aud
     for (auto& a : automation)
         a.param->setValueFromAutomation (a.valueAt ((double) (graphStart + numSamples - a.latency) / options.sampleRate));
 
+    blockStart = graphStart;
+    batchSamples = numSamples;
+    batchBlocks = 1;
+
     if (workers != nullptr)
-    {
-        blockStart = graphStart;
-        blockLength = numSamples;
-        for (auto& level : levels)
-            workers->processLevel (level.data(), (int) level.size());
-    }
+        workers->processBlock();
     else
-    {
         for (auto* n : order)
-            n->process (graphStart, numSamples, options.sampleRate, options.isRendering);
+            runBatch (*n);
+
+    auto& out = nodes.back()->getOutput();
+    for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
+        dest.copyFrom (ch, destStart, out, ch, 0, numSamples);
+}
+
+void EditRenderGraph::processBatch (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStart) noexcept
+{
+    const auto size = options.maxBlockSize;
+    numSamples = std::min (numSamples, size * blocksPerBatch);
+
+    if (blocksPerBatch == 1)
+    {
+        for (int done = 0; done < numSamples; done += size)
+            process (graphStart + done, std::min (size, numSamples - done), dest, destStart + done);
+        return;
     }
 
+    // No automation here (a batch is only made without it): nothing moves between blocks.
+    blockStart = graphStart;
+    batchSamples = numSamples;
+    batchBlocks = (numSamples + size - 1) / size;
+
+    if (workers != nullptr)
+        workers->processBlock();
+    else
+        for (auto* n : order)
+            runBatch (*n);
+
+    // The master's slots lie one after the other: the batch's output in one piece.
     auto& out = nodes.back()->getOutput();
     for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
         dest.copyFrom (ch, destStart, out, ch, 0, numSamples);

@@ -51,6 +51,18 @@ public:
         (replacing what was there). Audio thread. */
     void process (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStartSample = 0) noexcept;
 
+    /** Renders numSamples samples (up to getMaxBlockSize() * getBlocksPerBatch()) as the
+        blocks of getMaxBlockSize() samples that process() would render one after the other,
+        into dest from destStart on. Each node runs all the batch's blocks in one go, so the
+        helpers meet once a batch instead of once a block: the samples are the same. Audio
+        thread. */
+    void processBatch (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStart = 0) noexcept;
+
+    /** How many blocks processBatch() renders at once: more than one only for an offline
+        render where nothing could tell the difference (no automation moves parameters
+        between blocks, no routing loop hears a block late, no plug-in runs on two nodes). */
+    int getBlocksPerBatch() const noexcept          { return blocksPerBatch; }
+
     /** The audio device's inputs for the next process() call (audio thread, before each
         call; the pointers already advanced to the block's first sample): the device's open
         input channels in order, as its callback gives them. Playback graphs play them
@@ -59,6 +71,11 @@ public:
     void setLiveInputs (const float* const* channels, int numChannels) noexcept;
     /** Whether any track of the graph plays live input through. */
     bool hasLiveInputs() const noexcept             { return numLiveInputNodes > 0; }
+
+    /** Brings the streamed sources that process() will read for [graphStart, graphStart +
+        numSamples) into memory, so the render threads do not wait for the disk there. Any
+        thread, alongside process(): it only reads what build() set up. */
+    void touchSources (juce::int64 graphStart, int numSamples) const noexcept;
 
     int getLatencySamples() const noexcept          { return latency; }
     double getSampleRate() const noexcept           { return options.sampleRate; }
@@ -82,10 +99,9 @@ private:
     Options options;
     std::vector<std::unique_ptr<GraphNode>> nodes;   // the master is the last
     std::vector<GraphNode*> order;
-    std::vector<std::vector<GraphNode*>> levels;     // nodes that only need earlier levels
     std::unique_ptr<GraphWorkers> workers;
     juce::int64 blockStart = 0;
-    int blockLength = 0;
+    int batchSamples = 0, batchBlocks = 1, blocksPerBatch = 1;
     std::vector<Automation> automation;
     juce::Array<Plugin*> plugins;
     int latency = 0;
@@ -103,7 +119,8 @@ private:
     void computeLatencies();
     void initialisePlugins();
     void prepare();
-    void makeLevels();
+    void makeSchedule();
+    void runBatch (GraphNode&) noexcept;
     void collectAutomation();
     int findNodeFor (const Track*) const;
     int findDestination (const Track&) const;

@@ -6,11 +6,31 @@
 #include "../plugins/AuxSendPlugin.h"
 #include "../plugins/VCAPlugin.h"
 
+#include <utility>
+
 namespace tracktion::engine
 {
 
-void GraphNode::allocate (int maxBlockSize)
+namespace graph_node_detail
 {
+    /** Two channels of a buffer from a sample on, as the pointers a view is made of. A
+        buffer written through views is marked as not clear by asking for its write pointers
+        (JUCE copies nothing from a buffer it believes clear); one only read is left alone,
+        as other threads may read it at the same time. */
+    struct SlotPointers
+    {
+        SlotPointers (juce::AudioBuffer<float>& written, int offset) noexcept
+            : channels { written.getWritePointer (0, offset), written.getWritePointer (1, offset) } {}
+        SlotPointers (const juce::AudioBuffer<float>& read, int offset) noexcept
+            : channels { const_cast<float*> (read.getReadPointer (0, offset)), const_cast<float*> (read.getReadPointer (1, offset)) } {}
+        float* channels[2];
+    };
+}
+
+void GraphNode::allocate (int maxBlockSize, int numSlots)
+{
+    slotSize = maxBlockSize;
+    maxBlockSize *= std::max (1, numSlots);
     buffer.setSize (2, maxBlockSize);
     buffer.clear();
     midiBuffer.reserve (std::max (1024, midi.size()) + (midi.isEmpty() ? 0 : maxReleasesPerJump));
@@ -86,8 +106,9 @@ float GraphNode::getVCAGain() const noexcept
     return g;
 }
 
-void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRenderContext& rc) noexcept
+void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRenderContext& rc, int offset) noexcept
 {
+    using graph_node_detail::SlotPointers;
     auto n = view.getNumSamples();
 
     switch (s.kind)
@@ -102,8 +123,9 @@ void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRe
 
         case Step::Kind::send:
         {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::clear (s.sendBuffer.getWritePointer (ch), n);
+            SlotPointers slot (s.sendBuffer, offset);
+            juce::AudioBuffer<float> sendView (slot.channels, 2, n);
+            sendView.clear();
 
             if (! s.sendActive)
                 break;
@@ -115,33 +137,45 @@ void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRe
                 gain = -gain;
 
             for (int ch = 0; ch < 2; ++ch)
-                s.sendBuffer.addFrom (ch, 0, view, ch, 0, n, gain);
+                sendView.addFrom (ch, 0, view, ch, 0, n, gain);
             break;
         }
 
         case Step::Kind::returnBus:
             for (auto& in : s.busInputs)
-                in.delay.processAdding (in.source->steps[(size_t) in.sendStep].sendBuffer, view, n);
+            {
+                SlotPointers slot (std::as_const (in.source->steps[(size_t) in.sendStep].sendBuffer), offset);
+                const juce::AudioBuffer<float> sent (slot.channels, 2, n);
+                in.delay.processAdding (sent, view, n);
+            }
             break;
     }
 }
 
-void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering) noexcept
+void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot) noexcept
 {
+    using graph_node_detail::SlotPointers;
+    const auto offset = slot * slotSize;
+
     // A view of the block's length, so plug-ins that look at the buffer's size see the block.
-    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, numSamples);
+    SlotPointers own (buffer, offset);
+    juce::AudioBuffer<float> view (own.channels, 2, numSamples);
     view.clear();
 
     if (mode == Mode::skipped)
     {
         for (auto& s : steps)
             if (s.kind == Step::Kind::send)
-                s.sendBuffer.clear (0, numSamples);
+                s.sendBuffer.clear (offset, numSamples);
         return;
     }
 
     for (auto& in : inputs)
-        in.delay.processAdding (in.source->getOutput(), view, numSamples);
+    {
+        SlotPointers source (in.source->getOutput(), offset);
+        const juce::AudioBuffer<float> heard (source.channels, 2, numSamples);
+        in.delay.processAdding (heard, view, numSamples);
+    }
 
     auto time = graphStart - inLatency;
 
@@ -175,7 +209,7 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     rc.isRendering = isRendering;
 
     for (auto& s : steps)
-        runStep (s, view, rc);
+        runStep (s, view, rc, offset);
 
     if (! vcas.empty())
         view.applyGain (getVCAGain());

@@ -109,14 +109,17 @@ public:
     juce::AudioBuffer<float> buffer;
     MidiMessageArray midiBuffer;
 
-    /** Sizes every buffer for blocks of up to maxBlockSize samples. */
-    void allocate (int maxBlockSize);
+    /** Sizes every buffer for blocks of up to maxBlockSize samples, with room for the
+        outputs of numSlots blocks in a row (a batch of blocks each node runs in one go). */
+    void allocate (int maxBlockSize, int numSlots = 1);
 
     /** Renders one block: graphStart is the graph's sample position, which for this node
-        is graphStart - inLatency on the timeline. */
-    void process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering) noexcept;
+        is graphStart - inLatency on the timeline. In a batch, block number slot of the
+        batch reads its inputs' and writes its own output in that slot. */
+    void process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot = 0) noexcept;
 
-    /** The block's output (the first numSamples of the buffer). */
+    /** The outputs of the batch's blocks, slot after slot (a single block is the first
+        numSamples of the buffer). */
     const juce::AudioBuffer<float>& getOutput() const noexcept  { return buffer; }
 
 private:
@@ -130,7 +133,9 @@ private:
     void releaseNotesAfterJump (juce::int64 timelineStart) noexcept;
     void addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept;
     void followSoundingNotes (int firstEvent) noexcept;
-    void runStep (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&) noexcept;
+    int slotSize = 0;   // samples from one slot of the batch to the next
+
+    void runStep (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&, int offset) noexcept;
     float getVCAGain() const noexcept;
 };
 

@@ -1,12 +1,82 @@
 #include "GraphWorkers.h"
 
+#include <algorithm>
 #include <cerrno>
+
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+#endif
 
 namespace tracktion::engine
 {
 
-GraphWorkers::GraphWorkers (int numHelpers, std::function<void (GraphNode&)> fn) : process (std::move (fn))
+namespace graph_workers_detail
 {
+    constexpr std::uint64_t makeWord (std::uint32_t blockNumber, std::uint32_t count) noexcept
+    {
+        return ((std::uint64_t) blockNumber << 32) | count;
+    }
+    constexpr std::uint32_t blockOf (std::uint64_t w) noexcept  { return (std::uint32_t) (w >> 32); }
+    constexpr std::uint32_t countOf (std::uint64_t w) noexcept  { return (std::uint32_t) w; }
+
+    /** Tells the core this thread is spinning (cheaper for its sibling than a busy loop). */
+    inline void pause() noexcept
+    {
+       #if defined (__x86_64__) || defined (__i386__)
+        _mm_pause();
+       #elif defined (__aarch64__)
+        asm volatile ("yield");
+       #else
+        std::this_thread::yield();
+       #endif
+    }
+
+    /** One wait for work: the first tries only pause the core, so work that comes within
+        a microsecond or two is taken at once; after them the thread yields its core, so that
+        on a machine with more busy threads than cores the thread that holds the work runs. */
+    inline void backOff (int& tries) noexcept
+    {
+        constexpr int pausesBeforeYield = 64;
+        if (++tries < pausesBeforeYield)
+            pause();
+        else
+            std::this_thread::yield();
+    }
+}
+
+GraphWorkers::Schedule GraphWorkers::Schedule::independent (const std::vector<GraphNode*>& n)
+{
+    return { n, std::vector<std::vector<int>> (n.size()) };
+}
+
+GraphWorkers::GraphWorkers (int numHelpers, Schedule schedule, std::function<void (GraphNode&)> fn,
+                            std::chrono::microseconds spin)
+    : process (std::move (fn)), nodes (std::move (schedule.nodes)), numNodes ((int) nodes.size()), spinTime (spin)
+{
+    // The edges flattened into one list, and how many inputs each node waits for.
+    initialPending.assign ((size_t) numNodes, 0);
+    for (int i = 0; i < numNodes; ++i)
+    {
+        dependentsStart.push_back ((int) dependentsList.size());
+        if ((size_t) i < schedule.dependents.size())
+            for (auto d : schedule.dependents[(size_t) i])
+                if (d > i && d < numNodes)   // only later nodes: the order one thread keeps
+                {
+                    dependentsList.push_back (d);
+                    ++initialPending[(size_t) d];
+                }
+    }
+    dependentsStart.push_back ((int) dependentsList.size());
+
+    for (int i = 0; i < numNodes; ++i)
+        if (initialPending[(size_t) i] == 0)
+            roots.push_back (i);
+
+    pending.reset (new Pending[(size_t) std::max (1, numNodes)]);
+    ready.reset (new std::atomic<std::uint64_t>[(size_t) std::max (1, numNodes)]);
+    for (int i = 0; i < numNodes; ++i)
+        ready[(size_t) i].store (0);
+
     sem_init (&wake, 0, 0);
 
     for (int i = 0; i < numHelpers; ++i)
@@ -26,81 +96,109 @@ GraphWorkers::~GraphWorkers()
     sem_destroy (&wake);
 }
 
-namespace graph_workers_detail
+std::chrono::microseconds GraphWorkers::spinTimeForBlock (double blockSeconds) noexcept
 {
-    // The work word holds the level's number (16 bits), the level's size (16 bits) and the
-    // next node to take (32 bits). Keeping the size in the same word as the level means a
-    // helper still finishing an earlier level can never pair that level's index with the
-    // next level's size, and so can never take (or count) a node that is not its own.
-    constexpr std::uint64_t makeWord (std::uint32_t level, int size) noexcept
-    {
-        return ((std::uint64_t) (level & 0xffffu) << 48) | ((std::uint64_t) (std::uint32_t) size << 32);
-    }
-    constexpr std::uint32_t levelOf (std::uint64_t w) noexcept  { return (std::uint32_t) (w >> 48); }
-    constexpr int sizeOf (std::uint64_t w) noexcept             { return (int) ((w >> 32) & 0xffffu); }
-    constexpr int indexOf (std::uint64_t w) noexcept            { return (int) (std::uint32_t) w; }
-    constexpr int maxLevelSize = 0xffff;
+    // Blocks too far apart to bridge (large device blocks) are not worth spinning for.
+    constexpr std::chrono::microseconds longestBridge { 3000 };
+    auto bridge = std::chrono::microseconds ((long long) (blockSeconds * 1.5e6));
+    return bridge <= longestBridge ? std::max (bridge, defaultSpinTime) : defaultSpinTime;
 }
 
-void GraphWorkers::takeWork (std::uint32_t levelNumber) noexcept
+void GraphWorkers::queue (std::uint32_t blockNumber, int node) noexcept
+{
+    using namespace graph_workers_detail;
+    // Only threads working on this block queue nodes, so the count cannot cross blocks.
+    auto slot = countOf (tail.fetch_add (1, std::memory_order_acq_rel));
+    ready[slot].store (makeWord (blockNumber, (std::uint32_t) node + 1), std::memory_order_release);
+}
+
+bool GraphWorkers::takeAndProcess (std::uint32_t blockNumber) noexcept
 {
     using namespace graph_workers_detail;
 
+    auto h = head.load (std::memory_order_acquire);
+
     for (;;)
     {
-        auto w = work.load (std::memory_order_acquire);
-        if (levelOf (w) != (levelNumber & 0xffffu))
-            return;
+        if (blockOf (h) != blockNumber)
+            return false;
 
-        const auto index = indexOf (w);
-        if (index >= sizeOf (w))
-            return;
+        auto t = tail.load (std::memory_order_acquire);
+        if (blockOf (t) != blockNumber || countOf (h) >= countOf (t))
+            return false;
 
-        if (! work.compare_exchange_weak (w, w + 1, std::memory_order_acq_rel))
-            continue;
-
-        // The level cannot move on before this claimed node is done, so the node list is
-        // still this level's.
-        process (*levelNodes.load (std::memory_order_acquire)[index]);
-        done.fetch_add (1, std::memory_order_acq_rel);
+        if (head.compare_exchange_weak (h, h + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            break;
     }
+
+    // The slot is ours: its node is written by the thread that counted it a moment ago.
+    const auto slot = countOf (h);
+    std::uint64_t entry;
+    for (int tries = 0; blockOf (entry = ready[slot].load (std::memory_order_acquire)) != blockNumber
+                          || countOf (entry) == 0;)
+        backOff (tries);
+
+    const auto node = (int) countOf (entry) - 1;
+    process (*nodes[(size_t) node]);
+
+    // The nodes waiting for this one: each becomes ready with its last input, and the
+    // thread that finished that input queues it (and will most likely take it next).
+    int newlyReady = 0;
+    for (int k = dependentsStart[(size_t) node]; k < dependentsStart[(size_t) node + 1]; ++k)
+    {
+        auto d = dependentsList[(size_t) k];
+        if (pending[(size_t) d].count.fetch_sub (1, std::memory_order_acq_rel) == 1)
+        {
+            queue (blockNumber, d);
+            ++newlyReady;
+        }
+    }
+
+    if (newlyReady > 1)
+        wakeHelpers (newlyReady - 1);
+
+    done.fetch_add (1, std::memory_order_acq_rel);
+    return true;
 }
 
 void GraphWorkers::run()
 {
     using clock = std::chrono::steady_clock;
-    std::uint32_t seen = 0;
     auto lastWork = clock::now();
+    int spins = 0;
 
     while (! stopping.load (std::memory_order_acquire))
     {
-        auto current = graph_workers_detail::levelOf (work.load (std::memory_order_acquire));
+        const auto current = graph_workers_detail::blockOf (head.load (std::memory_order_acquire));
 
-        if (current != seen)
-        {
-            seen = current;
-            takeWork (current);
-            lastWork = clock::now();
-        }
-        else if (clock::now() - lastWork < spinTime)
-        {
-            std::this_thread::yield();
-        }
-        else if (sleepUnless (seen))
+        if (takeAndProcess (current))
         {
             lastWork = clock::now();
+            spins = 0;
+            continue;
+        }
+
+        // Reading the clock costs more than a pause: look at it every so often.
+        if (spins % 64 != 63 || clock::now() - lastWork < spinTime)
+        {
+            graph_workers_detail::backOff (spins);
+        }
+        else if (sleepUnless (current))
+        {
+            lastWork = clock::now();
+            spins = 0;
         }
     }
 }
 
-bool GraphWorkers::sleepUnless (std::uint32_t seenLevel) noexcept
+bool GraphWorkers::sleepUnless (std::uint32_t seenBlock) noexcept
 {
-    // Counted first, checked after: the audio thread publishes a level first and counts the
+    // Counted first, checked after: the audio thread publishes a block first and counts the
     // sleepers after, so either it sees this helper counted and posts, or this helper sees
-    // its level here (both sequentially consistent).
+    // its block here (both sequentially consistent).
     sleepers.fetch_add (1);
 
-    if (graph_workers_detail::levelOf (work.load()) != seenLevel || stopping.load())
+    if (graph_workers_detail::blockOf (head.load()) != seenBlock || stopping.load())
     {
         // Not sleeping after all: take the count back unless a post already claimed it
         // (that post then makes one later sleep return early, which does no harm).
@@ -127,30 +225,34 @@ void GraphWorkers::wakeHelpers (int wanted) noexcept
     }
 }
 
-void GraphWorkers::processLevel (GraphNode* const* nodes, int numNodes) noexcept
+void GraphWorkers::processBlock() noexcept
 {
-    if (numNodes <= 0)
+    using namespace graph_workers_detail;
+
+    if (numNodes == 0)
         return;
 
-    if (numNodes > graph_workers_detail::maxLevelSize)
+    // Every helper is done with the last block (all its nodes were counted done), so the
+    // counters can be set for this one before it is published.
+    block = block + 1 == 0 ? 1 : block + 1;
+    for (int i = 0; i < numNodes; ++i)
+        pending[(size_t) i].count.store (initialPending[(size_t) i], std::memory_order_relaxed);
+    done.store (0, std::memory_order_relaxed);
+
+    for (size_t i = 0; i < roots.size(); ++i)
+        ready[i].store (makeWord (block, (std::uint32_t) roots[i] + 1), std::memory_order_relaxed);
+    tail.store (makeWord (block, (std::uint32_t) roots.size()), std::memory_order_release);
+    head.store (makeWord (block, 0));   // publishes the block (sequentially consistent, see sleepUnless)
+
+    wakeHelpers ((int) roots.size() - 1);
+
+    for (int tries = 0; done.load (std::memory_order_acquire) < numNodes;)
     {
-        for (int i = 0; i < numNodes; ++i)
-            process (*nodes[i]);
-        return;
+        if (takeAndProcess (block))
+            tries = 0;
+        else
+            backOff (tries);
     }
-
-    levelNodes.store (nodes, std::memory_order_release);
-    levelSize.store (numNodes, std::memory_order_release);
-    done.store (0, std::memory_order_release);
-    level = (level + 1) & 0xffffu;
-    work.store (graph_workers_detail::makeWord (level, numNodes));
-
-    // The calling thread takes a node itself; sleeping helpers are woken for the rest.
-    wakeHelpers (numNodes - 1);
-    takeWork (level);
-
-    while (done.load (std::memory_order_acquire) < numNodes)
-        std::this_thread::yield();
 }
 
 } // namespace tracktion::engine

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <semaphore.h>
 #include <thread>
 #include <vector>
@@ -12,42 +13,83 @@ namespace tracktion::engine
 {
 class GraphNode;
 
-/** Helper threads that process the nodes of one level of the graph together with the
-    audio thread. Handing out work is lock-free: a counter of the level's next node and one
-    of nodes done. A helper that finds no work spins for a short while (the levels of one
-    block follow each other closely) and then sleeps on a semaphore; the audio thread wakes
-    as many sleepers as a level can use with sem_post, which never blocks, and never waits
-    for them: it takes nodes itself until the level is done. */
+/** Helper threads that process the nodes of a block together with the audio thread.
+
+    The graph's nodes come with the order one thread would run them in and, for each node,
+    the nodes that must wait for it (those that read its output or its sends, and those
+    that share a plug-in with it). Each block every node waits only for its own inputs,
+    never for a whole level: a node is ready the moment its last input is done, and the
+    thread that finished that input queues it. Because a node sums its inputs in its own
+    fixed order, the samples are the same whichever thread runs which node.
+
+    Handing out work is lock-free: a queue of ready nodes with one slot per node and
+    counters of the nodes each one still waits for, all sized when the workers are made,
+    with the block's number in every word so that a helper late from one block can never
+    take or count a node of the next. A helper that finds no work spins for a while (the
+    blocks of a playing graph follow each other closely, so helpers stay hot while it
+    plays) and then sleeps on a semaphore; the audio thread wakes as many sleepers as
+    there is work for with sem_post, which never blocks, and never waits for them: it
+    takes nodes itself until the block is done. */
 class GraphWorkers
 {
 public:
-    GraphWorkers (int numHelpers, std::function<void (GraphNode&)> processNode);
+    /** The nodes in the order one thread would run them, and for each the indexes (into
+        that order) of the later nodes that wait for it. */
+    struct Schedule
+    {
+        std::vector<GraphNode*> nodes;
+        std::vector<std::vector<int>> dependents;
+
+        /** Nodes with no edges between them. */
+        static Schedule independent (const std::vector<GraphNode*>&);
+    };
+
+    /** Starts the helpers. spinTime is how long a helper looks for work before it sleeps. */
+    GraphWorkers (int numHelpers, Schedule, std::function<void (GraphNode&)> processNode,
+                  std::chrono::microseconds spinTime = defaultSpinTime);
     ~GraphWorkers();
 
-    /** Processes every node of a level, on the helpers and the calling thread; returns
-        when all are done. */
-    void processLevel (GraphNode* const* nodes, int numNodes) noexcept;
+    /** Processes every node of the schedule once, each after the nodes it waits for, on
+        the helpers and the calling thread; returns when all are done. */
+    void processBlock() noexcept;
 
-    /** How long a helper looks for work before it goes to sleep. */
-    static constexpr std::chrono::microseconds spinTime { 200 };
+    int getNumNodes() const noexcept                { return numNodes; }
+
+    /** The spin time for blocks of a given duration: long enough to bridge from one block
+        to the next where that takes a few milliseconds at most, so helpers stay hot while a
+        graph plays small blocks and sleep soon after it stops; the default otherwise. */
+    static std::chrono::microseconds spinTimeForBlock (double blockSeconds) noexcept;
+
+    static constexpr std::chrono::microseconds defaultSpinTime { 200 };
 
 private:
-    std::function<void (GraphNode&)> process;
-    std::vector<std::thread> threads;
-    std::atomic<GraphNode* const*> levelNodes { nullptr };
-    std::atomic<int> levelSize { 0 }, done { 0 };
-    // The level's number in the high half and the next node to take in the low half, so
-    // that a helper still busy with an earlier level can never take a node of this one.
-    std::atomic<std::uint64_t> work { 0 };
-    std::uint32_t level = 0;
-    std::atomic<bool> stopping { false };
+    struct alignas (64) Pending
+    {
+        std::atomic<int> count { 0 };
+    };
 
+    std::function<void (GraphNode&)> process;
+    std::vector<GraphNode*> nodes;
+    std::vector<int> dependentsStart, dependentsList, initialPending, roots;
+    std::unique_ptr<Pending[]> pending;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> ready;   // the block's number and node + 1
+    int numNodes = 0;
+    const std::chrono::microseconds spinTime;
+
+    // Each word holds the block's number in its high half and a count in its low half.
+    alignas (64) std::atomic<std::uint64_t> head { 0 };     // next ready slot to take
+    alignas (64) std::atomic<std::uint64_t> tail { 0 };     // next ready slot to fill
+    alignas (64) std::atomic<int> done { 0 };
+    alignas (64) std::atomic<int> sleepers { 0 };           // helpers that are, or are about to be, asleep
+    std::uint32_t block = 0;
+    std::atomic<bool> stopping { false };
     sem_t wake;
-    std::atomic<int> sleepers { 0 };    // helpers that are, or are about to be, asleep on wake
+    std::vector<std::thread> threads;
 
     void run();
-    void takeWork (std::uint32_t levelNumber) noexcept;
-    bool sleepUnless (std::uint32_t seenLevel) noexcept;
+    bool takeAndProcess (std::uint32_t blockNumber) noexcept;
+    void queue (std::uint32_t blockNumber, int node) noexcept;
+    bool sleepUnless (std::uint32_t seenBlock) noexcept;
     void wakeHelpers (int wanted) noexcept;
 };
 

@@ -2,6 +2,8 @@
 
 #include "AudioFileCache.h"
 #include "EditRenderGraph.h"
+#include "RenderBlockQueue.h"
+#include "SourceReadAhead.h"
 #include "../model/EditTracks.h"
 
 namespace tracktion::engine
@@ -11,6 +13,8 @@ namespace renderer_detail
 {
     // Blocks rendered per step of a task: small enough for a responsive progress and stop.
     constexpr int blocksPerSlice = 64;
+    // How far ahead of the render its sources are brought into memory, in steps of a chunk.
+    constexpr double readAheadSeconds = 4.0, readAheadChunkSeconds = 0.25;
 }
 
 Renderer::Parameters::Parameters (Edit& e) : engine (&e.engine), edit (&e)
@@ -31,6 +35,8 @@ Renderer::RenderTask::RenderTask (const juce::String& desc, const Parameters& p,
 
 Renderer::RenderTask::~RenderTask()
 {
+    readAhead.reset();
+    writerQueue.reset();
     writer.reset();
     graph.reset();
 }
@@ -45,6 +51,8 @@ void Renderer::RenderTask::setProgress (float p)
 bool Renderer::RenderTask::fail (const juce::String& message)
 {
     errorMessage = message;
+    readAhead.reset();
+    writerQueue.reset();
     writer.reset();
     params.destFile.deleteFile();
     return false;
@@ -133,54 +141,78 @@ bool Renderer::RenderTask::start()
         graph = EditRenderGraph::build (*params.edit, o);
     }
 
-    block.setSize (2, blockSize);
+    block.setSize (2, blockSize * graph->getBlocksPerBatch());
+    writeBlockSize = blockSize;
     intBlock.setSize (2, std::max (blockSize, 4096));
     keepInMemory = params.shouldNormalise || params.trimSilenceAtEnds;
     if (keepInMemory)
         whole.setSize (2, (int) totalFrames);
 
+    // Past the latency the graph renders a batch of blocks at a time where it can; they are
+    // dithered and written block by block, as if they had come one at a time. Without the
+    // writer thread the render goes block by block throughout.
+    batchSize = params.useWriterThread ? blockSize * graph->getBlocksPerBatch() : blockSize;
+    if (params.useWriterThread && ! keepInMemory)
+        writerQueue = std::make_unique<RenderBlockQueue> (RenderBlockQueue::slotsForBlockSize (batchSize), 2, batchSize,
+                                                          [this] (juce::AudioBuffer<float>& b, int n) { return writeBlock (b, n); });
+
     // The first latency samples are what was before the range; render past the end by as much.
     framesToSkip = graph->getLatencySamples();
     graphPosition = (juce::int64) std::llround (params.time.getStart().inSeconds() * rate);
+
+    if (params.readSourcesAhead)
+        readAhead = std::make_unique<SourceReadAhead> ([g = graph.get()] (juce::int64 from, int n) { g->touchSources (from, n); },
+                                                       graphPosition, (juce::int64) (rate * renderer_detail::readAheadSeconds),
+                                                       (int) (rate * renderer_detail::readAheadChunkSeconds));
+
     setProgress (0.0f);
     return true;
 }
 
 bool Renderer::RenderTask::renderSlice()
 {
-    auto blockSize = graph->getMaxBlockSize();
+    const auto blockSize = graph->getMaxBlockSize();
 
-    for (int b = 0; b < renderer_detail::blocksPerSlice && framesDone < totalFrames; ++b)
+    for (int b = 0; b < renderer_detail::blocksPerSlice && framesDone < totalFrames;)
     {
-        auto n = blockSize;
-        if (framesToSkip == 0)
-            n = (int) std::min<juce::int64> (n, totalFrames - framesDone);
-        else
-            n = (int) std::min<juce::int64> (n, framesToSkip);
-
-        graph->process (graphPosition, n, block);
-        graphPosition += n;
-
         if (framesToSkip > 0)
         {
+            auto n = (int) std::min<juce::int64> (blockSize, framesToSkip);
+            graph->process (graphPosition, n, block);
+            graphPosition += n;
             framesToSkip -= n;
+            ++b;
             continue;
         }
 
+        auto n = (int) std::min<juce::int64> (batchSize, totalFrames - framesDone);
+
         if (keepInMemory)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                whole.copyFrom (ch, (int) framesDone, block, ch, 0, n);
+            graph->processBatch (graphPosition, n, whole, (int) framesDone);
+        }
+        else if (writerQueue != nullptr)
+        {
+            if (writerQueue->hasFailed())
+                return failToWrite();
+
+            graph->processBatch (graphPosition, n, writerQueue->acquire());
+            writerQueue->push (n);
         }
         else
         {
-            applyDither (block, n);
-            if (! write (block, n))
-                return false;
+            graph->processBatch (graphPosition, n, block);
+            if (! writeBlock (block, n))
+                return failToWrite();
         }
 
+        graphPosition += n;
         framesDone += n;
+        b += (n + blockSize - 1) / blockSize;
     }
+
+    if (readAhead != nullptr)
+        readAhead->renderedUpTo (graphPosition);
 
     setProgress (std::min (0.999f, (float) ((double) framesDone / (double) totalFrames)));
     return true;
@@ -188,6 +220,8 @@ bool Renderer::RenderTask::renderSlice()
 
 bool Renderer::RenderTask::finish()
 {
+    readAhead.reset();
+
     if (keepInMemory)
     {
         auto frames = (int) totalFrames;
@@ -196,9 +230,17 @@ bool Renderer::RenderTask::finish()
         if (params.shouldNormalise)
             normalise (whole, frames, params.normaliseToLevelDb);
 
-        applyDither (whole, frames);
-        if (frames > 0 && ! write (whole, frames))
-            return false;
+        if (frames > 0 && ! writeRange (whole, 0, frames))
+            return failToWrite();
+    }
+
+    if (writerQueue != nullptr)
+    {
+        const bool written = writerQueue->flush();
+        waitsForWriter = writerQueue->getNumWaitsForWriter();
+        writerQueue.reset();
+        if (! written)
+            return failToWrite();
     }
 
     // Not every writer can flush part-way (and says so); closing it writes everything.
@@ -210,7 +252,7 @@ bool Renderer::RenderTask::finish()
     return true;
 }
 
-void Renderer::RenderTask::applyDither (juce::AudioBuffer<float>& buf, int numSamples)
+void Renderer::RenderTask::applyDither (juce::AudioBuffer<float>& buf, int startSample, int numSamples)
 {
     if (! params.ditheringEnabled || bitsToWrite >= 32)
         return;
@@ -221,49 +263,63 @@ void Renderer::RenderTask::applyDither (juce::AudioBuffer<float>& buf, int numSa
 
     for (int ch = 0; ch < buf.getNumChannels(); ++ch)
     {
-        auto* d = buf.getWritePointer (ch);
+        auto* d = buf.getWritePointer (ch, startSample);
         for (int i = 0; i < numSamples; ++i)
             d[i] += step * (ditherRandom.nextFloat() - ditherRandom.nextFloat());
     }
 }
 
-bool Renderer::RenderTask::write (const juce::AudioBuffer<float>& buf, int numSamples)
+bool Renderer::RenderTask::failToWrite()
 {
-    bool ok = true;
+    return fail (TRANS("Couldn't write to the file") + ": " + params.destFile.getFullPathName());
+}
+
+int Renderer::RenderTask::getNumWaitsForWriter() const noexcept
+{
+    return writerQueue != nullptr ? writerQueue->getNumWaitsForWriter() : waitsForWriter;
+}
+
+bool Renderer::RenderTask::writeBlock (juce::AudioBuffer<float>& buf, int numSamples)
+{
+    // Dithered and written block by block, as the graph's blocks came.
+    for (int start = 0; start < numSamples; start += writeBlockSize)
+        if (! writeRange (buf, start, std::min (writeBlockSize, numSamples - start)))
+            return false;
+    return true;
+}
+
+bool Renderer::RenderTask::writeRange (juce::AudioBuffer<float>& buf, int startSample, int numSamples)
+{
+    applyDither (buf, startSample, numSamples);
 
     if (bitsToWrite >= 32)
-    {
-        ok = writer->writeFromAudioSampleBuffer (buf, 0, numSamples);
-    }
-    else
-    {
-        // Integer samples rounded to the nearest step of the depth (the writer itself would
-        // cut off the low bits), left-justified in 32 bits as writers take them.
-        auto scale = (double) (1 << (bitsToWrite - 1));
-        auto shift = 32 - bitsToWrite;
-        auto maxStep = (1 << (bitsToWrite - 1)) - 1;
+        return writer->writeFromAudioSampleBuffer (buf, startSample, numSamples);
 
-        for (int start = 0; start < numSamples && ok; start += intBlock.getNumSamples())
+    // Integer samples rounded to the nearest step of the depth (the writer itself would
+    // cut off the low bits), left-justified in 32 bits as writers take them.
+    auto scale = (double) (1 << (bitsToWrite - 1));
+    auto shift = 32 - bitsToWrite;
+    auto maxStep = (1 << (bitsToWrite - 1)) - 1;
+    bool ok = true;
+
+    for (int start = 0; start < numSamples && ok; start += intBlock.getNumSamples())
+    {
+        auto n = std::min (intBlock.getNumSamples(), numSamples - start);
+        const int* channels[3] = { nullptr, nullptr, nullptr };
+
+        for (int ch = 0; ch < 2; ++ch)
         {
-            auto n = std::min (intBlock.getNumSamples(), numSamples - start);
-            const int* channels[3] = { nullptr, nullptr, nullptr };
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                auto* in = buf.getReadPointer (ch, start);
-                auto* out = reinterpret_cast<int*> (intBlock.getWritePointer (ch));
-                for (int i = 0; i < n; ++i)
-                    out[i] = (int) ((unsigned) juce::jlimit (-maxStep - 1, maxStep, (int) std::lround (in[i] * scale)) << shift);
-                channels[ch] = out;
-            }
-
-            ok = writer->write (channels, n);
+            auto* in = buf.getReadPointer (ch, startSample + start);
+            auto* out = reinterpret_cast<int*> (intBlock.getWritePointer (ch));
+            for (int i = 0; i < n; ++i)
+                out[i] = (int) ((unsigned) juce::jlimit (-maxStep - 1, maxStep, (int) std::lround (in[i] * scale)) << shift);
+            channels[ch] = out;
         }
+
+        ok = writer->write (channels, n);
     }
 
-    if (! ok)
-        return fail (TRANS("Couldn't write to the file") + ": " + params.destFile.getFullPathName());
-    return true;
+    return ok;
 }
 
 //==============================================================================

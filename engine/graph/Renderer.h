@@ -12,6 +12,8 @@ namespace tracktion::engine
 {
 class Clip;
 class EditRenderGraph;
+class RenderBlockQueue;
+class SourceReadAhead;
 
 /** Offline rendering of an edit (or some of its tracks) to an audio file, through the
     same graph that plays it. */
@@ -47,6 +49,15 @@ public:
         bool useMasterPlugins = true;
         /** When not empty, only these clips play. */
         juce::Array<Clip*> allowedClips;
+
+        /** Converts, dithers and writes the file on a thread of its own, fed through a
+            bounded queue, while the graph renders on (in batches of blocks where that
+            changes nothing); off, the render thread renders and writes block by block
+            itself. The file is the same either way. */
+        bool useWriterThread = true;
+        /** Brings the memory-mapped sources into memory on a thread of its own, a few
+            seconds ahead of the render, so the render threads do not wait for them. */
+        bool readSourcesAhead = true;
     };
 
     /** A render run in slices: each runJob renders a little and answers whether it needs
@@ -63,6 +74,9 @@ public:
 
         juce::String errorMessage;
 
+        /** How often the render waited for its writer thread to free a block. */
+        int getNumWaitsForWriter() const noexcept;
+
     private:
         Parameters params;
         std::atomic<float>* progressToUpdate = nullptr;
@@ -70,10 +84,12 @@ public:
         std::unique_ptr<Edit::ScopedRenderStatus> renderStatus;
         std::unique_ptr<EditRenderGraph> graph;
         std::unique_ptr<juce::AudioFormatWriter> writer;
+        std::unique_ptr<RenderBlockQueue> writerQueue;
+        std::unique_ptr<SourceReadAhead> readAhead;
         juce::AudioBuffer<float> block, whole;
         juce::AudioBuffer<float> intBlock;   // holds ints for integer formats (same size as floats)
         juce::int64 graphPosition = 0, framesToSkip = 0, framesDone = 0, totalFrames = 0;
-        int bitsToWrite = 24;
+        int bitsToWrite = 24, waitsForWriter = 0, batchSize = 512, writeBlockSize = 512;
         bool keepInMemory = false;
         juce::Random ditherRandom { 0x5eed };
 
@@ -81,9 +97,11 @@ public:
         bool renderSlice();
         bool finish();
         void setProgress (float);
-        void applyDither (juce::AudioBuffer<float>&, int numSamples);
-        bool write (const juce::AudioBuffer<float>&, int numSamples);
+        void applyDither (juce::AudioBuffer<float>&, int startSample, int numSamples);
+        bool writeBlock (juce::AudioBuffer<float>&, int numSamples);
+        bool writeRange (juce::AudioBuffer<float>&, int startSample, int numSamples);
         bool fail (const juce::String&);
+        bool failToWrite();
     };
 
     /** Renders to the destination file, blocking (the interface's progress hook runs

@@ -67,6 +67,9 @@ void EditInputDevices::updateInstances()
                              : new InputDeviceInstance (*device, edit, getInstanceStateForDevice (*device)));
     }
 
+    for (auto* i : next)
+        i->setRecordingClock (&recordingClock);
+
     // What is left belongs to devices that went away.
     instances.swapWith (next);
 }

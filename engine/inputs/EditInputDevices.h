@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InputDeviceInstance.h"
+#include "../recording/RecordingClock.h"
 
 #include <juce_events/juce_events.h>
 
@@ -56,10 +57,15 @@ public:
     void recordingStarted (TimePosition punchIn);
     void recordingStopped();
 
+    /** Where the edit's playback is, for stamping recorded MIDI (written by the playback
+        context each block). */
+    RecordingClock& getRecordingClock() noexcept        { return recordingClock; }
+
     /** Brings the instances in line with the engine's device lists. */
     void updateInstances();
 
 private:
+    RecordingClock recordingClock;
     juce::OwnedArray<InputDeviceInstance> instances;
     bool listeningToDevices = false;
     std::vector<int> waveInputLayout;

@@ -7,6 +7,7 @@
 #include "../model/launcher/ClipSlotList.h"
 
 #include "../playback/TransportControl.h"
+#include "../recording/RecordingClock.h"
 
 #include <algorithm>
 #include <thread>
@@ -115,7 +116,8 @@ AudioTrack* InputDeviceInstance::Destination::getOwnerTrack() const
 
 //==============================================================================
 InputDeviceInstance::InputDeviceInstance (InputDevice& d, Edit& e, const juce::ValueTree& v)
-    : owner (d), edit (e), state (v)
+    : owner (d), edit (e), state (v),
+      retrospectiveMidi (d.isMidi() ? RetrospectiveMidi::defaultCapacity : 2)
 {
     editTimeOffset = -input_instance_detail::nowSeconds();
     rebuildDestinations();
@@ -299,6 +301,22 @@ TimePosition InputDeviceInstance::getPunchInTime (EditItemID targetID) const
     return {};
 }
 
+bool InputDeviceInstance::isRecording (EditItemID targetID) const
+{
+    for (auto* d : destinations)
+        if (d->getTargetID() == targetID && d->recordingNow)
+            return true;
+    return false;
+}
+
+juce::File InputDeviceInstance::getRecordingFile (EditItemID targetID) const
+{
+    for (auto* d : destinations)
+        if (d->getTargetID() == targetID && d->recordingNow)
+            return d->recordingFile;
+    return {};
+}
+
 void InputDeviceInstance::recordingStarted (TimePosition punchIn)
 {
     editTimeOffset = punchIn.inSeconds() - input_instance_detail::nowSeconds();
@@ -335,6 +353,14 @@ void InputDeviceInstance::handleIncomingMidiMessage (const juce::MidiMessage& m)
 
     liveReaders.fetch_add (1);
 
+    if (auto* clock = recordingClock.load())
+    {
+        double heardAt = 0;
+        const double wall = nowSeconds();
+        if (clock->heardAt (m.getTimeStamp() > 0 ? m.getTimeStamp() : wall, heardAt))
+            retrospectiveMidi.push (m, heardAt, wall);
+    }
+
     if (auto* routing = liveRouting.load())
     {
         const int deviceMode = (int) owner.getMonitorMode();
@@ -346,7 +372,11 @@ void InputDeviceInstance::handleIncomingMidiMessage (const juce::MidiMessage& m)
         if (! routing->queues.empty())
         {
             auto stamped = m;
-            stamped.setTimeStamp (nowSeconds() + editTimeOffset.load());
+            double editSeconds = 0;
+            auto* clock = recordingClock.load();
+            if (clock == nullptr || ! clock->stamp (m.getTimeStamp(), editSeconds))
+                editSeconds = nowSeconds() + editTimeOffset.load();
+            stamped.setTimeStamp (editSeconds);
             for (auto* q : routing->queues)
                 q->push (stamped);
         }

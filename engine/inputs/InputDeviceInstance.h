@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingNotesQueue.h"
+#include "../recording/RetrospectiveMidi.h"
 #include "../devices/InputDevice.h"
 #include "../core/TimeTypes.h"
 #include "../model/EditItemID.h"
@@ -16,6 +17,7 @@ class Edit;
 class Track;
 class AudioTrack;
 class InputDevice;
+class RecordingClock;
 
 /** One input device of the engine as one edit sees it: where the device records and plays
     into. Its state ("INPUTDEVICE" in the edit's "INPUTDEVICES", matched to the device by
@@ -64,6 +66,11 @@ public:
         std::shared_ptr<RecordingNotesQueue> recordingNotes;
         TimePosition punchInTime;
 
+        /** Set by the recording while it records into this destination, with the file an
+            audio input records into (views find the take's thumbnail by it). */
+        bool recordingNow = false;
+        juce::File recordingFile;
+
         JUCE_DECLARE_NON_COPYABLE (Destination)
     };
 
@@ -108,14 +115,27 @@ public:
     /** Where the recording into the target began (edit time). */
     TimePosition getPunchInTime (EditItemID targetID) const;
 
+    /** Whether the input records into the target now. */
+    bool isRecording (EditItemID targetID) const;
+    /** The file an audio input records into the target now (none when it does not). */
+    juce::File getRecordingFile (EditItemID targetID) const;
+
+    /** The clock of the edit's playback that stamps recorded MIDI with edit time (set once
+        by the edit's inputs). Without one, or while playback stands, messages are stamped
+        from the punch-in by the system clock. */
+    void setRecordingClock (const RecordingClock* c) noexcept   { recordingClock = c; }
+
     /** Called as the transport starts recording at an edit time, and as it stops: the armed
         targets get fresh queues, and messages are stamped with the edit time from then on. */
     void recordingStarted (TimePosition punchIn);
     void recordingStopped();
 
+    /** What a MIDI input played lately, with edit times (for retrospective record). */
+    const RetrospectiveMidi& getRetrospectiveMidi() const noexcept  { return retrospectiveMidi; }
+
     /** Plays a message from the device into the input (the device's thread; never blocks or
-        allocates): into every track the input plays through and every armed target's
-        recording queue. */
+        allocates): into every track the input plays through, every armed target's
+        recording queue and the input's retrospective buffer. */
     void handleIncomingMidiMessage (const juce::MidiMessage&) noexcept;
 
     /** The tracks live MIDI currently goes to, as the MIDI thread sees them. */
@@ -134,8 +154,10 @@ private:
 
     std::atomic<LiveRouting*> liveRouting { nullptr };
     std::atomic<int> liveReaders { 0 };
-    // Edit time of a message = system time + this offset (seconds).
+    // Edit time of a message = system time + this offset (seconds), unless the clock says.
     std::atomic<double> editTimeOffset { 0.0 };
+    std::atomic<const RecordingClock*> recordingClock { nullptr };
+    RetrospectiveMidi retrospectiveMidi;
 
     void rebuildDestinations();
     void publishLiveRouting (std::unique_ptr<LiveRouting>);

@@ -250,6 +250,16 @@ bool GuardedAudioReader::getRange (juce::int64 startSample, juce::int64 numSampl
 
 bool GuardedAudioReader::touchPages (juce::int64 startSample, juce::int64 numSamples) noexcept
 {
+    return touchRange (startSample, numSamples, true);
+}
+
+bool GuardedAudioReader::prefetchPages (juce::int64 startSample, juce::int64 numSamples) noexcept
+{
+    return touchRange (startSample, numSamples, false);
+}
+
+bool GuardedAudioReader::touchRange (juce::int64 startSample, juce::int64 numSamples, bool markOnLostPage) noexcept
+{
     readsInFlight.fetch_add (1);
     auto* m = failed.load() ? nullptr : mapping.load();
     bool ok = m != nullptr;
@@ -263,7 +273,8 @@ bool GuardedAudioReader::touchPages (juce::int64 startSample, juce::int64 numSam
         {
             if (! mapped_read_guard::run ([&] { reader->touchSample (s); }))
             {
-                markFailed();
+                if (markOnLostPage)
+                    markFailed();
                 ok = false;
                 break;
             }

@@ -74,6 +74,11 @@ public:
         a failed read does and stops the touching. */
     bool touchPages (juce::int64 startSample, juce::int64 numSamples) noexcept;
 
+    /** touchPages for reading ahead of a render: a lost page only stops the touching and
+        answers false. The file is not marked, so every frame still there plays; the read
+        that needs the lost page marks the file when the render gets there. */
+    bool prefetchPages (juce::int64 startSample, juce::int64 numSamples) noexcept;
+
     /** A guarded read of this file failed; reads answer silence until validate(). */
     bool hasFailed() const noexcept                     { return failed.load(); }
 
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<Mapping> makeMapping();
     void adoptFormatOf (const Mapping&);
     void markFailed() noexcept;
+    bool touchRange (juce::int64 startSample, juce::int64 numSamples, bool markOnLostPage) noexcept;
     void dropMapping();
     bool readMapped (const Mapping&, int* const* dest, int numDestChannels, int destOffset,
                      juce::int64 startSample, int numSamples) noexcept;

@@ -203,7 +203,9 @@ void AutomatableParameter::updateFromAttachedValue()
     if (attachedValue == nullptr)
         return;
     attachedValue->forceUpdateOfCachedValue();
-    baseValue = attachedValue->get();
+    // A stored value outside the range (a hand-edited or older file) is held to the range.
+    auto stored = attachedValue->get();
+    baseValue = std::isfinite (stored) ? juce::jlimit (valueRange.start, valueRange.end, stored) : valueRange.start;
     // Automation moves the value again while playing; until then the stored value holds.
     setValueInternal (baseValue, juce::sendNotificationSync, false);
 }

@@ -43,6 +43,9 @@ public:
     /** The owner track's name, the plug-in's name and the parameter's, joined by " >> ". */
     juce::String getFullName() const;
     virtual juce::String getLabel()                 { return label; }
+    /** Whether the parameter moves in steps, and how many it has (0 when continuous). */
+    virtual bool isDiscrete() const                 { return false; }
+    virtual int getNumberOfStates() const           { return 0; }
     void setLabel (const juce::String& l)           { label = l; }
 
     /** The plug-in this belongs to, if it belongs to one. */

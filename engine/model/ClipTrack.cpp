@@ -30,6 +30,7 @@ ClipTrack::ClipTrack (Edit& e, const juce::ValueTree& v) : Track (e, v) {}
 ClipTrack::~ClipTrack()
 {
     clipPointers.clear();
+    clipItemIDs.clear();
     clips.clear();
 }
 
@@ -69,8 +70,14 @@ void ClipTrack::rebuildClips()
 
     clips.swapWith (fresh);
     clipPointers.clearQuick();
+    clipItemIDs.clearQuick();
     for (auto* c : clips)
+    {
         clipPointers.add (c);
+        clipItemIDs.add (c->itemID.getRawID());
+    }
+
+    ++clipListVersion;
 }
 
 Clip* ClipTrack::findClipForID (EditItemID id) const

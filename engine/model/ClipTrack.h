@@ -30,6 +30,11 @@ public:
     bool isClipTrack() const override           { return true; }
 
     const juce::Array<Clip*>& getClips() const noexcept override    { return clipPointers; }
+    /** The item ids of the clips, in the same order (read without touching the clips). */
+    const juce::Array<juce::uint64>& getClipItemIDs() const noexcept { return clipItemIDs; }
+    /** Counts the rebuilds of the clip list: while it stays the same, so do the clip
+        objects and their order. */
+    juce::uint64 getClipListVersion() const noexcept    { return clipListVersion; }
     juce::ValueTree& getClipOwnerState() override                   { return state; }
     int getNumClips() const noexcept                        { return clipPointers.size(); }
     Clip* findClipForID (EditItemID) const;
@@ -77,6 +82,8 @@ protected:
 private:
     juce::ReferenceCountedArray<Clip> clips;
     juce::Array<Clip*> clipPointers;
+    juce::Array<juce::uint64> clipItemIDs;
+    juce::uint64 clipListVersion = 0;
 
     void rebuildClips();
     Clip::Ptr makeClipObject (const juce::ValueTree&);

@@ -181,3 +181,226 @@ namespace tracktion::engine::constants
     /** A note's velocity scales its sound linearly: 127 plays at the sound's gain. */
     inline float samplerVelocityGain (int velocity)   { return (float) std::clamp (velocity, 0, 127) / 127.0f; }
 }
+
+// Recording.
+namespace tracktion::engine::constants
+{
+    /** Each recorder's FIFO between the audio thread and the disk writer holds this many
+        seconds of its input at the device's rate: a disk that stalls for less loses nothing.
+        10 s outlasts the pauses of a busy or spun-down disk, and costs 3.7 MB per stereo
+        input at 48 kHz. */
+    inline constexpr double recordingFifoSeconds = 10.0;
+
+    /** The disk writer looks for new input this often when nothing wakes it (ms). */
+    inline constexpr int recordingWriterIntervalMs = 5;
+
+    /** Retrospective record keeps this many seconds of every enabled input unless the
+        engine setting "retrospectiveRecord" says otherwise; 0 keeps none. */
+    inline constexpr double defaultRetrospectiveSeconds = 30.0;
+
+    /** The longest retrospective buffer the setting may ask for: 5 minutes of a stereo input
+        at 48 kHz is 110 MB. */
+    inline constexpr double maxRetrospectiveSeconds = 300.0;
+}
+
+//==============================================================================
+// The four-oscillator synth ("4osc"): its knobs, their ranges and the choices behind its sound.
+namespace tracktion::engine::constants
+{
+    /** One knob of the four-oscillator synth: its stored id, its display name, its range in
+        its own units (interval 0: continuous), the value a synth without the property
+        reads (the INIT sound's value) and whether the modulation matrix may move it. */
+    struct FourOscKnob
+    {
+        const char* id;
+        const char* name;
+        float start, end, interval, defaultValue;
+        bool isModTarget;
+    };
+
+    inline constexpr int fourOscNumOscillators = 4;
+    inline constexpr int fourOscNumLfos = 2;
+    inline constexpr int fourOscNumModEnvs = 2;
+
+    /** The top of the cut-off range: the note number of 20 kHz (12 log2 (20000 / 440) + 69,
+        held to a float), the upper edge of hearing; every filter mode stays meaningful there. */
+    inline constexpr float fourOscFilterFreqTop = 135.07623291015625f;
+
+    /** The knobs in their stored order. Ranges: tune ±36 semitones in whole steps (three
+        octaves either way reaches a kick's body from any key); fine tune ±100 cents (one
+        semitone either way, the rest is tune's); levels, master, feedback and crossfeed in dB
+        from −100 (silence) to 0 (no gain above unity inside the synth); pulse width 0.01..0.99
+        (0 and 1 would be silence); detune 0..0.5 semitones to the outermost unison voice;
+        spread −100..100 % (negative swaps the sides); pans −1..1; LFO rates 0..50 Hz (up to
+        fast trills; 0 holds the LFO); envelope times 0..60 s (a minute is the longest swell
+        a pad asks for); sustains, velocities, resonance and key tracking in per cent;
+        the envelope amount −1..1 of the cut-off range; the effect amounts 0..1; chorus
+        speed 0.05..10 Hz and depth 0.1..20 ms (the span from slow ensemble to vibrato);
+        glide 0..1000 ms. Names are the knob's words, with the oscillator's, LFO's or
+        envelope's number; the three effect mixes are each "Mix" and the master level
+        "Level", as every caller expects. Glide ("legato") is not a modulation target: it
+        acts between notes, where no voice's modulation is running. */
+    inline constexpr FourOscKnob fourOscKnobs[] =
+    {
+        { "tune1", "Tune 1", -36.0f, 36.0f, 1.0f, 0.0f, true },
+        { "fineTune1", "Fine Tune 1", -100.0f, 100.0f, 0.0f, 0.0f, true },
+        { "level1", "Level 1", -100.0f, 0.0f, 0.0f, 0.0f, true },
+        { "pulseWidth1", "Pulse Width 1", 0.01f, 0.99f, 0.0f, 0.5f, true },
+        { "detune1", "Detune 1", 0.0f, 0.5f, 0.0f, 0.0f, true },
+        { "spread1", "Spread 1", -100.0f, 100.0f, 0.0f, 0.0f, true },
+        { "pan1", "Pan 1", -1.0f, 1.0f, 0.0f, 0.0f, true },
+        { "tune2", "Tune 2", -36.0f, 36.0f, 1.0f, 0.0f, true },
+        { "fineTune2", "Fine Tune 2", -100.0f, 100.0f, 0.0f, 0.0f, true },
+        { "level2", "Level 2", -100.0f, 0.0f, 0.0f, 0.0f, true },
+        { "pulseWidth2", "Pulse Width 2", 0.01f, 0.99f, 0.0f, 0.5f, true },
+        { "detune2", "Detune 2", 0.0f, 0.5f, 0.0f, 0.0f, true },
+        { "spread2", "Spread 2", -100.0f, 100.0f, 0.0f, 0.0f, true },
+        { "pan2", "Pan 2", -1.0f, 1.0f, 0.0f, 0.0f, true },
+        { "tune3", "Tune 3", -36.0f, 36.0f, 1.0f, 0.0f, true },
+        { "fineTune3", "Fine Tune 3", -100.0f, 100.0f, 0.0f, 0.0f, true },
+        { "level3", "Level 3", -100.0f, 0.0f, 0.0f, 0.0f, true },
+        { "pulseWidth3", "Pulse Width 3", 0.01f, 0.99f, 0.0f, 0.5f, true },
+        { "detune3", "Detune 3", 0.0f, 0.5f, 0.0f, 0.0f, true },
+        { "spread3", "Spread 3", -100.0f, 100.0f, 0.0f, 0.0f, true },
+        { "pan3", "Pan 3", -1.0f, 1.0f, 0.0f, 0.0f, true },
+        { "tune4", "Tune 4", -36.0f, 36.0f, 1.0f, 0.0f, true },
+        { "fineTune4", "Fine Tune 4", -100.0f, 100.0f, 0.0f, 0.0f, true },
+        { "level4", "Level 4", -100.0f, 0.0f, 0.0f, 0.0f, true },
+        { "pulseWidth4", "Pulse Width 4", 0.01f, 0.99f, 0.0f, 0.5f, true },
+        { "detune4", "Detune 4", 0.0f, 0.5f, 0.0f, 0.0f, true },
+        { "spread4", "Spread 4", -100.0f, 100.0f, 0.0f, 0.0f, true },
+        { "pan4", "Pan 4", -1.0f, 1.0f, 0.0f, 0.0f, true },
+        { "lfoRate1", "LFO Rate 1", 0.0f, 50.0f, 0.0f, 5.5f, true },
+        { "lfoDepth1", "LFO Depth 1", 0.0f, 1.0f, 0.0f, 0.0f, true },
+        { "lfoRate2", "LFO Rate 2", 0.0f, 50.0f, 0.0f, 1.0f, true },
+        { "lfoDepth2", "LFO Depth 2", 0.0f, 1.0f, 0.0f, 0.0f, true },
+        { "modAttack1", "Mod Attack 1", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "modDecay1", "Mod Decay 1", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "modSustain1", "Mod Sustain 1", 0.0f, 100.0f, 0.0f, 50.0f, true },
+        { "modRelease1", "Mod Release 1", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "modAttack2", "Mod Attack 2", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "modDecay2", "Mod Decay 2", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "modSustain2", "Mod Sustain 2", 0.0f, 100.0f, 0.0f, 50.0f, true },
+        { "modRelease2", "Mod Release 2", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "ampAttack", "Amp Attack", 0.0f, 60.0f, 0.0f, 0.002f, true },
+        { "ampDecay", "Amp Decay", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "ampSustain", "Amp Sustain", 0.0f, 100.0f, 0.0f, 80.0f, true },
+        { "ampRelease", "Amp Release", 0.0f, 60.0f, 0.0f, 0.15f, true },
+        { "ampVelocity", "Amp Velocity", 0.0f, 100.0f, 0.0f, 30.0f, true },
+        { "filterAttack", "Filter Attack", 0.0f, 60.0f, 0.0f, 0.002f, true },
+        { "filterDecay", "Filter Decay", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "filterSustain", "Filter Sustain", 0.0f, 100.0f, 0.0f, 80.0f, true },
+        { "filterRelease", "Filter Release", 0.0f, 60.0f, 0.0f, 0.1f, true },
+        { "filterFreq", "Filter Freq", 0.0f, fourOscFilterFreqTop, 0.0f, fourOscFilterFreqTop, true },
+        { "filterResonance", "Filter Resonance", 0.0f, 100.0f, 0.0f, 0.0f, true },
+        { "filterAmount", "Filter Amount", -1.0f, 1.0f, 0.0f, 0.0f, true },
+        { "filterKey", "Filter Key", 0.0f, 100.0f, 0.0f, 0.0f, true },
+        { "filterVelocity", "Filter Velocity", 0.0f, 100.0f, 0.0f, 0.0f, true },
+        { "distortion", "Distortion", 0.0f, 1.0f, 0.0f, 0.25f, false },
+        { "reverbSize", "Reverb Size", 0.0f, 1.0f, 0.0f, 0.55f, false },
+        { "reverbDamping", "Reverb Damping", 0.0f, 1.0f, 0.0f, 0.5f, false },
+        { "reverbWidth", "Reverb Width", 0.0f, 1.0f, 0.0f, 1.0f, false },
+        { "reverbMix", "Mix", 0.0f, 1.0f, 0.0f, 0.25f, false },
+        { "delayFeedback", "Delay Feedback", -100.0f, 0.0f, 0.0f, -24.0f, false },
+        { "delayCrossfeed", "Delay Crossfeed", -100.0f, 0.0f, 0.0f, -100.0f, false },
+        { "delayMix", "Mix", 0.0f, 1.0f, 0.0f, 0.25f, false },
+        { "chorusSpeed", "Chorus Speed", 0.05f, 10.0f, 0.0f, 0.9f, false },
+        { "chorusDepth", "Chorus Depth", 0.1f, 20.0f, 0.0f, 3.0f, false },
+        { "chorusWidth", "Chorus Width", 0.0f, 1.0f, 0.0f, 0.6f, false },
+        { "chorusMix", "Mix", 0.0f, 1.0f, 0.0f, 0.3f, false },
+        { "legato", "Legato", 0.0f, 1000.0f, 0.0f, 0.0f, false },
+        { "masterLevel", "Level", -100.0f, 0.0f, 0.0f, -3.0f, false },
+    };
+
+    inline constexpr int fourOscNumKnobs = (int) (sizeof (fourOscKnobs) / sizeof (fourOscKnobs[0]));
+
+    /** The synth's modulation sources: two LFOs, two envelopes, pressure, timbre, note,
+        velocity and the 128 controllers. */
+    inline constexpr int fourOscNumModSources = 8 + 128;
+
+    /** A depth below −1 is no route; a cleared route holds this. */
+    inline constexpr float fourOscNoRouteDepth = -2.0f;
+
+    /** Controllers parked at rest ("ccRest" set): the value each reads before any message
+        arrives, 0..1. A controller's modulation counts from its rest value, so a knob turned
+        to the top of its range with a route from expression (11) or brightness (74) at full
+        depth sounds as set until the controller is moved down; every other controller,
+        the mod wheel included, rests at 0 and only adds. Without "ccRest" all rest at 0. */
+    struct FourOscControllerRest { int controller; float value; };
+    inline constexpr FourOscControllerRest fourOscParkedControllers[] = { { 11, 1.0f }, { 74, 1.0f } };
+
+    inline constexpr float fourOscControllerRest (int controller, bool parked)
+    {
+        if (parked)
+            for (auto& r : fourOscParkedControllers)
+                if (r.controller == controller)
+                    return r.value;
+        return 0.0f;
+    }
+
+    /** MPE reading: "mpePressure" is the latest channel pressure (or polyphonic aftertouch
+        of the voice's own note) on the voice's MIDI channel, 0..1 from rest 0; "mpeTimbre"
+        is controller 74 on the voice's channel, 0..1 from rest 0; the pitch wheel too is
+        read per channel, so each MPE note bends alone and a one-channel keyboard bends all. */
+    inline constexpr int fourOscTimbreController = 74;
+
+    /** Pitch-bend range without a stored "bendSemitones": two semitones, the General MIDI
+        default every keyboard assumes. */
+    inline constexpr int fourOscDefaultBendSemitones = 2;
+
+    /** Polyphony and unison limits. */
+    inline constexpr int fourOscMaxVoices = 32;
+    inline constexpr int fourOscMaxUnison = 8;
+
+    /** Modulation, LFOs and filter coefficients are updated every this many samples
+        (0.67 ms at 48 kHz, finer than any envelope or LFO step can be heard); envelopes and
+        oscillators run per sample. */
+    inline constexpr int fourOscControlBlock = 32;
+
+    /** "ampAnalog": each note gets its own small random deviation, as the parts of an analog
+        amplifier and envelope drift: envelope times within ±4 % and level within ±0.3 dB.
+        Off, every note of one velocity sounds exactly alike. */
+    inline constexpr float fourOscAnalogTimeSpread = 0.04f;
+    inline constexpr float fourOscAnalogLevelSpreadDb = 0.3f;
+
+    /** Envelope decay and release are exponential, reaching −60 dB of their span in the set
+        time (how the ear hears a release end); attack is a straight rise. */
+    inline constexpr double fourOscEnvelopeSpanDb = 60.0;
+
+    /** A released voice is free again once its level is below this (−100 dB). */
+    inline constexpr float fourOscSilenceLevel = 1.0e-5f;
+
+    /** Filter resonance 0..100 % spans Q 0.707 (no peak) to 20 (ringing just short of
+        self-oscillation), exponentially. Key tracking counts from middle C (60). */
+    inline constexpr float fourOscMinQ = 0.70710678f;
+    inline constexpr float fourOscMaxQ = 20.0f;
+    inline constexpr int fourOscKeyTrackCentre = 60;
+
+    /** The delay line holds 8 s: four beats, the longest delay, at 30 bpm. Longer delays
+        (slower tempi) are held to it. */
+    inline constexpr double fourOscMaxDelaySeconds = 8.0;
+
+    /** The reverb's tail counts as this long after the last note (its longest room, to −60 dB). */
+    inline constexpr double fourOscReverbTailSeconds = 4.0;
+
+    /** The chorus delays around a centre of 8 ms plus its depth, so the shortest delay is
+        never below the 8 ms at which a chorus would turn into a flanger. */
+    inline constexpr double fourOscChorusCentreMs = 8.0;
+
+    /** Drive: the signal is pushed into a tanh curve by up to 30× (≈ 30 dB) at amount 1. */
+    inline constexpr float fourOscMaxDrive = 30.0f;
+
+    /** Effect mixes: the chorus crossfades dry and wet (a chorus replaces the sound); delay
+        and reverb add their wet signal at the mix level over the full dry sound (they add
+        space, and switching them on does not duck the note). */
+} // namespace tracktion::engine::constants
+
+namespace tracktion::engine::constants
+{
+    //==============================================================================
+    // Hosted plug-ins with a mono main bus on a stereo track: the input is the mix of the
+    // two channels at half each (so a centred signal keeps its level and a signal on one
+    // side only drops 6 dB, with no clipping of correlated material), and the mono output
+    // goes to both channels unchanged, so the plug-in sits in the centre of the track.
+    inline constexpr float hostedMonoInputGain = 0.5f;
+}

@@ -35,7 +35,8 @@ Plugin::Ptr PluginCache::createNewPlugin (juce::Identifier type, const juce::Plu
         v.setProperty (IDs::manufacturer, desc.manufacturerName, nullptr);
         v.setProperty (IDs::uniqueId, juce::String::toHexString (desc.uniqueId), nullptr);
         v.setProperty (IDs::filename, desc.fileOrIdentifier, nullptr);
-        v.setProperty ("format", desc.pluginFormatName, nullptr);
+        v.setProperty (IDs::pluginFormat, desc.pluginFormatName, nullptr);
+        v.setProperty (IDs::isInstrument, desc.isInstrument, nullptr);
     }
 
     return create (v, true);

@@ -38,6 +38,12 @@ namespace tracktion::engine::IDs
     QUORVEL_PLUGIN_ID_AS (sendMute, "mute")
     QUORVEL_PLUGIN_ID (frequency)
     QUORVEL_PLUGIN_ID_AS (filterMode, "mode")
+
+    // Hosted plug-ins: the identity of what to load and the instance's state
+    QUORVEL_PLUGIN_ID_AS (pluginFormat, "format")
+    QUORVEL_PLUGIN_ID (isInstrument)
+    QUORVEL_PLUGIN_ID_AS (pluginState, "state")
+    QUORVEL_PLUGIN_ID (programNum)
 #undef QUORVEL_PLUGIN_ID
 #undef QUORVEL_PLUGIN_ID_AS
 }

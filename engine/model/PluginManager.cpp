@@ -2,8 +2,12 @@
 #include "Engine.h"
 #include "PluginIdentifiers.h"
 #include "PluginScanChild.h"
+#include "PluginScanner.h"
 #include "../plugins/AuxReturnPlugin.h"
 #include "../plugins/AuxSendPlugin.h"
+#include "../plugins/FourOscPlugin.h"
+
+#include "../plugins/ExternalPlugin.h"
 #include "../plugins/LevelMeterPlugin.h"
 #include "../plugins/LowPassPlugin.h"
 #include "../plugins/PlaceholderPlugin.h"
@@ -27,9 +31,16 @@ PluginManager::PluginManager (Engine& e) : engine (e)
     createBuiltInType<LowPassPlugin>();
     createBuiltInType<RackInstance>();
     createBuiltInType<SamplerPlugin>();
+    createBuiltInType<FourOscPlugin>();
+
+    createBuiltInType<ExternalPlugin>();
 
     if (auto xml = engine.getPropertyStorage().getXmlProperty (SettingID::knownPluginList64))
         knownPluginList.recreateFromXml (*xml);
+
+    auto scanner = std::make_unique<PluginScanner> (*this);
+    scanAbortHook = [s = scanner.get()] { s->abort(); };
+    knownPluginList.setCustomScanner (std::move (scanner));
 
     knownPluginList.addChangeListener (this);
 }
@@ -77,6 +88,19 @@ Plugin::Ptr PluginManager::createPlugin (Edit& edit, const juce::ValueTree& v, b
         return builtIn->create (PluginCreationInfo (edit, v, isNew));
 
     return new PlaceholderPlugin (PluginCreationInfo (edit, v, isNew));
+}
+
+juce::AudioPluginFormat* PluginManager::findFormat (const juce::AudioPluginFormatManager& formats, const juce::String& name)
+{
+    for (auto* f : formats.getFormats())
+        if (f->getName() == name)
+            return f;
+    return nullptr;
+}
+
+bool PluginManager::isChildProcessPluginScan (const juce::String& commandLine)
+{
+    return pluginscan::isChildCommandLine (commandLine);
 }
 
 bool PluginManager::startChildProcessPluginScan (const juce::String& commandLine)

@@ -55,18 +55,35 @@ public:
     juce::KnownPluginList knownPluginList;
     juce::AudioPluginFormatManager pluginFormatManager;
 
-    /** Set by the scanner while it runs: raising it makes the scanner give up the file
-        it waits for. */
+    /** The format of that name ("VST3", "LV2"), or null. */
+    juce::AudioPluginFormat* findFormat (const juce::String& name) const   { return findFormat (pluginFormatManager, name); }
+    static juce::AudioPluginFormat* findFormat (const juce::AudioPluginFormatManager&, const juce::String& name);
+
+    /** Raises the engine's scanner's abort flag: the scan gives up the file it waits for
+        and ends its child at once. Any thread. */
     std::function<void()> scanAbortHook;
 
-    /** When this process was started as the out-of-process plug-in scanner, starts
-        serving the scanning host and answers true; the caller must then do nothing else. */
+    /** The program started as the out-of-process scanner's child: by default the running
+        one (tests point it at the built program). */
+    juce::File getScannerExecutable() const                 { return scannerExecutable; }
+    void setScannerExecutable (const juce::File& f)         { scannerExecutable = f; }
+
+    /** How long the scanner waits for the child's answer about one file. */
+    int scanTimeoutMs = 60000;
+
+    /** True when the command line is the one the scanner gives its child. */
+    static bool isChildProcessPluginScan (const juce::String& commandLine);
+
+    /** When this process was started as the out-of-process plug-in scanner and its host
+        can be reached, starts serving the host and answers true; the caller must then do
+        nothing else. */
     static bool startChildProcessPluginScan (const juce::String& commandLine);
 
     Engine& engine;
 
 private:
     std::vector<std::unique_ptr<BuiltInType>> builtInTypes;
+    juce::File scannerExecutable { juce::File::getSpecialLocation (juce::File::currentExecutableFile) };
 
     BuiltInType* findBuiltInType (const juce::String&) const;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

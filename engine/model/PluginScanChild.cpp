@@ -1,4 +1,5 @@
 #include "PluginScanChild.h"
+#include "PluginManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -21,7 +22,22 @@ namespace
 
         void handleMessageFromCoordinator (const juce::MemoryBlock& mb) override
         {
-            auto request = juce::parseXML (mb.toString());
+            // Plug-in code is loaded on the message thread, as in the host; this thread
+            // only carries the messages.
+            struct Job { ScanWorker* worker; juce::String request; };
+            Job job { this, mb.toString() };
+
+            juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* context) -> void*
+            {
+                auto* j = static_cast<Job*> (context);
+                j->worker->serve (j->request);
+                return nullptr;
+            }, &job);
+        }
+
+        void serve (const juce::String& requestText)
+        {
+            auto request = juce::parseXML (requestText);
             juce::XmlElement reply ("FOUND");
 
             if (request == nullptr || ! request->hasTagName ("SCAN"))
@@ -34,7 +50,7 @@ namespace
                 auto identifier = request->getStringAttribute ("file");
                 reply.setAttribute ("file", identifier);
 
-                if (auto* format = findFormat (formatName))
+                if (auto* format = PluginManager::findFormat (formats, formatName))
                 {
                     juce::OwnedArray<juce::PluginDescription> found;
                     format->findAllTypesForFile (found, identifier);
@@ -48,7 +64,7 @@ namespace
                 }
             }
 
-            sendMessageToCoordinator (asBlock (reply));
+            sendMessageToCoordinator (asMessage (reply));
         }
 
         void handleConnectionLost() override
@@ -57,21 +73,6 @@ namespace
         }
 
     private:
-        juce::AudioPluginFormat* findFormat (const juce::String& name)
-        {
-            for (auto* f : formats.getFormats())
-                if (f->getName() == name)
-                    return f;
-
-            return nullptr;
-        }
-
-        static juce::MemoryBlock asBlock (const juce::XmlElement& xml)
-        {
-            auto text = xml.toString (juce::XmlElement::TextFormat().singleLine());
-            return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-        }
-
         juce::AudioPluginFormatManager formats;
     };
 
@@ -81,6 +82,12 @@ namespace
         static std::unique_ptr<ScanWorker> w;
         return w;
     }
+}
+
+juce::MemoryBlock asMessage (const juce::XmlElement& xml)
+{
+    auto text = xml.toString (juce::XmlElement::TextFormat().singleLine());
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
 bool isChildCommandLine (const juce::String& commandLine)
@@ -95,7 +102,7 @@ bool startChild (const juce::String& commandLine)
 
     auto w = std::make_unique<ScanWorker>();
 
-    if (! w->initialiseFromCommandLine (commandLine, childCommandLineId, 20000))
+    if (! w->initialiseFromCommandLine (commandLine, childCommandLineId, childPingTimeoutMs))
         return false;
 
     worker() = std::move (w);

@@ -13,14 +13,23 @@ namespace tracktion::engine
 */
 namespace pluginscan
 {
-    /** Unique text that marks the scanner child's command line. */
-    inline constexpr const char* childCommandLineId = "quorvel-plugin-scan";
+    /** Unique text that marks the scanner child's command line: JUCE's coordinator writes
+        "--PluginScan:" followed by the pipe name. Programs that list copies of the
+        workstation leave command lines with this mark out. */
+    inline constexpr const char* childCommandLineId = "PluginScan";
+
+    /** How long the child waits for its host's pings before it gives up. */
+    inline constexpr int childPingTimeoutMs = 20000;
+
+    /** An XML element as one message between the scanning host and its child. */
+    juce::MemoryBlock asMessage (const juce::XmlElement&);
 
     /** True when the command line is the one the scanning host gives its child. */
     bool isChildCommandLine (const juce::String& commandLine);
 
-    /** When the command line is the scanner child's, starts serving scan requests and
-        answers true: the caller must then do nothing else in this process. */
+    /** When the command line is the scanner child's and its host can be reached, starts
+        serving scan requests and answers true. False otherwise: a caller that saw the
+        child's command line must then end the process without doing anything else. */
     bool startChild (const juce::String& commandLine);
 }
 

@@ -3,13 +3,18 @@
 #include "../inputs/EditInputDevices.h"
 #include "../model/Edit.h"
 #include "../model/tempo/TempoIdentifiers.h"
+#include "../recording/EditRecording.h"
+#include "../recording/RetrospectiveTakes.h"
 #include "TransportControl.h"
+
+#include <thread>
 
 namespace tracktion::engine
 {
 
 EditPlaybackContext::EditPlaybackContext (TransportControl& t)
-    : edit (t.edit), transport (t), midiSync (t.edit.engine.getDeviceManager())
+    : edit (t.edit), transport (t), midiSync (t.edit.engine.getDeviceManager()),
+      recordingClock (t.edit.getEditInputDevices().getRecordingClock())
 {
     auto& dm = edit.engine.getDeviceManager();
     sampleRate = dm.getSampleRate() > 0 ? dm.getSampleRate() : 44100.0;
@@ -24,6 +29,7 @@ EditPlaybackContext::EditPlaybackContext (TransportControl& t)
     edit.state.addListener (this);
     rebuildGraph();
 
+    refreshRetrospectiveBuffer();
     dm.addAudioClient (this);
     registered = true;
     startTimer (garbageIntervalMs);
@@ -32,6 +38,14 @@ EditPlaybackContext::EditPlaybackContext (TransportControl& t)
 EditPlaybackContext::~EditPlaybackContext()
 {
     stopTimer();
+    setRecordingSession (nullptr);
+    recordingClock.write ({});
+    if (registered)
+    {
+        edit.engine.getDeviceManager().removeAudioClient (this);
+        registered = false;
+    }
+    liveRetrospective = nullptr;
     cancelPendingUpdate();
     edit.state.removeListener (this);
     if (registered)
@@ -78,6 +92,27 @@ void EditPlaybackContext::collectGarbage()
 void EditPlaybackContext::timerCallback()
 {
     collectGarbage();
+    refreshRetrospectiveBuffer();
+}
+
+void EditPlaybackContext::refreshRetrospectiveBuffer()
+{
+    auto wanted = retrospective::getInputsToKeep (edit);
+    auto rate = sampleRate.load();
+    if (retrospective != nullptr && retrospective->keeps (wanted, rate))
+        return;
+
+    // Made here, published whole; the old one goes once no block uses it.
+    auto next = wanted.empty() ? nullptr : std::make_unique<RetrospectiveBuffer> (std::move (wanted), rate);
+    liveRetrospective.exchange (next.get());
+    while (recordingReaders.load() != 0)
+        std::this_thread::yield();
+    retrospective = std::move (next);
+}
+
+juce::Result EditPlaybackContext::applyRetrospectiveRecord (juce::Array<Clip*>& clipsMade, bool armedOnly)
+{
+    return retrospective::apply (edit, retrospective.get(), clipsMade, armedOnly);
 }
 
 void EditPlaybackContext::refreshClickSettings()
@@ -139,6 +174,29 @@ bool EditPlaybackContext::isInCountIn() const noexcept
     return end.has_value() && playHead.isPlaying() && playHead.getPosition() < *end;
 }
 
+void EditPlaybackContext::setRecordingSession (EditRecording* session)
+{
+    recordingSession.exchange (session);
+
+    // A block may still be recording into the session before: it ends within a block.
+    while (recordingReaders.load() != 0)
+        std::this_thread::yield();
+}
+
+void EditPlaybackContext::record (const tracktion::graph::PlayHead::Chunk* chunks, int numChunks, int numSamples) noexcept
+{
+    recordingReaders.fetch_add (1);
+
+    if (auto* session = recordingSession.load())
+        session->process (deviceInputs, numDeviceInputs, deviceInputOffset, chunks, numChunks);
+
+    if (auto* retro = liveRetrospective.load())
+        retro->process (deviceInputs, numDeviceInputs, deviceInputOffset, numSamples, chunks, numChunks,
+                        playHead.getPosition());
+
+    recordingReaders.fetch_sub (1);
+}
+
 std::optional<SyncPoint> EditPlaybackContext::getSyncPoint() const noexcept
 {
     auto s = sync.read();
@@ -180,6 +238,7 @@ void EditPlaybackContext::handleAsyncUpdate()
     // Everything kept in samples follows the device's rate.
     refreshClickSettings();
     transport.syncPlayHeadLoop();
+    refreshRetrospectiveBuffer();
     rebuildGraph();
 }
 
@@ -241,8 +300,13 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
     juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, numSamples);
     block.clear();
 
+    record (chunks, numChunks, numSamples);
+
     if (numChunks == 0)
     {
+        recordingClock.write ({ false, (double) playHead.getPosition() / sampleRate.load(),
+                                juce::Time::getMillisecondCounterHiRes() * 0.001, numSamples / sampleRate.load() });
+
         if (graph != nullptr)
         {
             passLiveInputs (*graph, 0);
@@ -277,6 +341,9 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
             }
         }
     }
+
+    recordingClock.write ({ true, (double) playHead.getPosition() / rate,
+                            juce::Time::getMillisecondCounterHiRes() * 0.001, numSamples / rate });
 
     if (frame != nullptr && frame->tempo != nullptr)
         publishSyncPoint (frame->tempo->toBeats (TimePosition::fromSeconds ((double) playHead.getPosition() / rate)).inBeats());

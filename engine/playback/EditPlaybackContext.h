@@ -19,6 +19,10 @@ namespace tracktion::engine
 class Edit;
 class TransportControl;
 class InputDeviceInstance;
+class EditRecording;
+class RecordingClock;
+class RetrospectiveBuffer;
+class Clip;
 
 /** An edit playing into the engine's audio device: the edit's render graph built for the
     device's rate and block size, its play head, the click and the count-in. While it exists
@@ -82,6 +86,19 @@ public:
     /** Whether the play head is still inside the count-in. */
     bool isInCountIn() const noexcept;
 
+    /** Hands a recording to the audio thread (null takes it back). Message thread; when
+        this returns, the audio thread no longer uses the recording handed over before. */
+    void setRecordingSession (EditRecording*);
+    EditRecording* getRecordingSession() const noexcept { return recordingSession.load(); }
+
+    /** Turns what the inputs heard lately into clips (see retrospective::apply): with
+        armedOnly only armed inputs count, otherwise every input routed to a track. Fails with
+        a message containing "no inputs are assigned" or "buffers are empty". */
+    juce::Result applyRetrospectiveRecord (juce::Array<Clip*>& clipsMade, bool armedOnly);
+    /** Makes the inputs' retrospective buffers again when the enabled inputs, their lengths
+        or the rate have changed (message thread; also on the context's timer). */
+    void refreshRetrospectiveBuffer();
+
     //==============================================================================
     // DeviceManager::AudioClient
     void deviceAboutToStart (double sampleRate, int blockSize) override;
@@ -126,7 +143,14 @@ private:
     SharedRecord<Sync> sync;
     double monotonicBeats = 0.0;
 
+    std::atomic<EditRecording*> recordingSession { nullptr };
+    std::unique_ptr<RetrospectiveBuffer> retrospective;
+    std::atomic<RetrospectiveBuffer*> liveRetrospective { nullptr };
+    std::atomic<int> recordingReaders { 0 };
+    RecordingClock& recordingClock;
+
     void render (EditRenderGraph*, const ClickGenerator::Frame*, int numSamples) noexcept;
+    void record (const tracktion::graph::PlayHead::Chunk*, int numChunks, int numSamples) noexcept;
     void passLiveInputs (EditRenderGraph&, int offsetInPiece) noexcept;
     void publishSyncPoint (double beat) noexcept;
     void refreshClickSettings();

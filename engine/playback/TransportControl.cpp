@@ -4,6 +4,7 @@
 #include "../model/AudioTrack.h"
 #include "../model/Edit.h"
 #include "../model/EditTracks.h"
+#include "../recording/EditRecording.h"
 #include "EditPlaybackContext.h"
 #include "MidiSyncSender.h"
 #include "PlaybackTrace.h"
@@ -22,6 +23,9 @@ TransportControl::~TransportControl()
 {
     stopTimer();
     state.removeListener (this);
+    if (playbackContext != nullptr)
+        playbackContext->setRecordingSession (nullptr);
+    recordingSession.reset();
     playbackContext.reset();
     masterReference.clear();
 }
@@ -55,6 +59,7 @@ void TransportControl::ensureContextAllocated (bool alwaysReallocate)
 
     playbackContext = std::make_unique<EditPlaybackContext> (*this);
     playbackContext->setRecording (recording);
+    playbackContext->setRecordingSession (recordingSession.get());
     playbackContext->getPlayHead().setPosition (toSamples (from));
     updateLoopOfPlayHead (true);
 
@@ -209,6 +214,10 @@ bool TransportControl::record (bool, bool allowRecordingIfNoInputsArmed)
     playbackContext->setRecording (true);
     edit.getEditInputDevices().recordingStarted (startedAt);
 
+    // The recorders are ready (files open, FIFOs made) before the audio thread sees them.
+    recordingSession = std::make_unique<EditRecording> (edit, playbackContext->getSampleRate(), startedAt);
+    playbackContext->setRecordingSession (recordingSession.get());
+
     // Already playing: recording starts here and now, with no count-in.
     if (isPlaying())
         return true;
@@ -235,13 +244,22 @@ bool TransportControl::record (bool, bool allowRecordingIfNoInputsArmed)
     return true;
 }
 
-void TransportControl::stopRecording (bool)
+void TransportControl::stopRecording (bool discardRecordings)
 {
+    auto stopTime = juce::jmax (TimePosition(), getPosition());
+
+    // The audio thread lets go of the recorders first.
+    if (playbackContext != nullptr)
+        playbackContext->setRecordingSession (nullptr);
+
     if (recording)
         edit.getEditInputDevices().recordingStopped();
     recording = false;
     if (playbackContext != nullptr)
         playbackContext->setRecording (false);
+
+    if (auto session = std::move (recordingSession))
+        session->finish (discardRecordings, stopTime);
 }
 
 bool TransportControl::isPlaying() const

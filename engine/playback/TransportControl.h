@@ -12,6 +12,7 @@ namespace tracktion::engine
 class Edit;
 class Engine;
 class EditPlaybackContext;
+class EditRecording;
 
 /** Plays, stops and moves one edit, and holds its loop: the edit's transport (one per edit,
     Edit::getTransport). Its stored state is the edit's "TRANSPORT" tree: the position (moving
@@ -49,10 +50,14 @@ public:
         starts that many beats earlier, with the click (while playing, recording starts at
         once, without a count-in). Refused, unless allowed, when no input is armed. Answers
         whether it records.
-        (Capturing the inputs' takes is the inputs' job; here the transport's state.) */
+        Every armed destination gets its recorder (its take file opened) before the audio
+        thread hears of the recording; what they hear from the punch-in on is kept. */
     bool record (bool showWarning, bool allowRecordingIfNoInputsArmed = false);
-    /** Ends recording; playback goes on. */
+    /** Ends recording; playback goes on. The takes become clips (one undo step), or are
+        deleted when discarding. */
     void stopRecording (bool discardRecordings);
+    /** The recording under way, or null. */
+    EditRecording* getCurrentRecording() const noexcept { return recordingSession.get(); }
 
     bool isPlaying() const;
     bool isRecording() const noexcept                   { return recording; }
@@ -103,6 +108,7 @@ public:
 
 private:
     std::unique_ptr<EditPlaybackContext> playbackContext;
+    std::unique_ptr<EditRecording> recordingSession;
     bool recording = false, userDragging = false, writingPosition = false, reallocateAfterRender = false;
     TimePosition startedAt;
 

@@ -80,7 +80,7 @@ TEST_F (AppCommandKeys, EveryCatalogueCommandIsRegisteredWithItsKeys)
         return juce::var();
     };
     EXPECT_EQ (rowOf ("view.command_palette")["enabled"], juce::var (true));
-    EXPECT_EQ (rowOf ("clip.move")["enabled"], juce::var (false)) << "no arrangement view in this window";
+    EXPECT_EQ (rowOf ("clip.move")["enabled"], juce::var (true)) << "the window has its arrangement view";
     EXPECT_EQ (rowOf ("clip.copy")["enabled"], juce::var (true));
     EXPECT_EQ (rowOf ("agent.cancel")["enabled"], juce::var (false)) << "no errand runs";
 

@@ -120,3 +120,95 @@ TEST (EngineConstants, SamplerSoundDefaultsAndRanges)
     EXPECT_EQ (te::constants::samplerMaxChokeGroup, 16);
     EXPECT_EQ (juce::Decibels::decibelsToGain (te::constants::samplerMinGainDb, te::constants::samplerMinGainDb), 0.0f);
 }
+
+#include "engine/devices/QuantisationTypes.h"
+
+TEST (EngineConstants, RecordingFifoOutlastsADiskPauseAndRetrospectiveLengthsAreBounded)
+{
+    namespace c = tracktion::engine::constants;
+    // Several seconds of stall are survived; a stereo input at 48 kHz stays under 4 MB.
+    EXPECT_GE (c::recordingFifoSeconds, 5.0);
+    EXPECT_LE (c::recordingFifoSeconds * 48000.0 * 2 * sizeof (float), 4.0e6);
+    // The writer looks far more often than a FIFO takes to fill.
+    EXPECT_LT (c::recordingWriterIntervalMs * 0.001, c::recordingFifoSeconds / 100.0);
+    EXPECT_EQ (c::defaultRetrospectiveSeconds, 30.0);
+    EXPECT_GT (c::maxRetrospectiveSeconds, c::defaultRetrospectiveSeconds);
+}
+
+TEST (EngineConstants, QuantiseTypesNameTheirGrids)
+{
+    namespace q = tracktion::engine::quantisation;
+    auto names = q::getTypeNames();
+    ASSERT_FALSE (names.isEmpty());
+    EXPECT_EQ (names[0], "None");
+
+    struct Case { const char* name; int beatsPerBar; double beats; };
+    const Case cases[] = {
+        { "None", 4, 0.0 }, { "", 4, 0.0 }, { "no such grid", 4, 0.0 },
+        { "1 Bar", 4, 4.0 }, { "1 bar", 3, 3.0 },
+        { "1/2", 4, 2.0 }, { "1/4", 4, 1.0 }, { "1/8", 4, 0.5 }, { "1/16", 4, 0.25 },
+        { "1/8T", 4, 1.0 / 3.0 }, { "1/16T", 4, 1.0 / 6.0 }, { "1/32", 4, 0.125 }, { "1/64", 4, 0.0625 },
+    };
+    for (auto& c : cases)
+        EXPECT_DOUBLE_EQ (q::getGridBeats (c.name, c.beatsPerBar), c.beats) << c.name;
+
+    // Every listed name but "None" is a grid.
+    for (int i = 1; i < names.size(); ++i)
+        EXPECT_GT (q::getGridBeats (names[i]), 0.0) << names[i];
+}
+
+TEST (EngineConstants, FourOscKnobTableHoldsEveryDefaultInItsRange)
+{
+    namespace c = te::constants;
+    ASSERT_EQ (c::fourOscNumKnobs, 68);
+    juce::StringArray ids;
+    int targets = 0;
+    for (auto& k : c::fourOscKnobs)
+    {
+        EXPECT_FALSE (ids.contains (k.id)) << k.id;
+        ids.add (k.id);
+        EXPECT_LT (k.start, k.end) << k.id;
+        EXPECT_GE (k.defaultValue, k.start) << k.id;
+        EXPECT_LE (k.defaultValue, k.end) << k.id;
+        targets += k.isModTarget ? 1 : 0;
+    }
+
+    // The voice knobs are targets, the effects, glide and master level are not.
+    EXPECT_EQ (targets, 54);
+    EXPECT_FALSE (c::fourOscKnobs[66].isModTarget);   // legato
+    EXPECT_STREQ (c::fourOscKnobs[66].id, "legato");
+    EXPECT_STREQ (c::fourOscKnobs[67].name, "Level");
+
+    // The cut-off's top is the note of 20 kHz.
+    EXPECT_NEAR (440.0 * std::pow (2.0, (c::fourOscFilterFreqTop - 69.0) / 12.0), 20000.0, 0.01);
+    EXPECT_EQ ((double) c::fourOscFilterFreqTop, 135.07623291015625);
+}
+
+TEST (EngineConstants, FourOscControllersRestAtTheirTable)
+{
+    namespace c = te::constants;
+    for (int cc = 0; cc < 128; ++cc)
+    {
+        EXPECT_EQ (c::fourOscControllerRest (cc, false), 0.0f) << cc;
+        EXPECT_EQ (c::fourOscControllerRest (cc, true), (cc == 11 || cc == 74) ? 1.0f : 0.0f) << cc;
+    }
+    EXPECT_EQ (c::fourOscTimbreController, 74);
+}
+
+TEST (EngineConstants, FourOscVoiceChoices)
+{
+    namespace c = te::constants;
+    EXPECT_EQ (c::fourOscDefaultBendSemitones, 2);
+    EXPECT_EQ (c::fourOscMaxVoices, 32);
+    EXPECT_EQ (c::fourOscMaxUnison, 8);
+    EXPECT_LT (c::fourOscNoRouteDepth, -1.0f);
+    EXPECT_EQ (c::fourOscNumModSources, 136);
+    // Analog spread stays small enough that a chord stays in tune and level.
+    EXPECT_LE (c::fourOscAnalogTimeSpread, 0.05f);
+    EXPECT_LE (c::fourOscAnalogLevelSpreadDb, 0.5f);
+    // A control block is under a millisecond at 44.1 kHz.
+    EXPECT_LT (c::fourOscControlBlock / 44100.0, 0.001);
+    // The delay line holds four beats at 30 bpm.
+    EXPECT_GE (c::fourOscMaxDelaySeconds, 4 * 60.0 / 30.0);
+    EXPECT_LT (c::fourOscMinQ, c::fourOscMaxQ);
+}

@@ -62,6 +62,11 @@ namespace edit_core_tests
                 ASSERT_EQ ((size_t) ct->getClips().size(), clipStates.size());
                 for (size_t k = 0; k < clipStates.size(); ++k)
                     EXPECT_TRUE (ct->getClips()[(int) k]->state == clipStates[k]);
+
+                // The id list runs in step with the clips.
+                ASSERT_EQ (ct->getClipItemIDs().size(), ct->getClips().size());
+                for (int k = 0; k < ct->getClips().size(); ++k)
+                    EXPECT_EQ (ct->getClipItemIDs()[k], ct->getClips()[k]->itemID.getRawID());
             }
         }
     }

@@ -1,5 +1,6 @@
-// The helper threads of the render graph: they share a level's nodes with the audio thread,
-// and sleep instead of spinning while no block is being rendered.
+// The helper threads of the render graph: they share a block's nodes with the audio thread,
+// each node after the nodes it waits for, and sleep instead of spinning while no block is
+// being rendered.
 #include "engine/graph/GraphNode.h"
 #include "engine/graph/GraphWorkers.h"
 
@@ -61,10 +62,11 @@ TEST (EngineGraphWorkers, IdleHelpersSleepInsteadOfBurningTheCpu)
     // would use about 4 × the wall time; asleep, next to nothing. Allow a tenth of one core.
     constexpr int numHelpers = 4;
     CountingLevel level (8);
-    te::GraphWorkers workers (numHelpers, [&] (te::GraphNode& n) { level.processed (n, std::chrono::microseconds (100)); });
+    te::GraphWorkers workers (numHelpers, te::GraphWorkers::Schedule::independent (level.pointers),
+                              [&] (te::GraphNode& n) { level.processed (n, std::chrono::microseconds (100)); });
 
     for (int i = 0; i < 20; ++i)
-        workers.processLevel (level.pointers.data(), (int) level.pointers.size());
+        workers.processBlock();
 
     // Past the helpers' spin time, then measured over 200 ms.
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -86,12 +88,13 @@ TEST (EngineGraphWorkers, SleepingHelpersWakeForTheNextLevelAndEveryNodeRunsOnce
     // the calling thread alone would need 16 ms: helpers that wake take some of them.
     constexpr int numHelpers = 3, rounds = 5;
     CountingLevel level (8);
-    te::GraphWorkers workers (numHelpers, [&] (te::GraphNode& n) { level.processed (n, std::chrono::milliseconds (2)); });
+    te::GraphWorkers workers (numHelpers, te::GraphWorkers::Schedule::independent (level.pointers),
+                              [&] (te::GraphNode& n) { level.processed (n, std::chrono::milliseconds (2)); });
 
     for (int round = 1; round <= rounds; ++round)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        workers.processLevel (level.pointers.data(), (int) level.pointers.size());
+        workers.processBlock();
 
         for (auto c : level.counts)
             ASSERT_EQ (c, round) << "every node once per level, none left out";
@@ -100,19 +103,59 @@ TEST (EngineGraphWorkers, SleepingHelpersWakeForTheNextLevelAndEveryNodeRunsOnce
     EXPECT_GT (level.threads.size(), 1u) << "woken helpers shared the work";
 }
 
-TEST (EngineGraphWorkers, LevelsOfOneNodeAndManyLevelsInARowStayExact)
+TEST (EngineGraphWorkers, EveryNodeRunsOnceAfterItsInputsInManyBlocksInARow)
 {
-    // Alternating sizes, with no pause: helpers still busy or spinning from one level must
-    // never take or count a node of the next.
-    CountingLevel level (5);
-    te::GraphWorkers workers (4, [&] (te::GraphNode& n) { level.processed (n, std::chrono::microseconds (0)); });
+    // Ten nodes: 0..5 independent, 6 waits for 0..2, 7 for 3..5, 8 for 6 and 7, and 9 (a
+    // node sharing a plug-in with 1, say) for 1 only. Blocks follow each other with no
+    // pause: a helper late from one block must never take or count a node of the next, and
+    // no node may start before every node it waits for has ended.
+    constexpr int numNodes = 10, rounds = 2000;
+    std::vector<te::GraphNode> nodes ((size_t) numNodes);
+    te::GraphWorkers::Schedule schedule;
+    for (auto& n : nodes)
+        schedule.nodes.push_back (&n);
+    schedule.dependents = { { 6 }, { 6, 9 }, { 6 }, { 7 }, { 7 }, { 7 }, { 8 }, { 8 }, {}, {} };
 
-    constexpr int rounds = 2000;
-    for (int i = 0; i < rounds; ++i)
-        workers.processLevel (level.pointers.data(), i % 2 == 0 ? 1 : 5);
+    // When a node starts in block r it has run r - 1 times, and each node it waits for
+    // must have run r times already.
+    std::vector<std::atomic<int>> counts ((size_t) numNodes);
+    std::atomic<int> misordered { 0 };
 
-    // Node 0 runs every level, nodes 1..4 every other one.
-    EXPECT_EQ (level.counts[0], rounds);
-    for (size_t i = 1; i < level.counts.size(); ++i)
-        EXPECT_EQ (level.counts[i], rounds / 2);
+    te::GraphWorkers workers (4, schedule, [&] (te::GraphNode& n)
+    {
+        auto i = (size_t) (&n - nodes.data());
+        for (size_t from = 0; from < schedule.dependents.size(); ++from)
+            for (auto d : schedule.dependents[from])
+                if ((size_t) d == i && counts[from].load() != counts[i].load() + 1)
+                    ++misordered;
+        counts[i].fetch_add (1);
+    });
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        workers.processBlock();
+
+        for (int i = 0; i < numNodes; ++i)
+            ASSERT_EQ (counts[(size_t) i].load(), round) << "node " << i << " once per block";
+    }
+
+    EXPECT_EQ (misordered.load(), 0) << "a node ran before one of the nodes it waits for";
+}
+
+TEST (EngineGraphWorkers, HelpersSpinAcrossSmallBlocksOnly)
+{
+    // Helpers bridge the gap between small blocks (half a block more than one, so a callback
+    // that comes a little late still finds them awake), but never spin for large blocks.
+    struct Case { double blockSeconds; long long expectedMicroseconds; };
+    const Case cases[] = {
+        { 64.0 / 48000.0,   2000 },
+        { 128.0 / 48000.0,  200 },
+        { 32.0 / 48000.0,   1000 },
+        { 8.0 / 48000.0,    250 },
+        { 2.0 / 48000.0,    200 },
+        { 512.0 / 48000.0,  200 },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (te::GraphWorkers::spinTimeForBlock (c.blockSeconds).count(), c.expectedMicroseconds) << c.blockSeconds;
 }

@@ -1,41 +1,9 @@
 #include "EngineTransportSupport.h"
 
+#include "EngineJackSupport.h"
 #include "tests/support/JackServer.h"
 
 using namespace transport_test;
-
-namespace transport_jack_tests
-{
-    /** Clients of the device manager run in the order they were added: one before the playback
-        context arms the allocation counter on the audio thread, one after it disarms it, so
-        only the context's own work is counted. */
-    struct ArmingClient : public te::DeviceManager::AudioClient
-    {
-        explicit ArmingClient (bool a) : arm (a) {}
-
-        void deviceAboutToStart (double, int) override {}
-        void deviceStopped() override {}
-
-        void renderBlock (const float* const*, int, float* const*, int, int) noexcept override
-        {
-            if (arm)
-            {
-                render_allocation_counter::count = 0;
-                render_allocation_counter::armed = true;
-            }
-            else
-            {
-                render_allocation_counter::armed = false;
-                allocations += render_allocation_counter::count;
-                ++blocks;
-            }
-        }
-
-        const bool arm;
-        std::atomic<long> allocations { 0 };
-        std::atomic<int> blocks { 0 };
-    };
-}
 
 class EngineTransportJack : public qtest::TempHomeTest {};
 
@@ -58,7 +26,7 @@ TEST_F (EngineTransportJack, TheEnginePlaysATwoSecondEditThroughJack)
     render_graph_test::addClip (*te::getAudioTracks (*edit)[0], source, 0.0, 2.0);
     ASSERT_NEAR (edit->getLength().inSeconds(), 2.0, 1.0e-9);
 
-    transport_jack_tests::ArmingClient arm (true), disarm (false);
+    engine_jack_support::ArmingClient arm (true), disarm (false);
     dm.addAudioClient (&arm);
     auto& transport = edit->getTransport();
     transport.ensureContextAllocated();

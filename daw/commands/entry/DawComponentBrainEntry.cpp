@@ -5,10 +5,15 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/session/DawClipOrder.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/snapshot/ReplyPicture.h"
 #include "daw/window/DawComponent.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/EditTracksSpecial.h"
 
 namespace brain_entry_detail
 {
@@ -374,8 +379,7 @@ void DawComponent::answerConfirmation (const BrainRequest& request, bool confirm
 
 void DawComponent::performBrainCommand (const BrainRequest& request)
 {
-    // No arrangement view yet: nothing to compare the glow against.
-    const GlowBefore glow;
+    const auto glow = glowBefore (request.key, request.args);
     const auto before = readCommandValue (request.key, request.args);
     const int line = addToolLine (request.key, request.args, before);
 
@@ -439,6 +443,16 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
         after = "queued";
 
     completeToolLine (toolLine, ok, queued ? juce::String() : before, after, commandReply.getProperty ("error", {}).toString());
+
+    // The brain reads clips by index next: every track's clips go back into time order.
+    if (auto* e = getEdit())
+    {
+        for (auto* track : tracktion::engine::getAudioTracks (*e))
+            dawsession::sortClipsNow (*track);
+
+        if (auto* arranger = e->getArrangerTrack())
+            dawsession::sortClipsNow (*arranger);
+    }
 
     pushFreshEditSnapshot();
 

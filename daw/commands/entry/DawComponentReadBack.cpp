@@ -3,6 +3,7 @@
 // feed, the fold of repeated lines and the glow on what it touched.
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/commands/entry/AgentGlow.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
@@ -176,8 +177,40 @@ void DawComponent::glowForAgentCommand (const juce::String& key, const juce::var
     for (const auto& glowKey : agentglow::keysForCommand (key, args))
         agentGlow[glowKey] = now;
 
-    // The clips glow once an arrangement view can say which clips exist.
-    juce::ignoreUnused (before);
+    if (arrangeView == nullptr)
+        return;
+
+    if (before.clipId.isNotEmpty() && key != "clip.duplicate" && key != "clip.copy" && arrangeView->hasClipWithId (before.clipId))
+        agentGlow["clip:" + before.clipId] = now;
+
+    const auto made = agentglow::clipsMade (before.clipIds, arrangeView->allClipIds());
+
+    if (made.size() <= agentglow::maxNewClipsToGlow)
+        for (const auto& id : made)
+            agentGlow["clip:" + id] = now;
+}
+
+DawComponent::GlowBefore DawComponent::glowBefore (const juce::String& key, const juce::var& args) const
+{
+    GlowBefore before;
+
+    if (arrangeView == nullptr)
+        return before;
+
+    auto track = args.getProperty ("track", {}).toString();
+
+    if (track.isEmpty())
+        track = args.getProperty ("stem", {}).toString();
+
+    const auto area = key.upToFirstOccurrenceOf (".", false, false);
+    const bool clipArea = area == "clip" || area == "midi" || area == "take" || area == "comp";
+
+    if (track.isNotEmpty() && clipArea && args.hasProperty ("clip"))
+        if (auto* clip = arrangeView->clipAt (track, (int) (double) args.getProperty ("clip", -1)))
+            before.clipId = clip->itemID.toString();
+
+    before.clipIds = arrangeView->allClipIds();
+    return before;
 }
 
 int DawComponent::addToolLine (const juce::String& key, const juce::var& args, const juce::String& before)

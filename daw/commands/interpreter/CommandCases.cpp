@@ -5,6 +5,7 @@ namespace dawcmd
     // The areas' registration functions, one per source unit of cases.
     void registerMarkerCases (CaseTable&);
     void registerTrackCases (CaseTable&);
+    void registerClipCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -17,7 +18,8 @@ namespace command_cases_detail
         {
             // One registration function per area of commands, in any order.
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerMarkerCases,
-                                                                              dawcmd::registerTrackCases };
+                                                                              dawcmd::registerTrackCases,
+                                                                              dawcmd::registerClipCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

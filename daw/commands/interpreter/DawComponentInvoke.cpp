@@ -4,6 +4,8 @@
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTakeHold.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
@@ -136,10 +138,10 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
         const bool steersDeck = (commandId == 10923 || commandId == 10924) && launcherShown && deckKeyTrack.isNotEmpty();
 
         if (movesPlayhead (commandId) && ! steersDeck)
-            return sayRefusal (juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
+            return sayRefusal (dawsession::TakeHold::playheadRefusal());
 
         if (commandId == 10806)
-            return sayRefusal (juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to change the loop (a change would end the take)"));
+            return sayRefusal (dawsession::TakeHold::loopRefusal());
     }
 
     // 8: a freeze render lets only "View" commands through.
@@ -225,11 +227,24 @@ juce::String DawComponent::frozenContentRefusal (const juce::String& key, const 
     if (const auto rack = call.strArg ("rack"); rack.isNotEmpty())
         return call.frozenRefusalOf (call.trackOfRack (rack));
 
-    // Nothing named: the selection decides. The arrangement's clip selection is asked
-    // when the window has an arrangement view; pads and racks go by the focused track.
-    if (! namedTrack && focusedNode.isNotEmpty()
-         && (key.startsWith ("pad.") || key.startsWith ("drum_rack.") || key.startsWith ("rack.")))
+    // Nothing named: the selection decides. A clip command asks the arrangement's clip
+    // selection, then the focused track when nothing is selected there; pads and racks go
+    // by the focused track.
+    if (namedTrack)
+        return {};
+
+    if (key.startsWith ("clip.") && arrangeView != nullptr)
+    {
+        if (auto refusal = arrangeView->frozenRefusalInSelection ("an edit of its clips"); refusal.isNotEmpty())
+            return refusal;
+
+        if (! arrangeView->hasClipOrTimeSelection() && focusedNode.isNotEmpty())
+            return frozenRefusalFor (focusedNode, what);
+    }
+    else if (focusedNode.isNotEmpty() && (key.startsWith ("pad.") || key.startsWith ("drum_rack.") || key.startsWith ("rack.")))
+    {
         return frozenRefusalFor (focusedNode, what);
+    }
 
     return {};
 }

@@ -2,6 +2,7 @@
 // by its index in the list the edit snapshot publishes; every change is one named undo
 // step, opened only after all checks passed.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/session/DawClipOrder.h"
 
 #include "engine/model/ClipTrack.h"
 #include "engine/model/EditTracksSpecial.h"
@@ -37,28 +38,6 @@ namespace marker_commands_detail
     int indexArg (const Call& call)
     {
         return call.hasArg ("index") ? (int) (double) call.args.getProperty ("index", -1) : -1;
-    }
-
-    /** The arranger track's clips in time order, as the snapshot lists the sections. */
-    void sortSections (ArrangerTrack& track)
-    {
-        juce::Array<Clip*> sorted (track.getClips());
-        std::stable_sort (sorted.begin(), sorted.end(), [] (Clip* a, Clip* b)
-        {
-            return a->getPosition().getStart() < b->getPosition().getStart();
-        });
-
-        if (sorted == track.getClips())
-            return;
-
-        juce::Array<int> slots;
-
-        for (int i = 0; i < track.state.getNumChildren(); ++i)
-            if (Clip::isClipState (track.state.getChild (i)))
-                slots.add (i);
-
-        for (int k = 0; k < sorted.size() && k < slots.size(); ++k)
-            track.state.moveChild (track.state.indexOf (sorted[k]->state), slots[k], sorted[k]->getUndoManager());
     }
 
     juce::var markerAdd (Call& call)
@@ -212,7 +191,7 @@ namespace marker_commands_detail
             return Call::fail ("could not create section");
 
         const auto state = clip->state;
-        sortSections (*track);
+        dawsession::sortClipsNow (*track);   // the snapshot lists the sections in time order
 
         int index = -1;
 

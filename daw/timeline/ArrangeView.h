@@ -1,0 +1,281 @@
+#pragma once
+
+#include "daw/session/DawTakeHold.h"
+#include "daw/timeline/LaneLayout.h"
+
+#include "engine/core/TimeTypes.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tracktion::engine
+{
+class AudioClipBase;
+class AudioTrack;
+class Clip;
+class Edit;
+class SmartThumbnail;
+}
+
+/** The arrangement view: the timeline of lanes and clips. It reads the edit directly and
+    keeps only a cache of its lanes and clip boxes, rebuilt after each of its own edits and
+    whenever a cheap fingerprint of the edit's tracks and clips moves. It carries out the
+    clip commands of the interpreter (a clip is named by a track text and its index in the
+    track's clip list), each as one named user-edit step. Message thread only. */
+class ArrangeView : public juce::Component,
+                    private juce::Timer
+{
+public:
+    ArrangeView (tracktion::engine::Edit&, juce::StringArray laneNames, LaneLayout&);
+    ~ArrangeView() override;
+
+    //==============================================================================
+    /** The record of one audio clip on a lane. */
+    struct ClipBox
+    {
+        ClipBox();
+        ~ClipBox();
+
+        int lane = -1;
+        tracktion::engine::AudioClipBase* clip = nullptr;
+        /** The waveform's peaks, read in the background; the view repaints as they come. */
+        std::unique_ptr<tracktion::engine::SmartThumbnail> thumbnail;
+        /** The clip's audio file when the box was made. */
+        juce::File sourceFile;
+
+        JUCE_DECLARE_NON_COPYABLE (ClipBox)
+    };
+
+    /** The record of one MIDI or step clip on a lane. */
+    struct MidiBox
+    {
+        int lane = -1;
+        tracktion::engine::Clip* clip = nullptr;
+    };
+
+    /** One clip of a group edit (clips that move, trim or duplicate together). */
+    struct GroupSib
+    {
+        tracktion::engine::Clip* clip = nullptr;
+        double start = 0.0;
+        int lane = -1;
+        double end = 0.0;
+    };
+
+    /** A time range picked over a range of lanes. */
+    struct TimeSelection
+    {
+        bool active = false;
+        double start = 0.0, end = 0.0;
+        int firstLane = -1, lastLane = -1;
+
+        /** Counts only while active and longer than 1 ms. */
+        bool isLive() const noexcept   { return active && end - start > 0.001; }
+    };
+
+    //==============================================================================
+    // Clip cache
+    /** Builds the lane list and the clip boxes from the edit, keeping lane heights per
+        track, the selected clip and a drag that is under way. */
+    void rebuildClips();
+    /** Rebuilds when the edit's tracks or clips changed underneath; cheap when nothing did. */
+    void resyncIfEditChanged();
+    /** The identity signature of every (track, clip id) pair of the edit's audio tracks. */
+    juce::uint64 clipIdSignature() const;
+    /** The quick fingerprint of the audio tracks' and clips' objects (not their times). */
+    static juce::uint64 quickFingerprint (tracktion::engine::Edit&);
+    /** A gesture holds clips or lanes: the deep check waits for its end. */
+    bool gestureUnderway() const;
+
+    /** Grows the view's time length to cover `length` (shrink: also shortens it). */
+    void ensureViewLen (double length, bool shrink);
+    /** The zoom factor's bounds for a view length L (the visible span is L / zoom): at the
+        widest the view shows 1.5 × L, at least 300 s and never more than L / 0.003; at the
+        closest a quarter of a second, or L / 400 for a shorter L. */
+    static double zMin (double viewLength);
+    static double zMax (double viewLength);
+
+    /** The sections band plus the chords band: 0, 16, 18 or 34 pixels. */
+    int sectionH() const;
+    /** Where the lanes lie in the view. */
+    juce::Rectangle<int> laneArea() const;
+
+    //==============================================================================
+    // Clip edits for commands
+    /** A lane's track when the text is a lane name, else the first audio track named so
+        (never a bus, a return or the sink); null when none. */
+    tracktion::engine::AudioTrack* commandTrack (const juce::String& trackText) const;
+    /** The clip an address names; null when none. */
+    tracktion::engine::Clip* clipAt (const juce::String& trackText, int index) const;
+    /** The lane the text names (the first lane of that name), or -1. */
+    int laneIndexOf (const juce::String& trackText) const;
+
+    bool agentDeleteClip (const juce::String& trackText, int index);
+    void removeClip (tracktion::engine::Clip*);
+    bool deleteSelectionOrClip();
+    bool agentMoveClip (const juce::String& trackText, int index, double newStart);
+    juce::String agentTrimClip (const juce::String& trackText, int index, bool hasStart, double start,
+                                bool hasEnd, double end, double* outStart = nullptr, double* outEnd = nullptr);
+    juce::String frozenLaneLock (int lane) const;
+    juce::String frozenRefusalInSelection (const juce::String& verb) const;
+    bool hasClipOrTimeSelection() const;
+    void clearClipSelection();
+    std::vector<GroupSib> selectedLaneClips() const;
+    bool clipSetChanged() const;
+    void toggleAutomationEdit();
+
+    //==============================================================================
+    // Splitting
+    juce::String splitClipAt (int lane, tracktion::engine::Clip*, double seconds, bool recordUndo);
+    juce::String agentSplitClip (const juce::String& trackText, int index, double seconds);
+    void splitSelectedAtPlayhead();
+    /** The arrangement's playhead: a live capture preview's, else the frozen one, else the
+        transport's. */
+    double playheadSeconds() const;
+    bool playheadInsideClip (tracktion::engine::Clip*) const;
+    bool playheadInside (const ClipBox*) const;
+
+    //==============================================================================
+    // State setters
+    void setFrozenPlayhead (std::optional<double> seconds);
+    void clearAutoHover();
+    void setSelectedTrack (const juce::String& name);
+
+    //==============================================================================
+    // Small queries of the musical clip operations and of the brain's glow
+    /** The audio clip at the address, or null. */
+    tracktion::engine::AudioClipBase* warpClip (const juce::String& trackText, int index) const;
+    /** The edit's project item id, "@" and the edit object's address in hex. */
+    juce::String editKey() const;
+    /** The item id (as text) of every clip on the lanes' tracks. */
+    juce::StringArray allClipIds() const;
+    bool hasClipWithId (const juce::String& id) const;
+
+    /** Selects the clip after a rebuild: its audio box, or as the MIDI or step clip. */
+    void reselect (tracktion::engine::Clip*);
+
+    //==============================================================================
+    // Component
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    /** Ends every gesture. */
+    void mouseUp (const juce::MouseEvent&) override;
+
+    //==============================================================================
+    // Callbacks the window installs (empty until installed)
+    std::function<void (const juce::String&)> onSay;
+    std::function<void()> onLanesChanged;
+    std::function<void()> onViewStateChanged;
+
+    /** The take guard of the loop and playhead gestures. */
+    dawsession::TakeHold takeHold;
+
+    //==============================================================================
+    tracktion::engine::Edit& edit;
+    LaneLayout& laneLayout;
+
+    // Lanes, in display order; the last returnLaneCount are return lanes.
+    juce::Array<tracktion::engine::AudioTrack*> laneTracks;
+    std::vector<bool> laneIsGroup;
+    std::vector<int> laneDepth;
+    juce::StringArray laneGroupNames, laneNames;
+    int returnLaneCount = 0;
+
+    // Clip boxes.
+    juce::OwnedArray<ClipBox> clipBoxes;
+    std::vector<MidiBox> midiBoxes, stepBoxes;
+
+    // What the last rebuild and resync saw.
+    juce::uint64 storedSignature = 0, storedFingerprint = 0;
+    bool deferredCheck = false;
+
+    /** One audio track's share of the fingerprint and the signature, kept while its clip
+        list is unchanged (the same track object, id and clip-list version). */
+    struct TrackMark
+    {
+        const void* track = nullptr;
+        juce::uint64 trackId = 0, version = 0, fingerprint = 0, signature = 0;
+        int clips = 0;
+    };
+    std::vector<TrackMark> trackMarks;
+
+    // Selection.
+    ClipBox* selectedBox = nullptr;
+    tracktion::engine::Clip* selectedClip = nullptr;
+    juce::StringArray selectedTracks;
+    int selectedLane = -1;
+    TimeSelection timeSelection;
+    bool marqueeActive = false, rangePress = false;
+    /** The last group duplicate (forgotten when the selection changes). */
+    std::vector<GroupSib> lastDuplicated;
+    int lastDuplicateCount = 0;
+
+    // Drag state.
+    ClipBox* dragBox = nullptr;
+    int dragMode = 0;
+    bool groupMove = false;
+    std::vector<GroupSib> groupSibs;
+    tracktion::engine::Clip* midiMoveClip = nullptr;
+    int midiMoveLane = -1;
+    float midiGrabOffset = 0.0f;
+    tracktion::engine::Clip* midiEditClip = nullptr;
+    int midiEditLane = -1;
+    bool midiEditFlag = false;
+    bool dragAlt = false, dragShift = false, dragCommand = false;
+    double dragTimeScale = 1.0;
+    ClipBox* hoverBox = nullptr;
+    int markerDrag = -1, sectionDrag = -1, compSwipeRow = -1, compBoundary = -1;
+    int tempoPointDrag = -1, launcherHoverLane = -1;
+    bool scrubbing = false, loopBraceDrag = false, overviewDrag = false;
+
+    // Grid.
+    bool snapOn = true, triplet = false;
+    int gridMode = 0, adaptiveLevel = 3, fixedIndex = 5;
+
+    // View window.
+    double viewLength = 1.0, zoom = 1.0, scrollS = 0.0, scrollExtentS = 0.0;
+    bool viewLengthSet = false;
+    std::vector<double> zoomHistory;
+    bool followOn = true, followPaused = false, manualScroll = false;
+    std::optional<double> frozenPlayhead;
+    int cachedPlayheadPx = -1;
+    /** The launcher's capture preview: its beat offset while one is shown. */
+    std::optional<double> capturePreviewBeats;
+
+    // Bands.
+    bool tempoLaneShown = false, bottomRulerShown = false, timeRulerShown = true;
+
+    // Automation editing.
+    bool autoEditMode = false, drawMode = false, drawTurnedAutoOn = false, autoGesture = false;
+    juce::String autoHoverLabel;
+    juce::Point<int> autoHoverPos;
+
+    /** Counts down while clip proxies render; the cache is rebuilt when a box's file moved. */
+    int proxyWatchCount = 0;
+    /** Set by the window when the edit goes before the view. */
+    bool editGone = false;
+
+    /** The pixel heights of the bands above and below the lanes. */
+    static constexpr int margin = 4, rulerH = 62, sectionsH = 18, chordsH = 16, tempoLaneH = 38, bottomRulerH = 22;
+
+private:
+    void timerCallback() override;
+    /** Rebuilds when an audio box's source file is no longer its clip's file. */
+    void watchProxyRenders();
+    void say (const juce::String& text) const;
+    void openStep (const juce::String& name);
+    /** The overlap clean-up after a move or trim: on the named lane's track, else the
+        clip's own audio track. */
+    void clearOverlapsAfter (const juce::String& trackText, tracktion::engine::Clip&);
+    /** The lane of a MIDI or step clip (MIDI boxes first), or -1. */
+    int laneOfMidiOrStep (const tracktion::engine::Clip*) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangeView)
+};

@@ -1,0 +1,305 @@
+#include "AudioTakeRecorder.h"
+#include "TakeFiles.h"
+#include "../model/EngineConstants.h"
+
+#include <cstring>
+
+namespace tracktion::engine
+{
+
+namespace audio_take_detail
+{
+    constexpr juce::int64 farAway = std::numeric_limits<juce::int64>::max() / 4;
+    constexpr int silenceBlock = 4096;
+    // JUCE's writers take plain float arrays; no input of the engine has more channels.
+    constexpr int maxChannels = 2;
+    // The disk writer writes continuous blocks in pieces of up to this many samples.
+    constexpr int gatherSamples = 32768;
+}
+
+AudioTakeRecorder::AudioTakeRecorder (Options o, RecordingThumbnailManager& thumbnails)
+    : options (std::move (o)),
+      fifo ((int) options.channels.size(),
+            (int) std::ceil (constants::recordingFifoSeconds * options.sampleRate))
+{
+    const int numChannels = (int) options.channels.size();
+    silence.setSize (numChannels, audio_take_detail::silenceBlock);
+    silence.clear();
+    scratch.setSize (numChannels, audio_take_detail::gatherSamples + 8192);
+
+    firstFile = takefiles::firstFreeFile (options.expandedPattern, options.extension);
+
+    if (options.format == nullptr)
+    {
+        error = "Cannot record into \"" + firstFile.getFullPathName() + "\": no audio format to write it in";
+        return;
+    }
+
+    writer = takefiles::openTakeWriter (firstFile, *options.format, options.sampleRate, numChannels, options.bitDepth, error);
+    if (writer == nullptr)
+        return;
+
+    passes.push_back ({ firstFile, options.punchIn, 0, true });
+    nextEditSample = options.punchIn;
+    thumbnail = thumbnails.getThumbnailFor (firstFile);
+    thumbnail->punchInTime = TimePosition::fromSeconds ((double) options.punchIn / options.sampleRate);
+    thumbnail->reset (numChannels, options.sampleRate);
+}
+
+AudioTakeRecorder::~AudioTakeRecorder()
+{
+    writer.reset();
+}
+
+juce::int64 AudioTakeRecorder::getNumSamplesLost() const noexcept
+{
+    return fifo.getNumSamplesDropped() + samplesNotWritten.load();
+}
+
+//==============================================================================
+void AudioTakeRecorder::process (const float* const* inputs, int numInputs, int pieceOffset,
+                                 const tracktion::graph::PlayHead::Chunk* chunks, int numChunks) noexcept
+{
+    using namespace audio_take_detail;
+
+    const float* channelPointers[maxChannels] = {};
+    const int numChannels = std::min ((int) options.channels.size(), maxChannels);
+
+    for (int i = 0; i < numChunks; ++i)
+    {
+        const auto& c = chunks[i];
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const int deviceChannel = options.channels[(size_t) ch];
+            channelPointers[ch] = inputs != nullptr && deviceChannel < numInputs && inputs[deviceChannel] != nullptr
+                                    ? inputs[deviceChannel] + pieceOffset + c.offsetInBlock : nullptr;
+        }
+
+        // The input heard now was played latencySamples ago.
+        auto editStart = c.timelineStart - options.latencySamples;
+        int offset = 0, remaining = c.numSamples;
+
+        // Just after a loop wrap the late input still belongs to the end of the pass before.
+        const auto loopLength = options.loopRange.getLength();
+        if (options.looping && started && loopLength > 0 && editStart < options.loopRange.getStart()
+            && editStart + loopLength == nextEditSample)
+        {
+            const int tail = (int) std::min<juce::int64> (remaining, options.loopRange.getStart() - editStart);
+            pushRange (channelPointers, numChannels, offset, tail, editStart + loopLength);
+            offset += tail;
+            remaining -= tail;
+            editStart += tail;
+        }
+
+        pushRange (channelPointers, numChannels, offset, remaining, editStart);
+    }
+}
+
+void AudioTakeRecorder::pushRange (const float* const* channels, int numChannels, int offset, int numSamples,
+                                   juce::int64 editStart) noexcept
+{
+    using namespace audio_take_detail;
+
+    if (numSamples <= 0)
+        return;
+
+    // What is kept: from the punch-in on until the take has started, then everything; with
+    // punch on, only what lies inside the loop range.
+    juce::int64 lo = started ? -farAway : options.punchIn;
+    juce::int64 hi = farAway;
+
+    if (options.punch && ! options.loopRange.isEmpty())
+    {
+        lo = std::max (lo, options.loopRange.getStart());
+        hi = options.loopRange.getEnd();
+    }
+
+    const auto from = std::max (editStart, lo);
+    const auto to = std::min (editStart + numSamples, hi);
+    if (to <= from)
+        return;
+
+    const float* moved[maxChannels] = {};
+    const int skip = (int) (from - editStart);
+    for (int ch = 0; ch < numChannels; ++ch)
+        moved[ch] = channels[ch] != nullptr ? channels[ch] + offset + skip : nullptr;
+
+    fifo.push (moved, numChannels, (int) (to - from), from);
+    started = true;
+    nextEditSample = to;
+}
+
+//==============================================================================
+void AudioTakeRecorder::drain()
+{
+    const std::lock_guard<std::mutex> sl (writeLock);
+
+    // Blocks that follow on from each other are gathered and written in one go: the file
+    // writers pay per call.
+    RecordingFifo::Block gathered;
+
+    for (;;)
+    {
+        const int n = fifo.peekNumSamples();
+        const bool follows = gathered.numSamples > 0 && n > 0
+                              && gathered.numSamples + n <= audio_take_detail::gatherSamples;
+
+        if (gathered.numSamples > 0 && ! follows)
+        {
+            writeBlock (gathered);
+            gathered = {};
+        }
+
+        if (n <= 0)
+            return;
+
+        if (scratch.getNumSamples() < gathered.numSamples + n)
+            scratch.setSize (scratch.getNumChannels(), gathered.numSamples + n, true);
+
+        RecordingFifo::Block block;
+        if (! fifo.pop (block, scratch, gathered.numSamples))
+            return;
+
+        if (gathered.numSamples == 0)
+        {
+            gathered = block;
+        }
+        else if (block.gapBefore == 0 && block.editStart == gathered.editStart + gathered.numSamples)
+        {
+            gathered.numSamples += block.numSamples;
+        }
+        else
+        {
+            // Not a continuation: what was gathered goes first, then this block from the start.
+            writeBlock (gathered);
+            for (int ch = 0; ch < scratch.getNumChannels(); ++ch)
+                std::memmove (scratch.getWritePointer (ch), scratch.getReadPointer (ch, gathered.numSamples),
+                              sizeof (float) * (size_t) block.numSamples);
+            gathered = block;
+        }
+    }
+}
+
+void AudioTakeRecorder::writeBlock (const RecordingFifo::Block& block)
+{
+    if (passes.empty())
+        return;
+
+    auto& pass = passes.back();
+    const auto expected = pass.editStart + pass.numSamples + block.gapBefore;
+
+    if (pass.numSamples == 0 && block.gapBefore == 0)
+    {
+        // The first block of a pass fixes where it starts.
+        pass.editStart = block.editStart;
+    }
+    else if (block.editStart != expected)
+    {
+        // A wrap or a locate: what was dropped belongs to the pass it ends, the block to a new one.
+        writeSilence (block.gapBefore);
+        if (! startNextPass (block.editStart))
+            return;
+    }
+    else
+    {
+        writeSilence (block.gapBefore);
+    }
+
+    writeSamples (scratch, block.numSamples);
+}
+
+void AudioTakeRecorder::writeSamples (const juce::AudioBuffer<float>& source, int numSamples, bool countIfLost)
+{
+    if (numSamples <= 0 || passes.empty())
+        return;
+
+    auto& pass = passes.back();
+
+    if (writer == nullptr || writeFailed)
+    {
+        if (countIfLost)
+            samplesNotWritten += numSamples;
+        return;
+    }
+
+    if (! writer->writeFromFloatArrays (source.getArrayOfReadPointers(), source.getNumChannels(), numSamples))
+    {
+        // A full disk: what is in the file stays, the rest of the take is counted as lost.
+        writeFailed = true;
+        samplesNotWritten += numSamples;
+        return;
+    }
+
+    pass.numSamples += numSamples;
+
+    if (feedThumbnail && thumbnail != nullptr)
+        thumbnail->addBlock (source, 0, numSamples);
+}
+
+void AudioTakeRecorder::writeSilence (juce::int64 numSamples)
+{
+    while (numSamples > 0)
+    {
+        auto n = (int) std::min<juce::int64> (numSamples, silence.getNumSamples());
+        // Silence stands for samples already counted as dropped.
+        writeSamples (silence, n, false);
+        numSamples -= n;
+    }
+}
+
+bool AudioTakeRecorder::startNextPass (juce::int64 editStart)
+{
+    closePass();
+
+    auto file = takefiles::firstFreeFile (options.expandedPattern, options.extension);
+    juce::String why;
+    writer = takefiles::openTakeWriter (file, *options.format, options.sampleRate, (int) options.channels.size(),
+                                        options.bitDepth, why);
+    passes.push_back ({ file, editStart, 0, writer != nullptr });
+
+    // The thumbnail draws the first file; later passes are not added to it.
+    feedThumbnail = false;
+
+    if (writer == nullptr)
+    {
+        writeFailed = true;
+        return false;
+    }
+
+    writeFailed = false;
+    return true;
+}
+
+void AudioTakeRecorder::closePass()
+{
+    if (writer != nullptr)
+        writer->flush();
+    writer.reset();
+}
+
+void AudioTakeRecorder::finish()
+{
+    drain();
+
+    const std::lock_guard<std::mutex> sl (writeLock);
+    writeSilence (fifo.takeTrailingGap());
+    closePass();
+
+    // A pass whose file could not be made, or that got nothing, leaves no take.
+    for (auto it = passes.begin(); it != passes.end();)
+    {
+        if (it->numSamples == 0)
+        {
+            if (it->made)
+                it->file.deleteFile();
+            it = passes.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+} // namespace tracktion::engine

@@ -1,0 +1,95 @@
+// A clip command of the assistant through the real stand-in brain: when its reply arrives
+// the track's clips are back in time order, and the moved clip glows.
+#include "daw/agent/SharedBrain.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
+
+namespace te = tracktion::engine;
+
+class AppClipBrain : public qtest::TempHomeTest
+{
+protected:
+    juce::File record, script;
+    std::unique_ptr<qtest::ScopedEnv> brainPath, recordPath, scriptPath, noAutoBrain;
+    std::unique_ptr<DawComponent> w;
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        SharedBrain::instance().discard();
+        record = home().getChildFile ("received.jsonl");
+        script = home().getChildFile ("script.json");
+        brainPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", qtest::standInBrain().getFullPathName());
+        recordPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_RECORD", record.getFullPathName());
+        scriptPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", script.getFullPathName());
+        noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        dawsession::agentTurnActiveFlag() = false;
+        SharedBrain::instance().discard();
+        brainPath.reset(); recordPath.reset(); scriptPath.reset(); noAutoBrain.reset();
+        TempHomeTest::TearDown();
+    }
+
+    juce::var replyTo (int id)
+    {
+        for (const auto& line : qtest::standInReceived (record))
+            if (line.hasProperty ("daw_reply") && (int) line["daw_reply"] == id)
+                return line["result"];
+
+        return {};
+    }
+};
+
+TEST_F (AppClipBrain, AMovedClipIsSortedIntoPlaceAndGlowsWhenTheReplyArrives)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods":{"chat":{"steps":[
+        {"daw_request":"clip.move","args":{"track":"Audio 1","clip":1,"start_s":0.5},"turn":1}
+    ]}}})"));
+
+    const auto wav = home().getChildFile ("tone.wav");
+    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 2.0, 44100.0), 44100.0));
+
+    w = std::make_unique<DawComponent> (folderInHome ("Song"));
+    qtest::pumpFor (30);
+    auto& edit = *w->getEdit();
+    edit.ensureNumberOfAudioTracks (1);
+    auto& track = *te::getAudioTracks (edit)[0];
+    track.setName ("Audio 1");
+
+    const auto place = [&] (double start, const char* name)
+    {
+        const te::ClipPosition where { { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (start + 1.0) }, {} };
+        return track.insertWaveClip (name, wav, where, te::DeleteExistingClips::no).get();
+    };
+
+    place (4.0, "A");
+    auto* moved = place (8.0, "B");
+    w->arrangeView->rebuildClips();
+
+    ASSERT_TRUE (w->startAction ("chat"));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
+    qtest::pumpFor (100);
+
+    const auto reply = replyTo (1);
+    EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+
+    ASSERT_EQ (track.getClips().size(), 2);
+    EXPECT_EQ (track.getClips()[0], moved) << "the moved clip comes first now";
+    EXPECT_EQ (track.getClips()[0]->getName(), "B");
+    EXPECT_DOUBLE_EQ (track.getClips()[0]->getPosition().getStart().inSeconds(), 0.5);
+    EXPECT_EQ (w->agentGlow.count ("clip:" + moved->itemID.toString()), 1u);
+    EXPECT_EQ (w->agentGlow.count ("track:Audio 1"), 1u);
+}

@@ -1,0 +1,223 @@
+// The render graph on several threads: every node waits only for its own inputs, yet the
+// samples are the very ones one thread renders, and the ones the edit's own rule gives.
+#include "RenderGraphTestSupport.h"
+
+#include "engine/graph/GraphWorkers.h"
+#include "engine/model/EditTracks.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "tests/support/GtestFixtures.h"
+
+using namespace render_graph_test;
+
+namespace render_threads_test
+{
+    /** A stage whose output is a known function of its input: y[n] = c x[n] + 0.5 y[n - 1]
+        (c from the plug-in's tree), so a block run out of order or on stale input shows. */
+    struct LeakyStage : public te::Plugin
+    {
+        static constexpr const char* xmlTypeName = "qorTestLeakyStage";
+        explicit LeakyStage (te::PluginCreationInfo info) : te::Plugin (info)
+        {
+            coefficient = (float) (double) state.getProperty ("qorCoefficient", 1.0);
+        }
+        juce::String getName() const override      { return "Test Leaky Stage"; }
+        juce::String getPluginType() override      { return xmlTypeName; }
+        void initialise (const te::PluginInitialisationInfo&) override { last[0] = last[1] = 0.0f; }
+        void reset() override                      { last[0] = last[1] = 0.0f; }
+
+        void applyToBuffer (const te::PluginRenderContext& rc) override
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* d = rc.destBuffer->getWritePointer (ch, rc.bufferStartSample);
+                for (int i = 0; i < rc.bufferNumSamples; ++i)
+                    d[i] = last[ch] = leaky (coefficient, d[i], last[ch]);
+            }
+        }
+
+        static float leaky (float c, float x, float previous)     { return c * x + 0.5f * previous; }
+
+        float coefficient = 1.0f;
+        float last[2] {};
+    };
+
+    constexpr int numTracks = 16, stagesPerTrack = 3, busAfter = 8;
+
+    float coefficientOf (int track, int stage)  { return 0.1f + 0.05f * (float) ((track * 7 + stage * 3) % 11); }
+
+    void addStages (te::Track& t, int track)
+    {
+        for (int s = 0; s < stagesPerTrack; ++s)
+            t.pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN)
+                                           .setProperty (te::IDs::type, LeakyStage::xmlTypeName, nullptr)
+                                           .setProperty ("qorCoefficient", coefficientOf (track, s), nullptr), s);
+    }
+
+    /** The chain's rule run over a whole signal. */
+    std::vector<double> throughStages (const std::vector<double>& in, int track)
+    {
+        auto out = in;
+        for (int s = 0; s < stagesPerTrack; ++s)
+        {
+            double previous = 0.0;
+            for (auto& v : out)
+                v = previous = coefficientOf (track, s) * v + 0.5 * previous;
+        }
+        return out;
+    }
+
+    /** Renders as render() does, but in batches of blocks (processBatch): the same blocks
+        in the same order, each node running a whole batch at once. */
+    juce::AudioBuffer<float> renderInBatches (te::Edit& edit, int numSamples, int blockSize, te::EditRenderGraph::Options o,
+                                              int& blocksPerBatch)
+    {
+        o.sampleRate = rate;
+        o.maxBlockSize = blockSize;
+        o.isRendering = true;
+        auto g = te::EditRenderGraph::build (edit, o);
+        blocksPerBatch = g->getBlocksPerBatch();
+        const auto latency = g->getLatencySamples(), total = numSamples + latency, batch = blockSize * blocksPerBatch;
+        juce::AudioBuffer<float> all (2, total);
+
+        for (int pos = 0; pos < total; pos += batch)
+            g->processBatch (pos, std::min (batch, total - pos), all, pos);
+
+        juce::AudioBuffer<float> out (2, numSamples);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, 0, all, ch, latency, numSamples);
+        return out;
+    }
+
+    struct Fixture
+    {
+        std::unique_ptr<te::Edit> edit;
+        std::vector<std::vector<double>> sources;   // left channel of each track's source
+        std::vector<double> busSource;
+    };
+}
+
+using namespace render_threads_test;
+
+class EngineRenderThreads : public qtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        qtest::TempHomeTest::SetUp();
+        engine = std::make_unique<te::Engine> ("QuorvelRenderThreads");
+        registerTestPlugins (*engine);
+        engine->getPluginManager().createBuiltInType<LeakyStage>();
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        qtest::TempHomeTest::TearDown();
+    }
+
+    /** 16 tracks, each its own noise through its own chain; the second half play into a bus
+        track (itself through a chain) that joins the master with the first half. */
+    Fixture makeSixteenTracks (int numSamples)
+    {
+        Fixture f;
+        f.edit = makeEdit (*engine, numTracks + 1);
+        auto* bus = te::getAudioTracks (*f.edit)[numTracks];
+        addStages (*bus, numTracks);
+
+        for (int i = 0; i < numTracks; ++i)
+        {
+            auto* t = te::getAudioTracks (*f.edit)[i];
+            auto noise = qtest::audio::noise (0.3f, numSamples / rate, rate, 2, 100 + i);
+            addClip (*t, writeSource (home(), "n" + juce::String (i), noise), 0.0, numSamples / rate);
+            addStages (*t, i);
+            if (i >= busAfter)
+                t->getOutput().setOutputToTrack (bus);
+
+            f.sources.emplace_back (noise.getReadPointer (0), noise.getReadPointer (0) + numSamples);
+        }
+        return f;
+    }
+
+    std::unique_ptr<te::Engine> engine;
+};
+
+TEST_F (EngineRenderThreads, EveryThreadCountAndBlockSizeRendersTheSameSamples)
+{
+    constexpr int numSamples = 24000;
+    auto f = makeSixteenTracks (numSamples);
+
+    // The edit's rule: each track through its chain at unity, the bus's half summed through
+    // the bus's chain, everything summed at the master.
+    std::vector<double> expected ((size_t) numSamples, 0.0), busIn ((size_t) numSamples, 0.0);
+    for (int i = 0; i < numTracks; ++i)
+    {
+        auto out = throughStages (f.sources[(size_t) i], i);
+        auto& into = i >= busAfter ? busIn : expected;
+        for (size_t k = 0; k < out.size(); ++k)
+            into[k] += out[k];
+    }
+    auto bus = throughStages (busIn, numTracks);
+    for (size_t k = 0; k < bus.size(); ++k)
+        expected[k] += bus[k];
+
+    const int all = std::max (3, juce::SystemStats::getNumCpus());
+    std::optional<juce::AudioBuffer<float>> reference;
+
+    for (int blockSize : { 64, 512, 4096 })
+        for (int threads : { 1, 2, all })
+        {
+            te::EditRenderGraph::Options o;
+            o.numThreads = threads;
+            auto out = render (*f.edit, numSamples, blockSize, o);
+            int blocksPerBatch = 0;
+            auto batched = renderInBatches (*f.edit, numSamples, blockSize, o, blocksPerBatch);
+            SCOPED_TRACE (testing::Message() << "block " << blockSize << ", " << threads << " threads");
+
+            EXPECT_EQ (blocksPerBatch, std::max (1, 4096 / blockSize)) << "nothing here stops a node running a batch";
+            EXPECT_LT (maxError (out, 0, 0, numSamples, [&] (int k) { return expected[(size_t) k]; }), 2.0e-5f);
+
+            if (! reference)
+                reference = out;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ (maxError (out, ch, 0, numSamples, [&] (int k) { return reference->getSample (ch, k); }), 0.0f)
+                    << "every thread count gives the very samples of one thread, at every block size";
+                ASSERT_EQ (maxError (batched, ch, 0, numSamples, [&] (int k) { return reference->getSample (ch, k); }), 0.0f)
+                    << "batches of blocks give the samples of block after block";
+            }
+        }
+
+    EXPECT_GT (reference->getRMSLevel (0, 0, numSamples), 0.05f);
+}
+
+TEST_F (EngineRenderThreads, ARoutingLoopKeepsTheOneThreadOrderOnEveryThreadCount)
+{
+    // Track 0 plays into track 1 and track 1 sends back to a return on track 0: one of them
+    // hears the other a block late. With helpers the late one must still not be overwritten
+    // while it is read.
+    constexpr int numSamples = 9600;
+    auto f = makeSixteenTracks (numSamples);
+    auto tracks = te::getAudioTracks (*f.edit);
+    tracks[0]->getOutput().setOutputToTrack (tracks[1]);
+    dynamic_cast<te::AuxSendPlugin*> (addPlugin (*tracks[1], "auxsend"))->setBusNumber (5);
+    dynamic_cast<te::AuxReturnPlugin*> (addPlugin (*tracks[0], "auxreturn", 0))->setBusNumber (5);
+
+    te::EditRenderGraph::Options one, many;
+    many.numThreads = std::max (4, juce::SystemStats::getNumCpus());
+    auto a = render (*f.edit, numSamples, 128, one);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        int blocksPerBatch = 0;
+        auto b = render (*f.edit, numSamples, 128, many);
+        auto c = renderInBatches (*f.edit, numSamples, 128, many, blocksPerBatch);
+        EXPECT_EQ (blocksPerBatch, 1) << "a node hearing a block late cannot run ahead in batches";
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ (maxError (a, ch, 0, numSamples, [&] (int k) { return b.getSample (ch, k); }), 0.0f) << round;
+            ASSERT_EQ (maxError (a, ch, 0, numSamples, [&] (int k) { return c.getSample (ch, k); }), 0.0f) << round;
+        }
+    }
+}
