@@ -1,4 +1,5 @@
 #include "CrashReporter.h"
+#include "CrashSignalSafe.h"
 #include "LostFileMapGuard.h"
 #include "SettingsPaths.h"
 #include "WholeFile.h"

@@ -1,5 +1,6 @@
 #include "LostFileMapGuard.h"
 #include "CrashReporter.h"
+#include "CrashSignalSafe.h"
 #include "RescueSave.h"
 
 #include "daw/plugins/PluginGuard.h"
@@ -15,7 +16,6 @@
 #include <pthread.h>
 #include <sstream>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <ucontext.h>
 #include <unistd.h>
@@ -46,6 +46,8 @@ std::atomic<int> g_volumesArrived { 0 };
 
 namespace lost_map_detail
 {
+    using namespace crash_detail;
+
     // Everything up to the scanner runs inside the SIGBUS handler: no allocation, no locks.
 
     constexpr unsigned long long zeroRunBytes = 1048576;
@@ -206,62 +208,10 @@ namespace lost_map_detail
         });
     }
 
-    long long monotonicMs()
-    {
-        timespec ts {};
-        ::clock_gettime (CLOCK_MONOTONIC, &ts);
-        return (long long) ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-    }
-
-    bool isMainThread()
-    {
-        return ::getpid() == (pid_t) ::syscall (SYS_gettid);
-    }
-
-    bool isRescueThread()
-    {
-        return g_rescueThreadKnown.load() && ::pthread_equal (::pthread_self(), g_rescueThread);
-    }
-
     unsigned long long pageSize()
     {
         static const unsigned long long size = (unsigned long long) ::sysconf (_SC_PAGESIZE);
         return size;
-    }
-
-    void put (int fd, const char* text)
-    {
-        if (fd < 0 || text == nullptr)
-            return;
-
-        for (size_t left = std::strlen (text); left > 0;)
-        {
-            const auto n = ::write (fd, text, left);
-            if (n <= 0)
-                return;
-            text += n;
-            left -= (size_t) n;
-        }
-    }
-
-    void putBoth (int fd, const char* text)
-    {
-        put (fd, text);
-        put (STDERR_FILENO, text);
-    }
-
-    const char* decimal (long long value, char (&buffer)[32])
-    {
-        char* p = buffer + sizeof (buffer) - 1;
-        *p = '\0';
-        const bool negative = value < 0;
-        auto v = negative ? 0ull - (unsigned long long) value : (unsigned long long) value;
-
-        do { *--p = (char) ('0' + (v % 10)); v /= 10; } while (v != 0);
-
-        if (negative)
-            *--p = '-';
-        return p;
     }
 
     void passOn (const struct sigaction& action, int signal, siginfo_t* info, void* context)

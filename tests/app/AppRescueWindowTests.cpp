@@ -291,4 +291,5 @@ TEST_F (AppRescueWindow, RescueBeforeZerosWritesTheLiveEditOrKeepsItInTheRescued
     EXPECT_EQ (dawsession::adoptRescuedSnapshots (folder), 1);
     EXPECT_TRUE (rescued.findChildFiles (juce::File::findFiles, false, "*.tracktionedit").isEmpty());
     crashreport::g_unsavedEdits.store (0);
+    crashreport::g_rescueSavedAt.store (0);   // later crash logs of this process print no rescue line
 }
