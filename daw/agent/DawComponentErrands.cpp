@@ -332,12 +332,13 @@ void DawComponent::refreshStandingCopy (bool forced)
 
     if (changedAgain)
     {
-        // Hosted plug-ins write their changed state into the edit here once they can be
-        // hosted; the built-in ones keep theirs in the edit's tree all along.
+        // Hosted plug-ins keep their state in their own code: those that are due write it
+        // into the edit here, at most as often as their measured cost allows.
+        const bool flushed = flushChangedHostedStates();
         standingCopyState.changeCountAtHostedFlush = edit->getChangeCount();
-        standingCopyState.hostedCheckDue = 0;
+        standingCopyState.hostedCheckDue = earliestHostedFlush();
 
-        if (copyIsCurrent)
+        if (copyIsCurrent && ! flushed)
             return;
     }
 

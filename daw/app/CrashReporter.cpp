@@ -1,4 +1,6 @@
 #include "CrashReporter.h"
+#include "CrashSignalSafe.h"
+#include "LostFileMapGuard.h"
 #include "SettingsPaths.h"
 #include "WholeFile.h"
 
@@ -170,6 +172,7 @@ void writeReport (int fd, const char* path, int signal, long long now)
     putBoth (fd, "\nactive plugins: ");
     putBoth (fd, g_activePlugins);
     putBoth (fd, "\n");
+    putLostMapReads (fd, now);
     putRescueSave (fd, now);
 }
 
@@ -282,6 +285,9 @@ void install (const juce::String& version, const juce::File& projectDir)
         ::chmod (log.getFullPathName().toRawUTF8(), 0600);
 
     juce::SystemStats::setApplicationCrashHandler (handler);
+
+    // After the framework's handler, so that other bus errors still reach it.
+    installLostFileMapHandler();
 
     struct sigaction current {};
     if (::sigaction (SIGTRAP, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)

@@ -392,8 +392,8 @@ void PelvaronDawApplication::showAbout()
 //==============================================================================
 void PelvaronDawApplication::runStartupPrompts()
 {
-    // Relinking has nothing to offer until that service exists.
     offerRecoveryIfNeeded();
+    offerRelinkIfNeeded();
     offerPluginGuardAlertIfNeeded();
     offerCrashReportIfNeeded();
     reportLastUpdateIfNeeded();
@@ -436,7 +436,7 @@ void PelvaronDawApplication::checkForUpdatesAfterLaunchPrompts (int triesLeft)
     if (triesLeft >= 1 && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
     {
         juce::WeakReference<PelvaronDawApplication> weak (this);
-        juce::Timer::callAfterDelay (5000, [weak, triesLeft]
+        scheduleAfterDelay (5000, [weak, triesLeft]
         {
             if (weak != nullptr)
                 weak->checkForUpdatesAfterLaunchPrompts (triesLeft - 1);

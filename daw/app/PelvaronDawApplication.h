@@ -121,7 +121,16 @@ public:
     void offerPluginGuardAlertIfNeeded();
     /** Tells, once, about an update the installer could not install. */
     void reportLastUpdateIfNeeded();
+    /** Offers to relink the shown project's missing media; nothing to offer until the
+        relinking service exists. */
+    void offerRelinkIfNeeded();
+    /** The automatic update check once no dialog is open: while one is, it tries again
+        after 5000 ms, at most triesLeft more times; then it checks anyway. */
     void checkForUpdatesAfterLaunchPrompts (int triesLeft);
+    /** How the update check's retry is scheduled (juce::Timer::callAfterDelay unless a
+        test replaces it). */
+    static inline std::function<void (int milliseconds, std::function<void()>)> scheduleAfterDelay
+        = [] (int ms, std::function<void()> fn) { juce::Timer::callAfterDelay (ms, std::move (fn)); };
     /** Starts one update check; the user's checks report every result, the automatic one
         only an offer. */
     void checkForUpdates (bool askedByUser);

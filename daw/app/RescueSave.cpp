@@ -1,6 +1,7 @@
 #include "RescueSave.h"
 
 #include "daw/app/CrashReporter.h"
+#include "daw/app/LostFileMapGuard.h"
 #include "daw/app/WholeFile.h"
 #include "daw/plugins/PluginGuard.h"
 
@@ -398,7 +399,7 @@ void rescuesave::threadBody()
 {
     using namespace rescue_save_detail;
 
-    juce::Thread::setCurrentThreadName ("Quorvel rescue save");
+    crashreport::setThreadName ("Quorvel rescue save");
     crashreport::g_rescueThread = ::pthread_self();
     crashreport::g_rescueThreadKnown.store (true);
 

@@ -8,6 +8,7 @@ namespace dawguard
 
 StartupReport g_lastStartupReport;
 LivePluginRegistry g_livePluginRegistry;
+std::atomic<unsigned int> g_foreignLostMapReads { 0 };
 
 namespace guard_detail
 {

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -59,4 +60,8 @@ namespace dawguard
     };
 
     extern LivePluginRegistry g_livePluginRegistry;
+
+    /** Reads of a lost file map that the crash reporter's guard answered with zeros; never
+        reset while the program runs. */
+    extern std::atomic<unsigned int> g_foreignLostMapReads;
 }

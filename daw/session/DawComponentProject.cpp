@@ -363,6 +363,14 @@ void DawComponent::autosaveTempVersion()
         return;
 
     tempCopyWritten = fileOps().saveTempVersion (false);
+
+    // The write ran on this thread from start to end, so the version now (which counts the
+    // state the write flushed into the tree) is the version on disk.
+    if (tempCopyWritten)
+    {
+        versionOnDisk->store (editVersion());
+        noteUnsavedEditsBit();
+    }
 }
 
 void DawComponent::releaseLock()

@@ -2,6 +2,13 @@
 
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
+#include "daw/session/RescueState.h"
+
+#include "engine/io/PluginMarks.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/PluginList.h"
+#include "engine/model/racks/RackTypeList.h"
 
 #include <algorithm>
 #include <tuple>
@@ -65,8 +72,12 @@ bool DawComponent::rescueCopy (bool onMessageThread, rescuesave::Copy& copy)
     if (edit == nullptr || editFile == juce::File())
         return false;
 
-    // An export renders from the live edit on its own thread: only the standing copy may be used.
-    if (exportRunning.load())
+    // An errand that changes the project, an export or a freeze render may be changing the
+    // live edit on another thread: only the standing copy may be used.
+    const bool busyElsewhere = (runThread.isThreadRunning() && ! actionIsBrainOnly (currentErrand))
+                               || exportRunning.load() || exportThread.isThreadRunning() || freezeRendering;
+
+    if (busyElsewhere)
     {
         if (! standingCopy.tree.isValid() || standingCopy.version <= versionOnDisk->load())
             return false;
@@ -85,6 +96,9 @@ bool DawComponent::rescueCopy (bool onMessageThread, rescuesave::Copy& copy)
 
     if (counted && version == versionOnDisk->load())
         return false;
+
+    if (onMessageThread)
+        dawsession::flushOwnStateForRescue (*edit);
 
     fillRescueCopy (copy, onMessageThread);
     return true;
@@ -109,4 +123,103 @@ void DawComponent::dropStandingCopy()
 
     standingCopy = {};
     rescuesave::clearStanding (this);
+}
+
+void DawComponent::noteUnsavedEditsBit()
+{
+    const int slot = rescuesave::slotOf (this);
+
+    if (slot < 0)
+        return;
+
+    const auto bit = 1u << (slot % 32);
+    const bool unsaved = edit != nullptr && edit->hasChangedSinceSaved() && editVersion() != versionOnDisk->load();
+    const bool set = (crashreport::g_unsavedEdits.load() & bit) != 0;
+
+    if (unsaved && ! set)
+        crashreport::g_unsavedEdits.fetch_or (bit);
+    else if (! unsaved && set)
+        crashreport::g_unsavedEdits.fetch_and (~bit);
+}
+
+bool DawComponent::flushChangedHostedStates()
+{
+    if (edit == nullptr)
+        return false;
+
+    bool wroteAny = false;
+    juce::uint32 earliest = 0;
+    std::map<const tracktion::engine::Plugin*, juce::uint32> stillHosted;
+
+    for (auto* plugin : edit->getAllPlugins())
+    {
+        if (plugin == nullptr || ! dawsession::isHostedPlugin (*plugin))
+            continue;
+
+        const auto now = juce::Time::getMillisecondCounter();
+        auto next = hostedFlushNextAllowed.count (plugin) != 0 ? hostedFlushNextAllowed[plugin] : 0u;
+
+        // Compared with wrap-around: a time less than half the counter ahead is still to come.
+        if (next != 0 && (juce::int32) (next - now) > 0)
+        {
+            stillHosted[plugin] = next;
+        }
+        else
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+
+            if (edit->flushPluginStateIfNeeded (*plugin))
+            {
+                wroteAny = true;
+                next = dawsession::nextHostedFlushTime (juce::Time::getMillisecondCounter(),
+                                                        juce::Time::getMillisecondCounterHiRes() - started);
+                stillHosted[plugin] = next;
+            }
+            else
+            {
+                next = 0;
+            }
+        }
+
+        if (next != 0 && (earliest == 0 || (juce::int32) (next - earliest) < 0))
+            earliest = next;
+    }
+
+    hostedFlushNextAllowed = std::move (stillHosted);
+    hostedFlushEarliest = earliest;
+    return wroteAny;
+}
+
+//==============================================================================
+bool dawsession::isHostedPlugin (const tracktion::engine::Plugin& plugin)
+{
+    return dynamic_cast<const tracktion::engine::PluginMarks*> (&plugin) != nullptr;
+}
+
+juce::uint32 dawsession::nextHostedFlushTime (juce::uint32 now, double tookMs)
+{
+    const auto wait = (juce::uint32) juce::jlimit (500.0, 60000.0, 100.0 * tookMs);
+    const auto next = now + wait;
+    return next == 0 ? 1u : next;
+}
+
+void dawsession::flushOwnStateForRescue (tracktion::engine::Edit& edit)
+{
+    namespace te = tracktion::engine;
+
+    // The racks' plug-ins are not on any track's list.
+    te::Plugin::Array plugins = edit.getAllPlugins();
+    auto& racks = edit.getRackList();
+
+    for (int i = 0; i < racks.size(); ++i)
+        if (auto rack = racks.getRackType (i))
+            for (auto* p : rack->getPlugins())
+                plugins.addIfNotAlreadyThere (p);
+
+    for (auto* plugin : plugins)
+        if (plugin != nullptr && ! isHostedPlugin (*plugin))
+            plugin->flushPluginStateToValueTree();
+
+    for (auto* track : te::getAudioTracks (edit))
+        track->getOutput().flushStateToValueTree();
 }

@@ -1,6 +1,7 @@
 #include "DawCrashHooks.h"
 
 #include "daw/app/CrashReporter.h"
+#include "daw/app/LostFileMapGuard.h"
 #include "engine/io/MappedReadGuard.h"
 #include "engine/io/PluginMarks.h"
 
@@ -33,15 +34,23 @@ namespace crash_hooks_detail
         crashreport::g_hostedPluginOnThread = tracktion::engine::PluginMarks::describeOnThisThread;
         return true;
     }
+
+    bool wireEngineGuardChain()
+    {
+        crashreport::g_engineGuardChains = tracktion::engine::mapped_read_guard::chainedActionOf;
+        return true;
+    }
 }
 
 bool g_guardedReadJumpWired = crash_hooks_detail::wireGuardedReadJump();
 bool g_hostedPluginOnThreadWired = crash_hooks_detail::wireHostedPluginOnThread();
+bool g_engineGuardChainWired = crash_hooks_detail::wireEngineGuardChain();
 
 bool wireCrashHooks()
 {
     g_guardedReadJumpWired = crash_hooks_detail::wireGuardedReadJump();
     g_hostedPluginOnThreadWired = crash_hooks_detail::wireHostedPluginOnThread();
-    return g_guardedReadJumpWired && g_hostedPluginOnThreadWired;
+    g_engineGuardChainWired = crash_hooks_detail::wireEngineGuardChain();
+    return g_guardedReadJumpWired && g_hostedPluginOnThreadWired && g_engineGuardChainWired;
 }
 }

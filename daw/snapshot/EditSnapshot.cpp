@@ -194,6 +194,9 @@ namespace editsnapshot
 
         auto quarantine = dawguard::loadQuarantine (dawguard::defaultPaths());
 
+        if (const auto lostReads = dawguard::g_foreignLostMapReads.load(); lostReads > 0)
+            root->setProperty ("plugin_files_lost", (juce::int64) lostReads);
+
         auto walk = writeTracks (edit, liveChains, selection, dawsession::returnIdsByBus (edit), quarantine);
         root->setProperty ("tracks", walk.tracks);
 

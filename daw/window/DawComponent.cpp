@@ -154,6 +154,7 @@ void DawComponent::timerCallback()
     tickEditSnapshot();
     tickBrainLink();
     tickErrandStarts();
+    noteUnsavedEditsBit();
 }
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -87,6 +87,17 @@ public:
     void dropStandingCopy();
     /** The newest edit version on disk as a temporary version or a rescue copy. */
     const std::shared_ptr<std::atomic<juce::int64>>& versionOnDiskCell() const noexcept { return versionOnDisk; }
+    /** Sets this window's bit in the crash reporter's unsaved-edits mask exactly while the
+        edit holds changes that are neither saved nor on disk as a temporary version or a
+        rescue copy; clears it otherwise. A window without a rescue slot has no bit. */
+    void noteUnsavedEditsBit();
+    /** Writes the state of each hosted plug-in that is due and changed into the edit; each
+        flush pushes that plug-in's next turn 100 times its measured cost ahead (0.5 to
+        60 s). Answers whether any state was written. */
+    bool flushChangedHostedStates();
+    /** The earliest time (32-bit millisecond counter) a hosted plug-in may flush again;
+        0 when none waits. */
+    juce::uint32 earliestHostedFlush() const noexcept       { return hostedFlushEarliest; }
 
     /** The edit version counter: +1 for every change of the watched tree except the
         playhead position of the transport. */
@@ -996,6 +1007,8 @@ private:
     rescuesave::Copy standingCopy;
     std::shared_ptr<std::atomic<juce::int64>> versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
     juce::String volumeUuid, folderPathOnVolume;
+    std::map<const tracktion::engine::Plugin*, juce::uint32> hostedFlushNextAllowed;
+    juce::uint32 hostedFlushEarliest = 0;
     void registerForRescue();
 
     void timerCallback() override;

@@ -137,6 +137,25 @@ void install()
     sigaction (SIGBUS, &guard, nullptr);
 }
 
+bool chainedActionOf (const struct sigaction& action, struct sigaction& chained) noexcept
+{
+    if (! isGuardAction (action))
+        return false;
+
+    const int slot = chainedSlot.load();
+
+    if (slot < 0)
+    {
+        chained = {};
+        chained.sa_handler = SIG_DFL;
+        sigemptyset (&chained.sa_mask);
+        return true;
+    }
+
+    chained = chainedActions[slot];
+    return true;
+}
+
 bool isInstalled() noexcept
 {
     struct sigaction current {};

@@ -38,6 +38,10 @@ namespace tracktion::engine::mapped_read_guard
         replaces becomes the chained action. */
     void install();
 
+    /** When the action is the guard's handler, gives the action the guard chains to and
+        answers true; for another SIGBUS handler that must not chain back to the guard. */
+    bool chainedActionOf (const struct sigaction& action, struct sigaction& chained) noexcept;
+
     /** True when the SIGBUS action in force now is the guard's handler. */
     bool isInstalled() noexcept;
 

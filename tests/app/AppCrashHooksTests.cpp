@@ -47,7 +47,8 @@ namespace crash_hooks_tests
 
     /** Runs in a child with the crash reporter installed as the SIGBUS handler; exits 0 when
         two guarded reads of the lost page each came back as failed reads and a guarded read
-        of the kept page still works. */
+        of the kept page still works; exits 6 when the reads instead ran to their end and
+        found zeros (the crash reporter's own lost-file-map guard answered them). */
     [[noreturn]] inline void childReadsTheLostPage (const juce::File& file, bool wired)
     {
         ::freopen ("/dev/null", "w", stderr);
@@ -69,6 +70,8 @@ namespace crash_hooks_tests
         const bool first = te::mapped_read_guard::run ([&] { lost = mapping.read (1); });
         const bool second = te::mapped_read_guard::run ([&] { lost = mapping.read (1); });
         const bool keptRead = te::mapped_read_guard::run ([&] { kept = mapping.read (0); });
+        if (first && second && keptRead && lost == 0 && kept == 0)
+            ::_exit (6);
         ::_exit (! first && ! second && keptRead && lost == 1 && kept == 0 ? 0 : 5);
     }
 
@@ -90,8 +93,9 @@ TEST_F (AppCrashHooks, BusErrorInAGuardedReadReturnsToTheReadThroughTheCrashRepo
     EXPECT_TRUE (dawsession::g_guardedReadJumpWired);
     EXPECT_NE (crashreport::g_jumpIfGuardedRead, nullptr) << "wired while statics were initialised";
 
-    struct Case { bool wired; bool survives; };
-    for (auto c : { Case { true, true }, Case { false, false } })
+    // Without the hook the read is not abandoned; the lost-file-map guard answers it with zeros.
+    struct Case { bool wired; int exitCode; };
+    for (auto c : { Case { true, 0 }, Case { false, 6 } })
     {
         auto file = home().getChildFile (c.wired ? "wired.bin" : "unwired.bin");
         auto reportsBefore = crashreport::reportDir().findChildFiles (juce::File::findFiles, false, "crash-*.log").size();
@@ -105,18 +109,9 @@ TEST_F (AppCrashHooks, BusErrorInAGuardedReadReturnsToTheReadThroughTheCrashRepo
         ::waitpid (pid, &status, 0);
         auto reports = crashreport::reportDir().findChildFiles (juce::File::findFiles, false, "crash-*.log").size();
 
-        if (c.survives)
-        {
-            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-                << "exit " << (WIFEXITED (status) ? WEXITSTATUS (status) : -1) << ", signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
-            EXPECT_EQ (reports, reportsBefore) << "a guarded read is no crash";
-        }
-        else
-        {
-            EXPECT_TRUE (WIFSIGNALED (status)) << "without the hook the crash reporter ends the process; exit "
-                                               << (WIFEXITED (status) ? WEXITSTATUS (status) : -1);
-            EXPECT_EQ (reports, reportsBefore + 1);
-        }
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == c.exitCode)
+            << "exit " << (WIFEXITED (status) ? WEXITSTATUS (status) : -1) << ", signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+        EXPECT_EQ (reports, reportsBefore) << "a lost mapped page is no crash";
     }
 }
 

@@ -21,11 +21,11 @@ namespace IDs = tracktion::engine::IDs;
 
 namespace clip_tests
 {
-    inline te::TimePosition secs (double s)     { return te::TimePosition::fromSeconds (s); }
+    inline te::TimePosition clipSecs (double s)     { return te::TimePosition::fromSeconds (s); }
     inline te::TimeDuration dur (double s)      { return te::TimeDuration::fromSeconds (s); }
     inline te::BeatPosition beat (double b)     { return te::BeatPosition::fromBeats (b); }
     inline te::BeatDuration beats (double b)    { return te::BeatDuration::fromBeats (b); }
-    inline te::TimeRange range (double s, double e) { return { secs (s), secs (e) }; }
+    inline te::TimeRange range (double s, double e) { return { clipSecs (s), clipSecs (e) }; }
 }
 
 using namespace clip_tests;
@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         qtest::EditTest::SetUp();
-        ASSERT_EQ (edit->tempoSequence.getBpmAt (secs (0)), 120.0);
+        ASSERT_EQ (edit->tempoSequence.getBpmAt (clipSecs (0)), 120.0);
     }
 
     template <typename ClipType>
@@ -87,12 +87,12 @@ TEST_F (EngineClipPosition, StartEndAndLengthVerbs)
     struct Case { const char* what; std::function<void()> verb; double start, end, offset; };
     // Each row starts from the clip at 2..6 s, offset 0.5 s.
     const Case cases[] = {
-        { "move keeping length",         [&] { clip.setStart (secs (3.0), false, true); },  3.0, 7.0, 0.5 },
-        { "trim head, content stays",    [&] { clip.setStart (secs (3.0), true, false); },  3.0, 6.0, 1.5 },
-        { "trim head, content follows",  [&] { clip.setStart (secs (3.0), false, false); }, 3.0, 6.0, 0.5 },
-        { "extend head past content",    [&] { clip.setStart (secs (1.0), true, false); },  1.0, 6.0, 0.0 },
-        { "end",                         [&] { clip.setEnd (secs (4.5), true); },           2.0, 4.5, 0.5 },
-        { "end before start",            [&] { clip.setEnd (secs (1.0), true); },           2.0, 2.0, 0.5 },
+        { "move keeping length",         [&] { clip.setStart (clipSecs (3.0), false, true); },  3.0, 7.0, 0.5 },
+        { "trim head, content stays",    [&] { clip.setStart (clipSecs (3.0), true, false); },  3.0, 6.0, 1.5 },
+        { "trim head, content follows",  [&] { clip.setStart (clipSecs (3.0), false, false); }, 3.0, 6.0, 0.5 },
+        { "extend head past content",    [&] { clip.setStart (clipSecs (1.0), true, false); },  1.0, 6.0, 0.0 },
+        { "end",                         [&] { clip.setEnd (clipSecs (4.5), true); },           2.0, 4.5, 0.5 },
+        { "end before start",            [&] { clip.setEnd (clipSecs (1.0), true); },           2.0, 2.0, 0.5 },
         { "length",                      [&] { clip.setLength (dur (1.25), true); },        2.0, 3.25, 0.5 },
         { "position below zero",         [&] { clip.setPosition ({ range (-1.0, 3.0), dur (-2.0) }); }, 0.0, 4.0, 0.0 },
     };
@@ -210,7 +210,7 @@ TEST_F (EngineClipLooping, MidiClipLoopsInBeatsAndReportsSeconds)
     EXPECT_DOUBLE_EQ ((double) clip.state[IDs::loopStartBeats], 1.0);
 
     // A range in seconds on a beat-based clip is kept in beats.
-    expectUndoRedoExact ([&] { clip.setLoopRange ({ secs (1.0), dur (1.5) }); });
+    expectUndoRedoExact ([&] { clip.setLoopRange ({ clipSecs (1.0), dur (1.5) }); });
     EXPECT_DOUBLE_EQ (clip.getLoopStartBeats().inBeats(), 2.0);
     EXPECT_DOUBLE_EQ (clip.getLoopLengthBeats().inBeats(), 3.0);
 
@@ -239,7 +239,7 @@ TEST_F (EngineClipLooping, AudioLoopsInSecondsUntilItFollowsTheTempo)
     EXPECT_TRUE (clip.canLoop());
     EXPECT_FALSE (clip.beatBasedLooping());
 
-    expectUndoRedoExact ([&] { clip.setLoopRange ({ secs (1.0), dur (2.0) }); });
+    expectUndoRedoExact ([&] { clip.setLoopRange ({ clipSecs (1.0), dur (2.0) }); });
     EXPECT_TRUE (clip.isLooping());
     EXPECT_DOUBLE_EQ ((double) clip.state[IDs::loopStart], 1.0);
     EXPECT_DOUBLE_EQ ((double) clip.state[IDs::loopLength], 2.0);
@@ -398,11 +398,11 @@ TEST_F (EngineClipTakes, CompSectionsSplitChangeAndMove)
 
     // One section over the whole 4 s clip; split at 1 and 2 s and give 1..2 s to take 2.
     expectUndoRedoExact ([&] {
-        EXPECT_TRUE (cm.splitSectionAtTime (secs (1.0)));
-        EXPECT_TRUE (cm.splitSectionAtTime (secs (2.0)));
-        cm.changeSectionIndexAtTime (secs (1.5), 2);
+        EXPECT_TRUE (cm.splitSectionAtTime (clipSecs (1.0)));
+        EXPECT_TRUE (cm.splitSectionAtTime (clipSecs (2.0)));
+        cm.changeSectionIndexAtTime (clipSecs (1.5), 2);
     });
-    EXPECT_FALSE (cm.splitSectionAtTime (secs (2.0))) << "a boundary is not split again";
+    EXPECT_FALSE (cm.splitSectionAtTime (clipSecs (2.0))) << "a boundary is not split again";
 
     auto comp = cm.getCurrentCompState();
     ASSERT_EQ (comp.getNumChildren(), 3);
@@ -418,13 +418,13 @@ TEST_F (EngineClipTakes, CompSectionsSplitChangeAndMove)
         EXPECT_EQ ((int) comp.getChild (i)[IDs::takeIndex], expected[i].take) << i;
     }
 
-    expectUndoRedoExact ([&] { cm.moveSectionEndTime (comp.getChild (0), secs (1.4)); });
+    expectUndoRedoExact ([&] { cm.moveSectionEndTime (comp.getChild (0), clipSecs (1.4)); });
     EXPECT_DOUBLE_EQ (cm.getSectionTimes (comp.getChild (1)).getStart().inSeconds(), 1.4);
 
     // Held between the section's start and the next section's end.
-    cm.moveSectionEndTime (comp.getChild (1), secs (9.0));
+    cm.moveSectionEndTime (comp.getChild (1), clipSecs (9.0));
     EXPECT_DOUBLE_EQ (cm.getSectionTimes (comp.getChild (1)).getEnd().inSeconds(), 4.0);
-    cm.moveSectionEndTime (comp.getChild (1), secs (0.5));
+    cm.moveSectionEndTime (comp.getChild (1), clipSecs (0.5));
     EXPECT_DOUBLE_EQ (cm.getSectionTimes (comp.getChild (1)).getEnd().inSeconds(), 1.4);
 }
 
@@ -484,7 +484,7 @@ TEST_F (EngineMidiClip, ExtendStartKeepsNotesInPlace)
 
     // The note sounds at 2 s + 1 beat = 2.5 s. Starting the clip 1 s (2 beats) earlier
     // puts the note 2 beats later in the content, so it still sounds at 2.5 s.
-    expectUndoRedoExact ([&] { clip.extendStart (secs (1.0)); });
+    expectUndoRedoExact ([&] { clip.extendStart (clipSecs (1.0)); });
     EXPECT_DOUBLE_EQ (clip.getStart().inSeconds(), 1.0);
     EXPECT_DOUBLE_EQ (clip.getEnd().inSeconds(), 4.0);
     EXPECT_DOUBLE_EQ (note->getStartBeat().inBeats(), 3.0);
