@@ -95,11 +95,10 @@ namespace
             if (before == events.begin())
                 continue;
 
-            const bool ownEventThere = std::any_of (events.begin(), events.end(), [&] (int i)
-            {
-                const auto& e = part.events[(size_t) i];
-                return e.clipIndex == clipIndex && std::abs (e.beat - a) <= 1e-9;
-            });
+            bool ownEventThere = false;
+
+            for (auto it = before; it != events.end() && part.events[(size_t) *it].beat <= a + 1e-9 && ! ownEventThere; ++it)
+                ownEventThere = part.events[(size_t) *it].clipIndex == clipIndex;
 
             if (ownEventThere)
                 continue;

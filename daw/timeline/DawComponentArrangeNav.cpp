@@ -1,6 +1,6 @@
 // The session window's side of the arrangement's navigation: the small replies of the grid,
 // view and playhead commands, the grid and follow preferences, and the lane-height steps.
-#include "daw/window/DawComponent.h"
+#include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/timeline/ArrangeView.h"
@@ -10,20 +10,8 @@
 
 namespace dawcomponent_arrange_nav_detail
 {
-    juce::var okObject()
-    {
-        auto* obj = new juce::DynamicObject();
-        obj->setProperty ("ok", true);
-        return juce::var (obj);
-    }
-
-    juce::var failure (const juce::String& text)
-    {
-        auto* obj = new juce::DynamicObject();
-        obj->setProperty ("ok", false);
-        obj->setProperty ("error", text);
-        return juce::var (obj);
-    }
+    juce::var okObject()                            { return DawComponent::CommandCall::ok(); }
+    juce::var failure (const juce::String& text)    { return DawComponent::CommandCall::fail (text); }
 }
 
 //==============================================================================

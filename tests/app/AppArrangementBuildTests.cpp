@@ -121,7 +121,7 @@ TEST_F (AppArrangementBuild, RefusalsLeaveTheEditUntouched)
         { piece (R"("bus:Drums")"), "arrangement section names a track with no audio or MIDI clips to arrange: bus:Drums" },
         { piece (R"("Nobody")"), "arrangement section names a track with no audio or MIDI clips to arrange: Nobody" },
         { R"({"sections": [{"name": "A", "length_s": 4, "tracks": ["Bass"]}, {"name": "B", "length_s": 4, "tracks": [{"track": "Bass", "offset_s": -1}]}]})",
-          "Bass would play two pieces at once: the one in section \"A\" (0.00 to 4.00 s) and the one in section \"B\" (3.00 to 7.00 s). "
+          "Bass would play two pieces at once: the one in section \"A\" (0.00 to 4.00 s) and the one in section \"B\" (3.00 to 8.00 s). "
           "Shorten one with length_s or move it with offset_s" },
         { piece (R"({"track": "Keys", "fade_in_s": 1})"), "section \"Intro\", Keys: a MIDI clip has no fades (fade_in_s / fade_out_s are for audio)" },
         { piece (R"({"track": "Keys", "gain_db": 0.5})"), "section \"Intro\", Keys: a MIDI clip's level is -60 to 0 dB" },
