@@ -10,6 +10,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/midi/MidiControllerEvent.h"
 #include "engine/model/midi/MidiIdentifiers.h"
 #include "engine/model/midi/MidiList.h"
@@ -167,7 +168,7 @@ namespace arrangement_build_bench
                     for (auto* e : midi->getSequence().getControllerEvents())
                         w.midi.events.emplace_back (e->getBeatPosition().inBeats(), e->getType(), e->getControllerValue());
 
-                    auto sequence = w.state.getChildWithName (te::IDs::SEQUENCE);
+                    auto sequence = w.state.getChildWithName (te::modelids::SEQUENCE);
                     sequence.removeAllChildren (nullptr);
                 }
 
