@@ -3,6 +3,7 @@
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
 #include "daw/snapshot/EditSnapshot.h"
@@ -36,13 +37,13 @@ juce::var DawComponent::buildEditSnapshot (bool fresh)
 
     auto snapshot = editsnapshot::snapshot (*edit, &commandManager, &trackedNodes, library.get(),
                                             launcherCapture, launcherPlayback, f.compScope,
-                                            false, // no tempo lane without an arrangement view
+                                            arrangeView != nullptr && arrangeView->tempoLaneShown,
                                             selection, keyboard,
                                             f.gateTape, f.multibandTapes, f.saturationCards, f.ottTapes,
                                             f.clipperScope, f.overdriveScope, f.saturationTape, f.delayTape,
                                             f.reverbTape, f.irPrint, f.widthScope,
                                             spectrogramPicture, spectrogramUnder, spectrogramFull,
-                                            false); // no ruler to hide without an arrangement view
+                                            arrangeView != nullptr && ! arrangeView->bottomRulerShown);
 
     appendSessionWait (snapshot);
     appendOpenProjects (snapshot);

@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/tempo/PitchSequence.h"
 
@@ -117,6 +118,9 @@ void DawComponent::appendViewState (juce::var& snapshot)
     obj->setProperty ("mixer_open", mixerShown && ! editorOpen && expandedDeviceType.isEmpty());
     obj->setProperty ("mixer_width", mixerWidthMode == 0 ? "narrow" : mixerWidthMode == 2 ? "wide" : "default");
 
+    if (arrangeView != nullptr)
+        obj->setProperty ("arrange_view", arrangeViewVar());
+
     auto* presets = new juce::DynamicObject();
     presets->setProperty ("list", stringList (synthPresetIds, synthPresetsListed));
 
@@ -167,6 +171,28 @@ void DawComponent::appendViewState (juce::var& snapshot)
         obj->setProperty ("device_zoom", expandedDeviceOccurrence >= 0
                                              ? expandedDeviceType + "#" + juce::String (expandedDeviceOccurrence)
                                              : expandedDeviceType);
+}
+
+juce::var DawComponent::arrangeViewVar() const
+{
+    auto* view = new juce::DynamicObject();
+
+    if (arrangeView == nullptr)
+        return juce::var (view);
+
+    view->setProperty ("start_s", arrangeView->scrollS);
+    view->setProperty ("end_s", arrangeView->scrollS + arrangeView->visibleSeconds());
+    view->setProperty ("follow", arrangeView->followOn);
+
+    if (arrangeView->drawMode)
+        view->setProperty ("draw_mode", true);
+
+    gridStateInto (*view);
+
+    if (arrangeView->autoEditMode)
+        view->setProperty ("automation_edit", true);
+
+    return juce::var (view);
 }
 
 void DawComponent::appendDeviceDockView (juce::var& snapshot)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -242,7 +243,8 @@ public:
     // View window.
     double viewLength = 1.0, zoom = 1.0, scrollS = 0.0, scrollExtentS = 0.0;
     bool viewLengthSet = false;
-    std::vector<double> zoomHistory;
+    /** Earlier view states, (visible seconds, scroll), most recent last. */
+    std::vector<std::pair<double, double>> zoomHistory;
     bool followOn = true, followPaused = false, manualScroll = false;
     std::optional<double> frozenPlayhead;
     int cachedPlayheadPx = -1;
@@ -264,6 +266,56 @@ public:
 
     /** The pixel heights of the bands above and below the lanes. */
     static constexpr int margin = 4, rulerH = 62, sectionsH = 18, chordsH = 16, tempoLaneH = 38, bottomRulerH = 22;
+
+    //==============================================================================
+    // Grid, zoom and playhead nudge
+    /** The grid step in beats for a view length (callers pass max(L, 1)). */
+    double gridBeats (double viewLen) const;
+    /** The grid's text: "1 Bar", "2 Bar", "1/16", with "T" (or " T") for triplets. */
+    juce::String gridLabel() const;
+    /** One grid step finer or coarser (fixed index or adaptive level); true when it changed. */
+    bool narrowGrid();
+    bool widenGrid();
+    /** Switches between the fixed (true) and the adaptive grid. */
+    void setGridFixed (bool fixed);
+    /** The adaptive grid's least pixel spacing at the current level. */
+    double adaptiveMinPx() const;
+    /** The seconds the view shows across its drawable width. */
+    double visibleSeconds() const;
+    /** Zooms by a factor around the time selection's middle, else the view's centre. */
+    void zoomTimeStep (double factor);
+    void zoomToSelection();
+    void zoomBack();
+    void fitWidth();
+    void fitHeight();
+    /** Moves the playhead by grid steps (or bars), after rounding it to the nearest line. */
+    void nudgePlayhead (int steps, bool byBar);
+    /** The beat of a time counted from the grid origin. */
+    double beatsFromOrigin (double seconds) const;
+    /** The first time signature's numerator and denominator, each at least 1. */
+    int barBeats() const;
+    int beatNote() const;
+
+    //==============================================================================
+    // Loop range, lane heights and view toggles
+    int laneOfTrack (const juce::String& name);
+    juce::String trackAtLane (int lane) const;
+    void setLoop (double start, double end);
+    void loopFromSelection();
+    bool loopSelectedClips();
+    bool selectedClipsSpan (double& start, double& end) const;
+    void selectLoopMaterial();
+    void keyHeightZoom (bool taller);
+    /** The lane's new height, or -1 for a bad index. */
+    int keyHeightZoomLane (int lane, bool taller);
+    void setTempoLaneShown (bool on);
+    void setBottomRulerShown (bool on);
+    void toggleDrawMode();
+    /** The seconds that `bars` bars last from time t. */
+    double barsSecAt (double t, double bars) const;
+
+    /** Asks the view to bring the playhead into sight on its next scroll tick. */
+    bool revealPlayheadOnce = false;
 
 private:
     void timerCallback() override;

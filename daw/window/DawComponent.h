@@ -521,6 +521,8 @@ public:
     void appendOpenProjects (juce::var& snapshot);
     void appendSessions (juce::var& snapshot);
     void appendViewState (juce::var& snapshot);
+    /** The snapshot's "arrange_view": the visible span, follow, draw mode, the grid keys and automation editing. */
+    juce::var arrangeViewVar() const;
     void appendDeviceDockView (juce::var& snapshot);
     void appendMixSum (juce::var& snapshot);
     void stampSnapshotSeq (juce::var& snapshot);
@@ -775,6 +777,31 @@ public:
     /** Deletes the selected tracks as one step when the id is one of several selected,
         else that track alone. */
     void deleteTracksFrom (const juce::String& id);
+
+    //==============================================================================
+    // Arrangement navigation: replies and lane heights (daw/timeline/DawComponentArrangeNav.cpp)
+    /** {"ok": true} and the grid keys (with an arrangement view). */
+    juce::var gridReply() const;
+    /** {"ok": true, "view_start_s", "view_end_s"} (the times with an arrangement view). */
+    juce::var arrangeViewReply() const;
+    /** {"ok": true, "position_s"} (the position with an edit). */
+    juce::var playheadReply() const;
+    /** "grid", "grid_mode", "snap" and "triplet" of the arrangement's grid; nothing without a view. */
+    void gridStateInto (juce::DynamicObject&) const;
+    /** One lane (the "track" argument) or the selected lanes (none) one step taller or shorter. */
+    juce::var stepLaneHeight (bool taller, const juce::var& args);
+    /** Gives the grid and follow preferences to the arrangement view. */
+    void applyArrangePrefs();
+    /** Single selection and focus of a node. */
+    void selectNode (const juce::String& id);
+    /** Brings the views up to date with the edit. */
+    void updateView();
+    /** Rebuilds the track views (lanes and headers). */
+    void buildTrackUI();
+    /** " - ", the command's key chord and the tail; empty when the command has no chord. */
+    juce::String modeKeyHint (int commandId, const juce::String& tail) const;
+    /** Leaves the launcher's deck playback, so the arrangement plays again. */
+    void exitSessionPlayback();
 
     //==============================================================================
     // Commands

@@ -24,6 +24,8 @@ void DawComponent::buildArrangeView()
     arrangeView->onSay = [this] (const juce::String& text) { sayStatus (text); };
     arrangeView->onLanesChanged = [this] { resized(); };
     arrangeView->onViewStateChanged = [this] { markSnapshotOwed (true); };
+    arrangeView->takeHold.report = [this] (const juce::String& text) { sayStatus (text); };
+    applyArrangePrefs();
 }
 
 te::AudioTrack* DawComponent::trackById (const juce::String& id) const

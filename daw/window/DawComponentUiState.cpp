@@ -2,6 +2,7 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/look/PelPalette.h"
+#include "daw/timeline/ArrangeView.h"
 
 void DawComponent::applyUiState (const dawui::UiState& s)
 {
@@ -118,8 +119,18 @@ void DawComponent::persistDeviceAndUiState()
 
 void DawComponent::capturePrefsFromUi()
 {
-    // The grid, follow, browser and assistant controls whose choices live in the
-    // preferences come with their views; the window holds none of them yet.
+    // The arrangement's grid and follow choices; the browser and assistant controls whose
+    // choices live in the preferences come with their views.
+    if (arrangeView != nullptr)
+    {
+        auto& prefs = dawprefs::live();
+        prefs.snapOn = arrangeView->snapOn;
+        prefs.gridMode = arrangeView->gridMode == 1 ? 1 : 0;
+        prefs.adaptiveLevel = arrangeView->adaptiveLevel;
+        prefs.fixedIndex = arrangeView->fixedIndex;
+        prefs.tripletGrid = arrangeView->triplet;
+        prefs.followEnabled = arrangeView->followOn;
+    }
 }
 
 void DawComponent::prefsBackstopTick (DawComponent* window, juce::String& rememberedText)
@@ -138,8 +149,9 @@ void DawComponent::prefsBackstopTick (DawComponent* window, juce::String& rememb
 
 void DawComponent::applyLivePrefs()
 {
-    // The views that show preference-bearing choices (arrangement grid, follow, tooltips,
-    // assistant composer) take them from here once they exist.
+    // The arrangement's grid and follow; the other views that show preference-bearing
+    // choices (tooltips, assistant composer) take them from here once they exist.
+    applyArrangePrefs();
     repaint();
 }
 

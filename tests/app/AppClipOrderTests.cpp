@@ -268,6 +268,7 @@ TEST_F (AppClipOrder, ADragSurvivesAnUndoUnderneathAndPutsOffWhatItDoesNotNeed)
 TEST_F (AppClipOrder, TheLaneAreaLeavesRoomForTheBands)
 {
     view().setSize (1000, 900);
+    view().bottomRulerShown = false;   // the window shows it by default (the time-ruler preference)
     auto r = view().laneArea();
     EXPECT_EQ (r.getY(), 4 + 62);
     EXPECT_EQ (r.getHeight(), 892 - 62);

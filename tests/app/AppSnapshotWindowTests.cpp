@@ -67,7 +67,7 @@ TEST_F (AppSnapshotWindow, ABareWindowAddsItsAlwaysKeysInOrder)
 
     EXPECT_EQ (keysAfterCommands (snapshot).joinIntoString (","),
                "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,dock_open,"
-               "mixer_open,mixer_width,synth_presets,sample_packs,tooltips,seq");
+               "mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,tooltips,seq");
 
     EXPECT_EQ (juce::JSON::toString (snapshot["key"], true), R"({"shown": "-", "source": "none"})");
     EXPECT_EQ (juce::JSON::toString (snapshot["chat_sessions"], true), R"({"active_id": "", "list": []})");
@@ -106,7 +106,7 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
     const auto snapshot = w.buildEditSnapshot (true);
     EXPECT_EQ (keysAfterCommands (snapshot).joinIntoString (","),
                "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,"
-               "panels_hidden_for_space,dock_open,mixer_open,mixer_width,synth_presets,sample_packs,"
+               "panels_hidden_for_space,dock_open,mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,"
                "track_delay_shown,tooltips,rack_presets,rack_presets_total,folded_groups,deck_selection,"
                "command_palette_open,shortcuts_open,device_zoom,seq");
 

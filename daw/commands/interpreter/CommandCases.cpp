@@ -6,6 +6,7 @@ namespace dawcmd
     void registerMarkerCases (CaseTable&);
     void registerTrackCases (CaseTable&);
     void registerClipCases (CaseTable&);
+    void registerArrangeNavCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -19,7 +20,8 @@ namespace command_cases_detail
             // One registration function per area of commands, in any order.
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerMarkerCases,
                                                                               dawcmd::registerTrackCases,
-                                                                              dawcmd::registerClipCases };
+                                                                              dawcmd::registerClipCases,
+                                                                              dawcmd::registerArrangeNavCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
