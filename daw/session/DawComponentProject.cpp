@@ -36,14 +36,6 @@ namespace dawcomponentproject_detail
 void DawComponent::openEdit()
 {
     using namespace dawcomponentproject_detail;
-    weakSelf = this;
-
-    scratch = dawsession::folderIsNotAProject (projectFolder);
-
-    {
-        const juce::ScopedLock sl (renameLock);
-        pendingRenames = dawsession::takePendingRenames (projectDir);
-    }
 
     lockHolderAtOpen = dawsession::liveForeignLockHolder (lockFileOf (projectFolder));
     const bool heldElsewhere = lockHolderAtOpen > 0;
@@ -110,9 +102,6 @@ void DawComponent::openEdit()
 
         trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
     }
-
-    if (edit != nullptr)
-        dawsession::connectOpenedEdit (*edit, trackedNodes);
 }
 
 void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)
@@ -137,18 +126,6 @@ void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)
     statusAt = juce::Time::getMillisecondCounter();
     repaint();
     sayFilesLeftOut (masters, sameNames);
-}
-
-void DawComponent::finishOpening()
-{
-    if (! isScratch() && edit != nullptr)
-        openLibrary();
-
-    juce::MessageManager::callAsync ([weak = weakSelf]
-    {
-        if (auto* window = weak.get())
-            window->settleLoad();
-    });
 }
 
 void DawComponent::settleLoad()
@@ -431,7 +408,7 @@ void DawComponent::addReport (const juce::String& message)
     juce::MessageManager::callAsync ([weak = weakSelf, line = juce::String::fromUTF8 ("\xc2\xb7 ") + message]
     {
         if (auto* window = weak.get())
-            window->engineerFeedLines.add (line);
+            window->feedLine (line);
     });
 }
 
