@@ -26,6 +26,10 @@ bool OscBridge::start (int newPort)
     // who sends it, so it must not be reachable from other machines.
     auto candidate = std::make_unique<juce::DatagramSocket> (false);
 
+    // JUCE makes datagram sockets reusable, which would let the bridge share a port that
+    // another program holds (and split its messages with it) instead of saying so.
+    candidate->setEnablePortReuse (false);
+
     if (! candidate->bindToPort (newPort, "127.0.0.1"))
         return false;
 

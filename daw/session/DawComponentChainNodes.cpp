@@ -143,14 +143,15 @@ juce::AudioProcessor* DawComponent::hostedProcessorOf (te::Plugin*)
 
 void DawComponent::closePluginEditorIfOrphaned()
 {
-    auto orphaned = [] (const std::unique_ptr<EditorWindow>& record)
+    auto orphaned = [this] (const std::unique_ptr<EditorWindow>& record)
     {
         if (! record->hosted)
             return false;
 
         auto* plugin = dynamic_cast<te::Plugin*> (record->plugin.get());
 
-        if (plugin == nullptr)
+        // A plug-in the undo history still holds is gone from the edit all the same.
+        if (plugin == nullptr || edit == nullptr || ! dawcomponentchainnodes_detail::pluginIsInEdit (*edit, plugin))
             return true;
 
         return record->processor != nullptr && hostedProcessorOf (plugin) != record->processor;
