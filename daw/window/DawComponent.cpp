@@ -117,7 +117,9 @@ DawComponent::DawComponent (juce::File folder)
 
     startTimerHz (30);
     setSize (1480, 880);
-    edit->resetChangedStatus();
+
+    // The changed flag stays as the load left it: what healing stamped into a saved edit
+    // is a change worth saving; a scratch folder's opening is settled as unchanged below.
 
     // What loading made is not the user's to undo.
     edit->getUndoManager().clearUndoHistory();
