@@ -11,6 +11,7 @@
 #include "daw/session/DawRecovery.h"
 
 #include "engine/model/AudioTrack.h"
+#include "daw/devices/MonitorChainPlugin.h"
 
 #include <unistd.h>
 
@@ -148,6 +149,58 @@ void DawComponent::settleLoad()
     }
 
     armed = true;
+
+    // The freezes the load found missing are spoken later by the session timer.
+    if (! freezesLost.empty())
+    {
+        freezesArrivedAt = juce::Time::getMillisecondCounter();
+        freezesSaid = false;
+    }
+
+    sayRidesDroppedAtLoad();
+}
+
+juce::String DawComponent::ridesDroppedMessage (const juce::StringArray& dropped)
+{
+    if (dropped.isEmpty())
+        return {};
+
+    constexpr int named = 6;
+    juce::StringArray shown;
+
+    for (int i = 0; i < juce::jmin (named, dropped.size()); ++i)
+        shown.add (dropped[i]);
+
+    auto message = juce::String (dropped.size())
+                 + " automation lane(s) or modulator(s) rode a control the re-fitted devices no longer have, and were left out: "
+                 + shown.joinIntoString (", ");
+
+    if (dropped.size() > named)
+        message << " and " << (dropped.size() - named) << " more";
+
+    return message;
+}
+
+void DawComponent::sayRidesDroppedAtLoad()
+{
+    if (edit == nullptr)
+        return;
+
+    juce::StringArray dropped;
+
+    for (auto* plugin : edit->getAllPlugins())
+        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        {
+            const auto rides = chain->droppedRides;
+            chain->droppedRides.clear();
+            auto* owner = chain->getOwnerTrack();
+
+            for (const auto& ride : rides)
+                dropped.addIfNotAlreadyThere (owner != nullptr ? owner->getName() + ": " + ride : ride);
+        }
+
+    if (! dropped.isEmpty())
+        sayBrainNotices (juce::Array<juce::var> { ridesDroppedMessage (dropped) });
 }
 
 //==============================================================================

@@ -218,6 +218,13 @@ public:
     bool userTempo = false;
     /** Frozen tracks whose renders did not survive the load. */
     std::vector<dawsession::FreezeSaid> freezesLost;
+    /** When the load's freeze notices arrived (millisecond counter) and whether they were said. */
+    juce::uint32 freezesArrivedAt = 0;
+    bool freezesSaid = true;
+    /** Reports, once, the automation the re-fitted devices of the loaded edit dropped. */
+    void sayRidesDroppedAtLoad();
+    /** The notice for dropped rides: their count and the first six, "" for none. */
+    static juce::String ridesDroppedMessage (const juce::StringArray& dropped);
     /** The tracks were made from the folder's audio (told to the brain once). */
     bool stemsFromFolder = false;
     /** The brain is to hear a fresh hello before the next errand. */
