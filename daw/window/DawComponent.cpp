@@ -108,6 +108,7 @@ DawComponent::DawComponent (juce::File folder)
     addAndMakeVisible (projectPicker);
 
     makeEngineerPanel();
+    makeSplitters();
 
     setUpCommandKeys();
     surfaceSelection.window = this;

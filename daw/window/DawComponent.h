@@ -11,6 +11,7 @@
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"
+#include "daw/window/SplitterBar.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
@@ -791,6 +792,13 @@ public:
     bool autoWarpImport = true;
     juce::StringArray ioFoldedStrips;
 
+    /** The panel dividers; the layout shows and places them. */
+    std::unique_ptr<SplitterBar> chatSplitter, browserSplitter, launcherSplitter, mixerSplitter, dockSplitter;
+    /** Pointer travel summed over the current drag of the dock's bar. */
+    int dockDragTravel = 0;
+    /** The dock bar's fold rule for one drag step: 27 px down folds, 27 px up unfolds. */
+    void dockBarDragged (int step);
+
     juce::ToggleButton browserToggle, chatToggle, mixerToggle, dockToggle, launcherToggle;
     juce::ComboBox projectPicker;
 
@@ -1104,6 +1112,8 @@ private:
     void installChainHooks (const juce::String& id, tracktion::engine::MonitorChainPlugin& chain);
     /** Makes the view toggles and adds them (construction). */
     void makeViewToggles();
+    /** Makes the five splitter bars and adds them hidden (construction). */
+    void makeSplitters();
     /** Makes the engineer panel, hands it the opening's feed lines and the sessions. */
     void makeEngineerPanel();
     /** Gives the plug-in guard this window's hosted plug-ins and writes its pedal. */
