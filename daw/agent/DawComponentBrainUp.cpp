@@ -159,7 +159,10 @@ void DawComponent::sayBrainNotices (const juce::var& notices)
     onMessageThread (this, [texts] (DawComponent& w)
     {
         for (auto& t : texts)
+        {
             w.statusText = juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + t;
+            w.feedLine (w.statusText);
+        }
         w.statusAt = juce::Time::getMillisecondCounter();
         w.repaint();
     });

@@ -55,7 +55,7 @@ void DawComponent::performAction()
             pendingApiKey.clear();
             const juce::String note ("Could not start the engineer.");
             setApiKeyNote (note);
-            setStatus (note);
+            setStatus (note, false, true);
         }
 
         return;
@@ -132,7 +132,7 @@ void DawComponent::postError (const juce::String& text)
     {
         // The engineer panel ends its live turn with the error line once it exists.
         if (auto* w = safe.getComponent())
-            w->setStatus (text);
+            w->setStatus (text, false, true);
     });
 }
 
@@ -173,7 +173,7 @@ void DawComponent::runApiKeyErrand (bool set)
     {
         const juce::String note ("Could not start the engineer.");
         setApiKeyNote (note);
-        setStatus (note);
+        setStatus (note, false, true);
         return;
     }
 
@@ -202,7 +202,7 @@ void DawComponent::runApiKeyErrand (bool set)
         const auto text = brain.lastWasErrorReply ? brain.lastError
                                                   : "The engineer did not answer: " + brain.lastError;
         setApiKeyNote (text);
-        setStatus (text);
+        setStatus (text, false, true);
         return;
     }
 
@@ -231,5 +231,5 @@ void DawComponent::runApiKeyErrand (bool set)
     const auto error = o->getProperty ("error").toString();
     const auto note = error.isNotEmpty() ? error : juce::String ("the key was not saved");
     setApiKeyNote (note);
-    setStatus (note);
+    setStatus (note, false, true);
 }

@@ -89,7 +89,7 @@ void DawComponent::runRemoteTool()
     }
 
     const auto reason = end.isObject() ? end.getProperty ("error", "").toString() : brain.lastError;
-    setStatus (label + " - " + reason);
+    setStatus (label + " - " + reason, false, true);
     resyncChainsFromBrain();
     finish (mcpbridge::toolResult (reason.isNotEmpty() ? reason : juce::String ("the tool failed"), true));
 }

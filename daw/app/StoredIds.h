@@ -48,6 +48,8 @@ namespace storedids
 
     // Edit
     inline const juce::Identifier view             { "pelvaronView" };
+    inline const juce::Identifier gridOrigin       { "pelvaronGridOriginS" };
+    inline const juce::Identifier userTempo        { "pelvaronUserTempo" };
     inline const juce::Identifier referencePath    { "pelvaronReferencePath" };
 
     // Hosted plug-in instance

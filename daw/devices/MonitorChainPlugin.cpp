@@ -1,6 +1,7 @@
 #include "MonitorChainPlugin.h"
 
 #include "MonitorChain.h"
+#include "engine/model/Track.h"
 
 #include <map>
 
@@ -34,7 +35,134 @@ AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String
 
 void MonitorChainPlugin::setChain (const juce::var& chain)
 {
+    auto before = chainVar;
     chainVar = chain.clone();
+    reportChainChange (before, chainVar);
+}
+
+namespace
+{
+    /** The entries of a description by "type#occurrence", in chain order. */
+    std::vector<std::pair<juce::String, juce::var>> keyedChainEntries (const juce::var& chain)
+    {
+        std::vector<std::pair<juce::String, juce::var>> keyed;
+        std::map<juce::String, int> seen;
+
+        if (auto* entries = chain.getProperty ("entries", {}).getArray())
+            for (auto& entry : *entries)
+            {
+                const auto type = entry.getProperty ("type", {}).toString();
+
+                if (type.isNotEmpty())
+                    keyed.emplace_back (type + "#" + juce::String (seen[type]++), entry);
+            }
+
+        return keyed;
+    }
+
+    const juce::var* findKeyedEntry (const std::vector<std::pair<juce::String, juce::var>>& keyed, const juce::String& key)
+    {
+        for (auto& [k, entry] : keyed)
+            if (k == key)
+                return &entry;
+
+        return nullptr;
+    }
+}
+
+void MonitorChainPlugin::reportChainChange (const juce::var& before, const juce::var& after)
+{
+    const auto old = keyedChainEntries (before), now = keyedChainEntries (after);
+    ChainStructureDiff diff;
+    juce::StringArray oldOrder, sharedOrder;
+
+    for (auto& [key, entry] : old)
+        if (findKeyedEntry (now, key) == nullptr)
+            diff.removed.add (key);
+        else
+            oldOrder.add (key);
+
+    for (auto& [key, entry] : now)
+    {
+        const auto* was = findKeyedEntry (old, key);
+
+        if (was == nullptr)
+        {
+            diff.added.add (key);
+            continue;
+        }
+
+        sharedOrder.add (key);
+        const bool wasOn = (bool) was->getProperty ("enabled", true), isOn = (bool) entry.getProperty ("enabled", true);
+
+        if (wasOn != isOn)
+            (isOn ? diff.enabled : diff.disabled).add (key);
+
+        const auto type = key.upToLastOccurrenceOf ("#", false, false);
+        const int occurrence = key.fromLastOccurrenceOf ("#", false, false).getIntValue();
+
+        if (auto* object = entry.getDynamicObject())
+            for (auto& property : object->getProperties())
+            {
+                if (! (property.value.isDouble() || property.value.isInt() || property.value.isInt64()))
+                    continue;
+
+                const double value = property.value;
+
+                if ((double) was->getProperty (property.name, value + 1.0) == value)
+                    continue;
+
+                if (type == "gain" && property.name.toString() == "gain_db")
+                {
+                    if (onLevelChange != nullptr)
+                        onLevelChange ((float) value);
+                }
+                else if (onParameterChange != nullptr)
+                    onParameterChange (type, occurrence, property.name.toString(), value);
+            }
+    }
+
+    diff.reordered = oldOrder != sharedOrder;
+
+    // The fader entry is a level, not a device.
+    for (auto* list : { &diff.added, &diff.removed })
+        for (int i = list->size(); --i >= 0;)
+            if ((*list)[i].startsWith ("gain#"))
+                list->remove (i);
+
+    if (! diff.isEmpty() && onChainStructure != nullptr)
+        onChainStructure (diff);
+}
+
+juce::String MonitorChainPlugin::getTriggerStemId() const
+{
+    for (auto& entry : chainEntries())
+    {
+        const auto type = entry.getProperty ("type", {}).toString();
+        const auto stem = entry.getProperty ("key_stem_id", {}).toString();
+
+        if ((type == "duck" || type == "auto_filter") && stem.isNotEmpty())
+            return stem;
+    }
+
+    return {};
+}
+
+void MonitorChainPlugin::setSidechainSource (Track* track)
+{
+    if (track == nullptr)
+    {
+        if (hasSidechainSource())
+            setSidechainSourceID ({});
+
+        return;
+    }
+
+    if (getSidechainSourceID() != track->itemID)
+        setSidechainSourceID (track->itemID);
+
+    if (getNumWires() == 0)
+        guessSidechainRouting();
 }
 
 void MonitorChainPlugin::flushPluginStateToValueTree()

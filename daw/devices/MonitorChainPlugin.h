@@ -3,10 +3,24 @@
 #include "engine/model/Plugin.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace tracktion::engine
 {
+    /** What one change of a chain description did to its devices, each named by its
+        type, "#" and its occurrence among devices of that type ("comp#0"). */
+    struct ChainStructureDiff
+    {
+        juce::StringArray added, removed, enabled, disabled;
+        bool reordered = false;
+
+        bool isEmpty() const noexcept
+        {
+            return added.isEmpty() && removed.isEmpty() && enabled.isEmpty() && disabled.isEmpty() && ! reordered;
+        }
+    };
+
     /** The device-chain plug-in: one sits first on every audio track and on the master and
         carries the track's built-in device chain. Its stored state (chain, lanes,
         modulators) lives in its tree and survives load and save untouched; the chain
@@ -56,9 +70,36 @@ namespace tracktion::engine
         /** The track delay in milliseconds ("trackDelayMs"), 0 when absent. */
         double getTrackDelayMs() const;
 
+        //==============================================================================
+        // Hooks the session window fills. setChain reports through them what a new chain
+        // description changed; the parameter-change hook being set marks the plug-in wired.
+
+        /** A device parameter changed: device type, occurrence, parameter key, value. */
+        std::function<void (const juce::String&, int, const juce::String&, double)> onParameterChange;
+        /** The chain's fader level ("gain_db" of its gain entry) changed. */
+        std::function<void (float)> onLevelChange;
+        /** Devices were added, removed, switched or reordered. */
+        std::function<void (const ChainStructureDiff&)> onChainStructure;
+
+        bool isWired() const noexcept                           { return onParameterChange != nullptr; }
+
+        /** The stem the chain's ducking or auto-filter device takes as key input
+            ("key_stem_id"); empty when it has none. */
+        juce::String getTriggerStemId() const;
+
+        /** With a track: stores it as the sidechain source (when it changed) and guesses
+            the routing when the plug-in has no wires yet; with none: clears the source. */
+        void setSidechainSource (Track* track);
+        bool hasSidechainSource() const                         { return getSidechainSourceID().isValid(); }
+
+        /** The automation lanes and modulators whose control no longer exists after the
+            devices were re-fitted, as "target" texts; filled while the state is read. */
+        juce::StringArray droppedRides;
+
     private:
         juce::var chainVar;
         juce::Array<juce::var> chainEntries() const;
+        void reportChainChange (const juce::var& before, const juce::var& after);
 
         JUCE_DECLARE_NON_COPYABLE (MonitorChainPlugin)
     };

@@ -11,6 +11,7 @@
 #include "daw/session/DawRecovery.h"
 
 #include "engine/model/AudioTrack.h"
+#include "daw/devices/MonitorChainPlugin.h"
 
 #include <unistd.h>
 
@@ -36,14 +37,6 @@ namespace dawcomponentproject_detail
 void DawComponent::openEdit()
 {
     using namespace dawcomponentproject_detail;
-    weakSelf = this;
-
-    scratch = dawsession::folderIsNotAProject (projectFolder);
-
-    {
-        const juce::ScopedLock sl (renameLock);
-        pendingRenames = dawsession::takePendingRenames (projectDir);
-    }
 
     lockHolderAtOpen = dawsession::liveForeignLockHolder (lockFileOf (projectFolder));
     const bool heldElsewhere = lockHolderAtOpen > 0;
@@ -110,9 +103,6 @@ void DawComponent::openEdit()
 
         trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
     }
-
-    if (edit != nullptr)
-        dawsession::connectOpenedEdit (*edit, trackedNodes);
 }
 
 void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)
@@ -139,18 +129,6 @@ void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)
     sayFilesLeftOut (masters, sameNames);
 }
 
-void DawComponent::finishOpening()
-{
-    if (! isScratch() && edit != nullptr)
-        openLibrary();
-
-    juce::MessageManager::callAsync ([weak = weakSelf]
-    {
-        if (auto* window = weak.get())
-            window->settleLoad();
-    });
-}
-
 void DawComponent::settleLoad()
 {
     if (edit != nullptr)
@@ -171,6 +149,58 @@ void DawComponent::settleLoad()
     }
 
     armed = true;
+
+    // The freezes the load found missing are spoken later by the session timer.
+    if (! freezesLost.empty())
+    {
+        freezesArrivedAt = juce::Time::getMillisecondCounter();
+        freezesSaid = false;
+    }
+
+    sayRidesDroppedAtLoad();
+}
+
+juce::String DawComponent::ridesDroppedMessage (const juce::StringArray& dropped)
+{
+    if (dropped.isEmpty())
+        return {};
+
+    constexpr int named = 6;
+    juce::StringArray shown;
+
+    for (int i = 0; i < juce::jmin (named, dropped.size()); ++i)
+        shown.add (dropped[i]);
+
+    auto message = juce::String (dropped.size())
+                 + " automation lane(s) or modulator(s) rode a control the re-fitted devices no longer have, and were left out: "
+                 + shown.joinIntoString (", ");
+
+    if (dropped.size() > named)
+        message << " and " << (dropped.size() - named) << " more";
+
+    return message;
+}
+
+void DawComponent::sayRidesDroppedAtLoad()
+{
+    if (edit == nullptr)
+        return;
+
+    juce::StringArray dropped;
+
+    for (auto* plugin : edit->getAllPlugins())
+        if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        {
+            const auto rides = chain->droppedRides;
+            chain->droppedRides.clear();
+            auto* owner = chain->getOwnerTrack();
+
+            for (const auto& ride : rides)
+                dropped.addIfNotAlreadyThere (owner != nullptr ? owner->getName() + ": " + ride : ride);
+        }
+
+    if (! dropped.isEmpty())
+        sayBrainNotices (juce::Array<juce::var> { ridesDroppedMessage (dropped) });
 }
 
 //==============================================================================
@@ -439,7 +469,7 @@ void DawComponent::addReport (const juce::String& message)
     juce::MessageManager::callAsync ([weak = weakSelf, line = juce::String::fromUTF8 ("\xc2\xb7 ") + message]
     {
         if (auto* window = weak.get())
-            window->engineerFeedLines.add (line);
+            window->feedLine (line);
     });
 }
 

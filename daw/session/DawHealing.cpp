@@ -354,14 +354,6 @@ void dawsession::restoreMidiMappings (te::Edit& edit, std::map<juce::String, te:
     edit.getParameterControlMappings().loadFromEdit();
 }
 
-void dawsession::connectOpenedEdit (te::Edit& edit, TrackedNodes& nodes)
-{
-    ensureMetronome (edit);
-    backToArrangement (edit, nullptr);
-    edit.engine.getExternalControllerManager().setCurrentEdit (&edit, nullptr);
-    restoreMidiMappings (edit, nodes);
-}
-
 //==============================================================================
 void dawsession::forEachHostedPlugin (te::Edit& edit, const std::function<void (te::Plugin&)>& visit)
 {

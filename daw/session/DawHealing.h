@@ -65,11 +65,6 @@ namespace dawsession
         lets the engine reload the mappings. */
     void restoreMidiMappings (tracktion::engine::Edit& edit, std::map<juce::String, tracktion::engine::MonitorChainPlugin*>& nodes);
 
-    /** What every opened edit gets once its tracked nodes are known: the metronome,
-        launcher playback back to the arrangement, the control surfaces pointed at the edit
-        and the MIDI mappings repaired against the nodes. */
-    void connectOpenedEdit (tracktion::engine::Edit& edit, TrackedNodes& nodes);
-
     /** Calls visit for every plug-in of the tracks and of the master. */
     void forEachHostedPlugin (tracktion::engine::Edit& edit, const std::function<void (tracktion::engine::Plugin&)>& visit);
 

@@ -3,6 +3,11 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
+#include "daw/remote/OscBridge.h"
+#include "daw/session/DawHealing.h"
+#include "daw/session/DawLauncherDeck.h"
+#include "daw/session/DawOpenReports.h"
+#include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawUIBehaviour.h"
@@ -41,43 +46,62 @@ DawComponent::DawComponent (juce::File folder)
                std::make_unique<dawsession::DawUIBehaviour>(),
                std::make_unique<dawsession::DawEngineBehaviour>() }
 {
+    // The weak-reference anchor exists before anything can post to the window.
+    weakSelf = this;
+
+    projectFolder = folder;
+    projectDir = folder;
+    scratch = dawsession::folderIsNotAProject (folder);
+    folderLooksEmpty = dawcomponent_detail::looksEmpty (folder);
+
+    {
+        const juce::ScopedLock sl (renameLock);
+        pendingRenames = dawsession::takePendingRenames (projectDir);
+    }
+
     // The engine must know the workstation's plug-in types before any edit loads.
     dawsession::registerNativeNodes (engine);
     dawsession::silenceEngineClick (engine);
     openDevices();
 
-    projectFolder = folder;
-    projectDir = folder;
-    folderLooksEmpty = dawcomponent_detail::looksEmpty (folder);
-
     qsplash::setStatus ("Loading session", 3);
     editFile = folder.getChildFile ("session.tracktionedit");
+
+    // The lock, recovery, rescue, library and the edit itself.
     openEdit();
 
-    qsplash::setStatus ("Preparing workspace", 4);
-    finishOpening();
+    chainNodeCount = (int) trackedNodes.size();
+    dawsession::ensureMetronome (*edit);
+    dawsession::backToArrangement (*edit, nullptr);
+
+    installEngineHooks();
+
+    wireSurfaceStrips();
+    engine.getExternalControllerManager().setCurrentEdit (edit.get(), &selectionManager);
+    dawsession::restoreMidiMappings (*edit, trackedNodes);
+
+    for (const auto& entry : trackedNodes)
+        nodeForTrack (entry.first);
+
     frontProject = this;
     buildArrangeView();
 
-    for (auto* toggle : { &browserToggle, &chatToggle, &mixerToggle, &dockToggle })
-    {
-        toggle->setToggleState (true, juce::dontSendNotification);
-        addAndMakeVisible (*toggle);
-    }
+    if (! applyOscConfig())
+        setStatus ("OSC remote: could not listen on port " + juce::String (dawsession::getOscConfig (engine).second)
+                     + " (in use) - it is off for this window");
 
-    browserToggle.setTooltip ("Browser");
-    chatToggle.setTooltip ("Chat");
-    mixerToggle.setTooltip ("Mixer");
-    dockToggle.setTooltip ("Dock");
-    launcherToggle.setTooltip ("Clip launcher (docked beside the arrangement)");
-    launcherToggle.setToggleState (launcherShown, juce::dontSendNotification);
-    addAndMakeVisible (launcherToggle);
+    refreshPluginPedal();
+    wireDuckSidechains();
+    gridOriginSeconds = (double) edit->state.getProperty (storedids::gridOrigin, 0.0);
+    userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
+    edit->getTransport().ensureContextAllocated();
 
-    browserToggle.onClick  = [this] { browserShown = browserToggle.getToggleState(); resized(); };
-    chatToggle.onClick     = [this] { chatShown = chatToggle.getToggleState(); resized(); };
-    mixerToggle.onClick    = [this] { mixerShown = mixerToggle.getToggleState(); resized(); };
-    dockToggle.onClick     = [this] { dockShown = dockToggle.getToggleState(); resized(); };
-    launcherToggle.onClick = [this] { launcherShown = launcherToggle.getToggleState(); resized(); };
+    qsplash::setStatus ("Preparing workspace", 4);
+
+    if (! isScratch())
+        openLibrary();
+
+    makeViewToggles();
 
     projectPicker.setTitle ("Project");
     projectPicker.setColour (juce::ComboBox::backgroundColourId, PelPalette::lcd);
@@ -85,15 +109,44 @@ DawComponent::DawComponent (juce::File folder)
     projectPicker.onChange = [this] { pickerChanged(); };
     addAndMakeVisible (projectPicker);
 
+    makeEngineerPanel();
+    makeSplitters();
+
     setUpCommandKeys();
+    surfaceSelection.window = this;
+    selectionManager.addChangeListener (&surfaceSelection);
+
     installBrainEntry();
+
     startTimerHz (30);
     setSize (1480, 880);
+
+    // The changed flag stays as the load left it: what healing stamped into a saved edit
+    // is a change worth saving; a scratch folder's opening is settled as unchanged below.
+
+    // What loading made is not the user's to undo.
+    edit->getUndoManager().clearUndoHistory();
+
+    juce::MessageManager::callAsync ([weak = weakSelf]
+    {
+        if (auto* window = weak.get())
+            window->settleLoad();
+    });
 }
 
 DawComponent::~DawComponent()
 {
     stopTimer();
+    selectionManager.removeChangeListener (&surfaceSelection);
+    unwireSurfaceStrips();
+    osc.reset();
+
+    if (auto* behaviour = dynamic_cast<dawsession::DawUIBehaviour*> (&engine.getUIBehaviour()))
+    {
+        behaviour->focusedEdit = nullptr;
+        behaviour->onWarning = nullptr;
+    }
+
     rescuesave::remove (this);
     engine.getDeviceManager().deviceManager.removeChangeListener (this);
     waveInputWatch.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/agent/AgentTurnGate.h"
+#include "daw/agent/EngineerPanel.h"
 #include "daw/agent/BrainClient.h"
 #include "daw/app/RescueSave.h"
 #include "daw/app/StoredIds.h"
@@ -11,12 +12,14 @@
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"
 #include "daw/timeline/LaneLayout.h"
+#include "daw/window/SplitterBar.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/Engine.h"
 #include "engine/model/projects/Project.h"
 #include "engine/model/Selectable.h"
+#include "engine/model/SelectionManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +37,8 @@
     area (DawComponentProject.cpp in session/, DawComponentBrain.cpp in agent/ …). */
 namespace dawcmd { struct Spec; }
 class ArrangeView;
+namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; }
+namespace oscbridge { class OscBridge; }
 
 class DawComponent : public juce::Component,
                      public juce::TooltipClient,
@@ -142,6 +147,75 @@ public:
     juce::StringArray harvestNodes();
     /** Rebuilds the rack entries ("rack:…") of the tracked-node map. */
     void syncRackChainNodes();
+
+    //==============================================================================
+    // Control surfaces and OSC (daw/remote/DawComponentSurfaces.cpp)
+    /** Installs the window's eleven hooks on the engine's control-surface manager. */
+    void wireSurfaceStrips();
+    /** Empties every hook wireSurfaceStrips installed. */
+    void unwireSurfaceStrips();
+    /** Stops the OSC bridge, then starts it again from the stored settings when OSC is on
+        and the window is in front; false only when it should listen and could not. */
+    bool applyOscConfig();
+    /** The surface side: whether a track belongs to this window's edit, what a surface is
+        told, a command a surface runs, and the fader, pan and send moves. */
+    bool surfaceTrackIsOurs (const tracktion::engine::Track& track) const;
+    void surfaceSay (const juce::String& text);
+    bool surfaceInvoke (const juce::String& key, const juce::var& args);
+    static std::optional<float> surfaceFaderPosOf (tracktion::engine::MonitorChainPlugin* chain);
+    void surfaceMovedFader (const juce::String& name, float position);
+    void surfaceMovedPan (const juce::String& name, float pan);
+    void surfaceMovedSend (tracktion::engine::AuxSendPlugin& send, float position);
+    /** Runs a command an OSC sender asked for, with the remote checks. */
+    void runOscCommand (const juce::String& key, const juce::var& args);
+
+    /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
+    class SurfaceSelection : public juce::ChangeListener
+    {
+    public:
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        DawComponent* window = nullptr;
+    };
+
+    /** Moves the window's focus to a node (track name, "bus:…", "return:…", "master"). */
+    void focusNode (const juce::String& id);
+
+    /** True while another project window is in front: OSC, surfaces and MIDI-arm
+        following ignore this window. */
+    bool backgrounded = false;
+
+    //==============================================================================
+    // Chain nodes and duck sidechains (daw/session/DawComponentChainNodes.cpp)
+    /** The chain registered under exactly this id, or null; the first time a chain that is
+        not a rack's is asked for, its three co-edit hooks are installed. */
+    tracktion::engine::MonitorChainPlugin* nodeForTrack (const juce::String& id);
+    /** Prunes the map, closes orphaned editor windows, then points every ducking chain's
+        sidechain at the track of its trigger stem (or clears it). Message thread. */
+    void wireDuckSidechains();
+    /** Drops the map entries whose chain is no longer in the edit. */
+    void pruneChainNodes();
+
+    /** One open plug-in or instrument editor window. */
+    struct EditorWindow
+    {
+        int id = 0;
+        std::unique_ptr<juce::DocumentWindow> window;
+        tracktion::engine::Selectable::WeakRef plugin;
+        /** The hosted processor instance the window was opened for; null for built-in editors. */
+        juce::AudioProcessor* processor = nullptr;
+        bool hosted = false;
+        juce::String name;
+        bool ownEditor = false;
+    };
+
+    /** The first record with a window whose plug-in is this one; null for none. */
+    EditorWindow* findEditorWindow (tracktion::engine::Plugin* plugin);
+    /** Removes the hosted plug-in windows whose plug-in is gone or was re-instantiated. */
+    void closePluginEditorIfOrphaned();
+    /** The hosted plug-in's current processor instance; null for others. */
+    static juce::AudioProcessor* hostedProcessorOf (tracktion::engine::Plugin* plugin);
+
+    std::vector<std::unique_ptr<EditorWindow>> editorWindows;
     /** The opening reports: files left out, and what was (not) brought in. */
     void sayFilesLeftOut (const juce::StringArray& namedMaster, const juce::StringArray& sameName);
     void sayFolderOpened (int tracksMade, const juce::StringArray& notBroughtIn);
@@ -151,8 +225,20 @@ public:
     /** Track name ("master" for the master) to device chain, and the plain track names. */
     dawsession::TrackedNodes trackedNodes;
     juce::StringArray trackNames;
+    /** The number of chain nodes after the last change of the track structure. */
+    int chainNodeCount = 0;
+    /** The grid origin in seconds and whether the user set the tempo, read from the edit. */
+    double gridOriginSeconds = 0.0;
+    bool userTempo = false;
     /** Frozen tracks whose renders did not survive the load. */
     std::vector<dawsession::FreezeSaid> freezesLost;
+    /** When the load's freeze notices arrived (millisecond counter) and whether they were said. */
+    juce::uint32 freezesArrivedAt = 0;
+    bool freezesSaid = true;
+    /** Reports, once, the automation the re-fitted devices of the loaded edit dropped. */
+    void sayRidesDroppedAtLoad();
+    /** The notice for dropped rides: their count and the first six, "" for none. */
+    static juce::String ridesDroppedMessage (const juce::StringArray& dropped);
     /** The tracks were made from the folder's audio (told to the brain once). */
     bool stemsFromFolder = false;
     /** The brain is to hear a fresh hello before the next errand. */
@@ -731,6 +817,13 @@ public:
     bool autoWarpImport = true;
     juce::StringArray ioFoldedStrips;
 
+    /** The panel dividers; the layout shows and places them. */
+    std::unique_ptr<SplitterBar> chatSplitter, browserSplitter, launcherSplitter, mixerSplitter, dockSplitter;
+    /** Pointer travel summed over the current drag of the dock's bar. */
+    int dockDragTravel = 0;
+    /** The dock bar's fold rule for one drag step: 27 px down folds, 27 px up unfolds. */
+    void dockBarDragged (int step);
+
     juce::ToggleButton browserToggle, chatToggle, mixerToggle, dockToggle, launcherToggle;
     juce::ComboBox projectPicker;
 
@@ -741,6 +834,15 @@ public:
     // Status line
     juce::String statusText { "idle" };
     juce::uint32 statusAt = 0;
+    /** The detail text of the running errand's working line; every setStatus clears it. */
+    juce::String workingDetail;
+    /** The last message sent from the composer (offered for a retry) and its mode. */
+    juce::String lastChatMessage { "make the vocal sit in the mix" };
+    bool lastChatWasAsk = false;
+    /** The assistant's chat panel. */
+    std::unique_ptr<EngineerPanel> engineerPanel;
+    /** Adds a line to the chat feed; before the panel exists it waits in engineerFeedLines. */
+    void feedLine (const juce::String& text);
     /** Opening reports owed to the engineer feed ("· " and the report), in order; the
         engineer panel shows and empties them once it exists. */
     juce::StringArray engineerFeedLines;
@@ -831,8 +933,15 @@ public:
 
     /** Writes the status line at once (message thread). */
     void sayStatus (const juce::String& text);
-    /** Posts a status line to the message thread; callable from any thread. */
-    void setStatus (const juce::String& text, bool isError = false, bool keep = false);
+    /** Posts a status line to the message thread; callable from any thread. A warning
+        (asWarning, or a text of warning shape) also goes to a chat feed that has lines; with
+        offerRetry it carries a retry of the last chat message. */
+    void setStatus (juce::String text, bool offerRetry = false, bool asWarning = false);
+    /** True for a warning: the flag, a warning word or sign, or a "no " start. */
+    static bool isWarningStatus (const juce::String& text, bool asWarning);
+    /** The strip at the top of the window that shows the status line. */
+    juce::Rectangle<int> statusStripArea() const;
+    static constexpr int statusStripHeight = 38;
 
     /** A take is in progress: the window's take flag, or the edit's transport records. */
     bool takeInProgress() const;
@@ -858,18 +967,33 @@ public:
     juce::var editorOpenVar() const;
     juce::var sidePanelReply (bool browser, bool asked) const;
 
-    /** Lives while a freeze render runs; holds the window's freeze-render flag and label. */
+    /** The cover shown over the window while a render runs, with one caption. */
+    class FreezeVeil : public juce::Component
+    {
+    public:
+        explicit FreezeVeil (juce::String text) : caption (std::move (text)) {}
+        void paint (juce::Graphics&) override;
+        const juce::String& getCaption() const noexcept   { return caption; }
+
+    private:
+        juce::String caption;
+    };
+
+    /** Lives while a freeze, bounce or consolidate renders: the window is rendering (edits
+        are refused with the reason), and a shown window is veiled. Only the outermost
+        scope acts. Message thread. */
     class FreezeRenderScope
     {
     public:
-        FreezeRenderScope (DawComponent& window, const char* label);
+        FreezeRenderScope (DawComponent& window, const juce::String& name, const char* reason, const char* captionPrefix);
         ~FreezeRenderScope();
+
+        const FreezeVeil* getVeil() const noexcept         { return veil.get(); }
 
     private:
         DawComponent& window;
-        bool active = false;
-        bool savedGrouping = false;
-        std::unique_ptr<juce::Component> veil;
+        bool ownsFreeze = false;
+        std::unique_ptr<FreezeVeil> veil;
         JUCE_DECLARE_NON_COPYABLE (FreezeRenderScope)
     };
 
@@ -1005,7 +1129,13 @@ private:
         void changeListenerCallback (juce::ChangeBroadcaster*) override;
     };
 
+public:
+    /** Selected tracks and plug-ins. */
+    tracktion::engine::SelectionManager selectionManager { engine };
+
+private:
     std::unique_ptr<WaveInputWatch> waveInputWatch;
+    SurfaceSelection surfaceSelection;
     juce::String audioDeviceName;
     juce::File projectFolder, projectDir, editFile;
     std::unique_ptr<tracktion::engine::Edit> edit;
@@ -1025,6 +1155,12 @@ private:
     juce::StringArray pickerPaths, pickerNames;
     int pickerCurrent = 0;
 
+public:
+    /** The OSC bridge; none until OSC is first started. */
+    std::unique_ptr<oscbridge::OscBridge> osc;
+
+private:
+
     // Co-edits waiting for the brain, and track renames not yet told to it.
     juce::CriticalSection coeditLock, renameLock;
     juce::StringArray coeditQueue, pendingRenames;
@@ -1040,11 +1176,23 @@ private:
 
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showPostedStatus (const juce::String& text, bool offerRetry, bool fromMessageThread, bool asWarning);
+    void showEngineWarning (const juce::String& text);
+    /** Gives the engine's interface behaviour the edit and the warning hook. */
+    void installEngineHooks();
+    void installChainHooks (const juce::String& id, tracktion::engine::MonitorChainPlugin& chain);
+    /** Makes the view toggles and adds them (construction). */
+    void makeViewToggles();
+    /** Makes the five splitter bars and adds them hidden (construction). */
+    void makeSplitters();
+    /** Makes the engineer panel, hands it the opening's feed lines and the sessions. */
+    void makeEngineerPanel();
+    /** Gives the plug-in guard this window's hosted plug-ins and writes its pedal. */
+    void refreshPluginPedal();
     /** Opens the audio device (outputs only) and the MIDI inputs, and starts watching them. */
     void openDevices();
     void openEdit();
     void openUnreadableEdit (const juce::File& stemsFolder);
-    void finishOpening();
     void settleLoad();
     void addReport (const juce::String& message);
     void releaseLock();

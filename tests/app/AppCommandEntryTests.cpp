@@ -226,8 +226,8 @@ TEST_F (AppCommandEntry, CommandsOfOneTurnAreOneUndoStepAndBareRepliesNameTheirS
 
     // The tool line reads the tempo back before and after.
     const auto readBack = juce::String (bpmBefore, 1) + " BPM" + juce::String::fromUTF8 (" \xe2\x86\x92 ") + "100.0 BPM";
-    EXPECT_TRUE (w->engineerFeedLines.joinIntoString ("\n").contains ("tempo.set: " + readBack))
-        << w->engineerFeedLines.joinIntoString ("\n");
+    EXPECT_TRUE (w->engineerPanel->feedTexts().joinIntoString ("\n").contains ("tempo.set: " + readBack))
+        << w->engineerPanel->feedTexts().joinIntoString ("\n");
 }
 
 TEST_F (AppCommandEntry, ACommandThatNeedsTheUsersYesAsksInAWindowOrIsRefusedWithoutOne)

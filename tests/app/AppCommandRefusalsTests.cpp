@@ -152,13 +152,13 @@ TEST_F (AppCommandRefusals, AFreezeRenderScopeHoldsTheFlagAndItsLabel)
     const auto id = 10755; // transport.seek: outside "View"
 
     {
-        DawComponent::FreezeRenderScope outer (*w, "Bass");
+        DawComponent::FreezeRenderScope outer (*w, "Bass", "Bass", "Freezing ");
         EXPECT_TRUE (w->freezeRendering);
         EXPECT_EQ (w->invokeCommand (id, {})["error"].toString(),
                    u8 ("Bass is rendering \xe2\x80\x94 try again when it has finished (a few seconds)"));
 
         {
-            DawComponent::FreezeRenderScope inner (*w, "Keys");
+            DawComponent::FreezeRenderScope inner (*w, "Keys", "Keys", "Freezing ");
         }
 
         EXPECT_TRUE (w->freezeRendering) << "a scope that did not take the flag does not clear it";

@@ -531,11 +531,12 @@ TEST_F (AppHealingWindow, OpeningAFolderReportsInTheStatusLineAndTheFeed)
                       + dot + "a.mp3, b.mp3, c.mp3, d.mp3, e.mp3, f.mp3 and 2 more were not brought in" + dash
                       + "opening a folder reads its .wav files; drag the others in from the browser to make them tracks";
     EXPECT_EQ (w->statusText, leftOut + dot + opened) << "\"idle\" replaced, the second report after \" · \"";
-    EXPECT_TRUE (w->engineerFeedLines.isEmpty()) << "the feed hears of it after construction";
+    ASSERT_NE (w->engineerPanel, nullptr);
+    EXPECT_TRUE (w->engineerPanel->feedIsEmpty()) << "the feed hears of it after construction";
 
-    ASSERT_TRUE (qtest::pumpUntil ([&w] { return w->engineerFeedLines.size() == 2; }, 5000));
+    ASSERT_TRUE (qtest::pumpUntil ([&w] { return w->engineerPanel->getFeed().size() == 2; }, 5000));
     const auto bullet = juce::String::fromUTF8 ("\xc2\xb7 ");
-    EXPECT_EQ (w->engineerFeedLines, juce::StringArray (bullet + leftOut, bullet + opened));
+    EXPECT_EQ (w->engineerPanel->feedTexts(), juce::StringArray (bullet + leftOut, bullet + opened));
 
     // A window gone before the posted lines ran leaves nothing behind.
     auto gone = std::make_unique<DawComponent> (f);

@@ -529,13 +529,14 @@ TEST_F (AppOpeningWindow, TheGuardHearsTheFilesHostedPlugInsBeforeTheLoad)
     const auto pedal = dawguard::pedalFile (dawguard::defaultPaths());
     pedal.deleteFile();
 
+    // What the window stamps before the load: the plug-ins the file names.
+    EXPECT_EQ (dawsession::hostedPluginNamesInEditFile (*engine, f.getChildFile ("session.tracktionedit")),
+               juce::StringArray ("Diva"));
+
     {
+        // Once the edit is open the pedal names what is live: the plug-in could not be
+        // loaded here (a placeholder keeps its state), so nothing is.
         auto w = std::make_unique<DawComponent> (f);
-        auto stamped = juce::JSON::parse (pedal.loadFileAsString());
-        ASSERT_NE (stamped.getDynamicObject(), nullptr) << pedal.loadFileAsString();
-        auto* names = stamped["plugins"].getArray();
-        ASSERT_NE (names, nullptr);
-        EXPECT_EQ (names->size(), 1);
-        EXPECT_EQ ((*names)[0].toString(), "Diva");
+        EXPECT_FALSE (pedal.existsAsFile()) << pedal.loadFileAsString();
     }
 }

@@ -176,28 +176,3 @@ juce::var DawComponent::sidePanelReply (bool browser, bool asked) const
 
     return result;
 }
-
-//==============================================================================
-DawComponent::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const char* label)
-    : window (w), active (! w.freezeRendering), savedGrouping (w.groupingTransactions)
-{
-    if (! active)
-        return;
-
-    window.freezeRendering = true;
-    window.freezeRenderLabel = label;
-}
-
-DawComponent::FreezeRenderScope::~FreezeRenderScope()
-{
-    if (active)
-    {
-        if (veil != nullptr)
-            veil->exitModalState (0);
-
-        veil.reset();
-        window.freezeRendering = false;
-    }
-
-    veil.reset();
-}

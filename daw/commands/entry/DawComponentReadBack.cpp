@@ -268,7 +268,7 @@ void DawComponent::completeToolLine (int id, bool ok, const juce::String& before
         if (detail.isNotEmpty())
             text << juce::String::fromUTF8 (" \xe2\x80\x94 ") << detail;
 
-        engineerFeedLines.add (text);
+        feedLine (text);
         return;
     }
 }

@@ -268,21 +268,3 @@ juce::var DawComponent::invokeChecked (int commandId, const juce::var& args)
 
     return reply;
 }
-
-void DawComponent::sayStatus (const juce::String& text)
-{
-    statusText = text;
-    statusAt = juce::Time::getMillisecondCounter();
-    repaint();
-}
-
-void DawComponent::setStatus (const juce::String& text, bool isError, bool keep)
-{
-    juce::ignoreUnused (isError, keep);
-
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this), text]
-    {
-        if (auto* window = weak.get())
-            window->sayStatus (text);
-    });
-}

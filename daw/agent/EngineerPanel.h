@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+/** The assistant's chat panel. This form keeps the chat feed as a list of lines with
+    their kinds and the live turn block, so that the window's reports, warnings and
+    status lines land where the full panel will show them. */
+class EngineerPanel : public juce::Component
+{
+public:
+    /** What one feed line is. */
+    enum class LineKind
+    {
+        plain,        // an appended line (reports, tool lines, engine warnings)
+        error,        // a warning that closed the live turn
+        midTurn,      // a status line inside the live turn
+        status,       // a status line of the feed
+        retry         // the retry block under an error: the last message and its mode
+    };
+
+    struct Line
+    {
+        LineKind kind = LineKind::plain;
+        juce::String text;
+        bool wasAsk = false;   // retry blocks: the message went in ask mode
+    };
+
+    EngineerPanel() = default;
+
+    /** Adds a plain line. */
+    void append (const juce::String& text);
+    /** Closes the live turn and adds the text as an error line (merged with an identical
+        status line right before it); with retry, adds a retry block carrying the message. */
+    void errorLine (const juce::String& text, bool retry, const juce::String& lastMessage, bool lastWasAsk);
+    /** Adds the text as a status line inside the live turn. */
+    void midTurnStatus (const juce::String& text);
+    /** Adds a status line to the feed. */
+    void statusLine (const juce::String& text);
+
+    /** The live turn block: opened when a turn starts, closed by its end or an error. */
+    void openLiveTurn()                                   { liveTurn = true; }
+    void closeLiveTurn()                                  { liveTurn = false; }
+    bool hasLiveTurn() const noexcept                     { return liveTurn; }
+
+    bool feedIsEmpty() const noexcept                     { return feed.empty(); }
+    const std::vector<Line>& getFeed() const noexcept     { return feed; }
+    /** The feed's texts in order. */
+    juce::StringArray feedTexts() const;
+    /** Empties the feed (a new chat session). */
+    void clearFeed()                                      { feed.clear(); liveTurn = false; }
+
+    /** The session rail beside the feed. */
+    bool railShown() const noexcept                       { return rail; }
+    void setRailShown (bool on)                           { rail = on; }
+
+    /** The project's chat sessions as the panel lists them. */
+    void setSessions (const juce::var& sessions)          { sessionList = sessions; }
+    const juce::var& getSessions() const noexcept         { return sessionList; }
+
+    /** The tracks the panel offers to mention (the first ordinary tracks). */
+    void setTrackNames (const juce::StringArray& names)   { trackNames = names; }
+    const juce::StringArray& getTrackNames() const noexcept { return trackNames; }
+
+    void paint (juce::Graphics&) override;
+
+private:
+    std::vector<Line> feed;
+    bool liveTurn = false, rail = true;
+    juce::var sessionList;
+    juce::StringArray trackNames;
+
+    void add (LineKind kind, const juce::String& text);
+
+    JUCE_DECLARE_NON_COPYABLE (EngineerPanel)
+};

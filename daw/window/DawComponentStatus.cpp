@@ -1,0 +1,99 @@
+#include "DawComponent.h"
+
+#include "daw/agent/EngineerPanel.h"
+#include "daw/session/DawUIBehaviour.h"
+
+namespace dawcomponentstatus_detail
+{
+    /** The words that make a status text a warning (case-sensitive), in the order tested. */
+    static const char* const warningWords[] = { "failed", "rejected", "error", "couldn't", "can't", "refused" };
+    static const juce::String warningSign = juce::String::fromUTF8 ("\xe2\x9a\xa0");
+}
+
+bool DawComponent::isWarningStatus (const juce::String& text, bool asWarning)
+{
+    using namespace dawcomponentstatus_detail;
+
+    if (asWarning)
+        return true;
+
+    for (auto* word : warningWords)
+        if (text.contains (word))
+            return true;
+
+    return text.startsWith ("no ") || text.contains (warningSign);
+}
+
+juce::Rectangle<int> DawComponent::statusStripArea() const
+{
+    return { 0, 0, getWidth(), statusStripHeight };
+}
+
+void DawComponent::sayStatus (const juce::String& text)
+{
+    statusText = text;
+    statusAt = juce::Time::getMillisecondCounter();
+    repaint (statusStripArea());
+}
+
+void DawComponent::setStatus (juce::String text, bool offerRetry, bool asWarning)
+{
+    const bool fromMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this), text = std::move (text),
+                                      offerRetry, fromMessageThread, asWarning]
+    {
+        if (auto* window = weak.get())
+            window->showPostedStatus (text, offerRetry, fromMessageThread, asWarning);
+    });
+}
+
+void DawComponent::showPostedStatus (const juce::String& text, bool offerRetry, bool fromMessageThread, bool asWarning)
+{
+    statusText = text;
+    workingDetail.clear();
+    statusAt = juce::Time::getMillisecondCounter();
+    repaint (statusStripArea());
+
+    if (isWarningStatus (text, asWarning) && engineerPanel != nullptr && ! engineerPanel->feedIsEmpty())
+    {
+        const bool retry = offerRetry && lastChatMessage.isNotEmpty();
+
+        // A warning said by the window itself during a live turn belongs to that turn.
+        if (fromMessageThread && engineerPanel->hasLiveTurn())
+            engineerPanel->midTurnStatus (text);
+        else
+            engineerPanel->errorLine (text, retry, lastChatMessage, lastChatWasAsk);
+    }
+
+    repaint();
+}
+
+void DawComponent::showEngineWarning (const juce::String& text)
+{
+    const auto line = dawcomponentstatus_detail::warningSign + " " + text;
+    statusText = line;
+
+    if (engineerPanel != nullptr)
+        engineerPanel->append (line);
+
+    repaint();
+}
+
+void DawComponent::installEngineHooks()
+{
+    if (auto* behaviour = dynamic_cast<dawsession::DawUIBehaviour*> (&engine.getUIBehaviour()))
+    {
+        behaviour->focusedEdit = edit.get();
+
+        // The engine warns from any thread; the window shows it on the message thread.
+        behaviour->onWarning = [weak = juce::WeakReference<DawComponent> (this)] (const juce::String& text)
+        {
+            juce::MessageManager::callAsync ([weak, text]
+            {
+                if (auto* window = weak.get())
+                    window->showEngineWarning (text);
+            });
+        };
+    }
+}
