@@ -1,5 +1,6 @@
 // Opening a folder: scratch folders and projects, renames still owed to the brain, stems
 // from the folder's audio, device chains, freezes named by the file, and the unreadable edit.
+#include "daw/session/DawHealing.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/session/DawOpening.h"
