@@ -7,7 +7,10 @@
 namespace tracktion::engine
 {
 
-MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info) {}
+MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info)
+{
+    restoreStoredData();
+}
 MonitorChainPlugin::~MonitorChainPlugin() = default;
 
 AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String& target)

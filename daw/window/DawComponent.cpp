@@ -154,6 +154,7 @@ void DawComponent::timerCallback()
     tickEditSnapshot();
     tickBrainLink();
     tickErrandStarts();
+    tickTrackRouting();
 }
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
