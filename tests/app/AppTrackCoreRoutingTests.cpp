@@ -183,7 +183,7 @@ TEST_F (AppTrackCoreRouting, SendsOnlyIsSilentOnTheMasterWhileItsSendStillSounds
     dawsession::setTrackOutputTarget (a, "sends_only", nullptr);
     dawsession::reconcileTrackOutputs (*edit);
     const auto silent = render_graph_test::render (*edit, 24000);
-    EXPECT_LT (juce::Decibels::gainToDecibels (qtest::audio::peak (silent)), -100.0f);
+    EXPECT_LE (juce::Decibels::gainToDecibels (qtest::audio::peak (silent)), -100.0f);
 
     addSend (a, 1, 0.0f, -1);     // post-fader, at the end
     const auto viaReturn = render_graph_test::render (*edit, 24000);
