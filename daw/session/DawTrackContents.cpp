@@ -122,7 +122,7 @@ bool dawsession::rackIsPlaced (te::Edit& edit, const te::RackType& type)
         return true;
 
     for (auto other : edit.getRackList().getTypes())
-        if (other != nullptr && other.get() != &type)
+        if (other != nullptr && other != &type)
             for (auto* plugin : other->getPlugins())
                 if (auto* rack = dynamic_cast<te::RackInstance*> (plugin))
                     if (rack->getRackTypeID() == type.rackID)
