@@ -17,6 +17,7 @@
 #include "engine/plugins/LevelMeterPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
+#include <algorithm>
 #include <set>
 
 namespace te = tracktion::engine;
@@ -163,6 +164,13 @@ dawsession::ChainTailSync dawsession::syncChainTails (te::PluginList& list, te::
 
     if (head == nullptr || headIndex < 0)
         return result;
+
+    // Parts come only from tails: without a rewrite, a list with no tail has none.
+    if (! rewrite && std::none_of (list.begin(), list.end(), [] (te::Plugin* p) { return asTail (p) != nullptr; }))
+    {
+        head->setChainParts ({});
+        return result;
+    }
 
     juce::StringArray breaks;
 

@@ -13,6 +13,8 @@
 #include "engine/model/TrackOutput.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
+#include <unordered_map>
+
 namespace te = tracktion::engine;
 
 namespace
@@ -92,8 +94,16 @@ void dawsession::pruneNullSink (te::Edit& edit)
 int dawsession::reconcileTrackOutputs (te::Edit& edit)
 {
     int changed = 0;
+    const auto tracks = te::getAudioTracks (edit);
 
-    for (auto* track : te::getAudioTracks (edit))
+    // The first track of each name, looked up once per pass rather than once per target.
+    std::unordered_map<juce::String, te::AudioTrack*> byName;
+    byName.reserve ((size_t) tracks.size());
+
+    for (auto* track : tracks)
+        byName.emplace (track->getName(), track);
+
+    for (auto* track : tracks)
     {
         if (isSinkTrack (track))
             continue;
@@ -106,15 +116,17 @@ int dawsession::reconcileTrackOutputs (te::Edit& edit)
 
         if (stored.startsWith ("track:"))
         {
-            auto* destination = audioTrackNamed (edit, stored.fromFirstOccurrenceOf ("track:", false, false));
+            const auto found = byName.find (stored.fromFirstOccurrenceOf ("track:", false, false));
+            auto* destination = found != byName.end() ? found->second : nullptr;
+
+            // Already going there: the engine never lets a route feed back, so nothing to check.
+            if (destination != nullptr && output.getDestinationTrack() == destination)
+                continue;
 
             if (destination != nullptr && destination != track && ! destination->getOutput().feedsInto (track))
             {
-                if (output.getDestinationTrack() != destination)
-                {
-                    output.setOutputToTrack (destination);
-                    ++changed;
-                }
+                output.setOutputToTrack (destination);
+                ++changed;
             }
             else
             {
