@@ -6,6 +6,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawChannelDelays.h"
+#include "daw/session/DawHealing.h"
 #include "daw/export/DawLatencyRules.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"
@@ -19,6 +20,7 @@
 #include "engine/model/PluginList.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/ExternalPlugin.h"
 
 namespace te = tracktion::engine;
 
@@ -303,6 +305,27 @@ void DawComponent::setReturnLevelLive (const juce::String& returnId, float gainD
         found->second->setStemGainDb (gainDb);
 
     queueCoedit ("/api/set_return_level?return=" + escapedParam (returnId) + "&gain_db=" + twoDecimals (gainDb), false);
+}
+
+//==============================================================================
+void DawComponent::quarantineInThisEdit (const juce::String& pluginName, juce::UndoManager* um)
+{
+    if (edit == nullptr)
+        return;
+
+    dawsession::forEachHostedPlugin (*edit, [&] (te::Plugin& plugin)
+    {
+        if (dynamic_cast<te::ExternalPlugin*> (&plugin) == nullptr || ! plugin.isEnabled()
+            || ! plugin.getName().equalsIgnoreCase (pluginName))
+            return;
+
+        plugin.state.setProperty (kQuarantineOff, true, um);
+
+        if (um != nullptr)
+            plugin.setEnabled (false);
+        else
+            plugin.state.setProperty (te::IDs::enabled, false, nullptr);
+    });
 }
 
 //==============================================================================

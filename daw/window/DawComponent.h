@@ -790,6 +790,9 @@ public:
     bool sendsLiveInEditOnly (tracktion::engine::AudioTrack& track) const;
     /** Sets the return's level on its chain and tells the brain. */
     void setReturnLevelLive (const juce::String& returnId, float gainDb);
+    /** Switches off every enabled hosted plug-in of that name (any letter case) and marks it
+        "qorQuarantineOff" so that trusting it again switches back on only those. */
+    void quarantineInThisEdit (const juce::String& pluginName, juce::UndoManager* um);
     /** The timer's routing pass: delays when their signature changed, then the stored outputs. */
     void tickTrackRouting();
 

@@ -1,6 +1,7 @@
 // The window's track core on a live session: lane names, adding empty lanes, channel
 // lookups, live sends and the timer's routing pass.
 #include "AppClipFixture.h"
+#include "tests/engine/HostedPluginTestSupport.h"
 
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackRouting.h"
@@ -220,4 +221,20 @@ TEST_F (AppTrackCoreWindow, TheTimerPassRoutesStoredOutputsAndLeavesAStillEditAl
 
     EXPECT_FALSE (edit().hasChangedSinceSaved());
     EXPECT_EQ (dawsession::reconcileTrackOutputs (edit()), 0);
+}
+
+TEST_F (AppTrackCoreWindow, QuarantineSwitchesOffOnlyEnabledPluginsOfThatName)
+{
+    auto description = hosted_test::describeTestPlugin (edit().engine, "QTestGain");
+    ASSERT_TRUE (description.has_value());
+    auto* on = hosted_test::host (edit(), track (0), *description, 1);
+    auto* off = hosted_test::host (edit(), track (1), *description, 1);
+    ASSERT_NE (on, nullptr);
+    ASSERT_NE (off, nullptr);
+    off->setEnabled (false);
+
+    w->quarantineInThisEdit (on->getName().toUpperCase(), &edit().getUndoManager());
+    EXPECT_FALSE (on->isEnabled());
+    EXPECT_TRUE ((bool) on->state.getProperty (DawComponent::kQuarantineOff, false));
+    EXPECT_FALSE (off->state.hasProperty (DawComponent::kQuarantineOff)) << "already off: no mark";
 }
