@@ -7,10 +7,7 @@
 namespace tracktion::engine
 {
 
-MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info)
-{
-    restoreStoredData();
-}
+MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info) {}
 MonitorChainPlugin::~MonitorChainPlugin() = default;
 
 AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String& target)

@@ -78,12 +78,12 @@ namespace tracktion::engine
 
         /** The automation lanes as data: [{"param", "points": [{"t_s", "value", "curve"}]}]. */
         void setAutomationFromVar (const juce::var& lanes);
-        juce::var serializeLanesUncapped() const                { return lanesVar.clone(); }
+        juce::var serializeLanesUncapped() const;
         /** Writes the lanes into "pelAutomation" (removed when there are none). */
         void commitLanesToState (bool undoable);
         /** The modulators as data. */
         void setModifiersFromVar (const juce::var& modifiers);
-        juce::var getModifiersVar() const                       { return modifiersVar.clone(); }
+        juce::var getModifiersVar() const;
         /** Writes the modulators into "pelModifiers" (removed when there are none). */
         void commitModifiersToState();
 
@@ -94,11 +94,14 @@ namespace tracktion::engine
 
     private:
         juce::var chainVar;
+        /** Set once lanes or modulators were given; until then they are read from the state. */
         juce::var lanesVar, modifiersVar;
+        bool lanesSet = false, modifiersSet = false;
         juce::StringArray chainParts;
-        juce::String storedChainJson;
+        /** The stored chain text last seen, so that only a change of it (an undo or redo of
+            a chain step) brings the description back from the state. */
+        juce::String storedChainJson { state.getProperty ("pelChain").toString() };
         ChannelDelayLine delayLine;
-        void restoreStoredData();
         juce::Array<juce::var> chainEntries() const;
 
         JUCE_DECLARE_NON_COPYABLE (MonitorChainPlugin)

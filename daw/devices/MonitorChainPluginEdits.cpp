@@ -24,20 +24,14 @@ namespace
     }
 }
 
-void MonitorChainPlugin::restoreStoredData()
+juce::var MonitorChainPlugin::serializeLanesUncapped() const
 {
-    storedChainJson = state[chainProp].toString();
+    return lanesSet ? lanesVar.clone() : parsedArray (state[lanesProp].toString());
+}
 
-    if (storedChainJson.isNotEmpty())
-    {
-        auto parsed = juce::JSON::parse (storedChainJson);
-
-        if (parsed.isObject())
-            chainVar = parsed;
-    }
-
-    lanesVar = parsedArray (state[lanesProp].toString());
-    modifiersVar = parsedArray (state[modifiersProp].toString());
+juce::var MonitorChainPlugin::getModifiersVar() const
+{
+    return modifiersSet ? modifiersVar.clone() : parsedArray (state[modifiersProp].toString());
 }
 
 void MonitorChainPlugin::valueTreeChanged()
@@ -142,6 +136,7 @@ void MonitorChainPlugin::setAutomationFromVar (const juce::var& lanes)
                 kept.add (lane.clone());
 
     lanesVar = kept.isEmpty() ? juce::var() : juce::var (kept);
+    lanesSet = true;
 }
 
 void MonitorChainPlugin::commitLanesToState (bool undoable)
@@ -157,6 +152,7 @@ void MonitorChainPlugin::commitLanesToState (bool undoable)
 void MonitorChainPlugin::setModifiersFromVar (const juce::var& modifiers)
 {
     modifiersVar = modifiers.isArray() ? modifiers.clone() : juce::var();
+    modifiersSet = true;
 }
 
 void MonitorChainPlugin::commitModifiersToState()
