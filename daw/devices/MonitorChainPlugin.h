@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/devices/ChannelDelayLine.h"
 #include "engine/model/Plugin.h"
 
 #include <atomic>
@@ -96,8 +97,53 @@ namespace tracktion::engine
             devices were re-fitted, as "target" texts; filled while the state is read. */
         juce::StringArray droppedRides;
 
+        // Edits of the stored chain, the channel's delay and level, its parts after hosted
+        // plug-ins, lanes and modulators (MonitorChainPluginEdits.cpp)
+
+        /** Applies the description and records the change of "pelChain" as one undo step. */
+        void setChainStep (const juce::var& chain);
+        /** Writes the description as JSON into "pelChain" without undo (removes it when none). */
+        void syncChainProperty();
+        /** The followed plug-in ids of the parts after the head (at most 15, in list order);
+            re-applied only when they differ. */
+        void setChainParts (const juce::StringArray& parts);
+        juce::StringArray getChainParts() const                 { return chainParts; }
+        /** The user delay in milliseconds ("trackDelayMs"), recorded in the undo manager. */
+        void setTrackDelayMs (double ms, juce::UndoManager* um);
+        /** Sets the "gain_db" of the chain's "gain" entry (one is added when missing). */
+        void setStemGainDb (float gainDb);
+
+        /** The delay the plug-in applies to its output, in milliseconds (0 … 800); written
+            by the channel-delay pass, read by the audio thread. Never saved. */
+        void applyTrackDelay (double ms) noexcept               { delayLine.setDelayMs (ms); }
+        double getAppliedDelayMs() const noexcept               { return delayLine.getDelayMs(); }
+
+        /** The automation lanes as data: [{"param", "points": [{"t_s", "value", "curve"}]}]. */
+        void setAutomationFromVar (const juce::var& lanes);
+        juce::var serializeLanesUncapped() const;
+        /** Writes the lanes into "pelAutomation" (removed when there are none). */
+        void commitLanesToState (bool undoable);
+        /** The modulators as data. */
+        void setModifiersFromVar (const juce::var& modifiers);
+        juce::var getModifiersVar() const;
+        /** Writes the modulators into "pelModifiers" (removed when there are none). */
+        void commitModifiersToState();
+
+        void initialise (const PluginInitialisationInfo&) override;
+        void deinitialise() override;
+        void applyToBuffer (const PluginRenderContext&) override;
+        void valueTreeChanged() override;
+
     private:
         juce::var chainVar;
+        /** Set once lanes or modulators were given; until then they are read from the state. */
+        juce::var lanesVar, modifiersVar;
+        bool lanesSet = false, modifiersSet = false;
+        juce::StringArray chainParts;
+        /** The stored chain text last seen, so that only a change of it (an undo or redo of
+            a chain step) brings the description back from the state. */
+        juce::String storedChainJson { state.getProperty ("pelChain").toString() };
+        ChannelDelayLine delayLine;
         juce::Array<juce::var> chainEntries() const;
         void reportChainChange (const juce::var& before, const juce::var& after);
 

@@ -26,7 +26,12 @@ namespace tracktion::engine
         /** The followed plug-in's item id as text; empty when absent. */
         juce::String getFollows() const                         { return state[followsProp()].toString(); }
 
+        /** The part of the head's chain the tail runs: 0 none, n >= 1 part n. Not stored. */
+        void setPartNumber (int part) noexcept                  { partNumber = part; }
+        int getPartNumber() const noexcept                      { return partNumber; }
+
     private:
+        int partNumber = 0;
         JUCE_DECLARE_NON_COPYABLE (MonitorChainTailPlugin)
     };
 }

@@ -240,3 +240,8 @@ bool armTrackForMidi (te::Edit& edit, te::AudioTrack& track, bool arm, bool deta
 }
 
 } // namespace dawsession
+
+bool dawsession::isInstrumentPlugin (te::Plugin& plugin)
+{
+    return dawsession_track_kinds_detail::isSynthInstrument (plugin);
+}

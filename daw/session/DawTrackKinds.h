@@ -41,6 +41,10 @@ namespace dawsession
         else null. */
     tracktion::engine::Plugin* trackInstrument (tracktion::engine::AudioTrack&);
 
+    /** A plug-in that is an instrument: the four-oscillator synth, either sampler, or a
+        hosted synth. */
+    bool isInstrumentPlugin (tracktion::engine::Plugin&);
+
     /** The first arpeggiator in the track's plug-in list, or null. */
     tracktion::engine::ArpPlugin* trackArp (tracktion::engine::AudioTrack&);
 

@@ -208,6 +208,7 @@ void DawComponent::timerCallback()
     tickBrainLink();
     tickErrandStarts();
     noteUnsavedEditsBit();
+    tickTrackRouting();
 }
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)

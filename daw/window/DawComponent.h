@@ -905,6 +905,58 @@ public:
     /** Leaves the launcher's deck playback, so the arrangement plays again. */
     void exitSessionPlayback();
 
+    // Track core: names, blank tracks, sends, returns and the session timer's routing
+    // pass (daw/session/DawComponentTracks.cpp)
+    /** True when a new regular lane may not take the name: no edit, a reserved name, a lane
+        of that name (or "bus:"/"return:" and it), a stem taken out, or an excluded stem. */
+    bool stemNameTaken (const juce::String& name) const;
+    /** The name rule for every new or renamed regular lane: trimmed, ":" made "-", fitted,
+        "Audio" for nothing, numbered " 2", " 3" … while taken. */
+    juce::String uniqueStemName (const juce::String& name) const;
+    /** "Audio" or "MIDI", alone or with one space and decimal digits. */
+    static bool isDefaultLaneName (const juce::String& name);
+    /** Adds an empty audio lane (a deck channel when asked) as its own step, selects it and
+        says so; answers its name, empty when nothing was added. */
+    juce::String addBlankTrack (const juce::String& name, bool deckChannel);
+    /** Enters the track's first device chain in the tracked-node map under its name. */
+    void registerTrackNode (tracktion::engine::AudioTrack* track);
+    /** The regular lane of that name, else the "bus:"/"return:" lane named exactly so. */
+    tracktion::engine::AudioTrack* channelById (const juce::String& id) const;
+
+    /** The bus number of the return's first aux return; 0 when there is none. */
+    int returnBusNumber (const juce::String& returnId) const;
+    /** Sets, makes (above -60 dB) or removes (at or below) the source's send to the return,
+        marks the edit changed and tells the brain when it carries the source's sends. */
+    bool setSendLive (const juce::String& source, const juce::String& returnId, double gainDb);
+    /** The send from the track to the return at that level; false when it cannot be made. */
+    bool wireAuxSendNative (tracktion::engine::AudioTrack* track, const juce::String& returnId, double gainDb);
+    /** The brain's plan puts the return's sends before the fader. */
+    bool returnIsPreFader (const juce::String& returnId) const;
+    /** Live send changes of this track stay in the edit (the brain does not carry them). */
+    bool sendsLiveInEditOnly (tracktion::engine::AudioTrack& track) const;
+    /** Sets the return's level on its chain and tells the brain. */
+    void setReturnLevelLive (const juce::String& returnId, float gainDb);
+    /** Switches off every enabled hosted plug-in of that name (any letter case) and marks it
+        "qorQuarantineOff" so that trusting it again switches back on only those. */
+    void quarantineInThisEdit (const juce::String& pluginName, juce::UndoManager* um);
+    /** The timer's routing pass: delays when their signature changed, then the stored outputs. */
+    void tickTrackRouting();
+
+    /** The stems the brain still holds that left the edit, and the stems it reported
+        excluded; the last "send_returns" of its plan and whether its plan reported stems. */
+    juce::StringArray takenOutStems;
+    std::map<juce::String, bool> stemExcluded;
+    juce::var sendReturnsPlan;
+    bool stemFactsReported = false;
+    /** The tracked-node map's size, and whether the edit changed for a fresh snapshot. */
+    int nodeCount = 0;
+    bool editChangedMark = false;
+    /** The selection anchor. */
+    juce::String selectionAnchor;
+    /** The delay signature last applied, and the ticks towards the routing pass. */
+    juce::String lastTrackDelaySignature;
+    int routingTicks = 0;
+
     //==============================================================================
     // Commands
     // The frame: daw/commands/interpreter/DawComponentInvoke.cpp; refusals and lookups:

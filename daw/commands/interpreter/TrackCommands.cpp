@@ -13,12 +13,6 @@ namespace track_commands_detail
 
     constexpr int busRenameId = 10831, returnRenameId = 11070;
 
-    /** "master" in any case, or any name with a ':', is kept for the workstation's own channels. */
-    bool isReservedName (const juce::String& name)
-    {
-        return name.equalsIgnoreCase ("master") || name.containsChar (':');
-    }
-
     /** The name fitted to a track's 64 characters and made unique among the other tracks. */
     juce::String settledName (tracktion::engine::Edit& edit, const tracktion::engine::AudioTrack& renamed,
                               const juce::String& asked)
@@ -105,7 +99,7 @@ namespace track_commands_detail
 
         const bool bus = target.startsWith ("bus:"), ret = target.startsWith ("return:");
 
-        if (! bus && ! ret && isReservedName (name.trim()))
+        if (! bus && ! ret && dawsession::isReservedTrackName (name.trim()))
             return Call::fail ("\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved");
 
         if (bus || ret)

@@ -1,0 +1,185 @@
+#include "DawChannelDelays.h"
+
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/export/DawLatencyRules.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/PluginList.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace te = tracktion::engine;
+
+namespace
+{
+    constexpr int maxHops = 64;
+
+    te::MonitorChainPlugin* firstChain (te::PluginList& list)
+    {
+        return list.findFirstPluginOfType<te::MonitorChainPlugin>();
+    }
+
+    double userDelayOf (te::AudioTrack& track)
+    {
+        auto* chain = firstChain (track.pluginList);
+        return chain != nullptr ? chain->getTrackDelayMs() : 0.0;
+    }
+
+    /** The destinations a track feeds, nearest first, stopping at a missing destination or a
+        track that is its own destination. */
+    std::vector<te::AudioTrack*> destinationsOf (te::AudioTrack& track)
+    {
+        std::vector<te::AudioTrack*> chain;
+        auto* current = &track;
+
+        for (int hop = 0; hop < maxHops; ++hop)
+        {
+            auto* next = current->getOutput().getDestinationTrack();
+
+            if (next == nullptr || next == current)
+                break;
+
+            chain.push_back (next);
+            current = next;
+        }
+
+        return chain;
+    }
+}
+
+void dawsession::applyTrackDelays (te::Edit& edit)
+{
+    auto* masterChain = firstChain (edit.getMasterPluginList());
+    const double master = masterChain != nullptr ? masterChain->getTrackDelayMs() : 0.0;
+
+    if (masterChain != nullptr)
+        masterChain->applyTrackDelay (0.0);
+
+    const auto tracks = te::getAudioTracks (edit);
+    std::set<te::AudioTrack*> fed;
+
+    for (auto* track : tracks)
+        if (auto* destination = track->getOutput().getDestinationTrack())
+            fed.insert (destination);
+
+    struct Row
+    {
+        te::AudioTrack* track;
+        te::MonitorChainPlugin* chain;
+        std::vector<te::AudioTrack*> destinations;
+        double path;
+    };
+
+    std::vector<Row> rows;
+    double minPath = 0.0;
+
+    for (auto* track : tracks)
+    {
+        auto* chain = firstChain (track->pluginList);
+
+        if (chain == nullptr)
+            continue;
+
+        if (isReturnTrack (track))
+        {
+            chain->applyTrackDelay (juce::jlimit (0.0, te::ChannelDelayLine::maxMs, chain->getTrackDelayMs()));
+            continue;
+        }
+
+        if (fed.count (track) > 0 && ! trackHasOwnSignal (*track))
+        {
+            chain->applyTrackDelay (0.0);
+            continue;
+        }
+
+        Row row { track, chain, destinationsOf (*track), chain->getTrackDelayMs() + master };
+
+        for (auto* destination : row.destinations)
+            row.path += userDelayOf (*destination);
+
+        minPath = std::min (minPath, row.path);
+        rows.push_back (std::move (row));
+    }
+
+    const double advance = std::max (0.0, -minPath);
+
+    // A destination is handled before the tracks that feed it.
+    std::stable_sort (rows.begin(), rows.end(),
+                      [] (const Row& a, const Row& b) { return a.destinations.size() < b.destinations.size(); });
+
+    std::map<te::AudioTrack*, double> given;
+
+    for (auto& row : rows)
+    {
+        double already = 0.0;
+
+        for (auto* destination : row.destinations)
+            if (auto found = given.find (destination); found != given.end())
+                already += found->second;
+
+        const double applied = juce::jlimit (0.0, te::ChannelDelayLine::maxMs, advance + row.path - already);
+        row.chain->applyTrackDelay (applied);
+        given[row.track] = applied;
+    }
+}
+
+void dawsession::reconcileChannelDelays (te::Edit& edit)
+{
+    applyTrackDelays (edit);
+    applyKeepLatency (edit, {});
+}
+
+juce::String dawsession::trackDelaySignature (te::Edit& edit)
+{
+    juce::String signature;
+
+    if (auto* masterChain = firstChain (edit.getMasterPluginList()))
+        signature << juce::String (masterChain->getTrackDelayMs(), 2);
+
+    for (auto* track : te::getAudioTracks (edit))
+    {
+        auto* destination = track->getOutput().getDestinationTrack();
+        auto* chain = firstChain (track->pluginList);
+
+        signature << "|" << track->itemID.toString() << ">"
+                  << (destination != nullptr ? destination->itemID.toString() : juce::String ("-"))
+                  << "=" << juce::String (chain != nullptr ? chain->getTrackDelayMs() : 0.0, 2)
+                  << (trackHasOwnSignal (*track) ? "s" : "e")
+                  << (trackKeepsLatency (*track) ? "K" : "R")
+                  << (trackIsArmedForLatency (edit, *track) ? "a" : "-");
+    }
+
+    return signature;
+}
+
+void dawsession::setTrackKeepsLatency (te::Track& track, bool keeps, juce::UndoManager* um)
+{
+    static const juce::Identifier keepLatencyId ("keepLatency");
+
+    if (keeps)
+        track.state.removeProperty (keepLatencyId, um);
+    else
+        track.state.setProperty (keepLatencyId, 0, um);
+}
+
+void dawsession::setPanPastUndo (te::VolumeAndPanPlugin& volume, float pan)
+{
+    pan = juce::jlimit (-1.0f, 1.0f, pan);
+
+    if (std::abs (pan) <= 0.005f)
+        pan = 0.0f;
+
+    volume.state.setProperty ("pan", pan, nullptr);
+
+    if (volume.panParam != nullptr)
+        volume.panParam->updateFromAttachedValue();
+}

@@ -1,0 +1,348 @@
+// The session window's track core: the name rule of regular lanes, adding an empty lane,
+// the tracked-node map's entries, channel lookups, live sends and return levels, and the
+// session timer's routing pass.
+#include "daw/window/DawComponent.h"
+
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawChannelDelays.h"
+#include "daw/session/DawHealing.h"
+#include "daw/export/DawLatencyRules.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTrackNames.h"
+#include "daw/session/DawTrackRouting.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/timeline/ArrangeView.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/PluginList.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/ExternalPlugin.h"
+
+namespace te = tracktion::engine;
+
+namespace
+{
+    juce::String twoDecimals (double value)     { return juce::String (value, 2); }
+
+    juce::String escapedParam (const juce::String& text)
+    {
+        return juce::URL::addEscapeChars (text, true, true);
+    }
+
+    te::AuxSendPlugin* sendOnBus (te::AudioTrack& track, int bus)
+    {
+        for (auto* plugin : track.pluginList)
+            if (auto* send = dynamic_cast<te::AuxSendPlugin*> (plugin))
+                if (send->getBusNumber() == bus)
+                    return send;
+
+        return nullptr;
+    }
+}
+
+//==============================================================================
+bool DawComponent::stemNameTaken (const juce::String& name) const
+{
+    if (edit == nullptr || dawsession::isReservedTrackName (name))
+        return true;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        const auto trackName = track->getName();
+
+        if (trackName == name || trackName == "bus:" + name || trackName == "return:" + name)
+            return true;
+    }
+
+    if (takenOutStems.contains (name))
+        return true;
+
+    const auto record = stemExcluded.find (name);
+    return record != stemExcluded.end() && record->second;
+}
+
+juce::String DawComponent::uniqueStemName (const juce::String& name) const
+{
+    auto base = name.trim();
+
+    if (base.isEmpty())
+        base = "Audio";
+
+    base = dawsession::fitTrackName (base.replaceCharacter (':', '-'), {});
+
+    if (base.isEmpty())
+        base = "Audio";
+
+    if (! stemNameTaken (base))
+        return base;
+
+    for (int n = 2;; ++n)
+    {
+        auto candidate = dawsession::fitTrackName (base, " " + juce::String (n));
+
+        if (! stemNameTaken (candidate))
+            return candidate;
+    }
+}
+
+bool DawComponent::isDefaultLaneName (const juce::String& name)
+{
+    if (name == "Audio" || name == "MIDI")
+        return true;
+
+    if (! name.startsWith ("Audio ") && ! name.startsWith ("MIDI "))
+        return false;
+
+    const auto digits = name.fromFirstOccurrenceOf (" ", false, false);
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789");
+}
+
+juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckChannel)
+{
+    if (edit == nullptr)
+        return {};
+
+    dawsession::openUserEditStep (edit->getUndoManager(), deckChannel ? "add Rizu Vuva channel" : "add track");
+    juce::String name;
+
+    if (asked.isNotEmpty())
+    {
+        if (dawsession::isReservedTrackName (asked))
+        {
+            setStatus ("\"" + asked + "\" is a reserved name (bus: / return: are the routing lanes)", false, false);
+            return {};
+        }
+
+        name = uniqueStemName (asked);
+    }
+    else
+    {
+        const auto tracks = te::getAudioTracks (*edit);
+
+        for (int n = 1; name.isEmpty(); ++n)
+        {
+            const auto candidate = "Audio " + juce::String (n);
+            bool used = false;
+
+            for (auto* track : tracks)
+                used = used || track->getName() == candidate;
+
+            if (! used)
+                name = candidate;
+        }
+    }
+
+    te::MonitorChainPlugin* chain = nullptr;
+    auto* track = dawsession::addBlankAudioTrack (*edit, name, &chain);
+
+    if (track == nullptr)
+        return {};
+
+    if (chain != nullptr)
+        trackedNodes[name] = chain;
+
+    nodeCount = (int) trackedNodes.size();
+    trackNames.addIfNotAlreadyThere (name);
+
+    if (arrangeView != nullptr)
+    {
+        arrangeView->rebuildClips();
+        arrangeView->setSelectedTrack (name);
+    }
+
+    selectedTrackNames.clearQuick();
+    selectedTrackNames.add (name);
+    selectionAnchor = name;
+    focusedNode = name;
+    focusedTrackName = name;
+    trackFocusFlag = true;
+
+    editChangedMark = true;
+    markSnapshotOwed (true);
+
+    sayStatus (deckChannel ? "added \"" + name + "\" to the Rizu Vuva"
+                           : "added empty track \"" + name + "\" " + juce::String::fromUTF8 ("\xe2\x80\x94")
+                                 + " drop audio onto it to fill it");
+    engineerFeedLines.add (juce::String::fromUTF8 ("\xc2\xb7 ")
+                           + (deckChannel ? "added Rizu Vuva channel " : "added empty track ") + name);
+    repaint();
+    return name;
+}
+
+void DawComponent::registerTrackNode (te::AudioTrack* track)
+{
+    if (track == nullptr)
+        return;
+
+    if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
+    {
+        trackedNodes[track->getName()] = chain;
+        nodeCount = (int) trackedNodes.size();
+    }
+}
+
+te::AudioTrack* DawComponent::channelById (const juce::String& id) const
+{
+    if (auto* track = trackById (id); track != nullptr || edit == nullptr)
+        return track;
+
+    if (id.startsWith ("bus:") || id.startsWith ("return:"))
+        for (auto* track : te::getAudioTracks (*edit))
+            if (track->getName() == id)
+                return track;
+
+    return nullptr;
+}
+
+//==============================================================================
+int DawComponent::returnBusNumber (const juce::String& returnId) const
+{
+    if (auto* track = trackByExactName ("return:" + returnId))
+        if (auto* aux = track->pluginList.findFirstPluginOfType<te::AuxReturnPlugin>())
+            return aux->getBusNumber();
+
+    return 0;
+}
+
+bool DawComponent::returnIsPreFader (const juce::String& returnId) const
+{
+    if (auto* returns = sendReturnsPlan.getProperty ("returns", {}).getArray())
+        for (auto& entry : *returns)
+            if (entry.getProperty ("id", {}).toString() == returnId)
+                return (bool) entry.getProperty ("pre_fader", false);
+
+    return false;
+}
+
+bool DawComponent::wireAuxSendNative (te::AudioTrack* track, const juce::String& returnId, double gainDb)
+{
+    const int bus = returnBusNumber (returnId);
+
+    if (track == nullptr || bus < 1 || edit == nullptr)
+        return false;
+
+    auto* send = sendOnBus (*track, bus);
+
+    if (gainDb <= -60.0)
+    {
+        if (send != nullptr)
+            send->removeFromParent();
+
+        return true;
+    }
+
+    if (send == nullptr)
+    {
+        auto made = edit->getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
+        auto* fresh = dynamic_cast<te::AuxSendPlugin*> (made.get());
+
+        if (fresh == nullptr)
+            return false;
+
+        fresh->setBusNumber (bus);
+        track->pluginList.insertPlugin (made, dawsession::sendInsertIndex (*track, returnIsPreFader (returnId)));
+
+        if (! track->pluginList.contains (fresh))
+            return false;
+
+        send = fresh;
+    }
+
+    send->setGainDb ((float) gainDb);
+    return true;
+}
+
+bool DawComponent::sendsLiveInEditOnly (te::AudioTrack& track) const
+{
+    if (dawsession::isAgentTrack (&track) || dawsession::isSinkTrack (&track))
+        return false;
+
+    if (dawsession::isMidiTrack (track))
+        return true;
+
+    if (! stemFactsReported)
+        return track.getClips().isEmpty();
+
+    return ! brainStemNames.contains (track.getName());
+}
+
+bool DawComponent::setSendLive (const juce::String& source, const juce::String& returnId, double gainDb)
+{
+    auto* track = trackByExactName (source);
+
+    if (track == nullptr || edit == nullptr)
+        return false;
+
+    if (source.startsWith ("return:"))
+    {
+        const int from = returnBusNumber (source.fromFirstOccurrenceOf (":", false, false));
+        const int to = returnBusNumber (returnId);
+
+        if (from < 1 || to < 1 || from >= to)
+            return false;
+    }
+
+    if (! wireAuxSendNative (track, returnId, gainDb))
+        return false;
+
+    edit->markAsChanged();
+
+    if (dawsession::isAgentTrack (track) || ! sendsLiveInEditOnly (*track))
+        queueCoedit ("/api/set_send?source=" + escapedParam (source) + "&return=" + escapedParam (returnId)
+                         + "&gain_db=" + twoDecimals (juce::jmax (-60.0, gainDb)),
+                     false);
+
+    return true;
+}
+
+void DawComponent::setReturnLevelLive (const juce::String& returnId, float gainDb)
+{
+    if (auto found = trackedNodes.find ("return:" + returnId); found != trackedNodes.end() && found->second != nullptr)
+        found->second->setStemGainDb (gainDb);
+
+    queueCoedit ("/api/set_return_level?return=" + escapedParam (returnId) + "&gain_db=" + twoDecimals (gainDb), false);
+}
+
+//==============================================================================
+void DawComponent::quarantineInThisEdit (const juce::String& pluginName, juce::UndoManager* um)
+{
+    if (edit == nullptr)
+        return;
+
+    dawsession::forEachHostedPlugin (*edit, [&] (te::Plugin& plugin)
+    {
+        if (dynamic_cast<te::ExternalPlugin*> (&plugin) == nullptr || ! plugin.isEnabled()
+            || ! plugin.getName().equalsIgnoreCase (pluginName))
+            return;
+
+        plugin.state.setProperty (kQuarantineOff, true, um);
+
+        if (um != nullptr)
+            plugin.setEnabled (false);
+        else
+            plugin.state.setProperty (te::IDs::enabled, false, nullptr);
+    });
+}
+
+//==============================================================================
+void DawComponent::tickTrackRouting()
+{
+    if (edit == nullptr || ++routingTicks < 15)
+        return;
+
+    routingTicks = 0;
+    const auto signature = dawsession::trackDelaySignature (*edit);
+
+    if (signature != lastTrackDelaySignature)
+    {
+        lastTrackDelaySignature = signature;
+        dawsession::applyTrackDelays (*edit);
+        dawsession::applyKeepLatency (*edit, {});
+    }
+
+    dawsession::reconcileTrackOutputs (*edit);
+}
