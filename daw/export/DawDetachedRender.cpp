@@ -1,4 +1,5 @@
 #include "DawDetachedRender.h"
+#include "DawLatencyRules.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawEngineBehaviour.h"
@@ -35,16 +36,6 @@ namespace detached_render_detail
         return std::find (lifted.begin(), lifted.end(), &edit) != lifted.end();
     }
 
-    static bool isTrackArmed (te::Edit& edit, te::AudioTrack& track)
-    {
-        if (dawsession::trackInstrument (track) != nullptr)
-            return dawsession::isTrackMidiArmed (edit, track);
-
-        if (auto* input = edit.getEditInputDevices().getInputInstance (track, 0))
-            return input->isRecordingEnabled (track.itemID);
-
-        return false;
-    }
 }
 
 void dawsession::setTrackKeepsLatency (te::Track& track, bool keep, juce::UndoManager* undoManager)
@@ -55,14 +46,15 @@ void dawsession::setTrackKeepsLatency (te::Track& track, bool keep, juce::UndoMa
         track.state.setProperty (keepLatencyProp, false, undoManager);
 }
 
-void dawsession::applyKeepLatency (te::Edit& edit)
+void dawsession::applyKeepLatency (te::Edit& edit, const std::function<bool (te::AudioTrack&)>& isArmed)
 {
     using namespace detached_render_detail;
     const auto lifted = isLifted (edit);
 
     for (auto* track : te::getAudioTracks (edit))
     {
-        const auto keeps = lifted || ! isTrackArmed (edit, *track) || trackKeepsLatency (*track);
+        const auto armed = isArmed ? isArmed (*track) : trackIsArmedForLatency (edit, *track);
+        const auto keeps = lifted || ! armed || trackKeepsLatency (*track);
 
         for (auto* plugin : track->pluginList.getPlugins())
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/model/Edit.h"
 
 #include <memory>
@@ -24,7 +26,8 @@ namespace dawsession
         keeps it (or any track of a lifted edit) gets its marked plug-ins back on. A plug-in
         the user switched off is never marked nor switched on. Message thread, or under the
         message-manager lock. */
-    void applyKeepLatency (tracktion::engine::Edit& edit);
+    void applyKeepLatency (tracktion::engine::Edit& edit,
+                           const std::function<bool (tracktion::engine::AudioTrack&)>& isArmed = {});
 
     /** Keeps every latency-adding plug-in of an edit on while it lives (renders, freezes).
         Lifts nest: the rule's bypass comes back when the last lift of the edit ends. */

@@ -50,30 +50,3 @@ bool dawsession::trackIsArmedForLatency (te::Edit& edit, te::AudioTrack& track)
     return false;
 }
 
-void dawsession::applyKeepLatency (te::Edit& edit, const std::function<bool (te::AudioTrack&)>& isArmed)
-{
-    for (auto* track : te::getAudioTracks (edit))
-    {
-        const bool bypass = ! trackKeepsLatency (*track)
-                            && (isArmed ? isArmed (*track) : trackIsArmedForLatency (edit, *track));
-
-        for (auto* plugin : track->pluginList)
-        {
-            if (plugin == nullptr || dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr)
-                continue;
-
-            const bool marked = (bool) plugin->state.getProperty (latencyBypassId, false);
-
-            if (bypass && ! marked && plugin->isEnabled() && plugin->getLatencySeconds() > 0.0)
-            {
-                plugin->state.setProperty (latencyBypassId, true, nullptr);
-                plugin->setEnabled (false);
-            }
-            else if (! bypass && marked)
-            {
-                plugin->state.removeProperty (latencyBypassId, nullptr);
-                plugin->setEnabled (true);
-            }
-        }
-    }
-}

@@ -20,9 +20,4 @@ namespace dawsession
         track with an instrument, else recording-enabled on its input. */
     bool trackIsArmedForLatency (tracktion::engine::Edit&, tracktion::engine::AudioTrack&);
 
-    /** On an armed track that does not keep latency, switches off every enabled plug-in
-        (other than the device chain) that reports latency and marks it "qorLatencyBypass";
-        where no longer needed, marked plug-ins are switched back on and unmarked. */
-    void applyKeepLatency (tracktion::engine::Edit&,
-                           const std::function<bool (tracktion::engine::AudioTrack&)>& isArmed);
 }

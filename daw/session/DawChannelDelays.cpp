@@ -1,4 +1,5 @@
 #include "DawChannelDelays.h"
+#include "daw/export/DawDetachedRender.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/DawLatencyRules.h"
@@ -161,15 +162,6 @@ juce::String dawsession::trackDelaySignature (te::Edit& edit)
     return signature;
 }
 
-void dawsession::setTrackKeepsLatency (te::Track& track, bool keeps, juce::UndoManager* um)
-{
-    static const juce::Identifier keepLatencyId ("keepLatency");
-
-    if (keeps)
-        track.state.removeProperty (keepLatencyId, um);
-    else
-        track.state.setProperty (keepLatencyId, 0, um);
-}
 
 void dawsession::setPanPastUndo (te::VolumeAndPanPlugin& volume, float pan)
 {

@@ -22,8 +22,8 @@ namespace dawsession
     void reconcileChannelDelays (tracktion::engine::Edit&);
     /** A text that changes whenever the delays or the latency bypass would change. */
     juce::String trackDelaySignature (tracktion::engine::Edit&);
-    /** keeps removes "keepLatency", otherwise it is set to 0; through the undo manager. */
-    void setTrackKeepsLatency (tracktion::engine::Track&, bool keeps, juce::UndoManager*);
+    // The keep-latency choice of a track is set by dawsession::setTrackKeepsLatency
+    // (daw/export/DawDetachedRender.h).
     /** Pan clamped to -1 … 1, within 0.005 of the centre snapped to 0, written without undo. */
     void setPanPastUndo (tracktion::engine::VolumeAndPanPlugin&, float pan);
 }

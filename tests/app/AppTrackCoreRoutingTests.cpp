@@ -1,6 +1,7 @@
 // Track outputs and the null sink, send positions and solo-safe returns, and channel
 // delays, asserted on the edit and on rendered samples.
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawLatencyRules.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawChannelDelays.h"
