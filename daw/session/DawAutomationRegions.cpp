@@ -329,7 +329,8 @@ void duplicateRegionInLanesOf (te::Edit& edit, te::AudioTrack& track, double sta
     repeats.erase (std::remove_if (repeats.begin(), repeats.end(), [&] (auto& r) { return ! owners.contains (r.owner); }),
                    repeats.end());
 
-    track.insertSpaceIntoTrack (at (end), te::TimeDuration::fromSeconds (length));
+    // The track's own part only (its plug-ins' curves): the caller places the clips.
+    track.te::Track::insertSpaceIntoTrack (at (end), te::TimeDuration::fromSeconds (length));
 
     for (auto& entry : everyEngineCurveParam (edit, true))
         if (entry.param != nullptr && ! entry.onTrack && owners.contains (entry.owner))

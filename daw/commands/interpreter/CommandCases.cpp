@@ -6,6 +6,8 @@ namespace dawcmd
     void registerMarkerCases (CaseTable&);
     void registerTrackCases (CaseTable&);
     void registerClipCases (CaseTable&);
+    void registerTimeCases (CaseTable&);
+    void registerClipboardCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -19,7 +21,9 @@ namespace command_cases_detail
             // One registration function per area of commands, in any order.
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerMarkerCases,
                                                                               dawcmd::registerTrackCases,
-                                                                              dawcmd::registerClipCases };
+                                                                              dawcmd::registerClipCases,
+                                                                              dawcmd::registerTimeCases,
+                                                                              dawcmd::registerClipboardCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
