@@ -14,6 +14,7 @@
 #include "engine/model/racks/MacroParameter.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,7 +356,7 @@ std::vector<te::MonitorChainPlugin*> everyChainNode (te::Edit& edit)
     };
 
     for (auto* p : edit.getAllPlugins())
-        if (p != edit.getMasterVolumePlugin())
+        if (p != static_cast<te::Plugin*> (edit.getMasterVolumePlugin()))
             add (p);
 
     for (auto* p : edit.getMasterPluginList())

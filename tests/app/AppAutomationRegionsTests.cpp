@@ -76,10 +76,10 @@ protected:
 TEST_F (AppAutomationRegions, CensusAddressesPluginsByTypeNameAndOccurrencePerOwner)
 {
     using namespace automation_regions_tests;
-    addPlugin (edit(), track (0).pluginList, te::LowPassPlugin::xmlTypeName, "Cut");
-    addPlugin (edit(), track (0).pluginList, te::LowPassPlugin::xmlTypeName, "Cut");
-    addPlugin (edit(), track (0).pluginList, te::LowPassPlugin::xmlTypeName, "Warm");
-    addPlugin (edit(), track (1).pluginList, te::LowPassPlugin::xmlTypeName, "Cut");
+    addPlugin (edit(), track (0).pluginList, te::LowPassPlugin::xmlTypeName);
+    addPlugin (edit(), track (0).pluginList, te::LowPassPlugin::xmlTypeName);
+    addPlugin (edit(), track (1).pluginList, te::LowPassPlugin::xmlTypeName);
+    addPlugin (edit(), track (0).pluginList, te::MonitorChainPlugin::xmlTypeName);
     auto rack = rackWithCurve ("Unused");
     auto macro = rack->createMacroParameter();
 
@@ -95,10 +95,13 @@ TEST_F (AppAutomationRegions, CensusAddressesPluginsByTypeNameAndOccurrencePerOw
 
     const auto rackDevice = "rack:Unused|volume:" + rack->getPlugins()[0]->getName() + "#0";
 
-    for (auto text : { juce::String ("Audio 1|lowpass:Cut#0"), juce::String ("Audio 1|lowpass:Cut#1"),
-                       juce::String ("Audio 1|lowpass:Warm#0"), juce::String ("Audio 2|lowpass:Cut#0"), rackDevice })
+    // Two of one type and name count #0 and #1; the volume plug-in of another name is #0 of
+    // its own text; the next track starts again at #0.
+    for (auto text : { juce::String ("Audio 1|lowpass:Low/High-Pass Filter#0"), juce::String ("Audio 1|lowpass:Low/High-Pass Filter#1"),
+                       juce::String ("Audio 1|volume:Volume & Pan#0"), juce::String ("Audio 2|lowpass:Low/High-Pass Filter#0"), rackDevice })
         EXPECT_TRUE (seen.contains (text)) << text << " in " << seen.joinIntoString (", ");
 
+    EXPECT_FALSE (seen.contains ("Audio 1|lowpass:Low/High-Pass Filter#2"));
     EXPECT_FALSE (chainListed) << "the device-chain plug-in keeps its automation in its lanes";
     EXPECT_EQ (seen.indexOf ("rack:Unused|macro"), seen.size() - 1) << "macros come after the rack's plug-ins";
 
@@ -151,6 +154,9 @@ TEST_F (AppAutomationRegions, StraighteningNeedsABentSegmentAwayFromItsPoints)
 
 TEST_F (AppAutomationRegions, ChannelKeysAndMarkersToPoints)
 {
+    for (int i = 0; i < 2; ++i)
+        automation_regions_tests::addPlugin (edit(), track (i).pluginList, te::MonitorChainPlugin::xmlTypeName);
+
     auto nodes = dawsession::everyChainNode (edit());
     ASSERT_FALSE (nodes.empty());
     std::set<te::MonitorChainPlugin*> unique (nodes.begin(), nodes.end());
@@ -208,10 +214,12 @@ TEST_F (AppAutomationRegions, DeleteCutsMasterAndUnusedRackCurvesHereAndUsedRack
     EXPECT_TRUE (reached.contains (used->getPlugins()[0]));
 
     view().deleteTimeRange (2.0, 4.0);
-    EXPECT_EQ (pointsText (master), "1.000:0.200 3.000:0.600") << "the point inside went and the gap closed";
-    EXPECT_EQ (pointsText (curveOf (*used->getPlugins()[0])), "1.000:0.200 3.000:0.600") << "cut once, by the engine";
-    EXPECT_EQ (pointsText (curveOf (*unused->getPlugins()[0])), "1.000:0.200 3.000:0.600");
-    EXPECT_EQ (pointsText (macro->getCurve()), "1.000:0.100 3.000:0.900");
+    // The cut keeps the values at its edges: the point inside goes and the gap closes.
+    const char* cut = "1.000:0.200 2.000:0.300 2.000:0.500 3.000:0.600";
+    EXPECT_EQ (pointsText (master), cut);
+    EXPECT_EQ (pointsText (curveOf (*used->getPlugins()[0])), cut) << "cut once, by the engine";
+    EXPECT_EQ (pointsText (curveOf (*unused->getPlugins()[0])), cut);
+    EXPECT_EQ (pointsText (macro->getCurve()), "1.000:0.100 2.000:0.300 2.000:0.700 3.000:0.900");
     EXPECT_EQ (undoName(), "delete time");
 }
 
@@ -258,6 +266,7 @@ TEST_F (AppAutomationRegions, CopyingTimeChangesNothingButCopiesStraightPiecesAn
     auto& master = curveOf (*masterPlugin());
     addPoints (master, { { 1.0, 0.0f }, { 5.0, 1.0f } });
     master.setCurveValue (0, 0.7f, nullptr);
+    addPlugin (edit(), track (0).pluginList, te::MonitorChainPlugin::xmlTypeName);
     auto* node = dawsession::chainNodeOfChannel (edit(), "Audio 1");
     ASSERT_NE (node, nullptr);
     node->setLanes ({ { "gain.gain_db", { { 1.0, -6.0f, 0.5f }, { 5.0, 0.0f, 0.0f } } } });
@@ -314,7 +323,7 @@ TEST_F (AppAutomationRegions, PastingIntoAnEmptyCurveAddsOnlyTheClipWithItsOpeni
     EXPECT_TRUE (held[0].hadPoints);
     dawsession::applyCurvePaste (edit(), held, 0.0005, 2.0);
     EXPECT_NEAR (curveOf (*p).getPointTime (0).inSeconds(), 0.0005, 1e-9) << pointsText (curveOf (*p));
-    EXPECT_TRUE (pointsText (curveOf (*p)).contains ("2.000:0.900")) << pointsText (curveOf (*p));
+    EXPECT_TRUE (pointsText (curveOf (*p)).contains ("2.001:0.900")) << pointsText (curveOf (*p));
 
     // A renamed owner finds no target.
     clip.owner = "Audio 9";

@@ -52,8 +52,11 @@ TEST_F (AppClipClipboard, CopyByAddressPastesAtTheTimeOnItsTrack)
     addWave (0, 10.0, 12.0);
     expectOk (run ("clip.copy", R"({"track": "Audio 1", "clip": 0})"));
     const auto reply = run ("clip.paste", R"({"at_s": 30})");
-    EXPECT_EQ (juce::JSON::toString (reply, true),
-               R"({"ok": true, "pasted": "clip", "count": 1, "tracks": ["Audio 1"], "at_s": 30})");
+    expectOk (reply);
+    EXPECT_EQ (reply["pasted"].toString(), "clip");
+    EXPECT_EQ ((int) reply["count"], 1);
+    EXPECT_EQ (juce::JSON::toString (reply["tracks"], true), R"(["Audio 1"])");
+    EXPECT_EQ ((double) reply["at_s"], 30.0);
     EXPECT_EQ (spans (0), "10.000-12.000 30.000-32.000");
     EXPECT_EQ (undoName(), "paste clips");
 }

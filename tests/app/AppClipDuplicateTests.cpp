@@ -10,6 +10,14 @@ protected:
         view().selectedTracks = { "Audio 1", "Audio 2" };
         view().selectedBox = view().clipBoxes[0];
     }
+
+    /** The track's clips as spans, in time order. */
+    juce::String sortedSpans (int trackIndex)
+    {
+        auto pieces = juce::StringArray::fromTokens (spans (trackIndex), " ", "");
+        pieces.sortNatural();
+        return pieces.joinIntoString (" ");
+    }
 };
 
 TEST_F (AppClipDuplicate, TheCopyFollowsTheClipAndTrimsWhatItCovers)
@@ -17,7 +25,7 @@ TEST_F (AppClipDuplicate, TheCopyFollowsTheClipAndTrimsWhatItCovers)
     addWave (0, 4.0, 6.0);
     addWave (0, 7.0, 9.0, 0.0, "Later");
     expectOk (run ("clip.duplicate", R"({"track": "Audio 1", "clip": 0})"));
-    EXPECT_EQ (spans (0), "4.000-6.000 6.000-8.000 8.000-9.000");
+    EXPECT_EQ (sortedSpans (0), "4.000-6.000 6.000-8.000 8.000-9.000");
     EXPECT_EQ (undoName(), "duplicate clip");
     EXPECT_EQ (errorOf (run ("clip.duplicate", R"({"track": "Audio 1", "clip": 9})")), "clip not found");
 }
@@ -28,8 +36,8 @@ TEST_F (AppClipDuplicate, AGroupShiftsByItsSpanAtLeastFiftyMilliseconds)
     addWave (1, 0.0, 0.01);
     selectLanesAndFirstClip();
     expectOk (run ("clip.duplicate"));
-    EXPECT_EQ (spans (0), "0.000-0.020 0.050-0.070");
-    EXPECT_EQ (spans (1), "0.000-0.010 0.050-0.060");
+    EXPECT_EQ (sortedSpans (0), "0.000-0.020 0.050-0.070");
+    EXPECT_EQ (sortedSpans (1), "0.000-0.010 0.050-0.060");
     EXPECT_EQ (undoName(), "duplicate clips");
 }
 
@@ -42,8 +50,8 @@ TEST_F (AppClipDuplicate, RepeatedPressesStepThePatternUntilACopyGoes)
     for (int press = 0; press < 3; ++press)
         expectOk (run ("clip.duplicate"));
 
-    EXPECT_EQ (spans (0), "0.000-4.000 4.000-8.000 8.000-12.000 12.000-16.000");
-    EXPECT_EQ (spans (1), "0.000-4.000 4.000-8.000 8.000-12.000 12.000-16.000");
+    EXPECT_EQ (sortedSpans (0), "0.000-4.000 4.000-8.000 8.000-12.000 12.000-16.000");
+    EXPECT_EQ (sortedSpans (1), "0.000-4.000 4.000-8.000 8.000-12.000 12.000-16.000");
 
     // Deleting one of the last copies: the next press copies the lanes' clips again.
     track (1).getClips().getLast()->removeFromParent();
@@ -63,9 +71,7 @@ TEST_F (AppClipDuplicate, ASpanDuplicateMovesLaterClipsAndCutsOnesAcrossItsEnd)
     expectOk (run ("clip.duplicate"));
     EXPECT_EQ (undoName(), "duplicate selection");
     EXPECT_EQ (spans (0), "7.000-8.000");
-    auto pieces = juce::StringArray::fromTokens (spans (1), " ", "");
-    pieces.sortNatural();
-    EXPECT_EQ (pieces.joinIntoString (" "), "3.000-4.000 5.000-6.000 6.000-8.000")
+    EXPECT_EQ (sortedSpans (1), "3.000-4.000 5.000-6.000 6.000-8.000")
         << "the left piece stays, the copy of 3..4 fills 5..6 and the right piece moves on";
     EXPECT_NEAR (view().timeSelection.start, 4.0, 1e-9);
     EXPECT_NEAR (view().timeSelection.end, 6.0, 1e-9);

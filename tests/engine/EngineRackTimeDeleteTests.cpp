@@ -72,10 +72,10 @@ TEST_F (EngineRackTimeDelete, CutsTheCurvesOfRackTypesUsedOnTracksOnceEach)
     te::deleteRegionOfTracks (*edit, { te::TimePosition::fromSeconds (2.0), te::TimePosition::fromSeconds (4.0) },
                               false, te::CloseGap::yes, nullptr);
 
-    EXPECT_EQ (times (*used), "1.000 3.000");
+    EXPECT_EQ (times (*used), "1.000 2.000 2.000 3.000") << "the edges keep their values; cut once, the gap closed";
     EXPECT_EQ (times (*unused), "1.000 3.000 5.000") << "a rack type that no track uses is left to the caller";
 
     te::deleteRegionOfTracks (*edit, { te::TimePosition::fromSeconds (0.5), te::TimePosition::fromSeconds (1.5) },
                               false, te::CloseGap::no, nullptr);
-    EXPECT_EQ (times (*used), "3.000") << "without closing the gap the later point stays";
+    EXPECT_EQ (times (*used), "2.000 2.000 3.000") << "without closing the gap the later point stays";
 }

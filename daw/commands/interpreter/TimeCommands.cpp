@@ -12,6 +12,9 @@ namespace time_commands_detail
     using Call = DawComponent::CommandCall;
 
     const char* const noView = "no arrange view";
+    /** The shortest span a time edit acts on, compared at nanosecond resolution (numbers
+        read from argument texts may carry a stray last digit). */
+    constexpr double shortestSpan = 0.001 + 0.000000001;
     constexpr int cutId = 10968, copyId = 10969, duplicateId = 10971, deleteId = 10972;
 
     double numberOf (const Call& call, const char* name)
@@ -59,7 +62,7 @@ namespace time_commands_detail
         if (start < 0)
             return Call::fail ("time.insert: start_s is before the start of the timeline");
 
-        if (end - start <= 0.001)
+        if (end - start <= shortestSpan)
             return Call::fail ("time.insert: nothing to insert - length_s must be more than a millisecond");
 
         view->insertTimeRange (start, end);
@@ -96,7 +99,7 @@ namespace time_commands_detail
         if (call.id == cutId || call.id == deleteId)
             start = std::max (start, 0.0);
 
-        if (end - start <= 0.001)
+        if (end - start <= shortestSpan)
             return Call::fail ("empty time range");
 
         switch (call.id)
