@@ -404,7 +404,8 @@ void makeMarkersPoints (te::Edit& edit)
     {
         const auto range = marker->getPosition().time;
 
-        if (range.getLength().inSeconds() > 0.002)
+        // Compared at nanosecond resolution: a 2 ms marker stored as start and end keeps its length.
+        if (range.getLength().inSeconds() > 0.002 + nano)
             marker->setLength (te::TimeDuration::fromSeconds (0.001), true);
     }
 }

@@ -176,3 +176,25 @@ TEST_F (AppClipClipboard, ForeignAudioIsCopiedIntoTheTargetProject)
     expectOk (runIn (target, "clip.paste", R"({"at_s": 4})"));
     EXPECT_EQ (target.statusText, "pasted, but its audio is missing: kick.wav");
 }
+
+TEST_F (AppClipClipboard, AWholeTrackCopiedPastesAsANewTrackAndRefusesATimeOrTarget)
+{
+    addWave (0, 1.0, 2.0);
+    expectOk (run ("clip.copy", R"({"track": "Audio 1", "clip": 0})"));
+    const auto copied = run ("clip.copy", R"({"track": "Audio 1"})");
+    EXPECT_EQ (juce::JSON::toString (copied, true), R"({"ok": true, "copied": "track", "count": 1, "tracks": ["Audio 1"]})");
+    EXPECT_TRUE (ArrangeView::sharedClipClipboard().empty()) << "copying tracks empties the clip clipboard";
+
+    EXPECT_EQ (errorOf (run ("clip.paste", R"({"at_s": 3})")),
+               "clip.paste: paste it with no `track` or `at_s` - what was copied is 1 track, which pastes as new tracks");
+    const auto pasted = run ("clip.paste");
+    expectOk (pasted);
+    EXPECT_EQ (pasted["pasted"].toString(), "track");
+    ASSERT_EQ (te::getAudioTracks (edit()).size(), 3);
+    EXPECT_EQ (te::getAudioTracks (edit())[2]->getName(), "Audio 1 2");
+    EXPECT_EQ (te::getAudioTracks (edit())[2]->getClips().size(), 1);
+    EXPECT_NE (te::getAudioTracks (edit())[2]->itemID, track (0).itemID);
+
+    EXPECT_EQ (errorOf (run ("clip.copy", R"({"track": "master"})")),
+               "clip.copy: master is not a track that can be copied (a regular track - not the master, a group, a return or a VCA)");
+}

@@ -76,6 +76,9 @@ namespace clipboard_commands_detail
                 return Call::fail (call.key + ": " + track + " is not a track that can be copied "
                                    "(a regular track - not the master, a group, a return or a VCA)");
 
+            // The latest copy of any kind is the one that pastes.
+            ArrangeView::sharedClipClipboard().clear();
+
             if (cut)
                 window.deleteTrack (track, true);
 
@@ -101,6 +104,7 @@ namespace clipboard_commands_detail
             if (n == 0)
                 return call.agentTurn ? Call::fail (call.key + ": the selection holds no regular track to copy") : Call::ok();
 
+            ArrangeView::sharedClipClipboard().clear();
             const auto ids = TrackClipboard::instance().ids();
 
             if (cut)
