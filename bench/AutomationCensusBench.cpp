@@ -1,6 +1,6 @@
 // Every time edit takes fresh censuses of all automatable engine parameters. On an edit of
-// 50 tracks × 10 plug-ins × 400 parameters with 5000-point curves on one parameter in a
-// hundred: one paste time and one duplicate time, each against one census, and the census
+// 50 tracks × 10 plug-ins × 400 parameters with long curves (500 points, one a second) on
+// one parameter in a hundred: one paste time and one duplicate time, each against one census, and the census
 // against a bare walk over the same plug-ins' parameter lists.
 #include "bench/Compare.h"
 #include "daw/session/DawAutomationRegions.h"
@@ -11,8 +11,10 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
+#include "engine/model/PluginIdentifiers.h"
 #include "engine/model/PluginManager.h"
 #include "engine/model/automation/AutomationCurve.h"
+#include "engine/model/automation/AutomationIdentifiers.h"
 
 #include <stdexcept>
 
@@ -24,7 +26,7 @@ namespace tracktion::engine
     public:
         explicit ManyParamsBenchPlugin (PluginCreationInfo info) : Plugin (info)
         {
-            for (int i = 0; i < 400; ++i)
+            for (int i = 0; i < 400; ++i)   // automation_census_bench::paramsPerPlugin
                 addParam ("p" + juce::String (i), "Param " + juce::String (i), { 0.0f, 1.0f });
         }
 
@@ -38,7 +40,7 @@ namespace automation_census_bench
 {
     namespace te = tracktion::engine;
 
-    constexpr int numTracks = 50, pluginsPerTrack = 10, curvePoints = 5000;
+    constexpr int numTracks = 50, pluginsPerTrack = 10, paramsPerPlugin = 400, curvePoints = 500;
 
     struct World
     {
@@ -71,18 +73,36 @@ namespace automation_census_bench
         w.edit->ensureNumberOfAudioTracks (numTracks);
         int counter = 0;
 
+        // Each plug-in's state is written whole, curves included, so that every curve reads
+        // its points once.
         for (auto* track : te::getAudioTracks (*w.edit))
             for (int p = 0; p < pluginsPerTrack; ++p)
             {
-                auto plugin = track->pluginList.insertPlugin (
-                    w.edit->getPluginCache().createNewPlugin (juce::Identifier (te::ManyParamsBenchPlugin::xmlTypeName), {}), -1);
+                juce::ValueTree state (te::IDs::PLUGIN);
+                state.setProperty (te::IDs::type, te::ManyParamsBenchPlugin::xmlTypeName, nullptr);
 
-                for (auto* param : plugin->getAutomatableParameters())
-                    if (counter++ % 100 == 0)
+                for (int i = 0; i < paramsPerPlugin; ++i)
+                {
+                    if (counter++ % 100 != 0)
+                        continue;
+
+                    juce::ValueTree curve (te::IDs::pluginCurve);
+                    curve.setProperty (te::IDs::curveParamID, "p" + juce::String (i), nullptr);
+
+                    for (int k = 0; k < curvePoints; ++k)
                     {
-                        for (int i = 0; i < curvePoints; ++i)
-                            param->getCurve().addPoint (te::TimePosition::fromSeconds (i * 0.1), (float) (i % 10) / 10.0f, 0.0f, nullptr);
+                        juce::ValueTree point (te::modelids::POINT);
+                        point.setProperty (te::modelids::time, k * 1.0, nullptr);
+                        point.setProperty (te::modelids::value, (float) (k % 10) / 10.0f, nullptr);
+                        point.setProperty (te::modelids::curve, 0.0f, nullptr);
+                        curve.appendChild (point, nullptr);
                     }
+
+                    state.appendChild (curve, nullptr);
+                }
+
+                if (track->pluginList.insertPlugin (state, -1) == nullptr)
+                    throw std::runtime_error ("the benchmark plug-in type is not registered");
             }
 
         w.view = std::make_unique<ArrangeView> (*w.edit, juce::StringArray(), w.layout);
