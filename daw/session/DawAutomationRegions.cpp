@@ -86,7 +86,7 @@ namespace automation_regions_detail
             const auto device = text + "#" + juce::String (seen[text]++);
 
             for (auto* param : plugin->getAutomatableParameters())
-                if (param != nullptr && (! onlyWithPoints || param->getCurve().getNumPoints() > 0))
+                if (param != nullptr && (! onlyWithPoints || param->hasAutomationPoints()))
                     out.push_back ({ owner, device, param->paramID, param, onTrack });
         }
     }
@@ -142,7 +142,7 @@ std::vector<CurveOwner> everyEngineCurveParam (te::Edit& edit, bool onlyWithPoin
         addPlugins (out, owner, type->getPlugins(), false, onlyWithPoints);
 
         for (auto* macro : type->getMacroParameters())
-            if (macro != nullptr && (! onlyWithPoints || macro->getCurve().getNumPoints() > 0))
+            if (macro != nullptr && (! onlyWithPoints || macro->hasAutomationPoints()))
                 out.push_back ({ owner, "macro", macro->paramID, macro, false });
     }
 
