@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/session/DawAutomationRegions.h"
 #include "daw/session/DawTakeHold.h"
 #include "daw/timeline/LaneLayout.h"
 
@@ -141,6 +142,48 @@ public:
     bool playheadInside (const ClipBox*) const;
 
     //==============================================================================
+    // Clipboards, duplicates and time-range edits
+    /** One copied clip: of the clip clipboard, or of a view's time clipboard. */
+    struct ClipboardEntry
+    {
+        juce::ValueTree state;
+        int lane = -1;
+        double start = 0.0;
+        juce::String sourceFile;
+        /** The source track's name; "::chords", "::sections" or "::markers" for those bands. */
+        juce::String trackName;
+        juce::String editKey;
+    };
+
+    /** The clip clipboard every view of the process shares. */
+    static std::vector<ClipboardEntry>& sharedClipClipboard();
+    bool copyClipAt (const juce::String& trackText, int index);
+    void copySelectedClip();
+    int cutSelectedClip();
+    static int clipboardTrackCount();
+    juce::StringArray pasteClipsAt (double seconds, bool preferFocusedLane, tracktion::engine::AudioTrack* target);
+    void materializeForeignSource (tracktion::engine::Clip&, const juce::String& sourcePath);
+
+    bool agentDuplicateClip (const juce::String& trackText, int index);
+    void duplicateClip (int lane, tracktion::engine::Clip*);
+    void duplicateSelectedClip();
+    bool hasDuplicatableClip() const;
+    void duplicateClips (const std::vector<GroupSib>&);
+    std::vector<GroupSib> liveLastDuplicated() const;
+    bool duplicateSelectionSpan();
+
+    void insertTimeRange (double start, double end);
+    void deleteTimeRange (double start, double end);
+    void copyTimeRange (double start, double end);
+    void cutTimeRange (double start, double end);
+    void duplicateTimeRange (double start, double end);
+    bool pasteTimeAt (double seconds);
+    std::vector<ClipboardEntry> collectTimeEntries (double start, double end) const;
+    void placeTimeEntries (const std::vector<ClipboardEntry>&, double sourceStart, double at, double length);
+    /** The length of the time clipboard; 0 when nothing was copied. */
+    double timeClipboardLength() const noexcept     { return timeLength; }
+
+    //==============================================================================
     // State setters
     void setFrozenPlayhead (std::optional<double> seconds);
     void clearAutoHover();
@@ -217,6 +260,11 @@ public:
     /** The last group duplicate (forgotten when the selection changes). */
     std::vector<GroupSib> lastDuplicated;
     int lastDuplicateCount = 0;
+    // The time clipboard (this view's own).
+    std::vector<ClipboardEntry> timeEntries;
+    std::vector<dawsession::LaneClip> laneRegions;
+    std::vector<dawsession::CurveClip> curveRegions;
+    double timeSourceStart = 0.0, timeLength = 0.0;
 
     // Drag state.
     ClipBox* dragBox = nullptr;
@@ -328,6 +376,8 @@ private:
     void clearOverlapsAfter (const juce::String& trackText, tracktion::engine::Clip&);
     /** The lane of a MIDI or step clip (MIDI boxes first), or -1. */
     int laneOfMidiOrStep (const tracktion::engine::Clip*) const;
+    /** Brings a time into view, leaving the playhead (the duplicates' reveal). */
+    void revealTime (double seconds);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangeView)
 };

@@ -11,6 +11,7 @@
 #include "PluginCache.h"
 #include "PluginIdentifiers.h"
 #include "PluginList.h"
+#include "racks/RackInstance.h"
 #include "racks/RackTypeList.h"
 #include "launcher/ClipSlotList.h"
 #include "automation/AutomationCurve.h"
@@ -734,6 +735,26 @@ namespace edit_time_detail
                 if (param->hasAutomationPoints())
                     fn (param->getCurve());
     }
+
+    /** The rack types that rack instances on clip and folder tracks use, each once: their
+        plug-ins' curves are cut together with those tracks. */
+    static juce::Array<RackType*> rackTypesOnTracks (const Edit& edit)
+    {
+        juce::Array<RackType*> types;
+
+        for (auto* t : getAllTracks (edit))
+        {
+            if (dynamic_cast<ClipTrack*> (t) == nullptr && dynamic_cast<FolderTrack*> (t) == nullptr)
+                continue;
+
+            for (auto* p : t->pluginList)
+                if (auto* instance = dynamic_cast<RackInstance*> (p))
+                    if (auto type = instance->getRackType())
+                        types.addIfNotAlreadyThere (type.get());
+        }
+
+        return types;
+    }
 }
 
 void insertSpaceIntoEdit (Edit& edit, TimeRange range)
@@ -773,6 +794,17 @@ void deleteRegionOfTracks (Edit& edit, TimeRange range, bool onlySelected, Close
                 curve.removePoints (range, um);
         });
     }
+
+    for (auto* type : edit_time_detail::rackTypesOnTracks (edit))
+        for (auto* p : type->getPlugins())
+            for (auto* param : p->getAutomatableParameters())
+                if (param->hasAutomationPoints())
+                {
+                    if (closeGap == CloseGap::yes)
+                        param->getCurve().removeRegionAndCloseGap (range, um);
+                    else
+                        param->getCurve().removePoints (range, um);
+                }
 }
 
 } // namespace tracktion::engine

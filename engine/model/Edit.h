@@ -352,7 +352,9 @@ enum class CloseGap
 /** Inserts empty time into every track (clips and track automation move later). */
 void insertSpaceIntoEdit (Edit&, TimeRange);
 /** Deletes a time range from the tracks (all, or those selected), closing the gap when
-    asked, clips and track automation alike. */
+    asked, clips and track automation alike: the curves of each track's own plug-ins, and
+    once per rack type those of the plug-ins inside every rack type that a rack instance on a
+    clip or folder track uses. */
 void deleteRegionOfTracks (Edit&, TimeRange, bool onlySelected, CloseGap, SelectionManager*);
 
 } // namespace tracktion::engine

@@ -7,6 +7,8 @@ namespace dawcmd
     void registerTrackCases (CaseTable&);
     void registerClipCases (CaseTable&);
     void registerArrangeNavCases (CaseTable&);
+    void registerTimeCases (CaseTable&);
+    void registerClipboardCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -21,7 +23,9 @@ namespace command_cases_detail
             const std::vector<void (*) (dawcmd::CaseTable&)> registrations { dawcmd::registerMarkerCases,
                                                                               dawcmd::registerTrackCases,
                                                                               dawcmd::registerClipCases,
-                                                                              dawcmd::registerArrangeNavCases };
+                                                                              dawcmd::registerArrangeNavCases,
+                                                                              dawcmd::registerTimeCases,
+                                                                              dawcmd::registerClipboardCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -1,0 +1,256 @@
+// Duplicating clips right after themselves: one clip, a group of clips on several selected
+// lanes (repeated presses step the pattern on), and a selected time span, which moves
+// everything after it later and carries its automation along.
+#include "daw/timeline/ArrangeView.h"
+
+#include "daw/session/DawAutomationRegions.h"
+#include "daw/session/DawClipOrder.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+
+#include <algorithm>
+
+namespace te = tracktion::engine;
+
+namespace arrange_duplicate_detail
+{
+    te::TimePosition at (double seconds)  { return te::TimePosition::fromSeconds (seconds); }
+}
+
+void ArrangeView::revealTime (double t)
+{
+    const double length = std::max (viewLength, 1.0);
+    const double visible = length / std::max (zoom, 0.0001);
+
+    if (t >= scrollS && t <= scrollS + visible)
+        return;
+
+    const double most = std::max (std::max ({ 1.5 * length + 8.0, visible, scrollExtentS }) - visible, 0.0);
+    scrollS = juce::jlimit (0.0, most, t - visible / 2.0);
+    manualScroll = true;
+}
+
+void ArrangeView::duplicateClip (int lane, te::Clip* clip)
+{
+    te::AudioTrack* track = nullptr;
+
+    if (lane >= 0 && lane < laneTracks.size())
+        track = laneTracks[lane];
+    else if (clip != nullptr)
+        track = dynamic_cast<te::AudioTrack*> (clip->getClipTrack());
+
+    if (clip == nullptr || track == nullptr)
+    {
+        say (juce::String::fromUTF8 ("couldn't duplicate \xe2\x80\x94 that clip is no longer on this track"));
+        return;
+    }
+
+    openStep ("duplicate clip");
+    const double end = clip->getPosition().getEnd().inSeconds();
+    auto* copy = dawsession::cloneClipInto (*track, *clip);
+
+    if (copy == nullptr)
+    {
+        rebuildClips();
+        say ("couldn't duplicate that clip");
+        return;
+    }
+
+    copy->setStart (arrange_duplicate_detail::at (end), false, true);
+    dawsession::clearClipOverlaps (*track, copy);
+    rebuildClips();
+    reselect (copy);
+    revealTime (copy->getPosition().getStart().inSeconds());
+    say ("duplicated " + clip->getName());
+}
+
+bool ArrangeView::agentDuplicateClip (const juce::String& trackText, int index)
+{
+    auto* clip = clipAt (trackText, index);
+
+    if (clip == nullptr)
+        return false;
+
+    duplicateClip (laneIndexOf (trackText), clip);
+    return true;
+}
+
+bool ArrangeView::hasDuplicatableClip() const
+{
+    return selectedBox != nullptr || selectedClip != nullptr;
+}
+
+void ArrangeView::duplicateSelectedClip()
+{
+    if (selectedTracks.size() >= 2 && hasDuplicatableClip())
+    {
+        auto list = liveLastDuplicated();
+
+        if (list.empty())
+            list = selectedLaneClips();
+
+        if (! list.empty())
+        {
+            duplicateClips (list);
+            return;
+        }
+    }
+
+    if (selectedBox != nullptr)
+        duplicateClip (selectedBox->lane, selectedBox->clip);
+    else if (selectedClip != nullptr)
+        duplicateClip (laneOfMidiOrStep (selectedClip), selectedClip);
+}
+
+std::vector<ArrangeView::GroupSib> ArrangeView::liveLastDuplicated() const
+{
+    if (lastDuplicated.empty())
+        return {};
+
+    juce::Array<te::Clip*> present;
+
+    for (auto* track : te::getAudioTracks (edit))
+        for (auto* clip : track->getClips())
+            present.add (clip);
+
+    std::vector<GroupSib> out;
+
+    for (auto& record : lastDuplicated)
+    {
+        if (! present.contains (record.clip))
+            return {};
+
+        const auto range = record.clip->getPosition().time;
+        out.push_back ({ record.clip, range.getStart().inSeconds(), record.lane, range.getEnd().inSeconds() });
+    }
+
+    return out;
+}
+
+void ArrangeView::duplicateClips (const std::vector<GroupSib>& list)
+{
+    double first = 0.0, last = 0.0;
+
+    if (! list.empty())
+    {
+        first = list.front().start;
+        last = list.front().end;
+
+        for (auto& record : list)
+        {
+            first = std::min (first, record.start);
+            last = std::max (last, record.end);
+        }
+    }
+
+    const double offset = std::max (last - first, 0.05);
+    openStep ("duplicate clips");
+    te::Clip* anchor = selectedBox != nullptr ? selectedBox->clip : selectedClip;
+    te::Clip* newAnchor = nullptr;
+    std::vector<GroupSib> made;
+
+    for (auto& record : list)
+    {
+        if (record.clip == nullptr || record.lane < 0 || record.lane >= laneTracks.size())
+            continue;
+
+        auto& track = *laneTracks[record.lane];
+
+        if (auto* copy = dawsession::cloneClipInto (track, *record.clip))
+        {
+            copy->setStart (arrange_duplicate_detail::at (record.start + offset), false, true);
+            dawsession::clearClipOverlaps (track, copy);
+            made.push_back ({ copy, record.start + offset, record.lane, record.end + offset });
+
+            if (record.clip == anchor)
+                newAnchor = copy;
+        }
+    }
+
+    lastDuplicated = made;
+    rebuildClips();
+    reselect (newAnchor);
+
+    if (made.empty())
+    {
+        say ("couldn't duplicate those clips");
+        return;
+    }
+
+    revealTime (first + offset);
+    say ("duplicated " + juce::String ((int) made.size()) + " clips");
+}
+
+bool ArrangeView::duplicateSelectionSpan()
+{
+    if (! timeSelection.active)
+        return false;
+
+    const double s = timeSelection.start, e = timeSelection.end;
+    const int lo = std::max (std::min (timeSelection.firstLane, timeSelection.lastLane), 0);
+    const int hi = std::min (std::max (timeSelection.firstLane, timeSelection.lastLane), laneTracks.size() - 1);
+
+    if (lo > hi)
+        return false;
+
+    auto entries = collectTimeEntries (s, e);
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (auto& entry) { return entry.lane < lo || entry.lane > hi; }),
+                   entries.end());
+
+    openStep ("duplicate selection");
+    const double d = e - s;
+
+    for (int lane = lo; lane <= hi; ++lane)
+    {
+        auto* track = laneTracks[lane];
+
+        if (track == nullptr)
+            continue;
+
+        dawsession::duplicateRegionInLanesOf (edit, *track, s, e);
+        std::vector<te::Clip*> moving;
+        const auto clips = track->getClips();
+
+        for (auto* clip : clips)
+        {
+            const auto range = clip->getPosition().time;
+
+            if (range.getStart().inSeconds() >= e - 0.001)
+            {
+                moving.push_back (clip);
+            }
+            else if (range.getEnd().inSeconds() > e + 0.001)
+            {
+                const double piece = dawsession::minimumPieceSeconds (edit, e);
+
+                if (e - range.getStart().inSeconds() >= piece && range.getEnd().inSeconds() - e >= piece)
+                    if (auto* right = track->splitClip (*clip, arrange_duplicate_detail::at (e)))
+                        moving.push_back (right);
+            }
+        }
+
+        std::sort (moving.begin(), moving.end(), [] (te::Clip* a, te::Clip* b) { return a->getPosition().getStart() > b->getPosition().getStart(); });
+
+        for (auto* clip : moving)
+            clip->setStart (clip->getPosition().getStart() + te::TimeDuration::fromSeconds (d), false, true);
+    }
+
+    placeTimeEntries (entries, s, e, d);
+    selectedBox = nullptr;
+    rebuildClips();
+    timeSelection = { true, e, e + d, timeSelection.firstLane, timeSelection.lastLane };
+
+    if (onLanesChanged)
+        onLanesChanged();
+
+    revealTime (e);
+
+    if (entries.empty())
+        say ("duplicated the selection (empty span)");
+    else
+        say ("duplicated " + juce::String ((int) entries.size()) + (entries.size() == 1 ? " clip" : " clips") + " after the selection");
+
+    return true;
+}
