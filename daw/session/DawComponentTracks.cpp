@@ -7,6 +7,7 @@
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawChannelDelays.h"
 #include "daw/session/DawHealing.h"
+#include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawLatencyRules.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"
