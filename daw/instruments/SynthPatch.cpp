@@ -14,6 +14,14 @@ namespace synth_patch_detail
 {
     double roundTo4 (double v)      { return std::round (v * 10000.0) / 10000.0; }
 
+    /** A number as messages show it: whole numbers without a decimal point. */
+    juce::String numberText (double v)
+    {
+        if (std::isfinite (v) && v == std::floor (v) && std::abs (v) < 1.0e15)
+            return juce::String ((juce::int64) v);
+        return juce::String (v);
+    }
+
     bool finiteNumber (const juce::var& v, double& out)
     {
         if (! (v.isInt() || v.isInt64() || v.isDouble()))
@@ -86,7 +94,7 @@ namespace synth_patch_detail
             const auto& range = param->valueRange;
             const double lo = range.start, hi = std::max (range.start, range.end);
             if (options.strict && (value < lo - 0.0001 || value > hi + 0.0001))
-                return name + ": " + juce::String (value) + " is outside " + juce::String (lo) + ".." + juce::String (hi);
+                return name + ": " + numberText (value) + " is outside " + numberText (lo) + ".." + numberText (hi);
 
             const auto held = (float) juce::jlimit (lo, hi, value);
             writes.push_back ({ param, range.snapToLegalValue (held) });
@@ -120,7 +128,7 @@ namespace synth_patch_detail
             if (! finiteNumber (element["depth"], depth))
                 return "a route's depth is a number, -1..1 (" + source + " -> " + target->paramID + ")";
             if (options.strict && std::abs (depth) > 1.0001)
-                return "a route's depth is -1..1 (" + source + " -> " + target->paramID + ": " + juce::String (depth) + ")";
+                return "a route's depth is -1..1 (" + source + " -> " + target->paramID + ": " + numberText (depth) + ")";
 
             writes.push_back ({ source, target, (float) juce::jlimit (-1.0, 1.0, depth) });
         }
