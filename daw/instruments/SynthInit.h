@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/model/Plugin.h"
+#include "engine/plugins/FourOscPlugin.h"
+
+namespace tracktion::engine { class Edit; }
+
+/** The INIT sound every new four-oscillator synth starts in: one saw through an open
+    low-pass, with the mod wheel bringing in vibrato, expression scaling the oscillator
+    levels and controller 74 moving the cut-off. */
+namespace dawsession
+{
+    /** Makes a synth in INIT, stamped "INIT" / "factory:INIT"; null when the edit made
+        nothing. The caller inserts it. Every caller that makes a synth uses this. */
+    tracktion::engine::Plugin::Ptr newSynth (tracktion::engine::Edit&);
+
+    /** The state a new synth is created from. */
+    juce::ValueTree defaultSynthState();
+
+    /** Writes the INIT sound (switches, knobs, routes) into a synth; does not flush. */
+    void synthResetToInit (tracktion::engine::FourOscPlugin&);
+}
