@@ -2,11 +2,16 @@
 
 #include "engine/model/Plugin.h"
 
+#include <atomic>
+
 namespace tracktion::engine
 {
-    /** The workstation's arpeggiator, placed before a track's instrument. Its pattern
-        settings are kept in its tree; until its step scheduler arrives it leaves the
-        track's MIDI and audio as they are. */
+    /** The workstation's arpeggiator, placed at the head of a track's plug-in list. Its
+        fourteen pattern settings are kept in its tree (undoable through the edit's undo
+        manager) and mirrored, clamped, in single-word values the audio code reads.
+
+        The engine's enable switch is mapped onto the device's own "bypassed" setting, so the
+        engine always processes it. */
     class ArpPlugin : public Plugin
     {
     public:
@@ -20,8 +25,112 @@ namespace tracktion::engine
         juce::String getSelectableDescription() override        { return TRANS("Arpeggiator Plugin"); }
         juce::String getShortName (int) override                { return TRANS("Arp"); }
         bool canBeAddedToClip() override                        { return false; }
+        bool takesAudioInput() override                         { return false; }
+        bool takesMidiInput() override                          { return true; }
+        int getNumOutputChannelsGivenInputs (int) override      { return 0; }
+
+        void setEnabled (bool) override;
+        void valueTreeChanged() override;
+        void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+
+        //==============================================================================
+        static const juce::Identifier& patternProp();
+        static const juce::Identifier& rateBeatsProp();
+        static const juce::Identifier& octavesProp();
+        static const juce::Identifier& gateProp();
+        static const juce::Identifier& swingProp();
+        static const juce::Identifier& repeatsProp();
+        static const juce::Identifier& chanceProp();
+        static const juce::Identifier& velDecayProp();
+        static const juce::Identifier& shiftProp();
+        static const juce::Identifier& scaleProp();
+        static const juce::Identifier& keyProp();
+        static const juce::Identifier& holdProp();
+        static const juce::Identifier& retrigProp();
+        static const juce::Identifier& bypassedProp();
+
+        //==============================================================================
+        /** Setters: each clamps (the key wraps modulo 12), writes through the undo manager
+            when the value changes or is not yet stored, and refreshes the audio copy. */
+        void setStyleIndex (int);
+        void setRateBeats (double);
+        void setOctaves (int);
+        void setGate (double);
+        void setSwing (double);
+        void setRepeats (int);
+        void setChance (double);
+        void setVelDecay (double);
+        void setShift (int);
+        void setScaleIndex (int);
+        void setKey (int);
+        void setHold (bool);
+        void setBypassed (bool);
+        void setRetriggerIndex (int);
+
+        int getStyleIndex() const           { return pattern.get(); }
+        double getRateBeats() const         { return rateBeats.get(); }
+        int getOctaves() const              { return octaves.get(); }
+        double getGate() const              { return gate.get(); }
+        double getSwing() const             { return swing.get(); }
+        int getRepeats() const              { return repeats.get(); }
+        double getChance() const            { return chance.get(); }
+        double getVelDecay() const          { return velDecay.get(); }
+        int getShift() const                { return shift.get(); }
+        int getScaleIndex() const           { return scale.get(); }
+        int getKey() const                  { return key.get(); }
+        bool isHold() const                 { return hold.get(); }
+        int getRetriggerIndex() const       { return retrig.get(); }
+        bool isBypassed() const             { return bypassed.get(); }
+
+        /** The beats of the legal rate nearest to the given beats. */
+        static double nearestRate (double beats);
+
+        /** Results of checkParam. */
+        enum ParamCheck { paramOk = 0, paramReadOnly = 1, paramUnknown = 2, paramRefused = 3 };
+
+        /** Checks one named value without changing anything; fills the problem text when refused. */
+        static int checkParam (const juce::String& name, const juce::var& value, juce::String& problem);
+        /** The first problem of a whole argument object, or empty; the names that are no
+            parameter are appended to unknownNames when it is given. */
+        static juce::String paramsProblem (const juce::var& params, juce::StringArray* unknownNames = nullptr);
+        /** Checks and applies one named value: true when applied or read-only. */
+        bool setParamByName (const juce::String& name, const juce::var& value);
+
+        /** The parameter object: the fourteen settings by name, plus the bar grid at the
+            transport position ("bar_beats", "bar_origin_beats"). Message thread. */
+        juce::var getArpVar() const;
+
+        //==============================================================================
+        /** The song tempo and bar length the audio code steps on (the session hands them
+            over; 120 bpm and 4 beats until then). */
+        void setSongTempo (double bpm, double beatsPerBar);
+        double getSongBpm() const noexcept              { return songBpm.load (std::memory_order_relaxed); }
+        double getSongBeatsPerBar() const noexcept      { return songBeatsPerBar.load (std::memory_order_relaxed); }
+
+        /** The clamped copy the audio code reads, each value a single word. */
+        struct AudioParams
+        {
+            std::atomic<int> style { 0 }, octaves { 1 }, repeats { 1 }, shift { 0 }, scale { 0 }, key { 0 }, retrig { 0 };
+            std::atomic<double> rateBeats { 0.25 }, gate { 0.8 }, swing { 0.5 }, chance { 1.0 }, velDecay { 0.0 };
+            std::atomic<bool> hold { false }, bypassed { false };
+        };
+
+        const AudioParams& getAudioParams() const noexcept  { return audio; }
 
     private:
+        juce::CachedValue<int> pattern, octaves, repeats, shift, scale, key, retrig;
+        juce::CachedValue<double> rateBeats, gate, swing, chance, velDecay;
+        juce::CachedValue<bool> hold, bypassed;
+
+        AudioParams audio;
+        std::atomic<double> songBpm { 120.0 }, songBeatsPerBar { 4.0 };
+
+        void bindCachedValues();
+        void refreshAudioCopy();
+
+        template <typename T>
+        void writeSetting (juce::CachedValue<T>&, T);
+
         JUCE_DECLARE_NON_COPYABLE (ArpPlugin)
     };
 }
