@@ -112,7 +112,7 @@ dawsession::FileLoudness dawsession::measureLoudnessOfFile (const juce::File& fi
     const auto channelWeight = channels == 1 ? 2.0 : 1.0;
     const auto stepFrames = std::max<juce::int64> (1, (juce::int64) std::llround (fs * 0.1));
 
-    std::pair<Biquad, Biquad> filters[2] = { kWeighting (fs), kWeighting (fs) };
+    std::pair<loudness_detail::Biquad, loudness_detail::Biquad> filters[2] = { kWeighting (fs), kWeighting (fs) };
     juce::AudioBuffer<float> chunk (channels, chunkFrames);
     std::vector<double> steps;
     steps.reserve ((size_t) (reader->lengthInSamples / stepFrames + 1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/model/Plugin.h"
+#include "engine/model/PluginRenderContext.h"
 
 #include <atomic>
 
@@ -30,6 +31,9 @@ namespace tracktion::engine
         int getNumOutputChannelsGivenInputs (int) override      { return 0; }
 
         void setEnabled (bool) override;
+        void initialise (const PluginInitialisationInfo&) override;
+        void deinitialise() override {}
+        void applyToBuffer (const PluginRenderContext&) override;
         void valueTreeChanged() override;
         void restorePluginStateFromValueTree (const juce::ValueTree&) override;
 
@@ -117,6 +121,13 @@ namespace tracktion::engine
 
         const AudioParams& getAudioParams() const noexcept  { return audio; }
 
+        static constexpr int maxHeld = 16;
+        static constexpr int maxSounding = 128;
+
+        /** The last step played (-1 while nothing is held or while bypassed). */
+        int64_t getPublishedStep() const noexcept           { return publishedStep.load (std::memory_order_relaxed); }
+        int getNumSoundingNotes() const noexcept            { return publishedSounding.load (std::memory_order_relaxed); }
+
     private:
         juce::CachedValue<int> pattern, octaves, repeats, shift, scale, key, retrig;
         juce::CachedValue<double> rateBeats, gate, swing, chance, velDecay;
@@ -124,6 +135,37 @@ namespace tracktion::engine
 
         AudioParams audio;
         std::atomic<double> songBpm { 120.0 }, songBeatsPerBar { 4.0 };
+
+        //==============================================================================
+        // Audio thread only: the note tables and the clock.
+        struct HeldNote { int note = -1, channel = 1, velocity = 100, order = 0; bool held = false; };
+        struct SoundingNote { int pitch = 0, channel = 1; double endBeat = 0; bool active = false; };
+        struct PassedOff { juce::MidiMessage message; double time = 0; };
+
+        HeldNote heldNotes[maxHeld];
+        SoundingNote sounding[maxSounding];
+        bool keyDown[16][128] {}, consumed[16][128] {};
+        int keysDown = 0, arrivalCounter = 0;
+        bool holdLastBlock = false, latchReleasePending = false, flushRequested = false;
+        double retrigOriginBeat = 0, lastEditTime = -1e18, lastBeat = -1e18, freeClockBeat = 0;
+        double barBeats = 4, barFirstBeat = 0;
+        bool lastClockWasTempoMap = true, wasPlaying = false;
+        double sampleRate = 0;
+        juce::Array<MidiMessageArray::Message> outputMessages;
+        juce::Array<PassedOff> passedOffs;
+        std::atomic<int64_t> publishedStep { -1 };
+        std::atomic<int> publishedSounding { 0 };
+
+        bool noteOn (int note, int channel, int velocity, bool holdOn);
+        void noteOff (int note, int channel, bool holdOn);
+        void updateLatchRelease (bool holdOn);
+        void clearHeldAndKeys();
+        int buildPool (int style, int* pitches, int* channels, int* velocities);
+        double blockU = 0, blockBps = 2, blockH = 0, blockG = 0;
+        double timeOfBeat (double beat) const noexcept;
+        /** Ends the sounding notes (all, or those ending by the beat) with note-offs. */
+        void endSounding (bool all, double byBeat, double atTimeOrNegative);
+        void addOutput (const juce::MidiMessage&, double time) noexcept;
 
         void bindCachedValues();
         void refreshAudioCopy();

@@ -3,6 +3,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
+#include "daw/session/DawArp.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawUIBehaviour.h"
@@ -154,6 +155,9 @@ void DawComponent::timerCallback()
     tickEditSnapshot();
     tickBrainLink();
     tickErrandStarts();
+
+    if (edit != nullptr)
+        dawsession::handTempoToArps (*edit);
 }
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
