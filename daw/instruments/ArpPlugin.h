@@ -128,6 +128,10 @@ namespace tracktion::engine
         int64_t getPublishedStep() const noexcept           { return publishedStep.load (std::memory_order_relaxed); }
         int getNumSoundingNotes() const noexcept            { return publishedSounding.load (std::memory_order_relaxed); }
 
+        /** The notes held at the end of the last block, in the order their keys went down
+            (at most 16), read whole: the reader retries while the audio code is writing. */
+        int readHeldNotes (int* notes, int maxNotes) const noexcept;
+
     private:
         juce::CachedValue<int> pattern, octaves, repeats, shift, scale, key, retrig;
         juce::CachedValue<double> rateBeats, gate, swing, chance, velDecay;
@@ -153,8 +157,13 @@ namespace tracktion::engine
         double sampleRate = 0;
         juce::Array<MidiMessageArray::Message> outputMessages;
         juce::Array<PassedOff> passedOffs;
+        int storeCapacity = 0;
         std::atomic<int64_t> publishedStep { -1 };
         std::atomic<int> publishedSounding { 0 };
+        std::atomic<uint32_t> heldSequence { 0 };
+        std::atomic<int> publishedHeld[maxHeld] {};
+        std::atomic<int> publishedHeldCount { 0 };
+        void publishHeld() noexcept;
 
         bool noteOn (int note, int channel, int velocity, bool holdOn);
         void noteOff (int note, int channel, bool holdOn);

@@ -40,7 +40,8 @@ void ArpPlugin::initialise (const PluginInitialisationInfo& info)
 
     // Every message of a block may need to be kept: the set-aside store holds as many as
     // the engine's block list does, so no pass-through note-off is ever lost.
-    outputMessages.ensureStorageAllocated (constants::blockMidiMessageCapacity);
+    storeCapacity = constants::blockMidiMessageCapacity;
+    outputMessages.ensureStorageAllocated (storeCapacity);
     passedOffs.ensureStorageAllocated (constants::blockMidiMessageCapacity);
 
     for (auto& s : sounding)
@@ -200,6 +201,49 @@ int ArpPlugin::buildPool (int style, int* pitches, int* channels, int* velocitie
     return size;
 }
 
+void ArpPlugin::publishHeld() noexcept
+{
+    HeldNote ordered[maxHeld];
+    int count = 0;
+    for (auto& h : heldNotes)
+        if (h.held)
+            ordered[count++] = h;
+
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && ordered[j - 1].order > ordered[j].order; --j)
+            std::swap (ordered[j - 1], ordered[j]);
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    auto seq = heldSequence.load (relaxed);
+    heldSequence.store (seq + 1, relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    for (int i = 0; i < count; ++i)
+        publishedHeld[i].store (ordered[i].note, relaxed);
+    publishedHeldCount.store (count, relaxed);
+
+    std::atomic_thread_fence (std::memory_order_release);
+    heldSequence.store (seq + 2, std::memory_order_release);
+}
+
+int ArpPlugin::readHeldNotes (int* notes, int maxNotes) const noexcept
+{
+    for (;;)
+    {
+        auto before = heldSequence.load (std::memory_order_acquire);
+        if ((before & 1) != 0)
+            continue;
+
+        auto count = juce::jmin (maxNotes, publishedHeldCount.load (std::memory_order_relaxed));
+        for (int i = 0; i < count; ++i)
+            notes[i] = publishedHeld[i].load (std::memory_order_relaxed);
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (heldSequence.load (std::memory_order_relaxed) == before)
+            return count;
+    }
+}
+
 double ArpPlugin::timeOfBeat (double beat) const noexcept
 {
     return blockH + juce::jmin (blockG, juce::jmax ((beat - blockU) / blockBps, 0.0));
@@ -207,7 +251,7 @@ double ArpPlugin::timeOfBeat (double beat) const noexcept
 
 void ArpPlugin::addOutput (const juce::MidiMessage& m, double time) noexcept
 {
-    if (outputMessages.size() < outputMessages.getNumAllocated())
+    if (outputMessages.size() < storeCapacity)
         outputMessages.add ({ m, time });
 }
 
@@ -253,6 +297,7 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
             count += s.active ? 1 : 0;
         publishedSounding.store (count, relaxed);
         publishedStep.store (step, relaxed);
+        publishHeld();
     };
 
     if (audio.bypassed.load (relaxed))
@@ -365,7 +410,7 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
         else if (mm.isNoteOff())
         {
             auto ch = juce::jlimit (1, 16, mm.getChannel());
-            if (! consumed[ch - 1][mm.getNoteNumber()] && passedOffs.size() < passedOffs.getNumAllocated())
+            if (! consumed[ch - 1][mm.getNoteNumber()] && passedOffs.size() < storeCapacity)
                 passedOffs.add ({ mm, msg.timeSeconds });
 
             consumed[ch - 1][mm.getNoteNumber()] = false;

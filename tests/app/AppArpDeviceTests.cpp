@@ -115,6 +115,11 @@ TEST_F (AppArpDevice, AHeldChordPlaysUpOnTheSixteenthGridWithItsGate)
             }
 
     EXPECT_EQ (arp->getPublishedStep(), 7);
+
+    int held[te::ArpPlugin::maxHeld];
+    ASSERT_EQ (arp->readHeldNotes (held, te::ArpPlugin::maxHeld), 3);
+    EXPECT_EQ (held[0], 60);
+    EXPECT_EQ (held[2], 67);
 }
 
 TEST_F (AppArpDevice, SettingsShapeThePattern)

@@ -78,7 +78,7 @@ TEST_F (AppArpParams, ANewDeviceReportsItsDefaultsInOrder)
 
     for (auto* id : { &te::ArpPlugin::patternProp(), &te::ArpPlugin::rateBeatsProp(), &te::ArpPlugin::keyProp(),
                       &te::ArpPlugin::bypassedProp(), &te::ArpPlugin::holdProp() })
-        EXPECT_FALSE (arp->state.hasProperty ((*id)())) << (*id)().toString();
+        EXPECT_FALSE (arp->state.hasProperty (*id)) << id->toString();
 
     arp->state.setProperty (te::ArpPlugin::keyProp(), -1, nullptr);
     EXPECT_EQ (arp->getArpVar()["key"].toString(), "B");
