@@ -284,6 +284,7 @@ TEST_F (AppArpParams, TheSavedEditHoldsTheSettings)
 {
     arp->setParamByName ("style", "converge");
     arp->setEnabled (false);
+    ASSERT_TRUE (editFile.getParentDirectory().createDirectory());
     ASSERT_TRUE (te::EditFileOperations (*edit).save (true, true, false));
 
     auto saved = juce::parseXML (editFile);
