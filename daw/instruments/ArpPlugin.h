@@ -1,12 +1,18 @@
 #pragma once
 
 #include "engine/model/Plugin.h"
+#include "engine/model/PluginRenderContext.h"
+
+#include <atomic>
 
 namespace tracktion::engine
 {
-    /** The workstation's arpeggiator, placed before a track's instrument. Its pattern
-        settings are kept in its tree; until its step scheduler arrives it leaves the
-        track's MIDI and audio as they are. */
+    /** The workstation's arpeggiator, placed at the head of a track's plug-in list. Its
+        fourteen pattern settings are kept in its tree (undoable through the edit's undo
+        manager) and mirrored, clamped, in single-word values the audio code reads.
+
+        The engine's enable switch is mapped onto the device's own "bypassed" setting, so the
+        engine always processes it. */
     class ArpPlugin : public Plugin
     {
     public:
@@ -20,8 +26,162 @@ namespace tracktion::engine
         juce::String getSelectableDescription() override        { return TRANS("Arpeggiator Plugin"); }
         juce::String getShortName (int) override                { return TRANS("Arp"); }
         bool canBeAddedToClip() override                        { return false; }
+        bool takesAudioInput() override                         { return false; }
+        bool takesMidiInput() override                          { return true; }
+        int getNumOutputChannelsGivenInputs (int) override      { return 0; }
+
+        void setEnabled (bool) override;
+        void initialise (const PluginInitialisationInfo&) override;
+        void deinitialise() override {}
+        void applyToBuffer (const PluginRenderContext&) override;
+        void valueTreeChanged() override;
+        void restorePluginStateFromValueTree (const juce::ValueTree&) override;
+
+        //==============================================================================
+        static const juce::Identifier& patternProp();
+        static const juce::Identifier& rateBeatsProp();
+        static const juce::Identifier& octavesProp();
+        static const juce::Identifier& gateProp();
+        static const juce::Identifier& swingProp();
+        static const juce::Identifier& repeatsProp();
+        static const juce::Identifier& chanceProp();
+        static const juce::Identifier& velDecayProp();
+        static const juce::Identifier& shiftProp();
+        static const juce::Identifier& scaleProp();
+        static const juce::Identifier& keyProp();
+        static const juce::Identifier& holdProp();
+        static const juce::Identifier& retrigProp();
+        static const juce::Identifier& bypassedProp();
+
+        //==============================================================================
+        /** Setters: each clamps (the key wraps modulo 12), writes through the undo manager
+            when the value changes or is not yet stored, and refreshes the audio copy. */
+        void setStyleIndex (int);
+        void setRateBeats (double);
+        void setOctaves (int);
+        void setGate (double);
+        void setSwing (double);
+        void setRepeats (int);
+        void setChance (double);
+        void setVelDecay (double);
+        void setShift (int);
+        void setScaleIndex (int);
+        void setKey (int);
+        void setHold (bool);
+        void setBypassed (bool);
+        void setRetriggerIndex (int);
+
+        int getStyleIndex() const           { return pattern.get(); }
+        double getRateBeats() const         { return rateBeats.get(); }
+        int getOctaves() const              { return octaves.get(); }
+        double getGate() const              { return gate.get(); }
+        double getSwing() const             { return swing.get(); }
+        int getRepeats() const              { return repeats.get(); }
+        double getChance() const            { return chance.get(); }
+        double getVelDecay() const          { return velDecay.get(); }
+        int getShift() const                { return shift.get(); }
+        int getScaleIndex() const           { return scale.get(); }
+        int getKey() const                  { return key.get(); }
+        bool isHold() const                 { return hold.get(); }
+        int getRetriggerIndex() const       { return retrig.get(); }
+        bool isBypassed() const             { return bypassed.get(); }
+
+        /** The beats of the legal rate nearest to the given beats. */
+        static double nearestRate (double beats);
+
+        /** Results of checkParam. */
+        enum ParamCheck { paramOk = 0, paramReadOnly = 1, paramUnknown = 2, paramRefused = 3 };
+
+        /** Checks one named value without changing anything; fills the problem text when refused. */
+        static int checkParam (const juce::String& name, const juce::var& value, juce::String& problem);
+        /** The first problem of a whole argument object, or empty; the names that are no
+            parameter are appended to unknownNames when it is given. */
+        static juce::String paramsProblem (const juce::var& params, juce::StringArray* unknownNames = nullptr);
+        /** Checks and applies one named value: true when applied or read-only. */
+        bool setParamByName (const juce::String& name, const juce::var& value);
+
+        /** The parameter object: the fourteen settings by name, plus the bar grid at the
+            transport position ("bar_beats", "bar_origin_beats"). Message thread. */
+        juce::var getArpVar() const;
+
+        //==============================================================================
+        /** The song tempo and bar length the audio code steps on (the session hands them
+            over; 120 bpm and 4 beats until then). */
+        void setSongTempo (double bpm, double beatsPerBar);
+        double getSongBpm() const noexcept              { return songBpm.load (std::memory_order_relaxed); }
+        double getSongBeatsPerBar() const noexcept      { return songBeatsPerBar.load (std::memory_order_relaxed); }
+
+        /** The clamped copy the audio code reads, each value a single word. */
+        struct AudioParams
+        {
+            std::atomic<int> style { 0 }, octaves { 1 }, repeats { 1 }, shift { 0 }, scale { 0 }, key { 0 }, retrig { 0 };
+            std::atomic<double> rateBeats { 0.25 }, gate { 0.8 }, swing { 0.5 }, chance { 1.0 }, velDecay { 0.0 };
+            std::atomic<bool> hold { false }, bypassed { false };
+        };
+
+        const AudioParams& getAudioParams() const noexcept  { return audio; }
+
+        static constexpr int maxHeld = 16;
+        static constexpr int maxSounding = 128;
+
+        /** The last step played (-1 while nothing is held or while bypassed). */
+        int64_t getPublishedStep() const noexcept           { return publishedStep.load (std::memory_order_relaxed); }
+        int getNumSoundingNotes() const noexcept            { return publishedSounding.load (std::memory_order_relaxed); }
+
+        /** The notes held at the end of the last block, in the order their keys went down
+            (at most 16), read whole: the reader retries while the audio code is writing. */
+        int readHeldNotes (int* notes, int maxNotes) const noexcept;
 
     private:
+        juce::CachedValue<int> pattern, octaves, repeats, shift, scale, key, retrig;
+        juce::CachedValue<double> rateBeats, gate, swing, chance, velDecay;
+        juce::CachedValue<bool> hold, bypassed;
+
+        AudioParams audio;
+        std::atomic<double> songBpm { 120.0 }, songBeatsPerBar { 4.0 };
+
+        //==============================================================================
+        // Audio thread only: the note tables and the clock.
+        struct HeldNote { int note = -1, channel = 1, velocity = 100, order = 0; bool held = false; };
+        struct SoundingNote { int pitch = 0, channel = 1; double endBeat = 0; bool active = false; };
+        struct PassedOff { juce::MidiMessage message; double time = 0; };
+
+        HeldNote heldNotes[maxHeld];
+        SoundingNote sounding[maxSounding];
+        bool keyDown[16][128] {}, consumed[16][128] {};
+        int keysDown = 0, arrivalCounter = 0;
+        bool holdLastBlock = false, latchReleasePending = false, flushRequested = false;
+        double retrigOriginBeat = 0, lastEditTime = -1e18, lastBeat = -1e18, freeClockBeat = 0;
+        double barBeats = 4, barFirstBeat = 0;
+        bool lastClockWasTempoMap = true, wasPlaying = false;
+        double sampleRate = 0;
+        juce::Array<MidiMessageArray::Message> outputMessages;
+        juce::Array<PassedOff> passedOffs;
+        int storeCapacity = 0;
+        std::atomic<int64_t> publishedStep { -1 };
+        std::atomic<int> publishedSounding { 0 };
+        std::atomic<uint32_t> heldSequence { 0 };
+        std::atomic<int> publishedHeld[maxHeld] {};
+        std::atomic<int> publishedHeldCount { 0 };
+        void publishHeld() noexcept;
+
+        bool noteOn (int note, int channel, int velocity, bool holdOn);
+        void noteOff (int note, int channel, bool holdOn);
+        void updateLatchRelease (bool holdOn);
+        void clearHeldAndKeys();
+        int buildPool (int style, int* pitches, int* channels, int* velocities);
+        double blockU = 0, blockBps = 2, blockH = 0, blockG = 0;
+        double timeOfBeat (double beat) const noexcept;
+        /** Ends the sounding notes (all, or those ending by the beat) with note-offs. */
+        void endSounding (bool all, double byBeat, double atTimeOrNegative);
+        void addOutput (const juce::MidiMessage&, double time) noexcept;
+
+        void bindCachedValues();
+        void refreshAudioCopy();
+
+        template <typename T>
+        void writeSetting (juce::CachedValue<T>&, T);
+
         JUCE_DECLARE_NON_COPYABLE (ArpPlugin)
     };
 }

@@ -8,6 +8,7 @@
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawSessionDevices.h"
+#include "daw/session/DawArp.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawUIBehaviour.h"
@@ -209,6 +210,9 @@ void DawComponent::timerCallback()
     tickErrandStarts();
     noteUnsavedEditsBit();
     tickTrackRouting();
+
+    if (edit != nullptr)
+        dawsession::handTempoToArps (*edit);
 }
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)

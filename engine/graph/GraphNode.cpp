@@ -33,7 +33,7 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     maxBlockSize *= std::max (1, numSlots);
     buffer.setSize (2, maxBlockSize);
     buffer.clear();
-    midiBuffer.reserve (std::max (1024, midi.size()) + (midi.isEmpty() ? 0 : maxReleasesPerJump));
+    midiBuffer.reserve (std::max (constants::blockMidiMessageCapacity, midi.size()) + (midi.isEmpty() ? 0 : maxReleasesPerJump));
 
     for (auto& s : steps)
         if (s.kind == Step::Kind::send)

@@ -456,4 +456,8 @@ namespace tracktion::engine::constants
     /** The filter effect runs the engine's low-pass plug-in: a second-order Butterworth
         section, 12 dB per octave beyond its cut-off. */
     inline constexpr double clipFilterSlopeDbPerOctave = 12.0;
+
+    /** The MIDI messages a graph node's block list holds without growing; devices that set
+        messages aside within a block size their stores to the same figure. */
+    inline constexpr int blockMidiMessageCapacity = 1024;
 }

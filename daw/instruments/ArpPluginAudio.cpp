@@ -1,0 +1,519 @@
+// The arpeggiator's audio side: its note tables, its clock and the step scheduler.
+#include "ArpPlugin.h"
+#include "ArpPattern.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/EngineConstants.h"
+#include "engine/playback/TransportControl.h"
+
+#include <cmath>
+
+namespace tracktion::engine
+{
+namespace
+{
+    /** Orders a block's messages by time, equal times keeping their order, without the
+        temporary buffer a library stable sort may take. */
+    void arpSortByTime (juce::Array<MidiMessageArray::Message>& messages) noexcept
+    {
+        auto* data = messages.getRawDataPointer();
+        for (int i = 1; i < messages.size(); ++i)
+        {
+            int j = i;
+            while (j > 0 && data[j - 1].timeSeconds > data[j].timeSeconds)
+            {
+                std::swap (data[j - 1], data[j]);
+                --j;
+            }
+        }
+    }
+}
+
+void ArpPlugin::initialise (const PluginInitialisationInfo& info)
+{
+    sampleRate = info.sampleRate;
+
+    auto position = edit.getTransport().getPosition();
+    setSongTempo (edit.tempoSequence.getBpmAt (position), edit.tempoSequence.getTimeSigAt (position).getNumerator());
+    barBeats = getSongBeatsPerBar();
+    refreshAudioCopy();
+
+    // Every message of a block may need to be kept: the set-aside store holds as many as
+    // the engine's block list does, so no pass-through note-off is ever lost.
+    storeCapacity = constants::blockMidiMessageCapacity;
+    outputMessages.ensureStorageAllocated (storeCapacity);
+    passedOffs.ensureStorageAllocated (constants::blockMidiMessageCapacity);
+
+    for (auto& s : sounding)
+        if (s.active)
+            flushRequested = true;
+
+    for (auto& h : heldNotes)
+        h = {};
+
+    clearHeldAndKeys();
+    arrivalCounter = 0;
+    retrigOriginBeat = 0;
+    lastEditTime = -1e18;
+    lastBeat = -1e18;
+    freeClockBeat = 0;
+    lastClockWasTempoMap = true;
+    wasPlaying = false;
+}
+
+void ArpPlugin::clearHeldAndKeys()
+{
+    for (auto& h : heldNotes)
+        h = {};
+    for (auto& row : keyDown)
+        std::fill (std::begin (row), std::end (row), false);
+    for (auto& row : consumed)
+        std::fill (std::begin (row), std::end (row), false);
+    keysDown = 0;
+    latchReleasePending = false;
+}
+
+bool ArpPlugin::noteOn (int note, int channel, int velocity, bool holdOn)
+{
+    note = juce::jlimit (0, 127, note);
+    channel = juce::jlimit (1, 16, channel);
+
+    auto findHeld = [&]() -> HeldNote* {
+        for (auto& h : heldNotes)
+            if (h.held && h.note == note && h.channel == channel)
+                return &h;
+        return nullptr;
+    };
+
+    if (keyDown[channel - 1][note])
+    {
+        if (auto* h = findHeld())
+            h->velocity = juce::jmax (1, velocity);
+        return false;
+    }
+
+    if (holdOn && keysDown == 0)
+        for (auto& h : heldNotes)
+            h = {};
+
+    keyDown[channel - 1][note] = true;
+    ++keysDown;
+
+    if (auto* h = findHeld())
+    {
+        h->velocity = juce::jmax (1, velocity);
+        return true;
+    }
+
+    for (auto& h : heldNotes)
+        if (! h.held)
+        {
+            h = { note, channel, juce::jmax (1, velocity), arrivalCounter++, true };
+            break;
+        }
+
+    return true;
+}
+
+void ArpPlugin::noteOff (int note, int channel, bool holdOn)
+{
+    note = juce::jlimit (0, 127, note);
+    channel = juce::jlimit (1, 16, channel);
+
+    if (keyDown[channel - 1][note])
+    {
+        keyDown[channel - 1][note] = false;
+        keysDown = juce::jmax (0, keysDown - 1);
+    }
+
+    if (! holdOn)
+        for (auto& h : heldNotes)
+            if (h.held && h.note == note && h.channel == channel)
+                h = {};
+
+    if (latchReleasePending && keysDown == 0)
+    {
+        for (auto& h : heldNotes)
+            h = {};
+        latchReleasePending = false;
+    }
+}
+
+void ArpPlugin::updateLatchRelease (bool holdOn)
+{
+    if (holdOn)
+        latchReleasePending = false;
+    else if (holdLastBlock)
+        latchReleasePending = true;
+
+    holdLastBlock = holdOn;
+
+    if (latchReleasePending && keysDown == 0)
+    {
+        for (auto& h : heldNotes)
+            h = {};
+        latchReleasePending = false;
+    }
+}
+
+int ArpPlugin::buildPool (int style, int* pitches, int* channels, int* velocities)
+{
+    HeldNote sorted[maxHeld];
+    int count = 0;
+
+    for (auto& h : heldNotes)
+    {
+        if (! h.held)
+            continue;
+
+        bool taken = false;
+        for (int i = 0; i < count && ! taken; ++i)
+            taken = sorted[i].note == h.note;
+
+        if (! taken)
+            sorted[count++] = h;
+    }
+
+    const bool byArrival = style == arppat::played;
+    for (int i = 1; i < count; ++i)
+    {
+        auto item = sorted[i];
+        int j = i - 1;
+        for (; j >= 0 && (byArrival ? sorted[j].order > item.order : sorted[j].note > item.note); --j)
+            sorted[j + 1] = sorted[j];
+        sorted[j + 1] = item;
+    }
+
+    int notes[maxHeld], sources[arppat::maxPool];
+    for (int i = 0; i < count; ++i)
+        notes[i] = sorted[i].note;
+
+    auto size = arppat::stackPool (notes, count, audio.octaves.load (std::memory_order_relaxed),
+                                   audio.shift.load (std::memory_order_relaxed), audio.scale.load (std::memory_order_relaxed),
+                                   audio.key.load (std::memory_order_relaxed), pitches, sources, arppat::maxPool);
+
+    for (int i = 0; i < size; ++i)
+    {
+        channels[i] = sorted[sources[i]].channel;
+        velocities[i] = sorted[sources[i]].velocity;
+    }
+
+    return size;
+}
+
+void ArpPlugin::publishHeld() noexcept
+{
+    HeldNote ordered[maxHeld];
+    int count = 0;
+    for (auto& h : heldNotes)
+        if (h.held)
+            ordered[count++] = h;
+
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && ordered[j - 1].order > ordered[j].order; --j)
+            std::swap (ordered[j - 1], ordered[j]);
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    auto seq = heldSequence.load (relaxed);
+    heldSequence.store (seq + 1, relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
+    for (int i = 0; i < count; ++i)
+        publishedHeld[i].store (ordered[i].note, relaxed);
+    publishedHeldCount.store (count, relaxed);
+
+    std::atomic_thread_fence (std::memory_order_release);
+    heldSequence.store (seq + 2, std::memory_order_release);
+}
+
+int ArpPlugin::readHeldNotes (int* notes, int maxNotes) const noexcept
+{
+    for (;;)
+    {
+        auto before = heldSequence.load (std::memory_order_acquire);
+        if ((before & 1) != 0)
+            continue;
+
+        auto count = juce::jmin (maxNotes, publishedHeldCount.load (std::memory_order_relaxed));
+        for (int i = 0; i < count; ++i)
+            notes[i] = publishedHeld[i].load (std::memory_order_relaxed);
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (heldSequence.load (std::memory_order_relaxed) == before)
+            return count;
+    }
+}
+
+double ArpPlugin::timeOfBeat (double beat) const noexcept
+{
+    return blockH + juce::jmin (blockG, juce::jmax ((beat - blockU) / blockBps, 0.0));
+}
+
+void ArpPlugin::addOutput (const juce::MidiMessage& m, double time) noexcept
+{
+    if (outputMessages.size() < storeCapacity)
+        outputMessages.add ({ m, time });
+}
+
+void ArpPlugin::endSounding (bool all, double byBeat, double atTime)
+{
+    for (auto& s : sounding)
+        if (s.active && (all || s.endBeat <= byBeat + 1e-9))
+        {
+            auto time = atTime >= 0 ? atTime : timeOfBeat (juce::jmax (s.endBeat, blockU));
+            addOutput (juce::MidiMessage::noteOff (s.channel, s.pitch), time);
+            s.active = false;
+        }
+}
+
+void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
+{
+    auto* midi = rc.bufferForMidiMessages;
+    if (midi == nullptr)
+        return;
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const bool holdOn = audio.hold.load (relaxed);
+    const double h = rc.midiBufferOffset;
+    const int n = rc.bufferNumSamples;
+
+    outputMessages.clearQuick();
+    passedOffs.clearQuick();
+    blockH = h;
+    blockG = sampleRate > 0 ? juce::jmax ((n - 1) / sampleRate, 0.0) : 0.0;
+
+    if (wasPlaying && ! rc.isPlaying)
+    {
+        clearHeldAndKeys();
+        flushRequested = true;
+        retrigOriginBeat = 0;
+    }
+    wasPlaying = rc.isPlaying;
+
+    auto publish = [&] (int64_t step)
+    {
+        int count = 0;
+        for (auto& s : sounding)
+            count += s.active ? 1 : 0;
+        publishedSounding.store (count, relaxed);
+        publishedStep.store (step, relaxed);
+        publishHeld();
+    };
+
+    if (audio.bypassed.load (relaxed))
+    {
+        flushRequested = false;
+        for (auto& s : sounding)
+            if (s.active)
+            {
+                midi->addMidiMessage (juce::MidiMessage::noteOff (s.channel, s.pitch), h);
+                s.active = false;
+            }
+
+        if (midi->isAllNotesOff)
+            clearHeldAndKeys();
+        else
+            for (auto& m : midi->messages)
+            {
+                auto& msg = m.message;
+                if (msg.isNoteOn())
+                {
+                    consumed[juce::jlimit (1, 16, msg.getChannel()) - 1][msg.getNoteNumber()] = false;
+                    if (noteOn (msg.getNoteNumber(), msg.getChannel(), msg.getVelocity(), holdOn) && keysDown == 1)
+                        retrigOriginBeat = 0;
+                }
+                else if (msg.isNoteOff())
+                {
+                    consumed[juce::jlimit (1, 16, msg.getChannel()) - 1][msg.getNoteNumber()] = false;
+                    noteOff (msg.getNoteNumber(), msg.getChannel(), holdOn);
+                }
+            }
+
+        arpSortByTime (midi->messages);
+        updateLatchRelease (holdOn);
+        publish (-1);
+        return;
+    }
+
+    // Clock.
+    const double m = sampleRate > 0 ? n / sampleRate : 0.0;
+    double bps = getSongBpm() / 60.0;
+    double u, t;
+    const double editTime = rc.editTime.getStart().inSeconds();
+    const bool freeRunning = ! rc.isPlaying && std::abs (editTime - lastEditTime) <= 1e-9;
+
+    if (freeRunning)
+    {
+        u = freeClockBeat;
+        t = u + m * bps;
+        freeClockBeat = t;
+        lastBeat = t;
+        barBeats = getSongBeatsPerBar();
+    }
+    else
+    {
+        lastEditTime = editTime;
+        auto& tempo = edit.tempoSequence;
+        u = tempo.toBeats (rc.editTime.getStart()).inBeats();
+        auto bars = tempo.toBarsAndBeats (rc.editTime.getStart());
+        barBeats = juce::jmax (1, bars.numerator);
+        barFirstBeat = u - bars.beats.inBeats();
+        t = tempo.toBeats (TimePosition::fromSeconds (editTime + m)).inBeats();
+        freeClockBeat = t;
+
+        if (m > 0 && t - u > 1e-12)
+            bps = (t - u) / m;
+
+        if (u < lastBeat - 1e-6)
+        {
+            flushRequested = true;
+            retrigOriginBeat = u;
+        }
+
+        lastBeat = t;
+    }
+
+    if (lastClockWasTempoMap == freeRunning)
+    {
+        flushRequested = true;
+        retrigOriginBeat = 0;
+    }
+    lastClockWasTempoMap = ! freeRunning;
+
+    blockU = u;
+    blockBps = bps > 0 ? bps : 2.0;
+
+    const bool allOff = midi->isAllNotesOff;
+    if (allOff)
+    {
+        clearHeldAndKeys();
+        retrigOriginBeat = 0;
+    }
+    updateLatchRelease (holdOn);
+
+    // Input: note-ons are swallowed into the held table; note-offs of keys we let through pass on.
+    const int retrig = audio.retrig.load (relaxed);
+    const double rate = audio.rateBeats.load (relaxed);
+
+    for (auto& msg : midi->messages)
+    {
+        auto& mm = msg.message;
+        if (mm.isNoteOn())
+        {
+            auto ch = juce::jlimit (1, 16, mm.getChannel());
+            auto isNew = noteOn (mm.getNoteNumber(), ch, mm.getVelocity(), holdOn);
+            consumed[ch - 1][mm.getNoteNumber()] = true;
+
+            if (isNew && retrig == 1 && keysDown == 1 && rate > 0)
+                retrigOriginBeat = u + juce::jmax (msg.timeSeconds - h, 0.0) * blockBps;
+        }
+        else if (mm.isNoteOff())
+        {
+            auto ch = juce::jlimit (1, 16, mm.getChannel());
+            if (! consumed[ch - 1][mm.getNoteNumber()] && passedOffs.size() < storeCapacity)
+                passedOffs.add ({ mm, msg.timeSeconds });
+
+            consumed[ch - 1][mm.getNoteNumber()] = false;
+            noteOff (mm.getNoteNumber(), ch, holdOn);
+        }
+        else
+        {
+            addOutput (mm, msg.timeSeconds);
+        }
+    }
+
+    for (auto& p : passedOffs)
+        addOutput (p.message, p.time);
+
+    if (allOff || flushRequested)
+    {
+        endSounding (true, 0, h);
+        flushRequested = false;
+    }
+
+    auto finish = [&] (int64_t step)
+    {
+        midi->messages.swapWith (outputMessages);
+        arpSortByTime (midi->messages);
+        publish (step);
+    };
+
+    if (sampleRate <= 0 || rate <= 0)
+        return finish (-1);
+
+    int pitches[arppat::maxPool], channels[arppat::maxPool], velocities[arppat::maxPool];
+    const int style = audio.style.load (relaxed);
+    const int poolSize = buildPool (style, pitches, channels, velocities);
+
+    if (poolSize == 0)
+    {
+        endSounding (true, 0, timeOfBeat (juce::jmax (u, 0.0)));
+        return finish (-1);
+    }
+
+    const double r = rate, rr = juce::jmax (r, 1e-6), bar = juce::jmax (barBeats, 1e-6);
+    const double swing = audio.swing.load (relaxed), chance = audio.chance.load (relaxed);
+    const double gate = audio.gate.load (relaxed), velDecay = audio.velDecay.load (relaxed);
+    const int repeats = audio.repeats.load (relaxed);
+    int64_t lastStep = publishedStep.load (relaxed);
+    if (lastStep < 0)
+        lastStep = -1;
+
+    const auto firstJ = (int64_t) std::floor (u / r) - 2;
+    const auto lastJ = (int64_t) std::ceil (t / r) + 2;
+
+    for (int64_t j = firstJ, visited = 0; j <= lastJ && visited < 4096; ++j, ++visited)
+    {
+        auto L = arppat::stepStartBeats (j, r, swing);
+        if (L < u - 1e-9 || L >= t - 1e-9)
+            continue;
+
+        int64_t first = 0;
+        if (retrig == 1)
+        {
+            first = (int64_t) std::ceil (retrigOriginBeat / rr - 1e-9);
+            if (j < first)
+                continue;
+        }
+        else if (retrig == 2)
+        {
+            first = arppat::barOriginStep (j, r, bar, barFirstBeat);
+        }
+
+        endSounding (false, L, -1.0);
+
+        auto M = arppat::patternStep (j, first, repeats);
+        if (! arppat::stepPlays (j, chance))
+            continue;
+
+        endSounding (true, 0, timeOfBeat (L));
+
+        auto factor = arppat::velocityFactor (poolSize, style, M, velDecay, r, repeats, bar);
+        auto endBeat = L + gate * r;
+
+        auto sound = [&] (int index)
+        {
+            for (auto& s : sounding)
+                if (! s.active)
+                {
+                    auto velocity = juce::jlimit (1, 127, (int) std::round (factor * velocities[index]));
+                    addOutput (juce::MidiMessage::noteOn (channels[index], pitches[index], (juce::uint8) velocity), timeOfBeat (L));
+                    s = { pitches[index], channels[index], endBeat, true };
+                    return;
+                }
+        };
+
+        if (style == arppat::chord)
+            for (int i = 0; i < poolSize; ++i)
+                sound (i);
+        else
+            sound (arppat::pickIndex (poolSize, style, M, r, repeats, bar));
+
+        lastStep = j;
+    }
+
+    endSounding (false, t, -1.0);
+    finish (lastStep);
+}
+
+} // namespace tracktion::engine
