@@ -43,8 +43,10 @@ bool dawsession::trackIsArmedForLatency (te::Edit& edit, te::AudioTrack& track)
     if (trackInstrument (track) != nullptr)
         return isTrackMidiArmed (edit, track);
 
+    // Any input recording into the track arms it, a MIDI input on a track without an
+    // instrument too.
     for (auto* input : edit.getEditInputDevices().getDevicesForTargetTrack (track))
-        if (! input->isMidi() && input->isRecordingEnabled (track.itemID))
+        if (input->isRecordingEnabled (track.itemID))
             return true;
 
     return false;

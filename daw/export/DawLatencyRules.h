@@ -17,7 +17,7 @@ namespace dawsession
     bool trackHasOwnSignal (tracktion::engine::AudioTrack&);
 
     /** Whether a track counts as armed: the predicate when given, else MIDI-armed for a
-        track with an instrument, else recording-enabled on its input. */
+        track with an instrument, else recording-enabled on any of its inputs. */
     bool trackIsArmedForLatency (tracktion::engine::Edit&, tracktion::engine::AudioTrack&);
 
 }

@@ -250,8 +250,9 @@ TEST_F (AppLoudnessWriteBack, WritesTheLastLimiterAndTellsTheBrain)
         if (c.written == 2)
             EXPECT_FALSE (entry (*chain, 0).hasProperty ("pre_limiter_lufs_i")) << "only the later limiter";
 
+        // The master's chain hooks report the changed limiter too; the loudness line comes last.
         auto queued = w->queuedCoedits();
-        ASSERT_EQ (queued.size(), before + 1) << c.entries;
+        ASSERT_GE (queued.size(), before + 1) << c.entries;
         EXPECT_EQ (queued[queued.size() - 1], "/api/set_master_loudness?pre_limiter_lufs_i=" + juce::String (c.lufs, 2));
     }
 
