@@ -1,4 +1,5 @@
 #include "EngineRecordingSupport.h"
+#include "tests/support/MessageLoop.h"
 
 #include "engine/io/RecordingThumbnailManager.h"
 #include "engine/model/EngineConstants.h"
@@ -116,12 +117,19 @@ TEST_F (EngineRecordingDisk, TheThumbnailOfATakeGrowsWhileRecordingAndIsReleased
     ASSERT_NE (thumb, nullptr);
     EXPECT_DOUBLE_EQ (thumb->punchInTime.inSeconds(), 3.0);
 
+    // The writer hands the thumbnail what it wrote; on a busy machine that may land a
+    // moment after the FIFO is empty.
+    auto lengthReaches = [&] (double seconds)
+    {
+        qtest::pumpUntil ([&] { return thumb->thumb->getTotalLength() >= seconds; }, 5000);
+        return thumb->thumb->getTotalLength();
+    };
     play (seconds (0.5));
     ASSERT_TRUE (waitForWriter());
-    const auto first = thumb->thumb->getTotalLength();
+    const auto first = lengthReaches (0.49);
     play (seconds (0.5));
     ASSERT_TRUE (waitForWriter());
-    const auto second = thumb->thumb->getTotalLength();
+    const auto second = lengthReaches (0.99);
     EXPECT_NEAR (first, 0.5, 0.02);
     EXPECT_NEAR (second, 1.0, 0.02);
 
