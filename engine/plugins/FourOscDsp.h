@@ -141,43 +141,7 @@ namespace tracktion::engine::fourosc
         /** Moves on by one control block at once (for envelopes read at the control rate). */
         void advanceBlock() noexcept
         {
-            switch (stage)
-            {
-                case Stage::attack:
-                    level += attackStep * (float) constants::fourOscControlBlock;
-                    if (level >= 1.0f)
-                    {
-                        level = 1.0f;
-                        stage = Stage::decay;
-                    }
-                    break;
-
-                case Stage::decay:
-                    level = sustain + (level - sustain) * decayBlockCoeff;
-                    if (std::abs (level - sustain) < 1.0e-6f)
-                    {
-                        level = sustain;
-                        stage = Stage::sustain;
-                    }
-                    break;
-
-                case Stage::sustain:
-                    level = sustain;
-                    break;
-
-                case Stage::release:
-                    level *= releaseBlockCoeff;
-                    if (level < constants::fourOscSilenceLevel)
-                    {
-                        level = 0.0f;
-                        stage = Stage::idle;
-                    }
-                    break;
-
-                case Stage::idle:
-                default:
-                    break;
-            }
+            advance (attackStep * (float) constants::fourOscControlBlock, decayBlockCoeff, releaseBlockCoeff);
         }
 
         static float coefficientFor (float seconds, double sampleRate) noexcept
@@ -206,10 +170,19 @@ namespace tracktion::engine::fourosc
 
         float next() noexcept
         {
+            advance (attackStep, decayCoeff, releaseCoeff);
+            return level;
+        }
+
+    private:
+        /** One step of the stages: the attack rises by attackAdd, decay and release move by
+            their coefficients. */
+        void advance (float attackAdd, float decayBy, float releaseBy) noexcept
+        {
             switch (stage)
             {
                 case Stage::attack:
-                    level += attackStep;
+                    level += attackAdd;
                     if (level >= 1.0f)
                     {
                         level = 1.0f;
@@ -218,7 +191,7 @@ namespace tracktion::engine::fourosc
                     break;
 
                 case Stage::decay:
-                    level = sustain + (level - sustain) * decayCoeff;
+                    level = sustain + (level - sustain) * decayBy;
                     if (std::abs (level - sustain) < 1.0e-6f)
                     {
                         level = sustain;
@@ -231,7 +204,7 @@ namespace tracktion::engine::fourosc
                     break;
 
                 case Stage::release:
-                    level *= releaseCoeff;
+                    level *= releaseBy;
                     if (level < constants::fourOscSilenceLevel)
                     {
                         level = 0.0f;
@@ -243,7 +216,6 @@ namespace tracktion::engine::fourosc
                 default:
                     break;
             }
-            return level;
         }
     };
 

@@ -12,46 +12,11 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
+#include "tests/app/AppStandInBrainFixture.h"
 
 namespace te = tracktion::engine;
 
-class AppClipBrain : public qtest::TempHomeTest
-{
-protected:
-    juce::File record, script;
-    std::unique_ptr<qtest::ScopedEnv> brainPath, recordPath, scriptPath, noAutoBrain;
-    std::unique_ptr<DawComponent> w;
-
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        SharedBrain::instance().discard();
-        record = home().getChildFile ("received.jsonl");
-        script = home().getChildFile ("script.json");
-        brainPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", qtest::standInBrain().getFullPathName());
-        recordPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_RECORD", record.getFullPathName());
-        scriptPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", script.getFullPathName());
-        noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
-    }
-
-    void TearDown() override
-    {
-        w.reset();
-        dawsession::agentTurnActiveFlag() = false;
-        SharedBrain::instance().discard();
-        brainPath.reset(); recordPath.reset(); scriptPath.reset(); noAutoBrain.reset();
-        TempHomeTest::TearDown();
-    }
-
-    juce::var replyTo (int id)
-    {
-        for (const auto& line : qtest::standInReceived (record))
-            if (line.hasProperty ("daw_reply") && (int) line["daw_reply"] == id)
-                return line["result"];
-
-        return {};
-    }
-};
+class AppClipBrain : public AppStandInBrainTest {};
 
 TEST_F (AppClipBrain, AMovedClipIsSortedIntoPlaceAndGlowsWhenTheReplyArrives)
 {

@@ -10,6 +10,7 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
+#include "tests/app/AppStandInBrainFixture.h"
 
 #include <atomic>
 #include <thread>
@@ -46,34 +47,9 @@ namespace command_entry_detail
 
 using namespace command_entry_detail;
 
-class AppCommandEntry : public qtest::TempHomeTest
+class AppCommandEntry : public AppStandInBrainTest
 {
 protected:
-    juce::File record, script;
-    std::unique_ptr<qtest::ScopedEnv> brainPath, recordPath, scriptPath, noAutoBrain;
-    std::unique_ptr<DawComponent> w;
-
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        SharedBrain::instance().discard();
-        record = home().getChildFile ("received.jsonl");
-        script = home().getChildFile ("script.json");
-        brainPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", qtest::standInBrain().getFullPathName());
-        recordPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_RECORD", record.getFullPathName());
-        scriptPath = std::make_unique<qtest::ScopedEnv> ("PELVARON_STANDIN_SCRIPT", script.getFullPathName());
-        noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
-    }
-
-    void TearDown() override
-    {
-        w.reset();
-        dawsession::agentTurnActiveFlag() = false;
-        SharedBrain::instance().discard();
-        brainPath.reset(); recordPath.reset(); scriptPath.reset(); noAutoBrain.reset();
-        TempHomeTest::TearDown();
-    }
-
     /** The stand-in sends these steps during the turn of the given method. */
     void script_ (const juce::String& json) { ASSERT_TRUE (script.replaceWithText (json)); }
 

@@ -72,12 +72,12 @@ TEST (AppUpdateCheck, ChannelRuleAndFeedAddress)
     EXPECT_TRUE (qupdate::bakedDefaultUsable ("https://x"));
 
     {
-        ScopedEnv unsetLike ("QUORVEL_UPDATE_URL", "");
+        qtest::ScopedEnv unsetLike ("QUORVEL_UPDATE_URL", "");
         EXPECT_EQ (qupdate::feedUrl (qupdate::defaultFeedUrl(), {}), "https://quorvel.app/v1/updates/daw/appcast.json");
         EXPECT_EQ (qupdate::feedUrl ("https://d", "https://baked"), "https://baked");
     }
     {
-        ScopedEnv set ("QUORVEL_UPDATE_URL", "file:///somewhere.json");
+        qtest::ScopedEnv set ("QUORVEL_UPDATE_URL", "file:///somewhere.json");
         EXPECT_EQ (qupdate::feedUrl ("https://d", "https://baked"), "file:///somewhere.json");
     }
 }
@@ -290,7 +290,7 @@ TEST_F (AppUpdateTest, ACheckRunsOnItsOwnThreadAndAnswersOnTheMessageThread)
     EXPECT_TRUE (got->localFeed);
 
     // The user's check reads the feed the environment names and says when nothing came back.
-    update_test::ScopedEnv viaEnv ("QUORVEL_UPDATE_URL", "https://127.0.0.1:1/appcast.json");
+    qtest::ScopedEnv viaEnv ("QUORVEL_UPDATE_URL", "https://127.0.0.1:1/appcast.json");
     qupdate::checkForUpdates (host, true);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! asked.empty(); }, 15000));
     EXPECT_EQ (lastText(), "Couldn't reach the update channel.\n\nhttps://127.0.0.1:1/appcast.json");

@@ -184,7 +184,7 @@ TEST_F (AppUpdateTest, TheInstallerArgumentsAndTheHandOver)
 
     // The new build's start is stood in for by a program that writes the start marker.
     auto starter = writeScript (home().getChildFile ("starter.sh"), "printf '1964\\n' > \"$QUORVEL_LOG_DIR/update.started\"");
-    ScopedEnv relaunch ("QUORVEL_RELAUNCH_CMD", starter.getFullPathName());
+    qtest::ScopedEnv relaunch ("QUORVEL_RELAUNCH_CMD", starter.getFullPathName());
 
     // The script cannot be written (its folder went away): no quit, and the user is told.
     bool done = false;

@@ -5,6 +5,7 @@
 #include "tests/support/ChildRun.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
 #include "tests/support/UpdateTesting.h"
 
 #include <openssl/evp.h>
@@ -59,28 +60,6 @@ namespace update_test
 
         EVP_PKEY* key = nullptr;
         JUCE_DECLARE_NON_COPYABLE (KeyPair)
-    };
-
-    /** Sets an environment variable for the life of the object. */
-    struct ScopedEnv
-    {
-        ScopedEnv (const char* n, const juce::String& value) : name (n)
-        {
-            if (auto* old = std::getenv (n))
-                saved = old;
-            ::setenv (n, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedEnv()
-        {
-            if (saved.has_value())
-                ::setenv (name, saved->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-        const char* name;
-        std::optional<std::string> saved;
     };
 
     /** Writes the text with line feeds only (scripts and the installer's files read them so). */
@@ -177,8 +156,8 @@ protected:
     {
         TempHomeTest::SetUp();
         tmp = folderInHome ("tmp");
-        tmpEnv = std::make_unique<update_test::ScopedEnv> ("TMPDIR", tmp.getFullPathName());
-        feedEnv = std::make_unique<update_test::ScopedEnv> ("QUORVEL_UPDATE_URL", "file:///nonexistent/appcast.json");
+        tmpEnv = std::make_unique<qtest::ScopedEnv> ("TMPDIR", tmp.getFullPathName());
+        feedEnv = std::make_unique<qtest::ScopedEnv> ("QUORVEL_UPDATE_URL", "file:///nonexistent/appcast.json");
 
         dawalerts::setResponder ([this] (const dawalerts::Shown& shown, std::function<void (int)> answer)
         {
@@ -245,7 +224,7 @@ protected:
     }
 
     juce::File tmp, appRoot;
-    std::unique_ptr<update_test::ScopedEnv> tmpEnv, feedEnv;
+    std::unique_ptr<qtest::ScopedEnv> tmpEnv, feedEnv;
     qupdate::Host host;
     std::vector<Asked> asked;
     std::deque<int> answers;

@@ -5,6 +5,7 @@
 
 #include "engine/model/PluginScanChild.h"
 #include "engine/model/PluginScanner.h"
+#include "tests/support/StandInRecord.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/MessageLoop.h"
 
@@ -38,14 +39,6 @@ namespace hosted_scan_tests
             lines.add (te::PluginScanner::commandLineOfProcess (pid));
         return lines;
     }
-
-    /** Sets an environment variable for its lifetime. */
-    struct ScopedEnv
-    {
-        ScopedEnv (const char* n, const char* v) : name (n)     { ::setenv (n, v, 1); }
-        ~ScopedEnv()                                             { ::unsetenv (name); }
-        const char* name;
-    };
 
     /** Scans a folder to its end with the engine's list and formats, as the scan panel's
         thread does, watching for the scanner's child meanwhile. */
@@ -124,7 +117,7 @@ TEST_F (EngineHostedPluginScan, APluginThatCrashesItsScanIsBlacklisted)
 {
     auto engine = makeScanningEngine ("QuorvelScanCrash");
     {
-        ScopedEnv env ("QTEST_CRASH_ON_LOAD", "crash");
+        qtest::ScopedEnv env ("QTEST_CRASH_ON_LOAD", "crash");
         ScanRun run (*engine, juce::File (QUORVEL_TEST_PLUGINS_DIR), home().getChildFile ("pedal"));
     }
 
@@ -152,7 +145,7 @@ TEST_F (EngineHostedPluginScan, TheAbortHookEndsAHangingChild)
     ASSERT_TRUE (testPluginFile ("QTestCrash").copyDirectoryTo (folder.getChildFile ("QTestCrash.vst3")));
 
     auto engine = makeScanningEngine ("QuorvelScanHang");
-    ScopedEnv env ("QTEST_CRASH_ON_LOAD", "hang");
+    qtest::ScopedEnv env ("QTEST_CRASH_ON_LOAD", "hang");
     std::atomic<bool> finished { false };
     std::atomic<double> abortedAt { 0.0 }, finishedAt { 0.0 };
 
