@@ -16,6 +16,7 @@
 #include "tests/support/GtestFixtures.h"
 
 #include <csignal>
+#include <dlfcn.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -48,6 +49,23 @@ namespace lost_map_tests
     }
 
     char readByte (const char* p)    { return *static_cast<const volatile char*> (p); }
+
+    /** Reads through one more call of this program, so the frame-pointer walk has a caller
+        to find above the faulting read. */
+    __attribute__ ((noinline)) char readByteFromACaller (const char* p)
+    {
+        const char value = readByte (p);
+        asm volatile ("" ::: "memory");   // keeps this frame (no tail call)
+        return value;
+    }
+
+    /** The file of the image that holds a code address, or empty. */
+    juce::String imageOf (unsigned long long address)
+    {
+        Dl_info info {};
+        return ::dladdr (reinterpret_cast<void*> (address), &info) != 0 && info.dli_fname != nullptr
+                 ? juce::String (info.dli_fname) : juce::String();
+    }
 
     /** What a child tells its parent: "key=value" lines in a file. */
     struct ChildNotes
@@ -146,7 +164,7 @@ TEST_F (AppLostFileMap, ReadOfACutMappedFileAnswersZerosAndTheCrashLogNamesIt)
         char value = 1;
         {
             te::PluginMarks::ScopedOnThisThread running (*plugin);
-            value = readByte (base + 100);
+            value = readByteFromACaller (base + 100);
         }
 
         const auto& r = crashreport::g_lostMapReads[0];
@@ -158,6 +176,8 @@ TEST_F (AppLostFileMap, ReadOfACutMappedFileAnswersZerosAndTheCrashLogNamesIt)
         notes.note ("track", r.track);
         notes.note ("pluginId", juce::String (r.pluginId == (unsigned long long) reinterpret_cast<std::uintptr_t> (static_cast<te::Plugin*> (plugin)) ? "it" : "other"));
         notes.note ("firstFrame", juce::String (r.frameCount > 0 && r.frames[0] != 0 ? "set" : "none"));
+        notes.note ("callerImage", r.frameCount > 1 ? imageOf (r.frames[1]) : juce::String ("none"));
+        notes.note ("selfImage", imageOf ((unsigned long long) reinterpret_cast<std::uintptr_t> (&readByteFromACaller)));
 
         // The zeros cover the rest of the mapping: further reads find them without a fault.
         notes.note ("again", juce::String ((int) readByte (base + 100) + (int) readByte (base + 60000)));
@@ -176,6 +196,8 @@ TEST_F (AppLostFileMap, ReadOfACutMappedFileAnswersZerosAndTheCrashLogNamesIt)
     EXPECT_EQ (notes.get ("track"), "Keys");
     EXPECT_EQ (notes.get ("pluginId"), "it");
     EXPECT_EQ (notes.get ("firstFrame"), "set");
+    EXPECT_EQ (notes.get ("callerImage"), notes.get ("selfImage"))
+        << "the frame-pointer chain leads from the faulting read to its caller in this program";
 
     auto logs = crashLogs();
     ASSERT_EQ (logs.size(), 1);

@@ -271,6 +271,25 @@ TEST_F (AppRescueWindow, RescueBeforeZerosWritesTheLiveEditOrKeepsItInTheRescued
     saveBeforeZerosFromAWorker (0x20000000);
     EXPECT_EQ (crashreport::g_rescueAsked.load(), askedBefore + 1);
 
+    // On the rescue thread itself the request returns at once: it cannot wait for itself.
+    {
+        const auto rescueThreadBefore = crashreport::g_rescueThread;
+        const bool knownBefore = crashreport::g_rescueThreadKnown.load();
+        std::atomic<bool> finished { false };
+        std::thread rescuer ([&]
+        {
+            crashreport::g_rescueThread = ::pthread_self();
+            crashreport::g_rescueThreadKnown.store (true);
+            crashreport::saveBeforeZeros (reinterpret_cast<void*> (0x28000010ull), 0x28000000ull, 0x28010000ull);
+            crashreport::g_rescueThread = rescueThreadBefore;
+            crashreport::g_rescueThreadKnown.store (knownBefore);
+            finished = true;
+        });
+        rescuer.join();   // no message pumping: only a request that was never made leaves the count alone
+        EXPECT_TRUE (finished.load());
+        EXPECT_EQ (crashreport::g_rescueAsked.load(), askedBefore + 1);
+    }
+
     // The drive goes: the copy and its record are kept in the settings folder, then adopted
     // when the folder is back.
     const auto away = home().getChildFile ("DriveAway");
