@@ -9,6 +9,7 @@
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "tests/support/TempHome.h"
 
 namespace rescue_share_bench
