@@ -4,6 +4,7 @@
 
 #include "engine/model/Edit.h"
 #include "engine/model/EngineConstants.h"
+#include "engine/model/tempo/TempoFeed.h"
 #include "engine/playback/TransportControl.h"
 
 #include <cmath>
@@ -353,12 +354,24 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
     else
     {
         lastEditTime = editTime;
-        auto& tempo = edit.tempoSequence;
-        u = tempo.toBeats (rc.editTime.getStart()).inBeats();
-        auto bars = tempo.toBarsAndBeats (rc.editTime.getStart());
-        barBeats = juce::jmax (1, bars.numerator);
-        barFirstBeat = u - bars.beats.inBeats();
-        t = tempo.toBeats (TimePosition::fromSeconds (editTime + m)).inBeats();
+        const bool mapped = tempoFeed->read ([&] (const tempo::Sequence& map)
+        {
+            u = map.toBeats (rc.editTime.getStart()).inBeats();
+            auto bars = map.toBarsAndBeats (BeatPosition::fromBeats (u));
+            barBeats = juce::jmax (1, bars.numerator);
+            barFirstBeat = u - bars.beats.inBeats();
+            t = map.toBeats (TimePosition::fromSeconds (editTime + m)).inBeats();
+        });
+
+        if (! mapped)
+        {
+            // No map yet: the tempo and bar the session handed over.
+            u = editTime * bps;
+            t = u + m * bps;
+            barBeats = getSongBeatsPerBar();
+            barFirstBeat = std::floor (u / juce::jmax (barBeats, 1.0)) * juce::jmax (barBeats, 1.0);
+        }
+
         freeClockBeat = t;
 
         if (m > 0 && t - u > 1e-12)
