@@ -153,6 +153,9 @@ namespace arp_bench
         {
             std::printf ("arp_worst_case_vs_midi_pass_through.arp_ms %.3f\n", arpMs);
             std::printf ("arp_worst_case_vs_midi_pass_through.pass_through_ms %.3f\n", passMs);
+            const double blocks = 2.0 * halfSamples / block, blockMs = 1000.0 * block / rate;
+            std::printf ("arp_worst_case_vs_midi_pass_through.arp_us_per_block %.3f\n", 1000.0 * arpMs / blocks);
+            std::printf ("arp_worst_case_vs_midi_pass_through.arp_share_of_block_duration %.5f\n", arpMs / blocks / blockMs);
             std::printf ("arp_worst_case_vs_midi_pass_through.notes_played %ld\n", rig->arpSide.instrument->notesSeen);
             std::printf ("arp_worst_case_vs_midi_pass_through.render_thread_allocations %ld\n",
                          rig->arpSide.allocations + rig->passSide.allocations);

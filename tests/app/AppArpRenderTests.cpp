@@ -11,6 +11,7 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/plugins/FourOscPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/GtestFixtures.h"
 
 #include <cmath>
@@ -235,7 +236,7 @@ TEST_F (AppArpRender, TheSettingsAreHeard)
 {
     struct Case { const char* name; std::function<void (te::ArpPlugin&)> set; std::vector<int> notes; std::vector<int> starts; };
     const Case cases[] = {
-        { "swing 0.75 starts odd steps half a step late", [] (te::ArpPlugin& a) { a.setSwing (0.75); },
+        { "swing 0.75 starts odd steps half a step late", [] (te::ArpPlugin& a) { a.setSwing (0.75); a.setGate (0.4); },
           { 60, 64, 67, 60 }, { 0, 9000, 12000, 21000 } },
         { "repeats 2", [] (te::ArpPlugin& a) { a.setRepeats (2); }, { 60, 60, 64, 64 }, { 0, 6000, 12000, 18000 } },
         { "octaves 2", [] (te::ArpPlugin& a) { a.setOctaves (2); }, { 60, 64, 67, 72 }, { 0, 6000, 12000, 18000 } },
@@ -257,6 +258,7 @@ TEST_F (AppArpRender, TheSettingsAreHeard)
         EXPECT_EQ (starts, c.starts) << c.name;
 
         arp->setSwing (0.5);
+        arp->setGate (0.8);
         arp->setRepeats (1);
         arp->setOctaves (1);
     }
