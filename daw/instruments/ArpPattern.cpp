@@ -257,19 +257,16 @@ int stackPool (const int* held, int count, int octaves, int shift, int scaleInde
         return 0;
 
     int size = 0;
+    bool seen[128] {};
+
     for (int k = 0; k < juce::jmax (1, octaves); ++k)
         for (int i = 0; i < count && size < capacity; ++i)
         {
             auto pitch = snap (held[i] + shift + 12 * k, scaleIndex, key);
-            if (pitch < 0 || pitch > 127)
+            if (pitch < 0 || pitch > 127 || seen[pitch])
                 continue;
 
-            bool seen = false;
-            for (int j = 0; j < size && ! seen; ++j)
-                seen = poolOut[j] == pitch;
-
-            if (seen)
-                continue;
+            seen[pitch] = true;
 
             if (sourceOut != nullptr)
                 sourceOut[size] = i;

@@ -1,4 +1,5 @@
 #include "ArpPlugin.h"
+#include "engine/model/tempo/TempoFeed.h"
 #include "ArpPattern.h"
 
 #include "engine/model/Edit.h"
@@ -37,7 +38,8 @@ namespace
     int wrapKey (int k)     { return ((k % 12) + 12) % 12; }
 }
 
-ArpPlugin::ArpPlugin (PluginCreationInfo info) : Plugin (info)
+ArpPlugin::ArpPlugin (PluginCreationInfo info)
+    : Plugin (info), tempoFeed (std::make_unique<TempoFeed> (edit.tempoSequence, edit.state))
 {
     bindCachedValues();
 

@@ -4,9 +4,12 @@
 #include "engine/model/PluginRenderContext.h"
 
 #include <atomic>
+#include <memory>
 
 namespace tracktion::engine
 {
+    class TempoFeed;
+
     /** The workstation's arpeggiator, placed at the head of a track's plug-in list. Its
         fourteen pattern settings are kept in its tree (undoable through the edit's undo
         manager) and mirrored, clamped, in single-word values the audio code reads.
@@ -155,6 +158,8 @@ namespace tracktion::engine
         double barBeats = 4, barFirstBeat = 0;
         bool lastClockWasTempoMap = true, wasPlaying = false;
         double sampleRate = 0;
+        /** The tempo map as the audio code may read it (the edit's own map is the message thread's). */
+        std::unique_ptr<TempoFeed> tempoFeed;
         juce::Array<MidiMessageArray::Message> outputMessages;
         juce::Array<PassedOff> passedOffs;
         int storeCapacity = 0;

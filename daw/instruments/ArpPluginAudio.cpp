@@ -4,6 +4,7 @@
 
 #include "engine/model/Edit.h"
 #include "engine/model/EngineConstants.h"
+#include "engine/model/tempo/TempoFeed.h"
 #include "engine/playback/TransportControl.h"
 
 #include <cmath>
@@ -12,6 +13,10 @@ namespace tracktion::engine
 {
 namespace
 {
+    /** Ends that lie this close before a block's end belong to the next block (a tenth of
+        a microbeat: far below one sample at any tempo, far above rounding). */
+    constexpr double blockEdgeBeats = 1.0e-7;
+
     /** Orders a block's messages by time, equal times keeping their order, without the
         temporary buffer a library stable sort may take. */
     void arpSortByTime (juce::Array<MidiMessageArray::Message>& messages) noexcept
@@ -353,12 +358,24 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
     else
     {
         lastEditTime = editTime;
-        auto& tempo = edit.tempoSequence;
-        u = tempo.toBeats (rc.editTime.getStart()).inBeats();
-        auto bars = tempo.toBarsAndBeats (rc.editTime.getStart());
-        barBeats = juce::jmax (1, bars.numerator);
-        barFirstBeat = u - bars.beats.inBeats();
-        t = tempo.toBeats (TimePosition::fromSeconds (editTime + m)).inBeats();
+        const bool mapped = tempoFeed->read ([&] (const tempo::Sequence& map)
+        {
+            u = map.toBeats (rc.editTime.getStart()).inBeats();
+            auto bars = map.toBarsAndBeats (BeatPosition::fromBeats (u));
+            barBeats = juce::jmax (1, bars.numerator);
+            barFirstBeat = u - bars.beats.inBeats();
+            t = map.toBeats (TimePosition::fromSeconds (editTime + m)).inBeats();
+        });
+
+        if (! mapped)
+        {
+            // No map yet: the tempo and bar the session handed over.
+            u = editTime * bps;
+            t = u + m * bps;
+            barBeats = getSongBeatsPerBar();
+            barFirstBeat = std::floor (u / juce::jmax (barBeats, 1.0)) * juce::jmax (barBeats, 1.0);
+        }
+
         freeClockBeat = t;
 
         if (m > 0 && t - u > 1e-12)
@@ -491,10 +508,11 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
         auto factor = arppat::velocityFactor (poolSize, style, M, velDecay, r, repeats, bar);
         auto endBeat = L + gate * r;
 
+        int searchFrom = 0;   // slots before it are taken: a chord fills the table in one pass
         auto sound = [&] (int index)
         {
-            for (auto& s : sounding)
-                if (! s.active)
+            for (; searchFrom < maxSounding; ++searchFrom)
+                if (auto& s = sounding[searchFrom]; ! s.active)
                 {
                     auto velocity = juce::jlimit (1, 127, (int) std::round (factor * velocities[index]));
                     addOutput (juce::MidiMessage::noteOn (channels[index], pitches[index], (juce::uint8) velocity), timeOfBeat (L));
@@ -512,7 +530,9 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
         lastStep = j;
     }
 
-    endSounding (false, t, -1.0);
+    // A note whose end falls on the next block's first sample ends there, not on this
+    // block's last one.
+    endSounding (false, t - blockEdgeBeats, -1.0);
     finish (lastStep);
 }
 

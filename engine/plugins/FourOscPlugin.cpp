@@ -1,7 +1,7 @@
 #include "FourOscPlugin.h"
 #include "../model/Edit.h"
 #include "../model/PluginIdentifiers.h"
-#include "../model/tempo/InternalTempoSequence.h"
+#include "../model/tempo/TempoFeed.h"
 
 #include <random>
 
@@ -12,72 +12,6 @@ namespace fourosc
 {
     static const juce::Identifier modMatrixType ("MODMATRIX"), modMatrixItemType ("MODMATRIXITEM");
     static const juce::Identifier modParamID ("modParam"), modItemID ("modItem"), modDepthID ("modDepth");
-
-    /** The edit's tempo map handed to the audio thread: the message thread swaps in a new
-        copy after every change and waits until no reader is inside before it lets the old
-        one go, so the audio thread never frees or waits. The map is watched from the edit's
-        root, whose listeners hear of a change after the map itself has rebuilt. */
-    class TempoFeed : private juce::ValueTree::Listener
-    {
-    public:
-        TempoFeed (TempoSequence& s, juce::ValueTree editRoot) : sequence (s), root (editRoot)
-        {
-            refresh();
-            root.addListener (this);
-        }
-
-        ~TempoFeed() override
-        {
-            root.removeListener (this);
-            live.store (nullptr);
-            waitForReaders();
-        }
-
-        /** Audio thread: the tempo at a time of the edit. */
-        double bpmAt (TimePosition t) const noexcept
-        {
-            readers.fetch_add (1, std::memory_order_seq_cst);
-            double bpm = constants::defaultBpm;
-            if (auto* s = live.load (std::memory_order_seq_cst))
-                bpm = s->getSections()[s->indexOfSectionAt (t)].bpm;
-            readers.fetch_sub (1, std::memory_order_release);
-            return bpm;
-        }
-
-    private:
-        TempoSequence& sequence;
-        juce::ValueTree root;
-        std::shared_ptr<const tempo::Sequence> owned;
-        std::atomic<const tempo::Sequence*> live { nullptr };
-        mutable std::atomic<int> readers { 0 };
-
-        void waitForReaders() const
-        {
-            while (readers.load (std::memory_order_seq_cst) != 0)
-                std::this_thread::yield();
-        }
-
-        void refresh()
-        {
-            auto fresh = sequence.getInternalSequence();
-            if (fresh == owned || fresh == nullptr || fresh->getSections().empty())
-                return;
-            live.store (fresh.get(), std::memory_order_seq_cst);
-            waitForReaders();
-            owned = std::move (fresh);
-        }
-
-        bool isTempoTree (const juce::ValueTree& v) const
-        {
-            return v == sequence.state || v.isAChildOf (sequence.state);
-        }
-
-        void valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier&) override    { if (isTempoTree (v)) refresh(); }
-        void valueTreeChildAdded (juce::ValueTree& p, juce::ValueTree&) override                 { if (isTempoTree (p)) refresh(); }
-        void valueTreeChildRemoved (juce::ValueTree& p, juce::ValueTree&, int) override          { if (isTempoTree (p)) refresh(); }
-        void valueTreeChildOrderChanged (juce::ValueTree& p, int, int) override                  { if (isTempoTree (p)) refresh(); }
-        void valueTreeRedirected (juce::ValueTree&) override                                     { refresh(); }
-    };
 
     /** The switches as the audio thread reads them, held to their tables. */
     struct Switches
@@ -132,7 +66,7 @@ struct FourOscPlugin::Impl
 
     struct HeldNote { int note = 0, channel = 0; float velocity = 0.0f; };
 
-    fourosc::TempoFeed tempoFeed;
+    TempoFeed tempoFeed;
     fourosc::Switches switches;
     fourosc::RouteHandover routes;
     std::unique_ptr<fourosc::BlockState> block;

@@ -110,7 +110,7 @@ TEST_F (AppArpDevice, AHeldChordPlaysUpOnTheSixteenthGridWithItsGate)
         for (auto& e : events)
             if (! e.on && e.note == on.note && e.sample > on.sample)
             {
-                EXPECT_NEAR ((double) (e.sample - on.sample), 4800.0, 1.0) << on.sample;
+                EXPECT_EQ (e.sample - on.sample, 4800) << on.sample;
                 break;
             }
 
