@@ -230,6 +230,7 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
             return true;
 
         auto& d = s.dynEq[n];
+        const float wasGain = d.gainDb, wasFreq = d.freqHz, wasQ = d.q;
 
         if (is (p, "gain_db"))           d.gainDb = v;
         else if (is (p, "threshold_db")) d.thresholdDb = v;
@@ -243,6 +244,11 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
             d.detector = makeBiquad (7, sr, d.freqHz, d.q * 1.1, 0.0);
             d.band = makeBiquadD (7, sr, d.freqHz, d.q * 1.1, 0.0);
         }
+
+        // The gain-step designs were made for the old band: a real change empties them (lanes
+        // send the same value every block, which keeps them).
+        if ((d.gainDb != wasGain || d.freqHz != wasFreq || d.q != wasQ) && s.dynEqCache[n] != nullptr)
+            std::fill (std::begin (s.dynEqCache[n]->built), std::end (s.dynEqCache[n]->built), false);
 
         return true;
     }

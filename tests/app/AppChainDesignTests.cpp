@@ -636,3 +636,75 @@ TEST (AppChainDesignFades, ARemovedUtilityFadesAtItsPlaceWhileItsStateRuns)
 
     engine->beforeStepHook = nullptr;
 }
+
+TEST (AppChainDesignReaders, ALiveChangeOfADynamicEqBandEmptiesItsGainStepsAndARepeatKeepsThem)
+{
+    auto engine = designEngine();
+    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "dynamic_eq", "freq_hz": 800, "gain_db": -3}]})"), true);
+    auto& s = engine->live();
+    auto& built = s.dynEqCache[0]->built;
+
+    struct Case { const char* target; float value; bool kept; };
+    const Case cases[] = {
+        { "dynamic_eq#0.gain_db", -3.0f, true }, { "dynamic_eq#0.freq_hz", 800.0f, true }, { "dynamic_eq#0.q", 1.0f, true },
+        { "dynamic_eq#0.threshold_db", -20.0f, true }, { "dynamic_eq#0.attack_ms", 5.0f, true },
+        { "dynamic_eq#0.gain_db", -4.0f, false }, { "dynamic_eq#0.freq_hz", 900.0f, false }, { "dynamic_eq#0.q", 2.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        built[42] = true;
+        EXPECT_TRUE (MonitorChain::writeLiveParam (s, c.target, c.value, 48000.0)) << c.target;
+        EXPECT_EQ (built[42], c.kept) << c.target << " " << c.value;
+    }
+
+    // The band follows the new frequency.
+    EXPECT_NEAR (designSectionDb (s.dynEq[0].band, 900.0, 48000.0), 0.0, 1.0e-9);
+}
+
+TEST (AppChainDesignFades, ChainsOfTheDesignedDevicesRunWithoutAllocating)
+{
+    auto engine = designEngine();
+    engine->applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "deess", "top_hz": 9000}, {"type": "gate", "character": 2},
+        {"type": "ott"}, {"type": "overdrive"}, {"type": "utility", "bass_mono": 1}, {"type": "dynamic_eq", "gain_db": -6},
+        {"type": "band_width", "band": "presence"}, {"type": "dynamic_eq", "enabled": false}, {"type": "band_width", "enabled": false},
+        {"type": "eq", "gain_db": 4}]})"), true);
+    engine->setProcessed (true);
+
+    juce::Random random (19);
+    juce::AudioBuffer<float> b (2, 512);
+    auto fill = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                b.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+    };
+
+    std::int64_t position = 0;
+
+    for (int k = 0; k < 4; ++k, position += 512)
+    {
+        fill();
+        engine->process (b, nullptr, position, true, 0);
+    }
+
+    long allocations = 0;
+    const juce::String deessFreq ("deess.freq_hz"), ottDepth ("ott.depth"), dynFreq ("dynamic_eq#0.freq_hz");
+
+    for (int k = 0; k < 50; ++k, position += 512)
+    {
+        fill();
+        qtest::ScopedAllocationCount count;
+        engine->setLiveParam (deessFreq, 3000.0f + (float) (k % 3) * 1000.0f);
+        engine->setLiveParam (ottDepth, (float) (k % 4) * 0.25f);
+        engine->setLiveParam (dynFreq, 500.0f + (float) k);
+        EXPECT_TRUE (engine->process (b, nullptr, position, true, 0));
+        allocations += count.get();
+    }
+
+    EXPECT_EQ (allocations, 0);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (b.getSample (c, i)));
+}
