@@ -200,9 +200,10 @@ TEST (AppChainDesignFilters, UtilityCrossoverIsAFourthOrderButterworthSplit)
     }
 }
 
-TEST (AppChainDesignFilters, SoloBandwidthIsTheMinusOneDecibelWidthOfTheSoloBandPass)
+TEST (AppChainDesignFilters, SoloBandwidthIsTheHalfPowerWidthOfTheSoloCascade)
 {
-    // Measured on the band-pass the solo runs, at a rate high enough to be free of warping.
+    // Measured on the three cascaded band-pass sections the solo runs (each at 2^(-1/3) in power
+    // where the cascade is at one half), at a rate high enough to be free of warping.
     const double fs = 1.0e7, centre = 1000.0;
 
     for (const double bandQ : { 0.0, 0.05, 1.0, 4.0, 10.0, 100.0 })
@@ -210,14 +211,14 @@ TEST (AppChainDesignFilters, SoloBandwidthIsTheMinusOneDecibelWidthOfTheSoloBand
         SCOPED_TRACE (bandQ);
         const double q = juce::jlimit (0.1, 24.0, 0.7071067811865476 * bandQ);
         const auto bp = MonitorChain::makeBiquadD (7, fs, centre, q, 0.0);
-        const double target = 10.0 * std::log10 (std::pow (2.0, -1.0 / 3.0));
+        const double target = 10.0 * std::log10 (0.5);
 
         auto edge = [&] (double outside, double inside)
         {
             for (int i = 0; i < 200; ++i)
             {
                 const double mid = std::sqrt (outside * inside);
-                (designSectionDb (bp, mid, fs) > target ? inside : outside) = mid;
+                (3.0 * designSectionDb (bp, mid, fs) > target ? inside : outside) = mid;
             }
 
             return std::sqrt (outside * inside);
