@@ -154,6 +154,10 @@ public:
     /** Band-solo listening filter: frequency clamped to 20..20000 Hz, Q x 0.70710678 to 0.1..24. */
     void setBandSolo (bool on, float freqHz, float q) noexcept;
 
+    /** The width in octaves of the band-solo filter for a band's Q: between the half-power points
+        of its three cascaded band-pass sections (each section at about -1 dB there). */
+    static double soloBandwidthOctaves (double bandQ) noexcept;
+
     /** Runs only the lookahead delay lines of the de-essers of `part` that were active. */
     void deessDelayOnly (juce::AudioBuffer<float>& buffer, int part) noexcept;
 

@@ -65,11 +65,22 @@ namespace odchar
                         { 1, 3527.0, 2.0, 0.0 }, { 1, 1501.0, 0.4, 0.0 } } },
     };
 
-    /** Taps (delay ms, gain) and post gain of each amp. */
-    struct Amp { int tapCount; double tapMs[6]; double tapGain[6]; double postGainDb; };
-    inline constexpr Amp kAmp[kAmps] = {
-        { 4, { 1.063, 2.199, 6.045, 7.942 }, { -0.1653, -0.0875, -0.1554, -0.0893 }, -15.281 },
-        { 4, { 1.062, 2.159, 5.929, 7.934 }, { -0.1759, -0.1231, -0.1681, -0.0586 }, -10.892 },
-        { 6, { 1.271, 2.414, 3.202, 4.246, 7.948, 10.05 }, { 0.1263, -0.1094, -0.0935, -0.1279, 0.0847, -0.1969 }, -22.472 },
+    /** Taps (delay ms, gain) and post gain of each amp; then the offset of the shaper's input
+        gain from the drive (dB) and the output level law (a, b, k) that keeps the loudness
+        steady as the drive rises. */
+    struct Amp
+    {
+        int tapCount; double tapMs[6]; double tapGain[6]; double postGainDb;
+        double preOffsetDb, lawA, lawB, lawK;
     };
+
+    inline constexpr Amp kAmp[kAmps] = {
+        { 4, { 1.063, 2.199, 6.045, 7.942 }, { -0.1653, -0.0875, -0.1554, -0.0893 }, -15.281, -8.916, 3.3, 30.3, 0.109 },
+        { 4, { 1.062, 2.159, 5.929, 7.934 }, { -0.1759, -0.1231, -0.1681, -0.0586 }, -10.892, 9.181, 6.5, 17.2, 0.157 },
+        { 6, { 1.271, 2.414, 3.202, 4.246, 7.948, 10.05 }, { 0.1263, -0.1094, -0.0935, -0.1279, 0.0847, -0.1969 }, -22.472, -1.451, 4.03, 22.9, 0.192 },
+    };
+
+    /** The output scale of an amp character at drive `driveDb` whose shaper input gain is
+        `characterGain`: 10^((d + a - m)/20) / g, m a smooth minimum of the drive and b. */
+    float outScale (float driveDb, const Amp& amp, float characterGain) noexcept;
 }

@@ -214,14 +214,24 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
     if (! fresh)
         keepUtilityFading (next);
 
-    // The dynamic-EQ design data follows an instance whose key and design inputs are unchanged.
-    for (int i = 0; i < next.dynEqCount; ++i)
+    // The dynamic-EQ gain steps follow the first running instance of the same identity, gain and
+    // rate, wherever it stood. The pointers swap: nothing is copied under the lock.
+    for (int i = 0; i < std::min (next.dynEqCount, monitorchain::kMaxDynEq); ++i)
     {
-        const auto& was = *liveState;
+        auto& was = *liveState;
 
-        if (i < was.dynEqCount && was.dynEqKeys[i] == next.dynEqKeys[i] && was.dynEq[i].freqHz == next.dynEq[i].freqHz
-            && was.dynEq[i].q == next.dynEq[i].q && was.dynEq[i].rate == next.dynEq[i].rate)
-            std::swap (next.dynEqCache[i], liveState->dynEqCache[i]);
+        if (next.dynEqKeys[i] == 0)
+            continue;
+
+        for (int j = 0; j < std::min (was.dynEqCount, monitorchain::kMaxDynEq); ++j)
+        {
+            if (was.dynEqKeys[j] == next.dynEqKeys[i] && was.dynEq[j].gainDb == next.dynEq[i].gainDb
+                && was.dynEq[j].rate == next.dynEq[i].rate)
+            {
+                std::swap (next.dynEqCache[i], was.dynEqCache[j]);
+                break;
+            }
+        }
     }
 
     if (fresh)

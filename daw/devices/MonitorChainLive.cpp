@@ -1,5 +1,6 @@
 #include "DeviceParamClamps.h"
 #include "MonitorChain.h"
+#include "MonitorChainDesign.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -229,6 +230,7 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
             return true;
 
         auto& d = s.dynEq[n];
+        const float wasGain = d.gainDb, wasFreq = d.freqHz, wasQ = d.q;
 
         if (is (p, "gain_db"))           d.gainDb = v;
         else if (is (p, "threshold_db")) d.thresholdDb = v;
@@ -242,6 +244,11 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
             d.detector = makeBiquad (7, sr, d.freqHz, d.q * 1.1, 0.0);
             d.band = makeBiquadD (7, sr, d.freqHz, d.q * 1.1, 0.0);
         }
+
+        // The gain-step designs were made for the old band: a real change empties them (lanes
+        // send the same value every block, which keeps them).
+        if ((d.gainDb != wasGain || d.freqHz != wasFreq || d.q != wasQ) && s.dynEqCache[n] != nullptr)
+            std::fill (std::begin (s.dynEqCache[n]->built), std::end (s.dynEqCache[n]->built), false);
 
         return true;
     }
@@ -271,8 +278,8 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
 
         if (is (p, "threshold_db"))  d.thresholdDb = v;
         else if (is (p, "range_db")) d.range = v > 0.0f ? 0.0f : v < -24.0f ? 24.0f : -v;
-        else if (is (p, "freq_hz"))  d.freqHz = (float) within ((double) v, 20.0, 0.45 * sr);
-        else if (is (p, "top_hz"))   d.topHz = within (v, 20.0f, 20000.0f);
+        else if (is (p, "freq_hz"))  { d.freqHz = (float) within ((double) v, 20.0, 0.45 * sr); setDeessFilters (d, sr); }
+        else if (is (p, "top_hz"))   { d.topHz = within (v, 20.0f, 20000.0f); setDeessFilters (d, sr); }
         else if (is (p, "mode"))     d.mode = std::lround (v) > 0 ? 1 : 0;
         else return false;
 
@@ -385,6 +392,7 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
             o.driveDb = within (v, 0.0f, 36.0f);
             o.driveGain = std::pow (10.0f, o.driveDb / 20.0f);
             o.invDrive = o.driveGain != 0.0f ? 1.0f / o.driveGain : 1.0f;
+            setOverdriveCharacter (o);
         }
         else if (is (p, "tone"))      o.tone = v;
         else if (is (p, "mix"))       o.mix = v;
@@ -440,7 +448,7 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
             g.scLpfOn = g.scLpfHz < 20000.0f;
             if (g.scLpfOn) g.scLpf = makeBiquad (5, sr, std::min ((double) g.scLpfHz, 0.45 * sr), 0.0, 0.0);
         }
-        else if (is (p, "character"))      g.character = within ((int) std::lround (v), 0, 3);
+        else if (is (p, "character"))      setGateCharacter (g, (int) std::lround (v), sr);
         else return false;
 
         return true;
@@ -469,13 +477,7 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
         else if (is (p, "bass_mono_hz"))
         {
             u.bassMonoHz = (float) within ((double) v, 50.0, std::min (0.45 * sr, 500.0));
-            const double butterworth[2] = { 0.5411961, 1.3065630 };
-
-            for (int i = 0; i < 2; ++i)
-            {
-                u.crossover[i] = makeBiquadD (5, sr, u.bassMonoHz, butterworth[i], 0.0);
-                u.crossover[2 + i] = makeBiquadD (6, sr, u.bassMonoHz, butterworth[i], 0.0);
-            }
+            setUtilityCrossover (u, sr);
         }
         else return false;
 
@@ -497,6 +499,10 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
         else if (is (p, "upward_pct"))    o.upwardPct = within (v, 0.0f, 200.0f);
         else if (is (p, "downward_pct"))  o.downwardPct = within (v, 0.0f, 100.0f);
         else return false;
+
+        // Every write but a gain changes the band law.
+        if (! (band >= 0 && is (rest, "gain_db")) && ! is (p, "in_gain_db") && ! is (p, "out_gain_db"))
+            deriveOtt (o, sr);
 
         return true;
     }

@@ -1,5 +1,7 @@
 #include "MonitorChain.h"
 #include "MonitorChainParseEq.h"
+#include "MonitorChainDesign.h"
+#include "MonitorChainParseSpectral.h"
 #include "MonitorChainRead.h"
 
 #include <cmath>
@@ -342,14 +344,7 @@ namespace
         p.dcFilter = chainread::switchOn (entry, "dc_filter", false);
         p.balance = (float) chainread::finite (entry, "balance", 0.0, -1.0, 1.0);
 
-        const double butterworth[2] = { 0.5411961, 1.3065630 };
-
-        for (int i = 0; i < 2; ++i)
-        {
-            p.crossover[i] = MonitorChain::makeBiquadD (5, sr, p.bassMonoHz, butterworth[i], 0.0);
-            p.crossover[2 + i] = MonitorChain::makeBiquadD (6, sr, p.bassMonoHz, butterworth[i], 0.0);
-        }
-
+        setUtilityCrossover (p, sr);
         p.dcLp = MonitorChain::makeBiquad (3, sr, 5.0, 0.707, 0.0);
     }
 
@@ -418,7 +413,18 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
 
         if (! enabled)
         {
+            const int dynBefore = s.dynEqCount, bwBefore = s.bwCount;
             addDisabledPlaceholder (s, type, entry, part, keyed, occurrence, sampleRate);
+
+            // The read-outs of a switched-off slot rest: no move, no band level, full correlation.
+            if (s.dynEqCount > dynBefore)
+            {
+                dynEqGainDb[(size_t) dynBefore].store (0.0f, std::memory_order_relaxed);
+                dynEqLevelDb[(size_t) dynBefore].store (-120.0f, std::memory_order_relaxed);
+            }
+
+            if (s.bwCount > bwBefore)
+                bwCorr[(size_t) bwBefore].store (1.0f, std::memory_order_relaxed);
         }
         else if ((type == ChainType::comp || type == ChainType::deess) && occurrence >= keyed.limit)
         {
@@ -449,25 +455,19 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                 }
 
                 case ChainType::dynamicEq:
-                {
-                    const int instance = std::min (s.dynEqCount, kMaxDynEq);
-                    addStep (s, LinStep::DynEq, instance, part, start, end);
-
+                    // A seventh dynamic EQ is left out: no record, no step.
                     if (s.dynEqCount < kMaxDynEq)
                     {
-                        s.dynEq[s.dynEqCount] = DynEqBand();
-                        s.dynEqKeys[s.dynEqCount++] = 0;
+                        spectralread::readDynamicEq (s, entry, s.dynEqCount, sampleRate);
+                        addStep (s, LinStep::DynEq, s.dynEqCount++, part, start, end);
                     }
                     break;
-                }
 
                 case ChainType::bandWidth:
-                    addStep (s, LinStep::BandWidth, s.bwCount, part, -1.0f, -1.0f);
-
                     if (s.bwCount < kMaxBandWidth)
                     {
-                        s.bwParams[s.bwCount] = BandWidthParams();
-                        s.bwKeys[s.bwCount++] = 0;
+                        spectralread::readBandWidth (s, entry, s.bwCount, sampleRate);
+                        addStep (s, LinStep::BandWidth, s.bwCount++, part, -1.0f, -1.0f);
                     }
                     break;
 
@@ -548,6 +548,10 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
 
             const bool madeStep = s.stepCount > stepsBefore && type != ChainType::eq && type != ChainType::tilt
                                   && type != ChainType::matchEq;
+
+            // The designs derived from what was read (filters, OTT law, amp character).
+            if (madeStep)
+                designDeviceRecord (s, s.stepKind[s.stepCount - 1], s.stepInstance[s.stepCount - 1], sampleRate);
 
             if (madeStep && position < kEntrySlots)
                 s.stepOfEntry[position] = (std::int16_t) s.stepCount;

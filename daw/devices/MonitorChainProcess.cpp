@@ -484,6 +484,13 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
         chainGrDb[0].store (std::isfinite (grDb) ? juce::jlimit (-24.0f, 0.0f, grDb) : 0.0f, std::memory_order_relaxed);
 
+        // Which utilities are still running: a removed one is kept in the next chain while it fades.
+        for (int i = 0; i < kMaxInstances; ++i)
+        {
+            const auto* util = i < s.utilCount ? utilPool.seated (i) : nullptr;
+            utilityLive[(size_t) i].store (util != nullptr && util->active, std::memory_order_relaxed);
+        }
+
         // Silence bookkeeping for the sleep decision.
         if (inputSilent && channelsSilent (buffer, chans, n))
         {

@@ -15,6 +15,7 @@
 #include "daw/session/EngineSettings.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/devices/DeviceManager.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 
 DawComponent* DawComponent::frontProject = nullptr;
