@@ -134,6 +134,9 @@ namespace tracktion::engine
         /** The notes held at the end of the last block, in the order their keys went down
             (at most 16), read whole: the reader retries while the audio code is writing. */
         int readHeldNotes (int* notes, int maxNotes) const noexcept;
+        /** The pitches the device itself is sounding at the end of the last block (at most
+            maxSounding), read whole like the held notes. */
+        int readSoundingNotes (int* pitches, int maxPitches) const noexcept;
 
     private:
         juce::CachedValue<int> pattern, octaves, repeats, shift, scale, key, retrig;
@@ -168,6 +171,8 @@ namespace tracktion::engine
         std::atomic<uint32_t> heldSequence { 0 };
         std::atomic<int> publishedHeld[maxHeld] {};
         std::atomic<int> publishedHeldCount { 0 };
+        std::atomic<int> publishedSoundingPitch[maxSounding] {};
+        /** Publishes the held and the sounding notes inside one turn of the sequence counter. */
         void publishHeld() noexcept;
 
         bool noteOn (int note, int channel, int velocity, bool holdOn);

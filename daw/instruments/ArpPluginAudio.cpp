@@ -227,6 +227,12 @@ void ArpPlugin::publishHeld() noexcept
         publishedHeld[i].store (ordered[i].note, relaxed);
     publishedHeldCount.store (count, relaxed);
 
+    int sounds = 0;
+    for (auto& s : sounding)
+        if (s.active)
+            publishedSoundingPitch[sounds++].store (s.pitch, relaxed);
+    publishedSounding.store (sounds, relaxed);
+
     std::atomic_thread_fence (std::memory_order_release);
     heldSequence.store (seq + 2, std::memory_order_release);
 }
@@ -242,6 +248,24 @@ int ArpPlugin::readHeldNotes (int* notes, int maxNotes) const noexcept
         auto count = juce::jmin (maxNotes, publishedHeldCount.load (std::memory_order_relaxed));
         for (int i = 0; i < count; ++i)
             notes[i] = publishedHeld[i].load (std::memory_order_relaxed);
+
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (heldSequence.load (std::memory_order_relaxed) == before)
+            return count;
+    }
+}
+
+int ArpPlugin::readSoundingNotes (int* pitches, int maxPitches) const noexcept
+{
+    for (;;)
+    {
+        auto before = heldSequence.load (std::memory_order_acquire);
+        if ((before & 1) != 0)
+            continue;
+
+        auto count = juce::jmin (maxPitches, publishedSounding.load (std::memory_order_relaxed));
+        for (int i = 0; i < count; ++i)
+            pitches[i] = publishedSoundingPitch[i].load (std::memory_order_relaxed);
 
         std::atomic_thread_fence (std::memory_order_acquire);
         if (heldSequence.load (std::memory_order_relaxed) == before)
@@ -297,10 +321,6 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
 
     auto publish = [&] (int64_t step)
     {
-        int count = 0;
-        for (auto& s : sounding)
-            count += s.active ? 1 : 0;
-        publishedSounding.store (count, relaxed);
         publishedStep.store (step, relaxed);
         publishHeld();
     };

@@ -6,6 +6,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/EditFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace te = tracktion::engine;
@@ -120,6 +121,25 @@ TEST_F (AppArpDevice, AHeldChordPlaysUpOnTheSixteenthGridWithItsGate)
     ASSERT_EQ (arp->readHeldNotes (held, te::ArpPlugin::maxHeld), 3);
     EXPECT_EQ (held[0], 60);
     EXPECT_EQ (held[2], 67);
+
+    int sounding[te::ArpPlugin::maxSounding];
+    EXPECT_EQ (arp->readSoundingNotes (sounding, te::ArpPlugin::maxSounding), 0) << "step 7 ended at 46800";
+}
+
+TEST_F (AppArpDevice, TheSoundingNotesArePublishedWithTheHeldOnes)
+{
+    arp->setStyleIndex (11);
+    playChord ({ 60, 64, 67 }, 2);   // the first step's chord sounds from 0 to 4800
+    int sounding[te::ArpPlugin::maxSounding];
+    ASSERT_EQ (arp->readSoundingNotes (sounding, te::ArpPlugin::maxSounding), 3);
+    std::vector<int> pitches (sounding, sounding + 3);
+    std::sort (pitches.begin(), pitches.end());
+    EXPECT_EQ (pitches, (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (arp->getNumSoundingNotes(), 3);
+
+    for (int b = 2; b < 11; ++b)
+        runBlock ((int64_t) b * block);   // to 5280: past the gate
+    EXPECT_EQ (arp->readSoundingNotes (sounding, te::ArpPlugin::maxSounding), 0);
 }
 
 TEST_F (AppArpDevice, SettingsShapeThePattern)
