@@ -5,6 +5,7 @@
 #include "HostedPluginTestSupport.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/MessageLoop.h"
 
 using namespace hosted_test;
 
@@ -70,11 +71,16 @@ TEST_F (EngineHostedLv2, TheBalanceTrimRendersAtItsLevelAndReloads)
 
     auto* trim = paramNamed (*balance, "Trim/Gain [dB]");
     ASSERT_NE (trim, nullptr);
-    trim->setParameter (26.0f / 40.0f, juce::sendNotificationSync);    // -20…+20 dB: +6 dB
+    auto trimDb = [trim] (double db) { trim->setParameter ((float) ((db + 20.0) / 40.0), juce::sendNotificationSync); };
 
     // The plug-in glides to a new gain: measure after its glide.
+    trimDb (3.0);
     auto out = render_graph_test::render (*edit, 96000, 512);
-    EXPECT_NEAR (gainDb (out, source, 48000, 96000), 6.0, 0.01);
+    EXPECT_NEAR (gainDb (out, source, 48000, 96000), 3.0, 0.01);
+
+    // Moved again while nothing plays: the plug-in has not run with the new value when the
+    // edit is saved.
+    trimDb (6.0);
 
     // Saved and loaded in another engine, it is found again by its URI and keeps its ids.
     edit->flushState();
@@ -84,7 +90,25 @@ TEST_F (EngineHostedLv2, TheBalanceTrimRendersAtItsLevelAndReloads)
     ASSERT_NE (reloaded, nullptr);
     ASSERT_NE (reloaded->getAudioPluginInstance(), nullptr);
     EXPECT_EQ (reloaded->state[te::IDs::filename].toString(), balanceUri);
-    EXPECT_EQ (paramNamed (*reloaded, "Trim/Gain [dB]")->paramID, trim->paramID);
+    auto* reloadedTrim = paramNamed (*reloaded, "Trim/Gain [dB]");
+    ASSERT_NE (reloadedTrim, nullptr);
+    EXPECT_EQ (reloadedTrim->paramID, trim->paramID);
+
+    // Its controls came back: the trim's value, and the level it renders; the plug-in made
+    // anew for the render's rate does not take them back.
+    qtest::pumpFor (100);
+    EXPECT_NEAR (reloadedTrim->getCurrentValue(), 26.0f / 40.0f, 1.0e-4f);
+    auto again = render_graph_test::render (*loaded, 96000, 512);
+    EXPECT_NEAR (gainDb (again, source, 48000, 96000), 6.0, 0.01);
+    qtest::pumpFor (100);
+    EXPECT_NEAR (reloadedTrim->getCurrentValue(), 26.0f / 40.0f, 1.0e-4f);
+
+    // Saved once more after that render, the level is the same again.
+    loaded->flushState();
+    te::Engine third ("QuorvelLv2Third");
+    auto loadedAgain = saveAndLoad (*loaded, third, home().getChildFile ("lv2again.tracktionedit"));
+    auto thirdOut = render_graph_test::render (*loadedAgain, 96000, 512);
+    EXPECT_NEAR (gainDb (thirdOut, source, 48000, 96000), 6.0, 0.01);
 }
 
 TEST_F (EngineHostedLv2, TheLimiterLatencyIsCompensated)
