@@ -1,5 +1,6 @@
 #include "ExternalPlugin.h"
 
+#include "../graph/AudioThreadMarks.h"
 #include "../model/Edit.h"
 #include "../model/Engine.h"
 #include "../model/EngineConstants.h"
@@ -359,7 +360,10 @@ void ExternalPlugin::processChunk (juce::AudioBuffer<float>& dest, int start, in
         scratch.copyFrom (mainIns + i, 0, dest, 2 + i, start, numSamples);
 
     juce::AudioBuffer<float> view (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), numSamples);
-    p.processBlock (view, midiBuffer);
+    {
+        const audio_thread_marks::ScopedInsideHostedPlugin insidePlugin;
+        p.processBlock (view, midiBuffer);
+    }
 
     // The main outputs back into the block's first channels; a mono output feeds both.
     if (mainOuts == 1 && destChannels >= 2)

@@ -4,6 +4,7 @@
 // Skipped, with the package named, when x42-plugins or lsp-plugins-lv2 is not installed.
 #include "HostedPluginTestSupport.h"
 
+#include "engine/graph/AudioThreadMarks.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessageLoop.h"
 
@@ -177,24 +178,29 @@ TEST_F (EngineHostedLv2, AllocationsOfThirdPartyPluginsArePrinted)
     o.sampleRate = rate;
     o.maxBlockSize = 512;
     o.isRendering = true;
+    o.numThreads = 3;
     auto graph = te::EditRenderGraph::build (*edit, o);
     juce::AudioBuffer<float> out (2, 512);
     for (int b = 0; b < 8; ++b)
         graph->process (b * 512, 512, out);
 
-    long count = 0;
+    long engineOwn = 0, insidePlugins = 0;
     float loudest = 0.0f;
-    for (int b = 8; b < 1008; ++b)
     {
+        // This thread stands for the device's callback.
+        qtest::ScopedAudioThreadAllocationCount counter;
+        const te::audio_thread_marks::ScopedRendering rendering;
+        for (int b = 8; b < 1008; ++b)
         {
-            qtest::ScopedAllocationCount counter;
             graph->process (b * 512, 512, out);
-            count += counter.get();
+            loudest = std::max (loudest, out.getMagnitude (0, 0, 512));
         }
-        loudest = std::max (loudest, out.getMagnitude (0, 0, 512));
+        engineOwn = counter.get();
+        insidePlugins = counter.insideHostedPlugins();
     }
 
-    // A third-party plug-in may allocate by itself: the figure is printed, not asserted.
-    std::printf ("lv2 balance + limiter: %ld allocations in 1000 blocks\n", count);
+    // A third-party plug-in may allocate by itself: its figure is printed, not asserted.
+    std::printf ("lv2 balance + limiter: %ld allocations inside the plug-ins in 1000 blocks\n", insidePlugins);
+    EXPECT_EQ (engineOwn, 0) << "the engine allocates nothing around them";
     EXPECT_GT (loudest, 0.1f) << "the sine played through both";
 }
