@@ -85,6 +85,7 @@ TEST_F (EngineHostedLv2, TheBalanceTrimRendersAtItsLevelAndReloads)
 
     // Saved and loaded in another engine, it is found again by its URI and keeps its ids.
     edit->flushState();
+    auto savedAtSix = findHostedTree (edit->state).createCopy();
     te::Engine other ("QuorvelLv2Other");
     auto loaded = saveAndLoad (*edit, other, home().getChildFile ("lv2.tracktionedit"));
     auto* reloaded = hostedOn (*te::getAudioTracks (*loaded)[0]);
@@ -110,6 +111,13 @@ TEST_F (EngineHostedLv2, TheBalanceTrimRendersAtItsLevelAndReloads)
     auto loadedAgain = saveAndLoad (*loaded, third, home().getChildFile ("lv2again.tracktionedit"));
     auto thirdOut = render_graph_test::render (*loadedAgain, 96000, 512);
     EXPECT_NEAR (gainDb (thirdOut, source, 48000, 96000), 6.0, 0.01);
+
+    // Given back a stored tree (as undo and copies do), the controls follow it.
+    reloadedTrim->setParameter (0.5f, juce::sendNotificationSync);    // 0 dB
+    reloaded->restorePluginStateFromValueTree (savedAtSix);
+    EXPECT_NEAR (reloadedTrim->getCurrentValue(), 26.0f / 40.0f, 1.0e-4f);
+    auto restored = render_graph_test::render (*loaded, 96000, 512);
+    EXPECT_NEAR (gainDb (restored, source, 48000, 96000), 6.0, 0.01);
 }
 
 TEST_F (EngineHostedLv2, TheLimiterLatencyIsCompensated)
