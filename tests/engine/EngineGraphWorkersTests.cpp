@@ -204,4 +204,16 @@ TEST (EngineGraphWorkers, TheAudioThreadCounterSeesEveryHelperAndSetsHostedPlugi
     EXPECT_EQ (counter.get(), numNodes * numBlocks);
     EXPECT_EQ (counter.insideHostedPlugins(), numNodes * numBlocks);
     EXPECT_GT (onHelpers.load(), 0) << "the helpers took part";
+
+    // The one-thread count armed here sees the helpers' allocations as well, plug-in or not.
+    onHelpers = 0;
+    long seen = 0;
+    {
+        qtest::ScopedAllocationCount own;
+        for (int b = 0; b < numBlocks; ++b)
+            workers.processBlock();
+        seen = own.get();
+    }
+    EXPECT_EQ (seen, 2 * numNodes * numBlocks);
+    EXPECT_GT (onHelpers.load(), 0) << "the helpers took part";
 }

@@ -12,6 +12,9 @@ namespace render_allocation_counter
     thread_local bool armed = false;
     thread_local long count = 0;
 
+    std::atomic<int> threadCountsArmed { 0 };
+    std::atomic<long> otherAudioThreadCount { 0 };
+
     std::atomic<bool> audioThreadsArmed { false };
     std::atomic<long> audioThreadCount { 0 }, insideHostedPluginCount { 0 };
 
@@ -32,6 +35,8 @@ namespace render_allocation_counter
     {
         if (armed)
             ++count;
+        else if (threadCountsArmed.load (std::memory_order_relaxed) > 0 && tracktion::engine::audio_thread_marks::isRendering())
+            otherAudioThreadCount.fetch_add (1, std::memory_order_relaxed);
         countOnAudioThread();
         if (auto* p = std::malloc (size == 0 ? 1 : size))
             return p;
