@@ -6,6 +6,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/GtestFixtures.h"
 
 #include <cstring>
@@ -294,6 +295,29 @@ TEST_F (EngineRenderThreads, AutomationMovesInsideBatchesAsItDoesBlockByBlock)
 
         if (withModifier)
             tracks[7]->getVolumePlugin()->volParam->removeModifier (steady);
+    }
+
+    // Batches that move automation allocate nothing, on this thread or the helpers.
+    {
+        te::EditRenderGraph::Options o;
+        o.sampleRate = rate;
+        o.maxBlockSize = 512;
+        o.isRendering = true;
+        o.numThreads = all;
+        auto g = te::EditRenderGraph::build (*f.edit, o);
+        ASSERT_GT (g->getBlocksPerBatch(), 1);
+        const int batch = 512 * g->getBlocksPerBatch();
+        juce::AudioBuffer<float> dest (2, batch);
+        g->processBatch (0, batch, dest);
+
+        long allocations = 0;
+        {
+            qtest::ScopedAllocationCount counter;
+            for (int pos = batch; pos < numSamples; pos += batch)
+                g->processBatch (pos, batch, dest);
+            allocations = counter.get();
+        }
+        EXPECT_EQ (allocations, 0);
     }
 
     // The automation is heard: a render without it differs.
