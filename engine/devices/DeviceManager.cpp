@@ -4,6 +4,7 @@
 #include "MidiInputDevice.h"
 #include "MidiOutputDevice.h"
 #include "../model/Engine.h"
+#include "../graph/AudioThreadMarks.h"
 
 namespace tracktion::engine
 {
@@ -209,6 +210,8 @@ void DeviceManager::audioDeviceIOCallbackWithContext (const float* const* inputs
                                                       float* const* outputs, int numOutputs, int numSamples,
                                                       const juce::AudioIODeviceCallbackContext&)
 {
+    const audio_thread_marks::ScopedRendering rendering;
+
     for (int i = 0; i < numOutputs; ++i)
         if (outputs[i] != nullptr)
             juce::FloatVectorOperations::clear (outputs[i], numSamples);

@@ -435,7 +435,7 @@ void EditRenderGraph::collectAutomation()
         auto addParam = [&] (AutomatableParameter* param)
         {
             if (param->hasAutomationPoints())
-                automation.push_back ({ param, param->getCurve().getPoints(), n->inLatency });
+                automation.push_back ({ param, param->getCurve().getPoints(), n->inLatency, n.get() });
         };
         auto addFor = [&] (Plugin* p)
         {
@@ -457,6 +457,36 @@ void EditRenderGraph::collectAutomation()
         for (auto* v : n->vcas)
             addFor (v);
     }
+
+    // Each node finds its own parameters in one run (a batch moves them node by node).
+    std::stable_sort (automation.begin(), automation.end(),
+                      [] (const Automation& a, const Automation& b) { return std::less<const GraphNode*>() (a.node, b.node); });
+}
+
+bool EditRenderGraph::automationFollowsItsNodes() const
+{
+    // A node that runs a batch moves its automated parameters block by block as it goes, so
+    // nobody else may hear them: each parameter belongs to one node only (a VCA fader heard
+    // by several tracks does not), and no modifier, whose source cannot be told, reads one.
+    for (size_t i = 0; i < automation.size(); ++i)
+        for (size_t j = i + 1; j < automation.size(); ++j)
+            if (automation[i].param == automation[j].param)
+                return false;
+
+    for (auto* p : plugins)
+        for (auto* param : p->getAutomatableParameters())
+            if (param->getNumModifiers() > 0)
+                return false;
+
+    for (auto& n : nodes)
+        for (auto& s : n->steps)
+            if (s.rack != nullptr)
+                for (auto* inner : s.rack->getPlugins())
+                    for (auto* param : inner->getAutomatableParameters())
+                        if (param->getNumModifiers() > 0)
+                            return false;
+
+    return true;
 }
 
 void EditRenderGraph::initialisePlugins()
@@ -591,7 +621,7 @@ void EditRenderGraph::makeSchedule()
                                                        [] (auto& l) { return l.size() > 1; });
 
     // A node may run a batch of blocks in one go when that cannot change what it hears.
-    if (options.isRendering && automation.empty() && ! hearsALateBlock && ! sharesPlugins)
+    if (options.isRendering && ! hearsALateBlock && ! sharesPlugins && automationFollowsItsNodes())
         blocksPerBatch = std::max (1, batchSamplesWanted / options.maxBlockSize);
 
     if (options.numThreads > 1 && anyParallel)
@@ -603,9 +633,32 @@ void EditRenderGraph::makeSchedule()
 void EditRenderGraph::runBatch (GraphNode& n) noexcept
 {
     const auto size = options.maxBlockSize;
+
+    // The node's own automated parameters, moved before each of its blocks as process()
+    // moves every parameter before a block.
+    auto mine = automationPerNode ? std::lower_bound (automation.begin(), automation.end(), &n,
+                                                      [] (const Automation& a, const GraphNode* node)
+                                                      { return std::less<const GraphNode*>() (a.node, node); })
+                                  : automation.end();
+
     for (int b = 0; b < batchBlocks; ++b)
-        n.process (blockStart + (juce::int64) b * size, std::min (size, batchSamples - b * size),
-                   options.sampleRate, options.isRendering, b);
+    {
+        const auto start = blockStart + (juce::int64) b * size;
+        const auto numSamples = std::min (size, batchSamples - b * size);
+
+        for (auto a = mine; a != automation.end() && a->node == &n; ++a)
+            a->param->setValueFromAutomation (a->valueAt ((double) (start + numSamples - a->latency) / options.sampleRate));
+
+        n.process (start, numSamples, options.sampleRate, options.isRendering, b);
+    }
+}
+
+void EditRenderGraph::moveAutomation (juce::int64 start, int numSamples) noexcept
+{
+    // Parameters move once per block, to where their curve is at the block's end: the
+    // faders ramp across the block towards it.
+    for (auto& a : automation)
+        a.param->setValueFromAutomation (a.valueAt ((double) (start + numSamples - a.latency) / options.sampleRate));
 }
 
 //==============================================================================
@@ -638,14 +691,12 @@ void EditRenderGraph::process (juce::int64 graphStart, int numSamples, juce::Aud
 {
     numSamples = std::min (numSamples, options.maxBlockSize);
 
-    // Parameters move once per block, to where their curve is at the block's end: the
-    // faders ramp across the block towards it.
-    for (auto& a : automation)
-        a.param->setValueFromAutomation (a.valueAt ((double) (graphStart + numSamples - a.latency) / options.sampleRate));
+    moveAutomation (graphStart, numSamples);
 
     blockStart = graphStart;
     batchSamples = numSamples;
     batchBlocks = 1;
+    automationPerNode = false;
 
     if (workers != nullptr)
         workers->processBlock();
@@ -670,10 +721,12 @@ void EditRenderGraph::processBatch (juce::int64 graphStart, int numSamples, juce
         return;
     }
 
-    // No automation here (a batch is only made without it): nothing moves between blocks.
+    // Each node moves its own automated parameters before each of its blocks (a batch is
+    // only made when no other node hears them).
     blockStart = graphStart;
     batchSamples = numSamples;
     batchBlocks = (numSamples + size - 1) / size;
+    automationPerNode = ! automation.empty();
 
     if (workers != nullptr)
         workers->processBlock();

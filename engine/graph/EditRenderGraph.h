@@ -59,8 +59,9 @@ public:
     void processBatch (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStart = 0) noexcept;
 
     /** How many blocks processBatch() renders at once: more than one only for an offline
-        render where nothing could tell the difference (no automation moves parameters
-        between blocks, no routing loop hears a block late, no plug-in runs on two nodes). */
+        render where nothing could tell the difference (no routing loop hears a block late,
+        no plug-in runs on two nodes, and each automated parameter is heard by the one node
+        that moves it block by block within the batch). */
     int getBlocksPerBatch() const noexcept          { return blocksPerBatch; }
 
     /** The audio device's inputs for the next process() call (audio thread, before each
@@ -90,6 +91,7 @@ private:
         AutomatableParameter* param = nullptr;
         std::vector<AutomationCurve::Point> points;
         int latency = 0;
+        const GraphNode* node = nullptr;   // the node that runs the parameter's plug-in
         float valueAt (double seconds) const noexcept;
     };
 
@@ -102,7 +104,8 @@ private:
     std::unique_ptr<GraphWorkers> workers;
     juce::int64 blockStart = 0;
     int batchSamples = 0, batchBlocks = 1, blocksPerBatch = 1;
-    std::vector<Automation> automation;
+    std::vector<Automation> automation;   // sorted by node
+    bool automationPerNode = false;       // a batch moves each node's parameters itself
     juce::Array<Plugin*> plugins;
     int latency = 0;
     GraphNode::LiveInputs liveInputs;
@@ -121,6 +124,8 @@ private:
     void prepare();
     void makeSchedule();
     void runBatch (GraphNode&) noexcept;
+    bool automationFollowsItsNodes() const;
+    void moveAutomation (juce::int64 blockStart, int numSamples) noexcept;
     void collectAutomation();
     int findNodeFor (const Track*) const;
     int findDestination (const Track&) const;

@@ -1,4 +1,5 @@
 #include "GraphWorkers.h"
+#include "AudioThreadMarks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -163,6 +164,9 @@ bool GraphWorkers::takeAndProcess (std::uint32_t blockNumber) noexcept
 
 void GraphWorkers::run()
 {
+    // A helper renders for the device's callback whenever it works.
+    const audio_thread_marks::ScopedRendering rendering;
+
     using clock = std::chrono::steady_clock;
     auto lastWork = clock::now();
     int spins = 0;

@@ -44,6 +44,11 @@ namespace tracktion::engine::IDs
     QUORVEL_PLUGIN_ID (isInstrument)
     QUORVEL_PLUGIN_ID_AS (pluginState, "state")
     QUORVEL_PLUGIN_ID (programNum)
+    // The control values of a hosted plug-in whose own state may lag behind them: one
+    // CONTROL child (its parameter id and 0…1 value) each
+    QUORVEL_PLUGIN_ID (CONTROLS)
+    QUORVEL_PLUGIN_ID (CONTROL)
+    QUORVEL_PLUGIN_ID_AS (controlValue, "value")
 #undef QUORVEL_PLUGIN_ID
 #undef QUORVEL_PLUGIN_ID_AS
 }

@@ -1,5 +1,6 @@
 #include "ExternalPlugin.h"
 
+#include "../graph/AudioThreadMarks.h"
 #include "../model/Edit.h"
 #include "../model/Engine.h"
 #include "../model/EngineConstants.h"
@@ -240,8 +241,15 @@ void ExternalPlugin::prepareInstance (double rate, int blockSize)
     scratch.clear();
     midiBuffer.ensureSize (midiBufferBytes);
 
+    // JUCE's LV2 host makes the plug-in anew for a new rate, from a state that holds the
+    // values its controls had when it last ran, and reports those back as if the plug-in had
+    // moved them: give the new plug-in the parameters' own values instead.
+    if (keepsControlsApart())
+        handParametersToFreshInstance();
+
     // An LV2 plug-in reports its latency through an output port, which it only writes when
-    // it runs: run one silent block so that the graph, built next, knows it.
+    // it runs: run one silent block so that the graph, built next, knows it (and its
+    // controls hold the values just handed over).
     if (description.pluginFormatName == "LV2")
     {
         const ScopedOnThisThread mark (*this);
@@ -254,9 +262,8 @@ void ExternalPlugin::prepareInstance (double rate, int blockSize)
 
     knownLatencySamples = p.getLatencySamples();
 
-    // JUCE's LV2 host makes the plug-in anew for a new rate: the first block hands every
-    // parameter's value over again.
-    if (description.pluginFormatName == "LV2")
+    // The first block hands every parameter's value over again.
+    if (keepsControlsApart())
         for (auto* param : externalParams)
             param->lastSent = -1.0f;
 }
@@ -353,7 +360,10 @@ void ExternalPlugin::processChunk (juce::AudioBuffer<float>& dest, int start, in
         scratch.copyFrom (mainIns + i, 0, dest, 2 + i, start, numSamples);
 
     juce::AudioBuffer<float> view (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), numSamples);
-    p.processBlock (view, midiBuffer);
+    {
+        const audio_thread_marks::ScopedInsideHostedPlugin insidePlugin;
+        p.processBlock (view, midiBuffer);
+    }
 
     // The main outputs back into the block's first channels; a mono output feeds both.
     if (mainOuts == 1 && destChannels >= 2)
@@ -462,6 +472,73 @@ void ExternalPlugin::flushPluginStateToValueTree()
 
     state.setProperty (IDs::pluginState, encodeState (mb), nullptr);
     state.setProperty (IDs::programNum, program, nullptr);
+
+    if (keepsControlsApart())
+        writeControlsToTree();
+}
+
+bool ExternalPlugin::keepsControlsApart() const
+{
+    // JUCE's LV2 host saves the values the plug-in's control ports held when it last ran: a
+    // control moved since (while nothing plays) is missing from that state.
+    return description.pluginFormatName == "LV2";
+}
+
+void ExternalPlugin::writeControlsToTree()
+{
+    // Values the plug-in reported itself and the timer has not taken yet come first.
+    for (auto* p : externalParams)
+        if (p->changedByPlugin.exchange (false))
+            p->takePluginValue();
+
+    juce::ValueTree controls (IDs::CONTROLS);
+    for (auto* p : externalParams)
+        if (p->hosted != nullptr)
+            controls.appendChild (juce::ValueTree (IDs::CONTROL)
+                                      .setProperty (IDs::id, p->paramID, nullptr)
+                                      .setProperty (IDs::controlValue, (double) p->getCurrentValue(), nullptr),
+                                  nullptr);
+
+    auto old = state.getChildWithName (IDs::CONTROLS);
+    if (old.isValid() && old.isEquivalentTo (controls))
+        return;
+
+    if (old.isValid())
+        state.removeChild (old, nullptr);
+    state.appendChild (controls, nullptr);
+}
+
+void ExternalPlugin::applyControlsFromTree()
+{
+    auto controls = state.getChildWithName (IDs::CONTROLS);
+    if (! controls.isValid())
+        return;
+
+    // Message thread, the instance made and not yet running in a block of this plug-in's.
+    const ScopedOnThisThread mark (*this);
+
+    for (auto* hp : pluginInstance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (hp))
+        {
+            auto stored = controls.getChildWithProperty (IDs::id, hosted->getParameterID());
+            if (stored.isValid() && stored.hasProperty (IDs::controlValue))
+                hp->setValue (juce::jlimit (0.0f, 1.0f, (float) (double) stored[IDs::controlValue]));
+        }
+}
+
+void ExternalPlugin::handParametersToFreshInstance()
+{
+    {
+        const ScopedOnThisThread mark (*this);
+        for (auto* p : externalParams)
+            if (p->hosted != nullptr)
+                p->hosted->setValue (p->getCurrentValue());
+    }
+
+    // What the re-made plug-in reported were the stale values: not changes of its own.
+    for (auto* p : externalParams)
+        p->changedByPlugin.store (false);
+    pluginChangedParameter.store (false);
 }
 
 void ExternalPlugin::restoreInstanceFromTree()
@@ -481,14 +558,26 @@ void ExternalPlugin::restoreInstanceFromTree()
     {
         pluginInstance->setCurrentProgram (state[IDs::programNum]);
     }
+
+    if (keepsControlsApart())
+        applyControlsFromTree();
 }
 
 void ExternalPlugin::restorePluginStateFromValueTree (const juce::ValueTree& v)
 {
     if (v != state)
+    {
         for (auto id : { IDs::pluginState, IDs::programNum })
             if (v.hasProperty (id))
                 state.setProperty (id, v[id], nullptr);
+
+        if (auto controls = v.getChildWithName (IDs::CONTROLS); controls.isValid())
+        {
+            if (auto old = state.getChildWithName (IDs::CONTROLS); old.isValid())
+                state.removeChild (old, nullptr);
+            state.appendChild (controls.createCopy(), nullptr);
+        }
+    }
 
     if (pluginInstance == nullptr)
         return;

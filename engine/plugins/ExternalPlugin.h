@@ -16,7 +16,9 @@ class ExternalAutomatableParameter;
 
     Its tree ("type" "vst") names what to load: "name", "format", "filename" (the file or
     identifier), "uniqueId", "manufacturer" and "isInstrument", and keeps the instance's
-    state as Base64 in "state" with the current program in "programNum". Without an
+    state as Base64 in "state" with the current program in "programNum" (for LV2, whose
+    host saves the controls as they were when the plug-in last ran, the parameters' values
+    too, in a CONTROLS child). Without an
     instance (refused by the engine's behaviour, missing, or failing to load) the plug-in
     still exists: audio passes through untouched and its whole tree survives.
 
@@ -122,6 +124,10 @@ private:
     void bindParameters();
     void refreshParametersFromInstance();
     void restoreInstanceFromTree();
+    bool keepsControlsApart() const;
+    void writeControlsToTree();
+    void applyControlsFromTree();
+    void handParametersToFreshInstance();
     void writeIdentity();
     void processChunk (juce::AudioBuffer<float>&, int start, int numSamples, const PluginRenderContext&);
 

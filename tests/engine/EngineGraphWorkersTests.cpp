@@ -2,7 +2,9 @@
 // each node after the nodes it waits for, and sleep instead of spinning while no block is
 // being rendered.
 #include "engine/graph/GraphNode.h"
+#include "engine/graph/AudioThreadMarks.h"
 #include "engine/graph/GraphWorkers.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -158,4 +160,60 @@ TEST (EngineGraphWorkers, HelpersSpinAcrossSmallBlocksOnly)
 
     for (auto& c : cases)
         EXPECT_EQ (te::GraphWorkers::spinTimeForBlock (c.blockSeconds).count(), c.expectedMicroseconds) << c.blockSeconds;
+}
+
+TEST (EngineGraphWorkers, TheAudioThreadCounterSeesEveryHelperAndSetsHostedPluginsApart)
+{
+    // Every node allocates once, and once more inside a mark of hosted-plug-in processing;
+    // the calling thread stands for the device's callback. Whichever thread runs a node,
+    // the counter sees both allocations, each under its own heading.
+    constexpr int numNodes = 8, numBlocks = 50;
+    std::vector<te::GraphNode> nodes ((size_t) numNodes);
+    std::vector<te::GraphNode*> pointers;
+    for (auto& n : nodes)
+        pointers.push_back (&n);
+
+    const auto callbackThread = std::this_thread::get_id();
+    std::atomic<int> onHelpers { 0 };
+
+    te::GraphWorkers workers (3, te::GraphWorkers::Schedule::independent (pointers), [&] (te::GraphNode&)
+    {
+        busyFor (std::chrono::microseconds (30));
+        int* volatile own = new int (1);
+        delete own;
+        {
+            const te::audio_thread_marks::ScopedInsideHostedPlugin inside;
+            int* volatile plugin = new int (2);
+            delete plugin;
+        }
+        if (std::this_thread::get_id() != callbackThread)
+            ++onHelpers;
+    });
+
+    qtest::ScopedAudioThreadAllocationCount counter;
+    {
+        const te::audio_thread_marks::ScopedRendering rendering;
+        for (int b = 0; b < numBlocks; ++b)
+            workers.processBlock();
+    }
+
+    // Outside the marks nothing is counted.
+    int* volatile unmarked = new int (3);
+    delete unmarked;
+
+    EXPECT_EQ (counter.get(), numNodes * numBlocks);
+    EXPECT_EQ (counter.insideHostedPlugins(), numNodes * numBlocks);
+    EXPECT_GT (onHelpers.load(), 0) << "the helpers took part";
+
+    // The one-thread count armed here sees the helpers' allocations as well, plug-in or not.
+    onHelpers = 0;
+    long seen = 0;
+    {
+        qtest::ScopedAllocationCount own;
+        for (int b = 0; b < numBlocks; ++b)
+            workers.processBlock();
+        seen = own.get();
+    }
+    EXPECT_EQ (seen, 2 * numNodes * numBlocks);
+    EXPECT_GT (onHelpers.load(), 0) << "the helpers took part";
 }

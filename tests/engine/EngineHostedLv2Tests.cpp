@@ -4,7 +4,9 @@
 // Skipped, with the package named, when x42-plugins or lsp-plugins-lv2 is not installed.
 #include "HostedPluginTestSupport.h"
 
+#include "engine/graph/AudioThreadMarks.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/MessageLoop.h"
 
 using namespace hosted_test;
 
@@ -70,21 +72,52 @@ TEST_F (EngineHostedLv2, TheBalanceTrimRendersAtItsLevelAndReloads)
 
     auto* trim = paramNamed (*balance, "Trim/Gain [dB]");
     ASSERT_NE (trim, nullptr);
-    trim->setParameter (26.0f / 40.0f, juce::sendNotificationSync);    // -20…+20 dB: +6 dB
+    auto trimDb = [trim] (double db) { trim->setParameter ((float) ((db + 20.0) / 40.0), juce::sendNotificationSync); };
 
     // The plug-in glides to a new gain: measure after its glide.
+    trimDb (3.0);
     auto out = render_graph_test::render (*edit, 96000, 512);
-    EXPECT_NEAR (gainDb (out, source, 48000, 96000), 6.0, 0.01);
+    EXPECT_NEAR (gainDb (out, source, 48000, 96000), 3.0, 0.01);
+
+    // Moved again while nothing plays: the plug-in has not run with the new value when the
+    // edit is saved.
+    trimDb (6.0);
 
     // Saved and loaded in another engine, it is found again by its URI and keeps its ids.
     edit->flushState();
+    auto savedAtSix = findHostedTree (edit->state).createCopy();
     te::Engine other ("QuorvelLv2Other");
     auto loaded = saveAndLoad (*edit, other, home().getChildFile ("lv2.tracktionedit"));
     auto* reloaded = hostedOn (*te::getAudioTracks (*loaded)[0]);
     ASSERT_NE (reloaded, nullptr);
     ASSERT_NE (reloaded->getAudioPluginInstance(), nullptr);
     EXPECT_EQ (reloaded->state[te::IDs::filename].toString(), balanceUri);
-    EXPECT_EQ (paramNamed (*reloaded, "Trim/Gain [dB]")->paramID, trim->paramID);
+    auto* reloadedTrim = paramNamed (*reloaded, "Trim/Gain [dB]");
+    ASSERT_NE (reloadedTrim, nullptr);
+    EXPECT_EQ (reloadedTrim->paramID, trim->paramID);
+
+    // Its controls came back: the trim's value, and the level it renders; the plug-in made
+    // anew for the render's rate does not take them back.
+    qtest::pumpFor (100);
+    EXPECT_NEAR (reloadedTrim->getCurrentValue(), 26.0f / 40.0f, 1.0e-4f);
+    auto again = render_graph_test::render (*loaded, 96000, 512);
+    EXPECT_NEAR (gainDb (again, source, 48000, 96000), 6.0, 0.01);
+    qtest::pumpFor (100);
+    EXPECT_NEAR (reloadedTrim->getCurrentValue(), 26.0f / 40.0f, 1.0e-4f);
+
+    // Saved once more after that render, the level is the same again.
+    loaded->flushState();
+    te::Engine third ("QuorvelLv2Third");
+    auto loadedAgain = saveAndLoad (*loaded, third, home().getChildFile ("lv2again.tracktionedit"));
+    auto thirdOut = render_graph_test::render (*loadedAgain, 96000, 512);
+    EXPECT_NEAR (gainDb (thirdOut, source, 48000, 96000), 6.0, 0.01);
+
+    // Given back a stored tree (as undo and copies do), the controls follow it.
+    reloadedTrim->setParameter (0.5f, juce::sendNotificationSync);    // 0 dB
+    reloaded->restorePluginStateFromValueTree (savedAtSix);
+    EXPECT_NEAR (reloadedTrim->getCurrentValue(), 26.0f / 40.0f, 1.0e-4f);
+    auto restored = render_graph_test::render (*loaded, 96000, 512);
+    EXPECT_NEAR (gainDb (restored, source, 48000, 96000), 6.0, 0.01);
 }
 
 TEST_F (EngineHostedLv2, TheLimiterLatencyIsCompensated)
@@ -153,24 +186,29 @@ TEST_F (EngineHostedLv2, AllocationsOfThirdPartyPluginsArePrinted)
     o.sampleRate = rate;
     o.maxBlockSize = 512;
     o.isRendering = true;
+    o.numThreads = 3;
     auto graph = te::EditRenderGraph::build (*edit, o);
     juce::AudioBuffer<float> out (2, 512);
     for (int b = 0; b < 8; ++b)
         graph->process (b * 512, 512, out);
 
-    long count = 0;
+    long engineOwn = 0, insidePlugins = 0;
     float loudest = 0.0f;
-    for (int b = 8; b < 1008; ++b)
     {
+        // This thread stands for the device's callback.
+        qtest::ScopedAudioThreadAllocationCount counter;
+        const te::audio_thread_marks::ScopedRendering rendering;
+        for (int b = 8; b < 1008; ++b)
         {
-            qtest::ScopedAllocationCount counter;
             graph->process (b * 512, 512, out);
-            count += counter.get();
+            loudest = std::max (loudest, out.getMagnitude (0, 0, 512));
         }
-        loudest = std::max (loudest, out.getMagnitude (0, 0, 512));
+        engineOwn = counter.get();
+        insidePlugins = counter.insideHostedPlugins();
     }
 
-    // A third-party plug-in may allocate by itself: the figure is printed, not asserted.
-    std::printf ("lv2 balance + limiter: %ld allocations in 1000 blocks\n", count);
+    // A third-party plug-in may allocate by itself: its figure is printed, not asserted.
+    std::printf ("lv2 balance + limiter: %ld allocations inside the plug-ins in 1000 blocks\n", insidePlugins);
+    EXPECT_EQ (engineOwn, 0) << "the engine allocates nothing around them";
     EXPECT_GT (loudest, 0.1f) << "the sine played through both";
 }

@@ -117,49 +117,30 @@ TEST_F (EngineHostedPluginPlayback, RenderingHostedPluginsAddsNoAllocation)
     render_graph_test::addClip (track (1), ramp, 5.0, 2.5);
     render_graph_test::addClip (track (1), ramp, 7.5, 2.5);
     render_graph_test::addClip (track (1), ramp, 10.0, 2.5);
-    auto* gain = host (*edit, track (1), testPlugin ("QTestGain"));
+    ASSERT_NE (host (*edit, track (1), testPlugin ("QTestGain")), nullptr);
 
-    // JUCE 7.0.5's VST3 wrapper, inside the plug-in, copies a channel map holding a vector
-    // for each input bus in every block: the plug-in's own allocations. Count them on the
-    // instance alone, then ask that the engine adds none. (The synth has no input bus.)
-    long pluginOwn = 0;
-    {
-        auto* instance = gain->getAudioPluginInstance();
-        instance->prepareToPlay (rate, deviceBlock);
-        juce::AudioBuffer<float> buffer (std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), deviceBlock);
-        buffer.clear();
-        juce::MidiBuffer none;
-        none.ensureSize (256);
-        instance->processBlock (buffer, none);
-        qtest::ScopedAllocationCount counter;
-        for (int b = 0; b < 1000; ++b)
-            instance->processBlock (buffer, none);
-        pluginOwn = counter.get();
-    }
+    // Playing on the fake device: its callback on this thread, the graph's helpers on theirs.
+    transport().setPosition (te::TimePosition());
+    transport().play (false);
+    run (8 * deviceBlock);
 
-    // The graph on this thread, as the device's callback runs it.
-    te::EditRenderGraph::Options o;
-    o.sampleRate = rate;
-    o.maxBlockSize = deviceBlock;
-    o.isRendering = true;
-    auto graph = te::EditRenderGraph::build (*edit, o);
-    juce::AudioBuffer<float> out (2, deviceBlock);
-    for (int b = 0; b < 4; ++b)
-        graph->process (b * deviceBlock, deviceBlock, out);
-
-    long allocations = 0;
+    long engineOwn = 0, insidePlugins = 0;
     float loudest = 0.0f;
-    for (int b = 4; b < 1004; ++b)
     {
+        qtest::ScopedAudioThreadAllocationCount counter;
+        for (int b = 0; b < 1000; ++b)
         {
-            qtest::ScopedAllocationCount counter;
-            graph->process (b * deviceBlock, deviceBlock, out);
-            allocations += counter.get();
+            fake->processBlock();
+            loudest = std::max (loudest, fake->getOutputBuffer().getMagnitude (0, 0, deviceBlock));
         }
-        loudest = std::max (loudest, out.getMagnitude (0, 0, deviceBlock));
+        engineOwn = counter.get();
+        insidePlugins = counter.insideHostedPlugins();
     }
+    transport().stop (false, false);
 
-    std::printf ("QTestGain's own allocations in 1000 blocks: %ld\n", pluginOwn);
-    EXPECT_EQ (allocations, pluginOwn) << "the engine adds no allocation of its own";
+    // JUCE 7.0.5's VST3 wrapper, built into the plug-in, copies a channel map holding a vector
+    // for each input bus in every block: allocations of the plug-in's own, counted apart.
+    std::printf ("allocations inside the hosted plug-ins' processing in 1000 blocks: %ld\n", insidePlugins);
+    EXPECT_EQ (engineOwn, 0) << "the engine allocates nothing on its audio threads";
     EXPECT_GT (loudest, 0.1f) << "both tracks played";
 }

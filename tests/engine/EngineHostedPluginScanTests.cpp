@@ -174,7 +174,11 @@ TEST_F (EngineHostedPluginScan, TheAbortHookEndsAHangingChild)
 
 TEST_F (EngineHostedPluginScan, AChildWhoseHostIsGoneEndsAtOnceTouchingNothing)
 {
+    // The QUORVEL_* paths of the test's home lie in a sibling folder of it.
+    auto paths = home().getSiblingFile ("paths");
     auto before = home().findChildFiles (juce::File::findFilesAndDirectories, true);
+    auto pathsBefore = paths.findChildFiles (juce::File::findFilesAndDirectories, true);
+    auto pathsExisted = paths.exists();
     auto started = juce::Time::getMillisecondCounterHiRes();
     auto result = qtest::ChildRun::run (qtest::appPath(), { "--PluginScan:pnobodyservesthis" }, {}, 10000);
     auto took = juce::Time::getMillisecondCounterHiRes() - started;
@@ -185,5 +189,7 @@ TEST_F (EngineHostedPluginScan, AChildWhoseHostIsGoneEndsAtOnceTouchingNothing)
     EXPECT_EQ (result.termSignal, 0);
     EXPECT_NE (result.exitCode, 0);
     EXPECT_EQ (home().findChildFiles (juce::File::findFilesAndDirectories, true), before);
+    EXPECT_EQ (paths.exists(), pathsExisted);
+    EXPECT_EQ (paths.findChildFiles (juce::File::findFilesAndDirectories, true), pathsBefore);
     EXPECT_TRUE (te::pluginscan::isChildCommandLine ("--PluginScan:pnobodyservesthis"));
 }

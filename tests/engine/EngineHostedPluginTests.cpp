@@ -94,6 +94,23 @@ TEST_F (EngineHostedPlugin, GainRendersExactlyAndSurvivesSaveAndLoad)
         ASSERT_EQ (again.getSample (0, i), out.getSample (0, i)) << i;
 }
 
+TEST_F (EngineHostedPlugin, ADisabledPluginIsBypassed)
+{
+    auto source = addSine (track());
+    auto* gain = host (*edit, track(), testPlugin ("QTestGain"));
+    ASSERT_NE (gain, nullptr);
+    setGainDb (*gain, 6.0);
+    gain->setEnabled (false);
+
+    auto out = render_graph_test::render (*edit, 24000, 512);
+    for (int i = 0; i < 24000; i += 89)
+        ASSERT_EQ (out.getSample (0, i), source.getSample (0, i)) << i;
+
+    gain->setEnabled (true);
+    auto on = render_graph_test::render (*edit, 24000, 512);
+    EXPECT_NEAR (gainDb (on, source, 1000, 24000), 6.0, 0.001);
+}
+
 TEST_F (EngineHostedPlugin, SynthPlaysANoteFromItsOwnSample)
 {
     auto* synth = host (*edit, track(), testPlugin ("QTestSynth"));

@@ -85,6 +85,7 @@ TEST_F (EngineRenderAllocation, ABusyEditRendersWithoutAllocating)
     o.sampleRate = rate;
     o.maxBlockSize = 256;
     o.isRendering = true;
+    o.numThreads = 4;   // helpers too: the counter sees them while this thread is armed
     auto graph = te::EditRenderGraph::build (*edit, o);
     ASSERT_GT (graph->getLatencySamples(), 0);
     juce::AudioBuffer<float> out (2, 256);
@@ -102,15 +103,17 @@ TEST_F (EngineRenderAllocation, ABusyEditRendersWithoutAllocating)
     ASSERT_EQ (render_allocation_counter::count, 1);
 
     double energy = 0;
-    render_allocation_counter::count = 0;
-    render_allocation_counter::armed = true;
-    for (int b = 0; b < 300; ++b, pos += 256)
+    long allocations = 0;
     {
-        graph->process (pos, 256, out);
-        energy += out.getRMSLevel (0, 0, 256);
+        qtest::ScopedAllocationCount counter;
+        for (int b = 0; b < 300; ++b, pos += 256)
+        {
+            graph->process (pos, 256, out);
+            energy += out.getRMSLevel (0, 0, 256);
+        }
+        allocations = counter.get();
     }
-    render_allocation_counter::armed = false;
 
-    EXPECT_EQ (render_allocation_counter::count, 0);
+    EXPECT_EQ (allocations, 0);
     EXPECT_GT (energy, 1.0) << "the edit was really heard";
 }

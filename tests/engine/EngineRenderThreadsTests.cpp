@@ -6,7 +6,10 @@
 #include "engine/model/EditTracks.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/GtestFixtures.h"
+
+#include <cstring>
 
 using namespace render_graph_test;
 
@@ -220,4 +223,118 @@ TEST_F (EngineRenderThreads, ARoutingLoopKeepsTheOneThreadOrderOnEveryThreadCoun
             ASSERT_EQ (maxError (a, ch, 0, numSamples, [&] (int k) { return c.getSample (ch, k); }), 0.0f) << round;
         }
     }
+}
+
+namespace render_threads_test
+{
+    /** A modifier that holds still: enough to make a parameter one another node may move. */
+    struct SteadyModifier : public te::AutomatableParameter::Modifier
+    {
+        float getCurrentValue() override    { return 0.1f; }
+    };
+
+    inline bool sameBytes (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    }
+}
+
+TEST_F (EngineRenderThreads, AutomationMovesInsideBatchesAsItDoesBlockByBlock)
+{
+    // Faders and pans moving on several tracks and on the bus, one of them behind a plug-in's
+    // latency (its curve is read that much earlier): batches of blocks must move each of
+    // them block by block, exactly as single blocks do.
+    constexpr int numSamples = 30000;
+    auto f = makeSixteenTracks (numSamples);
+    auto tracks = te::getAudioTracks (*f.edit);
+    addPlugin (*tracks[3], LatencyPlugin::xmlTypeName, 0);
+
+    for (int i : { 0, 3, 5, 9, numTracks })
+    {
+        auto* volume = tracks[i]->getVolumePlugin();
+        auto& fader = volume->volParam->getCurve();
+        fader.addPoint (te::TimePosition(), 0.3f, 0.0f);
+        fader.addPoint (te::TimePosition::fromSeconds (0.2 + 0.01 * i), 0.8f, 0.4f);
+        fader.addPoint (te::TimePosition::fromSeconds (0.5), 0.5f, -0.3f);
+        auto& pan = volume->panParam->getCurve();
+        pan.addPoint (te::TimePosition::fromSeconds (0.1), 0.0f, 0.0f);
+        pan.addPoint (te::TimePosition::fromSeconds (0.55), 1.0f, 0.0f);
+    }
+
+    const int all = std::max (3, juce::SystemStats::getNumCpus());
+
+    for (bool withModifier : { false, true })
+    {
+        SteadyModifier steady;
+        if (withModifier)
+            tracks[7]->getVolumePlugin()->volParam->addModifier (steady, 0.5f);
+
+        for (int blockSize : { 64, 512 })
+            for (int threads : { 1, all })
+            {
+                SCOPED_TRACE (testing::Message() << "block " << blockSize << ", " << threads << " threads"
+                                                 << (withModifier ? ", a modifier" : ""));
+                te::EditRenderGraph::Options o;
+                o.numThreads = threads;
+                auto blocks = render (*f.edit, numSamples, blockSize, o);
+                int blocksPerBatch = 0;
+                auto batched = renderInBatches (*f.edit, numSamples, blockSize, o, blocksPerBatch);
+
+                // A modifier's source cannot be told: its parameter might be moved by
+                // another node, so such a graph keeps to block after block.
+                EXPECT_EQ (blocksPerBatch, withModifier ? 1 : 4096 / blockSize);
+                EXPECT_TRUE (sameBytes (blocks, batched)) << "batches give the bytes of block after block";
+                EXPECT_GT (blocks.getRMSLevel (0, 0, numSamples), 0.01f);
+                EXPECT_GT (blocks.getRMSLevel (1, 0, numSamples), 0.01f);
+            }
+
+        if (withModifier)
+            tracks[7]->getVolumePlugin()->volParam->removeModifier (steady);
+    }
+
+    // Batches that move automation allocate nothing, on this thread or the helpers.
+    {
+        te::EditRenderGraph::Options o;
+        o.sampleRate = rate;
+        o.maxBlockSize = 512;
+        o.isRendering = true;
+        o.numThreads = all;
+        auto g = te::EditRenderGraph::build (*f.edit, o);
+        ASSERT_GT (g->getBlocksPerBatch(), 1);
+        const int batch = 512 * g->getBlocksPerBatch();
+        juce::AudioBuffer<float> dest (2, batch);
+        g->processBatch (0, batch, dest);
+
+        long allocations = 0;
+        {
+            qtest::ScopedAllocationCount counter;
+            for (int pos = batch; pos < numSamples; pos += batch)
+                g->processBatch (pos, batch, dest);
+            allocations = counter.get();
+        }
+        EXPECT_EQ (allocations, 0);
+    }
+
+    // The automation is heard: a render without it differs.
+    for (int i : { 0, 3, 5, 9, numTracks })
+    {
+        tracks[i]->getVolumePlugin()->volParam->getCurve().clear (nullptr);
+        tracks[i]->getVolumePlugin()->panParam->getCurve().clear (nullptr);
+    }
+    te::EditRenderGraph::Options o;
+    int blocksPerBatch = 0;
+    auto still = renderInBatches (*f.edit, numSamples, 512, o, blocksPerBatch);
+    auto moving = [&]
+    {
+        auto& fader = tracks[0]->getVolumePlugin()->volParam->getCurve();
+        fader.addPoint (te::TimePosition(), 0.3f, 0.0f);
+        fader.addPoint (te::TimePosition::fromSeconds (0.5), 0.8f, 0.0f);
+        return renderInBatches (*f.edit, numSamples, 512, o, blocksPerBatch);
+    }();
+    EXPECT_FALSE (sameBytes (still, moving));
 }
