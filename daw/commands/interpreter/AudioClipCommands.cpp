@@ -7,6 +7,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/session/DawClipOrder.h"
+#include "daw/session/DawDropAudio.h"
 #include "daw/session/DawSlotClips.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
@@ -580,7 +581,7 @@ namespace audio_clip_commands_detail
         const bool wasEmpty = clips.isEmpty();
         juce::var result;
 
-        if (! call.window.dropAudioClip (file, *track, start, false, false, result) || ! result.isObject())
+        if (! dawsession::dropAudioClip (file, *track, start, false, false, result) || ! result.isObject())
             return Call::fail ("couldn't add " + file.getFileName());
 
         const auto name = result.getProperty ("track", trackText).toString();
@@ -588,6 +589,9 @@ namespace audio_clip_commands_detail
 
         if (name != trackText)
             reply = with (reply, { { "renamed_from", trackText } });
+
+        if (auto* view = viewOf (call))
+            view->rebuildClips();
 
         if (auto* placed = call.window.trackById (name))
         {

@@ -1,8 +1,6 @@
-// Dropping an audio file onto a track as a new clip.
-#include "daw/window/DawComponent.h"
+#include "daw/session/DawDropAudio.h"
 
 #include "daw/session/DawClipOrder.h"
-#include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -11,8 +9,8 @@
 
 namespace te = tracktion::engine;
 
-bool DawComponent::dropAudioClip (const juce::File& file, te::AudioTrack& track, double startSeconds, bool /*warp*/,
-                                  bool /*renameEmptyTrack*/, juce::var& result)
+bool dawsession::dropAudioClip (const juce::File& file, te::AudioTrack& track, double startSeconds, bool /*warp*/,
+                                bool /*renameEmptyTrack*/, juce::var& result)
 {
     const te::AudioFile audio (file);
 
@@ -25,11 +23,7 @@ bool DawComponent::dropAudioClip (const juce::File& file, te::AudioTrack& track,
     if (track.insertWaveClip (file.getFileNameWithoutExtension(), file, where, te::DeleteExistingClips::no) == nullptr)
         return false;
 
-    dawsession::sortClipsNow (track);
-
-    if (arrangeView != nullptr)
-        arrangeView->rebuildClips();
-
+    sortClipsNow (track);
     auto* reply = new juce::DynamicObject();
     reply->setProperty ("track", track.getName());
     result = juce::var (reply);
