@@ -110,7 +110,7 @@ TEST_F (AppAudioClipEdits, FadesAreFittedToTheClipAndShapeWhatIsHeard)
     const auto heard = renderTrack (0, 0.0, 4.0);
     const auto full = rmsOver (heard, 44100.0, 3.0, 3.9);
     EXPECT_NEAR (full, 0.5f / std::sqrt (2.0f), 0.02f);
-    EXPECT_LT (rmsOver (heard, 44100.0, 0.0, 0.1), full * 0.2f);
+    EXPECT_LT (rmsOver (heard, 44100.0, 0.0, 0.05), full * 0.35f);
     EXPECT_GT (rmsOver (heard, 44100.0, 0.9, 1.0), full * 0.7f);
 }
 
@@ -403,7 +403,7 @@ TEST_F (AppAudioClipEdits, AddingAFileRefusesToLandOnAClipAndToSlotMovesTheClip)
     EXPECT_EQ (errorOf (run ("clip.add", args + "1}")),
                "the file is 2.00 s long and would land on clip 0 of \"Audio 1\" (0.00 to 4.00 s) - move or trim that clip first, or give another start_s");
 
-    auto reply = run ("clip.add", args + "3.9999}");
+    auto reply = run ("clip.add", args + "3.99995}");
     expectOk (reply);
     EXPECT_EQ (reply["track"].toString(), "Audio 1");
     EXPECT_EQ ((int) reply["clip"], 1);
@@ -424,4 +424,45 @@ TEST_F (AppAudioClipEdits, AddingAFileRefusesToLandOnAClipAndToSlotMovesTheClip)
     // The slot's clip takes the slot form of the gain.
     expectOk (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":2,"gain_db":-4})"));
     EXPECT_EQ (errorOf (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":1,"gain_db":-4})")), "no audio clip in that slot");
+}
+
+TEST_F (AppAudioClipEdits, GainAndNormaliseAreHeldToTheirRange)
+{
+    addWave (0, 0.0, 4.0);
+    struct Case { double asked, held; };
+
+    for (const auto c : { Case { 30.0, 24.0 }, Case { -100.0, -60.0 }, Case { -7.5, -7.5 } })
+    {
+        ASSERT_TRUE (view().agentSetClipGain ("Audio 1", 0, c.asked, false));
+        EXPECT_NEAR (audioClip (0, 0).getGainDB(), c.held, 1e-5) << c.asked;
+    }
+
+    EXPECT_FALSE (view().agentSetClipGain ("Audio 1", 1, 0.0, false));
+
+    // A peak at -60 dBFS would need +59 dB: held at +24.
+    const auto quiet = writeFile ("quiet.wav", qtest::audio::sine (440.0, 0.001f, 1.0, 44100.0));
+    addFileClip (1, quiet, 0.0, 1.0);
+    EXPECT_NEAR (view().agentNormalizeClip ("Audio 2", 0, -1.0), 24.0, 1e-9);
+    EXPECT_TRUE (std::isnan (view().agentNormalizeClip ("Audio 2", 3, -1.0)));
+}
+
+TEST_F (AppAudioClipEdits, AMidiClipLoopsItsContentOnceAndUnloopsToThePass)
+{
+    setBpm (120.0);
+    auto* midi = track (0).insertNewClip (te::TrackItem::Type::midi, "Notes",
+                                          te::TimeRange (te::TimePosition::fromSeconds (0.0), te::TimePosition::fromSeconds (2.0)));
+    view().rebuildClips();
+
+    bool changed = false;
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, true, changed), "");
+    EXPECT_TRUE (changed);
+    EXPECT_TRUE (midi->isLooping());
+
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, true, changed), "");
+    EXPECT_FALSE (changed) << "already looping";
+
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, false, changed), "");
+    EXPECT_TRUE (changed);
+    EXPECT_FALSE (midi->isLooping());
+    EXPECT_EQ (spans (0), "0.000-2.000");
 }

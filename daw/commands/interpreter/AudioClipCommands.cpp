@@ -7,7 +7,6 @@
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/session/DawClipOrder.h"
-#include "daw/session/DawDropAudio.h"
 #include "daw/session/DawSlotClips.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
@@ -581,7 +580,7 @@ namespace audio_clip_commands_detail
         const bool wasEmpty = clips.isEmpty();
         juce::var result;
 
-        if (! dawsession::dropAudioClip (file, *track, start, false, false, result) || ! result.isObject())
+        if (! call.window.dropAudioClip (file, *track, start, false, false, result) || ! result.isObject())
             return Call::fail ("couldn't add " + file.getFileName());
 
         const auto name = result.getProperty ("track", trackText).toString();

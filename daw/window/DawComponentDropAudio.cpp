@@ -1,4 +1,5 @@
-#include "daw/session/DawDropAudio.h"
+// Dropping an audio file onto a track as a new clip.
+#include "daw/window/DawComponent.h"
 
 #include "daw/session/DawClipOrder.h"
 
@@ -9,8 +10,8 @@
 
 namespace te = tracktion::engine;
 
-bool dawsession::dropAudioClip (const juce::File& file, te::AudioTrack& track, double startSeconds, bool /*warp*/,
-                                bool /*renameEmptyTrack*/, juce::var& result)
+bool DawComponent::dropAudioClip (const juce::File& file, te::AudioTrack& track, double startSeconds, bool /*warp*/,
+                                  bool /*renameEmptyTrack*/, juce::var& result)
 {
     const te::AudioFile audio (file);
 
@@ -23,7 +24,7 @@ bool dawsession::dropAudioClip (const juce::File& file, te::AudioTrack& track, d
     if (track.insertWaveClip (file.getFileNameWithoutExtension(), file, where, te::DeleteExistingClips::no) == nullptr)
         return false;
 
-    sortClipsNow (track);
+    dawsession::sortClipsNow (track);
     auto* reply = new juce::DynamicObject();
     reply->setProperty ("track", track.getName());
     result = juce::var (reply);
