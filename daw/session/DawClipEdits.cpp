@@ -18,8 +18,8 @@ namespace clip_edits_detail
 {
     constexpr double sameMarkerTolerance = 1.0e-6;
 
-    te::TimePosition at (double seconds)        { return te::TimePosition::fromSeconds (seconds); }
-    te::TimeDuration lasting (double seconds)   { return te::TimeDuration::fromSeconds (seconds); }
+    te::TimePosition clipEditTime (double seconds)        { return te::TimePosition::fromSeconds (seconds); }
+    te::TimeDuration clipEditDuration (double seconds)   { return te::TimeDuration::fromSeconds (seconds); }
 
     /** `value` wrapped into [0, length) when the length is above 1e-9; else unchanged. */
     double wrapInto (double value, double length)
@@ -33,12 +33,12 @@ namespace clip_edits_detail
 
     double beatsPerSecondAt (const te::Edit& edit, double seconds)
     {
-        return std::max (edit.tempoSequence.getBeatsPerSecondAt (at (seconds)), 1.0e-6);
+        return std::max (edit.tempoSequence.getBeatsPerSecondAt (clipEditTime (seconds)), 1.0e-6);
     }
 
     double beatsAt (const te::Edit& edit, double seconds)
     {
-        return edit.tempoSequence.toBeats (at (seconds)).inBeats();
+        return edit.tempoSequence.toBeats (clipEditTime (seconds)).inBeats();
     }
 
     double timeOfBeats (const te::Edit& edit, double beats)
@@ -48,7 +48,7 @@ namespace clip_edits_detail
 
     void place (te::Clip& clip, double start, double end, double offset)
     {
-        clip.setPosition ({ { at (start), at (std::max (end, start)) }, lasting (std::max (offset, 0.0)) });
+        clip.setPosition ({ { clipEditTime (start), clipEditTime (std::max (end, start)) }, clipEditDuration (std::max (offset, 0.0)) });
     }
 
     /** Switching an audio clip's loop on: the loop is the stretch of the file it played. */
@@ -69,7 +69,7 @@ namespace clip_edits_detail
         }
         else
         {
-            clip.setLoopRange ({ at (off), at (off + playable) });
+            clip.setLoopRange ({ clipEditTime (off), clipEditTime (off + playable) });
             end = s + playable;
         }
 
@@ -143,7 +143,7 @@ void dawsession::restoreWarpMap (te::AudioClipBase& clip, const juce::String& te
                                   && std::abs (m.warpTime.inSeconds() - warped) <= sameMarkerTolerance);
 
         if (! present)
-            warp.insertMarker ({ at (source), at (warped) });
+            warp.insertMarker ({ clipEditTime (source), clipEditTime (warped) });
     }
 }
 
@@ -262,10 +262,15 @@ bool dawsession::addClipEffect (te::AudioClipBase& clip, const juce::String& typ
         if (filter == nullptr)
             return false;
 
+        const auto frequency = (float) juce::jlimit (10.0, 22000.0, value);
         filter->setLowPass (! highPass);
-        filter->setFrequency ((float) juce::jlimit (10.0, 22000.0, value));
-        filter->state.setProperty ("process", false, nullptr);
+        filter->setFrequency (frequency);
         filter->flushPluginStateToValueTree();
+
+        // Written out in full: a value equal to the plug-in's default is otherwise left implicit.
+        filter->state.setProperty ("mode", highPass ? "highpass" : "lowpass", nullptr);
+        filter->state.setProperty ("frequency", frequency, nullptr);
+        filter->state.setProperty ("process", false, nullptr);
 
         juce::ValueTree effect ("EFFECT");
         effect.setProperty ("type", te::ClipEffect::typeToString (T::filter), nullptr);

@@ -23,7 +23,7 @@ namespace arrange_audio_edits_detail
     constexpr double leastFade = 0.01;
     const double notSet = std::numeric_limits<double>::quiet_NaN();
 
-    te::TimeDuration lasting (double seconds)   { return te::TimeDuration::fromSeconds (std::max (seconds, 0.0)); }
+    te::TimeDuration fadeLength (double seconds)   { return te::TimeDuration::fromSeconds (std::max (seconds, 0.0)); }
 
     /** The region of the clip's file the clip plays, in seconds of the file: its start and
         length (before a reverse mirrors it). */
@@ -108,13 +108,13 @@ bool ArrangeView::agentFadeClip (const juce::String& trackText, int index, bool 
 
     // A shorter fade-out goes first, so the new fade-in never meets the old fade-out.
     if (hasOut && out < currentOut)
-        clip->setFadeOut (lasting (out));
+        clip->setFadeOut (fadeLength (out));
 
     if (hasIn)
-        clip->setFadeIn (lasting (in));
+        clip->setFadeIn (fadeLength (in));
 
     if (hasOut && out >= currentOut)
-        clip->setFadeOut (lasting (out));
+        clip->setFadeOut (fadeLength (out));
 
     if (result != nullptr)
         *result = { clip->getFadeIn().inSeconds(), clip->getFadeOut().inSeconds(), clamped };
@@ -161,16 +161,16 @@ void ArrangeView::createFadesOnSelection()
                 if (out <= 0.001)
                     out = std::max (clip->getFadeOut().inSeconds(), leastFade);
 
-                clip->setFadeIn (lasting (in));
-                clip->setFadeOut (lasting (out));
+                clip->setFadeIn (fadeLength (in));
+                clip->setFadeOut (fadeLength (out));
             }
         }
     }
     else if (selectedBox != nullptr && selectedBox->clip != nullptr)
     {
         auto* clip = selectedBox->clip;
-        clip->setFadeIn (lasting (std::max (clip->getFadeIn().inSeconds(), leastFade)));
-        clip->setFadeOut (lasting (std::max (clip->getFadeOut().inSeconds(), leastFade)));
+        clip->setFadeIn (fadeLength (std::max (clip->getFadeIn().inSeconds(), leastFade)));
+        clip->setFadeOut (fadeLength (std::max (clip->getFadeOut().inSeconds(), leastFade)));
     }
 
     repaint();

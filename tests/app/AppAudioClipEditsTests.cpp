@@ -13,7 +13,7 @@
 namespace audio_clip_edits_tests_detail
 {
     /** A mono buffer that holds `value` for the first `seconds` and `after` from there on. */
-    juce::AudioBuffer<float> steps (double rate, double total, double seconds, float value, float after)
+    juce::AudioBuffer<float> twoLevelBuffer (double rate, double total, double seconds, float value, float after)
     {
         juce::AudioBuffer<float> b (2, (int) (rate * total));
 
@@ -24,7 +24,7 @@ namespace audio_clip_edits_tests_detail
         return b;
     }
 
-    float rmsOver (const juce::AudioBuffer<float>& b, double rate, double from, double to)
+    float rmsBetween (const juce::AudioBuffer<float>& b, double rate, double from, double to)
     {
         const int a = (int) (from * rate), n = (int) ((to - from) * rate);
         return b.getRMSLevel (0, a, std::min (n, b.getNumSamples() - a));
@@ -108,10 +108,10 @@ TEST_F (AppAudioClipEdits, FadesAreFittedToTheClipAndShapeWhatIsHeard)
     // A one-second fade-in and no fade-out: quiet at the start, full at the end.
     expectOk (run ("clip.fade", R"({"track":"Audio 1","clip":0,"fade_in_s":1,"fade_out_s":0})"));
     const auto heard = renderTrack (0, 0.0, 4.0);
-    const auto full = rmsOver (heard, 44100.0, 3.0, 3.9);
+    const auto full = rmsBetween (heard, 44100.0, 3.0, 3.9);
     EXPECT_NEAR (full, 0.5f / std::sqrt (2.0f), 0.02f);
-    EXPECT_LT (rmsOver (heard, 44100.0, 0.0, 0.05), full * 0.35f);
-    EXPECT_GT (rmsOver (heard, 44100.0, 0.9, 1.0), full * 0.7f);
+    EXPECT_LT (rmsBetween (heard, 44100.0, 0.0, 0.05), full * 0.35f);
+    EXPECT_GT (rmsBetween (heard, 44100.0, 0.9, 1.0), full * 0.7f);
 }
 
 TEST_F (AppAudioClipEdits, FadesOnTheSelectionRunFromEachClipsEdgesToTheSelections)
@@ -169,7 +169,7 @@ TEST_F (AppAudioClipEdits, NormaliseMeasuresThePlayedRegionMirroredWhenReversed)
                "clip.normalize: target_db 3 is outside -60..0");
 
     // Loud (0.5) only in its first half; the clip plays its first second.
-    const auto halves = writeFile ("halves.wav", steps (44100.0, 4.0, 2.0, 0.5f, 0.1f));
+    const auto halves = writeFile ("halves.wav", twoLevelBuffer (44100.0, 4.0, 2.0, 0.5f, 0.1f));
     addFileClip (1, halves, 2.0, 3.0);
     reply = run ("clip.normalize", R"({"track":"Audio 2","clip":1})");
     EXPECT_DOUBLE_EQ ((double) reply["gain_db"], 5.0);
@@ -347,6 +347,18 @@ TEST_F (AppAudioClipEdits, ClipEffectsAreAddedByTypeWordAndTheLastOneSwitchesEff
         EXPECT_EQ (errorOf (run ("clip.add_effect", c.args)), c.error) << c.args;
 
     EXPECT_EQ (effects.getNumChildren(), 1) << "refusals leave the clip as it was";
+
+    // The filter's frequency is held to 10..22000 Hz, and highpass makes it a high-pass.
+    struct Held { double asked; float stored; };
+
+    for (const auto h : { Held { 5.0, 10.0f }, Held { 30000.0, 22000.0f } })
+    {
+        ASSERT_TRUE (dawsession::addClipEffect (clip, "filter", h.asked, true));
+        const auto plugin = effects.getChild (effects.getNumChildren() - 1).getChild (0);
+        EXPECT_FLOAT_EQ ((float) plugin["frequency"], h.stored) << h.asked;
+        EXPECT_EQ (plugin["mode"].toString(), "highpass");
+        effects.removeChild (effects.getNumChildren() - 1, nullptr);
+    }
 
     expectOk (run ("clip.add_effect", R"({"track":"Audio 1","clip":0,"type":"STEP_VOLUME "})"));
     EXPECT_EQ (effects.getChild (1)["type"].toString(), "stepVolume");

@@ -12,7 +12,7 @@
 
 namespace consolidate_takes_tests_detail
 {
-    juce::AudioBuffer<float> level (float value, double seconds, double rate)
+    juce::AudioBuffer<float> constantLevel (float value, double seconds, double rate)
     {
         juce::AudioBuffer<float> b (1, (int) (seconds * rate));
 
@@ -153,7 +153,7 @@ TEST_F (AppConsolidateTakes, CompSegmentsAreCheckedAgainstTheTakesAndTheClip)
     for (int i = 0; i < 3; ++i)
     {
         files.add (home().getChildFile ("take" + juce::String (i) + ".wav"));
-        ASSERT_TRUE (qtest::audio::write (files[i], level (0.25f * (float) (i + 1), 4.0, 44100.0), 44100.0, 16));
+        ASSERT_TRUE (qtest::audio::write (files[i], constantLevel (0.25f * (float) (i + 1), 4.0, 44100.0), 44100.0, 16));
     }
 
     auto& clip = clipWithTakes (0, files, 4.0);
@@ -208,7 +208,7 @@ TEST_F (AppConsolidateTakes, TheCompRendersInTheBackgroundAndAFlattenWaitsForIt)
     for (int i = 0; i < 3; ++i)
     {
         files.add (home().getChildFile ("long" + juce::String (i) + ".wav"));
-        ASSERT_TRUE (qtest::audio::write (files[i], level (0.25f * (float) (i + 1), seconds, rate), rate, 16));
+        ASSERT_TRUE (qtest::audio::write (files[i], constantLevel (0.25f * (float) (i + 1), seconds, rate), rate, 16));
     }
 
     auto& clip = clipWithTakes (0, files, seconds);
@@ -241,4 +241,32 @@ TEST_F (AppConsolidateTakes, TheCompRendersInTheBackgroundAndAFlattenWaitsForIt)
     // The section edges land on the sample.
     EXPECT_NEAR (comp.getSample (0, (int) (10.0 * rate) - 1), 0.25f, 1.0e-4f);
     EXPECT_NEAR (comp.getSample (0, (int) (10.0 * rate)), 0.5f, 1.0e-4f);
+}
+
+TEST_F (AppConsolidateTakes, TheSelectionGluesEveryLaneAndTheClipMenuGluesItsTargets)
+{
+    addWave (0, 0.0, 4.0);
+    addWave (0, 4.0, 8.0);
+    addWave (1, 1.0, 3.0);
+
+    // The assistant's bare call with nothing selected is told how to name it.
+    EXPECT_EQ (errorOf (runAsAgent ("clip.consolidate")),
+               "clip.consolidate: nothing is selected to consolidate - name it: { track, start_s?, end_s? }");
+
+    view().timeSelection = { true, 2.0, 6.0, 0, 1 };
+    expectOk (run ("clip.consolidate"));
+    EXPECT_EQ (spans (0), "0.000-2.000 2.000-6.000 6.000-8.000");
+    EXPECT_EQ (spans (1), "1.000-2.000 2.000-3.000");
+    EXPECT_EQ (track (0).getClips()[1]->getName(), "Audio 1 glued");
+    EXPECT_EQ (track (1).getClips()[1]->getName(), "Audio 2 glued");
+    EXPECT_FALSE (view().timeSelection.active);
+    EXPECT_EQ (undoName(), "consolidate selection");
+
+    // The clip menu with no selection glues the clicked clip alone, and says so.
+    view().consolidateAt (0, track (0).getClips()[2]);
+    EXPECT_EQ (w->statusText, "consolidated 1 clip");
+    EXPECT_EQ (track (0).getClips()[2]->getName(), "Audio 1 glued");
+
+    view().consolidateAt (1, track (0).getClips()[0]);
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("nothing to consolidate \xe2\x80\x94 the track changed while the menu was open"));
 }
