@@ -8,6 +8,7 @@
 #include "daw/timeline/ArrangeView.h"
 #include "daw/timeline/LaneLayout.h"
 #include "engine/graph/Renderer.h"
+#include "engine/io/SmartThumbnail.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
@@ -175,6 +176,20 @@ namespace audio_clip_edits_bench
         n.clip = track->insertWaveClip ("Long", m.longFile,
                                         { { {}, te::TimeDuration::fromSeconds (longSeconds) }, {} }, te::DeleteExistingClips::no).get();
         n.view = std::make_unique<ArrangeView> (*n.edit, juce::StringArray ("Audio 1"), n.layout);
+
+        // The waveform's peaks are read in the background: that read is done before timing.
+        for (int i = 0; i < 6000; ++i)
+        {
+            bool loaded = true;
+
+            for (auto* box : n.view->clipBoxes)
+                loaded = loaded && (box->thumbnail == nullptr || box->thumbnail->hasFinishedLoading());
+
+            if (loaded)
+                break;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
     }
 
     void peerMaxLevels()
