@@ -478,3 +478,23 @@ TEST_F (AppAudioClipEdits, AMidiClipLoopsItsContentOnceAndUnloopsToThePass)
     EXPECT_FALSE (midi->isLooping());
     EXPECT_EQ (spans (0), "0.000-2.000");
 }
+
+TEST_F (AppAudioClipEdits, TheBareReverseFlipsTheSelectedClipAndTakesItsGrooveOff)
+{
+    addWave (0, 0.0, 4.0);
+    EXPECT_EQ (errorOf (runAsAgent ("clip.reverse")), "clip.reverse: no audio clip is selected - name it: { track, clip, reversed? }");
+
+    auto* clip = &audioClip (0, 0);
+    clip->state.setProperty (dawsession::kGrooveNameProp, "Swing", nullptr);
+    clip->state.setProperty (dawsession::kGrooveBaseProp, "", nullptr);
+    view().reselect (clip);
+    expectOk (run ("clip.reverse"));
+    EXPECT_TRUE (clip->isReversed.get());
+    EXPECT_FALSE (clip->state.hasProperty (dawsession::kGrooveNameProp));
+    EXPECT_EQ (w->statusText, "groove off (a reversed clip renders instead of warping)");
+    ASSERT_NE (view().selectedBox, nullptr);
+    EXPECT_EQ (view().selectedBox->clip, clip) << "the clip stays selected";
+
+    expectOk (run ("clip.reverse"));
+    EXPECT_FALSE (clip->isReversed.get());
+}

@@ -162,6 +162,18 @@ TEST_F (AppConsolidateTakes, CompSegmentsAreCheckedAgainstTheTakesAndTheClip)
     EXPECT_TRUE (clip.isCurrentTakeComp());
     EXPECT_EQ (undoName(), "comp segment");
 
+    // A range reaching before the clip's start works on what lies inside it.
+    expectOk (run ("comp.set_segment", R"({"track":"Audio 1","clip":0,"start_s":-1,"end_s":0.5,"take":2})"));
+    auto& comps = clip.getCompManager();
+    const auto comp = comps.getCurrentCompState();
+    juce::StringArray sections;
+
+    for (auto section : comp)
+        sections.add (juce::String ((int) section[te::IDs::takeIndex]) + "@" + juce::String (comps.getSectionTimes (section).getEnd().inSeconds(), 2));
+
+    EXPECT_EQ (sections.joinIntoString (" "), "2@0.50 0@1.00 1@2.00 0@4.00");
+    EXPECT_EQ (clip.getNumTakes (true), 4) << "the comp of the current take is edited, not a new one";
+
     struct Case { const char* args; const char* error; };
     const Case refusals[] = {
         { R"({"track":"Audio 1","clip":0,"start_s":1,"end_s":2,"take":3})",
