@@ -51,6 +51,7 @@ void ArrangeView::watchProxyRenders()
         if (box->clip != nullptr && box->clip->getAudioFile().getFile() != box->sourceFile)
         {
             rebuildClips();
+            proxyWatchCount = 0;
             return;
         }
     }

@@ -21,6 +21,7 @@ class AudioTrack;
 class Clip;
 class Edit;
 class SmartThumbnail;
+class WaveAudioClip;
 }
 
 /** The arrangement view: the timeline of lanes and clips. It reads the edit directly and
@@ -365,6 +366,76 @@ public:
     /** Asks the view to bring the playhead into sight on its next scroll tick. */
     bool revealPlayheadOnce = false;
 
+    //==============================================================================
+    // Audio clip fades, gain, normalise, reverse and warp markers
+    /** What a fade edit leaves: the clip's fades after it, and whether the lengths asked
+        for were fitted to the clip. */
+    struct FadeSet
+    {
+        double fadeIn = 0.0, fadeOut = 0.0;
+        bool clamped = false;
+    };
+
+    bool agentFadeClip (const juce::String& trackText, int index, bool hasIn, double fadeIn, bool hasOut, double fadeOut,
+                        FadeSet* result = nullptr);
+    /** Fades every audio clip under the time selection from its edges to the selection's
+        (a covered side keeps at least 10 ms), else gives the selected clip 10 ms fades. */
+    void createFadesOnSelection();
+    bool agentSetClipGain (const juce::String& trackText, int index, double gainDb, bool sameGesture);
+    /** The gain set in dB to bring the played region's peak to the target; NaN when
+        nothing was set (no audio clip, no readable file, silence). */
+    double agentNormalizeClip (const juce::String& trackText, int index, double targetDb);
+    double normalizeClip (tracktion::engine::AudioClipBase&, double targetDb);
+    void reverseSelectedClip();
+    bool agentReverseClip (const juce::String& trackText, int index, bool reversed);
+    /** The new marker's index; -1 when the address names no audio clip. */
+    int agentAddWarpMarker (const juce::String& trackText, int index, double sourceSeconds, double warpSeconds);
+    bool agentMoveWarpMarker (const juce::String& trackText, int index, int marker, double warpSeconds);
+    /** A negative marker index clears every marker and switches warp time off. */
+    bool agentRemoveWarpMarker (const juce::String& trackText, int index, int marker);
+
+    //==============================================================================
+    // Loop switch and clip effects
+    /** Loops (on), unloops (off) or toggles (empty) the clip; fills the reply with what it
+        now plays. Answers a refusal, empty on success. */
+    juce::String loopClip (tracktion::engine::Clip*, std::optional<bool> on, juce::DynamicObject* reply = nullptr);
+    juce::String agentLoopClip (const juce::String& trackText, int index, std::optional<bool> on,
+                                juce::DynamicObject* reply = nullptr);
+    juce::String loopSelectedClip (bool& found);
+    bool agentAddClipEffect (const juce::String& trackText, int index, const juce::String& type, double value, bool highPass);
+    bool agentRemoveClipEffect (const juce::String& trackText, int index, int effectIndex);
+
+    //==============================================================================
+    // Consolidate and crop
+    void consolidateSelection();
+    /** Glues the track's audio clips over a..b (the whole track when a >= b) into one
+        rendered clip; true when one was made (else `lastConsolidateError` tells why). */
+    bool consolidateTrackRange (tracktion::engine::AudioTrack&, double a, double b, bool ownStep);
+    void consolidateAt (int lane, tracktion::engine::Clip*);
+    juce::Array<tracktion::engine::Clip*> consolidateTargets (int lane, tracktion::engine::Clip*) const;
+    static juce::File glueFolder (const juce::File& editFolder);
+    void cropToSelection();
+    bool cropTrackRange (tracktion::engine::AudioTrack&, double a, double b);
+
+    /** Empty when a render may start now, else why not (installed by the window). */
+    std::function<juce::String()> renderRefusal;
+    /** Holds the project for a render of the named target while the scope lives. */
+    std::function<std::shared_ptr<void> (const juce::String& target)> beginRenderScope;
+    juce::String lastConsolidateError;
+
+    //==============================================================================
+    // Takes and comping
+    bool agentSelectTake (const juce::String& trackText, int index, int take, juce::String* why = nullptr);
+    bool agentShowTakes (const juce::String& trackText, int index, bool on);
+    /** Start and end are seconds from the clip's start. */
+    bool agentCompSetSegment (const juce::String& trackText, int index, double start, double end, int take,
+                              juce::String* why = nullptr);
+    bool compSetSegment (tracktion::engine::WaveAudioClip*, double start, double end, int take, juce::String* why = nullptr);
+    bool agentCompFlatten (const juce::String& trackText, int index, bool* pending = nullptr);
+    bool agentDeleteUnusedTakes (const juce::String& trackText, int index, juce::String* why = nullptr);
+    /** Why the take cannot be selected; empty when it can. */
+    static juce::String takeProblem (tracktion::engine::Clip&, int take);
+
 private:
     void timerCallback() override;
     /** Rebuilds when an audio box's source file is no longer its clip's file. */
@@ -378,6 +449,12 @@ private:
     int laneOfMidiOrStep (const tracktion::engine::Clip*) const;
     /** Brings a time into view, leaving the playhead (the duplicates' reveal). */
     void revealTime (double seconds);
+    /** Takes any groove off the clip, saying so when `withStatus`. */
+    void detachGroove (tracktion::engine::AudioClipBase&, bool withStatus);
+    /** The render door of a consolidate: the window's refusal, else the view's own. */
+    juce::String consolidateRefusal() const;
+    /** Renders and replaces the clips; the new clip or null. */
+    tracktion::engine::Clip* glue (tracktion::engine::AudioTrack&, const juce::Array<tracktion::engine::Clip*>&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangeView)
 };

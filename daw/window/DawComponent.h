@@ -879,6 +879,11 @@ public:
     /** Deletes the selected tracks as one step when the id is one of several selected,
         else that track alone. */
     void deleteTracksFrom (const juce::String& id);
+    /** Places an audio file on a track at a time as a new clip of the file's length, in the
+        track's time order (least form of the lane drop: no warp, no renaming of an empty
+        track); `result` becomes {"track": name}. False when the file is not readable audio. */
+    bool dropAudioClip (const juce::File& file, tracktion::engine::AudioTrack& track, double startSeconds,
+                        bool warp, bool renameEmptyTrack, juce::var& result);
 
     //==============================================================================
     // Arrangement navigation: replies and lane heights (daw/timeline/DawComponentArrangeNav.cpp)

@@ -25,6 +25,11 @@ void DawComponent::buildArrangeView()
     arrangeView->onLanesChanged = [this] { resized(); };
     arrangeView->onViewStateChanged = [this] { markSnapshotOwed (true); };
     arrangeView->takeHold.report = [this] (const juce::String& text) { sayStatus (text); };
+    arrangeView->renderRefusal = [this] { return renderDoorRefusal(); };
+    arrangeView->beginRenderScope = [this] (const juce::String& target) -> std::shared_ptr<void>
+    {
+        return std::make_shared<FreezeRenderScope> (*this, target, "a consolidate", "Consolidating ");
+    };
     applyArrangePrefs();
 }
 

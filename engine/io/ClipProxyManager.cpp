@@ -11,7 +11,7 @@ namespace tracktion::engine
 
 bool clipPlaysFromProxy (const AudioClipBase& clip)
 {
-    return clip.canHaveEffects() && clip.getClipEffectsState().getNumChildren() > 0;
+    return clip.getClipEffectsState().getNumChildren() > 0;
 }
 
 //==============================================================================

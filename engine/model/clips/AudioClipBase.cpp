@@ -226,7 +226,9 @@ void AudioClipBase::enableEffects (bool enable, bool /*warn*/)
 {
     auto current = getClipEffectsState();
 
-    if (enable && ! current.isValid() && canHaveEffects())
+    // Whether effects may be added is the callers' question (canHaveEffects); a clip that
+    // holds a list keeps it and plays it.
+    if (enable && ! current.isValid())
         state.appendChild (juce::ValueTree (IDs::EFFECTS), getUndoManager());
     else if (! enable && current.isValid())
         state.removeChild (current, getUndoManager());

@@ -1,11 +1,14 @@
 #include "CompManager.h"
 #include "ClipIdentifiers.h"
+#include "CompRender.h"
 #include "WaveAudioClip.h"
 
 namespace tracktion::engine
 {
 
 CompManager::CompManager (WaveAudioClip& c) : clip (c) {}
+
+CompManager::~CompManager() = default;
 
 bool CompManager::isTakeComp (const juce::ValueTree& take)
 {
@@ -133,13 +136,67 @@ float CompManager::getRenderProgress() const
     if (source.isEmpty())
         return 0.0f;
 
-    return SourceFileReference::resolve (source, SourceFileReference::contextFor (clip.edit)).existsAsFile() ? 1.0f : 0.0f;
+    auto file = SourceFileReference::resolve (source, SourceFileReference::contextFor (clip.edit));
+
+    if (render != nullptr && render->isRunning() && render->getDestination() == file)
+        return std::min (render->getProgress(), 0.99f);
+
+    return file.existsAsFile() ? 1.0f : 0.0f;
 }
 
 void CompManager::triggerCompRender()
 {
-    // The comp's file is made by the renderer; the clip's playback must be made again.
     clip.markAsDirty();
+    auto comp = getCurrentCompState();
+
+    if (! comp.isValid() || comp.getNumChildren() == 0)
+        return;
+
+    auto context = SourceFileReference::contextFor (clip.edit);
+    CompRender::Plan plan;
+    plan.offsetSeconds = clip.getPosition().getOffset().inSeconds();
+    plan.clipSeconds = clip.getLength().inSeconds();
+    juce::String key = juce::String (plan.offsetSeconds, 9) + "|" + juce::String (plan.clipSeconds, 9);
+
+    for (auto section : comp)
+    {
+        auto file = SourceFileReference::resolve (getTakeState ((int) section[IDs::takeIndex])[IDs::source].toString(), context);
+
+        if (! file.existsAsFile())
+            return;
+
+        auto end = getSectionTimes (section).getEnd().inSeconds();
+        plan.sections.push_back ({ file, end });
+        key << "|" << file.getFullPathName() << "@" << juce::String (end, 9);
+    }
+
+    auto first = plan.sections.front().takeFile;
+    plan.destination = first.getSiblingFile (first.getFileNameWithoutExtension() + " comp "
+                                             + juce::String::toHexString (key.hashCode64()) + ".wav");
+
+    auto* um = clip.getUndoManager();
+    auto path = plan.destination.getFullPathName();
+    comp.setProperty (IDs::source, path, um);
+    clip.state.setProperty (IDs::source, path, um);
+
+    if (plan.destination.existsAsFile())
+    {
+        clip.sourceMediaChanged();
+        return;
+    }
+
+    // The clip hears of the new file on the message thread, if it is still there.
+    Selectable::WeakRef weak (&clip);
+    render.reset();
+    render = std::make_unique<CompRender> (std::move (plan), [weak] (bool written)
+    {
+        if (written)
+            juce::MessageManager::callAsync ([weak]
+            {
+                if (auto* c = dynamic_cast<WaveAudioClip*> (weak.get()))
+                    c->sourceMediaChanged();
+            });
+    });
 }
 
 bool CompManager::flattenTake (int takeIndex, bool deleteSourceFiles)

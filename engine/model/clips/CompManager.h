@@ -4,8 +4,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+
 namespace tracktion::engine
 {
+class CompRender;
 class WaveAudioClip;
 
 /** The comps of a wave clip. A comp is a take row with "isComp" whose children are its
@@ -15,6 +18,8 @@ class CompManager
 {
 public:
     explicit CompManager (WaveAudioClip&);
+    /** Stops a comp render that still runs. */
+    ~CompManager();
 
     /** True for a take row that is a comp. */
     static bool isTakeComp (const juce::ValueTree& takeState);
@@ -41,9 +46,13 @@ public:
     /** Moves a section's end, kept between its start and the next section's end. */
     void moveSectionEndTime (juce::ValueTree section, TimePosition newEndTime);
 
-    /** How far the comp's playback file is made, 0..1: 1 once the comp names a file
-        that exists. Comp files are made by the renderer. */
+    /** How far the comp's playback file is made, 0..1: the running render's progress, and
+        1 once the comp names a file that exists. */
     float getRenderProgress() const;
+    /** Renders the current comp's sections from each take's file into a file of its own
+        beside the first take's (named after the sections, so an unchanged comp is not
+        made twice), in the background; the comp's "source" names it at once, and the clip
+        is told when it has been written. */
     void triggerCompRender();
 
     /** Makes a take (a comp only once its file exists) the clip's only source and removes
@@ -56,6 +65,7 @@ public:
 
 private:
     WaveAudioClip& clip;
+    std::unique_ptr<CompRender> render;
 
     void deleteTakeFiles (const juce::Array<juce::ValueTree>& takes, const juce::String& keepSource);
 };

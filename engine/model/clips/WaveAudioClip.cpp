@@ -101,4 +101,9 @@ int WaveAudioClip::addTake (const juce::String& source)
     return index;
 }
 
+bool WaveAudioClip::canHaveEffects() const
+{
+    return ! (isReversed.get() || autoTempo.get() || warpTime.get());
+}
+
 } // namespace tracktion::engine

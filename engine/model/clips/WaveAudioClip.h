@@ -32,6 +32,10 @@ public:
         comps; answers its index. */
     int addTake (const juce::String& source);
 
+    /** A reversed or warped clip (following the tempo, or through warp markers) renders
+        its own playback, so it takes no offline effects on top. */
+    bool canHaveEffects() const override;
+
     bool isCurrentTakeComp() const;
     CompManager& getCompManager()               { return compManager; }
 

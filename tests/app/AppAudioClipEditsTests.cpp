@@ -1,0 +1,500 @@
+// The edits inside one audio clip through the interpreter: fades, gain, normalise, reverse,
+// warp markers and the warp-map text, the loop switch, clip effects and crop. What is heard
+// is checked on rendered samples of the track.
+#include "tests/app/AppClipFixture.h"
+
+#include "daw/app/StoredIds.h"
+#include "daw/export/DawRenderToFile.h"
+#include "daw/session/DawClipEdits.h"
+
+#include "engine/model/clips/ClipIdentifiers.h"
+#include "engine/model/clips/StepClip.h"
+
+namespace audio_clip_edits_tests_detail
+{
+    /** A mono buffer that holds `value` for the first `seconds` and `after` from there on. */
+    juce::AudioBuffer<float> twoLevelBuffer (double rate, double total, double seconds, float value, float after)
+    {
+        juce::AudioBuffer<float> b (2, (int) (rate * total));
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, i < (int) (rate * seconds) ? value : after);
+
+        return b;
+    }
+
+    float rmsBetween (const juce::AudioBuffer<float>& b, double rate, double from, double to)
+    {
+        const int a = (int) (from * rate), n = (int) ((to - from) * rate);
+        return b.getRMSLevel (0, a, std::min (n, b.getNumSamples() - a));
+    }
+}
+
+using namespace audio_clip_edits_tests_detail;
+
+class AppAudioClipEdits : public AppClipFixture
+{
+protected:
+    /** The track alone over a range, rendered at 44100 Hz as floats. */
+    juce::AudioBuffer<float> renderTrack (int trackIndex, double start, double end)
+    {
+        dawsession::RenderOptions o;
+        o.track = &track (trackIndex);
+        o.dry = true;
+        o.sampleRate = 44100.0;
+        o.bitDepth = 32;
+        o.start = start;
+        o.end = end;
+        juce::String error;
+        o.error = &error;
+        const auto dest = home().getChildFile ("render.wav");
+        EXPECT_TRUE (dawsession::renderEditToFile (edit().engine, edit(), dest, o)) << error;
+        return qtest::audio::read (dest);
+    }
+
+    te::AudioClipBase& audioClip (int trackIndex, int index)
+    {
+        return *dynamic_cast<te::AudioClipBase*> (track (trackIndex).getClips()[index]);
+    }
+
+    juce::File writeFile (const juce::String& name, const juce::AudioBuffer<float>& b)
+    {
+        auto f = home().getChildFile (name);
+        EXPECT_TRUE (qtest::audio::write (f, b, 44100.0, 32));
+        return f;
+    }
+
+    te::Clip* addFileClip (int trackIndex, const juce::File& file, double start, double end, double offset = 0.0)
+    {
+        const te::ClipPosition where { { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (end) },
+                                       te::TimeDuration::fromSeconds (offset) };
+        auto clip = track (trackIndex).insertWaveClip ("File", file, where, te::DeleteExistingClips::no);
+        view().rebuildClips();
+        return clip.get();
+    }
+};
+
+TEST_F (AppAudioClipEdits, FadesAreFittedToTheClipAndShapeWhatIsHeard)
+{
+    addWave (0, 0.0, 4.0);
+
+    struct Case { const char* args; double in, out; bool fitted; };
+    const Case cases[] = {
+        { R"({"track":"Audio 1","clip":0,"fade_in_s":3,"fade_out_s":2})", 2.4, 1.6, true },
+        { R"({"track":"Audio 1","clip":0,"fade_in_s":0,"fade_out_s":1})", 0.0, 1.0, false },
+        { R"({"track":"Audio 1","clip":0,"fade_in_s":5})", 3.0, 1.0, true },
+        { R"({"track":"Audio 1","clip":0,"fade_out_s":0.5})", 3.0, 0.5, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto reply = run ("clip.fade", c.args);
+        expectOk (reply);
+        EXPECT_NEAR ((double) reply["fade_in_s"], c.in, 1e-9) << c.args;
+        EXPECT_NEAR ((double) reply["fade_out_s"], c.out, 1e-9) << c.args;
+        EXPECT_EQ (reply.hasProperty ("fitted"), c.fitted) << c.args;
+
+        if (c.fitted)
+            EXPECT_EQ (reply["note"].toString(), "the fades asked for are longer than the clip: they were fitted to it "
+                                                 "(fade_in_s / fade_out_s are what it holds)");
+    }
+
+    EXPECT_EQ (undoName(), "clip fade");
+    EXPECT_EQ (errorOf (run ("clip.fade", R"({"track":"Audio 1","clip":0})")),
+               "clip.fade needs fade_in_s and / or fade_out_s (seconds, 0 = no fade)");
+    EXPECT_EQ (errorOf (run ("clip.fade", R"({"track":"Audio 1","clip":3,"fade_in_s":1})")), "clip not found or not audio");
+
+    // A one-second fade-in and no fade-out: quiet at the start, full at the end.
+    expectOk (run ("clip.fade", R"({"track":"Audio 1","clip":0,"fade_in_s":1,"fade_out_s":0})"));
+    const auto heard = renderTrack (0, 0.0, 4.0);
+    const auto full = rmsBetween (heard, 44100.0, 3.0, 3.9);
+    EXPECT_NEAR (full, 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_LT (rmsBetween (heard, 44100.0, 0.0, 0.05), full * 0.35f);
+    EXPECT_GT (rmsBetween (heard, 44100.0, 0.9, 1.0), full * 0.7f);
+}
+
+TEST_F (AppAudioClipEdits, FadesOnTheSelectionRunFromEachClipsEdgesToTheSelections)
+{
+    addWave (0, 0.0, 4.0);
+    addWave (1, 1.5, 2.5);
+    view().timeSelection = { true, 1.0, 3.0, 0, 1 };
+    expectOk (run ("clip.fade"));
+
+    auto& outer = audioClip (0, 0);
+    EXPECT_NEAR (outer.getFadeIn().inSeconds(), 1.0, 1e-9);
+    EXPECT_NEAR (outer.getFadeOut().inSeconds(), 1.0, 1e-9);
+
+    // The selection covers both sides of the inner clip: they keep 10 ms.
+    auto& inner = audioClip (1, 0);
+    EXPECT_NEAR (inner.getFadeIn().inSeconds(), 0.01, 1e-9);
+    EXPECT_NEAR (inner.getFadeOut().inSeconds(), 0.01, 1e-9);
+    EXPECT_EQ (undoName(), "create fades");
+}
+
+TEST_F (AppAudioClipEdits, GainIsRangeCheckedJoinsOneGestureAndScalesTheSamples)
+{
+    addWave (0, 0.0, 4.0);
+    EXPECT_EQ (errorOf (run ("clip.gain", R"({"track":"Audio 1","clip":0,"gain_db":30})")),
+               "clip.gain: gain_db 30 is outside -60..24");
+    EXPECT_EQ (errorOf (run ("clip.gain", R"({"clip":0,"gain_db":3})")), "clip.gain needs a track");
+
+    edit().getUndoManager().beginNewTransaction();
+    expectOk (run ("clip.gain", R"({"track":"Audio 1","clip":0,"gain_db":-3})"));
+    expectOk (run ("clip.gain", R"({"track":"Audio 1","clip":0,"gain_db":-6.0206,"same_gesture":true})"));
+    EXPECT_EQ (undoName(), "clip gain");
+    EXPECT_NEAR (audioClip (0, 0).getGainDB(), -6.0206f, 1e-4f);
+
+    const auto heard = renderTrack (0, 0.0, 4.0);
+    EXPECT_NEAR (qtest::audio::peak (heard), 0.25f, 0.01f);
+
+    // One undo takes the whole drag back.
+    edit().getUndoManager().undo();
+    EXPECT_NEAR (audioClip (0, 0).getGainDB(), 0.0f, 1e-6f);
+}
+
+TEST_F (AppAudioClipEdits, NormaliseMeasuresThePlayedRegionMirroredWhenReversed)
+{
+    addWave (0, 0.0, 4.0);   // the 4 s sine at 0.5
+    auto reply = run ("clip.normalize", R"({"track":"Audio 1","clip":0})");
+    expectOk (reply);
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "gain_db": 5.0})");
+    EXPECT_EQ (undoName(), "clip normalize");
+    EXPECT_NEAR (qtest::audio::peak (renderTrack (0, 0.0, 4.0)), std::pow (10.0f, -1.0f / 20.0f), 0.01f);
+
+    const auto silent = writeFile ("silent.wav", qtest::audio::silence (2.0, 44100.0));
+    addFileClip (1, silent, 0.0, 2.0);
+    EXPECT_EQ (errorOf (run ("clip.normalize", R"({"track":"Audio 2","clip":0})")), "clip not found / not audio / silent");
+    EXPECT_EQ (errorOf (run ("clip.normalize", R"({"track":"Audio 1","clip":0,"target_db":3})")),
+               "clip.normalize: target_db 3 is outside -60..0");
+
+    // Loud (0.5) only in its first half; the clip plays its first second.
+    const auto halves = writeFile ("halves.wav", twoLevelBuffer (44100.0, 4.0, 2.0, 0.5f, 0.1f));
+    addFileClip (1, halves, 2.0, 3.0);
+    reply = run ("clip.normalize", R"({"track":"Audio 2","clip":1})");
+    EXPECT_DOUBLE_EQ ((double) reply["gain_db"], 5.0);
+
+    expectOk (run ("clip.reverse", R"({"track":"Audio 2","clip":1})"));
+    EXPECT_TRUE (audioClip (1, 1).isReversed.get());
+    EXPECT_EQ (undoName(), "reverse clip");
+    reply = run ("clip.normalize", R"({"track":"Audio 2","clip":1})");
+    EXPECT_DOUBLE_EQ ((double) reply["gain_db"], 19.0) << "the reversed clip plays the file's last second (0.1)";
+}
+
+TEST_F (AppAudioClipEdits, WarpMarkersLandInsideTheClipAndRefuseReversedClips)
+{
+    addWave (0, 0.0, 4.0);
+    auto& clip = audioClip (0, 0);
+
+    EXPECT_EQ (errorOf (run ("clip.warp_move", R"({"track":"Audio 1","clip":0,"index":0,"warp_s":1})")), "warp marker not found");
+    EXPECT_EQ (errorOf (run ("clip.warp_remove", R"({"track":"Audio 1","clip":0})")), "warp marker not found / no warp");
+    EXPECT_EQ (errorOf (run ("clip.warp_marker", R"({"track":"Audio 1","clip":0,"source_s":1})")),
+               "clip.warp_marker needs source_s and warp_s");
+
+    auto reply = run ("clip.warp_marker", R"({"track":"Audio 1","clip":0,"source_s":1,"warp_s":0})");
+    expectOk (reply);
+    EXPECT_TRUE (clip.warpTime.get());
+    auto& manager = clip.getWarpTimeManager();
+    const auto markers = manager.getMarkers();
+    const int index = (int) reply["index"];
+    ASSERT_TRUE (juce::isPositiveAndBelow (index, markers.size()));
+    EXPECT_NEAR (markers[index].warpTime.inSeconds(), manager.getWarpedStart().inSeconds() + 0.001, 1e-9);
+    EXPECT_NEAR (markers[index].sourceTime.inSeconds(), 1.0, 1e-9);
+    EXPECT_EQ (undoName(), "add warp marker");
+
+    expectOk (run ("clip.warp_move", R"({"track":"Audio 1","clip":0,"index":1,"warp_s":1.5})"));
+    EXPECT_EQ (undoName(), "move warp marker");
+
+    // A grooved clip's warp becomes the user's own.
+    clip.state.setProperty (dawsession::kGrooveNameProp, "Swing", nullptr);
+    clip.state.setProperty (dawsession::kGrooveStrProp, 0.5, nullptr);
+    clip.state.setProperty (dawsession::kGrooveBaseProp, "", nullptr);
+    clip.state.setProperty (dawsession::kGrooveWarpWasOn, false, nullptr);
+    expectOk (run ("clip.warp_marker", R"({"track":"Audio 1","clip":0,"source_s":2,"warp_s":2})"));
+
+    for (auto* id : { &dawsession::kGrooveNameProp, &dawsession::kGrooveStrProp, &dawsession::kGrooveBaseProp,
+                      &dawsession::kGrooveWarpWasOn })
+        EXPECT_FALSE (clip.state.hasProperty (*id)) << id->toString();
+
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("groove detached \xe2\x80\x94 this clip's warp is yours now"));
+
+    expectOk (run ("clip.warp_remove", R"({"track":"Audio 1","clip":0,"index":-1})"));
+    EXPECT_EQ (manager.getNumMarkers(), 0);
+    EXPECT_FALSE (clip.warpTime.get());
+    EXPECT_EQ (undoName(), "clear warp");
+
+    expectOk (run ("clip.reverse", R"({"track":"Audio 1","clip":0,"reversed":true})"));
+    EXPECT_EQ (errorOf (run ("clip.warp_marker", R"({"track":"Audio 1","clip":0,"source_s":1,"warp_s":0})")),
+               "clip.warp_marker: can't add a warp marker to a reversed clip (clip.reverse {reversed: false} first)");
+    EXPECT_EQ (errorOf (run ("clip.warp_marker", R"({"track":"Audio 1","clip":4,"source_s":1,"warp_s":0})")),
+               "clip not found / not audio");
+}
+
+TEST_F (AppAudioClipEdits, TheWarpMapTextRoundTripsAndAGrooveComesOffToItsBaseMap)
+{
+    addWave (0, 0.0, 4.0);
+    auto& clip = audioClip (0, 0);
+    auto& manager = clip.getWarpTimeManager();
+    manager.insertMarker ({ te::TimePosition::fromSeconds (0.0), te::TimePosition::fromSeconds (0.0) });
+    manager.insertMarker ({ te::TimePosition::fromSeconds (2.0), te::TimePosition::fromSeconds (2.123456789123) });
+
+    const auto text = dawsession::serializeWarpMap (clip);
+    EXPECT_EQ (text, "0.000000000:0.000000000;2.000000000:2.123456789");
+
+    dawsession::restoreWarpMap (clip, "1.5:1.25;junk;" + text + ";2.0000000001:2.1234567891");
+    const auto markers = manager.getMarkers();
+    ASSERT_EQ (markers.size(), 3) << "the piece without ':' and the near-duplicate add nothing";
+    EXPECT_NEAR (markers[1].warpTime.inSeconds(), 1.25, 1e-12);
+    EXPECT_NEAR (markers[2].warpTime.inSeconds(), 2.123456789, 1e-12);
+
+    dawsession::restoreWarpMap (clip, {});
+    EXPECT_EQ (manager.getNumMarkers(), 0);
+
+    // Without groove properties nothing changes.
+    dawsession::restoreWarpMap (clip, text);
+    EXPECT_FALSE (dawsession::removeGrooveFromAudioClip (clip, &edit().getUndoManager()));
+    EXPECT_EQ (dawsession::serializeWarpMap (clip), text);
+
+    struct Case { bool wasOn; };
+
+    for (const auto c : { Case { false }, Case { true } })
+    {
+        clip.warpTime = true;
+        dawsession::restoreWarpMap (clip, "0.5:0.7");
+        clip.state.setProperty (dawsession::kGrooveNameProp, "Swing", nullptr);
+        clip.state.setProperty (dawsession::kGrooveStrProp, 1.0, nullptr);
+        clip.state.setProperty (dawsession::kGrooveBaseProp, text, nullptr);
+        clip.state.setProperty (dawsession::kGrooveWarpWasOn, c.wasOn, nullptr);
+
+        EXPECT_TRUE (dawsession::removeGrooveFromAudioClip (clip, &edit().getUndoManager()));
+        EXPECT_EQ (dawsession::serializeWarpMap (clip), text);
+        EXPECT_EQ (clip.warpTime.get(), c.wasOn);
+        EXPECT_FALSE (clip.state.hasProperty (dawsession::kGrooveNameProp));
+        EXPECT_FALSE (clip.state.hasProperty (dawsession::kGrooveBaseProp));
+    }
+}
+
+TEST_F (AppAudioClipEdits, LoopingKeepsWhatIsHeardAndSwitchingOffEndsThePass)
+{
+    addWave (0, 1.0, 3.0, 1.0);   // plays 1..3 s of the 4 s file
+
+    const auto reply = run ("clip.loop", R"({"track":"Audio 1","clip":0,"on":true})");
+    auto* fields = reply.getDynamicObject();
+    ASSERT_NE (fields, nullptr);
+    juce::StringArray names;
+
+    for (auto& p : fields->getProperties())
+        names.add (p.name.toString());
+
+    EXPECT_EQ (names.joinIntoString (","), "looping,changed,start_s,length_s,loop_start_s,loop_length_s,note,ok");
+    EXPECT_EQ (reply["note"].toString(), "take the clip's right edge further to repeat its loop (clip.trim end_s)");
+    EXPECT_TRUE ((bool) reply["changed"]);
+
+    auto& clip = audioClip (0, 0);
+    EXPECT_NEAR (clip.getLoopStart().inSeconds(), 1.0, 1e-9);
+    EXPECT_NEAR (clip.getLoopLength().inSeconds(), 2.0, 1e-9);
+    EXPECT_EQ (spans (0), "1.000-3.000");
+    EXPECT_NEAR (clip.getOffset().inSeconds(), 0.0, 1e-9);
+    EXPECT_EQ (undoName(), "loop clip");
+
+    EXPECT_FALSE ((bool) run ("clip.loop", R"({"track":"Audio 1","clip":0,"on":true})")["changed"]);
+
+    // Longer, starting half-way into a pass: switching off keeps the rest of that pass.
+    clip.setPosition ({ { te::TimePosition::fromSeconds (1.0), te::TimePosition::fromSeconds (9.0) }, te::TimeDuration::fromSeconds (0.5) });
+    expectOk (run ("clip.loop", R"({"track":"Audio 1","clip":0,"on":false})"));
+    EXPECT_FALSE (clip.isLooping());
+    EXPECT_EQ (spans (0), "1.000-2.500");
+    EXPECT_NEAR (clip.getOffset().inSeconds(), 1.5, 1e-9);
+    EXPECT_EQ (undoName(), "clip loop off");
+
+    track (1).insertNewClip (te::TrackItem::Type::step, "Steps",
+                             te::TimeRange (te::TimePosition::fromSeconds (0.0), te::TimePosition::fromSeconds (2.0)));
+    view().rebuildClips();
+    EXPECT_EQ (errorOf (run ("clip.loop", R"({"track":"Audio 2","clip":0})")),
+               "clip.loop: a step clip repeats its pattern across its whole length already - drag its right edge (or clip.trim) to make it longer");
+    EXPECT_EQ (errorOf (run ("clip.loop", R"({"track":"Audio 2","clip":7})")), "clip.loop: clip not found");
+    EXPECT_EQ (errorOf (runAsAgent ("clip.loop")), "clip.loop: name the clip - { track, clip, on? }");
+    EXPECT_EQ (errorOf (run ("clip.loop")), "select a clip to loop first");
+}
+
+TEST_F (AppAudioClipEdits, ClipEffectsAreAddedByTypeWordAndTheLastOneSwitchesEffectsOff)
+{
+    addWave (0, 0.0, 4.0);
+    auto& clip = audioClip (0, 0);
+
+    expectOk (run ("clip.add_effect", R"({"track":"Audio 1","clip":0,"type":"FILTER "})"));
+    auto effects = clip.getClipEffectsState();
+    ASSERT_EQ (effects.getNumChildren(), 1);
+    const auto filter = effects.getChild (0);
+    EXPECT_TRUE (filter.hasType ("EFFECT"));
+    EXPECT_EQ (filter["type"].toString(), "filter");
+    ASSERT_EQ (filter.getNumChildren(), 1);
+    EXPECT_EQ (filter.getChild (0)["type"].toString(), "lowpass");
+    EXPECT_EQ (filter.getChild (0)["mode"].toString(), "lowpass");
+    EXPECT_FLOAT_EQ ((float) filter.getChild (0)["frequency"], 4000.0f);
+    EXPECT_EQ (undoName(), "add clip effect");
+    EXPECT_EQ (view().proxyWatchCount, 1800);
+
+    struct Case { const char* args; const char* error; };
+    const Case refusals[] = {
+        { R"({"track":"Audio 1","clip":0,"type":"reverse"})", "clip not found / not audio / reversed or warped / unknown type" },
+        { R"({"track":"Audio 1","clip":0,"type":"filter","freq_hz":5})", "clip.add_effect: freq_hz 5 is outside 10..22000" },
+        { R"({"track":"Audio 1","clip":0})", "clip.add_effect needs a type" },
+        { R"({"clip":0,"type":"invert"})", "clip.add_effect needs a track" },
+    };
+
+    for (const auto& c : refusals)
+        EXPECT_EQ (errorOf (run ("clip.add_effect", c.args)), c.error) << c.args;
+
+    EXPECT_EQ (effects.getNumChildren(), 1) << "refusals leave the clip as it was";
+
+    // The filter's frequency is held to 10..22000 Hz, and highpass makes it a high-pass.
+    struct Held { double asked; float stored; };
+
+    for (const auto h : { Held { 5.0, 10.0f }, Held { 30000.0, 22000.0f } })
+    {
+        ASSERT_TRUE (dawsession::addClipEffect (clip, "filter", h.asked, true));
+        const auto plugin = effects.getChild (effects.getNumChildren() - 1).getChild (0);
+        EXPECT_FLOAT_EQ ((float) plugin["frequency"], h.stored) << h.asked;
+        EXPECT_EQ (plugin["mode"].toString(), "highpass");
+        effects.removeChild (effects.getNumChildren() - 1, nullptr);
+    }
+
+    expectOk (run ("clip.add_effect", R"({"track":"Audio 1","clip":0,"type":"STEP_VOLUME "})"));
+    EXPECT_EQ (effects.getChild (1)["type"].toString(), "stepVolume");
+
+    EXPECT_EQ (errorOf (run ("clip.remove_effect", R"({"track":"Audio 1","clip":0,"index":5})")),
+               "clip not found / no effects / index out of range");
+    expectOk (run ("clip.remove_effect", R"({"track":"Audio 1","clip":0,"index":0})"));
+    expectOk (run ("clip.remove_effect", R"({"track":"Audio 1","clip":0})"));
+    EXPECT_FALSE (clip.effectsEnabled());
+    EXPECT_EQ (undoName(), "remove clip effect");
+
+    // A reversed or warped wave clip takes no effects.
+    for (auto* flag : { &clip.isReversed, &clip.autoTempo, &clip.warpTime })
+    {
+        *flag = true;
+        EXPECT_FALSE (clip.canHaveEffects());
+        EXPECT_EQ (errorOf (run ("clip.add_effect", R"({"track":"Audio 1","clip":0,"type":"invert"})")),
+                   "clip not found / not audio / reversed or warped / unknown type");
+        *flag = false;
+    }
+
+    EXPECT_TRUE (clip.canHaveEffects());
+}
+
+TEST_F (AppAudioClipEdits, CropCutsClipsBackToTheRange)
+{
+    addWave (0, 0.0, 3.0);
+    addWave (0, 2.0, 5.0);
+    addWave (0, 7.0, 11.0);
+
+    EXPECT_EQ (errorOf (run ("clip.crop", R"({"track":"Audio 1","start_s":8,"end_s":4})")), "clip.crop: end_s must be after start_s");
+    EXPECT_EQ (errorOf (run ("clip.crop", R"({"track":"Audio 1","start_s":20,"end_s":30})")), "no clip in that range");
+    EXPECT_EQ (errorOf (run ("clip.crop", R"({"track":"Nowhere","start_s":1,"end_s":2})")), "no such track: Nowhere");
+    EXPECT_EQ (errorOf (run ("clip.crop", R"({"track":"Audio 1","start_s":1})")), "clip.crop: end_s is missing (seconds on the timeline)");
+
+    expectOk (run ("clip.crop", R"({"track":"Audio 1","start_s":4,"end_s":8})"));
+    EXPECT_EQ (spans (0), "0.000-3.000 4.000-5.000 7.000-8.000");
+    EXPECT_EQ (undoName(), "crop clips");
+    EXPECT_NEAR (track (0).getClips()[1]->getOffset().inSeconds(), 2.0, 1e-9) << "the cropped clip plays on from where it was";
+
+    // The bare form crops to the selection; with nothing selected the assistant is told how to name it.
+    EXPECT_EQ (errorOf (runAsAgent ("clip.crop")), "clip.crop: nothing is highlighted to crop to - name it: { track, start_s, end_s }");
+    view().timeSelection = { true, 0.5, 2.5, 0, 0 };
+    expectOk (run ("clip.crop"));
+    EXPECT_EQ (spans (0), "0.500-2.500 4.000-5.000 7.000-8.000");
+}
+
+TEST_F (AppAudioClipEdits, AddingAFileRefusesToLandOnAClipAndToSlotMovesTheClip)
+{
+    const auto two = writeFile ("two.wav", qtest::audio::sine (330.0, 0.4f, 2.0, 44100.0));
+    addWave (0, 0.0, 4.0);
+
+    const auto args = "{\"track\":\"Audio 1\",\"path\":" + juce::JSON::toString (two.getFullPathName()) + ",\"start_s\":";
+    EXPECT_EQ (errorOf (run ("clip.add", args + "1}")),
+               "the file is 2.00 s long and would land on clip 0 of \"Audio 1\" (0.00 to 4.00 s) - move or trim that clip first, or give another start_s");
+
+    auto reply = run ("clip.add", args + "3.99995}");
+    expectOk (reply);
+    EXPECT_EQ (reply["track"].toString(), "Audio 1");
+    EXPECT_EQ ((int) reply["clip"], 1);
+    EXPECT_NEAR ((double) reply["length_s"], 2.0, 1e-6);
+    EXPECT_FALSE ((bool) reply["warped"]);
+    EXPECT_EQ (errorOf (run ("clip.add", R"({"track":"Audio 1","path":"/nowhere/x.wav"})")),
+               "couldn't add x.wav (not a readable audio file)");
+    EXPECT_EQ (errorOf (run ("clip.add", R"({"track":"Audio 1"})")), "clip.add needs path: the audio file");
+
+    // Moved, not copied: the arrangement no longer holds it.
+    reply = run ("clip.to_slot", R"({"track":"Audio 1","clip":0,"scene":2})");
+    expectOk (reply);
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "scene": 2, "clip": "Tone"})");
+    EXPECT_EQ (track (0).getClips().size(), 1);
+    EXPECT_EQ (undoName(), "clip to slot");
+    EXPECT_EQ (errorOf (run ("clip.to_slot", R"({"track":"Audio 1","clip":0,"scene":512})")), "clip.to_slot needs a scene index in 0..511");
+
+    // The slot's clip takes the slot form of the gain.
+    expectOk (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":2,"gain_db":-4})"));
+    EXPECT_EQ (errorOf (run ("clip.gain", R"({"track":"Audio 1","clip":0,"scene":1,"gain_db":-4})")), "no audio clip in that slot");
+}
+
+TEST_F (AppAudioClipEdits, GainAndNormaliseAreHeldToTheirRange)
+{
+    addWave (0, 0.0, 4.0);
+    struct Case { double asked, held; };
+
+    for (const auto c : { Case { 30.0, 24.0 }, Case { -100.0, -60.0 }, Case { -7.5, -7.5 } })
+    {
+        ASSERT_TRUE (view().agentSetClipGain ("Audio 1", 0, c.asked, false));
+        EXPECT_NEAR (audioClip (0, 0).getGainDB(), c.held, 1e-5) << c.asked;
+    }
+
+    EXPECT_FALSE (view().agentSetClipGain ("Audio 1", 1, 0.0, false));
+
+    // A peak at -60 dBFS would need +59 dB: held at +24.
+    const auto quiet = writeFile ("quiet.wav", qtest::audio::sine (440.0, 0.001f, 1.0, 44100.0));
+    addFileClip (1, quiet, 0.0, 1.0);
+    EXPECT_NEAR (view().agentNormalizeClip ("Audio 2", 0, -1.0), 24.0, 1e-9);
+    EXPECT_TRUE (std::isnan (view().agentNormalizeClip ("Audio 2", 3, -1.0)));
+}
+
+TEST_F (AppAudioClipEdits, AMidiClipLoopsItsContentOnceAndUnloopsToThePass)
+{
+    setBpm (120.0);
+    auto* midi = track (0).insertNewClip (te::TrackItem::Type::midi, "Notes",
+                                          te::TimeRange (te::TimePosition::fromSeconds (0.0), te::TimePosition::fromSeconds (2.0)));
+    view().rebuildClips();
+
+    bool changed = false;
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, true, changed), "");
+    EXPECT_TRUE (changed);
+    EXPECT_TRUE (midi->isLooping());
+
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, true, changed), "");
+    EXPECT_FALSE (changed) << "already looping";
+
+    EXPECT_EQ (dawsession::setClipLooping (edit(), *midi, false, changed), "");
+    EXPECT_TRUE (changed);
+    EXPECT_FALSE (midi->isLooping());
+    EXPECT_EQ (spans (0), "0.000-2.000");
+}
+
+TEST_F (AppAudioClipEdits, TheBareReverseFlipsTheSelectedClipAndTakesItsGrooveOff)
+{
+    addWave (0, 0.0, 4.0);
+    EXPECT_EQ (errorOf (runAsAgent ("clip.reverse")), "clip.reverse: no audio clip is selected - name it: { track, clip, reversed? }");
+
+    auto* clip = &audioClip (0, 0);
+    clip->state.setProperty (dawsession::kGrooveNameProp, "Swing", nullptr);
+    clip->state.setProperty (dawsession::kGrooveBaseProp, "", nullptr);
+    view().reselect (clip);
+    expectOk (run ("clip.reverse"));
+    EXPECT_TRUE (clip->isReversed.get());
+    EXPECT_FALSE (clip->state.hasProperty (dawsession::kGrooveNameProp));
+    EXPECT_EQ (w->statusText, "groove off (a reversed clip renders instead of warping)");
+    ASSERT_NE (view().selectedBox, nullptr);
+    EXPECT_EQ (view().selectedBox->clip, clip) << "the clip stays selected";
+
+    expectOk (run ("clip.reverse"));
+    EXPECT_FALSE (clip->isReversed.get());
+}
