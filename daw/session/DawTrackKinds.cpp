@@ -35,9 +35,15 @@ namespace dawsession_track_kinds_detail
 
     /** A hosted plug-in is a synth when its object says so, or, while it is held as
         stored state only, when the known-plug-in entry it names is an instrument. */
+    /** The stored type, read without making a text of it. */
+    bool hasStoredType (te::Plugin& plugin, const char* type)
+    {
+        return plugin.state.getProperty (te::IDs::type) == type;
+    }
+
     bool isHostedSynth (te::Plugin& plugin)
     {
-        if (plugin.getPluginType() != hostedType)
+        if (! hasStoredType (plugin, hostedType))
             return false;
 
         if (plugin.isSynth())
@@ -59,9 +65,8 @@ namespace dawsession_track_kinds_detail
 
     bool isSynthInstrument (te::Plugin& plugin)
     {
-        const auto type = plugin.getPluginType();
-        return type == fourOscType
-            || type == engineSamplerType
+        return hasStoredType (plugin, fourOscType)
+            || hasStoredType (plugin, engineSamplerType)
             || dynamic_cast<te::SimplerPlugin*> (&plugin) != nullptr
             || isHostedSynth (plugin);
     }

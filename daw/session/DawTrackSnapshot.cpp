@@ -6,6 +6,7 @@
 #include "daw/devices/MonitorChainTailPlugin.h"
 #include "daw/devices/RackNames.h"
 #include "daw/export/DawDetachedRender.h"
+#include "daw/instruments/ArpPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTrackContents.h"
 #include "daw/session/DawTrackKinds.h"
@@ -91,6 +92,19 @@ namespace
         }
 
         param.automatableEditElement.elementState.appendChild (filled, undo);
+    }
+
+    /** Arpeggiators, instruments and drum racks: what goes before a device chain. */
+    bool standsBeforeChain (te::Plugin& plugin)
+    {
+        if (dynamic_cast<te::ArpPlugin*> (&plugin) != nullptr || dawsession::isInstrumentPlugin (plugin))
+            return true;
+
+        if (auto* instance = dynamic_cast<te::RackInstance*> (&plugin))
+            if (auto type = instance->getRackType())
+                return (bool) type->state.getProperty (storedids::drumRack, false);
+
+        return false;
     }
 
     /** A deep copy of the tree with new ids for it and everything inside. */
@@ -227,6 +241,7 @@ dawsession::TrackSnapshot dawsession::snapshotTrack (te::AudioTrack& track)
                 continue;
 
             chainTaken = true;
+            snap.pluginsBeforeChain = snap.pluginStates.size();
             const auto description = chain->getChainVar();
 
             if (description.isObject())
@@ -345,14 +360,16 @@ te::AudioTrack* dawsession::restoreTrack (te::Edit& edit, const TrackSnapshot& s
     track->setSolo (snap.soloed);
     setTrackKeepsLatency (*track, snap.keepsLatency, nullptr);
 
-    // 5. Plug-ins, in snapshot order ahead of what the blank track has; the rack types of
-    //    the instances come along once each under new ids.
+    // 5. Plug-ins, in snapshot order, on the side of the device chain they stood on (so a
+    //    device placed after a hosted plug-in finds it after the chain again); the rack
+    //    types of the instances come along once each under new ids.
     std::map<juce::String, te::EditItemID> racksRestored;
     std::map<juce::String, juce::String> pluginsRestored;
-    int insertAt = 0;
+    int insertAt = 0, afterHead = 0;
 
-    for (auto& source : snap.pluginStates)
+    for (int index = 0; index < snap.pluginStates.size(); ++index)
     {
+        const auto& source = snap.pluginStates.getReference (index);
         auto copy = freshCopy (edit, source);
         const auto oldId = te::EditItemID::fromID (source).toString();
 
@@ -385,7 +402,14 @@ te::AudioTrack* dawsession::restoreTrack (te::Edit& edit, const TrackSnapshot& s
             continue;
 
         pluginsRestored[oldId] = plugin->itemID.toString();
-        track->pluginList.insertPlugin (plugin, insertAt++);
+        const int headIndex = track->pluginList.indexOf (head);
+
+        if (headIndex < 0)
+            track->pluginList.insertPlugin (plugin, insertAt++);
+        else if (snap.pluginsBeforeChain >= 0 ? index < snap.pluginsBeforeChain : standsBeforeChain (*plugin))
+            track->pluginList.insertPlugin (plugin, headIndex);
+        else
+            track->pluginList.insertPlugin (plugin, headIndex + 1 + afterHead++);
     }
 
     // 6. Devices placed after a restored plug-in follow it to its new id.

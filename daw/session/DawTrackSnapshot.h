@@ -82,6 +82,11 @@ namespace dawsession
         std::vector<CurvePoint> volumeCurve;
         /** The aux sends that feed an existing return. */
         std::vector<SendCopy> sends;
+        /** How many of pluginStates stood before the device chain, so that a restore puts
+            them back on the same side of it; -1 when not known (a track without a chain, a
+            record filled by hand): arpeggiators and instruments then go before the chain
+            and everything else after it. */
+        int pluginsBeforeChain = -1;
     };
 
     /** Takes the snapshot; flushes the state of every plug-in and rack type it copies and

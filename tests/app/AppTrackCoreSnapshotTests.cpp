@@ -164,7 +164,7 @@ namespace
             volume->volParam->getCurve().addPoint (te::TimePosition::fromSeconds (2.0), 0.7f, 0.3f, nullptr);
             volume->panParam->getCurve().addPoint (te::TimePosition::fromSeconds (1.5), -0.5f, 0.0f, nullptr);
 
-            source->state.setProperty (storedids::outputTarget, "track:Audio 1", nullptr);
+            source->state.setProperty (storedids::outputTarget, "track:" + track (0).getName(), nullptr);
             source->setColour (juce::Colour (0xff336699));
             source->setMute (true);
             source->setSolo (true);
@@ -227,6 +227,7 @@ namespace
 TEST_F (AppTrackCoreSnapshot, ARichTrackComesBackEqualWithIdsOfItsOwn)
 {
     fillSource();
+    dawsession::snapshotTrack (*source);   // the plug-ins' states flushed once
     const auto sourceState = source->state.createCopy();
     const auto rackState = rack->state.createCopy();
     const auto snap = dawsession::snapshotTrack (*source);
@@ -337,7 +338,14 @@ TEST_F (AppTrackCoreSnapshot, EdgeCasesOfTheRecord)
           [] (te::AudioTrack& t, const Snapshot&) { EXPECT_EQ (t.pluginList.findFirstPluginOfType<te::AuxSendPlugin>(), nullptr); } },
         { "no colour keeps the blank track's",
           [] (Snapshot& s) { s.colour = juce::Colour (0u); },
-          [] (te::AudioTrack& t, const Snapshot&) { EXPECT_NE (t.getColour().getARGB(), 0u); } },
+          [this] (te::AudioTrack& t, const Snapshot&)
+          {
+              auto* blank = dawsession::addBlankAudioTrack (*edit, "Blank", nullptr);
+              EXPECT_EQ (t.getColour(), blank->getColour());
+          } },
+        { "a colour is set",
+          [] (Snapshot& s) { s.colour = juce::Colour (0xff102030); },
+          [] (te::AudioTrack& t, const Snapshot&) { EXPECT_EQ (t.getColour(), juce::Colour (0xff102030)); } },
         { "an after naming nothing restored stays",
           [] (Snapshot& s) { s.chain = object ({ { "entries", juce::Array<juce::var> { object ({ { "type", "eq" }, { "after", "999999" } }) } } }); },
           [] (te::AudioTrack& t, const Snapshot&)
@@ -442,4 +450,34 @@ TEST_F (AppTrackCoreSnapshot, RackNamesAreMadeUnique)
     EXPECT_EQ (c->getName(), "Rack");
     dawrack::uniquifyRackName (*edit, *a);
     EXPECT_EQ (a->getName(), "Bus") << "its own name does not count";
+}
+
+TEST_F (AppTrackCoreSnapshot, PluginsComeBackOnTheirSideOfTheChain)
+{
+    const auto types = [] (te::AudioTrack& t)
+    {
+        juce::StringArray out;
+        for (auto* p : t.pluginList)
+            out.add (p->getPluginType());
+        return out.joinIntoString (" ");
+    };
+
+    // An instrument, an effect before the chain and one after it keep their places.
+    source->pluginList.insertPlugin (make ("4osc"), 0);
+    hosted_test::host (*edit, *source, effect, 1);
+    hosted_test::host (*edit, *source, effect, source->pluginList.indexOf (head) + 1);
+    const auto snap = dawsession::snapshotTrack (*source);
+    EXPECT_EQ (snap.pluginsBeforeChain, 2);
+    auto* copy = dawsession::restoreTrack (*edit, snap, "Copy", nullptr, nullptr, nullptr);
+    ASSERT_NE (copy, nullptr);
+    EXPECT_EQ (types (*copy), types (*source));
+
+    // A record filled by hand: instruments before the chain, the rest after it.
+    Snapshot byHand;
+    byHand.kind = "midi";
+    byHand.pluginStates.add (snap.pluginStates[1]);
+    byHand.pluginStates.add (snap.pluginStates[0]);
+    auto* built = dawsession::restoreTrack (*edit, byHand, "By hand", nullptr, nullptr, nullptr);
+    ASSERT_NE (built, nullptr);
+    EXPECT_TRUE (types (*built).startsWith ("4osc pelvaronChain vst")) << types (*built);
 }

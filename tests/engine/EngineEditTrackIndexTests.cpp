@@ -79,13 +79,18 @@ TEST_F (EngineEditTrackIndex, ALoadedEditFindsItsTracksAndTheFirstOfARepeatedId)
 
     // A damaged file may repeat a track id: the first in tree order is the one found.
     auto saved = edit->state.createCopy();
-    auto firstTrack = saved.getChildWithName (te::IDs::TRACK);
-    auto lastTrack = saved.getChild (saved.indexOf (firstTrack) + 3);
-    ASSERT_TRUE (lastTrack.hasType (te::IDs::TRACK));
+    juce::Array<juce::ValueTree> trackStates;
+    for (auto child : saved)
+        if (child.hasType (te::IDs::TRACK))
+            trackStates.add (child);
+    ASSERT_EQ (trackStates.size(), 4);
+    auto firstTrack = trackStates.getFirst();
+    auto lastTrack = trackStates.getLast();
     lastTrack.setProperty (te::IDs::name, "Repeat", nullptr);
     lastTrack.setProperty (te::IDs::id, firstTrack[te::IDs::id], nullptr);
 
     const auto file = editFile.getSiblingFile ("loaded.tracktionedit");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (te::EditFileOperations::writeValueTreeToFile (saved, file));
     auto loaded = te::loadEditFromFile (*engine, file);
     ASSERT_NE (loaded, nullptr);
