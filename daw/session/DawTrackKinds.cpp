@@ -35,17 +35,8 @@ namespace dawsession_track_kinds_detail
 
     /** A hosted plug-in is a synth when its object says so, or, while it is held as
         stored state only, when the known-plug-in entry it names is an instrument. */
-    /** The stored type, read without making a text of it. */
-    bool hasStoredType (te::Plugin& plugin, const char* type)
-    {
-        return plugin.state.getProperty (te::IDs::type) == type;
-    }
-
     bool isHostedSynth (te::Plugin& plugin)
     {
-        if (! hasStoredType (plugin, hostedType))
-            return false;
-
         if (plugin.isSynth())
             return true;
 
@@ -65,10 +56,14 @@ namespace dawsession_track_kinds_detail
 
     bool isSynthInstrument (te::Plugin& plugin)
     {
-        return hasStoredType (plugin, fourOscType)
-            || hasStoredType (plugin, engineSamplerType)
-            || dynamic_cast<te::SimplerPlugin*> (&plugin) != nullptr
-            || isHostedSynth (plugin);
+        // Told by the stored type, read once (the walks over every track's plug-ins run on
+        // the session timer).
+        const auto type = plugin.state.getProperty (te::IDs::type).toString();
+
+        if (type == fourOscType || type == engineSamplerType || type == te::SimplerPlugin::xmlTypeName)
+            return true;
+
+        return type == hostedType && isHostedSynth (plugin);
     }
 
     te::RackInstance* asDrumRack (te::Plugin* plugin)
