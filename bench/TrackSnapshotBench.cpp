@@ -52,7 +52,7 @@ namespace track_snapshot_bench
     /** An edit with one track of 1500 MIDI clips, 20 plug-ins (16 hosted ones held as
         stored state and 4 instances of 2 racks) besides its own, and volume and pan curves
         of the given number of points. */
-    void build (Session& s, int curvePoints)
+    void build (Session& s, int curvePoints, int clips = numClips)
     {
         s.engine = std::make_unique<te::Engine> ("QuorvelSnapshotBench");
         dawsession::registerNativeNodes (*s.engine);
@@ -69,7 +69,7 @@ namespace track_snapshot_bench
         track.setProperty (te::IDs::name, "Big", nullptr);
         track.setProperty ("qorTrackKind", "midi", nullptr);
 
-        for (int c = 0; c < numClips; ++c)
+        for (int c = 0; c < clips; ++c)
             track.appendChild (benchtrees::midiClipState (nextID++, c), nullptr);
 
         auto plugin = [&] (const char* type)
@@ -93,17 +93,19 @@ namespace track_snapshot_bench
         plugin ("level");
 
         s.track = dynamic_cast<te::AudioTrack*> (edit.insertTrack (te::TrackInsertPoint (nullptr, nullptr), track, nullptr).get());
-        if (s.track == nullptr || s.track->getClips().size() != numClips)
+        if (s.track == nullptr || s.track->getClips().size() != clips)
             throw std::runtime_error ("the big track was not made");
 
         s.snap = dawsession::snapshotTrack (*s.track);
         if ((int) s.snap.volumeCurve.size() != curvePoints || (int) s.snap.panCurve.size() != curvePoints
-             || s.snap.clips.size() != numClips || s.snap.pluginStates.size() != numHosted + numRackInstances)
+             || s.snap.clips.size() != clips || s.snap.pluginStates.size() != numHosted + numRackInstances)
             throw std::runtime_error ("the record does not hold the whole track");
     }
 
     Session& big()      { static Session s; return s; }
     Session& small()    { static Session s; return s; }
+    Session& bareBig()  { static Session s; return s; }
+    Session& bareSmall(){ static Session s; return s; }
 
     void tearDown (Session& s)
     {
@@ -189,6 +191,25 @@ namespace track_snapshot_bench
                 return r;
             };
             c.tearDown = [] { tearDown (big()); tearDown (small()); };
+            benchcmp::add (std::move (c));
+        }
+
+        {
+            // The same without clips, whose insertion otherwise hides the curves' share.
+            benchcmp::Comparison c { "track_snapshot_restore_no_clips_5000_vs_500_point_curves",
+                                     [] { build (bareBig(), manyPoints, 0); build (bareSmall(), fewPoints, 0); },
+                                     [] { restoreOnce (bareBig()); },
+                                     [] { restoreOnce (bareSmall()); },
+                                     5 };
+            c.sameResult = []
+            {
+                auto r = sameAsRecord (dawsession::snapshotTrack (*te::getAudioTracks (*bareBig().edit).getLast()), bareBig().snap);
+                auto s = sameAsRecord (dawsession::snapshotTrack (*te::getAudioTracks (*bareSmall().edit).getLast()), bareSmall().snap);
+                if (! s.same)
+                    r.differ (s.why);
+                return r;
+            };
+            c.tearDown = [] { tearDown (bareBig()); tearDown (bareSmall()); };
             benchcmp::add (std::move (c));
         }
 
