@@ -138,6 +138,26 @@ namespace track_snapshot_bench
         return t;
     }
 
+    /** Restoring the track with many curve points against restoring it with few. */
+    void addCurveRatio (const std::string& name, Session& (*many)(), Session& (*few)(), int clips)
+    {
+        benchcmp::Comparison c { name,
+                                 [many, few, clips] { build (many(), manyPoints, clips); build (few(), fewPoints, clips); },
+                                 [many] { restoreOnce (many()); },
+                                 [few] { restoreOnce (few()); },
+                                 5 };
+        c.sameResult = [many, few]
+        {
+            auto r = sameAsRecord (dawsession::snapshotTrack (*te::getAudioTracks (*many().edit).getLast()), many().snap);
+            auto s = sameAsRecord (dawsession::snapshotTrack (*te::getAudioTracks (*few().edit).getLast()), few().snap);
+            if (! s.same)
+                r.differ (s.why);
+            return r;
+        };
+        c.tearDown = [many, few] { tearDown (many()); tearDown (few()); };
+        benchcmp::add (std::move (c));
+    }
+
     const bool registered = []
     {
         {
@@ -174,44 +194,11 @@ namespace track_snapshot_bench
             benchcmp::add (std::move (c));
         }
 
-        {
-            // The ratio printed last is the time with 5000-point curves over the time with
-            // 500-point ones (goal: below 15; inserting points in quadratic time shows as ~100).
-            benchcmp::Comparison c { "track_snapshot_restore_5000_vs_500_point_curves",
-                                     [] { build (big(), manyPoints); build (small(), fewPoints); },
-                                     [] { restoreOnce (big()); },
-                                     [] { restoreOnce (small()); },
-                                     5 };
-            c.sameResult = []
-            {
-                auto r = sameAsRecord (dawsession::snapshotTrack (*te::getAudioTracks (*big().edit).getLast()), big().snap);
-                auto s = sameAsRecord (dawsession::snapshotTrack (*te::getAudioTracks (*small().edit).getLast()), small().snap);
-                if (! s.same)
-                    r.differ (s.why);
-                return r;
-            };
-            c.tearDown = [] { tearDown (big()); tearDown (small()); };
-            benchcmp::add (std::move (c));
-        }
-
-        {
-            // The same without clips, whose insertion otherwise hides the curves' share.
-            benchcmp::Comparison c { "track_snapshot_restore_no_clips_5000_vs_500_point_curves",
-                                     [] { build (bareBig(), manyPoints, 0); build (bareSmall(), fewPoints, 0); },
-                                     [] { restoreOnce (bareBig()); },
-                                     [] { restoreOnce (bareSmall()); },
-                                     5 };
-            c.sameResult = []
-            {
-                auto r = sameAsRecord (dawsession::snapshotTrack (*te::getAudioTracks (*bareBig().edit).getLast()), bareBig().snap);
-                auto s = sameAsRecord (dawsession::snapshotTrack (*te::getAudioTracks (*bareSmall().edit).getLast()), bareSmall().snap);
-                if (! s.same)
-                    r.differ (s.why);
-                return r;
-            };
-            c.tearDown = [] { tearDown (bareBig()); tearDown (bareSmall()); };
-            benchcmp::add (std::move (c));
-        }
+        // The ratio printed last is the time with 5000-point curves over the time with 500-point
+        // ones (goal: below 15; inserting points in quadratic time shows as ~100); the second
+        // runs without clips, whose insertion otherwise hides the curves' share.
+        addCurveRatio ("track_snapshot_restore_5000_vs_500_point_curves", big, small, numClips);
+        addCurveRatio ("track_snapshot_restore_no_clips_5000_vs_500_point_curves", bareBig, bareSmall, 0);
 
         return true;
     }();

@@ -1,10 +1,10 @@
 #include "daw/session/DawInstrumentTracks.h"
 
-#include "daw/app/StoredIds.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/instruments/SynthInit.h"
+#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawTrackContents.h"
 #include "daw/session/DawTrackKinds.h"
@@ -12,7 +12,6 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
-#include "engine/model/EditTracks.h"
 #include "engine/model/PluginCache.h"
 #include "engine/plugins/SamplerPlugin.h"
 
@@ -23,17 +22,7 @@ namespace
     /** One new audio track at the end, uniquely named after `name` and marked as a MIDI track. */
     te::AudioTrack* appendMidiTrack (te::Edit& edit, const juce::String& name)
     {
-        const int count = te::getAudioTracks (edit).size();
-        const auto unique = dawsession::uniqueTrackName (edit, name);
-        edit.ensureNumberOfAudioTracks (count + 1);
-        auto* track = te::getAudioTracks (edit)[count];
-
-        if (track == nullptr)
-            return nullptr;
-
-        track->setName (unique);
-        track->state.setProperty (storedids::trackKind, "midi", nullptr);
-        return track;
+        return dawsession::appendNamedTrack (edit, dawsession::uniqueTrackName (edit, name), "midi");
     }
 
     void insertDeviceChain (te::Edit& edit, te::AudioTrack& track, int index)
