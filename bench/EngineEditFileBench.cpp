@@ -1,5 +1,6 @@
 // Loading and saving a large edit through the engine, against the cost of the file
 // format itself (parsing the XML into a tree, writing a tree as XML).
+#include "bench/BenchEditTrees.h"
 #include "bench/Compare.h"
 #include "bench/TreeCompare.h"
 #include "engine/model/Edit.h"
@@ -41,25 +42,7 @@ namespace edit_file_bench
             track.setProperty ("qorTrackKind", "audio", nullptr);
 
             for (int c = 0; c < clipsPerTrack; ++c)
-            {
-                juce::ValueTree clip (IDs::MIDICLIP);
-                clip.setProperty (IDs::id, nextID++, nullptr);
-                clip.setProperty (IDs::name, "Clip " + juce::String (c), nullptr);
-                clip.setProperty (IDs::start, c * 2.0, nullptr);
-                clip.setProperty (IDs::length, 1.5, nullptr);
-                juce::ValueTree seq ("SEQUENCE");
-                for (int n = 0; n < 8; ++n)
-                {
-                    juce::ValueTree note ("NOTE");
-                    note.setProperty ("p", 60 + n, nullptr);
-                    note.setProperty ("b", n * 0.25, nullptr);
-                    note.setProperty ("l", 0.25, nullptr);
-                    note.setProperty ("v", 100, nullptr);
-                    seq.appendChild (note, nullptr);
-                }
-                clip.appendChild (seq, nullptr);
-                track.appendChild (clip, nullptr);
-            }
+                track.appendChild (benchtrees::midiClipState (nextID++, c), nullptr);
 
             for (auto* type : { "volume", "level" })
             {

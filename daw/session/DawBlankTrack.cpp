@@ -10,7 +10,7 @@
 
 namespace te = tracktion::engine;
 
-te::AudioTrack* dawsession::addBlankAudioTrack (te::Edit& edit, const juce::String& name, te::MonitorChainPlugin** chainOut)
+te::AudioTrack* dawsession::appendNamedTrack (te::Edit& edit, const juce::String& name, const juce::String& kind)
 {
     const int count = te::getAudioTracks (edit).size();
     edit.ensureNumberOfAudioTracks (count + 1);
@@ -20,7 +20,16 @@ te::AudioTrack* dawsession::addBlankAudioTrack (te::Edit& edit, const juce::Stri
         return nullptr;
 
     track->setName (name);
-    track->state.setProperty (storedids::trackKind, "audio", nullptr);
+    track->state.setProperty (storedids::trackKind, kind, nullptr);
+    return track;
+}
+
+te::AudioTrack* dawsession::addBlankAudioTrack (te::Edit& edit, const juce::String& name, te::MonitorChainPlugin** chainOut)
+{
+    auto* track = appendNamedTrack (edit, name, "audio");
+
+    if (track == nullptr)
+        return nullptr;
 
     if (auto plugin = edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}))
     {

@@ -11,6 +11,11 @@ class MonitorChainPlugin;
 
 namespace dawsession
 {
+    /** One new audio track after the last one, named exactly `name` and marked with the
+        kind ("audio" or "midi", without undo); nothing else is put on it. Null when the
+        engine added no track. */
+    tracktion::engine::AudioTrack* appendNamedTrack (tracktion::engine::Edit&, const juce::String& name, const juce::String& kind);
+
     /** Adds an audio track after the last one, named exactly `name` (the caller made it
         unique), marked as an audio track and carrying a device chain at the top of its
         plug-ins, which goes to chainOut when one was made. Opens no undo transaction: the

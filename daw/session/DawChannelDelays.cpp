@@ -14,6 +14,8 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <map>
 #include <set>
 #include <vector>
@@ -139,29 +141,57 @@ void dawsession::reconcileChannelDelays (te::Edit& edit)
     applyKeepLatency (edit, {});
 }
 
+namespace
+{
+    // The signature is worked out on every routing pass of the session timer over every
+    // track, so it is written into one buffer without a text object per part.
+    void appendDelayMs (std::string& out, double ms)
+    {
+        char text[48];
+        const auto written = std::to_chars (text, text + sizeof (text), ms, std::chars_format::fixed, 2);
+        out.append (text, written.ptr);
+    }
+
+    void appendID (std::string& out, te::EditItemID id)
+    {
+        char text[24];
+        const auto written = std::to_chars (text, text + sizeof (text), id.getRawID());
+        out.append (text, written.ptr);
+    }
+}
+
 juce::String dawsession::trackDelaySignature (te::Edit& edit)
 {
-    juce::String signature;
+    const auto tracks = te::getAudioTracks (edit);
+    std::string signature;
+    signature.reserve ((size_t) tracks.size() * 56 + 16);
 
     if (auto* masterChain = firstChain (edit.getMasterPluginList()))
-        signature << juce::String (masterChain->getTrackDelayMs(), 2);
+        appendDelayMs (signature, masterChain->getTrackDelayMs());
 
-    for (auto* track : te::getAudioTracks (edit))
+    for (auto* track : tracks)
     {
         auto* destination = track->getOutput().getDestinationTrack();
         auto* chain = firstChain (track->pluginList);
 
-        signature << "|" << track->itemID.toString() << ">"
-                  << (destination != nullptr ? destination->itemID.toString() : juce::String ("-"))
-                  << "=" << juce::String (chain != nullptr ? chain->getTrackDelayMs() : 0.0, 2)
-                  << (trackHasOwnSignal (*track) ? "s" : "e")
-                  << (trackKeepsLatency (*track) ? "K" : "R")
-                  << (trackIsArmedForLatency (edit, *track) ? "a" : "-");
+        signature += '|';
+        appendID (signature, track->itemID);
+        signature += '>';
+
+        if (destination != nullptr)
+            appendID (signature, destination->itemID);
+        else
+            signature += '-';
+
+        signature += '=';
+        appendDelayMs (signature, chain != nullptr ? chain->getTrackDelayMs() : 0.0);
+        signature += trackHasOwnSignal (*track) ? 's' : 'e';
+        signature += trackKeepsLatency (*track) ? 'K' : 'R';
+        signature += trackIsArmedForLatency (edit, *track) ? 'a' : '-';
     }
 
-    return signature;
+    return juce::String (signature);
 }
-
 
 void dawsession::setPanPastUndo (te::VolumeAndPanPlugin& volume, float pan)
 {

@@ -347,3 +347,49 @@ void DawComponent::tickTrackRouting()
 
     dawsession::reconcileTrackOutputs (*edit);
 }
+
+//==============================================================================
+juce::String DawComponent::trackStructureSig() const
+{
+    if (edit == nullptr)
+        return {};
+
+    juce::String sig;
+
+    for (auto* track : te::getAllTracks (*edit))
+        sig << track->itemID.toString() << ':' << track->getName() << ';';
+
+    return sig;
+}
+
+std::map<juce::String, juce::String> DawComponent::stemTrackNames() const
+{
+    std::map<juce::String, juce::String> names;
+
+    if (edit == nullptr)
+        return names;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        if (dawsession::isAgentTrack (track) || dawsession::isSinkTrack (track))
+            continue;
+
+        names[track->itemID.toString()] = track->getName();
+    }
+
+    return names;
+}
+
+juce::String DawComponent::busOfTrack (const juce::String& stem) const
+{
+    if (auto* plan = busPlan.getDynamicObject())
+    {
+        for (auto& bus : plan->getProperties())
+            if (auto* members = bus.value.getArray())
+                for (auto& member : *members)
+                    if (member.toString() == stem)
+                        return bus.name.toString();
+    }
+
+    return {};
+}

@@ -37,9 +37,6 @@ namespace dawsession_track_kinds_detail
         stored state only, when the known-plug-in entry it names is an instrument. */
     bool isHostedSynth (te::Plugin& plugin)
     {
-        if (plugin.getPluginType() != hostedType)
-            return false;
-
         if (plugin.isSynth())
             return true;
 
@@ -59,11 +56,14 @@ namespace dawsession_track_kinds_detail
 
     bool isSynthInstrument (te::Plugin& plugin)
     {
-        const auto type = plugin.getPluginType();
-        return type == fourOscType
-            || type == engineSamplerType
-            || dynamic_cast<te::SimplerPlugin*> (&plugin) != nullptr
-            || isHostedSynth (plugin);
+        // Told by the stored type, read once (the walks over every track's plug-ins run on
+        // the session timer).
+        const auto type = plugin.state.getProperty (te::IDs::type).toString();
+
+        if (type == fourOscType || type == engineSamplerType || type == te::SimplerPlugin::xmlTypeName)
+            return true;
+
+        return type == hostedType && isHostedSynth (plugin);
     }
 
     te::RackInstance* asDrumRack (te::Plugin* plugin)

@@ -961,6 +961,16 @@ public:
     /** The delay signature last applied, and the ticks towards the routing pass. */
     juce::String lastTrackDelaySignature;
     int routingTicks = 0;
+    /** Every track's item id and name in edit order (nested tracks included); equal texts
+        exactly when no track was added, removed, renamed or moved. Empty without an edit. */
+    juce::String trackStructureSig() const;
+    /** Item id → name of every regular lane (not "bus:…", "return:…" or "sink:null");
+        empty without an edit. */
+    std::map<juce::String, juce::String> stemTrackNames() const;
+    /** The bus the brain's bus plan puts the stem on; empty when none. */
+    juce::String busOfTrack (const juce::String& stem) const;
+    /** The brain's bus plan: bus name → array of member stem names. */
+    juce::var busPlan;
 
     //==============================================================================
     // Commands

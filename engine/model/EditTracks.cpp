@@ -25,6 +25,7 @@ void EditTracks::releaseObjects()
 {
     edit.state.removeListener (this);
     detached.clear();
+    byID.clear();
     tracks.clear();
 }
 
@@ -92,6 +93,10 @@ void EditTracks::rebuild()
     tracks.swap (next);
     detached.swap (left);
 
+    byID.clear();
+    for (auto& t : tracks)
+        byID.emplace (t->itemID, t.get());
+
     // New objects build their plug-in and clip lists once the list can find them.
     for (auto& t : fresh)
         t->initialise();
@@ -131,10 +136,8 @@ Track* EditTracks::findTrackForID (EditItemID id) const
 {
     if (id.isInvalid())
         return nullptr;
-    for (auto& t : tracks)
-        if (t->itemID == id)
-            return t.get();
-    return nullptr;
+    const auto found = byID.find (id);
+    return found != byID.end() ? found->second : nullptr;
 }
 
 void EditTracks::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

@@ -2,6 +2,8 @@
 
 #include "Track.h"
 
+#include <map>
+
 namespace tracktion::engine
 {
 class Edit;
@@ -39,6 +41,9 @@ private:
         the change stay good. */
     std::vector<Track::Ptr> detached;
     static constexpr size_t maxDetached = 512;
+    /** The tracks by item id (the first in tree order where ids repeat), remade with the
+        list, so lookups by id cost no walk over every track. */
+    std::map<EditItemID, Track*> byID;
 
     void rebuild();
     void collect (const juce::ValueTree& parent, std::vector<Track::Ptr>& out, std::vector<Track::Ptr>& fresh);

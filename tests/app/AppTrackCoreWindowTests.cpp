@@ -3,6 +3,7 @@
 #include "AppClipFixture.h"
 #include "tests/engine/HostedPluginTestSupport.h"
 
+#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackRouting.h"
 
@@ -216,10 +217,15 @@ TEST_F (AppTrackCoreWindow, TheTimerPassRoutesStoredOutputsAndLeavesAStillEditAl
     EXPECT_EQ (track (0).getOutput().getDestinationTrack(), dawsession::findOrCreateNullSink (edit(), false));
 
     edit().resetChangedStatus();
+    const int restarts = edit().getNumPlaybackRestarts();
+    const auto routes = [&] { juce::StringArray out; for (auto* t : te::getAudioTracks (edit())) out.add (t->getOutput().getOutputName()); return out; };
+    const auto routedBefore = routes();
     for (int i = 0; i < 45; ++i)
         w->tickTrackRouting();
 
     EXPECT_FALSE (edit().hasChangedSinceSaved());
+    EXPECT_EQ (edit().getNumPlaybackRestarts(), restarts) << "no playback restart";
+    EXPECT_EQ (routes(), routedBefore);
     EXPECT_EQ (dawsession::reconcileTrackOutputs (edit()), 0);
 }
 
@@ -237,4 +243,85 @@ TEST_F (AppTrackCoreWindow, QuarantineSwitchesOffOnlyEnabledPluginsOfThatName)
     EXPECT_FALSE (on->isEnabled());
     EXPECT_TRUE ((bool) on->state.getProperty (DawComponent::kQuarantineOff, false));
     EXPECT_FALSE (off->state.hasProperty (DawComponent::kQuarantineOff)) << "already off: no mark";
+}
+
+TEST_F (AppTrackCoreWindow, TheStructureSignatureChangesExactlyWithTheTracks)
+{
+    const auto start = w->trackStructureSig();
+    EXPECT_TRUE (start.contains (track (0).itemID.toString() + ":Audio 1;"));
+    EXPECT_EQ (w->trackStructureSig(), start) << "nothing changed";
+
+    // Things other than the tracks' names, order and number leave it alone.
+    track (0).setMute (true);
+    track (0).setColour (juce::Colours::red);
+    EXPECT_EQ (w->trackStructureSig(), start);
+
+    const struct { const char* what; std::function<void()> change; } cases[] = {
+        { "rename", [&] { track (1).setName ("Renamed"); } },
+        { "add", [&] { addNamed ("bus:Drums"); } },
+        { "reorder", [&] { edit().moveTrack (&track (0), te::TrackInsertPoint (nullptr, te::getAudioTracks (edit()).getLast())); } },
+        { "remove", [&] { edit().deleteTrack (te::getAudioTracks (edit()).getLast()); } },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto before = w->trackStructureSig();
+        c.change();
+        EXPECT_NE (w->trackStructureSig(), before) << c.what;
+    }
+}
+
+TEST_F (AppTrackCoreWindow, StemTrackNamesLeaveOutTheRoutingLanes)
+{
+    addNamed ("bus:Drums");
+    addReturn ("A", 1);
+    dawsession::findOrCreateNullSink (edit(), true);
+    auto& bussy = addNamed ("busy");
+
+    const std::map<juce::String, juce::String> expected {
+        { track (0).itemID.toString(), "Audio 1" },
+        { track (1).itemID.toString(), "Audio 2" },
+        { bussy.itemID.toString(), "busy" },
+    };
+    EXPECT_EQ (w->stemTrackNames(), expected);
+}
+
+TEST_F (AppTrackCoreWindow, BusOfTrackReadsTheBrainsBusPlan)
+{
+    EXPECT_EQ (w->busOfTrack ("Kick"), "") << "no plan";
+
+    auto* plan = new juce::DynamicObject();
+    plan->setProperty ("Empty", juce::Array<juce::var>());
+    plan->setProperty ("Drums", juce::Array<juce::var> { "Kick", "Snare" });
+    plan->setProperty ("Also", juce::Array<juce::var> { "Kick" });
+    plan->setProperty ("Text", "Vox");
+    w->busPlan = juce::var (plan);
+
+    const struct { const char* stem; const char* bus; } cases[] = {
+        { "Kick", "Drums" }, { "Snare", "Drums" }, { "kick", "" }, { "Vox", "" }, { "", "" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (w->busOfTrack (c.stem), juce::String (c.bus)) << c.stem;
+}
+
+TEST_F (AppTrackCoreWindow, AnOpenedEditIsRoutedAsItsTracksStoreWithoutACommand)
+{
+    addNamed ("bus:Drums");
+    dawsession::setTrackOutputTarget (track (0), "sends_only", nullptr);
+    dawsession::setTrackOutputTarget (track (1), "track:bus:Drums", nullptr);
+    ASSERT_TRUE (w->saveSession());
+
+    w.reset();
+    w = std::make_unique<DawComponent> (folderInHome ("Song"));
+    qtest::pumpFor (30);
+    ASSERT_NE (w->getEdit(), nullptr);
+
+    for (int i = 0; i < 15; ++i)
+        w->tickTrackRouting();
+
+    auto* sink = dawsession::findOrCreateNullSink (edit(), false);
+    ASSERT_NE (sink, nullptr);
+    EXPECT_EQ (track (0).getOutput().getDestinationTrack(), sink);
+    EXPECT_EQ (track (1).getOutput().getDestinationTrack(), w->channelById ("bus:Drums"));
 }
