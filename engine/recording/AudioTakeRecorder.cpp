@@ -231,10 +231,17 @@ void AudioTakeRecorder::writeSamples (const juce::AudioBuffer<float>& source, in
         return;
     }
 
+    // The thumbnail draws the take from the punch-in: each sample goes where its edit time
+    // lies after it, so a later pass over a loop draws over the pass before, and a take
+    // that starts after the punch-in (punch on) is drawn where it was heard.
+    const auto at = pass.editStart + pass.numSamples - options.punchIn;
     pass.numSamples += numSamples;
 
-    if (feedThumbnail && thumbnail != nullptr)
-        thumbnail->addBlock (source, 0, numSamples);
+    if (thumbnail != nullptr && at + numSamples > 0)
+    {
+        const auto skip = (int) std::max<juce::int64> (0, -at);
+        thumbnail->addBlockAt (at + skip, source, skip, numSamples - skip);
+    }
 }
 
 void AudioTakeRecorder::writeSilence (juce::int64 numSamples)
@@ -257,9 +264,6 @@ bool AudioTakeRecorder::startNextPass (juce::int64 editStart)
     writer = takefiles::openTakeWriter (file, *options.format, options.sampleRate, (int) options.channels.size(),
                                         options.bitDepth, why);
     passes.push_back ({ file, editStart, 0, writer != nullptr });
-
-    // The thumbnail draws the first file; later passes are not added to it.
-    feedThumbnail = false;
 
     if (writer == nullptr)
     {

@@ -15,7 +15,9 @@ namespace tracktion::engine
 /** Records one audio input into one target: the audio thread queues what the input hears
     (from the punch-in on, placed earlier by the latency to make up), the disk writer writes
     it into take files, one file per continuous pass over the timeline (a loop wrap or a
-    locate starts the next), and feeds the first file's recording thumbnail.
+    locate starts the next), and feeds the first file's recording thumbnail with every pass,
+    each sample where its edit time lies after the punch-in (a later pass over a loop draws
+    over the one before).
 
     Made on the message thread with its first file open; process() runs on the audio
     thread, drain() on the writer thread, finish() on the message thread once the audio
@@ -101,7 +103,7 @@ private:
     std::mutex writeLock;
     std::vector<Pass> passes;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    bool writeFailed = false, feedThumbnail = true;
+    bool writeFailed = false;
     std::atomic<juce::int64> samplesNotWritten { 0 };
     juce::AudioBuffer<float> scratch, silence;
 

@@ -233,6 +233,7 @@ juce::Array<Clip*> EditRecording::finish (bool discard, TimePosition stopTime)
                : device->isMergingRecordings()       ? takeplacement::MidiMode::merge
                                                      : takeplacement::MidiMode::newClip;
         t.notes = m->recorder->getNotes (s, edit.tempoSequence);
+        t.controllers = m->recorder->getControllers (s);
 
         if (looping && ! loopRange.isEmpty())
             t.range = loopRange;
@@ -241,7 +242,7 @@ juce::Array<Clip*> EditRecording::finish (bool discard, TimePosition stopTime)
         else
             t.range = TimeRange (punchIn, stopTime);
 
-        if (! t.notes.empty())
+        if (! t.isEmpty())
             midiTakes.push_back (std::move (t));
     }
 

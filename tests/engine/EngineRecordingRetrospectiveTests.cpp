@@ -163,3 +163,48 @@ TEST_F (EngineRecordingRetrospective, WhatAMidiInputPlayedBecomesAClipAtItsEditT
     EXPECT_NEAR (end, offAt, 1.0 / recRate);
     EXPECT_EQ (n->getNoteNumber(), 62);
 }
+
+TEST_F (EngineRecordingRetrospective, ALauncherSlotTargetGetsTheBufferedAudioAsItsClip)
+{
+    auto& list = track (0).getClipSlotList();
+    list.ensureNumberOfSlots (2);
+    auto& slot = *list.getSlot (1);
+    wave (0).setMonitorMode (te::InputDevice::MonitorMode::off);
+    ASSERT_TRUE (instance (wave (0)).setTarget (slot.itemID, false, nullptr).wasOk());
+
+    transport().setPosition (te::TimePosition::fromSeconds (5.0));
+    transport().play (false);
+    const auto from = deviceSample;
+    play (seconds (12.0));
+
+    auto r = apply (false);
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+    ASSERT_EQ (made.size(), 1);
+    auto* clip = dynamic_cast<te::WaveAudioClip*> (slot.getClip());
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (made[0], clip);
+    EXPECT_EQ (track (0).getNumClips(), 0) << "the arrangement is left alone";
+    EXPECT_EQ (list.getSlot (0)->getClip(), nullptr);
+    EXPECT_NEAR (clip->getEditTimeRange().getLength().inSeconds(), 10.0, 1.0e-9);
+
+    const auto file = sourceFileOf (*clip);
+    EXPECT_EQ (file.getParentDirectory(), recordings());
+    EXPECT_TRUE (file.getFileName().startsWith ("Audio 1")) << "named after the slot's track";
+    auto b = readFile (file);
+    ASSERT_EQ (b.getNumChannels(), 2);
+    ASSERT_EQ (b.getNumSamples(), seconds (10.0));
+    int mismatches = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            mismatches += b.getSample (ch, i) != heardSample (ch, from + seconds (2.0) + i) ? 1 : 0;
+    EXPECT_EQ (mismatches, 0);
+
+    // Armed only: the slot's unarmed destination does not count; armed, it does.
+    made.clear();
+    EXPECT_TRUE (apply (true).failed());
+    instance (wave (0)).setRecordingEnabled (slot.itemID, true);
+    ASSERT_TRUE (apply (true).wasOk());
+    ASSERT_NE (dynamic_cast<te::WaveAudioClip*> (slot.getClip()), nullptr);
+    EXPECT_NE (sourceFileOf (*slot.getClip()), file) << "a second retrospective take replaces the slot's clip";
+    EXPECT_TRUE (file.existsAsFile());
+}
