@@ -11,6 +11,7 @@
 
 namespace tracktion::engine
 {
+class TakeFileStream;
 
 /** Records one audio input into one target: the audio thread queues what the input hears
     (from the punch-in on, placed earlier by the latency to make up), the disk writer writes
@@ -62,8 +63,8 @@ public:
                   const tracktion::graph::PlayHead::Chunk* chunks, int numChunks) noexcept;
 
     //==============================================================================
-    /** Writer thread: writes what is queued. */
-    void drain();
+    /** Writer thread: writes what is queued; answers whether there was anything. */
+    bool drain();
 
     /** Message thread, after the audio thread and the writer have let go: writes the rest,
         the silence of a final overrun, and closes the files. */
@@ -85,6 +86,8 @@ public:
         failed. */
     juce::int64 getNumSamplesLost() const noexcept;
     int getNumOverruns() const noexcept                     { return fifo.getNumOverruns(); }
+    /** Why writing the take stopped before its end (a full disk), or empty (after finish). */
+    const juce::String& getWriteError() const noexcept      { return writeError; }
     RecordingFifo& getFifo() noexcept                       { return fifo; }
     const Options& getOptions() const noexcept              { return options; }
 
@@ -103,7 +106,12 @@ private:
     std::mutex writeLock;
     std::vector<Pass> passes;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    bool writeFailed = false;
+    TakeFileStream* stream = nullptr;   // owned by the writer
+    std::vector<int> fixed;
+    juce::String writeError;
+    /** The edit sample just after the last one the current pass was handed. */
+    juce::int64 passEnd = 0;
+    bool writeFailed = false, passHasBlocks = false;
     std::atomic<juce::int64> samplesNotWritten { 0 };
     juce::AudioBuffer<float> scratch, silence;
 
@@ -111,6 +119,7 @@ private:
     void writeBlock (const RecordingFifo::Block&);
     void writeSamples (const juce::AudioBuffer<float>&, int numSamples, bool countIfLost = true);
     void writeSilence (juce::int64 numSamples);
+    bool writeToFile (const juce::AudioBuffer<float>&, int numSamples);
     bool startNextPass (juce::int64 editStart);
     void closePass();
 

@@ -4,6 +4,8 @@
 #include "engine/io/RecordingThumbnailManager.h"
 #include "engine/model/EngineConstants.h"
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace engine_recording_test;
@@ -139,6 +141,81 @@ TEST_F (EngineRecordingDisk, TheThumbnailOfATakeGrowsWhileRecordingAndIsReleased
     EXPECT_NE (thumbs.findThumbnailFor (file), nullptr) << "still held here";
     thumb = nullptr;
     EXPECT_EQ (thumbs.findThumbnailFor (file), nullptr);
+}
+
+namespace
+{
+    /** A file system of its own for a test: a tmpfs of a given size mounted on a folder, let
+        go of when the test ends. Mounting needs the rights to; without them it is not made. */
+    struct SmallFileSystem
+    {
+        SmallFileSystem (const juce::File& folder, const juce::String& size) : mountPoint (folder)
+        {
+            mountPoint.createDirectory();
+            mounted = run ({ "mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", mountPoint.getFullPathName() });
+        }
+
+        ~SmallFileSystem()
+        {
+            if (mounted)
+                run ({ "umount", "-l", mountPoint.getFullPathName() });
+        }
+
+        static bool run (const juce::StringArray& args)
+        {
+            juce::ChildProcess p;
+            return p.start (args, 0) && p.waitForProcessToFinish (10000) && p.getExitCode() == 0;
+        }
+
+        juce::File mountPoint;
+        bool mounted = false;
+    };
+}
+
+TEST_F (EngineRecordingDisk, ATakeOntoAFullDiskKeepsWhatWasWrittenWholeAndSaysWhatWasLost)
+{
+    SmallFileSystem disk (home().getChildFile ("small disk"), "1m");
+    if (! disk.mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+
+    auto editFile = disk.mountPoint.getChildFile ("session.tracktionedit");
+    edit->editFileRetriever = [editFile] { return editFile; };
+    arm (wave (0), track (0).itemID);
+
+    // Float stereo: 384 kB a second, so the megabyte fills in under three seconds.
+    ASSERT_TRUE (transport().record (false));
+    const auto from = deviceSample;
+    play (seconds (4.0));
+    transport().stop (false, false);
+
+    const auto file = disk.mountPoint.getChildFile ("recordings/Audio 1_1.wav");
+    ASSERT_TRUE (file.existsAsFile());
+    auto b = readFile (file);
+    EXPECT_GT (b.getNumSamples(), seconds (2.0));
+    EXPECT_LT (b.getNumSamples(), seconds (3.0));
+
+    // The file is whole: its header tells the samples it holds, and they are what was heard.
+    juce::MemoryBlock header;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::MemoryOutputStream (header, false), recRate, 2, 32, {}, 0));
+    }
+    EXPECT_EQ (file.getSize(), (juce::int64) header.getSize() + (juce::int64) b.getNumSamples() * 8) << "no data past what the header counts";
+    int mismatches = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            mismatches += b.getSample (ch, i) != heardSample (ch, from + i) ? 1 : 0;
+    EXPECT_EQ (mismatches, 0);
+
+    // The clip holds what the file holds, and the failure is told once, naming the file.
+    ASSERT_EQ (track (0).getNumClips(), 1);
+    auto* clip = track (0).getClips()[0];
+    EXPECT_NEAR (clip->getEditTimeRange().getLength().inSeconds(), (double) b.getNumSamples() / recRate, 1.0e-9);
+    EXPECT_EQ (sourceFileOf (*clip), file);
+
+    ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+    const double kept = (double) b.getNumSamples() / recRate;
+    EXPECT_EQ (warnings[0], te::EditRecording::getWriteFailureMessage (file, juce::String (std::strerror (ENOSPC)), kept, 4.0 - kept));
 }
 
 namespace
