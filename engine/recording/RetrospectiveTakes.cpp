@@ -1,4 +1,5 @@
 #include "RetrospectiveTakes.h"
+#include "TakeFileStream.h"
 #include "TakeFiles.h"
 #include "TakePlacement.h"
 
@@ -130,10 +131,21 @@ juce::Result apply (Edit& edit, const RetrospectiveBuffer* buffer, juce::Array<C
 
         auto file = takefiles::chooseTakeFile (edit, wave->getFilenameMask(), track->getName(), format->getFileExtensions()[0]);
         juce::String error;
-        auto writer = takefiles::openTakeWriter (file, *format, rate, audio.getNumChannels(), wave->getBitDepth(), error);
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        TakeFileStream* stream = nullptr;
+        auto writer = takefiles::openTakeWriter (file, *format, rate, audio.getNumChannels(), wave->getBitDepth(), error, &stream);
+        if (writer == nullptr)
         {
-            problems.add (error.isNotEmpty() ? error : "Cannot write \"" + file.getFullPathName() + "\"");
+            problems.add (error);
+            continue;
+        }
+
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        {
+            // Half a take is no take: the file goes (a full disk gets its room back).
+            problems.add ("Cannot write \"" + file.getFullPathName() + "\""
+                          + (stream != nullptr && stream->getError().isNotEmpty() ? " (" + stream->getError() + ")" : juce::String()));
+            writer.reset();
+            file.deleteFile();
             continue;
         }
         writer.reset();

@@ -143,35 +143,6 @@ TEST_F (EngineRecordingDisk, TheThumbnailOfATakeGrowsWhileRecordingAndIsReleased
     EXPECT_EQ (thumbs.findThumbnailFor (file), nullptr);
 }
 
-namespace
-{
-    /** A file system of its own for a test: a tmpfs of a given size mounted on a folder, let
-        go of when the test ends. Mounting needs the rights to; without them it is not made. */
-    struct SmallFileSystem
-    {
-        SmallFileSystem (const juce::File& folder, const juce::String& size) : mountPoint (folder)
-        {
-            mountPoint.createDirectory();
-            mounted = run ({ "mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", mountPoint.getFullPathName() });
-        }
-
-        ~SmallFileSystem()
-        {
-            if (mounted)
-                run ({ "umount", "-l", mountPoint.getFullPathName() });
-        }
-
-        static bool run (const juce::StringArray& args)
-        {
-            juce::ChildProcess p;
-            return p.start (args, 0) && p.waitForProcessToFinish (10000) && p.getExitCode() == 0;
-        }
-
-        juce::File mountPoint;
-        bool mounted = false;
-    };
-}
-
 TEST_F (EngineRecordingDisk, ATakeOntoAFullDiskKeepsWhatWasWrittenWholeAndSaysWhatWasLost)
 {
     SmallFileSystem disk (home().getChildFile ("small disk"), "1m");

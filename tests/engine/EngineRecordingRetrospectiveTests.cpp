@@ -208,3 +208,26 @@ TEST_F (EngineRecordingRetrospective, ALauncherSlotTargetGetsTheBufferedAudioAsI
     EXPECT_NE (sourceFileOf (*slot.getClip()), file) << "a second retrospective take replaces the slot's clip";
     EXPECT_TRUE (file.existsAsFile());
 }
+
+TEST_F (EngineRecordingRetrospective, ATakeTheDiskHasNoRoomForLeavesNoFileAndNoClip)
+{
+    SmallFileSystem disk (home().getChildFile ("small disk"), "1m");
+    if (! disk.mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+
+    auto editFile = disk.mountPoint.getChildFile ("session.tracktionedit");
+    edit->editFileRetriever = [editFile] { return editFile; };
+    route (wave (0), track (0), false);
+    transport().play (false);
+    play (seconds (12.0));
+
+    // Ten seconds of float stereo need 3.8 MB; the disk has one.
+    auto r = apply (false);
+    EXPECT_TRUE (r.failed());
+    const auto file = disk.mountPoint.getChildFile ("recordings/Audio 1_1.wav");
+    EXPECT_TRUE (r.getErrorMessage().contains (file.getFullPathName())) << r.getErrorMessage();
+    EXPECT_TRUE (r.getErrorMessage().contains (std::strerror (ENOSPC))) << r.getErrorMessage();
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (made.isEmpty());
+    EXPECT_EQ (track (0).getNumClips(), 0);
+}
