@@ -72,7 +72,10 @@ AudioTakeRecorder::AudioTakeRecorder (Options o, RecordingThumbnailManager& thum
     const int numChannels = (int) options.channels.size();
     silence.setSize (numChannels, audio_take_detail::silenceBlock);
     silence.clear();
+    // The writer's buffers are touched here, so that the take does not fault them in.
     scratch.setSize (numChannels, audio_take_detail::gatherSamples + 8192);
+    scratch.clear();
+    fixed.assign ((size_t) (numChannels * scratch.getNumSamples()), 0);
 
     firstFile = takefiles::firstFreeFile (options.expandedPattern, options.extension);
 
