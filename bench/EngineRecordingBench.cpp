@@ -301,7 +301,8 @@ namespace engine_recording_bench
         writer.sameResult = benchcmp::setUpCheck ("record_writer_vs_write", "the samples of the files both sides wrote").result();
         writer.quorvel = writeWithRecorders;
         writer.peer = writeWithPlainWrites;
-        writer.repeats = 1;
+        // Three runs each (a minute of 16 inputs is 276 MB a side a run): the file cache makes single runs noisy.
+        writer.repeats = 3;
         writer.figures = [] (double q, double p)
         {
             const double mb = (double) numInputs * writerSamples() * 2 * 3 / 1.0e6;
