@@ -21,6 +21,8 @@ namespace audio_take_detail
     constexpr int maxChannels = 2;
     // The disk writer writes continuous blocks in pieces of up to this many samples.
     constexpr int gatherSamples = 32768;
+    // ... handing the file writer this many at a time.
+    constexpr int writePiece = 2048;
 
     /** Floats to the full-scale integers the format writers take, exactly as they make them
         (-1 and below the lowest integer, 1 and above the highest, the rest scaled by the
@@ -75,7 +77,7 @@ AudioTakeRecorder::AudioTakeRecorder (Options o, RecordingThumbnailManager& thum
     // The writer's buffers are touched here, so that the take does not fault them in.
     scratch.setSize (numChannels, audio_take_detail::gatherSamples + 8192);
     scratch.clear();
-    fixed.assign ((size_t) (numChannels * scratch.getNumSamples()), 0);
+    fixed.assign ((size_t) (numChannels * audio_take_detail::writePiece), 0);
 
     firstFile = takefiles::firstFreeFile (options.expandedPattern, options.extension);
 
@@ -280,29 +282,36 @@ void AudioTakeRecorder::writeSamples (const juce::AudioBuffer<float>& source, in
         return;
     }
 
-    if (! writeToFile (source, numSamples))
+    // In pieces small enough to stay in the cache through the conversions; the file takes or
+    // refuses each piece whole, so what the pass counts is what the file holds.
+    for (int done = 0; done < numSamples;)
     {
-        // A full disk: what is in the file stays (the file's stream refuses a write whole
-        // when there is no room for it, so the file ends on the last block written), and the
-        // rest of the take is counted as lost.
-        writeFailed = true;
-        samplesNotWritten += numSamples;
-        if (writeError.isEmpty())
-            writeError = stream != nullptr && stream->getError().isNotEmpty() ? stream->getError()
-                                                                                : juce::String ("the file could not be written");
-        return;
-    }
+        const int n = std::min (numSamples - done, audio_take_detail::writePiece);
 
-    // The thumbnail draws the take from the punch-in: each sample goes where its edit time
-    // lies after it, so a later pass over a loop draws over the pass before, and a take
-    // that starts after the punch-in (punch on) is drawn where it was heard.
-    const auto at = pass.editStart + pass.numSamples - options.punchIn;
-    pass.numSamples += numSamples;
+        if (! writeToFile (source, done, n))
+        {
+            // A full disk: what is in the file stays, the rest of the take is counted as lost.
+            writeFailed = true;
+            samplesNotWritten += numSamples - done;
+            if (writeError.isEmpty())
+                writeError = stream != nullptr && stream->getError().isNotEmpty() ? stream->getError()
+                                                                                    : juce::String ("the file could not be written");
+            return;
+        }
 
-    if (thumbnail != nullptr && at + numSamples > 0)
-    {
-        const auto skip = (int) std::max<juce::int64> (0, -at);
-        thumbnail->addBlockAt (at + skip, source, skip, numSamples - skip);
+        // The thumbnail draws the take from the punch-in: each sample goes where its edit time
+        // lies after it, so a later pass over a loop draws over the pass before, and a take
+        // that starts after the punch-in (punch on) is drawn where it was heard.
+        const auto at = pass.editStart + pass.numSamples - options.punchIn;
+        pass.numSamples += n;
+
+        if (thumbnail != nullptr && at + n > 0)
+        {
+            const auto skip = (int) std::max<juce::int64> (0, -at);
+            thumbnail->addBlockAt (at + skip, source, done + skip, n - skip);
+        }
+
+        done += n;
     }
 }
 
@@ -317,22 +326,23 @@ void AudioTakeRecorder::writeSilence (juce::int64 numSamples)
     }
 }
 
-bool AudioTakeRecorder::writeToFile (const juce::AudioBuffer<float>& source, int numSamples)
+bool AudioTakeRecorder::writeToFile (const juce::AudioBuffer<float>& source, int start, int numSamples)
 {
-    // One write of the writer per block, so that a block is either in the file or not.
-    if (writer->isFloatingPoint())
-        return writer->write ((const int**) source.getArrayOfReadPointers(), numSamples);
-
-    const int numChannels = source.getNumChannels();
-    if ((int) fixed.size() < numChannels * numSamples)
-        fixed.resize ((size_t) (numChannels * numSamples));
-
+    const int numChannels = std::min (source.getNumChannels(), audio_take_detail::maxChannels);
     const int* channels[audio_take_detail::maxChannels + 1] = {};
-    for (int ch = 0; ch < std::min (numChannels, audio_take_detail::maxChannels); ++ch)
+
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* dest = fixed.data() + ch * numSamples;
-        audio_take_detail::toFullScaleInts (dest, source.getReadPointer (ch), numSamples);
-        channels[ch] = dest;
+        if (writer->isFloatingPoint())
+        {
+            channels[ch] = reinterpret_cast<const int*> (source.getReadPointer (ch, start));
+        }
+        else
+        {
+            auto* dest = fixed.data() + ch * audio_take_detail::writePiece;
+            audio_take_detail::toFullScaleInts (dest, source.getReadPointer (ch, start), numSamples);
+            channels[ch] = dest;
+        }
     }
 
     return writer->write (channels, numSamples);

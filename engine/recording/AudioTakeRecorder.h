@@ -119,7 +119,7 @@ private:
     void writeBlock (const RecordingFifo::Block&);
     void writeSamples (const juce::AudioBuffer<float>&, int numSamples, bool countIfLost = true);
     void writeSilence (juce::int64 numSamples);
-    bool writeToFile (const juce::AudioBuffer<float>&, int numSamples);
+    bool writeToFile (const juce::AudioBuffer<float>&, int start, int numSamples);
     bool startNextPass (juce::int64 editStart);
     void closePass();
 

@@ -20,10 +20,11 @@ namespace tracktion::engine
 class TakeFileStream : public juce::OutputStream
 {
 public:
-    /** Bytes the stream gathers before it writes (the file system pays per write: a
-        megabyte at a time costs about what one write of the whole file does), and counts
-        as reserved at a time. */
-    static constexpr int bufferBytes = 1 << 20;
+    /** Bytes the stream gathers before it writes, and counts as reserved at a time. The file
+        system pays per write for small ones, and much more for large ones while the file
+        cache has to find fresh memory for them (128 kB writes of new data ran 3 to 10 times
+        faster than 1 MB writes here): a write of bufferBytes sits between. */
+    static constexpr int bufferBytes = 1 << 17;
     static constexpr juce::int64 reserveBytes = 16 << 20;
     /** Free space above which room is counted rather than set aside, and what is set aside
         at a time below it. */
