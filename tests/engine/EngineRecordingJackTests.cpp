@@ -111,8 +111,10 @@ TEST_F (EngineRecordingJack, AMetronomeRecordedThroughJackKeepsItsBeatToTheSampl
     const int latency = dm.getInputLatencySamples() + dm.getOutputLatencySamples();
 
     // Cycles the server skipped (a busy machine: jackd runs without real-time priority here)
-    // are missing from every client alike, so the beat can only be held to the sample when
-    // the server skipped none.
+    // are missing from some clients and not others, so the beat can only be held to the sample
+    // when the server skipped none. The server tells its clients of a skip on a thread of
+    // their own, a moment later: the count is read once those messages are in.
+    juce::Thread::sleep (500);
     const int xruns = xrunCount() - xrunsBefore;
 
     dm.removeAudioClient (&disarm);
