@@ -189,8 +189,8 @@ bool AudioTakeRecorder::drain()
 {
     const std::lock_guard<std::mutex> sl (writeLock);
 
-    // Blocks that follow on from each other are gathered and written in one go: the file
-    // writers pay per call.
+    // Blocks that follow on from each other are gathered and handed on in one go (the pass
+    // bookkeeping and the thumbnail's lock are paid per stretch, not per device block).
     RecordingFifo::Block gathered;
     bool wrote = false;
 
@@ -282,9 +282,15 @@ void AudioTakeRecorder::writeSamples (const juce::AudioBuffer<float>& source, in
         return;
     }
 
+    // The thumbnail draws the take from the punch-in: each sample goes where its edit time
+    // lies after it, so a later pass over a loop draws over the pass before, and a take that
+    // starts after the punch-in (punch on) is drawn where it was heard.
+    const auto at = pass.editStart + pass.numSamples - options.punchIn;
+
     // In pieces small enough to stay in the cache through the conversions; the file takes or
     // refuses each piece whole, so what the pass counts is what the file holds.
-    for (int done = 0; done < numSamples;)
+    int done = 0;
+    while (done < numSamples)
     {
         const int n = std::min (numSamples - done, audio_take_detail::writePiece);
 
@@ -296,22 +302,17 @@ void AudioTakeRecorder::writeSamples (const juce::AudioBuffer<float>& source, in
             if (writeError.isEmpty())
                 writeError = stream != nullptr && stream->getError().isNotEmpty() ? stream->getError()
                                                                                     : juce::String ("the file could not be written");
-            return;
+            break;
         }
 
-        // The thumbnail draws the take from the punch-in: each sample goes where its edit time
-        // lies after it, so a later pass over a loop draws over the pass before, and a take
-        // that starts after the punch-in (punch on) is drawn where it was heard.
-        const auto at = pass.editStart + pass.numSamples - options.punchIn;
         pass.numSamples += n;
-
-        if (thumbnail != nullptr && at + n > 0)
-        {
-            const auto skip = (int) std::max<juce::int64> (0, -at);
-            thumbnail->addBlockAt (at + skip, source, done + skip, n - skip);
-        }
-
         done += n;
+    }
+
+    if (thumbnail != nullptr && at + done > 0)
+    {
+        const auto skip = (int) std::max<juce::int64> (0, -at);
+        thumbnail->addBlockAt (at + skip, source, skip, done - skip);
     }
 }
 
