@@ -231,3 +231,35 @@ TEST_F (EngineRecordingRetrospective, ATakeTheDiskHasNoRoomForLeavesNoFileAndNoC
     EXPECT_TRUE (made.isEmpty());
     EXPECT_EQ (track (0).getNumClips(), 0);
 }
+
+TEST_F (EngineRecordingRetrospective, ALauncherSlotTargetGetsWhatAMidiInputPlayedAsItsClip)
+{
+    auto& keys = dm().createVirtualMidiDevice ("retrospective slot keys");
+    keys.setRetrospectiveLength (10.0);
+    auto& list = track (1).getClipSlotList();
+    list.ensureNumberOfSlots (1);
+    auto& slot = *list.getSlot (0);
+    keys.setMonitorMode (te::InputDevice::MonitorMode::off);
+    ASSERT_TRUE (instance (keys).setTarget (slot.itemID, false, nullptr).wasOk());
+    transport().setPosition (te::TimePosition::fromSeconds (2.0));
+    transport().play (false);
+
+    auto stampedEarly = [] (juce::MidiMessage m) { m.setTimeStamp (1.0e-6); return m; };
+    play (seconds (0.5));
+    keys.handleIncomingMidiMessage (stampedEarly (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80)));
+    keys.handleIncomingMidiMessage (stampedEarly (juce::MidiMessage::controllerEvent (1, 64, 127)));
+    play (seconds (0.25));
+    keys.handleIncomingMidiMessage (stampedEarly (juce::MidiMessage::noteOff (1, 64)));
+    play (seconds (0.25));
+
+    ASSERT_TRUE (apply (false).wasOk());
+    auto* clip = dynamic_cast<te::MidiClip*> (slot.getClip());
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (made.size(), 1);
+    EXPECT_EQ (track (1).getNumClips(), 0) << "the arrangement is left alone";
+    ASSERT_EQ (clip->getSequence().getNumNotes(), 1);
+    EXPECT_EQ (clip->getSequence().getNotes()[0]->getNoteNumber(), 64);
+    ASSERT_EQ (clip->getSequence().getNumControllerEvents(), 1);
+    EXPECT_EQ (clip->getSequence().getControllerEvents()[0]->getType(), 64);
+    EXPECT_EQ (clip->getSequence().getControllerEvents()[0]->getControllerValue(), 127 << 7);
+}
