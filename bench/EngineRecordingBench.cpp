@@ -1,7 +1,7 @@
 // Recording's costs. record_blocks_vs_copy: the audio thread's share, 16 stereo recorders
 // queueing 512-sample blocks into their FIFOs, against copying the same samples with memcpy.
 // record_writer_vs_write: the disk writer draining 60 s of 16 stereo inputs into 24-bit WAV
-// files, against writing the same bytes with one plain sequential write per file.
+// files, against writing the same bytes with one plain sequential write per new file.
 #include "bench/Compare.h"
 #include "engine/model/Engine.h"
 #include "engine/recording/AudioTakeRecorder.h"
@@ -203,12 +203,26 @@ namespace engine_recording_bench
         diskWriter().reset();
     }
 
+    static int& peerRuns()
+    {
+        static int n = 0;
+        return n;
+    }
+
+    static juce::File peerFile (int input, int run)
+    {
+        return rig()->folder.getChildFile ("peer" + juce::String (input) + "_" + juce::String (run) + ".wav");
+    }
+
+    /** Each run writes new files, as each run of the recorders writes a new minute into its
+        takes: both sides put fresh pages into the file cache (rewriting the same files would
+        hand the peer the pages it freed a moment before). */
     static void writeWithPlainWrites()
     {
-        auto& r = *rig();
+        const int run = peerRuns()++;
         for (int i = 0; i < numInputs; ++i)
         {
-            auto f = r.folder.getChildFile ("peer" + juce::String (i) + ".wav");
+            auto f = peerFile (i, run);
             f.deleteFile();
             juce::FileOutputStream out (f);
             if (out.failedToOpen() || ! out.write (peerBytes()[(size_t) i].getData(), peerBytes()[(size_t) i].getSize()))
@@ -226,6 +240,7 @@ namespace engine_recording_bench
         startRecorders();
         writeWithRecorders();
         finishRecorders();
+        peerRuns() = 0;
         writeWithPlainWrites();
 
         // Same samples: every recorded file against the peer's file of the same input.
@@ -237,7 +252,7 @@ namespace engine_recording_bench
             if (passes.size() != 1)
                 throw std::runtime_error ("the recorder split its take");
             std::unique_ptr<juce::AudioFormatReader> a (wav.createReaderFor (new juce::FileInputStream (passes[0].file), true));
-            std::unique_ptr<juce::AudioFormatReader> b (wav.createReaderFor (new juce::FileInputStream (r.folder.getChildFile ("peer" + juce::String (i) + ".wav")), true));
+            std::unique_ptr<juce::AudioFormatReader> b (wav.createReaderFor (new juce::FileInputStream (peerFile (i, 0)), true));
             if (a == nullptr || b == nullptr || a->lengthInSamples != b->lengthInSamples || a->lengthInSamples != writerSamples())
                 throw std::runtime_error ("the files differ in length");
             juce::AudioBuffer<float> x (2, (int) a->lengthInSamples), y (2, (int) b->lengthInSamples);
@@ -286,7 +301,8 @@ namespace engine_recording_bench
         writer.sameResult = benchcmp::setUpCheck ("record_writer_vs_write", "the samples of the files both sides wrote").result();
         writer.quorvel = writeWithRecorders;
         writer.peer = writeWithPlainWrites;
-        writer.repeats = 1;
+        // Three runs each (a minute of 16 inputs is 276 MB a side a run): the file cache makes single runs noisy.
+        writer.repeats = 3;
         writer.figures = [] (double q, double p)
         {
             const double mb = (double) numInputs * writerSamples() * 2 * 3 / 1.0e6;

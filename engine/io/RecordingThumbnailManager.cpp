@@ -60,11 +60,28 @@ void RecordingThumbnailManager::Thumbnail::reset (int numChannels, double sample
 
 void RecordingThumbnailManager::Thumbnail::addBlock (const juce::AudioBuffer<float>& block, int startSample, int numSamples)
 {
-    if (numSamples <= 0)
+    addBlockAt (nextSampleNum.load(), block, startSample, numSamples);
+}
+
+void RecordingThumbnailManager::Thumbnail::addBlockAt (juce::int64 sourceSample, const juce::AudioBuffer<float>& block,
+                                                       int startSample, int numSamples)
+{
+    if (numSamples <= 0 || sourceSample < 0)
         return;
 
-    thumb->addBlock (nextSampleNum.load(), block, startSample, numSamples);
-    nextSampleNum += numSamples;
+    // A thumbnail only counts what follows on from its start: a take heard some way after
+    // the punch-in draws silence before it.
+    if (auto drawn = thumb->getNumSamplesFinished(); drawn < sourceSample)
+    {
+        juce::AudioBuffer<float> silence (block.getNumChannels(),
+                                          (int) std::min<juce::int64> (sourceSample - drawn, 65536));
+        silence.clear();
+        for (auto at = drawn; at < sourceSample; at += silence.getNumSamples())
+            thumb->addBlock (at, silence, 0, (int) std::min<juce::int64> (silence.getNumSamples(), sourceSample - at));
+    }
+
+    thumb->addBlock (sourceSample, block, startSample, numSamples);
+    nextSampleNum = sourceSample + numSamples;
 }
 
 } // namespace tracktion::engine

@@ -34,6 +34,10 @@ public:
             file; the views read on the message thread). */
         void addBlock (const juce::AudioBuffer<float>&, int startSample, int numSamples);
 
+        /** Adds a block at a source sample of its own, drawing over what was there (a later
+            pass of a loop recording drawn over the one before); same threads as addBlock. */
+        void addBlockAt (juce::int64 sourceSample, const juce::AudioBuffer<float>&, int startSample, int numSamples);
+
         RecordingThumbnailManager& manager;
         const juce::File file;
         std::unique_ptr<juce::AudioThumbnail> thumb;

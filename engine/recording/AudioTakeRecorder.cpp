@@ -1,8 +1,14 @@
 #include "AudioTakeRecorder.h"
+#include "TakeFileStream.h"
 #include "TakeFiles.h"
 #include "../model/EngineConstants.h"
 
 #include <cstring>
+#include <limits>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace tracktion::engine
 {
@@ -15,6 +21,49 @@ namespace audio_take_detail
     constexpr int maxChannels = 2;
     // The disk writer writes continuous blocks in pieces of up to this many samples.
     constexpr int gatherSamples = 32768;
+    // ... handing the file writer this many at a time.
+    constexpr int writePiece = 2048;
+
+    /** Floats to the full-scale integers the format writers take, exactly as they make them
+        (-1 and below the lowest integer, 1 and above the highest, the rest scaled by the
+        highest and rounded to the nearest, halves to even), two at a time where the
+        processor can. */
+    void toFullScaleInts (int* dest, const float* src, int numSamples) noexcept
+    {
+        constexpr double top = (double) std::numeric_limits<int>::max();
+        int i = 0;
+
+       #if defined (__SSE2__)
+        const auto one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0);
+        const auto scale = _mm_set1_pd (top), bottom = _mm_set1_pd ((double) std::numeric_limits<int>::min());
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto four = _mm_loadu_ps (src + i);
+            const __m128d halves[] = { _mm_cvtps_pd (four), _mm_cvtps_pd (_mm_movehl_ps (four, four)) };
+            __m128i ints[2];
+
+            for (int h = 0; h < 2; ++h)
+            {
+                const auto v = halves[h];
+                auto scaled = _mm_mul_pd (_mm_min_pd (v, one), scale);
+                const auto atBottom = _mm_cmple_pd (v, minusOne);
+                scaled = _mm_or_pd (_mm_and_pd (atBottom, bottom), _mm_andnot_pd (atBottom, scaled));
+                ints[h] = _mm_cvtpd_epi32 (scaled);     // rounds to nearest, halves to even
+            }
+
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_unpacklo_epi64 (ints[0], ints[1]));
+        }
+       #endif
+
+        for (; i < numSamples; ++i)
+        {
+            const double v = src[i];
+            dest[i] = v <= -1.0 ? std::numeric_limits<int>::min()
+                    : v >= 1.0  ? std::numeric_limits<int>::max()
+                                : juce::roundToInt (top * v);
+        }
+    }
 }
 
 AudioTakeRecorder::AudioTakeRecorder (Options o, RecordingThumbnailManager& thumbnails)
@@ -25,7 +74,10 @@ AudioTakeRecorder::AudioTakeRecorder (Options o, RecordingThumbnailManager& thum
     const int numChannels = (int) options.channels.size();
     silence.setSize (numChannels, audio_take_detail::silenceBlock);
     silence.clear();
+    // The writer's buffers are touched here, so that the take does not fault them in.
     scratch.setSize (numChannels, audio_take_detail::gatherSamples + 8192);
+    scratch.clear();
+    fixed.assign ((size_t) (numChannels * audio_take_detail::writePiece), 0);
 
     firstFile = takefiles::firstFreeFile (options.expandedPattern, options.extension);
 
@@ -35,11 +87,13 @@ AudioTakeRecorder::AudioTakeRecorder (Options o, RecordingThumbnailManager& thum
         return;
     }
 
-    writer = takefiles::openTakeWriter (firstFile, *options.format, options.sampleRate, numChannels, options.bitDepth, error);
+    writer = takefiles::openTakeWriter (firstFile, *options.format, options.sampleRate, numChannels, options.bitDepth, error,
+                                        &stream);
     if (writer == nullptr)
         return;
 
     passes.push_back ({ firstFile, options.punchIn, 0, true });
+    passEnd = options.punchIn;
     nextEditSample = options.punchIn;
     thumbnail = thumbnails.getThumbnailFor (firstFile);
     thumbnail->punchInTime = TimePosition::fromSeconds ((double) options.punchIn / options.sampleRate);
@@ -131,13 +185,14 @@ void AudioTakeRecorder::pushRange (const float* const* channels, int numChannels
 }
 
 //==============================================================================
-void AudioTakeRecorder::drain()
+bool AudioTakeRecorder::drain()
 {
     const std::lock_guard<std::mutex> sl (writeLock);
 
-    // Blocks that follow on from each other are gathered and written in one go: the file
-    // writers pay per call.
+    // Blocks that follow on from each other are gathered and handed on in one go (the pass
+    // bookkeeping and the thumbnail's lock are paid per stretch, not per device block).
     RecordingFifo::Block gathered;
+    bool wrote = false;
 
     for (;;)
     {
@@ -149,17 +204,18 @@ void AudioTakeRecorder::drain()
         {
             writeBlock (gathered);
             gathered = {};
+            wrote = true;
         }
 
         if (n <= 0)
-            return;
+            return wrote;
 
         if (scratch.getNumSamples() < gathered.numSamples + n)
             scratch.setSize (scratch.getNumChannels(), gathered.numSamples + n, true);
 
         RecordingFifo::Block block;
         if (! fifo.pop (block, scratch, gathered.numSamples))
-            return;
+            return wrote;
 
         if (gathered.numSamples == 0)
         {
@@ -187,26 +243,29 @@ void AudioTakeRecorder::writeBlock (const RecordingFifo::Block& block)
         return;
 
     auto& pass = passes.back();
-    const auto expected = pass.editStart + pass.numSamples + block.gapBefore;
 
-    if (pass.numSamples == 0 && block.gapBefore == 0)
+    if (! passHasBlocks && block.gapBefore == 0)
     {
         // The first block of a pass fixes where it starts.
         pass.editStart = block.editStart;
     }
-    else if (block.editStart != expected)
+    else if (block.editStart != passEnd + block.gapBefore)
     {
         // A wrap or a locate: what was dropped belongs to the pass it ends, the block to a new one.
         writeSilence (block.gapBefore);
-        if (! startNextPass (block.editStart))
-            return;
+        // When the next file cannot be made, its samples are counted as lost below.
+        startNextPass (block.editStart);
     }
     else
     {
         writeSilence (block.gapBefore);
     }
 
+    // Where the pass has got to on the timeline, whether or not the file took the samples
+    // (after a failed write the rest of the pass is lost, not a new pass).
     writeSamples (scratch, block.numSamples);
+    passHasBlocks = true;
+    passEnd = block.editStart + block.numSamples;
 }
 
 void AudioTakeRecorder::writeSamples (const juce::AudioBuffer<float>& source, int numSamples, bool countIfLost)
@@ -223,18 +282,38 @@ void AudioTakeRecorder::writeSamples (const juce::AudioBuffer<float>& source, in
         return;
     }
 
-    if (! writer->writeFromFloatArrays (source.getArrayOfReadPointers(), source.getNumChannels(), numSamples))
+    // The thumbnail draws the take from the punch-in: each sample goes where its edit time
+    // lies after it, so a later pass over a loop draws over the pass before, and a take that
+    // starts after the punch-in (punch on) is drawn where it was heard.
+    const auto at = pass.editStart + pass.numSamples - options.punchIn;
+
+    // In pieces small enough to stay in the cache through the conversions; the file takes or
+    // refuses each piece whole, so what the pass counts is what the file holds.
+    int done = 0;
+    while (done < numSamples)
     {
-        // A full disk: what is in the file stays, the rest of the take is counted as lost.
-        writeFailed = true;
-        samplesNotWritten += numSamples;
-        return;
+        const int n = std::min (numSamples - done, audio_take_detail::writePiece);
+
+        if (! writeToFile (source, done, n))
+        {
+            // A full disk: what is in the file stays, the rest of the take is counted as lost.
+            writeFailed = true;
+            samplesNotWritten += numSamples - done;
+            if (writeError.isEmpty())
+                writeError = stream != nullptr && stream->getError().isNotEmpty() ? stream->getError()
+                                                                                    : juce::String ("the file could not be written");
+            break;
+        }
+
+        pass.numSamples += n;
+        done += n;
     }
 
-    pass.numSamples += numSamples;
-
-    if (feedThumbnail && thumbnail != nullptr)
-        thumbnail->addBlock (source, 0, numSamples);
+    if (thumbnail != nullptr && at + done > 0)
+    {
+        const auto skip = (int) std::max<juce::int64> (0, -at);
+        thumbnail->addBlockAt (at + skip, source, skip, done - skip);
+    }
 }
 
 void AudioTakeRecorder::writeSilence (juce::int64 numSamples)
@@ -248,6 +327,28 @@ void AudioTakeRecorder::writeSilence (juce::int64 numSamples)
     }
 }
 
+bool AudioTakeRecorder::writeToFile (const juce::AudioBuffer<float>& source, int start, int numSamples)
+{
+    const int numChannels = std::min (source.getNumChannels(), audio_take_detail::maxChannels);
+    const int* channels[audio_take_detail::maxChannels + 1] = {};
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (writer->isFloatingPoint())
+        {
+            channels[ch] = reinterpret_cast<const int*> (source.getReadPointer (ch, start));
+        }
+        else
+        {
+            auto* dest = fixed.data() + ch * audio_take_detail::writePiece;
+            audio_take_detail::toFullScaleInts (dest, source.getReadPointer (ch, start), numSamples);
+            channels[ch] = dest;
+        }
+    }
+
+    return writer->write (channels, numSamples);
+}
+
 bool AudioTakeRecorder::startNextPass (juce::int64 editStart)
 {
     closePass();
@@ -255,15 +356,16 @@ bool AudioTakeRecorder::startNextPass (juce::int64 editStart)
     auto file = takefiles::firstFreeFile (options.expandedPattern, options.extension);
     juce::String why;
     writer = takefiles::openTakeWriter (file, *options.format, options.sampleRate, (int) options.channels.size(),
-                                        options.bitDepth, why);
+                                        options.bitDepth, why, &stream);
     passes.push_back ({ file, editStart, 0, writer != nullptr });
-
-    // The thumbnail draws the first file; later passes are not added to it.
-    feedThumbnail = false;
+    passHasBlocks = false;
+    passEnd = editStart;
 
     if (writer == nullptr)
     {
         writeFailed = true;
+        if (writeError.isEmpty())
+            writeError = why;
         return false;
     }
 
@@ -276,6 +378,7 @@ void AudioTakeRecorder::closePass()
     if (writer != nullptr)
         writer->flush();
     writer.reset();
+    stream = nullptr;
 }
 
 void AudioTakeRecorder::finish()

@@ -11,11 +11,14 @@
 
 namespace tracktion::engine
 {
+class TakeFileStream;
 
 /** Records one audio input into one target: the audio thread queues what the input hears
     (from the punch-in on, placed earlier by the latency to make up), the disk writer writes
     it into take files, one file per continuous pass over the timeline (a loop wrap or a
-    locate starts the next), and feeds the first file's recording thumbnail.
+    locate starts the next), and feeds the first file's recording thumbnail with every pass,
+    each sample where its edit time lies after the punch-in (a later pass over a loop draws
+    over the one before).
 
     Made on the message thread with its first file open; process() runs on the audio
     thread, drain() on the writer thread, finish() on the message thread once the audio
@@ -60,8 +63,8 @@ public:
                   const tracktion::graph::PlayHead::Chunk* chunks, int numChunks) noexcept;
 
     //==============================================================================
-    /** Writer thread: writes what is queued. */
-    void drain();
+    /** Writer thread: writes what is queued; answers whether there was anything. */
+    bool drain();
 
     /** Message thread, after the audio thread and the writer have let go: writes the rest,
         the silence of a final overrun, and closes the files. */
@@ -83,6 +86,8 @@ public:
         failed. */
     juce::int64 getNumSamplesLost() const noexcept;
     int getNumOverruns() const noexcept                     { return fifo.getNumOverruns(); }
+    /** Why writing the take stopped before its end (a full disk), or empty (after finish). */
+    const juce::String& getWriteError() const noexcept      { return writeError; }
     RecordingFifo& getFifo() noexcept                       { return fifo; }
     const Options& getOptions() const noexcept              { return options; }
 
@@ -101,7 +106,12 @@ private:
     std::mutex writeLock;
     std::vector<Pass> passes;
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    bool writeFailed = false, feedThumbnail = true;
+    TakeFileStream* stream = nullptr;   // owned by the writer
+    std::vector<int> fixed;
+    juce::String writeError;
+    /** The edit sample just after the last one the current pass was handed. */
+    juce::int64 passEnd = 0;
+    bool writeFailed = false, passHasBlocks = false;
     std::atomic<juce::int64> samplesNotWritten { 0 };
     juce::AudioBuffer<float> scratch, silence;
 
@@ -109,6 +119,7 @@ private:
     void writeBlock (const RecordingFifo::Block&);
     void writeSamples (const juce::AudioBuffer<float>&, int numSamples, bool countIfLost = true);
     void writeSilence (juce::int64 numSamples);
+    bool writeToFile (const juce::AudioBuffer<float>&, int start, int numSamples);
     bool startNextPass (juce::int64 editStart);
     void closePass();
 

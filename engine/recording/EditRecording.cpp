@@ -58,6 +58,13 @@ juce::String EditRecording::getOverrunMessage (const juce::File& file, double se
            + juce::String (secondsLost, 2) + " s were written as silence";
 }
 
+juce::String EditRecording::getWriteFailureMessage (const juce::File& file, const juce::String& why,
+                                                   double secondsKept, double secondsLost)
+{
+    return "Recording could not go on writing \"" + file.getFullPathName() + "\" (" + why + "): the take keeps the "
+           + juce::String (secondsKept, 2) + " s written before, " + juce::String (secondsLost, 2) + " s were lost";
+}
+
 //==============================================================================
 void EditRecording::prepareAudio (InputDeviceInstance& input, EditItemID target)
 {
@@ -171,10 +178,21 @@ void EditRecording::reportLosses()
 {
     for (auto& a : audio)
     {
-        auto lost = a->recorder->getNumSamplesLost();
-        if (lost > 0)
-            edit.engine.getUIBehaviour().showWarningMessage (getOverrunMessage (a->recorder->getFirstFile(),
-                                                                                (double) lost / sampleRate));
+        auto& r = *a->recorder;
+        const auto lost = (double) r.getNumSamplesLost() / sampleRate;
+
+        if (r.getWriteError().isNotEmpty())
+        {
+            juce::int64 kept = 0;
+            for (auto& p : r.getPasses())
+                kept += p.numSamples;
+            edit.engine.getUIBehaviour().showWarningMessage (getWriteFailureMessage (r.getFirstFile(), r.getWriteError(),
+                                                                                     (double) kept / sampleRate, lost));
+        }
+        else if (lost > 0)
+        {
+            edit.engine.getUIBehaviour().showWarningMessage (getOverrunMessage (r.getFirstFile(), lost));
+        }
     }
 }
 
@@ -233,6 +251,7 @@ juce::Array<Clip*> EditRecording::finish (bool discard, TimePosition stopTime)
                : device->isMergingRecordings()       ? takeplacement::MidiMode::merge
                                                      : takeplacement::MidiMode::newClip;
         t.notes = m->recorder->getNotes (s, edit.tempoSequence);
+        t.controllers = m->recorder->getControllers (s);
 
         if (looping && ! loopRange.isEmpty())
             t.range = loopRange;
@@ -241,7 +260,7 @@ juce::Array<Clip*> EditRecording::finish (bool discard, TimePosition stopTime)
         else
             t.range = TimeRange (punchIn, stopTime);
 
-        if (! t.notes.empty())
+        if (! t.isEmpty())
             midiTakes.push_back (std::move (t));
     }
 

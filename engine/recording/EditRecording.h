@@ -51,6 +51,10 @@ public:
 
     /** The text an overrun is reported with: the file and the seconds of audio lost. */
     static juce::String getOverrunMessage (const juce::File&, double secondsLost);
+    /** The text a take is reported with whose file could not be written to its end (a full
+        disk): the file, why, what the take keeps and what was lost. */
+    static juce::String getWriteFailureMessage (const juce::File&, const juce::String& why,
+                                                double secondsKept, double secondsLost);
 
     /** How often the MIDI being recorded is moved off its queues. */
     static constexpr int midiDrainIntervalMs = 50;

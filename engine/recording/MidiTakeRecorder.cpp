@@ -1,6 +1,8 @@
 #include "MidiTakeRecorder.h"
+#include "../model/midi/MidiControllerEvent.h"
 #include "../model/tempo/TempoSequence.h"
 
+#include <limits>
 #include <map>
 
 namespace tracktion::engine
@@ -91,6 +93,66 @@ std::vector<MidiTakeRecorder::Note> MidiTakeRecorder::getNotes (const Shaping& s
     }
 
     return shaped;
+}
+
+std::optional<MidiTakeRecorder::Controller> MidiTakeRecorder::toController (const juce::MidiMessage& m)
+{
+    // A MIDI list keeps values in 14 bits: 7-bit values times 128, the pitch wheel as sent.
+    const auto at = TimePosition::fromSeconds (m.getTimeStamp());
+
+    if (m.isController())
+        return Controller { m.getControllerNumber(), m.getControllerValue() << 7, 0, at };
+    if (m.isPitchWheel())
+        return Controller { MidiControllerEvent::pitchWheelType, m.getPitchWheelValue(), 0, at };
+    if (m.isChannelPressure())
+        return Controller { MidiControllerEvent::channelPressureType, m.getChannelPressureValue() << 7, 0, at };
+    if (m.isProgramChange())
+        return Controller { MidiControllerEvent::programChangeType, m.getProgramChangeNumber() << 7, 0, at };
+    if (m.isAftertouch())
+        return Controller { MidiControllerEvent::aftertouchType, m.getAfterTouchValue() << 7, m.getNoteNumber(), at };
+
+    return std::nullopt;
+}
+
+std::vector<MidiTakeRecorder::Controller> MidiTakeRecorder::getControllers (const Shaping& s) const
+{
+    auto from = punchIn;
+    auto to = TimePosition::fromSeconds (std::numeric_limits<double>::max());
+
+    if (s.punch && ! s.loopRange.isEmpty())
+    {
+        from = juce::jmax (from, s.loopRange.getStart());
+        to = s.loopRange.getEnd();
+    }
+
+    // The last value of each controller set before the take starts, by type and note.
+    std::map<std::pair<int, int>, Controller> before;
+    std::vector<Controller> inside;
+
+    for (int i = 0; i < sequence.getNumEvents(); ++i)
+    {
+        auto c = toController (sequence.getEventPointer (i)->message);
+        if (! c.has_value() || c->time >= to)
+            continue;
+
+        if (c->time >= from)
+            inside.push_back (*c);
+        else if (c->type != MidiControllerEvent::aftertouchType)    // pressure on a note played before is gone
+            before[{ c->type, c->metadata }] = *c;
+    }
+
+    std::vector<Controller> out;
+    if (s.looping || from < s.stopTime)
+    {
+        for (auto& [key, c] : before)
+        {
+            juce::ignoreUnused (key);
+            out.push_back ({ c.type, c.value, c.metadata, from });
+        }
+    }
+
+    out.insert (out.end(), inside.begin(), inside.end());
+    return out;
 }
 
 } // namespace tracktion::engine

@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tracktion::engine
@@ -58,6 +59,25 @@ public:
 
     /** The notes played from the punch-in on, shaped. */
     std::vector<Note> getNotes (const Shaping&, const TempoSequence&) const;
+
+    /** One recorded controller, pitch-bend, pressure or program change in edit time, as a MIDI
+        list keeps it (a MidiControllerEvent type, its 14-bit value and, for polyphonic
+        aftertouch, the note in the metadata). */
+    struct Controller
+    {
+        int type = 0, value = 0, metadata = 0;
+        TimePosition time;
+    };
+
+    /** The list's form of a channel message other than a note (none for notes, system
+        messages and anything a MIDI list does not keep). */
+    static std::optional<Controller> toController (const juce::MidiMessage&);
+
+    /** The controllers played from the punch-in on, in time order. What was last set during
+        the count-in (the pedal held down, the bend already applied) is set again at the
+        punch-in, so that the take starts in the state it was played in; with punch on, only
+        what lies inside the loop range is kept (the state at its start likewise). */
+    std::vector<Controller> getControllers (const Shaping&) const;
 
     int getNumMessages() const noexcept             { return sequence.getNumEvents(); }
 

@@ -33,14 +33,19 @@ void RecordingDiskWriter::run()
 {
     while (! threadShouldExit())
     {
+        bool wrote = false;
+
         if (! held.load())
         {
             const std::lock_guard<std::mutex> sl (lock);
             for (auto* r : recorders)
-                r->drain();
+                wrote = r->drain() || wrote;
         }
 
-        wait (constants::recordingWriterIntervalMs);
+        // While the FIFOs fill faster than one round empties them, the next round follows
+        // at once; the writer rests only when a round found nothing.
+        if (! wrote)
+            wait (constants::recordingWriterIntervalMs);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "RetrospectiveTakes.h"
+#include "TakeFileStream.h"
 #include "TakeFiles.h"
 #include "TakePlacement.h"
 
@@ -45,7 +46,8 @@ namespace retrospective_takes_detail
         MidiTakeRecorder::Shaping s;
         s.stopTime = juce::jmax (last, edit.getTransport().getPosition());
         auto notes = recorder.getNotes (s, edit.tempoSequence);
-        if (notes.empty())
+        auto controllers = recorder.getControllers (s);
+        if (notes.empty() && controllers.empty())
             return;
 
         auto end = last;
@@ -59,6 +61,7 @@ namespace retrospective_takes_detail
             t.name = input.owner.getName() + " Retrospective";
             t.mode = takeplacement::MidiMode::newClip;
             t.notes = notes;
+            t.controllers = controllers;
             t.range = { first, end };
             out.push_back (std::move (t));
         }
@@ -72,16 +75,23 @@ juce::Result apply (Edit& edit, const RetrospectiveBuffer* buffer, juce::Array<C
     struct Qualifying
     {
         InputDeviceInstance* input;
+        /** Tracks and launcher slots. */
         juce::Array<EditItemID> targets;
+        /** The track of the first target (a slot's own track): the take file is named after it. */
+        AudioTrack* firstTrack;
     };
 
     std::vector<Qualifying> qualifying;
     for (auto* in : edit.getEditInputDevices().getAllInputs())
     {
-        Qualifying q { in, {} };
+        Qualifying q { in, {}, nullptr };
         for (auto* d : in->getDestinations())
-            if (d->getTargetTrack() != nullptr && (! armedOnly || d->recordEnabled.get()))
+            if (auto* owner = d->getOwnerTrack(); owner != nullptr && (! armedOnly || d->recordEnabled.get()))
+            {
                 q.targets.addIfNotAlreadyThere (d->getTargetID());
+                if (q.firstTrack == nullptr)
+                    q.firstTrack = owner;
+            }
 
         if (! q.targets.isEmpty())
             qualifying.push_back (q);
@@ -114,17 +124,28 @@ juce::Result apply (Edit& edit, const RetrospectiveBuffer* buffer, juce::Array<C
         editEnd -= dm.getInputLatencySamples() + dm.getOutputLatencySamples()
                    + (juce::int64) std::llround (wave->getRecordAdjustmentMs() * 0.001 * rate);
 
-        auto* track = dynamic_cast<AudioTrack*> (edit.findTrackForID (q.targets.getFirst()));
+        auto* track = q.firstTrack;
         auto* format = takefiles::findFormat (edit.engine.getAudioFormatManager(), wave->getOutputFileFormat());
         if (track == nullptr || format == nullptr)
             continue;
 
         auto file = takefiles::chooseTakeFile (edit, wave->getFilenameMask(), track->getName(), format->getFileExtensions()[0]);
         juce::String error;
-        auto writer = takefiles::openTakeWriter (file, *format, rate, audio.getNumChannels(), wave->getBitDepth(), error);
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        TakeFileStream* stream = nullptr;
+        auto writer = takefiles::openTakeWriter (file, *format, rate, audio.getNumChannels(), wave->getBitDepth(), error, &stream);
+        if (writer == nullptr)
         {
-            problems.add (error.isNotEmpty() ? error : "Cannot write \"" + file.getFullPathName() + "\"");
+            problems.add (error);
+            continue;
+        }
+
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        {
+            // Half a take is no take: the file goes (a full disk gets its room back).
+            problems.add ("Cannot write \"" + file.getFullPathName() + "\""
+                          + (stream != nullptr && stream->getError().isNotEmpty() ? " (" + stream->getError() + ")" : juce::String()));
+            writer.reset();
+            file.deleteFile();
             continue;
         }
         writer.reset();

@@ -1,4 +1,5 @@
 #include "TakeFiles.h"
+#include "TakeFileStream.h"
 
 #include "../model/Edit.h"
 #include "../model/Engine.h"
@@ -61,7 +62,8 @@ juce::File chooseTakeFile (const Edit& edit, const juce::String& pattern, const 
 }
 
 std::unique_ptr<juce::AudioFormatWriter> openTakeWriter (const juce::File& file, juce::AudioFormat& format, double sampleRate,
-                                                         int numChannels, int bitDepth, juce::String& error)
+                                                         int numChannels, int bitDepth, juce::String& error,
+                                                         TakeFileStream** streamOut)
 {
     auto fail = [&] (const juce::String& why) -> std::unique_ptr<juce::AudioFormatWriter>
     {
@@ -77,9 +79,11 @@ std::unique_ptr<juce::AudioFormatWriter> openTakeWriter (const juce::File& file,
     if (file.exists())
         return fail ("the file exists already");
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (stream->failedToOpen())
-        return fail ("the file cannot be opened for writing");
+    auto stream = std::make_unique<TakeFileStream> (file);
+    if (stream->getError().isNotEmpty())
+        return fail ("the file cannot be made (" + stream->getError() + ")");
+    if (streamOut != nullptr)
+        *streamOut = stream.get();
 
     std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
                                                                               bitDepth, {}, 0));

@@ -5,6 +5,7 @@
 namespace tracktion::engine
 {
 class Edit;
+class TakeFileStream;
 
 /** Names, opens and registers the files takes are recorded into. Message thread. */
 namespace takefiles
@@ -25,10 +26,12 @@ namespace takefiles
     juce::File firstFreeFile (const juce::String& expandedPattern, const juce::String& extension);
 
     /** Makes the take's folder and opens a writer for the file in a format and depth (32 bits
-        in WAV is float). Never overwrites: fails when the file exists. On failure answers
+        in WAV is float), writing through a TakeFileStream (handed out in streamOut when asked:
+        the writer owns it). Never overwrites: fails when the file exists. On failure answers
         null and an error naming the file. */
     std::unique_ptr<juce::AudioFormatWriter> openTakeWriter (const juce::File&, juce::AudioFormat&, double sampleRate,
-                                                             int numChannels, int bitDepth, juce::String& error);
+                                                             int numChannels, int bitDepth, juce::String& error,
+                                                             TakeFileStream** streamOut = nullptr);
 
     /** The format of an input's format name, else WAV. */
     juce::AudioFormat* findFormat (juce::AudioFormatManager&, const juce::String& formatName);

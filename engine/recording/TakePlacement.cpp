@@ -13,6 +13,7 @@
 #include "../model/midi/MidiList.h"
 #include "../model/tempo/TempoSequence.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tracktion::engine::takeplacement
@@ -92,24 +93,48 @@ namespace takeplacement_detail
         return r;
     }
 
-    void addNotes (MidiClip& clip, const std::vector<MidiTakeRecorder::Note>& notes, const TempoSequence& tempo)
+    /** What a MIDI take puts into one clip. */
+    struct MidiPart
+    {
+        std::vector<MidiTakeRecorder::Note> notes;
+        std::vector<MidiTakeRecorder::Controller> controllers;
+    };
+
+    void addToClip (MidiClip& clip, const MidiPart& part, const TempoSequence& tempo)
     {
         auto* um = &clip.edit.getUndoManager();
-        const auto contentStart = clip.getContentStartBeat();
+        const auto contentStart = clip.getContentStartBeat().inBeats();
+        auto& list = clip.getSequence();
 
-        for (auto& n : notes)
+        for (auto& n : part.notes)
         {
             const auto start = tempo.toBeats (n.start);
             const auto end = tempo.toBeats (n.end);
-            clip.getSequence().addNote (n.pitch, BeatPosition::fromBeats (start.inBeats() - contentStart.inBeats()),
-                                        BeatDuration::fromBeats (end.inBeats() - start.inBeats()), n.velocity, 0, um);
+            list.addNote (n.pitch, BeatPosition::fromBeats (start.inBeats() - contentStart),
+                          BeatDuration::fromBeats (end.inBeats() - start.inBeats()), n.velocity, 0, um);
         }
+
+        for (auto& c : part.controllers)
+            list.addControllerEvent (BeatPosition::fromBeats (tempo.toBeats (c.time).inBeats() - contentStart),
+                                     c.type, c.value, c.metadata, um);
     }
 
-    /** Removes the notes that start inside a span from a track's MIDI clips. */
-    void removeNotesIn (AudioTrack& track, TimeRange span, const TempoSequence& tempo)
+    /** Removes from a track's MIDI clips the notes that start inside a span, and the events
+        of the controllers the new take recorded there (other controllers stay). */
+    void removeWhatIsReplaced (AudioTrack& track, TimeRange span, const MidiTake& take, const TempoSequence& tempo)
     {
         auto* um = &track.edit.getUndoManager();
+        auto inSpan = [&] (double contentStart, double beat)
+        {
+            const auto at = tempo.toTime (BeatPosition::fromBeats (beat + contentStart));
+            return at >= span.getStart() && at < span.getEnd();
+        };
+
+        auto recorded = [&take] (const MidiControllerEvent& e)
+        {
+            return std::any_of (take.controllers.begin(), take.controllers.end(), [&e] (auto& c)
+                                { return c.type == e.getType() && c.metadata == e.getMetadata(); });
+        };
 
         for (auto* c : track.getClips())
         {
@@ -119,11 +144,12 @@ namespace takeplacement_detail
 
             const auto contentStart = midi->getContentStartBeat().inBeats();
             for (auto* note : juce::Array<MidiNote*> (midi->getSequence().getNotes()))
-            {
-                const auto at = tempo.toTime (BeatPosition::fromBeats (note->getStartBeat().inBeats() + contentStart));
-                if (at >= span.getStart() && at < span.getEnd())
+                if (inSpan (contentStart, note->getStartBeat().inBeats()))
                     midi->getSequence().removeNote (*note, um);
-            }
+
+            for (auto* e : juce::Array<MidiControllerEvent*> (midi->getSequence().getControllerEvents()))
+                if (recorded (*e) && inSpan (contentStart, e->getBeatPosition().inBeats()))
+                    midi->getSequence().removeControllerEvent (*e, um);
         }
     }
 
@@ -138,58 +164,59 @@ namespace takeplacement_detail
                                                               makeClipState (TrackItem::Type::midi, take.name, take.range)));
             if (clip != nullptr)
             {
-                addNotes (*clip, take.notes, tempo);
+                addToClip (*clip, { take.notes, take.controllers }, tempo);
                 made.add (clip);
             }
             return;
         }
 
-        // Merging: each note joins the clip it starts in; the notes no clip holds get a clip
-        // of their own over the part of the take they cover.
-        std::vector<MidiTakeRecorder::Note> uncovered;
+        // Merging: each note and controller joins the clip it starts in; what no clip holds
+        // gets a clip of its own over the part of the take between the old clips.
         juce::Array<MidiClip*> oldClips;
         for (auto* c : track->getClips())
             if (auto* m = dynamic_cast<MidiClip*> (c))
                 oldClips.add (m);
 
-        for (auto& n : take.notes)
+        std::map<MidiClip*, MidiPart> intoOld;
+        std::map<double, std::pair<TimeRange, MidiPart>> gaps;
+
+        auto partFor = [&] (TimePosition start, TimePosition end) -> MidiPart&
         {
             MidiClip* home = nullptr;
             for (auto* c : oldClips)
-                if (c->getEditTimeRange().contains (n.start))
+                if (c->getEditTimeRange().contains (start))
                     home = c;
 
             if (home != nullptr)
-            {
-                addNotes (*home, { n }, tempo);
-                if (! made.contains (home))
-                    made.add (home);
-            }
-            else
-            {
-                uncovered.push_back (n);
-            }
-        }
+                return intoOld[home];
 
-        // One new clip per stretch between old clips that got notes.
-        std::map<double, std::pair<TimeRange, std::vector<MidiTakeRecorder::Note>>> gaps;
-        for (auto& n : uncovered)
-        {
-            auto from = juce::jmin (take.range.getStart(), n.start);
-            auto to = juce::jmax (take.range.getEnd(), n.end);
+            auto from = juce::jmin (take.range.getStart(), start);
+            auto to = juce::jmax (take.range.getEnd(), end);
             for (auto* c : oldClips)
             {
                 auto r = c->getEditTimeRange();
-                if (r.getEnd() <= n.start)
+                if (r.getEnd() <= start)
                     from = juce::jmax (from, r.getEnd());
-                else if (r.getStart() > n.start)
+                else if (r.getStart() > start)
                     to = juce::jmin (to, r.getStart());
             }
 
             auto& gap = gaps[from.inSeconds()];
-            gap.first = TimeRange (from, to);
-            gap.second.push_back (n);
-        }
+            gap.first = TimeRange (from, juce::jmax (to, gap.first.getEnd()));
+            return gap.second;
+        };
+
+        for (auto& n : take.notes)
+            partFor (n.start, n.end).notes.push_back (n);
+        for (auto& c : take.controllers)
+            partFor (c.time, c.time).controllers.push_back (c);
+
+        for (auto* c : oldClips)
+            if (auto it = intoOld.find (c); it != intoOld.end())
+            {
+                addToClip (*c, it->second, tempo);
+                made.add (c);
+            }
 
         for (auto& [start, gap] : gaps)
         {
@@ -197,7 +224,7 @@ namespace takeplacement_detail
             if (auto* clip = dynamic_cast<MidiClip*> (insertInto (edit, take.target,
                                                                   makeClipState (TrackItem::Type::midi, take.name, gap.first))))
             {
-                addNotes (*clip, gap.second, tempo);
+                addToClip (*clip, gap.second, tempo);
                 made.add (clip);
             }
         }
@@ -217,7 +244,7 @@ juce::Array<Clip*> place (Edit& edit, const std::vector<AudioTake>& audio, const
     for (auto& take : midi)
         if (take.mode == MidiMode::replace)
             if (auto* track = dynamic_cast<AudioTrack*> (edit.findTrackForID (take.target)))
-                removeNotesIn (*track, take.range, edit.tempoSequence);
+                removeWhatIsReplaced (*track, take.range, take, edit.tempoSequence);
 
     juce::Array<Clip*> made;
     for (auto& take : audio)

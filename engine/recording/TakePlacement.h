@@ -42,6 +42,10 @@ namespace takeplacement
         juce::String name;
         MidiMode mode = MidiMode::merge;
         std::vector<MidiTakeRecorder::Note> notes;
+        /** Controllers, pitch bend, pressure and program changes, in time order. */
+        std::vector<MidiTakeRecorder::Controller> controllers;
+
+        bool isEmpty() const noexcept   { return notes.empty() && controllers.empty(); }
         /** The span the take covers (the loop range for a looped take). */
         TimeRange range;
     };

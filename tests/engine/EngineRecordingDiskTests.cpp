@@ -4,6 +4,8 @@
 #include "engine/io/RecordingThumbnailManager.h"
 #include "engine/model/EngineConstants.h"
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace engine_recording_test;
@@ -139,6 +141,118 @@ TEST_F (EngineRecordingDisk, TheThumbnailOfATakeGrowsWhileRecordingAndIsReleased
     EXPECT_NE (thumbs.findThumbnailFor (file), nullptr) << "still held here";
     thumb = nullptr;
     EXPECT_EQ (thumbs.findThumbnailFor (file), nullptr);
+}
+
+TEST_F (EngineRecordingDisk, ATakeOntoAFullDiskKeepsWhatWasWrittenWholeAndSaysWhatWasLost)
+{
+    SmallFileSystem disk (home().getChildFile ("small disk"), "1m");
+    if (! disk.mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+
+    auto editFile = disk.mountPoint.getChildFile ("session.tracktionedit");
+    edit->editFileRetriever = [editFile] { return editFile; };
+    arm (wave (0), track (0).itemID);
+
+    // Float stereo: 384 kB a second, so the megabyte fills in under three seconds.
+    ASSERT_TRUE (transport().record (false));
+    const auto from = deviceSample;
+    play (seconds (4.0));
+    transport().stop (false, false);
+
+    const auto file = disk.mountPoint.getChildFile ("recordings/Audio 1_1.wav");
+    ASSERT_TRUE (file.existsAsFile());
+    auto b = readFile (file);
+    EXPECT_GT (b.getNumSamples(), seconds (2.0));
+    EXPECT_LT (b.getNumSamples(), seconds (3.0));
+
+    // The file is whole: its header tells the samples it holds, and they are what was heard.
+    juce::MemoryBlock header;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (new juce::MemoryOutputStream (header, false), recRate, 2, 32, {}, 0));
+    }
+    EXPECT_EQ (file.getSize(), (juce::int64) header.getSize() + (juce::int64) b.getNumSamples() * 8) << "no data past what the header counts";
+    int mismatches = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            mismatches += b.getSample (ch, i) != heardSample (ch, from + i) ? 1 : 0;
+    EXPECT_EQ (mismatches, 0);
+
+    // The clip holds what the file holds, and the failure is told once, naming the file.
+    ASSERT_EQ (track (0).getNumClips(), 1);
+    auto* clip = track (0).getClips()[0];
+    EXPECT_NEAR (clip->getEditTimeRange().getLength().inSeconds(), (double) b.getNumSamples() / recRate, 1.0e-9);
+    EXPECT_EQ (sourceFileOf (*clip), file);
+
+    ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+    const double kept = (double) b.getNumSamples() / recRate;
+    EXPECT_EQ (warnings[0], te::EditRecording::getWriteFailureMessage (file, juce::String (std::strerror (ENOSPC)), kept, 4.0 - kept));
+}
+
+namespace
+{
+    /** The loudest sample a recording thumbnail shows between two source times. */
+    float thumbnailPeakIn (te::RecordingThumbnailManager::Thumbnail& t, double from, double to)
+    {
+        float lo = 0, hi = 0;
+        t.thumb->getApproximateMinMax (from, to, 0, lo, hi);
+        return std::max (std::abs (lo), std::abs (hi));
+    }
+}
+
+TEST_F (EngineRecordingDisk, TheThumbnailDrawsEachPassWhereItLiesAfterThePunchIn)
+{
+    struct Case { const char* name; bool looping, punch; double start, playFor;
+                  std::vector<std::tuple<double, double, float>> expected; double length; };
+    // The input is 0.25 loud during the first two seconds of the take and 0.75 after.
+    const Case cases[] = {
+        // The second pass over the loop 1–3 s draws over the first from the thumbnail's start.
+        { "a later loop pass", true, false, 1.0, 2.5, { { 0.0, 0.45, 0.75f }, { 0.55, 1.95, 0.25f } }, 2.0 },
+        // Punched in at 1 s from a punch-in at 0 s: silence first, then what the loop range heard.
+        { "punch", false, true, 0.0, 2.5, { { 0.0, 0.95, 0.0f }, { 1.05, 1.95, 0.25f }, { 2.05, 2.45, 0.75f } }, 2.5 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        arm (wave (0), track (0).itemID);
+        transport().setLoopRange ({ te::TimePosition::fromSeconds (1.0), te::TimePosition::fromSeconds (3.0) });
+        transport().looping = c.looping;
+        edit->setPunchEnabled (c.punch);
+        transport().setPosition (te::TimePosition::fromSeconds (c.start));
+
+        ASSERT_TRUE (transport().record (false));
+        const auto from = deviceSample;
+        const auto loudAfter = seconds (2.0);
+        feed = [&] (juce::AudioBuffer<float>& in, int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = deviceSample + i - from < loudAfter ? 0.25f : 0.75f;
+                for (int ch = 0; ch < in.getNumChannels(); ++ch)
+                    in.setSample (ch, i, (i % 2) == 0 ? v : -v);
+            }
+        };
+
+        auto thumb = engine->getRecordingThumbnailManager().findThumbnailFor (instance (wave (0)).getRecordingFile (track (0).itemID));
+        ASSERT_NE (thumb, nullptr);
+        EXPECT_DOUBLE_EQ (thumb->punchInTime.inSeconds(), c.start);
+
+        play (seconds (c.playFor));
+        ASSERT_TRUE (waitForWriter());
+        // The writer hands the thumbnail what it wrote a moment after the FIFO is empty.
+        auto& loud = *std::max_element (c.expected.begin(), c.expected.end(),
+                                        [] (auto& a, auto& b) { return std::get<2> (a) < std::get<2> (b); });
+        qtest::pumpUntil ([&] { return thumbnailPeakIn (*thumb, std::get<0> (loud), std::get<1> (loud)) > 0.7f; }, 5000);
+
+        for (auto& [t0, t1, level] : c.expected)
+            EXPECT_NEAR (thumbnailPeakIn (*thumb, t0, t1), level, 0.01f) << t0 << " to " << t1 << " s";
+        EXPECT_NEAR (thumb->thumb->getTotalLength(), c.length, 0.02);
+
+        transport().stop (true, false);
+        feed = nullptr;
+        edit->setPunchEnabled (false);
+    }
 }
 
 TEST_F (EngineRecordingDisk, EightStereoInputsRecordWithoutAllocatingOnTheAudioThread)

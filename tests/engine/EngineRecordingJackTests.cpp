@@ -95,12 +95,15 @@ TEST_F (EngineRecordingJack, AMetronomeRecordedThroughJackKeepsItsBeatToTheSampl
 
     auto xrunCount = [&dm] { return dm.getCurrentAudioDevice() != nullptr ? dm.getCurrentAudioDevice()->getXRunCount() : 0; };
     const int xrunsBefore = xrunCount();
+    const auto skippedBefore = dm.getNumSkippedCallbacks();
     ASSERT_TRUE (transport.record (false));
     ASSERT_NE (transport.getCurrentRecording(), nullptr);
     auto& recorder = transport.getCurrentRecording()->getAudioRecorder (0);
     EXPECT_TRUE (qtest::pumpUntil ([&] { return transport.getPosition().inSeconds() >= 4.0; }, 20000));
     EXPECT_EQ (recorder.getNumOverruns(), 0);
     transport.stop (false, false);
+    const auto playedSamples = (juce::int64) std::llround (transport.getPosition().inSeconds() * 48000.0);
+    EXPECT_EQ (dm.getNumSkippedCallbacks() - skippedBefore, 0) << "the engine played every block JACK handed it";
 
     EXPECT_GT (disarm.blocks.load(), 300);
     EXPECT_EQ (disarm.allocations.load(), 0);
@@ -108,8 +111,10 @@ TEST_F (EngineRecordingJack, AMetronomeRecordedThroughJackKeepsItsBeatToTheSampl
     const int latency = dm.getInputLatencySamples() + dm.getOutputLatencySamples();
 
     // Cycles the server skipped (a busy machine: jackd runs without real-time priority here)
-    // are missing from every client alike, so the beat can only be held to the sample when
-    // the server skipped none.
+    // are missing from some clients and not others, so the beat can only be held to the sample
+    // when the server skipped none. The server tells its clients of a skip on a thread of
+    // their own, a moment later: the count is read once those messages are in.
+    juce::Thread::sleep (500);
     const int xruns = xrunCount() - xrunsBefore;
 
     dm.removeAudioClient (&disarm);
@@ -121,13 +126,19 @@ TEST_F (EngineRecordingJack, AMetronomeRecordedThroughJackKeepsItsBeatToTheSampl
     ASSERT_EQ (track.getNumClips(), 1);
     auto b = readFile (home().getChildFile ("recordings/Metro_1.wav"));
     EXPECT_GE (b.getNumSamples(), 4 * 48000 - latency - 1024);
+    // However busy the machine, the take holds every sample of the timeline the engine played
+    // (its blocks are placed by the frames they carry, never by a clock), less those still
+    // on their way back through the latencies at the stop.
+    EXPECT_EQ ((juce::int64) b.getNumSamples(), playedSamples - latency);
     auto onsets = engine_recording_jack::clickOnsets (b);
     ASSERT_GE (onsets.size(), 6u);
     if (xruns > 0)
         GTEST_SKIP() << "the JACK server skipped " << xruns << " cycles; the beat cannot be timed to the sample";
     // jackd runs here without real-time priority: on a machine busier than its cores the
-    // beat drifts by whole stretches the server does not report, so it is timed only when
-    // the machine was quiet enough for a real-time server to keep up.
+    // beat between two clients of the server can break by whole stretches it does not report
+    // (the checks above hold even then: the engine played and kept every block it was
+    // handed), so the beat is timed only when the machine was quiet enough for a real-time
+    // server to keep up.
     double load = 0;
     if (std::FILE* f = std::fopen ("/proc/loadavg", "r"))
     {

@@ -163,3 +163,103 @@ TEST_F (EngineRecordingRetrospective, WhatAMidiInputPlayedBecomesAClipAtItsEditT
     EXPECT_NEAR (end, offAt, 1.0 / recRate);
     EXPECT_EQ (n->getNoteNumber(), 62);
 }
+
+TEST_F (EngineRecordingRetrospective, ALauncherSlotTargetGetsTheBufferedAudioAsItsClip)
+{
+    auto& list = track (0).getClipSlotList();
+    list.ensureNumberOfSlots (2);
+    auto& slot = *list.getSlot (1);
+    wave (0).setMonitorMode (te::InputDevice::MonitorMode::off);
+    ASSERT_TRUE (instance (wave (0)).setTarget (slot.itemID, false, nullptr).wasOk());
+
+    transport().setPosition (te::TimePosition::fromSeconds (5.0));
+    transport().play (false);
+    const auto from = deviceSample;
+    play (seconds (12.0));
+
+    auto r = apply (false);
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+    ASSERT_EQ (made.size(), 1);
+    auto* clip = dynamic_cast<te::WaveAudioClip*> (slot.getClip());
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (made[0], clip);
+    EXPECT_EQ (track (0).getNumClips(), 0) << "the arrangement is left alone";
+    EXPECT_EQ (list.getSlot (0)->getClip(), nullptr);
+    EXPECT_NEAR (clip->getEditTimeRange().getLength().inSeconds(), 10.0, 1.0e-9);
+
+    const auto file = sourceFileOf (*clip);
+    EXPECT_EQ (file.getParentDirectory(), recordings());
+    EXPECT_TRUE (file.getFileName().startsWith ("Audio 1")) << "named after the slot's track";
+    auto b = readFile (file);
+    ASSERT_EQ (b.getNumChannels(), 2);
+    ASSERT_EQ (b.getNumSamples(), seconds (10.0));
+    int mismatches = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            mismatches += b.getSample (ch, i) != heardSample (ch, from + seconds (2.0) + i) ? 1 : 0;
+    EXPECT_EQ (mismatches, 0);
+
+    // Armed only: the slot's unarmed destination does not count; armed, it does.
+    made.clear();
+    EXPECT_TRUE (apply (true).failed());
+    instance (wave (0)).setRecordingEnabled (slot.itemID, true);
+    ASSERT_TRUE (apply (true).wasOk());
+    ASSERT_NE (dynamic_cast<te::WaveAudioClip*> (slot.getClip()), nullptr);
+    EXPECT_NE (sourceFileOf (*slot.getClip()), file) << "a second retrospective take replaces the slot's clip";
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST_F (EngineRecordingRetrospective, ATakeTheDiskHasNoRoomForLeavesNoFileAndNoClip)
+{
+    SmallFileSystem disk (home().getChildFile ("small disk"), "1m");
+    if (! disk.mounted)
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+
+    auto editFile = disk.mountPoint.getChildFile ("session.tracktionedit");
+    edit->editFileRetriever = [editFile] { return editFile; };
+    route (wave (0), track (0), false);
+    transport().play (false);
+    play (seconds (12.0));
+
+    // Ten seconds of float stereo need 3.8 MB; the disk has one.
+    auto r = apply (false);
+    EXPECT_TRUE (r.failed());
+    const auto file = disk.mountPoint.getChildFile ("recordings/Audio 1_1.wav");
+    EXPECT_TRUE (r.getErrorMessage().contains (file.getFullPathName())) << r.getErrorMessage();
+    EXPECT_TRUE (r.getErrorMessage().contains (std::strerror (ENOSPC))) << r.getErrorMessage();
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (made.isEmpty());
+    EXPECT_EQ (track (0).getNumClips(), 0);
+}
+
+TEST_F (EngineRecordingRetrospective, ALauncherSlotTargetGetsWhatAMidiInputPlayedAsItsClip)
+{
+    auto& keys = dm().createVirtualMidiDevice ("retrospective slot keys");
+    keys.setRetrospectiveLength (10.0);
+    auto& list = track (1).getClipSlotList();
+    list.ensureNumberOfSlots (1);
+    auto& slot = *list.getSlot (0);
+    keys.setMonitorMode (te::InputDevice::MonitorMode::off);
+    ASSERT_TRUE (instance (keys).setTarget (slot.itemID, false, nullptr).wasOk());
+    transport().setPosition (te::TimePosition::fromSeconds (2.0));
+    transport().play (false);
+
+    auto stampedEarly = [] (juce::MidiMessage m) { m.setTimeStamp (1.0e-6); return m; };
+    play (seconds (0.5));
+    keys.handleIncomingMidiMessage (stampedEarly (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80)));
+    keys.handleIncomingMidiMessage (stampedEarly (juce::MidiMessage::controllerEvent (1, 64, 127)));
+    play (seconds (0.25));
+    keys.handleIncomingMidiMessage (stampedEarly (juce::MidiMessage::noteOff (1, 64)));
+    play (seconds (0.25));
+
+    ASSERT_TRUE (apply (false).wasOk());
+    auto* clip = dynamic_cast<te::MidiClip*> (slot.getClip());
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (made.size(), 1);
+    EXPECT_EQ (track (1).getNumClips(), 0) << "the arrangement is left alone";
+    ASSERT_EQ (clip->getSequence().getNumNotes(), 1);
+    EXPECT_EQ (clip->getSequence().getNotes()[0]->getNoteNumber(), 64);
+    ASSERT_EQ (clip->getSequence().getNumControllerEvents(), 1);
+    EXPECT_EQ (clip->getSequence().getControllerEvents()[0]->getType(), 64);
+    EXPECT_EQ (clip->getSequence().getControllerEvents()[0]->getControllerValue(), 127 << 7);
+}

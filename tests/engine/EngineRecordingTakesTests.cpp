@@ -292,3 +292,134 @@ TEST_F (EngineRecordingTakes, MidiLoopPassesMergeIntoOneClipOverTheLoop)
         EXPECT_NEAR (end - start, 0.25, 2.0 * recBlock / recRate) << pitch;
     }
 }
+
+namespace
+{
+    /** The controller events of a MIDI clip as (type, value, note, edit time), in time order. */
+    std::vector<std::tuple<int, int, int, double>> recordedControllersOf (te::MidiClip& clip)
+    {
+        std::vector<std::tuple<int, int, int, double>> out;
+        auto content = clip.getContentStartBeat().inBeats();
+        for (auto* e : clip.getSequence().getControllerEventsSortedByBeat())
+            out.emplace_back (e->getType(), e->getControllerValue(), e->getMetadata(),
+                              clip.edit.tempoSequence.toTime (te::BeatPosition::fromBeats (e->getBeatPosition().inBeats() + content)).inSeconds());
+        return out;
+    }
+}
+
+TEST_F (EngineRecordingTakes, ControllersBendPressureAndProgramChangesAreRecordedWithTheNotes)
+{
+    using CE = te::MidiControllerEvent;
+    arm (*keys, track (0).itemID);
+    keys->setMergingRecordings (false);
+    transport().setPosition (te::TimePosition::fromSeconds (1.0));
+
+    ASSERT_TRUE (transport().record (false));
+    struct Sent { juce::MidiMessage message; int type, value, note; double at = 0; };
+    std::vector<Sent> sent = {
+        { juce::MidiMessage::programChange (1, 5),               CE::programChangeType,   5 << 7,  0 },
+        { juce::MidiMessage::controllerEvent (1, 64, 127),       64,                      127 << 7, 0 },
+        { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),  -1, 0, 0 },
+        { juce::MidiMessage::controllerEvent (1, 1, 40),         1,                       40 << 7, 0 },
+        { juce::MidiMessage::pitchWheel (1, 12000),              CE::pitchWheelType,      12000,   0 },
+        { juce::MidiMessage::aftertouchChange (1, 60, 70),       CE::aftertouchType,      70 << 7, 60 },
+        { juce::MidiMessage::channelPressureChange (1, 90),      CE::channelPressureType, 90 << 7, 0 },
+        { juce::MidiMessage::pitchWheel (1, 8192),               CE::pitchWheelType,      8192,    0 },
+        { juce::MidiMessage::noteOff (1, 60),                    -1, 0, 0 },
+        { juce::MidiMessage::controllerEvent (1, 64, 0),         64,                      0,       0 },
+    };
+
+    for (auto& m : sent)
+    {
+        play (seconds (0.1));
+        m.at = nextBlockTime();
+        keys->handleIncomingMidiMessage (m.message);
+    }
+    play (seconds (0.2));
+    transport().stop (false, false);
+
+    ASSERT_EQ (track (0).getNumClips(), 1);
+    auto* clip = dynamic_cast<te::MidiClip*> (track (0).getClips()[0]);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (notesOf (*clip).size(), 1u);
+
+    auto got = recordedControllersOf (*clip);
+    std::vector<Sent> expected;
+    for (auto& m : sent)
+        if (m.type >= 0)
+            expected.push_back (m);
+    ASSERT_EQ (got.size(), expected.size());
+
+    for (size_t i = 0; i < got.size(); ++i)
+    {
+        SCOPED_TRACE (CE::getControllerTypeName (expected[i].type));
+        auto [type, value, note, at] = got[i];
+        EXPECT_EQ (type, expected[i].type);
+        EXPECT_EQ (value, expected[i].value);
+        EXPECT_EQ (note, expected[i].note);
+        EXPECT_NEAR (at, expected[i].at, 1.0 / recRate);
+    }
+}
+
+TEST_F (EngineRecordingTakes, ControllersMeetOldClipsByTheInputsMode)
+{
+    using CE = te::MidiControllerEvent;
+    struct Case { const char* name; bool merge, replace, punch; int clips; std::vector<std::pair<int, double>> oldClipEvents, newClipEvents; };
+    // The old clip over 0–4 s holds a bend and a volume (CC 7) at 1.5 s; the take, from 1 s to
+    // 2 s, moves the modulation wheel at 1.1 s (before the punch range of the last case, which
+    // starts at 1.2 s) and bends at 1.25 s. Replacing takes out only the old bend.
+    constexpr int bend = CE::pitchWheelType;
+    const Case cases[] = {
+        { "merge",        true,  false, false, 1, { { 1, 1.1 }, { bend, 1.25 }, { 7, 1.5 }, { bend, 1.5 } }, {} },
+        { "replace",      false, true,  false, 1, { { 1, 1.1 }, { bend, 1.25 }, { 7, 1.5 } }, {} },
+        { "new",          false, false, false, 2, { { 7, 1.5 }, { bend, 1.5 } }, { { 1, 1.1 }, { bend, 1.25 } } },
+        { "new, punched", false, false, true,  2, { { 7, 1.5 }, { bend, 1.5 } }, { { 1, 1.2 }, { bend, 1.25 } } },
+    };
+
+    arm (*keys, track (0).itemID);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (auto* clip : juce::Array<te::Clip*> (track (0).getClips()))
+            clip->removeFromParent();
+
+        auto old = track (0).insertMIDIClip ("old", { te::TimePosition(), te::TimePosition::fromSeconds (4.0) });
+        ASSERT_NE (old, nullptr);
+        old->getSequence().addControllerEvent (te::BeatPosition::fromBeats (3.0), CE::pitchWheelType, 4000, nullptr);
+        old->getSequence().addControllerEvent (te::BeatPosition::fromBeats (3.0), 7, 100 << 7, nullptr);
+
+        keys->setMergingRecordings (c.merge);
+        keys->setReplacingExistingClips (c.replace);
+        setLoop (1.2, 3.0, false);
+        edit->setPunchEnabled (c.punch);
+        transport().setPosition (te::TimePosition::fromSeconds (1.0));
+        ASSERT_TRUE (transport().record (false));
+        play (seconds (0.1));
+        keys->handleIncomingMidiMessage (juce::MidiMessage::controllerEvent (1, 1, 30));
+        play (seconds (0.15));
+        keys->handleIncomingMidiMessage (juce::MidiMessage::pitchWheel (1, 10000));
+        play (seconds (0.75));
+        transport().stop (false, false);
+        edit->setPunchEnabled (false);
+
+        auto clips = clipsOf (track (0));
+        ASSERT_EQ (clips.size(), c.clips);
+
+        auto eventsOf = [] (te::MidiClip& clip)
+        {
+            std::vector<std::pair<int, double>> out;
+            for (auto& [type, value, note, at] : recordedControllersOf (clip))
+            {
+                juce::ignoreUnused (value, note);
+                out.emplace_back (type, std::round (at * 1000.0) / 1000.0);
+            }
+            std::sort (out.begin(), out.end(), [] (auto& a, auto& b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+            return out;
+        };
+
+        EXPECT_EQ (eventsOf (*dynamic_cast<te::MidiClip*> (clips[0])), c.oldClipEvents);
+        if (c.clips == 2)
+            EXPECT_EQ (eventsOf (*dynamic_cast<te::MidiClip*> (clips[1])), c.newClipEvents);
+    }
+}
