@@ -2,6 +2,7 @@
 
 #include "GraphNode.h"
 #include "GraphWorkers.h"
+#include "../io/TimeStretchReadAhead.h"
 #include "../model/automation/AutomationCurve.h"
 
 #include <memory>
@@ -84,6 +85,10 @@ public:
     /** The plug-ins the graph prepared and runs. */
     const juce::Array<Plugin*>& getPlugins() const noexcept  { return plugins; }
 
+    /** The thread that stretches the graph's stretched clips ahead of it, when the engine's
+        behaviour switches read-ahead for stretch nodes on and a clip plays stretched. */
+    TimeStretchReadAhead* getStretchReadAhead() const noexcept  { return stretchReadAhead.get(); }
+
 private:
     struct Automation
     {
@@ -107,6 +112,7 @@ private:
     int latency = 0;
     GraphNode::LiveInputs liveInputs;
     int expectedLiveInputChannels = 0, numLiveInputNodes = 0;
+    std::unique_ptr<TimeStretchReadAhead> stretchReadAhead;     // stopped before the nodes go
 
     void createNodes();
     void addSteps (GraphNode&, PluginList&, bool usePlugins);
@@ -122,6 +128,7 @@ private:
     void makeSchedule();
     void runBatch (GraphNode&) noexcept;
     void collectAutomation();
+    void startStretchReadAhead();
     int findNodeFor (const Track*) const;
     int findDestination (const Track&) const;
 
