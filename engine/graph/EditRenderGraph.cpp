@@ -209,7 +209,8 @@ void EditRenderGraph::startStretchReadAhead()
     if (sources.empty())
         return;
 
-    stretchReadAhead = std::make_unique<TimeStretchReadAhead> (std::move (sources));
+    // As many threads as the graph may process on: an offline render keeps every core busy.
+    stretchReadAhead = std::make_unique<TimeStretchReadAhead> (std::move (sources), options.numThreads);
     for (auto* p : players)
         p->attachReadAhead (*stretchReadAhead);
 }

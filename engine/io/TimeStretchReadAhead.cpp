@@ -47,30 +47,47 @@ void StretchChunkFifo::pop() noexcept
 }
 
 //==============================================================================
-TimeStretchReadAhead::TimeStretchReadAhead (std::vector<Source*> s) : sources (std::move (s))
+TimeStretchReadAhead::TimeStretchReadAhead (std::vector<Source*> sources, int numThreads)
 {
-    thread = std::thread ([this] { run(); });
+    const auto n = juce::jlimit (1, std::max (1, (int) sources.size()), numThreads);
+
+    for (int i = 0; i < n; ++i)
+        workers.push_back (std::make_unique<Worker>());
+
+    for (size_t i = 0; i < sources.size(); ++i)
+        workers[i % (size_t) n]->sources.push_back (sources[i]);
+
+    for (auto& w : workers)
+        w->thread = std::thread ([this, worker = w.get()] { run (*worker); });
 }
 
 TimeStretchReadAhead::~TimeStretchReadAhead()
 {
     stopping.store (true);
-    woken.release();
-    thread.join();
+    wakeAll();
+
+    for (auto& w : workers)
+        w->thread.join();
+}
+
+void TimeStretchReadAhead::wakeAll() noexcept
+{
+    for (auto& w : workers)
+        w->woken.release();
 }
 
 void TimeStretchReadAhead::wake() noexcept
 {
-    woken.release();
+    wakeAll();
 }
 
 void TimeStretchReadAhead::setPaused (bool shouldPause) noexcept
 {
     paused.store (shouldPause);
-    woken.release();
+    wakeAll();
 }
 
-void TimeStretchReadAhead::run()
+void TimeStretchReadAhead::run (Worker& w)
 {
     // Slept at most this long between looks, so that a wake that came early is not missed.
     constexpr auto nap = std::chrono::milliseconds (2);
@@ -80,7 +97,7 @@ void TimeStretchReadAhead::run()
         bool made = false;
 
         if (! paused.load())
-            for (auto* s : sources)
+            for (auto* s : w.sources)
                 if (s->fillAhead())
                 {
                     made = true;
@@ -88,7 +105,7 @@ void TimeStretchReadAhead::run()
                 }
 
         if (! made)
-            (void) woken.try_acquire_for (nap);
+            (void) w.woken.try_acquire_for (nap);
     }
 }
 

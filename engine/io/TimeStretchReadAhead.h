@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <memory>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -47,10 +48,11 @@ private:
     juce::AbstractFifo fifo { 1 };
 };
 
-/** The thread that makes stretched audio ahead of playback for the stretch nodes of one
+/** The threads that make stretched audio ahead of playback for the stretch nodes of one
     graph (the clips that play through a time-stretcher), when the engine's behaviour
-    switches read-ahead on. Each node fills its own chunk queue when asked; the thread goes
-    round them, and sleeps when none has anything to do until a node wakes it. */
+    switches read-ahead on. Each node fills its own chunk queue when asked; the nodes are
+    shared out among the threads, each goes round its own, and sleeps when none has
+    anything to do until a node wakes it. */
 class TimeStretchReadAhead
 {
 public:
@@ -63,20 +65,21 @@ public:
         virtual bool fillAhead() noexcept = 0;
     };
 
-    /** Starts the thread over the sources, which must outlive it. */
-    explicit TimeStretchReadAhead (std::vector<Source*>);
-    /** Stops the thread. */
+    /** Starts up to numThreads threads (at least one, at most one a source) over the
+        sources, which must outlive them. */
+    TimeStretchReadAhead (std::vector<Source*>, int numThreads);
+    /** Stops the threads. */
     ~TimeStretchReadAhead();
 
     /** Asks the thread to look at its sources now (any thread: never blocks, never
         allocates). */
     void wake() noexcept;
 
-    /** Holds the thread back (it makes nothing until released), so that tests can run the
+    /** Holds the threads back (they make nothing until released), so that tests can run the
         nodes' queues dry; the nodes then make their audio themselves. */
     void setPaused (bool) noexcept;
 
-    /** How many chunks the thread has made. */
+    /** How many chunks the threads have made. */
     int getNumChunksMade() const noexcept   { return chunksMade.load(); }
 
     /** A node found its queue dry and stretched its audio on the audio thread (any thread). */
@@ -85,13 +88,19 @@ public:
     int getNumDryRuns() const noexcept      { return dryRuns.load(); }
 
 private:
-    std::vector<Source*> sources;
+    struct Worker
+    {
+        std::vector<Source*> sources;
+        std::counting_semaphore<> woken { 0 };
+        std::thread thread;
+    };
+
+    std::vector<std::unique_ptr<Worker>> workers;
     std::atomic<bool> stopping { false }, paused { false };
     std::atomic<int> chunksMade { 0 }, dryRuns { 0 };
-    std::counting_semaphore<> woken { 0 };
-    std::thread thread;
 
-    void run();
+    void run (Worker&);
+    void wakeAll() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (TimeStretchReadAhead)
 };

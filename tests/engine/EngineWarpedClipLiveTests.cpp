@@ -43,7 +43,7 @@ protected:
     warped_clip_live_test::Behaviour* behaviour = nullptr;
 };
 
-INSTANTIATE_TEST_SUITE_P (ReadAhead, EngineWarpedClipLive, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P (EngineStretchReadAheadOnOff, EngineWarpedClipLive, ::testing::Bool());
 
 TEST_P (EngineWarpedClipLive, EightWarpedClipsPlayThroughTheDeviceWithoutAllocating)
 {
