@@ -19,7 +19,16 @@ class GuardedAudioReader;
     plays through warp markers reads its source along a ClipSourceMap into a time-stretcher
     (primed when the graph is built, so it allocates nothing while it plays); it starts the
     stretcher afresh wherever playback jumps. With its stretch mode off it plays the same
-    map by resampling (see constants::clipsWithoutStretchPlayResampled).
+    map by resampling (see constants::clipsWithoutStretchPlayResampled). The stretcher
+    runs in chunks of constants::stretchBlockFrames counted from where it (re)started, so
+    what it makes does not depend on the blocks the graph asks for.
+
+    With read-ahead (prepareReadAhead), a second stretcher makes the clip's audio ahead of
+    playback on a read-ahead thread into a lock-free queue, and the audio thread copies it
+    from there. After a jump, or when the queue runs low, the audio thread stretches the
+    clip itself and hands over to the thread a little later, cross-fading at each seam. An
+    offline render instead waits for the thread, so its samples match a render without
+    read-ahead exactly.
 
     WAV and AIFF sources are streamed: each block reads the frames it needs through the
     file's guarded reader into buffers sized when the graph is built, resampling on the
@@ -37,12 +46,14 @@ public:
     };
 
     /** Works out the clip at a rate; false when its source cannot be read (nothing to play).
-        A clip with effects plays its finished proxy from its start (asking for one when it
-        has none). */
+        A clip that plays from a proxy (clipPlaysFromProxy) plays its finished one from its
+        start, asking for one when it has none for its current state; meanwhile playback
+        plays its source (stretched in real time) and an offline render waits for it. */
     bool prepare (AudioClipBase&, AudioFileCache&, double sampleRate, Use = Use::playback);
 
     /** Adds the clip's part of [blockStart, blockStart + numSamples) into the buffer.
-        Never allocates, locks or waits. */
+        Never allocates or locks; in playback it never waits (an offline render waits for
+        its read-ahead thread). */
     void renderAdding (juce::int64 blockStart, int numSamples, juce::AudioBuffer<float>&) noexcept;
 
     /** Brings the source frames that rendering [blockStart, blockStart + numSamples) will

@@ -151,8 +151,10 @@ TEST_F (EngineStretchReadAhead, PlaybackHandsOverToTheThreadAndStaysInTime)
     constexpr int handover = te::constants::stretchReadAheadHandoverFrames;
     EXPECT_EQ (largestDifference (out, plain, 0, handover), 0.0f);
 
-    // From there on the thread made it: everything after the hand-over, in chunks.
+    // From there on the thread made it: everything after the hand-over, in chunks, and
+    // playback never had to take the clip back.
     EXPECT_GE (madeBeforeLastBlock, (clipFrames - handover) / te::constants::stretchBlockFrames - 1);
+    EXPECT_EQ (thread.getNumDryRuns(), 0);
     expectSameClicksAndTone (out, plain);
 
     // The seam is cross-faded: no step there much larger than the stretched tone's own.
