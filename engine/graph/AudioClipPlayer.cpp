@@ -689,9 +689,11 @@ void AudioClipPlayer::renderAhead (juce::int64 from, juce::int64 to, juce::int64
     // cross-fading while the queue still has audio, rather than waiting to run dry.
     if (! offline && a.fromQueue && a.fadeLeft == 0 && a.backLeft == 0)
     {
-        auto queued = a.queuedUpTo.load() - to;
+        const auto queuedUpTo = a.queuedUpTo.load();
+        const auto queued = queuedUpTo - to;
 
-        if (queued < constants::stretchReadAheadLowWaterFrames && queued > 0)
+        // A queue that holds the clip to its end is not running low.
+        if (queuedUpTo < end && queued < constants::stretchReadAheadLowWaterFrames && queued > 0)
         {
             if (a.thread != nullptr)
                 a.thread->noteDryRun();
