@@ -182,10 +182,18 @@ TEST_F (EngineClipProxy, AProxyThatCannotBeWrittenLeavesTheSourcePlayingAndNoFil
     EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
     EXPECT_TRUE (p.tempFiles().isEmpty()) << p.tempFiles()[0].getFullPathName();
 
-    // The graph would ask again; the stream keeps refusing, so the plain source plays.
+    // The render does not try the same proxy again: the plain source plays.
     auto out = render (*p.edit, (int) rate, 512);
+    EXPECT_EQ (p.proxies().getNumRendersStarted(), 1);
     EXPECT_EQ (maxError (out, 0, 0, (int) rate, [&] (int i) { return p.sourceAt (0, i + (int) (0.25 * rate)); }), 0.0f);
     p.waitForJobs();
+    EXPECT_TRUE (p.tempFiles().isEmpty());
+
+    // Marked dirty, it is tried again (and fails again, leaving nothing).
+    p.clip->markAsDirty();
+    p.waitForJobs();
+    EXPECT_EQ (p.proxies().getNumRendersStarted(), 2);
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
     EXPECT_TRUE (p.tempFiles().isEmpty());
 }
 
