@@ -5,6 +5,7 @@
 #include "../model/Edit.h"
 #include "../model/EngineConstants.h"
 
+#include <chrono>
 #include <thread>
 
 namespace tracktion::engine
@@ -628,7 +629,13 @@ void AudioClipPlayer::renderAhead (juce::int64 from, juce::int64 to, juce::int64
                 {
                     if (a.thread != nullptr)
                         a.thread->wake();
-                    std::this_thread::yield();
+
+                    // A moment's yielding, then short naps, so waiting renders leave the
+                    // read-ahead threads the cores.
+                    if (now - waitingSince < 0.05)
+                        std::this_thread::yield();
+                    else
+                        std::this_thread::sleep_for (std::chrono::microseconds (50));
                     continue;
                 }
             }
