@@ -74,6 +74,9 @@ namespace engine_stretch_bench
         difference of the two outputs at least 40 dB under the signal. */
     static void setUpAndCheck()
     {
+        auto& check = benchcmp::setUpCheck ("stretch_60s_ratio0833_vs_soundstretch", "the two stretched files' lengths and samples");
+        check.reset();
+
         if (! juce::File ("/usr/bin/soundstretch").existsAsFile())
             throw std::runtime_error ("soundstretch is not installed (tools/setup.sh)");
 
@@ -99,10 +102,16 @@ namespace engine_stretch_bench
 
         if (std::abs (a.getNumSamples() - b.getNumSamples()) > 1024 || db < 40.0)
             throw std::runtime_error ("the engine and soundstretch made different audio");
+
+        check.passed();
     }
 
-    const bool soundstretchRegistered = benchcmp::add ({ "stretch_60s_ratio0833_vs_soundstretch", setUpAndCheck,
-                                                         stretchWithEngine, runSoundstretch(), 3 });
+    const bool soundstretchRegistered = []
+    {
+        benchcmp::Comparison c { "stretch_60s_ratio0833_vs_soundstretch", setUpAndCheck, stretchWithEngine, runSoundstretch(), 3 };
+        c.sameResult = benchcmp::setUpCheck ("stretch_60s_ratio0833_vs_soundstretch", "the two stretched files' lengths and samples").result();
+        return benchcmp::add (std::move (c));
+    }();
 
     //==============================================================================
     // 16 clips following a tempo of 100 bpm from 120 bpm loops (auto-tempo, Better, proxies
@@ -110,9 +119,18 @@ namespace engine_stretch_bench
     constexpr int numClips = 16;
     constexpr double renderSeconds = 30.0;
 
-    static juce::File renderClips (bool warped)
+    /** Engine hooks with read-ahead for stretch nodes switched on or off. */
+    struct ReadAheadHooks : public te::EngineBehaviour
     {
-        te::Engine engine ("QuorvelStretchBench");
+        explicit ReadAheadHooks (bool on) : readAhead (on) {}
+        bool enableReadAheadForTimeStretchNodes() override     { return readAhead; }
+        const bool readAhead;
+    };
+
+    static juce::File renderClips (bool warped, bool readAhead = false)
+    {
+        te::Engine engine (std::make_unique<te::PropertyStorage> ("QuorvelStretchBench"), nullptr,
+                           std::make_unique<ReadAheadHooks> (readAhead));
         auto edit = te::Edit::createEdit ({ engine, {}, te::ProjectItemID (1, 1) });
         edit->tempoSequence.getTempo (0)->setBpm (100.0);
 
@@ -135,7 +153,7 @@ namespace engine_stretch_bench
         }
 
         te::Renderer::Parameters p (*edit);
-        p.destFile = files().folder.getChildFile (warped ? "warped.wav" : "plain.wav");
+        p.destFile = files().folder.getChildFile (juce::String (warped ? "warped" : "plain") + (readAhead ? "_ahead.wav" : ".wav"));
         p.bitDepth = 16;
         p.sampleRateForAudio = rate;
         p.blockSizeForAudio = 512;
@@ -149,6 +167,8 @@ namespace engine_stretch_bench
     /** Different audio by design: the check is that both renders hold the full length of sound. */
     static void setUpClips()
     {
+        auto& check = benchcmp::setUpCheck ("warped_16clips_vs_unwarped", "the two renders' lengths and levels");
+        check.reset();
         makeSource();
         auto warped = qtest::audio::read (renderClips (true));
         auto plain = qtest::audio::read (renderClips (false));
@@ -157,8 +177,29 @@ namespace engine_stretch_bench
 
         if (warped.getNumSamples() != plain.getNumSamples() || qtest::audio::rms (warped) < 0.1f * qtest::audio::rms (plain))
             throw std::runtime_error ("the warped render is not a full render");
+
+        check.passed();
     }
 
-    const bool clipsRegistered = benchcmp::add ({ "warped_16clips_vs_unwarped", setUpClips,
-                                                  [] { renderClips (true); }, [] { renderClips (false); }, 3 });
+    const bool clipsRegistered = []
+    {
+        benchcmp::Comparison c { "warped_16clips_vs_unwarped", setUpClips, [] { renderClips (true); }, [] { renderClips (false); }, 3 };
+        c.sameResult = benchcmp::setUpCheck ("warped_16clips_vs_unwarped", "the two renders' lengths and levels").result();
+        return benchcmp::add (std::move (c));
+    }();
+
+    //==============================================================================
+    // The same 16 warped clips rendered offline with the stretch nodes read ahead on their
+    // own thread, against the graph stretching them itself: the samples must be the same.
+    const bool readAheadRegistered = []
+    {
+        benchcmp::Comparison c { "warped_16clips_readahead_vs_direct", makeSource,
+                                 [] { renderClips (true, true); }, [] { renderClips (true, false); }, 3 };
+        c.sameResult = []
+        {
+            return benchcmp::sameBytes (files().folder.getChildFile ("warped_ahead.wav").getFullPathName().toStdString(),
+                                        files().folder.getChildFile ("warped.wav").getFullPathName().toStdString());
+        };
+        return benchcmp::add (std::move (c));
+    }();
 }

@@ -33,6 +33,7 @@ std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Optio
     g->collectAutomation();
     g->makeSchedule();
     g->prepare();
+    g->startStretchReadAhead();
     return g;
 }
 
@@ -187,6 +188,31 @@ void EditRenderGraph::addClips (GraphNode& node)
     }
 
     node.midi.finalise();
+}
+
+void EditRenderGraph::startStretchReadAhead()
+{
+    if (! edit.engine.getEngineBehaviour().enableReadAheadForTimeStretchNodes())
+        return;
+
+    // The players have their final places now: the thread may hold on to them.
+    std::vector<TimeStretchReadAhead::Source*> sources;
+    std::vector<AudioClipPlayer*> players;
+    for (auto& n : nodes)
+        for (auto& c : n->clips)
+            if (auto* source = c.prepareReadAhead())
+            {
+                sources.push_back (source);
+                players.push_back (&c);
+            }
+
+    if (sources.empty())
+        return;
+
+    // As many threads as the graph may process on: an offline render keeps every core busy.
+    stretchReadAhead = std::make_unique<TimeStretchReadAhead> (std::move (sources), options.numThreads);
+    for (auto* p : players)
+        p->attachReadAhead (*stretchReadAhead);
 }
 
 void EditRenderGraph::addLiveInputs()

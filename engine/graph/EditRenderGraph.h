@@ -2,6 +2,7 @@
 
 #include "GraphNode.h"
 #include "GraphWorkers.h"
+#include "../io/TimeStretchReadAhead.h"
 #include "../model/automation/AutomationCurve.h"
 
 #include <memory>
@@ -85,6 +86,10 @@ public:
     /** The plug-ins the graph prepared and runs. */
     const juce::Array<Plugin*>& getPlugins() const noexcept  { return plugins; }
 
+    /** The thread that stretches the graph's stretched clips ahead of it, when the engine's
+        behaviour switches read-ahead for stretch nodes on and a clip plays stretched. */
+    TimeStretchReadAhead* getStretchReadAhead() const noexcept  { return stretchReadAhead.get(); }
+
 private:
     struct Automation
     {
@@ -110,6 +115,7 @@ private:
     int latency = 0;
     GraphNode::LiveInputs liveInputs;
     int expectedLiveInputChannels = 0, numLiveInputNodes = 0;
+    std::unique_ptr<TimeStretchReadAhead> stretchReadAhead;     // stopped before the nodes go
 
     void createNodes();
     void addSteps (GraphNode&, PluginList&, bool usePlugins);
@@ -127,6 +133,7 @@ private:
     bool automationFollowsItsNodes() const;
     void moveAutomation (juce::int64 blockStart, int numSamples) noexcept;
     void collectAutomation();
+    void startStretchReadAhead();
     int findNodeFor (const Track*) const;
     int findDestination (const Track&) const;
 

@@ -5,13 +5,44 @@
 #include "../model/Edit.h"
 #include "../model/Engine.h"
 #include "../model/clips/AudioClipBase.h"
+#include "../model/clips/ClipIdentifiers.h"
+#include "../model/tempo/PitchSequence.h"
+#include "../model/tempo/TempoSequence.h"
 
 namespace tracktion::engine
 {
 
 bool clipPlaysFromProxy (const AudioClipBase& clip)
 {
-    return clip.getClipEffectsState().getNumChildren() > 0;
+    // A clip keeps and plays the effects it holds, also after it was reversed or warped.
+    if (clip.getClipEffectsState().getNumChildren() > 0)
+        return true;
+
+    return clip.usesProxy()
+            && clip.edit.engine.getEngineBehaviour().getClipDefaults().useProxyFile
+            && TimeStretcher::modeForStoredNumber (clip.getTimeStretchMode()) != TimeStretcher::disabled
+            && clipNeedsStretch (clip);
+}
+
+juce::int64 proxyKeyFor (const AudioClipBase& clip)
+{
+    // Gain and fades are applied as the proxy plays; everything else may change its audio.
+    auto v = clip.state.createCopy();
+    for (auto* id : { &IDs::gain, &IDs::fadeIn, &IDs::fadeOut, &IDs::fadeInType, &IDs::fadeOutType })
+        v.removeProperty (*id, nullptr);
+
+    auto source = clip.getOriginalFile();
+    juce::String text;
+    text << v.toXmlString (juce::XmlElement::TextFormat().singleLine())
+         << "|" << clip.getDirtyCount()
+         << "|" << source.getFullPathName() << "|" << source.getSize()
+         << "|" << source.getLastModificationTime().toMilliseconds()
+         << "|" << clip.edit.tempoSequence.state.toXmlString (juce::XmlElement::TextFormat().singleLine());
+
+    if (clip.autoPitch.get())
+        text << "|" << clip.edit.pitchSequence.state.toXmlString (juce::XmlElement::TextFormat().singleLine());
+
+    return text.hashCode64();
 }
 
 //==============================================================================
@@ -105,13 +136,21 @@ void ClipProxyManager::requestRender (AudioClipBase& clip)
     if (! clipPlaysFromProxy (clip))
         return;
 
+    const auto key = proxyKeyFor (clip);
     int generation = 0;
     {
         const juce::ScopedLock sl (lock);
+
+        // Asked for already with this state: it runs, is finished, or could not be written.
+        if (auto l = latest.find (clip.itemID); l != latest.end() && l->second.key == key)
+            return;
+
         generation = nextGeneration++;
-        latest[clip.itemID] = generation;
+        latest[clip.itemID] = { generation, key };
         ++pending[clip.itemID];
     }
+
+    ++rendersStarted;
 
     // A render of the same clip that waits or runs is superseded: stop it early.
     for (int i = pool.getNumJobs(); --i >= 0;)
@@ -132,7 +171,7 @@ void ClipProxyManager::finished (EditItemID id, int generation, const juce::File
             pending.erase (id);
 
         // Only the newest render asked for counts; an older one that finished late is dropped.
-        if (generation == latest[id] && file.existsAsFile())
+        if (generation == latest[id].generation && file.existsAsFile())
         {
             stale = results[id].file;
             results[id] = { file, generation };
@@ -159,11 +198,12 @@ void ClipProxyManager::finished (EditItemID id, int generation, const juce::File
 
 juce::File ClipProxyManager::getProxyFor (const AudioClipBase& clip) const
 {
+    const auto key = proxyKeyFor (clip);
     const juce::ScopedLock sl (lock);
     auto r = results.find (clip.itemID);
     auto l = latest.find (clip.itemID);
 
-    if (r == results.end() || l == latest.end() || r->second.generation != l->second)
+    if (r == results.end() || l == latest.end() || r->second.generation != l->second.generation || l->second.key != key)
         return {};
 
     return r->second.file;

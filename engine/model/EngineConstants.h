@@ -461,3 +461,38 @@ namespace tracktion::engine::constants
         messages aside within a block size their stores to the same figure. */
     inline constexpr int blockMidiMessageCapacity = 1024;
 }
+
+//==============================================================================
+// Read-ahead for the stretch nodes of a graph (when the engine's behaviour switches it on).
+namespace tracktion::engine::constants
+{
+    /** The read-ahead thread keeps a stretched clip this many chunks (of stretchBlockFrames)
+        ahead of playback: 16 × 512 frames, about 170 ms at 48 kHz, enough to ride out the
+        thread being held up by the system while costing little memory per clip. */
+    inline constexpr int stretchReadAheadChunks = 16;
+
+    /** After a jump the audio thread stretches the clip itself and asks the read-ahead
+        thread to take over this many frames later (about 85 ms at 48 kHz); when the thread
+        has not got there yet, the audio thread goes on and asks again as far on. The same
+        happens when the thread's queue runs dry: the audio thread never plays silence for
+        want of stretched audio. */
+    inline constexpr int stretchReadAheadHandoverFrames = 4096;
+
+    /** Where playback passes from the audio thread's stretcher to the read-ahead thread's,
+        the two cross-fade over this many frames (about 5 ms at 48 kHz), so the seam between
+        two runs of the stretcher does not click. */
+    inline constexpr int stretchReadAheadCrossfadeFrames = 256;
+
+    /** An offline render waits for the read-ahead thread rather than stretching the clip
+        itself, so its samples are the same with read-ahead on or off; it gives up waiting
+        (and stretches the clip itself) after this long without a chunk. */
+    inline constexpr double stretchReadAheadOfflineWaitSeconds = 5.0;
+}
+
+namespace tracktion::engine::constants
+{
+    /** Playback takes a stretched clip back from the read-ahead thread when, after a block,
+        less than this much of it is queued (two chunks): the thread has fallen behind, and
+        taking over while the queue still holds audio lets the two cross-fade. */
+    inline constexpr int stretchReadAheadLowWaterFrames = 1024;
+}

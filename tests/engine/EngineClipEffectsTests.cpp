@@ -144,3 +144,33 @@ TEST_F (EngineClipEffects, RemovingTheLastEffectLeavesThePlainAudio)
     auto plain = e.apply (source);
     EXPECT_EQ (maxError (plain, 0, 0, source.getNumSamples(), [&] (int i) { return source.getSample (0, i); }), 0.0f);
 }
+
+TEST_F (EngineClipEffects, EachEffectReachesTheRenderedClip)
+{
+    // The render plays the clip's proxy: the clip's audio with its effect applied, to the sample.
+    auto source = stereoSines (300.0, 5000.0, 1.0);
+    auto file = writeSource (home(), "sines", source);
+
+    const te::ClipEffect::EffectType types[] = { te::ClipEffect::EffectType::filter, te::ClipEffect::EffectType::stepVolume,
+                                                 te::ClipEffect::EffectType::invert, te::ClipEffect::EffectType::makeMono,
+                                                 te::ClipEffect::EffectType::tapeStartStop };
+    for (auto t : types)
+    {
+        SCOPED_TRACE ((int) t);
+        te::Engine engine ("QuorvelClipEffectsRender");
+        auto edit = makeEdit (engine, 1);
+        auto* clip = addClip (*te::getAudioTracks (*edit)[0], file, 0.0, 1.0);
+        clip->enableEffects (true, false);
+        te::ClipEffect::createEffectAndAddToValueTree (*edit, clip->getClipEffectsState(), t, -1);
+        clip->markAsDirty();
+
+        auto expected = source;
+        te::ClipEffectRenderer (*clip).apply (expected, rate);
+        auto out = render (*edit, (int) rate, 512);
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (maxError (out, ch, 0, (int) rate, [&] (int i) { return expected.getSample (ch, i); }), 1.0e-6f);
+        EXPECT_GT (std::max (maxError (out, 0, 0, (int) rate, [&] (int i) { return source.getSample (0, i); }),
+                             maxError (out, 1, 0, (int) rate, [&] (int i) { return source.getSample (1, i); })), 0.05f);
+    }
+}

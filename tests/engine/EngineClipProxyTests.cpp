@@ -1,4 +1,5 @@
 #include "RenderGraphTestSupport.h"
+#include "StretchTestSupport.h"
 
 #include "engine/io/ClipProxyManager.h"
 #include "engine/model/clips/ClipEffect.h"
@@ -181,10 +182,18 @@ TEST_F (EngineClipProxy, AProxyThatCannotBeWrittenLeavesTheSourcePlayingAndNoFil
     EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
     EXPECT_TRUE (p.tempFiles().isEmpty()) << p.tempFiles()[0].getFullPathName();
 
-    // The graph would ask again; the stream keeps refusing, so the plain source plays.
+    // The render does not try the same proxy again: the plain source plays.
     auto out = render (*p.edit, (int) rate, 512);
+    EXPECT_EQ (p.proxies().getNumRendersStarted(), 1);
     EXPECT_EQ (maxError (out, 0, 0, (int) rate, [&] (int i) { return p.sourceAt (0, i + (int) (0.25 * rate)); }), 0.0f);
     p.waitForJobs();
+    EXPECT_TRUE (p.tempFiles().isEmpty());
+
+    // Marked dirty, it is tried again (and fails again, leaving nothing).
+    p.clip->markAsDirty();
+    p.waitForJobs();
+    EXPECT_EQ (p.proxies().getNumRendersStarted(), 2);
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
     EXPECT_TRUE (p.tempFiles().isEmpty());
 }
 
@@ -216,4 +225,146 @@ TEST_F (EngineClipProxy, WritingThroughTheWriterIsAllOrNothing)
 
     EXPECT_TRUE (te::ClipProxyManager::writeProxy (audio, rate, dest, {}));
     EXPECT_EQ (qtest::audio::read (dest).getSample (1, 100), 0.25f);
+}
+
+namespace clip_proxy_state_test
+{
+    /** Engine hooks whose clip defaults may forbid proxy files. */
+    struct ProxyDefaultsBehaviour : public te::EngineBehaviour
+    {
+        te::ClipDefaults getClipDefaults() override
+        {
+            te::ClipDefaults d;
+            d.useProxyFile = proxies;
+            return d;
+        }
+
+        bool proxies = true;
+    };
+
+    std::unique_ptr<te::EditRenderGraph> buildGraph (te::Edit& edit, bool offline)
+    {
+        te::EditRenderGraph::Options o;
+        o.sampleRate = rate;
+        o.maxBlockSize = 512;
+        o.isRendering = offline;
+        return te::EditRenderGraph::build (edit, o);
+    }
+}
+
+TEST_F (EngineClipProxy, AStretchedClipPlaysFromAProxyUnlessItsProxyUseIsOff)
+{
+    using namespace clip_proxy_state_test;
+    auto* behaviour = new ProxyDefaultsBehaviour();
+    te::Engine engine (std::make_unique<te::PropertyStorage> ("QuorvelStretchProxy"), nullptr,
+                       std::unique_ptr<te::EngineBehaviour> (behaviour));
+    auto edit = makeEdit (engine, 1);
+    auto& proxies = edit->getClipProxyManager();
+
+    // Warped: 2 s of clicks over 440 Hz holding 4 beats, at 100 bpm.
+    edit->tempoSequence.getTempo (0)->setBpm (100.0);
+    auto source = writeSource (home(), "clicks", stretch_test::clickTrain (2.0, { 0.0, 0.5, 1.0, 1.5 }, rate));
+    auto* clip = addClip (*te::getAudioTracks (*edit)[0], source, 0.0, 2.4);
+    te::LoopInfo info;
+    info.setNumBeats (4.0);
+    clip->setLoopInfo (info);
+    clip->setTimeStretchMode (4);
+    clip->setAutoTempo (true);
+    ASSERT_TRUE (te::clipPlaysFromProxy (*clip));
+
+    // The render waits for the proxy and plays it.
+    const int frames = (int) (2.35 * rate);
+    auto proxied = render (*edit, frames, 512);
+    EXPECT_EQ (proxies.getNumRendersStarted(), 1);
+    auto proxy = clip->getAudioFile().getFile();
+    EXPECT_NE (proxy, source);
+    EXPECT_TRUE (proxy.isAChildOf (engine.getTemporaryFileManager().getTempDirectory()));
+
+    // Proxy use off: the source plays, stretched in the graph, to the same samples.
+    clip->setUsesProxy (false);
+    EXPECT_FALSE (te::clipPlaysFromProxy (*clip));
+    EXPECT_EQ (clip->getAudioFile().getFile(), source);
+    auto direct = render (*edit, frames, 512);
+    EXPECT_EQ (proxies.getNumRendersStarted(), 1);
+    EXPECT_LT (maxError (direct, 0, 0, frames, [&] (int i) { return proxied.getSample (0, i); }), 1.0e-6f);
+
+    auto clicks = stretch_test::inSeconds (stretch_test::findClicks (direct), rate);
+    ASSERT_EQ (clicks.size(), 4u);
+    for (size_t i = 1; i < clicks.size(); ++i)
+        EXPECT_NEAR (clicks[i], 0.6 * (double) i, 0.010);
+    EXPECT_NEAR (stretch_test::peakFrequency (direct, 0, (int) (0.05 * rate), (int) (2.25 * rate), rate), 440.0, 2.0);
+
+    // Which clips take proxies: stretched ones with proxy use on, while the defaults allow them.
+    clip->setUsesProxy (true);
+    clip->setAutoTempo (false);
+    struct Case { double speed; float semitones; int mode; bool reversed; bool usesProxy; bool defaults; bool expected; };
+    const Case cases[] = {
+        { 1.0, 0.0f, 4, false, true,  true,  false },    // plays as it is: nothing to stretch
+        { 1.0, 0.0f, 4, true,  true,  true,  false },    // reversed alone is read directly
+        { 2.0, 0.0f, 0, false, true,  true,  false },    // mode off: resampled in the graph
+        { 2.0, 0.0f, 4, false, true,  true,  true  },
+        { 1.0, 3.0f, 3, true,  true,  true,  true  },
+        { 2.0, 0.0f, 6, false, true,  true,  true  },    // an unoffered mode plays as Better
+        { 2.0, 0.0f, 4, false, false, true,  false },
+        { 2.0, 0.0f, 4, false, true,  false, false },
+    };
+    for (auto& c : cases)
+    {
+        clip->setSpeedRatio (c.speed);
+        clip->setPitchChange (c.semitones);
+        clip->setTimeStretchMode (c.mode);
+        clip->setIsReversed (c.reversed);
+        clip->setUsesProxy (c.usesProxy);
+        behaviour->proxies = c.defaults;
+        EXPECT_EQ (te::clipPlaysFromProxy (*clip), c.expected)
+            << c.speed << " " << c.semitones << " " << c.mode << " " << c.reversed << " " << c.usesProxy << " " << c.defaults;
+    }
+}
+
+TEST_F (EngineClipProxy, ARebuiltGraphKeepsTheRunningAndTheFinishedProxy)
+{
+    using namespace clip_proxy_state_test;
+    ProxyEdit p (home());
+    juce::WaitableEvent gate (true);
+    p.proxies().streamFactory = [&gate] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
+    {
+        gate.wait (10000);
+        return std::make_unique<juce::FileOutputStream> (f);
+    };
+
+    p.addEffect (te::ClipEffect::EffectType::invert);
+    ASSERT_TRUE (p.proxies().isRendering (*p.clip));
+    EXPECT_EQ (p.proxies().getNumRendersStarted(), 1);
+
+    // Playback graphs rebuilt while the job runs (a gain change among them) leave it running.
+    for (int i = 0; i < 3; ++i)
+        buildGraph (*p.edit, false);
+    p.clip->setGainDB (-6.0f);
+    buildGraph (*p.edit, false);
+    EXPECT_EQ (p.proxies().getNumRendersStarted(), 1);
+    EXPECT_TRUE (p.proxies().isRendering (*p.clip));
+    EXPECT_EQ (p.engine.getBackgroundJobs().getNumJobs(), 1);
+
+    gate.signal();
+    p.waitForJobs();
+    auto proxy = p.clip->getAudioFile().getFile();
+    ASSERT_NE (proxy, p.source);
+
+    // Rebuilt again, for playback and for a render: the finished proxy stays and plays.
+    buildGraph (*p.edit, false);
+    auto out = render (*p.edit, (int) rate, 512);
+    EXPECT_EQ (p.proxies().getNumRendersStarted(), 1);
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), proxy);
+    EXPECT_TRUE (proxy.existsAsFile());
+    const auto g = gainOfDb (-6.0);
+    EXPECT_LT (maxError (out, 0, 0, (int) rate, [&] (int i) { return -g * p.sourceAt (0, i + (int) (0.25 * rate)); }), 1.0e-6f);
+
+    // A change the proxy holds (where the clip reads its source) makes the next graph ask
+    // for a new one; the old one is not played meanwhile.
+    p.clip->setPosition ({ { te::TimePosition(), te::TimeDuration::fromSeconds (1.0) }, te::TimeDuration::fromSeconds (0.5) });
+    EXPECT_EQ (p.clip->getAudioFile().getFile(), p.source);
+    auto moved = render (*p.edit, (int) rate, 512);
+    EXPECT_EQ (p.proxies().getNumRendersStarted(), 2);
+    EXPECT_NE (p.clip->getAudioFile().getFile(), proxy);
+    EXPECT_LT (maxError (moved, 0, 0, (int) rate, [&] (int i) { return -g * p.sourceAt (0, i + (int) (0.5 * rate)); }), 1.0e-6f);
 }

@@ -212,3 +212,22 @@ TEST (EngineConstants, FourOscVoiceChoices)
     EXPECT_GE (c::fourOscMaxDelaySeconds, 4 * 60.0 / 30.0);
     EXPECT_LT (c::fourOscMinQ, c::fourOscMaxQ);
 }
+
+TEST (EngineConstants, StretchReadAheadChoices)
+{
+    namespace c = te::constants;
+    constexpr double rate = 48000.0;
+    // The queue holds about 170 ms at 48 kHz: far more than a device block.
+    EXPECT_EQ (c::stretchReadAheadChunks * c::stretchBlockFrames, 8192);
+    EXPECT_NEAR (c::stretchReadAheadChunks * c::stretchBlockFrames / rate, 0.17, 0.01);
+    // After a jump the thread takes over within about 85 ms, well within the queue's reach.
+    EXPECT_EQ (c::stretchReadAheadHandoverFrames, 4096);
+    EXPECT_LT (c::stretchReadAheadHandoverFrames, c::stretchReadAheadChunks * c::stretchBlockFrames);
+    // The seam's cross-fade is about 5 ms and fits inside one chunk.
+    EXPECT_EQ (c::stretchReadAheadCrossfadeFrames, 256);
+    EXPECT_LE (c::stretchReadAheadCrossfadeFrames, c::stretchBlockFrames);
+    EXPECT_EQ (c::stretchReadAheadOfflineWaitSeconds, 5.0);
+    // Taking a clip back leaves room in the queue for the whole cross-fade.
+    EXPECT_EQ (c::stretchReadAheadLowWaterFrames, 2 * c::stretchBlockFrames);
+    EXPECT_GE (c::stretchReadAheadLowWaterFrames, c::stretchReadAheadCrossfadeFrames);
+}

@@ -5,9 +5,47 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "tests/support/AllocationCounter.h"
 
-class EngineWarpedClipLive : public EngineTransportTest {};
+namespace warped_clip_live_test
+{
+    /** Engine hooks that switch read-ahead for stretch nodes on or off. */
+    struct Behaviour : public tracktion::engine::EngineBehaviour
+    {
+        explicit Behaviour (bool on) : readAhead (on) {}
+        bool enableReadAheadForTimeStretchNodes() override     { ++asked; return readAhead; }
+        const bool readAhead;
+        std::atomic<int> asked { 0 };
+    };
+}
 
-TEST_F (EngineWarpedClipLive, EightWarpedClipsPlayThroughTheDeviceWithoutAllocating)
+/** The transport fixture over an engine whose read-ahead switch is the test's parameter. */
+class EngineWarpedClipLive : public EngineTransportTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        EngineTransportTest::SetUp();
+        edit.reset();
+        engine->getDeviceManager().deviceManager.closeAudioDevice();
+        engine.reset();
+
+        namespace te = tracktion::engine;
+        behaviour = new warped_clip_live_test::Behaviour (GetParam());
+        engine = std::make_unique<te::Engine> (std::make_unique<te::PropertyStorage> ("QuorvelWarpedLive"), nullptr,
+                                               std::unique_ptr<te::EngineBehaviour> (behaviour));
+        qtest::FakeAudioDeviceOptions o;
+        o.sampleRate = transport_test::rate;
+        o.blockSize = deviceBlock;
+        o.numInputChannels = 0;
+        fake = qtest::openFakeAudioDevice (engine->getDeviceManager().deviceManager, o);
+        ASSERT_NE (fake, nullptr);
+    }
+
+    warped_clip_live_test::Behaviour* behaviour = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P (EngineStretchReadAheadOnOff, EngineWarpedClipLive, ::testing::Bool());
+
+TEST_P (EngineWarpedClipLive, EightWarpedClipsPlayThroughTheDeviceWithoutAllocating)
 {
     namespace te = tracktion::engine;
     edit = render_graph_test::makeEdit (*engine, 8);
@@ -24,6 +62,7 @@ TEST_F (EngineWarpedClipLive, EightWarpedClipsPlayThroughTheDeviceWithoutAllocat
         c->setLoopInfo (info);
         c->setTimeStretchMode (i % 2 == 0 ? 4 : 3);
         c->setAutoTempo (true);
+        c->setUsesProxy (false);     // stretched in the graph
         c->setPitchChange ((float) (i - 4));
         c->setAutoPitch (i == 7);
         if (i == 5)
@@ -50,4 +89,7 @@ TEST_F (EngineWarpedClipLive, EightWarpedClipsPlayThroughTheDeviceWithoutAllocat
 
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (level, 0.1f);
+
+    // The graph that played asked the engine whether to read its stretch nodes ahead.
+    EXPECT_GT (behaviour->asked.load(), 0);
 }
