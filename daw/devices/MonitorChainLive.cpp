@@ -109,6 +109,15 @@ namespace
             else if (is (p, "pre_delay_ms"))
                 r.preDelay = within ((int) (sr * within (v, 0.0f, 250.0f) / 1000.0) + (int) std::lround (sr * 6.5 / 1000.0),
                                      0, (int) (0.257 * sr) + 2);
+
+            // The derived designs follow the value that moved.
+            if (kind == 0 && ! is (p, "mix"))
+                MonitorChain::designReverb (r, sr);
+            else if (kind == 1 && is (p, "delay_ms"))
+                MonitorChain::designDelay (r, v, sr);
+            else if (kind == 1 && is (p, "tone") && sr > 0.0)
+                MonitorChain::designDelay (r, r.delay * 1000.0 / sr, sr);
+
             return true;
         }
 

@@ -156,7 +156,6 @@ void MonitorChain::limiterDelayOnly (juce::AudioBuffer<float>& buffer, int part)
 bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
                             std::int64_t position, bool playing, int part) noexcept
 {
-    juce::ignoreUnused (playing);
     const juce::ScopedNoDenormals noDenormals;
 
     const int n = buffer.getNumSamples();
@@ -226,6 +225,9 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 stemGain = 1.0f;
 
             liveRun = ! rendering;
+
+            for (auto& tap : spectrogramTaps)
+                tap.fedThisBlock = false;
 
             for (int k = 0; k <= kMaxSteps; ++k)
             {
@@ -304,6 +306,9 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
             for (int k = 0; k < s.stepCount; ++k)
             {
+                if (s.tapCount > 0)
+                    tapSpectrograms (buffer, n, chans, k, gainFrom, gainTo, playing);
+
                 if (partCount > 1 && s.stepPart[k] != currentPart)
                     continue;
 
@@ -376,6 +381,9 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 tapChainBoundary (buffer, n, chans, k + 1, boundaryDb);
             }
 
+            if (s.tapCount > 0)
+                tapSpectrograms (buffer, n, chans, s.stepCount, gainFrom, gainTo, playing);
+
             if (! lastPart)
             {
                 savedGainFrom = gainFrom;
@@ -415,6 +423,9 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
         if (++chunkIndex >= chunkCount)
             firstPartRan = false;
+
+        for (auto& tap : spectrogramTaps)
+            tap.fedLastBlock = tap.fedThisBlock;
 
         // Band solo: a live listening aid, never rendered.
         if (processed && liveRun && bandSoloOn)

@@ -16,6 +16,7 @@
 #include "daw/timeline/ArrangeView.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
 
 DawComponent* DawComponent::frontProject = nullptr;
 int DawComponent::workerJoinMs = 15000;
