@@ -67,6 +67,7 @@ namespace chain_idle_live_bench
         std::int64_t position = 0;
         long engineSleptBlocks = 0, scanSilentBlocks = 0;
         bool outputsSilent = true;
+        bool verifying = true;   // the outputs are looked at in the untimed run only
     };
 
     Idle& idle()
@@ -111,7 +112,8 @@ namespace chain_idle_live_bench
                 writeSilence (s.block);
                 e->process (s.block, nullptr, s.position, true, 0);
                 s.engineSleptBlocks += e->sleptBlocks.load (std::memory_order_relaxed) - before;
-                s.outputsSilent = s.outputsSilent && s.block.getMagnitude (0, Idle::kBlock) == 0.0f;
+                if (s.verifying)
+                    s.outputsSilent = s.outputsSilent && s.block.getMagnitude (0, Idle::kBlock) == 0.0f;
             }
 
             s.position += Idle::kBlock;
@@ -155,7 +157,8 @@ namespace chain_idle_live_bench
         c.repeats = 5;
         c.sameResult = []
         {
-            const auto& s = idle();
+            auto& s = idle();
+            s.verifying = false;
             auto r = benchcmp::SameResult::agree();
             r.figure ("engine_asleep_blocks", (double) s.engineSleptBlocks).figure ("scan_silent_blocks", (double) s.scanSilentBlocks);
 
@@ -229,8 +232,10 @@ namespace chain_idle_live_bench
 
             for (auto& e : s.engines)
             {
+                // Bytewise, padding included, so that the two sides can be compared bytewise.
                 auto state = std::make_unique<MonitorChain::ChainState>();
-                static_cast<monitorchain::ChainStatePlain&> (*state) = e->live();
+                std::memcpy (static_cast<monitorchain::ChainStatePlain*> (state.get()),
+                             static_cast<const monitorchain::ChainStatePlain*> (&e->live()), sizeof (monitorchain::ChainStatePlain));
                 s.plain.push_back (std::move (state));
             }
 
@@ -281,6 +286,17 @@ namespace chain_idle_live_bench
             const double blockMs = 1000.0 * block / kRate;
             print (name, "fraction_of_block", quorvelMs / s.blocks / blockMs);
             print (name, "per_write_ns", quorvelMs * 1.0e6 / s.blocks / kEngines / 10.0);
+
+            // What each target costs on its own (one engine, 2000 moving writes).
+            for (int t = 0; t < 10; ++t)
+            {
+                const auto t0 = juce::Time::getHighResolutionTicks();
+                for (int k = 0; k < 2000; ++k)
+                    s.engines[0]->setLiveParam (s.targets[t], liveValue (t, k));
+                const double ns = 1.0e9 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - t0) / 2000.0;
+                std::printf ("%s.per_write_ns.%s %.1f\n", name.c_str(), kLiveTargets[t], ns);
+            }
+
         };
         return c;
     }

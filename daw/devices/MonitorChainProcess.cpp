@@ -229,7 +229,8 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             for (auto& tap : spectrogramTaps)
                 tap.fedThisBlock = false;
 
-            for (int k = 0; k <= kMaxSteps; ++k)
+            // An engine that slept through the last block left these at rest.
+            for (int k = 0; k <= kMaxSteps && ! sleeping; ++k)
             {
                 slotLevelDb[(size_t) k][0].store (-120.0f, std::memory_order_relaxed);
                 slotLevelDb[(size_t) k][1].store (-120.0f, std::memory_order_relaxed);
@@ -428,7 +429,9 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             tap.fedLastBlock = tap.fedThisBlock;
 
         // Band solo: a live listening aid, never rendered.
-        if (processed && liveRun && bandSoloOn)
+        const bool soloRuns = processed && liveRun && bandSoloOn;
+
+        if (soloRuns)
         {
             if (! bandSolo.valid)
             {
@@ -473,7 +476,11 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             bandSolo.valid = false;
         }
 
-        dropNonFiniteBlock (buffer, n, std::min (2, chans));
+        // Asleep with band solo off, the block leaves as it came in: silent, checked on the way in.
+        const bool untouched = sleeping && ! soloRuns;
+
+        if (! untouched)
+            dropNonFiniteBlock (buffer, n, std::min (2, chans));
 
         // The chain's summary gain reduction.
         float grDb = 0.0f;
@@ -496,7 +503,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
         chainGrDb[0].store (std::isfinite (grDb) ? juce::jlimit (-24.0f, 0.0f, grDb) : 0.0f, std::memory_order_relaxed);
 
         // Silence bookkeeping for the sleep decision.
-        if (inputSilent && channelsSilent (buffer, chans, n))
+        if (inputSilent && (untouched || channelsSilent (buffer, chans, n)))
         {
             silentSamples = (int) std::min<std::int64_t> ((std::int64_t) silentSamples + n, 1073741824);
         }
