@@ -33,12 +33,13 @@ namespace eqlaw
                 }
             }
 
-            /** The same value as detail::linOf at grid point k. */
+            /** detail::linOf at grid point k (magnitudes by square root, not hypot: the error
+                only ranks candidates). */
             double lin (const Digital& d, int k) const noexcept
             {
                 const Complex num = d.b0 + d.b1 * z1[k] + d.b2 * z2[k];
                 const Complex den = 1.0 + d.a1 * z1[k] + d.a2 * z2[k];
-                return std::abs (num) / std::max (std::abs (den), 1.0e-300);
+                return std::sqrt (std::norm (num)) / std::max (std::sqrt (std::norm (den)), 1.0e-300);
             }
         };
 
