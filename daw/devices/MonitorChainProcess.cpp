@@ -15,12 +15,12 @@ namespace
         return (bits & 0x7F800000u) == 0x7F800000u;
     }
 
-    bool channelsSilent (const juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept
+    bool channelsSilent (const juce::AudioBuffer<float>& buffer, int channels, int samples, int firstChannel = 0) noexcept
     {
         if (buffer.hasBeenCleared())
             return true;
 
-        for (int c = 0; c < std::min (channels, buffer.getNumChannels()); ++c)
+        for (int c = firstChannel; c < std::min (channels, buffer.getNumChannels()); ++c)
         {
             const auto* d = buffer.getReadPointer (c);
 
@@ -164,7 +164,10 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
     if (n <= 0 || chans <= 0)
         return false;
 
-    // Input guard: infinities and NaNs become 0, one by one.
+    // Input guard: infinities and NaNs become 0, one by one. The same look tells whether the
+    // first two channels are silent, so that an idle chain reads its block once.
+    bool guardedSound = false;
+
     if (! buffer.hasBeenCleared())
     {
         for (int c = 0; c < std::min (2, chans); ++c)
@@ -172,8 +175,12 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             auto* d = buffer.getWritePointer (c);
 
             for (int i = 0; i < n; ++i)
+            {
                 if (exponentAllSet (d[i]))
                     d[i] = 0.0f;
+
+                guardedSound |= d[i] != 0.0f;
+            }
         }
     }
 
@@ -238,7 +245,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 slotPeakDb[(size_t) k][1].store (-120.0f, std::memory_order_relaxed);
             }
 
-            inputSilent = channelsSilent (buffer, chans, n);
+            inputSilent = ! guardedSound && channelsSilent (buffer, chans, n, 2);
 
             if (inputSilent && sidechain != nullptr && partCount == 1)
                 inputSilent = channelsSilent (*sidechain, sidechain->getNumChannels(), std::min (n, sidechain->getNumSamples()));
