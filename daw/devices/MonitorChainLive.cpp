@@ -567,7 +567,10 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
 
 bool MonitorChain::isLiveParamTarget (const juce::String& target)
 {
-    const auto empty = std::make_unique<ChainState>();
+    // A write of 0 into an empty chain. Writes into an empty chain change values only, never what
+    // is present or how many, so the answer depends on the name alone and one empty chain per
+    // thread serves every call (a project's load checks every lane and modulator).
+    thread_local const auto empty = std::make_unique<ChainState>();
     return writeLiveParam (*empty, target, 0.0f, 44100.0);
 }
 
