@@ -18,13 +18,38 @@ namespace eqlaw
             r2 = (-a1 - disc) / (2.0 * a2);
         }
 
-        double errorOf (const Digital& d, const double (&w)[25], const double (&targetDb)[25]) noexcept
+        /** The grid's unit delays e^-jw and e^-2jw, worked out once per design: every candidate is
+            measured on the same grid. */
+        struct GridDelays
+        {
+            Complex z1[25], z2[25];
+
+            explicit GridDelays (const double (&w)[25]) noexcept
+            {
+                for (int k = 0; k < 25; ++k)
+                {
+                    z1[k] = std::polar (1.0, -w[k]);
+                    z2[k] = std::polar (1.0, -2.0 * w[k]);
+                }
+            }
+
+            /** detail::linOf at grid point k (magnitudes by square root, not hypot: the error
+                only ranks candidates). */
+            double lin (const Digital& d, int k) const noexcept
+            {
+                const Complex num = d.b0 + d.b1 * z1[k] + d.b2 * z2[k];
+                const Complex den = 1.0 + d.a1 * z1[k] + d.a2 * z2[k];
+                return std::sqrt (std::norm (num)) / std::max (std::sqrt (std::norm (den)), 1.0e-300);
+            }
+        };
+
+        double errorOf (const Digital& d, const GridDelays& w, const double (&targetDb)[25]) noexcept
         {
             double worst = 0.0;
 
             for (int k = 0; k < 25; ++k)
             {
-                const double got = std::max (20.0 * std::log10 (detail::linOf (d.b0, d.b1, d.b2, d.a1, d.a2, w[k]) + 1.0e-15), -60.0);
+                const double got = std::max (20.0 * std::log10 (w.lin (d, k) + 1.0e-15), -60.0);
                 worst = std::max (worst, std::abs (got - std::max (targetDb[k], -60.0)));
             }
 
@@ -197,6 +222,8 @@ namespace eqlaw
         for (int k = 0; k < 25; ++k)
             target[k] = 10.0 * std::log10 (mag2 (a, grid[k] * fs / w0) + 1.0e-30);
 
+        const GridDelays delays (grid);
+
         Digital best { 1.0, 0.0, 0.0, a1, a2 };
         double bestError = 0.0;
         bool have = false;
@@ -213,7 +240,7 @@ namespace eqlaw
             const double Bm = (R - B0 * phi0 - B1 * phi1) / phi2;
             const double b0 = (W + std::sqrt (std::max (W * W + Bm, 0.0))) / 2.0;
             const Digital c { b0, b1, W - b0, a1, a2 };
-            const double e = errorOf (c, grid, target);
+            const double e = errorOf (c, delays, target);
 
             if (! have || e < bestError - 1.0e-9)
             {
@@ -241,7 +268,7 @@ namespace eqlaw
 
                 const double G = std::sqrt (mag2 (a, wp * fs / w0)) / shapeLin;
                 const Digital c { G, G * c1, G * c2, a1, a2 };
-                const double e = errorOf (c, grid, target);
+                const double e = errorOf (c, delays, target);
 
                 if (! have || e < bestError - 1.0e-9)
                 {

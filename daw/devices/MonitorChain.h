@@ -74,6 +74,7 @@ public:
     using DeessMem = monitorchain::DeessMem;
     using WetRings = monitorchain::WetRings;
     using UtilityParams = monitorchain::UtilityParams;
+    using SendReturnParams = monitorchain::SendReturnParams;
 
     static constexpr int kPools = 15;
     static constexpr int kReturnSlots = monitorchain::kMaxReturnSlots;
@@ -174,6 +175,21 @@ public:
     void applyRides (juce::AudioBuffer<float>& buffer) noexcept;
     float tapChainBoundary (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels, int boundary, float& prevLevelDb) noexcept;
 
+    /** Copies the block into every spectrogram tap at `stepPosition` of the running part, with
+        the fader ramp from `gainStart` to `gainEnd` taken out. Drops whole blocks (counted) when
+        a tap's queues are full. Audio thread; nothing unless `enabled` and not rendering. */
+    void tapSpectrograms (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels, int stepPosition,
+                          float gainStart, float gainEnd, bool enabled) noexcept;
+
+    /** A reader of a spectrogram tap: the ring's two channels, the start and length of one
+        region in it, the stream generation and the time (s) of the region's first sample. */
+    using SpectrogramReader = std::function<void (const float* left, const float* right, int start, int length,
+                                                  int generation, double timeS)>;
+
+    /** Hands every block queued in tap `tap` to the reader (one call per ring region) and frees
+        it; answers the number of blocks read. The one consumer of the tap (meter thread). */
+    int drainSpectrogramTap (int tap, const SpectrogramReader& reader);
+
     /** Test seam: called before every step the pass runs (with the lock held). May throw or
         write into device state, so that failure paths can be driven from tests. */
     void (*beforeStepHook) (MonitorChain&, juce::AudioBuffer<float>&, int step) = nullptr;
@@ -217,6 +233,35 @@ public:
 
     /** An EQ band's sections by the filter law (up to eight; `count` may be 0: no filtering). */
     static void makeBandCascade (const monitorchain::BandSpec& spec, double rate, BiquadD (&out)[monitorchain::kEqSections], int& count) noexcept;
+
+    //==============================================================================
+    // Send and return designs (message thread at parse time; live writes redesign in place)
+    /** The reverb's line lengths, diffusers, early taps, line modulation and pre-delay (the
+        asked pre-delay plus 6.5 ms, within the pre-delay ring) at `rate`. */
+    static void reverbTopology (SendReturnParams& params, double preDelayMs, double rate) noexcept;
+
+    /** Loop sections, output voicing and tail from the slot's decay and tone; answers the
+        longest band decay in samples. */
+    static double designReverb (SendReturnParams& params, double rate) noexcept;
+
+    /** The low, mid and high band decay times (s) of a reverb. */
+    static void reverbDecays (double decayS, double tone, double& tLow, double& tMid, double& tHigh) noexcept;
+
+    /** The decay time (s) at a frequency as the reverb's loop actually decays there. */
+    static double reverbT60At (double decayS, double tone, double freqHz, double rate) noexcept;
+
+    /** The delay's length (20..2000 ms), modulation depth, ring need, feedback filters and wet gain. */
+    static void designDelay (SendReturnParams& params, double delayMs, double rate) noexcept;
+
+    /** The level (dB) of one delay repeat at a frequency, wet gain not included. */
+    static double delayPassDb (double freqHz, double tone, double rate) noexcept;
+
+    /** The impulse-response mode a value names: numbers pick "room" (0), "plate" (2) or
+        "hall"; other texts pass through; empty is "hall". */
+    static juce::String irModeFrom (const juce::var& ir);
+
+    /** The key of a convolution's response, never 0. */
+    static int irHash (const juce::String& mode, double decay, double tone, double preDelayMs) noexcept;
 
     //==============================================================================
     /** The state the audio thread runs. Read and written only under `stateLock`. */

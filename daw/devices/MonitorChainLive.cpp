@@ -110,6 +110,15 @@ namespace
             else if (is (p, "pre_delay_ms"))
                 r.preDelay = within ((int) (sr * within (v, 0.0f, 250.0f) / 1000.0) + (int) std::lround (sr * 6.5 / 1000.0),
                                      0, (int) (0.257 * sr) + 2);
+
+            // The derived designs follow the value that moved.
+            if (kind == 0 && ! is (p, "mix"))
+                MonitorChain::designReverb (r, sr);
+            else if (kind == 1 && is (p, "delay_ms"))
+                MonitorChain::designDelay (r, v, sr);
+            else if (kind == 1 && is (p, "tone") && sr > 0.0)
+                MonitorChain::designDelay (r, r.delay * 1000.0 / sr, sr);
+
             return true;
         }
 
@@ -564,7 +573,10 @@ bool MonitorChain::writeLiveParam (ChainState& s, const juce::String& target, fl
 
 bool MonitorChain::isLiveParamTarget (const juce::String& target)
 {
-    const auto empty = std::make_unique<ChainState>();
+    // A write of 0 into an empty chain. Writes into an empty chain change values only, never what
+    // is present or how many, so the answer depends on the name alone and one empty chain per
+    // thread serves every call (a project's load checks every lane and modulator).
+    thread_local const auto empty = std::make_unique<ChainState>();
     return writeLiveParam (*empty, target, 0.0f, 44100.0);
 }
 

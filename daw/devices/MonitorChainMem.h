@@ -319,8 +319,22 @@ namespace monitorchain
     struct SgTap
     {
         static constexpr int kRingBytes = 0x100000;
+        static constexpr int kRingSamples = 131072;   // per channel: left, then right
+        static constexpr int kRecords = 512;
         std::atomic<float*> ring { nullptr };
         std::unique_ptr<float[]> owner;
         bool fedThisBlock = false, fedLastBlock = false;
+
+        /** One written block: its sample count, the time of its first sample and the stream
+            generation it belongs to (a new generation starts where the stream was broken). */
+        struct BlockRecord { std::uint32_t count = 0; double timeS = 0.0; int generation = 0; };
+
+        // Single producer (the audio thread), single consumer (the reader); whole blocks are
+        // dropped, and counted, when either queue is full.
+        juce::AbstractFifo sampleFifo { kRingSamples };
+        BlockRecord records[kRecords];
+        juce::AbstractFifo blockFifo { kRecords };
+        std::atomic<int> overflowCount { 0 };
+        int generation = 0, lastPosition = -1;   // audio thread only
     };
 }

@@ -3,6 +3,7 @@
 #include "MonitorChainDesign.h"
 #include "MonitorChainParseSpectral.h"
 #include "MonitorChainRead.h"
+#include "MonitorChainReturns.h"
 
 #include <cmath>
 
@@ -304,7 +305,8 @@ namespace
             case ChainType::returnReverb:
             case ChainType::returnDelay:
             case ChainType::returnConvolution:
-                takeReturnSlot (s, false);
+                if (const int slot = takeReturnSlot (s, false); slot >= 0)
+                    setReturnKinds (s.returns[slot], returnBitsOf (type));
                 break;
 
             case ChainType::sendReturn:
@@ -316,7 +318,9 @@ namespace
                         namesReturn = namesReturn || isReturnItem (chainTypeOf (item["type"].toString()));
 
                 if (namesReturn)
-                    takeReturnSlot (s, true);
+                    if (const int slot = takeReturnSlot (s, true); slot >= 0)
+                        for (auto& item : *entry["return_entries"].getArray())
+                            setReturnKinds (s.returns[slot], returnBitsOf (chainTypeOf (item["type"].toString())));
                 break;
             }
 
@@ -496,6 +500,7 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
 
                     if (slot >= 0)
                     {
+                        returnsread::readItem (entry, s.returns[slot], sampleRate);
                         setReturnKinds (s.returns[slot], returnBitsOf (type));
                         s.returns[slot].present = true;
                         addStep (s, LinStep::SendReturn, slot, part, -1.0f, -1.0f);
@@ -520,6 +525,9 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                             setReturnKinds (s.returns[slot], bits);
                             s.returns[slot].present = true;
                             s.returns[slot].sendGain = (float) std::pow (10.0, chainread::plain (entry, "send_db", 0.0) / 20.0);
+
+                            for (auto& item : *entry["return_entries"].getArray())
+                                returnsread::readItem (item, s.returns[slot], sampleRate);
                         }
                     }
                     break;

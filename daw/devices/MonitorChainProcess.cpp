@@ -15,12 +15,12 @@ namespace
         return (bits & 0x7F800000u) == 0x7F800000u;
     }
 
-    bool channelsSilent (const juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept
+    bool channelsSilent (const juce::AudioBuffer<float>& buffer, int channels, int samples, int firstChannel = 0) noexcept
     {
         if (buffer.hasBeenCleared())
             return true;
 
-        for (int c = 0; c < std::min (channels, buffer.getNumChannels()); ++c)
+        for (int c = firstChannel; c < std::min (channels, buffer.getNumChannels()); ++c)
         {
             const auto* d = buffer.getReadPointer (c);
 
@@ -156,7 +156,6 @@ void MonitorChain::limiterDelayOnly (juce::AudioBuffer<float>& buffer, int part)
 bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
                             std::int64_t position, bool playing, int part) noexcept
 {
-    juce::ignoreUnused (playing);
     const juce::ScopedNoDenormals noDenormals;
 
     const int n = buffer.getNumSamples();
@@ -165,7 +164,10 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
     if (n <= 0 || chans <= 0)
         return false;
 
-    // Input guard: infinities and NaNs become 0, one by one.
+    // Input guard: infinities and NaNs become 0, one by one. The same look tells whether the
+    // first two channels are silent, so that an idle chain reads its block once.
+    bool guardedSound = false;
+
     if (! buffer.hasBeenCleared())
     {
         for (int c = 0; c < std::min (2, chans); ++c)
@@ -173,8 +175,12 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             auto* d = buffer.getWritePointer (c);
 
             for (int i = 0; i < n; ++i)
+            {
                 if (exponentAllSet (d[i]))
                     d[i] = 0.0f;
+
+                guardedSound |= d[i] != 0.0f;
+            }
         }
     }
 
@@ -227,7 +233,11 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
             liveRun = ! rendering;
 
-            for (int k = 0; k <= kMaxSteps; ++k)
+            for (auto& tap : spectrogramTaps)
+                tap.fedThisBlock = false;
+
+            // An engine that slept through the last block left these at rest.
+            for (int k = 0; k <= kMaxSteps && ! sleeping; ++k)
             {
                 slotLevelDb[(size_t) k][0].store (-120.0f, std::memory_order_relaxed);
                 slotLevelDb[(size_t) k][1].store (-120.0f, std::memory_order_relaxed);
@@ -235,7 +245,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 slotPeakDb[(size_t) k][1].store (-120.0f, std::memory_order_relaxed);
             }
 
-            inputSilent = channelsSilent (buffer, chans, n);
+            inputSilent = ! guardedSound && channelsSilent (buffer, chans, n, 2);
 
             if (inputSilent && sidechain != nullptr && partCount == 1)
                 inputSilent = channelsSilent (*sidechain, sidechain->getNumChannels(), std::min (n, sidechain->getNumSamples()));
@@ -304,6 +314,9 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
             for (int k = 0; k < s.stepCount; ++k)
             {
+                if (s.tapCount > 0)
+                    tapSpectrograms (buffer, n, chans, k, gainFrom, gainTo, playing);
+
                 if (partCount > 1 && s.stepPart[k] != currentPart)
                     continue;
 
@@ -376,6 +389,9 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 tapChainBoundary (buffer, n, chans, k + 1, boundaryDb);
             }
 
+            if (s.tapCount > 0)
+                tapSpectrograms (buffer, n, chans, s.stepCount, gainFrom, gainTo, playing);
+
             if (! lastPart)
             {
                 savedGainFrom = gainFrom;
@@ -416,8 +432,13 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
         if (++chunkIndex >= chunkCount)
             firstPartRan = false;
 
+        for (auto& tap : spectrogramTaps)
+            tap.fedLastBlock = tap.fedThisBlock;
+
         // Band solo: a live listening aid, never rendered.
-        if (processed && liveRun && bandSoloOn)
+        const bool soloRuns = processed && liveRun && bandSoloOn;
+
+        if (soloRuns)
         {
             if (! bandSolo.valid)
             {
@@ -462,7 +483,11 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             bandSolo.valid = false;
         }
 
-        dropNonFiniteBlock (buffer, n, std::min (2, chans));
+        // Asleep with band solo off, the block leaves as it came in: silent, checked on the way in.
+        const bool untouched = sleeping && ! soloRuns;
+
+        if (! untouched)
+            dropNonFiniteBlock (buffer, n, std::min (2, chans));
 
         // The chain's summary gain reduction.
         float grDb = 0.0f;
@@ -492,7 +517,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
         }
 
         // Silence bookkeeping for the sleep decision.
-        if (inputSilent && channelsSilent (buffer, chans, n))
+        if (inputSilent && (untouched || channelsSilent (buffer, chans, n)))
         {
             silentSamples = (int) std::min<std::int64_t> ((std::int64_t) silentSamples + n, 1073741824);
         }

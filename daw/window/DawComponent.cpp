@@ -17,6 +17,7 @@
 #include "engine/devices/DeviceManager.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
 
 DawComponent* DawComponent::frontProject = nullptr;
 int DawComponent::workerJoinMs = 15000;

@@ -370,7 +370,8 @@ TEST (AppChainEngineDescription, ReturnSlotsStartAfreshOnlyWhenTheirKindsChange)
                               Step { R"({"entries": [{"type": "return_reverb"}]})", 1, 2, false, true, 1 },
                               Step { R"({"entries": [{"type": "send_return", "return_entries": [{"type": "return_delay"}, {"type": "gain"}]}]})", 1, 3, true, false, 0 },
                               Step { R"({"entries": [{"type": "send_return", "return_entries": [{"type": "gain"}]}]})", 0, 0, false, false, 0 },
-                              Step { R"({"entries": [{"type": "return_delay", "enabled": false}, {"type": "return_reverb"}]})", 2, 3, false, false, 1 } })
+                              // A disabled return keeps its slot and the kind its type names (not active, so no new generation).
+                              Step { R"({"entries": [{"type": "return_delay", "enabled": false}, {"type": "return_reverb"}]})", 2, 3, true, false, 1 } })
     {
         SCOPED_TRACE (step.json);
         auto s = std::make_unique<ChainState>();
