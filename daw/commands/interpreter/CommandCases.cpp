@@ -9,6 +9,7 @@ namespace dawcmd
     void registerArrangeNavCases (CaseTable&);
     void registerTimeCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
+    void registerMidiCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -25,7 +26,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerClipCases,
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerTimeCases,
-                                                                              dawcmd::registerClipboardCases };
+                                                                              dawcmd::registerClipboardCases,
+                                                                              dawcmd::registerMidiCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
