@@ -29,7 +29,10 @@ namespace midi_compose_bench
         te::MidiClip* commandClip = nullptr;
         te::MidiClip* bareClip = nullptr;
         te::StepClip* bareSteps = nullptr;
-        juce::var batchArgs, stepArgs;
+        juce::var stepArgs;
+        /** The batches of each run, as midi.add_notes arguments; the next run of each side. */
+        std::vector<juce::var> batchArgs;
+        size_t commandRun = 0, bareRun = 0;
         juce::String stepTrack;
     };
 
@@ -54,7 +57,8 @@ namespace midi_compose_bench
         auto& r = rig();
         r.commandClip = r.bareClip = nullptr;
         r.bareSteps = nullptr;
-        r.batchArgs = juce::var();
+        r.batchArgs.clear();
+        r.commandRun = r.bareRun = 0;
         r.stepArgs = juce::var();
         r.window.reset();
         r.home.reset();
@@ -87,8 +91,9 @@ namespace midi_compose_bench
         return clip;
     }
 
-    /** The batch: high pitches over the same beats, so nothing of it overlaps what is held. */
-    juce::var batch()
+    /** Batch `run`: high pitches, so nothing of it overlaps what is held, and each run after
+        the one before, so that every run adds 512 notes to the same kind of clip. */
+    juce::var batch (int run)
     {
         juce::Array<juce::var> notes;
 
@@ -96,7 +101,7 @@ namespace midi_compose_bench
         {
             auto* n = new juce::DynamicObject();
             n->setProperty ("pitch", 80 + i % 40);
-            n->setProperty ("start_beat", i * 0.5);
+            n->setProperty ("start_beat", run * batchNotes * 0.5 + i * 0.5);
             n->setProperty ("length_beats", 0.5);
             n->setProperty ("velocity", 90);
             notes.add (juce::var (n));
@@ -143,15 +148,20 @@ namespace midi_compose_bench
             r.commandClip = clipWithHeldNotes ("Command");
             r.bareClip = clipWithHeldNotes ("Bare");
 
-            auto* args = new juce::DynamicObject();
-            args->setProperty ("track", "Command");
-            args->setProperty ("clip", 0);
-            args->setProperty ("notes", batch());
-            r.batchArgs = juce::var (args);
+            // One untimed run, one warm-up and the timed repeats of each side.
+            for (int run = 0; run < 8; ++run)
+            {
+                auto* args = new juce::DynamicObject();
+                args->setProperty ("track", "Command");
+                args->setProperty ("clip", 0);
+                args->setProperty ("notes", batch (run));
+                r.batchArgs.push_back (juce::var (args));
+            }
         },
         []
         {
-            auto reply = invoke ("midi.add_notes", rig().batchArgs);
+            auto& r = rig();
+            auto reply = invoke ("midi.add_notes", r.batchArgs.at (r.commandRun++));
 
             if ((int) reply["added"] != batchNotes)
                 throw std::runtime_error ("midi.add_notes did not add the batch");
@@ -159,7 +169,7 @@ namespace midi_compose_bench
         []
         {
             auto& r = rig();
-            addBare (*r.bareClip, r.batchArgs["notes"], &r.window->getEdit()->getUndoManager());
+            addBare (*r.bareClip, r.batchArgs.at (r.bareRun++)["notes"], &r.window->getEdit()->getUndoManager());
         },
         5, closeRig,
         [] { return sameNotes (*rig().commandClip, *rig().bareClip); } });

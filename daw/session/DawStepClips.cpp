@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace dawsession
 {
@@ -103,6 +104,8 @@ int programStepBeat (te::AudioTrack& track, const juce::var& rows, int steps, ju
 
     pattern.clear();
     const int numSteps = pattern.getNumNotes();
+    // The cells each row switches on, written once per row at the end.
+    std::map<int, juce::BigInteger> onCells;
 
     if (auto* list = rows.getArray())
     {
@@ -123,6 +126,9 @@ int programStepBeat (te::AudioTrack& track, const juce::var& rows, int steps, ju
             const auto velocityVar = row.getProperty ("velocity", {});
             const int velocity = std::clamp (velocityVar.isVoid() ? 100 : (int) velocityVar, 1, 127);
 
+            // Cleared cells read the default velocity; only a row met before can hold another.
+            const bool rowSeen = onCells.find (channel) != onCells.end();
+            auto& rowCells = onCells[channel];
             auto* stepList = row.getProperty ("steps", {}).getArray();
 
             if (stepList == nullptr)
@@ -135,9 +141,9 @@ int programStepBeat (te::AudioTrack& track, const juce::var& rows, int steps, ju
                 if (! juce::isPositiveAndBelow (step, numSteps))
                     continue;
 
-                pattern.setNote (channel, step, true);
+                rowCells.setBit (step);
 
-                if (pattern.getVelocity (channel, step) != velocity)
+                if ((rowSeen || velocity != te::StepPattern::defaultVelocity) && pattern.getVelocity (channel, step) != velocity)
                     pattern.setVelocity (channel, step, velocity);
 
                 if (const auto gate = entryAt (row, "gates", j); ! gate.isVoid())
@@ -148,6 +154,9 @@ int programStepBeat (te::AudioTrack& track, const juce::var& rows, int steps, ju
             }
         }
     }
+
+    for (auto& [channel, cells] : onCells)
+        pattern.setNotes (channel, cells);
 
     clip->resizeClipForPatternInstances();
     return clip->getNumChannels();
