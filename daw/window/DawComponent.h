@@ -1135,7 +1135,7 @@ public:
     KeyMapSaver keyMapSaver;
     TextFieldTabGuard tabGuard;
 
-    // MIDI clips made from the window (daw/session/DawComponentMidiClips.cpp)
+    // MIDI clips made from the window and notes an arpeggiator leaves (daw/session/DawComponentMidiClips.cpp)
     /** Makes an empty MIDI clip on a MIDI track through the command midi.add_clip (a
         length of 0 or less is one bar of four beats at the tempo there), then selects the
         track; says at once when the track has no instrument to sound it. False when no
@@ -1146,6 +1146,9 @@ public:
     /** Set while one gesture that opened its own undo step makes several edits, so that a
         nested clip creation joins that step. */
     bool nestedGesture = false;
+    /** Ends the notes an arpeggiator that is going away may have left sounding on the
+        track's instrument: all notes off on every MIDI channel, through the track's live input. */
+    void cutNotesLeftBy (tracktion::engine::AudioTrack& track);
     // (end of Commands)
 
     /** A worker thread of the window; started with its first job. */

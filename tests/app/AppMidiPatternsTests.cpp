@@ -227,12 +227,24 @@ TEST_F (AppMidiPatterns, TheTrackArpeggiatorGoesFirstAndOnlyOnce)
     EXPECT_EQ ((int) arp->getArpVar()["octaves"], 3) << "the second call sets the same arpeggiator";
     EXPECT_EQ (undoName(), "set arpeggiator");
 
+    te::MidiMessageArray live;
+    named (name).takeLiveMidiMessages (live);
+    live.clear();
+
     reply = run ("track.set_arp", R"({"track":"Instrument","on":false})");
     EXPECT_FALSE ((bool) reply["enabled"]);
     EXPECT_EQ (dawsession::trackArp (named (name)), nullptr);
+    named (name).takeLiveMidiMessages (live);
+    EXPECT_EQ (live.size(), 16) << "the notes the arpeggiator left are ended on every channel";
+    for (auto& m : live.messages)
+        EXPECT_TRUE (m.message.isAllNotesOff());
+
     reply = run ("track.set_arp", R"({"track":"Instrument","on":false})");
     expectOk (reply);
     EXPECT_FALSE ((bool) reply["enabled"]);
+    live.clear();
+    named (name).takeLiveMidiMessages (live);
+    EXPECT_EQ (live.size(), 0) << "no arpeggiator, nothing to end";
 }
 
 TEST_F (AppMidiPatterns, TheChordProgressionIsReplacedWhole)

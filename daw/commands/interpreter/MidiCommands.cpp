@@ -754,6 +754,9 @@ namespace midi_commands_detail
             return Call::fail (id + " is an audio track " + dash() + " MIDI FX go on MIDI tracks (track.add_midi); drop the "
                                     "Arpeggiator in the empty space below the tracks for a new one");
 
+        if (! on && existing != nullptr)
+            call.window.cutNotesLeftBy (*track);
+
         juce::StringArray unknown;
         auto* arp = dawsession::setTrackArp (*track, on, call.args, &unknown);
 
