@@ -140,7 +140,7 @@ namespace midi_compose_bench
     }
 
     const bool notesRegistered = benchcmp::add ({
-        "midi_add_notes_512_into_10000_vs_bare_add",
+        "midi_compose_add_notes_512_into_10000_vs_bare_add",
         []
         {
             openRig();
@@ -196,7 +196,7 @@ namespace midi_compose_bench
     }
 
     const bool stepsRegistered = benchcmp::add ({
-        "step_program_60x512_vs_bare_pattern_cells",
+        "midi_compose_step_program_60x512_vs_bare_pattern_cells",
         []
         {
             openRig();

@@ -50,8 +50,11 @@ TEST_F (AppMidiNotes, ABatchWritesUpTo512NotesAndRefusesMoreWhole)
     auto* clip = addClip (name, 0.0, 300.0);
     ASSERT_NE (clip, nullptr);
 
+    const int editsBefore = dawsession::userEditCount().load();
     auto reply = run ("midi.add_notes", "{\"track\":\"Instrument\",\"clip\":0,\"notes\":" + batchJson (512) + "}");
     expectOk (reply);
+    EXPECT_EQ (undoName(), "compose MIDI");
+    EXPECT_EQ (dawsession::userEditCount().load(), editsBefore) << "composing is not counted as a user edit";
     EXPECT_EQ ((int) reply["added"], 512);
     EXPECT_EQ ((int) reply["note_count"], 512);
     EXPECT_FALSE (reply.hasProperty ("removed"));
@@ -199,6 +202,16 @@ TEST_F (AppMidiNotes, TheWindowMakesClipsOnMidiTracksOnlyAndInsertsOverTheSelect
     edit().getUndoManager().undo();
     EXPECT_EQ ((int) named (a).getClips().size() + named (b).getClips().size() + named (c).getClips().size(), before)
         << "the three clips were one step";
+
+    // The lane menu: one clip at a time on one lane, the window's default length.
+    const int laneClips = named (c).getClips().size();
+    EXPECT_TRUE (view().insertMidiAtSelection (last, 20.0));
+    ASSERT_EQ (named (c).getClips().size(), laneClips + 1);
+    EXPECT_NEAR (named (c).getClips().getLast()->getPosition().getStart().inSeconds(), 20.0, 1e-9);
+    EXPECT_NEAR (named (c).getClips().getLast()->getPosition().getLength().inSeconds(), 2.0, 1e-9);
+    view().timeSelection = {};
+    EXPECT_FALSE (view().insertMidiAtSelection (-1, 0.0)) << "no selection and no lane";
+    EXPECT_FALSE (view().insertMidiAtSelection (view().laneIndexOf ("Audio 1"), 0.0)) << "an audio lane takes no MIDI clip";
 
     // No selection and a focused audio track: refused, and the gesture flag is as it was.
     view().timeSelection = {};
