@@ -26,6 +26,8 @@ namespace midi_clips_detail
     {
         te::MidiNote* note = nullptr;
         double start = 0, end = 0;
+        /** Where the note was before settling. */
+        double oldStart = 0, oldEnd = 0;
         int pitch = 0;
         bool given = false, remove = false;
     };
@@ -105,6 +107,8 @@ int resolveNoteOverlaps (te::MidiClip& clip, const juce::Array<te::MidiNote*>& w
         e.note = note;
         e.start = note->getStartBeat().inBeats();
         e.end = e.start + note->getLengthBeats().inBeats();
+        e.oldStart = e.start;
+        e.oldEnd = e.end;
         e.pitch = note->getNoteNumber();
         e.given = std::binary_search (winnerSet.begin(), winnerSet.end(), note);
         ents.push_back (e);
@@ -164,10 +168,7 @@ int resolveNoteOverlaps (te::MidiClip& clip, const juce::Array<te::MidiNote*>& w
             continue;
         }
 
-        const double oldStart = e.note->getStartBeat().inBeats();
-        const double oldEnd = oldStart + e.note->getLengthBeats().inBeats();
-
-        if (std::abs (e.start - oldStart) > sameBeat || std::abs (e.end - oldEnd) > sameBeat)
+        if (std::abs (e.start - e.oldStart) > sameBeat || std::abs (e.end - e.oldEnd) > sameBeat)
         {
             e.note->setStartAndLength (te::BeatPosition::fromBeats (e.start),
                                        te::BeatDuration::fromBeats (std::max (e.end - e.start, shortestKeptNote)), um);
