@@ -12,7 +12,7 @@
 #include "daw/session/DawMidiClips.h"
 #include "daw/session/DawMidiCurves.h"
 #include "daw/session/DawMidiSound.h"
-#include "daw/session/DawMidiTrackAdd.h"
+#include "daw/session/DawInstrumentTracks.h"
 #include "daw/session/DawStepClips.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"

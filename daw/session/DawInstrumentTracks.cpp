@@ -1,4 +1,4 @@
-#include "daw/session/DawMidiTrackAdd.h"
+#include "daw/session/DawInstrumentTracks.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/instruments/SynthInit.h"
