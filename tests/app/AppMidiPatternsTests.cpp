@@ -225,6 +225,12 @@ TEST_F (AppMidiPatterns, TheTrackArpeggiatorGoesFirstAndOnlyOnce)
         arps += dynamic_cast<te::ArpPlugin*> (p) != nullptr ? 1 : 0;
     EXPECT_EQ (arps, 1);
     EXPECT_EQ ((int) arp->getArpVar()["octaves"], 3) << "the second call sets the same arpeggiator";
+    EXPECT_FALSE (reply.hasProperty ("unknown_params"));
+
+    reply = run ("track.set_arp", R"({"track":"Instrument","wobble":1,"octaves":2})");
+    expectOk (reply);
+    EXPECT_EQ (reply["unknown_params"].toString(), "wobble");
+    EXPECT_EQ ((int) reply["arp"]["octaves"], 2);
     EXPECT_EQ (undoName(), "set arpeggiator");
 
     te::MidiMessageArray live;
