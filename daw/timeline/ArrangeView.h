@@ -218,6 +218,13 @@ public:
     std::function<void (const juce::String&)> onSay;
     std::function<void()> onLanesChanged;
     std::function<void()> onViewStateChanged;
+    /** Makes an empty MIDI clip (track name, start and length in seconds; a length of 0
+        takes the window's default); true when a clip was made. */
+    std::function<bool (const juce::String&, double, double)> onCreateMidiClip;
+
+    /** Makes MIDI clips over the time selection on every lane it spans, else one at time
+        `t` on the lane (the window's default length); true when any clip was made. */
+    bool insertMidiAtSelection (int lane, double t);
 
     /** The take guard of the loop and playhead gestures. */
     dawsession::TakeHold takeHold;

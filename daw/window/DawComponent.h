@@ -38,6 +38,7 @@
 namespace dawcmd { struct Spec; }
 class ArrangeView;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; }
+namespace tracktion::engine { class MidiClip; }
 namespace oscbridge { class OscBridge; }
 
 class DawComponent : public juce::Component,
@@ -1148,6 +1149,21 @@ public:
     KeyClashWatch keyClashWatch;
     KeyMapSaver keyMapSaver;
     TextFieldTabGuard tabGuard;
+
+    // MIDI clips made from the window and notes an arpeggiator leaves (daw/session/DawComponentMidiClips.cpp)
+    /** Makes an empty MIDI clip on a MIDI track through the command midi.add_clip (a
+        length of 0 or less is one bar of four beats at the tempo there), then selects the
+        track; says at once when the track has no instrument to sound it. False when no
+        clip was made. */
+    bool createMidiClipAt (const juce::String& trackId, double startSeconds, double lengthSeconds);
+    /** The clip at that index of the track's clip list when it is a MIDI clip, else null. */
+    static tracktion::engine::MidiClip* midiClipByIndex (tracktion::engine::AudioTrack* track, int index);
+    /** Set while one gesture that opened its own undo step makes several edits, so that a
+        nested clip creation joins that step. */
+    bool nestedGesture = false;
+    /** Ends the notes an arpeggiator that is going away may have left sounding on the
+        track's instrument: all notes off on every MIDI channel, through the track's live input. */
+    void cutNotesLeftBy (tracktion::engine::AudioTrack& track);
     // (end of Commands)
 
     /** A worker thread of the window; started with its first job. */

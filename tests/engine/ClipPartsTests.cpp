@@ -161,6 +161,30 @@ TEST (EngineStepPattern, CellsKeepTheirValuesAndDefaults)
     EXPECT_EQ (pattern.getGate (2, 5), 1.0);
 }
 
+TEST (EngineStepPattern, AWholeRowIsSetInOneChange)
+{
+    juce::UndoManager um;
+    juce::ValueTree p (IDs::PATTERN);
+    te::StepPattern pattern (p, &um);
+    pattern.setNote (1, 7, true);
+
+    juce::BigInteger cells;
+    cells.setBit (0);
+    cells.setBit (4);
+    cells.setBit (600);   // past the longest pattern: ignored
+    expectUndoRedoExact (p, um, [&] { pattern.setNotes (1, cells); });
+
+    for (int step = 0; step < 16; ++step)
+        EXPECT_EQ (pattern.getNote (1, step), step == 0 || step == 4) << step;
+
+    EXPECT_EQ (pattern.countNotesOn(), 2) << "the row's earlier cells are replaced";
+    EXPECT_FALSE (pattern.getNote (0, 0)) << "other rows stay empty";
+
+    um.beginNewTransaction();
+    pattern.setNotes (1, cells);
+    EXPECT_EQ (um.getNumActionsInCurrentTransaction(), 0) << "the same row again changes nothing";
+}
+
 TEST (EngineStepPattern, ChannelDefaultsAndDisplayName)
 {
     juce::UndoManager um;

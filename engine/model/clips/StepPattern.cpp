@@ -92,6 +92,22 @@ void StepPattern::setNote (int channel, int step, bool on)
     getOrCreateRow (channel).setProperty (IDs::pattern, bits, undoManager);
 }
 
+void StepPattern::setNotes (int channel, const juce::BigInteger& onSteps)
+{
+    if (channel < 0)
+        return;
+
+    const int length = std::min (onSteps.getHighestBit() + 1, maxNumNotes);
+    juce::String bits;
+    bits.preallocateBytes ((size_t) length + 1);
+
+    for (int step = 0; step < length; ++step)
+        bits << (onSteps[step] ? "1" : "0");
+
+    if (getRow (channel)[IDs::pattern].toString() != bits)
+        getOrCreateRow (channel).setProperty (IDs::pattern, bits, undoManager);
+}
+
 int StepPattern::getVelocity (int channel, int step) const
 {
     auto values = getValues (channel, IDs::velocities);

@@ -40,6 +40,9 @@ public:
 
     bool getNote (int channel, int step) const;
     void setNote (int channel, int step, bool on);
+    /** Sets a whole row in one change: a cell is on where its bit is set (steps from
+        maxNumNotes on are ignored). */
+    void setNotes (int channel, const juce::BigInteger& onSteps);
 
     int getVelocity (int channel, int step) const;
     void setVelocity (int channel, int step, int velocity);

@@ -1,0 +1,876 @@
+// The MIDI commands: MIDI tracks and clips, notes in batches, controller curves, quantising
+// and velocities, the step grid, written arpeggios, the track arpeggiator, the chord
+// progression, the key and auditioning a note. Each case finds its target, refuses with the
+// exact text and hands the edit work to the session's MIDI operations.
+#include "daw/commands/interpreter/CommandCall.h"
+
+#include "daw/instruments/ArpPlugin.h"
+#include "daw/session/DawArpeggiate.h"
+#include "daw/session/DawClipOrder.h"
+#include "daw/session/DawHarmony.h"
+#include "daw/session/DawKeyNames.h"
+#include "daw/session/DawMidiClips.h"
+#include "daw/session/DawMidiCurves.h"
+#include "daw/session/DawMidiSound.h"
+#include "daw/session/DawInstrumentTracks.h"
+#include "daw/session/DawStepClips.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTrackNames.h"
+#include "daw/snapshot/ClipQueries.h"
+#include "daw/snapshot/SnapshotOrganisation.h"
+#include "daw/timeline/ArrangeView.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/clips/StepClip.h"
+#include "engine/model/midi/MidiList.h"
+#include "engine/model/tempo/PitchSequence.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/model/tempo/TimeSigSetting.h"
+#include "engine/playback/TransportControl.h"
+
+#include <cmath>
+
+namespace midi_commands_detail
+{
+    namespace te = tracktion::engine;
+    using Call = DawComponent::CommandCall;
+
+    constexpr double timelineEndS = 172800.0;
+    constexpr double shortestMidiClipS = 0.5;
+    constexpr double spanSlackS = 0.001;
+    const char* const noEdit = "no edit";
+    const char* const noMidiClip = "no MIDI clip at that track/clip index";
+
+    juce::String dash()     { return juce::String::fromUTF8 ("\xe2\x80\x94"); }
+
+    void put (juce::var& reply, const char* key, const juce::var& value)
+    {
+        reply.getDynamicObject()->setProperty (key, value);
+    }
+
+    /** A value with a default for an absent key; numbers convert as the value converts. */
+    double numberOr (const Call& call, const char* key, double fallback)
+    {
+        const auto v = call.args.getProperty (key, {});
+        const double d = v.isVoid() ? fallback : (double) v;
+        return std::isfinite (d) ? d : fallback;
+    }
+
+    int intOr (const Call& call, const char* key, int fallback)
+    {
+        return (int) std::floor (numberOr (call, key, fallback));
+    }
+
+    bool boolOr (const Call& call, const char* key, bool fallback)
+    {
+        const auto v = call.args.getProperty (key, {});
+        return v.isVoid() ? fallback : (bool) v;
+    }
+
+    /** Opens a step that does not count as a user edit; inside the assistant's turn the
+        change joins the turn's own transaction. */
+    void beginUncountedStep (const Call& call, const char* name)
+    {
+        if (! call.agentTurn)
+            call.edit()->getUndoManager().beginNewTransaction (name);
+    }
+
+    te::MidiClip* namedMidiClip (const Call& call)
+    {
+        return DawComponent::midiClipByIndex (call.window.trackById (call.strArg ("track")), intOr (call, "clip", -1));
+    }
+
+    /** Beats of one quarter note at the song's start (an x/8 signature gives 2). */
+    int denominatorAtStart (te::Edit& edit)
+    {
+        return std::max (edit.tempoSequence.getTimeSigAt (te::TimePosition::fromSeconds (0.0)).getDenominator(), 1);
+    }
+
+    void repaintTimeline (Call& call)
+    {
+        if (auto* view = call.window.arrangeView.get())
+            view->repaint();
+    }
+
+    juce::String silentText (te::AudioTrack& track)
+    {
+        return dawsession::silentClipNote (track);
+    }
+
+    /** The reply for a MIDI clip of a track: ok, track, clip, start_s, length_s. */
+    juce::var midiClipReply (te::AudioTrack& track, te::Clip& clip)
+    {
+        auto reply = Call::ok();
+        put (reply, "track", track.getName());
+        put (reply, "clip", track.getClips().indexOf (&clip));
+        put (reply, "start_s", clip.getPosition().getStart().inSeconds());
+        put (reply, "length_s", clip.getPosition().getLength().inSeconds());
+        return reply;
+    }
+
+    /** The reply for one step cell: ok, channel, on, then silent when the track is. */
+    juce::var stepCellReply (te::AudioTrack& track, int channel, bool on)
+    {
+        auto reply = Call::ok();
+        put (reply, "channel", channel);
+        put (reply, "on", on);
+
+        if (const auto silent = silentText (track); silent.isNotEmpty())
+            put (reply, "silent", silent);
+
+        return reply;
+    }
+
+    juce::String audioTrackForSteps (te::AudioTrack& track)
+    {
+        return track.getName() + " is an audio track " + dash() + " a step clip goes on a MIDI track (track.add_drum_kit)";
+    }
+
+    //==============================================================================
+    juce::var trackAddMidi (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        const auto instrument = call.strArg ("instrument");
+
+        if (call.hasArg ("instrument") && instrument != "synth" && instrument != "none")
+            return Call::fail ("track.add_midi: instrument is \"synth\" (a VESSOM, the default) or \"none\" (an empty MIDI track) "
+                               + dash() + " track.set_instrument swaps one in afterwards");
+
+        const bool withSynth = instrument != "none";
+        auto name = call.strArg ("name").trim();
+
+        if (name.isNotEmpty() && dawsession::isReservedTrackName (name))
+            return Call::fail ("\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved");
+
+        call.beginStep ("add MIDI track");
+
+        auto& window = call.window;
+        name = window.uniqueStemName (name.isEmpty() ? juce::String ("Instrument") : name);
+        auto* track = dawsession::addInstrumentTrack (*edit, name, withSynth);
+
+        if (track == nullptr)
+            return Call::fail ("could not add MIDI track");
+
+        window.registerTrackNode (track);
+        window.trackNames.addIfNotAlreadyThere (name);
+        window.editChangedMark = true;
+        window.buildTrackUI();
+        window.updateView();
+        window.markSnapshotOwed (false);
+
+        if (! call.agentTurn)
+        {
+            window.selectNode (name);
+            window.sayStatus ("added MIDI track \"" + name + "\" " + dash() + " double-click the lane to add notes"
+                              + (withSynth ? "" : "; drop an instrument on it to hear them"));
+        }
+
+        auto reply = Call::ok();
+        put (reply, "track", name);
+        put (reply, "instrument", withSynth ? "4osc" : "none");
+        return reply;
+    }
+
+    juce::var midiAddClip (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        auto* track = call.window.trackById (call.strArg ("track"));
+
+        if (track == nullptr)
+            return Call::fail ("no track " + call.strArg ("track"));
+
+        if (! dawsession::isMidiTrack (*track))
+            return Call::fail (track->getName() + " is an audio track " + dash() + " MIDI clips go on a MIDI track (track.add_midi)");
+
+        double start = 0.0, length = 4.0;
+        juce::String error;
+
+        if (call.hasArg ("start_s") && ! call.numArg ("start_s", 0.0, timelineEndS, start, error))
+            return Call::fail ("midi.add_clip: " + error);
+
+        if (call.hasArg ("length_s") && ! call.numArg ("length_s", 1e-6, timelineEndS, length, error))
+            return Call::fail ("midi.add_clip: " + error);
+
+        const bool raised = length < shortestMidiClipS;
+        length = std::max (length, shortestMidiClipS);
+
+        for (auto* clip : track->getClips())
+        {
+            if (dynamic_cast<te::MidiClip*> (clip) == nullptr)
+                continue;
+
+            const auto span = clip->getPosition();
+
+            if (span.getStart().inSeconds() <= start + spanSlackS && span.getEnd().inSeconds() >= start + length - spanSlackS)
+            {
+                call.window.setStatus (track->getName() + " already has a MIDI clip over that span", false, false);
+                auto reply = midiClipReply (*track, *clip);
+                put (reply, "existing", true);
+
+                if (const auto silent = silentText (*track); silent.isNotEmpty())
+                    put (reply, "silent", silent);
+
+                return reply;
+            }
+        }
+
+        if (! boolOr (call, "same_gesture", false))
+            call.beginStep ("add MIDI clip");
+
+        auto clip = track->insertMIDIClip (te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::midi),
+                                           { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (start + length) });
+
+        if (clip == nullptr)
+            return Call::fail ("could not add MIDI clip");
+
+        dawsession::sortClipsNow (*track);
+
+        if (auto* view = call.window.arrangeView.get())
+            view->rebuildClips();
+
+        auto reply = midiClipReply (*track, *clip);
+
+        if (raised)
+            put (reply, "note", "a MIDI clip is at least 0.5 s long: this one is 0.5 s, not the length asked for");
+
+        if (const auto silent = silentText (*track); silent.isNotEmpty())
+            put (reply, "silent", silent);
+
+        return reply;
+    }
+
+    juce::var midiAddNote (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            return Call::fail (noMidiClip);
+
+        const int pitch = std::clamp (intOr (call, "pitch", 60), 0, 127);
+        const double start = std::max (numberOr (call, "start_beat", 0.0), 0.0);
+        const double length = std::max (numberOr (call, "length_beats", 1.0), 0.01);
+        const int velocity = std::clamp (intOr (call, "velocity", 100), 1, 127);
+
+        call.beginStep ("add MIDI note");
+        auto* um = &call.edit()->getUndoManager();
+
+        if (auto* note = clip->getSequence().addNote (pitch, te::BeatPosition::fromBeats (start), te::BeatDuration::fromBeats (length),
+                                                      velocity, 0, um))
+            dawsession::resolveNoteOverlaps (*clip, { note }, um);
+
+        repaintTimeline (call);
+        return Call::ok();
+    }
+
+    juce::var midiAddNotes (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            return Call::fail (noMidiClip);
+
+        const auto notes = call.args.getProperty ("notes", {});
+
+        if (! notes.isArray() || notes.size() == 0)
+            return Call::fail ("midi.add_notes needs notes [{pitch, start_beat, length_beats, velocity?}]");
+
+        if (notes.size() > dawsession::maxNotesPerBatch)
+            return Call::fail ("midi.add_notes takes up to " + juce::String (dawsession::maxNotesPerBatch) + " notes a call and was sent "
+                               + juce::String (notes.size())
+                               + ": nothing was written. Send them in calls of that size - replace:true on the first only");
+
+        const bool replace = boolOr (call, "replace", false);
+        const int before = clip->getSequence().getNumNotes();
+
+        beginUncountedStep (call, "compose MIDI");
+        const int added = dawsession::addNotesBatch (*clip, notes, replace, &call.edit()->getUndoManager());
+        repaintTimeline (call);
+
+        auto reply = Call::ok();
+        put (reply, "added", added);
+
+        if (replace)
+            put (reply, "removed", before);
+
+        put (reply, "note_count", clip->getSequence().getNumNotes());
+        return reply;
+    }
+
+    juce::var midiAddCc (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            return Call::fail (noMidiClip);
+
+        const auto controller = call.strArg ("controller");
+
+        if (controller.isEmpty())
+            return Call::fail ("midi.add_cc needs a controller (a CC number 0-127 or 'pitch_bend')");
+
+        if (dawsession::controllerTypeFor (controller) < 0)
+            return Call::fail ("midi.add_cc: \"" + controller.substring (0, 24) + "\" is not a controller - a number 0-127 "
+                               "(1 mod wheel, 11 expression, 74 cutoff), \"cc<n>\" or \"pitch_bend\"");
+
+        const auto points = call.args.getProperty ("points", {});
+
+        if (! points.isArray() || points.size() == 0)
+            return Call::fail ("midi.add_cc needs points [{beat, value}]");
+
+        beginUncountedStep (call, "MIDI CC");
+
+        const bool step = boolOr (call, "step", false);
+        const bool replace = boolOr (call, "replace", false);
+        const double spacing = denominatorAtStart (*edit) / 32.0;
+        const int added = dawsession::addControllerCurve (*clip, controller, points, replace, &edit->getUndoManager(), ! step, spacing);
+        repaintTimeline (call);
+
+        auto reply = Call::ok();
+        put (reply, "added", added);
+        put (reply, "points", points.size());
+        put (reply, "filled", ! step && added > points.size());
+        return reply;
+    }
+
+    juce::var midiRemoveNote (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            return Call::fail (noMidiClip);
+
+        const int index = intOr (call, "note", -1);
+        auto& sequence = clip->getSequence();
+
+        if (! juce::isPositiveAndBelow (index, sequence.getNumNotes()))
+            return Call::fail ("note index out of range");
+
+        call.beginStep ("remove MIDI note");
+        sequence.removeNote (*sequence.getNotes()[index], &call.edit()->getUndoManager());
+        repaintTimeline (call);
+        return Call::ok();
+    }
+
+    juce::var midiQuantize (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        // The bare form quantises the clip open in the piano roll, and this window has none open.
+        if (call.strArg ("track").isEmpty() && ! call.hasArg ("grid"))
+            return Call::fail ("open a MIDI clip to quantize");
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            return Call::fail (noMidiClip);
+
+        const double grid = dawsession::gridStringToBeats (call.strArg ("grid"), denominatorAtStart (*edit) * 0.25);
+
+        if (! (grid > 0.0))
+            return Call::fail ("midi.quantize needs a grid like \"1/16\", \"1/8\", \"1/8T\"");
+
+        const double strength = std::clamp (numberOr (call, "strength", 1.0), 0.0, 1.0);
+        const double swing = std::clamp (numberOr (call, "swing", 0.0), 0.0, 1.0);
+
+        beginUncountedStep (call, "quantize MIDI");
+        const int moved = dawsession::quantizeNotes (*clip, grid, strength, swing, &edit->getUndoManager());
+        repaintTimeline (call);
+
+        auto reply = Call::ok();
+        put (reply, "moved", moved);
+        return reply;
+    }
+
+    juce::var midiSetMpe (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            return Call::fail (noMidiClip);
+
+        call.beginStep ("set MPE");
+        clip->setMPEMode (boolOr (call, "on", true));
+
+        auto reply = Call::ok();
+        put (reply, "mpe", clip->getMPEMode());
+        return reply;
+    }
+
+    juce::var midiSetVelocity (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            return Call::fail (noMidiClip);
+
+        dawsession::VelocityEdit change;
+
+        if (call.hasArg ("value"))      change.value = intOr (call, "value", -1);
+        if (call.hasArg ("add"))        change.add = intOr (call, "add", 0);
+        if (call.hasArg ("humanize"))   change.humanize = std::clamp (numberOr (call, "humanize", 0.0), 0.0, 1.0);
+        if (call.hasArg ("pitch"))      change.pitch = intOr (call, "pitch", -1);
+        if (call.hasArg ("seed"))       change.seed = intOr (call, "seed", 1);
+        if (call.hasArg ("start_beat")) change.startBeat = numberOr (call, "start_beat", 0.0);
+        if (call.hasArg ("end_beat"))   change.endBeat = numberOr (call, "end_beat", -1.0);
+
+        if (call.hasArg ("scale"))
+        {
+            juce::String error;
+
+            if (! call.numArg ("scale", 0.0, 8.0, change.scale, error))
+                return Call::fail ("midi.set_velocity: " + error);
+        }
+
+        if (change.value < 0 && change.scale == 1.0 && change.add == 0 && ! (change.humanize > 0.0))
+            return Call::fail ("midi.set_velocity needs one of value / scale / add / humanize");
+
+        beginUncountedStep (call, "set MIDI velocity");
+        const int changed = dawsession::setNoteVelocities (*clip, change, &edit->getUndoManager());
+        repaintTimeline (call);
+
+        auto reply = Call::ok();
+        put (reply, "changed", changed);
+        return reply;
+    }
+
+    juce::var midiInsertAtSelection (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        call.beginStep ("insert MIDI clip");
+
+        auto& window = call.window;
+        const bool wasNested = window.nestedGesture;
+        window.nestedGesture = true;
+        const auto restore = juce::ScopeGuard ([&window, wasNested] { window.nestedGesture = wasNested; });
+
+        if (auto* view = window.arrangeView.get(); view != nullptr && view->insertMidiAtSelection (-1, 0.0))
+            return Call::ok();
+
+        const double at = std::max (edit->getTransport().getPosition().inSeconds(), 0.0);
+
+        if (! window.createMidiClipAt (window.focusedNode, at, 0.0))
+            return Call::fail ("select a time range on a MIDI track (or select a MIDI track) first");
+
+        return Call::ok();
+    }
+
+    juce::var noteAudition (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        auto* track = call.window.trackById (call.strArg ("track"));
+
+        if (track == nullptr)
+            return Call::fail ("no track " + call.strArg ("track"));
+
+        if (! dawsession::isMidiTrack (*track) || dawsession::trackInstrument (*track) == nullptr)
+            return Call::fail (track->getName() + " has no instrument to play a note on (a MIDI track with an instrument - "
+                                                  "track.set_instrument)");
+
+        const int note = intOr (call, "note", -1);
+
+        if (! juce::isPositiveAndBelow (note, 128))
+            return Call::fail ("note.audition needs a note 0-127");
+
+        const int velocity = std::clamp (intOr (call, "velocity", 110), 1, 127);
+        track->playGuideNote (note, 1, velocity, true, false, true);
+
+        auto reply = Call::ok();
+        put (reply, "track", track->getName());
+        put (reply, "note", note);
+        put (reply, "velocity", velocity);
+        return reply;
+    }
+
+    //==============================================================================
+    juce::var stepProgram (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        auto* track = call.window.trackById (call.strArg ("track"));
+
+        if (track == nullptr)
+            return Call::fail ("no track " + call.strArg ("track"));
+
+        if (! dawsession::isMidiTrack (*track))
+            return Call::fail (audioTrackForSteps (*track));
+
+        int steps = 16;
+
+        if (call.hasArg ("num_steps"))
+        {
+            double n = 0;
+            juce::String error;
+
+            if (! call.numArg ("num_steps", dawsession::fewestPatternSteps, dawsession::mostPatternSteps, n, error))
+                return Call::fail ("step.program: " + error);
+
+            steps = (int) n;
+        }
+
+        const auto rows = call.args.getProperty ("beats", {});
+
+        if (! rows.isArray())
+            return call.needs ("beats: a list of rows ([{note, steps: [0, 4, 8, 12]}]) - or [] to clear the grid");
+
+        const bool hadClip = dawsession::trackStepClip (*track) != nullptr;
+        call.beginStep ("program step beat");
+
+        juce::Array<int> leftOut;
+        int cleared = 0;
+        const int channels = dawsession::programStepBeat (*track, rows, steps, &leftOut, &cleared);
+
+        if (auto* view = call.window.arrangeView.get())
+        {
+            if (! hadClip)
+                view->rebuildClips();
+
+            view->repaint();
+        }
+
+        auto reply = Call::ok();
+        put (reply, "channels", channels);
+        put (reply, "cleared", cleared);
+
+        if (! leftOut.isEmpty())
+        {
+            juce::Array<juce::var> notes;
+
+            for (int n : leftOut)
+                notes.add (n);
+
+            put (reply, "left_out", notes);
+            put (reply, "note", "a step clip holds " + juce::String (te::StepClip::maxNumChannels)
+                                + " rows: these notes found none and were not programmed");
+        }
+
+        if (const auto silent = silentText (*track); silent.isNotEmpty())
+            put (reply, "silent", silent);
+
+        return reply;
+    }
+
+    juce::var stepSetCell (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        auto* track = call.window.trackById (call.strArg ("track"));
+
+        if (track == nullptr)
+            return Call::fail ("no track " + call.strArg ("track"));
+
+        if (! dawsession::isMidiTrack (*track))
+            return Call::fail (audioTrackForSteps (*track));
+
+        if (! call.hasArg ("note"))
+            return call.needs ("note: the row's MIDI note (36 = kick)");
+
+        if (! call.hasArg ("step"))
+            return call.needs ("step: the cell's index in the pattern (0 = the first sixteenth)");
+
+        double noteValue = 0, stepValue = 0;
+        juce::String error;
+
+        if (! call.numArg ("note", 0.0, 127.0, noteValue, error) || ! call.numArg ("step", 0.0, 511.0, stepValue, error))
+            return Call::fail ("step.set_cell: " + error);
+
+        const int note = (int) noteValue, step = (int) stepValue;
+        const bool on = boolOr (call, "on", true);
+        te::StepClip* clip = nullptr;
+
+        if (call.hasArg ("clip"))
+        {
+            const int index = intOr (call, "clip", -1);
+            clip = dynamic_cast<te::StepClip*> (track->getClips()[index]);
+
+            if (clip == nullptr)
+                return Call::fail ("step.set_cell: clip " + juce::String (index) + " on " + track->getName() + " is not a step clip");
+        }
+        else
+        {
+            clip = dawsession::trackStepClip (*track);
+        }
+
+        const int numSteps = clip != nullptr ? dawsession::stepClipNumSteps (*clip) : 16;
+
+        if (step >= numSteps)
+            return Call::fail ("step.set_cell: step " + juce::String (step) + " is past the pattern's end - it has "
+                               + juce::String (numSteps) + " steps (0-" + juce::String (numSteps - 1)
+                               + "); step.program {num_steps} makes it longer");
+
+        if (! on && (clip == nullptr || dawsession::stepChannelFor (*clip, note, false) < 0))
+        {
+            auto reply = Call::ok();
+            put (reply, "channel", -1);
+            put (reply, "on", false);
+            put (reply, "changed", false);
+            put (reply, "note", "no row plays note " + juce::String (note) + " there: the cell was already off");
+
+            if (const auto silent = silentText (*track); silent.isNotEmpty())
+                put (reply, "silent", silent);
+
+            return reply;
+        }
+
+        const int velocity = call.hasArg ("velocity") ? intOr (call, "velocity", -1) : -1;
+        const double gate = call.hasArg ("gate") ? numberOr (call, "gate", -1.0) : -1.0;
+        const float probability = call.hasArg ("probability") ? (float) numberOr (call, "probability", -1.0) : -1.0f;
+
+        if (! boolOr (call, "same_gesture", false))
+            call.beginStep ("set step cell");
+
+        const bool made = clip == nullptr;
+
+        if (made)
+            clip = dawsession::ensureStepClip (*track, 16);
+
+        if (clip == nullptr)
+            return Call::fail ("couldn't create a step clip");
+
+        const int channel = dawsession::setStepCell (*clip, note, step, on, velocity, gate, probability);
+
+        if (auto* view = call.window.arrangeView.get())
+        {
+            if (made)
+                view->rebuildClips();
+
+            view->repaint();
+        }
+
+        if (channel < 0)
+            return Call::fail ("no row for note " + juce::String (note) + ": a step clip holds "
+                               + juce::String (te::StepClip::maxNumChannels) + " rows and every one is another note's");
+
+        return stepCellReply (*track, channel, on);
+    }
+
+    juce::var midiArpeggiate (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        auto* clip = namedMidiClip (call);
+
+        if (clip == nullptr)
+            return Call::fail (noMidiClip);
+
+        auto* list = call.args.getProperty ("chord", {}).getArray();
+
+        if (list == nullptr || list->isEmpty())
+            return Call::fail ("midi.arpeggiate needs chord:[pitches]");
+
+        juce::Array<int> chord;
+
+        for (auto& p : *list)
+            chord.add ((int) std::floor ((double) p));
+
+        const double rate = numberOr (call, "rate_beats", 0.25);
+        const int octaves = intOr (call, "octaves", 1);
+        const double length = numberOr (call, "length_beats", 4.0);
+
+        if (const auto problem = dawsession::arpeggiateProblem (chord, rate, octaves, length); problem.isNotEmpty())
+            return Call::fail (problem + " " + dash() + " the clip's notes were left as they are");
+
+        const int removed = clip->getSequence().getNumNotes();
+        beginUncountedStep (call, "arpeggiate");
+
+        const double firstBeat = dawsession::midiFirstBeat (*clip);
+        const int notes = dawsession::arpeggiate (*clip, chord, call.strArg ("pattern"), rate, octaves, length,
+                                                  numberOr (call, "gate", 0.9), intOr (call, "velocity", 100),
+                                                  &edit->getUndoManager(), firstBeat);
+        repaintTimeline (call);
+
+        auto reply = Call::ok();
+        put (reply, "notes", std::max (notes, 0));
+        put (reply, "removed", removed);
+        put (reply, "first_beat", firstBeat);
+        return reply;
+    }
+
+    juce::var trackSetArp (Call& call)
+    {
+        if (call.edit() == nullptr)
+            return Call::fail (noEdit);
+
+        const auto id = call.strArg ("track");
+        auto* track = call.window.trackById (id);
+
+        if (track == nullptr)
+            return Call::fail (id == "master" || id.startsWith ("return:") ? "MIDI FX go on instrument tracks, not " + id
+                                                                            : "no track " + id);
+
+        const bool on = boolOr (call, "on", true);
+
+        if (on)
+            if (const auto problem = te::ArpPlugin::paramsProblem (call.args); problem.isNotEmpty())
+                return Call::fail (problem + " - nothing was changed");
+
+        call.beginStep ("set arpeggiator");
+        auto* existing = dawsession::trackArp (*track);
+
+        if (on && existing == nullptr && ! dawsession::isMidiTrack (*track))
+            return Call::fail (id + " is an audio track " + dash() + " MIDI FX go on MIDI tracks (track.add_midi); drop the "
+                                    "Arpeggiator in the empty space below the tracks for a new one");
+
+        if (! on && existing != nullptr)
+            call.window.cutNotesLeftBy (*track);
+
+        juce::StringArray unknown;
+        auto* arp = dawsession::setTrackArp (*track, on, call.args, &unknown);
+
+        if (on && arp == nullptr)
+            return Call::fail ("could not create the arpeggiator on " + id);
+
+        if ((arp == nullptr) != (existing == nullptr))
+            call.window.buildTrackUI();
+
+        auto reply = Call::ok();
+        put (reply, "enabled", arp != nullptr);
+
+        if (arp != nullptr)
+            put (reply, "arp", arp->getArpVar());
+
+        if (! unknown.isEmpty())
+            put (reply, "unknown_params", unknown.joinIntoString (", "));
+
+        return reply;
+    }
+
+    juce::var chordSet (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        auto* list = call.args.getProperty ("chords", {}).getArray();
+
+        if (list == nullptr)
+            return call.needs ("chords: a list of names ([\"I\", \"vi\", \"IV\", \"V\"]) - or [] to clear the progression");
+
+        juce::StringArray names;
+
+        for (auto& c : *list)
+            names.add (c.toString());
+
+        double beatsPerChord = 4.0;
+        juce::String error;
+
+        if (call.hasArg ("beats_per_chord") && ! call.numArg ("beats_per_chord", 0.25, 256.0, beatsPerChord, error))
+            return Call::fail ("chord.set: " + error);
+
+        const int cleared = (int) dawsession::chordProgression (*edit).size();
+        call.beginStep ("set chord progression");
+        const int chords = dawsession::setChordProgression (*edit, names, beatsPerChord);
+        repaintTimeline (call);
+
+        auto reply = Call::ok();
+        put (reply, "chords", chords);
+        put (reply, "cleared", cleared);
+        return reply;
+    }
+
+    juce::var keySet (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        const auto tonic = call.strArg ("tonic");
+        const auto scale = call.strArg ("scale");
+
+        if (tonic.trim().isEmpty())
+            return Call::fail (juce::String::fromUTF8 ("key.set needs a tonic (C, A#, Bb, \xe2\x80\xa6)"));
+
+        if (! dawsession::tonicIsValid (tonic))
+            return Call::fail ("key.set: \"" + tonic.substring (0, 24) + "\" is not a note name (C, A#, Bb)");
+
+        if (! dawsession::scaleIsKnown (scale))
+            return Call::fail ("key.set: unknown scale \"" + scale.substring (0, 24) + "\" (major, minor, or a mode: "
+                               + te::Scale::getScaleStrings().joinIntoString (", ") + ")");
+
+        double at = 0.0;
+        juce::String error;
+
+        if (call.hasArg ("at_s") && ! call.numArg ("at_s", 0.0, timelineEndS, at, error))
+            return Call::fail ("key.set: " + error);
+
+        call.beginStep ("set key");
+        dawsession::setKeyChange (*edit, at, dawsession::tonicToPitch (tonic.trim()), dawsession::parseScale (scale));
+        repaintTimeline (call);
+        call.window.markSnapshotOwed (false);
+
+        auto reply = Call::ok();
+        put (reply, "keys", edit->pitchSequence.getNumPitches());
+        return reply;
+    }
+}
+
+namespace dawcmd
+{
+void registerMidiCases (CaseTable& table)
+{
+    using namespace midi_commands_detail;
+
+    table[10884] = trackAddMidi;
+    table[10885] = midiAddClip;
+    table[10886] = midiAddNote;
+    table[10887] = midiAddNotes;
+    table[10888] = midiAddCc;
+    table[10889] = midiRemoveNote;
+    table[10890] = midiQuantize;
+    table[10904] = midiSetMpe;
+    table[11008] = midiSetVelocity;
+    table[11024] = midiInsertAtSelection;
+    table[11076] = noteAudition;
+    table[10905] = chordSet;
+    table[10906] = keySet;
+    table[10907] = stepProgram;
+    table[10908] = stepSetCell;
+    table[10909] = midiArpeggiate;
+    table[10910] = trackSetArp;
+}
+}

@@ -1,0 +1,88 @@
+// What the MIDI commands write is what plays: notes and an arpeggio written through the
+// interpreter onto a track with the four-oscillator synth, rendered offline and timed on the
+// samples.
+#include "tests/app/AppMidiFixture.h"
+
+#include "daw/export/DawRenderToFile.h"
+
+namespace midi_sound_tests_detail
+{
+    constexpr double renderRate = 44100.0;
+
+    /** The first sample time (seconds) from `from` on where the level passes the threshold; -1 when none. */
+    double onsetAfter (const juce::AudioBuffer<float>& b, double from, float threshold = 0.01f)
+    {
+        for (int i = (int) (from * renderRate); i < b.getNumSamples(); ++i)
+            if (std::abs (b.getSample (0, i)) > threshold)
+                return i / renderRate;
+
+        return -1.0;
+    }
+
+    float rmsBetween (const juce::AudioBuffer<float>& b, double start, double end)
+    {
+        const int s = (int) (start * renderRate), e = std::min ((int) (end * renderRate), b.getNumSamples());
+        return e > s ? b.getRMSLevel (0, s, e - s) : 0.0f;
+    }
+}
+
+using namespace midi_sound_tests_detail;
+
+class AppMidiSound : public AppMidiFixture
+{
+protected:
+    juce::AudioBuffer<float> render (double seconds)
+    {
+        dawsession::RenderOptions o;
+        juce::String error;
+        o.sampleRate = renderRate;
+        o.start = 0.0;
+        o.end = seconds;
+        o.bitDepth = 32;
+        o.error = &error;
+        const auto file = home().getChildFile ("out/midi.wav");
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (dawsession::renderEditToFile (w->getEngine(), edit(), file, o)) << error;
+        return qtest::audio::read (file);
+    }
+};
+
+TEST_F (AppMidiSound, WrittenNotesSoundWhereTheyWereWritten)
+{
+    setBpm (120.0);
+    const auto name = addMidiTrack();
+    ASSERT_NE (addClip (name, 0.0, 4.0), nullptr);
+
+    // Beat 2 is 1 s at 120 BPM; half a beat long.
+    expectOk (run ("midi.add_notes", R"({"track":"Instrument","clip":0,"notes":[{"pitch":57,"start_beat":2,"length_beats":1}]})"));
+    auto out = render (3.0);
+    ASSERT_GT (out.getNumSamples(), (int) (2.5 * renderRate));
+
+    EXPECT_LT (rmsBetween (out, 0.0, 0.99), 1e-4f) << "silence before the note";
+    EXPECT_GT (rmsBetween (out, 1.05, 1.45), 0.01f) << "the note sounds";
+    const double onset = onsetAfter (out, 0.0);
+    EXPECT_GE (onset, 1.0 - 1.0 / renderRate);
+    EXPECT_LT (onset, 1.01) << "the note starts on its beat";
+}
+
+TEST_F (AppMidiSound, AnArpeggioPlaysOneNoteEveryStep)
+{
+    setBpm (120.0);
+    const auto name = addMidiTrack();
+    ASSERT_NE (addClip (name, 0.0, 4.0), nullptr);
+
+    // A note every half beat (0.25 s), each a tenth of a beat long, for two beats.
+    auto reply = run ("midi.arpeggiate", R"({"track":"Instrument","clip":0,"chord":[57,64],"rate_beats":0.5,"gate":0.2,"length_beats":2})");
+    ASSERT_EQ ((int) reply["notes"], 4);
+    auto out = render (2.0);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const double start = k * 0.25;
+        const double onset = onsetAfter (out, std::max (start - 0.05, 0.0));
+        EXPECT_NEAR (onset, start, 0.01) << "note " << k;
+        EXPECT_GT (rmsBetween (out, start + 0.005, start + 0.045), 0.005f) << "note " << k;
+    }
+
+    EXPECT_LT (rmsBetween (out, 1.4, 2.0), 0.01f) << "nothing after the arpeggio's two beats but the release";
+}
