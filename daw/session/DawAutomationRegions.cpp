@@ -2,6 +2,7 @@
 // addresses, straightening at cut times, the repeats of a duplicated region, the curves the
 // engine's own time edits leave behind, the chain nodes' lanes, and copy and paste of both.
 #include "daw/session/DawAutomationRegions.h"
+#include "daw/session/DawTrackSnapshot.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -285,18 +286,6 @@ void duplicateRegionInEveryLane (te::Edit& edit, double start, double end, const
             addPoints (*repeat.param, repeat.points, &edit.getUndoManager());
 }
 
-juce::StringArray racksOnTrack (te::AudioTrack& track)
-{
-    juce::StringArray names;
-
-    for (auto* plugin : track.pluginList)
-        if (auto* instance = dynamic_cast<te::RackInstance*> (plugin))
-            if (auto type = instance->getRackType())
-                names.addIfNotAlreadyThere (type->getName());
-
-    return names;
-}
-
 void duplicateRegionInLanesOf (te::Edit& edit, te::AudioTrack& track, double start, double end)
 {
     const double length = end - start;
@@ -317,10 +306,10 @@ void duplicateRegionInLanesOf (te::Edit& edit, te::AudioTrack& track, double sta
 
     for (auto& rack : racksOnTrack (track))
     {
-        owners.add ("rack:" + rack);
+        owners.add ("rack:" + rack->getName());
 
         for (auto* type : edit.getRackList().getTypes())
-            if (type->getName() == rack)
+            if (type->getName() == rack->getName())
                 for (auto* p : type->getPlugins())
                     addNode (p);
     }

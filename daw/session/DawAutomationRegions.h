@@ -90,8 +90,6 @@ namespace dawsession
     juce::Array<tracktion::engine::Plugin*> pluginsTheEnginesDeleteReaches (tracktion::engine::Edit&);
     void duplicateRegionInEveryLane (tracktion::engine::Edit&, double start, double end, const std::vector<CurveRepeat>&);
     void duplicateRegionInLanesOf (tracktion::engine::Edit&, tracktion::engine::AudioTrack&, double start, double end);
-    /** The rack types that the track's rack instances use, each once (by name). */
-    juce::StringArray racksOnTrack (tracktion::engine::AudioTrack&);
 
     //==============================================================================
     // Chain nodes and markers

@@ -9,6 +9,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/clips/AudioClipBase.h"
 
 #include <algorithm>
 
