@@ -213,7 +213,7 @@ namespace factory_bank_detail
         { "RUBBER", "BASS", "a bouncy rubber bass: a filtered pulse with a short resonant blip",
           R"({"set":{"osc1.wave":"sqr","osc2.wave":"saw","voice.mode":"legato","filter.slope":24},
               "knobs":{"pulseWidth1":0.3,"fineTune2":-6,"level2":-8,"filterFreq":60,"filterResonance":45,"filterAmount":0.25,
-                       "filterDecay":0.1,"filterSustain":10,"ampSustain":70,"masterLevel":-5}})",
+                       "filterDecay":0.1,"filterSustain":10,"ampSustain":70,"masterLevel":-11}})",
           "bass", 36, 1.0, "bass,pop,fat,punchy,mono" },
 
         // DRUMS
@@ -251,7 +251,7 @@ namespace factory_bank_detail
           "snare", 60, 0.25, "drum,snare,fat,long,warm" },
         { "CLAP", "DRUMS", "a hand clap: band-passed noise fluttering in quick bursts, with a short tail",
           R"({"set":{"osc1.wave":"noise","filter.type":"bp","lfo2.wave":"saw_down","fx.reverb":true},
-              "knobs":{"filterFreq":96,"filterResonance":20,"lfoRate2":90,"lfoDepth2":1,"ampAttack":0.001,"ampDecay":0.2,
+              "knobs":{"filterFreq":96,"filterResonance":20,"lfoRate2":45,"lfoDepth2":1,"ampAttack":0.001,"ampDecay":0.2,
                        "ampSustain":0,"ampRelease":0.2,"reverbSize":0.3,"reverbMix":0.15,"masterLevel":-3},
               "routes":[{"source":"lfo2","target":"level1","depth":0.25}]})",
           "clap", 60, 0.25, "drum,clap,house,bright,short" },
@@ -288,7 +288,7 @@ namespace factory_bank_detail
           "perc", 60, 0.25, "drum,perc,metallic,pop,short" },
         { "CRASH", "DRUMS", "a crash cymbal: bright noise and clanging squares, washing out long",
           R"({"set":{"osc1.wave":"noise","osc2.wave":"sqr","osc3.wave":"sqr","filter.type":"hp","fx.reverb":true},
-              "knobs":{"tune2":33,"level2":-18,"tune3":38,"fineTune3":41,"level3":-20,"filterFreq":100,"filterResonance":5,
+              "knobs":{"tune2":33,"level2":-18,"tune3":35,"fineTune3":41,"level3":-20,"filterFreq":100,"filterResonance":5,
                        "ampAttack":0.001,"ampDecay":2.5,"ampSustain":0,"ampRelease":2,"reverbMix":0.2,"masterLevel":-6}})",
           "crash", 60, 0.5, "drum,cymbal,long,bright,metallic" },
         { "SHAKER", "DRUMS", "a shaker: soft, high noise with a little swell at the front",

@@ -20,15 +20,15 @@ namespace preset_bank_test
         return peak;
     }
 
-    /** Rising zero crossings per second of channel 0 in a span. */
-    double crossingRate (const juce::AudioBuffer<float>& b, int from, int to)
+    /** The samples at which channel 0 crosses zero going up. */
+    std::vector<int> risingCrossings (const juce::AudioBuffer<float>& b)
     {
-        int count = 0;
+        std::vector<int> at;
         const auto* d = b.getReadPointer (0);
-        for (int i = from + 1; i < to; ++i)
+        for (int i = 1; i < b.getNumSamples(); ++i)
             if (d[i - 1] <= 0.0f && d[i] > 0.0f)
-                ++count;
-        return count * fourosc_test::sr / (to - from);
+                at.push_back (i);
+        return at;
     }
 
     const char* const vocabulary[] = {
@@ -139,7 +139,8 @@ TEST_F (AppSynthPresetBank, TagsRoutesAndNamesKeepTheBanksRules)
         EXPECT_TRUE (descriptions.insert (f.description).second) << name;
         EXPECT_TRUE (juce::String (f.description).isNotEmpty()) << name;
 
-        auto* patch = juce::JSON::parse (juce::String (f.patch)).getDynamicObject();
+        const auto parsed = juce::JSON::parse (juce::String (f.patch));
+        auto* patch = parsed.getDynamicObject();
         ASSERT_NE (patch, nullptr) << name;
         EXPECT_EQ (patch->hasProperty ("routes"), withRoutes.contains (name)) << name;
 
@@ -165,7 +166,7 @@ TEST_F (AppSynthPresetBank, EveryPatchAppliesStrictlyAndItsNoteSounds)
         ref.name = f.name;
         ASSERT_EQ (vessompresets::apply (rig.synth(), ref, nullptr), "") << f.name;
 
-        const auto out = rig.render (1.0, { fourosc_test::on (0.0, f.note, 100), fourosc_test::off (0.6, f.note) });
+        const auto out = rig.render (2.5, { fourosc_test::on (0.0, f.note, 100), fourosc_test::off (2.0, f.note) });
         EXPECT_GT (fourosc_test::dB (preset_bank_test::peakOf (out)), -40.0) << f.name;
         EXPECT_LT (preset_bank_test::peakOf (out), 1.5) << f.name;
 
@@ -209,10 +210,19 @@ TEST_F (AppSynthPresetBank, KickDeepFallsInPitch)
     ASSERT_EQ (vessompresets::apply (rig.synth(), ref, nullptr), "");
     const auto out = rig.render (0.3, { fourosc_test::on (0.0, 60, 100) });
 
-    const auto early = preset_bank_test::crossingRate (out, 0, 1440);      // first 30 ms
-    const auto late = preset_bank_test::crossingRate (out, 3360, 4800);    // 70..100 ms
-    EXPECT_GT (early, late * 1.5) << early << " Hz then " << late << " Hz";
-    EXPECT_NEAR (late, 440.0 * std::pow (2.0, (29 - 69) / 12.0), 15.0);   // settles at its tune, 31 below C3
+    // The first cycle is far shorter than the cycles after 0.1 s, which settle at the
+    // record's tune: 31 semitones below C3.
+    const auto at = preset_bank_test::risingCrossings (out);
+    ASSERT_GT (at.size(), 6u);
+    const double firstHz = fourosc_test::sr / (at[1] - at[0]);
+    std::vector<int> late;
+    for (auto s : at)
+        if (s >= 4800 && s < 14400)
+            late.push_back (s);
+    ASSERT_GE (late.size(), 3u);
+    const double lateHz = fourosc_test::sr * (double) (late.size() - 1) / (late.back() - late.front());
+    EXPECT_GT (firstHz, lateHz * 1.5) << firstHz << " Hz then " << lateHz << " Hz";
+    EXPECT_NEAR (lateHz, 440.0 * std::pow (2.0, (29 - 69) / 12.0), 2.0);
 }
 
 TEST_F (AppSynthPresetBank, StampRecordsNameInitAndTellEdits)

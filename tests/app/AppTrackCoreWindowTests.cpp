@@ -3,6 +3,7 @@
 #include "AppClipFixture.h"
 #include "tests/engine/HostedPluginTestSupport.h"
 
+#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackRouting.h"
 
