@@ -4,6 +4,8 @@
 #include "daw/platform/Trash.h"
 #include "tests/engine/FourOscTestSupport.h"
 
+#include <sys/stat.h>
+
 class AppSynthPresetFile : public qtest::TempHomeTest
 {
 protected:
@@ -225,6 +227,29 @@ TEST_F (AppSynthPresetFile, TrashOnAnotherFileSystemStillEndsInTheTrashOnly)
     EXPECT_EQ (renames, 1);
     EXPECT_FALSE (wobble.file.exists());
     EXPECT_TRUE (trashcan::trashFolder().getChildFile ("files/Wobble.vessom").existsAsFile());
+
+    // A Trash on a real second file system, when the machine has one (/dev/shm is a tmpfs).
+    const juce::File shm ("/dev/shm");
+    struct stat rootStat {}, shmStat {};
+    if (shm.isDirectory() && ::stat (root.getFullPathName().toRawUTF8(), &rootStat) == 0
+        && ::stat (shm.getFullPathName().toRawUTF8(), &shmStat) == 0 && rootStat.st_dev != shmStat.st_dev)
+    {
+        trashcan::setRenameForTesting ({});
+        const auto data = shm.getNonexistentChildFile ("quorvel-trash-test", "");
+        const juce::String savedData (std::getenv ("XDG_DATA_HOME"));
+        ::setenv ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8(), 1);
+        vessompresets::Ref far;
+        ASSERT_EQ (vessompresets::save (synth(), "BASS", "Far", false, {}, &far), "");
+        const auto trashed = vessompresets::trash (far);
+        const bool inTrash = data.getChildFile ("Trash/files/Far.vessom").existsAsFile();
+        const bool infoThere = data.getChildFile ("Trash/info/Far.vessom.trashinfo").existsAsFile();
+        ::setenv ("XDG_DATA_HOME", savedData.toRawUTF8(), 1);
+        data.deleteRecursively();
+        EXPECT_EQ (trashed, "");
+        EXPECT_TRUE (inTrash);
+        EXPECT_TRUE (infoThere);
+        EXPECT_FALSE (far.file.exists());
+    }
 
     // A Trash that cannot be made: a file stands where its folder should be.
     ASSERT_EQ (vessompresets::save (synth(), "BASS", "Other", false, {}, &wobble), "");
