@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** Moving a file to the desktop's Trash the freedesktop way, so the file manager can put it
+    back: the file goes to "files" under $XDG_DATA_HOME/Trash (else ~/.local/share/Trash)
+    with a ".trashinfo" of its original path and deletion date in "info". */
+namespace trashcan
+{
+    /** The Trash folder in use (not created here). */
+    juce::File trashFolder();
+
+    /** Moves the file to the Trash under a free name; true when it is there and gone from
+        its place. A file on another file system than the Trash is copied and then deleted;
+        it never ends up in both places. */
+    bool moveToTrash (const juce::File& file);
+
+    /** For tests: replaces the rename step (true = renamed); empty restores the real one. */
+    void setRenameForTesting (std::function<bool (const juce::File& from, const juce::File& to)> rename);
+}

@@ -1,0 +1,266 @@
+#include "daw/instruments/SynthInit.h"
+#include "daw/instruments/SynthPatch.h"
+#include "daw/instruments/SynthPresets.h"
+#include "tests/engine/FourOscTestSupport.h"
+#include "tests/support/MessageLoop.h"
+
+/** Each test starts with an empty preset root (QUORVEL_PRESETS_DIR in the temporary home)
+    and an empty cached listing. */
+class AppSynthPresetStore : public qtest::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        root = vessompresets::userRoot();
+        vessompresets::refresh();
+    }
+
+    void TearDown() override
+    {
+        TempHomeTest::TearDown();
+        vessompresets::refresh();
+    }
+
+    /** Writes a preset file under the root ("" category: the root itself). */
+    juce::File write (const juce::String& category, const juce::String& fileName, const juce::String& text)
+    {
+        auto folder = category.isEmpty() ? root : root.getChildFile (category);
+        folder.createDirectory();
+        auto f = folder.getChildFile (fileName);
+        f.replaceWithText (text);
+        return f;
+    }
+
+    juce::File root;
+};
+
+namespace preset_store_test
+{
+    const char* const minimal = R"({"quorvel":"vessom-preset","format":1,"patch":{"knobs":{"masterLevel":-12}}})";
+}
+
+TEST_F (AppSynthPresetStore, RootFollowsAnAbsoluteVariableOnly)
+{
+    EXPECT_EQ (root.getFullPathName(), juce::String (std::getenv ("QUORVEL_PRESETS_DIR")));
+
+    const juce::String saved (std::getenv ("QUORVEL_PRESETS_DIR"));
+    ::setenv ("QUORVEL_PRESETS_DIR", "relative/presets", 1);
+    const auto fallback = vessompresets::userRoot();
+    ::setenv ("QUORVEL_PRESETS_DIR", saved.toRawUTF8(), 1);
+    EXPECT_TRUE (fallback.getFullPathName().endsWith ("Quorvel/Presets/VESSOM")) << fallback.getFullPathName();
+    EXPECT_TRUE (juce::File::isAbsolutePath (fallback.getFullPathName()));
+}
+
+TEST_F (AppSynthPresetStore, FindingAnswersThePresetOrSaysWhy)
+{
+    juce::String error;
+    vessompresets::find ("zzz", error);
+    juce::StringArray first40;
+    for (int i = 0; i < 40; ++i)
+        first40.add (vessompresets::factory()[(size_t) i].name);
+    EXPECT_EQ (first40[39], "KICK PUNCH");
+    EXPECT_EQ (error, "no preset 'zzz' (presets: " + first40.joinIntoString (", ")
+                        + ", ... 58 in all: instrument.preset_list)");
+
+    error = {};
+    vessompresets::find ("  ", error);
+    EXPECT_EQ (error, "a preset needs a name");
+
+    write ("BASS", "Wobble.vessom", preset_store_test::minimal);
+    write ("LEAD", "Wobble.vessom", preset_store_test::minimal);
+    write ("PAD", "Warm Pad.vessom", preset_store_test::minimal);
+    write ("", "Wobble.vessom", preset_store_test::minimal);
+    vessompresets::refresh();
+
+    error = {};
+    vessompresets::find ("wobble", error);
+    EXPECT_EQ (error, "several presets are called 'wobble': Wobble, BASS/Wobble, LEAD/Wobble");
+
+    error = {};
+    auto bass = vessompresets::find ("bass/WOBBLE", error);
+    EXPECT_EQ (error, "");
+    EXPECT_TRUE (bass.user);
+    EXPECT_EQ (bass.id(), "BASS/Wobble");
+    EXPECT_EQ (bass.stamp(), "user:BASS/Wobble");
+
+    auto warm = vessompresets::find ("warm pad", error);
+    EXPECT_EQ (error, "");
+    EXPECT_FALSE (warm.user);
+    EXPECT_EQ (warm.name, "WARM PAD");
+    EXPECT_EQ (warm.category, "PAD");
+    EXPECT_EQ (warm.stamp(), "factory:WARM PAD");
+
+    // With user presets the list of names begins with them.
+    error = {};
+    vessompresets::find ("zzz", error);
+    EXPECT_TRUE (error.startsWith ("no preset 'zzz' (presets: Wobble, BASS/Wobble, LEAD/Wobble, PAD/Warm Pad, INIT, ")) << error;
+    EXPECT_TRUE (error.endsWith (", ... 62 in all: instrument.preset_list)")) << error;
+}
+
+TEST_F (AppSynthPresetStore, NamesAreCheckedByTheirRules)
+{
+    struct Case { juce::String name; bool category; const char* answer; };
+    const juce::String fileRule = "'s name is a file name: no / \\ : * ? \" < > | and no leading dot";
+    const Case cases[] = {
+        { juce::String::repeatedString ("a", 48), false, "" },
+        { juce::String::repeatedString ("a", 49), false, "a preset's name is at most 48 characters" },
+        { juce::String::repeatedString ("c", 24), true, "" },
+        { juce::String::repeatedString ("c", 25), true, "a category's name is at most 24 characters" },
+        { "", false, "a preset needs a name" },
+        { "  ", true, "a category needs a name" },
+        { "init", false, "'init' is a factory preset's name" },
+        { "User", true, "'User' is a bank's name" },
+        { "factory", true, "'factory' is a bank's name" },
+        { "Wobble", false, "" },
+        { "Chords", true, "" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (vessompresets::nameProblem (c.name, c.category), c.answer) << c.name;
+
+    // Nothing from outside can name a path: separators, parent folders and leading dots are refused.
+    for (auto bad : { "a#b", ".hidden", "..", "../escape", "a/b", "a\\b", "/abs", "a:b", "a*b", "a?b", "a\"b", "a<b",
+                      "a>b", "a|b", "a@b", "a;b", "a,b", "a^b" })
+    {
+        EXPECT_EQ (vessompresets::nameProblem (bad, false), "a preset" + fileRule) << bad;
+        EXPECT_EQ (vessompresets::nameProblem (bad, true), "a category" + fileRule) << bad;
+    }
+}
+
+TEST_F (AppSynthPresetStore, ScanListsReadableFilesAndNamesTheOthers)
+{
+    write ("", "Loose.vessom", R"({"format":2,"patch":{"knobs":{"masterLevel":-9}}})");
+    write ("PAD", "Broken.vessom", "{ not json");
+    write ("PAD", "NoPatch.vessom", R"({"quorvel":"vessom-preset","patch":3})");
+    write ("PAD", "notes.txt", "ignored");
+
+    juce::StringArray tags;
+    for (int i = 0; i < 15; ++i)
+        tags.add ("\"t" + juce::String (i) + "\"");
+    write ("LEAD", "Long.vessom", R"({"description":"  )" + juce::String::repeatedString ("d", 300)
+                                     + R"(  ","tags":[)" + tags.joinIntoString (",") + R"(],"patch":{}})");
+    write (".hidden", "Secret.vessom", preset_store_test::minimal);
+    write ("keys", "Rhodes.vessom", preset_store_test::minimal);
+    write ("Chords", "Stab.vessom", preset_store_test::minimal);
+
+    const auto listing = vessompresets::scan (root);
+    juce::StringArray ids;
+    for (auto& r : listing.refs)
+        ids.add (r.id());
+    EXPECT_EQ (ids.joinIntoString (","), "Loose,Chords/Stab,keys/Rhodes,LEAD/Long");
+
+    juce::StringArray unreadable (listing.unreadable);
+    unreadable.sort (false);
+    EXPECT_EQ (unreadable.joinIntoString (","), "Broken.vessom,NoPatch.vessom");
+
+    EXPECT_EQ (listing.categories.joinIntoString (","), "BASS,KEYS,LEAD,PAD,PLUCK,DRUMS,FX,Chords");
+    EXPECT_EQ (listing.refs[2].category, "keys");
+
+    const auto& longOne = listing.refs[3];
+    EXPECT_EQ (longOne.description, juce::String::repeatedString ("d", 200));
+    EXPECT_EQ (longOne.tags.size(), 12);
+    EXPECT_EQ (longOne.tags[11], "t11");
+
+    // A missing root is an empty listing with the default categories.
+    const auto none = vessompresets::scan (root.getChildFile ("absent"));
+    EXPECT_TRUE (none.refs.isEmpty());
+    EXPECT_EQ (none.categories.size(), 7);
+
+    // The other format still loads; broken JSON is named when loaded by reference.
+    vessompresets::refresh();
+    fourosc_test::Rig rig (dawsession::defaultSynthState());
+    juce::String error;
+    auto loose = vessompresets::find ("Loose", error);
+    ASSERT_EQ (error, "");
+    EXPECT_EQ (vessompresets::apply (rig.synth(), loose, nullptr), "");
+    EXPECT_FLOAT_EQ (rig.synth().getKnob ("masterLevel")->getCurrentValue(), -9.0f);
+    EXPECT_EQ (vessompresets::stampVar (rig.synth())["ref"].toString(), "Loose");
+
+    auto broken = vessompresets::refForFile (root.getChildFile ("PAD/Broken.vessom"));
+    EXPECT_EQ (broken.category, "PAD");
+    EXPECT_EQ (vessompresets::apply (rig.synth(), broken, nullptr), "'Broken.vessom' is not a VESSOM preset");
+    root.getChildFile ("PAD/Broken.vessom").deleteFile();
+    EXPECT_EQ (vessompresets::apply (rig.synth(), broken, nullptr), "'PAD/Broken' is no longer on the disk");
+}
+
+TEST_F (AppSynthPresetStore, RowsAndRefsDescribeThePreset)
+{
+    juce::String error;
+    auto soft = vessompresets::all()[1];
+    EXPECT_EQ (juce::JSON::toString (vessompresets::rowVar (soft), true),
+               R"({"preset": "SOFT KEYS", "bank": "factory", "category": "KEYS", "name": "SOFT KEYS", )"
+               R"("description": "a mellow sine and triangle key sound with chorus", "kind": "keys", "note": 60, )"
+               R"("tags": ["keys", "soft", "warm", "clean", "lofi"]})");
+    EXPECT_EQ (juce::JSON::toString (vessompresets::rowVar (vessompresets::all()[0]), true),
+               R"({"preset": "INIT", "bank": "factory", "name": "INIT", "description": "one saw, filter open - the patch every new synth starts as"})");
+
+    auto loose = vessompresets::refForFile (home().getChildFile ("elsewhere/Drop.vessom"));
+    EXPECT_TRUE (loose.looseFile);
+    EXPECT_EQ (loose.stamp(), "file:Drop");
+    EXPECT_EQ (vessompresets::refForFile (root.getChildFile ("Top.vessom")).stamp(), "user:Top");
+}
+
+TEST_F (AppSynthPresetStore, FoldersAndFilesTakeTheLettersOnDisk)
+{
+    EXPECT_EQ (vessompresets::folderFor ("  "), root);
+    EXPECT_EQ (vessompresets::folderFor ("keys"), root.getChildFile ("KEYS"));
+    EXPECT_EQ (vessompresets::folderFor ("Chords"), root.getChildFile ("Chords"));
+    root.getChildFile ("chords").createDirectory();
+    EXPECT_EQ (vessompresets::folderFor ("CHORDS"), root.getChildFile ("chords"));
+
+    write ("chords", "Stab.vessom", preset_store_test::minimal);
+    EXPECT_EQ (vessompresets::fileFor ("Chords", " stab "), root.getChildFile ("chords/Stab.vessom"));
+    EXPECT_EQ (vessompresets::fileFor ("Chords", "New"), root.getChildFile ("chords/New.vessom"));
+
+    EXPECT_EQ (vessompresets::addCategory ("Textures"), "");
+    EXPECT_TRUE (root.getChildFile ("Textures").isDirectory());
+    EXPECT_TRUE (vessompresets::cached().categories.contains ("Textures"));
+    EXPECT_EQ (vessompresets::addCategory ("../Outside"), "a category's name is a file name: no / \\ : * ? \" < > | and no leading dot");
+    EXPECT_FALSE (root.getSiblingFile ("Outside").exists());
+}
+
+TEST_F (AppSynthPresetStore, BackgroundScanPublishesAndCallsBack)
+{
+    write ("BASS", "Wobble.vessom", preset_store_test::minimal);
+    const auto before = vessompresets::generation();
+    bool called = false;
+    vessompresets::refreshSoon ([&called] { called = true; });
+    ASSERT_TRUE (qtest::pumpUntil ([&called] { return called; }, 5000));
+    EXPECT_EQ (vessompresets::generation(), before + 1);
+    ASSERT_EQ (vessompresets::cached().refs.size(), 1);
+    EXPECT_EQ (vessompresets::cached().refs[0].id(), "BASS/Wobble");
+}
+
+TEST_F (AppSynthPresetStore, BackgroundScanWhoseRootChangedIsDropped)
+{
+    write ("BASS", "Wobble.vessom", preset_store_test::minimal);
+    const juce::String saved (std::getenv ("QUORVEL_PRESETS_DIR"));
+    const auto before = vessompresets::generation();
+
+    bool called = false;
+    vessompresets::refreshSoon ([&called] { called = true; });
+    ::setenv ("QUORVEL_PRESETS_DIR", home().getChildFile ("other").getFullPathName().toRawUTF8(), 1);
+    qtest::pumpFor (500);
+    ::setenv ("QUORVEL_PRESETS_DIR", saved.toRawUTF8(), 1);
+
+    EXPECT_FALSE (called);
+    EXPECT_EQ (vessompresets::generation(), before);
+    EXPECT_TRUE (vessompresets::cached().refs.isEmpty());
+}
+
+// A scan that started before a save but finishes after the save's own rebuild must not put
+// back a listing without the saved preset.
+TEST_F (AppSynthPresetStore, StaleBackgroundScanDoesNotHideASavedPreset)
+{
+    bool called = false;
+    vessompresets::refreshSoon ([&called] { called = true; });
+    juce::Thread::sleep (300);   // its scan of the empty root is done and posted, not yet delivered
+
+    fourosc_test::Rig rig (dawsession::defaultSynthState());
+    ASSERT_EQ (vessompresets::save (rig.synth(), "BASS", "Wobble", false, {}), "");
+    ASSERT_EQ (vessompresets::cached().refs.size(), 1);
+
+    ASSERT_TRUE (qtest::pumpUntil ([&called] { return called; }, 5000));
+    ASSERT_EQ (vessompresets::cached().refs.size(), 1);
+    EXPECT_EQ (vessompresets::cached().refs[0].id(), "BASS/Wobble");
+}
