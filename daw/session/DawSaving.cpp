@@ -51,6 +51,14 @@ juce::File dawsession::frozenKeepDir (const juce::File& projectFolder, te::Proje
     return projectFolder.getChildFile (".frozen").getChildFile (juce::String (id.getItemID()));
 }
 
+void dawsession::copyKeptFreezeFiles (const juce::File& projectFolder, te::ProjectItemID source, te::ProjectItemID copy)
+{
+    const auto from = frozenKeepDir (projectFolder, source), to = frozenKeepDir (projectFolder, copy);
+
+    if (projectFolder.isDirectory() && from.isDirectory() && ! to.exists() && from != to)
+        from.copyDirectoryTo (to);
+}
+
 void dawsession::keepFreezeFiles (te::Edit& edit, const juce::File& projectFolder)
 {
     if (projectFolder == juce::File() || ! projectFolder.isDirectory())

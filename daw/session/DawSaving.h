@@ -25,6 +25,11 @@ namespace dawsession
         removing what is no longer needed (and the folders that end up empty). */
     void keepFreezeFiles (tracktion::engine::Edit& edit, const juce::File& projectFolder);
 
+    /** Gives a duplicated edit the kept freeze renders of its source: the source's kept
+        folder copied to the copy's, when the copy has none yet. */
+    void copyKeptFreezeFiles (const juce::File& projectFolder, tracktion::engine::ProjectItemID source,
+                              tracktion::engine::ProjectItemID copy);
+
     /** The co-edit list of a queue: one {"batch", "urls"} object per sent batch, then the
         URLs never sent as plain texts. */
     juce::Array<juce::var> coeditEntries (const juce::StringArray& queue, const std::vector<CoeditSent>& sent);

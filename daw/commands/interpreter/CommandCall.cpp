@@ -13,6 +13,11 @@ const char* const DawComponent::CommandCall::brainBusyText
 const char* const DawComponent::CommandCall::routingBusyText
     = "routing is busy (a brain action is in flight) \xe2\x80\x94 retry in a moment";
 
+const char* const DawComponent::CommandCall::afterTurnNote
+    = "queued: it runs the moment this turn ends, not inside it (a turn holds the one line to the engine). Do not call it "
+      "again and do not report a result; tell the user it happens as you finish, and that it is refused if you change "
+      "anything else first when it is agent.undo.";
+
 DawComponent::CommandCall::CommandCall (DawComponent& w, int commandId, const juce::var& a, const dawcmd::Spec* r, bool turn)
     : window (w), id (commandId), args (a), row (r),
       key (r != nullptr ? juce::String (r->key) : juce::String()),
@@ -39,6 +44,21 @@ juce::var DawComponent::CommandCall::queuedReply (const juce::String& note)
     reply.getDynamicObject()->setProperty ("queued", true);
     reply.getDynamicObject()->setProperty ("note", note);
     return reply;
+}
+
+juce::var DawComponent::CommandCall::queueAfterTurn() const
+{
+    const auto text = juce::JSON::toString (args, true);
+    bool waiting = false;
+
+    for (const auto& job : window.afterTurnJobs)
+        waiting = waiting || (job.commandId == id && juce::JSON::toString (job.args, true) == text);
+
+    if (! waiting)
+        window.afterTurnJobs.push_back ({ id, args.clone(), false });
+
+    window.setStatus (key + juce::String::fromUTF8 (" \xe2\x80\x94 runs when this turn ends"));
+    return queuedReply (afterTurnNote);
 }
 
 juce::var DawComponent::CommandCall::needs (const juce::String& what) const
