@@ -364,3 +364,42 @@ TEST_F (AppLibraryCommands, EditOpenWaitsForTheTurnAndForARunningErrand)
     expectOk (same);
     EXPECT_TRUE (w->afterTurnJobs.empty());
 }
+
+TEST_F (AppLibraryCommands, ALibraryItemBecomesATrackOfItsOwn)
+{
+    using namespace library_commands_tests;
+    const auto file = w->getProjectFolder().getChildFile ("shaker.wav");
+    {
+        juce::AudioBuffer<float> tone (1, 4410);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.25f * std::sin (0.05f * (float) i));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    }
+
+    const auto id = run ("library.add", object ({ { "path", file.getFullPathName() }, { "name", "Shaker" } }))["id"].toString();
+    const auto before = te::getAudioTracks (*w->getEdit()).size();
+
+    for (const bool registerIt : { false, true })
+    {
+        const auto reply = run ("library.import", object ({ { "id", id }, { "register", registerIt } }));
+        expectOk (reply);
+        EXPECT_EQ ((bool) reply["registered"], registerIt);
+        EXPECT_EQ (reply["imported"].toString(), "Shaker");
+        EXPECT_EQ (reply["file"].toString(), file.getFullPathName());
+
+        auto* track = w->trackByExactName (reply["track"].toString());
+        ASSERT_NE (track, nullptr) << juce::JSON::toString (reply);
+        ASSERT_EQ (track->getClips().size(), 1);
+        EXPECT_NEAR (track->getClips()[0]->getPosition().getStart().inSeconds(), 0.0, 1.0e-9);
+        EXPECT_NEAR (track->getClips()[0]->getPosition().getLength().inSeconds(), 0.1, 1.0e-3);
+    }
+
+    const auto tracks = te::getAudioTracks (*w->getEdit());
+    ASSERT_EQ (tracks.size(), before + 2);
+    EXPECT_EQ (tracks[before]->getName(), "Shaker");
+    EXPECT_EQ (tracks[before + 1]->getName(), "Shaker 2");
+    EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescription(), "add audio");
+}
