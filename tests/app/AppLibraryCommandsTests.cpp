@@ -403,3 +403,42 @@ TEST_F (AppLibraryCommands, ALibraryItemBecomesATrackOfItsOwn)
     EXPECT_EQ (tracks[before + 1]->getName(), "Shaker 2");
     EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescription(), "add audio");
 }
+
+TEST_F (AppLibraryCommands, ADuplicateTakesItsSourcesFreezeRendersAndBrainState)
+{
+    using namespace library_commands_tests;
+    auto& lib = library();
+    const auto folder = w->getProjectFolder();
+
+    // A closed edit with kept freeze renders and a brain folder of its own.
+    const auto made = run ("edit.new", object ({ { "name", "B" } }));
+    auto source = lib.getProjectItemForID (te::ProjectItemID (made["id"].toString()));
+    source->getSourceFile().replaceWithText ("<EDIT/>");
+    const auto keptRender = folder.getChildFile (".frozen").getChildFile (juce::String (source->getID().getItemID()))
+                                .getChildFile ("trackFreeze_1.freeze");
+    ASSERT_TRUE (keptRender.getParentDirectory().createDirectory().wasOk());
+    keptRender.replaceWithText ("render");
+    const auto brain = w->editBrainDir (source);
+    ASSERT_TRUE (brain.createDirectory().wasOk());
+    brain.getChildFile ("session.json").replaceWithText (R"({"stems": {"drums": {"path": "drums.wav"}, "bad": {"path": "../x.wav"}}})");
+    brain.getChildFile ("drums.wav").replaceWithText ("drums");
+    brain.getChildFile ("other.wav").replaceWithText ("not named by the session");
+
+    const auto reply = run ("edit.duplicate", object ({ { "id", made["id"] } }));
+    expectOk (reply);
+    EXPECT_EQ (reply["name"].toString(), "B copy");
+    EXPECT_FALSE (reply.getDynamicObject()->hasProperty ("note"));
+    auto copy = lib.getProjectItemForID (te::ProjectItemID (reply["id"].toString()));
+    ASSERT_NE (copy, nullptr);
+
+    const auto copiedRender = folder.getChildFile (".frozen").getChildFile (juce::String (copy->getID().getItemID()))
+                                  .getChildFile ("trackFreeze_1.freeze");
+    EXPECT_EQ (copiedRender.loadFileAsString(), "render");
+
+    const auto copyBrain = w->editBrainDir (copy);
+    EXPECT_NE (copyBrain, brain);
+    EXPECT_TRUE (copyBrain.getChildFile ("session.json").existsAsFile());
+    EXPECT_EQ (copyBrain.getChildFile ("drums.wav").loadFileAsString(), "drums");
+    EXPECT_FALSE (copyBrain.getChildFile ("other.wav").exists());
+    EXPECT_FALSE (folder.getChildFile (".edits").getChildFile ("x.wav").exists());
+}

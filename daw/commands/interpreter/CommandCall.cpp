@@ -1,6 +1,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
@@ -59,6 +60,17 @@ juce::var DawComponent::CommandCall::queueAfterTurn() const
 
     window.setStatus (key + juce::String::fromUTF8 (" \xe2\x80\x94 runs when this turn ends"));
     return queuedReply (afterTurnNote);
+}
+
+void DawComponent::CommandCall::copyWaitingCoedits (juce::Array<juce::var>& rows, juce::StringArray& renames) const
+{
+    {
+        const juce::ScopedLock sl (window.coeditLock);
+        rows = dawsession::coeditEntries (window.coeditQueue, window.coeditSent);
+    }
+
+    const juce::ScopedLock sl (window.renameLock);
+    renames = window.pendingRenames;
 }
 
 juce::var DawComponent::CommandCall::needs (const juce::String& what) const

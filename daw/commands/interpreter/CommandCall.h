@@ -39,6 +39,9 @@ public:
     juce::var queueAfterTurn() const;
     /** The note of the after-turn reply. */
     static const char* const afterTurnNote;
+    /** Copies of the co-edits waiting for the brain (as session rows) and of the track
+        renames not yet told to it, each read under its lock. */
+    void copyWaitingCoedits (juce::Array<juce::var>& rows, juce::StringArray& renames) const;
     /** The failure "<key> needs <what>". */
     juce::var needs (const juce::String& what) const;
 

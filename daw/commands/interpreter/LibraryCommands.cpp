@@ -389,9 +389,35 @@ namespace library_commands_detail
         if (live)
             dawsession::keepFreezeFiles (*edit, window.getProjectFolder());
         dawsession::copyKeptFreezeFiles (window.getProjectFolder(), item->getID(), copy->getID());
-
         library->save();
-        return okWith ({ { "id", copy->getID().toString() }, { "name", copy->getName() } });
+
+        // The copy's brain folder starts from the source's, with the co-edits it has not
+        // heard yet flushed first (not while an agent turn holds the errand thread).
+        juce::Array<juce::var> rows;
+        juce::StringArray renames;
+
+        if (live)
+        {
+            if (! (call.agentTurn && window.runThread.isThreadRunning()))
+                window.flushCoeditsNow (1500);
+
+            call.copyWaitingCoedits (rows, renames);
+        }
+
+        juce::String seedError;
+        const bool seeded = dawsession::seedDuplicateBrain (window.editBrainDir (item), window.editBrainDir (copy), rows,
+                                                            seedError, renames);
+        auto reply = okWith ({ { "id", copy->getID().toString() }, { "name", copy->getName() } });
+
+        if (! seeded)
+        {
+            const auto note = "the copy's mix state could not be carried over (" + seedError
+                            + juce::String::fromUTF8 (") \xe2\x80\x94 its tracks register again as they are used");
+            reply.getDynamicObject()->setProperty ("note", note);
+            window.sayStatus (note);
+        }
+
+        return reply;
     }
 
     //==============================================================================
