@@ -6,21 +6,14 @@
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawprojectImport.h"
 #include "engine/model/AudioTrack.h"
+#include "tests/app/AppDawprojectFiles.h"
 #include "tests/app/AppProjectFolders.h"
 
 namespace te = tracktion::engine;
 
 namespace dawproject_import_tests
 {
-    /** A read-only real file, copied into the folder. */
-    inline juce::File copyOfRealFile (const juce::String& name, const juce::File& folder)
-    {
-        const auto source = juce::File (QUORVEL_SOURCE_DIR).getSiblingFile ("shared").getChildFile ("testdata")
-                                .getChildFile ("dawproject").getChildFile (name);
-        const auto copy = folder.getChildFile (name);
-        EXPECT_TRUE (source.copyFileTo (copy)) << source.getFullPathName();
-        return copy;
-    }
+    using app_dawproject_files::copyOfRealFile;
 
     /** One entry of a written archive: its stored name and text, or a file to add as is
         (a symbolic link is stored marked as one). */

@@ -2,6 +2,7 @@
 // window: DAWproject import, the rule that puts off work while an errand runs, and the
 // library and edit cases' edges.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "tests/app/AppDawprojectFiles.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -13,14 +14,7 @@ namespace te = tracktion::engine;
 
 namespace library_commands_tests
 {
-    juce::File realFileCopy (const juce::String& name, const juce::File& folder)
-    {
-        const auto source = juce::File (QUORVEL_SOURCE_DIR).getSiblingFile ("shared").getChildFile ("testdata")
-                                .getChildFile ("dawproject").getChildFile (name);
-        const auto copy = folder.getChildFile (name);
-        EXPECT_TRUE (source.copyFileTo (copy)) << source.getFullPathName();
-        return copy;
-    }
+    using app_dawproject_files::copyOfRealFile;
 
     juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
     {
@@ -105,7 +99,7 @@ protected:
 TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
 {
     using namespace library_commands_tests;
-    const auto file = realFileCopy ("note-regions.dawproject", home());
+    const auto file = copyOfRealFile ("note-regions.dawproject", home());
     const auto project = home().getChildFile ("note-regions");
 
     const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
@@ -131,7 +125,7 @@ TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
                juce::String::fromUTF8 ("note-regions is already a Quorvel project \xe2\x80\x94 import into a new folder"));
     EXPECT_EQ (project.findChildFiles (juce::File::findFilesAndDirectories, true).size(), before);
 
-    const auto eq = realFileCopy ("eq.dawproject", home());
+    const auto eq = copyOfRealFile ("eq.dawproject", home());
     const auto eqReply = run ("project.import_dawproject", object ({ { "path", eq.getFullPathName() } }));
     EXPECT_EQ (strings (eqReply["tracks"]), juce::StringArray ({ "Inst 1", "EQ+" }));
 }
@@ -163,7 +157,7 @@ TEST_F (AppLibraryCommands, ImportRefusals)
 TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErrandRuns)
 {
     using namespace library_commands_tests;
-    const auto file = realFileCopy ("note-regions.dawproject", home());
+    const auto file = copyOfRealFile ("note-regions.dawproject", home());
     const auto other = folderInHome ("Other").getFullPathName();
     holdErrand();
 
