@@ -89,6 +89,9 @@ public:
     void refreshProjectPickers();
     void wireProjectCallbacks (DawComponent& window);
     void pickOpenProjectFolder();
+    /** "Import DAWproject…": picks a .dawproject file and imports it as a new project
+        through the session window's command. */
+    void importDawproject();
     void switchProject (const juce::File& folder);
 
     void saveUiState();

@@ -163,10 +163,19 @@ void PelvaronDawApplication::wireProjectCallbacks (DawComponent& window)
     window.applyLivePrefs();
 }
 
+namespace app_folders_detail
+{
+    /** Where the choosers start: beside the current project, else the music folder. */
+    juce::File chooserStartFolder (const juce::File& currentProjectFolder)
+    {
+        const auto parent = currentProjectFolder.getParentDirectory();
+        return parent.isDirectory() ? parent : dawpaths::musicFolder();
+    }
+}
+
 void PelvaronDawApplication::pickOpenProjectFolder()
 {
-    auto parent = currentProjectFolder.getParentDirectory();
-    auto start = parent.isDirectory() ? parent : dawpaths::musicFolder();
+    const auto start = app_folders_detail::chooserStartFolder (currentProjectFolder);
 
     fileChooser = std::make_unique<juce::FileChooser> ("Open project folder", start, "", true);
 
@@ -178,6 +187,33 @@ void PelvaronDawApplication::pickOpenProjectFolder()
 
         if (app != nullptr && result.isDirectory())
             app->switchProject (result);
+    });
+}
+
+void PelvaronDawApplication::importDawproject()
+{
+    if (mainWindow == nullptr || dynamic_cast<DawComponent*> (mainWindow->getContentComponent()) == nullptr)
+        return;
+
+    const auto start = app_folders_detail::chooserStartFolder (currentProjectFolder);
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Import a DAWproject file", start, "*.dawproject", true);
+
+    juce::WeakReference<PelvaronDawApplication> app (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [app] (const juce::FileChooser& chooser)
+    {
+        const auto result = chooser.getResult();
+
+        if (app == nullptr || ! result.existsAsFile() || app->mainWindow == nullptr)
+            return;
+
+        if (auto* window = dynamic_cast<DawComponent*> (app->mainWindow->getContentComponent()))
+        {
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("path", result.getFullPathName());
+            window->invokeChecked (10851, juce::var (args));
+        }
     });
 }
 

@@ -1,4 +1,5 @@
 #include "DawSaving.h"
+#include "DawRecovery.h"
 
 #include "daw/app/WholeFile.h"
 
@@ -49,6 +50,14 @@ namespace dawsaving_detail
 juce::File dawsession::frozenKeepDir (const juce::File& projectFolder, te::ProjectItemID id)
 {
     return projectFolder.getChildFile (".frozen").getChildFile (juce::String (id.getItemID()));
+}
+
+void dawsession::copyKeptFreezeFiles (const juce::File& projectFolder, te::ProjectItemID source, te::ProjectItemID copy)
+{
+    const auto from = frozenKeepDir (projectFolder, source), to = frozenKeepDir (projectFolder, copy);
+
+    if (projectFolder.isDirectory() && from.isDirectory() && from != to)
+        from.copyDirectoryTo (to);
 }
 
 void dawsession::keepFreezeFiles (te::Edit& edit, const juce::File& projectFolder)
@@ -208,4 +217,72 @@ void dawsession::parkPendingRenames (const juce::File& brainFolder, const juce::
     // Not reported: the renames are only lost to the brain, never to the edit.
     brainFolder.createDirectory();
     dawsaving_detail::writeJson (file, pairs);
+}
+
+bool dawsession::seedDuplicateBrain (const juce::File& sourceBrain, const juce::File& copyBrain,
+                                     const juce::Array<juce::var>& sessionRows, juce::String& error,
+                                     const juce::StringArray& pendingRenames)
+{
+    if (sourceBrain == copyBrain || ! sourceBrain.isDirectory() || copyBrain.getChildFile ("session.json").exists())
+        return true;
+
+    const auto session = sourceBrain.getChildFile ("session.json");
+    const bool hasSession = session.existsAsFile();
+    juce::StringArray names;
+
+    // The stems the session names, as plain file names inside the folder; else every .wav there.
+    const auto stems = hasSession ? juce::JSON::parse (session)["stems"] : juce::var();
+
+    if (auto* object = stems.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+        {
+            const auto path = property.value["path"].toString();
+
+            if (path.isNotEmpty() && ! path.containsAnyOf ("/\\") && ! path.startsWithChar ('.'))
+                names.addIfNotAlreadyThere (path);
+        }
+    }
+    else
+    {
+        for (const auto& f : sourceBrain.findChildFiles (juce::File::findFiles, false, "*.wav"))
+            names.add (f.getFileName());
+    }
+
+    if (names.isEmpty() && ! hasSession)
+        return true;
+
+    if (! copyBrain.createDirectory().wasOk())
+    {
+        error = "could not make " + copyBrain.getFullPathName();
+        return false;
+    }
+
+    for (const auto& name : names)
+    {
+        const auto from = sourceBrain.getChildFile (name), to = copyBrain.getChildFile (name);
+
+        if (from.existsAsFile() && ! to.exists() && ! from.copyFileTo (to))
+        {
+            error = "could not copy " + name;
+            return false;
+        }
+    }
+
+    if (hasSession)
+    {
+        if (! session.copyFileTo (copyBrain.getChildFile ("session.json")))
+        {
+            error = "could not copy the session";
+            return false;
+        }
+
+        if (! sessionRows.isEmpty() && markSessionSaved (copyBrain, sessionRows))
+            declineUnsavedSession (copyBrain);
+    }
+
+    if (! pendingRenames.isEmpty())
+        parkPendingRenames (copyBrain, pendingRenames);
+
+    return true;
 }

@@ -25,6 +25,11 @@ namespace dawsession
         removing what is no longer needed (and the folders that end up empty). */
     void keepFreezeFiles (tracktion::engine::Edit& edit, const juce::File& projectFolder);
 
+    /** Gives a duplicated edit the kept freeze renders of its source: the source's kept
+        folder copied, with everything inside, to the copy's. */
+    void copyKeptFreezeFiles (const juce::File& projectFolder, tracktion::engine::ProjectItemID source,
+                              tracktion::engine::ProjectItemID copy);
+
     /** The co-edit list of a queue: one {"batch", "urls"} object per sent batch, then the
         URLs never sent as plain texts. */
     juce::Array<juce::var> coeditEntries (const juce::StringArray& queue, const std::vector<CoeditSent>& sent);
@@ -44,4 +49,11 @@ namespace dawsession
     /** Writes the renames ("old\nnew") as pairs to "pending-renames.json"; no renames
         deletes the file. */
     void parkPendingRenames (const juce::File& brainFolder, const juce::StringArray& renames);
+
+    /** Seeds a duplicated edit's brain folder from its source's: the session's stem files
+        (else the folder's .wav files) and "session.json", recorded as saved with the session
+        rows when given, and the pending renames parked. Never overwrites a session the copy
+        has. False with the reason when a step fails. */
+    bool seedDuplicateBrain (const juce::File& sourceBrain, const juce::File& copyBrain, const juce::Array<juce::var>& sessionRows,
+                             juce::String& error, const juce::StringArray& pendingRenames);
 }

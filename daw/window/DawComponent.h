@@ -278,6 +278,9 @@ public:
 
     /** The change count at which the user chose not to save; -1 when not declined. */
     int declinedAtChangeCount = -1;
+    /** Opens a library edit in this window; the reply of edit.open. (Least form: answers
+        for the edit already open, and refuses another until windows switch edits.) */
+    juce::var openEditItem (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& editItem);
 
     //==============================================================================
     // Interface state
@@ -776,6 +779,24 @@ public:
     /** The parts of the window the assistant touched, with when (millisecond counter). */
     std::map<juce::String, juce::uint32> agentGlow;
 
+    /** A command put off until the agent turn ends: its id, a deep copy of its arguments,
+        and whether a failure is worded as the user's own command (else as one queued by
+        the engineer). */
+    struct AfterTurnJob
+    {
+        int commandId = 0;
+        juce::var args;
+        bool userWords = false;
+    };
+    /** The commands waiting for the agent turn to end, in arrival order (message thread). */
+    std::deque<AfterTurnJob> afterTurnJobs;
+    /** The project folder last looked into, and for it the names its tracks should take
+        when imported (track name to new name). */
+    juce::String lastPeekDir;
+    std::map<juce::String, juce::String> peekImportNames;
+    /** The renames of a track import ("old\nnew"), beside importDir and importTracks. */
+    juce::StringArray importRenames;
+
     //==============================================================================
     // Retirement
     /** Destroys the window in the slot, or sets it aside when a worker will not stop;
@@ -802,6 +823,8 @@ public:
     std::function<void()> onCheckForUpdates;
     std::function<void()> onShowNotices;
     std::function<void()> onRevealCrashReports;
+    /** The note handed to the next project when the window switches with a hand-over. */
+    juce::String pendingHandOver;
 
     //==============================================================================
     // Panel visibility and sizes

@@ -1,6 +1,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawSaving.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
@@ -12,6 +13,11 @@ const char* const DawComponent::CommandCall::brainBusyText
     = "a brain action is already running \xe2\x80\x94 wait for it to finish, or cancel it";
 const char* const DawComponent::CommandCall::routingBusyText
     = "routing is busy (a brain action is in flight) \xe2\x80\x94 retry in a moment";
+
+const char* const DawComponent::CommandCall::afterTurnNote
+    = "queued: it runs the moment this turn ends, not inside it (a turn holds the one line to the engine). Do not call it "
+      "again and do not report a result; tell the user it happens as you finish, and that it is refused if you change "
+      "anything else first when it is agent.undo.";
 
 DawComponent::CommandCall::CommandCall (DawComponent& w, int commandId, const juce::var& a, const dawcmd::Spec* r, bool turn)
     : window (w), id (commandId), args (a), row (r),
@@ -39,6 +45,32 @@ juce::var DawComponent::CommandCall::queuedReply (const juce::String& note)
     reply.getDynamicObject()->setProperty ("queued", true);
     reply.getDynamicObject()->setProperty ("note", note);
     return reply;
+}
+
+juce::var DawComponent::CommandCall::queueAfterTurn() const
+{
+    const auto text = juce::JSON::toString (args, true);
+    bool waiting = false;
+
+    for (const auto& job : window.afterTurnJobs)
+        waiting = waiting || (job.commandId == id && juce::JSON::toString (job.args, true) == text);
+
+    if (! waiting)
+        window.afterTurnJobs.push_back ({ id, args.clone(), false });
+
+    window.setStatus (key + juce::String::fromUTF8 (" \xe2\x80\x94 runs when this turn ends"));
+    return queuedReply (afterTurnNote);
+}
+
+void DawComponent::CommandCall::copyWaitingCoedits (juce::Array<juce::var>& rows, juce::StringArray& renames) const
+{
+    {
+        const juce::ScopedLock sl (window.coeditLock);
+        rows = dawsession::coeditEntries (window.coeditQueue, window.coeditSent);
+    }
+
+    const juce::ScopedLock sl (window.renameLock);
+    renames = window.pendingRenames;
 }
 
 juce::var DawComponent::CommandCall::needs (const juce::String& what) const

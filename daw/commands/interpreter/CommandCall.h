@@ -33,6 +33,15 @@ public:
     static juce::var fail (const juce::String& text);
     /** {"ok": true, "queued": true, "note": note}. */
     static juce::var queuedReply (const juce::String& note);
+    /** Puts the running command on the after-turn queue (unless the same id with the same
+        arguments waits there already), says so in the status line, and answers the
+        after-turn reply. */
+    juce::var queueAfterTurn() const;
+    /** The note of the after-turn reply. */
+    static const char* const afterTurnNote;
+    /** Copies of the co-edits waiting for the brain (as session rows) and of the track
+        renames not yet told to it, each read under its lock. */
+    void copyWaitingCoedits (juce::Array<juce::var>& rows, juce::StringArray& renames) const;
     /** The failure "<key> needs <what>". */
     juce::var needs (const juce::String& what) const;
 

@@ -11,6 +11,7 @@ namespace dawcmd
     void registerClipboardCases (CaseTable&);
     void registerAudioClipCases (CaseTable&);
     void registerMidiCases (CaseTable&);
+    void registerLibraryCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -29,7 +30,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerTimeCases,
                                                                               dawcmd::registerClipboardCases,
                                                                               dawcmd::registerAudioClipCases,
-                                                                              dawcmd::registerMidiCases };
+                                                                              dawcmd::registerMidiCases,
+                                                                              dawcmd::registerLibraryCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -1,6 +1,8 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
 
+#include <limits>
+
 namespace tracktion::engine::dawproject
 {
 
@@ -18,14 +20,6 @@ namespace dawproject_detail
                 out.add (child);
             collectFileElements (*child, out);
         }
-    }
-
-    static bool isLinkOnTheWay (const juce::File& target, const juce::File& folder)
-    {
-        for (auto f = target; f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
-            if (f.isSymbolicLink())
-                return true;
-        return false;
     }
 
     /** Writes the audio entries the project names into the folder; only plain archive
@@ -46,22 +40,8 @@ namespace dawproject_detail
             auto target = DAWprojectImporter::resolveAudioFile (*fileElement, folder);
             auto* entry = zip.getEntry (fileElement->getStringAttribute ("path"));
 
-            if (target == juce::File() || entry == nullptr || entry->isSymbolicLink)
-                continue;
-
-            if (target.isSymbolicLink())
-                target.deleteFile();
-
-            if (! target.getParentDirectory().createDirectory().wasOk() || isLinkOnTheWay (target, folder))
-                continue;
-
-            if (std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (*entry)); in != nullptr)
-            {
-                juce::TemporaryFile temp (target);
-                juce::FileOutputStream out (temp.getFile());
-                if (out.openedOk() && out.writeFromInputStream (*in, -1) >= 0 && (out.flush(), out.getStatus().wasOk()))
-                    temp.overwriteTargetFileWithTemporary();
-            }
+            if (target != juce::File() && entry != nullptr)
+                writeArchiveEntry (zip, *entry, target, folder, std::numeric_limits<juce::int64>::max());
         }
     }
 
@@ -83,6 +63,75 @@ namespace dawproject_detail
         auto xml = juce::parseXML (text.toString());
         return xml != nullptr && xml->hasTagName ("Project") ? std::move (xml) : nullptr;
     }
+}
+
+juce::File archivePathTarget (const juce::String& archivePath, const juce::File& folder)
+{
+    const auto path = archivePath.replaceCharacter ('\\', '/');
+    if (path.isEmpty() || folder == juce::File())
+        return {};
+
+    // An archive path names a file below the folder; one that climbs out or is absolute
+    // names nothing.
+    const auto parts = juce::StringArray::fromTokens (path, "/", {});
+    if (juce::File::isAbsolutePath (path) || path.startsWithChar ('/') || path.startsWithChar ('~') || parts.contains (".."))
+        return {};
+
+    auto target = folder.getChildFile (path);
+    return target.isAChildOf (folder) ? target : juce::File();
+}
+
+bool isLinkOnTheWay (const juce::File& target, const juce::File& folder)
+{
+    for (auto f = target; f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return true;
+    return false;
+}
+
+bool writeArchiveEntry (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry, const juce::File& target,
+                        const juce::File& folder, juce::int64 maxBytes, juce::int64* written)
+{
+    if (written != nullptr)
+        *written = 0;
+
+    const auto parent = target.getParentDirectory();
+
+    // The folders on the way are checked before any is made, so none is made through a
+    // link, and again once they exist.
+    if (entry.isSymbolicLink || ! target.isAChildOf (folder) || isLinkOnTheWay (parent, folder)
+         || ! parent.createDirectory().wasOk() || isLinkOnTheWay (parent, folder) || target.isDirectory())
+        return false;
+
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (entry));
+    if (in == nullptr)
+        return false;
+
+    // A link standing at the target goes, never what it points at.
+    if (target.isSymbolicLink() && ! target.deleteFile())
+        return false;
+
+    juce::TemporaryFile temp (target);
+    juce::int64 bytes = 0;
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk())
+            return false;
+
+        // The size in the header may lie, so the read itself is bounded.
+        const auto limit = maxBytes < std::numeric_limits<juce::int64>::max() ? maxBytes + 1 : (juce::int64) -1;
+        bytes = out.writeFromInputStream (*in, limit);
+        out.flush();
+        if (bytes < 0 || bytes > maxBytes || ! out.getStatus().wasOk())
+            return false;
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return false;
+
+    if (written != nullptr)
+        *written = bytes;
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> readProjectXml (const juce::File& file)

@@ -33,6 +33,23 @@ std::unique_ptr<Edit> parseDAWproject (Engine&, const juce::File&, const ParseOp
     zip, or the entry is missing, too large or not XML. */
 std::unique_ptr<juce::XmlElement> readProjectXml (const juce::File&);
 
+/** The file an archive path ("audio/kick.wav") names below a folder. None for an empty
+    path, one that is absolute or starts with "~", one holding a ".." part, or one that
+    would land outside the folder; a backslash reads as "/". */
+juce::File archivePathTarget (const juce::String& archivePath, const juce::File& folder);
+
+/** True when the target itself, or a folder between it and the folder, is a symbolic link. */
+bool isLinkOnTheWay (const juce::File& target, const juce::File& folder);
+
+/** Writes an archive entry to a target inside the folder, never through a symbolic link:
+    refused (false, nothing touched) for a target outside the folder or behind a linked
+    folder, and for a symbolic-link entry. A link standing at the target itself is deleted,
+    then the entry is written through a temporary sibling and moved over the target. An
+    entry that inflates past maxBytes is not written; `written` (when given) receives the
+    bytes written. */
+bool writeArchiveEntry (juce::ZipFile&, const juce::ZipFile::ZipEntry&, const juce::File& target,
+                        const juce::File& folder, juce::int64 maxBytes, juce::int64* written = nullptr);
+
 /** Builds an edit from a parsed "project.xml", resolving audio references in a folder. */
 std::unique_ptr<Edit> createEditFromProjectXml (Engine&, const juce::XmlElement& project,
                                                 const juce::File& audioFolder, Edit::EditRole);

@@ -1,4 +1,5 @@
 #include "DAWprojectImporter.h"
+#include "DAWproject.h"
 
 #include "../../model/AudioTrack.h"
 #include "../../model/MarkerManager.h"
@@ -426,14 +427,7 @@ juce::File DAWprojectImporter::resolveAudioFile (const juce::XmlElement& fileEle
     if (fileElement.getBoolAttribute ("external"))
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
-    // An archive path names a file below the folder; one that climbs out or is absolute
-    // names nothing.
-    auto parts = juce::StringArray::fromTokens (path, "/", {});
-    if (folder == juce::File() || juce::File::isAbsolutePath (path) || parts.contains ("..") || path.startsWithChar ('~'))
-        return {};
-
-    auto target = folder.getChildFile (path);
-    return target.isAChildOf (folder) ? target : juce::File();
+    return archivePathTarget (path, folder);
 }
 
 } // namespace tracktion::engine::dawproject

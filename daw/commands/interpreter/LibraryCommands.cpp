@@ -1,0 +1,577 @@
+// The library, edit and project commands: adding, finding, importing and removing library
+// items; creating, opening, renaming, deleting and duplicating the project's edits; and
+// reaching into other project folders (look into one, bring a track or a chain over,
+// switch to one, import a DAWproject file as a new one). Library and edit changes are
+// saved at once; work that leaves the open edit or needs the brain waits for the agent
+// turn's end or runs as an errand.
+#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawLibrary.h"
+#include "daw/session/DawSaving.h"
+#include "daw/session/DawprojectImport.h"
+
+#include "engine/model/AudioTrack.h"
+
+namespace te = tracktion::engine;
+
+namespace library_commands_detail
+{
+    using Call = DawComponent::CommandCall;
+
+    constexpr int editOpenId = 10843, slotSetClipId = 10814;
+
+    const juce::String busyText = juce::String::fromUTF8 ("busy \xe2\x80\x94 try again in a moment");
+
+    juce::var okWith (std::initializer_list<std::pair<const char*, juce::var>> fields)
+    {
+        auto reply = Call::ok();
+        for (const auto& [name, value] : fields)
+            reply.getDynamicObject()->setProperty (name, value);
+        return reply;
+    }
+
+    /** The rule of the commands that leave the open edit or need the errand thread: inside
+        an agent turn whose errand runs they wait for the turn's end; with another errand
+        running they are refused. Void when the command goes on now. */
+    juce::var deferred (Call& call)
+    {
+        if (! call.window.runThread.isThreadRunning())
+            return {};
+
+        return call.agentTurn ? call.queueAfterTurn() : Call::fail (busyText);
+    }
+
+    te::Project* libraryOf (Call& call)
+    {
+        return call.window.library.get();
+    }
+
+    juce::var noLibrary()
+    {
+        return Call::fail ("no library");
+    }
+
+    /** The library's item by the `id` argument; null when there is none. */
+    te::ProjectItem::Ptr itemById (Call& call, te::Project& library)
+    {
+        const auto id = call.strArg ("id");
+        return id.isEmpty() ? nullptr : library.getProjectItemForID (te::ProjectItemID (id));
+    }
+
+    juce::var noSuchEdit (Call& call)
+    {
+        const auto id = call.strArg ("id");
+        return Call::fail (id.isEmpty() ? juce::String ("give id: the edit's id, from edits.list[] in the snapshot")
+                                        : "there is no edit with the id '" + id + "' - edits.list[] in the snapshot has them");
+    }
+
+    /** The library and its edit item that `id` names; without either, the refusal. */
+    struct EditTarget
+    {
+        te::Project* library = nullptr;
+        te::ProjectItem::Ptr item;
+        juce::var refusal;
+    };
+
+    EditTarget editTarget (Call& call)
+    {
+        EditTarget target;
+        target.library = libraryOf (call);
+
+        if (target.library == nullptr)
+        {
+            target.refusal = noLibrary();
+            return target;
+        }
+
+        target.item = itemById (call, *target.library);
+
+        if (target.item == nullptr || ! target.item->isEdit())
+        {
+            target.item = nullptr;
+            target.refusal = noSuchEdit (call);
+        }
+
+        return target;
+    }
+
+    bool isOpenEdit (Call& call, const te::ProjectItem& item)
+    {
+        auto* edit = call.edit();
+        return edit != nullptr && edit->getProjectItemID() == item.getID();
+    }
+
+    bool isMainEdit (Call& call, const te::ProjectItem& item)
+    {
+        return item.getSourceFile() == call.window.getProjectFolder().getChildFile ("session.tracktionedit");
+    }
+
+    /** A file name made from a name as given: no path separators, no "..", nothing a file
+        name cannot hold. */
+    juce::String fileNameFromName (const juce::String& name)
+    {
+        auto legal = juce::File::createLegalFileName (name.replaceCharacter ('/', '-').replaceCharacter ('\\', '-'))
+                         .replace ("..", "-");
+        legal = legal.trim();
+        return legal.isEmpty() || legal == "." ? juce::String ("Edit") : legal;
+    }
+
+    //==============================================================================
+    juce::var libraryAdd (Call& call)
+    {
+        auto* library = libraryOf (call);
+        if (library == nullptr)
+            return noLibrary();
+
+        const auto path = call.strArg ("path");
+        const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+        if (! file.existsAsFile())
+            return Call::fail ("no file at " + path);
+
+        const bool already = library->getProjectItemForFile (file) != nullptr;
+        const auto name = call.strArg ("name");
+        auto item = dawsession::libraryAddItem (*library, file, name, call.strArg ("description"));
+
+        if (item == nullptr)
+            return Call::fail ("could not add to the library");
+
+        if (already)
+        {
+            if (name.isNotEmpty())
+                item->setName (name);
+
+            if (call.hasArg ("description"))
+                item->setDescription (call.strArg ("description"));
+        }
+
+        library->save();
+
+        auto reply = okWith ({ { "id", item->getID().toString() },
+                               { "name", item->getName() },
+                               { "description", item->getDescription() } });
+        if (already)
+            reply.getDynamicObject()->setProperty ("already_in_library", true);
+        return reply;
+    }
+
+    juce::var librarySearch (Call& call)
+    {
+        auto* library = libraryOf (call);
+        if (library == nullptr)
+            return noLibrary();
+
+        const auto query = call.strArg ("query");
+        if (query.trim().isEmpty())
+            return Call::fail ("library.search needs a query");
+
+        juce::Array<juce::var> matches;
+
+        for (auto* item : dawsession::librarySearch (*library, query))
+        {
+            auto* row = new juce::DynamicObject();
+            row->setProperty ("id", item->getID().toString());
+            row->setProperty ("name", item->getName());
+            row->setProperty ("type", item->getType());
+            row->setProperty ("path", item->getSourceFile().getFullPathName());
+            matches.add (juce::var (row));
+        }
+
+        return okWith ({ { "matches", matches } });
+    }
+
+    juce::var libraryImport (Call& call)
+    {
+        auto* library = libraryOf (call);
+        if (library == nullptr)
+            return noLibrary();
+
+        auto item = itemById (call, *library);
+        if (item == nullptr)
+            return Call::fail ("no library item " + call.strArg ("id"));
+
+        const auto file = item->getSourceFile();
+        if (! file.existsAsFile())
+            return Call::fail ("library item's file is missing");
+
+        const bool track = call.hasArg ("track"), scene = call.hasArg ("scene");
+        const juce::String either ("library.import takes a track AND a scene (the pad to fill), or neither (the item becomes a new track) - ");
+
+        if (track != scene)
+            return Call::fail (either + (track ? "there is no scene" : "there is no track"));
+
+        if (track)
+        {
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("track", call.args["track"]);
+            args->setProperty ("scene", call.args.getProperty ("scene", -1));
+            args->setProperty ("source", file.getFullPathName());
+            if (call.hasArg ("length_beats"))
+                args->setProperty ("length_beats", call.args["length_beats"]);
+            return call.window.invokeCommand (slotSetClipId, juce::var (args));
+        }
+
+        auto* edit = call.edit();
+        const auto unreadable = Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName()
+                                            + " is not a readable audio file)");
+        if (edit == nullptr)
+            return unreadable;
+
+        // A new track of its own, as one "add audio" step.
+        call.beginStep ("add audio");
+        auto* lane = dawsession::addBlankAudioTrack (*edit, call.window.uniqueStemName (item->getName()), nullptr);
+        juce::var result;
+
+        if (lane == nullptr || ! call.window.dropAudioClip (file, *lane, 0.0, false, false, result) || ! result.isObject())
+        {
+            if (lane != nullptr)
+                edit->deleteTrack (lane);
+            return unreadable;
+        }
+
+        call.window.registerTrackNode (lane);
+        const bool registerIt = ! call.hasArg ("register") || (bool) call.args["register"];
+
+        if (registerIt)
+            call.window.enqueueRegister (file.getFullPathName(), lane->getName(), {}, {}, false, false, 0.0);
+
+        auto* reply = result.getDynamicObject();
+        reply->setProperty ("ok", true);
+        reply->setProperty ("registered", registerIt);
+        reply->setProperty ("imported", item->getName());
+        reply->setProperty ("file", file.getFullPathName());
+        return result;
+    }
+
+    juce::var libraryRemove (Call& call)
+    {
+        auto* library = libraryOf (call);
+        if (library == nullptr)
+            return noLibrary();
+
+        if (const auto refusal = dawsession::libraryRemoveItem (*library, call.strArg ("id"), call.edit()); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        return Call::ok();
+    }
+
+    //==============================================================================
+    juce::var editNew (Call& call)
+    {
+        auto* library = libraryOf (call);
+        if (library == nullptr)
+            return noLibrary();
+
+        auto item = library->createNewEdit();
+        if (item == nullptr)
+            return Call::fail ("could not create a new edit");
+
+        if (const auto name = call.strArg ("name"); name.isNotEmpty())
+            item->setName (name);
+
+        library->save();
+        return okWith ({ { "id", item->getID().toString() }, { "name", item->getName() } });
+    }
+
+    juce::var editOpen (Call& call)
+    {
+        auto [library, item, refusal] = editTarget (call);
+        if (item == nullptr)
+            return refusal;
+
+        auto& window = call.window;
+        const bool errandRuns = window.runThread.isThreadRunning();
+
+        if (call.agentTurn && errandRuns)
+            return call.queueAfterTurn();
+
+        // A later open replaces one still waiting.
+        auto& jobs = window.afterTurnJobs;
+        jobs.erase (std::remove_if (jobs.begin(), jobs.end(), [] (const auto& job) { return job.commandId == editOpenId; }),
+                    jobs.end());
+
+        if (errandRuns && ! window.agentTurnBusy() && ! isOpenEdit (call, *item))
+        {
+            jobs.push_back ({ editOpenId, call.args.clone(), true });
+            return Call::queuedReply (juce::String::fromUTF8 ("opens \xe2\x80\x9c") + item->getName()
+                                      + juce::String::fromUTF8 ("\xe2\x80\x9d in a moment: ")
+                                      + DawComponent::errandWords (window.currentErrand)
+                                      + juce::String::fromUTF8 (" \xe2\x80\x94 the edit on screen stays the current one until then"));
+        }
+
+        return window.openEditItem (item);
+    }
+
+    juce::var editRename (Call& call)
+    {
+        auto [library, item, refusal] = editTarget (call);
+        if (item == nullptr)
+            return refusal;
+
+        const auto name = call.strArg ("name");
+        if (name.trim().isEmpty())
+            return Call::fail ("edit.rename needs a name");
+
+        item->setName (name);
+        library->save();
+        return Call::ok();
+    }
+
+    juce::var editDelete (Call& call)
+    {
+        auto [library, item, refusal] = editTarget (call);
+        if (item == nullptr)
+            return refusal;
+
+        if (isOpenEdit (call, *item))
+            return Call::fail (juce::String::fromUTF8 ("can't delete the open edit \xe2\x80\x94 switch away first"));
+
+        if (isMainEdit (call, *item))
+            return Call::fail ("can't delete the main edit");
+
+        library->removeProjectItem (item->getID(), true);
+        library->save();
+        return Call::ok();
+    }
+
+    juce::var editDuplicate (Call& call)
+    {
+        auto [library, item, refusal] = editTarget (call);
+        if (item == nullptr)
+            return refusal;
+
+        const auto source = item->getSourceFile();
+        if (! source.existsAsFile())
+            return Call::fail ("edit's file is missing");
+
+        auto& window = call.window;
+        auto name = call.strArg ("name");
+        if (name.isEmpty())
+            name = item->getName() + " copy";
+
+        auto* edit = call.edit();
+        const bool live = edit != nullptr && isOpenEdit (call, *item);
+
+        if (live && (window.exportRunning.load() || window.exportThread.isThreadRunning() || edit->isRendering()))
+            return Call::fail (juce::String::fromUTF8 ("an export is rendering this edit \xe2\x80\x94 duplicate it when the export has finished"));
+
+        // The file is named after the name, made safe; the item keeps the name as given.
+        const auto target = library->getDefaultDirectory().getNonexistentChildFile (fileNameFromName (name), ".tracktionedit", false);
+
+        if (live)
+        {
+            edit->flushState();
+            auto xml = edit->state.createXml();
+            if (xml == nullptr || ! xml->writeTo (target))
+                return Call::fail ("could not write the copy");
+        }
+        else if (! source.copyFileTo (target))
+        {
+            return Call::fail ("could not copy the edit");
+        }
+
+        auto copy = library->createNewItem (target, te::ProjectItem::editItemType, name, {}, te::ProjectItem::Category::edit, true);
+        if (copy == nullptr)
+        {
+            target.deleteFile();
+            return Call::fail ("could not register the duplicate");
+        }
+
+        // The copy is an edit of its own: its file carries its own id.
+        if (auto state = juce::XmlDocument::parse (target))
+        {
+            state->setAttribute ("projectID", copy->getID().toString());
+            state->writeTo (target);
+        }
+
+        copy->setLength (live ? edit->getLength().inSeconds() : item->getLength());
+
+        if (live)
+            dawsession::keepFreezeFiles (*edit, window.getProjectFolder());
+        dawsession::copyKeptFreezeFiles (window.getProjectFolder(), item->getID(), copy->getID());
+        library->save();
+
+        // The copy's brain folder starts from the source's, with the co-edits it has not
+        // heard yet flushed first (not while an agent turn holds the errand thread).
+        juce::Array<juce::var> rows;
+        juce::StringArray renames;
+
+        if (live)
+        {
+            if (! (call.agentTurn && window.runThread.isThreadRunning()))
+                window.flushCoeditsNow (1500);
+
+            call.copyWaitingCoedits (rows, renames);
+        }
+
+        juce::String seedError;
+        const bool seeded = dawsession::seedDuplicateBrain (window.editBrainDir (item), window.editBrainDir (copy), rows,
+                                                            seedError, renames);
+        auto reply = okWith ({ { "id", copy->getID().toString() }, { "name", copy->getName() } });
+
+        if (! seeded)
+        {
+            const auto note = "the copy's mix state could not be carried over (" + seedError
+                            + juce::String::fromUTF8 (") \xe2\x80\x94 its tracks register again as they are used");
+            reply.getDynamicObject()->setProperty ("note", note);
+            window.sayStatus (note);
+        }
+
+        return reply;
+    }
+
+    //==============================================================================
+    bool isFolderArg (Call& call, const char* name)
+    {
+        const auto dir = call.strArg (name);
+        return juce::File::isAbsolutePath (dir) && juce::File (dir).isDirectory();
+    }
+
+    juce::var projectPeek (Call& call)
+    {
+        if (! isFolderArg (call, "dir"))
+            return Call::fail ("project.peek needs a project folder");
+
+        if (auto wait = deferred (call); ! wait.isVoid())
+            return wait;
+
+        call.window.peekDir = call.strArg ("dir");
+        call.window.startAction ("project_peek");
+        return okWith ({ { "started", true } });
+    }
+
+    juce::var projectImportTrack (Call& call)
+    {
+        const auto dir = call.strArg ("dir"), track = call.strArg ("track");
+        if (dir.isEmpty() || track.isEmpty())
+            return Call::fail ("project.import_track needs { dir, track }");
+
+        if (auto wait = deferred (call); ! wait.isVoid())
+            return wait;
+
+        auto& window = call.window;
+        window.importDir = dir;
+        window.importTracks = juce::StringArray (track);
+        window.importRenames.clear();
+
+        if (dir == window.lastPeekDir)
+            if (const auto named = window.peekImportNames.find (track); named != window.peekImportNames.end() && named->second.isNotEmpty())
+                window.importRenames.add (track + "\n" + named->second);
+
+        window.startAction ("project_import");
+        return okWith ({ { "started", true } });
+    }
+
+    juce::var projectSwitch (Call& call)
+    {
+        if (! isFolderArg (call, "dir"))
+            return Call::fail ("project.switch needs a project folder");
+
+        auto& window = call.window;
+        if (window.onOpenProject == nullptr)
+            return Call::fail ("switching unavailable");
+
+        if (auto wait = deferred (call); ! wait.isVoid())
+            return wait;
+
+        const auto dir = call.strArg ("dir");
+        const auto handOver = window.pendingHandOver;
+        window.pendingHandOver.clear();
+        juce::Component::SafePointer<DawComponent> safe (&window);
+
+        juce::MessageManager::callAsync ([safe, dir, handOver]
+        {
+            if (auto* w = safe.getComponent())
+            {
+                if (handOver.isNotEmpty() && w->onPickProject != nullptr)
+                    w->onPickProject (dir, handOver);
+                else if (w->onOpenProject != nullptr)
+                    w->onOpenProject (dir);
+            }
+        });
+
+        return Call::ok();
+    }
+
+    juce::var projectImportChain (Call& call)
+    {
+        const auto dir = call.strArg ("dir"), track = call.strArg ("track"), onto = call.strArg ("onto");
+        if (dir.isEmpty() || track.isEmpty() || onto.isEmpty())
+            return Call::fail ("project.import_chain needs { dir, track, onto }");
+
+        if (auto wait = deferred (call); ! wait.isVoid())
+            return wait;
+
+        auto& window = call.window;
+        window.importDir = dir;
+        window.importChainTrack = track;
+        window.importChainOnto = onto;
+        window.startAction ("project_import_chain");
+        return okWith ({ { "started", true } });
+    }
+
+    juce::var projectImportDawproject (Call& call)
+    {
+        const auto path = call.strArg ("path");
+        if (path.isEmpty())
+            return Call::fail ("project.import_dawproject needs a path to a .dawproject file");
+
+        const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        if (! file.existsAsFile())
+            return Call::fail ("no such file: " + path);
+
+        if (auto wait = deferred (call); ! wait.isVoid())
+            return wait;
+
+        const auto into = call.strArg ("into");
+        const auto folder = into.isNotEmpty() && juce::File::isAbsolutePath (into) ? juce::File (into)
+                                                                                    : dawsession::freeFolderBeside (file);
+        juce::StringArray names;
+
+        if (const auto result = dawsession::importDawproject (call.window.getEngine(), file, folder, &names); result.failed())
+            return Call::fail (result.getErrorMessage());
+
+        call.window.sayStatus ("Imported " + file.getFileName() + juce::String::fromUTF8 (" \xe2\x80\x94 ") + juce::String (names.size())
+                               + (names.size() == 1 ? " track" : " tracks"));
+
+        if (call.window.onOpenProject != nullptr)
+        {
+            juce::Component::SafePointer<DawComponent> safe (&call.window);
+            const auto project = folder.getFullPathName();
+
+            juce::MessageManager::callAsync ([safe, project]
+            {
+                if (auto* w = safe.getComponent(); w != nullptr && w->onOpenProject != nullptr)
+                    w->onOpenProject (project);
+            });
+        }
+
+        juce::Array<juce::var> tracks;
+        for (const auto& n : names)
+            tracks.add (n);
+
+        return okWith ({ { "project", folder.getFullPathName() }, { "tracks", tracks } });
+    }
+}
+
+namespace dawcmd
+{
+void registerLibraryCases (CaseTable& table)
+{
+    using namespace library_commands_detail;
+    table[10838] = libraryAdd;
+    table[10839] = librarySearch;
+    table[10840] = libraryImport;
+    table[10841] = libraryRemove;
+    table[10842] = editNew;
+    table[10843] = editOpen;
+    table[10844] = editRename;
+    table[10845] = editDelete;
+    table[10846] = editDuplicate;
+    table[10847] = projectPeek;
+    table[10848] = projectImportTrack;
+    table[10849] = projectSwitch;
+    table[10850] = projectImportChain;
+    table[10851] = projectImportDawproject;
+}
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/model/Edit.h"
+
+#include <juce_core/juce_core.h>
+
+/** Turning a DAWproject file written by another workstation into a new project folder:
+    its media unpacked into "Imported" without ever writing outside it, its tracks in the
+    file's order with usable unique names and their device chains, the result saved as
+    "session.tracktionedit". Message thread only. */
+namespace dawsession
+{
+    /** Imports the file into the folder (made when missing; it must not hold an edit yet).
+        On success the names (when given) become the audio tracks' final names in edit
+        order; on failure they are untouched and the result carries the refusal. */
+    juce::Result importDawproject (tracktion::engine::Engine& engine, const juce::File& source,
+                                   const juce::File& destination, juce::StringArray* names);
+
+    /** The most an archive may unpack into a project, in bytes, all entries together. */
+    inline juce::int64 dawprojectUnpackLimit = (juce::int64) 8 * 1024 * 1024 * 1024;
+
+    /** Writes the archive's media entries (anything under "audio/", or a file with an
+        audio extension) below the folder under their archive paths. Names that are empty,
+        folders, hold "..", are absolute or start with "~", symbolic-link entries, and
+        anything that would land outside the folder or behind a linked folder are skipped,
+        as are entries past the byte budget. Answers the archive paths written. */
+    juce::StringArray unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget);
+
+    /** The "name" of each direct "Track" child of "Structure" in the archive's
+        "project.xml", in document order; empty when there is none to read. */
+    juce::StringArray dawprojectStructureNames (juce::ZipFile& zip);
+
+    /** Puts the audio tracks the structure names match first, in the names' order (each
+        name takes the first unplaced track of that exact name); the rest keep their order
+        after them. Nothing moves with fewer than two names. */
+    void orderTracksLikeStructure (tracktion::engine::Edit& edit, const juce::StringArray& structureNames);
+
+    /** Gives every audio track a usable name, in edit order: trimmed, ":" made "-", an
+        empty one "Track <n>", and a name already taken (or "master" in any case) numbered
+        " 2", " 3" … within the 64 characters of a track's name. Answers the final names. */
+    juce::StringArray settleImportedTrackNames (tracktion::engine::Edit& edit);
+
+    /** The folder beside the file named like it without its extension, or that name with
+        " 2", " 3" … when taken. */
+    juce::File freeFolderBeside (const juce::File& file);
+}

@@ -1,0 +1,438 @@
+// The library, edit and project commands, run through the interpreter on a session
+// window: DAWproject import, the rule that puts off work while an errand runs, and the
+// library and edit cases' edges.
+#include "daw/commands/interpreter/CommandCall.h"
+#include "tests/app/AppDawprojectFiles.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/projects/Project.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+namespace te = tracktion::engine;
+
+namespace library_commands_tests
+{
+    using app_dawproject_files::copyOfRealFile;
+
+    juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
+    {
+        auto* o = new juce::DynamicObject();
+        for (const auto& [name, value] : fields)
+            o->setProperty (name, value);
+        return juce::var (o);
+    }
+
+    juce::StringArray strings (const juce::var& array)
+    {
+        juce::StringArray out;
+        if (auto* a = array.getArray())
+            for (const auto& v : *a)
+                out.add (v.toString());
+        return out;
+    }
+}
+
+class AppLibraryCommands : public qtest::TempHomeTest
+{
+protected:
+    std::unique_ptr<DawComponent> w;
+    juce::StringArray opened;
+    juce::StringArray picked;
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        w->onOpenProject = [this] (const juce::String& dir) { opened.add (dir); };
+        w->onPickProject = [this] (const juce::String& dir, const juce::String& note) { picked.add (dir + "|" + note); };
+    }
+
+    void TearDown() override
+    {
+        dawsession::agentTurnActiveFlag() = false;
+        releaseErrand();
+        w.reset();
+        TempHomeTest::TearDown();
+    }
+
+    juce::var run (const char* key, const juce::var& args)
+    {
+        const auto id = dawcmd::idForKey (key);
+        EXPECT_GT (id, 0) << key;
+        return w->invokeCommand (id, args);
+    }
+
+    static juce::String errorOf (const juce::var& reply)
+    {
+        EXPECT_FALSE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+        return reply["error"].toString();
+    }
+
+    static void expectOk (const juce::var& reply)
+    {
+        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+    }
+
+    /** Holds the errand thread running until released. */
+    void holdErrand()
+    {
+        ASSERT_TRUE (w->startAction ("console_park"));
+    }
+
+    void releaseErrand()
+    {
+        if (w == nullptr)
+            return;
+        w->parkEvent.signal();
+        qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 10000);
+    }
+
+    te::Project& library()
+    {
+        EXPECT_NE (w->library, nullptr);
+        return *w->library;
+    }
+};
+
+TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
+{
+    using namespace library_commands_tests;
+    const auto file = copyOfRealFile ("note-regions.dawproject", home());
+    const auto project = home().getChildFile ("note-regions");
+
+    const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
+    expectOk (reply);
+    EXPECT_EQ (reply["project"].toString(), project.getFullPathName());
+    EXPECT_EQ (strings (reply["tracks"]), juce::StringArray ({ "Inst 1", "Inst 2", "Inst 3", "FX 1" }));
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported note-regions.dawproject \xe2\x80\x94 4 tracks"));
+    EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
+
+    // The switch is posted, not made inside the command.
+    EXPECT_TRUE (opened.isEmpty());
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 2000));
+    EXPECT_EQ (opened[0], project.getFullPathName());
+
+    // Again without "into": a second folder; into the first one: refused, nothing made.
+    const auto second = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
+    expectOk (second);
+    EXPECT_EQ (second["project"].toString(), home().getChildFile ("note-regions 2").getFullPathName());
+
+    const auto before = project.findChildFiles (juce::File::findFilesAndDirectories, true).size();
+    EXPECT_EQ (errorOf (run ("project.import_dawproject",
+                             object ({ { "path", file.getFullPathName() }, { "into", project.getFullPathName() } }))),
+               juce::String::fromUTF8 ("note-regions is already a Quorvel project \xe2\x80\x94 import into a new folder"));
+    EXPECT_EQ (project.findChildFiles (juce::File::findFilesAndDirectories, true).size(), before);
+
+    const auto eq = copyOfRealFile ("eq.dawproject", home());
+    const auto eqReply = run ("project.import_dawproject", object ({ { "path", eq.getFullPathName() } }));
+    EXPECT_EQ (strings (eqReply["tracks"]), juce::StringArray ({ "Inst 1", "EQ+" }));
+}
+
+TEST_F (AppLibraryCommands, ImportRefusals)
+{
+    using namespace library_commands_tests;
+    EXPECT_EQ (errorOf (run ("project.import_dawproject", object ({}))),
+               "project.import_dawproject needs a path to a .dawproject file");
+
+    const auto missing = home().getChildFile ("gone.dawproject").getFullPathName();
+    EXPECT_EQ (errorOf (run ("project.import_dawproject", object ({ { "path", missing } }))), "no such file: " + missing);
+
+    const auto junk = home().getChildFile ("junk.dawproject");
+    junk.replaceWithText ("junk");
+    EXPECT_EQ (errorOf (run ("project.import_dawproject", object ({ { "path", junk.getFullPathName() } }))),
+               juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject?"));
+    EXPECT_FALSE (home().getChildFile ("junk").exists());
+
+    const auto aFile = home().getChildFile ("plain.txt");
+    aFile.replaceWithText ("x");
+    EXPECT_EQ (errorOf (run ("project.import_dawproject",
+                             object ({ { "path", junk.getFullPathName() }, { "into", aFile.getFullPathName() } }))),
+               "plain.txt is a file, not a folder");
+    qtest::pumpFor (50);
+    EXPECT_TRUE (opened.isEmpty());
+}
+
+TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErrandRuns)
+{
+    using namespace library_commands_tests;
+    const auto file = copyOfRealFile ("note-regions.dawproject", home());
+    const auto other = folderInHome ("Other").getFullPathName();
+    holdErrand();
+
+    // Inside an agent turn: queued once, with the after-turn reply.
+    dawsession::agentTurnActiveFlag() = true;
+    const auto args = object ({ { "path", file.getFullPathName() } });
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto reply = run ("project.import_dawproject", args);
+        expectOk (reply);
+        EXPECT_TRUE ((bool) reply["queued"]);
+        EXPECT_EQ (reply["note"].toString(), DawComponent::CommandCall::afterTurnNote);
+    }
+    const auto waiting = juce::String::fromUTF8 ("project.import_dawproject \xe2\x80\x94 runs when this turn ends");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == waiting; }, 2000)) << w->statusText;
+    ASSERT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_EQ (w->afterTurnJobs.front().commandId, 10851);
+    EXPECT_FALSE (w->afterTurnJobs.front().userWords);
+    EXPECT_FALSE (home().getChildFile ("note-regions").exists());
+
+    // Without a turn: busy, after the command's own checks; nothing changes.
+    dawsession::agentTurnActiveFlag() = false;
+    w->afterTurnJobs.clear();
+    const auto busy = juce::String::fromUTF8 ("busy \xe2\x80\x94 try again in a moment");
+    const std::pair<const char*, juce::var> cases[] = {
+        { "project.peek", object ({ { "dir", other } }) },
+        { "project.import_track", object ({ { "dir", other }, { "track", "Bass" } }) },
+        { "project.switch", object ({ { "dir", other } }) },
+        { "project.import_chain", object ({ { "dir", other }, { "track", "Bass" }, { "onto", "Keys" } }) },
+        { "project.import_dawproject", args },
+    };
+    for (const auto& [key, a] : cases)
+        EXPECT_EQ (errorOf (run (key, a)), busy) << key;
+
+    EXPECT_EQ (errorOf (run ("project.peek", object ({ { "dir", home().getChildFile ("nowhere").getFullPathName() } }))), "project.peek needs a project folder");
+    EXPECT_EQ (errorOf (run ("project.import_chain", object ({ { "dir", other } }))), "project.import_chain needs { dir, track, onto }");
+    EXPECT_TRUE (w->afterTurnJobs.empty());
+    EXPECT_TRUE (w->peekDir.isEmpty());
+    EXPECT_TRUE (w->importDir.isEmpty());
+    EXPECT_FALSE (home().getChildFile ("note-regions").exists());
+    qtest::pumpFor (50);
+    EXPECT_TRUE (opened.isEmpty());
+}
+
+TEST_F (AppLibraryCommands, SwitchHandsOverTheNoteWhenThereIsOne)
+{
+    using namespace library_commands_tests;
+    const auto other = folderInHome ("Other").getFullPathName();
+
+    expectOk (run ("project.switch", object ({ { "dir", other } })));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 2000));
+    EXPECT_EQ (opened[0], other);
+
+    w->pendingHandOver = "what we said";
+    expectOk (run ("project.switch", object ({ { "dir", other } })));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 2000));
+    EXPECT_EQ (picked[0], other + "|what we said");
+    EXPECT_TRUE (w->pendingHandOver.isEmpty());
+    EXPECT_EQ (opened.size(), 1);
+
+    w->onOpenProject = nullptr;
+    EXPECT_EQ (errorOf (run ("project.switch", object ({ { "dir", other } }))), "switching unavailable");
+}
+
+TEST_F (AppLibraryCommands, LibraryItemsAddSearchAndImport)
+{
+    using namespace library_commands_tests;
+    const auto file = home().getChildFile ("Song").getChildFile ("loop.txt");
+    file.replaceWithText ("not audio");
+
+    const auto first = run ("library.add", object ({ { "path", file.getFullPathName() }, { "name", "Loop" } }));
+    expectOk (first);
+    EXPECT_FALSE (first.getDynamicObject()->hasProperty ("already_in_library"));
+    const auto id = first["id"].toString();
+
+    // Again: already there; no name keeps the old one, a name renames.
+    auto again = run ("library.add", object ({ { "path", file.getFullPathName() } }));
+    EXPECT_TRUE ((bool) again["already_in_library"]);
+    EXPECT_EQ (again["id"].toString(), id);
+    EXPECT_EQ (again["name"].toString(), "Loop");
+    again = run ("library.add", object ({ { "path", file.getFullPathName() }, { "name", "Groove" } }));
+    EXPECT_EQ (again["name"].toString(), "Groove");
+
+    EXPECT_EQ (errorOf (run ("library.search", object ({ { "query", "   " } }))), "library.search needs a query");
+    const auto found = run ("library.search", object ({ { "query", "Groove" } }));
+    ASSERT_EQ (found["matches"].size(), 1);
+    EXPECT_EQ (found["matches"][0]["id"].toString(), id);
+    EXPECT_EQ (found["matches"][0]["path"].toString(), file.getFullPathName());
+
+    const juce::String either ("library.import takes a track AND a scene (the pad to fill), or neither (the item becomes a new track) - ");
+    EXPECT_EQ (errorOf (run ("library.import", object ({ { "id", id }, { "track", "Audio 1" } }))), either + "there is no scene");
+    EXPECT_EQ (errorOf (run ("library.import", object ({ { "id", id }, { "scene", 0 } }))), either + "there is no track");
+
+    const auto tracksBefore = te::getAudioTracks (*w->getEdit()).size();
+    EXPECT_EQ (errorOf (run ("library.import", object ({ { "id", id } }))),
+               "couldn't import \"Groove\" as a track (loop.txt is not a readable audio file)");
+    EXPECT_EQ (te::getAudioTracks (*w->getEdit()).size(), tracksBefore);
+    EXPECT_EQ (errorOf (run ("library.import", object ({ { "id", "7/9" } }))), "no library item 7/9");
+
+    expectOk (run ("library.remove", object ({ { "id", id } })));
+    EXPECT_EQ (library().getProjectItemForFile (file), nullptr);
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+TEST_F (AppLibraryCommands, EditsNewRenameDeleteAndDuplicate)
+{
+    using namespace library_commands_tests;
+    auto& lib = library();
+    const auto folder = w->getProjectFolder();
+
+    const auto made = run ("edit.new", object ({ { "name", "B" } }));
+    expectOk (made);
+    EXPECT_EQ (made["name"].toString(), "B");
+    const auto id = made["id"].toString();
+    // The library file holds it at once.
+    EXPECT_TRUE (lib.getProjectFile().loadFileAsString().contains ("\"B\""));
+
+    expectOk (run ("edit.rename", object ({ { "id", id }, { "name", "Bridge" } })));
+    EXPECT_EQ (lib.getProjectItemForID (te::ProjectItemID (id))->getName(), "Bridge");
+    EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "id", id }, { "name", "  " } }))), "edit.rename needs a name");
+    EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "name", "x" } }))), "give id: the edit's id, from edits.list[] in the snapshot");
+    EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "id", "1/2" }, { "name", "x" } }))),
+               "there is no edit with the id '1/2' - edits.list[] in the snapshot has them");
+
+    // The open edit and the main edit stay.
+    const auto openId = w->getEdit()->getProjectItemID().toString();
+    EXPECT_EQ (errorOf (run ("edit.delete", object ({ { "id", openId } }))),
+               juce::String::fromUTF8 ("can't delete the open edit \xe2\x80\x94 switch away first"));
+
+    // A closed edit with a file: duplicate copies it, with a name that cannot leave the folder.
+    auto bridge = lib.getProjectItemForID (te::ProjectItemID (id));
+    bridge->getSourceFile().replaceWithText ("<EDIT projectID=\"" + id + "\"/>");
+    const auto above = folder.getParentDirectory();
+    const auto aboveBefore = above.findChildFiles (juce::File::findFilesAndDirectories, false).size();
+    const auto copy = run ("edit.duplicate", object ({ { "id", id }, { "name", "../x" } }));
+    expectOk (copy);
+    EXPECT_EQ (copy["name"].toString(), "../x");
+    auto copyItem = lib.getProjectItemForID (te::ProjectItemID (copy["id"].toString()));
+    ASSERT_NE (copyItem, nullptr);
+    EXPECT_EQ (copyItem->getSourceFile().getParentDirectory(), lib.getDefaultDirectory());
+    EXPECT_TRUE (copyItem->getSourceFile().existsAsFile());
+    EXPECT_EQ (above.findChildFiles (juce::File::findFilesAndDirectories, false).size(), aboveBefore);
+
+    // The open edit's duplicate is its live state.
+    w->getEdit()->ensureNumberOfAudioTracks (3);
+    te::getAudioTracks (*w->getEdit())[2]->setName ("Live only");
+    const auto live = run ("edit.duplicate", object ({ { "id", openId } }));
+    expectOk (live);
+    auto liveItem = lib.getProjectItemForID (te::ProjectItemID (live["id"].toString()));
+    ASSERT_NE (liveItem, nullptr);
+    EXPECT_TRUE (liveItem->getSourceFile().loadFileAsString().contains ("Live only"));
+    EXPECT_EQ (liveItem->getName(), lib.getProjectItemForID (te::ProjectItemID (openId))->getName() + " copy");
+
+    // Another edit goes with its file; the main edit does not.
+    const auto bridgeFile = bridge->getSourceFile();
+    expectOk (run ("edit.delete", object ({ { "id", id } })));
+    EXPECT_EQ (lib.getProjectItemForID (te::ProjectItemID (id)), nullptr);
+    EXPECT_FALSE (bridgeFile.exists());
+
+    // The main edit, when it is not the open one.
+    w->getEdit()->setProjectItemID (te::ProjectItemID (live["id"].toString()));
+    EXPECT_EQ (errorOf (run ("edit.delete", object ({ { "id", openId } }))), "can't delete the main edit");
+    w->getEdit()->setProjectItemID (te::ProjectItemID (openId));
+}
+
+TEST_F (AppLibraryCommands, EditOpenWaitsForTheTurnAndForARunningErrand)
+{
+    using namespace library_commands_tests;
+    const auto made = run ("edit.new", object ({ { "name", "B" } }));
+    const auto id = made["id"].toString();
+    const auto args = object ({ { "id", id } });
+
+    holdErrand();
+    dawsession::agentTurnActiveFlag() = true;
+    expectOk (run ("edit.open", args));
+    expectOk (run ("edit.open", args));
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u);
+
+    // Outside a turn while another errand runs: queued with its words; a later open replaces it.
+    dawsession::agentTurnActiveFlag() = false;
+    const auto queued = run ("edit.open", args);
+    EXPECT_TRUE ((bool) queued["queued"]);
+    EXPECT_EQ (queued["note"].toString(),
+               juce::String::fromUTF8 ("opens \xe2\x80\x9c" "B" "\xe2\x80\x9d in a moment: ") + DawComponent::errandWords ("console_park")
+                   + juce::String::fromUTF8 (" \xe2\x80\x94 the edit on screen stays the current one until then"));
+    ASSERT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_TRUE (w->afterTurnJobs.front().userWords);
+
+    const auto other = run ("edit.new", object ({ { "name", "C" } }))["id"].toString();
+    run ("edit.open", object ({ { "id", other } }));
+    ASSERT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_EQ (w->afterTurnJobs.front().args["id"].toString(), other);
+
+    // The open edit itself answers at once.
+    releaseErrand();
+    const auto openId = w->getEdit()->getProjectItemID().toString();
+    const auto same = run ("edit.open", object ({ { "id", openId } }));
+    expectOk (same);
+    EXPECT_TRUE (w->afterTurnJobs.empty());
+}
+
+TEST_F (AppLibraryCommands, ALibraryItemBecomesATrackOfItsOwn)
+{
+    using namespace library_commands_tests;
+    const auto file = w->getProjectFolder().getChildFile ("shaker.wav");
+    {
+        juce::AudioBuffer<float> tone (1, 4410);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.25f * std::sin (0.05f * (float) i));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples()));
+    }
+
+    const auto id = run ("library.add", object ({ { "path", file.getFullPathName() }, { "name", "Shaker" } }))["id"].toString();
+    const auto before = te::getAudioTracks (*w->getEdit()).size();
+
+    for (const bool registerIt : { false, true })
+    {
+        const auto reply = run ("library.import", object ({ { "id", id }, { "register", registerIt } }));
+        expectOk (reply);
+        EXPECT_EQ ((bool) reply["registered"], registerIt);
+        EXPECT_EQ (reply["imported"].toString(), "Shaker");
+        EXPECT_EQ (reply["file"].toString(), file.getFullPathName());
+
+        auto* track = w->trackByExactName (reply["track"].toString());
+        ASSERT_NE (track, nullptr) << juce::JSON::toString (reply);
+        ASSERT_EQ (track->getClips().size(), 1);
+        EXPECT_NEAR (track->getClips()[0]->getPosition().getStart().inSeconds(), 0.0, 1.0e-9);
+        EXPECT_NEAR (track->getClips()[0]->getPosition().getLength().inSeconds(), 0.1, 1.0e-3);
+    }
+
+    const auto tracks = te::getAudioTracks (*w->getEdit());
+    ASSERT_EQ (tracks.size(), before + 2);
+    EXPECT_EQ (tracks[before]->getName(), "Shaker");
+    EXPECT_EQ (tracks[before + 1]->getName(), "Shaker 2");
+    EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescription(), "add audio");
+}
+
+TEST_F (AppLibraryCommands, ADuplicateTakesItsSourcesFreezeRendersAndBrainState)
+{
+    using namespace library_commands_tests;
+    auto& lib = library();
+    const auto folder = w->getProjectFolder();
+
+    // A closed edit with kept freeze renders and a brain folder of its own.
+    const auto made = run ("edit.new", object ({ { "name", "B" } }));
+    auto source = lib.getProjectItemForID (te::ProjectItemID (made["id"].toString()));
+    source->getSourceFile().replaceWithText ("<EDIT/>");
+    const auto keptRender = folder.getChildFile (".frozen").getChildFile (juce::String (source->getID().getItemID()))
+                                .getChildFile ("trackFreeze_1.freeze");
+    ASSERT_TRUE (keptRender.getParentDirectory().createDirectory().wasOk());
+    keptRender.replaceWithText ("render");
+    const auto brain = w->editBrainDir (source);
+    ASSERT_TRUE (brain.createDirectory().wasOk());
+    brain.getChildFile ("session.json").replaceWithText (R"({"stems": {"drums": {"path": "drums.wav"}, "bad": {"path": "../x.wav"}}})");
+    brain.getChildFile ("drums.wav").replaceWithText ("drums");
+    brain.getChildFile ("other.wav").replaceWithText ("not named by the session");
+
+    const auto reply = run ("edit.duplicate", object ({ { "id", made["id"] } }));
+    expectOk (reply);
+    EXPECT_EQ (reply["name"].toString(), "B copy");
+    EXPECT_FALSE (reply.getDynamicObject()->hasProperty ("note"));
+    auto copy = lib.getProjectItemForID (te::ProjectItemID (reply["id"].toString()));
+    ASSERT_NE (copy, nullptr);
+
+    const auto copiedRender = folder.getChildFile (".frozen").getChildFile (juce::String (copy->getID().getItemID()))
+                                  .getChildFile ("trackFreeze_1.freeze");
+    EXPECT_EQ (copiedRender.loadFileAsString(), "render");
+
+    const auto copyBrain = w->editBrainDir (copy);
+    EXPECT_NE (copyBrain, brain);
+    EXPECT_TRUE (copyBrain.getChildFile ("session.json").existsAsFile());
+    EXPECT_EQ (copyBrain.getChildFile ("drums.wav").loadFileAsString(), "drums");
+    EXPECT_FALSE (copyBrain.getChildFile ("other.wav").exists());
+    EXPECT_FALSE (folder.getChildFile (".edits").getChildFile ("x.wav").exists());
+}
