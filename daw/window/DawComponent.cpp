@@ -211,6 +211,7 @@ void DawComponent::timerCallback()
     tickErrandStarts();
     noteUnsavedEditsBit();
     tickTrackRouting();
+    tickExportSettle();
 
     if (edit != nullptr)
         dawsession::handTempoToArps (*edit);

@@ -10,6 +10,7 @@ namespace dawcmd
     void registerTimeCases (CaseTable&);
     void registerClipboardCases (CaseTable&);
     void registerAudioClipCases (CaseTable&);
+    void registerExportCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -27,7 +28,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerArrangeNavCases,
                                                                               dawcmd::registerTimeCases,
                                                                               dawcmd::registerClipboardCases,
-                                                                              dawcmd::registerAudioClipCases };
+                                                                              dawcmd::registerAudioClipCases,
+                                                                              dawcmd::registerExportCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
