@@ -287,6 +287,9 @@ void DawComponent::doExport()
     masterOptions.error = &renderError;
     const bool masterOk = exportBorrow.held && dawsession::renderEditToFile (engine, *edit, masterFile, masterOptions);
 
+    if (exportStageForTest != nullptr)
+        exportStageForTest ("master", 0);
+
     // 10. The stems.
     juce::File stemsFolder;
     juce::StringArray written, silent, clipped, muted, notWritten;

@@ -222,6 +222,9 @@ void DawComponent::runPartsMeasure (const dawsession::RenderOptions& base, std::
 
     for (int k = 0; complete && k < n; ++k)
     {
+        if (exportStageForTest != nullptr)
+            exportStageForTest ("part", k);
+
         if (exportCancel.load())
             break;
 

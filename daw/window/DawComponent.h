@@ -419,6 +419,9 @@ public:
     void tickExportSettle();
     /** Test hook: called on the export thread right after a measure cut the master chain. */
     std::function<void()> afterMeasureCutForTest;
+    /** Test hook: called on the export thread after the master render ("master", 0) and
+        before each measured part ("part", its index). */
+    std::function<void (const juce::String&, int)> exportStageForTest;
     /** The measure forms of a run (daw/export/MixMeasure.cpp), export thread. The
         pre-limiter measure answers its measure object, void when it did not run. */
     juce::var runPreLimiterMeasure (const dawsession::RenderOptions& base, const juce::File& file, bool forExport);

@@ -396,3 +396,59 @@ TEST_F (AppExportRun, AMeasureStoppedAsTheQuitFlowStopsItLeavesTheChainUncut)
     w->saveSession();
     EXPECT_FALSE (w->getProjectFolder().getChildFile ("session.tracktionedit").loadFileAsString().contains ("measure_cut_was_on"));
 }
+
+TEST_F (AppExportRun, ACancelDuringTheStemsKeepsTheWrittenMaster)
+{
+    addWave (0, 0.0, 1.0);
+    addWave (1, 0.0, 1.0);
+    w->exportStageForTest = [this] (const juce::String& stage, int) { if (stage == "master") w->exportCancel = true; };
+
+    const auto reply = exportWith ("session.export", R"({"format":"wav","stems":true})");
+    w->exportStageForTest = nullptr;
+
+    EXPECT_FALSE ((bool) reply["ok"]);
+    EXPECT_TRUE ((bool) reply["master_written"]);
+    EXPECT_EQ (reply["file"].toString(), bounces().getChildFile ("export.wav").getFullPathName());
+    EXPECT_TRUE (reply.hasProperty ("settings"));
+    EXPECT_EQ (reply["error"].toString(), "export cancelled during the stems: the master was already written and is kept (export.wav); 0 of 2 stems were written");
+    EXPECT_TRUE (bounces().getChildFile ("export.wav").existsAsFile());
+    EXPECT_FALSE (w->exportRunning.load());
+    EXPECT_FALSE (w->exportBorrow.held);
+}
+
+TEST_F (AppExportRun, AStemPlayingIntoAnotherTrackGoesStraightToTheMasterWithItsPathsDelay)
+{
+    auto chainOn = [this] (te::AudioTrack& t) -> te::MonitorChainPlugin&
+    {
+        if (auto* c = dawsession::monitorNodeOn (t))
+            return *c;
+        t.pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
+        return *dawsession::monitorNodeOn (t);
+    };
+
+    setTrackCount (3);
+    track (0).getOutput().setOutputToTrack (&track (1));
+    track (1).getOutput().setOutputToTrack (&track (2));
+    chainOn (track (0)).applyTrackDelay (50.0);
+    chainOn (track (1)).applyTrackDelay (300.0);
+    chainOn (track (2)).applyTrackDelay (600.0);
+    const auto before = track (0).getOutput().getOutputName();
+
+    auto borrowed = dawsession::borrowDirectOutput (track (0));
+    ASSERT_TRUE (borrowed.active);
+    EXPECT_TRUE (track (0).getOutput().usesDefaultAudioOut());
+    EXPECT_DOUBLE_EQ (chainOn (track (0)).getAppliedDelayMs(), 800.0) << "50 + 300 + 600, held to 800 ms";
+
+    dawsession::returnBorrowedOutput (edit(), borrowed);
+    EXPECT_EQ (track (0).getOutput().getOutputName(), before);
+    EXPECT_DOUBLE_EQ (chainOn (track (0)).getAppliedDelayMs(), 50.0);
+
+    // A frozen track on the path keeps the stem on its normal path.
+    track (2).setFrozen (true, te::FreezeType::individualFreeze);
+    EXPECT_EQ (dawsession::groupFrozenOnPath (track (0)), track (2).getName());
+    EXPECT_FALSE (dawsession::borrowDirectOutput (track (0)).active);
+    EXPECT_EQ (track (0).getOutput().getOutputName(), before);
+
+    // A track straight to the master borrows nothing.
+    EXPECT_FALSE (dawsession::borrowDirectOutput (track (2)).active);
+}

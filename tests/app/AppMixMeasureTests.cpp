@@ -237,3 +237,21 @@ TEST_F (AppMixMeasure, AChainLeftCutIsUncutWhenTheBorrowGoesBackAndWhenTheEditOp
     EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1101");
     EXPECT_EQ (dawsession::uncutMeasuredChains (edit()), 0);
 }
+
+TEST_F (AppMixMeasure, ACancelAfterTwoOfFourPartsAnswersTheTwo)
+{
+    addWave (0, 0.0, 1.0);
+    addWave (1, 0.0, 1.0);
+    w->exportStageForTest = [this] (const juce::String& stage, int index) { if (stage == "part" && index == 2) w->exportCancel = true; };
+
+    const auto reply = measureWith ("mix.measure",
+        R"({"parts":[{"name":"A","tracks":["Audio 1"]},{"name":"B","tracks":["Audio 2"]},{"name":"C","tracks":["Audio 1"]},{"name":"D","tracks":["Audio 2"]}]})");
+    w->exportStageForTest = nullptr;
+
+    EXPECT_FALSE ((bool) reply["ok"]);
+    EXPECT_EQ (reply["error"].toString(), "the measure was cancelled");
+    ASSERT_EQ (reply["parts"].getArray()->size(), 2);
+    EXPECT_EQ (reply["parts"][1]["name"].toString(), "B");
+    EXPECT_EQ (w->statusText, "the measure was cancelled");
+    EXPECT_FALSE (track (0).isMuted (false));
+}
