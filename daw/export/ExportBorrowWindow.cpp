@@ -134,10 +134,14 @@ void DawComponent::putBackExportBorrow()
     if (cleanAtExportStart)
         exportSettleUntilMs = juce::Time::getMillisecondCounter() + export_borrow_window_detail::settleMs;
 
+    // The owed save is written now, with the edit as the user left it: the run still
+    // counts as running for a moment, so the save is let through explicitly.
     if (saveAfterExport)
     {
         saveAfterExport = false;
+        const bool running = exportRunning.exchange (false);
         saveSession();
+        exportRunning = running;
     }
 }
 

@@ -282,7 +282,7 @@ bool DawComponent::saveSession()
 
     // While an export holds the edit's mutes and routing borrowed, the save is owed and
     // written by the put-back.
-    if (exportBorrow.held)
+    if (exportRunning.load() || exportBorrow.held)
     {
         saveAfterExport = true;
         statusText = "saving when the export finishes";
