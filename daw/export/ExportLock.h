@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 namespace dawexport
 {
     /** The message-manager lock taken on behalf of the calling thread: a pending exit
@@ -9,11 +11,32 @@ namespace dawexport
     class WorkerLock
     {
     public:
-        WorkerLock() : lock (juce::Thread::getCurrentThread()) {}
+        WorkerLock() : lock (juce::Thread::getCurrentThread()), since (juce::Time::getMillisecondCounterHiRes()) {}
+
+        ~WorkerLock()
+        {
+            if (! held())
+                return;
+
+            // The longest hold, for the export benchmark's figure of the message thread's stall.
+            const auto ms = juce::Time::getMillisecondCounterHiRes() - since;
+            auto& longest = longestHoldMs();
+            for (auto seen = longest.load(); ms > seen && ! longest.compare_exchange_weak (seen, ms);)
+            {
+            }
+        }
+
         bool held() const       { return lock.lockWasGained(); }
+
+        static std::atomic<double>& longestHoldMs()
+        {
+            static std::atomic<double> longest { 0.0 };
+            return longest;
+        }
 
     private:
         juce::MessageManagerLock lock;
+        double since;
         JUCE_DECLARE_NON_COPYABLE (WorkerLock)
     };
 
