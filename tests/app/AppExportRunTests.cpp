@@ -452,3 +452,26 @@ TEST_F (AppExportRun, AStemPlayingIntoAnotherTrackGoesStraightToTheMasterWithIts
     // A track straight to the master borrows nothing.
     EXPECT_FALSE (dawsession::borrowDirectOutput (track (2)).active);
 }
+
+TEST_F (AppExportRun, TheTimerKeepsACleanEditCleanWhileThePutBackSettles)
+{
+    addWave (0, 0.0, 1.0);
+    w->saveSession();
+    ASSERT_FALSE (edit().hasChangedSinceSaved());
+
+    w->takeExportBorrow();
+    w->putBackExportBorrow();
+    ASSERT_GT (w->exportSettleUntilMs, 0u);
+
+    // A late change that is no user edit is settled away ...
+    edit().markAsChanged();
+    w->tickExportSettle();
+    EXPECT_FALSE (edit().hasChangedSinceSaved());
+
+    // ... a user edit ends the settling and stays.
+    ++dawsession::userEditCount();
+    edit().markAsChanged();
+    w->tickExportSettle();
+    EXPECT_TRUE (edit().hasChangedSinceSaved());
+    EXPECT_EQ (w->exportSettleUntilMs, 0u);
+}
