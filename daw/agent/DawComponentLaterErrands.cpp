@@ -140,10 +140,6 @@ juce::var DawComponent::buildFreshEditSnapshot()
     return buildEditSnapshot (true);
 }
 
-void DawComponent::doExport()
-{
-    // The export panel hands its settings to this errand once it exists.
-}
 
 void DawComponent::closeAgentTurn()
 {

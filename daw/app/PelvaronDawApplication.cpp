@@ -349,6 +349,15 @@ void PelvaronDawApplication::sigtermSaveAndExit()
         }
 
         w.parkUnheardCoedits();
+
+        // An export whose put-back could not run yet still holds the edit's mutes, routing
+        // and master chain: give them back first, without the save it owes.
+        if (w.exportBorrow.held)
+        {
+            w.saveAfterExport = false;
+            w.putBackExportBorrow();
+        }
+
         w.autosaveTempVersion();
     }
 

@@ -280,7 +280,9 @@ bool DawComponent::saveSession()
     dawsession::keepFreezeFiles (*edit, projectFolder);
     tempCopyWritten = false;
 
-    if (exportRunning.load())
+    // While an export holds the edit's mutes and routing borrowed, the save is owed and
+    // written by the put-back.
+    if (exportRunning.load() || exportBorrow.held)
     {
         saveAfterExport = true;
         statusText = "saving when the export finishes";
@@ -388,8 +390,9 @@ void DawComponent::kickCoeditFlush()
 
 void DawComponent::autosaveTempVersion()
 {
-    // Nothing is written into a scratch folder.
-    if (edit == nullptr || isScratch())
+    // Nothing is written into a scratch folder, nor while an export renders with the
+    // edit's mutes, routing and master chain borrowed.
+    if (edit == nullptr || isScratch() || exportRunning.load() || exportThread.isThreadRunning())
         return;
 
     tempCopyWritten = fileOps().saveTempVersion (false);

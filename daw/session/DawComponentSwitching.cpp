@@ -6,7 +6,7 @@ bool DawComponent::stopWorkers (int joinMs)
 {
     bool allStopped = true;
 
-    for (WorkerThread* worker : { static_cast<WorkerThread*> (&runThread), &exportThread })
+    for (WorkerThread* worker : { static_cast<WorkerThread*> (&runThread), static_cast<WorkerThread*> (&exportThread) })
     {
         if (! worker->isThreadRunning())
             continue;

@@ -332,7 +332,8 @@ void DawComponent::quarantineInThisEdit (const juce::String& pluginName, juce::U
 //==============================================================================
 void DawComponent::tickTrackRouting()
 {
-    if (edit == nullptr || ++routingTicks < 15)
+    // An output borrowed for an export's stem keeps its route and delay until it is given back.
+    if (edit == nullptr || exportBorrow.directOutput.active || ++routingTicks < 15)
         return;
 
     routingTicks = 0;

@@ -1,4 +1,5 @@
 #include "DawHealing.h"
+#include "daw/export/ExportBorrow.h"
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/StoredIds.h"
@@ -314,6 +315,7 @@ void dawsession::healLoadedEdit (te::Edit& edit)
     stampAgentPitchAtLoad (edit);
     healSlotRecordTargets (edit, nullptr);
     releaseLoopBraceForDeck (edit);
+    uncutMeasuredChains (edit);
 }
 
 //==============================================================================

@@ -58,7 +58,8 @@ namespace dawsession
     int healSlotRecordTargets (tracktion::engine::Edit& edit, juce::UndoManager* undo);
 
     /** The healing of a loaded edit, in its order: kit paths, track kinds, colour slots,
-        agent pitch, slot recording targets, and the launcher's loop brace released. */
+        agent pitch, slot recording targets, the launcher's loop brace released, and the
+        device chains a measure left cut given their devices' states back. */
     void healLoadedEdit (tracktion::engine::Edit& edit);
 
     /** Makes the device-chain parameters that the edit's controller mappings name, then

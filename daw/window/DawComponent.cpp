@@ -212,6 +212,7 @@ void DawComponent::timerCallback()
     tickErrandStarts();
     noteUnsavedEditsBit();
     tickTrackRouting();
+    tickExportSettle();
 
     if (edit != nullptr)
         dawsession::handTempoToArps (*edit);

@@ -6,6 +6,8 @@
 #include "daw/app/RescueSave.h"
 #include "daw/app/StoredIds.h"
 #include "daw/app/UiState.h"
+#include "daw/export/DawRenderToFile.h"
+#include "daw/export/ExportBorrow.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
 #include "daw/snapshot/AgentPictures.h"
@@ -346,6 +348,94 @@ public:
         and tells the brain; answers the make-up written (0 when none). Message thread, or
         under the message-manager lock. */
     double applyMeasuredLoudness (double lufs);
+
+    /** One part of a part-by-part mix measure: its name and its tracks' names. */
+    struct MeasurePart
+    {
+        juce::String name;
+        juce::StringArray tracks;
+    };
+
+    /** What an export borrowed from the live edit for its renders. */
+    struct ExportBorrow
+    {
+        struct TrackState
+        {
+            tracktion::engine::AudioTrack::Ptr track;
+            bool wasMuted = false, wasSoloed = false;
+        };
+
+        std::vector<TrackState> trackStates;
+        juce::Array<tracktion::engine::AudioTrack::Ptr> launcherTracks;
+        dawsession::BorrowedOutput directOutput;
+        bool held = false;
+    };
+
+    /** The export request: filled by the export panel and the commands, read by doExport. */
+    juce::String requestFormat { "wav" };
+    bool requestStems = false;
+    juce::String requestFile;
+    int requestBitDepth = 24;
+    double requestSampleRate = 0.0;
+    bool requestDither = false;
+    bool requestNormalise = false;
+    double requestNormaliseDb = -1.0;
+    bool requestTrimSilence = false;
+    bool requestLoopOnly = false;
+    bool requestMeasure = false;
+    std::vector<MeasurePart> requestMeasureParts;
+
+    /** 0..1 while an export renders. */
+    std::atomic<float> exportProgress { 0.0f };
+    /** The open export panel, if any. */
+    juce::Component::SafePointer<juce::Component> exportPanel;
+    ExportBorrow exportBorrow;
+    bool cleanAtExportStart = false;
+    int userEditsAtExportStart = 0;
+    juce::uint32 exportSettleUntilMs = 0;
+    /** The master chain plug-in a measure cut, until it is uncut. */
+    juce::ReferenceCountedObjectPtr<tracktion::engine::Plugin> measureCutChain;
+
+    /** Takes the borrow: launcher tracks back to the arrangement, the clean state noted.
+        Under the lock or on the message thread. */
+    void takeExportBorrow();
+    /** Records every audio track's mute and solo and clears the solos. */
+    void recordExportTrackStates();
+    /** Mutes every ordinary track but the stem's and sends the stem straight to the master. */
+    void isolateExportStem (tracktion::engine::AudioTrack& stem);
+    /** Sounds the part's tracks alone; answers the part's tracks the user muted. */
+    juce::StringArray isolateMeasurePart (const juce::StringArray& trackNames);
+    /** Gives everything borrowed back (uncutting a cut master chain first), keeps a clean
+        edit clean and writes a save that was owed meanwhile. */
+    void putBackExportBorrow();
+    /** Hands a finished export's reply to the assistant's parked request, at most once. */
+    void finishAgentExport (const juce::var& reply);
+    /** The export panel in its least form: nothing opens yet. */
+    void showExportPanel();
+    /** Starts the export thread for the filled request (cancel and progress cleared). */
+    bool startExportThread();
+    /** The master chain cut at its last limiter / uncut (under the lock). */
+    void cutMasterChainForMeasure();
+    void uncutMasterChain();
+    /** The master's chain description and its last limiter's target. */
+    juce::var masterChainDescription() const;
+    /** The window's timer step that keeps a clean edit clean after a put-back. */
+    void tickExportSettle();
+    /** Test hook: called on the export thread right after a measure cut the master chain. */
+    std::function<void()> afterMeasureCutForTest;
+    /** Test hook: called on the export thread after the master render ("master", 0) and
+        before each measured part ("part", its index). */
+    std::function<void (const juce::String&, int)> exportStageForTest;
+    /** The measure forms of a run (daw/export/MixMeasure.cpp), export thread. The
+        pre-limiter measure answers its measure object, void when it did not run. */
+    juce::var runPreLimiterMeasure (const dawsession::RenderOptions& base, const juce::File& file, bool forExport);
+    void runWholeMixMeasure (const dawsession::RenderOptions& base, const juce::File& file);
+    void runPartsMeasure (const dawsession::RenderOptions& base, std::vector<MeasurePart> parts);
+    /** Export thread: puts the borrow back under the lock, or posts it to the message
+        thread when the lock cannot be had (the window is closing). */
+    void putBackFromWorker();
+    /** Posts the reply to the parked agent request (any thread). */
+    void postAgentExportFinish (const juce::var& reply);
 
     /** Queues one co-edit ("/api/<verb>?k=v&…"); any thread. Never merged or reordered. */
     void queueCoedit (const juce::String& url, bool fromUser);
@@ -738,6 +828,9 @@ public:
     juce::var masterChainForGuard() const;
     /** The remote path rule for one call; empty when it may go on. */
     juce::String mcpPathRefusal (const juce::String& key, const juce::var& args) const;
+    /** The path rule for a brain's export: inside the project's folders or the chosen
+        export folder; empty when it may go on. */
+    juce::String brainExportPathRefusal (const juce::var& args) const;
     /** False for the commands no remote caller may run or see (any thread). */
     static bool mcpCommandAllowed (const juce::String& key);
     /** The refusals every remote path shares; a brain command (fromBrain) that needs the
@@ -1211,8 +1304,20 @@ public:
         DawComponent& window;
     };
 
+    /** The export thread "daw-export": started anew for each export or measure, it runs
+        doExport once (daw/export/ExportRun.cpp). */
+    class ExportThread : public WorkerThread
+    {
+    public:
+        explicit ExportThread (DawComponent& w) : WorkerThread ("daw-export"), window (w) {}
+        void run() override;
+
+    private:
+        DawComponent& window;
+    };
+
     RunThread runThread { *this };
-    WorkerThread exportThread { "daw-export" };
+    ExportThread exportThread { *this };
 
     BrainClient brain;
 

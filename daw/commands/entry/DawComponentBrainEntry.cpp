@@ -285,6 +285,11 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
     if (refusal.isEmpty() && remoteToolRunning.load())
         refusal = mcpCommandRefusal (key, args, true);
 
+    // The brain chooses no place on the disk for an export: its file lies inside the
+    // project's folders or the export folder the user chose.
+    if (refusal.isEmpty() && key == "session.export")
+        refusal = brainExportPathRefusal (args);
+
     if (refusal.isNotEmpty())
     {
         refuseBrainCommand (request, refusal);

@@ -12,6 +12,7 @@ namespace dawcmd
     void registerAudioClipCases (CaseTable&);
     void registerMidiCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
+    void registerExportCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -31,7 +32,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerClipboardCases,
                                                                               dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
-                                                                              dawcmd::registerLibraryCases };
+                                                                              dawcmd::registerLibraryCases,
+                                                                              dawcmd::registerExportCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

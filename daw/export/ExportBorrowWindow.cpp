@@ -1,0 +1,238 @@
+#include "daw/window/DawComponent.h"
+
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/app/Prefs.h"
+#include "daw/commands/checks/AgentGuards.h"
+#include "daw/export/ExportBorrow.h"
+#include "daw/session/DawTurnState.h"
+
+#include "engine/model/PluginList.h"
+
+namespace te = tracktion::engine;
+
+namespace export_borrow_window_detail
+{
+    /** How long after a put-back the timer keeps a clean edit clean, in milliseconds. */
+    constexpr juce::uint32 settleMs = 2500;
+
+    te::MonitorChainPlugin* masterChainOf (te::Edit& edit)
+    {
+        for (auto* plugin : edit.getMasterPluginList().getPlugins())
+            if (auto* chain = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+                return chain;
+
+        return nullptr;
+    }
+}
+
+void DawComponent::takeExportBorrow()
+{
+    exportBorrow = {};
+    exportBorrow.held = true;
+
+    if (edit == nullptr)
+        return;
+
+    cleanAtExportStart = ! edit->hasChangedSinceSaved();
+    userEditsAtExportStart = dawsession::userEditCount().load();
+    exportSettleUntilMs = 0;
+
+    dawsession::withoutDirtying (*edit, [this] { exportBorrow.launcherTracks = dawsession::clearSessionOverridesForRender (*edit); });
+}
+
+void DawComponent::recordExportTrackStates()
+{
+    if (edit == nullptr)
+        return;
+
+    dawsession::withoutDirtying (*edit, [this]
+    {
+        for (auto* t : te::getAudioTracks (*edit))
+        {
+            exportBorrow.trackStates.push_back ({ t, t->isMuted (false), t->isSolo (false) });
+            dawsession::setTrackMuteSolo (*t, t->isMuted (false), false);
+        }
+
+        edit->updateMuteSoloStatuses();
+    });
+}
+
+void DawComponent::isolateExportStem (te::AudioTrack& stem)
+{
+    if (edit == nullptr)
+        return;
+
+    dawsession::withoutDirtying (*edit, [this, &stem]
+    {
+        dawsession::returnBorrowedOutput (*edit, exportBorrow.directOutput);
+
+        // Buses, returns and the null sink keep their mute: the stem sounds through its
+        // groups and the returns it sends to.
+        for (auto& s : exportBorrow.trackStates)
+            if (dawsession::editHasTrack (*edit, s.track.get()) && dawsession::isOrdinaryTrack (*s.track))
+                dawsession::setTrackMuteSolo (*s.track, s.track.get() == &stem ? s.wasMuted : true, false);
+
+        edit->updateMuteSoloStatuses();
+        exportBorrow.directOutput = dawsession::borrowDirectOutput (stem);
+    });
+}
+
+juce::StringArray DawComponent::isolateMeasurePart (const juce::StringArray& trackNames)
+{
+    juce::StringArray mutedByUser;
+
+    if (edit == nullptr)
+        return mutedByUser;
+
+    dawsession::withoutDirtying (*edit, [&]
+    {
+        for (auto& s : exportBorrow.trackStates)
+        {
+            if (! dawsession::editHasTrack (*edit, s.track.get()) || ! dawsession::isOrdinaryTrack (*s.track))
+                continue;
+
+            const bool inPart = trackNames.contains (s.track->getName());
+
+            if (inPart && s.wasMuted)
+                mutedByUser.add (s.track->getName());
+
+            dawsession::setTrackMuteSolo (*s.track, inPart ? s.wasMuted : true, false);
+        }
+
+        edit->updateMuteSoloStatuses();
+    });
+
+    return mutedByUser;
+}
+
+void DawComponent::putBackExportBorrow()
+{
+    // A cut master chain is uncut on every way back, so no save can store it cut.
+    uncutMasterChain();
+
+    const bool wasHeld = exportBorrow.held && edit != nullptr;
+
+    if (wasHeld)
+    {
+        dawsession::withoutDirtying (*edit, [this]
+        {
+            for (auto& s : exportBorrow.trackStates)
+                if (dawsession::editHasTrack (*edit, s.track.get()))
+                    dawsession::setTrackMuteSolo (*s.track, s.wasMuted, s.wasSoloed);
+
+            edit->updateMuteSoloStatuses();
+            dawsession::returnBorrowedOutput (*edit, exportBorrow.directOutput);
+            dawsession::restoreSessionOverrides (*edit, exportBorrow.launcherTracks);
+        });
+    }
+
+    exportBorrow = {};
+
+    if (! wasHeld)
+        return;
+
+    if (cleanAtExportStart)
+        exportSettleUntilMs = juce::Time::getMillisecondCounter() + export_borrow_window_detail::settleMs;
+
+    // The owed save is written now, with the edit as the user left it: the run still
+    // counts as running for a moment, so the save is let through explicitly.
+    if (saveAfterExport)
+    {
+        saveAfterExport = false;
+        const bool running = exportRunning.exchange (false);
+        saveSession();
+        exportRunning = running;
+    }
+}
+
+void DawComponent::tickExportSettle()
+{
+    if (exportSettleUntilMs == 0 || edit == nullptr)
+        return;
+
+    if (juce::Time::getMillisecondCounter() >= exportSettleUntilMs
+        || dawsession::userEditCount().load() != userEditsAtExportStart)
+    {
+        exportSettleUntilMs = 0;
+        return;
+    }
+
+    // What the put-back changed is still settling (posted updates): it is no user edit.
+    if (edit->hasChangedSinceSaved())
+        edit->resetChangedStatus();
+}
+
+void DawComponent::finishAgentExport (const juce::var& reply)
+{
+    if (exportReply == nullptr)
+        return;
+
+    auto handler = std::move (exportReply);
+    exportReply = nullptr;
+    exportReplyRequest = -1;
+    handler (reply);
+}
+
+void DawComponent::showExportPanel()
+{
+    // The export panel joins with the export window; until then nothing opens.
+}
+
+juce::var DawComponent::masterChainDescription() const
+{
+    if (edit == nullptr)
+        return {};
+
+    if (auto* chain = export_borrow_window_detail::masterChainOf (*edit))
+        return chain->getChainVar().clone();
+
+    return {};
+}
+
+void DawComponent::cutMasterChainForMeasure()
+{
+    if (edit == nullptr)
+        return;
+
+    if (auto* chain = export_borrow_window_detail::masterChainOf (*edit))
+    {
+        const auto description = chain->getChainVar();
+
+        if (dawcmd::lastLimiterIndex (description) < 0)
+            return;
+
+        measureCutChain = chain;
+        chain->setChain (dawsession::chainCutAtLastLimiter (description));
+    }
+}
+
+void DawComponent::uncutMasterChain()
+{
+    auto* cut = dynamic_cast<te::MonitorChainPlugin*> (measureCutChain.get());
+    measureCutChain = nullptr;
+
+    // Only the plug-in that was cut, and only when it still leads the master.
+    if (cut == nullptr || edit == nullptr || export_borrow_window_detail::masterChainOf (*edit) != cut)
+        return;
+
+    bool changed = false;
+    const auto uncut = dawsession::chainUncut (cut->getChainVar(), changed);
+
+    if (changed)
+        cut->setChain (uncut);
+}
+
+juce::String DawComponent::brainExportPathRefusal (const juce::var& args) const
+{
+    const auto refusal = dawcmd::remotePathRefusal ("session.export", args, projectDir, projectFolder);
+
+    if (refusal.isEmpty())
+        return {};
+
+    // The export folder the user chose in the preferences is allowed beside the project's.
+    if (const auto chosen = dawprefs::live().exportFolder; chosen.isNotEmpty() && juce::File::isAbsolutePath (chosen))
+        if (dawcmd::remotePathRefusal ("session.export", args, juce::File (chosen), juce::File (chosen)).isEmpty())
+            return {};
+
+    return refusal;
+}

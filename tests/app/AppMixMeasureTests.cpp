@@ -1,0 +1,257 @@
+// The mix measure: the whole mix before the master's limiter with the make-up written
+// into it, an export's own pre-limiter measure, and parts measured on their own.
+#include "AppClipFixture.h"
+
+#include "daw/export/DawLoudness.h"
+#include "daw/export/ExportBorrow.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/tempo/TimeSigSetting.h"
+
+namespace app_mix_measure
+{
+    /** The "enabled" of each entry as 0/1 text. */
+    juce::String enabledOf (const juce::var& chain)
+    {
+        juce::String s;
+        if (auto* entries = chain["entries"].getArray())
+            for (auto& e : *entries)
+                s << ((bool) e.getProperty ("enabled", true) ? "1" : "0");
+        return s;
+    }
+}
+
+using namespace app_mix_measure;
+
+class AppMixMeasure : public AppClipFixture
+{
+protected:
+    te::MonitorChainPlugin& masterChain()
+    {
+        auto& list = edit().getMasterPluginList();
+        if (auto* chain = list.findFirstPluginOfType<te::MonitorChainPlugin>())
+            return *chain;
+        auto plugin = edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+        list.insertPlugin (plugin, 0);
+        return *list.findFirstPluginOfType<te::MonitorChainPlugin>();
+    }
+
+    /** eq on, limiter (target -14) on, meter off, delay on. */
+    void limiterChain (const char* target = "-14")
+    {
+        masterChain().setChain (juce::JSON::parse (juce::String (R"({"entries":[{"type":"eq","enabled":true},)")
+                                                   + R"({"type":"limiter","enabled":true,"target_lufs_i":)" + target + "},"
+                                                   + R"({"type":"meter","enabled":false},{"type":"delay","enabled":true}]})"));
+    }
+
+    juce::var measureWith (const char* key, const juce::String& args, juce::var* first = nullptr)
+    {
+        auto got = std::make_shared<juce::var>();
+        w->exportReply = [got] (const juce::var& r) { *got = r; };
+        const auto answer = run (key, args);
+        if (first != nullptr)
+            *first = answer;
+        if (! (bool) answer["ok"])
+        {
+            w->exportReply = nullptr;
+            return {};
+        }
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 120000));
+        qtest::pumpFor (30);
+        w->exportReply = nullptr;
+        return *got;
+    }
+};
+
+TEST_F (AppMixMeasure, TheWholeMixIsMeasuredBeforeTheLimiterAndTheMakeUpWritten)
+{
+    addWave (0, 0.0, 3.0);
+    limiterChain();
+    juce::String statesDuringCut;
+    w->afterMeasureCutForTest = [this, &statesDuringCut] { statesDuringCut = enabledOf (masterChain().getChainVar()); };
+
+    juce::var first;
+    const auto reply = measureWith ("mix.measure", "{}", &first);
+    EXPECT_EQ (juce::JSON::toString (first, true), "{\"ok\": true, \"deferred\": true}");
+    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+
+    // The limiter and what follows it were off during the render and are back as they were.
+    EXPECT_EQ (statesDuringCut, "1000");
+    EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1101");
+    EXPECT_FALSE (juce::JSON::toString (masterChain().getChainVar()).contains ("measure_cut_was_on"));
+
+    // The kept 32-bit float file, in the measure folder, named by the time.
+    const juce::File kept (reply["file"].toString());
+    EXPECT_EQ (kept.getParentDirectory(), dawsession::mixMeasureDir());
+    EXPECT_TRUE (kept.getFileName().matchesWildcard ("mix ???????? ??????*.wav", false)) << kept.getFileName();
+    const auto measured = dawsession::measureLoudnessOfFile (kept);
+    ASSERT_TRUE (measured.ok);
+    EXPECT_NEAR ((double) reply["pre_limiter_lufs_i"], measured.integratedLufs, 0.06);
+    {
+        juce::AudioFormatManager m;
+        m.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> r (m.createReaderFor (kept));
+        ASSERT_NE (r, nullptr);
+        EXPECT_TRUE (r->usesFloatingPointData);
+    }
+
+    // The make-up toward the target, in the reply, the status line and the limiter.
+    const double lufs = reply["pre_limiter_lufs_i"];
+    const double makeup = reply["makeup_db"];
+    EXPECT_DOUBLE_EQ ((double) reply["target_lufs_i"], -14.0);
+    EXPECT_NEAR (makeup, -14.0 - measured.integratedLufs, 0.051);
+    EXPECT_EQ (w->statusText, "mix measured: " + juce::String (lufs, 1) + " LUFS into the master's limiter"
+                                + juce::String::fromUTF8 (" \xe2\x80\x94 make-up ") + juce::String (makeup, 1)
+                                + " dB for its -14.0 LUFS target");
+    EXPECT_NEAR ((double) masterChain().getChainVar()["entries"][1]["makeup_db"], makeup, 0.051);
+
+    // Three runs keep two files.
+    measureWith ("mix.measure", "{}");
+    measureWith ("mix.measure", "{}");
+    EXPECT_EQ (dawsession::mixMeasureDir().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2);
+}
+
+TEST_F (AppMixMeasure, AnExportCarriesThePreLimiterMeasureOnlyTowardATarget)
+{
+    addWave (0, 0.0, 2.0);
+    limiterChain();
+    const auto measure = measureWith ("mix.measure", "{}");
+    const auto exported = measureWith ("session.export", R"({"format":"wav"})");
+    ASSERT_TRUE ((bool) exported["ok"]) << juce::JSON::toString (exported);
+    ASSERT_TRUE (exported.hasProperty ("measured"));
+    EXPECT_DOUBLE_EQ ((double) exported["measured"]["pre_limiter_lufs_i"], (double) measure["pre_limiter_lufs_i"]);
+    EXPECT_FALSE (exported["measured"].hasProperty ("file")) << "an export keeps no measure file";
+
+    // A limiter whose target is no number: no measure.
+    limiterChain ("\"loud\"");
+    const auto plain = measureWith ("session.export", R"({"format":"wav"})");
+    ASSERT_TRUE ((bool) plain["ok"]);
+    EXPECT_FALSE (plain.hasProperty ("measured"));
+}
+
+TEST_F (AppMixMeasure, PartsAreMeasuredAloneWithTheSongsSections)
+{
+    setBpm (240.0);     // one 4/4 bar a second
+    setTrackCount (3);
+    track (0).setName ("Drums");
+    track (1).setName ("Keys");
+    track (2).setName ("Pad");
+    addWave (0, 0.0, 4.0);
+    addWave (1, 16.0, 20.0);
+
+    const auto reply = measureWith ("mix.measure",
+        R"({"parts":[{"name":"Beat","tracks":["Drums"]},{"name":"Chords","tracks":["Keys"]},{"name":"Air","tracks":["Pad"]}]})");
+    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+    EXPECT_EQ (reply["master_devices"].toString(), "off: each part before the master's devices");
+
+    EXPECT_EQ (juce::JSON::toString (reply["sections"], true),
+               "[{\"name\": \"bars 1-8\", \"start_s\": 0.0, \"end_s\": 8.0}, {\"name\": \"bars 9-16\", \"start_s\": 8.0, \"end_s\": 16.0}, "
+               "{\"name\": \"bars 17-24\", \"start_s\": 16.0, \"end_s\": 20.0}]");
+
+    const auto& parts = *reply["parts"].getArray();
+    ASSERT_EQ (parts.size(), 3);
+    EXPECT_TRUE (parts[0].hasProperty ("lufs_i"));
+    EXPECT_TRUE (parts[1].hasProperty ("lufs_i"));
+    EXPECT_TRUE ((bool) parts[2]["silent"]);
+    EXPECT_FALSE (parts[2].hasProperty ("lufs_i"));
+    EXPECT_EQ (juce::File (parts[0]["file"].toString()).getFileName(), "Beat.wav");
+
+    // Each part alone: the Beat render is silent where only Keys plays.
+    const auto beat = qtest::audio::read (juce::File (parts[0]["file"].toString()));
+    const int rate = 44100;
+    ASSERT_GT (beat.getNumSamples(), 18 * rate);
+    EXPECT_GT (beat.getMagnitude (0, rate, rate), 0.3f);
+    EXPECT_LT (beat.getMagnitude (0, 17 * rate, rate), 1.0e-5f);
+    EXPECT_EQ (w->statusText, "measured 3 parts on their own");
+    EXPECT_FALSE (track (1).isMuted (false)) << "the mutes went back";
+}
+
+TEST_F (AppMixMeasure, TwoPartsOfOneNameWriteTwoFiles)
+{
+    addWave (0, 0.0, 1.0);
+    addWave (1, 0.0, 1.0);
+    w->requestMeasure = true;
+    w->requestMeasureParts = { { "Drums", { "Audio 1" } }, { "Drums", { "Audio 2" } } };
+    w->requestFile = home().getChildFile ("unused.wav").getFullPathName();
+    auto got = std::make_shared<juce::var>();
+    w->exportReply = [got] (const juce::var& r) { *got = r; };
+    ASSERT_TRUE (w->startExportThread());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 60000));
+    w->exportReply = nullptr;
+
+    ASSERT_TRUE ((bool) (*got)["ok"]) << juce::JSON::toString (*got);
+    EXPECT_EQ (juce::File ((*got)["parts"][0]["file"].toString()).getFileName(), "Drums.wav");
+    EXPECT_EQ (juce::File ((*got)["parts"][1]["file"].toString()).getFileName(), "Drums 2.wav");
+}
+
+TEST_F (AppMixMeasure, TheCaseChecksItsParts)
+{
+    addWave (0, 0.0, 1.0);
+    juce::String nine = "{\"parts\":[";
+    for (int i = 0; i < 9; ++i)
+        nine << (i > 0 ? "," : "") << "{\"name\":\"p" << i << "\",\"tracks\":[\"Audio 1\"]}";
+    nine << "]}";
+
+    struct Case { juce::String args, error; };
+    const Case cases[] {
+        { nine, "mix.measure: at most 8 parts in one measure (9 asked) - group tracks into fewer parts" },
+        { R"({"parts":[]})", "mix.measure: parts is empty - name at least one part, or leave parts out to measure the whole mix" },
+        { R"({"parts":"x"})", "mix.measure: parts is a list of {name, tracks: [track names]}, one for each part to measure alone" },
+        { R"({"parts":[{"name":"A","tracks":["Audio 1"]},{"name":"a","tracks":["Audio 2"]}]})",
+          "mix.measure: the part name \"a\" is used twice - name each part once" },
+        { R"({"parts":[{"name":" ","tracks":["Audio 1"]}]})", "mix.measure: part 1 has no name" },
+        { R"({"parts":[{"name":"A","tracks":[]}]})", "mix.measure: part \"A\" names no tracks - tracks is a list of track names" },
+        { R"({"parts":[{"name":"A","tracks":["Nope"]}]})",
+          "mix.measure: part \"A\": no track called \"Nope\" (a group or a return is not a part's track: name the tracks in it)" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (errorOf (run ("mix.measure", c.args)), c.error) << c.args;
+
+    // Eight parts start.
+    juce::String eight = "{\"parts\":[";
+    for (int i = 0; i < 8; ++i)
+        eight << (i > 0 ? "," : "") << "{\"name\":\"p" << i << "\",\"tracks\":[\"Audio 1\"]}";
+    eight << "]}";
+    const auto reply = measureWith ("mix.measure", eight);
+    EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+    EXPECT_EQ (reply["parts"].getArray()->size(), 8);
+}
+
+TEST_F (AppMixMeasure, AChainLeftCutIsUncutWhenTheBorrowGoesBackAndWhenTheEditOpens)
+{
+    addWave (0, 0.0, 1.0);
+    limiterChain();
+    w->saveSession();
+
+    // The quit flow's way back: the cut chain is uncut by the put-back itself.
+    w->takeExportBorrow();
+    w->cutMasterChainForMeasure();
+    EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1000");
+    w->putBackExportBorrow();
+    EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1101");
+    EXPECT_FALSE (juce::JSON::toString (masterChain().getChainVar()).contains ("measure_cut_was_on"));
+
+    // A stored chain that a measure left cut opens uncut.
+    masterChain().setChain (dawsession::chainCutAtLastLimiter (masterChain().getChainVar()));
+    EXPECT_EQ (dawsession::uncutMeasuredChains (edit()), 1);
+    EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1101");
+    EXPECT_EQ (dawsession::uncutMeasuredChains (edit()), 0);
+}
+
+TEST_F (AppMixMeasure, ACancelAfterTwoOfFourPartsAnswersTheTwo)
+{
+    addWave (0, 0.0, 1.0);
+    addWave (1, 0.0, 1.0);
+    w->exportStageForTest = [this] (const juce::String& stage, int index) { if (stage == "part" && index == 2) w->exportCancel = true; };
+
+    const auto reply = measureWith ("mix.measure",
+        R"({"parts":[{"name":"A","tracks":["Audio 1"]},{"name":"B","tracks":["Audio 2"]},{"name":"C","tracks":["Audio 1"]},{"name":"D","tracks":["Audio 2"]}]})");
+    w->exportStageForTest = nullptr;
+
+    EXPECT_FALSE ((bool) reply["ok"]);
+    EXPECT_EQ (reply["error"].toString(), "the measure was cancelled");
+    ASSERT_EQ (reply["parts"].getArray()->size(), 2);
+    EXPECT_EQ (reply["parts"][1]["name"].toString(), "B");
+    EXPECT_EQ (w->statusText, "the measure was cancelled");
+    EXPECT_FALSE (track (0).isMuted (false));
+}
