@@ -72,22 +72,36 @@ namespace automation_regions_detail
                                                             a.time, t, b.time, tolerance);
     }
 
-    /** The entries of one plug-in list under one owner, numbering equal type-and-name texts. */
+    /** The entries of one plug-in list under one owner, numbering equal type-and-name texts.
+        Only plug-ins with listed parameters get their device text written out. */
     void addPlugins (std::vector<dawsession::CurveOwner>& out, const juce::String& owner, const juce::Array<te::Plugin*>& plugins,
                      bool onTrack, bool onlyWithPoints)
     {
-        std::map<juce::String, int> seen;
+        struct Seen { juce::String type, name; int count; };
+        std::vector<Seen> seen;
 
         for (auto* plugin : plugins)
         {
             if (plugin == nullptr || dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr)
                 continue;
 
-            const auto text = plugin->getPluginType() + ":" + plugin->getName();
-            const auto device = text + "#" + juce::String (seen[text]++);
+            auto type = plugin->getPluginType();
+            auto name = plugin->getName();
+            auto same = std::find_if (seen.begin(), seen.end(), [&] (const Seen& s) { return s.type == type && s.name == name; });
+            const int occurrence = same == seen.end() ? 0 : same->count++;
 
-            for (auto* param : plugin->getAutomatableParameters())
-                if (param != nullptr && (! onlyWithPoints || param->hasAutomationPoints()))
+            if (same == seen.end())
+                seen.push_back ({ type, name, 1 });
+
+            const auto params = onlyWithPoints ? plugin->getParametersWithAutomationPoints() : plugin->getAutomatableParameters();
+
+            if (params.isEmpty())
+                continue;
+
+            const auto device = type + ":" + name + "#" + juce::String (occurrence);
+
+            for (auto* param : params)
+                if (param != nullptr)
                     out.push_back ({ owner, device, param->paramID, param, onTrack });
         }
     }
@@ -102,24 +116,21 @@ namespace automation_regions_detail
         return out;
     }
 
-    /** Moves every point at or after a time later, from the last point back. */
+    /** Moves every point at or after a time later. */
     void shiftCurve (te::AutomatableParameter& param, double from, double by, juce::UndoManager* um)
     {
-        auto& curve = param.getCurve();
-
-        for (int i = curve.getNumPoints(); --i >= 0;)
-        {
-            auto p = curve.getPoint (i);
-
-            if (p.time.inSeconds() >= from)
-                curve.movePoint (i, at (p.time.inSeconds() + by), p.value, false, um);
-        }
+        param.getCurve().insertSpace (at (from), te::TimeDuration::fromSeconds (by), um);
     }
 
     void addPoints (te::AutomatableParameter& param, const std::vector<dawsession::CurvePoint>& points, juce::UndoManager* um)
     {
+        std::vector<te::AutomationCurve::Point> batch;
+        batch.reserve (points.size());
+
         for (auto& p : points)
-            param.getCurve().addPoint (at (p.time), p.value, p.curve, um);
+            batch.push_back ({ at (p.time), p.value, p.curve });
+
+        param.getCurve().addPoints (batch, um);
     }
 }
 
@@ -163,11 +174,13 @@ bool straightenEngineCurveAt (te::AutomatableParameter& param, double time, juce
     if (i < 0 || points[(size_t) i].curve == 0.0f)
         return false;
 
-    const auto added = replacementAt (points, i, time, param);
+    auto added = replacementAt (points, i, time, param);
     curve.setCurveValue (i, 0.0f, um);
 
     for (auto& p : added)
-        curve.addPoint (at (p.time), p.value, 0.0f, um);
+        p.curve = 0.0f;
+
+    addPoints (param, added, um);
 
     return true;
 }
@@ -480,14 +493,33 @@ std::vector<CurvePaste> prepareCurvePaste (te::Edit& edit, const std::vector<Cur
 
     const auto census = everyEngineCurveParam (edit, false);
 
+    // The entries of one owner and device sit together: find the device's run by its
+    // address, then the parameter within it.
+    std::map<std::pair<juce::String, juce::String>, std::pair<size_t, size_t>> runs;
+
+    for (size_t i = 0; i < census.size();)
+    {
+        size_t end = i + 1;
+
+        while (end < census.size() && census[end].owner == census[i].owner && census[end].device == census[i].device)
+            ++end;
+
+        runs.emplace (std::make_pair (census[i].owner, census[i].device), std::make_pair (i, end));
+        i = end;
+    }
+
     for (auto& clip : clips)
     {
-        auto match = std::find_if (census.begin(), census.end(), [&] (const CurveOwner& e)
-        {
-            return e.param != nullptr && e.owner == clip.owner && e.device == clip.device && e.paramID == clip.paramID;
-        });
+        auto run = runs.find ({ clip.owner, clip.device });
 
-        if (match != census.end())
+        if (run == runs.end())
+            continue;
+
+        auto first = census.begin() + (std::ptrdiff_t) run->second.first;
+        auto last = census.begin() + (std::ptrdiff_t) run->second.second;
+        auto match = std::find_if (first, last, [&] (const CurveOwner& e) { return e.param != nullptr && e.paramID == clip.paramID; });
+
+        if (match != last)
             out.push_back ({ match->param, clip, match->param->getCurve().getNumPoints() > 0, valueOf (*match->param, time) });
     }
 

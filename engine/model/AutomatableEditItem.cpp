@@ -14,8 +14,28 @@ namespace automatable_item_detail
     }
 }
 
+/** The parameters with curve points, kept between calls. A curve hangs in the item's tree
+    from its first point on, so a change of that set always adds or removes a child of the
+    tree or of one of its curves: any such change marks the list stale. */
+struct AutomatableEditItem::AutomatedParams : private juce::ValueTree::Listener
+{
+    explicit AutomatedParams (juce::ValueTree& itemState) : tree (itemState)   { tree.addListener (this); }
+    ~AutomatedParams() override                                                { tree.removeListener (this); }
+
+    juce::ValueTree& tree;
+    juce::Array<AutomatableParameter*> params;
+    bool stale = true;
+
+    void note (const juce::ValueTree& parent)   { if (parent == tree || parent.getParent() == tree) stale = true; }
+
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override          { note (parent); }
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override   { note (parent); }
+    void valueTreeRedirected (juce::ValueTree&) override                                   { stale = true; }
+};
+
 AutomatableEditItem::AutomatableEditItem (Edit& e, const juce::ValueTree& v)
-    : edit (e), itemID (automatable_item_detail::readOrWriteID (e, v)), elementState (v)
+    : edit (e), itemID (automatable_item_detail::readOrWriteID (e, v)), elementState (v),
+      automatedParams (std::make_unique<AutomatedParams> (elementState))
 {}
 
 AutomatableEditItem::~AutomatableEditItem() = default;
@@ -41,6 +61,32 @@ AutomatableParameter::Ptr AutomatableEditItem::getAutomatableParameterByID (cons
     return {};
 }
 
+juce::Array<AutomatableParameter*> AutomatableEditItem::getParametersWithAutomationPoints() const
+{
+    auto& cache = *automatedParams;
+
+    if (cache.stale || ! elementState.isValid())
+    {
+        cache.params.clearQuick();
+
+        for (auto* p : automatableParams)
+            if (p->hasAutomationPoints())
+                cache.params.add (p);
+
+        cache.stale = false;
+    }
+
+    // A curve may lose its points where the watch does not reach (a curve that an undo
+    // has just taken out of the tree): each listed one is asked again.
+    juce::Array<AutomatableParameter*> result;
+
+    for (auto* p : cache.params)
+        if (p->hasAutomationPoints())
+            result.add (p);
+
+    return result;
+}
+
 bool AutomatableEditItem::isAutomationNeeded() const
 {
     for (auto* p : automatableParams)
@@ -58,11 +104,13 @@ void AutomatableEditItem::updateParameterStreams (TimePosition t)
 void AutomatableEditItem::addAutomatableParameter (const AutomatableParameter::Ptr& p)
 {
     automatableParams.add (p);
+    automatedParams->stale = true;
 }
 
 void AutomatableEditItem::deleteAutomatableParameters()
 {
     automatableParams.clear();
+    automatedParams->stale = true;
 }
 
 } // namespace tracktion::engine

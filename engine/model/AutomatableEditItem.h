@@ -3,6 +3,8 @@
 #include "AutomatableParameter.h"
 #include "EditItemID.h"
 
+#include <memory>
+
 namespace tracktion::engine
 {
 class Edit;
@@ -29,6 +31,12 @@ public:
     AutomatableParameter::Ptr getAutomatableParameter (int index) const;
     AutomatableParameter::Ptr getAutomatableParameterByID (const juce::String& paramID) const;
 
+    /** The parameters whose curves have points, in the order they were added. Keeps the
+        list between calls and walks every parameter again only after curves were added to
+        or taken from the item's tree or gained or lost points, so it stays cheap on items
+        with thousands of parameters. */
+    juce::Array<AutomatableParameter*> getParametersWithAutomationPoints() const;
+
     /** True when some parameter follows a curve with points. */
     bool isAutomationNeeded() const;
     /** Sets every automated parameter to its curve's value at a time. */
@@ -45,6 +53,9 @@ protected:
     juce::ReferenceCountedArray<AutomatableParameter> automatableParams;
 
 private:
+    struct AutomatedParams;
+    std::unique_ptr<AutomatedParams> automatedParams;
+
     JUCE_DECLARE_NON_COPYABLE (AutomatableEditItem)
 };
 

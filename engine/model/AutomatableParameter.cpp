@@ -307,7 +307,9 @@ void AutomatableParameter::valueTreePropertyChanged (juce::ValueTree& v, const j
 {
     if (attachedValue != nullptr && v == attachedTree && prop == attachedValue->getPropertyID())
         updateFromAttachedValue();
-    else if (v == curveState || v.getParent() == curveState)
+    // Every parameter of an item hears every change under the item's tree: a curve without
+    // points has no point that could have changed, and asks no parent.
+    else if (v == curveState || (curveState.getNumChildren() > 0 && v.getParent() == curveState))
         listeners.call ([this] (Listener& l) { l.curveHasChanged (*this); });
 }
 

@@ -731,9 +731,8 @@ namespace edit_time_detail
     static void forEachTrackCurve (Track& t, const std::function<void (AutomationCurve&)>& fn)
     {
         for (auto* p : t.pluginList)
-            for (auto* param : p->getAutomatableParameters())
-                if (param->hasAutomationPoints())
-                    fn (param->getCurve());
+            for (auto* param : p->getParametersWithAutomationPoints())
+                fn (param->getCurve());
     }
 
     /** The rack types that rack instances on clip and folder tracks use, each once: their
@@ -797,14 +796,13 @@ void deleteRegionOfTracks (Edit& edit, TimeRange range, bool onlySelected, Close
 
     for (auto* type : edit_time_detail::rackTypesOnTracks (edit))
         for (auto* p : type->getPlugins())
-            for (auto* param : p->getAutomatableParameters())
-                if (param->hasAutomationPoints())
-                {
-                    if (closeGap == CloseGap::yes)
-                        param->getCurve().removeRegionAndCloseGap (range, um);
-                    else
-                        param->getCurve().removePoints (range, um);
-                }
+            for (auto* param : p->getParametersWithAutomationPoints())
+            {
+                if (closeGap == CloseGap::yes)
+                    param->getCurve().removeRegionAndCloseGap (range, um);
+                else
+                    param->getCurve().removePoints (range, um);
+            }
 }
 
 } // namespace tracktion::engine

@@ -201,9 +201,8 @@ void Track::insertSpaceIntoTrack (TimePosition time, TimeDuration amount)
 {
     // The curves of the track's own plug-ins move with the track's content.
     for (auto* p : pluginList)
-        for (auto* param : p->getAutomatableParameters())
-            if (param->hasAutomationPoints())
-                param->getCurve().insertSpace (time, amount, &edit.getUndoManager());
+        for (auto* param : p->getParametersWithAutomationPoints())
+            param->getCurve().insertSpace (time, amount, &edit.getUndoManager());
 }
 
 Plugin::Array Track::getAllPlugins() const

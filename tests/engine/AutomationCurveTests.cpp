@@ -161,3 +161,90 @@ TEST_F (EngineAutomationCurve, ReadsStoredCurvesAndClampsTheirBend)
     EXPECT_EQ (loaded.indexBefore (at (0.1)), -1);
     EXPECT_EQ (loaded.getTimeRange(), te::TimeRange (at (0.5), at (1.5)));
 }
+
+TEST_F (EngineAutomationCurve, AddingPointsAsOneBatchPlacesThemAsOneByOne)
+{
+    using P = te::AutomationCurve::Point;
+    struct Case { const char* name; std::vector<double> existing; std::vector<P> added; };
+    const Case cases[] = {
+        { "into an empty curve, out of order", {}, { { at (3.0), 0.3f, 0.0f }, { at (1.0), 0.1f, 0.5f }, { at (2.0), 0.2f, 0.0f } } },
+        { "equal times keep their order after the stored point", { 1.0, 2.0 }, { { at (2.0), 0.7f, 0.0f }, { at (2.0), 0.8f, 0.0f }, { at (1.0), 0.9f, 0.0f } } },
+        { "before, between and after", { 1.0, 5.0 }, { { at (0.5), 0.0f, 0.0f }, { at (9.0), 1.0f, -2.0f }, { at (3.0), 0.5f, 0.0f } } },
+        { "nothing", { 1.0 }, {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // Two curves with the same stored points and a child that is not a point among them.
+        auto make = [&c] (juce::ValueTree& tree)
+        {
+            for (size_t i = 0; i < c.existing.size(); ++i)
+            {
+                juce::ValueTree p (te::modelids::POINT);
+                p.setProperty (te::modelids::time, c.existing[i], nullptr);
+                p.setProperty (te::modelids::value, 0.5f, nullptr);
+                tree.appendChild (p, nullptr);
+
+                if (i == 0)
+                    tree.appendChild (juce::ValueTree ("QORFOREIGN"), nullptr);
+            }
+        };
+
+        juce::ValueTree oneByOneState (te::modelids::AUTOMATIONCURVE), batchState (te::modelids::AUTOMATIONCURVE);
+        make (oneByOneState);
+        make (batchState);
+        juce::UndoManager um;
+        te::AutomationCurve oneByOne (oneByOneState, &um), batch (batchState, &um);
+        const auto before = batchState.createCopy();
+
+        for (auto& p : c.added)
+            oneByOne.addPoint (p.time, p.value, p.curve, &um);
+
+        um.beginNewTransaction();
+        batch.addPoints (c.added, &um);
+
+        EXPECT_TRUE (batchState.isEquivalentTo (oneByOneState)) << batchState.toXmlString();
+        ASSERT_EQ (batch.getNumPoints(), oneByOne.getNumPoints());
+
+        for (int i = 0; i < batch.getNumPoints(); ++i)
+        {
+            EXPECT_EQ (batch.getPointTime (i), oneByOne.getPointTime (i));
+            EXPECT_EQ (batch.getPointValue (i), oneByOne.getPointValue (i));
+            EXPECT_EQ (batch.getPointCurve (i), oneByOne.getPointCurve (i));
+        }
+
+        if (! c.added.empty())
+        {
+            um.undo();
+            EXPECT_TRUE (batchState.isEquivalentTo (before));
+            EXPECT_EQ (batch.getNumPoints(), (int) c.existing.size());
+        }
+    }
+}
+
+TEST_F (EngineAutomationCurve, ADeferredScopeReadsThePointsOnceItEnds)
+{
+    curve.addPoint (at (1.0), 0.1f, 0.0f, &undo);
+    curve.addPoint (at (2.0), 0.2f, 0.0f, &undo);
+
+    {
+        te::AutomationCurve::ScopedDeferredRebuild outer (curve);
+
+        {
+            te::AutomationCurve::ScopedDeferredRebuild inner (curve);
+            state.getChild (1).setProperty (te::modelids::time, 4.0, &undo);
+            state.appendChild (state.getChild (0).createCopy(), &undo);
+        }
+
+        // Still the points as the outer scope found them.
+        EXPECT_EQ (pointList(), (decltype (pointList()) { { 1.0, 0.1f, 0.0f }, { 2.0, 0.2f, 0.0f } }));
+    }
+
+    EXPECT_EQ (pointList(), (decltype (pointList()) { { 1.0, 0.1f, 0.0f }, { 4.0, 0.2f, 0.0f }, { 1.0, 0.1f, 0.0f } }));
+
+    // A scope without a change reads nothing and keeps the points.
+    { te::AutomationCurve::ScopedDeferredRebuild idle (curve); }
+    EXPECT_EQ (curve.getNumPoints(), 3);
+}

@@ -7,6 +7,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginManager.h"
 #include "engine/model/automation/AutomationCurve.h"
+#include "engine/model/automation/AutomationIdentifiers.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/midi/MidiList.h"
@@ -407,6 +408,72 @@ TEST_F (EngineEditUndo, FirstCurvePointAddsTheCurveAndUndoRemovesIt)
     EXPECT_FALSE (vol->panParam->hasAutomationPoints());
     um.redo();
     EXPECT_EQ (vol->panParam->getCurve().getNumPoints(), 1);
+}
+
+TEST_F (EngineEditUndo, TheListOfAutomatedParametersFollowsEveryCurveChange)
+{
+    auto edit = te::createEmptyEdit (*engine, {});
+    auto* vol = te::getAudioTracks (*edit)[0]->getVolumePlugin();
+    auto& um = edit->getUndoManager();
+    auto listed = [vol]
+    {
+        juce::StringArray ids;
+        for (auto* p : vol->getParametersWithAutomationPoints())
+            ids.add (p->paramID);
+        return ids.joinIntoString (",");
+    };
+    auto expected = [vol] (std::initializer_list<te::AutomatableParameter*> params)
+    {
+        juce::StringArray ids;
+        for (auto* p : params)
+            ids.add (p->paramID);
+        return ids.joinIntoString (",");
+    };
+    auto everyParamAsked = [vol]
+    {
+        juce::StringArray ids;
+        for (auto* p : vol->getAutomatableParameters())
+            if (p->hasAutomationPoints())
+                ids.add (p->paramID);
+        return ids.joinIntoString (",");
+    };
+
+    EXPECT_EQ (listed(), "");
+
+    // Listed in the parameters' order, whatever order their curves came in.
+    um.beginNewTransaction ("pan");
+    vol->panParam->getCurve().addPoint (te::TimePosition::fromSeconds (1.0), -1.0f, 0.0f);
+    EXPECT_EQ (listed(), expected ({ vol->panParam.get() }));
+    um.beginNewTransaction ("volume");
+    vol->volParam->getCurve().addPoint (te::TimePosition::fromSeconds (2.0), 0.5f, 0.0f);
+    EXPECT_EQ (listed(), expected ({ vol->volParam.get(), vol->panParam.get() }));
+
+    um.undo();
+    EXPECT_EQ (listed(), expected ({ vol->panParam.get() }));
+    um.redo();
+    EXPECT_EQ (listed(), expected ({ vol->volParam.get(), vol->panParam.get() }));
+
+    // A curve emptied in place stays in the tree but is no longer listed.
+    um.beginNewTransaction ("clear");
+    vol->panParam->getCurve().clear (&um);
+    EXPECT_EQ (listed(), expected ({ vol->volParam.get() }));
+
+    // A whole new state with a curve of its own (a restore or a paste).
+    auto copy = vol->state.createCopy();
+    juce::ValueTree curve (te::IDs::pluginCurve);
+    curve.setProperty (te::IDs::curveParamID, vol->panParam->paramID, nullptr);
+    juce::ValueTree point (te::modelids::POINT);
+    point.setProperty (te::modelids::time, 3.0, nullptr);
+    point.setProperty (te::modelids::value, 0.0f, nullptr);
+    curve.appendChild (point, nullptr);
+    vol->state.appendChild (curve, &um);
+    EXPECT_EQ (listed(), expected ({ vol->volParam.get(), vol->panParam.get() }));
+
+    // Each step back lists what asking every parameter lists.
+    while (um.undo())
+        EXPECT_EQ (listed(), everyParamAsked());
+
+    EXPECT_FALSE (listed().contains (vol->volParam->paramID));
 }
 
 //==============================================================================

@@ -36,6 +36,7 @@ juce::ValueTree AutomationCurve::createPointState (TimePosition t, float value, 
 
 void AutomationCurve::rebuild()
 {
+    stale = false;
     points.clear();
     pointStates.clear();
 
@@ -104,9 +105,14 @@ float AutomationCurve::getValueAt (TimePosition time, float defaultValue) const
 //==============================================================================
 int AutomationCurve::insertIndexFor (TimePosition t) const
 {
+    return insertIndexIn (points, t);
+}
+
+int AutomationCurve::insertIndexIn (const std::vector<Point>& list, TimePosition t)
+{
     int index = 0;
 
-    while (index < getNumPoints() && points[(size_t) index].time <= t)
+    while (index < (int) list.size() && list[(size_t) index].time <= t)
         ++index;
 
     return index;
@@ -126,6 +132,34 @@ int AutomationCurve::addPoint (TimePosition t, float value, float curve, juce::U
 
     state.addChild (createPointState (t, value, curve), childIndex, um);
     return index;
+}
+
+void AutomationCurve::addPoints (const std::vector<Point>& newPoints, juce::UndoManager* um)
+{
+    if (newPoints.empty())
+        return;
+
+    // The same placement as addPoint, on a working copy of the list that follows each
+    // insertion, so that the tree is read back once.
+    ScopedDeferredRebuild batch (*this);
+    auto list = points;
+    auto states = pointStates;
+
+    for (auto& p : newPoints)
+    {
+        const int index = insertIndexIn (list, p.time);
+        int childIndex = -1;
+
+        if (index < (int) list.size())
+            childIndex = state.indexOf (states[(size_t) index]);
+        else if (! states.empty())
+            childIndex = state.indexOf (states.back()) + 1;
+
+        auto v = createPointState (p.time, p.value, p.curve);
+        state.addChild (v, childIndex, um);
+        list.insert (list.begin() + index, readPoint (v));
+        states.insert (states.begin() + index, v);
+    }
 }
 
 int AutomationCurve::movePoint (int index, TimePosition newTime, float newValue,
@@ -211,6 +245,8 @@ void AutomationCurve::removePoint (int index, juce::UndoManager* um)
 
 void AutomationCurve::removePoints (TimeRange range, juce::UndoManager* um)
 {
+    ScopedDeferredRebuild batch (*this);
+
     for (int i = getNumPoints(); --i >= 0;)
         if (range.contains (points[(size_t) i].time))
             state.removeChild (pointStates[(size_t) i], um);
@@ -241,9 +277,13 @@ void AutomationCurve::removeRegionAndCloseGap (TimeRange range, juce::UndoManage
     if (hadBefore)
         addPoint (start, valueAtStart, 0.0f, um);
 
-    for (int i = 0; i < getNumPoints(); ++i)
-        if (points[(size_t) i].time >= end)
-            pointStates[(size_t) i].setProperty (modelids::time, (points[(size_t) i].time - length).inSeconds(), um);
+    {
+        ScopedDeferredRebuild batch (*this);
+
+        for (int i = 0; i < getNumPoints(); ++i)
+            if (points[(size_t) i].time >= end)
+                pointStates[(size_t) i].setProperty (modelids::time, (points[(size_t) i].time - length).inSeconds(), um);
+    }
 
     if (hadAfter && ! hadAtEnd)
         addPoint (start, valueAtEnd, 0.0f, um);
@@ -254,6 +294,8 @@ void AutomationCurve::insertSpace (TimePosition at, TimeDuration length, juce::U
     if (length <= TimeDuration())
         return;
 
+    ScopedDeferredRebuild batch (*this);
+
     for (int i = getNumPoints(); --i >= 0;)
         if (points[(size_t) i].time >= at)
             pointStates[(size_t) i].setProperty (modelids::time, (points[(size_t) i].time + length).inSeconds(), um);
@@ -261,6 +303,8 @@ void AutomationCurve::insertSpace (TimePosition at, TimeDuration length, juce::U
 
 void AutomationCurve::clear (juce::UndoManager* um)
 {
+    ScopedDeferredRebuild batch (*this);
+
     for (int i = getNumPoints(); --i >= 0;)
         state.removeChild (pointStates[(size_t) i], um);
 }
@@ -292,6 +336,8 @@ void AutomationCurve::remapTimesAfterTempoChange (const TempoSequence& tempo, ju
         if (std::abs (newTime - points[i].time.inSeconds()) > 1.0e-9)
             moves.emplace_back (pointStates[i], newTime);
     }
+
+    ScopedDeferredRebuild batch (*this);
 
     for (auto& [pointState, newTime] : moves)
         pointState.setProperty (modelids::time, newTime, um);

@@ -67,6 +67,10 @@ public:
     int addPoint (TimePosition, float value, float curve, juce::UndoManager*);
     int addPoint (TimePosition t, float value, float curve)   { return addPoint (t, value, curve, undoManager); }
 
+    /** Adds many points as one batch, with the same result as adding them one by one in the
+        given order: the points are read back from the tree once, at the end. */
+    void addPoints (const std::vector<Point>&, juce::UndoManager*);
+
     /** Moves a point to a new time and value and returns its new index. With
         removeInterveningPoints, the points between its old and new times go. */
     int movePoint (int index, TimePosition newTime, float newValue, bool removeInterveningPoints, juce::UndoManager*);
@@ -89,6 +93,23 @@ public:
     void clear (juce::UndoManager*);
 
     //==============================================================================
+    /** While one of these lives, changes to the curve's tree are not read back one by one:
+        the points are read once when the last one goes. Code inside the scope that reads the
+        curve sees the points as they were when the scope began. */
+    class ScopedDeferredRebuild
+    {
+    public:
+        explicit ScopedDeferredRebuild (AutomationCurve& c) : curve (c)   { ++curve.deferDepth; }
+        ~ScopedDeferredRebuild()                                          { if (--curve.deferDepth == 0 && curve.stale) curve.rebuild(); }
+
+        ScopedDeferredRebuild (const ScopedDeferredRebuild&) = delete;
+        ScopedDeferredRebuild& operator= (const ScopedDeferredRebuild&) = delete;
+
+    private:
+        AutomationCurve& curve;
+    };
+
+    //==============================================================================
     /** Remembers the beat of every point before a tempo change ... */
     void saveTimesForTempoChange (const TempoSequence&);
 
@@ -101,13 +122,17 @@ private:
     std::vector<Point> points;
     std::vector<juce::ValueTree> pointStates;
     std::vector<double> savedBeats;
+    int deferDepth = 0;
+    bool stale = false;
 
     static Point readPoint (const juce::ValueTree&);
     static juce::ValueTree createPointState (TimePosition, float value, float curve);
     int insertIndexFor (TimePosition) const;
+    static int insertIndexIn (const std::vector<Point>&, TimePosition);
     void rebuild();
 
-    void childListChanged() override                                            { rebuild(); }
-    void childPropertyChanged (juce::ValueTree&, const juce::Identifier&) override  { rebuild(); }
+    void treeChanged()                                                          { if (deferDepth > 0) stale = true; else rebuild(); }
+    void childListChanged() override                                            { treeChanged(); }
+    void childPropertyChanged (juce::ValueTree&, const juce::Identifier&) override  { treeChanged(); }
 };
 }
