@@ -1,10 +1,12 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/export/DawLatencyRules.h"
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportLock.h"
 #include "daw/export/ExportStems.h"
 
+#include "engine/devices/DeviceManager.h"
 #include "engine/playback/TransportControl.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -9,7 +9,7 @@
 
 namespace app_export_run
 {
-    const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    const juce::String exportDash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
 
     /** The keys of an object, in order. */
     juce::StringArray keysOf (const juce::var& object)
@@ -138,7 +138,7 @@ TEST_F (AppExportRun, TheCommandRefusesInTheOrderOfItsChecks)
         { R"({"format":"wav","range":"song"})", "session.export: range is \"all\" or \"loop\"" },
         { R"({"format":"wav","file":"rel/x.wav"})", "file must be an absolute path, got \"rel/x.wav\"" },
         { "{\"format\":\"wav\",\"file\":\"" + existing.getFullPathName() + "\"}",
-          "a file is already at " + existing.getFullPathName() + dash
+          "a file is already at " + existing.getFullPathName() + exportDash
               + "pick a new name (the engineer never writes over a file; export over it from the Export window)" },
         { R"({"format":"flac","bit_depth":32})", "32-bit float is a wav depth: flac is written at 16 or 24 bit" },
     };
@@ -161,7 +161,7 @@ TEST_F (AppExportRun, TheCommandRefusesInTheOrderOfItsChecks)
     const auto fresh = home().getChildFile ("fresh.wav");
     ASSERT_TRUE (dawexport::stemsFolderFor (fresh).createDirectory());
     EXPECT_EQ (errorOf (run ("session.export", "{\"format\":\"wav\",\"stems\":true,\"file\":\"" + fresh.getFullPathName() + "\"}")),
-               "\"fresh stems\" is already next to " + fresh.getFullPathName() + dash + "pick another name or folder");
+               "\"fresh stems\" is already next to " + fresh.getFullPathName() + exportDash + "pick another name or folder");
 
     // ".aif" names an aiff file; the assistant must name a format.
     const auto aiffReply = exportWith ("session.export", "{\"format\":\"aiff\",\"file\":\"" + aif + "\"}");
@@ -283,7 +283,7 @@ TEST_F (AppExportRun, ASilentMasterWarnsAndMissingMediaLeavesTheFileAlone)
 
     auto reply = exportWith ("session.export", R"({"format":"wav"})");
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    EXPECT_TRUE (reply["message"].toString().endsWith (dash + juce::String::fromUTF8 ("\xe2\x9a\xa0 the file is SILENT (check mutes/routing)")));
+    EXPECT_TRUE (reply["message"].toString().endsWith (exportDash + juce::String::fromUTF8 ("\xe2\x9a\xa0 the file is SILENT (check mutes/routing)")));
     EXPECT_EQ (reply["warning"].toString(), "the file is SILENT (check mutes/routing)");
 
     // A missing source: the refusal by name; an earlier file stays as it was.
@@ -297,7 +297,7 @@ TEST_F (AppExportRun, ASilentMasterWarnsAndMissingMediaLeavesTheFileAlone)
     ASSERT_TRUE (target.replaceWithText ("earlier"));
     w->requestFile = target.getFullPathName();
     reply = exportFromRequest();
-    EXPECT_EQ (reply["error"].toString(), "export failed: 1 audio file is missing (kick.wav)" + dash
+    EXPECT_EQ (reply["error"].toString(), "export failed: 1 audio file is missing (kick.wav)" + exportDash
                                             + "relink or remove the clips that play it, then render again");
     EXPECT_EQ (target.loadFileAsString(), "earlier");
     EXPECT_FALSE (home().getChildFile ("kept.exporting.wav").exists());
