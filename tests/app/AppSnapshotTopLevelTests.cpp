@@ -502,7 +502,8 @@ TEST_F (AppSnapshotTopLevel, MasterRecordReadsItsStoredChain)
         {"type": "eq", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
         {"type": "comp", "occ": 0, "enabled": false, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
         {"type": "", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
-        {"type": "eq", "occ": 1, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0}]})",
+        {"type": "eq", "occ": 1, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0}],
+        "eq_bank_runs": 2})",
                 build (a)["master"]);
 }
 
