@@ -9,6 +9,7 @@
 #include "daw/snapshot/SnapshotClips.h"
 #include "daw/snapshot/SnapshotDevicesChain.h"
 #include "daw/snapshot/SnapshotHosted.h"
+#include "daw/snapshot/SnapshotPads.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/snapshot/TrackQueries.h"
 
@@ -141,6 +142,10 @@ namespace snapshot_tracks_detail
         o.setProperty ("instrument", type);
         editsnapshot::instrumentRecordsInto (o, track);
         writeMidiKeys (o, edit, track, selection);
+
+        if (dawsession::drumRackInstance (track) != nullptr)
+            o.setProperty ("drum_rack", dawsession::drumPads (track));
+
         editsnapshot::samplerRecordsInto (o, track);
     }
 
