@@ -23,12 +23,6 @@ namespace snapshot_hosted_detail
 
     const juce::String noPathKnown { "a file it had mapped" };
 
-    juce::String formatOf (te::ExternalPlugin& plugin)
-    {
-        const auto format = plugin.getPluginFormatName();
-        return format == "VST3" || format == "AudioUnit" ? format : juce::String ("external");
-    }
-
     const dawguard::PluginFilesLost* filesLostOf (te::ExternalPlugin& plugin)
     {
         return dawguard::filesLostBy (plugin, plugin.getAudioPluginInstance());
@@ -81,7 +75,7 @@ namespace snapshot_hosted_detail
         juce::var result (row);
         row->setProperty ("index", index);
         row->setProperty ("name", plugin.getName());
-        row->setProperty ("format", formatOf (plugin));
+        row->setProperty ("format", editsnapshot::hostedFormat (plugin));
         row->setProperty ("enabled", plugin.isEnabled());
 
         if (auto* instance = plugin.getAudioPluginInstance())
@@ -159,6 +153,12 @@ namespace snapshot_hosted_detail
 
 namespace editsnapshot
 {
+    juce::String hostedFormat (te::ExternalPlugin& plugin)
+    {
+        const auto format = plugin.getPluginFormatName();
+        return format == "VST3" || format == "AudioUnit" ? format : juce::String ("external");
+    }
+
     void hostedLoadStateInto (juce::DynamicObject& row, te::ExternalPlugin& plugin, const juce::StringArray* quarantine)
     {
         if (plugin.getAudioPluginInstance() == nullptr)

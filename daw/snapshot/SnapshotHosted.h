@@ -20,6 +20,9 @@ namespace editsnapshot
     void hostedLoadStateInto (juce::DynamicObject& row, tracktion::engine::ExternalPlugin&,
                               const juce::StringArray* quarantine);
 
+    /** "VST3" or "AudioUnit" when the plug-in's format is exactly that, else "external". */
+    juce::String hostedFormat (tracktion::engine::ExternalPlugin&);
+
     /** "plugins": a row per hosted plug-in and rack of the track, in list order; only when
         there is one. */
     void pluginRowsInto (juce::DynamicObject& record, tracktion::engine::AudioTrack&,

@@ -53,8 +53,7 @@ namespace snapshot_racks_detail
 
         if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (&plugin))
         {
-            const auto format = hosted->getPluginFormatName();
-            row->setProperty ("format", format == "VST3" || format == "AudioUnit" ? format : juce::String ("external"));
+            row->setProperty ("format", editsnapshot::hostedFormat (*hosted));
             editsnapshot::hostedLoadStateInto (*row, *hosted, quarantine);
         }
 
