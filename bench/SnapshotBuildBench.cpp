@@ -7,6 +7,7 @@
 // is no peer result to check.
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawOpening.h"
@@ -66,6 +67,33 @@ namespace snapshot_build_bench
         }
 
         p.chains = dawsession::insertTrackedNodes (*p.edit, names);
+
+        // Every chain holds ten devices; ten tracks carry 24 device lanes of 100 points.
+        const auto chain = juce::JSON::parse (R"({"entries": [{"type": "gain", "gain_db": -2.0}, {"type": "eq"}, {"type": "comp"},
+            {"type": "sat"}, {"type": "eq"}, {"type": "width", "width": 1.2}, {"type": "deess"}, {"type": "limiter"},
+            {"type": "delay"}, {"type": "reverb"}, {"type": "utility"}]})");
+        int laneTracks = 0;
+
+        for (auto& [name, node] : p.chains)
+        {
+            if (node == nullptr)
+                continue;
+
+            node->setChain (chain);
+
+            if (laneTracks++ < 10)
+            {
+                std::vector<te::MonitorChainPlugin::Lane> lanes;
+                for (int l = 0; l < 24; ++l)
+                {
+                    te::MonitorChainPlugin::Lane lane { "eq.band" + juce::String (l) + "_gain_db", {} };
+                    for (int i = 0; i < 100; ++i)
+                        lane.points.push_back ({ i * 0.5, (float) (i % 12) - 6.0f, 0.0f });
+                    lanes.push_back (std::move (lane));
+                }
+                node->setLanes (std::move (lanes));
+            }
+        }
         dawsession::ensureMetronome (*p.edit);
         p.edit->getUndoManager().clearUndoHistory();
     }

@@ -72,6 +72,29 @@ namespace tracktion::engine
         /** The track delay in milliseconds ("trackDelayMs"), 0 when absent. */
         double getTrackDelayMs() const;
 
+        // Stem width, EQ-bank runs and the lanes as data (MonitorChainPluginStem.cpp)
+
+        /** The effective width: the "width" (default 1) of the first "width" entry while it
+            is enabled, else 1; 1 without a width entry. */
+        float getStemWidth() const;
+        /** The "enabled" (default true) of the first width entry; true without one. */
+        bool isStemWidthOn() const;
+        /** The "width" (default 1) the first width entry holds, enabled or not; 1 without one. */
+        float getStemWidthSet() const;
+        /** How many times, walking the entries in order, an EQ-family entry ("eq", "tilt",
+            "match_eq") starts a new EQ bank: consecutive EQ-family entries of the same part
+            share one bank, anything between them starts another. Entries past the 128th
+            are not counted. */
+        int eqRunCount() const;
+        /** The lanes, copied under the lane lock: {"param", "device": true, "num_points",
+            "points": the first 32 as {"t_s", "value", "curve" only when not 0}}. */
+        juce::var getAutomationLanesVar() const;
+        /** The live targets whose automation is held by hand right now, copied under the
+            lane lock. */
+        juce::StringArray overriddenTargets() const;
+        /** Marks a live target as held by hand (true) or playing its lane again (false). */
+        void setTargetOverridden (const juce::String& target, bool overridden);
+
         //==============================================================================
         // Hooks the session window fills. setChain reports through them what a new chain
         // description changed; the parameter-change hook being set marks the plug-in wired.
@@ -221,6 +244,7 @@ namespace tracktion::engine
         juce::var lanesVar, modifiersVar;
         bool lanesSet = false, modifiersSet = false;
         juce::StringArray chainParts;
+        juce::StringArray overridden;
         /** The stored chain text last seen, so that only a change of it (an undo or redo of
             a chain step) brings the description back from the state. */
         juce::String storedChainJson { state.getProperty ("pelChain").toString() };

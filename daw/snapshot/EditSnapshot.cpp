@@ -8,6 +8,7 @@
 #include "daw/snapshot/SnapshotChannels.h"
 #include "daw/snapshot/SnapshotDevices.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
+#include "daw/snapshot/SnapshotRacks.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/model/Edit.h"
@@ -232,6 +233,7 @@ namespace editsnapshot
             root->setProperty ("computer_keyboard", computerKeyboard);
 
         root->setProperty ("undo", undoVar (edit.getUndoManager()));
+        racksInto (*root, edit, &quarantine);
 
         groupsInto (*root, edit, liveChains);
         harmonyAndVcasInto (*root, edit);

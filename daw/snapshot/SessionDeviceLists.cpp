@@ -4,6 +4,7 @@
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
+#include "engine/devices/QuantisationTypes.h"
 #include "engine/devices/MidiOutputDevice.h"
 #include "engine/devices/OutputDevice.h"
 #include "engine/devices/WaveInputDevice.h"
@@ -21,18 +22,24 @@ namespace dawsession
 {
     namespace te = tracktion::engine;
 
-    juce::StringArray midiInputQuantizeChoices()
-    {
-        // The engine keeps no list of input quantise types yet, so "off" is the one choice.
-        return { "off" };
-    }
-
     namespace session_device_lists_detail
     {
         static bool namesNoQuantise (const juce::String& name)
         {
             return name.isEmpty() || name.equalsIgnoreCase ("none") || name.equalsIgnoreCase ("(none)");
         }
+    }
+
+    juce::StringArray midiInputQuantizeChoices()
+    {
+        // "off" stands for the engine's "None"; the grids follow in the engine's order.
+        juce::StringArray choices { "off" };
+
+        for (auto& name : te::quantisation::getTypeNames())
+            if (! session_device_lists_detail::namesNoQuantise (name))
+                choices.add (name);
+
+        return choices;
     }
 
     MidiInputInfo midiInputInfo (te::MidiInputDevice& device)

@@ -4,6 +4,8 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
+#include "daw/snapshot/SnapshotAutomation.h"
+#include "daw/snapshot/SnapshotDevicesChain.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -26,20 +28,17 @@ namespace editsnapshot
         record->setProperty ("gain_db", (double) chain.getStemGainDb());
         record->setProperty ("device_count", chain.getChainEntryCount());
         record->setProperty ("devices", chain.getDeviceLevelsVar());
+
+        if (const int runs = chain.eqRunCount(); runs >= 2)
+            record->setProperty ("eq_bank_runs", runs);
+
+        channelAutomationInto (*record, chain);
+        chainTruthInto (*record, chain);
         return juce::var (record);
     }
 
     namespace snapshot_channels_detail
     {
-        static te::MonitorChainPlugin* liveChainFor (const LiveChainMap* liveChains, const juce::String& name)
-        {
-            if (liveChains == nullptr)
-                return nullptr;
-
-            auto found = liveChains->find (name);
-            return found != liveChains->end() ? found->second : nullptr;
-        }
-
         static juce::var returnVar (te::AudioTrack& track, te::MonitorChainPlugin& chain)
         {
             auto record = channelVar (track.getName(), "return", chain);
@@ -56,14 +55,14 @@ namespace editsnapshot
 
     void masterAndReturnsInto (juce::DynamicObject& root, te::Edit& edit, const LiveChainMap* liveChains)
     {
-        if (auto* master = snapshot_channels_detail::liveChainFor (liveChains, "master"))
+        if (auto* master = liveChainFor (liveChains, "master"))
             root.setProperty ("master", channelVar ("master", "master", *master));
 
         juce::Array<juce::var> returns;
 
         for (auto* track : te::getAudioTracks (edit))
             if (dawsession::isReturnTrack (track))
-                if (auto* chain = snapshot_channels_detail::liveChainFor (liveChains, track->getName()))
+                if (auto* chain = liveChainFor (liveChains, track->getName()))
                     returns.add (snapshot_channels_detail::returnVar (*track, *chain));
 
         if (! returns.isEmpty())

@@ -5,7 +5,12 @@
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
+#include "daw/snapshot/SnapshotAutomation.h"
 #include "daw/snapshot/SnapshotClips.h"
+#include "daw/snapshot/SnapshotDevicesChain.h"
+#include "daw/snapshot/SnapshotHosted.h"
+#include "daw/snapshot/SnapshotPads.h"
+#include "daw/instruments/ArpPlugin.h"
 #include "daw/snapshot/TrackQueries.h"
 
 #include "engine/inputs/EditInputDevices.h"
@@ -135,8 +140,15 @@ namespace snapshot_tracks_detail
             return;
 
         o.setProperty ("instrument", type);
+        editsnapshot::instrumentRecordsInto (o, track);
         writeMidiKeys (o, edit, track, selection);
+
+        if (dawsession::drumRackInstance (track) != nullptr)
+            o.setProperty ("drum_rack", dawsession::drumPads (track));
+
+        editsnapshot::samplerRecordsInto (o, track);
     }
+
 
     bool firstInputArmed (te::Edit& edit, te::AudioTrack& track)
     {
@@ -144,8 +156,10 @@ namespace snapshot_tracks_detail
         return input != nullptr && input->isRecordingEnabled (track.itemID);
     }
 
-    juce::var trackRecord (te::AudioTrack& track, int index, const editsnapshot::Selection& selection,
-                           const std::map<int, juce::String>& returnIds, int& selectedClipIndex)
+    juce::var trackRecord (te::AudioTrack& track, int index, te::MonitorChainPlugin* chain,
+                           const editsnapshot::Selection& selection,
+                           const std::map<int, juce::String>& returnIds, const juce::StringArray& quarantine,
+                           int& selectedClipIndex)
     {
         // Keys every record sets, made once rather than looked up in the string pool per track.
         static const juce::Identifier indexId ("index"), nameId ("name"), kindId ("kind"), mutedId ("muted"),
@@ -190,10 +204,21 @@ namespace snapshot_tracks_detail
         }
 
         writeInstrument (*o, edit, track, selection);
+
+        if (chain != nullptr)
+            editsnapshot::chainRecordsInto (*o, track, *chain);
+
         writeOutput (*o, track);
 
         if (firstInputArmed (edit, track))
             o->setProperty ("armed", true);
+
+        editsnapshot::automationInto (*o, track, chain);
+
+        if (auto* arp = dawsession::trackArp (track))
+            o->setProperty ("arp", arp->getArpVar());
+
+        editsnapshot::pluginRowsInto (*o, track, &quarantine);
 
         o->setProperty (clipsId, editsnapshot::clipRecords (track, selection.clip, selectedClipIndex));
         return record;
@@ -219,6 +244,15 @@ namespace editsnapshot
                 record.setProperty ("delay_ms", roundAway (delay, 2));
     }
 
+    te::MonitorChainPlugin* liveChainFor (const LiveChainMap* liveChains, const juce::String& name)
+    {
+        if (liveChains == nullptr)
+            return nullptr;
+
+        const auto found = liveChains->find (name);
+        return found != liveChains->end() ? found->second : nullptr;
+    }
+
     double roundEven (float value, int decimals)
     {
         // Scaled in single precision, as the values were held, then to the even neighbour.
@@ -231,8 +265,8 @@ namespace editsnapshot
         return (double) rounded / std::pow (10.0, decimals);
     }
 
-    TrackWalk writeTracks (te::Edit& edit, const LiveChainMap*, const Selection& selection,
-                           const std::map<int, juce::String>& returnIdsByBus, const juce::StringArray&)
+    TrackWalk writeTracks (te::Edit& edit, const LiveChainMap* liveChains, const Selection& selection,
+                           const std::map<int, juce::String>& returnIdsByBus, const juce::StringArray& quarantine)
     {
         TrackWalk walk;
         const auto tracks = te::getAudioTracks (edit);
@@ -246,7 +280,8 @@ namespace editsnapshot
                 continue;
 
             int clipIndex = -1;
-            records.add (snapshot_tracks_detail::trackRecord (*track, index++, selection, returnIdsByBus, clipIndex));
+            records.add (snapshot_tracks_detail::trackRecord (*track, index++, liveChainFor (liveChains, track->getName()),
+                                                              selection, returnIdsByBus, quarantine, clipIndex));
 
             if (clipIndex >= 0)
             {

@@ -27,6 +27,9 @@ namespace editsnapshot
         int selectedClipIndex = -1;
     };
 
+    /** The live chain plug-in the map holds under the exact name; null without a map. */
+    tracktion::engine::MonitorChainPlugin* liveChainFor (const LiveChainMap* liveChains, const juce::String& name);
+
     /** Rounds to the given number of decimals with halves to the even neighbour: the value
         is scaled in single precision, rounded, and divided in double precision. */
     double roundEven (float value, int decimals);

@@ -10,6 +10,7 @@
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
+#include "engine/devices/QuantisationTypes.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/FolderTrack.h"
 #include "engine/model/MarkerManager.h"
@@ -502,7 +503,8 @@ TEST_F (AppSnapshotTopLevel, MasterRecordReadsItsStoredChain)
         {"type": "eq", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
         {"type": "comp", "occ": 0, "enabled": false, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
         {"type": "", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
-        {"type": "eq", "occ": 1, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0}]})",
+        {"type": "eq", "occ": 1, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0}],
+        "eq_bank_runs": 2})",
                 build (a)["master"]);
 }
 
@@ -820,12 +822,35 @@ TEST_F (AppSnapshotTopLevel, MidiInputsReportTheirFilters)
     ASSERT_TRUE (keys.isObject());
     expectJson (juce::String (R"({"name": "Keys", "enabled": ENABLED, "channels": [1, 10], "note_low": 0, "note_high": 127,
                                   "velocity_override": false, "adjust_ms": ADJUST, "record_mode": "MODE",
-                                  "input_quantize": "off", "quantize_choices": ["off"]})")
+                                  "input_quantize": "off", "quantize_choices": ["off", "1 Bar", "1/2", "1/2T", "1/4",
+                                  "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/32T", "1/64"]})")
                     .replace ("ENABLED", input.isEnabled() ? "true" : "false")
                     .replace ("ADJUST", juce::String (input.getManualAdjustmentMs(), 1))
                     .replace ("MODE", input.isReplacingExistingClips() ? "replace" : input.isMergingRecordings() ? "merge" : "new")
                     .toRawUTF8(),
                 keys);
+}
+
+TEST_F (AppSnapshotTopLevel, QuantiseChoicesFollowTheEngineWithoutItsNoneAndNoneReadsOff)
+{
+    const auto choices = dawsession::midiInputQuantizeChoices();
+    ASSERT_FALSE (choices.isEmpty());
+    EXPECT_EQ (choices[0], "off");
+
+    juce::StringArray fromEngine;
+    for (auto& name : te::quantisation::getTypeNames())
+        if (! name.equalsIgnoreCase ("none") && ! name.equalsIgnoreCase ("(none)"))
+            fromEngine.add (name);
+    EXPECT_EQ (juce::StringArray (choices.begin() + 1, choices.size() - 1), fromEngine);
+    EXPECT_GT (fromEngine.size(), 0);
+
+    auto& input = engine->getDeviceManager().createVirtualMidiDevice ("Quantised");
+    struct Case { const char* type; const char* written; };
+    for (const auto& c : { Case { "None", "off" }, Case { "(NONE)", "off" }, Case { "", "off" }, Case { "1/16T", "1/16T" } })
+    {
+        input.setQuantisationType (c.type);
+        EXPECT_EQ (dawsession::midiInputInfo (input).inputQuantise, c.written) << c.type;
+    }
 }
 
 TEST_F (AppSnapshotTopLevel, MidiMappingsListOnlyControllerIds)

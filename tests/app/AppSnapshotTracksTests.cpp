@@ -404,14 +404,26 @@ TEST_F (AppSnapshotTracks, InstrumentKindsAndWhereTheMidiKeysStand)
                                              { &addTrack ("Plain"), "none" } })
         EXPECT_EQ (dawsession::trackInstrumentType (*c.track), c.type) << c.track->getName();
 
+    // The synth's own records (parameters, routes, switches) follow "instrument"; they
+    // are checked on their own, here only where the MIDI keys stand around them.
+    const auto withoutSynthRecords = [] (juce::var r)
+    {
+        for (auto* key : { "instrument_enabled", "instrument_params", "mod_matrix", "mod_targets", "synth" })
+        {
+            EXPECT_TRUE (r.hasProperty (key)) << key;
+            r.getDynamicObject()->removeProperty (key);
+        }
+        return r;
+    };
+
     // A MIDI track keeps "midi_armed" right after "track_kind", written once.
-    EXPECT_EQ (json (recordOf ("Synth")), expected (R"(
+    EXPECT_EQ (json (withoutSynthRecords (recordOf ("Synth"))), expected (R"(
         {"index": 0, "name": "Synth", "kind": "stem", "muted": false, "solo": false, "pan": 0.0, "pan_shown": "C",
          "automation_mode": "read", "track_kind": "midi", "midi_armed": false, "instrument": "4osc",
          "output": "master", "clips": []})"));
 
     // A bus has no track kind; its instrument brings "midi_armed" after it.
-    EXPECT_EQ (json (recordOf ("bus:keys")), expected (R"(
+    EXPECT_EQ (json (withoutSynthRecords (recordOf ("bus:keys"))), expected (R"(
         {"index": 1, "name": "bus:keys", "kind": "bus", "muted": false, "solo": false, "pan": 0.0, "pan_shown": "C",
          "automation_mode": "read", "instrument": "4osc", "midi_armed": false, "output": "master", "clips": []})"));
 

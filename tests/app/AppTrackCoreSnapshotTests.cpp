@@ -265,7 +265,7 @@ TEST_F (AppTrackCoreSnapshot, ARichTrackComesBackEqualWithIdsOfItsOwn)
 
     // One new rack type with a name of its own; the source's is untouched.
     ASSERT_EQ (edit->getRackList().size(), racksBefore + 1);
-    auto newRacks = dawsession::racksOnTrack (*copy);
+    auto newRacks = dawsession::racksOnTrack (static_cast<te::Track&> (*copy));
     ASSERT_EQ (newRacks.size(), 1);
     EXPECT_NE (newRacks[0], rack);
     EXPECT_EQ (newRacks[0]->getName(), "Verbs 2");
@@ -411,7 +411,7 @@ TEST_F (AppTrackCoreSnapshot, RacksLeaveWithTheirLastTrack)
     source->pluginList.insertPlugin (te::RackInstance::create (*own), 3);
     track (0).pluginList.insertPlugin (te::RackInstance::create (*shared), 0);
 
-    const auto racks = dawsession::racksOnTrack (*source);
+    const auto racks = dawsession::racksOnTrack (static_cast<te::Track&> (*source));
     ASSERT_EQ (racks.size(), 2);
     EXPECT_EQ (racks[0], own);
     EXPECT_EQ (racks[1], shared);

@@ -1,0 +1,141 @@
+#include "daw/devices/MonitorChainPlugin.h"
+
+namespace tracktion::engine
+{
+
+namespace chain_stem_detail
+{
+    const juce::var* firstWidthEntry (const juce::Array<juce::var>& entries)
+    {
+        for (auto& entry : entries)
+            if (entry.getProperty ("type", {}).toString() == "width")
+                return &entry;
+
+        return nullptr;
+    }
+
+    bool isEqFamily (const juce::String& type)
+    {
+        return type == "eq" || type == "tilt" || type == "match_eq";
+    }
+
+    /** Lane points kept in a snapshot row. */
+    constexpr int pointsShown = 32;
+    /** Entries the chain engine gives a place in its entry table. */
+    constexpr int entryTableSize = 128;
+}
+
+float MonitorChainPlugin::getStemWidth() const
+{
+    const auto entries = chainEntries();
+
+    if (auto* entry = chain_stem_detail::firstWidthEntry (entries))
+        return (bool) entry->getProperty ("enabled", true) ? (float) (double) entry->getProperty ("width", 1.0) : 1.0f;
+
+    return 1.0f;
+}
+
+bool MonitorChainPlugin::isStemWidthOn() const
+{
+    const auto entries = chainEntries();
+
+    if (auto* entry = chain_stem_detail::firstWidthEntry (entries))
+        return (bool) entry->getProperty ("enabled", true);
+
+    return true;
+}
+
+float MonitorChainPlugin::getStemWidthSet() const
+{
+    const auto entries = chainEntries();
+
+    if (auto* entry = chain_stem_detail::firstWidthEntry (entries))
+        return (float) (double) entry->getProperty ("width", 1.0);
+
+    return 1.0f;
+}
+
+int MonitorChainPlugin::eqRunCount() const
+{
+    const auto entries = chainEntries();
+    int runs = 0;
+    bool previousWasEq = false;
+    juce::String previousPart;
+
+    for (int i = 0; i < juce::jmin (entries.size(), chain_stem_detail::entryTableSize); ++i)
+    {
+        const auto& entry = entries.getReference (i);
+        const auto type = entry.getProperty ("type", {}).toString();
+
+        if (! chain_stem_detail::isEqFamily (type))
+        {
+            // The fader sits at the head of the chain and takes no bank step of its own.
+            if (type != "gain" && type.isNotEmpty())
+                previousWasEq = false;
+
+            continue;
+        }
+
+        const auto part = entry.getProperty ("after", {}).toString();
+
+        if (! previousWasEq || part != previousPart)
+            ++runs;
+
+        previousWasEq = true;
+        previousPart = part;
+    }
+
+    return runs;
+}
+
+juce::var MonitorChainPlugin::getAutomationLanesVar() const
+{
+    juce::Array<juce::var> rows;
+
+    for (auto& lane : getLanes())
+    {
+        auto* row = new juce::DynamicObject();
+        row->setProperty ("param", lane.target);
+        row->setProperty ("device", true);
+        row->setProperty ("num_points", (int) lane.points.size());
+
+        juce::Array<juce::var> points;
+        const auto shown = std::min ((int) lane.points.size(), chain_stem_detail::pointsShown);
+
+        for (int i = 0; i < shown; ++i)
+        {
+            const auto& point = lane.points[(size_t) i];
+            auto* p = new juce::DynamicObject();
+            p->setProperty ("t_s", point.time);
+            p->setProperty ("value", (double) point.value);
+
+            if (point.curve != 0.0f)
+                p->setProperty ("curve", (double) point.curve);
+
+            points.add (juce::var (p));
+        }
+
+        row->setProperty ("points", points);
+        rows.add (juce::var (row));
+    }
+
+    return rows;
+}
+
+juce::StringArray MonitorChainPlugin::overriddenTargets() const
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+    return overridden;
+}
+
+void MonitorChainPlugin::setTargetOverridden (const juce::String& target, bool isOverridden)
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+
+    if (isOverridden)
+        overridden.addIfNotAlreadyThere (target);
+    else
+        overridden.removeString (target);
+}
+
+} // namespace tracktion::engine
