@@ -529,6 +529,15 @@ public:
                                       const juce::String& copySource, bool optional, int retries, bool replace, double startS);
     void enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,
                           const juce::String& copySource, bool optional, bool replace, double startS);
+    /** Makes a file the lane's audio source for the assistant: writes it on the lane without
+        undo and queues its registration (replacing the lane's earlier one) from startS on. */
+    void registerDeckSource (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS);
+    /** When the track's assistant source is a take file that none of its arrangement clips
+        plays any more, makes the file of its first wave clip the source (a take chosen or a
+        comp flattened). */
+    void followTakeChoice (const juce::String& trackId);
+    /** Take files this window registered as sources. */
+    juce::StringArray knownTakes;
 
     /** A routing change waiting for the errand thread: its errand name and the command's arguments. */
     struct RoutingJob { juce::String kind; juce::var args; };

@@ -9,6 +9,7 @@
 #include "engine/model/TrackOutput.h"
 #include "engine/model/clips/ClipIdentifiers.h"
 #include "engine/model/clips/SourceFileReference.h"
+#include "daw/app/StoredIds.h"
 
 namespace consolidate_takes_tests_detail
 {
@@ -281,4 +282,39 @@ TEST_F (AppConsolidateTakes, TheSelectionGluesEveryLaneAndTheClipMenuGluesItsTar
 
     view().consolidateAt (1, track (0).getClips()[0]);
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("nothing to consolidate \xe2\x80\x94 the track changed while the menu was open"));
+}
+
+TEST_F (AppConsolidateTakes, TheAssistantsSourceFollowsTheChosenTakeOnlyWhenItWasATake)
+{
+    juce::Array<juce::File> files;
+    const auto recordings = home().getChildFile ("Song/recordings");
+    ASSERT_TRUE (recordings.createDirectory());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        files.add (recordings.getChildFile ("Audio 1 take " + juce::String (i + 1) + ".wav"));
+        ASSERT_TRUE (qtest::audio::write (files[i], constantLevel (0.25f * (float) (i + 1), 2.0, 44100.0), 44100.0, 16));
+    }
+
+    clipWithTakes (0, files, 2.0);
+    auto& lane = track (0);
+    const auto sourceOf = [&] { return lane.state[storedids::brainSource].toString(); };
+
+    // The source is the first take: choosing the second makes the second the source.
+    lane.state.setProperty (storedids::brainSource, files[0].getFullPathName(), nullptr);
+    expectOk (run ("take.select", R"({"track":"Audio 1","clip":0,"take":1})"));
+    EXPECT_EQ (sourceOf(), files[1].getFullPathName());
+
+    // An imported (not recorded) source stays as it is.
+    const auto imported = home().getChildFile ("mix.wav");
+    ASSERT_TRUE (qtest::audio::write (imported, constantLevel (0.1f, 2.0, 44100.0), 44100.0, 16));
+    lane.state.setProperty (storedids::brainSource, imported.getFullPathName(), nullptr);
+    expectOk (run ("take.select", R"({"track":"Audio 1","clip":0,"take":0})"));
+    EXPECT_EQ (sourceOf(), imported.getFullPathName());
+
+    // A take source that a clip still plays stays too.
+    lane.state.setProperty (storedids::brainSource, files[0].getFullPathName(), nullptr);
+    w->followTakeChoice ("Audio 1");
+    EXPECT_EQ (sourceOf(), files[0].getFullPathName());
+    w->followTakeChoice ("No Such Track");
 }

@@ -54,8 +54,11 @@ namespace hosted_scan_tests
             {
                 while (! done)
                 {
+                    // A child that is ending (or already reaped) reads as an empty line: keep
+                    // what a live one showed.
                     for (auto& line : scannerChildLines())
-                        seenChildLine = line;
+                        if (line.isNotEmpty())
+                            seenChildLine = line;
                     std::this_thread::sleep_for (std::chrono::milliseconds (2));
                 }
             });

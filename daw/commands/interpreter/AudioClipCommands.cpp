@@ -333,6 +333,13 @@ namespace audio_clip_commands_detail
     }
 
     //==============================================================================
+    /** After a take or comp change: the track's assistant source follows the take it plays. */
+    void followTakeOf (Call& call, ArrangeView& view, const juce::String& track)
+    {
+        if (auto* t = view.commandTrack (track))
+            call.window.followTakeChoice (t->getName());
+    }
+
     /** The view and the track of a take or comp command, or the refusal. */
     ArrangeView* takeView (Call& call, juce::String& track, juce::var& refusal)
     {
@@ -361,6 +368,7 @@ namespace audio_clip_commands_detail
         if (! view->agentSelectTake (track, clipIndexArg (call), take, &why))
             return Call::fail (why.isNotEmpty() ? why : juce::String (noTakes));
 
+        followTakeOf (call, *view, track);
         return Call::ok();
     }
 
@@ -424,6 +432,8 @@ namespace audio_clip_commands_detail
 
         if (! view->agentCompFlatten (track, clipIndexArg (call), &pending))
             return Call::fail ("clip not found or not a comp");
+
+        followTakeOf (call, *view, track);
 
         auto reply = with (Call::ok(), { { "pending", pending } });
 
