@@ -123,6 +123,23 @@ namespace midi_commands_detail
         return reply;
     }
 
+    /** The track the call's "track" names, or null with the refusal (no edit, no such track). */
+    te::AudioTrack* namedTrack (Call& call, juce::var& refusal)
+    {
+        if (call.edit() == nullptr)
+        {
+            refusal = Call::fail (noEdit);
+            return nullptr;
+        }
+
+        auto* track = call.window.trackById (call.strArg ("track"));
+
+        if (track == nullptr)
+            refusal = Call::fail ("no track " + call.strArg ("track"));
+
+        return track;
+    }
+
     juce::String audioTrackForSteps (te::AudioTrack& track)
     {
         return track.getName() + " is an audio track " + dash() + " a step clip goes on a MIDI track (track.add_drum_kit)";
@@ -179,13 +196,11 @@ namespace midi_commands_detail
 
     juce::var midiAddClip (Call& call)
     {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* track = call.window.trackById (call.strArg ("track"));
+        juce::var refusal;
+        auto* track = namedTrack (call, refusal);
 
         if (track == nullptr)
-            return Call::fail ("no track " + call.strArg ("track"));
+            return refusal;
 
         if (! dawsession::isMidiTrack (*track))
             return Call::fail (track->getName() + " is an audio track " + dash() + " MIDI clips go on a MIDI track (track.add_midi)");
@@ -493,13 +508,11 @@ namespace midi_commands_detail
 
     juce::var noteAudition (Call& call)
     {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* track = call.window.trackById (call.strArg ("track"));
+        juce::var refusal;
+        auto* track = namedTrack (call, refusal);
 
         if (track == nullptr)
-            return Call::fail ("no track " + call.strArg ("track"));
+            return refusal;
 
         if (! dawsession::isMidiTrack (*track) || dawsession::trackInstrument (*track) == nullptr)
             return Call::fail (track->getName() + " has no instrument to play a note on (a MIDI track with an instrument - "
@@ -523,13 +536,11 @@ namespace midi_commands_detail
     //==============================================================================
     juce::var stepProgram (Call& call)
     {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* track = call.window.trackById (call.strArg ("track"));
+        juce::var refusal;
+        auto* track = namedTrack (call, refusal);
 
         if (track == nullptr)
-            return Call::fail ("no track " + call.strArg ("track"));
+            return refusal;
 
         if (! dawsession::isMidiTrack (*track))
             return Call::fail (audioTrackForSteps (*track));
@@ -591,13 +602,11 @@ namespace midi_commands_detail
 
     juce::var stepSetCell (Call& call)
     {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        auto* track = call.window.trackById (call.strArg ("track"));
+        juce::var refusal;
+        auto* track = namedTrack (call, refusal);
 
         if (track == nullptr)
-            return Call::fail ("no track " + call.strArg ("track"));
+            return refusal;
 
         if (! dawsession::isMidiTrack (*track))
             return Call::fail (audioTrackForSteps (*track));
