@@ -10,8 +10,7 @@ namespace app_dawproject_files
     /** A copy of the named real file in the folder. */
     inline juce::File copyOfRealFile (const juce::String& name, const juce::File& folder)
     {
-        const auto source = juce::File (QUORVEL_SOURCE_DIR).getSiblingFile ("shared").getChildFile ("testdata")
-                                .getChildFile ("dawproject").getChildFile (name);
+        const auto source = juce::File (QUORVEL_SOURCE_DIR).getChildFile ("tests/data/dawproject").getChildFile (name);
         const auto copy = folder.getChildFile (name);
         EXPECT_TRUE (source.copyFileTo (copy)) << source.getFullPathName();
         return copy;

@@ -27,7 +27,7 @@ namespace dawproject_import_tests
 
     inline juce::File testDataFolder()
     {
-        return juce::File (QUORVEL_SOURCE_DIR).getChildFile ("../shared/testdata/dawproject");
+        return juce::File (QUORVEL_SOURCE_DIR).getChildFile ("tests/data/dawproject");
     }
 
     /** Every file and folder below a folder, as relative paths. */
