@@ -2,7 +2,9 @@
 
 #include "MappedReadGuard.h"
 
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,7 +20,33 @@ namespace guarded_audio_reader_detail
         {
             return (r.*(&MappedReaderAccess::sampleToFilePos)) (sample);
         }
+
+        static const void* addressOf (const juce::MemoryMappedAudioFormatReader& r, juce::int64 sample) noexcept
+        {
+            return (r.*(&MappedReaderAccess::sampleToPointer)) (sample);
+        }
     };
+
+    /** Asks the kernel to bring a mapped range into memory in one call, without a fault per
+        page. Answers false when it could not (an older kernel, or a page that cannot be
+        read: the kernel reports that instead of raising a bus error); the caller then touches
+        the pages one by one under the guard, which finds the lost page. */
+    static bool populateMapped (const void* first, const void* last, juce::int64 pageSize) noexcept
+    {
+        auto from = reinterpret_cast<std::uintptr_t> (first);
+        auto to = reinterpret_cast<std::uintptr_t> (last);
+        auto page = (std::uintptr_t) pageSize;
+        auto start = from - from % page;
+
+        if (to < from)
+            return false;
+
+       #ifdef MADV_POPULATE_READ
+        return madvise (reinterpret_cast<void*> (start), (size_t) (to - start + 1), MADV_POPULATE_READ) == 0;
+       #else
+        return false;
+       #endif
+    }
 
     // Channels getRange computes on the stack before handing results over.
     constexpr int maxRangeChannels = 64;
@@ -32,6 +60,41 @@ namespace guarded_audio_reader_detail
 
         juce::AiffAudioFormat aiff;
         return aiff.createMemoryMappedReader (f);
+    }
+
+    /** A RIFF or RF64 file: WAV with little-endian samples (not the big-endian RIFX). */
+    static bool isLittleEndianWav (const juce::File& f)
+    {
+        char tag[4] = {};
+        juce::FileInputStream in (f);
+        if (! in.openedOk() || in.read (tag, 4) != 4)
+            return false;
+        return std::memcmp (tag, "RIFF", 4) == 0 || std::memcmp (tag, "RF64", 4) == 0;
+    }
+
+    /** Frames of interleaved 16-bit little-endian samples into float channels, scaled as
+        the reader's own conversion scales them (the sample over 32768, exactly). */
+    static void convertPlain16 (const unsigned char* frames, int fileChannels, float* const* dest,
+                                int numDestChannels, int destOffset, int numFrames) noexcept
+    {
+        constexpr float scale = 1.0f / 32768.0f;
+
+        for (int c = 0; c < juce::jmin (fileChannels, numDestChannels); ++c)
+        {
+            auto* out = dest[c];
+            if (out == nullptr)
+                continue;
+
+            out += destOffset;
+            auto* in = frames + 2 * c;
+            auto stride = (size_t) (2 * fileChannels);
+
+            for (int i = 0; i < numFrames; ++i)
+            {
+                auto* b = in + (size_t) i * stride;
+                out[i] = (float) (std::int16_t) (std::uint16_t) (b[0] | (b[1] << 8)) * scale;
+            }
+        }
     }
 
     static void clearChannels (float* const* dest, int numDestChannels, int offset, int num) noexcept
@@ -50,6 +113,7 @@ struct GuardedAudioReader::Mapping
     juce::int64 dataStart = 0;      // file position of frame 0
     juce::int64 bytesPerFrame = 0;
     juce::int64 pageSize = 4096;
+    bool plain16 = false;           // 16-bit little-endian frames, read straight from the mapping
 
     /** Frames from startSample up to the next page boundary, at least one. */
     juce::int64 framesInPage (juce::int64 startSample) const noexcept
@@ -96,6 +160,10 @@ std::unique_ptr<GuardedAudioReader::Mapping> GuardedAudioReader::makeMapping()
 
     if (m->bytesPerFrame <= 0)
         return {};
+
+    m->plain16 = m->reader->bitsPerSample == 16 && ! m->reader->usesFloatingPointData
+                  && m->bytesPerFrame == 2 * (juce::int64) m->reader->numChannels
+                  && isLittleEndianWav (file);
 
     auto inFile = juce::jmax ((juce::int64) 0, (file.getSize() - m->dataStart) / m->bytesPerFrame);
     m->available = juce::jmin (inFile, m->reader->lengthInSamples);
@@ -167,10 +235,14 @@ bool GuardedAudioReader::read (float* const* dest, int numDestChannels, int dest
             auto fileChannels = juce::jmin ((int) m->reader->numChannels, numDestChannels);
             auto asInt = reinterpret_cast<int* const*> (dest);
 
-            ok = readMapped (*m, asInt, fileChannels, destOffset + (int) first,
-                             startSample + first, (int) (end - first));
+            if (m->plain16)
+                ok = readPlain16 (*m, dest, fileChannels, destOffset + (int) first,
+                                  startSample + first, (int) (end - first));
+            else
+                ok = readMapped (*m, asInt, fileChannels, destOffset + (int) first,
+                                 startSample + first, (int) (end - first));
 
-            if (! m->reader->usesFloatingPointData)
+            if (! m->reader->usesFloatingPointData && ! m->plain16)
                 for (int c = 0; c < fileChannels; ++c)
                     if (dest[c] != nullptr)
                         juce::FloatVectorOperations::convertFixedToFloat (dest[c] + destOffset + first,
@@ -185,6 +257,37 @@ bool GuardedAudioReader::read (float* const* dest, int numDestChannels, int dest
 
     readsInFlight.fetch_sub (1);
     return ok;
+}
+
+bool GuardedAudioReader::readPlain16 (const Mapping& m, float* const* dest, int numDestChannels, int destOffset,
+                                      juce::int64 startSample, int numSamples) noexcept
+{
+    using guarded_audio_reader_detail::MappedReaderAccess;
+
+    // As readMapped: one guarded step per page, everything before a lost page delivered.
+    for (int done = 0; done < numSamples;)
+    {
+        auto step = (int) juce::jmin ((juce::int64) (numSamples - done), m.framesInPage (startSample + done));
+        auto stepOffset = destOffset + done;
+        auto* frames = static_cast<const unsigned char*> (MappedReaderAccess::addressOf (*m.reader, startSample + done));
+
+        bool ran = mapped_read_guard::run ([&]
+        {
+            guarded_audio_reader_detail::convertPlain16 (frames, (int) m.reader->numChannels, dest, numDestChannels,
+                                                         stepOffset, step);
+        });
+
+        if (! ran)
+        {
+            guarded_audio_reader_detail::clearChannels (dest, numDestChannels, stepOffset, numSamples - done);
+            markFailed();
+            return false;
+        }
+
+        done += step;
+    }
+
+    return true;
 }
 
 bool GuardedAudioReader::readMapped (const Mapping& m, int* const* dest, int numDestChannels, int destOffset,
@@ -267,9 +370,20 @@ bool GuardedAudioReader::touchRange (juce::int64 startSample, juce::int64 numSam
     if (ok)
     {
         auto end = juce::jlimit ((juce::int64) 0, m->available, startSample + numSamples);
+        auto begin = juce::jmax ((juce::int64) 0, startSample);
         auto* reader = m->reader.get();
 
-        for (auto s = juce::jmax ((juce::int64) 0, startSample); s < end; s += m->framesInPage (s))
+        if (begin < end)
+        {
+            using guarded_audio_reader_detail::MappedReaderAccess;
+            auto* first = static_cast<const char*> (MappedReaderAccess::addressOf (*reader, begin));
+            auto* last = static_cast<const char*> (MappedReaderAccess::addressOf (*reader, end - 1)) + m->bytesPerFrame - 1;
+
+            if (guarded_audio_reader_detail::populateMapped (first, last, m->pageSize))
+                begin = end;
+        }
+
+        for (auto s = begin; s < end; s += m->framesInPage (s))
         {
             if (! mapped_read_guard::run ([&] { reader->touchSample (s); }))
             {

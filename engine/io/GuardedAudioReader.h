@@ -103,6 +103,8 @@ private:
     void markFailed() noexcept;
     bool touchRange (juce::int64 startSample, juce::int64 numSamples, bool markOnLostPage) noexcept;
     void dropMapping();
+    bool readPlain16 (const Mapping&, float* const* dest, int numDestChannels, int destOffset,
+                      juce::int64 startSample, int numSamples) noexcept;
     bool readMapped (const Mapping&, int* const* dest, int numDestChannels, int destOffset,
                      juce::int64 startSample, int numSamples) noexcept;
 

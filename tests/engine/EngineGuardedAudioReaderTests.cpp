@@ -88,6 +88,8 @@ TEST_F (EngineGuardedAudioReader, ReadsAgreeWithTheStreamReader)
     struct Case { qtest::audio::Format format; int bits; int channels; const char* name; };
     const Case cases[] = {
         { qtest::audio::Format::wav, 16, 2, "wav16.wav" },
+        { qtest::audio::Format::wav, 16, 1, "wav16mono.wav" },
+        { qtest::audio::Format::wav, 16, 3, "wav16x3.wav" },
         { qtest::audio::Format::wav, 24, 2, "wav24.wav" },
         { qtest::audio::Format::wav, 32, 2, "wav32f.wav" },
         { qtest::audio::Format::aiff, 16, 2, "aiff16.aiff" },
@@ -108,19 +110,20 @@ TEST_F (EngineGuardedAudioReader, ReadsAgreeWithTheStreamReader)
         EXPECT_EQ (reader->getNumChannels(), c.channels);
         EXPECT_DOUBLE_EQ (reader->getSampleRate(), 44100.0);
 
+        // The same values to the bit, whichever way the samples were converted.
         // A window that starts before the file and ends after it: silence on both sides.
         bool ok = false;
         auto got = readAll (*reader, -100, (int) len + 300, 2, &ok);
         EXPECT_TRUE (ok);
         EXPECT_EQ (firstNonZero (got, 0, 100), -1);
-        EXPECT_EQ (firstDifference (got, 100, reference, 0, (int) len), -1);
+        EXPECT_EQ (firstDifference (got, 100, reference, 0, (int) len, 0.0f), -1);
         EXPECT_EQ (firstNonZero (got, 100 + (int) len, got.getNumSamples()), -1);
 
         // Odd-sized reads at odd places, into an offset of the destination.
         juce::AudioBuffer<float> part (2, 1000);
         part.clear();
         EXPECT_TRUE (reader->read (part, 17, 3333, 777));
-        EXPECT_EQ (firstDifference (part, 17, reference, 3333, 777), -1);
+        EXPECT_EQ (firstDifference (part, 17, reference, 3333, 777, 0.0f), -1);
         EXPECT_EQ (firstNonZero (part, 0, 17), -1);
 
         juce::Range<float> levels[2];
