@@ -79,20 +79,45 @@ namespace guarded_audio_reader_detail
     {
         constexpr float scale = 1.0f / 32768.0f;
 
+       #if JUCE_LITTLE_ENDIAN
+        // Samples as they lie in the file (a RIFF data chunk starts on an even byte); loops
+        // the compiler turns into vector code.
+        auto* in = reinterpret_cast<const std::int16_t*> (frames);
+        auto aligned = reinterpret_cast<std::uintptr_t> (frames) % alignof (std::int16_t) == 0;
+
+        if (aligned && fileChannels == 2 && numDestChannels >= 2 && dest[0] != nullptr && dest[1] != nullptr)
+        {
+            auto* left = dest[0] + destOffset;
+            auto* right = dest[1] + destOffset;
+
+            for (int i = 0; i < numFrames; ++i)
+            {
+                left[i] = (float) in[2 * i] * scale;
+                right[i] = (float) in[2 * i + 1] * scale;
+            }
+            return;
+        }
+
+        if (aligned)
+        {
+            for (int c = 0; c < juce::jmin (fileChannels, numDestChannels); ++c)
+                if (auto* out = dest[c])
+                    for (int i = 0; i < numFrames; ++i)
+                        out[destOffset + i] = (float) in[(size_t) i * (size_t) fileChannels + (size_t) c] * scale;
+            return;
+        }
+       #endif
+
         for (int c = 0; c < juce::jmin (fileChannels, numDestChannels); ++c)
         {
             auto* out = dest[c];
             if (out == nullptr)
                 continue;
 
-            out += destOffset;
-            auto* in = frames + 2 * c;
-            auto stride = (size_t) (2 * fileChannels);
-
             for (int i = 0; i < numFrames; ++i)
             {
-                auto* b = in + (size_t) i * stride;
-                out[i] = (float) (std::int16_t) (std::uint16_t) (b[0] | (b[1] << 8)) * scale;
+                auto* b = frames + 2 * ((size_t) i * (size_t) fileChannels + (size_t) c);
+                out[destOffset + i] = (float) (std::int16_t) (std::uint16_t) (b[0] | (b[1] << 8)) * scale;
             }
         }
     }
