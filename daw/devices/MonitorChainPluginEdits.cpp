@@ -163,21 +163,4 @@ void MonitorChainPlugin::commitModifiersToState()
         state.removeProperty (modifiersProp, getUndoManager());
 }
 
-//==============================================================================
-void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
-{
-    delayLine.prepare (info.sampleRate, info.blockSizeSamples, 2);
-}
-
-void MonitorChainPlugin::deinitialise()
-{
-    delayLine.release();
-}
-
-void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
-{
-    if (rc.destBuffer != nullptr)
-        delayLine.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
-}
-
 } // namespace tracktion::engine
