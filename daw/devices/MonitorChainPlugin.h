@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/devices/ChainDifferences.h"
+#include "daw/devices/ChainMeterFeed.h"
 #include "daw/devices/ChannelDelayLine.h"
 #include "daw/devices/MonitorChain.h"
 #include "engine/model/Plugin.h"
@@ -9,23 +11,11 @@
 #include <functional>
 #include <vector>
 #include <memory>
+#include <optional>
 
 namespace tracktion::engine
 {
     class VolumeAndPanPlugin;
-
-    /** What one change of a chain description did to its devices, each named by its
-        type, "#" and its occurrence among devices of that type ("comp#0"). */
-    struct ChainStructureDiff
-    {
-        juce::StringArray added, removed, enabled, disabled;
-        bool reordered = false;
-
-        bool isEmpty() const noexcept
-        {
-            return added.isEmpty() && removed.isEmpty() && enabled.isEmpty() && disabled.isEmpty() && ! reordered;
-        }
-    };
 
     /** The device-chain plug-in: one sits first on every audio track and on the master and
         carries the track's built-in device chain. Its stored state (chain, lanes,
@@ -58,13 +48,14 @@ namespace tracktion::engine
         // The stored chain description (entries, rides ...). Until the chain engine
         // arrives the plug-in only keeps what was set and answers from it.
 
-        /** Keeps a deep copy of the chain description (in memory: the stored "pelChain"
-            follows at the next flush). */
+        /** Takes a deep copy of the description (duck hits dropped, "eq_law" 2) and hands it
+            to the chain engine while prepared; stores nothing and makes no undo step. */
         void setChain (const juce::var& chain);
         /** Writes the live chain into the stored "pelChain" as one line of JSON. */
         void flushPluginStateToValueTree() override;
-        /** The stored chain description; void before the first setChain. */
-        juce::var getChainVar() const                           { return chainVar; }
+        /** A deep copy of the chain description in force (the engine's last applied chain
+            before one is taken): changing it changes nothing until it is passed back. */
+        juce::var getChainVar() const;
 
         /** The "gain_db" of the first "gain" entry, 0 when there is none. */
         float getStemGainDb() const;
@@ -251,7 +242,7 @@ namespace tracktion::engine
         juce::StringArray overridden;
         /** The stored chain text last seen, so that only a change of it (an undo or redo of
             a chain step) brings the description back from the state. */
-        juce::String storedChainJson { state.getProperty ("pelChain").toString() };
+        juce::String storedChainText { state.getProperty ("pelChain").toString() };
         ChannelDelayLine delayLine;
         juce::Array<juce::var> chainEntries() const;
         void reportChainChange (const juce::var& before, const juce::var& after);
@@ -275,6 +266,9 @@ namespace tracktion::engine
             head's block held when it had the same length. Audio thread. */
         void processTail (const PluginRenderContext&, int part) noexcept;
 
+        //==============================================================================
+        // The chain engine and the meters' intake, as the block frame uses them.
+    public:
         /** Where each processed block goes to be metered: the block (one or two channels)
             and the gains of the left and right meters (0 for a track that is not heard).
             The meter feed installs itself here; null while there is none. Audio thread. */
@@ -322,6 +316,122 @@ namespace tracktion::engine
         void writeHostPosition (std::int64_t startSample, int numSamples) noexcept;
         void addPostFaderPower (const juce::AudioBuffer<float>& main, float gainLeft, float gainRight) noexcept;
         std::int64_t blockSamplePosition (const PluginRenderContext&) const noexcept;
+
+
+        //==============================================================================
+        // Chain storage and undo steps (MonitorChainPluginStorage.cpp), the meter feed
+        // (MonitorChainPluginMeters.cpp) and the device levels (DeviceLevels.cpp).
+    public:
+        static const juce::Identifier& chainProp();
+        static const juce::Identifier& eqLawProp();
+        static const juce::Identifier& autoProp();
+        static const juce::Identifier& modProp();
+
+        /** What an undo or redo changed in the chain: each numeric parameter (type,
+            occurrence, key, value), and the structure. Called only while undo or redo
+            rebuilds the chain; installed by the session window. */
+        std::function<void (const juce::String&, int, const juce::String&, double)> onUndoParamChange;
+        std::function<void (const ChainStructureDiff&)> onUndoStructureChange;
+
+        /** syncChainProperty, setChain, commitChainUndoable, in this order. */
+        void setChainUndoable (const juce::var& chain);
+        /** Stores the live chain in "pelChain" as one undo step when its text changes. */
+        void commitChainUndoable();
+        /** The text "pelChain" would hold for the live chain: one line, at most 15 decimals,
+            without the audition flags and duck hits of any entry or return entry. */
+        juce::String storedChainJson() const;
+        /** Remembers the stored text as last seen. */
+        void rememberChainProp();
+        /** The description handed to the engine: the live chain, with the held duck hits on
+            the track ducks keyed by their stem. */
+        juce::var chainToPlay() const;
+        /** A fingerprint of the engine's 16 part latencies. */
+        std::int64_t latencySignature() const;
+        /** The stored value of a live parameter target ("comp#1.threshold_db"); empty when
+            the device or the key is missing. */
+        std::optional<float> entryField (const juce::String& target) const;
+        /** The number of top-level entries of the type. */
+        static int chainTypeCount (const juce::var& chain, const juce::String& type);
+
+        /** Re-read one stored property after a change from outside (undo, redo, restore). */
+        void rebuildChainFromState();
+        void rebuildLanesFromState();
+        void rebuildModifiersFromState();
+
+        /** The chain to take when an undo or redo changes "pelChain": the step's target merged
+            with the parameters moved live since (live = the chain in force, target = the
+            chain written, from = the text the step leaves, or null). */
+        juce::var rebaseUndoOntoLive (const juce::var& live, const juce::var& target, const juce::String* from) const;
+
+        /** One chain edit as an undo step: the stored text before and after. Holds the state
+            tree, not the plug-in, so it outlives a rebuilt plug-in object. */
+        class ChainStepAction : public juce::UndoableAction
+        {
+        public:
+            ChainStepAction (juce::ValueTree stateTree, juce::String beforeText, juce::String afterText);
+            bool perform() override                 { write (after, before); return true; }
+            bool undo() override                    { write (before, after); return true; }
+            int getSizeInUnits() override           { return 10; }
+
+            /** While a step writes: the text being replaced; null otherwise. */
+            static const juce::String*& movingFrom();
+
+            juce::ValueTree state;
+            juce::String before, after;
+
+        private:
+            void write (const juce::String& text, const juce::String& other);
+        };
+
+        /** True while the plug-in writes its own state (its listener ignores the echo). */
+        bool writingOwnState = false;
+        /** A live gesture has stored its starting chain and not yet committed its step. */
+        bool liveStepOpen = false;
+
+        /** Duck hits held for the track ducks keyed by `duckHitsStem`. */
+        bool duckHitsHeld = false;
+        juce::String duckHitsStem;
+        juce::var duckHitsS, duckHitsQ;
+
+        // Meters: the audio thread hands each block to the feed (through meterIntake), the
+        // one "daw-meter-feed" thread runs the meters.
+        using MeterFeed = ChainMeterFeed;
+        using MeterDrain = ChainMeterDrain;
+
+        /** Message thread, from initialise: sizes and registers the feed for this rate and
+            block size, with the chain engine's taps. */
+        void startMeterFeed (double sampleRate, int blockSize);
+        /** Message thread, from deinitialise: unregisters the feed. */
+        void stopMeterFeed();
+        /** Tap < 0: the main meters' band history; 0..3: that spectrogram tap's; false and
+            both emptied otherwise or while the tap was never fed. */
+        bool readBandHistory (int tap, std::vector<float>& levels, std::vector<float>& times) const;
+        /** The main meters' readings, refreshed at most every 3 ms. Message thread. */
+        const LiveMeters::Snapshot& getMeterSnapshot();
+
+        MeterFeed feed;
+        LiveMeters::Snapshot meterSnapshot;
+        juce::uint32 meterSnapshotMs = 0;
+
+    private:
+        class LaneWatcher;
+        std::unique_ptr<LaneWatcher> laneWatcher;
+        /** Set while the chain is rebuilt from its stored text (undo, redo, restore). */
+        bool rebuildingFromState = false;
+
+        struct FeedIntake : MeterIntake
+        {
+            explicit FeedIntake (MeterFeed& f) : target (f) {}
+            void pushBlock (const juce::AudioBuffer<float>& block, float gainLeft, float gainRight) noexcept override
+            {
+                target.push (block, gainLeft, gainRight);
+            }
+            MeterFeed& target;
+        };
+        FeedIntake feedIntake { feed };
+
+        void loadStoredChain();
+        void writeOwnChainText (const juce::String& text);
 
         JUCE_DECLARE_NON_COPYABLE (MonitorChainPlugin)
     };

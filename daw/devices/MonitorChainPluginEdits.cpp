@@ -1,5 +1,6 @@
 #include "MonitorChainPlugin.h"
 
+#include "ChainJson.h"
 #include "MonitorChain.h"
 
 #include "engine/model/PluginRenderContext.h"
@@ -20,8 +21,17 @@ namespace
 
     juce::String oneLineJson (const juce::var& v)
     {
-        return juce::JSON::toString (v, true);
+        return chainjson::oneLine (v);
     }
+
+    /** Sets a flag for the scope of a write of the plug-in's own state. */
+    struct OwnStateWrite
+    {
+        explicit OwnStateWrite (bool& f) : flag (f), saved (f)  { flag = true; }
+        ~OwnStateWrite()                                        { flag = saved; }
+        bool& flag;
+        const bool saved;
+    };
 }
 
 juce::var MonitorChainPlugin::serializeLanesUncapped() const
@@ -32,62 +42,6 @@ juce::var MonitorChainPlugin::serializeLanesUncapped() const
 juce::var MonitorChainPlugin::getModifiersVar() const
 {
     return modifiersSet ? modifiersVar.clone() : parsedArray (state[modifiersProp].toString());
-}
-
-void MonitorChainPlugin::valueTreeChanged()
-{
-    Plugin::valueTreeChanged();
-
-    // An undo or redo of a chain step brings the description back with the property.
-    const auto json = state[chainProp].toString();
-
-    if (json != storedChainJson)
-    {
-        storedChainJson = json;
-        auto parsed = juce::JSON::parse (json);
-        chainVar = parsed.isObject() ? parsed : juce::var();
-    }
-}
-
-void MonitorChainPlugin::setChainStep (const juce::var& chain)
-{
-    setChain (chain);
-    const auto json = oneLineJson (chainVar);
-
-    if (state[chainProp].toString() != json)
-    {
-        storedChainJson = json;
-        state.setProperty (chainProp, json, getUndoManager());
-    }
-}
-
-void MonitorChainPlugin::syncChainProperty()
-{
-    if (chainVar.isObject())
-    {
-        storedChainJson = oneLineJson (chainVar);
-        state.setProperty (chainProp, storedChainJson, nullptr);
-    }
-    else
-    {
-        storedChainJson = {};
-        state.removeProperty (chainProp, nullptr);
-    }
-}
-
-void MonitorChainPlugin::setChainParts (const juce::StringArray& parts)
-{
-    juce::StringArray kept;
-
-    for (auto& part : parts)
-        if (part.isNotEmpty() && kept.size() < 15)
-            kept.add (part);
-
-    if (kept != chainParts)
-    {
-        chainParts = kept;
-        setChain (chainVar);
-    }
 }
 
 void MonitorChainPlugin::setTrackDelayMs (double ms, juce::UndoManager* um)
@@ -142,6 +96,7 @@ void MonitorChainPlugin::setAutomationFromVar (const juce::var& lanes)
 void MonitorChainPlugin::commitLanesToState (bool undoable)
 {
     auto* um = undoable ? getUndoManager() : nullptr;
+    const OwnStateWrite writing (writingOwnState);
 
     if (lanesVar.isArray() && lanesVar.size() > 0)
         state.setProperty (lanesProp, oneLineJson (lanesVar), um);
@@ -157,6 +112,8 @@ void MonitorChainPlugin::setModifiersFromVar (const juce::var& modifiers)
 
 void MonitorChainPlugin::commitModifiersToState()
 {
+    const OwnStateWrite writing (writingOwnState);
+
     if (modifiersVar.isArray() && modifiersVar.size() > 0)
         state.setProperty (modifiersProp, oneLineJson (modifiersVar), getUndoManager());
     else

@@ -53,6 +53,7 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
     }
 
     delayLine.prepare (info.sampleRate, info.blockSizeSamples, 2);
+    startMeterFeed (info.sampleRate, info.blockSizeSamples);
 
     const int holdLength = juce::jmax (info.blockSizeSamples, minimumHoldSamples);
     if (sidechainHold.getNumSamples() != holdLength || sidechainHold.getNumChannels() != 2)
@@ -66,7 +67,7 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
     monitor.setChainParts (getChainParts());
 
     if (chainVar.isObject())
-        monitor.applyMonitorChain (chainVar, true);
+        monitor.applyMonitorChain (chainToPlay(), true);
 
     tempoBpm = edit.tempoSequence.getBpmAt (edit.getTransport().getPosition());
     tempoCursor = std::make_unique<TempoSequencePosition> (edit.tempoSequence);
@@ -77,6 +78,7 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
 void MonitorChainPlugin::deinitialise()
 {
     prepared.store (false);
+    stopMeterFeed();
     volumePlugin = nullptr;
     volumePluginRef = nullptr;
     ownerTrack = nullptr;

@@ -58,6 +58,36 @@ float MonitorChainPlugin::getStemWidthSet() const
 int MonitorChainPlugin::eqRunCount() const
 {
     const auto entries = chainEntries();
+    const int counted = juce::jmin (entries.size(), chain_stem_detail::entryTableSize);
+    bool engineHasSlots = false;
+
+    for (int j = 0; j < counted; ++j)
+        engineHasSlots = engineHasSlots || monitor.entrySlot[(size_t) j].load (std::memory_order_relaxed) > 0;
+
+    // The engine's step numbers: EQ-family entries it merged into one bank share one.
+    if (engineHasSlots)
+    {
+        int banks = 0, last = -1;
+
+        for (int j = 0; j < counted; ++j)
+        {
+            if (! chain_stem_detail::isEqFamily (entries.getReference (j).getProperty ("type", {}).toString()))
+                continue;
+
+            const int slot = monitor.entrySlot[(size_t) j].load (std::memory_order_relaxed);
+            const int b = slot > 0 ? slot : -1;
+
+            if (b >= 0 && b != last)
+                ++banks;
+
+            if (b >= 0)
+                last = b;
+        }
+
+        return banks;
+    }
+
+    // Before the engine took the chain: the runs it will merge.
     int runs = 0;
     bool previousWasEq = false;
     juce::String previousPart;

@@ -4,6 +4,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 
+#include <map>
+
 namespace te = tracktion::engine;
 
 namespace dawcomponentchainnodes_detail
@@ -76,10 +78,30 @@ void DawComponent::installChainHooks (const juce::String& id, te::MonitorChainPl
         if (w == nullptr)
             return;
 
-        for (auto& key : diff.added)    w->queueCoedit (deviceCoedit ("add_device", id, key), true);
-        for (auto& key : diff.removed)  w->queueCoedit (deviceCoedit ("remove_device", id, key), true);
-        for (auto& key : diff.enabled)  w->queueCoedit (deviceCoedit ("device_enabled", id, key) + "&enabled=true", true);
-        for (auto& key : diff.disabled) w->queueCoedit (deviceCoedit ("device_enabled", id, key) + "&enabled=false", true);
+        // The added devices are the last changed entries of each added type.
+        std::map<juce::String, int> addedLeft;
+        std::vector<std::pair<juce::String, int>> addedDevices;
+
+        for (auto& type : diff.added)
+            ++addedLeft[type];
+
+        for (auto it = diff.changedEntries.rbegin(); it != diff.changedEntries.rend(); ++it)
+            if (auto& [type, occurrence, entry] = *it; addedLeft[type] > 0)
+            {
+                --addedLeft[type];
+                addedDevices.insert (addedDevices.begin(), { type, occurrence });
+            }
+
+        auto device = [] (const juce::String& type, int occurrence) { return type + "#" + juce::String (occurrence); };
+
+        for (auto& [type, occurrence] : addedDevices)
+            w->queueCoedit (deviceCoedit ("add_device", id, device (type, occurrence)), true);
+
+        for (auto& [type, occurrence] : diff.removed)
+            w->queueCoedit (deviceCoedit ("remove_device", id, device (type, occurrence)), true);
+
+        for (auto& [type, occurrence, on] : diff.enabledChanges)
+            w->queueCoedit (deviceCoedit ("device_enabled", id, device (type, occurrence)) + (on ? "&enabled=true" : "&enabled=false"), true);
     };
 }
 

@@ -218,7 +218,9 @@ dawsession::ChainTailSync dawsession::syncChainTails (te::PluginList& list, te::
 
     std::set<juce::String> anchors;
 
-    if (auto* entries = head->getChainVar().getProperty ("entries", {}).getArray())
+    const auto chainNow = head->getChainVar();
+
+    if (auto* entries = chainNow.getProperty ("entries", {}).getArray())
         for (auto& entry : *entries)
             if (const auto after = entry.getProperty ("after", {}).toString(); breaks.contains (after))
                 anchors.insert (after);

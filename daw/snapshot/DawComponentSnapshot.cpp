@@ -258,12 +258,13 @@ bool DawComponent::clipAddress (tracktion::engine::Clip* clip, juce::String& tra
 
 std::map<juce::String, juce::var> DawComponent::snapshotLiveChains()
 {
-    // Deep copies: the errand thread keeps them while the message thread changes the chains.
+    // Deep copies (getChainVar hands one out): the errand thread keeps them while the message
+    // thread changes the chains.
     std::map<juce::String, juce::var> chains;
 
     for (const auto& entry : trackedNodes)
         if (entry.second != nullptr)
-            chains[entry.first] = entry.second->getChainVar().clone();
+            chains[entry.first] = entry.second->getChainVar();
 
     return chains;
 }

@@ -81,7 +81,7 @@ protected:
     static juce::String levels (const juce::String& type, int occ, bool enabled = true)
     {
         return "\"type\": \"" + type + "\", \"occ\": " + juce::String (occ) + ", \"enabled\": " + (enabled ? "true" : "false")
-             + ", \"in_db\": -120.0, \"out_db\": -120.0, \"delta_db\": -120.0, \"out_peak_db\": -120.0";
+             + ", \"in_db\": -120.0, \"out_db\": -120.0, \"delta_db\": 0.0, \"out_peak_db\": -120.0";
     }
 
     editsnapshot::LiveChainMap chains;

@@ -498,12 +498,11 @@ TEST_F (AppSnapshotTopLevel, MasterRecordReadsItsStoredChain)
     a.chains = &chains;
 
     // The gain entry is the stem gain, not a device; an entry without a type is no device
-    // either but is still listed among the levels.
+    // either. Without a level slot of its own a device reads no change (delta 0).
     expectJson (R"({"name": "master", "kind": "master", "gain_db": -3.5, "device_count": 3, "devices": [
-        {"type": "eq", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
-        {"type": "comp", "occ": 0, "enabled": false, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
-        {"type": "", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0},
-        {"type": "eq", "occ": 1, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": -120.0, "out_peak_db": -120.0}],
+        {"type": "eq", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0},
+        {"type": "comp", "occ": 0, "enabled": false, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0},
+        {"type": "eq", "occ": 1, "enabled": true, "in_db": -120.0, "out_db": -120.0, "delta_db": 0.0, "out_peak_db": -120.0}],
         "eq_bank_runs": 2})",
                 build (a)["master"]);
 }
@@ -674,7 +673,7 @@ TEST_F (AppSnapshotTopLevel, GroupsNameTheirMembersAndWhereTheyGo)
     expectJson (R"([{"id": "A", "name": "bus:A", "members": ["Drums"], "output": "B"},
                     {"id": "B", "name": "bus:B", "members": ["bus:A"], "device_count": 1,
                      "devices": [{"type": "comp", "occ": 0, "enabled": true, "in_db": -120.0, "out_db": -120.0,
-                                  "delta_db": -120.0, "out_peak_db": -120.0}], "output": "master"}])",
+                                  "delta_db": 0.0, "out_peak_db": -120.0}], "output": "master"}])",
                 build (a)["groups"]);
 }
 

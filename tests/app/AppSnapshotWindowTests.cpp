@@ -327,10 +327,10 @@ TEST_F (AppSnapshotWindow, LiveChainCopiesAreDeepAndSkipMissingPlugins)
     EXPECT_EQ (copies.count ("Gone"), 0u);
     ASSERT_EQ (copies.count ("master"), 1u);
     EXPECT_EQ (juce::JSON::toString (copies["master"], true),
-               R"({"entries": [{"type": "gain", "gain_db": -3}, {"type": "limiter"}]})");
+               R"({"entries": [{"type": "gain", "gain_db": -3}, {"type": "limiter"}], "eq_law": 2})");
 
     // A later change of the chain leaves the copy an errand holds as it was.
-    master->second->getChainVar()["entries"][0].getDynamicObject()->setProperty ("gain_db", 0);
+    master->second->setChain (juce::JSON::parse (R"({"entries":[{"type":"gain","gain_db":0}]})"));
     EXPECT_EQ ((int) copies["master"]["entries"][0]["gain_db"], -3);
     window->trackedNodes.erase ("Gone");
 }

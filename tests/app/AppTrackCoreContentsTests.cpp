@@ -78,7 +78,8 @@ namespace
         juce::StringArray anchorsNow() const
         {
             juce::StringArray out;
-            for (auto& e : *head->getChainVar()["entries"].getArray())
+            const auto chain = head->getChainVar();   // a copy: hold it while walking it
+            for (auto& e : *chain["entries"].getArray())
                 out.add (e.getProperty ("after", {}).toString());
             return out;
         }

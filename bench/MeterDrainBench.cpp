@@ -1,0 +1,180 @@
+// The meter drain of 100 chain plug-ins with four spectrogram taps each at 48 kHz. The live
+// thread "daw-meter-feed" runs for two seconds while 100 chain engines process 10 ms blocks in
+// real time: its longest sweep over the 20 ms period (goal well below 1) and its share of one
+// core. Then one sweep over the 100 feeds, each holding 20 ms of audio in its FIFO and in each
+// of its four taps, is timed against the 20 ms period it has to fit in (the ratio). This is a
+// budget: no peer makes the same meters.
+#include "Compare.h"
+
+#include "daw/devices/ChainMeterFeed.h"
+#include "daw/devices/MonitorChain.h"
+
+#include <cstdio>
+#include <random>
+#include <thread>
+
+namespace meter_drain_bench
+{
+    namespace te = tracktion::engine;
+
+    constexpr double kRate = 48000.0;
+    constexpr int kFeeds = 100;
+    constexpr int kBlock = 480;                 // 10 ms
+    constexpr int kSweepSamples = 960;          // one 20 ms period
+    constexpr double kLiveSeconds = 2.0;
+    const char* const kName = "meter_drain_100x4_vs_period";
+
+    const char* const kTapChain = R"({"entries": [{"type": "gain", "gain_db": -3}, {"type": "spectrogram"}, {"type": "eq", "freq_hz": 200, "gain_db": 2},
+        {"type": "spectrogram"}, {"type": "comp", "ratio": 3}, {"type": "spectrogram"}, {"type": "utility"}, {"type": "spectrogram"}]})";
+
+    struct Rig
+    {
+        std::vector<std::unique_ptr<MonitorChain>> engines;
+        std::vector<std::unique_ptr<te::ChainMeterFeed>> feeds;
+        juce::AudioBuffer<float> noise { 2, kBlock };
+        double liveLongestMs = 0.0, liveSweepMs = 0.0, liveWallMs = 0.0;
+        int liveSweeps = 0;
+    };
+
+    std::unique_ptr<Rig>& rig()
+    {
+        static std::unique_ptr<Rig> r;
+        return r;
+    }
+
+    void print (const char* key, double value)
+    {
+        std::printf ("%s.%s %.6g\n", kName, key, value);
+        std::fflush (stdout);
+    }
+
+    /** Queues `samples` more of the ring's contents in every tap (the ring holds real audio
+        from the live phase), as a block the engine wrote. */
+    void queueTaps (MonitorChain& engine, int samples)
+    {
+        for (auto& tap : engine.spectrogramTaps)
+        {
+            if (tap.ring.load() == nullptr)
+                continue;
+
+            int s1, n1, s2, n2;
+            tap.sampleFifo.prepareToWrite (samples, s1, n1, s2, n2);
+            tap.sampleFifo.finishedWrite (n1 + n2);
+            tap.blockFifo.prepareToWrite (1, s1, n1, s2, n2);
+            tap.records[n1 > 0 ? s1 : s2] = { (std::uint32_t) samples, 0.0, tap.generation };
+            tap.blockFifo.finishedWrite (1);
+        }
+    }
+
+    void setUp()
+    {
+        auto r = std::make_unique<Rig>();
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlock; ++i)
+                r->noise.setSample (c, i, d (rng));
+
+        for (int i = 0; i < kFeeds; ++i)
+        {
+            auto engine = std::make_unique<MonitorChain>();
+            engine->prepare (kRate, 2, kBlock, false);
+            engine->applyMonitorChain (juce::JSON::parse (kTapChain), true);
+            engine->setProcessed (true);
+
+            auto feed = std::make_unique<te::ChainMeterFeed>();
+            feed->monitor = engine.get();
+            feed->start (kRate, 2, kBlock);
+
+            r->engines.push_back (std::move (engine));
+            r->feeds.push_back (std::move (feed));
+        }
+
+        // The live phase: real-time blocks while the shared thread drains.
+        auto& drain = *r->feeds.front()->drain;
+        const double before = drain.totalSweepMs();
+        const int sweepsBefore = drain.sweepCount();
+        juce::AudioBuffer<float> block (2, kBlock);
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        const int blocks = (int) (kLiveSeconds * kRate / kBlock);
+        double longest = 0.0;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < kFeeds; ++i)
+            {
+                block.makeCopyOf (r->noise, true);
+                r->engines[(size_t) i]->process (block, nullptr, (std::int64_t) b * kBlock, true, 0);
+                r->feeds[(size_t) i]->push (block, 1.0f, 1.0f);
+            }
+
+            const double due = start + (b + 1) * 1000.0 * kBlock / kRate;
+
+            while (juce::Time::getMillisecondCounterHiRes() < due)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+
+            longest = drain.longestSweepMs();
+        }
+
+        juce::Thread::sleep (3 * te::ChainMeterDrain::periodMs);
+        r->liveWallMs = juce::Time::getMillisecondCounterHiRes() - start;
+        r->liveSweepMs = drain.totalSweepMs() - before;
+        r->liveSweeps = drain.sweepCount() - sweepsBefore;
+        r->liveLongestMs = juce::jmax (longest, drain.longestSweepMs());
+
+        // The timed part drains by hand.
+        for (auto& feed : r->feeds)
+            feed->drain->remove (feed.get());
+
+        rig() = std::move (r);
+    }
+
+    /** Fills every feed and tap with 20 ms, then runs one sweep over all feeds. */
+    void sweepOnce()
+    {
+        auto& r = *rig();
+        juce::AudioBuffer<float> period (2, kSweepSamples);
+
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < kSweepSamples / kBlock; ++k)
+                period.copyFrom (c, k * kBlock, r.noise, c, 0, kBlock);
+
+        for (int i = 0; i < kFeeds; ++i)
+        {
+            r.feeds[(size_t) i]->push (period, 1.0f, 1.0f);
+            queueTaps (*r.engines[(size_t) i], kSweepSamples);
+        }
+
+        for (auto& feed : r.feeds)
+            feed->drainOnce();
+
+        for (auto& feed : r.feeds)
+            if (feed->getNumReady() != 0)
+                throw std::runtime_error ("a feed was left holding samples");
+    }
+
+    benchcmp::Comparison comparison()
+    {
+        benchcmp::Comparison c;
+        c.name = kName;
+        c.setUp = setUp;
+        c.quorvel = sweepOnce;
+        c.peer = [] {};
+        c.peerReportedMs = [] { return (double) te::ChainMeterDrain::periodMs; };
+        c.budgetOnly = "against the 20 ms period of the drain";
+        c.repeats = 9;
+        c.figures = [] (double, double)
+        {
+            auto& r = *rig();
+            print ("live_sweeps", r.liveSweeps);
+            print ("live_longest_sweep_ms", r.liveLongestMs);
+            print ("live_longest_sweep_over_period", r.liveLongestMs / te::ChainMeterDrain::periodMs);
+            print ("live_thread_core_share", r.liveWallMs > 0.0 ? r.liveSweepMs / r.liveWallMs : 0.0);
+        };
+        c.tearDown = [] { rig().reset(); };
+        return c;
+    }
+
+    const bool registered = benchcmp::add (comparison());
+}

@@ -1,0 +1,262 @@
+#include "ChainMeterFeed.h"
+
+#include "MonitorChain.h"
+
+#include <mutex>
+
+namespace tracktion::engine
+{
+
+namespace
+{
+    struct ChainMeterDrainHolder
+    {
+        std::mutex mutex;
+        std::weak_ptr<ChainMeterDrain> current;
+    };
+
+    ChainMeterDrainHolder& chainMeterDrainHolder()
+    {
+        static ChainMeterDrainHolder holder;
+        return holder;
+    }
+}
+
+//==============================================================================
+ChainMeterDrain::ChainMeterDrain() : juce::Thread (threadName) {}
+
+ChainMeterDrain::~ChainMeterDrain()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread (2000);
+
+    const juce::ScopedLock sl (lock);
+    feeds.clear();
+}
+
+std::shared_ptr<ChainMeterDrain> ChainMeterDrain::acquire()
+{
+    auto& holder = chainMeterDrainHolder();
+    const std::lock_guard<std::mutex> guard (holder.mutex);
+
+    if (auto running = holder.current.lock())
+        return running;
+
+    auto made = std::make_shared<ChainMeterDrain>();
+    made->startThread();
+    holder.current = made;
+    return made;
+}
+
+bool ChainMeterDrain::exists()
+{
+    auto& holder = chainMeterDrainHolder();
+    const std::lock_guard<std::mutex> guard (holder.mutex);
+    return ! holder.current.expired();
+}
+
+void ChainMeterDrain::add (ChainMeterFeed* feed)
+{
+    const juce::ScopedLock sl (lock);
+    feeds.addIfNotAlreadyThere (feed);
+}
+
+void ChainMeterDrain::remove (ChainMeterFeed* feed)
+{
+    const juce::ScopedLock sl (lock);
+    feeds.removeAllInstancesOf (feed);
+}
+
+void ChainMeterDrain::sweep()
+{
+    const double began = juce::Time::getMillisecondCounterHiRes();
+
+    // The lock is taken per feed, so a feed that stops waits for one drain at most.
+    for (int index = 0;; ++index)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (index >= feeds.size())
+            break;
+
+        feeds.getUnchecked (index)->drainOnce();
+    }
+
+    const double took = juce::Time::getMillisecondCounterHiRes() - began;
+    totalSweep.store (totalSweep.load (std::memory_order_relaxed) + took, std::memory_order_relaxed);
+    sweeps.fetch_add (1, std::memory_order_relaxed);
+
+    if (took > longestSweep.load (std::memory_order_relaxed))
+        longestSweep.store (took, std::memory_order_relaxed);
+}
+
+void ChainMeterDrain::run()
+{
+    while (! threadShouldExit())
+    {
+        sweep();
+        wait (periodMs);
+    }
+}
+
+//==============================================================================
+ChainMeterFeed::ChainMeterFeed() : drain (ChainMeterDrain::acquire()) {}
+
+ChainMeterFeed::~ChainMeterFeed()
+{
+    stop();
+
+    for (auto& live : tapMetersLive)
+        live.store (nullptr, std::memory_order_release);
+}
+
+void ChainMeterFeed::start (double rate, int channels, int blockSize)
+{
+    stop();
+
+    numChannels = juce::jlimit (1, 2, channels);
+    const int capacity = juce::jmax (8 * blockSize, (int) rate);
+
+    if (fifoBuffer.getNumSamples() != capacity || fifoBuffer.getNumChannels() != numChannels)
+    {
+        fifoBuffer.setSize (numChannels, capacity);
+        fifoBuffer.clear();
+    }
+    else
+    {
+        fifoBuffer.clear();
+    }
+
+    writeChannels[0] = fifoBuffer.getWritePointer (0);
+    writeChannels[1] = numChannels > 1 ? fifoBuffer.getWritePointer (1) : nullptr;
+
+    fifo.setTotalSize (juce::jmax (1, capacity));
+    fifo.reset();
+
+    meters.prepare (rate, numChannels);
+    sampleRate = rate > 0.0 ? rate : 48000.0;
+
+    if (drain != nullptr)
+        drain->add (this);
+}
+
+void ChainMeterFeed::stop()
+{
+    if (drain != nullptr)
+        drain->remove (this);
+
+    fifo.reset();
+}
+
+void ChainMeterFeed::push (const juce::AudioBuffer<float>& block, float gainLeft, float gainRight) noexcept
+{
+    const int samples = block.getNumSamples();
+    const int blockChannels = block.getNumChannels();
+
+    if (samples <= 0 || blockChannels <= 0 || fifo.getTotalSize() < 2 || writeChannels[0] == nullptr)
+        return;
+
+    int start1, size1, start2, size2;
+    fifo.prepareToWrite (samples, start1, size1, start2, size2);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* dest = writeChannels[ch];
+
+        if (dest == nullptr)
+            continue;
+
+        const float* source = block.getReadPointer (juce::jmin (ch, blockChannels - 1));
+        const float gain = ch == 0 ? gainLeft : gainRight;
+
+        if (size1 > 0)
+            juce::FloatVectorOperations::multiply (dest + start1, source, gain, size1);
+
+        if (size2 > 0)
+            juce::FloatVectorOperations::multiply (dest + start2, source + size1, gain, size2);
+    }
+
+    fifo.finishedWrite (size1 + size2);
+}
+
+void ChainMeterFeed::drainOnce()
+{
+    while (fifo.getNumReady() > 0)
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+
+        if (size1 > 0)
+            meters.process (fifoBuffer, start1, size1);
+
+        if (size2 > 0)
+            meters.process (fifoBuffer, start2, size2);
+
+        fifo.finishedRead (size1 + size2);
+    }
+
+    meters.updateSnapshot();
+
+    if (monitor == nullptr)
+        return;
+
+    for (int tap = 0; tap < kTaps; ++tap)
+    {
+        bool fed = false;
+
+        monitor->drainSpectrogramTap (tap, [this, tap, &fed] (const float* left, const float* right, int start, int length,
+                                                              int generation, double timeS)
+        {
+            feedTap (tap, left, right, start, length, generation, timeS);
+            fed = true;
+        });
+
+        if (auto* live = tapMetersLive[(size_t) tap].load (std::memory_order_acquire))
+            if (fed || live->isUpdatePending())
+                live->updateSnapshot();
+    }
+}
+
+void ChainMeterFeed::feedTap (int tap, const float* left, const float* right, int start, int length, int generation, double timeS)
+{
+    auto* live = tapMetersLive[(size_t) tap].load (std::memory_order_acquire);
+
+    if (live == nullptr)
+    {
+        auto made = std::make_unique<LiveMeters>();
+        made->prepare (sampleRate, 2);
+        live = made.get();
+        tapMetersLive[(size_t) tap].store (nullptr, std::memory_order_release);
+        tapMeters[(size_t) tap] = std::move (made);
+        tapMetersLive[(size_t) tap].store (live, std::memory_order_release);
+        tapGeneration[(size_t) tap] = generation;
+    }
+    else
+    {
+        if (live->getSampleRate() != sampleRate)
+            live->prepare (sampleRate, 2);
+
+        if (generation != tapGeneration[(size_t) tap])
+        {
+            live->restart();
+            tapGeneration[(size_t) tap] = generation;
+        }
+    }
+
+    live->setNextBlockTime (timeS);
+
+    float* channels[2] { const_cast<float*> (left), const_cast<float*> (right) };
+    const juce::AudioBuffer<float> ring (channels, 2, monitorchain::SgTap::kRingSamples);
+    live->process (ring, start, length);
+}
+
+LiveMeters* ChainMeterFeed::getTapMeters (int tap) const noexcept
+{
+    if (tap < 0 || tap >= kTaps)
+        return nullptr;
+
+    return tapMetersLive[(size_t) tap].load (std::memory_order_acquire);
+}
+
+} // namespace tracktion::engine

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "daw/mixer/LiveMeters.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class MonitorChain;
+
+namespace tracktion::engine
+{
+    class ChainMeterFeed;
+
+    /** The one thread "daw-meter-feed" that empties every chain plug-in's meter FIFO every
+        20 ms and runs the meters there, so that the audio thread only copies samples. It lives
+        while at least one feed holds it: the first feed makes it, the last one to go ends it. */
+    class ChainMeterDrain : public juce::Thread
+    {
+    public:
+        static constexpr const char* threadName = "daw-meter-feed";
+        static constexpr int periodMs = 20;
+
+        ChainMeterDrain();
+        ~ChainMeterDrain() override;
+
+        /** The running drain, made (and started) when none exists. */
+        static std::shared_ptr<ChainMeterDrain> acquire();
+        /** True while some feed holds a drain. */
+        static bool exists();
+
+        /** Registers a feed (once). */
+        void add (ChainMeterFeed*);
+        /** Takes a feed out; it is never drained while this runs or afterwards. */
+        void remove (ChainMeterFeed*);
+
+        /** One sweep over every feed, as the thread runs it every period. */
+        void sweep();
+
+        /** The longest sweep so far and the total time spent sweeping, in milliseconds. */
+        double longestSweepMs() const noexcept      { return longestSweep.load (std::memory_order_relaxed); }
+        double totalSweepMs() const noexcept        { return totalSweep.load (std::memory_order_relaxed); }
+        int sweepCount() const noexcept             { return sweeps.load (std::memory_order_relaxed); }
+
+        void run() override;
+
+        juce::CriticalSection lock;
+        juce::Array<ChainMeterFeed*> feeds;
+
+    private:
+        std::atomic<double> longestSweep { 0.0 }, totalSweep { 0.0 };
+        std::atomic<int> sweeps { 0 };
+    };
+
+    /** One chain plug-in's meter feed: a lock-free FIFO the audio thread fills with its
+        post-chain block, the plug-in's main meters, and up to four tap meters fed from the
+        chain engine's spectrogram taps. */
+    class ChainMeterFeed
+    {
+    public:
+        static constexpr int kTaps = 4;
+
+        ChainMeterFeed();
+        ~ChainMeterFeed();
+
+        /** Message thread: sizes the FIFO for one second or eight blocks (whichever is
+            larger), prepares the main meters and registers with the drain. */
+        void start (double sampleRate, int numChannels, int blockSize);
+        /** Message thread: unregisters from the drain and empties the FIFO. */
+        void stop();
+
+        /** Audio thread: copies the block into the FIFO, channel 0 scaled by gainLeft and
+            the others by gainRight (a mono block feeds both); the surplus of a block that
+            does not fit is dropped. Never allocates, locks or waits. */
+        void push (const juce::AudioBuffer<float>& block, float gainLeft, float gainRight) noexcept;
+
+        /** Drain thread: runs the meters over what the FIFO holds, publishes their
+            snapshots, then drains the chain engine's taps. */
+        void drainOnce();
+
+        /** Tap 0..3's meters, or null while that tap was never fed. */
+        LiveMeters* getTapMeters (int tap) const noexcept;
+
+        /** Samples the FIFO holds now, and its usable size. */
+        int getNumReady() const noexcept                { return fifo.getNumReady(); }
+        int getFreeSpace() const noexcept               { return fifo.getFreeSpace(); }
+
+        std::shared_ptr<ChainMeterDrain> drain;
+        juce::AbstractFifo fifo { 1 };
+        juce::AudioBuffer<float> fifoBuffer;
+        float* writeChannels[2] { nullptr, nullptr };
+        LiveMeters meters;
+        int numChannels = 2;
+        MonitorChain* monitor = nullptr;
+        double sampleRate = 48000.0;
+        std::array<std::unique_ptr<LiveMeters>, kTaps> tapMeters;
+        std::array<std::atomic<LiveMeters*>, kTaps> tapMetersLive {};
+        std::array<int, kTaps> tapGeneration {};
+
+    private:
+        void feedTap (int tap, const float* left, const float* right, int start, int length, int generation, double timeS);
+
+        JUCE_DECLARE_NON_COPYABLE (ChainMeterFeed)
+    };
+}
