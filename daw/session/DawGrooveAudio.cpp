@@ -103,7 +103,8 @@ bool dawsession::recomputeAudioGroove (te::Edit& edit, te::AudioClipBase& clip, 
             nearBase = nearBase || std::abs (m.warpTime.inSeconds() - t) < nearMarker;
 
         if (! nearBase)
-            entries.push_back ({ warp.warpTimeToSourceTime (te::TimePosition::fromSeconds (t)), te::TimePosition::fromSeconds (t) });
+            entries.push_back ({ te::WarpTimeManager::warpTimeToSourceTime (base, te::TimePosition::fromSeconds (t)),
+                                   te::TimePosition::fromSeconds (t) });
     }
 
     warp.removeAllMarkers();

@@ -7,6 +7,7 @@
 #include "daw/session/DawPitchTuning.h"
 
 #include "engine/playback/TransportControl.h"
+#include "engine/plugins/FourOscPlugin.h"
 
 #include <optional>
 #include <vector>
@@ -190,4 +191,38 @@ TEST_F (AppWarpTuning, TheLoopKeepsItsBarsAcrossAnUndoThatChangesTheTempo)
     undo.undo();
     EXPECT_FALSE (loop->reseat());
     EXPECT_NEAR (transport.getLoopRange().getStart().inSeconds(), 1.0, 1.0e-9);
+}
+
+TEST_F (AppWarpTuning, SynthKnobsTakeTheValueOfTheirStoredStateUnlessAutomated)
+{
+    auto synth = track (0).pluginList.insertPlugin (
+        juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::FourOscPlugin::xmlTypeName, nullptr), 0);
+    ASSERT_NE (synth, nullptr);
+
+    juce::Array<te::AutomatableParameter*> knobs;
+
+    for (auto* p : synth->getAutomatableParameters())
+        if (p->isAttachedToCurrentValue())
+            knobs.add (p);
+
+    ASSERT_GE (knobs.size(), 2);
+    auto* plain = knobs[0];
+    auto* automated = knobs[1];
+    automated->getCurve().addPoint (te::TimePosition(), automated->getCurrentValue(), 0.0f, nullptr);
+    const auto stored = plain->getCurrentValue();
+    const auto away = [] (te::AutomatableParameter* p)
+    {
+        const auto range = p->getValueRange();
+        return p->getCurrentValue() > range.getStart() ? range.getStart() : range.getEnd();
+    };
+
+    // Values that left their stored state (as a restored state leaves a live value behind).
+    plain->setValueFromAutomation (away (plain));
+    const auto automatedLive = away (automated);
+    automated->setValueFromAutomation (automatedLive);
+
+    EXPECT_EQ (dawsession::resyncInstrumentKnobsAfterUndo (edit()), 1);
+    EXPECT_FLOAT_EQ (plain->getCurrentValue(), stored);
+    EXPECT_FLOAT_EQ (automated->getCurrentValue(), automatedLive);
+    EXPECT_EQ (dawsession::resyncInstrumentKnobsAfterUndo (edit()), 0);
 }

@@ -55,6 +55,24 @@ namespace warp_commands_detail
         return index >= 0 && index < clips.size() ? clips[index] : nullptr;
     }
 
+    /** The plain track the "track" argument names for a command that needs an edit and a
+        track: null with the refusal in `refusal` ("no edit", "<key> needs a track", "no
+        track <name>"). */
+    te::AudioTrack* namedTrack (Call& call, juce::String& refusal)
+    {
+        const auto track = trackArg (call);
+        auto* found = call.edit() != nullptr && track.isNotEmpty() ? call.window.trackById (track) : nullptr;
+
+        if (call.edit() == nullptr)
+            refusal = noEdit;
+        else if (track.isEmpty())
+            refusal = call.key + " needs a track";
+        else if (found == nullptr)
+            refusal = "no track " + track;
+
+        return found;
+    }
+
     /** Begins a named transaction unless the assistant's turn holds one (no user-edit count). */
     void beginTransaction (Call& call, const juce::String& name)
     {
@@ -260,21 +278,14 @@ namespace warp_commands_detail
     //==============================================================================
     juce::var clipMatchKey (Call& call)
     {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        const auto track = trackArg (call);
-
-        if (track.isEmpty())
-            return Call::fail ("clip.match_key needs a track");
-
-        auto* audioTrack = call.window.trackById (track);
+        juce::String refusal;
+        auto* audioTrack = namedTrack (call, refusal);
 
         if (audioTrack == nullptr)
-            return Call::fail ("no track " + track);
+            return Call::fail (refusal);
 
+        auto* edit = call.edit();
+        const auto track = trackArg (call);
         te::AudioClipBase* clip = nullptr;
 
         if (call.hasArg ("scene"))
@@ -321,26 +332,18 @@ namespace warp_commands_detail
 
     juce::var clipPitchCorrect (Call& call)
     {
-        if (call.edit() == nullptr)
-            return Call::fail (noEdit);
-
-        const auto track = trackArg (call);
-
-        if (track.isEmpty())
-            return Call::fail ("clip.pitch_correct needs a track");
-
-        auto* audioTrack = call.window.trackById (track);
+        juce::String refusal;
+        auto* audioTrack = namedTrack (call, refusal);
 
         if (audioTrack == nullptr)
-            return Call::fail ("no track " + track);
+            return Call::fail (refusal);
 
         auto* clip = dynamic_cast<te::AudioClipBase*> (clipOf (*audioTrack, clipIndexArg (call)));
 
         if (clip == nullptr)
             return Call::fail ("clip.pitch_correct needs an AUDIO clip (MIDI notes are already yours to move)");
 
-        if (auto refusal = dawsession::applyNoteTuning (*audioTrack, *clip, {}, 1.0, nullptr, nullptr);
-            ! refusal.startsWith ("nothing"))
+        if (refusal = dawsession::applyNoteTuning (*audioTrack, *clip, {}, 1.0, nullptr, nullptr); ! refusal.startsWith ("nothing"))
             return Call::fail (refusal);
 
         const auto source = clip->getOriginalFile();
@@ -350,7 +353,7 @@ namespace warp_commands_detail
 
         DawComponent::PitchCorrectJob job;
         job.clipId = (juce::int64) clip->itemID.getRawID();
-        job.trackId = track;
+        job.trackId = trackArg (call);
         job.sourcePath = source.getFullPathName();
         job.sourceOffsetS = clip->getPosition().getOffset().inSeconds();
         job.lengthS = clip->getPosition().getLength().inSeconds();
@@ -439,21 +442,14 @@ namespace warp_commands_detail
 
     juce::var clipExtractGroove (Call& call)
     {
-        auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail (noEdit);
-
-        const auto track = trackArg (call);
-
-        if (track.isEmpty())
-            return Call::fail ("clip.extract_groove needs a track");
-
-        auto* audioTrack = call.window.trackById (track);
+        juce::String refusal;
+        auto* audioTrack = namedTrack (call, refusal);
 
         if (audioTrack == nullptr)
-            return Call::fail ("no track " + track);
+            return Call::fail (refusal);
 
+        auto* edit = call.edit();
+        const auto track = trackArg (call);
         const int index = clipIndexArg (call);
         auto* clip = clipOf (*audioTrack, index);
 
