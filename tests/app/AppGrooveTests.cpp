@@ -227,6 +227,8 @@ TEST_F (AppGroove, ThePoolCreatesListsExportsAndImportsGrooves)
     ASSERT_TRUE (folder.getChildFile ("b.trkgroove").replaceWithText (
         "<GROOVETEMPLATE numberOfNotes=\"2\" notesPerBeat=\"2\"><SHIFT delta=\"0.25\"/></GROOVETEMPLATE>"));
     ASSERT_TRUE (folder.getChildFile ("c.trkgroove").replaceWithText ("<GROOVE broken"));
+    ASSERT_TRUE (folder.getChildFile ("d.trkgroove").replaceWithText ("<GROOVETEMPLATE name=\"Flat\"><SHIFT delta=\"0\"/></GROOVETEMPLATE>"));
+    ASSERT_TRUE (folder.getChildFile ("e.trkgroove").replaceWithText ("<OTHER><SHIFT delta=\"0.5\"/></OTHER>"));
     const auto imported = run ("groove.import", "{\"path\": " + juce::JSON::toString (folder.getFullPathName()) + "}");
     expectOk (imported);
     ASSERT_EQ (imported["names"].size(), 2);
@@ -323,4 +325,21 @@ TEST_F (AppGroove, StraighteningMovesStartsToTheGridButNeverBeforeTheContent)
     late->getSequence().addNote (60, te::BeatPosition::fromBeats (0.1), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
     EXPECT_EQ (dawsession::straightenToGrooveGrid (*late, 2, nullptr), 0);
     EXPECT_NEAR (late->getSequence().getNotes()[0]->getStartBeat().inBeats(), 0.1, 1.0e-9);
+}
+
+TEST_F (AppGroove, TheMeasureWindowOfAWarpedClipIsInItsFilesOwnTempo)
+{
+    auto& clip = place (0, audioFile ("beat_100bpm.wav", 4.8), 0.25, 2.65, 0.0);
+    expectOk (run ("clip.warp", R"({"track": "Audio 1", "clip": 0})"));
+    ASSERT_TRUE (clip.autoTempo.get());
+
+    const auto window = dawsession::grooveMeasureWindow (edit(), clip);
+    EXPECT_NEAR (window.sourceBpm, 100.0, 1.0e-9);                       // 8 beats in 4.8 s
+    EXPECT_NEAR (window.sourceStartS, 0.0, 1.0e-9);
+    EXPECT_NEAR (window.sourceLengthS, 4.8 * (2.4 * 2.0) / 8.0, 1.0e-6);  // 4.8 beats at 120 of the file's 8
+    EXPECT_NEAR (window.firstBeatS, 0.5 * 60.0 / 100.0, 1.0e-9);        // half a song beat to beat 1
+
+    const auto frame = dawsession::audioGrooveFrame (edit(), clip);
+    ASSERT_TRUE (frame.has_value());
+    EXPECT_NEAR (frame->sourceStartBeat, 0.5, 1.0e-9);
 }

@@ -376,3 +376,60 @@ TEST_F (AppWarp, AWarpedClipPlaysItsFileOverItsBeatsAtItsOwnPitchAndAPitchedClip
     auto pitched = render_graph_test::render (edit(), (int) (8.0 * render_graph_test::rate), 512);
     EXPECT_NEAR (frequencyBetween (pitched, 2.0, 6.0), 440.0, 6.0);
 }
+
+//==============================================================================
+TEST_F (AppWarp, WarpSwitchesOnTheSessionFunctionsEdgeCases)
+{
+    setBpm (90.0);
+    auto& um = edit().getUndoManager();
+
+    // Already warped, no new tempo, a piece of the file: neither length nor offset moves.
+    auto& piece = place (0, audioFile ("Groove.wav", 8.0), 0.0, 4.0, 2.0);
+    ASSERT_FALSE (dawsession::setClipWarpPlain (edit(), piece, true, 120.0));
+    const auto offset = offsetOf (piece), length = lengthOf (piece);
+    EXPECT_FALSE (dawsession::setClipWarpPlain (edit(), piece, true, 0.0));
+    EXPECT_DOUBLE_EQ (offsetOf (piece), offset);
+    EXPECT_DOUBLE_EQ (lengthOf (piece), length);
+    EXPECT_DOUBLE_EQ ((double) piece.state[ids::sourceBpm], 120.0);      // kept, never removed here
+
+    // Warped whole without conforming (its beats set by hand), then unwarped: the file's
+    // length over the speed.
+    auto& whole = place (1, audioFile ("Whole.wav", 6.0), 0.0, 6.0);
+    whole.autoTempo = true;
+    auto info = whole.getLoopInfo();
+    info.setNumBeats (9.0);       // 6 s of a file at 90 BPM
+    whole.setLoopInfo (info);
+    whole.setSpeedRatio (0.5);
+    EXPECT_TRUE (dawsession::setClipWarpPlain (edit(), whole, false, 0.0));
+    EXPECT_NEAR (lengthOf (whole), 12.0, 1.0e-9);
+    EXPECT_EQ (whole.getSyncType(), te::Clip::syncAbsolute);
+
+    // The stretcher the switch armed stays while the speed needs it, and goes with it.
+    EXPECT_EQ (whole.getTimeStretchMode(), 4);
+    EXPECT_FALSE (dawsession::releaseAutoArmedStretcher (whole, &um));
+    whole.setSpeedRatio (1.0);
+    EXPECT_TRUE (dawsession::releaseAutoArmedStretcher (whole, &um));
+    EXPECT_EQ (whole.getTimeStretchMode(), 0);
+    EXPECT_FALSE (whole.state.hasProperty (dawsession::stretcherAutoArmedProp()));
+}
+
+TEST_F (AppWarp, WarpAllSwitchesEveryAudioClipAsOneStep)
+{
+    setBpm (120.0);
+    auto& a = place (0, audioFile ("a_120bpm.wav", 2.0), 0.0, 2.0);
+    auto& b = place (1, audioFile ("b_120bpm.wav", 2.0), 4.0, 6.0);
+
+    auto reply = run ("clip.warp_all");
+    expectOk (reply);
+    EXPECT_EQ ((int) reply["clips"], 2);
+    EXPECT_EQ (undoName(), "warp all clips");
+    EXPECT_TRUE (a.autoTempo.get() && b.autoTempo.get());
+
+    reply = run ("clip.warp_all", R"({"on": false})");
+    EXPECT_EQ ((int) reply["clips"], 2);
+    EXPECT_EQ (undoName(), "unwarp all clips");
+    EXPECT_FALSE (a.autoTempo.get() || b.autoTempo.get());
+
+    edit().getUndoManager().undo();
+    EXPECT_TRUE (a.autoTempo.get() && b.autoTempo.get());
+}
