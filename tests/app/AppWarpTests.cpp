@@ -10,6 +10,8 @@
 
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/midi/MidiList.h"
+#include "engine/model/clips/ClipIdentifiers.h"
 #include "tests/engine/RenderGraphTestSupport.h"
 
 namespace
@@ -432,4 +434,25 @@ TEST_F (AppWarp, WarpAllSwitchesEveryAudioClipAsOneStep)
 
     edit().getUndoManager().undo();
     EXPECT_TRUE (a.autoTempo.get() && b.autoTempo.get());
+}
+
+TEST_F (AppWarp, PitchOfASlotClipShiftsAudioAndTransposesMidiWithinTheKeyboard)
+{
+    auto& audio = place (0, audioFile ("Pad.wav", 2.0), 0.0, 2.0);
+    ASSERT_EQ (dawsession::clipToSlot (edit(), track (0), 0, 1, false), &audio);
+    auto midi = track (1).insertMIDIClip ("Riff", { te::TimePosition(), te::TimePosition::fromSeconds (2.0) });
+    midi->getSequence().addNote (120, te::BeatPosition(), te::BeatDuration::fromBeats (1.0), 100, 0, nullptr);
+    ASSERT_NE (dawsession::clipToSlot (edit(), track (1), 0, 1, false), nullptr);
+
+    expectOk (run ("clip.pitch", R"({"track": "Audio 1", "scene": 1, "semitones": -5})"));
+    EXPECT_FLOAT_EQ (audio.getPitchChange(), -5.0f);
+    EXPECT_EQ (audio.getTimeStretchMode(), 4);
+    EXPECT_EQ (undoName(), "tune slot clip");
+
+    expectOk (run ("clip.pitch", R"({"track": "Audio 2", "scene": 1, "semitones": 7})"));
+    EXPECT_EQ ((int) midi->state[te::IDs::transpose], 7);
+    EXPECT_EQ (errorOf (run ("clip.pitch", R"({"track": "Audio 2", "scene": 1, "semitones": 8})")),
+               "no clip in that slot (or the shift would push MIDI notes off the keyboard)");
+    EXPECT_EQ (errorOf (run ("clip.pitch", R"({"track": "Audio 2", "scene": 600, "semitones": 1})")),
+               "clip.pitch needs a scene index in 0..511");
 }
