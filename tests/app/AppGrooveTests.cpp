@@ -7,6 +7,7 @@
 #include "daw/session/DawGrooveMidi.h"
 #include "daw/session/DawGroovePool.h"
 
+#include "engine/graph/TrackMidiSequence.h"
 #include "engine/model/clips/ClipIdentifiers.h"
 #include "engine/model/groove/GrooveTemplateManager.h"
 #include "engine/model/midi/MidiList.h"
@@ -50,6 +51,24 @@ protected:
             clip->getSequence().addNote (60, te::BeatPosition::fromBeats (beat), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
 
         return *clip;
+    }
+
+    /** When the clip's second note starts as played, in seconds. */
+    double playedSecondNote (te::MidiClip& clip)
+    {
+        constexpr double rate = 48000.0;
+        te::TrackMidiSequence played;
+        played.addClip (clip, edit().tempoSequence, rate);
+        played.finalise();
+        te::MidiMessageArray block;
+        played.addEventsForBlock (0, (int) (4.0 * rate), rate, block);
+        juce::Array<double> ons;
+
+        for (auto& m : block)
+            if (m.message.isNoteOn())
+                ons.add (m.timeSeconds);
+
+        return ons.size() > 1 ? ons[1] : -1.0;
     }
 
     static te::GrooveTemplateManager& poolOf (te::Edit& e)   { return e.engine.getGrooveTemplateManager(); }
@@ -259,11 +278,14 @@ TEST_F (AppGroove, TheGrooveAmountScalesEveryMidiClipsOwnStrength)
     EXPECT_EQ (undoName(), "groove amount");
     EXPECT_NEAR (clip.grooveStrength.get(), 0.4, 1.0e-6);
     EXPECT_EQ (shownStatus(), "groove amount 50%");
+    // The off-beat plays 0.5 × 0.4 of half its half-beat cell late: 0.05 beats at 120 BPM.
+    EXPECT_NEAR (playedSecondNote (clip), 0.25 + 0.05 * 0.5, 1.0e-4);
 
     amount = run ("groove.set_amount", R"({"amount": 1.5})");
     EXPECT_DOUBLE_EQ ((double) amount["amount"], 1.0);
     EXPECT_EQ (shownStatus(), "groove amount 100%");
     EXPECT_NEAR (clip.grooveStrength.get(), 0.8, 1.0e-6);
+    EXPECT_NEAR (playedSecondNote (clip), 0.25 + 0.1 * 0.5, 1.0e-4);
 
     // Off keeps the clip's own strength for the next template.
     expectOk (setGroove (R"({"track": "Audio 2", "clip": 0, "template": ""})"));
