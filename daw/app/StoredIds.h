@@ -41,6 +41,13 @@ namespace storedids
     inline const juce::Identifier preDeckType      { "PREDECK" };
     inline const juce::Identifier preDeckAbsent    { "absent" };
     inline const juce::Identifier preDeckPadRegion { "padRegion" };
+    inline const juce::Identifier stretchAutoArmed { "pelvaronStretchAutoArmed" };
+    inline const juce::Identifier warpConformed    { "pelvaronWarpConformed" };
+    inline const juce::Identifier preWarpLength    { "pelvaronPreWarpLengthSeconds" };
+    // The assistant's wish for a clip's pitch (cents) and what the clip's pitch holds of it.
+    inline const juce::Identifier agentTuneCents   { "agentTuneCents" };
+    inline const juce::Identifier agentTransposeCents { "agentTransposeCents" };
+    inline const juce::Identifier pitchAgentCents  { "pelvaronPitchAgentCents" };
 
     // Input-device destinations and transport
     inline const juce::Identifier slotTakeRearm    { "qorSlotTakeRearm" };
@@ -51,6 +58,8 @@ namespace storedids
     inline const juce::Identifier gridOrigin       { "pelvaronGridOriginS" };
     inline const juce::Identifier userTempo        { "pelvaronUserTempo" };
     inline const juce::Identifier referencePath    { "pelvaronReferencePath" };
+    inline const juce::Identifier editGroove       { "PELVARONGROOVE" };     // its "amount" scales every groove
+    inline const juce::Identifier grooveAmount     { "amount" };
 
     // Hosted plug-in instance
     inline const juce::Identifier quarantineOff    { "qorQuarantineOff" };

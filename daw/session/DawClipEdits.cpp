@@ -129,6 +129,10 @@ void dawsession::restoreWarpMap (te::AudioClipBase& clip, const juce::String& te
     if (text.isEmpty())
         return;
 
+    // What the manager keeps after clearing, then what was inserted: read once and followed
+    // here, so a long map is not read back from the tree for every marker.
+    auto present = warp.getMarkers();
+
     for (auto& piece : juce::StringArray::fromTokens (text, ";", {}))
     {
         if (! piece.containsChar (':'))
@@ -136,14 +140,18 @@ void dawsession::restoreWarpMap (te::AudioClipBase& clip, const juce::String& te
 
         const auto source = piece.upToFirstOccurrenceOf (":", false, false).getDoubleValue();
         const auto warped = piece.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
-        bool present = false;
+        bool repeated = false;
 
-        for (auto& m : warp.getMarkers())
-            present = present || (std::abs (m.sourceTime.inSeconds() - source) <= sameMarkerTolerance
-                                  && std::abs (m.warpTime.inSeconds() - warped) <= sameMarkerTolerance);
+        for (auto& m : present)
+            repeated = repeated || (std::abs (m.sourceTime.inSeconds() - source) <= sameMarkerTolerance
+                                    && std::abs (m.warpTime.inSeconds() - warped) <= sameMarkerTolerance);
 
-        if (! present)
-            warp.insertMarker ({ clipEditTime (source), clipEditTime (warped) });
+        if (! repeated)
+        {
+            const te::WarpMarker marker { clipEditTime (source), clipEditTime (warped) };
+            warp.insertMarker (marker);
+            present.add (marker);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DawGroovePool.h"
 
 #include "daw/app/SettingsPaths.h"
+#include "daw/app/WholeFile.h"
 
 #include "engine/model/groove/GrooveTemplateManager.h"
 
@@ -60,6 +61,62 @@ juce::String importGroove (tracktion::engine::Engine& engine, const juce::File& 
     auto& pool = engine.getGrooveTemplateManager();
     pool.updateTemplate (-1, groove);
     return daw_groove_pool_detail::listedNameFor (pool, groove.getName());
+}
+
+juce::String createGrooveTemplate (tracktion::engine::Engine& engine, const juce::String& name, int notesPerBeat,
+                                   const juce::var& latenesses)
+{
+    constexpr int mostSteps = 64;
+    const auto trimmed = name.trim();
+    const auto* values = latenesses.getArray();
+
+    if (values == nullptr || values->size() < 2 || trimmed.isEmpty())
+        return {};
+
+    tracktion::engine::GrooveTemplate groove;
+    groove.setName (trimmed);
+    groove.setNotesPerBeat (juce::jlimit (1, 8, notesPerBeat));
+    groove.setNumberOfNotes (std::min (values->size(), mostSteps));
+
+    for (int i = 0; i < groove.getNumberOfNotes(); ++i)
+        groove.setLatenessProportion (i, (float) juce::jlimit (-1.0, 1.0, (double) values->getReference (i)), 1.0f);
+
+    if (groove.isEmpty())
+        return {};
+
+    auto& pool = engine.getGrooveTemplateManager();
+    pool.updateTemplate (-1, groove);
+    return daw_groove_pool_detail::listedNameFor (pool, trimmed);
+}
+
+juce::File exportGroove (tracktion::engine::Engine& engine, const juce::String& name, juce::File file, juce::String* error)
+{
+    auto refuse = [error] (const char* text)
+    {
+        if (error != nullptr)
+            *error = juce::String::fromUTF8 (text);
+
+        return juce::File();
+    };
+
+    const auto* groove = engine.getGrooveTemplateManager().getTemplateByName (name);
+
+    if (groove == nullptr || groove->isEmpty())
+        return refuse ("no groove by that name (see groove.list)");
+
+    if (file == juce::File())
+        file = grooveFolder().getChildFile (juce::File::createLegalFileName (groove->getName()) + ".trkgroove");
+
+    if (! file.hasFileExtension ("trkgroove"))
+        return refuse ("a groove file must end in .trkgroove");
+
+    if (file.exists())
+        return refuse ("that file already exists \xe2\x80\x94 delete it first, or pick another name");
+
+    if (! wholefile::write (file, groove->createXml()->toString(), "\n"))
+        return refuse ("could not write the file");
+
+    return file;
 }
 
 } // namespace dawsession

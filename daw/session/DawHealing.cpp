@@ -30,9 +30,9 @@ namespace te = tracktion::engine;
 
 namespace dawhealing_detail
 {
-    static const juce::Identifier pitchAgentCents { "pelvaronPitchAgentCents" };
-    static const juce::Identifier agentTuneCents { "agentTuneCents" };
-    static const juce::Identifier agentTransposeCents { "agentTransposeCents" };
+    static const juce::Identifier& pitchAgentCents = storedids::pitchAgentCents;
+    static const juce::Identifier& agentTuneCents = storedids::agentTuneCents;
+    static const juce::Identifier& agentTransposeCents = storedids::agentTransposeCents;
     static const juce::Identifier soundType { "SOUND" };
     static const juce::Identifier sourceProp { "source" };
     static const juce::Identifier mappingsType { "CONTROLLERMAPPINGS" };
@@ -238,11 +238,16 @@ void dawsession::stampColourSlots (te::Edit& edit)
     }
 }
 
+double dawsession::agentPitchCents (const juce::ValueTree& clipState)
+{
+    using namespace dawhealing_detail;
+    return (double) clipState.getProperty (agentTuneCents, 0.0) + (double) clipState.getProperty (agentTransposeCents, 0.0);
+}
+
 void dawsession::stampAgentPitchSeen (te::AudioClipBase& clip, juce::UndoManager* undo)
 {
     using namespace dawhealing_detail;
-    const double pitch = (double) clip.state.getProperty (agentTuneCents, 0.0)
-                       + (double) clip.state.getProperty (agentTransposeCents, 0.0);
+    const double pitch = agentPitchCents (clip.state);
 
     clip.state.setProperty (pitchAgentCents, juce::String (pitch, 2) + ":" + juce::String (++pitchStampCounter), undo);
 }
@@ -260,10 +265,7 @@ void dawsession::stampAgentPitchAtLoad (te::Edit& edit)
             if (audio == nullptr || audio->state.hasProperty (pitchAgentCents))
                 continue;
 
-            const double pitch = (double) audio->state.getProperty (agentTuneCents, 0.0)
-                               + (double) audio->state.getProperty (agentTransposeCents, 0.0);
-
-            if (std::abs (pitch) > 0.05)
+            if (std::abs (agentPitchCents (audio->state)) > 0.05)
                 stampAgentPitchSeen (*audio, nullptr);
         }
     }

@@ -45,6 +45,10 @@ namespace dawsession
         following the track order on a fresh project. */
     void stampColourSlots (tracktion::engine::Edit& edit);
 
+    /** The pitch the assistant wants on a clip, in cents: its "agentTuneCents" plus its
+        "agentTransposeCents", each 0 when absent. */
+    double agentPitchCents (const juce::ValueTree& clipState);
+
     /** Records on the clip what the agent's pitch change was when last seen: the pitch
         with two decimals, ":" and a counter that grows with every stamp. */
     void stampAgentPitchSeen (tracktion::engine::AudioClipBase& clip, juce::UndoManager* undo);

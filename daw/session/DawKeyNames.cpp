@@ -25,3 +25,9 @@ int dawsession::tonicToPitch (const juce::String& name)
 
     return ((pitch % 12) + 12) % 12;
 }
+
+juce::String dawsession::tonicName (int pitchClass)
+{
+    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return names[((pitchClass % 12) + 12) % 12];
+}

@@ -1,6 +1,7 @@
 #include "daw/snapshot/EditSnapshot.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/mixer/MeterLook.h"
@@ -266,11 +267,11 @@ namespace dawsession
 {
     double grooveAmount (const tracktion::engine::Edit& edit)
     {
-        auto groove = edit.state.getChildWithName ("PELVARONGROOVE");
+        auto groove = edit.state.getChildWithName (storedids::editGroove);
 
         if (! groove.isValid())
             return 1.0;
 
-        return juce::jlimit (0.0, 1.0, (double) groove.getProperty ("amount", 1.0));
+        return juce::jlimit (0.0, 1.0, (double) groove.getProperty (storedids::grooveAmount, 1.0));
     }
 }

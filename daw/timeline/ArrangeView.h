@@ -413,6 +413,28 @@ public:
     bool agentRemoveClipEffect (const juce::String& trackText, int index, int effectIndex);
 
     //==============================================================================
+    // Musical clip operations: pitch, stretch mode, following the key, warp
+    bool agentPitchClip (const juce::String& trackText, int index, double semitones, bool sameGesture);
+    /** Pitches the audio clip of an item id (clamped to -48..48 semitones), arming the
+        stretcher for it and releasing it when nothing needs it; false for no audio clip. */
+    bool agentPitchClipByID (const juce::String& clipId, double semitones, bool sameGesture);
+    /** Sets the stretch mode a name stands for; empty on success, else the refusal. */
+    juce::String agentStretchModeClip (const juce::String& trackText, int index, const juce::String& mode);
+    /** The clip's stretch mode name, "Off" for none; empty for no audio clip there. */
+    juce::String clipStretchMode (const juce::String& trackText, int index) const;
+    /** Follows the song key (with a root note 0..11 set first when root >= 0); empty on
+        success, else the refusal. */
+    juce::String agentAutoPitchClip (const juce::String& trackText, int index, bool on, int root);
+    bool clipFollowsKey (const juce::String& trackText, int index) const;
+    /** The loop info's root note; -1 when unknown or for no audio clip. */
+    int clipRootNote (const juce::String& trackText, int index) const;
+    /** Warps the clip to the song tempo or back, filling the reply with what it now plays. */
+    bool agentWarpClip (const juce::String& trackText, int index, bool on, double sourceBpm,
+                        juce::DynamicObject* reply = nullptr);
+    /** Warps or unwarps every audio clip; answers how many. */
+    int agentWarpAll (bool on);
+
+    //==============================================================================
     // Consolidate and crop
     void consolidateSelection();
     /** Glues the track's audio clips over a..b (the whole track when a >= b) into one

@@ -13,6 +13,7 @@ namespace dawcmd
     void registerMidiCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
     void registerExportCases (CaseTable&);
+    void registerWarpCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -33,7 +34,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
                                                                               dawcmd::registerLibraryCases,
-                                                                              dawcmd::registerExportCases };
+                                                                              dawcmd::registerExportCases,
+                                                                              dawcmd::registerWarpCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

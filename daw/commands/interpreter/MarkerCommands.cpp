@@ -3,6 +3,7 @@
 // step, opened only after all checks passed.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/session/DawClipOrder.h"
+#include "daw/session/DawWarp.h"
 
 #include "engine/model/ClipTrack.h"
 #include "engine/model/EditTracksSpecial.h"
@@ -306,6 +307,7 @@ namespace marker_commands_detail
             return Call::fail ("tempo.set: " + error);
 
         call.beginStep ("set tempo");
+        dawsession::prepareClipsForTempoChange (*edit);
 
         // The tempo the user set: the song keeps it when audio comes in with another.
         edit->state.setProperty ("pelvaronUserTempo", true, &edit->getUndoManager());
@@ -346,6 +348,7 @@ namespace marker_commands_detail
         const auto curve = (float) juce::jlimit (-1.0, 1.0, number (call, "curve"));
 
         call.beginStep ("add tempo change");
+        dawsession::prepareClipsForTempoChange (*edit);
         auto point = edit->tempoSequence.insertTempo (TimePosition::fromSeconds (at));
 
         if (point == nullptr)
@@ -392,6 +395,7 @@ namespace marker_commands_detail
             return Call::fail ("tempo.move: " + error);
 
         call.beginStep ("move tempo change");
+        dawsession::prepareClipsForTempoChange (*edit);
 
         if (hasBpm)
             point->setBpm (bpm);
@@ -425,6 +429,7 @@ namespace marker_commands_detail
             return Call::fail ("tempo.remove: no tempo point " + juce::String (index));
 
         call.beginStep ("remove tempo change");
+        dawsession::prepareClipsForTempoChange (*edit);
         edit->tempoSequence.removeTempo (index, true);
         return Call::ok();
     }

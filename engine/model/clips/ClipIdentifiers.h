@@ -38,6 +38,7 @@ namespace tracktion::engine::IDs
     QUORVEL_CLIP_ID (gain)
     QUORVEL_CLIP_ID (autoTempo)
     QUORVEL_CLIP_ID (autoPitch)
+    QUORVEL_CLIP_ID (autoPitchMode)
     QUORVEL_CLIP_ID (warpTime)
     QUORVEL_CLIP_ID (speed)
     QUORVEL_CLIP_ID (pitchChange)

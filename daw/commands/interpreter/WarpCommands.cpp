@@ -1,0 +1,559 @@
+// The commands that lay a clip's audio against the song: warp to the song tempo, the
+// time-stretch mode, pitch, following the song key, matching a clip to the key, tuning
+// the off notes of a part, and grooves on clips. Three of them need the brain's analysis
+// (match key, tune notes, an audio clip's groove): they put a job on the window's queue
+// and answer at once whether the errand started or waits for the running one.
+#include "daw/commands/interpreter/CommandCall.h"
+
+#include "daw/session/DawClipEdits.h"
+#include "daw/session/DawGrooveAudio.h"
+#include "daw/session/DawGrooveMidi.h"
+#include "daw/session/DawGroovePool.h"
+#include "daw/session/DawKeyNames.h"
+#include "daw/session/DawPitchTuning.h"
+#include "daw/session/DawSlotTuning.h"
+#include "daw/snapshot/ClipQueries.h"
+#include "daw/timeline/ArrangeView.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/tempo/PitchSequence.h"
+
+#include <cmath>
+
+namespace warp_commands_detail
+{
+    using Call = DawComponent::CommandCall;
+    namespace te = tracktion::engine;
+
+    const char* const noView = "no arrange view";
+    const char* const noEdit = "no edit";
+    const char* const notAudio = "clip not found or not audio";
+
+    ArrangeView* viewOf (Call& call)            { return call.window.arrangeView.get(); }
+    juce::String trackArg (const Call& call)    { return call.strArg ("track"); }
+    int clipIndexArg (const Call& call, int fallback = 0)
+    {
+        return call.hasArg ("clip") ? (int) (double) call.args["clip"] : fallback;
+    }
+    bool boolArg (const Call& call, const char* name, bool fallback)
+    {
+        return call.hasArg (name) ? (bool) call.args[name] : fallback;
+    }
+
+    void repaintTimeline (Call& call)
+    {
+        if (auto* view = viewOf (call))
+            view->repaint();
+    }
+
+    /** The clip at the index of the track's clip list, or null. */
+    te::Clip* clipOf (te::AudioTrack& track, int index)
+    {
+        const auto& clips = track.getClips();
+        return index >= 0 && index < clips.size() ? clips[index] : nullptr;
+    }
+
+    /** The plain track the "track" argument names for a command that needs an edit and a
+        track: null with the refusal in `refusal` ("no edit", "<key> needs a track", "no
+        track <name>"). */
+    te::AudioTrack* namedTrack (Call& call, juce::String& refusal)
+    {
+        const auto track = trackArg (call);
+        auto* found = call.edit() != nullptr && track.isNotEmpty() ? call.window.trackById (track) : nullptr;
+
+        if (call.edit() == nullptr)
+            refusal = noEdit;
+        else if (track.isEmpty())
+            refusal = call.key + " needs a track";
+        else if (found == nullptr)
+            refusal = "no track " + track;
+
+        return found;
+    }
+
+    /** Begins a named transaction unless the assistant's turn holds one (no user-edit count). */
+    void beginTransaction (Call& call, const juce::String& name)
+    {
+        if (! call.agentTurn)
+            call.edit()->getUndoManager().beginNewTransaction (name);
+    }
+
+    /** Pushes a job on one of the window's queues; when the errand thread is busy the job
+        waits for it (status and queued reply), else its errand starts now. */
+    template <typename Job>
+    juce::var queueJob (Call& call, juce::CriticalSection& lock, std::deque<Job>& queue, Job job, const char* errand,
+                        const juce::String& statusText, const juce::String& note)
+    {
+        const bool running = call.window.runThread.isThreadRunning();
+        {
+            const juce::ScopedLock sl (lock);
+            queue.push_back (std::move (job));
+        }
+
+        if (running)
+        {
+            call.window.setStatus (statusText);
+            return Call::queuedReply (note);
+        }
+
+        call.window.startAction (errand);
+        return Call::ok();
+    }
+
+    //==============================================================================
+    juce::var clipWarp (Call& call)
+    {
+        auto* view = viewOf (call);
+
+        if (view == nullptr)
+            return Call::fail (noView);
+
+        const auto track = trackArg (call);
+
+        if (track.isEmpty())
+            return Call::fail ("clip.warp needs a track");
+
+        const bool on = boolArg (call, "on", true);
+        double sourceBpm = 0.0;
+
+        if (call.hasArg ("source_bpm"))
+        {
+            if (! on)
+                return Call::fail ("source_bpm is the tempo the file is in, for Warp to stretch it from: leave it out when "
+                                   "switching Warp off");
+
+            juce::String error;
+
+            if (! call.numArg ("source_bpm", 20.0, 300.0, sourceBpm, error))
+                return Call::fail (error);
+        }
+
+        auto* reply = new juce::DynamicObject();
+        juce::var result (reply);
+
+        if (! view->agentWarpClip (track, clipIndexArg (call), on, sourceBpm, reply))
+            return Call::fail (notAudio);
+
+        reply->setProperty ("ok", true);
+        call.window.markSnapshotOwed (true);
+        return result;
+    }
+
+    juce::var clipWarpAll (Call& call)
+    {
+        auto* view = viewOf (call);
+
+        if (view == nullptr)
+            return Call::fail (noView);
+
+        const auto count = view->agentWarpAll (boolArg (call, "on", true));
+        call.window.markSnapshotOwed (true);
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("clips", count);
+        return reply;
+    }
+
+    juce::var clipStretchMode (Call& call)
+    {
+        auto* view = viewOf (call);
+
+        if (view == nullptr)
+            return Call::fail (noView);
+
+        const auto track = trackArg (call);
+
+        if (track.isEmpty())
+            return Call::fail ("clip.stretch_mode needs a track");
+
+        const auto mode = call.strArg ("mode");
+
+        if (mode.isEmpty())
+            return Call::fail ("clip.stretch_mode needs a mode (\"Off\", \"normal\", \"better\", or an engine mode name)");
+
+        const int index = clipIndexArg (call);
+
+        if (auto refusal = view->agentStretchModeClip (track, index, mode); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("mode", view->clipStretchMode (track, index));
+        return reply;
+    }
+
+    juce::var clipPitch (Call& call)
+    {
+        auto* view = viewOf (call);
+
+        if (view == nullptr)
+            return Call::fail (noView);
+
+        const auto track = trackArg (call);
+
+        if (track.isEmpty())
+            return Call::fail ("clip.pitch needs a track");
+
+        double semitones = 0.0;
+        juce::String error;
+
+        if (! call.numArg ("semitones", -48.0, 48.0, semitones, error))
+            return Call::fail ("clip.pitch: " + error);
+
+        if (call.hasArg ("scene"))
+        {
+            if (call.edit() == nullptr)
+                return Call::fail (noEdit);
+
+            auto* audioTrack = call.window.trackById (track);
+
+            if (audioTrack == nullptr)
+                return Call::fail ("no track " + track);
+
+            int scene = -1;
+
+            if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
+                return Call::fail ("clip.pitch needs a scene index in 0..511");
+
+            call.beginStep ("tune slot clip");
+
+            if (! dawsession::tuneSlotClip (*audioTrack, scene, semitones)
+                 && ! dawsession::tuneSlotMidiClip (*audioTrack, scene, semitones))
+                return Call::fail ("no clip in that slot (or the shift would push MIDI notes off the keyboard)");
+
+            return Call::ok();
+        }
+
+        return view->agentPitchClip (track, clipIndexArg (call), semitones, boolArg (call, "same_gesture", false))
+                   ? Call::ok() : Call::fail (notAudio);
+    }
+
+    juce::var clipAutoPitch (Call& call)
+    {
+        auto* view = viewOf (call);
+
+        if (view == nullptr)
+            return Call::fail (noView);
+
+        const auto track = trackArg (call);
+
+        if (track.isEmpty())
+            return Call::fail ("clip.auto_pitch needs a track");
+
+        const int index = clipIndexArg (call);
+        int root = -1;
+
+        if (call.hasArg ("root_note"))
+        {
+            const auto value = call.args["root_note"];
+            const auto text = value.toString().trim();
+
+            if (value.isString() && ! (text.isNotEmpty() && text.containsOnly ("0123456789")))
+            {
+                root = dawsession::tonicToPitch (text);
+            }
+            else
+            {
+                double note = 0.0;
+                juce::String error;
+
+                if (! call.numArg ("root_note", 0.0, 127.0, note, error))
+                    return Call::fail ("clip.auto_pitch: " + error + " (0-11, a MIDI note 0-127, or a tonic name like \"F#\")");
+
+                root = ((int) note) % 12;
+            }
+        }
+
+        const bool on = call.hasArg ("on") ? (bool) call.args["on"] : ! view->clipFollowsKey (track, index);
+
+        if (auto refusal = view->agentAutoPitchClip (track, index, on, root); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("follows_key", on);
+        reply.getDynamicObject()->setProperty ("root_note", view->clipRootNote (track, index));
+        return reply;
+    }
+
+    //==============================================================================
+    juce::var clipMatchKey (Call& call)
+    {
+        juce::String refusal;
+        auto* audioTrack = namedTrack (call, refusal);
+
+        if (audioTrack == nullptr)
+            return Call::fail (refusal);
+
+        auto* edit = call.edit();
+        const auto track = trackArg (call);
+        te::AudioClipBase* clip = nullptr;
+
+        if (call.hasArg ("scene"))
+        {
+            int scene = -1;
+
+            if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
+                return Call::fail ("clip.match_key needs a scene index in 0..511");
+
+            clip = dawsession::slotAudioClipAt (*audioTrack, scene);
+
+            if (clip == nullptr)
+                return Call::fail ("no audio clip in that slot");
+        }
+        else
+        {
+            const int index = clipIndexArg (call);
+            clip = dynamic_cast<te::AudioClipBase*> (clipOf (*audioTrack, index));
+
+            if (clip == nullptr)
+                return Call::fail ("no audio clip " + juce::String (index) + " on " + track);
+        }
+
+        DawComponent::MatchKeyJob job;
+        job.clipId = (juce::int64) clip->itemID.getRawID();
+        job.sourcePath = clip->getOriginalFile().getFullPathName();
+
+        // The song's key; an untouched new song (one key change, C major) has none.
+        auto& keys = edit->pitchSequence;
+
+        if (auto* first = keys.getNumPitches() > 0 ? keys.getPitch (0) : nullptr;
+            first != nullptr && ! (first->getPitch() == 0 && first->getScale() == te::Scale::major && keys.getNumPitches() < 2))
+        {
+            job.targetTonic = dawsession::tonicName (first->getPitch());
+            job.targetMode = first->getScale() == te::Scale::minor ? "min" : "maj";
+        }
+
+        return queueJob (call, call.window.matchKeyLock, call.window.matchKeyJobs, std::move (job), "match_clip_key",
+                         "Match Key queued after this pass",
+                         "queued: the key detection needs the brain, which is busy until this turn ends - it runs then. "
+                         "The clip's pitch in the next edit snapshot is the result; when no key is found the clip is left "
+                         "as it is and the feed says so. Do not act on the clip's key in this turn");
+    }
+
+    juce::var clipPitchCorrect (Call& call)
+    {
+        juce::String refusal;
+        auto* audioTrack = namedTrack (call, refusal);
+
+        if (audioTrack == nullptr)
+            return Call::fail (refusal);
+
+        auto* clip = dynamic_cast<te::AudioClipBase*> (clipOf (*audioTrack, clipIndexArg (call)));
+
+        if (clip == nullptr)
+            return Call::fail ("clip.pitch_correct needs an AUDIO clip (MIDI notes are already yours to move)");
+
+        if (refusal = dawsession::applyNoteTuning (*audioTrack, *clip, {}, 1.0, nullptr, nullptr); ! refusal.startsWith ("nothing"))
+            return Call::fail (refusal);
+
+        const auto source = clip->getOriginalFile();
+
+        if (source == juce::File())
+            return Call::fail ("that clip has no source audio to analyse");
+
+        DawComponent::PitchCorrectJob job;
+        job.clipId = (juce::int64) clip->itemID.getRawID();
+        job.trackId = trackArg (call);
+        job.sourcePath = source.getFullPathName();
+        job.sourceOffsetS = clip->getPosition().getOffset().inSeconds();
+        job.lengthS = clip->getPosition().getLength().inSeconds();
+        job.strength = call.hasArg ("strength") ? juce::jlimit (0.0, 1.0, (double) call.args["strength"]) : 1.0;
+        job.minCents = call.hasArg ("min_cents") ? std::max ((double) call.args["min_cents"], 5.0) : 15.0;
+
+        return queueJob (call, call.window.tuneLock, call.window.pitchCorrectJobs, std::move (job), "tune_clip_notes",
+                         "Tune Notes queued after this pass",
+                         "queued: the off notes are named by the brain, which is busy until this turn ends - the clip is "
+                         "tuned then, and what came of it (how many notes, or why not) is said in the feed, not in a reply. "
+                         "Nothing has been tuned yet: do not report it as done");
+    }
+
+    //==============================================================================
+    juce::var clipSetGroove (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail (noEdit);
+
+        const auto track = trackArg (call);
+        auto* audioTrack = call.window.trackById (track);
+        const int index = clipIndexArg (call, -1);
+        const bool hasTemplate = call.hasArg ("template");
+        const auto given = call.strArg ("template");
+        auto* undo = &edit->getUndoManager();
+
+        if (auto* clip = audioTrack != nullptr ? dynamic_cast<te::AudioClipBase*> (clipOf (*audioTrack, index)) : nullptr)
+        {
+            beginTransaction (call, "set clip groove");
+
+            if (hasTemplate && given.isEmpty())
+            {
+                const bool removed = dawsession::removeGrooveFromAudioClip (*clip, undo);
+                repaintTimeline (call);
+                call.window.setStatus (removed ? "groove off" : "that clip had no groove");
+                auto reply = Call::ok();
+                reply.getDynamicObject()->setProperty ("template", juce::String());
+                return reply;
+            }
+
+            const auto name = hasTemplate ? given : dawsession::audioClipGroove (*clip);
+
+            if (name.isEmpty())
+                return Call::fail (juce::String::fromUTF8 ("that clip has no groove \xe2\x80\x94 name one from groove.list"));
+
+            const double strength = call.hasArg ("strength") ? (double) call.args["strength"]
+                                  : hasTemplate ? 1.0 : dawsession::audioClipGrooveStrength (*clip);
+
+            if (auto refusal = dawsession::applyGrooveToAudioClip (*edit, *clip, name, strength, undo); refusal.isNotEmpty())
+                return Call::fail (refusal);
+
+            if (auto* view = viewOf (call))
+            {
+                view->proxyWatchCount = 1800;
+                view->repaint();
+            }
+
+            call.window.setStatus ("groove: " + name);
+            auto reply = Call::ok();
+            reply.getDynamicObject()->setProperty ("template", name);
+            reply.getDynamicObject()->setProperty ("strength", dawsession::audioClipGrooveStrength (*clip));
+            return reply;
+        }
+
+        auto* clip = DawComponent::midiClipByIndex (audioTrack, index);
+
+        if (clip == nullptr)
+            return Call::fail ("no MIDI or audio clip at that track/clip index");
+
+        const double strength = call.hasArg ("strength") ? (double) call.args["strength"]
+                              : hasTemplate ? 1.0 : dawsession::clipGrooveUserStrength (*clip);
+        beginTransaction (call, "set clip groove");
+        const auto name = hasTemplate ? given : clip->getGrooveTemplate();
+
+        if (! dawsession::setClipGroove (*clip, name, strength, undo))
+            return Call::fail ("no groove template named \"" + name + "\" (see groove.list)");
+
+        repaintTimeline (call);
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("template", clip->getGrooveTemplate());
+        reply.getDynamicObject()->setProperty ("strength", dawsession::clipGrooveUserStrength (*clip));
+        return reply;
+    }
+
+    juce::var clipExtractGroove (Call& call)
+    {
+        juce::String refusal;
+        auto* audioTrack = namedTrack (call, refusal);
+
+        if (audioTrack == nullptr)
+            return Call::fail (refusal);
+
+        auto* edit = call.edit();
+        const auto track = trackArg (call);
+        const int index = clipIndexArg (call);
+        auto* clip = clipOf (*audioTrack, index);
+
+        if (clip == nullptr)
+            return Call::fail ("no clip " + juce::String (index) + " on " + track);
+
+        const bool apply = boolArg (call, "apply", false);
+        auto name = call.strArg ("name");
+
+        if (name.isEmpty())
+            name = clip->getName().trim().isNotEmpty() ? clip->getName() + " groove" : juce::String ("Clip groove");
+
+        if (auto* midi = dynamic_cast<te::MidiClip*> (clip))
+        {
+            int perBeat = 0;
+            const auto latenesses = dawsession::extractGrooveFromMidi (*midi, &perBeat);
+
+            if (latenesses.isEmpty())
+                return Call::fail (juce::String::fromUTF8 ("nothing to extract from that part \xe2\x80\x94 it is already on the "
+                                                           "grid, too sparse, or too dense for a straight grid"));
+
+            juce::Array<juce::var> values;
+
+            for (auto v : latenesses)
+                values.add (v);
+
+            const auto stored = dawsession::createGrooveTemplate (edit->engine, name, perBeat, values);
+
+            if (stored.isEmpty())
+                return Call::fail ("could not store that groove in the pool");
+
+            int moved = 0;
+
+            if (apply)
+            {
+                beginTransaction (call, "extract groove");
+                moved = dawsession::straightenToGrooveGrid (*midi, perBeat, &edit->getUndoManager());
+                dawsession::setClipGroove (*midi, stored, 1.0, &edit->getUndoManager());
+                repaintTimeline (call);
+            }
+
+            call.window.setStatus ("extracted \"" + stored + "\" to the Groove Pool" + (apply ? " and gave it to the clip" : ""));
+            auto* reply = new juce::DynamicObject();
+            juce::var result (reply);
+            reply->setProperty ("ok", true);
+            reply->setProperty ("name", stored);
+            reply->setProperty ("notes_per_beat", perBeat);
+            reply->setProperty ("latenesses", values);
+            reply->setProperty ("applied", apply);
+
+            if (apply)
+                reply->setProperty ("quantized", moved);
+
+            return result;
+        }
+
+        auto* audio = dynamic_cast<te::AudioClipBase*> (clip);
+
+        if (audio == nullptr)
+            return Call::fail ("clip.extract_groove needs an audio or MIDI clip");
+
+        const auto source = audio->getOriginalFile();
+
+        if (source == juce::File())
+            return Call::fail ("that clip has no source audio to analyse");
+
+        const auto window = dawsession::grooveMeasureWindow (*edit, *audio);
+        DawComponent::ExtractGrooveJob job;
+        job.clipId = (juce::int64) audio->itemID.getRawID();
+        job.sourcePath = source.getFullPathName();
+        job.templateName = name;
+        job.apply = apply;
+        job.bpm = window.sourceBpm;
+        job.sourceOffsetS = window.sourceStartS;
+        job.lengthS = window.sourceLengthS;
+        job.beatOffsetS = window.firstBeatS;
+
+        return queueJob (call, call.window.grooveLock, call.window.extractGrooveJobs, std::move (job), "extract_clip_groove",
+                         "Extract Groove queued after this pass",
+                         "queued: an audio clip's groove is measured by the brain, which is busy until this turn ends - it "
+                         "runs then, and the template appears in the groove pool (grooves in the next edit snapshot). Do "
+                         "not apply \"" + name + "\" in this turn: it does not exist yet");
+    }
+}
+
+namespace dawcmd
+{
+void registerGrooveCases (CaseTable&);
+
+void registerWarpCases (CaseTable& table)
+{
+    using namespace warp_commands_detail;
+
+    table[10794] = clipWarp;
+    table[10989] = clipWarpAll;
+    table[10991] = clipStretchMode;
+    table[10793] = clipPitch;
+    table[10992] = clipAutoPitch;
+    table[10993] = clipMatchKey;
+    table[11012] = clipPitchCorrect;
+    table[11009] = clipSetGroove;
+    table[11013] = clipExtractGroove;
+
+    // The groove pool's own commands sit in their unit beside this one.
+    registerGrooveCases (table);
+}
+}

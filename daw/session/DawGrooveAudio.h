@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+
+namespace tracktion::engine
+{
+class AudioClipBase;
+class Edit;
+}
+
+/** Grooves on audio clips: a groove template bends the clip's warp map so that every grid
+    step of the audio plays where the template wants it. The map from before the first
+    groove is kept on the clip, and every bend starts from it. None of these opens an undo
+    transaction; stored properties go through the undo manager given. Message thread. */
+namespace dawsession
+{
+    /** The tempo frame a groove is laid in: the file's tempo and the song beat at which
+        the file's start sits. */
+    struct GrooveFrame
+    {
+        double sourceBpm = 0.0, sourceStartBeat = 0.0;
+    };
+
+    /** The stretch of the file to measure a groove in: its tempo, where the clip starts in
+        the file and how much of it it plays (file seconds), and the file seconds from the
+        clip's start to the first whole song beat. */
+    struct GrooveWindow
+    {
+        double sourceBpm = 0.0, sourceStartS = 0.0, sourceLengthS = 0.0, firstBeatS = 0.0;
+    };
+
+    /** Puts the named pool template on the warped clip at a strength; empty on success,
+        else why not. */
+    juce::String applyGrooveToAudioClip (tracktion::engine::Edit&, tracktion::engine::AudioClipBase&,
+                                         const juce::String& templateName, double strength, juce::UndoManager*);
+
+    /** Rebuilds the grooved warp map from the stored base, template, strength and the edit's
+        groove amount; false when the clip carries no usable groove. */
+    bool recomputeAudioGroove (tracktion::engine::Edit&, tracktion::engine::AudioClipBase&, juce::UndoManager*);
+
+    /** The clip's frame: its tempo from its loop info, else its file name; empty when neither
+        states one. */
+    std::optional<GrooveFrame> audioGrooveFrame (tracktion::engine::Edit&, tracktion::engine::AudioClipBase&);
+
+    /** The measuring window of a clip (at the song tempo over its speed when it is not
+        warped or has no tempo of its own). */
+    GrooveWindow grooveMeasureWindow (tracktion::engine::Edit&, tracktion::engine::AudioClipBase&);
+
+    /** Grid markers, together with the base map's, are never more than this. */
+    inline constexpr int maxGrooveMarkers = 512;
+}

@@ -1,0 +1,60 @@
+#include "daw/session/DawSlotTuning.h"
+
+#include "daw/session/DawWarp.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/ClipIdentifiers.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/midi/MidiList.h"
+#include "engine/model/midi/MidiNote.h"
+
+#include <cmath>
+
+namespace te = tracktion::engine;
+
+namespace slot_tuning_detail
+{
+    te::Clip* slotClip (te::AudioTrack& track, int scene)
+    {
+        auto* slot = track.getClipSlotList().getSlot (scene);
+        return slot != nullptr ? slot->getClip() : nullptr;
+    }
+}
+
+te::AudioClipBase* dawsession::slotAudioClipAt (te::AudioTrack& track, int scene)
+{
+    return dynamic_cast<te::AudioClipBase*> (slot_tuning_detail::slotClip (track, scene));
+}
+
+bool dawsession::tuneSlotClip (te::AudioTrack& track, int scene, double semitones)
+{
+    auto* clip = slotAudioClipAt (track, scene);
+
+    if (clip == nullptr)
+        return false;
+
+    preArmStretcher (*clip);
+    clip->setPitchChange ((float) juce::jlimit (-48.0, 48.0, semitones));
+    releaseAutoArmedStretcher (*clip, clip->getUndoManager());
+    return true;
+}
+
+bool dawsession::tuneSlotMidiClip (te::AudioTrack& track, int scene, double semitones)
+{
+    auto* clip = dynamic_cast<te::MidiClip*> (slot_tuning_detail::slotClip (track, scene));
+
+    if (clip == nullptr)
+        return false;
+
+    const int shift = (int) std::round (semitones);
+
+    for (auto* note : clip->getSequence().getNotes())
+        if (const int pitch = note->getNoteNumber() + shift; pitch < 0 || pitch > 127)
+            return false;
+
+    clip->state.setProperty (te::IDs::transpose, shift, clip->getUndoManager());
+    return true;
+}
