@@ -7,34 +7,59 @@ void ChannelDelayLine::prepare (double sampleRate, int maxBlockSize, int numChan
 {
     rate = sampleRate;
     const int length = (int) std::ceil (maxMs * sampleRate / 1000.0) + juce::jmax (1, maxBlockSize) + 1;
-    ring.setSize (juce::jmax (1, numChannels), length);
-    ring.clear();
+    const int channels = juce::jmax (1, numChannels);
+
+    if (ring.getNumSamples() != length || ring.getNumChannels() != channels)
+        ring.setSize (channels, length);
+
+    if (! ring.hasBeenCleared())
+        ring.clear();
+
     writePos = 0;
-    ringHoldsSound = false;
+    delayNowSamples = 0;
 }
 
 void ChannelDelayLine::release()
 {
-    ring.setSize (0, 0);
+    if (ring.getNumSamples() > 0)
+        ring.setSize (0, 0);
+
     rate = 0.0;
     writePos = 0;
-    ringHoldsSound = false;
+    delayNowSamples = 0;
+}
+
+int ChannelDelayLine::delaySamplesFor (double ms) const noexcept
+{
+    const int length = ring.getNumSamples();
+
+    if (length == 0 || rate <= 0.0)
+        return 0;
+
+    // The limit of the delay (maxMs), not of the ring less this block: at the prepared
+    // block size the two are the same.
+    const int limit = juce::jmin ((int) std::ceil (maxMs * rate / 1000.0), length - 1);
+    return juce::jlimit (0, juce::jmax (0, limit), (int) std::lround (ms * 0.001 * rate));
 }
 
 void ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     const int length = ring.getNumSamples();
+    const int delay = delaySamplesFor (delayMs.load());
 
-    if (length == 0 || numSamples <= 0)
+    if (delay != delayNowSamples)
+    {
+        if (! ring.hasBeenCleared())
+            ring.clear();
+
+        writePos = 0;
+        delayNowSamples = delay;
+    }
+
+    if (length < 1 || delay < 1 || numSamples <= 0)
         return;
 
-    const int delay = juce::jlimit (0, length - 1, (int) std::lround (delayMs.load() * rate / 1000.0));
-
-    // With no delay and nothing left in the ring, the audio passes untouched.
-    if (delay == 0 && ! ringHoldsSound)
-        return;
-
-    const int channels = juce::jmin (buffer.getNumChannels(), ring.getNumChannels());
+    const int channels = juce::jmin (2, buffer.getNumChannels(), ring.getNumChannels());
 
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -44,22 +69,20 @@ void ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSampl
 
         for (int i = 0; i < numSamples; ++i)
         {
-            store[w] = io[i];
             int r = w - delay;
             if (r < 0)
                 r += length;
+
+            const float in = io[i];
             io[i] = store[r];
+            store[w] = in;
+
             if (++w == length)
                 w = 0;
         }
     }
 
     writePos = (writePos + numSamples) % length;
-    ringHoldsSound = delay > 0;
-
-    // Back at no delay, the ring is cleared once so a later delay starts from silence.
-    if (delay == 0)
-        ring.clear();
 }
 
 } // namespace tracktion::engine

@@ -8,13 +8,19 @@ namespace tracktion::engine
 {
     /** A channel's whole-sample output delay of up to maxMs milliseconds. The delay is set
         from the message thread (an atomic store) and read by the audio thread, which keeps
-        one ring per channel, allocated in prepare. */
+        one ring per channel, allocated in prepare.
+
+        The ring holds maxMs plus one block, but the delay never goes past maxMs whatever the
+        length of a block: a longer block than prepared does not shorten a long delay, and
+        the next block does not find a changed delay that would flush the ring. A change of
+        the delay starts again from a silent ring. */
     class ChannelDelayLine
     {
     public:
         static constexpr double maxMs = 800.0;
 
-        /** Message thread: sizes the rings for the rate and block size (allocates). */
+        /** Message thread: sizes the rings for the rate and block size (allocates only when
+            the length or the channel count changed). */
         void prepare (double sampleRate, int maxBlockSize, int numChannels);
         void release();
 
@@ -22,14 +28,22 @@ namespace tracktion::engine
         void setDelayMs (double ms) noexcept        { delayMs.store (juce::jlimit (0.0, maxMs, ms)); }
         double getDelayMs() const noexcept          { return delayMs.load(); }
 
-        /** Audio thread: delays the buffer's region in place. */
+        /** The delay in samples the next block applies at the prepared rate. */
+        int delaySamplesFor (double ms) const noexcept;
+        /** The delay in samples now in force. */
+        int getDelaySamplesNow() const noexcept     { return delayNowSamples; }
+        int getRingLength() const noexcept          { return ring.getNumSamples(); }
+
+        /** Audio thread: delays the first two channels of the buffer's region in place. */
         void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+        /** The ring itself, for tests that plant samples in it. */
+        juce::AudioBuffer<float>& getRing() noexcept    { return ring; }
 
     private:
         std::atomic<double> delayMs { 0.0 };
         juce::AudioBuffer<float> ring;
         double rate = 0.0;
-        int writePos = 0;
-        bool ringHoldsSound = false;
+        int writePos = 0, delayNowSamples = 0;
     };
 }

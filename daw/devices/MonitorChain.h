@@ -351,7 +351,7 @@ public:
     int wetRingsHolding = -1;
     mutable juce::SpinLock partsLock;
     juce::StringArray chainParts;
-    int livePartCount = 1;
+    std::atomic<int> livePartCount { 1 };   // read by the plug-in's block to hold the sidechain for tails
 
     // Per-block context
     bool rendering = false;

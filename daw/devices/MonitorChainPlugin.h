@@ -5,6 +5,7 @@
 #include "daw/devices/ChannelDelayLine.h"
 #include "daw/devices/MonitorChain.h"
 #include "engine/model/Plugin.h"
+#include "engine/model/tempo/InternalTempoSequence.h"
 
 #include <atomic>
 #include <functional>
@@ -14,6 +15,8 @@
 
 namespace tracktion::engine
 {
+    class VolumeAndPanPlugin;
+
     /** The device-chain plug-in: one sits first on every audio track and on the master and
         carries the track's built-in device chain. Its stored state (chain, lanes,
         modulators) lives in its tree and survives load and save untouched; the chain
@@ -244,9 +247,25 @@ namespace tracktion::engine
         juce::Array<juce::var> chainEntries() const;
         void reportChainChange (const juce::var& before, const juce::var& after);
 
+
         //==============================================================================
-        // The chain engine and the meters' intake, as the block frame uses them.
+        // The block frame (MonitorChainPluginProcess.cpp): lanes, then the chain engine run
+        // in chunks of its prepared size, the send trim, the track delay, the master's guard
+        // against non-finite samples, the meters' intake and the post-fader power; latency,
+        // tail and the channel names; the later parts of the chain run for the tails.
     public:
+        /** The sidechain inputs after the engine's own: "Sidechain L" and "Sidechain R". */
+        void getChannelNames (juce::StringArray* ins, juce::StringArray* outs) override;
+        /** The latency of the chain's first part (the one before any hosted plug-in). */
+        double getLatencySeconds() override;
+        /** The chain's tail in seconds: worked out when the engine's state lock is free at
+            once, else the last figure worked out. */
+        double getTailLength() const override;
+
+        /** Runs part `part` (1 … 15) of the chain over a tail's block, with the sidechain the
+            head's block held when it had the same length. Audio thread. */
+        void processTail (const PluginRenderContext&, int part) noexcept;
+
         /** Where each processed block goes to be metered: the block (one or two channels)
             and the gains of the left and right meters (0 for a track that is not heard).
             The meter feed installs itself here; null while there is none. Audio thread. */
@@ -262,10 +281,38 @@ namespace tracktion::engine
         const MonitorChain& getMonitor() const noexcept         { return monitor; }
         /** True between initialise and deinitialise. */
         bool isPrepared() const noexcept                        { return prepared.load(); }
+        /** Blocks whose lane evaluation was skipped because the lane lock was held. */
+        int getLaneLockMisses() const noexcept                  { return laneLockMisses.load(); }
+        /** The smoothed post-fader power, left plus right mean square (time constant 0.3 s). */
+        float getPostFaderPower() const noexcept                { return postFaderPower.load(); }
+        /** The sidechain samples the last tail block handed to the chain (0 when none). */
+        int getLastTailKeySamples() const noexcept              { return lastTailKeySamples.load(); }
+        /** The ring of the track delay (tests plant samples in it). */
+        ChannelDelayLine& getTrackDelayLine() noexcept          { return delayLine; }
 
     private:
         MonitorChain monitor;
         std::atomic<bool> prepared { false };
+        bool isMaster = false;
+        Plugin::Ptr volumePluginRef;
+        VolumeAndPanPlugin* volumePlugin = nullptr;
+        Track* ownerTrack = nullptr;
+        std::atomic<int> laneLockMisses { 0 };
+        double tempoBpm = 120.0;
+        std::unique_ptr<TempoSequencePosition> tempoCursor;
+        juce::AudioBuffer<float> sidechainHold;
+        int sidechainHoldSamples = 0;
+        std::atomic<int> lastTailKeySamples { 0 };
+        double powerSampleRate = 0.0, msLeft = 0.0, msRight = 0.0;
+        std::atomic<float> postFaderPower { 0.0f };
+
+        void playLanes (double time) noexcept;
+        void runChunks (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
+                        std::int64_t samplePos, bool isPlaying, int part, float* largestGain) noexcept;
+        void keepSidechainForTails (const juce::AudioBuffer<float>* sidechain, int numSamples) noexcept;
+        void writeHostPosition (std::int64_t startSample, int numSamples) noexcept;
+        void addPostFaderPower (const juce::AudioBuffer<float>& main, float gainLeft, float gainRight) noexcept;
+        std::int64_t blockSamplePosition (const PluginRenderContext&) const noexcept;
 
 
         //==============================================================================

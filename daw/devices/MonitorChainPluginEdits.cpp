@@ -120,31 +120,4 @@ void MonitorChainPlugin::commitModifiersToState()
         state.removeProperty (modifiersProp, getUndoManager());
 }
 
-//==============================================================================
-void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
-{
-    monitor.prepare (info.sampleRate, 2, info.blockSizeSamples, false);
-    monitor.setProcessed (true);
-    delayLine.prepare (info.sampleRate, info.blockSizeSamples, 2);
-    startMeterFeed (info.sampleRate, info.blockSizeSamples);
-    prepared.store (true);
-
-    if (chainVar.isObject())
-        monitor.applyMonitorChain (chainToPlay(), true);
-}
-
-void MonitorChainPlugin::deinitialise()
-{
-    prepared.store (false);
-    stopMeterFeed();
-    monitor.release();
-    delayLine.release();
-}
-
-void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
-{
-    if (rc.destBuffer != nullptr)
-        delayLine.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
-}
-
 } // namespace tracktion::engine

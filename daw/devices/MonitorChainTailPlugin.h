@@ -2,10 +2,16 @@
 
 #include "engine/model/Plugin.h"
 
+#include <atomic>
+
 namespace tracktion::engine
 {
+    class MonitorChainPlugin;
+
     /** A chain tail: stands directly after a hosted plug-in and runs a later part of its
-        track's device chain there. Until the chain engine runs parts, audio passes through. */
+        track's device chain there. It owns no chain: it borrows its track's device-chain
+        plug-in (the "head", the master's for a tail in the master list) and has it run one
+        part of its chain over the tail's block, with the head's own device state. */
     class MonitorChainTailPlugin : public Plugin
     {
     public:
@@ -27,11 +33,25 @@ namespace tracktion::engine
         juce::String getFollows() const                         { return state[followsProp()].toString(); }
 
         /** The part of the head's chain the tail runs: 0 none, n >= 1 part n. Not stored. */
-        void setPartNumber (int part) noexcept                  { partNumber = part; }
-        int getPartNumber() const noexcept                      { return partNumber; }
+        void setPartNumber (int part) noexcept                  { partIndex.store (part); }
+        int getPartNumber() const noexcept                      { return partIndex.load(); }
+
+        /** Finds the head and the part the followed plug-in starts. */
+        void initialise (const PluginInitialisationInfo&) override;
+        void deinitialise() override;
+        /** The head runs the part over the block; without a head the block passes. */
+        void applyToBuffer (const PluginRenderContext&) override;
+        /** The latency of the part the tail runs; 0 without a head. */
+        double getLatencySeconds() override;
+
+        /** The followed device-chain plug-in while initialised; null without one. */
+        MonitorChainPlugin* getHead() const noexcept            { return headChain.load(); }
 
     private:
-        int partNumber = 0;
+        Plugin::Ptr head;
+        std::atomic<MonitorChainPlugin*> headChain { nullptr };
+        std::atomic<int> partIndex { 0 };
+
         JUCE_DECLARE_NON_COPYABLE (MonitorChainTailPlugin)
     };
 }

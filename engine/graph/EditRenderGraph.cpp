@@ -17,6 +17,8 @@
 #include "../inputs/EditInputDevices.h"
 #include "AudioFileCache.h"
 
+#include "../model/EngineConstants.h"
+
 namespace tracktion::engine
 {
 
@@ -28,6 +30,7 @@ std::unique_ptr<EditRenderGraph> EditRenderGraph::build (Edit& edit, const Optio
     g->initialisePlugins();
     g->chooseModes();
     g->connect();
+    g->connectSidechains();
     g->sortNodes();
     g->computeLatencies();
     g->collectAutomation();
@@ -360,21 +363,98 @@ void EditRenderGraph::connect()
                         }
 }
 
-void EditRenderGraph::sortNodes()
+namespace edit_render_graph_feeds
 {
-    // Every node after the nodes that feed it (outputs and sends); nodes caught in a loop
-    // of routing keep their list order and hear the other side one block late.
-    auto feeds = [] (const GraphNode& src, const GraphNode& dest)
+    /** Whether a node hears another's signal this block: as an input, through a return
+        or as a sidechain key. */
+    inline bool feeds (const GraphNode& src, const GraphNode& dest)
     {
         for (auto& in : dest.inputs)
             if (in.source == &src)
                 return true;
         for (auto& s : dest.steps)
+        {
+            if (s.keySource == &src)
+                return true;
             for (auto& b : s.busInputs)
                 if (b.source == &src)
                     return true;
+        }
+        return false;
+    }
+}
+
+void EditRenderGraph::connectSidechains()
+{
+    // A plug-in with inputs past its main pair and a sidechain source track hears that
+    // track. A key that would make two tracks wait for each other (A keys B and B keys A,
+    // directly or through routing) is left out: its device hears no key, and one line
+    // says which.
+    auto reaches = [this] (const GraphNode& from, const GraphNode& to)
+    {
+        std::vector<const GraphNode*> pending { &from }, seen { &from };
+
+        while (! pending.empty())
+        {
+            auto* n = pending.back();
+            pending.pop_back();
+
+            if (n == &to)
+                return true;
+
+            for (auto& next : nodes)
+                if (std::find (seen.begin(), seen.end(), next.get()) == seen.end() && edit_render_graph_feeds::feeds (*n, *next))
+                {
+                    seen.push_back (next.get());
+                    pending.push_back (next.get());
+                }
+        }
+
         return false;
     };
+
+    for (auto& n : nodes)
+        for (auto& s : n->steps)
+        {
+            if (s.kind != GraphNode::Step::Kind::plugin || s.plugin == nullptr || s.plugin->getSidechainSourceID().isInvalid())
+                continue;
+
+            juce::StringArray ins;
+            s.plugin->getChannelNames (&ins, nullptr);
+            if (ins.size() <= 2)
+                continue;
+
+            const auto sourceIndex = findNodeFor (edit.findTrackForID (s.plugin->getSidechainSourceID()));
+            if (sourceIndex < 0 || nodes[(size_t) sourceIndex].get() == n.get())
+                continue;
+
+            auto& source = *nodes[(size_t) sourceIndex];
+
+            if (reaches (*n, source))
+            {
+                auto nameOf = [] (const GraphNode& node) { return node.track != nullptr ? node.track->getName() : juce::String ("Master"); };
+                juce::Logger::writeToLog ("Sidechain left out: \"" + nameOf (*n) + "\" and \"" + nameOf (source)
+                                          + "\" would key each other in a loop");
+                continue;
+            }
+
+            s.keySource = &source;
+
+            if (constants::sidechainTap == constants::SidechainTap::afterPlugins && source.keyTapStep < 0)
+            {
+                auto* fader = source.audioTrack != nullptr ? source.audioTrack->getVolumePlugin() : nullptr;
+                auto at = std::find_if (source.steps.begin(), source.steps.end(),
+                                        [fader] (const GraphNode::Step& step) { return fader != nullptr && step.plugin == fader; });
+                source.keyTapStep = (int) std::distance (source.steps.begin(), at);
+            }
+        }
+}
+
+void EditRenderGraph::sortNodes()
+{
+    // Every node after the nodes that feed it (outputs, sends and keys); nodes caught in a
+    // loop of routing keep their list order and hear the other side one block late.
+    using edit_render_graph_feeds::feeds;
 
     std::vector<bool> done (nodes.size(), false);
 
@@ -435,8 +515,19 @@ void EditRenderGraph::computeLatencies()
                 if (isBefore (b.source))
                     in = std::max (in, b.source->steps[(size_t) b.sendStep].sendLatency - s.latencyBefore);
 
+        for (auto& s : n->steps)
+            if (s.keySource != nullptr && isBefore (s.keySource))
+                in = std::max (in, s.keySource->keyTapLatency - s.latencyBefore);
+
         n->inLatency = in;
         n->outLatency = in + cumulative;
+        n->keyTapLatency = n->keyTapStep >= 0 && n->keyTapStep < (int) n->steps.size()
+                               ? in + n->steps[(size_t) n->keyTapStep].latencyBefore
+                               : n->outLatency;
+
+        for (auto& s : n->steps)
+            if (s.keySource != nullptr)
+                s.keyDelay.prepare (2, isBefore (s.keySource) ? in + s.latencyBefore - s.keySource->keyTapLatency : 0);
 
         for (auto& s : n->steps)
             s.sendLatency = in + s.latencyBefore;
@@ -624,8 +715,12 @@ void EditRenderGraph::makeSchedule()
         for (auto& in : n->inputs)
             addEdge (positionOf (in.source), p);
         for (auto& s : n->steps)
+        {
             for (auto& b : s.busInputs)
                 addEdge (positionOf (b.source), p);
+            if (s.keySource != nullptr)
+                addEdge (positionOf (s.keySource), p);
+        }
         for (int q = 0; q < p; ++q)
             if (sharesAny (pluginsOf[(size_t) q], pluginsOf[(size_t) p]))
             {

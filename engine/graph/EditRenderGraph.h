@@ -124,6 +124,7 @@ private:
     void addLiveInputs();
     void chooseModes();
     void connect();
+    void connectSidechains();
     void sortNodes();
     void computeLatencies();
     void initialisePlugins();

@@ -41,6 +41,19 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
             s.sendBuffer.setSize (2, maxBlockSize);
             s.sendBuffer.clear();
         }
+
+    for (auto& s : steps)
+        if (s.keySource != nullptr)
+        {
+            s.keyBuffer.setSize (2, maxBlockSize);
+            s.keyBuffer.clear();
+        }
+
+    if (keyTapStep >= 0)
+    {
+        keyTap.setSize (2, maxBlockSize);
+        keyTap.clear();
+    }
 }
 
 void GraphNode::releaseNotesAfterJump (juce::int64 timelineStart) noexcept
@@ -114,7 +127,10 @@ void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRe
     switch (s.kind)
     {
         case Step::Kind::plugin:
-            s.plugin->applyToBuffer (rc);
+            if (s.keySource != nullptr)
+                runKeyedPlugin (s, view, rc, offset);
+            else
+                s.plugin->applyToBuffer (rc);
             break;
 
         case Step::Kind::rack:
@@ -152,6 +168,35 @@ void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRe
     }
 }
 
+void GraphNode::runKeyedPlugin (Step& s, juce::AudioBuffer<float>& view, const PluginRenderContext& rc, int offset) noexcept
+{
+    using graph_node_detail::SlotPointers;
+    const auto n = view.getNumSamples();
+
+    SlotPointers keyOut (s.keyBuffer, offset);
+    juce::AudioBuffer<float> key (keyOut.channels, 2, n);
+    key.clear();
+
+    SlotPointers heard (std::as_const (s.keySource->getKeySignal()), offset);
+    const juce::AudioBuffer<float> source (heard.channels, 2, n);
+    s.keyDelay.processAdding (source, key, n);
+
+    // The block the plug-in sees: this node's two channels, then the key's two. The
+    // channel table lives inside the view (JUCE keeps up to 31 channels without allocating).
+    float* channels[4] = { view.getWritePointer (0), view.getWritePointer (1), key.getWritePointer (0), key.getWritePointer (1) };
+    juce::AudioBuffer<float> keyed (channels, 4, n);
+
+    auto keyedContext = rc;
+    keyedContext.destBuffer = &keyed;
+    s.plugin->applyToBuffer (keyedContext);
+}
+
+void GraphNode::copyKeyTap (const juce::AudioBuffer<float>& view, int offset) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+        keyTap.copyFrom (ch, offset, view, ch, 0, view.getNumSamples());
+}
+
 void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot) noexcept
 {
     using graph_node_detail::SlotPointers;
@@ -167,6 +212,8 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
         for (auto& s : steps)
             if (s.kind == Step::Kind::send)
                 s.sendBuffer.clear (offset, numSamples);
+        if (keyTapStep >= 0)
+            keyTap.clear (offset, numSamples);
         return;
     }
 
@@ -208,8 +255,16 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     rc.isPlaying = true;
     rc.isRendering = isRendering;
 
-    for (auto& s : steps)
-        runStep (s, view, rc, offset);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        if ((int) i == keyTapStep)
+            copyKeyTap (view, offset);
+
+        runStep (steps[i], view, rc, offset);
+    }
+
+    if (keyTapStep >= 0 && keyTapStep >= (int) steps.size())
+        copyKeyTap (view, offset);
 
     if (! vcas.empty())
         view.applyGain (getVCAGain());

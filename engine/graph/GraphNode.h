@@ -65,6 +65,13 @@ public:
         // Returns
         int bus = -1;
         std::vector<BusInput> busInputs;
+
+        // Sidechain: a plug-in keyed from another track hears that track's signal (taken
+        // where the engine's constants say, delayed into line with this step) as channels
+        // 2 and 3 of its block.
+        GraphNode* keySource = nullptr;
+        GraphDelayLine keyDelay;
+        juce::AudioBuffer<float> keyBuffer;
     };
 
     struct Input
@@ -109,6 +116,15 @@ public:
     juce::AudioBuffer<float> buffer;
     MidiMessageArray midiBuffer;
 
+    /** For a node other plug-ins are keyed from: the step before which its signal is
+        copied for them (steps.size() for after the last), or -1 when they hear its output.
+        keyTapLatency is the latency of that signal. */
+    int keyTapStep = -1;
+    int keyTapLatency = 0;
+    juce::AudioBuffer<float> keyTap;
+    /** What plug-ins keyed from this node hear, slot after slot like the output. */
+    const juce::AudioBuffer<float>& getKeySignal() const noexcept  { return keyTapStep >= 0 ? keyTap : buffer; }
+
     /** Sizes every buffer for blocks of up to maxBlockSize samples, with room for the
         outputs of numSlots blocks in a row (a batch of blocks each node runs in one go). */
     void allocate (int maxBlockSize, int numSlots = 1);
@@ -136,6 +152,8 @@ private:
     int slotSize = 0;   // samples from one slot of the batch to the next
 
     void runStep (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&, int offset) noexcept;
+    void runKeyedPlugin (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&, int offset) noexcept;
+    void copyKeyTap (const juce::AudioBuffer<float>& view, int offset) noexcept;
     float getVCAGain() const noexcept;
 };
 

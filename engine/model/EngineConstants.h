@@ -496,3 +496,21 @@ namespace tracktion::engine::constants
         taking over while the queue still holds audio lets the two cross-fade. */
     inline constexpr int stretchReadAheadLowWaterFrames = 1024;
 }
+
+// Sidechains.
+namespace tracktion::engine::constants
+{
+    /** The points of a track a plug-in keyed from it may hear. */
+    enum class SidechainTap
+    {
+        afterPlugins,   ///< the track's sound as it reaches its fader (its volume plug-in)
+        trackOutput     ///< what the track sends on: after its fader, VCAs and mute
+    };
+
+    /** A key is the source track's sound after its plug-ins and before its fader, the tap
+        of a console's pre-fader key insert: the fader is the mix's choice, not the
+        performance's, so riding the kick down does not weaken how hard the bass ducks,
+        and a trigger track with its fader pulled right down still keys (the usual "ghost
+        kick"). A source the graph does not process at all keys nothing. */
+    inline constexpr SidechainTap sidechainTap = SidechainTap::afterPlugins;
+}

@@ -10,6 +10,7 @@
 #include "tests/support/AudioGen.h"
 
 #include <cmath>
+#include <limits>
 
 namespace render_graph_test
 {
@@ -114,11 +115,56 @@ namespace render_graph_test
         std::vector<Received> received;
     };
 
+    /** An effect with a stereo sidechain ("Key L", "Key R" after its main pair) that keeps
+        every block it is given by the timeline sample it lands on: channels 0-1 what the
+        track played into it, 2-3 its key. Passes its main input; allocates nothing while
+        it plays. */
+    struct SidechainRecorder : public te::Plugin
+    {
+        static constexpr const char* xmlTypeName = "qorTestSidechainRecorder";
+        static constexpr int capacity = 4 * (int) rate;
+        explicit SidechainRecorder (te::PluginCreationInfo info) : te::Plugin (info) {}
+        juce::String getName() const override      { return "Test Sidechain Recorder"; }
+        juce::String getPluginType() override      { return xmlTypeName; }
+
+        void getChannelNames (juce::StringArray* ins, juce::StringArray* outs) override
+        {
+            te::Plugin::getChannelNames (ins, outs);
+            if (ins != nullptr)
+                ins->addArray ({ "Key L", "Key R" });
+        }
+
+        void initialise (const te::PluginInitialisationInfo&) override
+        {
+            heard.setSize (4, capacity);
+            heard.clear();
+            fewestChannels = std::numeric_limits<int>::max();
+            mostChannels = 0;
+        }
+
+        void applyToBuffer (const te::PluginRenderContext& rc) override
+        {
+            auto& b = *rc.destBuffer;
+            fewestChannels = std::min (fewestChannels, b.getNumChannels());
+            mostChannels = std::max (mostChannels, b.getNumChannels());
+            const auto start = (juce::int64) std::llround (rc.editTime.getStart().inSeconds() * getSampleRate());
+
+            for (int i = 0; i < rc.bufferNumSamples; ++i)
+                if (start + i >= 0 && start + i < capacity)
+                    for (int ch = 0; ch < std::min (4, b.getNumChannels()); ++ch)
+                        heard.setSample (ch, (int) (start + i), b.getSample (ch, rc.bufferStartSample + i));
+        }
+
+        juce::AudioBuffer<float> heard;
+        int fewestChannels = 0, mostChannels = 0;
+    };
+
     inline void registerTestPlugins (te::Engine& e)
     {
         e.getPluginManager().createBuiltInType<MidiRecorder>();
         e.getPluginManager().createBuiltInType<LatencyPlugin>();
         e.getPluginManager().createBuiltInType<GateSynth>();
+        e.getPluginManager().createBuiltInType<SidechainRecorder>();
     }
 
     inline te::Plugin* addPlugin (te::Track& t, const char* type, int index = -1)

@@ -1,0 +1,318 @@
+#include "MonitorChainPlugin.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EngineConstants.h"
+#include "engine/model/PluginRenderContext.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <cmath>
+#include <optional>
+
+namespace tracktion::engine
+{
+
+namespace chain_block_detail
+{
+    /** The sidechain held for the tails keeps at least this many samples, so that a block
+        longer than the prepared one still reaches them. */
+    constexpr int minimumHoldSamples = 8192;
+
+    /** Time constant of the post-fader power, in seconds. */
+    constexpr double powerSeconds = 0.3;
+
+    /** The send trim never passes 1 / this (a fader at -60 dB). */
+    constexpr float smallestTrimmedGain = 0.001f;
+
+    /** A view of some channels of a buffer over [start, start + numSamples). Up to 31
+        channels the view's channel table lives inside it; above that JUCE allocates one. */
+    inline juce::AudioBuffer<float> viewOf (float* const* channels, int numChannels, int start, int numSamples)
+    {
+        return juce::AudioBuffer<float> (channels, numChannels, start, numSamples);
+    }
+}
+
+//==============================================================================
+void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
+{
+    using namespace chain_block_detail;
+
+    monitor.prepare (info.sampleRate, 2, info.blockSizeSamples, false);
+    monitor.setProcessed (true);
+
+    ownerTrack = getOwnerTrack();
+    isMaster = ownerTrack == nullptr;
+    volumePluginRef = nullptr;
+    volumePlugin = nullptr;
+
+    if (auto* audio = dynamic_cast<AudioTrack*> (ownerTrack))
+    {
+        volumePlugin = audio->getVolumePlugin();
+        volumePluginRef = volumePlugin;
+    }
+
+    delayLine.prepare (info.sampleRate, info.blockSizeSamples, 2);
+
+    const int holdLength = juce::jmax (info.blockSizeSamples, minimumHoldSamples);
+    if (sidechainHold.getNumSamples() != holdLength || sidechainHold.getNumChannels() != 2)
+        sidechainHold.setSize (2, holdLength);
+    sidechainHoldSamples = 0;
+
+    startMeterFeed (info.sampleRate, info.blockSizeSamples);
+
+    powerSampleRate = info.sampleRate;
+    msLeft = msRight = 0.0;
+    postFaderPower.store (0.0f);
+
+    monitor.setChainParts (getChainParts());
+
+    if (chainVar.getDynamicObject() != nullptr)
+        monitor.applyMonitorChain (chainToPlay(), true);
+
+    tempoBpm = edit.tempoSequence.getBpmAt (edit.getTransport().getPosition());
+    tempoCursor = std::make_unique<TempoSequencePosition> (edit.tempoSequence);
+
+    prepared.store (true);
+}
+
+void MonitorChainPlugin::deinitialise()
+{
+    prepared.store (false);
+    volumePlugin = nullptr;
+    volumePluginRef = nullptr;
+    ownerTrack = nullptr;
+    stopMeterFeed();
+    monitor.release();
+    delayLine.release();
+}
+
+//==============================================================================
+void MonitorChainPlugin::getChannelNames (juce::StringArray* ins, juce::StringArray* outs)
+{
+    Plugin::getChannelNames (ins, outs);
+
+    if (ins != nullptr)
+        ins->addArray ({ "Sidechain L", "Sidechain R" });
+}
+
+double MonitorChainPlugin::getLatencySeconds()
+{
+    const double rate = monitor.sampleRate;
+    return rate > 0.0 ? monitor.getLatencySamplesFor (0) / rate : 0.0;
+}
+
+double MonitorChainPlugin::getTailLength() const
+{
+    // The engine answers its cached figure when its state lock is busy, and never waits.
+    auto& engine = const_cast<MonitorChain&> (monitor);
+    return engine.sampleRate > 0.0 ? engine.getTailSeconds() : 0.0;
+}
+
+//==============================================================================
+std::int64_t MonitorChainPlugin::blockSamplePosition (const PluginRenderContext& rc) const noexcept
+{
+    return (std::int64_t) std::llround (monitor.sampleRate * std::max (rc.editTime.getStart().inSeconds(), 0.0));
+}
+
+void MonitorChainPlugin::playLanes (double time) noexcept
+{
+    for (auto& lane : lanes)
+        if (! lane.points.empty() && ! overridden.contains (lane.target))
+            monitor.setLiveParam (lane.target, laneValueAt (lane.points, time, lane.points.front().value));
+}
+
+void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
+{
+    using namespace chain_block_detail;
+
+    if (rc.destBuffer == nullptr)
+        return;
+
+    auto& dest = *rc.destBuffer;
+    const int numSamples = juce::jmax (0, rc.bufferNumSamples);
+    auto* const* channels = dest.getArrayOfWritePointers();   // marks the buffer not clear
+
+    // Lanes: evaluated once per block at its start time, skipped (and counted) while a
+    // writer holds the lock. Modulators and pending scalar writes follow here once the
+    // plug-in has them.
+    if (laneLock.tryEnter())
+    {
+        playLanes (rc.editTime.getStart().inSeconds());
+        laneLock.exit();
+    }
+    else
+    {
+        laneLockMisses.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    const int numChannels = dest.getNumChannels();
+    auto main = viewOf (channels, juce::jmin (numChannels, 2), rc.bufferStartSample, numSamples);
+    std::optional<juce::AudioBuffer<float>> sidechain;
+
+    if (numChannels > 2)
+        sidechain.emplace (viewOf (channels + 2, numChannels - 2, rc.bufferStartSample, numSamples));
+
+    monitor.rendering = rc.isRendering;
+    keepSidechainForTails (sidechain ? &*sidechain : nullptr, numSamples);
+
+    // The send trim follows the loudest gain the fader applied anywhere in the block, so a
+    // send after the chain never carries more than the signal before the fader.
+    float largestGain = -1.0f;
+    runChunks (main, sidechain ? &*sidechain : nullptr, blockSamplePosition (rc), rc.isPlaying, 0, &largestGain);
+
+    if (largestGain < 0.0f)
+        largestGain = monitor.stemGain;
+
+    sendGainTrim->store (1.0f / juce::jmax (largestGain, smallestTrimmedGain), std::memory_order_relaxed);
+
+    delayLine.process (main, 0, numSamples);
+
+    if (isMaster)
+        for (int c = 0; c < main.getNumChannels(); ++c)
+        {
+            auto* d = main.getWritePointer (c);
+
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (d[i]))
+                    d[i] = 0.0f;
+        }
+
+    float gainLeft = 1.0f, gainRight = 1.0f;
+
+    if (volumePlugin != nullptr)
+    {
+        const auto gains = getPanGains (volumePlugin->getPanLaw(), volumePlugin->getPan(),
+                                        juce::Decibels::decibelsToGain (volumePlugin->getVolumeDb(), -999.0f));
+        gainLeft = gains.left;
+        gainRight = gains.right;
+    }
+
+    if (ownerTrack != nullptr && ! ownerTrack->isAudible())
+        gainLeft = gainRight = 0.0f;
+
+    if (numSamples > 0 && main.getNumChannels() > 0)
+    {
+        if (auto* intake = meterIntake.load (std::memory_order_acquire))
+            intake->pushBlock (main, gainLeft, gainRight);
+
+        addPostFaderPower (main, gainLeft, gainRight);
+    }
+}
+
+void MonitorChainPlugin::addPostFaderPower (const juce::AudioBuffer<float>& main, float gainLeft, float gainRight) noexcept
+{
+    using namespace chain_block_detail;
+    const int n = main.getNumSamples();
+
+    if (n <= 0 || powerSampleRate <= 0.0 || main.getNumChannels() <= 0)
+        return;
+
+    const double g = std::exp (n / (powerSampleRate * -powerSeconds));
+    const double rmsLeft = main.getRMSLevel (0, 0, n);
+    const double rmsRight = main.getRMSLevel (main.getNumChannels() > 1 ? 1 : 0, 0, n);
+
+    msLeft = msLeft * g + (1.0 - g) * rmsLeft * rmsLeft * gainLeft * gainLeft;
+    msRight = msRight * g + (1.0 - g) * rmsRight * rmsRight * gainRight * gainRight;
+    postFaderPower.store ((float) (msLeft + msRight), std::memory_order_relaxed);
+}
+
+//==============================================================================
+void MonitorChainPlugin::writeHostPosition (std::int64_t startSample, int numSamples) noexcept
+{
+    const double rate = monitor.sampleRate;
+
+    if (tempoCursor == nullptr || rate <= 0.0)
+        return;
+
+    auto ppqAt = [this] (double seconds)
+    {
+        tempoCursor->set (TimePosition::fromSeconds (seconds));
+        const auto& s = tempoCursor->getSection();
+        return s.ppqAtStart + (seconds - s.startTime) * s.beatsPerSecond * 4.0 / s.denominator;
+    };
+
+    const double ts = (double) startSample / rate, te = ts + numSamples / rate;
+    auto& position = monitor.hostPosition;
+    position.ppqEnd = ppqAt (te);
+    position.ppqStart = ppqAt (ts);
+    position.beatsPerSecond = tempoCursor->getSection().bpm / 60.0;
+    position.valid = true;
+}
+
+void MonitorChainPlugin::runChunks (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
+                                    std::int64_t samplePos, bool isPlaying, int part, float* largestGain) noexcept
+{
+    using namespace chain_block_detail;
+
+    const int n = main.getNumSamples();
+    const int chunk = juce::jmax (1, monitor.maxBlockSize < 1 ? n : monitor.maxBlockSize);
+    monitor.chunkCount = juce::jmax ((n + chunk - 1) / chunk, 1);
+    monitor.chunkIndex = 0;
+
+    if (n <= 0)
+        return;
+
+    auto* const* mainChannels = main.getArrayOfWritePointers();
+
+    for (int offset = 0; offset < n; offset += chunk)
+    {
+        const int c = juce::jmin (chunk, n - offset);
+        auto view = viewOf (mainChannels, main.getNumChannels(), offset, c);
+        std::optional<juce::AudioBuffer<float>> sideView;
+
+        if (sidechain != nullptr && sidechain->getNumSamples() >= offset + c)
+            sideView.emplace (viewOf (const_cast<float* const*> (sidechain->getArrayOfReadPointers()),
+                                      sidechain->getNumChannels(), offset, c));
+
+        writeHostPosition (samplePos + offset, c);
+
+        if (largestGain != nullptr)
+            *largestGain = juce::jmax (*largestGain, monitor.gainRamp.getCurrentValue());
+
+        monitor.process (view, sideView ? &*sideView : nullptr, samplePos + offset, isPlaying, part);
+
+        if (largestGain != nullptr)
+            *largestGain = juce::jmax (*largestGain, monitor.stemGain);
+    }
+}
+
+void MonitorChainPlugin::keepSidechainForTails (const juce::AudioBuffer<float>* sidechain, int numSamples) noexcept
+{
+    sidechainHoldSamples = 0;
+
+    // Held whenever the chain has parts after hosted plug-ins, whatever the block's chunks.
+    if (sidechain == nullptr || sidechain->getNumChannels() < 1 || numSamples <= 0
+        || monitor.livePartCount.load (std::memory_order_relaxed) < 2
+        || sidechainHold.getNumSamples() < numSamples || sidechainHold.getNumChannels() < 2)
+        return;
+
+    sidechainHold.copyFrom (0, 0, *sidechain, 0, 0, numSamples);
+    sidechainHold.copyFrom (1, 0, *sidechain, juce::jmin (sidechain->getNumChannels(), 2) - 1, 0, numSamples);
+    sidechainHoldSamples = numSamples;
+}
+
+void MonitorChainPlugin::processTail (const PluginRenderContext& rc, int part) noexcept
+{
+    if (rc.destBuffer == nullptr || part <= 0 || ! prepared.load (std::memory_order_acquire))
+        return;
+
+    auto& dest = *rc.destBuffer;
+    auto* const* channels = dest.getArrayOfWritePointers();
+
+    if (dest.getNumChannels() <= 0)
+        return;
+
+    const int numSamples = juce::jmax (0, rc.bufferNumSamples);
+    auto main = chain_block_detail::viewOf (channels, juce::jmin (dest.getNumChannels(), 2), rc.bufferStartSample, numSamples);
+    std::optional<juce::AudioBuffer<float>> sidechain;
+
+    if (sidechainHoldSamples > 0 && sidechainHoldSamples == numSamples)
+        sidechain.emplace (chain_block_detail::viewOf (sidechainHold.getArrayOfWritePointers(), 2, 0, numSamples));
+
+    lastTailKeySamples.store (sidechain ? numSamples : 0, std::memory_order_relaxed);
+    monitor.rendering = rc.isRendering;
+    runChunks (main, sidechain ? &*sidechain : nullptr, blockSamplePosition (rc), rc.isPlaying, part, nullptr);
+}
+
+} // namespace tracktion::engine
