@@ -307,6 +307,11 @@ namespace tracktion::engine
         std::atomic<float> postFaderPower { 0.0f };
 
         void playLanes (double time) noexcept;
+        /** The block's modulators and the audio-thread writes of device scalar parameters
+            not yet applied; nothing while the plug-in has neither (least forms, filled by the
+            modulators and scalar parameters). Called under the lane lock / after it. */
+        void playModulators (double time, const juce::AudioBuffer<float>& block) noexcept;
+        void applyPendingScalarWrites() noexcept;
         void runChunks (juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* sidechain,
                         std::int64_t samplePos, bool isPlaying, int part, float* largestGain) noexcept;
         void keepSidechainForTails (const juce::AudioBuffer<float>* sidechain, int numSamples) noexcept;

@@ -122,6 +122,17 @@ void MonitorChainPlugin::playLanes (double time) noexcept
             monitor.setLiveParam (lane.target, laneValueAt (lane.points, time, lane.points.front().value));
 }
 
+void MonitorChainPlugin::playModulators (double, const juce::AudioBuffer<float>&) noexcept
+{
+    // No modulators yet: their evaluation (envelope input, tempo-synced beats) joins here.
+}
+
+void MonitorChainPlugin::applyPendingScalarWrites() noexcept
+{
+    // No device scalar parameters yet: their pending audio-thread writes join here, after
+    // the lanes and modulators, so that the last write made wins.
+}
+
 void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
 {
     using namespace chain_block_detail;
@@ -133,12 +144,15 @@ void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
     const int numSamples = juce::jmax (0, rc.bufferNumSamples);
     auto* const* channels = dest.getArrayOfWritePointers();   // marks the buffer not clear
 
-    // Lanes: evaluated once per block at its start time, skipped (and counted) while a
-    // writer holds the lock. Modulators and pending scalar writes follow here once the
-    // plug-in has them.
+    const int numChannels = dest.getNumChannels();
+    auto main = viewOf (channels, juce::jmin (numChannels, 2), rc.bufferStartSample, numSamples);
+
+    // Lanes, then modulators, then pending parameter writes, once per block at its start
+    // time; lanes and modulators are skipped (and counted) while a writer holds the lock.
     if (laneLock.tryEnter())
     {
         playLanes (rc.editTime.getStart().inSeconds());
+        playModulators (rc.editTime.getStart().inSeconds(), main);
         laneLock.exit();
     }
     else
@@ -146,8 +160,7 @@ void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
         laneLockMisses.fetch_add (1, std::memory_order_relaxed);
     }
 
-    const int numChannels = dest.getNumChannels();
-    auto main = viewOf (channels, juce::jmin (numChannels, 2), rc.bufferStartSample, numSamples);
+    applyPendingScalarWrites();
     std::optional<juce::AudioBuffer<float>> sidechain;
 
     if (numChannels > 2)

@@ -301,6 +301,7 @@ TEST_F (AppChainPluginProcess, LatencyAndTailComeFromTheChainEngine)
     engine.exitStateLock();
     EXPECT_DOUBLE_EQ (chain.getTailLength(), tail);
 
+    EXPECT_EQ (chain.getName(), "Pelvaron Chain");
     juce::StringArray ins, outs;
     chain.getChannelNames (&ins, &outs);
     EXPECT_EQ (ins, juce::StringArray ({ "Left", "Right", "Sidechain L", "Sidechain R" }));
