@@ -266,9 +266,6 @@ namespace tracktion::engine
             head's block held when it had the same length. Audio thread. */
         void processTail (const PluginRenderContext&, int part) noexcept;
 
-        //==============================================================================
-        // The chain engine and the meters' intake, as the block frame uses them.
-    public:
         /** Where each processed block goes to be metered: the block (one or two channels)
             and the gains of the left and right meters (0 for a track that is not heard).
             The meter feed installs itself here; null while there is none. Audio thread. */

@@ -53,12 +53,13 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
     }
 
     delayLine.prepare (info.sampleRate, info.blockSizeSamples, 2);
-    startMeterFeed (info.sampleRate, info.blockSizeSamples);
 
     const int holdLength = juce::jmax (info.blockSizeSamples, minimumHoldSamples);
     if (sidechainHold.getNumSamples() != holdLength || sidechainHold.getNumChannels() != 2)
         sidechainHold.setSize (2, holdLength);
     sidechainHoldSamples = 0;
+
+    startMeterFeed (info.sampleRate, info.blockSizeSamples);
 
     powerSampleRate = info.sampleRate;
     msLeft = msRight = 0.0;
@@ -66,7 +67,7 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
 
     monitor.setChainParts (getChainParts());
 
-    if (chainVar.isObject())
+    if (chainVar.getDynamicObject() != nullptr)
         monitor.applyMonitorChain (chainToPlay(), true);
 
     tempoBpm = edit.tempoSequence.getBpmAt (edit.getTransport().getPosition());
@@ -78,10 +79,10 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
 void MonitorChainPlugin::deinitialise()
 {
     prepared.store (false);
-    stopMeterFeed();
     volumePlugin = nullptr;
     volumePluginRef = nullptr;
     ownerTrack = nullptr;
+    stopMeterFeed();
     monitor.release();
     delayLine.release();
 }

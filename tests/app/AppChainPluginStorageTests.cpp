@@ -400,3 +400,51 @@ TEST_F (AppChainPluginStorage, AStoredChainLoadsAndSavesAsOneLine)
     EXPECT_EQ (stored (p), "{\"entries\": [{\"type\": \"eq\"}, {\"type\": \"comp\", \"ratio\": 3}], \"eq_law\": 2}");
     EXPECT_FALSE (um().canUndo()) << "loading and saving make no step";
 }
+
+TEST_F (AppChainPluginStorage, HeldDuckHitsPlayButAreNeverKeptOrStored)
+{
+    auto& p = chainOn (track (0));
+    p.duckHitsHeld = true;
+    p.duckHitsStem = "Vox";
+    p.duckHitsS = juce::JSON::parse ("[0.5, 1.5]");
+    p.duckHitsQ = juce::JSON::parse ("[1, 1]");
+    p.setChainStep (storageJson (R"({"entries": [{"type": "duck", "trigger": "track", "key_stem_id": "Vox"},
+                                                 {"type": "duck", "trigger": 1, "key_stem_id": "Bass"},
+                                                 {"type": "duck", "trigger": "kick", "key_stem_id": "Vox"}]})"));
+
+    const auto played = p.chainToPlay();
+    EXPECT_EQ (juce::JSON::toString (played["entries"][0]["hits_s"], true), "[0.5, 1.5]") << "the keyed track duck gets the hits";
+    EXPECT_FALSE (played["entries"][1].hasProperty ("hits_s")) << "keyed by another stem";
+    EXPECT_FALSE (played["entries"][2].hasProperty ("hits_s")) << "not triggered by a track";
+    EXPECT_FALSE (p.getChainVar()["entries"][0].hasProperty ("hits_s")) << "the live chain never carries hits";
+    EXPECT_FALSE (stored (p).contains ("hits_"));
+
+    p.duckHitsHeld = false;
+    EXPECT_FALSE (p.chainToPlay()["entries"][0].hasProperty ("hits_s"));
+}
+
+TEST_F (AppChainPluginStorage, UndoAndRedoReportTheParametersTheyMove)
+{
+    auto& p = chainOn (track (0));
+    p.setChainStep (compWith (-18));
+    nextStep();
+    p.setChainStep (compWith (-30));
+    nextStep();
+
+    juce::StringArray reports;
+    int structureReports = 0;
+    p.onUndoParamChange = [&] (const juce::String& t, int n, const juce::String& k, double v)
+    {
+        reports.add (t + "#" + juce::String (n) + "." + k + "=" + juce::String (v));
+    };
+    p.onUndoStructureChange = [&] (const te::ChainStructureDiff&) { ++structureReports; };
+
+    // A plain edit reports nothing to the undo observers.
+    p.setChain (compWith (-30));
+    EXPECT_TRUE (reports.isEmpty());
+
+    ASSERT_TRUE (um().undo());
+    ASSERT_TRUE (um().redo());
+    EXPECT_EQ (reports, juce::StringArray ({ "comp#0.threshold_db=-18", "comp#0.threshold_db=-30" }));
+    EXPECT_EQ (structureReports, 0);
+}
