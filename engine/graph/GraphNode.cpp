@@ -152,7 +152,8 @@ void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRe
     }
 }
 
-void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot) noexcept
+void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
+                         bool isPlaying) noexcept
 {
     using graph_node_detail::SlotPointers;
     const auto offset = slot * slotSize;
@@ -205,7 +206,7 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     rc.bufferForMidiMessages = &midiBuffer;
     rc.editTime = { TimePosition::fromSeconds ((double) time / sampleRate),
                     TimePosition::fromSeconds ((double) (time + numSamples) / sampleRate) };
-    rc.isPlaying = true;
+    rc.isPlaying = isPlaying;
     rc.isRendering = isRendering;
 
     for (auto& s : steps)
