@@ -1,10 +1,13 @@
 #include "daw/devices/KeyFilterPlugin.h"
+#include "daw/instruments/SimplerPlugin.h"
+#include "daw/snapshot/SnapshotPads.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EngineConstants.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/PluginManager.h"
+#include "tests/app/AppDrumPads.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/EditFixture.h"
 
@@ -307,4 +310,20 @@ TEST_F (AppKeyFilter, FilteringAndChokingAllocateNothing)
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (kept, 67 + 66 + 1) << "the pad's 67 hits, 66 controllers and one cut";
     EXPECT_EQ (audio.getSample (31, 100), 0.5f);
+}
+
+TEST_F (AppKeyFilter, TheKitSnapshotReadsEachPadsChokeGroup)
+{
+    engine->getPluginManager().createBuiltInType<te::SimplerPlugin>();
+    app_drum_pads::addDrumRack (*edit, track (1), { 36, 42, 46 });
+
+    for (auto* plugin : edit->getRackList().getRackType (0)->getPlugins())
+        if (auto* key = dynamic_cast<te::KeyFilterPlugin*> (plugin))
+            key->setChokeGroup (key->getNote() == 36 ? 0 : 3);
+
+    juce::StringArray rows;
+    for (auto& row : dawsession::drumPads (track (1)))
+        rows.add (row["note"].toString() + ":" + row["choke"].toString());
+
+    EXPECT_EQ (rows, juce::StringArray ({ "36:0", "42:3", "46:3" }));
 }

@@ -541,3 +541,54 @@ TEST_F (AppMetronome, ClickingAllocatesNothingOnAnyNumberOfChannels)
     EXPECT_EQ (played, 0);
     EXPECT_GT (loudest, 0.1f);
 }
+
+TEST_F (AppMetronome, TheClicksFollowTempoChangesOfTheMapAndWhilePlaying)
+{
+    struct Case
+    {
+        const char* rhythm;
+        double stepBeats;
+        int perBar;
+        float curve;   // 1: a step to the new tempo; 0: a ramp towards it
+    };
+
+    const Case cases[] = { { "auto", 1.0, 4, 1.0f }, { "1/8T", 1.0 / 3.0, 12, 1.0f }, { "auto", 1.0, 4, 0.0f } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rhythm) + (c.curve == 0.0f ? " over a ramp" : " over a step"));
+        transport().stop (false, false);
+        while (edit->tempoSequence.getNumTempos() > 1)
+            edit->tempoSequence.removeTempo (1, false);
+        setTempo (120.0, 4, 4);
+        edit->tempoSequence.getTempo (0)->setCurve (c.curve);
+        ASSERT_NE (edit->tempoSequence.insertTempo (te::BeatPosition::fromBeats (5.5), 87.0, 1.0f), nullptr);
+        click->setRhythm (c.rhythm);
+        playFrom (0);
+
+        const int numSamples = (int) sampleOfBeat (9.0);
+        auto out = run (numSamples);
+        auto expected = expectedOutput (clicksEvery (c.stepBeats, c.perBar, numSamples), 0, numSamples, 0, 1.0f);
+        EXPECT_LT (largestDifference (out, expected, 0), 1.0e-6f);
+    }
+
+    // A change made while playing moves the clicks still to come.
+    transport().stop (false, false);
+    while (edit->tempoSequence.getNumTempos() > 1)
+        edit->tempoSequence.removeTempo (1, false);
+    setTempo (120.0, 4, 4);
+    click->setRhythm ("auto");
+    playFrom (0);
+    const int firstPart = 30000;
+    run (firstPart);
+
+    edit->tempoSequence.insertTempo (te::BeatPosition::fromBeats (2.0), 150.0, 1.0f);
+    const int secondPart = (int) sampleOfBeat (6.0) - firstPart;
+    auto after = run (secondPart);
+    std::vector<Expected> later;
+    for (auto& e : clicksEvery (1.0, 4, sampleOfBeat (6.0)))
+        if (e.sample >= firstPart)
+            later.push_back (e);
+    ASSERT_EQ (later.size(), 4u);
+    EXPECT_LT (largestDifference (after, expectedOutput (later, firstPart, secondPart, 0, 1.0f), 0), 1.0e-6f);
+}
