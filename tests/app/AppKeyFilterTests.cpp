@@ -3,11 +3,14 @@
 #include "daw/snapshot/SnapshotPads.h"
 
 #include "engine/model/Edit.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
 #include "engine/model/EngineConstants.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/PluginManager.h"
 #include "tests/app/AppDrumPads.h"
+#include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/EditFixture.h"
 
@@ -326,4 +329,56 @@ TEST_F (AppKeyFilter, TheKitSnapshotReadsEachPadsChokeGroup)
         rows.add (row["note"].toString() + ":" + row["choke"].toString());
 
     EXPECT_EQ (rows, juce::StringArray ({ "36:0", "42:3", "46:3" }));
+}
+
+TEST_F (AppKeyFilter, InADrumRackEachPadHearsItsNoteAndTheCutAtTheOtherPadsHitSample)
+{
+    // Two pads of group 1, each a key filter before an instrument that records what reaches
+    // it, fed by a clip: the open hat (46) held from beat 0 to 2, the closed hat (42) struck
+    // at beat 1 for a quarter beat. 120 bpm at 48 kHz: a beat is 24000 samples.
+    using render_graph_test::MidiRecorder;
+    render_graph_test::registerTestPlugins (*engine);
+
+    auto rack = edit->getRackList().addNewRackType();
+    std::map<int, MidiRecorder*> recorders;
+
+    for (int note : { 46, 42 })
+    {
+        auto key = edit->getPluginCache().createNewPlugin (te::KeyFilterPlugin::xmlTypeName, {});
+        auto sound = edit->getPluginCache().createNewPlugin (MidiRecorder::xmlTypeName, {});
+        rack->addPlugin (key, {}, false);
+        rack->addPlugin (sound, {}, false);
+        key->state.setProperty (te::KeyFilterPlugin::padNoteID, note, nullptr);
+        key->state.setProperty (te::KeyFilterPlugin::chokeID, 1, nullptr);
+        key->state.setProperty (te::KeyFilterPlugin::chokeMapID, "42:1,46:1", nullptr);
+        recorders[note] = dynamic_cast<MidiRecorder*> (sound.get());
+
+        for (int pin = 0; pin < 3; ++pin)
+        {
+            rack->addConnection ({}, pin, key->itemID, pin);
+            rack->addConnection (key->itemID, pin, sound->itemID, pin);
+            rack->addConnection (sound->itemID, pin, {}, pin);
+        }
+    }
+
+    track (0).pluginList.insertPlugin (te::RackInstance::create (*rack), 0);
+    auto clip = track (0).insertMIDIClip ("hats", { te::TimePosition(), te::TimePosition::fromSeconds (2.0) });
+    clip->getSequence().addNote (46, te::BeatPosition(), te::BeatDuration::fromBeats (2.0), 100, 0, nullptr);
+    clip->getSequence().addNote (42, te::BeatPosition::fromBeats (1.0), te::BeatDuration::fromBeats (0.25), 100, 0, nullptr);
+
+    auto heard = [&] (int note)
+    {
+        juce::StringArray out;
+        for (auto& r : recorders[note]->received)
+            out.add (describe ({ r.message, 0.0 }).upToFirstOccurrenceOf ("@", false, false) + "@" + juce::String (r.sample));
+        return out;
+    };
+
+    for (int blockSize : { 100, 512, 4096 })
+    {
+        SCOPED_TRACE (blockSize);
+        render_graph_test::render (*edit, 72000, blockSize);
+        EXPECT_EQ (heard (46), juce::StringArray ({ "on 46@0", "cut@24000", "off 46@48000" }));
+        EXPECT_EQ (heard (42), juce::StringArray ({ "cut@0", "on 42@24000", "off 42@30000" }));
+    }
 }
