@@ -62,7 +62,7 @@ namespace snapshot_pads_detail
         // The key filter and the sampler device keep these in their trees until their
         // own accessors arrive.
         const auto sample = sampler.getSampleFile();
-        const auto padName = key.state.getProperty ("padName").toString();
+        const auto padName = key.getPadName();
         const int mode = (int) sampler.state.getProperty ("playbackMode", 0);
 
         auto* o = new Obj();
@@ -77,7 +77,7 @@ namespace snapshot_pads_detail
             o->setProperty ("missing", true);
 
         o->setProperty ("open_ended", mode == 1 || mode == 2);
-        o->setProperty ("choke", (int) key.state.getProperty ("chokeGroup", 0));
+        o->setProperty ("choke", key.getChokeGroup());
         o->setProperty ("tune", editsnapshot::roundEven ((float) (double) sampler.state.getProperty ("transpose", 0.0), 1));
         o->setProperty ("has_chain", true);
         o->setProperty ("sampler", dawsession::padSamplerLite (sampler));

@@ -770,7 +770,7 @@ void EditRenderGraph::runBatch (GraphNode& n) noexcept
         for (auto a = mine; a != automation.end() && a->node == &n; ++a)
             a->param->setValueFromAutomation (a->valueAt ((double) (start + numSamples - a->latency) / options.sampleRate));
 
-        n.process (start, numSamples, options.sampleRate, options.isRendering, b);
+        n.process (start, numSamples, options.sampleRate, options.isRendering, b, transportPlaying);
     }
 }
 

@@ -52,6 +52,12 @@ public:
         (replacing what was there). Audio thread. */
     void process (juce::int64 graphStart, int numSamples, juce::AudioBuffer<float>& dest, int destStartSample = 0) noexcept;
 
+    /** Whether the blocks processed from now on play the timeline: false while the
+        transport stands and the graph runs on in its idle region (tails and live input
+        still sound), which the plug-ins see as PluginRenderContext::isPlaying. Audio
+        thread, before process(). */
+    void setTransportPlaying (bool playing) noexcept    { transportPlaying = playing; }
+
     /** Renders numSamples samples (up to getMaxBlockSize() * getBlocksPerBatch()) as the
         blocks of getMaxBlockSize() samples that process() would render one after the other,
         into dest from destStart on. Each node runs all the batch's blocks in one go, so the
@@ -111,6 +117,7 @@ private:
     int batchSamples = 0, batchBlocks = 1, blocksPerBatch = 1;
     std::vector<Automation> automation;   // sorted by node
     bool automationPerNode = false;       // a batch moves each node's parameters itself
+    bool transportPlaying = true;         // audio thread: what the plug-ins see as isPlaying
     juce::Array<Plugin*> plugins;
     int latency = 0;
     GraphNode::LiveInputs liveInputs;

@@ -197,7 +197,8 @@ void GraphNode::copyKeyTap (const juce::AudioBuffer<float>& view, int offset) no
         keyTap.copyFrom (ch, offset, view, ch, 0, view.getNumSamples());
 }
 
-void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot) noexcept
+void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
+                         bool isPlaying) noexcept
 {
     using graph_node_detail::SlotPointers;
     const auto offset = slot * slotSize;
@@ -252,7 +253,7 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     rc.bufferForMidiMessages = &midiBuffer;
     rc.editTime = { TimePosition::fromSeconds ((double) time / sampleRate),
                     TimePosition::fromSeconds ((double) (time + numSamples) / sampleRate) };
-    rc.isPlaying = true;
+    rc.isPlaying = isPlaying;
     rc.isRendering = isRendering;
 
     for (size_t i = 0; i < steps.size(); ++i)

@@ -131,8 +131,10 @@ public:
 
     /** Renders one block: graphStart is the graph's sample position, which for this node
         is graphStart - inLatency on the timeline. In a batch, block number slot of the
-        batch reads its inputs' and writes its own output in that slot. */
-    void process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot = 0) noexcept;
+        batch reads its inputs' and writes its own output in that slot. isPlaying tells the
+        plug-ins whether the block plays the timeline (false while the transport stands). */
+    void process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot = 0,
+                  bool isPlaying = true) noexcept;
 
     /** The outputs of the batch's blocks, slot after slot (a single block is the first
         numSamples of the buffer). */

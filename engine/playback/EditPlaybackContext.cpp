@@ -310,6 +310,7 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
         if (graph != nullptr)
         {
             passLiveInputs (*graph, 0);
+            graph->setTransportPlaying (false);
             graph->process (idlePosition, numSamples, block, 0);
         }
         idlePosition += numSamples;
@@ -326,6 +327,7 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
         if (graph != nullptr)
         {
             passLiveInputs (*graph, c.offsetInBlock);
+            graph->setTransportPlaying (true);
             graph->process (c.timelineStart + latency, c.numSamples, block, c.offsetInBlock);
         }
 

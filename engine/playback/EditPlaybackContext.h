@@ -85,6 +85,8 @@ public:
     void clearCountIn()                                 { setCountIn (0, 0, 0.0, 4); }
     /** Whether the play head is still inside the count-in. */
     bool isInCountIn() const noexcept;
+    /** Whether the edit records (as setRecording last said); safe on the audio thread. */
+    bool isRecording() const noexcept                   { return click.recording.load(); }
 
     /** Hands a recording to the audio thread (null takes it back). Message thread; when
         this returns, the audio thread no longer uses the recording handed over before. */
