@@ -13,6 +13,8 @@ namespace dawcmd
     void registerMidiCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
     void registerExportCases (CaseTable&);
+    void registerRoutingCases (CaseTable&);
+    void registerInputCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -33,7 +35,9 @@ namespace command_cases_detail
                                                                               dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
                                                                               dawcmd::registerLibraryCases,
-                                                                              dawcmd::registerExportCases };
+                                                                              dawcmd::registerExportCases,
+                                                                              dawcmd::registerRoutingCases,
+                                                                              dawcmd::registerInputCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
