@@ -286,3 +286,27 @@ TEST_F (AppRoutingCommands, AQueuedRoutingCommandSaysSoInTheStatusLine)
     window().parkEvent.signal();
     ASSERT_TRUE (errandEnds());
 }
+
+TEST_F (AppRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelection)
+{
+    song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},
+                                                  {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"},{"id":"12"}]}})");
+    EXPECT_EQ (errorOf (song.run ("return.add", "{}")), juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max (Ableton)"));
+    qtest::pumpFor (30);
+    EXPECT_EQ (window().statusText, "12 returns max (Ableton)");
+    EXPECT_FALSE (window().runThread.isThreadRunning());
+
+    song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},
+                                                  {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"}]}})");
+    record.deleteFile();
+    EXPECT_EQ (errorOf (song.run ("return.add", R"({"kind":"reverb"})")), "<ok>");
+    ASSERT_TRUE (errandEnds());
+    EXPECT_EQ (heard ("add_return")["kind"].toString(), "reverb");
+
+    // Without a stems list the selected tracks are grouped, the master and buses left out.
+    window().selectedTrackNames = { "Snare", "master", "Kick", "Snare" };
+    record.deleteFile();
+    EXPECT_EQ (errorOf (song.run ("group.create", "{}")), "<ok>");
+    ASSERT_TRUE (errandEnds());
+    EXPECT_EQ (juce::JSON::toString (heard ("group_stems"), true), R"({"stems": ["Snare", "Kick"]})");
+}

@@ -266,3 +266,37 @@ TEST_F (AppRoutingPlans, AFullTrackGetsNoSendAndIsReported)
     EXPECT_EQ (notPlaced[0].trackName, "Vox");
     EXPECT_EQ (notPlaced[0].returnId, "A");
 }
+
+TEST_F (AppRoutingPlans, KeptSendsReturnToReturnSendsAndLevelsWithinTolerance)
+{
+    // Keys keeps its own sends (the brain does not carry a MIDI track's sends).
+    auto* keys = dawsession::appendNamedTrack (edit(), "Keys", "midi");
+    ASSERT_NE (keys, nullptr);
+    keys->pluginList.insertPlugin (edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
+
+    song.realize (R"({"send_returns":{"returns":[{"id":"A"},{"id":"B"},{"id":"C"}],
+                                      "sends":{"Vox":{"A":-6},"return:A":{"B":-3},"return:B":{"A":-3}}}})");
+    ASSERT_TRUE (song.w->setSendLive ("Keys", "B", -20.0));
+    ASSERT_TRUE (song.w->setSendLive ("Keys", "C", -10.0));
+
+    const auto sendsOf = [this] (const juce::String& name)
+    {
+        juce::StringArray out;
+        for (auto* p : song.track (name)->pluginList)
+            if (auto* send = dynamic_cast<te::AuxSendPlugin*> (p))
+                out.add (juce::String (send->getBusNumber()) + "@" + juce::String (send->getGainDb(), 2));
+        return out.joinIntoString (",");
+    };
+
+    EXPECT_EQ (sendsOf ("return:A"), "2@-3.00") << "a return feeds a later return";
+    EXPECT_EQ (sendsOf ("return:B"), "") << "never an earlier one";
+
+    // Vox's send is 0.04 dB off the plan: left as it is. C leaves the plan: Keys loses its
+    // send to C and keeps its own level on B, now bus 1.
+    song.track ("Vox")->pluginList.findFirstPluginOfType<te::AuxSendPlugin>()->setGainDb (-6.04f);
+    song.realize (R"({"send_returns":{"returns":[{"id":"B"},{"id":"A"}],"sends":{"Vox":{"A":-6}}}})");
+
+    EXPECT_EQ (sendsOf ("Keys"), "1@-20.00");
+    EXPECT_EQ (sendsOf ("Vox"), "2@-6.04");
+    EXPECT_EQ (song.track ("return:C"), nullptr);
+}
