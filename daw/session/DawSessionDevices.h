@@ -2,8 +2,8 @@
 
 #include "engine/devices/InputDevice.h"
 
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace tracktion::engine
 {
@@ -62,7 +62,6 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
-class MidiOutputDevice;
 }
 
 namespace dawsession
