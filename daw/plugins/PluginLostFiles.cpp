@@ -11,6 +11,7 @@
 #include "engine/plugins/ExternalPlugin.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace te = tracktion::engine;
@@ -86,6 +87,57 @@ namespace lost_files_detail
 
         juce::MemoryOutputStream out;
         return juce::Base64::convertFromBase64 (out, text) ? out.getMemoryBlock() : juce::MemoryBlock();
+    }
+
+    /** The stored state's bytes: standard Base64 read through a table, which is many times
+        faster than the stream decoder on states of many kilobytes; any text that is not
+        plain padded Base64 goes to the engine's own reading, so both agree. */
+    juce::MemoryBlock decodeStoredState (const juce::String& text)
+    {
+        static const auto table = []
+        {
+            std::array<int8_t, 256> t {};
+            t.fill (-1);
+            const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            for (int i = 0; i < 64; ++i)
+                t[(uint8_t) alphabet[i]] = (int8_t) i;
+            return t;
+        }();
+
+        const auto* chars = text.toRawUTF8();
+        const auto count = text.getNumBytesAsUTF8();
+        juce::MemoryBlock out (count / 4 * 3 + 3);
+        auto* bytes = static_cast<uint8_t*> (out.getData());
+        uint32_t bits = 0;
+        int held = 0;
+        size_t written = 0, i = 0;
+
+        for (; i < count && chars[i] != '='; ++i)
+        {
+            const auto value = table[(uint8_t) chars[i]];
+
+            if (value < 0)
+                return te::ExternalPlugin::decodeState (text);
+
+            bits = (bits << 6) | (uint32_t) value;
+            held += 6;
+
+            if (held >= 8)
+            {
+                held -= 8;
+                bytes[written++] = (uint8_t) (bits >> held);
+            }
+        }
+
+        for (; i < count; ++i)
+            if (chars[i] != '=')
+                return te::ExternalPlugin::decodeState (text);
+
+        if (count % 4 != 0)
+            return te::ExternalPlugin::decodeState (text);
+
+        out.setSize (written);
+        return out;
     }
 
     juce::String squeezedLower (const juce::String& s)
@@ -226,7 +278,7 @@ bool bytesHoldPath (const void* data, size_t size, const juce::String& path)
 bool pluginStateNames (te::ExternalPlugin& plugin, const juce::String& path)
 {
     using namespace lost_files_detail;
-    const auto state = te::ExternalPlugin::decodeState (plugin.state[te::IDs::pluginState].toString());
+    const auto state = decodeStoredState (plugin.state[te::IDs::pluginState].toString());
 
     if (state.getSize() == 0 || path.isEmpty())
         return false;

@@ -7,6 +7,7 @@
 #include "daw/plugins/PluginFilesLost.h"
 #include "daw/plugins/PluginStartupCheck.h"
 #include "daw/session/DawCrashHooks.h"
+#include "engine/playback/TransportControl.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
 
@@ -73,6 +74,7 @@ TEST (AppPluginGuardProbe, HostsAndRenders)
         w->refreshPluginPedal();
         say ("pedal", dawguard::pedalFile (dawguard::defaultPaths()).loadFileAsString());
         setFault (*crash, 1);
+        edit.getTransport().freePlaybackContext();    // only this render runs the plug-in
         render_graph_test::render (edit, 512, 512);
         say ("survived", "yes");
         return;
@@ -88,7 +90,9 @@ TEST (AppPluginGuardProbe, HostsAndRenders)
     setFault (*crash, 3);
     w->refreshPluginPedal();
 
-    // Block by block: the file is cut short between the first and the second block.
+    // Block by block, with no device graph running the plug-in besides: the file is cut
+    // short between the first and the second block.
+    edit.getTransport().freePlaybackContext();
     te::EditRenderGraph::Options o;
     o.sampleRate = hosted_test::rate;
     o.maxBlockSize = 512;

@@ -53,13 +53,14 @@ namespace lost_files_tests
             HostedTest::SetUp();
             dawsession::g_lostMapReadsSeen.clear();
             dawguard::g_pluginFilesLost.clear();
-            crashreport::g_lostMapConsumed.store (crashreport::g_lostMapClaimed.load());
+            emptyLostMapRing();
         }
 
         void TearDown() override
         {
             dawsession::g_lostMapReadsSeen.clear();
             dawguard::g_pluginFilesLost.clear();
+            emptyLostMapRing();
             HostedTest::TearDown();
         }
 
@@ -218,6 +219,15 @@ TEST_F (AppPluginGuardLostFiles, TheSavedStateNamesThePathInAnyOfItsEncodings)
     {
         storeState (*sampler, c.state);
         EXPECT_EQ (dawsession::pluginStateNames (*sampler, c.path), c.expected) << c.what;
+    }
+
+    // The path at the very end of states of every length modulo three: the padding is read.
+    for (int prefix = 0; prefix < 6; ++prefix)
+    {
+        auto state = bytesOf (juce::String::repeatedString ("\x01", prefix));
+        state.append (spaced.toRawUTF8(), spaced.getNumBytesAsUTF8());
+        storeState (*sampler, state);
+        EXPECT_TRUE (dawsession::pluginStateNames (*sampler, spaced)) << prefix;
     }
 
     EXPECT_FALSE (dawsession::bytesHoldPath (nullptr, 4, spaced));

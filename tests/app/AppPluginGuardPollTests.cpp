@@ -27,7 +27,7 @@ namespace lost_poll_tests
             countBefore = dawguard::g_foreignLostMapReads.load();
             dawsession::g_lostMapReadsSeen.clear();
             dawguard::g_pluginFilesLost.clear();
-            crashreport::g_lostMapConsumed.store (crashreport::g_lostMapClaimed.load());
+            emptyLostMapRing();
         }
 
         void TearDown() override
@@ -35,6 +35,7 @@ namespace lost_poll_tests
             windows.clear();
             dawsession::g_lostMapReadsSeen.clear();
             dawguard::g_pluginFilesLost.clear();
+            emptyLostMapRing();
             // Windows of later tests must not find reads of these.
             dawguard::g_foreignLostMapReads.store (countBefore);
             TempHomeTest::TearDown();

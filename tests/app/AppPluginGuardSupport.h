@@ -91,4 +91,15 @@ namespace plugin_guard_tests
     {
         return (unsigned long long) reinterpret_cast<std::uintptr_t> (static_cast<const te::Plugin*> (p));
     }
+
+    /** An empty lost-map ring, as a fresh process has it: tests that fork a child reading
+        a lost map expect its record in the first slot. */
+    inline void emptyLostMapRing()
+    {
+        using namespace crashreport;
+        for (auto& slot : g_lostMapReads)
+            slot.stamp.store (0);
+        g_lostMapClaimed.store (0);
+        g_lostMapConsumed.store (0);
+    }
 }
