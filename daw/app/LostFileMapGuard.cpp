@@ -3,12 +3,12 @@
 #include "CrashSignalSafe.h"
 #include "RescueSave.h"
 
+#include "daw/platform/PluginBundles.h"
 #include "daw/plugins/PluginGuard.h"
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <fstream>
@@ -503,25 +503,24 @@ void installLostFileMapHandler()
 }
 
 //==============================================================================
-const char* bundleOfAddress (unsigned long long address, char (&out)[1024]) noexcept
+const char* bundleOfImage (const char* image, char (&out)[1024]) noexcept
 {
     out[0] = '\0';
-    Dl_info info {};
 
-    if (address == 0 || ::dladdr (reinterpret_cast<void*> (address), &info) == 0 || info.dli_fname == nullptr)
+    if (image == nullptr)
         return out;
 
     static constexpr const char* markers[] = { ".component/", ".vst3/", ".vst/", ".clap/", ".appex/", ".aaxplugin/", ".lv2/" };
 
     for (auto* marker : markers)
     {
-        if (const char* hit = std::strstr (info.dli_fname, marker))
+        if (const char* hit = std::strstr (image, marker))
         {
-            const size_t len = (size_t) (hit - info.dli_fname) + std::strlen (marker) - 1;
+            const size_t len = (size_t) (hit - image) + std::strlen (marker) - 1;
 
             if (len >= 1 && len <= 1023)
             {
-                std::memcpy (out, info.dli_fname, len);
+                std::memcpy (out, image, len);
                 out[len] = '\0';
             }
             return out;
@@ -529,6 +528,11 @@ const char* bundleOfAddress (unsigned long long address, char (&out)[1024]) noex
     }
 
     return out;
+}
+
+const char* bundleOfAddress (unsigned long long address, char (&out)[1024]) noexcept
+{
+    return bundleOfImage (dawplatform::imageOfAddress (address), out);
 }
 
 const char* bundleOfFrames (const unsigned long long* frames, int count, char (&out)[1024]) noexcept

@@ -79,6 +79,11 @@ namespace crashreport
     /** The crash log's lost-file-map section, to fd (when not negative) and stderr. */
     void putLostMapReads (int fd, long long now);
 
+    /** An image path up to and including its first plug-in bundle marker's extension
+        (".vst3", ".lv2" …, no final "/"); empty when it holds no marker or the bundle path
+        would not fit (1024 bytes or more). */
+    const char* bundleOfImage (const char* image, char (&out)[1024]) noexcept;
+
     /** The path of the loaded image holding a code address, up to and including its
         plug-in bundle's extension; empty when the image lies in no bundle. */
     const char* bundleOfAddress (unsigned long long address, char (&out)[1024]) noexcept;

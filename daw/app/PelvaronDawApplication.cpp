@@ -11,7 +11,7 @@
 #include "daw/look/PelPalette.h"
 #include "daw/look/SpokenNames.h"
 #include "daw/look/TextScale.h"
-#include "daw/plugins/PluginGuard.h"
+#include "daw/plugins/PluginStartupCheck.h"
 #include "daw/mixer/MeterLook.h"
 #include "daw/platform/SystemOpen.h"
 #include "daw/remote/McpTunnel.h"

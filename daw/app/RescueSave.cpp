@@ -21,7 +21,7 @@
 
 juce::File rescuesave::rescuedFolder()
 {
-    return dawguard::defaultPaths().guardFolder.getChildFile ("rescued");
+    return dawguard::defaultPaths().guardDir.getChildFile ("rescued");
 }
 
 juce::String rescuesave::pathOnVolume (const juce::String& realPath, const juce::String& mountPoint)

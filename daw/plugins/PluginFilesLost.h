@@ -14,22 +14,29 @@ namespace juce
 class AudioPluginInstance;
 }
 
-/** What the crash guard found of hosted plug-ins that lost a file they had mapped. */
+/** What hosted plug-ins lost: per session window and plug-in instance, the files a plug-in
+    was reading from a file map when its file went away. The edit snapshot reports them. */
 namespace dawguard
 {
-    /** One plug-in instance that lost mapped files. The plug-in and its instance are kept
-        only for comparison, never followed. */
+    /** One plug-in instance of one window that lost mapped files. The owner, the plug-in and
+        its instance are kept only for comparison, never followed. */
     struct PluginFilesLost
     {
+        const void* owner = nullptr;                               // the session window
         const tracktion::engine::Plugin* plugin = nullptr;
-        const juce::AudioPluginInstance* instance = nullptr;
-        juce::StringArray paths;
-        /** The file could not be pinned on this plug-in for certain (code shared by several). */
-        bool shared = false;
+        const juce::AudioPluginInstance* instance = nullptr;       // its live instance when recorded
+        juce::StringArray lost;                                    // short texts: file names, drives
+        /** The plug-in was not pinned down: it is one of several sharing the code that read. */
+        bool sharedCode = false;
     };
 
     /** The records of this run, oldest first. Message thread. */
     extern std::vector<PluginFilesLost> g_pluginFilesLost;
+
+    /** Appends what a plug-in instance lost to its record (any owner's), once per text and
+        anding the shared flag, or starts a record for it. */
+    void noteFilesLost (const void* owner, const tracktion::engine::Plugin* plugin,
+                        const juce::AudioPluginInstance* instance, const juce::String& lost, bool sharedCode);
 
     /** The first record of this plug-in and its current instance; null when none. */
     const PluginFilesLost* filesLostBy (const tracktion::engine::Plugin&, const juce::AudioPluginInstance*);

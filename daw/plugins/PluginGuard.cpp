@@ -6,144 +6,173 @@
 namespace dawguard
 {
 
-StartupReport g_lastStartupReport;
+const GuardPaths* g_pathsForConsole = nullptr;
+std::function<void (const juce::StringArray&)> g_preloadStampObserver;
 LivePluginRegistry g_livePluginRegistry;
 std::atomic<unsigned int> g_foreignLostMapReads { 0 };
 
-namespace guard_detail
+namespace guard_files_detail
 {
-    juce::StringArray readNames (const juce::File& file)
+    /** The file's JSON, or void when it is no file or does not parse. */
+    juce::var readJson (const juce::File& file)
     {
-        juce::StringArray names;
-
         if (! file.existsAsFile())
-            return names;
+            return {};
 
-        auto json = juce::JSON::parse (file.loadFileAsString());
-        const juce::var* list = &json;
-        juce::var plugins;
-
-        if (auto* obj = json.getDynamicObject())
-        {
-            plugins = obj->getProperty ("plugins");
-            list = &plugins;
-        }
-
-        if (auto* arr = list->getArray())
-            for (auto& v : *arr)
-                if (v.isString() && v.toString().isNotEmpty())
-                    names.addIfNotAlreadyThere (v.toString());
-
-        return names;
+        juce::var json;
+        return juce::JSON::parse (file.loadFileAsString(), json).wasOk() ? json : juce::var();
     }
 
-    void writeNames (const juce::File& file, const juce::StringArray& names)
+    juce::var arrayOf (const juce::StringArray& names)
     {
         juce::Array<juce::var> items;
         for (auto& n : names)
             items.add (n);
-
-        auto* obj = new juce::DynamicObject();
-        obj->setProperty ("plugins", items);
-        dawpaths::saveJsonLine (file, juce::var (obj));
+        return items;
     }
 }
 
 GuardPaths defaultPaths()
 {
+    if (g_pathsForConsole != nullptr)
+        return *g_pathsForConsole;
+
     return { dawpaths::settingsFolder(), crashreport::reportDir() };
 }
 
-juce::File pedalFile (const GuardPaths& p)      { return p.guardFolder.getChildFile ("plugin-guard.json"); }
-juce::File quarantineFile (const GuardPaths& p) { return p.guardFolder.getChildFile ("plugin-quarantine.json"); }
+juce::File pedalFile (const GuardPaths& p)      { return p.guardDir.getChildFile ("plugin-guard.json"); }
+juce::File quarantineFile (const GuardPaths& p) { return p.guardDir.getChildFile ("plugin-quarantine.json"); }
 
-StartupReport startupCheck (const GuardPaths& paths)
+//==============================================================================
+std::optional<juce::StringArray> readPedal (const GuardPaths& paths)
 {
-    StartupReport report;
-    report.active = guard_detail::readNames (pedalFile (paths));
-    report.crashed = ! report.active.isEmpty();
-    return report;
-}
+    const auto json = guard_files_detail::readJson (pedalFile (paths));
 
-juce::String startupAlertText (const StartupReport& r)
-{
-    if (! r.crashed || (r.active.isEmpty() && r.quarantined.isEmpty()))
-        return {};
+    if (! json.isObject())
+        return std::nullopt;
 
-    const auto sep = juce::String::fromUTF8 (" \xe2\x80\x94 ");
-    juce::String text;
+    const auto list = json.getProperty ("plugins", {});
+    const auto* plugins = list.getArray();
 
-    if (! r.lostFiles.isEmpty())
+    if (plugins == nullptr)
+        return std::nullopt;
+
+    juce::StringArray names;
+
+    for (auto& element : *plugins)
     {
-        text << "The last session ended when a hosted plug-in lost a file it was reading" << sep
-             << "a drive unplugged, or its samples moved: " << r.lostFiles.joinIntoString ("; ")
-             << ". The plug-in could not carry on without it. Nothing was quarantined.";
+        const auto name = element.toString().trim();
 
-        if (r.rescuedProject.isNotEmpty())
-            text << "\r\n\r\nYour unsaved work in \"" << r.rescuedProject
-                 << "\" was saved as that happened: it is offered for recovery when the project opens.";
+        if (name.isNotEmpty() && ! names.contains (name))
+            names.add (name);
     }
 
-    if (! r.quarantined.isEmpty())
-        text << r.quarantined.joinIntoString (", ") << " crashed the last session and "
-             << (r.quarantined.size() == 1 ? "was" : "were") << " quarantined" << sep
-             << "right-click its device box (or plugin.trust) to re-enable.";
+    if (names.isEmpty())
+        return std::nullopt;
 
-    juce::StringArray others;
-    for (auto& name : r.active)
-        if (! r.quarantined.contains (name, true))
-            others.add (name);
-
-    if (! others.isEmpty() && r.lostFiles.isEmpty())
-    {
-        if (text.isNotEmpty())
-            text << "\r\n\r\n";
-        text << "The app closed unexpectedly while these plug-ins were active: " << others.joinIntoString (", ")
-             << " (not disabled).";
-    }
-
-    return text;
+    return names;
 }
 
+void writePedal (const GuardPaths& paths, const juce::StringArray& names)
+{
+    auto* pedal = new juce::DynamicObject();
+    pedal->setProperty ("dirty", true);
+    pedal->setProperty ("plugins", guard_files_detail::arrayOf (names));
+    dawpaths::saveJsonLine (pedalFile (paths), juce::var (pedal));
+}
+
+//==============================================================================
 juce::StringArray loadQuarantine (const GuardPaths& paths)
 {
-    return guard_detail::readNames (quarantineFile (paths));
+    juce::StringArray names;
+
+    const auto json = guard_files_detail::readJson (quarantineFile (paths));
+
+    if (const auto* list = json.getArray())
+        for (auto& element : *list)
+            names.add (element.toString());
+
+    return names;
 }
 
-void LivePluginRegistry::set (const juce::String& windowId, const juce::StringArray& names)
+void saveQuarantine (const GuardPaths& paths, const juce::StringArray& names)
 {
-    std::lock_guard<std::mutex> l (lock);
-    live[windowId] = names;
+    dawpaths::saveJsonLine (quarantineFile (paths), guard_files_detail::arrayOf (names));
 }
 
-void LivePluginRegistry::remove (const juce::String& windowId)
+void quarantineAdd (const GuardPaths& paths, const juce::String& name)
 {
-    std::lock_guard<std::mutex> l (lock);
-    live.erase (windowId);
+    auto names = loadQuarantine (paths);
+
+    if (! names.contains (name, true))
+        names.add (name);
+
+    saveQuarantine (paths, names);
+}
+
+void quarantineRemove (const GuardPaths& paths, const juce::String& name)
+{
+    auto names = loadQuarantine (paths);
+    names.removeString (name, true);
+    saveQuarantine (paths, names);
+}
+
+bool isQuarantined (const GuardPaths& paths, const juce::String& name)
+{
+    return loadQuarantine (paths).contains (name, true);
+}
+
+//==============================================================================
+void LivePluginRegistry::set (const juce::String& key, const juce::StringArray& names)
+{
+    if (names.isEmpty())
+        live.erase (key);
+    else
+        live[key] = names;
+}
+
+void LivePluginRegistry::remove (const juce::String& key)
+{
+    live.erase (key);
+}
+
+juce::StringArray LivePluginRegistry::namesOf (const juce::String& key) const
+{
+    const auto it = live.find (key);
+    return it != live.end() ? it->second : juce::StringArray();
 }
 
 juce::StringArray LivePluginRegistry::flush (const GuardPaths& paths) const
 {
     juce::StringArray all;
-    {
-        std::lock_guard<std::mutex> l (lock);
-        for (auto& [id, names] : live)
-            for (auto& n : names)
-                all.addIfNotAlreadyThere (n);
-    }
 
-    if (flushedOnce && all == lastFlushed)
+    for (auto& [key, names] : live)
+        for (auto& n : names)
+            if (! all.contains (n))
+                all.add (n);
+
+    if (written && all == lastWritten)
         return all;
 
-    flushedOnce = true;
-    lastFlushed = all;
+    written = true;
+    lastWritten = all;
 
     if (all.isEmpty())
         pedalFile (paths).deleteFile();
     else
-        guard_detail::writeNames (pedalFile (paths), all);
+        writePedal (paths, all);
 
     return all;
+}
+
+void setActivePlugins (const juce::StringArray& names)
+{
+    const auto text = names.isEmpty() ? juce::String ("(none)") : names.joinIntoString (", ");
+
+    // copyBounded writes the characters and then the terminating zero; it touches the last
+    // byte only with that zero, so a reader in the crash handler always meets one in time.
+    crashreport::copyBounded (crashreport::g_activePlugins, text.toRawUTF8());
+    std::atomic_signal_fence (std::memory_order_release);
 }
 
 } // namespace dawguard

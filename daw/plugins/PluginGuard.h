@@ -3,63 +3,96 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
-#include <mutex>
+#include <optional>
 
-/** The plug-in crash guard: a pedal file names the hosted plug-ins that are live, so that
-    a session that ends while they run can be pinned on them at the next start. */
+/** The plug-in crash guard's files. The pedal ("plugin-guard.json") names the hosted
+    plug-ins live in any session window, so that a run that ends while they are live can be
+    pinned on them at the next start; the quarantine list ("plugin-quarantine.json") names
+    the plug-ins the engine must not load. Both are single-line JSON in the guard folder and
+    fail silently: an unreadable file reads as empty, a failed write is not reported.
+    Everything here runs on the message thread. */
 namespace dawguard
 {
+    /** The guard folder (the settings folder) and the crash reporter's log folder. */
     struct GuardPaths
     {
-        juce::File guardFolder;   // the settings folder
-        juce::File logFolder;
+        juce::File guardDir;
+        juce::File logDir;
     };
 
+    /** The folders as the program uses them, or a copy of *g_pathsForConsole when that is
+        set. Creates nothing; not cached. */
     GuardPaths defaultPaths();
 
-    /** The pedal file ("plugin-guard.json") and the quarantine list ("plugin-quarantine.json"). */
+    /** When not null, defaultPaths answers a copy of what it points to. */
+    extern const GuardPaths* g_pathsForConsole;
+
+    /** When set, stamping the pedal before a load tells it the names it stamped. */
+    extern std::function<void (const juce::StringArray&)> g_preloadStampObserver;
+
     juce::File pedalFile (const GuardPaths&);
     juce::File quarantineFile (const GuardPaths&);
 
-    struct StartupReport
-    {
-        bool crashed = false;
-        juce::StringArray active, quarantined, lostFiles;
-        juce::String rescuedProject;
-    };
+    //==============================================================================
+    /** The pedal's names: each "plugins" element as text, trimmed, blanks skipped, the
+        first of each exact text kept. Nothing for a missing or malformed pedal or one that
+        names nobody. */
+    std::optional<juce::StringArray> readPedal (const GuardPaths&);
 
-    /** The start-up check: a pedal left behind means the last session ended while the
-        plug-ins it names were live. */
-    StartupReport startupCheck (const GuardPaths&);
+    /** Writes the pedal ({"dirty": true, "plugins": [...]}, one line), creating the guard
+        folder when missing. A failed write is ignored. */
+    void writePedal (const GuardPaths&, const juce::StringArray& names);
 
-    /** The quarantined plug-in names; empty when the file is missing or unreadable. */
+    //==============================================================================
+    /** The quarantine list as stored: each array element as text, untrimmed, duplicates
+        kept; empty for a missing file or anything but an array. */
     juce::StringArray loadQuarantine (const GuardPaths&);
 
-    extern StartupReport g_lastStartupReport;
+    /** Writes the list as given, creating the guard folder when missing. */
+    void saveQuarantine (const GuardPaths&, const juce::StringArray& names);
 
-    /** The start-up alert's text for a report; empty when there is nothing to report. */
-    juce::String startupAlertText (const StartupReport&);
+    /** Appends the name unless the list holds it ignoring case; writes the list either way. */
+    void quarantineAdd (const GuardPaths&, const juce::String& name);
 
-    /** Which hosted plug-ins each session window has live, keyed by the window's id. */
+    /** Removes every entry equal to the name ignoring case; writes the list either way. */
+    void quarantineRemove (const GuardPaths&, const juce::String& name);
+
+    bool isQuarantined (const GuardPaths&, const juce::String& name);
+
+    //==============================================================================
+    /** Which hosted plug-ins each session window has live, keyed by the window's pedal key.
+        Message thread only; no lock. */
     class LivePluginRegistry
     {
     public:
-        void set (const juce::String& windowId, const juce::StringArray& names);
-        void remove (const juce::String& windowId);
+        /** Replaces the key's names; empty names remove the entry. Does not flush. */
+        void set (const juce::String& key, const juce::StringArray& names);
 
-        /** The union of all live names; writes the pedal when it changed since the last
-            flush, or deletes it when nothing is live. */
+        /** Removes the key's entry, if any. Does not flush. */
+        void remove (const juce::String& key);
+
+        /** Brings the pedal in line with the union of all entries (ascending key order,
+            each name once): writes it, or deletes it for an empty union. After the first
+            flush of the run an unchanged union leaves the file alone. Answers the union. */
         juce::StringArray flush (const GuardPaths&) const;
 
+        /** The entry of a key; empty when it has none. */
+        juce::StringArray namesOf (const juce::String& key) const;
+
     private:
-        mutable std::mutex lock;
         std::map<juce::String, juce::StringArray> live;
-        mutable juce::StringArray lastFlushed;
-        mutable bool flushedOnce = false;
+        mutable juce::StringArray lastWritten;
+        mutable bool written = false;
     };
 
     extern LivePluginRegistry g_livePluginRegistry;
+
+    /** Writes the crash log's active plug-ins: the names joined by ", ", or "(none)". The
+        crash handler may read the buffer at any moment: the text is always terminated and
+        the buffer's last byte stays zero. */
+    void setActivePlugins (const juce::StringArray& names);
 
     /** Reads of a lost file map that the crash reporter's guard answered with zeros; never
         reset while the program runs. */

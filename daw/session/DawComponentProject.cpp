@@ -74,8 +74,7 @@ void DawComponent::openEdit()
         // The guard hears which hosted plug-ins the file names before any of them loads,
         // so a crash inside one during the load is pinned on it at the next start. (The
         // stock drum kit is written here once the kit exists.)
-        dawguard::g_livePluginRegistry.set (windowId, dawsession::hostedPluginNamesInEditFile (engine, editFile));
-        dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths());
+        stampPluginPedalBeforeLoad (editFile, {});
 
         if (editFile.getSize() > 0)
             edit = dawsession::loadEditForProject (engine, editFile, projectFolder, &freezesLost);

@@ -67,7 +67,7 @@ int DawComponent::settleAbandonedAtExit()
         if (w == nullptr)
             continue;
 
-        dawguard::g_livePluginRegistry.remove (w->windowId);
+        dawguard::g_livePluginRegistry.remove (w->pedalKey);
         dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths());
         w->engine.getPropertyStorage().flushSettingsToDisk();
         ++settled;

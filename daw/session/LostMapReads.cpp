@@ -6,16 +6,16 @@ namespace dawsession
 {
 
 std::vector<LostMapReadSeen> g_lostMapReadsSeen;
+std::uint32_t g_lostMapReadsSeq = 0;
 
 namespace lost_reads_detail
 {
-    long long nextSeq = 0;
     constexpr size_t keptReads = 64;
 
     LostMapReadSeen seenFrom (const crashreport::LostMapRead& r)
     {
         LostMapReadSeen seen;
-        seen.seq = ++nextSeq;
+        seen.seq = ++g_lostMapReadsSeq;
         seen.when = r.when;
         seen.path = juce::String::fromUTF8 (r.file);
         seen.fileName = seen.path.isEmpty() ? juce::String() : seen.path.fromLastOccurrenceOf ("/", false, false);

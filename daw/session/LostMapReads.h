@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <vector>
 
 /** The session's side of the lost-file-map ring: the reads the crash reporter's guard
@@ -25,6 +26,9 @@ namespace dawsession
 
     /** The drained reads, oldest first, at most the newest 64. Message thread only. */
     extern std::vector<LostMapReadSeen> g_lostMapReadsSeen;
+
+    /** The running number behind LostMapReadSeen::seq (1 for the first record drained). */
+    extern std::uint32_t g_lostMapReadsSeq;
 
     /** Reads every complete record from the consumed count up to the claimed count once,
         skips records still being written or already overwritten, appends what it read to

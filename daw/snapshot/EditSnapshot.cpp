@@ -5,7 +5,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/mixer/MeterLook.h"
-#include "daw/plugins/PluginGuard.h"
+#include "daw/plugins/PluginStartupCheck.h"
 #include "daw/snapshot/SnapshotChannels.h"
 #include "daw/snapshot/SnapshotDevices.h"
 #include "daw/snapshot/SnapshotOrganisation.h"

@@ -1,6 +1,6 @@
 #include "daw/snapshot/SnapshotDevices.h"
 
-#include "daw/plugins/PluginGuard.h"
+#include "daw/plugins/PluginStartupCheck.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SessionDeviceLists.h"
@@ -188,15 +188,15 @@ namespace editsnapshot
         using namespace snapshot_devices_detail;
         auto* out = new juce::DynamicObject();
         out->setProperty ("quarantined", juce::var (quarantine));
-        out->setProperty ("suspects", juce::var (report.active));
-        out->setProperty ("last_exit_clean", ! report.crashed);
+        out->setProperty ("suspects", juce::var (report.suspects));
+        out->setProperty ("last_exit_clean", ! report.pedalFound);
 
         if (! report.lostFiles.isEmpty())
         {
             out->setProperty ("last_exit_lost_files", juce::var (report.lostFiles));
 
-            if (report.rescuedProject.isNotEmpty())
-                out->setProperty ("last_exit_unsaved_work_saved_in", report.rescuedProject);
+            if (report.savedWorkIn.isNotEmpty())
+                out->setProperty ("last_exit_unsaved_work_saved_in", report.savedWorkIn);
         }
 
         return juce::var (out);

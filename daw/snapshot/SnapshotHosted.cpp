@@ -95,9 +95,9 @@ namespace snapshot_hosted_detail
 
         if (auto* lost = filesLostOf (plugin))
         {
-            row->setProperty ("files_lost", lost->paths.isEmpty() ? juce::StringArray (noPathKnown) : lost->paths);
+            row->setProperty ("files_lost", lost->lost.isEmpty() ? juce::StringArray (noPathKnown) : lost->lost);
 
-            if (lost->shared)
+            if (lost->sharedCode)
                 row->setProperty ("files_lost_shared_code", true);
         }
 
@@ -121,7 +121,7 @@ namespace snapshot_hosted_detail
             for (auto* plugin : type->getPlugins())
                 if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (plugin))
                     if (auto* record = filesLostOf (*hosted))
-                        lost.add (hosted->getName() + ": " + (record->paths.isEmpty() ? noPathKnown : record->paths.joinIntoString (", ")));
+                        lost.add (hosted->getName() + ": " + (record->lost.isEmpty() ? noPathKnown : record->lost.joinIntoString (", ")));
 
             if (! lost.isEmpty())
                 row->setProperty ("files_lost", lost);

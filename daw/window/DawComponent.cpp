@@ -42,7 +42,7 @@ namespace dawcomponent_detail
 }
 
 DawComponent::DawComponent (juce::File folder)
-    : windowId (juce::Uuid().toString()),
+    : pedalKey (juce::Uuid().toString()),
       // Braces: the settings store, the interface hooks and the policy object are made
       // in this order, and the engine owns them from here on.
       engine { std::make_unique<dawsession::EngineSettings> ("Quorvel"),
@@ -165,6 +165,7 @@ DawComponent::~DawComponent()
     brain.abortWaits = false;
 
     releaseLock();
+    leavePluginGuard();
     fileOperations.reset();
 
     // The views read the edit: they go before it.
@@ -190,6 +191,14 @@ void DawComponent::paint (juce::Graphics& g)
     g.setFont (13.0f);
     g.drawText (statusText, getLocalBounds().removeFromBottom (24).reduced (8, 0),
                 juce::Justification::centredLeft, true);
+
+    // The notice line: what a hosted plug-in lost, right of the top bar's controls.
+    if (noticeText.isNotEmpty())
+    {
+        g.setColour (PelPalette::accent);
+        g.drawFittedText (noticeText, getLocalBounds().removeFromTop (38).withTrimmedLeft (700).reduced (8, 2),
+                          juce::Justification::centredRight, 2);
+    }
 }
 
 void DawComponent::resized()
@@ -204,6 +213,8 @@ void DawComponent::resized()
 
 void DawComponent::timerCallback()
 {
+    watchLostAudio();
+
     if (armed && isScratch() && edit != nullptr && edit->hasChangedSinceSaved())
         becomeProject ("the edit changed");
 

@@ -966,8 +966,33 @@ public:
     juce::ToggleButton browserToggle, chatToggle, mixerToggle, dockToggle, launcherToggle;
     juce::ComboBox projectPicker;
 
-    /** The unique id of this window (a random UUID), its key in process-wide registries. */
-    const juce::String windowId;
+    /** The window's key in the plug-in guard's registry (a random UUID made when built). */
+    const juce::String pedalKey;
+
+    //==============================================================================
+    // Plug-in crash guard (daw/plugins/DawComponentPluginGuard.cpp)
+    /** Before an edit file loads: names its hosted plug-ins that will load (those not
+        quarantined) and alsoLive in the pedal; with none, changes nothing. */
+    void stampPluginPedalBeforeLoad (const juce::File& editFile, juce::StringArray alsoLive);
+    /** Puts the edit's live hosted plug-ins into the registry, flushes the pedal and the
+        crash log's active plug-ins. */
+    void refreshPluginPedal();
+    /** The session timer's lost-file poll: drains the lost-map reads, pins each new one on
+        this edit's plug-ins, words the notice and keeps the records in line with the edit. */
+    void watchLostAudio();
+    /** Shows a notice in the window's notice line and the engineer panel's turn. */
+    void showNotice (const juce::String& text);
+    /** The window's leaving: its lost-file records and its registry entry go, the pedal and
+        the active plug-ins follow. */
+    void leavePluginGuard();
+    /** The lost-file poll state: the counter value and record number last handled, and
+        when each notice text was last shown (millisecond counter). */
+    unsigned int lostReadsSeen = 0;
+    long long lostReadSeqHandled = 0;
+    std::map<juce::String, juce::uint32> lostNoticeShownAt;
+    /** The notice line, painted in the top 38 pixels, and when it was set. */
+    juce::String noticeText;
+    juce::uint32 noticeAt = 0;
 
     //==============================================================================
     // Status line
@@ -1420,8 +1445,6 @@ private:
     void makeSplitters();
     /** Makes the engineer panel, hands it the opening's feed lines and the sessions. */
     void makeEngineerPanel();
-    /** Gives the plug-in guard this window's hosted plug-ins and writes its pedal. */
-    void refreshPluginPedal();
     /** Opens the audio device (outputs only) and the MIDI inputs, and starts watching them. */
     void openDevices();
     void openEdit();

@@ -82,6 +82,9 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
 
     if (focusedNode == id)
         focusedNode = {};
+
+    // The track's hosted plug-ins left with it.
+    refreshPluginPedal();
 }
 
 void DawComponent::deleteTracksFrom (const juce::String& id)

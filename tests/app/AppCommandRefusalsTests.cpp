@@ -113,12 +113,12 @@ TEST_F (AppCommandRefusals, QuarantineIsReadAfreshInAnyCase)
     file.getParentDirectory().createDirectory();
 
     EXPECT_EQ (w->quarantinedRefusal ("Crashy"), "");
-    file.replaceWithText ("{\"plugins\":[\"Crashy Synth\"]}");
+    file.replaceWithText ("[\"Crashy Synth\"]");
     EXPECT_EQ (w->quarantinedRefusal ("crashy SYNTH"),
                u8 ("'crashy SYNTH' is quarantined after a crash \xe2\x80\x94 use plugin.trust to re-enable"));
     EXPECT_EQ (w->quarantinedRefusal (""), "");
 
-    file.replaceWithText ("{\"plugins\":[]}");
+    file.replaceWithText ("[]");
     EXPECT_EQ (w->quarantinedRefusal ("Crashy Synth"), "") << "trusted a moment ago";
 }
 

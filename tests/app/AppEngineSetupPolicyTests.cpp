@@ -79,7 +79,7 @@ protected:
 TEST_F (AppEngineSetupPolicy, QuarantinedPluginsAreRefusedInAnyLetterCase)
 {
     auto guard = dawguard::defaultPaths();
-    guard.guardFolder.createDirectory();
+    guard.guardDir.createDirectory();
     ASSERT_TRUE (dawguard::quarantineFile (guard).replaceWithText ("[\"BadVerb\"]"));
 
     dawsession::DawEngineBehaviour fresh;
@@ -96,7 +96,7 @@ TEST_F (AppEngineSetupPolicy, QuarantinedPluginsAreRefusedInAnyLetterCase)
     EXPECT_TRUE (loads (fresh, "GoodVerb"));
 
     dawguard::GuardPaths other { home().getChildFile ("other-guard"), home().getChildFile ("logs") };
-    other.guardFolder.createDirectory();
+    other.guardDir.createDirectory();
     ASSERT_TRUE (dawguard::quarantineFile (other).replaceWithText ("[\"GoodVerb\"]"));
     fresh.refreshQuarantine (other);
     EXPECT_TRUE (loads (fresh, "BadVerb"));

@@ -1,5 +1,5 @@
 #include "daw/look/SpokenNames.h"
-#include "daw/plugins/PluginGuard.h"
+#include "daw/plugins/PluginStartupCheck.h"
 #include "tests/support/GtestFixtures.h"
 
 TEST (AppSpokenNames, ParameterKeysAndUnnamedControls)
@@ -38,9 +38,9 @@ TEST (AppPluginGuard, StartupAlertText)
     dawguard::StartupReport r;
     EXPECT_TRUE (dawguard::startupAlertText (r).isEmpty());
 
-    r.crashed = true;
+    r.pedalFound = true;
     r.quarantined = { "Verb" };
-    r.active = { "Verb" };
+    r.suspects = { "Verb" };
     EXPECT_EQ (dawguard::startupAlertText (r),
                juce::String::fromUTF8 ("Verb crashed the last session and was quarantined \xe2\x80\x94 "
                                        "right-click its device box (or plugin.trust) to re-enable."));
@@ -49,17 +49,17 @@ TEST (AppPluginGuard, StartupAlertText)
     EXPECT_TRUE (dawguard::startupAlertText (r).startsWith ("Verb, Comp crashed the last session and were quarantined"));
 
     r.quarantined.clear();
-    r.active = { "Synth", "Delay" };
+    r.suspects = { "Synth", "Delay" };
     EXPECT_EQ (dawguard::startupAlertText (r),
                "The app closed unexpectedly while these plug-ins were active: Synth, Delay (not disabled).");
 
     dawguard::StartupReport lost;
-    lost.crashed = true;
+    lost.pedalFound = true;
     lost.lostFiles = { "/media/x/kick.wav" };
     EXPECT_TRUE (dawguard::startupAlertText (lost).isEmpty()) << "no plug-in named, no alert";
 
-    lost.active = { "Sampler" };
-    lost.rescuedProject = "Song";
+    lost.suspects = { "Sampler" };
+    lost.savedWorkIn = "Song";
     auto text = dawguard::startupAlertText (lost);
     EXPECT_TRUE (text.endsWith ("\r\n\r\nYour unsaved work in \"Song\" was saved as that happened: it is offered for recovery when the project opens."));
     EXPECT_FALSE (text.contains ("not disabled"));
@@ -70,7 +70,7 @@ class AppPluginPedal : public qtest::TempHomeTest {};
 TEST_F (AppPluginPedal, PedalNamesLivePluginsAndGoesWhenNoneAreLive)
 {
     auto paths = dawguard::defaultPaths();
-    EXPECT_FALSE (dawguard::startupCheck (paths).crashed);
+    EXPECT_FALSE (dawguard::startupCheck (paths).pedalFound);
 
     dawguard::LivePluginRegistry registry;
     registry.set ("w1", { "Verb", "Synth" });
@@ -78,8 +78,8 @@ TEST_F (AppPluginPedal, PedalNamesLivePluginsAndGoesWhenNoneAreLive)
     EXPECT_EQ (registry.flush (paths), juce::StringArray ("Verb", "Synth", "Delay"));
 
     auto report = dawguard::startupCheck (paths);
-    EXPECT_TRUE (report.crashed);
-    EXPECT_EQ (report.active, juce::StringArray ("Verb", "Synth", "Delay"));
+    EXPECT_TRUE (report.pedalFound);
+    EXPECT_EQ (report.suspects, juce::StringArray ("Verb", "Synth", "Delay"));
 
     registry.remove ("w1");
     registry.remove ("w2");

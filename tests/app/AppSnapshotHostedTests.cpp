@@ -128,7 +128,7 @@ TEST_F (AppSnapshotHosted, QuarantineIgnoresCaseAndLostFilesNameWhatWasLost)
     for (const auto& c : std::vector<Case> { { { "crusher" }, true }, { { "CRUSHER" }, true }, { { "Crush" }, false }, { {}, false } })
         EXPECT_EQ (record (c.quarantine)["plugins"][0].hasProperty ("quarantined"), c.marked) << c.quarantine.joinIntoString ("|");
 
-    dawguard::g_pluginFilesLost.push_back ({ &hosted, nullptr, {}, true });
+    dawguard::g_pluginFilesLost.push_back ({ nullptr, &hosted, nullptr, {}, true });
     auto row = record()["plugins"][0];
     EXPECT_EQ (json (row["files_lost"]), expected (R"(["a file it had mapped"])"));
     EXPECT_EQ (row["files_lost_shared_code"], juce::var (true));
@@ -136,9 +136,9 @@ TEST_F (AppSnapshotHosted, QuarantineIgnoresCaseAndLostFilesNameWhatWasLost)
     // A record of another instance does not match; the first matching one counts.
     dawguard::g_pluginFilesLost.clear();
     juce::AudioPluginInstance* otherInstance = reinterpret_cast<juce::AudioPluginInstance*> (&hosted);
-    dawguard::g_pluginFilesLost.push_back ({ &hosted, otherInstance, { "/x.wav" }, false });
-    dawguard::g_pluginFilesLost.push_back ({ &hosted, nullptr, { "/a.wav", "/b.wav" }, false });
-    dawguard::g_pluginFilesLost.push_back ({ &hosted, nullptr, { "/c.wav" }, false });
+    dawguard::g_pluginFilesLost.push_back ({ nullptr, &hosted, otherInstance, { "/x.wav" }, false });
+    dawguard::g_pluginFilesLost.push_back ({ nullptr, &hosted, nullptr, { "/a.wav", "/b.wav" }, false });
+    dawguard::g_pluginFilesLost.push_back ({ nullptr, &hosted, nullptr, { "/c.wav" }, false });
     row = record()["plugins"][0];
     EXPECT_EQ (json (row["files_lost"]), expected (R"(["/a.wav", "/b.wav"])"));
     EXPECT_FALSE (row.hasProperty ("files_lost_shared_code"));
@@ -158,8 +158,8 @@ TEST_F (AppSnapshotHosted, ARackRowNamesItsTypeAndTheFilesItsPluginsLost)
     EXPECT_EQ (json (r["plugins"]), expected (R"([{"index": )" + juce::String (index) + R"(, "name": ")" + rack->getName()
                                               + R"(", "kind": "rack", "enabled": true, "rack": "Space"}])"));
 
-    dawguard::g_pluginFilesLost.push_back ({ &inner, nullptr, {}, false });
-    dawguard::g_pluginFilesLost.push_back ({ &other, nullptr, { "/a.wav", "/b.wav" }, false });
+    dawguard::g_pluginFilesLost.push_back ({ nullptr, &inner, nullptr, {}, false });
+    dawguard::g_pluginFilesLost.push_back ({ nullptr, &other, nullptr, { "/a.wav", "/b.wav" }, false });
     r = record();
     EXPECT_EQ (json (r["plugins"][0]["files_lost"]), expected (R"(["Verb: a file it had mapped", "Echo: /a.wav, /b.wav"])"));
 }

@@ -3,7 +3,7 @@
 #include "daw/app/CrashReporter.h"
 #include "daw/app/PelvaronDawApplication.h"
 #include "daw/app/Updater.h"
-#include "daw/plugins/PluginGuard.h"
+#include "daw/plugins/PluginStartupCheck.h"
 #include "tests/app/AppUpdateSupport.h"
 
 namespace startup_prompts_tests
@@ -51,8 +51,8 @@ TEST_F (AppStartupPrompts, ThePromptsComeInTheirOrderAndEachOnlyWithSomethingToS
         SCOPED_TRACE (juce::String ((int) c.guard) + juce::String ((int) c.crash) + juce::String ((int) c.update));
         asked.clear();
         dawguard::g_lastStartupReport = {};
-        dawguard::g_lastStartupReport.crashed = c.guard;
-        dawguard::g_lastStartupReport.active = { "Shaky Verb" };
+        dawguard::g_lastStartupReport.pedalFound = c.guard;
+        dawguard::g_lastStartupReport.suspects = { "Shaky Verb" };
 
         const auto logs = crashreport::reportDir();
         logs.createDirectory();
