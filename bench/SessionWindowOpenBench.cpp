@@ -1,0 +1,113 @@
+// Opening a project of 200 tracks x 50 clips as a session window (the whole constructor up
+// to the posted call that settles the start-up) against the engine's bare load of the same
+// edit file. Each side first lets go of what its previous run opened, as a project switch
+// does. The window's edit must hold what the engine's bare load holds.
+#include "bench/Compare.h"
+#include "bench/TreeCompare.h"
+#include "daw/session/DawNativeNodes.h"
+#include "daw/session/DawOpenReports.h"
+#include "daw/session/DawOpening.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/EditFileOperations.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TempHome.h"
+
+namespace session_window_open_bench
+{
+    namespace te = tracktion::engine;
+
+    juce::File folder()
+    {
+        static auto f = qtest::makeTempFolder ("quorvel-window-open-bench");
+        return f;
+    }
+
+    te::Engine& engine()
+    {
+        static te::Engine e ("QuorvelWindowOpenBench");
+        static const int registered = dawsession::registerNativeNodes (e);
+        juce::ignoreUnused (registered);
+        return e;
+    }
+
+    juce::File editFile()   { return folder().getChildFile ("session.tracktionedit"); }
+
+    std::unique_ptr<DawComponent>& window()
+    {
+        static std::unique_ptr<DawComponent> w;
+        return w;
+    }
+
+    std::unique_ptr<te::Edit>& bareEdit()
+    {
+        static std::unique_ptr<te::Edit> e;
+        return e;
+    }
+
+    /** 200 audio tracks of 50 MIDI clips each, every track and the master with its chain. */
+    void setUp()
+    {
+        const te::ProjectItemID id { 1, 1 };
+        te::Edit::Options options { engine(), te::Edit::createEmptyEditState (id), id };
+        options.editFileRetriever = [] { return editFile(); };
+        auto edit = te::Edit::createEdit (std::move (options));
+        edit->ensureNumberOfAudioTracks (200);
+
+        juce::StringArray names;
+
+        for (auto* track : te::getAudioTracks (*edit))
+        {
+            names.add ("Track " + juce::String (names.size() + 1));
+            track->setName (names[names.size() - 1]);
+
+            for (int c = 0; c < 50; ++c)
+                track->insertMIDIClip ("Clip " + juce::String (c), { te::TimePosition::fromSeconds (c * 2.0),
+                                                                     te::TimePosition::fromSeconds (c * 2.0 + 1.5) });
+        }
+
+        dawsession::insertTrackedNodes (*edit, names);
+        dawsession::ensureMetronome (*edit);
+        te::EditFileOperations (*edit).saveAs (editFile(), true);
+    }
+
+    void openWindow()
+    {
+        window().reset();
+        window() = std::make_unique<DawComponent> (folder());
+
+        if (! qtest::pumpUntil ([] { return window()->armed; }, 60000))
+            throw std::runtime_error ("the window's start-up did not settle");
+    }
+
+    void bareLoad()
+    {
+        bareEdit().reset();
+        bareEdit() = te::loadEditFromFile (engine(), editFile());
+    }
+
+    benchcmp::Comparison openComparison()
+    {
+        benchcmp::Comparison c { "session_window_open_200x50_vs_engine_load", setUp, openWindow, bareLoad, 5 };
+        c.sameResult = []
+        {
+            auto r = benchcmp::holdsTree (bareEdit()->state, window()->getEdit()->state);
+            const auto tracks = te::getAudioTracks (*window()->getEdit()).size();
+            r.figure ("window_tracks", tracks);
+
+            if (tracks != 200)
+                r.differ ("the window's edit has " + std::to_string (tracks) + " tracks");
+
+            return r;
+        };
+        c.tearDown = []
+        {
+            window().reset();
+            bareEdit().reset();
+        };
+        return c;
+    }
+
+    const bool registered = benchcmp::add (openComparison());
+}
