@@ -4,6 +4,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 
+#include <unordered_set>
+
 namespace te = tracktion::engine;
 
 namespace dawcomponentchainnodes_detail
@@ -91,8 +93,15 @@ void DawComponent::pruneChainNodes()
         return;
     }
 
+    // One walk over the edit's plug-ins, whatever the number of nodes.
+    const auto all = edit->getAllPlugins();
+    std::unordered_set<const te::Plugin*> inEdit;
+
+    for (auto* plugin : all)
+        inEdit.insert (plugin);
+
     for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
-        if (it->second == nullptr || ! dawcomponentchainnodes_detail::pluginIsInEdit (*edit, it->second))
+        if (it->second == nullptr || inEdit.count (it->second) == 0)
             it = trackedNodes.erase (it);
         else
             ++it;
