@@ -238,3 +238,19 @@ TEST_F (AppSessionLists, ARebuildDropsTheNodesAndSelectionOfADeletedTrack)
     EXPECT_EQ (w->focusedNode, "Bass");
     EXPECT_EQ (w->selectionAnchor, "Bass");
 }
+
+TEST_F (AppSessionLists, DeletingATrackFromTheWindowTakesItsNodeAlong)
+{
+    auto w = openOn (folderInHome ("Song"));
+    w->addBlankTrack ("Vox", false);
+    w->addBlankTrack ("Bass", false);
+    ASSERT_NE (w->nodeForTrack ("Vox"), nullptr);
+    const auto before = (int) w->trackedNodes.size();
+
+    w->deleteTrack ("Vox", true);
+    EXPECT_EQ (w->trackById ("Vox"), nullptr);
+    EXPECT_EQ (w->nodeForTrack ("Vox"), nullptr);
+    EXPECT_NE (w->nodeForTrack ("Bass"), nullptr);
+    EXPECT_EQ ((int) w->trackedNodes.size(), before - 1);
+    EXPECT_EQ (w->chainNodeCount, before - 1);
+}
