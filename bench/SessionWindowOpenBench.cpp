@@ -2,6 +2,7 @@
 // to the posted call that settles the start-up) against the engine's bare load of the same
 // edit file. Neither side's teardown is timed: what each run opens stays open until the
 // comparison ends. The window's edit must hold what the engine's bare load holds.
+#include "bench/BenchProjectEdit.h"
 #include "bench/Compare.h"
 #include "bench/TreeCompare.h"
 #include "daw/session/DawNativeNodes.h"
@@ -52,27 +53,7 @@ namespace session_window_open_bench
     /** 200 audio tracks of 50 MIDI clips each, every track and the master with its chain. */
     void setUp()
     {
-        const te::ProjectItemID id { 1, 1 };
-        te::Edit::Options options { engine(), te::Edit::createEmptyEditState (id), id };
-        options.editFileRetriever = [] { return editFile(); };
-        auto edit = te::Edit::createEdit (std::move (options));
-        edit->ensureNumberOfAudioTracks (200);
-
-        juce::StringArray names;
-
-        for (auto* track : te::getAudioTracks (*edit))
-        {
-            names.add ("Track " + juce::String (names.size() + 1));
-            track->setName (names[names.size() - 1]);
-
-            for (int c = 0; c < 50; ++c)
-                track->insertMIDIClip ("Clip " + juce::String (c), { te::TimePosition::fromSeconds (c * 2.0),
-                                                                     te::TimePosition::fromSeconds (c * 2.0 + 1.5) });
-        }
-
-        dawsession::insertTrackedNodes (*edit, names);
-        dawsession::ensureMetronome (*edit);
-        te::EditFileOperations (*edit).saveAs (editFile(), true);
+        benchprojects::saveProjectEdit (engine(), editFile(), 200, 50);
     }
 
     void openWindow()
