@@ -3,6 +3,7 @@
 // save, checkpoint and renames), against the engine's bare load and save of the same edit.
 // The lifecycle's edit must hold what the engine's bare load holds, and both saves must
 // write the same edit tree.
+#include "bench/BenchProjectEdit.h"
 #include "bench/Compare.h"
 #include "bench/TreeCompare.h"
 #include "daw/session/DawNativeNodes.h"
@@ -50,27 +51,8 @@ namespace lifecycle_bench
     /** 400 audio tracks of 100 MIDI clips each, every track and the master with its chain. */
     void setUp()
     {
-        const te::ProjectItemID id { 1, 1 };
-        te::Edit::Options options { engine(), te::Edit::createEmptyEditState (id), id };
-        options.editFileRetriever = [] { return editFile(); };
-        auto edit = te::Edit::createEdit (std::move (options));
-        edit->ensureNumberOfAudioTracks (400);
-
-        juce::StringArray names;
-        for (auto* track : te::getAudioTracks (*edit))
-        {
-            names.add ("Track " + juce::String (names.size() + 1));
-            track->setName (names[names.size() - 1]);
-
-            for (int c = 0; c < 100; ++c)
-                track->insertMIDIClip ("Clip " + juce::String (c), { te::TimePosition::fromSeconds (c * 2.0),
-                                                                     te::TimePosition::fromSeconds (c * 2.0 + 1.5) });
-        }
-
-        dawsession::insertTrackedNodes (*edit, names);
-        dawsession::ensureMetronome (*edit);
         folder().getChildFile ("session.json").replaceWithText ("{\"turns\":[]}");
-        te::EditFileOperations (*edit).saveAs (editFile(), true);
+        benchprojects::saveProjectEdit (engine(), editFile(), 400, 100);
     }
 
     void lifecycleOpen()

@@ -62,3 +62,13 @@ void EngineerPanel::paint (juce::Graphics& g)
     for (int i = (int) feed.size() - shown; i < (int) feed.size(); ++i)
         g.drawText (feed[(size_t) i].text, area.removeFromTop (lineHeight), juce::Justification::centredLeft, true);
 }
+
+void EngineerPanel::loadHistory (const juce::var& transcript)
+{
+    if (auto* entries = transcript.getArray())
+        for (const auto& entry : *entries)
+            if (const auto text = entry["t"].toString(); text.isNotEmpty())
+                feed.push_back ({ LineKind::plain, text, false });
+
+    repaint();
+}

@@ -60,9 +60,19 @@ public:
     void setSessions (const juce::var& sessions)          { sessionList = sessions; }
     const juce::var& getSessions() const noexcept         { return sessionList; }
 
+    /** A track the composer offers to mention: its name and colour. */
+    struct KnownTrack
+    {
+        juce::String name;
+        juce::Colour colour;
+    };
+
     /** The tracks the panel offers to mention (the first ordinary tracks). */
-    void setTrackNames (const juce::StringArray& names)   { trackNames = names; }
-    const juce::StringArray& getTrackNames() const noexcept { return trackNames; }
+    void setTracks (const juce::Array<KnownTrack>& known)  { tracks = known; }
+    const juce::Array<KnownTrack>& getTracks() const noexcept { return tracks; }
+
+    /** Fills the feed from a transcript: one plain line per entry's text ("t"). */
+    void loadHistory (const juce::var& transcript);
 
     void paint (juce::Graphics&) override;
 
@@ -70,7 +80,7 @@ private:
     std::vector<Line> feed;
     bool liveTurn = false, rail = true;
     juce::var sessionList;
-    juce::StringArray trackNames;
+    juce::Array<KnownTrack> tracks;
 
     void add (LineKind kind, const juce::String& text);
 

@@ -1,5 +1,7 @@
 #include "AppBoundary.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace appboundary
 {
 
@@ -38,6 +40,26 @@ juce::String homeAsTilde (const juce::String& path, const juce::String& home)
 juce::String homeAsTilde (const juce::String& path)
 {
     return homeAsTilde (path, juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName());
+}
+
+void capitaliseButtons (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            const auto text = button->getButtonText();
+
+            if (text.isNotEmpty() && juce::CharacterFunctions::isLowerCase (text[0]))
+            {
+                button->setButtonText (juce::String::charToString (juce::CharacterFunctions::toUpperCase (text[0]))
+                                       + text.substring (1));
+                button->changeWidthToFitText();
+            }
+        }
+
+        capitaliseButtons (*child);
+    }
 }
 
 } // namespace appboundary

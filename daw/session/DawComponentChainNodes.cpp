@@ -5,6 +5,7 @@
 #include "engine/model/Edit.h"
 
 #include <map>
+#include <unordered_set>
 
 namespace te = tracktion::engine;
 
@@ -113,8 +114,15 @@ void DawComponent::pruneChainNodes()
         return;
     }
 
+    // One walk over the edit's plug-ins, whatever the number of nodes.
+    const auto all = edit->getAllPlugins();
+    std::unordered_set<const te::Plugin*> inEdit;
+
+    for (auto* plugin : all)
+        inEdit.insert (plugin);
+
     for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
-        if (it->second == nullptr || ! dawcomponentchainnodes_detail::pluginIsInEdit (*edit, it->second))
+        if (it->second == nullptr || inEdit.count (it->second) == 0)
             it = trackedNodes.erase (it);
         else
             ++it;

@@ -1,4 +1,5 @@
 #include "daw/window/DawComponent.h"
+#include "daw/devices/DeviceChainView.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/plugins/PluginGuard.h"
 
@@ -335,8 +336,11 @@ void DawComponent::writeViewToEdit()
     for (const auto& name : foldedGroups)
         groups.add (name);
 
-    // The arrangement's span and scroll join this once the arrangement view exists, and
-    // the device-chain view's folded boxes once it does.
+    if (deviceView != nullptr)
+        for (const auto& key : deviceView->foldedDevices)
+            devices.add (key);
+
+    // The arrangement's span and scroll join this once the arrangement view keeps them.
     view->setProperty ("folded_groups", groups);
     view->setProperty ("folded_devices", devices);
 
@@ -344,6 +348,37 @@ void DawComponent::writeViewToEdit()
 
     if (edit->state[kViewProp].toString() != text)
         edit->state.setProperty (kViewProp, text, nullptr);
+}
+
+void DawComponent::readViewFromEdit()
+{
+    if (edit == nullptr)
+        return;
+
+    const auto view = juce::JSON::parse (edit->state[kViewProp].toString());
+
+    if (! view.isObject())
+        return;
+
+    auto texts = [] (const juce::var& list)
+    {
+        juce::StringArray out;
+
+        if (auto* items = list.getArray())
+            for (const auto& item : *items)
+                if (item.isString())
+                    out.addIfNotAlreadyThere (item.toString());
+
+        return out;
+    };
+
+    foldedGroups = texts (view["folded_groups"]);
+
+    if (deviceView != nullptr)
+    {
+        deviceView->foldedDevices = texts (view["folded_devices"]);
+        deviceView->scheduleRebuild();
+    }
 }
 
 te::EditFileOperations& DawComponent::fileOps()

@@ -146,7 +146,7 @@ juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckCh
     if (chain != nullptr)
         trackedNodes[name] = chain;
 
-    nodeCount = (int) trackedNodes.size();
+    chainNodeCount = (int) trackedNodes.size();
     trackNames.addIfNotAlreadyThere (name);
 
     if (arrangeView != nullptr)
@@ -182,7 +182,7 @@ void DawComponent::registerTrackNode (te::AudioTrack* track)
     if (auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
     {
         trackedNodes[track->getName()] = chain;
-        nodeCount = (int) trackedNodes.size();
+        chainNodeCount = (int) trackedNodes.size();
     }
 }
 

@@ -208,6 +208,25 @@ bool dawsession::rekeyCopiedLibrary (te::Engine& engine, const juce::File& folde
 }
 
 //==============================================================================
+juce::String dawsession::libraryCategoryWord (te::ProjectItem::Category category)
+{
+    using C = te::ProjectItem::Category;
+
+    switch (category)
+    {
+        case C::edit:      return "edit";
+        case C::recorded:  return "recorded";
+        case C::exports:   return "export";
+        case C::imported:  return "imported";
+        case C::rendered:  return "rendered";
+        case C::frozen:    return "frozen";
+        case C::video:     return "video";
+        case C::none:      break;
+    }
+
+    return "none";
+}
+
 te::ProjectItem::Ptr dawsession::libraryAddItem (te::Project& library, const juce::File& file, const juce::String& name,
                                                  const juce::String& description)
 {

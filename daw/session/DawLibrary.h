@@ -19,6 +19,10 @@ namespace dawsession
         and brain folders at the new id. True when it did so. */
     bool rekeyCopiedLibrary (tracktion::engine::Engine& engine, const juce::File& folder);
 
+    /** The word for a library item's category: "edit", "recorded", "export", "imported",
+        "rendered", "frozen", "video" or "none". */
+    juce::String libraryCategoryWord (tracktion::engine::ProjectItem::Category category);
+
     /** Adds a file ("midi" for .mid and .midi, else "wave"); the existing item when the
         file is already listed with that type; empty when the file does not exist. The
         library is not saved here. */

@@ -176,8 +176,7 @@ void DawComponent::appendSessions (juce::var& snapshot)
 
 juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> DawComponent::chatSessionMetas() const
 {
-    // The chat-session store keeps its listing once it exists; until then there are none.
-    return {};
+    return chatSessions;
 }
 
 juce::var DawComponent::sessionsVar (const juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0>& metas,

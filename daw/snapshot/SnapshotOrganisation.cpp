@@ -1,6 +1,7 @@
 #include "daw/snapshot/SnapshotOrganisation.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawLibrary.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
 
@@ -62,30 +63,13 @@ namespace editsnapshot
             return juce::var (out);
         }
 
-        static juce::String categoryText (te::ProjectItem::Category category)
-        {
-            using C = te::ProjectItem::Category;
-
-            switch (category)
-            {
-                case C::edit:      return "edit";
-                case C::recorded:  return "recorded";
-                case C::exports:   return "export";
-                case C::imported:  return "imported";
-                case C::rendered:  return "rendered";
-                case C::frozen:    return "frozen";
-                case C::video:     return "video";
-                default:           return "none";
-            }
-        }
-
         static juce::var libraryItemVar (te::ProjectItem& item)
         {
             auto* out = new juce::DynamicObject();
             out->setProperty ("id", item.getID().toString());
             out->setProperty ("name", item.getName());
             out->setProperty ("type", item.getType());
-            out->setProperty ("category", categoryText (item.getCategory()));
+            out->setProperty ("category", dawsession::libraryCategoryWord (item.getCategory()));
             out->setProperty ("length_s", item.getLength());
             out->setProperty ("path", item.getSourceFile().getFullPathName());
             return juce::var (out);

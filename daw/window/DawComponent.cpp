@@ -14,6 +14,11 @@
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/session/EngineSettings.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/TransportBar.h"
+#include "daw/window/EditWatcher.h"
+#include "daw/agent/ReferenceCard.h"
+#include "daw/content/FileBrowserPanel.h"
+#include "daw/devices/DeviceChainView.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
@@ -42,12 +47,12 @@ namespace dawcomponent_detail
 }
 
 DawComponent::DawComponent (juce::File folder)
-    : pedalKey (juce::Uuid().toString()),
-      // Braces: the settings store, the interface hooks and the policy object are made
+    : // Braces: the settings store, the interface hooks and the policy object are made
       // in this order, and the engine owns them from here on.
       engine { std::make_unique<dawsession::EngineSettings> ("Quorvel"),
                std::make_unique<dawsession::DawUIBehaviour>(),
-               std::make_unique<dawsession::DawEngineBehaviour>() }
+               std::make_unique<dawsession::DawEngineBehaviour>() },
+      windowId (juce::Uuid().toString())
 {
     // The weak-reference anchor exists before anything can post to the window.
     weakSelf = this;
@@ -87,7 +92,6 @@ DawComponent::DawComponent (juce::File folder)
         nodeForTrack (entry.first);
 
     frontProject = this;
-    buildArrangeView();
 
     if (! applyOscConfig())
         setStatus ("OSC remote: could not listen on port " + juce::String (dawsession::getOscConfig (engine).second)
@@ -104,20 +108,39 @@ DawComponent::DawComponent (juce::File folder)
     if (! isScratch())
         openLibrary();
 
+    // The panels, in the order the layout stacks them.
+    bindDeviceHosts();
+    makeDeviceView();
     makeViewToggles();
-
-    projectPicker.setTitle ("Project");
-    projectPicker.setColour (juce::ComboBox::backgroundColourId, PelPalette::lcd);
-    projectPicker.setColour (juce::ComboBox::textColourId, PelPalette::accent);
-    projectPicker.onChange = [this] { pickerChanged(); };
-    addAndMakeVisible (projectPicker);
-
+    makeTopBarControls();
     makeEngineerPanel();
+    makeReferenceCard();
+    makeBrowser();
+    makeMixerArea();
     makeSplitters();
+
+    readViewFromEdit();
+    buildArrangeView();
+    buildTrackUI();
+    refreshEditPicker();
+    refreshLibraryBrowser();
 
     setUpCommandKeys();
     surfaceSelection.window = this;
     selectionManager.addChangeListener (&surfaceSelection);
+
+    setWantsKeyboardFocus (true);
+    editWatcher = std::make_unique<EditWatcher>();
+    editWatcher->watch (edit->state);
+    editWatcher->onRemoved = [weak = weakSelf]
+    {
+        // After the change that removed them has finished: their windows close.
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (auto* window = weak.get())
+                window->closePluginEditorIfOrphaned();
+        });
+    };
 
     installBrainEntry();
 
@@ -126,6 +149,8 @@ DawComponent::DawComponent (juce::File folder)
 
     // The changed flag stays as the load left it: what healing stamped into a saved edit
     // is a change worth saving; a scratch folder's opening is settled as unchanged below.
+
+    armScriptedRuns();
 
     // What loading made is not the user's to undo.
     edit->getUndoManager().clearUndoHistory();
@@ -203,12 +228,25 @@ void DawComponent::paint (juce::Graphics& g)
 
 void DawComponent::resized()
 {
-    auto top = getLocalBounds().removeFromTop (32).reduced (4);
+    // The plain placement until the window's layout arrives: the top bar's pickers and
+    // switches in one row, the transport under them, the device dock at the bottom.
+    auto area = getLocalBounds();
+    auto top = area.removeFromTop (32).reduced (4);
     projectPicker.setBounds (top.removeFromLeft (220));
     top.removeFromLeft (8);
+    editPicker.setBounds (top.removeFromLeft (180));
+    top.removeFromLeft (8);
 
-    for (auto* toggle : { &browserToggle, &chatToggle, &mixerToggle, &dockToggle, &launcherToggle })
-        toggle->setBounds (top.removeFromLeft (90));
+    for (auto* toggle : { &browserToggle, &chatToggle, &mixerToggle, &dockToggle, &launcherToggle, &followToggle,
+                          &automationModeToggle, &drawModeToggle, &reenableAutomationButton, &automationArmToggle,
+                          &tempoLaneToggle, &tooltipsToggle })
+        toggle->setBounds (top.removeFromLeft (26));
+
+    if (transportBar != nullptr)
+        transportBar->setBounds (area.removeFromTop (40));
+
+    if (deviceView != nullptr)
+        deviceView->setBounds (area.removeFromBottom (dockShown ? 200 : 0));
 }
 
 void DawComponent::timerCallback()

@@ -15,6 +15,13 @@
 #include "daw/snapshot/SnapshotSelection.h"
 #include "daw/timeline/LaneLayout.h"
 #include "daw/window/SplitterBar.h"
+#include "daw/window/TipWindow.h"
+#include "daw/window/ViewToggle.h"
+#include "daw/agent/ChatSessions.h"
+#include "daw/content/FileBrowserPanel.h"
+#include "daw/devices/DawMonitorHost.h"
+#include "daw/mixer/MixerWall.h"
+#include "daw/session/KeptSelection.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
@@ -39,6 +46,10 @@
     area (DawComponentProject.cpp in session/, DawComponentBrain.cpp in agent/ …). */
 namespace dawcmd { struct Spec; }
 class ArrangeView;
+class DeviceChainView;
+class ReferenceCard;
+class TransportBar;
+class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; }
 namespace tracktion::engine { class MidiClip; }
 namespace oscbridge { class OscBridge; }
@@ -66,6 +77,60 @@ public:
 
     /** Windows set aside because a worker thread would not stop; never emptied, never deleted. */
     static std::vector<DawComponent*>& abandoned();
+
+    //==============================================================================
+    // The engine, the edit and the device hosts. Declared before every view, panel, hook
+    // and worker of the window: once the destructor's body has run, what reads the edit
+    // goes before it and the edit before the engine. The worker threads are declared
+    // last, so they go first.
+    /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
+    class SurfaceSelection : public juce::ChangeListener
+    {
+    public:
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        DawComponent* window = nullptr;
+    };
+
+private:
+    tracktion::engine::Engine engine;
+
+    /** Re-applies the recording preferences and MIDI sync whenever the engine's audio
+        device or MIDI devices change (daw/session/DawComponentDevices.cpp). */
+    class WaveInputWatch : private juce::ChangeListener
+    {
+    public:
+        explicit WaveInputWatch (tracktion::engine::Engine&);
+        ~WaveInputWatch() override;
+
+        /** Called after the preferences were applied (e.g. to let MIDI arming follow). */
+        std::function<void()> callback;
+
+    private:
+        tracktion::engine::Engine& engine;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    };
+
+public:
+    /** Selected tracks and plug-ins. */
+    tracktion::engine::SelectionManager selectionManager { engine };
+
+private:
+    std::unique_ptr<WaveInputWatch> waveInputWatch;
+    SurfaceSelection surfaceSelection;
+    juce::String audioDeviceName;
+    juce::File projectFolder, projectDir, editFile;
+    std::unique_ptr<tracktion::engine::Edit> edit;
+    std::unique_ptr<tracktion::engine::EditFileOperations> fileOperations;
+
+public:
+    /** The library project; empty while the folder is a scratch folder or none could be
+        made. Declared after the engine, so that it is released before the engine goes. */
+    tracktion::engine::Project::Ptr library;
+
+    /** The device hosts of the dock and of the zoomed device view, each starting on
+        "master" with a fallback chain of its own (daw/devices/DawMonitorHost.h). */
+    DawMonitorHost dockHost, zoomHost;
+
 
     //==============================================================================
     // Project
@@ -172,14 +237,6 @@ public:
     /** Runs a command an OSC sender asked for, with the remote checks. */
     void runOscCommand (const juce::String& key, const juce::var& args);
 
-    /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
-    class SurfaceSelection : public juce::ChangeListener
-    {
-    public:
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
-        DawComponent* window = nullptr;
-    };
-
     /** Moves the window's focus to a node (track name, "bus:…", "return:…", "master"). */
     void focusNode (const juce::String& id);
 
@@ -228,7 +285,8 @@ public:
     /** Track name ("master" for the master) to device chain, and the plain track names. */
     dawsession::TrackedNodes trackedNodes;
     juce::StringArray trackNames;
-    /** The number of chain nodes after the last change of the track structure. */
+    /** The number of entries of trackedNodes after the last change of the track structure;
+        the session timer's first readout waits for it to be above 0. */
     int chainNodeCount = 0;
     /** The grid origin in seconds and whether the user set the tempo, read from the edit. */
     double gridOriginSeconds = 0.0;
@@ -963,11 +1021,103 @@ public:
     /** The dock bar's fold rule for one drag step: 27 px down folds, 27 px up unfolds. */
     void dockBarDragged (int step);
 
-    juce::ToggleButton browserToggle, chatToggle, mixerToggle, dockToggle, launcherToggle;
-    juce::ComboBox projectPicker;
+    //==============================================================================
+    // Panels and widgets, made by the constructor (daw/window/DawComponentWidgets.cpp)
+    /** The mixer and the return strips, shown by the layout. */
+    HookViewport mixerViewport, returnsViewport;
+    MixerWall mixerWall;
+    juce::Component returnsHolder;
+    /** The file browser on the project folder (hidden until the layout shows it). */
+    std::unique_ptr<FileBrowserPanel> browser;
+    /** The reference-track card; shown in its own window, never a child of this one. */
+    std::unique_ptr<ReferenceCard> referenceCard;
+
+    /** The view switches (tooltip texts are their names). */
+    ViewToggle followToggle { "Follow the playhead (auto-scroll)", ViewToggle::Glyph::follow },
+               tempoLaneToggle { juce::String::fromUTF8 ("Tempo lane \xe2\x80\x94 edit the tempo map"), ViewToggle::Glyph::tempo },
+               automationModeToggle { juce::String::fromUTF8 ("Automation Mode (A) \xe2\x80\x94 click a fader/knob to reveal its envelope"),
+                                      ViewToggle::Glyph::automation },
+               drawModeToggle { juce::String::fromUTF8 ("Draw Mode (B) \xe2\x80\x94 pencil-draw automation"), ViewToggle::Glyph::draw },
+               reenableAutomationButton { juce::String::fromUTF8 ("Re-Enable Automation \xe2\x80\x94 restore overridden curves"),
+                                          ViewToggle::Glyph::reenable, false },
+               tooltipsToggle { juce::String::fromUTF8 ("Tooltips\nExplain whatever the mouse is over. Same switch as Preferences \xe2\x96\xb8 Appearance \xe2\x96\xb8 Help."),
+                                ViewToggle::Glyph::tooltips };
+    /** Tips show only while the tooltips preference is on. */
+    dawtips::TipWindow tipWindow { this, 500 };
+    ViewToggle browserToggle { "Browser", ViewToggle::Glyph::browser },
+               dockToggle { "Dock", ViewToggle::Glyph::dock },
+               chatToggle { "Chat", ViewToggle::Glyph::chat },
+               mixerToggle { "Mixer", ViewToggle::Glyph::mixer },
+               launcherToggle { "Clip launcher (docked beside the arrangement)", ViewToggle::Glyph::launcher };
+    /** The device dock on dockHost, and the zoomed device view shown in its place. */
+    std::unique_ptr<DeviceChainView> deviceView;
+    std::unique_ptr<juce::Component> dockOverlay;
+    std::unique_ptr<TransportBar> transportBar;
+    ViewToggle automationArmToggle { juce::String::fromUTF8 ("Automation Arm \xe2\x80\x94 while playing, fader/knob moves write automation"),
+                                     ViewToggle::Glyph::arm };
+    /** The edit picker lists the library's edits; entry n is editPickerIds[n - 1]. */
+    juce::ComboBox editPicker, projectPicker;
+    juce::StringArray editPickerIds;
+    /** The group the mixer wall focuses (empty for none). */
+    juce::String focusedGroup;
+
+    /** Constructor steps: the device hosts and their hooks, the device view, the view
+        switches, the transport and pickers, the reference card, the browser, the mixer area. */
+    void bindDeviceHosts();
+    void makeDeviceView();
+    void makeViewToggles();
+    void makeTopBarControls();
+    void makeReferenceCard();
+    void makeBrowser();
+    void makeMixerArea();
+    /** Makes the transport bar anew. */
+    void rebuildTransport();
+    /** Hands every overridden automation target of every chain back to its lane. */
+    void reenableOverriddenAutomation();
+    void editPickerChanged();
+
+    //==============================================================================
+    // Project lists (daw/session/DawComponentLibrary.cpp)
+    /** Refills the edit picker with the library's edits and "+ New Edit…". */
+    void refreshEditPicker();
+    /** Hands the browser the library's items and edits. */
+    void refreshLibraryBrowser();
+    /** Hands the browser the hostable plug-ins and the quarantined names. */
+    void refreshPluginBrowser();
+    /** Loads the project's chat sessions (writing nothing in a scratch folder) and shows them. */
+    void ensureSessions();
+    /** Hands the engineer panel the chat sessions; nothing without the panel. */
+    void pushSessions();
+    /** The engine's known plug-ins without the workstation's own, one per name and format. */
+    std::vector<FileBrowserPanel::PluginInfo> availablePluginInfos() const;
+    /** The chat sessions of the project, with the current one's id in chatSessionId. */
+    chatsessions::List chatSessions;
+
+    //==============================================================================
+    // Known tracks and fold signature (daw/window/DawComponentKnownTracks.cpp)
+    /** The first 12 ordinary tracks with their colours, offered for mentions in the chat. */
+    juce::Array<EngineerPanel::KnownTrack> knownTracks;
+    void rebuildConsoleTracks();
+    /** The folded groups, "\n--\n", the device view's folded boxes: equal exactly when the
+        fold states are. */
+    juce::String foldSignature() const;
+    /** The colour every view shows for a track: its own, else its palette slot's. */
+    juce::Colour effectiveTrackColour (const juce::String& name) const;
+
+    //==============================================================================
+    // Scripted runs (daw/window/DawComponentScriptedRuns.cpp)
+    /** The environment variable's value when the application runs from under a folder named
+        "_artefacts", else empty. */
+    static juce::String developmentHook (const char* name);
+    /** The scripted runs the constructor armed (names of their variables). */
+    juce::StringArray scriptedRunsArmed;
+    void armScriptedRuns();
+
+    /** Reads the edit's stored view state (folded groups and devices) into the window. */
+    void readViewFromEdit();
 
     /** The window's key in the plug-in guard's registry (a random UUID made when built). */
-    const juce::String pedalKey;
+    const juce::String pedalKey { juce::Uuid().toString() };
 
     //==============================================================================
     // Plug-in crash guard (daw/plugins/DawComponentPluginGuard.cpp)
@@ -1117,8 +1267,7 @@ public:
     std::map<juce::String, bool> stemExcluded;
     juce::var sendReturnsPlan;
     bool stemFactsReported = false;
-    /** The tracked-node map's size, and whether the edit changed for a fresh snapshot. */
-    int nodeCount = 0;
+    /** Whether the edit changed for a fresh snapshot. */
     bool editChangedMark = false;
     /** The selection anchor. */
     juce::String selectionAnchor;
@@ -1363,47 +1512,6 @@ public:
         DawComponent& window;
     };
 
-    RunThread runThread { *this };
-    ExportThread exportThread { *this };
-
-    BrainClient brain;
-
-private:
-    tracktion::engine::Engine engine;
-
-    /** Re-applies the recording preferences and MIDI sync whenever the engine's audio
-        device or MIDI devices change (daw/session/DawComponentDevices.cpp). */
-    class WaveInputWatch : private juce::ChangeListener
-    {
-    public:
-        explicit WaveInputWatch (tracktion::engine::Engine&);
-        ~WaveInputWatch() override;
-
-        /** Called after the preferences were applied (e.g. to let MIDI arming follow). */
-        std::function<void()> callback;
-
-    private:
-        tracktion::engine::Engine& engine;
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    };
-
-public:
-    /** Selected tracks and plug-ins. */
-    tracktion::engine::SelectionManager selectionManager { engine };
-
-private:
-    std::unique_ptr<WaveInputWatch> waveInputWatch;
-    SurfaceSelection surfaceSelection;
-    juce::String audioDeviceName;
-    juce::File projectFolder, projectDir, editFile;
-    std::unique_ptr<tracktion::engine::Edit> edit;
-    std::unique_ptr<tracktion::engine::EditFileOperations> fileOperations;
-
-public:
-    /** The library project; empty while the folder is a scratch folder or none could be
-        made. Declared after the engine, so that it is released before the engine goes. */
-    tracktion::engine::Project::Ptr library;
-
 private:
     bool folderLooksEmpty = false;
     std::atomic<bool> scratch { false };
@@ -1414,6 +1522,8 @@ private:
     int pickerCurrent = 0;
 
 public:
+    BrainClient brain;
+
     /** The OSC bridge; none until OSC is first started. */
     std::unique_ptr<oscbridge::OscBridge> osc;
 
@@ -1439,8 +1549,6 @@ private:
     /** Gives the engine's interface behaviour the edit and the warning hook. */
     void installEngineHooks();
     void installChainHooks (const juce::String& id, tracktion::engine::MonitorChainPlugin& chain);
-    /** Makes the view toggles and adds them (construction). */
-    void makeViewToggles();
     /** Makes the five splitter bars and adds them hidden (construction). */
     void makeSplitters();
     /** Makes the engineer panel, hands it the opening's feed lines and the sessions. */
@@ -1455,6 +1563,15 @@ private:
     bool editFileIsBlocked();
     void pickerChanged();
 
+public:
+    /** Watches the edit's state from the end of construction (daw/window/EditWatcher.h). */
+    std::unique_ptr<EditWatcher> editWatcher;
+
+    // Last: the worker threads are the first members to go.
+    RunThread runThread { *this };
+    ExportThread exportThread { *this };
+
+private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (DawComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DawComponent)
 };

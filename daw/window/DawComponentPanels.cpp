@@ -18,9 +18,16 @@ void DawComponent::makeEngineerPanel()
 
     engineerFeedLines.clear();
 
+    // The chat sessions, and the current one's transcript in the feed.
+    ensureSessions();
+
+    if (const auto transcript = chatsessions::file (projectDir, chatSessionId); transcript.existsAsFile())
+        engineerPanel->loadHistory (chatsessions::readTranscript (transcript));
+
     if (engineerPanel->railShown() != sessionRailShown)
         engineerPanel->setRailShown (sessionRailShown);
 
+    pushSessions();
     addAndMakeVisible (*engineerPanel);
 }
 

@@ -73,10 +73,14 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
             other->getOutput().setOutputToDefaultDevice (false);
 
     queueCoedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true) + "&excluded=true", true);
-    edit->deleteTrack (track);
-    trackNames.removeString (id);
+
+    // The track's nodes leave the map with it (the track may be gone once deleted).
     for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
         it = track->pluginList.contains (it->second) ? trackedNodes.erase (it) : std::next (it);
+
+    chainNodeCount = (int) trackedNodes.size();
+    edit->deleteTrack (track);
+    trackNames.removeString (id);
 
     selectedTrackNames.removeString (id);
 

@@ -1,34 +1,245 @@
 #include "DawComponent.h"
 
+#include "daw/app/Prefs.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/content/FileBrowserPanel.h"
+#include "daw/agent/ReferenceCard.h"
+#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/look/PelPalette.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/TransportBar.h"
+
+#include "engine/devices/DeviceManager.h"
+
+namespace dawcomponentwidgets_detail
+{
+    juce::var oneArg (const char* key, const juce::var& value)
+    {
+        auto* args = new juce::DynamicObject();
+        args->setProperty (key, value);
+        return juce::var (args);
+    }
+}
+
 void DawComponent::makeViewToggles()
 {
-    browserToggle.setTooltip ("Browser");
-    chatToggle.setTooltip ("Chat");
-    mixerToggle.setTooltip ("Mixer");
-    dockToggle.setTooltip ("Dock");
-    launcherToggle.setTooltip ("Clip launcher (docked beside the arrangement)");
-
+    // The panel toggles: their click handlers keep the panel flags and lay the window out.
     for (auto* toggle : { &browserToggle, &dockToggle })
-    {
         toggle->setToggleState (true, juce::dontSendNotification);
-        addAndMakeVisible (*toggle);
-    }
 
-    browserToggle.onClick = [this] { browserShown = browserToggle.getToggleState(); resized(); };
-    dockToggle.onClick    = [this] { dockShown = dockToggle.getToggleState(); resized(); };
+    browserToggle.onClick = [this] { browserShown = browserToggle.getToggleState(); updateView(); };
+    dockToggle.onClick = [this] { dockShown = dockToggle.getToggleState(); updateView(); };
+    addAndMakeVisible (browserToggle);
+    addAndMakeVisible (dockToggle);
+
+    followToggle.onClick = [this]
+    {
+        if (arrangeView == nullptr)
+            return;
+
+        arrangeView->followOn = ! arrangeView->followOn;
+        arrangeView->followPaused = false;
+        arrangeView->repaint();
+    };
+    tempoLaneToggle.onClick = [this]
+    {
+        if (arrangeView == nullptr)
+            return;
+
+        arrangeView->tempoLaneShown = ! arrangeView->tempoLaneShown;
+        arrangeView->resized();
+        arrangeView->repaint();
+
+        if (arrangeView->onLanesChanged != nullptr)
+            arrangeView->onLanesChanged();
+
+        if (arrangeView->onViewStateChanged != nullptr)
+            arrangeView->onViewStateChanged();
+    };
+    automationModeToggle.onClick = [this] { invokeChecked (dawcmd::idForKey ("automation.edit_toggle"), {}); };
+    drawModeToggle.onClick = [this] { invokeChecked (dawcmd::idForKey ("arrange.draw_mode"), {}); };
+    reenableAutomationButton.onClick = [this] { reenableOverriddenAutomation(); };
+    tooltipsToggle.setToggleState (dawprefs::live().tooltips, juce::dontSendNotification);
+    tooltipsToggle.onClick = [this] { invokeCommand (dawcmd::idForKey ("view.tooltips"), {}); };
+
+    for (auto* toggle : { &followToggle, &tempoLaneToggle, &automationModeToggle, &drawModeToggle,
+                          &reenableAutomationButton, &tooltipsToggle })
+        addAndMakeVisible (*toggle);
 
     launcherToggle.setToggleState (launcherShown, juce::dontSendNotification);
-    launcherToggle.onClick = [this] { launcherShown = launcherToggle.getToggleState(); resized(); };
+    launcherToggle.onClick = [this]
+    {
+        if (launcherToggle.getToggleState() != (launcherShown && ! launcherHiddenForSpace))
+            invokeCommand (dawcmd::idForKey ("view.toggle_launcher"), {});
+
+        launcherToggle.setToggleState (launcherShown && ! launcherHiddenForSpace, juce::dontSendNotification);
+    };
     addAndMakeVisible (launcherToggle);
 
     for (auto* toggle : { &chatToggle, &mixerToggle })
-    {
         toggle->setToggleState (true, juce::dontSendNotification);
-        addAndMakeVisible (*toggle);
+
+    chatToggle.onClick = [this]
+    {
+        chatShown = chatToggle.getToggleState();
+        updateView();
+    };
+    mixerToggle.onClick = [this]
+    {
+        invokeChecked (dawcmd::idForKey ("view.toggle_mixer"), {});
+        mixerToggle.setToggleState (mixerShown, juce::dontSendNotification);
+    };
+    addAndMakeVisible (chatToggle);
+    addAndMakeVisible (mixerToggle);
+}
+
+void DawComponent::reenableOverriddenAutomation()
+{
+    pruneChainNodes();
+
+    for (auto& [id, chain] : trackedNodes)
+    {
+        // Each hand-back takes the chain's lane lock itself.
+        if (chain != nullptr)
+            for (const auto& target : chain->overriddenTargets())
+                chain->setTargetOverridden (target, false);
     }
 
-    chatToggle.onClick  = [this] { chatShown = chatToggle.getToggleState(); resized(); };
-    mixerToggle.onClick = [this] { mixerShown = mixerToggle.getToggleState(); resized(); };
+    if (arrangeView != nullptr)
+        arrangeView->repaint();
+}
+
+void DawComponent::makeTopBarControls()
+{
+    rebuildTransport();
+
+    for (auto* picker : { &editPicker, &projectPicker })
+    {
+        picker->setColour (juce::ComboBox::backgroundColourId, PelPalette::lcd);
+        picker->setColour (juce::ComboBox::textColourId, PelPalette::accent);
+    }
+
+    editPicker.setTitle ("Edit");
+    editPicker.onChange = [this] { editPickerChanged(); };
+    addAndMakeVisible (editPicker);
+    projectPicker.setTitle ("Project");
+    projectPicker.onChange = [this] { pickerChanged(); };
+    addAndMakeVisible (projectPicker);
+
+    // The arm switch arms writing on every track; its menu picks the writing mode.
+    automationArmToggle.onClick = [this]
+    {
+        invokeChecked (dawcmd::idForKey ("automation.record"), dawcomponentwidgets_detail::oneArg ("armed", automationArmToggle.getToggleState()));
+    };
+    automationArmToggle.onMenu = [this]
+    {
+        juce::PopupMenu menu;
+        const char* const modes[] = { "touch", "latch", "write", "off" };
+
+        for (int i = 0; i < 4; ++i)
+            menu.addItem (i + 1, juce::String (modes[i]).substring (0, 1).toUpperCase() + juce::String (modes[i]).substring (1));
+
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&automationArmToggle),
+                            [weak = weakSelf] (int chosen)
+                            {
+                                const char* const picked[] = { "touch", "latch", "write", "off" };
+
+                                if (auto* w = weak.get(); w != nullptr && chosen >= 1 && chosen <= 4)
+                                    w->invokeChecked (dawcmd::idForKey ("automation.record"),
+                                                      dawcomponentwidgets_detail::oneArg ("mode", picked[chosen - 1]));
+                            });
+    };
+    addAndMakeVisible (automationArmToggle);
+}
+
+void DawComponent::rebuildTransport()
+{
+    if (transportBar != nullptr)
+        removeChildComponent (transportBar.get());
+
+    transportBar = std::make_unique<TransportBar>();
+    addAndMakeVisible (*transportBar);
+}
+
+void DawComponent::editPickerChanged()
+{
+    const int id = editPicker.getSelectedId();
+
+    if (id == 9999)
+    {
+        invokeChecked (dawcmd::idForKey ("edit.new"), {});
+        refreshEditPicker();
+    }
+    else if (id >= 1 && id <= editPickerIds.size())
+    {
+        invokeChecked (dawcmd::idForKey ("edit.open"), dawcomponentwidgets_detail::oneArg ("id", editPickerIds[id - 1]));
+        refreshEditPicker();
+    }
+}
+
+void DawComponent::bindDeviceHosts()
+{
+    if (auto found = trackedNodes.find ("master"); found != trackedNodes.end())
+        dockHost.setNode (found->second);
+
+    dockHost.onPost = [this] (const juce::String& url) { queueCoedit (url, true); };
+    zoomHost.onPost = [this] (const juce::String&)
+    {
+        if (edit != nullptr)
+            edit->markAsChanged();
+    };
+}
+
+void DawComponent::makeDeviceView()
+{
+    deviceView = std::make_unique<DeviceChainView> (dockHost);
+    addAndMakeVisible (*deviceView);
+}
+
+void DawComponent::makeReferenceCard()
+{
+    referenceCard = std::make_unique<ReferenceCard>();
+}
+
+void DawComponent::makeBrowser()
+{
+    browser = std::make_unique<FileBrowserPanel> (projectFolder);
+    browser->bindPreviewTo (engine.getDeviceManager().deviceManager);
+    refreshPluginBrowser();
+    addChildComponent (*browser);
+}
+
+void DawComponent::makeMixerArea()
+{
+    for (auto [viewport, content] : { std::pair<juce::Viewport*, juce::Component*> { &mixerViewport, &mixerWall },
+                                      std::pair<juce::Viewport*, juce::Component*> { &returnsViewport, &returnsHolder } })
+    {
+        viewport->setViewedComponent (content, false);
+        viewport->setScrollBarsShown (false, true, false, true);
+        addChildComponent (*viewport);
+    }
+
+    mixerWall.onBracketClick = [this] (const juce::String& group)
+    {
+        if (foldedGroups.contains (group))
+            foldedGroups.removeString (group);
+        else
+            foldedGroups.add (group);
+
+        juce::MessageManager::callAsync ([weak = weakSelf]
+        {
+            if (auto* w = weak.get())
+                w->buildTrackUI();
+        });
+    };
+    mixerWall.onGroupFocus = [this] (const juce::String& group)
+    {
+        focusedGroup = group;
+
+        if (arrangeView != nullptr)
+            arrangeView->repaint();
+    };
 }
 
 void DawComponent::makeSplitters()
@@ -81,7 +292,7 @@ void DawComponent::dockBarDragged (int step)
         dockShown = false;
         dockDragTravel = 0;
         dockToggle.setToggleState (false, juce::dontSendNotification);
-        resized();
+        updateView();
     }
 
     if (! dockShown && dockDragTravel <= -foldTravel)
@@ -89,6 +300,6 @@ void DawComponent::dockBarDragged (int step)
         dockShown = true;
         dockDragTravel = 0;
         dockToggle.setToggleState (true, juce::dontSendNotification);
-        resized();
+        updateView();
     }
 }

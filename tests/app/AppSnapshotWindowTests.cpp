@@ -70,7 +70,12 @@ TEST_F (AppSnapshotWindow, ABareWindowAddsItsAlwaysKeysInOrder)
                "mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,tooltips,seq");
 
     EXPECT_EQ (juce::JSON::toString (snapshot["key"], true), R"({"shown": "-", "source": "none"})");
-    EXPECT_EQ (juce::JSON::toString (snapshot["chat_sessions"], true), R"({"active_id": "", "list": []})");
+    // A new project has its first chat session.
+    const auto& chats = snapshot["chat_sessions"];
+    EXPECT_EQ (chats["active_id"].toString(), window->chatSessionId);
+    ASSERT_EQ (chats["list"].size(), 1);
+    EXPECT_EQ (juce::JSON::toString (chats["list"][0], true),
+               "{\"id\": \"" + window->chatSessionId + "\", \"title\": \"\", \"turns\": 0, \"age_min\": 0}");
     EXPECT_EQ (juce::JSON::toString (snapshot["synth_presets"], true), R"({"list": []})");
     EXPECT_EQ (snapshot["mixer_width"].toString(), "default");
 

@@ -117,7 +117,7 @@ TEST_F (AppTrackCoreWindow, BlankTrackTakesTheFirstFreeDefaultNameAsOneStep)
     auto* added = w->trackByExactName ("Audio 2");
     ASSERT_NE (added, nullptr);
     EXPECT_EQ (w->trackedNodes["Audio 2"], added->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>());
-    EXPECT_EQ (w->nodeCount, (int) w->trackedNodes.size());
+    EXPECT_EQ (w->chainNodeCount, (int) w->trackedNodes.size());
     EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Audio 2"));
 
     auto saved = savedEdit();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** The side panel of the project's files, library and plug-ins. This form holds the lists
+    the session window hands it, knows which view it shows, and keeps its preview player's
+    binding to one audio device manager. */
+class FileBrowserPanel : public juce::Component
+{
+public:
+    /** A hostable plug-in as the browser lists it. */
+    struct PluginInfo
+    {
+        juce::String name, format, manufacturer;
+        bool isInstrument = false;
+    };
+
+    /** One edit of the project's library. */
+    struct LibraryEdit
+    {
+        juce::String id, name, description;
+    };
+
+    /** One other item of the project's library. */
+    struct LibraryItem
+    {
+        juce::String id, name, type, category, description;
+        double lengthSeconds = 0.0;
+        juce::File source;
+    };
+
+    enum class View { places, library, plugins };
+
+    explicit FileBrowserPanel (const juce::File& projectFolder);
+    ~FileBrowserPanel() override;
+
+    /** Takes the hostable plug-ins and the quarantined names; refreshes when the plug-in
+        view shows. */
+    void setAvailablePlugins (std::vector<PluginInfo> plugins, const juce::StringArray& quarantined);
+    /** Takes the library's edits and the open one's id. */
+    void setLibraryEdits (std::vector<LibraryEdit> edits, const juce::String& currentEditId);
+    /** Rebuilds the shown list from what the panel holds. */
+    void refresh()                                      { ++refreshes; repaint(); }
+
+    /** Binds the preview player to a device manager; bound to another one, it stops its
+        preview and detaches from that one first. */
+    void bindPreviewTo (juce::AudioDeviceManager& manager);
+    /** Stops the preview that is playing. */
+    void stopPreview()                                  { previewing = juce::File(); }
+    /** The file being auditioned while a preview plays; empty otherwise. */
+    juce::File auditioningFile() const                  { return previewing; }
+
+    const juce::File& getProjectFolder() const noexcept { return folder; }
+    juce::AudioDeviceManager* previewDeviceManager() const noexcept { return previewManager; }
+    const std::vector<PluginInfo>& getAvailablePlugins() const noexcept { return plugins; }
+    const juce::StringArray& getQuarantined() const noexcept { return quarantined; }
+    const std::vector<LibraryEdit>& getLibraryEdits() const noexcept { return libraryEdits; }
+    const juce::String& getCurrentEditId() const noexcept { return currentEditId; }
+
+    /** The library's items other than edits; replaced whole by the window. */
+    std::vector<LibraryItem> libraryItems;
+    View view = View::places;
+    /** How many times the panel rebuilt its shown list. */
+    int refreshes = 0;
+
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::File folder, previewing;
+    juce::AudioDeviceManager* previewManager = nullptr;
+    std::vector<PluginInfo> plugins;
+    juce::StringArray quarantined;
+    std::vector<LibraryEdit> libraryEdits;
+    juce::String currentEditId;
+
+    JUCE_DECLARE_NON_COPYABLE (FileBrowserPanel)
+};

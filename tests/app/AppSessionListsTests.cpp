@@ -1,0 +1,256 @@
+// The project lists the window fills (edit picker, browser library, chat sessions), the
+// tracks offered to the chat, the fold signature and the selection kept over a rebuild.
+#include "daw/agent/ChatSessions.h"
+#include "daw/devices/DeviceChainView.h"
+#include "daw/session/DawLibrary.h"
+#include "daw/session/KeptSelection.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+namespace te = tracktion::engine;
+
+namespace
+{
+    class AppSessionLists : public qtest::TempHomeTest
+    {
+    protected:
+        std::unique_ptr<DawComponent> openOn (const juce::File& folder)
+        {
+            auto w = std::make_unique<DawComponent> (folder);
+            qtest::pumpUntil ([&w] { return w->armed; }, 5000);
+            return w;
+        }
+
+        static juce::Array<int> pickerIds (const juce::ComboBox& picker)
+        {
+            juce::Array<int> ids;
+
+            for (int i = 0; i < picker.getNumItems(); ++i)
+                ids.add (picker.getItemId (i));
+
+            return ids;
+        }
+    };
+}
+
+TEST_F (AppSessionLists, TheEditPickerListsTheLibrarysEditsAndANewEntry)
+{
+    auto w = openOn (folderInHome ("Song"));
+    ASSERT_NE (w->library, nullptr);
+
+    auto editCount = [&w]
+    {
+        int n = 0;
+
+        for (auto& item : w->library->getAllProjectItems())
+            n += item->isEdit() ? 1 : 0;
+
+        return n;
+    };
+
+    while (editCount() < 3)
+        ASSERT_NE (w->library->createNewEdit(), nullptr);
+
+    w->refreshEditPicker();
+    EXPECT_EQ (pickerIds (w->editPicker), (juce::Array<int> { 1, 2, 3, 9999 }));
+    EXPECT_EQ (w->editPicker.getItemText (3), juce::String::fromUTF8 ("+ New Edit\xe2\x80\xa6"));
+    ASSERT_EQ (w->editPickerIds.size(), 3);
+
+    const auto current = w->getEdit()->getProjectItemID().toString();
+    const int expected = w->editPickerIds.indexOf (current) + 1;
+    EXPECT_GT (expected, 0) << "the open edit is one of the listed ones";
+    EXPECT_EQ (w->editPicker.getSelectedId(), expected);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (w->library->getProjectItemForID (te::ProjectItemID (w->editPickerIds[i]))->isEdit());
+}
+
+TEST_F (AppSessionLists, AScratchFolderHasNoPickerEntriesAndNoChatFiles)
+{
+    auto f = folderInHome ("Loose");
+    ASSERT_TRUE (qtest::audio::write (f.getChildFile ("a.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+    auto w = openOn (f);
+    ASSERT_TRUE (w->isScratch());
+
+    EXPECT_EQ (w->editPicker.getNumItems(), 0);
+    EXPECT_TRUE (w->editPickerIds.isEmpty());
+
+    w->ensureSessions();
+    EXPECT_FALSE (f.getChildFile ("chats").exists());
+    ASSERT_EQ (w->chatSessions.size(), 1) << "the first session lives in memory";
+    EXPECT_TRUE (chatsessions::isValidId (w->chatSessionId));
+}
+
+TEST_F (AppSessionLists, AProjectKeepsItsChatSessionOverReopening)
+{
+    auto f = folderInHome ("Song");
+    juce::String first;
+    {
+        auto w = openOn (f);
+        ASSERT_EQ (w->chatSessions.size(), 1);
+        first = w->chatSessionId;
+        EXPECT_TRUE (chatsessions::file (f, first).existsAsFile());
+        EXPECT_EQ (chatsessions::file (f, first).loadFileAsString(), "[]");
+        EXPECT_EQ (w->engineerPanel->getSessions()["active"].toString(), first);
+    }
+
+    // A transcript's texts come back into the feed when the window opens again.
+    ASSERT_TRUE (chatsessions::file (f, first).replaceWithText (R"([{"k": "user", "t": "make it louder"}])"));
+    auto again = openOn (f);
+    EXPECT_EQ (again->chatSessionId, first);
+    EXPECT_TRUE (again->engineerPanel->feedTexts().contains ("make it louder"));
+}
+
+TEST_F (AppSessionLists, TheBrowserGetsTheLibrarysItemsWithTheirCategoryWords)
+{
+    auto f = folderInHome ("Song");
+    auto w = openOn (f);
+    ASSERT_NE (w->library, nullptr);
+    ASSERT_NE (w->browser, nullptr);
+
+    struct Case { const char* file; te::ProjectItem::Category category; const char* word; };
+    const Case cases[] = { { "imported.wav", te::ProjectItem::Category::imported, "imported" },
+                           { "plain.wav", te::ProjectItem::Category::none, "none" },
+                           { "bounce.wav", te::ProjectItem::Category::rendered, "rendered" } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (qtest::audio::write (f.getChildFile (c.file), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+        auto item = dawsession::libraryAddItem (*w->library, f.getChildFile (c.file), c.file, "d");
+        ASSERT_NE (item, nullptr);
+        item->setCategory (c.category);
+    }
+
+    w->refreshLibraryBrowser();
+
+    for (const auto& c : cases)
+    {
+        auto found = std::find_if (w->browser->libraryItems.begin(), w->browser->libraryItems.end(),
+                                   [&] (auto& item) { return item.name == c.file; });
+        ASSERT_NE (found, w->browser->libraryItems.end()) << c.file;
+        EXPECT_EQ (found->category, c.word);
+        EXPECT_EQ (found->source, f.getChildFile (c.file));
+    }
+
+    EXPECT_FALSE (w->browser->getLibraryEdits().empty());
+    EXPECT_EQ (w->browser->getCurrentEditId(), w->getEdit()->getProjectItemID().toString());
+}
+
+TEST_F (AppSessionLists, TheChatIsOfferedTheFirstTwelveOrdinaryTracks)
+{
+    auto w = openOn (folderInHome ("Song"));
+    auto& edit = *w->getEdit();
+    edit.ensureNumberOfAudioTracks (17);
+    auto tracks = te::getAudioTracks (edit);
+    juce::StringArray ordinary;
+
+    for (int i = 0, n = 0; i < 17; ++i)
+    {
+        const auto name = i == 2 ? juce::String ("bus:1") : i == 6 ? juce::String ("return:1") : "T" + juce::String (++n);
+        tracks[i]->setName (name);
+
+        if (! name.contains (":"))
+            ordinary.add (name);
+    }
+
+    w->rebuildConsoleTracks();
+    ASSERT_EQ (w->knownTracks.size(), 12);
+    ASSERT_EQ (w->engineerPanel->getTracks().size(), 12);
+
+    for (int i = 0; i < 12; ++i)
+    {
+        EXPECT_EQ (w->knownTracks[i].name, ordinary[i]);
+        EXPECT_EQ (w->engineerPanel->getTracks()[i].name, ordinary[i]);
+    }
+}
+
+TEST_F (AppSessionLists, TheFoldSignatureJoinsGroupsAndDevices)
+{
+    auto w = openOn (folderInHome ("Song"));
+    ASSERT_NE (w->deviceView, nullptr);
+    w->foldedGroups.clear();
+    w->deviceView->foldedDevices.clear();
+    EXPECT_EQ (w->foldSignature(), "\n--\n");
+
+    w->foldedGroups = { "1", "7" };
+    w->deviceView->foldedDevices = { "comp#0", "plugin:Verb#1" };
+    EXPECT_EQ (w->foldSignature(), "1\n7\n--\ncomp#0\nplugin:Verb#1");
+
+    // The stored view state brings both back.
+    w->writeViewToEdit();
+    w->foldedGroups.clear();
+    w->deviceView->foldedDevices.clear();
+    w->readViewFromEdit();
+    EXPECT_EQ (w->foldSignature(), "1\n7\n--\ncomp#0\nplugin:Verb#1");
+}
+
+TEST (AppSessionKeptSelection, OnlyExistingNodesStay)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray selected;
+        juce::String focus, anchor;
+        juce::StringArray existing;
+        juce::StringArray selection;
+        juce::String keptFocus, keptAnchor;
+    };
+
+    const Case cases[] = {
+        { "repeats are kept once", { "a", "b", "a" }, "a", "a", { "a" }, { "a" }, "a", "a" },
+        { "a lost anchor becomes the first kept", { "b", "c" }, "c", "x", { "b", "c" }, { "b", "c" }, "c", "b" },
+        { "nothing kept: the focus alone", { "x" }, "master", "x", { "master", "y" }, { "master" }, "master", "master" },
+        { "a lost focus becomes the first kept", { "b", "c" }, "gone", "c", { "c", "b" }, { "b", "c" }, "b", "c" },
+        { "case counts", { "Vox" }, "vox", "Vox", { "vox" }, { "vox" }, "vox", "vox" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto kept = dawsession::keepSelection (c.selected, c.focus, c.anchor, c.existing);
+        EXPECT_EQ (kept.selection, c.selection) << c.name;
+        EXPECT_EQ (kept.focus, c.keptFocus) << c.name;
+        EXPECT_EQ (kept.anchor, c.keptAnchor) << c.name;
+    }
+}
+
+TEST_F (AppSessionLists, ARebuildDropsTheNodesAndSelectionOfADeletedTrack)
+{
+    auto w = openOn (folderInHome ("Song"));
+    w->addBlankTrack ("Vox", false);
+    w->addBlankTrack ("Bass", false);
+    ASSERT_NE (w->nodeForTrack ("Vox"), nullptr);
+    w->selectedTrackNames = { "Vox", "Bass" };
+    w->focusedNode = "Vox";
+    w->selectionAnchor = "Vox";
+
+    auto* vox = w->trackById ("Vox");
+    ASSERT_NE (vox, nullptr);
+    w->getEdit()->deleteTrack (vox);
+    w->buildTrackUI();
+
+    EXPECT_EQ (w->nodeForTrack ("Vox"), nullptr);
+    EXPECT_EQ (w->chainNodeCount, (int) w->trackedNodes.size());
+    EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Bass"));
+    EXPECT_EQ (w->focusedNode, "Bass");
+    EXPECT_EQ (w->selectionAnchor, "Bass");
+}
+
+TEST_F (AppSessionLists, DeletingATrackFromTheWindowTakesItsNodeAlong)
+{
+    auto w = openOn (folderInHome ("Song"));
+    w->addBlankTrack ("Vox", false);
+    w->addBlankTrack ("Bass", false);
+    ASSERT_NE (w->nodeForTrack ("Vox"), nullptr);
+    const auto before = (int) w->trackedNodes.size();
+
+    w->deleteTrack ("Vox", true);
+    EXPECT_EQ (w->trackById ("Vox"), nullptr);
+    EXPECT_EQ (w->nodeForTrack ("Vox"), nullptr);
+    EXPECT_NE (w->nodeForTrack ("Bass"), nullptr);
+    EXPECT_EQ ((int) w->trackedNodes.size(), before - 1);
+    EXPECT_EQ (w->chainNodeCount, before - 1);
+}
