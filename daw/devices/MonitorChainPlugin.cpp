@@ -9,18 +9,6 @@
 namespace tracktion::engine
 {
 
-MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info)
-{
-    loadStoredChain();
-}
-
-MonitorChainPlugin::~MonitorChainPlugin()
-{
-    meterIntake.store (nullptr, std::memory_order_release);
-    laneWatcher.reset();
-    feed.stop();
-}
-
 AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String& target)
 {
     if (! MonitorChain::isLiveParamTarget (target))

@@ -103,6 +103,19 @@ public:
     juce::ValueTree tree;
 };
 
+// Made and destroyed here, where the lane watcher is a complete type.
+MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info)
+{
+    loadStoredChain();
+}
+
+MonitorChainPlugin::~MonitorChainPlugin()
+{
+    meterIntake.store (nullptr, std::memory_order_release);
+    laneWatcher.reset();
+    feed.stop();
+}
+
 //==============================================================================
 MonitorChainPlugin::ChainStepAction::ChainStepAction (juce::ValueTree stateTree, juce::String beforeText, juce::String afterText)
     : state (std::move (stateTree)), before (std::move (beforeText)), after (std::move (afterText))

@@ -51,8 +51,7 @@ DawComponent::DawComponent (juce::File folder)
       // in this order, and the engine owns them from here on.
       engine { std::make_unique<dawsession::EngineSettings> ("Quorvel"),
                std::make_unique<dawsession::DawUIBehaviour>(),
-               std::make_unique<dawsession::DawEngineBehaviour>() },
-      windowId (juce::Uuid().toString())
+               std::make_unique<dawsession::DawEngineBehaviour>() }
 {
     // The weak-reference anchor exists before anything can post to the window.
     weakSelf = this;
