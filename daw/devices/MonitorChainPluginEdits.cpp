@@ -167,6 +167,7 @@ void MonitorChainPlugin::commitModifiersToState()
 void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
 {
     delayLine.prepare (info.sampleRate, info.blockSizeSamples, 2);
+    prepareChannelControls();
 }
 
 void MonitorChainPlugin::deinitialise()
@@ -177,7 +178,10 @@ void MonitorChainPlugin::deinitialise()
 void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
 {
     if (rc.destBuffer != nullptr)
+    {
+        applyChannelControls (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
         delayLine.process (*rc.destBuffer, rc.bufferStartSample, rc.bufferNumSamples);
+    }
 }
 
 } // namespace tracktion::engine

@@ -13,6 +13,9 @@ namespace dawcmd
     void registerMidiCases (CaseTable&);
     void registerLibraryCases (CaseTable&);
     void registerExportCases (CaseTable&);
+    void registerChannelCases (CaseTable&);
+    void registerVcaCases (CaseTable&);
+    void registerTransportCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -33,7 +36,10 @@ namespace command_cases_detail
                                                                               dawcmd::registerAudioClipCases,
                                                                               dawcmd::registerMidiCases,
                                                                               dawcmd::registerLibraryCases,
-                                                                              dawcmd::registerExportCases };
+                                                                              dawcmd::registerExportCases,
+                                                                              dawcmd::registerChannelCases,
+                                                                              dawcmd::registerVcaCases,
+                                                                              dawcmd::registerTransportCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

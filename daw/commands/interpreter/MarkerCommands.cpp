@@ -306,15 +306,7 @@ namespace marker_commands_detail
             return Call::fail ("tempo.set: " + error);
 
         call.beginStep ("set tempo");
-
-        // The tempo the user set: the song keeps it when audio comes in with another.
-        edit->state.setProperty ("pelvaronUserTempo", true, &edit->getUndoManager());
-        auto& sequence = edit->tempoSequence;
-        auto* point = inForceAt < 0 ? sequence.getTempo (0) : &sequence.getTempoAt (TimePosition::fromSeconds (inForceAt));
-
-        if (point != nullptr)
-            point->setBpm (juce::jlimit (minBpm, maxBpm, bpm));
-
+        call.window.applyGlobalTempo (bpm, inForceAt);
         return Call::ok();
     }
 
