@@ -37,13 +37,7 @@ namespace dawbounce_detail
 
 juce::File dawsession::bounceFileFor (const juce::File& folder, const juce::String& trackName)
 {
-    const auto legal = juce::File::createLegalFileName (trackName);
-    auto file = folder.getChildFile (legal + " bounce.wav");
-
-    for (int n = 2; file.exists(); ++n)
-        file = folder.getChildFile (legal + " bounce " + juce::String (n) + ".wav");
-
-    return file;
+    return numberedTrackFile (folder, trackName, "bounce");
 }
 
 tracktion::engine::AudioTrack* dawsession::bounceRangeToNewTrack (te::Edit& edit, te::AudioTrack& source, double start,

@@ -270,6 +270,7 @@ namespace channel_render_detail
         window.buildTrackUI();
         window.updateView();
         window.selectNode (name);
+        window.arrangeView->revealTrack (name);
         window.markSnapshotOwed (true);
 
         juce::File file;

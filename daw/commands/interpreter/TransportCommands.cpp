@@ -29,6 +29,16 @@ namespace transport_commands_detail
         transport.stop (false, false);
     }
 
+    /** Leaves the launcher's deck playback when it plays; answers whether it did. */
+    bool leaveDeck (DawComponent& window)
+    {
+        if (! window.launcherPlayback)
+            return false;
+
+        window.exitSessionPlayback();
+        return true;
+    }
+
     void startFromHere (DawComponent& window, te::TransportControl& transport)
     {
         window.transportPlayStartS = positionOf (transport);
@@ -45,11 +55,8 @@ namespace transport_commands_detail
         auto& window = call.window;
         auto& transport = edit->getTransport();
 
-        if (window.launcherPlayback)
+        if (const bool wasPlaying = transport.isPlaying(); leaveDeck (window))
         {
-            const bool wasPlaying = transport.isPlaying();
-            window.exitSessionPlayback();
-
             if (! wasPlaying)
                 startFromHere (window, transport);
 
@@ -79,9 +86,8 @@ namespace transport_commands_detail
         auto& window = call.window;
         auto& transport = edit->getTransport();
 
-        if (window.launcherPlayback)
+        if (leaveDeck (window))
         {
-            window.exitSessionPlayback();
             transport.play (false);
             return Call::ok();
         }
@@ -108,11 +114,8 @@ namespace transport_commands_detail
 
         auto& window = call.window;
 
-        if (window.launcherPlayback)
-        {
-            window.exitSessionPlayback();
+        if (leaveDeck (window))
             return Call::ok();
-        }
 
         auto& transport = edit->getTransport();
 
@@ -132,10 +135,7 @@ namespace transport_commands_detail
             return Call::ok();
 
         auto& window = call.window;
-
-        if (window.launcherPlayback)
-            window.exitSessionPlayback();
-
+        leaveDeck (window);
         moveTo (edit->getTransport(), 0.0);
 
         // The arrangement follows the playhead again.
@@ -158,9 +158,7 @@ namespace transport_commands_detail
 
         if (auto* edit = call.edit())
         {
-            if (call.window.launcherPlayback)
-                call.window.exitSessionPlayback();
-
+            leaveDeck (call.window);
             moveTo (edit->getTransport(), position);
         }
 
