@@ -172,7 +172,7 @@ namespace channel_bench
 
     const bool bounceRegistered = []
     {
-        benchcmp::Comparison c { "track_bounce_60s_stereo_vs_bare_render", makeBounceEdit, bounceOnce, renderBare, 3 };
+        benchcmp::Comparison c { "track_bounce_60s_stereo_vs_bare_render", makeBounceEdit, bounceOnce, renderBare, 9 };
         c.sameResult = sameSamples;
         c.tearDown = [] { bounce().edit.reset(); bounce().engine.reset(); };
         return benchcmp::add (std::move (c));
