@@ -211,6 +211,16 @@ TEST_F (AppFreezeCommands, BounceRangesRefusalsAndTheUnregisteredForm)
 
     EXPECT_TRUE (errorOf (run ("track.bounce", R"({"track": "Vox", "start_s": -1, "end_s": 1})"))
                      .startsWith ("track.bounce: start_s -1 is outside 0.."));
+
+    // No times (or an end before the start): the arrangement's time selection.
+    w->arrangeView->timeSelection.active = true;
+    w->arrangeView->timeSelection.start = 0.25;
+    w->arrangeView->timeSelection.end = 0.75;
+    expectOk (run ("track.bounce", R"({"track": "Vox", "start_s": 1.5, "end_s": 1.0})"));
+    made = w->trackById ("Vox bounce 3");
+    ASSERT_NE (made, nullptr);
+    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getStart().inSeconds(), 0.25);
+    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getEnd().inSeconds(), 0.75);
 }
 
 TEST_F (AppFreezeCommands, ABounceIntoAFullEditAddsNoTrackAndLeavesNoFile)
