@@ -318,3 +318,23 @@ TEST_F (AppChannelCommands, SpectrogramReadsTheTapsHistoryInRows)
     chain.feedBandHistory (2, row);
     EXPECT_EQ (run ("track.spectrogram", R"({"track": "Vox"})")["tap"].toString(), "spectrogram#1");
 }
+
+TEST_F (AppChannelCommands, TheTimersRoutingPassKeepsTheReturnSoloStateInStep)
+{
+    s->ret->setSolo (true);
+    s->ret->setSoloIsolate (false);
+
+    for (int tick = 0; tick < 15; ++tick)
+        w->tickTrackRouting();
+
+    EXPECT_TRUE (s->ret->isSoloIsolate (false));
+    EXPECT_TRUE (behaviour().returnSoloActive.load());
+    EXPECT_FALSE (w->returnSoloSig.isEmpty());
+
+    s->ret->setSolo (false);
+
+    for (int tick = 0; tick < 15; ++tick)
+        w->tickTrackRouting();
+
+    EXPECT_FALSE (behaviour().returnSoloActive.load());
+}
