@@ -2,6 +2,7 @@
 // buses, 50 returns, 40 tracks holding hosted plug-ins with chain tails) with nothing
 // changed, against the 33.3 ms of the 30 Hz tick it runs in.
 #include "bench/Compare.h"
+#include "bench/TrackRoutingEdit.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawChannelDelays.h"
@@ -41,7 +42,66 @@ namespace track_routing_bench
         static Session s;
         return s;
     }
+}
 
+void track_routing_bench::fillEdit (te::Edit& edit)
+{
+    using namespace track_routing_bench;
+
+    std::vector<te::AudioTrack*> busTracks;
+    for (int b = 0; b < buses; ++b)
+        busTracks.push_back (dawsession::addBlankAudioTrack (edit, "bus:B" + juce::String (b), nullptr));
+
+    // Every second bus plays into the one before it: nested buses.
+    for (int b = 1; b < buses; b += 2)
+        busTracks[(size_t) b]->getOutput().setOutputToTrack (busTracks[(size_t) b - 1]);
+
+    for (int r = 0; r < returns; ++r)
+    {
+        auto* ret = dawsession::addBlankAudioTrack (edit, "return:R" + juce::String (r), nullptr);
+        auto aux = edit.getPluginCache().createNewPlugin (te::AuxReturnPlugin::xmlTypeName, {});
+        dynamic_cast<te::AuxReturnPlugin&> (*aux).setBusNumber (r + 1);
+        ret->pluginList.insertPlugin (aux, 0);
+    }
+
+    const int lanes = totalTracks - buses - returns;
+
+    for (int i = 0; i < lanes; ++i)
+    {
+        auto* head = (te::MonitorChainPlugin*) nullptr;
+        auto* lane = dawsession::addBlankAudioTrack (edit, "Lane " + juce::String (i + 1), &head);
+        lane->getOutput().setOutputToTrack (busTracks[(size_t) (i % buses)]);
+        lane->state.setProperty ("qorOutputTarget", "track:bus:B" + juce::String (i % buses), nullptr);
+
+        auto send = edit.getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
+        dynamic_cast<te::AuxSendPlugin&> (*send).setBusNumber (i % returns + 1);
+        lane->pluginList.insertPlugin (send, lane->pluginList.size());
+
+        if (i < hostedTracks)
+        {
+            // A hosted effect held as stored state, with a device of the chain after it.
+            auto hosted = lane->pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN)
+                                                             .setProperty (te::IDs::type, "vst", nullptr)
+                                                             .setProperty (te::IDs::filename, "/plugins/Echo.vst3", nullptr),
+                                                         1);
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("type", "comp");
+            entry->setProperty ("after", hosted->itemID.toString());
+            auto* chain = new juce::DynamicObject();
+            chain->setProperty ("entries", juce::Array<juce::var> { juce::var (entry) });
+            head->setChain (juce::var (chain));
+
+            if (! dawsession::syncChainTails (lane->pluginList, head, true).tailsChanged)
+                throw std::runtime_error ("no chain tail was made");
+        }
+    }
+
+    if (te::getAudioTracks (edit).size() != totalTracks)
+        throw std::runtime_error ("the edit does not hold 400 tracks");
+}
+
+namespace track_routing_bench
+{
     void build()
     {
         auto& s = session();
@@ -49,57 +109,7 @@ namespace track_routing_bench
         dawsession::registerNativeNodes (*s.engine);
         s.edit = te::Edit::createEdit ({ *s.engine, te::Edit::createEmptyEditState ({ 1, 1 }), { 1, 1 } });
         auto& edit = *s.edit;
-
-        std::vector<te::AudioTrack*> busTracks;
-        for (int b = 0; b < buses; ++b)
-            busTracks.push_back (dawsession::addBlankAudioTrack (edit, "bus:B" + juce::String (b), nullptr));
-
-        // Every second bus plays into the one before it: nested buses.
-        for (int b = 1; b < buses; b += 2)
-            busTracks[(size_t) b]->getOutput().setOutputToTrack (busTracks[(size_t) b - 1]);
-
-        for (int r = 0; r < returns; ++r)
-        {
-            auto* ret = dawsession::addBlankAudioTrack (edit, "return:R" + juce::String (r), nullptr);
-            auto aux = edit.getPluginCache().createNewPlugin (te::AuxReturnPlugin::xmlTypeName, {});
-            dynamic_cast<te::AuxReturnPlugin&> (*aux).setBusNumber (r + 1);
-            ret->pluginList.insertPlugin (aux, 0);
-        }
-
-        const int lanes = totalTracks - buses - returns;
-
-        for (int i = 0; i < lanes; ++i)
-        {
-            auto* head = (te::MonitorChainPlugin*) nullptr;
-            auto* lane = dawsession::addBlankAudioTrack (edit, "Lane " + juce::String (i + 1), &head);
-            lane->getOutput().setOutputToTrack (busTracks[(size_t) (i % buses)]);
-            lane->state.setProperty ("qorOutputTarget", "track:bus:B" + juce::String (i % buses), nullptr);
-
-            auto send = edit.getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
-            dynamic_cast<te::AuxSendPlugin&> (*send).setBusNumber (i % returns + 1);
-            lane->pluginList.insertPlugin (send, lane->pluginList.size());
-
-            if (i < hostedTracks)
-            {
-                // A hosted effect held as stored state, with a device of the chain after it.
-                auto hosted = lane->pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN)
-                                                                 .setProperty (te::IDs::type, "vst", nullptr)
-                                                                 .setProperty (te::IDs::filename, "/plugins/Echo.vst3", nullptr),
-                                                             1);
-                auto* entry = new juce::DynamicObject();
-                entry->setProperty ("type", "comp");
-                entry->setProperty ("after", hosted->itemID.toString());
-                auto* chain = new juce::DynamicObject();
-                chain->setProperty ("entries", juce::Array<juce::var> { juce::var (entry) });
-                head->setChain (juce::var (chain));
-
-                if (! dawsession::syncChainTails (lane->pluginList, head, true).tailsChanged)
-                    throw std::runtime_error ("no chain tail was made");
-            }
-        }
-
-        if (te::getAudioTracks (edit).size() != totalTracks)
-            throw std::runtime_error ("the edit does not hold 400 tracks");
+        fillEdit (edit);
 
         // The first pass settles everything; the timed passes find nothing to change.
         dawsession::reconcileTrackOutputs (edit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/devices/ChainBandHistory.h"
 #include "daw/devices/ChainDifferences.h"
 #include "daw/devices/ChainMeterFeed.h"
 #include "daw/devices/ChannelDelayLine.h"
@@ -228,6 +229,38 @@ namespace tracktion::engine
 
         /** The spin lock that guards the lane list while it changes. */
         juce::SpinLock laneLock;
+
+        //==============================================================================
+        // Channel controls for the channel commands (MonitorChainPluginChannel.cpp): the
+        // width and fader go into the description, which the chain engine plays.
+
+        /** What setting the width did: switched the width device on, overrode a width lane. */
+        struct StemWidthChange
+        {
+            bool switchedOn = false, overrodeLane = false;
+        };
+        /** Writes the width (0 … 2) into the first width entry (one is added when missing,
+            and a switched-off one is switched on), holds a width lane by hand, and hands the
+            value to the running chain. */
+        StemWidthChange setStemWidth (float width);
+        /** A lane of the live target ("gain.gain_db") holds points. */
+        bool laneHasPoints (const juce::String& target) const;
+        /** The fader was set by hand: its lane is overridden until automation is re-enabled. */
+        void faderMovedByHand();
+        /** What sets a live target every block: "modulator" for an enabled modulator aimed
+            at it, "lane" for a lane with points that is not held by hand, else empty. */
+        juce::String drivenBy (const juce::String& target) const;
+        /** The newest rows (at most maxRows) of a tap's band history, oldest first: tap 0
+            is the chain's output, taps 1 … 4 its first four spectrogram devices. */
+        std::vector<ChainBandRow> readBandHistory (int tap, int maxRows) const;
+        /** Adds one row to a tap's band history (the meter feed; at most 240 kept). */
+        void feedBandHistory (int tap, const ChainBandRow& row);
+
+    private:
+        std::shared_ptr<ChainBandHistory> bandHistory = std::make_shared<ChainBandHistory>();
+
+    public:
+        // (end of channel controls)
 
     private:
         std::vector<Lane> lanes;

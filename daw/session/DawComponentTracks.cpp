@@ -346,6 +346,7 @@ void DawComponent::tickTrackRouting()
         dawsession::applyKeepLatency (*edit, {});
     }
 
+    syncReturnSolo();
     dawsession::reconcileTrackOutputs (*edit);
 }
 

@@ -31,15 +31,20 @@ juce::File dawsession::glueFolderOf (const juce::File& editFolder)
     return editFolder == juce::File() ? juce::File() : editFolder.getChildFile ("Imported");
 }
 
-juce::File dawsession::gluedFileFor (const juce::File& folder, const juce::String& trackName)
+juce::File dawsession::numberedTrackFile (const juce::File& folder, const juce::String& trackName, const juce::String& word)
 {
     const auto legal = juce::File::createLegalFileName (trackName);
-    auto file = folder.getChildFile (legal + " glued.wav");
+    auto file = folder.getChildFile (legal + " " + word + ".wav");
 
     for (int n = 2; file.exists(); ++n)
-        file = folder.getChildFile (legal + " glued " + juce::String (n) + ".wav");
+        file = folder.getChildFile (legal + " " + word + " " + juce::String (n) + ".wav");
 
     return file;
+}
+
+juce::File dawsession::gluedFileFor (const juce::File& folder, const juce::String& trackName)
+{
+    return numberedTrackFile (folder, trackName, "glued");
 }
 
 //==============================================================================

@@ -24,6 +24,10 @@ namespace dawsession
         "<name> glued 2.wav" and on, the name made legal for a file. */
     juce::File gluedFileFor (const juce::File& folder, const juce::String& trackName);
 
+    /** The first free file in the folder named after a track and a word: "<name> <word>.wav",
+        then "<name> <word> 2.wav" and on, the name made legal for a file. */
+    juce::File numberedTrackFile (const juce::File& folder, const juce::String& trackName, const juce::String& word);
+
     /** Renders the clips' span (earliest start to latest end) of the track alone into a new
         32-bit float WAV in the folder and replaces the clips with one clip playing it,
         named after the track followed by " glued". Null, with the edit unchanged, when the

@@ -189,6 +189,8 @@ public:
     void setFrozenPlayhead (std::optional<double> seconds);
     void clearAutoHover();
     void setSelectedTrack (const juce::String& name);
+    /** Selects the lane and scrolls it into view (its top, or as much of it as fits). */
+    void revealTrack (const juce::String& name);
 
     //==============================================================================
     // Small queries of the musical clip operations and of the brain's glow

@@ -1285,6 +1285,40 @@ public:
     /** The brain's bus plan: bus name → array of member stem names. */
     juce::var busPlan;
 
+    // Channel controls, track order, solos, the project tempo, the transport's places and
+    // the VCA step grouping (daw/session/DawComponentChannels.cpp)
+    /** Moves a lane among its siblings to where the drop target says (a lane, "bus:" and a
+        bus name for above the first lane routed into it, empty for the end of its level),
+        as the step "reorder track"; nothing when it would not move. */
+    void reorderTrack (const juce::String& name, const juce::String& target);
+    /** Switches off every solo but those of the kept tracks; answers how many. */
+    int clearSolosExcept (const juce::Array<tracktion::engine::Track*>& keep);
+    /** Keeps the returns solo-safe and, outside takes and renders, the engine's return-solo
+        state in step with the mix (restarting playback when it changed). */
+    void syncReturnSolo();
+    /** Sets the tempo in force at a time (negative: the first one), clamped to 20 … 300,
+        and marks the tempo as the user's. Joins the caller's step. */
+    void applyGlobalTempo (double bpm, double atSeconds);
+    /** Some audio track writes automation. */
+    bool automationArmed() const;
+    /** The automation mode a ride on the channel should use (an AutomationMode value). */
+    int rideModeFor (const juce::String& name) const;
+    /** The automation mode the preferences choose for writing. */
+    int prefAutomationMode() const;
+    /** The last key press assigned to the command, as text; empty when none. */
+    juce::String chordFor (int commandId) const;
+    /** The return-solo signature last acted on. */
+    juce::String returnSoloSig;
+    /** Where the transport last started by play/pause, last paused, and last stopped. */
+    double transportPlayStartS = 0.0, transportContinueS = 0.0, transportLastStopS = 0.0;
+    /** When vca.set last ran (millisecond counter), and the VCAs changed since the chain
+        views last looked. */
+    juce::uint32 vcaSetAtMs = 0;
+    bool vcaChainsChanged = false;
+    /** The clip a stem split works on: its item id and a copy of its state. */
+    juce::String separateClipId;
+    juce::ValueTree separateClipState;
+
     //==============================================================================
     // Commands
     // The frame: daw/commands/interpreter/DawComponentInvoke.cpp; refusals and lookups:

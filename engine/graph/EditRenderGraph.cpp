@@ -16,6 +16,9 @@
 #include "../devices/WaveInputDevice.h"
 #include "../inputs/EditInputDevices.h"
 #include "AudioFileCache.h"
+#include "TrackFreeze.h"
+
+#include <algorithm>
 
 #include "../model/EngineConstants.h"
 
@@ -83,11 +86,23 @@ void EditRenderGraph::createNodes()
         if (audio == nullptr && (folder == nullptr || ! folder->isSubmixFolder()))
             continue;
 
+        // A track heard through a group-frozen bus is already in the bus's freeze render.
+        if (audio != nullptr && track_freeze::heardThroughGroupFreeze (*audio))
+            continue;
+
         auto node = std::make_unique<GraphNode>();
         node->track = t;
         node->audioTrack = audio;
         node->behaviour = &edit.engine.getEngineBehaviour();
         node->takeLiveMidi = audio != nullptr;
+
+        if (audio != nullptr && track_freeze::playsFreezeFile (*audio))
+        {
+            addFrozenTrack (*node);
+            nodes.push_back (std::move (node));
+            continue;
+        }
+
         addSteps (*node, t->pluginList, options.usePlugins);
 
         for (auto* p = t->getParentFolderTrack(); p != nullptr; p = p->getParentFolderTrack())
@@ -146,6 +161,19 @@ void EditRenderGraph::addSteps (GraphNode& node, PluginList& list, bool usePlugi
         node.steps.push_back (std::move (s));
         plugins.addIfNotAlreadyThere (p);
     }
+}
+
+void EditRenderGraph::addFrozenTrack (GraphNode& node)
+{
+    // The freeze render holds the track's clips, plug-ins and level; only its sends still
+    // run, feeding their returns from the render.
+    node.takeLiveMidi = false;
+    node.frozenAudio = track_freeze::loadFreezeAudio (track_freeze::getFreezeFile (*node.audioTrack), options.sampleRate);
+    addSteps (node, node.track->pluginList, options.usePlugins);
+
+    node.steps.erase (std::remove_if (node.steps.begin(), node.steps.end(),
+                                      [] (const GraphNode::Step& s) { return s.kind != GraphNode::Step::Kind::send; }),
+                      node.steps.end());
 }
 
 void EditRenderGraph::addMasterSteps (GraphNode& master)

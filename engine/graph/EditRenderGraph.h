@@ -127,6 +127,8 @@ private:
     void createNodes();
     void addSteps (GraphNode&, PluginList&, bool usePlugins);
     void addMasterSteps (GraphNode&);
+    /** A frozen track: its freeze render in place of its clips, and its sends. */
+    void addFrozenTrack (GraphNode&);
     void addClips (GraphNode&);
     void addLiveInputs();
     void chooseModes();

@@ -197,6 +197,18 @@ void GraphNode::copyKeyTap (const juce::AudioBuffer<float>& view, int offset) no
         keyTap.copyFrom (ch, offset, view, ch, 0, view.getNumSamples());
 }
 
+void GraphNode::addFrozenAudio (juce::int64 timelineStart, int numSamples, juce::AudioBuffer<float>& view) const noexcept
+{
+    const auto length = (juce::int64) frozenAudio->getNumSamples();
+    const auto from = std::max<juce::int64> (timelineStart, 0), to = std::min<juce::int64> (timelineStart + numSamples, length);
+
+    if (to <= from)
+        return;
+
+    for (int ch = 0; ch < 2; ++ch)
+        view.addFrom (ch, (int) (from - timelineStart), *frozenAudio, ch, (int) from, (int) (to - from));
+}
+
 void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
                          bool isPlaying) noexcept
 {
@@ -229,6 +241,9 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
 
     for (auto& c : clips)
         c.renderAdding (time, numSamples, view);
+
+    if (frozenAudio != nullptr)
+        addFrozenAudio (time, numSamples, view);
 
     if (! isRendering)
         addLiveInputs (view, numSamples);

@@ -110,6 +110,9 @@ public:
     std::vector<Input> inputs;
     std::vector<VCAPlugin*> vcas;
     std::vector<LiveInputPair> liveInputPairs;
+    /** A frozen track's freeze render, played from the timeline's start in place of its
+        clips; null for a track that is not frozen. */
+    std::shared_ptr<const juce::AudioBuffer<float>> frozenAudio;
     const LiveInputs* liveInputs = nullptr;     ///< the graph's; null when nothing plays live
 
     int inLatency = 0, outLatency = 0;
@@ -150,6 +153,7 @@ private:
 
     void releaseNotesAfterJump (juce::int64 timelineStart) noexcept;
     void addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept;
+    void addFrozenAudio (juce::int64 timelineStart, int numSamples, juce::AudioBuffer<float>& view) const noexcept;
     void followSoundingNotes (int firstEvent) noexcept;
     int slotSize = 0;   // samples from one slot of the batch to the next
 

@@ -16,6 +16,9 @@ namespace dawcmd
     void registerWarpCases (CaseTable&);
     void registerRoutingCases (CaseTable&);
     void registerInputCases (CaseTable&);
+    void registerChannelCases (CaseTable&);
+    void registerVcaCases (CaseTable&);
+    void registerTransportCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -39,7 +42,10 @@ namespace command_cases_detail
                                                                               dawcmd::registerExportCases,
                                                                               dawcmd::registerWarpCases,
                                                                               dawcmd::registerRoutingCases,
-                                                                              dawcmd::registerInputCases };
+                                                                              dawcmd::registerInputCases,
+                                                                              dawcmd::registerChannelCases,
+                                                                              dawcmd::registerVcaCases,
+                                                                              dawcmd::registerTransportCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

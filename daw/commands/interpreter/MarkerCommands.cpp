@@ -308,15 +308,7 @@ namespace marker_commands_detail
 
         call.beginStep ("set tempo");
         dawsession::prepareClipsForTempoChange (*edit);
-
-        // The tempo the user set: the song keeps it when audio comes in with another.
-        edit->state.setProperty ("pelvaronUserTempo", true, &edit->getUndoManager());
-        auto& sequence = edit->tempoSequence;
-        auto* point = inForceAt < 0 ? sequence.getTempo (0) : &sequence.getTempoAt (TimePosition::fromSeconds (inForceAt));
-
-        if (point != nullptr)
-            point->setBpm (juce::jlimit (minBpm, maxBpm, bpm));
-
+        call.window.applyGlobalTempo (bpm, inForceAt);
         return Call::ok();
     }
 

@@ -1,0 +1,142 @@
+// The channel commands from the assistant, through the real stand-in brain: the co-edits
+// each reply owns, the assistant's solo adding to the standing ones, the frozen refusal's
+// tail for the assistant, and a stem split waiting for the turn's end.
+#include "daw/commands/interpreter/CommandCall.h"
+#include "tests/app/AppChannelFixture.h"
+#include "tests/app/AppStandInBrainFixture.h"
+
+namespace
+{
+    namespace te = tracktion::engine;
+
+    class AppChannelBrain : public AppStandInBrainTest
+    {
+    protected:
+        std::unique_ptr<app_channel::Session> s;
+
+        void TearDown() override
+        {
+            s.reset();
+            AppStandInBrainTest::TearDown();
+        }
+
+        void openWith (const char* steps)
+        {
+            ASSERT_TRUE (script.replaceWithText (juce::String (R"({"methods":{"chat":{"steps":[)") + steps + "]}}}"));
+            w = std::make_unique<DawComponent> (folderInHome ("Song"));
+            qtest::pumpFor (30);
+            s = std::make_unique<app_channel::Session> (*w, folderInHome ("Sources"));
+        }
+
+        void runTurn()
+        {
+            ASSERT_TRUE (w->startAction ("chat"));
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
+            qtest::pumpFor (100);
+        }
+
+        static bool owns (const juce::var& reply, const juce::String& coedit)
+        {
+            if (auto* list = reply["coedits_own"].getArray())
+                for (auto& item : *list)
+                    if (item.toString() == coedit || item.getProperty ("url", {}).toString() == coedit)
+                        return true;
+
+            return false;
+        }
+    };
+}
+
+TEST_F (AppChannelBrain, EachMoveOwnsTheCoeditTheStripWouldSend)
+{
+    openWith (R"(
+        {"daw_request":"track.set_pan","args":{"track":"Vox","pan":-0.5},"turn":1},
+        {"daw_request":"track.set_gain","args":{"track":"Vox","gain_db":-6},"turn":1},
+        {"daw_request":"track.set_gain","args":{"track":"return:A","gain_db":-6},"turn":1},
+        {"daw_request":"track.set_mute","args":{"track":"Vox","muted":true},"turn":1},
+        {"daw_request":"track.solo","args":{"track":"Vox"},"turn":1}
+    )");
+    s->kick->setSolo (true);
+    runTurn();
+
+    const std::pair<int, const char*> owned[] = {
+        { 1, "/api/set_stem?stem=Vox&pan=-0.500" },
+        { 2, "/api/set_stem?stem=Vox&gain_db=-6.00" },
+        { 3, "/api/set_return_level?return=A&gain_db=-6.00" },
+        { 4, "/api/set_stem?stem=Vox&muted=true" },
+    };
+
+    for (auto& [id, coedit] : owned)
+    {
+        const auto reply = replyTo (id);
+        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
+        EXPECT_TRUE (owns (reply, coedit)) << coedit << " in " << juce::JSON::toString (reply, true);
+    }
+
+    // The assistant's solo adds to the standing ones.
+    const auto solo = replyTo (5);
+    EXPECT_TRUE ((bool) solo["solo"]) << juce::JSON::toString (solo, true);
+    EXPECT_FALSE (solo.hasProperty ("cleared"));
+    EXPECT_TRUE (s->kick->isSolo (false));
+    EXPECT_TRUE (s->vox->isSolo (false));
+}
+
+TEST_F (AppChannelBrain, TheAssistantIsToldTheCommandThatUnfreezes)
+{
+    openWith (R"({"daw_request":"track.set_gain","args":{"track":"Vox","gain_db":-6},"turn":1})");
+    app_channel::expectOk (s->run ("track.freeze", R"({"track": "Vox"})"));
+    runTurn();
+
+    EXPECT_EQ (replyTo (1)["error"].toString(),
+               app_channel::text ("Vox is frozen \xe2\x80\x94 it plays its freeze file, so a new level would change what is exported and "
+                                  "nothing you hear. Unfreeze it first (track.freeze {track: \"Vox\", on: false})"));
+}
+
+TEST_F (AppChannelBrain, AStemSplitInsideATurnWaitsForItsEnd)
+{
+    openWith (R"({"daw_request":"track.separate","args":{"track":"Vox"},"turn":1})");
+    EXPECT_EQ (app_channel::errorOf (s->run ("track.separate", R"({"track": "master"})")), "stem split needs a regular audio track");
+
+    while (! s->kick->getClips().isEmpty())
+        s->kick->getClips().getFirst()->removeFromParent();
+
+    EXPECT_EQ (app_channel::errorOf (s->run ("track.separate", R"({"track": "Kick"})")), "track has no audio clip to split");
+
+    bool sawWaiting = false;
+    const auto waiting = app_channel::text ("track.separate \xe2\x80\x94 runs when this turn ends");
+    ASSERT_TRUE (w->startAction ("chat"));
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        sawWaiting = sawWaiting || w->statusText == waiting;
+        return ! w->runThread.isThreadRunning();
+    }, 60000));
+    qtest::pumpFor (100);
+
+    const auto reply = replyTo (1);
+    EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply, true);
+    EXPECT_EQ (reply["note"].toString(), DawComponent::CommandCall::afterTurnNote);
+    EXPECT_TRUE (sawWaiting || w->statusText == waiting) << w->statusText;
+}
+
+TEST_F (AppChannelBrain, AStemSplitWithTheErrandThreadIdleStartsSeparate)
+{
+    openWith ("");
+
+    for (int stems : { 4, 2 })
+    {
+        const auto reply = s->run ("track.separate", stems == 2 ? R"({"track": "Vox", "stems": 2})" : R"({"track": "Vox"})");
+        EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true})");
+        EXPECT_EQ ((int) w->separateStems, stems);
+        EXPECT_TRUE (w->separateSource.existsAsFile());
+        EXPECT_EQ (w->separateClipId, s->vox->getClips().getFirst()->itemID.toString());
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
+    }
+
+    const auto asked = qtest::standInReceived (record);
+    int separations = 0;
+
+    for (const auto& line : asked)
+        separations += line["method"].toString() == "separate_track" ? 1 : 0;
+
+    EXPECT_EQ (separations, 2);
+}

@@ -1,0 +1,235 @@
+// Freezing a track to its render and back, and bouncing a range of a track into a new
+// track, through the interpreter: the replies and refusals, the files written, and what a
+// render of the edit sounds like afterwards.
+#include "daw/export/DawRenderToFile.h"
+#include "daw/session/DawConsolidate.h"
+#include "tests/app/AppChannelFixture.h"
+#include "tests/app/AppRenderSupport.h"
+
+#include "engine/graph/TrackFreeze.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/model/clips/WaveAudioClip.h"
+
+#include <thread>
+
+namespace
+{
+    namespace te = tracktion::engine;
+    using app_channel::errorOf;
+    using app_channel::expectOk;
+    using app_channel::text;
+
+    class AppFreezeCommands : public app_channel::ChannelTest
+    {
+    protected:
+        double savedStall = 0;
+
+        void SetUp() override
+        {
+            ChannelTest::SetUp();
+            savedStall = dawsession::g_renderStallSeconds;
+        }
+
+        void TearDown() override
+        {
+            dawsession::g_renderStallSeconds = savedStall;
+            app_render::SlowBlocks::onBlock = nullptr;
+            ChannelTest::TearDown();
+        }
+
+        static float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+        {
+            float most = 0.0f;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+                    most = std::max (most, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+            return most;
+        }
+
+        juce::Array<juce::File> keptFreezeFiles()
+        {
+            return w->getProjectFolder().getChildFile (".frozen").findChildFiles (juce::File::findFiles, true, "*.freeze");
+        }
+
+        juce::File bounceFolder()
+        {
+            const auto file = edit().getEditFile();
+            return file == juce::File() ? juce::File::getSpecialLocation (juce::File::tempDirectory) : file.getParentDirectory();
+        }
+
+        juce::StringArray trackOrder()
+        {
+            juce::StringArray names;
+
+            for (auto* t : te::getAudioTracks (edit()))
+                names.add (t->getName());
+
+            return names;
+        }
+    };
+}
+
+TEST_F (AppFreezeCommands, AFrozenTrackSoundsAsBeforeAndRefusesANewLevelUntilUnfrozen)
+{
+    const auto before = s->render();
+    EXPECT_EQ (juce::JSON::toString (run ("track.freeze", R"({"track": "Vox"})"), true), R"({"ok": true})");
+    EXPECT_TRUE (s->vox->isFrozen (te::FreezeType::individualFreeze));
+    EXPECT_TRUE (te::track_freeze::getFreezeFile (*s->vox).existsAsFile());
+    EXPECT_EQ (keptFreezeFiles().size(), 1) << "the freeze file is kept in the project's .frozen folder";
+
+    const auto after = s->render();
+    EXPECT_GT (qtest::audio::rms (before), 0.1f);
+    EXPECT_LT (largestDifference (before, after), 1.0e-6f) << "the freeze file plays what the track played, send included";
+
+    EXPECT_EQ (errorOf (run ("track.set_gain", R"({"track": "Vox", "gain_db": -6})")),
+               text ("Vox is frozen \xe2\x80\x94 it plays its freeze file, so a new level would change what is exported and nothing "
+                     "you hear. Unfreeze it first - the freeze key on its header"));
+
+    // Its clips no longer play: a muted clip changes nothing while frozen.
+    s->vox->getClips().getFirst()->setMuted (true);
+    EXPECT_LT (largestDifference (before, s->render()), 1.0e-6f);
+    s->vox->getClips().getFirst()->setMuted (false);
+
+    EXPECT_EQ (juce::JSON::toString (run ("track.freeze", R"({"track": "Vox", "on": false})"), true), R"({"ok": true})");
+    EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
+    EXPECT_TRUE (keptFreezeFiles().isEmpty());
+    expectOk (run ("track.set_gain", R"({"track": "Vox", "gain_db": -6})"));
+}
+
+TEST_F (AppFreezeCommands, FreezeRefusalsNameTheTrack)
+{
+    s->kick->getOutput().setOutputToTrack (s->vox);
+    EXPECT_EQ (errorOf (run ("track.freeze", R"({"track": "Kick"})")),
+               text ("cannot freeze Kick: its output feeds another track \xe2\x80\x94 freeze the bus it plays into instead"));
+    EXPECT_EQ (errorOf (run ("track.freeze", R"({"track": "Nope"})")), "no track Nope");
+    EXPECT_EQ (errorOf (run ("track.freeze", "{}")), "needs a track");
+}
+
+TEST_F (AppFreezeCommands, AFreezeWhoseRenderStallsIsStoppedAndLeftUnfrozen)
+{
+    w->getEngine().getPluginManager().createBuiltInType<app_render::SlowBlocks>();
+    render_graph_test::addPlugin (*s->vox, app_render::SlowBlocks::xmlTypeName, 0);
+
+    // Two seconds of latency keep the progress at 0 while the first block sleeps past the window.
+    dawsession::g_renderStallSeconds = 2.0;
+    app_render::SlowBlocks::onBlock = [] (int block) { if (block == 0) std::this_thread::sleep_for (std::chrono::milliseconds (2500)); };
+
+    const auto error = errorOf (run ("track.freeze", R"({"track": "Vox"})"));
+    EXPECT_TRUE (error.startsWith ("could not freeze Vox: ")) << error;
+    EXPECT_GT (error.length(), juce::String ("could not freeze Vox: ").length());
+    EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
+    EXPECT_FALSE (te::track_freeze::getFreezeFile (*s->vox).existsAsFile());
+}
+
+TEST_F (AppFreezeCommands, AGroupFreezeHoldsWhatPlaysIntoTheBusAndRefusesABounceOfIt)
+{
+    s->kick->getOutput().setOutputToTrack (s->bus);
+    const auto before = s->render();
+    expectOk (run ("track.freeze", R"({"track": "bus:Drums"})"));
+    EXPECT_TRUE (s->bus->isFrozen (te::FreezeType::groupFreeze));
+    EXPECT_LT (largestDifference (before, s->render()), 1.0e-6f);
+
+    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Kick"})")),
+               text ("Kick plays into bus:Drums, which is frozen \xe2\x80\x94 a bounce would unfreeze it. Unfreeze it first - the freeze key on its header"));
+}
+
+TEST_F (AppFreezeCommands, BouncingTwiceWritesNumberedFilesAndPlacesEachTrackRightAfterTheSource)
+{
+    const auto folder = bounceFolder();
+
+    // The reference: the edit's renderer on Vox alone over the clip's span.
+    const auto reference = home().getChildFile ("reference.wav");
+    {
+        dawsession::ScopedDirectOutput direct (*s->vox);
+        dawsession::RenderOptions o;
+        o.track = s->vox;
+        o.bitDepth = 32;
+        o.start = 0.0;
+        o.end = app_channel::clipSeconds;
+        ASSERT_TRUE (dawsession::renderEditToFile (w->getEngine(), edit(), reference, o));
+    }
+
+    EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Vox"})"), true), R"({"ok": true, "track": "Vox bounce"})");
+    EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Vox"})"), true), R"({"ok": true, "track": "Vox bounce 2"})");
+    EXPECT_EQ (trackOrder().joinIntoString (","), "Vox,Vox bounce 2,Vox bounce,Kick,return:A,bus:Drums");
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "bounce to new track");
+    EXPECT_EQ (w->focusedNode, "Vox bounce 2");
+
+    double referenceRate = 0;
+    const auto expected = qtest::audio::read (reference, &referenceRate);
+
+    for (const char* name : { "Vox bounce", "Vox bounce 2" })
+    {
+        const auto file = folder.getChildFile (juce::String (name) + ".wav");
+        ASSERT_TRUE (file.existsAsFile()) << name;
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_EQ (reader->sampleRate, referenceRate);
+
+        const auto bounced = qtest::audio::read (file);
+        EXPECT_EQ (bounced.getNumSamples(), expected.getNumSamples());
+        EXPECT_EQ (largestDifference (bounced, expected), 0.0f) << name;
+        EXPECT_GT (qtest::audio::rms (bounced), 0.1f);
+
+        auto* track = w->trackById (name);
+        ASSERT_NE (track, nullptr);
+        ASSERT_EQ (track->getClips().size(), 1);
+        EXPECT_DOUBLE_EQ (track->getClips()[0]->getPosition().getStart().inSeconds(), 0.0);
+        EXPECT_NEAR (track->getClips()[0]->getPosition().getEnd().inSeconds(), app_channel::clipSeconds, 1.0e-9);
+        EXPECT_NE (w->trackedNodes.count (name), 0u);
+    }
+}
+
+TEST_F (AppFreezeCommands, BounceRangesRefusalsAndTheUnregisteredForm)
+{
+    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "master"})")), "bounce needs a regular track");
+    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "bus:Drums"})")), "bounce needs a regular track");
+    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Nope"})")), "no such track: Nope");
+    s->lane ("Empty");
+    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Empty"})")), "nothing to bounce");
+
+    // Only a start: the clips' span.
+    auto reply = run ("track.bounce", R"({"track": "Vox", "start_s": 0.5, "register": false})");
+    EXPECT_TRUE ((bool) reply["ok"]);
+    EXPECT_FALSE ((bool) reply["registered"]);
+    EXPECT_EQ (reply["file"].toString(), bounceFolder().getChildFile ("Vox bounce.wav").getFullPathName());
+    auto* made = w->trackById ("Vox bounce");
+    ASSERT_NE (made, nullptr);
+    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getStart().inSeconds(), 0.0);
+
+    // Both times: that range.
+    reply = run ("track.bounce", R"({"track": "Vox", "start_s": 0.5, "end_s": 1.25})");
+    made = w->trackById ("Vox bounce 2");
+    ASSERT_NE (made, nullptr);
+    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getStart().inSeconds(), 0.5);
+    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getEnd().inSeconds(), 1.25);
+    EXPECT_FALSE (reply.hasProperty ("registered"));
+
+    EXPECT_TRUE (errorOf (run ("track.bounce", R"({"track": "Vox", "start_s": -1, "end_s": 1})"))
+                     .startsWith ("track.bounce: start_s -1 is outside 0.."));
+
+    // No times (or an end before the start): the arrangement's time selection.
+    w->arrangeView->timeSelection.active = true;
+    w->arrangeView->timeSelection.start = 0.25;
+    w->arrangeView->timeSelection.end = 0.75;
+    expectOk (run ("track.bounce", R"({"track": "Vox", "start_s": 1.5, "end_s": 1.0})"));
+    made = w->trackById ("Vox bounce 3");
+    ASSERT_NE (made, nullptr);
+    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getStart().inSeconds(), 0.25);
+    EXPECT_DOUBLE_EQ (made->getClips()[0]->getPosition().getEnd().inSeconds(), 0.75);
+}
+
+TEST_F (AppFreezeCommands, ABounceIntoAFullEditAddsNoTrackAndLeavesNoFile)
+{
+    while (edit().insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (edit()), nullptr, false) != nullptr)
+        ;
+
+    const auto tracksBefore = te::getAudioTracks (edit()).size();
+    EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Vox"})")), "bounce render failed");
+    EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore);
+    EXPECT_FALSE (bounceFolder().getChildFile ("Vox bounce.wav").exists()) << "the render this call made is deleted";
+}
