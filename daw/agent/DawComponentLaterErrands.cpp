@@ -59,36 +59,6 @@ namespace later_errands_detail
 using namespace later_errands_detail;
 
 //==============================================================================
-void DawComponent::applyChainsAndReadout (const juce::var& result, const juce::String& summary, bool, bool, int,
-                                          const juce::String&)
-{
-    // The chains, strips, buses and readout are applied to the edit once the mix area
-    // reads them; until then the result is kept (the edit is unchanged, so no snapshot is owed).
-    juce::Component::SafePointer<DawComponent> safe (this);
-    juce::MessageManager::callAsync ([safe, result, summary]
-    {
-        if (auto* w = safe.getComponent())
-        {
-            w->lastMixResult = result;
-            ++w->mixResultsApplied;
-
-            if (summary.isNotEmpty())
-                w->setStatus (summary);
-        }
-    });
-}
-
-void DawComponent::resyncChainsFromBrain()
-{
-    chainsStale = false;
-    const auto reply = brain.request ("get_chains", juce::var (new juce::DynamicObject()), 60000);
-
-    if (reply.isObject())
-        applyChainsAndReadout (reply, {}, true, false, 0, {});
-    else
-        chainsStale = true;     // the next co-edit flush tries again
-}
-
 void DawComponent::drainPendingRenames (int limitMs)
 {
     for (;;)
@@ -354,7 +324,32 @@ void DawComponent::runTurnErrand (const juce::String& name)
     });
 
     if (end.isObject() && end.getProperty ("event", {}).toString() != "run_failed")
-        applyChainsAndReadout (end, {}, false, false, 0, {});
+    {
+        // A chat lands a mix only when its end says something about the mix; advice
+        // changes nothing in the project.
+        const auto saysMix = [&end]
+        {
+            for (auto* key : { "chains", "coedits_unmirrored", "coedit_refused", "coedit_refusals", "stop_reason", "passes" })
+                if (end.hasProperty (key))
+                    return true;
+
+            return false;
+        };
+
+        if (name == "chat" || name == "apply_plan")
+        {
+            if (saysMix())
+                applyChainsAndReadout (end, "applied", false, false, 0, {});
+        }
+        else if (name == "automix")
+        {
+            applyChainsAndReadout (end, "Auto Mix applied", false, false, 0, {});
+        }
+        else if (name != "advise" && ! end.hasProperty ("chat"))
+        {
+            applyChainsAndReadout (end, "mix applied", false, false, 0, {});
+        }
+    }
     else
         postError (end.isObject() ? end.getProperty ("error", "").toString() : brain.lastError);
 }

@@ -39,6 +39,9 @@ public:
     void midTurnStatus (const juce::String& text);
     /** Adds a status line to the feed. */
     void statusLine (const juce::String& text);
+    /** A run's spend in US dollars with the given decimals, "~" in front when the
+        spend is an estimate. */
+    static juce::String spendText (double costUsd, int decimals, bool estimate);
 
     /** The live turn block: opened when a turn starts, closed by its end or an error. */
     void openLiveTurn()                                   { liveTurn = true; }

@@ -2,6 +2,7 @@
 
 #include "daw/agent/AgentTurnGate.h"
 #include "daw/agent/EngineerPanel.h"
+#include "daw/agent/EngineerFeed.h"
 #include "daw/agent/BrainClient.h"
 #include "daw/app/RescueSave.h"
 #include "daw/app/StoredIds.h"
@@ -695,8 +696,18 @@ public:
     /** The mix result of a brain reply or end event, applied to the window. */
     void applyChainsAndReadout (const juce::var& result, const juce::String& summary, bool resync,
                                 bool commandRequest, int turn, const juce::String& label);
-    /** Re-reads the brain's chains ("get_chains"); errand thread. */
+    /** Flushes the co-edits and applies the brain's whole state ("boot_sync") as a
+        resync; a failed request applies nothing. Errand thread. */
     void resyncChainsFromBrain();
+    static inline int bootSyncWaitMs = 180000;
+    /** Tells the brain the stem's live gain, pan and mute as co-edits and flushes them;
+        a stem new to the brain (or reset) gets its chain (withChain) and sends as well.
+        Errand thread (takes the message-thread lock to read the edit). */
+    void resyncStripStateToBrain (const juce::String& stem, bool withChain, bool reset);
+    /** The stem's live "gain_db", "pan" and "muted", those that are available. */
+    juce::var liveStripVar (const juce::String& stem);
+    /** Replays the stem's device chain to the brain as co-edits; errand thread. */
+    void replayLaneDevicesToBrain (const juce::String& stem);
     /** Sends the pending track renames ("rename_stem"); the thread allowed to wait. */
     void drainPendingRenames (int limitMs);
     /** The readout: "boot_sync", else "analyze" and "observations". */
@@ -742,6 +753,35 @@ public:
     juce::var lastMixResult;
     int mixResultsApplied = 0;
     std::atomic<bool> chainsStale { false };
+
+    // The brain's mix as last taken in (daw/agent/DawComponentMixResult.cpp); message thread.
+    /** The message-thread half of applyChainsAndReadout, with what the worker half read. */
+    struct MixResultTaken
+    {
+        juce::var whole, chains, readout, buses, busOutputs, sendReturns, routingUids, strip, tempoMap, moves;
+        bool hasTempoMap = false, showNotice = false, resync = false, commandRequest = false;
+        juce::String gesture, stopReason, summary, label;
+        juce::var lufsBefore;
+        int passes = 0, turn = 0;
+        double costUsd = 0;
+    };
+    void applyMixResultHere (const MixResultTaken& taken);
+    /** The worker half's co-edit bookkeeping: the strings the brain did not take in go back
+        behind the sent batches, and the queue is held at coeditCap. */
+    void takeBackUnmirrored (const juce::var& unmirrored);
+    /** The summary line a result's stop reason, notes and spend make of the caller's. */
+    juce::String mixResultSummary (const juce::var& result, juce::String summary) const;
+    juce::var brainChains, brainBuses, brainBusOutputs, brainSendReturns, brainRoutingUids, brainTempoMap;
+    bool brainChainsSeen = false, tempoMapPending = false, trackUiStale = false;
+    juce::StringArray brainStems;
+    std::atomic<bool> resyncNoticeArmed { false };
+    juce::String resyncNotice, routingUndoSignature, pendingBusColourName, heldChatReply;
+    juce::Colour pendingBusColour;
+    std::map<juce::String, juce::var> beforeRunChains;
+    /** The run gestures kept in agentMixMarks, at most this many. */
+    static constexpr int mostMixMarks = 64;
+    /** Device keys that glowed after a chain changed: "device:" + stem + ":" + key. */
+    juce::StringArray glowingDevices;
     /** A fresh edit snapshot is owed to the brain. */
     std::atomic<bool> freshSnapshotOwed { false };
 
@@ -1157,9 +1197,11 @@ public:
     std::unique_ptr<EngineerPanel> engineerPanel;
     /** Adds a line to the chat feed; before the panel exists it waits in engineerFeedLines. */
     void feedLine (const juce::String& text);
-    /** Opening reports owed to the engineer feed ("· " and the report), in order; the
-        engineer panel shows and empties them once it exists. */
-    juce::StringArray engineerFeedLines;
+    /** The feed owed to the engineer panel, each entry with its kind (plain line, status
+        line, run end, undo offer); the panel takes the entries it has not drawn yet. */
+    dawagent::EngineerFeed engineerFeedLines;
+    /** A status line for the feed (and the panel when it exists). */
+    void feedStatusLine (const juce::String& text, bool live);
 
     //==============================================================================
     // Component

@@ -2,10 +2,18 @@
 
 void DawComponent::feedLine (const juce::String& text)
 {
+    engineerFeedLines.add (text);
+
     if (engineerPanel != nullptr)
-        engineerPanel->append (text);
-    else
-        engineerFeedLines.add (text);
+        engineerPanel->append (engineerFeedLines.takeUndrawn().back().text);
+}
+
+void DawComponent::feedStatusLine (const juce::String& text, bool live)
+{
+    engineerFeedLines.statusLine (text, live);
+
+    if (engineerPanel != nullptr)
+        engineerPanel->statusLine (engineerFeedLines.takeUndrawn().back().text);
 }
 
 void DawComponent::makeEngineerPanel()
@@ -13,10 +21,13 @@ void DawComponent::makeEngineerPanel()
     engineerPanel = std::make_unique<EngineerPanel>();
 
     // The lines said before the panel existed come first, in order.
-    for (const auto& line : engineerFeedLines)
-        engineerPanel->append (line);
-
-    engineerFeedLines.clear();
+    for (const auto& entry : engineerFeedLines.takeUndrawn())
+    {
+        if (entry.kind == dawagent::FeedEntry::Kind::statusLine)
+            engineerPanel->statusLine (entry.text);
+        else if (entry.text.isNotEmpty() || entry.kind == dawagent::FeedEntry::Kind::append)
+            engineerPanel->append (entry.text);
+    }
 
     // The chat sessions, and the current one's transcript in the feed.
     ensureSessions();

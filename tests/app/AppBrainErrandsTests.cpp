@@ -280,7 +280,7 @@ TEST_F (AppBrainErrands, FlushCoeditsPushesTheSnapshotAndRereadsStaleChains)
     w->chainsStale = true;
     const int applied = w->mixResultsApplied;
     run (*w, "flush_coedits");
-    EXPECT_EQ (methodsUpTo (record, "get_chains"), "edit_state,get_chains");
+    EXPECT_EQ (methodsUpTo (record, "boot_sync"), "edit_state,boot_sync");
     EXPECT_FALSE (w->chainsStale.load());
     EXPECT_EQ (w->mixResultsApplied, applied + 1);
 }
@@ -634,7 +634,7 @@ TEST_F (AppBrainRemoteTool, FailuresComeBackAsErrorResults)
         EXPECT_EQ (toolText (result), "the tool broke");
         EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Remote \xe2\x96\xb8 mix_check - the tool broke"));
         // A failed run leaves the chains as the brain holds them.
-        EXPECT_TRUE (recordedMethods (record).contains ("get_chains"));
+        EXPECT_TRUE (recordedMethods (record).contains ("boot_sync"));
     }
     {
         brainMissing();

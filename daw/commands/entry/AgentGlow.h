@@ -15,4 +15,9 @@ namespace agentglow
 
     /** A new clip glows only while a command made at most this many. */
     constexpr int maxNewClipsToGlow = 32;
+
+    /** The keys of the devices of the chain `after` (an array of device entries) that are
+        new or differ from the device of the same key in `before`; a device's key is its
+        "uid", else its type and place ("eq#2"). */
+    juce::StringArray changedDeviceKeys (const juce::var& before, const juce::var& after);
 }

@@ -1,0 +1,372 @@
+// Taking the brain's mix result into the window: the worker half settles the co-edit
+// bookkeeping, fetches fresher chains and composes the summary; the message-thread half
+// changes the edit, lets the changed devices glow and ends the run in the feed.
+
+#include "daw/commands/entry/AgentGlow.h"
+#include "daw/session/DawChainApply.h"
+#include "daw/window/DawComponent.h"
+
+namespace mix_result_detail
+{
+    const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  "), footerDot = juce::String::fromUTF8 (" \xc2\xb7 ");
+
+    bool isDynamicObject (const juce::var& v)        { return v.getDynamicObject() != nullptr; }
+
+    /** A shallow copy whose members can be replaced without touching the caller's result. */
+    juce::var shallowCopy (const juce::var& result)
+    {
+        auto* copy = new juce::DynamicObject();
+
+        if (auto* o = result.getDynamicObject())
+            for (const auto& p : o->getProperties())
+                copy->setProperty (p.name, p.value);
+
+        return juce::var (copy);
+    }
+
+    int audioTrackCount (tracktion::engine::Edit* edit)
+    {
+        return edit != nullptr ? tracktion::engine::getAudioTracks (*edit).size() : 0;
+    }
+
+    juce::String spend (double cost, bool estimate)
+    {
+        return EngineerPanel::spendText (cost, cost < 0.1 ? 4 : 2, estimate);
+    }
+}
+
+using namespace mix_result_detail;
+
+//==============================================================================
+void DawComponent::takeBackUnmirrored (const juce::var& unmirrored)
+{
+    auto* items = unmirrored.getArray();
+
+    if (items == nullptr || items->isEmpty())
+        return;
+
+    const juce::ScopedLock sl (coeditLock);
+    int sent = 0;
+
+    for (const auto& record : coeditSent)
+        sent += record.count;
+
+    auto at = juce::jmin (coeditQueue.size(), sent);
+
+    for (const auto& item : *items)
+        coeditQueue.insert (at++, item.toString());
+
+    while (coeditQueue.size() > coeditCap)
+    {
+        coeditQueue.remove (0);
+
+        if (! coeditSent.empty() && --coeditSent.front().count <= 0)
+            coeditSent.erase (coeditSent.begin());
+    }
+}
+
+juce::String DawComponent::mixResultSummary (const juce::var& result, juce::String summary) const
+{
+    const auto reason = result["stop_reason"].toString();
+    const auto cost = (double) result.getProperty ("cost_usd", 0.0);
+
+    if (reason == "cancelled")
+        return "run cancelled";
+
+    if (reason == "spend limit reached")
+        return juce::String::fromUTF8 ("stopped \xc2\xb7 spend limit");
+
+    if (reason.startsWith ("regressed"))
+    {
+        summary = "reverted to the best pass (later passes made it worse)";
+    }
+    else if (reason == "error")
+    {
+        const auto* notes = result["notes"].getArray();
+        const auto error = notes != nullptr && ! notes->isEmpty() ? (*notes)[0].toString() : juce::String ("error");
+        const auto* moves = result["moves"].getArray();
+
+        summary = moves != nullptr && ! moves->isEmpty() ? summary + dot + "stopped: " + error
+                                                         : "run failed: " + error;
+    }
+    else if (reason.isNotEmpty() && reason != "targets met")
+    {
+        summary += dot + reason;
+    }
+
+    if (cost > 0)
+        summary += dot + spend (cost, spendIsEstimate.load());
+
+    return summary;
+}
+
+//==============================================================================
+void DawComponent::applyChainsAndReadout (const juce::var& result, const juce::String& summary, bool resync,
+                                          bool commandRequest, int turn, const juce::String& label)
+{
+    juce::Component::SafePointer<DawComponent> safe (this);
+    bool showNotice = false;
+
+    if (resync)
+        showNotice = resyncNoticeArmed.exchange (false);
+
+    if (! result.isObject())
+    {
+        const auto error = brain.lastError.isNotEmpty() ? brain.lastError : juce::String ("brain request failed");
+
+        juce::MessageManager::callAsync ([safe, error]
+        {
+            if (auto* w = safe.getComponent())
+            {
+                w->statusText = juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + error;
+                w->feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + w->statusText);
+                w->repaint();
+            }
+        });
+        return;
+    }
+
+    auto taken = result;
+
+    if (! resync)
+    {
+        takeBackUnmirrored (result["coedits_unmirrored"]);
+
+        if (const int refused = result.getProperty ("coedit_refused", 0); refused > 0)
+        {
+            const auto* refusals = result["coedit_refusals"].getArray();
+            const auto detail = refusals != nullptr && ! refusals->isEmpty() ? (*refusals)[0].toString() : juce::String();
+            setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + juce::String (refused)
+                       + " control change(s) were refused by the mix engine"
+                       + (detail.isNotEmpty() ? ": " + detail : juce::String()));
+        }
+
+        if (result.hasProperty ("chains"))
+        {
+            int queued = 0;
+            {
+                const juce::ScopedLock sl (coeditLock);
+                queued = coeditQueue.size();
+            }
+
+            if (juce::Thread::getCurrentThread() == &runThread)
+            {
+                // The chains may predate the user's own queued edits: send those, then
+                // read the chains (and strips) as the brain holds them now.
+                if (queued != 0)
+                    flushCoedits (30000);
+
+                if (brain.lastError.isEmpty())
+                {
+                    taken = shallowCopy (result);
+                    const auto chains = brain.request ("get_chains", juce::var (new juce::DynamicObject()), 60000);
+
+                    if (chains.isObject())
+                        taken.getDynamicObject()->setProperty ("chains", chains);
+
+                    if (brain.lastError.isEmpty() && result.hasProperty ("strip"))
+                    {
+                        const auto strip = brain.request ("get_strip", juce::var (new juce::DynamicObject()), 30000);
+
+                        if (strip.isObject())
+                            taken.getDynamicObject()->setProperty ("strip", strip);
+                    }
+                }
+
+                chainsStale = false;
+            }
+            else if (queued != 0)
+            {
+                chainsStale = true;
+            }
+        }
+    }
+
+    MixResultTaken t;
+    t.whole = taken;
+    t.chains = taken["chains"];
+    t.readout = taken["readout"];
+    t.buses = taken["buses"];
+    t.busOutputs = taken["bus_outputs"];
+    t.sendReturns = taken["send_returns"];
+    t.routingUids = taken["routing_uids"];
+    t.strip = taken["strip"];
+    t.hasTempoMap = taken.hasProperty ("tempo_map");
+    t.tempoMap = taken["tempo_map"];
+    t.moves = taken["moves"];
+    t.gesture = taken["gesture"].toString();
+    t.lufsBefore = taken["lufs_before"];
+    t.passes = taken.getProperty ("passes", 0);
+    t.costUsd = taken.getProperty ("cost_usd", 0.0);
+    t.stopReason = taken["stop_reason"].toString();
+    t.summary = mixResultSummary (taken, summary);
+    t.showNotice = showNotice;
+    t.resync = resync;
+    t.commandRequest = commandRequest;
+    t.turn = turn;
+    t.label = label;
+
+    juce::MessageManager::callAsync ([safe, t = std::move (t)]
+    {
+        if (auto* w = safe.getComponent())
+            w->applyMixResultHere (t);
+    });
+}
+
+//==============================================================================
+void DawComponent::applyMixResultHere (const MixResultTaken& t)
+{
+    namespace te = tracktion::engine;
+    auto* edit = getEdit();
+    lastMixResult = t.whole;
+    ++mixResultsApplied;
+
+    const auto jsonOf = [] (const juce::var& v) { return juce::JSON::toString (v, true, 15); };
+
+    // A changed routing plan makes the next reconciliation after undo run in full.
+    if (t.sendReturns.isObject() && jsonOf (t.sendReturns) != jsonOf (brainSendReturns))
+        routingUndoSignature.clear();
+    else if (t.buses.isObject() && jsonOf (t.buses) != jsonOf (brainBuses))
+        routingUndoSignature.clear();
+
+    if (t.sendReturns.isObject())  brainSendReturns = t.sendReturns;
+    if (t.buses.isObject())        brainBuses = t.buses;
+    if (t.busOutputs.isObject())   brainBusOutputs = t.busOutputs;
+    if (t.routingUids.isObject())  brainRoutingUids = t.routingUids;
+
+    const int tracksBefore = audioTrackCount (edit);
+
+    if (isDynamicObject (t.chains))
+    {
+        brainChainsSeen = true;
+
+        for (const auto& p : t.chains.getDynamicObject()->getProperties())
+            brainStems.addIfNotAlreadyThere (p.name.toString());
+    }
+
+    juce::StringArray removed;
+
+    if (t.resync)
+        brainChains = t.chains;
+
+    // The devices the brain changed glow on their tracks.
+    if (auto* chains = t.chains.getDynamicObject())
+    {
+        for (const auto& p : chains->getProperties())
+        {
+            if (! p.value.isArray())
+                continue;
+
+            const auto stem = p.name.toString();
+            const auto before = brainChains[p.name];
+            const auto changed = agentglow::changedDeviceKeys (before, p.value);
+
+            for (const auto& device : changed)
+                glowingDevices.addIfNotAlreadyThere ("device:" + stem + ":" + device);
+
+            if (! changed.isEmpty() || (before.isArray() && before.size() != p.value.size()))
+                glowingDevices.addIfNotAlreadyThere (stem == "master" ? juce::String ("track:master") : "track:" + stem);
+        }
+    }
+
+    if (auto* moves = t.moves.getArray(); moves != nullptr && ! moves->isEmpty())
+        beforeRunChains = liveChainCopies;
+
+    if (t.chains.isObject())
+    {
+        brainChains = t.chains;
+        dawsession::applyChainsToNodes (trackedNodes, t.chains);
+        wireDuckSidechains();
+    }
+
+    if (t.hasTempoMap)
+    {
+        brainTempoMap = t.tempoMap;
+        tempoMapPending = true;
+    }
+
+    const int tracksAfter = audioTrackCount (edit);
+
+    if (edit != nullptr && ! (t.resync && removed.isEmpty() && tracksAfter == tracksBefore))
+        edit->markAsChanged();
+
+    auto summary = t.summary;
+
+    if (! removed.isEmpty())
+        summary = summary.isNotEmpty() ? summary + dot + "removed " + removed.joinIntoString (", ")
+                                       : "removed " + removed.joinIntoString (", ");
+
+    // A resync catches the window up in the background: without a summary of its own it
+    // leaves the status (often the failure that asked for it) as it is.
+    const bool quiet = (t.commandRequest || t.resync) && summary.isEmpty();
+
+    if (! quiet)
+    {
+        statusText = summary;
+        statusAt = juce::Time::getMillisecondCounter();
+    }
+
+    if (t.showNotice && resyncNotice.isNotEmpty())
+    {
+        statusText = std::exchange (resyncNotice, {});
+        statusAt = juce::Time::getMillisecondCounter();
+        repaint (0, 0, getWidth(), 38);
+        feedStatusLine (statusText, false);
+    }
+
+    if (auto* moves = t.moves.getArray(); moves != nullptr && ! moves->isEmpty())
+    {
+        const bool cancelled = t.stopReason == "cancelled";
+        dawagent::FeedEntry end;
+        end.moves = moves->size();
+        end.gesture = t.gesture;
+        end.comparable = ! beforeRunChains.empty();
+
+        const auto after = t.readout["lufs_i"];
+
+        if (! t.lufsBefore.isVoid() && ! after.isVoid() && std::abs ((double) t.lufsBefore - (double) after) >= 0.05)
+        {
+            end.fromText = "LUFS " + juce::String ((double) t.lufsBefore, 1);
+            end.toText = juce::String ((double) after, 1);
+        }
+
+        if (cancelled)
+            end.footer = "stopped";
+
+        if (t.passes >= 1)
+            end.footer += (end.footer.isNotEmpty() ? footerDot : juce::String()) + juce::String (t.passes)
+                          + (t.passes == 1 ? " pass" : " passes");
+
+        if (t.costUsd > 0)
+            end.footer += (end.footer.isNotEmpty() ? footerDot : juce::String())
+                          + spend (t.costUsd, spendIsEstimate.load());
+
+        end.text = cancelled ? juce::String::fromUTF8 ("Stopped at your \xe2\x96\xa0 \xe2\x80\x94 keeping the ")
+                                   + juce::String (end.moves)
+                                   + (end.moves == 1 ? " move that had landed." : " moves that had landed.")
+                             : heldChatReply;
+        heldChatReply.clear();
+
+        if (t.gesture.isNotEmpty())
+        {
+            agentMixMarks.push_back ({ t.gesture, edit != nullptr ? edit->getUndoManager().getUndoDescriptions().size() : 0 });
+
+            if ((int) agentMixMarks.size() > mostMixMarks)
+                agentMixMarks.erase (agentMixMarks.begin());
+        }
+
+        engineerFeedLines.runEnd (end);
+
+        if (engineerPanel != nullptr)
+            for (const auto& e : engineerFeedLines.takeUndrawn())
+                for (const auto& line : { e.text, e.footer })
+                    if (line.isNotEmpty())
+                        engineerPanel->append (line);
+    }
+    else if (! quiet)
+    {
+        feedStatusLine (summary, ! t.commandRequest);
+    }
+
+    repaint();
+}
