@@ -150,8 +150,29 @@ void DawComponent::closeAgentTurn()
 void DawComponent::runRoutingErrand (const juce::String& name, const juce::var& args)
 {
     const bool quick = name == "rename_bus" || name == "rename_return" || name == "group_stems";
-    const auto params = args.isObject() ? args : juce::var (new juce::DynamicObject());
+    // A queued job carries its command's arguments; a direct start sends the pending fields.
+    const auto params = args.isObject() ? args : pendingRoutingParams (name);
     requestAndHandOn (*this, name, params, quick ? 30000 : 180000);
+}
+
+juce::var DawComponent::pendingRoutingParams (const juce::String& errand) const
+{
+    const auto& p = pendingRouting;
+    juce::Array<juce::var> stems;
+
+    for (auto& stem : p.stems)
+        stems.add (stem);
+
+    if (errand == "add_return")          return object ({ { "kind", p.returnKind } });
+    if (errand == "remove_return")       return object ({ { "id", p.returnId } });
+    if (errand == "set_return_prefader") return object ({ { "return", p.returnId }, { "pre_fader", p.preFader } });
+    if (errand == "route_stem")          return object ({ { "stem", p.stem }, { "bus", p.bus } });
+    if (errand == "group_stems")         return object ({ { "stems", stems } });
+    if (errand == "remove_bus")          return object ({ { "id", p.removeBusId } });
+    if (errand == "route_bus")           return object ({ { "bus", p.routeBus }, { "target", p.routeTarget } });
+    if (errand == "rename_bus")          return object ({ { "bus", p.renameBusOld }, { "new_name", p.renameBusNew } });
+    if (errand == "rename_return")       return object ({ { "return", p.renameReturnOld }, { "new_name", p.renameReturnNew } });
+    return object ({});
 }
 
 void DawComponent::runRegisterErrand()

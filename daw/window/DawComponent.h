@@ -667,6 +667,19 @@ public:
     bool autoMixPrintMidi = false;
     juce::var pendingPlan, separateStems;
     juce::File separateSource;
+    /** The routing errands' inputs, written by the routing commands just before they start
+        their errand (daw/commands/interpreter/RoutingCommands.cpp). */
+    struct PendingRouting
+    {
+        juce::String returnKind, returnId, stem, bus, removeBusId, routeBus, routeTarget;
+        juce::String renameBusOld, renameBusNew, renameReturnOld, renameReturnNew;
+        juce::Colour renameBusColour;
+        juce::StringArray stems;
+        bool preFader = false;
+    };
+    PendingRouting pendingRouting;
+    /** The request params of a routing errand started directly, from the pending fields. */
+    juce::var pendingRoutingParams (const juce::String& errand) const;
     /** The last mix result handed on, and a count of them (message thread). */
     juce::var lastMixResult;
     int mixResultsApplied = 0;

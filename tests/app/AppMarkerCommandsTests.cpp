@@ -286,9 +286,10 @@ TEST_F (AppMarkerCommands, TrackRenameWithoutANameNeedsOneFromTheAgentOnly)
 TEST_F (AppMarkerCommands, TrackRenameOfAGroupOrReturnAnswersTheirRenameUnchanged)
 {
     // The group and return renames answer for themselves; a refusal comes back as it is.
-    const auto viaBus = run ("track.rename", R"({"track":"bus:drums","name":"Kit"})");
-    const auto direct = run ("bus.rename", R"({"bus":"drums","new_name":"Kit"})");
+    const auto viaBus = run ("track.rename", R"({"track":"bus:drums","name":"Kit:1"})");
+    const auto direct = run ("bus.rename", R"({"bus":"drums","new_name":"Kit:1"})");
     EXPECT_EQ (juce::JSON::toString (viaBus), juce::JSON::toString (direct));
+    EXPECT_EQ (viaBus["error"].toString(), "a bus name can't contain ':'");
 
     const auto viaReturn = run ("track.rename", R"({"track":"return:verb","name":"Hall"})");
     const auto directReturn = run ("return.rename", R"({"id":"verb","new_name":"Hall"})");

@@ -69,6 +69,21 @@ public:
     /** The first audio track holding a rack whose id text (its name) is `rackId`; null when none. */
     tracktion::engine::AudioTrack* trackOfRack (const juce::String& rackId) const;
 
+    //==============================================================================
+    // Routing through the brain (daw/commands/interpreter/RoutingQueue.cpp)
+    /** Puts the errand with the command's whole arguments on the routing-job queue, says so
+        in the status line and answers the queued reply. */
+    juce::var queueRoutingJob (const juce::String& errand) const;
+    /** While the errand thread runs: queued during an agent turn, else the busy refusal.
+        Void when the errand thread is idle (the command may start its errand). */
+    juce::var routeOrRefuseBusy (const juce::String& errand) const;
+    /** "<key>: no return '<id>' (send_returns lists the return ids)". */
+    juce::var noReturnRefusal (const juce::String& id) const;
+    /** The refusal of one more device on a full track. */
+    static juce::String deviceRoomRefusal (tracktion::engine::AudioTrack& track);
+    /** The note of the queued routing reply. */
+    static const char* const routingQueuedNote;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (CommandCall)
 };

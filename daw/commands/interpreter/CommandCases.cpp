@@ -14,6 +14,8 @@ namespace dawcmd
     void registerLibraryCases (CaseTable&);
     void registerExportCases (CaseTable&);
     void registerWarpCases (CaseTable&);
+    void registerRoutingCases (CaseTable&);
+    void registerInputCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -35,7 +37,9 @@ namespace command_cases_detail
                                                                               dawcmd::registerMidiCases,
                                                                               dawcmd::registerLibraryCases,
                                                                               dawcmd::registerExportCases,
-                                                                              dawcmd::registerWarpCases };
+                                                                              dawcmd::registerWarpCases,
+                                                                              dawcmd::registerRoutingCases,
+                                                                              dawcmd::registerInputCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -1,0 +1,492 @@
+// Returns, sends, buses, groups and a track's output. The routing changes are planned by
+// the brain: the command checks its arguments, leaves them in the window's pending routing
+// fields and starts a routing errand (or queues it behind a running agent action). Send and
+// return levels are written at once; a track's own output is set here, or handed to
+// route.stem when it names the master or a bus.
+#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/app/StoredIds.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTrackRouting.h"
+#include "daw/snapshot/SessionDeviceLists.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/WaveOutputDevice.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/Engine.h"
+#include "engine/model/TrackOutput.h"
+
+#include <cmath>
+
+namespace routing_commands_detail
+{
+    using Call = DawComponent::CommandCall;
+    namespace te = tracktion::engine;
+
+    constexpr int maxReturns = 12;
+    constexpr int routeStemId = 10827;
+
+    juce::String withoutBusPrefix (const juce::String& text)
+    {
+        return text.startsWith ("bus:") ? text.fromFirstOccurrenceOf ("bus:", false, false) : text;
+    }
+
+    /** The id from `id`, else from `return`, without its "return:" prefix. */
+    juce::String returnArg (const Call& call)
+    {
+        return Call::returnIdOf (call.hasArg ("id") ? call.strArg ("id") : call.strArg ("return"));
+    }
+
+    /** Starts the errand, or answers the busy or queued reply; `fill` writes the pending
+        fields just before the start. */
+    template <typename Fill>
+    juce::var startRouting (Call& call, const char* errand, Fill&& fill)
+    {
+        if (auto busy = call.routeOrRefuseBusy (errand); ! busy.isVoid())
+            return busy;
+
+        fill (call.window.pendingRouting);
+        call.window.startAction (errand);
+        return Call::ok();
+    }
+
+    /** The rename's queued reply carries a note naming the id still in force. */
+    juce::var withRenameNote (juce::var reply, const juce::String& what, const juce::String& oldId, const juce::String& newName)
+    {
+        if ((bool) reply.getProperty ("queued", false))
+            reply.getDynamicObject()->setProperty (
+                "note", "queued: the rename runs when this turn ends. Until then the " + what + " is still " + what + ":" + oldId
+                            + " - use that id for the rest of the turn (\"" + newName + "\" does not exist yet)");
+
+        return reply;
+    }
+
+    /** The refusal of a new bus or return name; empty when it is free. */
+    juce::String nameRefusal (const Call& call, const juce::String& kind, const juce::String& newName, bool checkReturn)
+    {
+        if (newName.containsChar (':'))
+            return "a " + kind + " name can't contain ':'";
+
+        if (newName.equalsIgnoreCase ("master"))
+            return "\"master\" is taken";
+
+        if (checkReturn && call.window.trackByExactName ("return:" + newName) != nullptr)
+            return "a return called \"" + newName + "\" already exists";
+
+        if (call.window.trackByExactName ("bus:" + newName) != nullptr)
+            return "a bus called \"" + newName + "\" already exists";
+
+        if (call.window.trackByExactName (newName) != nullptr)
+            return "\"" + newName + "\" is a track name";
+
+        return {};
+    }
+
+    //==============================================================================
+    juce::var returnAdd (Call& call)
+    {
+        if (auto busy = call.routeOrRefuseBusy ("add_return"); ! busy.isVoid())
+            return busy;
+
+        if (auto* edit = call.edit())
+        {
+            int returns = 0;
+
+            for (auto* track : te::getAudioTracks (*edit))
+                returns += dawsession::isReturnTrack (track) ? 1 : 0;
+
+            if (returns >= maxReturns)
+            {
+                call.window.setStatus ("12 returns max (Ableton)");
+                return Call::fail (juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max (Ableton)"));
+            }
+        }
+
+        const auto kind = call.strArg ("kind");
+        call.window.pendingRouting.returnKind = kind.isNotEmpty() ? kind : juce::String ("blank");
+        call.window.startAction ("add_return");
+        return Call::ok();
+    }
+
+    juce::var returnRemove (Call& call)
+    {
+        const auto id = Call::returnIdOf (call.strArg ("id"));
+
+        if (id.isEmpty())
+            return Call::fail ("return.remove needs an id");
+
+        if (call.window.trackByExactName ("return:" + id) == nullptr)
+            return call.noReturnRefusal (id);
+
+        return startRouting (call, "remove_return", [&] (auto& p) { p.returnId = id; });
+    }
+
+    juce::var returnSetPrefader (Call& call)
+    {
+        const auto id = returnArg (call);
+
+        if (id.isEmpty())
+            return Call::fail ("return.set_prefader needs an id");
+
+        if (call.window.trackByExactName ("return:" + id) == nullptr)
+            return call.noReturnRefusal (id);
+
+        const bool pre = (bool) call.args.getProperty ("pre_fader", false);
+        return startRouting (call, "set_return_prefader", [&] (auto& p) { p.returnId = id; p.preFader = pre; });
+    }
+
+    juce::var returnSetLevel (Call& call)
+    {
+        const auto id = returnArg (call);
+
+        if (id.isEmpty())
+            return Call::fail ("return.set_level needs an id");
+
+        if (! call.hasArg ("gain_db"))
+            return call.needs ("gain_db (-60..+6)");
+
+        const auto gain = (double) call.args.getProperty ("gain_db", 0.0);
+
+        if (! std::isfinite (gain) || gain < -60.0 || gain > 6.0)
+            return Call::fail ("return.set_level gain_db must be -60..+6 dB (what the project file keeps)");
+
+        const auto& nodes = call.window.trackedNodes;
+
+        if (auto found = nodes.find ("return:" + id); found == nodes.end() || found->second == nullptr)
+            return call.noReturnRefusal (id);
+
+        call.window.setReturnLevelLive (id, (float) gain);
+        return Call::ok();
+    }
+
+    juce::var returnRename (Call& call)
+    {
+        const auto id = call.hasArg ("id") ? call.strArg ("id") : call.strArg ("return");
+        const auto newName = call.strArg ("new_name").trim();
+
+        if (id.isEmpty() || newName.isEmpty())
+            return Call::fail ("return.rename needs id + new_name");
+
+        const auto oldId = id.startsWith ("return:") ? id.fromFirstOccurrenceOf (":", false, false) : id;
+
+        if (newName == oldId)
+            return Call::ok();
+
+        if (call.window.trackByExactName ("return:" + oldId) == nullptr)
+            return call.noReturnRefusal (oldId);
+
+        if (const auto refusal = nameRefusal (call, "return", newName, true); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        if (auto busy = call.routeOrRefuseBusy ("rename_return"); ! busy.isVoid())
+            return withRenameNote (busy, "return", oldId, newName);
+
+        call.window.pendingRouting.renameReturnOld = oldId;
+        call.window.pendingRouting.renameReturnNew = newName;
+        call.window.startAction ("rename_return");
+        return Call::ok();
+    }
+
+    juce::var sendSet (Call& call)
+    {
+        const auto source = call.strArg ("source");
+        const auto returnId = Call::returnIdOf (call.strArg ("return"));
+
+        if (source.isEmpty() || returnId.isEmpty())
+            return Call::fail ("send.set needs source + return");
+
+        if (! call.hasArg ("gain_db"))
+            return call.needs ("gain_db (-60..0; -60 disconnects the send)");
+
+        const auto gain = (double) call.args.getProperty ("gain_db", -60.0);
+
+        if (! std::isfinite (gain) || gain < -60.0 || gain > 0.0)
+            return Call::fail ("send.set gain_db must be -60..0 dB (what the project file keeps)");
+
+        auto* track = call.window.trackByExactName (source);
+
+        if (track == nullptr)
+            return Call::fail ("send.set: no track named '" + source + "'");
+
+        if (call.window.returnBusNumber (returnId) < 1)
+            return call.noReturnRefusal (returnId);
+
+        if (! call.window.setSendLive (source, returnId, gain))
+        {
+            if (! dawsession::isReturnTrack (track) && ! dawsession::trackHasPluginRoom (*track))
+                return Call::fail ("send.set: " + Call::deviceRoomRefusal (*track));
+
+            return Call::fail ("send.set: " + source + " cannot send to " + returnId + " (a return may only send to a LATER return)");
+        }
+
+        return Call::ok();
+    }
+
+    juce::var routeStem (Call& call)
+    {
+        const auto stem = call.strArg ("stem");
+
+        if (stem.isEmpty())
+            return Call::fail ("route.stem needs a stem");
+
+        const auto bus = call.strArg ("bus");
+        return startRouting (call, "route_stem", [&] (auto& p) { p.stem = stem; p.bus = bus; });
+    }
+
+    juce::var groupCreate (Call& call)
+    {
+        // Grouping the selected devices of the chain view is that view's; without one (or
+        // without a device selection) the command groups tracks.
+        const auto given = call.args.getProperty ("stems", {});
+        juce::StringArray stems;
+
+        if (auto* list = given.getArray())
+        {
+            for (auto& stem : *list)
+                stems.addIfNotAlreadyThere (stem.toString());
+        }
+        else
+        {
+            stems = call.window.selectedTrackNames;
+            stems.removeDuplicates (false);
+        }
+
+        for (int i = stems.size(); --i >= 0;)
+            if (stems[i].isEmpty() || stems[i].equalsIgnoreCase ("master") || stems[i].startsWith ("bus:")
+                || stems[i].startsWith ("return:"))
+                stems.remove (i);
+
+        if (stems.isEmpty())
+            return Call::fail ("group.create needs at least one track");
+
+        return startRouting (call, "group_stems", [&] (auto& p) { p.stems = stems; });
+    }
+
+    juce::var busRemove (Call& call)
+    {
+        const auto id = call.strArg ("id");
+
+        if (id.isEmpty())
+            return Call::fail ("bus.remove needs an id");
+
+        return startRouting (call, "remove_bus", [&] (auto& p) { p.removeBusId = withoutBusPrefix (id); });
+    }
+
+    juce::var busRoute (Call& call)
+    {
+        const auto bus = call.strArg ("bus");
+
+        if (bus.isEmpty())
+            return Call::fail ("bus.route needs a bus");
+
+        const auto target = withoutBusPrefix (call.strArg ("target"));
+        return startRouting (call, "route_bus", [&] (auto& p) { p.routeBus = withoutBusPrefix (bus); p.routeTarget = target; });
+    }
+
+    juce::var busRename (Call& call)
+    {
+        const auto bus = call.hasArg ("bus") ? call.strArg ("bus") : call.strArg ("id");
+        const auto newName = call.strArg ("new_name").trim();
+
+        if (bus.isEmpty() || newName.isEmpty())
+            return Call::fail ("bus.rename needs bus + new_name");
+
+        const auto oldId = withoutBusPrefix (bus);
+
+        if (newName == oldId)
+            return Call::ok();
+
+        if (const auto refusal = nameRefusal (call, "bus", newName, false); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        if (auto busy = call.routeOrRefuseBusy ("rename_bus"); ! busy.isVoid())
+            return withRenameNote (busy, "bus", oldId, newName);
+
+        auto& p = call.window.pendingRouting;
+        p.renameBusNew = newName;
+        p.renameBusColour = {};
+
+        if (auto* old = call.window.trackByExactName ("bus:" + oldId))
+            p.renameBusColour = old->getColour();
+
+        p.renameBusOld = oldId;
+        call.window.startAction ("rename_bus");
+        return Call::ok();
+    }
+
+    //==============================================================================
+    /** "master", "sends_only", a bare bus id or the text as given. */
+    juce::String normalisedOutput (const juce::String& given)
+    {
+        const auto word = given.trim();
+
+        if (word.equalsIgnoreCase ("master"))
+            return "master";
+
+        if (word.equalsIgnoreCase ("sends_only") || word.equalsIgnoreCase ("sends only"))
+            return "sends_only";
+
+        if (given.startsWith ("track:bus:"))
+            return given.fromFirstOccurrenceOf ("track:bus:", false, false);
+
+        return withoutBusPrefix (given);
+    }
+
+    /** The index of the wave output with that id among the engine's wave outputs; -1 when none. */
+    int waveOutIndex (te::Engine& engine, const juce::String& id)
+    {
+        auto& dm = engine.getDeviceManager();
+
+        for (int i = 0; i < dm.getNumWaveOutDevices(); ++i)
+            if (auto* out = dm.getWaveOutDevice (i); out != nullptr && out->getDeviceID() == id)
+                return i;
+
+        return -1;
+    }
+
+    bool isAudioOutput (te::Engine& engine, const juce::String& id)
+    {
+        for (auto& output : dawsession::listAudioOutputs (engine))
+            if (output.id == id)
+                return true;
+
+        return false;
+    }
+
+    juce::String audioOutputName (te::Engine& engine, const juce::String& id)
+    {
+        for (auto& output : dawsession::listAudioOutputs (engine))
+            if (output.id == id)
+                return output.name;
+
+        return id;
+    }
+
+    juce::var storeOutput (Call& call, te::AudioTrack& track, const juce::String& step, const juce::String& stored,
+                           const juce::String& shown)
+    {
+        call.beginStep (step);
+        dawsession::setTrackOutputTarget (track, stored, &call.edit()->getUndoManager());
+        dawsession::reconcileTrackOutputs (*call.edit());
+        call.window.setStatus (track.getName() + " -> " + shown);
+        call.window.updateView();
+        return Call::ok();
+    }
+
+    juce::var trackSetOutput (Call& call)
+    {
+        const auto trackName = call.strArg ("track");
+        const auto given = call.strArg ("output");
+
+        if (trackName.isEmpty())
+            return Call::fail ("needs a track");
+
+        if (given.isEmpty())
+            return Call::fail ("needs an output");
+
+        const auto output = normalisedOutput (given);
+
+        if (output.startsWith ("track:return:") || output.startsWith ("return:"))
+            return Call::fail ("a return takes its audio through sends (send.set {source, return, gain_db}) - a track cannot output into one");
+
+        auto& engine = call.window.getEngine();
+
+        if (trackName == "master")
+        {
+            if (! output.startsWith ("ext:"))
+                return Call::fail ("the master's output is a hardware device (ext:<id> from audio_outputs)");
+
+            const auto id = output.fromFirstOccurrenceOf ("ext:", false, false);
+            const int index = isAudioOutput (engine, id) ? waveOutIndex (engine, id) : -1;
+
+            if (index < 0)
+                return Call::fail ("no audio output '" + id + "' (read daw_edit_state.audio_outputs)");
+
+            engine.getDeviceManager().setDefaultWaveOutDevice (index);
+            call.window.setStatus ("Main out: " + audioOutputName (engine, id));
+            call.window.updateView();
+            return Call::ok();
+        }
+
+        auto* track = call.window.trackByExactName (trackName);
+
+        if (track == nullptr)
+            return Call::fail ("no track '" + trackName + "'");
+
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        if (dawsession::isBusTrack (track))
+            return Call::fail ("track.set_output is for an ordinary track - a group's own output is bus.route {bus, target}");
+
+        if (dawsession::isReturnTrack (track))
+            return Call::fail ("track.set_output is for an ordinary track - a return plays into the master");
+
+        if (output == "sends_only")
+            return storeOutput (call, *track, "sends only", "sends_only", "sends only");
+
+        if (output.startsWith ("ext:"))
+        {
+            const auto id = output.fromFirstOccurrenceOf ("ext:", false, false);
+
+            if (! isAudioOutput (engine, id))
+                return Call::fail ("no audio output '" + id + "' (read daw_edit_state.audio_outputs)");
+
+            return storeOutput (call, *track, "route to output", dawsession::storedTargetFromWire (output), id);
+        }
+
+        if (output.startsWith ("track:"))
+        {
+            const auto name = output.fromFirstOccurrenceOf ("track:", false, false);
+            auto* target = call.window.trackByExactName (name);
+
+            if (target == nullptr)
+                return Call::fail ("no track '" + name + "'");
+
+            if (target == track)
+                return Call::fail ("a track cannot output into itself");
+
+            if (target->getOutput().feedsInto (track))
+                return Call::fail ("routing '" + trackName + "' into '" + name + "' would feed back");
+
+            return storeOutput (call, *track, "route to track", output, name);
+        }
+
+        // The master or a bus: the brain routes stems, through route.stem.
+        if (track->state.hasProperty (storedids::outputTarget))
+        {
+            dawsession::setTrackOutputTarget (*track, {}, &edit->getUndoManager());
+            track->getOutput().setOutputToDefaultDevice (false);
+        }
+
+        dawsession::pruneNullSink (*edit);
+
+        auto* stemArgs = new juce::DynamicObject();
+        stemArgs->setProperty ("stem", trackName);
+        stemArgs->setProperty ("bus", output);
+        return call.window.invokeCommand (routeStemId, juce::var (stemArgs));
+    }
+}
+
+namespace dawcmd
+{
+void registerRoutingCases (CaseTable& table)
+{
+    using namespace routing_commands_detail;
+    table[10822] = returnAdd;
+    table[10823] = returnRemove;
+    table[10825] = returnSetPrefader;
+    table[10826] = returnSetLevel;
+    table[11070] = returnRename;
+    table[10824] = sendSet;
+    table[10827] = routeStem;
+    table[10828] = groupCreate;
+    table[10829] = busRemove;
+    table[10830] = busRoute;
+    table[10831] = busRename;
+    table[11074] = trackSetOutput;
+}
+}
