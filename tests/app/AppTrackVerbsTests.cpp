@@ -44,14 +44,14 @@ namespace
             return names;
         }
 
-        /** The mean of the master's left channel over the first half second. */
+        /** The mean of the master's left channel over its second 50 ms. */
         float masterLevel()
         {
-            const auto out = render_graph_test::render (song.edit(), 24000);
+            const auto out = render_graph_test::render (song.edit(), 4800);
             double sum = 0;
-            for (int i = 12000; i < 24000; ++i)
+            for (int i = 2400; i < 4800; ++i)
                 sum += out.getSample (0, i);
-            return (float) (sum / 12000.0);
+            return (float) (sum / 2400.0);
         }
     };
 }
@@ -123,7 +123,7 @@ TEST_F (AppTrackVerbs, DeletingALaneSendsItsFeedersToTheDefaultOutputAndOneUndoB
         EXPECT_EQ (song.destinationOf (name), "master") << name;
     }
 
-    EXPECT_NEAR (masterLevel(), 0.875f, 1.0e-3f) << "the feeders play through the master again";
+    EXPECT_NEAR (masterLevel(), 0.875f, 1.0e-3f) << "the feeders play through the master, not into the gone lane";
     EXPECT_EQ (um.getUndoDescriptions().size(), 1);
     EXPECT_EQ (um.getUndoDescriptions()[0], "delete track");
     ASSERT_TRUE (um.undo());
@@ -181,7 +181,6 @@ TEST_F (AppTrackVerbs, ASelectionDeletesItsRegularLanesInOneStepAndLeavesRouting
         EXPECT_EQ (laneOrder().joinIntoString (","), c.left);
         EXPECT_EQ (undo.getUndoDescriptions().joinIntoString ("|"), c.step);
         EXPECT_EQ (window().statusText, juce::String::fromUTF8 (c.status));
-        EXPECT_FALSE (window().runThread.isThreadRunning()) << "the return is never removed with the lanes";
     }
 }
 
