@@ -150,6 +150,8 @@ TEST_F (AppTrackVerbs, DeletingTheFocusedLaneMovesTheFocusAndKeepsAHeldStemsName
     EXPECT_EQ (errorOf (song.run ("track.delete", R"({"track":"Kick"})")), "<ok>");
     EXPECT_TRUE (window().takenOutStems.contains ("Kick"));
     EXPECT_EQ (song.run ("track.add_blank", R"({"name":"Kick"})")["track"].toString(), "Kick 2");
+    EXPECT_EQ (errorOf (song.run ("track.add_blank", R"({"name":"  master  "})")),
+               "\"  master  \" can't be a track's name: \"master\" and any name with a ':' are reserved");
 
     // The blank lanes hold no stem, so their names come free again.
     EXPECT_EQ (errorOf (song.run ("track.delete", R"({"track":"Keys"})")), "<ok>");

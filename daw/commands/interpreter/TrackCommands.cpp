@@ -50,6 +50,24 @@ namespace track_commands_detail
         return reply;
     }
 
+    juce::var trackAddBlank (Call& call)
+    {
+        const auto name = call.strArg ("name");
+
+        if (name.isNotEmpty() && dawsession::isReservedTrackName (name.trim()))
+            return Call::fail ("\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved");
+
+        const bool deckChannel = call.hasArg ("deck_channel") && (bool) call.args["deck_channel"];
+        const auto added = call.window.addBlankTrack (name, deckChannel);
+
+        if (added.isEmpty())
+            return Call::fail ("could not add the track");
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("track", added);
+        return reply;
+    }
+
     juce::var trackDelete (Call& call)
     {
         auto& window = call.window;
@@ -178,6 +196,7 @@ namespace dawcmd
 {
 void registerTrackCases (CaseTable& table)
 {
+    table[10766] = track_commands_detail::trackAddBlank;
     table[10767] = track_commands_detail::trackDuplicate;
     table[10768] = track_commands_detail::trackDelete;
     table[10769] = track_commands_detail::trackSetColour;
