@@ -518,6 +518,9 @@ public:
     void tickBrainLink();
     /** The co-edits waiting (for diagnostics and tests). */
     juce::StringArray queuedCoedits();
+    /** A lane's rename carried into the waiting co-edits: its escaped name as a "stem=" or
+        "source=" value becomes the new one (daw/session/DawTrackRename.cpp). */
+    void renameInCoedits (const juce::String& oldName, const juce::String& newName);
 
     static inline int coeditCap = 2000;
     static inline int helloLimitMs = 180000, recoverInflightLimitMs = 15000;

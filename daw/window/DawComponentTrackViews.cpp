@@ -1,5 +1,5 @@
 // The window's track views: the arrangement view made on the open edit, and the lookups
-// and lane deletions its commands call.
+// its commands call.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -38,73 +38,4 @@ te::AudioTrack* DawComponent::trackById (const juce::String& id) const
 {
     auto* track = trackByExactName (id);
     return dawsession::isAgentTrack (track) || dawsession::isSinkTrack (track) ? nullptr : track;
-}
-
-void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
-{
-    if (edit == nullptr || id == "master")
-        return;
-
-    if (takeInProgress())
-    {
-        setStatus ("stop recording first - this would throw away the take in progress");
-        return;
-    }
-
-    if (id.startsWith ("bus:") || id.startsWith ("return:"))
-    {
-        auto* args = new juce::DynamicObject();
-        args->setProperty (id.startsWith ("bus:") ? "bus" : "return", id.fromFirstOccurrenceOf (":", false, false));
-        invokeCommand (dawcmd::idForKey (id.startsWith ("bus:") ? "bus.remove" : "return.remove"), juce::var (args));
-        return;
-    }
-
-    auto* track = trackById (id);
-
-    if (track == nullptr)
-        return;
-
-    if (openTransaction)
-        dawsession::openUserEditStep (edit->getUndoManager(), "delete track");
-
-    // Tracks that played into this one go back to the default output.
-    for (auto* other : te::getAudioTracks (*edit))
-        if (other != track && other->getOutput().getDestinationTrack() == track)
-            other->getOutput().setOutputToDefaultDevice (false);
-
-    queueCoedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true) + "&excluded=true", true);
-
-    // The track's nodes leave the map with it (the track may be gone once deleted).
-    for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
-        it = track->pluginList.contains (it->second) ? trackedNodes.erase (it) : std::next (it);
-
-    chainNodeCount = (int) trackedNodes.size();
-    edit->deleteTrack (track);
-    trackNames.removeString (id);
-
-    selectedTrackNames.removeString (id);
-
-    if (focusedNode == id)
-        focusedNode = {};
-
-    // The track's hosted plug-ins left with it.
-    refreshPluginPedal();
-}
-
-void DawComponent::deleteTracksFrom (const juce::String& id)
-{
-    if (edit == nullptr)
-        return;
-
-    if (selectedTrackNames.size() < 2 || ! selectedTrackNames.contains (id))
-    {
-        deleteTrack (id, true);
-        return;
-    }
-
-    dawsession::openUserEditStep (edit->getUndoManager(), "delete tracks");
-    const auto selected = selectedTrackNames;
-
-    for (const auto& name : selected)
-        deleteTrack (name, false);
 }

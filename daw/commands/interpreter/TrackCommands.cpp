@@ -1,83 +1,16 @@
 // The track commands: adding, duplicating, deleting, renaming, recolouring, selecting and
 // folding tracks. The work is done by the window's track operations; the cases decide
 // which tracks are meant, refuse what is wrong and shape the reply.
-#include "daw/app/StoredIds.h"
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackNames.h"
+#include "daw/session/DawTrackVerbs.h"
 
 #include "engine/model/AudioTrack.h"
 
 namespace track_commands_detail
 {
     using Call = DawComponent::CommandCall;
-
-    constexpr int busRenameId = 10831, returnRenameId = 11070;
-
-    /** The name fitted to a track's 64 characters and made unique among the other tracks. */
-    juce::String settledName (tracktion::engine::Edit& edit, const tracktion::engine::AudioTrack& renamed,
-                              const juce::String& asked)
-    {
-        const auto taken = [&] (const juce::String& name)
-        {
-            for (auto* track : tracktion::engine::getAudioTracks (edit))
-                if (track != &renamed && track->getName() == name)
-                    return true;
-
-            return false;
-        };
-
-        auto name = dawsession::fitTrackName (asked, {});
-
-        for (int n = 2; taken (name); ++n)
-            name = dawsession::fitTrackName (asked, " " + juce::String (n));
-
-        return name;
-    }
-
-    /** Renames a regular track and what names it in the window; answers the name it
-        settled on, or the old name when nothing was renamed. */
-    juce::String renameRegularTrack (Call& call, const juce::String& target, const juce::String& asked)
-    {
-        auto& window = call.window;
-        auto* edit = call.edit();
-        auto* track = window.trackByExactName (target);
-
-        if (edit == nullptr || track == nullptr)
-            return target;
-
-        const auto name = settledName (*edit, *track, asked);
-
-        if (name == target)
-            return target;
-
-        call.beginStep ("rename track");
-        track->setName (name);
-
-        // Tracks that play into this one name it in their stored output target.
-        const auto oldTarget = "track:" + target;
-
-        for (auto* other : tracktion::engine::getAudioTracks (*edit))
-            if (other->state.getProperty (storedids::outputTarget).toString() == oldTarget)
-                other->state.setProperty (storedids::outputTarget, "track:" + name, &edit->getUndoManager());
-
-        if (const auto node = window.trackedNodes.find (target); node != window.trackedNodes.end())
-        {
-            auto* chain = node->second;
-            window.trackedNodes.erase (node);
-            window.trackedNodes[name] = chain;
-        }
-
-        if (const int listed = window.trackNames.indexOf (target); listed >= 0)
-            window.trackNames.set (listed, name);
-
-        if (window.focusedNode == target)
-            window.focusedNode = name;
-
-        // The brain knows the track by its old stem name until it hears of the rename.
-        window.queueTrackRename (target, name);
-        window.sayStatus ("renamed to " + name);
-        return name;
-    }
 
     juce::var trackRename (Call& call)
     {
@@ -102,30 +35,160 @@ namespace track_commands_detail
         if (! bus && ! ret && dawsession::isReservedTrackName (name.trim()))
             return Call::fail ("\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved");
 
-        if (bus || ret)
-        {
-            auto* args = new juce::DynamicObject();
-            args->setProperty (bus ? "bus" : "id", target.fromFirstOccurrenceOf (":", false, false));
-            args->setProperty ("new_name", name);
-            const auto reply = call.window.invokeChecked (bus ? busRenameId : returnRenameId, juce::var (args));
+        juce::var routingReply;
+        const auto settled = dawsession::renameTrack (call.window, target, name, &routingReply);
 
-            // A refusal, or a rename waiting for the running brain action, is the answer.
-            if (! reply.isObject() || ! (bool) reply.getProperty ("ok", true) || (bool) reply.getProperty ("queued", false))
-                return reply;
-
-            auto answer = Call::ok();
-            answer.getDynamicObject()->setProperty ("name", reply.getProperty ("name", name));
-            return answer;
-        }
-
-        const auto settled = renameRegularTrack (call, target, name);
+        // A refusal, or a rename waiting for the running brain action, is the answer.
+        if (routingReply.isObject() && (! (bool) routingReply.getProperty ("ok", true) || (bool) routingReply.getProperty ("queued", false)))
+            return routingReply;
 
         if (settled == target)
             return Call::fail ("could not rename '" + target + "' to '" + name + "'");
 
         auto reply = Call::ok();
-        reply.getDynamicObject()->setProperty ("name", settled);
+        reply.getDynamicObject()->setProperty ("name", routingReply.isObject() ? routingReply.getProperty ("name", settled) : juce::var (settled));
         return reply;
+    }
+
+    juce::var trackAddBlank (Call& call)
+    {
+        const auto name = call.strArg ("name");
+
+        if (name.isNotEmpty() && dawsession::isReservedTrackName (name.trim()))
+            return Call::fail ("\"" + name + "\" can't be a track's name: \"master\" and any name with a ':' are reserved");
+
+        const bool deckChannel = call.hasArg ("deck_channel") && (bool) call.args["deck_channel"];
+        const auto added = call.window.addBlankTrack (name, deckChannel);
+
+        if (added.isEmpty())
+            return Call::fail ("could not add the track");
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("track", added);
+        return reply;
+    }
+
+    juce::var trackDelete (Call& call)
+    {
+        auto& window = call.window;
+        const auto id = call.strArg ("track");
+
+        if (id.isEmpty())
+            return Call::fail ("delete needs a track");
+
+        if (window.takeInProgress())
+            return Call::fail ("stop recording first - this would throw away the take in progress");
+
+        if (id == "master")
+            return Call::fail ("the master cannot be deleted");
+
+        const auto behind = id.fromFirstOccurrenceOf (":", false, false);
+
+        if (id.startsWith ("vca:"))
+            return Call::fail ("track.delete is for tracks - a VCA is removed with vca.remove {name: \"" + behind + "\"}");
+
+        if (id.startsWith ("bus:") || id.startsWith ("return:"))
+        {
+            if (window.channelById (id) == nullptr)
+                return Call::fail (window.noChannel (id));
+
+            return Call::fail ("track.delete is for tracks - "
+                               + juce::String (id.startsWith ("bus:") ? "a group is removed with bus.remove {id: \""
+                                                                      : "a return is removed with return.remove {id: \"")
+                               + behind + "\"}");
+        }
+
+        if (window.trackById (id) == nullptr)
+            return Call::fail (window.noChannel (id));
+
+        window.deleteTrack (id, true);
+        return Call::ok();
+    }
+
+    juce::var trackDuplicate (Call& call)
+    {
+        auto& window = call.window;
+
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        juce::StringArray asked;
+
+        if (const auto named = call.strArg ("track"); named.isNotEmpty())
+            asked.add (named);
+        else if (! window.selectedTrackNames.isEmpty())
+            asked = window.selectedTrackNames;
+        else
+            asked.add (window.focusedNode);
+
+        juce::StringArray candidates;
+
+        for (const auto& id : asked)
+            if (id.isNotEmpty() && id != "master" && ! id.startsWith ("bus:") && ! id.startsWith ("return:") && ! id.startsWith ("vca:"))
+                candidates.addIfNotAlreadyThere (id);
+
+        if (candidates.isEmpty())
+            return Call::fail ("duplicate needs a regular track");
+
+        call.beginStep (candidates.size() > 1 ? "duplicate tracks" : "duplicate track");
+        const bool registering = ! call.hasArg ("register") || (bool) call.args["register"];
+        juce::Array<juce::var> copies;
+        juce::Array<juce::var> made;
+
+        for (const auto& id : candidates)
+            if (const auto copy = dawsession::duplicateTrackById (window, id, false, ! registering, registering ? nullptr : &copies); copy.isNotEmpty())
+                made.add (copy);
+
+        if (made.isEmpty())
+            return Call::fail ("no such track: " + candidates.joinIntoString (", "));
+
+        auto reply = Call::ok();
+        auto* out = reply.getDynamicObject();
+        out->setProperty ("track", made.getFirst());
+
+        if (made.size() > 1)
+            out->setProperty ("tracks", made);
+
+        if (! registering)
+        {
+            out->setProperty ("registered", false);
+            out->setProperty ("copies", copies);
+        }
+
+        return reply;
+    }
+
+    juce::var trackSetColour (Call& call)
+    {
+        auto& window = call.window;
+        const auto name = call.strArg ("track");
+
+        if (name.isEmpty())
+            return Call::fail ("needs a track");
+
+        const bool routing = name.startsWith ("bus:") || name.startsWith ("return:");
+        auto* edit = call.edit();
+        const bool found = routing ? edit != nullptr && dawsession::freezeTargetByName (*edit, name) != nullptr
+                                   : window.colourableTrackByName (name) != nullptr;
+
+        if (! found)
+            return Call::fail (window.noChannel (name));
+
+        const auto colour = call.strArg ("colour").trim();
+
+        if (colour.isEmpty())
+        {
+            // The user's own door: the palette opens once the track headers exist.
+            return call.agentTurn ? call.needs ("colour: \"#rrggbb\"") : Call::ok();
+        }
+
+        const auto hex = colour.startsWith ("#") ? colour.substring (1) : colour;
+
+        if (hex.length() != 6 || ! hex.containsOnly ("0123456789abcdefABCDEF"))
+            return Call::fail ("track.set_colour: colour must be \"#rrggbb\" (got \"" + colour + "\")");
+
+        dawsession::recolourTrack (window, name, juce::Colour ((juce::uint32) (0xff000000u | (juce::uint32) hex.getHexValue32())), true);
+        return Call::ok();
     }
 }
 
@@ -133,6 +196,10 @@ namespace dawcmd
 {
 void registerTrackCases (CaseTable& table)
 {
+    table[10766] = track_commands_detail::trackAddBlank;
+    table[10767] = track_commands_detail::trackDuplicate;
+    table[10768] = track_commands_detail::trackDelete;
+    table[10769] = track_commands_detail::trackSetColour;
     table[10927] = track_commands_detail::trackRename;
 }
 }

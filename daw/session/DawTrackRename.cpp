@@ -1,0 +1,191 @@
+// Renaming a lane: a group or return lane through its routing command; a regular lane with
+// everything that names it carried along, in the edit (routing targets, ducking keys) and
+// outside it (the window's maps, the registrations, co-edits and renames owed to the brain).
+#include "daw/session/DawTrackVerbs.h"
+
+#include "daw/app/StoredIds.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawTrackNames.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/window/DawComponent.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+
+namespace te = tracktion::engine;
+
+namespace track_rename_detail
+{
+    /** The chain's description with every ducking and auto-filter key on `from` set to `to`;
+        void when none is. */
+    juce::var chainWithKeyStem (const te::MonitorChainPlugin& chain, const juce::String& from, const juce::String& to)
+    {
+        auto copy = chain.getChainVar().clone();
+        bool changed = false;
+
+        if (auto* entries = copy.getProperty ("entries", {}).getArray())
+            for (auto& entry : *entries)
+            {
+                const auto type = entry.getProperty ("type", {}).toString();
+
+                if ((type == "duck" || type == "auto_filter") && entry.getProperty ("key_stem_id", {}).toString() == from)
+                    if (auto* object = entry.getDynamicObject())
+                    {
+                        object->setProperty ("key_stem_id", to);
+                        changed = true;
+                    }
+            }
+
+        return changed ? copy : juce::var();
+    }
+
+    /** In "a&stem=X&b" and "...stem=X" the escaped name X becomes the new one; longer names
+        that merely start with X are left alone. */
+    juce::String coeditRenamed (juce::String url, const juce::String& key, const juce::String& oldEscaped,
+                                const juce::String& newEscaped)
+    {
+        url = url.replace (key + oldEscaped + "&", key + newEscaped + "&");
+
+        if (url.endsWith (key + oldEscaped))
+            url = url.dropLastCharacters (oldEscaped.length()) + newEscaped;
+
+        return url;
+    }
+}
+
+void dawsession::carryRenameOutsideEdit (DawComponent& window, const juce::String& oldName, const juce::String& newName)
+{
+    if (const int held = window.brainStemNames.indexOf (oldName); held >= 0)
+        window.brainStemNames.set (held, newName);
+
+    {
+        const juce::ScopedLock sl (window.registerLock);
+
+        for (auto& job : window.registerQueue)
+        {
+            auto lines = juce::StringArray::fromLines (job);
+
+            if (lines.size() >= 2 && lines[1] == oldName)
+                lines.set (1, newName);
+
+            if (lines.size() >= 4 && lines[3] == oldName)
+                lines.set (3, newName);
+
+            job = lines.joinIntoString ("\n");
+        }
+    }
+
+    window.queueTrackRename (oldName, newName);
+    window.renameInCoedits (oldName, newName);
+}
+
+void DawComponent::renameInCoedits (const juce::String& oldName, const juce::String& newName)
+{
+    const auto oldEscaped = juce::URL::addEscapeChars (oldName, true);
+    const auto newEscaped = juce::URL::addEscapeChars (newName, true);
+    const juce::ScopedLock sl (coeditLock);
+
+    for (auto& url : coeditQueue)
+        for (auto* key : { "stem=", "source=" })
+            url = track_rename_detail::coeditRenamed (url, key, oldEscaped, newEscaped);
+}
+
+juce::String dawsession::renameTrack (DawComponent& window, const juce::String& oldName, const juce::String& asked, juce::var* reply)
+{
+    auto* edit = window.getEdit();
+
+    if (edit == nullptr || oldName == "master")
+        return oldName;
+
+    auto name = asked.trim();
+
+    if (oldName.startsWith ("bus:") || oldName.startsWith ("return:"))
+    {
+        const bool bus = oldName.startsWith ("bus:");
+        auto* args = new juce::DynamicObject();
+        args->setProperty (bus ? "bus" : "id", oldName.fromFirstOccurrenceOf (":", false, false));
+        args->setProperty ("new_name", name);
+        const auto answer = window.invokeChecked (dawcmd::idForKey (bus ? "bus.rename" : "return.rename"), juce::var (args));
+
+        if (reply != nullptr)
+            *reply = answer;
+
+        return (bool) answer.getProperty ("ok", false) ? name : oldName;
+    }
+
+    name = dawsession::fitTrackName (name, {});
+    auto* lane = window.trackById (oldName);
+
+    if (lane == nullptr || name.isEmpty() || name == oldName)
+        return oldName;
+
+    if (dawsession::isReservedTrackName (name))
+    {
+        window.sayStatus ("\"" + name + "\" can't be a track's name (\"master\""
+                          + juce::String::fromUTF8 (", and any name with a ':' \xe2\x80\x94 the routing lanes' mark \xe2\x80\x94 are reserved) \xe2\x80\x94 pick another"));
+        return oldName;
+    }
+
+    if (window.stemNameTaken (name))
+        name = window.uniqueStemName (name);
+
+    auto& undo = edit->getUndoManager();
+    dawsession::openUserEditStep (undo, "rename track");
+
+    if (const auto node = window.trackedNodes.find (oldName); node != window.trackedNodes.end())
+    {
+        auto* chain = node->second;
+        window.trackedNodes.erase (node);
+        window.trackedNodes[name] = chain;
+    }
+
+    if (const int listed = window.trackNames.indexOf (oldName); listed >= 0)
+        window.trackNames.set (listed, name);
+
+    lane->setName (name);
+
+    // Tracks that play into this one name it in their stored output target.
+    for (auto* other : te::getAudioTracks (*edit))
+        if (other != lane && other->state.getProperty (storedids::outputTarget).toString() == "track:" + oldName)
+            other->state.setProperty (storedids::outputTarget, "track:" + name, &undo);
+
+    // Ducking and auto-filter devices keyed to this lane follow it.
+    bool keysMoved = false;
+
+    for (auto& [node, chain] : window.trackedNodes)
+        if (chain != nullptr && chain->getTriggerStemId() == oldName)
+            if (const auto changed = track_rename_detail::chainWithKeyStem (*chain, oldName, name); ! changed.isVoid())
+            {
+                chain->setChainStep (changed);
+                keysMoved = true;
+            }
+
+    if (keysMoved)
+        window.wireDuckSidechains();
+
+    if (window.focusedNode == oldName)
+        window.focusedNode = name;
+
+    if (window.focusedTrackName == oldName)
+        window.focusedTrackName = name;
+
+    if (const int selected = window.selectedTrackNames.indexOf (oldName); selected >= 0)
+        window.selectedTrackNames.set (selected, name);
+
+    dawsession::carryRenameOutsideEdit (window, oldName, name);
+
+    if (! window.runThread.isThreadRunning())
+        window.startAction ("flush_coedits");
+
+    window.buildTrackUI();
+
+    if (window.arrangeView != nullptr)
+        window.arrangeView->setSelectedTrack (window.focusedNode);
+
+    window.editChangedMark = true;
+    window.sayStatus ("renamed to " + name);
+    window.repaint();
+    return name;
+}

@@ -1,0 +1,359 @@
+// The lane verbs through the interpreter and the window: deleting lanes (alone, the focused
+// one, a mixed selection), duplicating them (names, place, colour, the rendered sum) and
+// recolouring lanes and groups, read from replies, the edit, the undo history and the sound.
+#include "tests/app/AppRoutingFixture.h"
+#include "tests/app/AppStandInBrainFixture.h"
+#include "tests/support/MessageLoop.h"
+
+#include "daw/app/StoredIds.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTrackVerbs.h"
+
+namespace
+{
+    using namespace app_routing;
+
+    class AppTrackVerbs : public AppStandInBrainTest
+    {
+    protected:
+        Song song;
+
+        void SetUp() override
+        {
+            AppStandInBrainTest::SetUp();
+            ASSERT_TRUE (script.replaceWithText ("{}"));
+            song.make (folderInHome ("Song"), folderInHome ("audio"));
+        }
+
+        void TearDown() override
+        {
+            if (song.w != nullptr)
+                qtest::pumpUntil ([this] { return ! song.w->runThread.isThreadRunning(); }, 20000);
+
+            song.w.reset();
+            AppStandInBrainTest::TearDown();
+        }
+
+        DawComponent& window() { return *song.w; }
+
+        juce::StringArray laneOrder()
+        {
+            juce::StringArray names;
+            for (auto* t : te::getAudioTracks (song.edit()))
+                names.add (t->getName());
+            return names;
+        }
+
+        /** The mean of the master's left channel over its second 50 ms. */
+        float masterLevel()
+        {
+            const auto out = render_graph_test::render (song.edit(), 4800);
+            double sum = 0;
+            for (int i = 2400; i < 4800; ++i)
+                sum += out.getSample (0, i);
+            return (float) (sum / 2400.0);
+        }
+    };
+}
+
+TEST_F (AppTrackVerbs, DuplicateNamesNumberOnFromTheirOwnSuffix)
+{
+    const struct { const char* name; std::vector<const char*> taken; const char* copy; } cases[] {
+        { "Bass", { "Bass" }, "Bass 2" },
+        { "Bass 2", { "Bass", "Bass 2" }, "Bass 3" },
+        { "Bass copy", { "Bass", "Bass copy" }, "Bass 2" },
+        { "Vox 12", { "Vox", "Vox 12" }, "Vox 2" },
+        { "Vox 12", { "Vox 12" }, "Vox 13" },
+        { "Take 123", { "Take 123" }, "Take 123 2" },
+        { "  ", { "Audio" }, "Audio 2" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto copy = dawsession::duplicateName (c.name, [&] (const juce::String& n)
+        {
+            return std::find_if (c.taken.begin(), c.taken.end(), [&] (const char* t) { return n == t; }) != c.taken.end();
+        });
+        EXPECT_EQ (copy, c.copy) << c.name;
+    }
+}
+
+TEST_F (AppTrackVerbs, DeleteRefusesWhatIsNoTrackAndTheMaster)
+{
+    song.realize (R"({"send_returns":{"returns":[{"id":"A"}],"sends":{}}})");
+
+    const struct { const char* args; const char* error; } refusals[] {
+        { "{}", "delete needs a track" },
+        { R"({"track":"master"})", "the master cannot be deleted" },
+        { R"({"track":"vca:Strings"})", "track.delete is for tracks - a VCA is removed with vca.remove {name: \"Strings\"}" },
+        { R"({"track":"return:A"})", "track.delete is for tracks - a return is removed with return.remove {id: \"A\"}" },
+        { R"({"track":"A"})", "no track A (a return is addressed as return:A)" },
+        { R"({"track":"Nope"})", "no track Nope" },
+    };
+
+    for (auto& r : refusals)
+        EXPECT_EQ (errorOf (song.run ("track.delete", r.args)), r.error) << r.args;
+
+    EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Snare,Vox,return:A");
+}
+
+TEST_F (AppTrackVerbs, DeletingALaneSendsItsFeedersToTheDefaultOutputAndOneUndoBringsThemBack)
+{
+    te::MonitorChainPlugin* chain = nullptr;
+    dawsession::addBlankAudioTrack (song.edit(), "Lead Vox", &chain);
+    window().trackedNodes["Lead Vox"] = chain;
+    auto& um = song.edit().getUndoManager();
+
+    for (auto* name : { "Kick", "Snare" })
+    {
+        song.track (name)->state.setProperty (storedids::outputTarget, "track:Lead Vox", &um);
+        song.track (name)->getOutput().setOutputToTrack (song.track ("Lead Vox"));
+    }
+
+    um.clearUndoHistory();
+    EXPECT_EQ (errorOf (song.run ("track.delete", R"({"track":"Lead Vox"})")), "<ok>");
+
+    EXPECT_EQ (song.track ("Lead Vox"), nullptr);
+    EXPECT_TRUE (window().queuedCoedits().contains ("/api/set_stem?stem=Lead%20Vox&excluded=true"))
+        << window().queuedCoedits().joinIntoString ("\n");
+
+    for (auto* name : { "Kick", "Snare" })
+    {
+        EXPECT_FALSE (song.track (name)->state.hasProperty (storedids::outputTarget)) << name;
+        EXPECT_EQ (song.destinationOf (name), "master") << name;
+    }
+
+    EXPECT_NEAR (masterLevel(), 0.875f, 1.0e-3f) << "the feeders play through the master, not into the gone lane";
+    EXPECT_EQ (um.getUndoDescriptions().size(), 1);
+    EXPECT_EQ (um.getUndoDescriptions()[0], "delete track");
+    ASSERT_TRUE (um.undo());
+
+    for (auto* name : { "Kick", "Snare" })
+        EXPECT_EQ (song.track (name)->state.getProperty (storedids::outputTarget).toString(), "track:Lead Vox") << name;
+}
+
+TEST_F (AppTrackVerbs, DeletingTheFocusedLaneMovesTheFocusAndKeepsAHeldStemsNameTaken)
+{
+    for (auto* name : { "Bass", "Keys" })
+    {
+        te::MonitorChainPlugin* chain = nullptr;
+        dawsession::addBlankAudioTrack (song.edit(), name, &chain);
+        window().trackedNodes[name] = chain;
+    }
+
+    window().selectNode ("Vox");
+    EXPECT_EQ (errorOf (song.run ("track.delete", R"({"track":"Vox"})")), "<ok>");
+    EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Snare,Bass,Keys");
+    EXPECT_EQ (window().focusedNode, "Bass");
+
+    // Kick holds a clip, so the brain holds its stem: the name stays taken.
+    EXPECT_EQ (errorOf (song.run ("track.delete", R"({"track":"Kick"})")), "<ok>");
+    EXPECT_TRUE (window().takenOutStems.contains ("Kick"));
+    EXPECT_EQ (song.run ("track.add_blank", R"({"name":"Kick"})")["track"].toString(), "Kick 2");
+    EXPECT_EQ (errorOf (song.run ("track.add_blank", R"({"name":"  master  "})")),
+               "\"  master  \" can't be a track's name: \"master\" and any name with a ':' are reserved");
+
+    // The blank lanes hold no stem, so their names come free again.
+    EXPECT_EQ (errorOf (song.run ("track.delete", R"({"track":"Keys"})")), "<ok>");
+    EXPECT_FALSE (window().takenOutStems.contains ("Keys"));
+}
+
+TEST_F (AppTrackVerbs, ASelectionDeletesItsRegularLanesInOneStepAndLeavesRoutingLanesToTheirCommands)
+{
+    const struct { std::vector<const char*> selected; const char* from; const char* left; const char* step; const char* status; } cases[] {
+        { { "Kick", "return:A", "Snare" }, "Kick", "Vox,return:A", "delete tracks",
+          "deleted 2 tracks \xe2\x80\x94 remove return:A on its own" },
+        { { "Kick", "return:A" }, "Kick", "Snare,Vox,return:A", "delete track",
+          "deleted 1 tracks \xe2\x80\x94 remove return:A on its own" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.status);
+        song.make (folderInHome (juce::String ("Sel") + juce::String (c.selected.size())), folderInHome ("audio"));
+        song.realize (R"({"send_returns":{"returns":[{"id":"A"}],"sends":{}}})");
+        auto& undo = song.edit().getUndoManager();
+        undo.clearUndoHistory();
+        window().selectedTrackNames.clear();
+        for (auto* s : c.selected)
+            window().selectedTrackNames.add (s);
+
+        window().deleteTracksFrom (c.from);
+        qtest::pumpFor (50);
+        EXPECT_EQ (laneOrder().joinIntoString (","), c.left);
+        EXPECT_EQ (undo.getUndoDescriptions().joinIntoString ("|"), c.step);
+        EXPECT_EQ (window().statusText, juce::String::fromUTF8 (c.status));
+    }
+}
+
+TEST_F (AppTrackVerbs, ADuplicateSitsBelowItsSourceWithItsColourAndPlaysAsIt)
+{
+    song.track ("Kick")->setColour (juce::Colour (0xff12ab9f));
+    song.edit().getUndoManager().clearUndoHistory();
+    EXPECT_NEAR (masterLevel(), 0.875f, 1.0e-3f);
+
+    const auto reply = song.run ("track.duplicate", R"({"track":"Kick"})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "track": "Kick 2"})");
+    EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Kick 2,Snare,Vox");
+    EXPECT_EQ (song.track ("Kick 2")->getColour(), juce::Colour (0xff12ab9f));
+    EXPECT_EQ (window().statusText, "duplicated Kick -> Kick 2");
+    EXPECT_EQ (window().focusedNode, "Kick 2");
+    EXPECT_NE (window().trackedNodes.count ("Kick 2"), 0u);
+    EXPECT_NEAR (masterLevel(), 1.375f, 1.0e-3f) << "the copy plays its own clip of the source";
+
+    // A second copy of the copy numbers on.
+    EXPECT_EQ (song.run ("track.duplicate", R"({"track":"Kick 2"})")["track"].toString(), "Kick 3");
+    EXPECT_EQ (song.edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"), "duplicate track|duplicate track");
+}
+
+TEST_F (AppTrackVerbs, DuplicatingTheSelectionCopiesItsRegularLanesInOneStep)
+{
+    song.realize (R"({"send_returns":{"returns":[{"id":"A"}],"sends":{}}})");
+    song.edit().getUndoManager().clearUndoHistory();
+    window().selectedTrackNames = juce::StringArray ("Kick", "return:A", "Vox");
+
+    const auto reply = song.run ("track.duplicate", R"({"register":false})");
+    EXPECT_EQ (reply["track"].toString(), "Kick 2");
+    EXPECT_EQ (juce::JSON::toString (reply["tracks"], true), R"(["Kick 2", "Vox 2"])");
+    EXPECT_FALSE ((bool) reply["registered"]);
+    ASSERT_EQ (reply["copies"].size(), 2);
+    EXPECT_EQ (reply["copies"][1]["source"].toString(), "Vox");
+    EXPECT_TRUE (reply["copies"][1]["path"].toString().endsWith ("Vox.wav")) << reply["copies"][1]["path"].toString();
+    EXPECT_EQ (song.edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"), "duplicate tracks");
+
+    window().selectedTrackNames = juce::StringArray ("return:A");
+    EXPECT_EQ (errorOf (song.run ("track.duplicate")), "duplicate needs a regular track");
+    EXPECT_EQ (errorOf (song.run ("track.duplicate", R"({"track":"Nope"})")), "no such track: Nope");
+
+    // A reserved stem is counted as taken, so "master copy" numbers on.
+    te::MonitorChainPlugin* chain = nullptr;
+    dawsession::addBlankAudioTrack (song.edit(), "master copy", &chain);
+    EXPECT_EQ (song.run ("track.duplicate", R"({"track":"master copy"})")["track"].toString(), "master 2");
+}
+
+TEST_F (AppTrackVerbs, ColoursAreCheckedAndAGroupRecoloursItsFamilyInOneStep)
+{
+    song.realize (R"({"buses":{"Drums":["Kick","Snare"]}})");
+    auto& um = song.edit().getUndoManager();
+    um.clearUndoHistory();
+
+    for (auto* colour : { "#12AB9f", "12ab9F" })
+    {
+        EXPECT_EQ (errorOf (song.run ("track.set_colour", juce::String (R"({"track":"Vox","colour":")") + colour + "\"}")), "<ok>");
+        EXPECT_EQ (song.track ("Vox")->getColour(), juce::Colour (0xff12ab9f)) << colour;
+    }
+
+    EXPECT_EQ (errorOf (song.run ("track.set_colour", R"({"track":"Vox","colour":"#12ab9"})")),
+               "track.set_colour: colour must be \"#rrggbb\" (got \"#12ab9\")");
+    EXPECT_EQ (errorOf (song.run ("track.set_colour", R"({"colour":"#123456"})")), "needs a track");
+    EXPECT_EQ (errorOf (song.run ("track.set_colour", R"({"track":"Nope","colour":"#123456"})")), "no track Nope");
+
+    um.clearUndoHistory();
+    EXPECT_EQ (errorOf (song.run ("track.set_colour", R"({"track":"bus:Drums","colour":"#ff0000"})")), "<ok>");
+
+    for (auto* name : { "bus:Drums", "Kick", "Snare" })
+        EXPECT_EQ (dawsession::freezeTargetByName (song.edit(), name)->getColour(), juce::Colour (0xffff0000)) << name;
+
+    EXPECT_EQ (song.track ("Vox")->getColour(), juce::Colour (0xff12ab9f));
+    EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "recolour track");
+    EXPECT_EQ (dawsession::groupFamilyNames (window(), "Snare").joinIntoString (","), "bus:Drums,Kick,Snare");
+    EXPECT_TRUE (dawsession::groupFamilyNames (window(), "Vox").isEmpty());
+}
+
+TEST_F (AppTrackVerbs, ARenameCarriesTheNameIntoRoutingKeysAndWhatWaitsForTheBrain)
+{
+    auto& um = song.edit().getUndoManager();
+    song.track ("Snare")->state.setProperty (storedids::outputTarget, "track:Kick", &um);
+
+    // Vox ducks under Kick.
+    auto* voxChain = window().trackedNodes["Vox"];
+    ASSERT_NE (voxChain, nullptr);
+    auto chain = voxChain->getChainVar().clone();
+    if (! chain.isObject())
+        chain = juce::var (new juce::DynamicObject());
+    auto entries = chain.getProperty ("entries", juce::var (juce::Array<juce::var>()));
+    auto* duck = new juce::DynamicObject();
+    duck->setProperty ("type", "duck");
+    duck->setProperty ("key_stem_id", "Kick");
+    entries.append (juce::var (duck));
+    chain.getDynamicObject()->setProperty ("entries", entries);
+    voxChain->setChain (chain);
+    ASSERT_EQ (voxChain->getTriggerStemId(), "Kick");
+
+    {
+        const juce::ScopedLock sl (window().registerLock);
+        window().registerQueue.add (DawComponent::registerLine ("/x/Kick.wav", "Kick", "", "Kick", false, 0, false, 0.0));
+    }
+
+    window().queueCoedit ("/api/set_stem?stem=Kick&muted=true", true);
+    window().queueCoedit ("/api/set_stem?stem=Kicker&muted=true", true);
+    window().queueCoedit ("/api/copy_stem?source=Kick", true);
+    dawsession::carryRenameOutsideEdit (window(), "Kick", "Kick In");
+    EXPECT_EQ (window().queuedCoedits().joinIntoString ("|"),
+               "/api/set_stem?stem=Kick%20In&muted=true|/api/set_stem?stem=Kicker&muted=true|/api/copy_stem?source=Kick%20In");
+    {
+        const juce::ScopedLock sl (window().registerLock);
+        const auto lines = juce::StringArray::fromLines (window().registerQueue[0]);
+        EXPECT_EQ (lines[1], "Kick In");
+        EXPECT_EQ (lines[3], "Kick In");
+        window().registerQueue.clear();
+    }
+    dawsession::carryRenameOutsideEdit (window(), "Kick In", "Kick");
+    window().takePendingRenames();
+
+    um.clearUndoHistory();
+    const auto reply = song.run ("track.rename", R"({"track":"Kick","name":"Kick In"})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "name": "Kick In"})");
+    EXPECT_NE (song.track ("Kick In"), nullptr);
+    EXPECT_EQ (song.track ("Snare")->state.getProperty (storedids::outputTarget).toString(), "track:Kick In");
+    EXPECT_EQ (voxChain->getTriggerStemId(), "Kick In");
+    EXPECT_NE (window().trackedNodes.count ("Kick In"), 0u);
+    EXPECT_EQ (window().trackedNodes.count ("Kick"), 0u);
+    EXPECT_EQ (window().statusText, "renamed to Kick In");
+    EXPECT_EQ (um.getUndoDescriptions().joinIntoString ("|"), "rename track");
+
+    // The flush errand takes the rename and the renamed co-edits to the brain.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000));
+    const auto heard = record.loadFileAsString();
+    EXPECT_TRUE (heard.contains ("Kick%20In&muted=true")) << heard;
+    EXPECT_FALSE (heard.contains ("stem=Kick&muted")) << heard;
+}
+
+TEST_F (AppTrackVerbs, RenamedNamesAreFittedMadeUniqueOrRefused)
+{
+    const struct { const char* track; const char* name; const char* answer; } cases[] {
+        { "Snare", "  Lead Gtr  ", "<name>Lead Gtr" },
+        { "Vox", "Lead Gtr", "<name>Lead Gtr 2" },
+        { "Kick", "Master", "\"Master\" can't be a track's name: \"master\" and any name with a ':' are reserved" },
+        { "Kick", "bus:x", "\"bus:x\" can't be a track's name: \"master\" and any name with a ':' are reserved" },
+        { "Kick", "Kick", "could not rename 'Kick' to 'Kick'" },
+        { "master", "Main", "no track selected" },
+    };
+
+    for (auto& c : cases)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("track", c.track);
+        object->setProperty ("name", c.name);
+        const auto reply = window().invokeCommand (dawcmd::idForKey ("track.rename"), juce::var (object));
+        const auto answer = (bool) reply["ok"] ? "<name>" + reply["name"].toString() : reply["error"].toString();
+        EXPECT_EQ (answer, c.answer) << c.track << " -> " << c.name;
+    }
+
+    EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Lead Gtr,Lead Gtr 2");
+}
+
+TEST_F (AppTrackVerbs, RenamingAReturnLaneRunsItsRenameCommand)
+{
+    song.realize (R"({"send_returns":{"returns":[{"id":"2"}],"sends":{}}})");
+    record.deleteFile();
+    EXPECT_EQ (errorOf (song.run ("track.rename", R"({"track":"return:2","name":"Verb"})")), "<ok>");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000));
+
+    juce::var params;
+    for (const auto& line : qtest::standInReceived (record))
+        if (line["method"].toString() == "rename_return")
+            params = line["params"];
+
+    EXPECT_EQ (juce::JSON::toString (params, true), R"({"return": "2", "new_name": "Verb"})") << record.loadFileAsString();
+}
