@@ -201,9 +201,10 @@ void SimplerPlugin::syncAtomicsFromCached()
             slices[(size_t) count++] = juce::jlimit (0.0, 1.0, (double) v);
         }
 
-    const juce::ScopedLock sl (sampleLock);
+    // Only this thread writes the table, so it may compare without the lock.
     if (count != sliceCount || ! std::equal (slices.begin(), slices.begin() + count, sliceTable.begin()))
     {
+        const juce::ScopedLock sl (sampleLock);
         sliceTable = slices;
         sliceCount = count;
     }

@@ -38,7 +38,11 @@ namespace tracktion::engine::simpler
             }
 
             if (state == State::attack && attackRate <= 0.0)
+            {
+                // An attack of no length is over at once: the envelope is at full level.
+                level = 1.0;
                 state = decayRate > 0.0 ? State::decay : toSustain();
+            }
             if (state == State::decay && (decayRate <= 0.0 || level <= sustainLevel))
                 state = toSustain();
             if (state == State::release && releaseRate <= 0.0)

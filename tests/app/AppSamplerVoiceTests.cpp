@@ -90,6 +90,7 @@ TEST_F (AppSamplerVoice, NoteOnsAreSampleAccurateInsideBlocks)
 TEST_F (AppSamplerVoice, ReleaseFallsOverTheReleaseTimeFromTheLevelReleasedAt)
 {
     // Decay 1 s from full: at 0.2 s the level is 0.8 (sustain 0) or 0.9 (sustain 0.5).
+    load (writeTone ("long.wav", 440.0, 3.0));
     set ("attackMs", 0.0);
     set ("decayMs", 1000.0);
     set ("releaseMs", 1000.0);
@@ -116,7 +117,7 @@ TEST_F (AppSamplerVoice, AttackAndDecayTimesAreHeard)
     set ("sustain", 0.5);
     auto env = envelopeOf (play ({ on (0, 60) }, 24000));
     // Full height at 100 ms, half way down at 200 ms, at sustain from 300 ms.
-    EXPECT_NEAR (env[4] / 0.5f, 0.45f, 0.03f);
+    EXPECT_NEAR (env[4] / 0.5f, 0.5f, 0.02f);
     EXPECT_NEAR (env[10] / 0.5f, 1.0f, 0.03f);
     EXPECT_NEAR (env[20] / 0.5f, 0.75f, 0.03f);
     EXPECT_NEAR (env[35] / 0.5f, 0.5f, 0.01f);
@@ -215,16 +216,27 @@ TEST_F (AppSamplerVoice, SliceModePlaysSlicesFromNote36)
 
 TEST_F (AppSamplerVoice, ALoopHoldsTheNoteWithoutAStep)
 {
+    // Loop points 0.25 and 0.71 join the wave at different phases: without a crossfade the
+    // wrap is a step, with one it is as smooth as the wave itself.
     set ("attackMs", 0.0);
     set ("loopOn", true);
+    set ("loopEndFrac", 0.71);
+    auto worstStep = [this]
+    {
+        auto out = play ({ on (0, 60) }, 48000 * 3);
+        EXPECT_GT (peakOf (out, 48000 * 2, 4800), 0.45f);
+        float worst = 0.0f;
+        for (int i = 1; i < out.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (out.getSample (0, i) - out.getSample (0, i - 1)));
+        return worst;
+    };
+
+    set ("loopXfade", 0.0);
+    EXPECT_GT (worstStep(), 0.2f);
     set ("loopXfade", 0.05);
-    auto out = play ({ on (0, 60) }, 48000 * 3);
-    EXPECT_GT (peakOf (out, 48000 * 2, 4800), 0.45f);
-    float worst = 0.0f;
-    for (int i = 1; i < out.getNumSamples(); ++i)
-        worst = std::max (worst, std::abs (out.getSample (0, i) - out.getSample (0, i - 1)));
-    // A 440 Hz wave of height 0.5 changes by at most 0.029 per sample.
-    EXPECT_LT (worst, 0.035f);
+    // A 440 Hz wave of height 0.5 changes by at most 0.029 per sample; the equal-power
+    // crossfade may lift it by up to 3 dB.
+    EXPECT_LT (worstStep(), 0.045f);
 }
 
 TEST_F (AppSamplerVoice, AnEmptyRegionStillPlaysFourFrames)
@@ -375,19 +387,22 @@ TEST_F (AppSamplerVoice, RealTimeBlocksNeverWaitForTheSampleLock)
 TEST_F (AppSamplerVoice, MessageThreadReadersNeverHoldTheLock)
 {
     std::atomic<bool> stop { false };
-    std::atomic<int> reads { 0 };
+    std::atomic<int> loops { 0 }, loaded { 0 };
     std::thread reader ([&]
     {
         while (! stop)
         {
-            reads += (sampler->hasSample() ? 1 : 0) + (sampler->isSampleMissing() ? 1 : 0);
-            reads += sampler->getSampleLengthSeconds() > 0.0 ? 1 : 0;
+            const bool whole = sampler->hasSample() && ! sampler->isSampleMissing() && sampler->getSampleLengthSeconds() > 0.0;
+            loaded += whole ? 1 : 0;
+            ++loops;
         }
     });
+    while (loops == 0)
+        std::this_thread::yield();
     const auto before = sampler->getMissedBlockCount();
     play ({ on (0, 60) }, 48000, 256, false);
     stop = true;
     reader.join();
-    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (loaded.load(), loops.load());
     EXPECT_EQ (sampler->getMissedBlockCount(), before);
 }
