@@ -236,3 +236,29 @@ TEST_F (AppSamplerState, TheSavedEditHoldsOnlyWrittenProperties)
     for (auto* prop : { "decayMs", "cutoffHz", "voices", "source", "playMode" })
         EXPECT_FALSE (found.hasProperty (prop)) << prop;
 }
+
+TEST_F (AppSamplerState, OnlyChangesThatNeedLoadingReloadOncePerBurst)
+{
+    load (writeTone ("a.wav", 440.0));
+    auto other = writeTone ("b.wav", 660.0);
+
+    // Every change syncs the audio copies once; a reload syncs them once more.
+    struct Case { const char* name; std::function<void()> change; uint32_t syncs; };
+    const Case cases[] = {
+        { "cutoff only",  [&] { set ("cutoffHz", 500.0); }, 1 },
+        { "reverse",      [&] { set ("reverse", true); }, 2 },
+        { "warp switch",  [&] { set ("warpOn", true); }, 2 },
+        { "warp tempo with warp on", [&] { set ("warpBpm", 100.0); }, 2 },
+        { "a burst: source, reverse, cutoff",
+          [&] { set ("source", other.getFullPathName()); set ("reverse", false); set ("cutoffHz", 900.0); }, 4 },
+    };
+    for (auto& c : cases)
+    {
+        qtest::pumpFor (20);
+        const auto before = sampler->getChangeCount();
+        c.change();
+        qtest::pumpFor (50);
+        EXPECT_EQ (sampler->getChangeCount() - before, c.syncs) << c.name;
+    }
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 2400, 7000), 660.0, 1.0);
+}
