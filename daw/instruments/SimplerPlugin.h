@@ -1,33 +1,233 @@
 #pragma once
 
 #include "engine/model/Plugin.h"
+#include "engine/model/PluginRenderContext.h"
+#include "SimplerVoice.h"
+
+#include <array>
+#include <atomic>
 
 namespace tracktion::engine
 {
-    /** The workstation's sampler instrument (also the sound of every drum-rack pad). Its
-        samples and settings are kept in its tree; until its voice engine arrives it
-        leaves the audio as it is. */
-    class SimplerPlugin : public Plugin
+    /** The workstation's sampler instrument (also the sound of every drum-rack pad).
+
+        Its settings live in its tree as cached values bound with the plug-in's undo manager;
+        21 of them are automatable parameters attached to their stored properties. The audio
+        thread reads only the parameters' atomic values and plain clamped single-word copies
+        of the other settings, written by syncAtomicsFromCached whenever the tree changes.
+
+        Decoding and reversing run on the message thread through the asynchronous updater;
+        only the swap of counted references happens under the sample lock. A real-time block
+        only tries that lock (a block that finds it held adds nothing and counts a miss); an
+        offline render waits for it so that a bounce never loses a block. */
+    class SimplerPlugin : public Plugin,
+                          private juce::AsyncUpdater
     {
     public:
         explicit SimplerPlugin (PluginCreationInfo);
         ~SimplerPlugin() override;
 
         static constexpr const char* xmlTypeName = "pelvaronSampler";
+        static constexpr int maxVoices = 32;
+        static constexpr int maxSlices = 64;
 
+        /** A counted decoded sample: two float channels (a mono file fills both) and the
+            file's sample rate; at most 60 seconds of a file. */
+        struct SampleBlob : public juce::ReferenceCountedObject
+        {
+            using Ptr = juce::ReferenceCountedObjectPtr<SampleBlob>;
+            juce::AudioBuffer<float> audio;
+            double sampleRate = 0.0;
+        };
+
+        //==============================================================================
         juce::String getName() const override                   { return "Sampler"; }
         juce::String getPluginType() override                   { return xmlTypeName; }
         juce::String getSelectableDescription() override        { return TRANS("Sampler Instrument"); }
         juce::String getShortName (int) override                { return TRANS("Smplr"); }
+        void initialise (const PluginInitialisationInfo&) override;
+        void deinitialise() override {}
+        void applyToBuffer (const PluginRenderContext&) override;
+        int getNumOutputChannelsGivenInputs (int) override      { return 2; }
+        bool producesAudioWhenNoAudioInput() override           { return true; }
+        bool takesMidiInput() override                          { return true; }
+        bool isSynth() override                                 { return true; }
+        double getLatencySeconds() override                     { return 0.0; }
+        double getTailLength() const override;
         bool canBeAddedToClip() override                        { return false; }
+        void valueTreeChanged() override;
+        void restorePluginStateFromValueTree (const juce::ValueTree&) override;
 
+        //==============================================================================
+        static const juce::Identifier& sourceProp();
+        static const juce::Identifier& rootNoteProp();
+        static const juce::Identifier& modeProp();
+        static const juce::Identifier& loopOnProp();
+        static const juce::Identifier& startProp();
+        static const juce::Identifier& endProp();
+        static const juce::Identifier& loopStartProp();
+        static const juce::Identifier& loopEndProp();
+        static const juce::Identifier& xfadeProp();
+        static const juce::Identifier& voicesProp();
+        static const juce::Identifier& warpOnProp();
+        static const juce::Identifier& warpBpmProp();
+        static const juce::Identifier& reverseProp();
+        static const juce::Identifier& sliceSensProp();
+        static const juce::Identifier& filterTypeProp();
+        static const juce::Identifier& lfoShapeProp();
+        static const juce::Identifier& lfoTargetProp();
+        static const juce::Identifier& lfoSyncProp();
+        static const juce::Identifier& lfoRateBeatsProp();
+        static const juce::Identifier& gainDbProp();
+        static const juce::Identifier& attackProp();
+        static const juce::Identifier& decayProp();
+        static const juce::Identifier& sustainProp();
+        static const juce::Identifier& releaseProp();
+        static const juce::Identifier& transposeProp();
+        static const juce::Identifier& detuneProp();
+        static const juce::Identifier& glideProp();
+        static const juce::Identifier& velAmtProp();
+        static const juce::Identifier& cutoffProp();
+        static const juce::Identifier& resoProp();
+        static const juce::Identifier& fDriveProp();
+        static const juce::Identifier& fEnvProp();
+        static const juce::Identifier& fAttackProp();
+        static const juce::Identifier& fDecayProp();
+        static const juce::Identifier& fSustainProp();
+        static const juce::Identifier& fReleaseProp();
+        static const juce::Identifier& velFilterProp();
+        static const juce::Identifier& keyTrackProp();
+        static const juce::Identifier& lfoRateHzProp();
+        static const juce::Identifier& lfoAmountProp();
+        static const juce::Identifier& layersProp();
+        static const juce::Identifier& slicesProp();
+
+        /** The automatable parameters, in their fixed order. */
+        enum ParamIndex
+        {
+            pGain, pAttack, pDecay, pSustain, pRelease, pTranspose, pDetune, pGlide, pVelAmount,
+            pCutoff, pResonance, pDrive, pFilterEnv, pFAttack, pFDecay, pFSustain, pFRelease,
+            pVelFilter, pKeyTrack, pLfoRateHz, pLfoAmount, numParams
+        };
+
+        //==============================================================================
         /** The sample file the sampler names ("source"); the empty file when it names none. */
         juce::File getSampleFile() const;
         /** Points the sampler at another sample file (no undo); answers "sample not found",
-            "could not read audio file" or an empty text. */
+            "could not read audio file" or an empty text. The sample reloads asynchronously. */
         juce::String relinkSample (const juce::File& file);
 
+        /** Raises the change counter, then refreshes the audio-thread copies of the settings
+            that are not parameters and the slice table. Message thread. */
+        void syncAtomicsFromCached();
+        /** An array value as it is; a text that parses as a JSON array; else void. */
+        static juce::var listFromState (const juce::var&);
+        /** An array as JSON text on one line (at most 15 decimals), the stored form. */
+        static juce::String listForState (const juce::var& array);
+        /** The stored layer objects (empty when absent or unreadable). */
+        juce::Array<juce::var> layersArray() const;
+
+        /** Decodes at most 60 s of a file through the engine's formats; null when it cannot. */
+        SampleBlob::Ptr loadFile (const juce::File&) const;
+        static SampleBlob::Ptr reversedCopy (const SampleBlob::Ptr&);
+        /** Puts the reversed copy of the main sample in, or back, to follow the reverse setting. */
+        void applyOrientation();
+        /** Rebuilds or drops the warped copy and notifies change listeners. */
+        void rebuildWarpNow();
+        /** Reloads a missing main sample; true when nothing is missing any more. */
+        bool retryMissingFiles();
+
+        /** Lock-free readers for the message thread (published at every swap). */
+        bool hasSample() const noexcept                 { return publishedFrames.load (std::memory_order_relaxed) > 0; }
+        bool isSampleMissing() const noexcept           { return publishedMissing.load (std::memory_order_relaxed); }
+        double getSampleLengthSeconds() const noexcept;
+        /** Raised by every sync of the audio copies; editors compare it to refresh. */
+        uint32_t getChangeCount() const noexcept        { return changeCount.load (std::memory_order_relaxed); }
+        /** Real-time blocks skipped because the message thread held the sample lock. */
+        uint32_t getMissedBlockCount() const noexcept   { return missedBlocks.load (std::memory_order_relaxed); }
+
+        /** The voices' playheads of the last block: per voice a position (0..1 in the main
+            sample, -2 for a layer voice, -1 when silent) and its key (-1 when silent). */
+        void getActiveVoiceUi (float* positions, int* notes) const noexcept;
+
+        /** The slice points as the audio code reads them. */
+        juce::Array<double> getSlices() const;
+
+        AutomatableParameter* getParam (ParamIndex i) const noexcept    { return params[(size_t) i].get(); }
+
+        /** The clamped copies of the non-parameter settings, each a single word. */
+        struct AudioCopies
+        {
+            std::atomic<int> playMode { 0 }, rootNote { 60 }, voices { 8 }, filterType { 0 },
+                             lfoShape { 0 }, lfoTarget { 0 };
+            std::atomic<bool> loopOn { false }, warpOn { false }, lfoSync { false };
+            std::atomic<double> startFrac { 0.0 }, endFrac { 1.0 }, loopStartFrac { 0.25 }, loopEndFrac { 0.75 },
+                                loopXfade { 0.05 }, lfoRateBeats { 1.0 };
+        };
+        const AudioCopies& getAudioCopies() const noexcept  { return audio; }
+
+        /** The lock guarding samples, slices and voices (exposed for tests of its hand-over). */
+        juce::CriticalSection& getSampleLock() noexcept      { return sampleLock; }
+
     private:
+        //==============================================================================
+        void handleAsyncUpdate() override;
+        bool needsReload() const;
+        void publishSampleInfo();
+        void forceUpdateCachedValues();
+
+        // Audio thread (SimplerPluginAudio.cpp).
+        struct BlockValues;
+        void startVoice (int note, float velocity, int offset, const SampleBlob& sample);
+        int allocateVoice (int offset);
+        void fadeOutVoice (simpler::Voice&, int offset);
+        void renderVoice (simpler::Voice&, const BlockValues&, const SampleBlob* main, juce::AudioBuffer<float>&, int startSample, int numSamples);
+        void writeVoiceUi (const SampleBlob*);
+
+        //==============================================================================
+        juce::CachedValue<juce::String> source;
+        juce::CachedValue<int> rootNote, playMode;
+        juce::CachedValue<bool> loopOn;
+        juce::CachedValue<double> startFrac, endFrac, loopStartFrac, loopEndFrac, loopXfade;
+        juce::CachedValue<int> voices;
+        juce::CachedValue<bool> warpOn;
+        juce::CachedValue<double> warpBpm;
+        juce::CachedValue<bool> reverse;
+        juce::CachedValue<double> sliceSensitivity;
+        juce::CachedValue<int> filterType, lfoShape, lfoTarget;
+        juce::CachedValue<bool> lfoSync;
+        juce::CachedValue<double> lfoRateBeats;
+        std::array<juce::CachedValue<float>, numParams> paramValues;
+        std::array<AutomatableParameter::Ptr, numParams> params;
+
+        AudioCopies audio;
+        std::atomic<uint32_t> changeCount { 0 }, missedBlocks { 0 };
+        std::atomic<double> songTempo { 120.0 };
+        std::atomic<juce::int64> publishedFrames { 0 };
+        std::atomic<double> publishedRate { 0.0 };
+        std::atomic<bool> publishedMissing { false };
+
+        // Controller state, audio thread only.
+        double bend = 0.0;
+        float modWheel = 0.0f, expression = 1.0f, brightness = 1.0f;
+
+        // Guarded by the sample lock.
+        juce::CriticalSection sampleLock;
+        SampleBlob::Ptr mainSample, warpedSample;
+        double warpBuiltForTempo = 0.0, warpBuiltBpm = 0.0;
+        bool warpBuiltOn = false;
+        juce::String loadedPath;
+        bool isReversed = false;
+        std::array<double, maxSlices> sliceTable {};
+        int sliceCount = 0;
+        std::array<simpler::Voice, maxVoices> voiceList {};
+        uint64_t voiceSerial = 0;
+        double lastNote = -1.0;
+        double deviceRate = 0.0;
+
+        std::array<std::atomic<float>, maxVoices> uiPositions;
+        std::array<std::atomic<int>, maxVoices> uiNotes;
+
         JUCE_DECLARE_NON_COPYABLE (SimplerPlugin)
     };
 }
