@@ -250,6 +250,10 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
         }
 
         bwSeatCount = next.bwCount;
+
+        // The fader starts where the chain puts it: a track prepared at -6 dB does not
+        // glide down from unity over its first block.
+        gainRamp.setCurrentAndTargetValue (std::isfinite (next.chainGain) ? next.chainGain : 1.0f);
     }
 
     MonitorChainHandOver::releaseParked (*this);

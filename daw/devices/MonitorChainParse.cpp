@@ -542,6 +542,14 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                         if (type == ChainType::utility && occurrence < kMaxInstances)
                             readUtilityParams (entry, s.utilParams[occurrence], true, sampleRate);
 
+                        if (type == ChainType::width && occurrence < kMaxInstances)
+                        {
+                            auto& w = s.widParams[occurrence];
+                            w = WidthParams();
+                            w.present = true;
+                            w.width = (float) chainread::finite (entry, "width", 1.0, 0.0, 2.0);
+                        }
+
                         // An enabled limiter is armed: its lookahead line runs from the first block.
                         if (type == ChainType::limiter && occurrence < kMaxInstances)
                             s.limParams[occurrence].enabled = true;

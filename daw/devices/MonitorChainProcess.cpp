@@ -365,6 +365,29 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                         }
                         break;
 
+                    case LinStep::Width:
+                        // The stereo width as a mid/side balance (0 mono, 1 as is, 2 twice
+                        // the side); the stereoizer and the listen modes come with the
+                        // stereo devices.
+                        if (instance >= 0 && instance < s.widCount && chans >= 2)
+                        {
+                            const auto& w = s.widParams[instance];
+
+                            if (w.present && std::abs (w.width - 1.0f) > 1.0e-6f)
+                            {
+                                auto* left = buffer.getWritePointer (0);
+                                auto* right = buffer.getWritePointer (1);
+
+                                for (int i = 0; i < n; ++i)
+                                {
+                                    const float mid = 0.5f * (left[i] + right[i]), side = 0.5f * (left[i] - right[i]) * w.width;
+                                    left[i] = mid + side;
+                                    right[i] = mid - side;
+                                }
+                            }
+                        }
+                        break;
+
                     default:
                         // Devices whose processing is not in this engine yet pass the block.
                         break;

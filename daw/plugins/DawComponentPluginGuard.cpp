@@ -113,7 +113,8 @@ void DawComponent::watchLostAudio()
             const auto lost = dawsession::lostFilesText (seen, who);
 
             for (auto& found : who.plugins)
-                dawguard::noteFilesLost (this, found.plugin, found.plugin->getAudioPluginInstance(), lost, ! who.identified);
+                dawguard::noteFilesLost (this, found.plugin, found.plugin->getAudioPluginInstance(), lost, ! who.identified,
+                                         found.plugin->getInstanceSerial());
 
             showNotice (dawsession::lostFilesNotice (seen, who, active));
         }
@@ -141,7 +142,8 @@ void DawComponent::watchLostAudio()
             return false;
 
         for (auto& h : hosted)
-            if (h.plugin == r.plugin && h.plugin->getAudioPluginInstance() == r.instance)
+            if (h.plugin == r.plugin && h.plugin->getAudioPluginInstance() == r.instance
+                 && (r.instanceSerial == 0 || h.plugin->getInstanceSerial() == r.instanceSerial))
                 return false;
 
         return true;

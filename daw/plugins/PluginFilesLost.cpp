@@ -5,7 +5,8 @@ namespace dawguard
     std::vector<PluginFilesLost> g_pluginFilesLost;
 
     void noteFilesLost (const void* owner, const tracktion::engine::Plugin* plugin,
-                        const juce::AudioPluginInstance* instance, const juce::String& lost, bool sharedCode)
+                        const juce::AudioPluginInstance* instance, const juce::String& lost, bool sharedCode,
+                        std::uint64_t instanceSerial)
     {
         for (auto& record : g_pluginFilesLost)
         {
@@ -20,6 +21,7 @@ namespace dawguard
         }
 
         PluginFilesLost record { owner, plugin, instance, {}, sharedCode };
+        record.instanceSerial = instanceSerial;
 
         if (lost.isNotEmpty())
             record.lost.add (lost);

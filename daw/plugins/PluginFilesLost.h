@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -28,15 +29,20 @@ namespace dawguard
         juce::StringArray lost;                                    // short texts: file names, drives
         /** The plug-in was not pinned down: it is one of several sharing the code that read. */
         bool sharedCode = false;
+        /** The serial of the instance when recorded (0: not a hosted plug-in's). */
+        std::uint64_t instanceSerial = 0;
     };
 
     /** The records of this run, oldest first. Message thread. */
     extern std::vector<PluginFilesLost> g_pluginFilesLost;
 
     /** Appends what a plug-in instance lost to its record (any owner's), once per text and
-        anding the shared flag, or starts a record for it. */
+        anding the shared flag, or starts a record for it. A hosted plug-in's instance also
+        goes by its serial: a reloaded plug-in's new instance may be made at the old one's
+        address. */
     void noteFilesLost (const void* owner, const tracktion::engine::Plugin* plugin,
-                        const juce::AudioPluginInstance* instance, const juce::String& lost, bool sharedCode);
+                        const juce::AudioPluginInstance* instance, const juce::String& lost, bool sharedCode,
+                        std::uint64_t instanceSerial = 0);
 
     /** The first record of this plug-in and its current instance; null when none. */
     const PluginFilesLost* filesLostBy (const tracktion::engine::Plugin&, const juce::AudioPluginInstance*);

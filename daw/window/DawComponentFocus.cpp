@@ -6,10 +6,12 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/snapshot/ArrangeRows.h"
+#include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/FolderTrack.h"
 
 void DawComponent::selectNode (const juce::String& id)
 {
@@ -54,6 +56,10 @@ void DawComponent::buildTrackUI()
         for (auto* track : tracktion::engine::getAudioTracks (*edit))
             if (track->getName().startsWith ("return:"))
                 rowIds.add (track->getName());
+
+        // VCA rows go by "vca:" and their name.
+        for (auto* vca : dawsession::vcaFolders (*edit))
+            rowIds.add ("vca:" + vca->getName());
     }
 
     rowIds.add ("master");

@@ -1,4 +1,5 @@
 #include "ExternalPlugin.h"
+#include <atomic>
 
 #include "../graph/AudioThreadMarks.h"
 #include "../model/Edit.h"
@@ -118,8 +119,10 @@ void ExternalPlugin::loadInstance()
 
     description = *found;
     {
+        static std::atomic<std::uint64_t> lastSerial { 0 };
         const juce::SpinLock::ScopedLockType sl (instanceLock);
         pluginInstance = std::move (instance);
+        instanceSerial = ++lastSerial;
     }
 
     writeIdentity();

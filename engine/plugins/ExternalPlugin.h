@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "../io/PluginMarks.h"
 #include "../model/Plugin.h"
 
@@ -48,6 +50,9 @@ public:
 
     /** The live instance, or null when the plug-in is not loaded. */
     juce::AudioPluginInstance* getAudioPluginInstance() const noexcept     { return pluginInstance.get(); }
+    /** A number no other instance of this run has had: a reloaded plug-in's new instance
+        differs even when it lands at the old one's address. 0 while there is none. */
+    std::uint64_t getInstanceSerial() const noexcept                        { return pluginInstance != nullptr ? instanceSerial : 0; }
 
     /** Drops the instance and makes it again from the stored state, asking the engine's
         behaviour again. Listeners of the tree hear a change of "process" afterwards. */
@@ -103,6 +108,7 @@ private:
 
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> pluginInstance;
+    std::uint64_t instanceSerial = 0;
     juce::Array<ExternalAutomatableParameter*> externalParams;
 
     // The audio thread only tries this lock: while the message thread replaces or drops the

@@ -378,7 +378,9 @@ namespace channel_render_detail
         int tap = 0, occurrence = 0;
         juce::String tapName ("output");
 
-        if (auto* entries = chain->getChainVar().getProperty ("entries", {}).getArray())
+        const auto description = chain->getChainVar();
+
+        if (auto* entries = description.getProperty ("entries", {}).getArray())
             for (auto& entry : *entries)
             {
                 if (entry.getProperty ("type", {}).toString() != "spectrogram")
