@@ -4,6 +4,7 @@
 #include "GraphWorkers.h"
 #include "../io/TimeStretchReadAhead.h"
 #include "../model/automation/AutomationCurve.h"
+#include "../model/launcher/MonotonicBeat.h"
 
 #include <memory>
 #include <vector>
@@ -90,6 +91,11 @@ public:
         behaviour switches read-ahead for stretch nodes on and a clip plays stretched. */
     TimeStretchReadAhead* getStretchReadAhead() const noexcept  { return stretchReadAhead.get(); }
 
+    /** Moves every launcher slot clip's launch handle through the piece of playback that the
+        next process() call renders (audio thread, once a piece, before process()), and
+        decides for each track where in the piece its arrangement gives way to slot clips. */
+    void advanceLaunchers (const SyncRange& piece, int numSamples) noexcept;
+
 private:
     struct Automation
     {
@@ -121,6 +127,7 @@ private:
     void addSteps (GraphNode&, PluginList&, bool usePlugins);
     void addMasterSteps (GraphNode&);
     void addClips (GraphNode&);
+    void addSlotClips (GraphNode&);
     void addLiveInputs();
     void chooseModes();
     void connect();
