@@ -52,11 +52,6 @@ namespace storedids
     // Input-device destinations and transport
     inline const juce::Identifier slotTakeRearm    { "qorSlotTakeRearm" };
     inline const juce::Identifier deckLoopHeld     { "pelvaronDeckLoopHeld" };
-    // The launcher's loop length (edit), a pad's loop region and MIDI transpose (slot clips).
-    inline const juce::Identifier launcherLoopBars { "pelvaronLauncherLoopBars" };
-    inline const juce::Identifier loopStartBeats   { "pelvaronLoopStartBeats" };
-    inline const juce::Identifier loopLenBeats     { "pelvaronLoopLenBeats" };
-    inline const juce::Identifier midiTranspose    { "pelvaronMidiTranspose" };
 
     // Edit
     inline const juce::Identifier view             { "pelvaronView" };

@@ -1,7 +1,7 @@
 #include "daw/snapshot/SnapshotOrganisation.h"
 
-#include "daw/app/StoredIds.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
 

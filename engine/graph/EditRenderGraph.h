@@ -95,6 +95,8 @@ public:
         next process() call renders (audio thread, once a piece, before process()), and
         decides for each track where in the piece its arrangement gives way to slot clips. */
     void advanceLaunchers (const SyncRange& piece, int numSamples) noexcept;
+    /** Reads every track's slot mode again (message thread): switching it needs no rebuild. */
+    void refreshSlotModes() noexcept;
 
 private:
     struct Automation

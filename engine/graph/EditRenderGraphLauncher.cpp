@@ -19,8 +19,8 @@ void EditRenderGraph::addSlotClips (GraphNode& node)
     if (track == nullptr)
         return;
 
-    track->slotModeHeard = track->playSlotClips.get();
-    node.slotMode = &track->slotModeHeard;
+    node.hasSlotMode = true;
+    node.slotMode = track->playSlotClips.get();
 
     // An offline render never plays slot clips: a track in slot mode renders silent.
     if (options.isRendering)
@@ -56,8 +56,15 @@ void EditRenderGraph::advanceLaunchers (const SyncRange& piece, int numSamples) 
         }
 
     for (auto& n : nodes)
-        if (n->slotMode != nullptr)
-            n->arrangementUntil = n->slotMode->load (std::memory_order_relaxed) ? 0 : firstSounding;
+        if (n->hasSlotMode)
+            n->arrangementUntil = n->slotMode.load (std::memory_order_relaxed) ? 0 : firstSounding;
+}
+
+void EditRenderGraph::refreshSlotModes() noexcept
+{
+    for (auto& n : nodes)
+        if (n->hasSlotMode && n->audioTrack != nullptr)
+            n->slotMode = n->audioTrack->playSlotClips.get();
 }
 
 } // namespace tracktion::engine

@@ -145,7 +145,8 @@ public:
     // audio thread hears it, and the sample of the piece the graph last advanced from which
     // the arrangement falls silent (the piece's length or more: it plays throughout).
     std::vector<LauncherSlotPlayer> slotPlayers;
-    const std::atomic<bool>* slotMode = nullptr;
+    std::atomic<bool> slotMode { false };
+    bool hasSlotMode = false;   // an audio track's node: it may give way to slot clips
     int arrangementUntil = std::numeric_limits<int>::max();
 
 private:

@@ -213,7 +213,7 @@ void LauncherSlotPlayer::push (int sample, bool isOn, const juce::MidiMessage& m
     // Kept in time order, note-offs before note-ons on one sample (insertion: stable, and
     // no allocation).
     int i = numPending++;
-    sample = juce::jlimit (0, std::max (0, pieceSamples - 1), sample);
+    sample = std::max (0, sample);
     auto before = [&] (const Pending& p) { return sample < p.sample || (sample == p.sample && ! isOn && p.isOn); };
 
     while (i > 0 && before (pending[(size_t) i - 1]))
@@ -227,10 +227,19 @@ void LauncherSlotPlayer::push (int sample, bool isOn, const juce::MidiMessage& m
 
 void LauncherSlotPlayer::flush (double sampleRate, MidiMessageArray& out) noexcept
 {
+    // An event whose beat rounds to the piece's end belongs to the next piece's first
+    // sample: it is kept for it.
+    int carried = 0;
     for (int i = 0; i < numPending; ++i)
-        out.addMidiMessage (pending[(size_t) i].message, pending[(size_t) i].sample / sampleRate);
+    {
+        auto& p = pending[(size_t) i];
+        if (p.sample < pieceSamples)
+            out.addMidiMessage (p.message, p.sample / sampleRate);
+        else
+            pending[(size_t) carried++] = { 0, p.isOn, p.message };
+    }
 
-    numPending = 0;
+    numPending = carried;
 }
 
 } // namespace tracktion::engine

@@ -7,7 +7,6 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
-#include <atomic>
 
 namespace tracktion::engine
 {
@@ -35,9 +34,6 @@ public:
 
     /** "playSlotClips": whether the launcher's clips play instead of the arrangement. */
     juce::CachedValue<bool> playSlotClips;
-    /** The slot mode as playback hears it: kept by the playback context from the tree,
-        read by the audio thread. */
-    std::atomic<bool> slotModeHeard { false };
     /** The track's launcher slots ("CLIPSLOTS"), one per scene. */
     ClipSlotList& getClipSlotList();
     /** The MIDI output device of the track, empty for none. */

@@ -1,7 +1,6 @@
 #include "EditPlaybackContext.h"
 
 #include "../inputs/EditInputDevices.h"
-#include "../model/AudioTrack.h"
 #include "../model/Edit.h"
 #include "../model/tempo/TempoIdentifiers.h"
 #include "../recording/EditRecording.h"
@@ -78,6 +77,7 @@ void EditPlaybackContext::rebuildGraph()
     collectGarbage();
 
     auto graph = EditRenderGraph::build (edit, o);
+    newestGraph = graph.get();
     latencySamples = graph->getLatencySamples();
     click.post (std::move (frame));
     graphs.post (std::move (graph));
@@ -137,8 +137,8 @@ void EditPlaybackContext::valueTreePropertyChanged (juce::ValueTree& v, const ju
 
     // Slot mode switches without a rebuild: the graph reads the track's heard flag.
     if (id == IDs::playSlotClips)
-        if (auto* t = dynamic_cast<AudioTrack*> (edit.findTrackForState (v)))
-            t->slotModeHeard = t->playSlotClips.get();
+        if (newestGraph != nullptr)
+            newestGraph->refreshSlotModes();
 
     rebuildIfTempoChanged (v);
 }

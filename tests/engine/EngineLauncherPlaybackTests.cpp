@@ -1,5 +1,6 @@
 #include "EngineTransportSupport.h"
 
+#include "engine/graph/EditRenderGraph.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
@@ -237,4 +238,30 @@ TEST_F (EngineLauncherPlayback, TheArrangementGivesWayOnTheSampleAPadStarts)
     EXPECT_EQ (context().getNumGraphBuilds(), builds) << "launching and slot mode never rebuild";
     EXPECT_EQ (allocations, 0);
     juce::ignoreUnused (out);
+}
+
+TEST_F (EngineLauncherPlayback, AnOfflineRenderPlaysNoSlotClips)
+{
+    // Track 0 (not in slot mode) has an arrangement note and a playing pad; track 1 is in
+    // slot mode with an arrangement note of its own.
+    makeMidiClip (track (0), 0.0, 4.0, { { 1.0, 1.0, 48 } });
+    makeMidiClip (track (1), 0.0, 4.0, { { 1.0, 1.0, 50 } });
+    auto handle = makePad (0, 0, 1.0, { { 0.0, 0.5 } }, 0.0, 1.0);
+    track (1).playSlotClips = true;
+    startPlaying();
+    handle->play (std::nullopt);
+    run (4096);
+    ASSERT_EQ (handle->getPlayingStatus(), lpt::LaunchHandle::PlayState::playing);
+
+    lpt::EditRenderGraph::Options o;
+    o.sampleRate = rate;
+    o.maxBlockSize = 512;
+    o.isRendering = true;
+    auto offline = lpt::EditRenderGraph::build (*edit, o);
+    juce::AudioBuffer<float> out (2, 512);
+    for (juce::int64 s = 0; s < 2 * launcherBeat; s += 512)
+        offline->process (s, 512, out);
+
+    EXPECT_EQ (samplesOf (0, true), std::vector<juce::int64> { launcherBeat }) << "the arrangement, not the pad";
+    EXPECT_TRUE (samplesOf (1, true).empty()) << "slot mode renders silent";
 }
