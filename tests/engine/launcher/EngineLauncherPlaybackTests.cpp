@@ -1,4 +1,4 @@
-#include "EngineTransportSupport.h"
+#include "tests/engine/EngineTransportSupport.h"
 
 #include "engine/graph/EditRenderGraph.h"
 #include "engine/model/clips/MidiClip.h"
