@@ -247,8 +247,8 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     {
         releaseNotesAfterJump (time);
         const int first = midiBuffer.size();
-        midi.addEventsForBlock (time, numSamples, sampleRate, midiBuffer);
-        cutArrangementMidi (first, numSamples, sampleRate);
+        // From the launcher's hand-over on, the arrangement's events are not played.
+        midi.addEventsForBlock (time, std::min (numSamples, std::max (0, arrangementUntil)), sampleRate, midiBuffer);
         followSoundingNotes (first);
         releaseArrangementNotes (numSamples, sampleRate);
         nextTimelineSample = time + numSamples;

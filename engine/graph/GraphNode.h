@@ -168,7 +168,6 @@ private:
     float getVCAGain() const noexcept;
 
     // Launcher hand-over (in the launcher's own file).
-    void cutArrangementMidi (int firstEvent, int numSamples, double sampleRate) noexcept;
     void releaseArrangementNotes (int numSamples, double sampleRate) noexcept;
     void addSlotEvents (double sampleRate) noexcept;
 };

@@ -4,24 +4,6 @@
 namespace tracktion::engine
 {
 
-void GraphNode::cutArrangementMidi (int firstEvent, int numSamples, double sampleRate) noexcept
-{
-    if (arrangementUntil >= numSamples)
-        return;
-
-    // The arrangement's events from the hand-over's sample on are not played.
-    const auto cut = arrangementUntil / sampleRate;
-    auto& m = midiBuffer.messages;
-    int kept = firstEvent;
-
-    for (int i = firstEvent; i < m.size(); ++i)
-        if (m.getReference (i).timeSeconds < cut)
-            m.getReference (kept++) = m.getReference (i);
-
-    while (m.size() > kept)
-        m.removeLast();   // no reallocation: the storage stays
-}
-
 void GraphNode::releaseArrangementNotes (int numSamples, double sampleRate) noexcept
 {
     if (arrangementUntil >= numSamples || numSoundingNotes == 0)

@@ -71,13 +71,18 @@ void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
     }
 }
 
-int LauncherSlotPlayer::sampleOf (double beat) const noexcept
+juce::int64 LauncherSlotPlayer::positionOf (double beat) const noexcept
 {
     const auto m0 = range.start.monotonicBeat.v.inBeats(), m1 = range.end.monotonicBeat.v.inBeats();
     if (m1 <= m0 || pieceSamples <= 0)
         return 0;
 
-    return juce::jlimit (0, pieceSamples, (int) std::llround ((beat - m0) / (m1 - m0) * pieceSamples));
+    return (juce::int64) std::llround ((beat - m0) / (m1 - m0) * pieceSamples);
+}
+
+int LauncherSlotPlayer::sampleOf (double beat) const noexcept
+{
+    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) pieceSamples, positionOf (beat));
 }
 
 void LauncherSlotPlayer::addEvents (double sampleRate, MidiMessageArray& out) noexcept
@@ -145,12 +150,21 @@ void LauncherSlotPlayer::emitSpan (double from, double to) noexcept
 
     const auto base = *launchedAt;
     auto a = from - base, b = to - base;
+    // Events are placed by their sample: one whose beat rounds to the span's end belongs to
+    // the next span, whatever the beats' last bits say.
+    const auto firstSample = positionOf (from);
+    auto inSpan = [&] (double relativeBeat, juce::int64 endSample)
+    {
+        auto p = positionOf (base + relativeBeat);
+        return p >= firstSample && p < endSample;
+    };
 
-    if (! looping && b >= length)
+    if (! looping && positionOf (base + length) <= positionOf (to))
     {
         b = length;
         finished = true;
     }
+    const auto endSample = finished ? positionOf (base + length) : positionOf (to);
 
     // Notes of the loop pass before the one the span starts in may end inside it.
     auto firstPass = std::max (0.0, std::floor (a / length) - 1.0);
@@ -162,13 +176,13 @@ void LauncherSlotPlayer::emitSpan (double from, double to) noexcept
             auto on = k * length + n.start, off = k * length + n.end;
             auto& held = sounding[(size_t) (n.channel - 1)];
 
-            if (off >= a && off < b && held[(size_t) n.note] && off > on)
+            if (inSpan (off, endSample) && held[(size_t) n.note] && off > on)
             {
                 push (sampleOf (base + off), false, juce::MidiMessage::noteOff (n.channel, n.note));
                 held.reset ((size_t) n.note);
             }
 
-            if (on >= a && on < b)
+            if (inSpan (on, endSample))
             {
                 if (held[(size_t) n.note])
                     push (sampleOf (base + on), false, juce::MidiMessage::noteOff (n.channel, n.note));

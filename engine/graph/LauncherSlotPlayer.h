@@ -73,6 +73,8 @@ private:
     std::array<Pending, (size_t) launcher_rules::maxSlotEventsPerPiece> pending;
     int numPending = 0;
 
+    /** The sample of a monotonic beat from the piece's start (not clamped), and clamped. */
+    juce::int64 positionOf (double monotonicBeat) const noexcept;
     int sampleOf (double monotonicBeat) const noexcept;
     void emitSpan (double from, double to) noexcept;
     void queueReleases (int sample) noexcept;

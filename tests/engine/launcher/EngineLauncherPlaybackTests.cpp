@@ -252,6 +252,8 @@ TEST_F (EngineLauncherPlayback, AnOfflineRenderPlaysNoSlotClips)
     handle->play (std::nullopt);
     run (4096);
     ASSERT_EQ (handle->getPlayingStatus(), lpt::LaunchHandle::PlayState::playing);
+    for (auto* r : recorders)
+        r->received.clear();
 
     lpt::EditRenderGraph::Options o;
     o.sampleRate = rate;
