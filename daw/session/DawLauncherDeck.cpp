@@ -10,11 +10,13 @@ bool dawsession::releaseLoopBraceForDeck (te::Edit& edit)
 {
     auto& transport = edit.getTransport();
 
-    if (! transport.state.hasProperty (storedids::deckLoopHeld) || transport.isRecording())
+    if (! (bool) transport.state.getProperty (storedids::deckLoopHeld, false) || transport.isRecording())
         return false;
 
+    // The loop hold is playback state, never an undo step: the switch is written into the
+    // state without the undo manager (the user's own loop button keeps its undo).
     transport.state.removeProperty (storedids::deckLoopHeld, nullptr);
-    transport.looping = true;
+    transport.state.setProperty (te::IDs::looping, true, nullptr);
     return true;
 }
 
@@ -26,7 +28,9 @@ int dawsession::backToArrangement (te::Edit& edit, te::AudioTrack* track)
     {
         if ((track == nullptr || t == track) && t->playSlotClips.get())
         {
-            t->playSlotClips = false;
+            // Slot mode is playback state: no undo step (undoing the user's last edit must
+            // not take the deck's tracks out of slot mode, nor this throw the redo away).
+            t->state.setProperty (te::IDs::playSlotClips, false, nullptr);
             ++changed;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawLibrary.h"
+
+#include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
 
@@ -213,7 +215,7 @@ namespace editsnapshot
         }
 
         snapshot.setProperty ("scenes", list);
-        snapshot.setProperty ("launcher_loop_bars", (double) edit.state.getProperty ("pelvaronLauncherLoopBars", 0.0));
+        snapshot.setProperty ("launcher_loop_bars", (double) edit.state.getProperty (storedids::launcherLoopBars, 0.0));
         snapshot.setProperty ("launch_quantisation", te::getName (edit.getLaunchQuantisation().type.get()));
 
         if (launcherCapture)

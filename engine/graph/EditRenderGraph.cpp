@@ -113,7 +113,10 @@ void EditRenderGraph::createNodes()
             }
 
         if (audio != nullptr)
+        {
             addClips (*node);
+            addSlotClips (*node);
+        }
 
         nodes.push_back (std::move (node));
     }

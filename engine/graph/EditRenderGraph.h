@@ -4,6 +4,7 @@
 #include "GraphWorkers.h"
 #include "../io/TimeStretchReadAhead.h"
 #include "../model/automation/AutomationCurve.h"
+#include "../model/launcher/MonotonicBeat.h"
 
 #include <memory>
 #include <vector>
@@ -96,6 +97,13 @@ public:
         behaviour switches read-ahead for stretch nodes on and a clip plays stretched. */
     TimeStretchReadAhead* getStretchReadAhead() const noexcept  { return stretchReadAhead.get(); }
 
+    /** Moves every launcher slot clip's launch handle through the piece of playback that the
+        next process() call renders (audio thread, once a piece, before process()), and
+        decides for each track where in the piece its arrangement gives way to slot clips. */
+    void advanceLaunchers (const SyncRange& piece, int numSamples) noexcept;
+    /** Reads every track's slot mode again (message thread): switching it needs no rebuild. */
+    void refreshSlotModes() noexcept;
+
 private:
     struct Automation
     {
@@ -130,6 +138,7 @@ private:
     /** A frozen track: its freeze render in place of its clips, and its sends. */
     void addFrozenTrack (GraphNode&);
     void addClips (GraphNode&);
+    void addSlotClips (GraphNode&);
     void addLiveInputs();
     void chooseModes();
     void connect();

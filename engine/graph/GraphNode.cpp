@@ -239,8 +239,18 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
 
     auto time = graphStart - inLatency;
 
-    for (auto& c : clips)
-        c.renderAdding (time, numSamples, view);
+    // From the launcher's hand-over on, the arrangement is silent.
+    if (arrangementUntil >= numSamples)
+    {
+        for (auto& c : clips)
+            c.renderAdding (time, numSamples, view);
+    }
+    else if (arrangementUntil > 0)
+    {
+        juce::AudioBuffer<float> before (view.getArrayOfWritePointers(), 2, arrangementUntil);
+        for (auto& c : clips)
+            c.renderAdding (time, arrangementUntil, before);
+    }
 
     if (frozenAudio != nullptr)
         addFrozenAudio (time, numSamples, view);
@@ -253,10 +263,14 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     {
         releaseNotesAfterJump (time);
         const int first = midiBuffer.size();
-        midi.addEventsForBlock (time, numSamples, sampleRate, midiBuffer);
+        // From the launcher's hand-over on, the arrangement's events are not played.
+        midi.addEventsForBlock (time, std::min (numSamples, std::max (0, arrangementUntil)), sampleRate, midiBuffer);
         followSoundingNotes (first);
+        releaseArrangementNotes (numSamples, sampleRate);
         nextTimelineSample = time + numSamples;
     }
+    if (! slotPlayers.empty() && ! isRendering)
+        addSlotEvents (sampleRate);
     if (takeLiveMidi && ! isRendering && audioTrack != nullptr)
         audioTrack->takeLiveMidiMessages (midiBuffer);
 

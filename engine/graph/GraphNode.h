@@ -2,10 +2,12 @@
 
 #include "AudioClipPlayer.h"
 #include "GraphDelayLine.h"
+#include "LauncherSlotPlayer.h"
 #include "RackRenderer.h"
 #include "TrackMidiSequence.h"
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <limits>
 
@@ -143,6 +145,15 @@ public:
         numSamples of the buffer). */
     const juce::AudioBuffer<float>& getOutput() const noexcept  { return buffer; }
 
+    //==============================================================================
+    // Launcher: the slot clips the track plays in playback, the track's slot mode as the
+    // audio thread hears it, and the sample of the piece the graph last advanced from which
+    // the arrangement falls silent (the piece's length or more: it plays throughout).
+    std::vector<LauncherSlotPlayer> slotPlayers;
+    std::atomic<bool> slotMode { false };
+    bool hasSlotMode = false;   // an audio track's node: it may give way to slot clips
+    int arrangementUntil = std::numeric_limits<int>::max();
+
 private:
     // Notes the clips started and have not ended yet, so that a jump of the play position
     // (a loop wrap, a locate) can end them instead of leaving them hanging.
@@ -161,6 +172,10 @@ private:
     void runKeyedPlugin (Step&, juce::AudioBuffer<float>& view, const PluginRenderContext&, int offset) noexcept;
     void copyKeyTap (const juce::AudioBuffer<float>& view, int offset) noexcept;
     float getVCAGain() const noexcept;
+
+    // Launcher hand-over (in the launcher's own file).
+    void releaseArrangementNotes (int numSamples, double sampleRate) noexcept;
+    void addSlotEvents (double sampleRate) noexcept;
 };
 
 } // namespace tracktion::engine

@@ -77,6 +77,7 @@ void EditPlaybackContext::rebuildGraph()
     collectGarbage();
 
     auto graph = EditRenderGraph::build (edit, o);
+    newestGraph = graph.get();
     latencySamples = graph->getLatencySamples();
     click.post (std::move (frame));
     graphs.post (std::move (graph));
@@ -133,6 +134,11 @@ void EditPlaybackContext::valueTreePropertyChanged (juce::ValueTree& v, const ju
         && (id == IDs::clickTrackEnabled || id == IDs::clickTrackRecordingOnly || id == IDs::clickTrackGain
             || id == IDs::clickTrackRangeStart || id == IDs::clickTrackRangeEnd))
         refreshClickSettings();
+
+    // Slot mode switches without a rebuild: the graph reads the track's heard flag.
+    if (id == IDs::playSlotClips)
+        if (newestGraph != nullptr)
+            newestGraph->refreshSlotModes();
 
     rebuildIfTempoChanged (v);
 }
@@ -324,24 +330,30 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
     for (int i = 0; i < numChunks; ++i)
     {
         auto& c = chunks[i];
+
+        // The chunk's beats: the launcher's handles move through them before the graph
+        // renders the chunk, and the monotonic count grows by them.
+        std::optional<SyncRange> piece;
+        if (frame != nullptr && frame->tempo != nullptr)
+        {
+            auto from = frame->tempo->toBeats (TimePosition::fromSeconds ((double) c.timelineStart / rate)).inBeats();
+            auto to = frame->tempo->toBeats (TimePosition::fromSeconds ((double) (c.timelineStart + c.numSamples) / rate)).inBeats();
+            piece = SyncRange { { MonotonicBeat { BeatPosition::fromBeats (monotonicBeats) }, BeatPosition::fromBeats (from) },
+                                { MonotonicBeat { BeatPosition::fromBeats (monotonicBeats + (to - from)) }, BeatPosition::fromBeats (to) } };
+            monotonicBeats += to - from;
+        }
+
         if (graph != nullptr)
         {
+            if (piece)
+                graph->advanceLaunchers (*piece, c.numSamples);
             passLiveInputs (*graph, c.offsetInBlock);
             graph->setTransportPlaying (true);
             graph->process (c.timelineStart + latency, c.numSamples, block, c.offsetInBlock);
         }
 
         if (frame != nullptr)
-        {
             click.renderChunk (*frame, c.timelineStart, c.numSamples, block, c.offsetInBlock);
-
-            if (frame->tempo != nullptr)
-            {
-                auto from = frame->tempo->toBeats (TimePosition::fromSeconds ((double) c.timelineStart / rate)).inBeats();
-                auto to = frame->tempo->toBeats (TimePosition::fromSeconds ((double) (c.timelineStart + c.numSamples) / rate)).inBeats();
-                monotonicBeats += to - from;
-            }
-        }
     }
 
     recordingClock.write ({ true, (double) playHead.getPosition() / rate,

@@ -120,6 +120,7 @@ private:
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<int> blockSize { 512 }, latencySamples { 0 };
     int numBuilds = 0;
+    EditRenderGraph* newestGraph = nullptr;   // the graph built last (message thread)
     bool registered = false;
     static constexpr int maxPieceSize = 8192;
     juce::AudioBuffer<float> scratch;

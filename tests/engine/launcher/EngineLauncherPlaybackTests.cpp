@@ -1,0 +1,259 @@
+#include "tests/engine/EngineTransportSupport.h"
+
+#include "engine/graph/EditRenderGraph.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/LaunchHandle.h"
+#include "engine/model/midi/MidiList.h"
+
+using namespace transport_test;
+
+namespace
+{
+    namespace lpt = tracktion::engine;
+
+    /** Samples of one beat at 120 BPM and 48 kHz. */
+    constexpr juce::int64 launcherBeat = 24000;
+
+    struct LauncherPadNote
+    {
+        double start, length;
+        int pitch = 60;
+    };
+}
+
+/** Tracks with a MIDI recorder and a gate synth each, launcher pads made of MIDI clips, and
+    the transport played through the fake device at 120 BPM in 4/4. */
+class EngineLauncherPlayback : public EngineTransportTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTransportTest::SetUp();
+        edit->insertNewAudioTrack (lpt::TrackInsertPoint::getEndOfTracks (*edit), nullptr, true);
+        render_graph_test::makeUnity (track (1).getVolumePlugin());
+
+        for (int t = 0; t < 2; ++t)
+        {
+            recorders[t] = dynamic_cast<render_graph_test::MidiRecorder*> (
+                render_graph_test::addPlugin (track (t), render_graph_test::MidiRecorder::xmlTypeName, 0));
+            render_graph_test::addPlugin (track (t), render_graph_test::GateSynth::xmlTypeName, 1);
+            track (t).getClipSlotList().ensureNumberOfSlots (4);
+        }
+    }
+
+    /** A MIDI clip of lengthBeats holding the notes; looping over [loopStart, loopStart + loopLength)
+        when loopLength > 0. */
+    lpt::MidiClip* makeMidiClip (lpt::AudioTrack& t, double startBeat, double lengthBeats,
+                                 const std::vector<LauncherPadNote>& notes, double loopStart = 0, double loopLength = 0)
+    {
+        auto& tempo = edit->tempoSequence;
+        auto range = tempo.toTime (lpt::BeatRange (lpt::BeatPosition::fromBeats (startBeat), lpt::BeatDuration::fromBeats (lengthBeats)));
+        auto clip = t.insertMIDIClip ("pad", range);
+        for (auto& n : notes)
+            clip->getSequence().addNote (n.pitch, lpt::BeatPosition::fromBeats (n.start), lpt::BeatDuration::fromBeats (n.length),
+                                         100, 0, nullptr);
+        if (loopLength > 0)
+            clip->setLoopRangeBeats (lpt::BeatRange (lpt::BeatPosition::fromBeats (loopStart), lpt::BeatDuration::fromBeats (loopLength)));
+        return clip.get();
+    }
+
+    /** Puts a clip made as above into a slot; answers its launch handle. */
+    std::shared_ptr<lpt::LaunchHandle> makePad (int t, int slot, double lengthBeats, const std::vector<LauncherPadNote>& notes,
+                                                double loopStart = 0, double loopLength = 0)
+    {
+        auto* clip = makeMidiClip (track (t), 0, lengthBeats, notes, loopStart, loopLength);
+        auto* s = track (t).getClipSlotList().getClipSlots()[slot];
+        EXPECT_TRUE (s->setClip (clip));
+        return s->getClip()->getLaunchHandle();
+    }
+
+    /** The monotonic beat at which playback reaches an edit beat (no loop since the start). */
+    lpt::MonotonicBeat monotonicAt (double editBeat)
+    {
+        auto sync = context().getSyncPoint();
+        EXPECT_TRUE (sync.has_value());
+        return { lpt::BeatPosition::fromBeats (sync->monotonicBeat.v.inBeats() + editBeat - sync->beat.inBeats()) };
+    }
+
+    std::vector<juce::int64> samplesOf (int t, bool noteOns) const
+    {
+        std::vector<juce::int64> result;
+        for (auto& r : recorders[t]->received)
+            if (noteOns ? r.message.isNoteOn() : r.message.isNoteOff())
+                result.push_back (r.sample);
+        return result;
+    }
+
+    void startPlaying()
+    {
+        context().rebuildGraph();
+        transport().setPosition (lpt::TimePosition());
+        transport().play (false);
+    }
+
+    std::array<render_graph_test::MidiRecorder*, 2> recorders {};
+};
+
+TEST_F (EngineLauncherPlayback, AQuantisedLaunchAndStopLandOnTheirBarsSampleForEveryBlockSize)
+{
+    auto handle = makePad (1, 0, 1.0, { { 0.0, 1.0 } }, 0.0, 1.0);
+    startPlaying();
+
+    for (int block : { 512, 441, 1000, 17, 2048 })
+    {
+        SCOPED_TRACE (block);
+        recorders[1]->received.clear();
+        transport().stop (false, true);
+        run (512);
+        transport().setPosition (lpt::TimePosition());
+        transport().play (false);
+
+        // At beat 1.3, launched for the next bar (beat 4).
+        run ((int) (launcherBeat * 13 / 10), block);
+        handle->play (monotonicAt (4.0));
+        auto out = run ((int) (launcherBeat * 6 - launcherBeat * 13 / 10), block);
+
+        auto ons = samplesOf (1, true);
+        ASSERT_EQ (ons.size(), 2u);
+        EXPECT_EQ (ons[0], 4 * launcherBeat);
+        EXPECT_EQ (ons[1], 5 * launcherBeat);
+        // The gate synth sounds from that sample and not one before (output index = timeline - 31200).
+        const auto offset = (int) (4 * launcherBeat - launcherBeat * 13 / 10);
+        EXPECT_EQ (out.getSample (0, offset - 1), 0.0f);
+        EXPECT_GT (out.getSample (0, offset), 0.0f);
+
+        // A stop queued for the next bar ends the pad, with its note-off, on beat 8's sample.
+        handle->stop (monotonicAt (8.0));
+        run ((int) (launcherBeat * 4), block);
+        auto offs = samplesOf (1, false);
+        ASSERT_FALSE (offs.empty());
+        EXPECT_EQ (offs.back(), 8 * launcherBeat);
+        EXPECT_EQ (samplesOf (1, true).back(), 7 * launcherBeat);
+        EXPECT_EQ (handle->getPlayingStatus(), lpt::LaunchHandle::PlayState::stopped);
+    }
+}
+
+TEST_F (EngineLauncherPlayback, APlayAtOnceStartsOnTheNextPiecesFirstSample)
+{
+    auto handle = makePad (1, 0, 1.0, { { 0.0, 0.5 } }, 0.0, 1.0);
+    startPlaying();
+    run (10000, 333);
+    handle->play (std::nullopt);
+    run (1000, 333);
+
+    auto ons = samplesOf (1, true);
+    ASSERT_EQ (ons.size(), 1u);
+    EXPECT_EQ (ons[0], 10000);
+}
+
+TEST_F (EngineLauncherPlayback, PadsPlayTheirLoopRegionOrOnce)
+{
+    struct Case
+    {
+        const char* name;
+        double length;
+        std::vector<LauncherPadNote> notes;
+        double loopStart, loopLength;
+        std::vector<juce::int64> expectedOnBeats;
+        bool stopsByItself;
+    };
+
+    const std::vector<Case> cases {
+        { "a looping 1-beat pad sounds on every beat", 1.0, { { 0.0, 0.5 } }, 0.0, 1.0, { 0, 1, 2, 3, 4, 5, 6, 7 }, false },
+        { "the region start 2, length 1 loops the note at beat 2", 4.0, { { 0.0, 0.5, 50 }, { 2.0, 0.5, 62 } }, 2.0, 1.0,
+          { 0, 1, 2, 3, 4, 5, 6, 7 }, false },
+        { "a one-shot pad plays once", 2.0, { { 0.0, 0.5 }, { 1.0, 0.5 } }, 0.0, 0.0, { 0, 1 }, true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (auto* s : track (1).getClipSlotList().getClipSlots())
+            s->setClip (nullptr);
+        auto handle = makePad (1, 0, c.length, c.notes, c.loopStart, c.loopLength);
+        transport().stop (false, true);
+        startPlaying();
+        run (256);
+        recorders[1]->received.clear();
+        handle->play (std::nullopt);
+        const auto launch = playHeadSample();
+        run ((int) (8 * launcherBeat), 500);
+
+        std::vector<juce::int64> ons;
+        for (auto& r : recorders[1]->received)
+            if (r.message.isNoteOn())
+            {
+                ons.push_back ((r.sample - launch) / launcherBeat);
+                EXPECT_EQ ((r.sample - launch) % launcherBeat, 0);
+                EXPECT_NE (r.message.getNoteNumber(), 50) << "the note before the region never plays";
+            }
+        EXPECT_EQ (ons, c.expectedOnBeats);
+        EXPECT_EQ (samplesOf (1, true).size(), samplesOf (1, false).size()) << "every note ends";
+        EXPECT_EQ (handle->getPlayingStatus() == lpt::LaunchHandle::PlayState::stopped, c.stopsByItself);
+        handle->stop (std::nullopt);
+    }
+}
+
+TEST_F (EngineLauncherPlayback, TheArrangementGivesWayOnTheSampleAPadStarts)
+{
+    // Track 0's arrangement holds one long note; track 1's pad is launched for beat 4.
+    makeMidiClip (track (0), 0.0, 16.0, { { 0.0, 16.0, 48 } });
+    auto handle = makePad (1, 0, 1.0, { { 0.0, 0.5 } }, 0.0, 1.0);
+    startPlaying();
+    const auto builds = context().getNumGraphBuilds();
+
+    run ((int) launcherBeat, 700);
+    handle->play (monotonicAt (4.0));
+    run ((int) (3 * launcherBeat) + 2000, 700);
+
+    // Track 0 heard its note from 0 and let it go on the pad's first sample.
+    auto ons0 = samplesOf (0, true), offs0 = samplesOf (0, false);
+    ASSERT_EQ (ons0.size(), 1u);
+    EXPECT_EQ (ons0[0], 0);
+    ASSERT_EQ (offs0.size(), 1u);
+    EXPECT_EQ (offs0[0], 4 * launcherBeat);
+    EXPECT_EQ (samplesOf (1, true).front(), 4 * launcherBeat);
+
+    // In slot mode a track never plays its arrangement; the switch needs no rebuild.
+    handle->stop (std::nullopt);
+    transport().stop (false, true);
+    run (512);
+    recorders[0]->received.clear();
+    track (0).playSlotClips = true;
+    transport().setPosition (lpt::TimePosition());
+    transport().play (false);
+    run ((int) (2 * launcherBeat), 700);
+    EXPECT_TRUE (samplesOf (0, true).empty());
+
+    EXPECT_EQ (context().getNumGraphBuilds(), builds) << "launching and slot mode never rebuild";
+}
+
+TEST_F (EngineLauncherPlayback, AnOfflineRenderPlaysNoSlotClips)
+{
+    // Track 0 (not in slot mode) has an arrangement note and a playing pad; track 1 is in
+    // slot mode with an arrangement note of its own.
+    makeMidiClip (track (0), 0.0, 4.0, { { 1.0, 1.0, 48 } });
+    makeMidiClip (track (1), 0.0, 4.0, { { 1.0, 1.0, 50 } });
+    auto handle = makePad (0, 0, 1.0, { { 0.0, 0.5 } }, 0.0, 1.0);
+    track (1).playSlotClips = true;
+    startPlaying();
+    handle->play (std::nullopt);
+    run (4096);
+    ASSERT_EQ (handle->getPlayingStatus(), lpt::LaunchHandle::PlayState::playing);
+    for (auto* r : recorders)
+        r->received.clear();
+
+    lpt::EditRenderGraph::Options o;
+    o.sampleRate = rate;
+    o.maxBlockSize = 512;
+    o.isRendering = true;
+    auto offline = lpt::EditRenderGraph::build (*edit, o);
+    juce::AudioBuffer<float> out (2, 512);
+    for (juce::int64 s = 0; s < 2 * launcherBeat; s += 512)
+        offline->process (s, 512, out);
+
+    EXPECT_EQ (samplesOf (0, true), std::vector<juce::int64> { launcherBeat }) << "the arrangement, not the pad";
+    EXPECT_TRUE (samplesOf (1, true).empty()) << "slot mode renders silent";
+}
