@@ -2,7 +2,6 @@
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawLibrary.h"
-
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
