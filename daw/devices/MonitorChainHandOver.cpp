@@ -181,6 +181,12 @@ void MonitorChain::keepUtilityFading (ChainState& next) const noexcept
     }
 }
 
+void MonitorChain::settleGainToChain() noexcept
+{
+    const auto gain = liveState != nullptr ? liveState->chainGain : 1.0f;
+    gainRamp.setCurrentAndTargetValue (std::isfinite (gain) ? gain : 1.0f);
+}
+
 void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
 {
     // The writer fills the block that is not live; nothing else touches it.
@@ -250,10 +256,6 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
         }
 
         bwSeatCount = next.bwCount;
-
-        // The fader starts where the chain puts it: a track prepared at -6 dB does not
-        // glide down from unity over its first block.
-        gainRamp.setCurrentAndTargetValue (std::isfinite (next.chainGain) ? next.chainGain : 1.0f);
     }
 
     MonitorChainHandOver::releaseParked (*this);

@@ -68,7 +68,10 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
     monitor.setChainParts (getChainParts());
 
     if (chainVar.getDynamicObject() != nullptr)
+    {
         monitor.applyMonitorChain (chainToPlay(), true);
+        monitor.settleGainToChain();
+    }
 
     tempoBpm = edit.tempoSequence.getBpmAt (edit.getTransport().getPosition());
     tempoCursor = std::make_unique<TempoSequencePosition> (edit.tempoSequence);
