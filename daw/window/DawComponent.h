@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/agent/AgentRecords.h"
 #include "daw/agent/AgentTurnGate.h"
 #include "daw/agent/EngineerPanel.h"
 #include "daw/agent/EngineerFeed.h"
@@ -602,21 +603,10 @@ public:
     juce::StringArray knownTakes;
 
     /** A routing change waiting for the errand thread: its errand name and the command's arguments. */
-    struct RoutingJob { juce::String kind; juce::var args; };
-    struct MatchKeyJob { juce::int64 clipId = 0; juce::String sourcePath, targetTonic, targetMode; };
-    struct PitchCorrectJob
-    {
-        juce::int64 clipId = 0;
-        juce::String trackId, sourcePath;
-        double sourceOffsetS = 0, lengthS = 0, strength = 1.0, minCents = 15;
-    };
-    struct ExtractGrooveJob
-    {
-        juce::int64 clipId = 0;
-        juce::String sourcePath, templateName;
-        bool apply = true;
-        double bpm = 0, sourceOffsetS = 0, lengthS = 0, beatOffsetS = 0;
-    };
+    using RoutingJob = dawagent::RoutingJob;
+    using MatchKeyJob = dawagent::MatchKeyJob;
+    using PitchCorrectJob = dawagent::PitchCorrectJob;
+    using ExtractGrooveJob = dawagent::ExtractGrooveJob;
 
     /** A brain tool called by an outside chat application over MCP ("__list__" lists them). */
     struct RemoteCall
@@ -741,14 +731,7 @@ public:
     juce::File separateSource;
     /** The routing errands' inputs, written by the routing commands just before they start
         their errand (daw/commands/interpreter/RoutingCommands.cpp). */
-    struct PendingRouting
-    {
-        juce::String returnKind, returnId, stem, bus, removeBusId, routeBus, routeTarget;
-        juce::String renameBusOld, renameBusNew, renameReturnOld, renameReturnNew;
-        juce::Colour renameBusColour;
-        juce::StringArray stems;
-        bool preFader = false;
-    };
+    using PendingRouting = dawagent::PendingRouting;
     PendingRouting pendingRouting;
     /** The request params of a routing errand started directly, from the pending fields. */
     juce::var pendingRoutingParams (const juce::String& errand) const;
@@ -759,15 +742,7 @@ public:
 
     // The brain's mix as last taken in (daw/agent/DawComponentMixResult.cpp); message thread.
     /** The message-thread half of applyChainsAndReadout, with what the worker half read. */
-    struct MixResultTaken
-    {
-        juce::var whole, chains, readout, buses, busOutputs, sendReturns, routingUids, strip, tempoMap, moves;
-        bool hasTempoMap = false, showNotice = false, resync = false, commandRequest = false;
-        juce::String gesture, stopReason, summary, label;
-        juce::var lufsBefore;
-        int passes = 0, turn = 0;
-        double costUsd = 0;
-    };
+    using MixResultTaken = dawagent::MixResultTaken;
     void applyMixResultHere (const MixResultTaken& taken);
     /** The worker half's co-edit bookkeeping: the strings the brain did not take in go back
         behind the sent batches, and the queue is held at coeditCap. */
@@ -887,37 +862,16 @@ public:
     using BrainReply = std::function<void (const juce::var&)>;
 
     /** One command request of the brain on its way to the message thread. */
-    struct BrainRequest
-    {
-        int id = -1;                // the Command id; -1 when the key names no row
-        juce::String key;
-        juce::var args;             // "~" expanded
-        int turn = 0;               // 0 = not part of a turn
-        int number = -1;            // the "daw_request" id
-        BrainReply reply;
-    };
+    using BrainRequest = dawagent::BrainRequest;
 
     /** What the glow compares: the clip the command addressed and every clip before it ran. */
-    struct GlowBefore
-    {
-        juce::String clipId;
-        juce::StringArray clipIds;
-    };
+    using GlowBefore = dawagent::GlowBefore;
 
     /** One tool line of the assistant in the chat feed. */
-    struct ToolLine
-    {
-        int id = 0;
-        juce::String key, target, before, after, detail;
-        juce::StringArray argLines;
-        bool done = false, ok = false;
-    };
+    using ToolLine = dawagent::ToolLine;
 
     /** Which tool lines fold together: key, title, section, item (all empty = no fold). */
-    struct ToolFold
-    {
-        juce::String key, title, section, item;
-    };
+    using ToolFold = dawagent::ToolFold;
 
     /** Puts the two handlers into the brain client. */
     void installBrainEntry();
@@ -998,12 +952,7 @@ public:
     /** A command put off until the agent turn ends: its id, a deep copy of its arguments,
         and whether a failure is worded as the user's own command (else as one queued by
         the engineer). */
-    struct AfterTurnJob
-    {
-        int commandId = 0;
-        juce::var args;
-        bool userWords = false;
-    };
+    using AfterTurnJob = dawagent::AfterTurnJob;
     /** The commands waiting for the agent turn to end, in arrival order (message thread). */
     std::deque<AfterTurnJob> afterTurnJobs;
     /** The project folder last looked into, and for it the names its tracks should take
@@ -1498,11 +1447,7 @@ public:
     bool buildingSnapshot = false;
 
     /** The engineer's mix moves: a name and the undo steps the edit had then. */
-    struct AgentMixMark
-    {
-        juce::String name;
-        int undoCount = 0;
-    };
+    using AgentMixMark = dawagent::AgentMixMark;
     std::vector<AgentMixMark> agentMixMarks;
 
     /** Saves the key mappings whenever they change. */

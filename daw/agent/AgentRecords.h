@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+/** The plain records the session window keeps for the brain: jobs queued for the errand
+    thread, the routing errands' inputs, a mix result as taken in, command requests and the
+    tool lines of the chat feed, commands put off until a turn ends, and the mix marks. The
+    window names each under its own name (DawComponent::RoutingJob …). */
+namespace dawagent
+{
+    struct RoutingJob { juce::String kind; juce::var args; };
+
+    struct MatchKeyJob { juce::int64 clipId = 0; juce::String sourcePath, targetTonic, targetMode; };
+
+    struct PitchCorrectJob
+    {
+        juce::int64 clipId = 0;
+        juce::String trackId, sourcePath;
+        double sourceOffsetS = 0, lengthS = 0, strength = 1.0, minCents = 15;
+    };
+
+    struct ExtractGrooveJob
+    {
+        juce::int64 clipId = 0;
+        juce::String sourcePath, templateName;
+        bool apply = true;
+        double bpm = 0, sourceOffsetS = 0, lengthS = 0, beatOffsetS = 0;
+    };
+
+    struct PendingRouting
+    {
+        juce::String returnKind, returnId, stem, bus, removeBusId, routeBus, routeTarget;
+        juce::String renameBusOld, renameBusNew, renameReturnOld, renameReturnNew;
+        juce::Colour renameBusColour;
+        juce::StringArray stems;
+        bool preFader = false;
+    };
+
+    struct MixResultTaken
+    {
+        juce::var whole, chains, readout, buses, busOutputs, sendReturns, routingUids, strip, tempoMap, moves;
+        bool hasTempoMap = false, showNotice = false, resync = false, commandRequest = false;
+        juce::String gesture, stopReason, summary, label;
+        juce::var lufsBefore;
+        int passes = 0, turn = 0;
+        double costUsd = 0;
+    };
+
+    struct BrainRequest
+    {
+        int id = -1;                // the Command id; -1 when the key names no row
+        juce::String key;
+        juce::var args;             // "~" expanded
+        int turn = 0;               // 0 = not part of a turn
+        int number = -1;            // the "daw_request" id
+        std::function<void (const juce::var&)> reply;
+    };
+
+    struct GlowBefore
+    {
+        juce::String clipId;
+        juce::StringArray clipIds;
+    };
+
+    struct ToolLine
+    {
+        int id = 0;
+        juce::String key, target, before, after, detail;
+        juce::StringArray argLines;
+        bool done = false, ok = false;
+    };
+
+    struct ToolFold
+    {
+        juce::String key, title, section, item;
+    };
+
+    struct AfterTurnJob
+    {
+        int commandId = 0;
+        juce::var args;
+        bool userWords = false;
+    };
+
+    struct AgentMixMark
+    {
+        juce::String name;
+        int undoCount = 0;
+    };
+}
