@@ -19,6 +19,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/PluginManager.h"
+#include "daw/platform/SharedMemory.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -362,6 +363,9 @@ void PelvaronDawApplication::sigtermSaveAndExit()
     }
 
     saveUiState();
+
+    // Ending here skips the windows' teardown: hand back the display's shared images first.
+    sharedmem::releaseOwnSegments();
     ::_exit (0);
 }
 
