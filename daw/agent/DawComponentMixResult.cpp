@@ -2,6 +2,7 @@
 // bookkeeping, fetches fresher chains and composes the summary; the message-thread half
 // changes the edit, lets the changed devices glow and ends the run in the feed.
 
+#include "daw/agent/MixResultRead.h"
 #include "daw/commands/entry/AgentGlow.h"
 #include "daw/session/DawChainApply.h"
 #include "daw/session/DawEngineFacts.h"
@@ -186,23 +187,7 @@ void DawComponent::applyChainsAndReadout (const juce::var& result, const juce::S
         }
     }
 
-    MixResultTaken t;
-    t.whole = taken;
-    t.chains = taken["chains"];
-    t.readout = taken["readout"];
-    t.buses = taken["buses"];
-    t.busOutputs = taken["bus_outputs"];
-    t.sendReturns = taken["send_returns"];
-    t.routingUids = taken["routing_uids"];
-    t.strip = taken["strip"];
-    t.hasTempoMap = taken.hasProperty ("tempo_map");
-    t.tempoMap = taken["tempo_map"];
-    t.moves = taken["moves"];
-    t.gesture = taken["gesture"].toString();
-    t.lufsBefore = taken["lufs_before"];
-    t.passes = taken.getProperty ("passes", 0);
-    t.costUsd = taken.getProperty ("cost_usd", 0.0);
-    t.stopReason = taken["stop_reason"].toString();
+    auto t = dawagent::readMixResult (taken);
     t.summary = mixResultSummary (taken, summary);
     t.showNotice = showNotice;
     t.resync = resync;

@@ -227,9 +227,9 @@ TEST_F (AppMixResult, ObjectChainsAreSetAndArrayChainsOnlyGlow)
     EXPECT_TRUE (w->glowingDevices.contains ("track:master"));
     EXPECT_EQ (juce::JSON::toString (node->getChainVar()), before);
 
-    apply (parsed (R"({"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}, "nobody": {"entries": []}}})"));
+    apply (parsed (R"({"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}, "bus:nobody": {"entries": []}}})"));
     EXPECT_NEAR (node->getStemGainDb(), -9.0f, 1.0e-6f);
-    EXPECT_TRUE (w->brainStems.contains ("nobody"));
+    EXPECT_TRUE (w->brainStems.contains ("bus:nobody")) << "a key without a node is still a stem of the brain";
     EXPECT_TRUE (w->brainChainsSeen);
 }
 
