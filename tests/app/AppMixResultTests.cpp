@@ -543,6 +543,33 @@ TEST_F (AppBrainStrips, ASendWithoutRoomIsReportedAndSwitchedOffAtTheBrain)
     EXPECT_EQ (queuedStartingWith ("/api/set_send?").joinIntoString ("|"), "/api/set_send?source=a&return=A&gain_db=-60");
 }
 
+TEST_F (AppBrainStrips, ACommandRequestsSendsWithoutRoomGoIntoItsReply)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"chat": {"steps": [
+        {"daw_request": "routing.apply", "turn": 1, "args": {"command": "return.add", "asked": {"kind": "reverb"},
+            "send_returns": {"returns": [{"id": "A"}], "sends": {"a": {"A": -6}}}}},
+        {"sleep_ms": 1500}
+    ]}}})"));
+    openWith ({ "a" });
+    auto& a = track ("a");
+
+    while (dawsession::trackHasPluginRoom (a))
+        a.pluginList.insertPlugin (w->getEdit()->getPluginCache().createNewPlugin (tracktion::engine::AuxReturnPlugin::xmlTypeName, {}), 0);
+
+    ASSERT_TRUE (w->startAction ("chat"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return replyTo (1).isObject(); }, 20000));
+
+    const auto reply = replyTo (1);
+    EXPECT_TRUE ((bool) reply["ok"]);
+    ASSERT_EQ (reply["sends_not_placed"].size(), 1) << juce::JSON::toString (reply);
+    EXPECT_EQ (reply["sends_not_placed"][0]["source"].toString(), "a");
+    EXPECT_EQ (reply["sends_not_placed"][0]["return"].toString(), "A");
+    EXPECT_EQ (reply["coedits"][0].toString(), "/api/set_send?source=a&return=A&gain_db=-60");
+    EXPECT_NE (w->trackByExactName ("return:A"), nullptr) << "the return itself is made";
+    EXPECT_TRUE (queuedStartingWith ("/api/set_send?").isEmpty()) << "the reply carries it, not the queue";
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
+}
+
 TEST_F (AppBrainStrips, RoutingUidsAreStampedOnceOnRoutingTracks)
 {
     openWith ({ "a" });
