@@ -27,8 +27,20 @@ void DawComponent::queueCoedit (const juce::String& url, bool fromUser)
 
     noteDuckTriggerMoved (url);
 
-    // The brain strips of the stems (their muted, excluded and pan copies) come with the
-    // mix result's application; until then there is no strip to keep in step.
+    // The user's own strip change is what the brain holds next: keep its strip copy in step
+    // (the copies live on the message thread).
+    if (url.contains ("/api/set_stem?") && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (auto known = brainStrips.find (coeditParam (url, "stem")); known != brainStrips.end())
+        {
+            if (url.contains ("&muted="))
+                known->second.muted = coeditParam (url, "muted") == "true";
+            if (url.contains ("&excluded="))
+                known->second.excluded = coeditParam (url, "excluded") == "true";
+            if (url.contains ("&pan="))
+                known->second.pan = coeditParam (url, "pan").getDoubleValue();
+        }
+    }
 
     const juce::ScopedLock sl (coeditLock);
     coeditQueue.add (url);
@@ -73,9 +85,11 @@ void DawComponent::noteDuckTriggerMoved (const juce::String& url)
 
 juce::String DawComponent::muteCoedit (const juce::String& stem, bool muted)
 {
-    // Unmuting an excluded stem also brings it back: the brain strips carry "excluded"
-    // once the mix result is applied; without a strip the stem is not excluded.
-    return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&muted=" + (muted ? "true" : "false");
+    // Unmuting a stem the brain holds out of the mix also brings it back.
+    const auto known = brainStrips.find (stem);
+    const bool excluded = known != brainStrips.end() && known->second.excluded;
+    return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&muted=" + (muted ? "true" : "false")
+         + (! muted && excluded ? "&excluded=false" : "");
 }
 
 bool DawComponent::coeditIsFactReport (const juce::String& url)

@@ -88,23 +88,6 @@ void DawComponent::drainPendingRenames (int limitMs)
     }
 }
 
-void DawComponent::fetchReadout()
-{
-    auto reply = brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 180000);
-
-    if (! reply.isObject())
-    {
-        reply = brain.request ("analyze", juce::var (new juce::DynamicObject()), 60000);
-        const auto seen = brain.request ("observations", juce::var (new juce::DynamicObject()), 120000);
-
-        if (reply.isObject() && seen.isObject())
-            reply.getDynamicObject()->setProperty ("observations", seen.getProperty ("observations", {}));
-    }
-
-    if (reply.isObject())
-        applyChainsAndReadout (reply, {}, false, false, 0, {});
-}
-
 juce::var DawComponent::buildFreshEditSnapshot()
 {
     return buildEditSnapshot (true);

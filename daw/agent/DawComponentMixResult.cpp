@@ -2,8 +2,13 @@
 // bookkeeping, fetches fresher chains and composes the summary; the message-thread half
 // changes the edit, lets the changed devices glow and ends the run in the feed.
 
+#include "daw/agent/MixResultRead.h"
 #include "daw/commands/entry/AgentGlow.h"
 #include "daw/session/DawChainApply.h"
+#include "daw/session/DawEngineFacts.h"
+#include "daw/session/DawRoutingUids.h"
+#include "daw/session/DawTrackVerbs.h"
+#include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 
 namespace mix_result_detail
@@ -182,23 +187,7 @@ void DawComponent::applyChainsAndReadout (const juce::var& result, const juce::S
         }
     }
 
-    MixResultTaken t;
-    t.whole = taken;
-    t.chains = taken["chains"];
-    t.readout = taken["readout"];
-    t.buses = taken["buses"];
-    t.busOutputs = taken["bus_outputs"];
-    t.sendReturns = taken["send_returns"];
-    t.routingUids = taken["routing_uids"];
-    t.strip = taken["strip"];
-    t.hasTempoMap = taken.hasProperty ("tempo_map");
-    t.tempoMap = taken["tempo_map"];
-    t.moves = taken["moves"];
-    t.gesture = taken["gesture"].toString();
-    t.lufsBefore = taken["lufs_before"];
-    t.passes = taken.getProperty ("passes", 0);
-    t.costUsd = taken.getProperty ("cost_usd", 0.0);
-    t.stopReason = taken["stop_reason"].toString();
+    auto t = dawagent::readMixResult (taken);
     t.summary = mixResultSummary (taken, summary);
     t.showNotice = showNotice;
     t.resync = resync;
@@ -229,22 +218,35 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
     else if (t.buses.isObject() && jsonOf (t.buses) != jsonOf (brainBuses))
         routingUndoSignature.clear();
 
-    if (t.sendReturns.isObject())  brainSendReturns = t.sendReturns;
-    if (t.buses.isObject())        brainBuses = t.buses;
+    if (t.sendReturns.isObject())  brainSendReturns = sendReturnsPlan = t.sendReturns;
+    if (t.buses.isObject())        brainBuses = busPlan = t.buses;
     if (t.busOutputs.isObject())   brainBusOutputs = t.busOutputs;
     if (t.routingUids.isObject())  brainRoutingUids = t.routingUids;
+
+    if (t.readout.isObject())
+        applyReadout (t.readout);
 
     const int tracksBefore = audioTrackCount (edit);
 
     if (isDynamicObject (t.chains))
     {
-        brainChainsSeen = true;
+        brainChainsSeen = stemFactsReported = true;
 
         for (const auto& p : t.chains.getDynamicObject()->getProperties())
-            brainStems.addIfNotAlreadyThere (p.name.toString());
+        {
+            const auto stem = p.name.toString();
+            brainStems.addIfNotAlreadyThere (stem);
+            followStemFacts (stem);
+
+            if (stem != "master" && ! stem.containsChar (':'))
+                brainStemNames.addIfNotAlreadyThere (stem);
+        }
     }
 
-    juce::StringArray removed;
+    // The routing plans are realised only as plans: an empty list in their place (which
+    // a brain without a plan may send) would otherwise delete every bus or return track.
+    const bool busesPlanned = isDynamicObject (t.buses), returnsPlanned = isDynamicObject (t.sendReturns);
+    const auto removed = (busesPlanned || returnsPlanned) && edit != nullptr ? realizeRouting (t, *edit, tracksBefore) : juce::StringArray();
 
     if (t.resync)
         brainChains = t.chains;
@@ -276,6 +278,12 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
     {
         brainChains = t.chains;
         dawsession::applyChainsToNodes (trackedNodes, t.chains);
+
+        if (edit != nullptr)
+            if (auto* chains = t.chains.getDynamicObject())
+                for (const auto& p : chains->getProperties())
+                    dawsession::applyAgentPitchFields (*edit, p.name.toString(), p.value);
+
         wireDuckSidechains();
     }
 
@@ -285,6 +293,16 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
         tempoMapPending = true;
     }
 
+    applyBrainStrip (t.strip);
+
+    if (t.resync)
+    {
+        retireStemsNoTrackPlays (t.strip);
+
+        if (t.chains.isObject())
+            registerTracksOfAStemlessBrain (t.chains, t.strip);
+    }
+
     const int tracksAfter = audioTrackCount (edit);
 
     if (edit != nullptr && ! (t.resync && removed.isEmpty() && tracksAfter == tracksBefore))
@@ -292,9 +310,21 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
 
     auto summary = t.summary;
 
-    if (! removed.isEmpty())
+    if (t.resync)
+    {
+        if (edit != nullptr && (! removed.isEmpty() || (! t.showNotice && tracksAfter != tracksBefore)))
+            edit->getUndoManager().clearUndoHistory();
+
+        if (! removed.isEmpty())
+            feedStatusLine ("removed " + juce::String (removed.size())
+                            + (removed.size() == 1 ? " track not in the session: " : " tracks not in the session: ")
+                            + removed.joinIntoString (", "), false);
+    }
+    else if (! removed.isEmpty())
+    {
         summary = summary.isNotEmpty() ? summary + dot + "removed " + removed.joinIntoString (", ")
                                        : "removed " + removed.joinIntoString (", ");
+    }
 
     // A resync catches the window up in the background: without a summary of its own it
     // leaves the status (often the failure that asked for it) as it is.
@@ -369,4 +399,90 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
     }
 
     repaint();
+}
+
+//==============================================================================
+juce::StringArray DawComponent::realizeRouting (const MixResultTaken& t, tracktion::engine::Edit& edit, int tracksBefore)
+{
+    namespace te = tracktion::engine;
+    const auto routingNames = [&edit] (bool busesOnly)
+    {
+        juce::StringArray names;
+
+        for (auto* track : te::getAudioTracks (edit))
+            if (const auto name = track->getName(); name.startsWith ("bus:") || (! busesOnly && name.startsWith ("return:")))
+                names.add (name);
+
+        return names;
+    };
+
+    const auto routingBefore = routingNames (false), busesBefore = routingNames (true);
+    const bool busesPlanned = isDynamicObject (t.buses), returnsPlanned = isDynamicObject (t.sendReturns);
+    bool gateOpened = false;
+
+    if (t.turn != 0)
+    {
+        turnGate.begin (edit.getUndoManager(), t.turn, t.label.isNotEmpty() ? t.label : juce::String ("routing"));
+        gateOpened = true;
+    }
+
+    ++dawsession::userEditCount();
+
+    if (! dawsession::agentTurnActiveFlag().load())
+        edit.getUndoManager().beginNewTransaction ("agent routing");
+
+    if (busesPlanned)
+    {
+        clearOutputsTheBrainRouted (t.strip);
+        dawsession::realizeBuses (edit, t.buses, trackedNodes, t.busOutputs);
+        chainNodeCount = (int) trackedNodes.size();
+    }
+
+    if (returnsPlanned)
+    {
+        std::vector<dawsession::SendNotPlaced> notPlaced;
+        dawsession::realizeReturns (edit, t.sendReturns, trackedNodes,
+                                    [this] (te::AudioTrack& track) { return sendsLiveInEditOnly (track); }, &notPlaced);
+        chainNodeCount = (int) trackedNodes.size();
+        noteSendsNotPlaced (notPlaced, t.commandRequest && t.label.isNotEmpty());
+    }
+
+    const auto routingAfter = routingNames (false);
+    juce::StringArray removed;
+
+    for (const auto& name : routingBefore)
+        if (! routingAfter.contains (name))
+            removed.add (name.fromFirstOccurrenceOf (":", false, false));
+
+    if (! removed.isEmpty() || audioTrackCount (&edit) != tracksBefore || trackUiStale)
+        buildTrackUI();
+
+    trackUiStale = false;
+
+    if (busesPlanned)
+    {
+        for (const auto& name : routingNames (true))
+        {
+            if (busesBefore.contains (name))
+                continue;
+
+            if (pendingBusColourName.isNotEmpty() && name == "bus:" + pendingBusColourName && ! pendingBusColour.isTransparent())
+                dawsession::recolourTrack (*this, name, pendingBusColour, false);
+            else
+                colourNewBusFamily (name, false);
+        }
+
+        pendingBusColourName.clear();
+    }
+
+    dawsession::stampRoutingUids (edit, brainRoutingUids);
+    ++dawsession::userEditCount();
+
+    if (! dawsession::agentTurnActiveFlag().load())
+        edit.getUndoManager().beginNewTransaction();
+
+    if (gateOpened)
+        dawsession::agentTurnActiveFlag() = false;
+
+    return removed;
 }

@@ -14,6 +14,14 @@ struct PelPalette
         number outside 1 to 6 give the starting colours. */
     static void setTheme (Theme skin);
 
+    /** A track colour picked by a seed (a name's hash, say): one of twelve hues of equal
+        brightness, the same seed always giving the same colour. */
+    static juce::Colour trackColour (int seed)
+    {
+        const auto index = (int) ((unsigned int) seed % 12u);
+        return juce::Colour::fromHSV ((float) index / 12.0f + 0.02f, 0.55f, 0.78f, 1.0f);
+    }
+
     static inline juce::Colour bg          { 0xff141618 };
     static inline juce::Colour laneBg      { 0xff19231f };
     static inline juce::Colour panel       { 0xff2f3438 };

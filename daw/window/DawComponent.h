@@ -20,6 +20,7 @@
 #include "daw/window/TipWindow.h"
 #include "daw/window/ViewToggle.h"
 #include "daw/agent/ChatSessions.h"
+#include "daw/session/DawRouting.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DawMonitorHost.h"
 #include "daw/mixer/MixerWall.h"
@@ -749,6 +750,11 @@ public:
     void takeBackUnmirrored (const juce::var& unmirrored);
     /** The summary line a result's stop reason, notes and spend make of the caller's. */
     juce::String mixResultSummary (const juce::var& result, juce::String summary) const;
+    /** The routing steps of a result with a bus or return plan: the plans realised inside
+        one "agent routing" step (joining the result's agent turn), the track views rebuilt,
+        new buses coloured and routing uids stamped; answers the ids of the routing tracks
+        the plans removed. */
+    juce::StringArray realizeRouting (const MixResultTaken& taken, tracktion::engine::Edit& edit, int tracksBefore);
     juce::var brainChains, brainBuses, brainBusOutputs, brainSendReturns, brainRoutingUids, brainTempoMap;
     bool brainChainsSeen = false, tempoMapPending = false, trackUiStale = false;
     juce::StringArray brainStems;
@@ -762,6 +768,89 @@ public:
     juce::StringArray glowingDevices;
     /** A fresh edit snapshot is owed to the brain. */
     std::atomic<bool> freshSnapshotOwed { false };
+
+    // The brain's strips on the tracks and the routing follow-ups of a mix result
+    // (daw/agent/DawComponentBrainStrips.cpp); message thread.
+    /** A stem's strip as the brain last held it. */
+    struct BrainStrip
+    {
+        double pan = 0.0;
+        bool muted = false, excluded = false;
+    };
+    /** Applies the brain's strips: roles and stored facts, then pan and mute of the stems
+        it spoke about before; the first word about a stem tells the brain the live state
+        instead. Waits (does nothing) while the user's own co-edits are queued. */
+    void applyBrainStrip (const juce::var& strip);
+    /** Sends the stems whose output the brain cleared back to the master; answers how many
+        tracks changed. Waits while the user's own co-edits are queued. */
+    int clearOutputsTheBrainRouted (const juce::var& strip);
+    /** Reports sends that found no room, and tells the brain they are off (or, deferred,
+        keeps them for the command's reply). */
+    void noteSendsNotPlaced (const std::vector<dawsession::SendNotPlaced>& sends, bool defer);
+    /** Colours a new bus (from its first direct feeder, else the palette) with its family,
+        remembering each member's colour from before. */
+    void colourNewBusFamily (const juce::String& busName, bool alsoGroup);
+    /** A resync's stems that no track plays (nor a pending rename names) leave the mix. */
+    void retireStemsNoTrackPlays (const juce::var& strip);
+    /** The names of all audio tracks that are not MIDI. */
+    juce::StringArray tracksThatPlayAStem() const;
+    /** Takes the stems out of the brain's mix and says so in the feed. */
+    void takeStemsOutOfTheMix (const juce::StringArray& stems);
+    /** A brain that holds no stems learns of every track that plays a file. */
+    void registerTracksOfAStemlessBrain (const juce::var& chains, const juce::var& strip);
+    /** Starts following a stem's engine facts (an empty entry, never replacing one). */
+    void followStemFacts (const juce::String& stem);
+    /** The session timer's watcher: once the brain's chains arrived and nothing waits, the
+        stems no track plays leave the mix. */
+    void watchStemsNoTrackPlays();
+    std::map<juce::String, BrainStrip> brainStrips;
+    std::map<juce::String, juce::String> stemRoles;
+    static constexpr int mostPluginsOnATrack = 128;
+
+    // Engine facts the brain is told of, and the agent's clip pitch
+    // (daw/agent/DawComponentEngineFacts.cpp); message thread.
+    struct EngineFacts
+    {
+        double vcaDb = 0.0, delayMs = 0.0;
+        juce::String output;
+        double clipAtS = 0.0, clipFromS = 0.0, clipForS = 0.0;
+        juce::String frozen, clips;
+    };
+    /** Reports every engine fact that differs from the brain's copy as a co-edit; answers
+        how many it queued. */
+    int noteEngineFacts();
+    EngineFacts engineFactsOf (tracktion::engine::AudioTrack& track) const;
+    /** A track's output target as the brain stores it: "sends_only" and "track:…" as they
+        are, hardware and device targets as "ext", the master (and nothing) as empty. */
+    static juce::String outputAsBrainStores (const juce::String& target);
+    std::map<juce::String, EngineFacts> brainFacts;
+    juce::String brainTempoFact;
+    bool brainTempoFactKnown = false;
+    /** Session-timer counts for the facts and stems watchers and the observation card. */
+    int factsTicks = 0, observationTicks = 0;
+    static constexpr int factsEveryTicks = 15, observationRebuildAt = 59;
+    /** The session timer's step: every factsEveryTicks ticks the engine facts and the
+        stems no track plays; the observation card once its counter reaches its mark. */
+    void tickMixWatchers();
+
+    // The brain's readout of the song and its observations (daw/agent/DawComponentReadout.cpp).
+    /** Takes a readout in; a confident detection aligns a still-default tempo grid and key
+        once. Message thread. */
+    void applyReadout (const juce::var& readout);
+    /** Replaces the brain's observations and has the timer rebuild the card. */
+    void takeObservations (const juce::var& observations);
+    /** The observation card: the brain's observations, then the window's own on loudness,
+        true peak and tilt. */
+    void computeObservations();
+    struct Observation
+    {
+        juce::String text, verb, brief;
+    };
+    std::vector<Observation> brainObservations, observationCard;
+    double readoutTempoBpm = 0.0, readoutTiltDbPerOct = 0.0;
+    float readoutTempoConfidence = 0.0f, readoutLufsI = 0.0f, readoutTruePeakDbtp = 0.0f;
+    bool readoutSeen = false, readoutTiltKnown = false, readoutLufsKnown = false, readoutPeakKnown = false;
+    bool gridTempoSettled = false, gridKeySettled = false;
 
     //==============================================================================
     // Edit snapshot (daw/snapshot/DawComponentSnapshot.cpp, DawComponentViewState.cpp)

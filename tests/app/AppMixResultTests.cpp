@@ -1,15 +1,34 @@
 // The brain's mix result taken into a session window: the summary line, the co-edit
 // bookkeeping, the run's end in the engineer feed, the chains set on the chain nodes (only
 // chain descriptions, never arrays) with the user's unity width kept, and the fresher
-// chains fetched from the real stand-in brain while the user's own edits wait.
+// chains fetched from the real stand-in brain while the user's own edits wait; the brain's
+// strips and routing follow-ups, the engine facts told back with the agent's clip pitch,
+// and the readout's grid alignment and observations. What is heard is checked on the
+// rendered mix.
 
+#include "daw/app/StoredIds.h"
 #include "daw/commands/entry/AgentGlow.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawEngineFacts.h"
+#include "daw/session/DawHarmony.h"
+#include "daw/session/DawRouting.h"
+#include "daw/session/DawTrackRouting.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/tempo/PitchSequence.h"
+#include "engine/model/tempo/PitchSetting.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/model/tempo/TempoSetting.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/app/AppMixResultFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"
 
 namespace mix_result_tests_detail
 {
+    namespace te = tracktion::engine;
+
     juce::var parsed (const char* json)     { return juce::JSON::parse (juce::String::fromUTF8 (json)); }
     juce::String utf8 (const char* text)    { return juce::String::fromUTF8 (text); }
 
@@ -227,9 +246,9 @@ TEST_F (AppMixResult, ObjectChainsAreSetAndArrayChainsOnlyGlow)
     EXPECT_TRUE (w->glowingDevices.contains ("track:master"));
     EXPECT_EQ (juce::JSON::toString (node->getChainVar()), before);
 
-    apply (parsed (R"({"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}, "nobody": {"entries": []}}})"));
+    apply (parsed (R"({"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}, "bus:nobody": {"entries": []}}})"));
     EXPECT_NEAR (node->getStemGainDb(), -9.0f, 1.0e-6f);
-    EXPECT_TRUE (w->brainStems.contains ("nobody"));
+    EXPECT_TRUE (w->brainStems.contains ("bus:nobody")) << "a key without a node is still a stem of the brain";
     EXPECT_TRUE (w->brainChainsSeen);
 }
 
@@ -319,4 +338,577 @@ TEST_F (AppMixResult, OffTheErrandThreadQueuedCoeditsOnlyMarkTheChainsStale)
     w->queueCoedit ("/api/set_stem?stem=master&gain_db=-7", true);
     apply (parsed (R"({"chains": {}})"));
     EXPECT_TRUE (w->chainsStale.load());
+}
+
+//==============================================================================
+// The brain's strips on the tracks and the routing follow-ups of a mix result
+//==============================================================================
+namespace brain_strips_tests_detail
+{
+    float channelRms (const juce::AudioBuffer<float>& b, int channel)
+    {
+        return b.getRMSLevel (channel, 0, b.getNumSamples());
+    }
+}
+
+using namespace brain_strips_tests_detail;
+
+class AppBrainStrips : public AppMixResultStemsTest
+{
+};
+
+//==============================================================================
+TEST_F (AppBrainStrips, TheBrainsPanIsSetExactlyAndHeard)
+{
+    openWith ({ "a" });
+    auto* volume = track ("a").getVolumePlugin();
+    ASSERT_NE (volume, nullptr);
+    volume->setPan (0.3f);
+
+    // The first word about the stem agrees with the track, so nothing goes back.
+    apply (R"({"strip": {"a": {"pan": 0.3}}})");
+    EXPECT_TRUE (queuedStartingWith ("/api/set_stem?stem=a&pan").isEmpty());
+
+    const std::pair<double, float> cases[] = { { 0.004, 0.0f }, { 1.7, 1.0f }, { -0.25, -0.25f } };
+
+    for (const auto& [said, set] : cases)
+    {
+        apply (parsed ("{\"strip\": {\"a\": {\"pan\": " + juce::String (said) + "}}}"));
+        EXPECT_EQ (volume->getPan(), set) << said;
+    }
+
+    apply (R"({"strip": {"a": {"pan": 1.0}}})");
+    ASSERT_EQ (volume->getPan(), 1.0f);
+    const auto heard = renderMix (0.5);
+    EXPECT_LT (channelRms (heard, 0), 0.001f) << "hard right leaves the left channel silent";
+    EXPECT_GT (channelRms (heard, 1), 0.1f);
+    ASSERT_NE (w->engineerFeedLines.last(), nullptr);
+    EXPECT_TRUE (w->engineerFeedLines.last()->text.startsWith (juce::String::fromUTF8 ("\xc2\xb7 the engineer set a pan ")));
+}
+
+TEST_F (AppBrainStrips, ARepeatedMuteLeavesTheUsersOwnMute)
+{
+    openWith ({ "a" });
+    auto& a = track ("a");
+
+    apply (R"({"strip": {"a": {"muted": false}}})");
+    apply (R"({"strip": {"a": {"muted": true}}})");
+    EXPECT_TRUE (a.isMuted (false));
+    EXPECT_LT (qtest::audio::rms (renderMix (0.5)), 0.001f) << "the brain's mute is heard";
+
+    a.setMute (false);
+    apply (R"({"strip": {"a": {"muted": true}}})");
+    EXPECT_FALSE (a.isMuted (false)) << "the brain said nothing new";
+    EXPECT_GT (qtest::audio::rms (renderMix (0.5)), 0.1f);
+
+    apply (R"({"strip": {"a": {"excluded": true}}})");
+    EXPECT_FALSE (a.isMuted (false)) << "muted or excluded: still out, as last said";
+}
+
+TEST_F (AppBrainStrips, TheFirstWordAboutAStemHearsTheTracksOwnMute)
+{
+    openWith ({ "a", "b" });
+    track ("a").setMute (true);
+
+    apply (R"({"strip": {"a": {"muted": false}, "b": {"excluded": true}}})");
+    EXPECT_EQ (queuedStartingWith ("/api/set_stem?stem=").joinIntoString ("|"),
+               "/api/set_stem?stem=a&muted=true|/api/set_stem?stem=b&muted=false&excluded=false");
+    EXPECT_TRUE (track ("a").isMuted (false)) << "the track is left as the user has it";
+    EXPECT_FALSE (track ("b").isMuted (false));
+    EXPECT_TRUE (w->brainStrips.at ("a").muted);
+    EXPECT_FALSE (w->brainStrips.at ("b").excluded);
+}
+
+TEST_F (AppBrainStrips, WaitingUserEditsHoldTheStripAndTheClearedOutputs)
+{
+    openWith ({ "a", "b" });
+    apply (R"({"strip": {"a": {"pan": 0}}})");
+    track ("b").state.setProperty (storedids::outputTarget, "track:a", nullptr);
+    w->queueCoedit ("/api/set_stem?stem=a&gain_db=-3", true);
+
+    apply (R"({"strip": {"a": {"pan": 0.5}, "b": {"output_cleared": true}}, "buses": {}})");
+    EXPECT_EQ (track ("a").getVolumePlugin()->getPan(), 0.0f);
+    EXPECT_EQ (track ("b").state[storedids::outputTarget].toString(), "track:a");
+
+    // Fact reports alone do not hold anything.
+    juce::var taken (new juce::DynamicObject());
+    w->takeRenamesAndCoeditsInto (taken);
+    w->queueCoedit ("/api/set_stem?stem=a&delay_ms=0.00", false);
+    apply (R"({"strip": {"a": {"pan": 0.5}, "b": {"output_cleared": true}}, "buses": {}})");
+    EXPECT_EQ (track ("a").getVolumePlugin()->getPan(), 0.5f);
+    EXPECT_FALSE (track ("b").state.hasProperty (storedids::outputTarget));
+    EXPECT_EQ (queuedStartingWith ("/api/set_stem?stem=b&output=master").size(), 1);
+}
+
+//==============================================================================
+TEST_F (AppBrainStrips, StemsNoTrackPlaysLeaveTheMixAndAreCounted)
+{
+    openWith ({ "a" });
+    const std::pair<const char*, const char*> cases[] = {
+        { R"({"gone": {}})", "\xc2\xb7 1 stem that no track plays was taken out of the mix (gone)" },
+        { R"({"s1": {}, "s2": {}, "s3": {}, "s4": {}, "s5": {}, "s6": {}, "a": {}, "bus:x": {}, "master": {}, "out": {"excluded": true}})",
+          "\xc2\xb7 6 stems that no track plays were taken out of the mix (s1, s2, s3, s4\xe2\x80\xa6)" },
+    };
+
+    for (const auto& [strip, line] : cases)
+    {
+        apply (parsed (juce::String ("{\"chains\": {\"a\": {}}, \"strip\": ") + strip + "}"), true);
+        ASSERT_NE (w->engineerFeedLines.last(), nullptr);
+        EXPECT_EQ (w->engineerFeedLines.last()->text, juce::String::fromUTF8 (line));
+    }
+
+    EXPECT_EQ (queuedStartingWith ("/api/set_stem?stem=s6&excluded=true").size(), 1);
+    EXPECT_TRUE (w->takenOutStems.contains ("s6"));
+
+    // Once out, a stem is not taken out again.
+    const int entries = w->engineerFeedLines.size();
+    apply (R"({"chains": {"a": {}}, "strip": {"s1": {}}})", true);
+    EXPECT_EQ (w->engineerFeedLines.size(), entries);
+}
+
+TEST_F (AppBrainStrips, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"import": {"result": {"ok": true}, "delay_ms": 300}}})"));
+    openWith ({ "a", "b" });
+    apply (R"({"chains": {"master": {}, "bus:drums": {}, "return:verb": {}}, "strip": {"master": {}}})", true);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("telling the engineer about 2 tracks"); }, 5000))
+        << w->statusText;
+
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        juce::StringArray stems;
+
+        for (const auto& line : qtest::standInReceived (record))
+            if (line["method"].toString() == "import")
+                stems.add (line["params"]["stem_id"].toString());
+
+        return stems.contains ("a") && stems.contains ("b");
+    }, 20000)) << "the registrations reach the brain";
+}
+
+TEST_F (AppBrainStrips, OnePlainStemKeyMeansTheBrainHoldsStems)
+{
+    openWith ({ "a" });
+    apply (R"({"chains": {"master": {}, "b": {}}})", true);
+    qtest::pumpFor (50);
+    EXPECT_FALSE (w->statusText.startsWith ("telling the engineer"));
+    const juce::ScopedLock sl (w->registerLock);
+    EXPECT_TRUE (w->registerQueue.isEmpty());
+}
+
+//==============================================================================
+TEST_F (AppBrainStrips, AMemberLeavingItsBusGetsItsColourBackUnlessRecoloured)
+{
+    openWith ({ "a", "b" });
+    const auto red = juce::Colours::red, green = juce::Colours::green;
+    track ("a").setColour (red);
+    track ("b").setColour (green);
+
+    apply (R"({"buses": {"drums": ["a", "b"]}})");
+    auto* bus = w->trackByExactName ("bus:drums");
+    ASSERT_NE (bus, nullptr);
+    EXPECT_EQ (bus->getColour(), red) << "the first track feeding the bus gives its colour";
+    EXPECT_EQ (track ("b").getColour(), red) << "the family takes the bus colour";
+
+    const auto blue = juce::Colours::blue;
+    track ("a").setColour (blue);
+    apply (R"({"buses": {}})");
+    EXPECT_EQ (w->trackByExactName ("bus:drums"), nullptr);
+    EXPECT_EQ (track ("a").getColour(), blue) << "recoloured by the user: kept";
+    EXPECT_EQ (track ("b").getColour(), green) << "given back its colour from before";
+}
+
+TEST_F (AppBrainStrips, APendingBusColourColoursTheBusTheRoutingAskedFor)
+{
+    openWith ({ "a" });
+    w->pendingBusColourName = "keys";
+    w->pendingBusColour = juce::Colours::orange;
+    apply (R"({"buses": {"keys": ["a"]}})");
+    ASSERT_NE (w->trackByExactName ("bus:keys"), nullptr);
+    EXPECT_EQ (w->trackByExactName ("bus:keys")->getColour(), juce::Colours::orange);
+    EXPECT_TRUE (w->pendingBusColourName.isEmpty());
+}
+
+TEST_F (AppBrainStrips, ASendWithoutRoomIsReportedAndSwitchedOffAtTheBrain)
+{
+    openWith ({ "a" });
+    auto& a = track ("a");
+
+    while (dawsession::trackHasPluginRoom (a))
+        a.pluginList.insertPlugin (w->getEdit()->getPluginCache().createNewPlugin (tracktion::engine::AuxReturnPlugin::xmlTypeName, {}), 0);
+
+    apply (R"({"send_returns": {"returns": [{"id": "A"}], "sends": {"a": {"A": -6}}}})");
+    EXPECT_EQ (w->statusText, "a track holds at most 128 plug-ins, and a send is one: not made - 'a' to 'A'. "
+                              "Remove a device or a plug-in from the track first.");
+    EXPECT_EQ (queuedStartingWith ("/api/set_send?").joinIntoString ("|"), "/api/set_send?source=a&return=A&gain_db=-60");
+}
+
+TEST_F (AppBrainStrips, ACommandRequestsSendsWithoutRoomGoIntoItsReply)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"chat": {"steps": [
+        {"daw_request": "routing.apply", "turn": 1, "args": {"command": "return.add", "asked": {"kind": "reverb"},
+            "send_returns": {"returns": [{"id": "A"}], "sends": {"a": {"A": -6}}}}},
+        {"sleep_ms": 1500}
+    ]}}})"));
+    openWith ({ "a" });
+    auto& a = track ("a");
+
+    while (dawsession::trackHasPluginRoom (a))
+        a.pluginList.insertPlugin (w->getEdit()->getPluginCache().createNewPlugin (tracktion::engine::AuxReturnPlugin::xmlTypeName, {}), 0);
+
+    ASSERT_TRUE (w->startAction ("chat"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return replyTo (1).isObject(); }, 20000));
+
+    const auto reply = replyTo (1);
+    EXPECT_TRUE ((bool) reply["ok"]);
+    ASSERT_EQ (reply["sends_not_placed"].size(), 1) << juce::JSON::toString (reply);
+    EXPECT_EQ (reply["sends_not_placed"][0]["source"].toString(), "a");
+    EXPECT_EQ (reply["sends_not_placed"][0]["return"].toString(), "A");
+    EXPECT_EQ (reply["coedits"][0].toString(), "/api/set_send?source=a&return=A&gain_db=-60");
+    EXPECT_NE (w->trackByExactName ("return:A"), nullptr) << "the return itself is made";
+    EXPECT_TRUE (queuedStartingWith ("/api/set_send?").isEmpty()) << "the reply carries it, not the queue";
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
+}
+
+TEST_F (AppBrainStrips, RoutingUidsAreStampedOnceOnRoutingTracks)
+{
+    openWith ({ "a" });
+    apply (R"({"buses": {"drums": ["a"]}, "send_returns": {"returns": [{"id": "A"}]},
+               "routing_uids": {"bus:drums": "u-1", "return:A": "u-2", "a": "u-3"}})");
+    EXPECT_EQ (track ("bus:drums").state[storedids::routingUid].toString(), "u-1");
+    EXPECT_EQ (track ("return:A").state[storedids::routingUid].toString(), "u-2");
+    EXPECT_FALSE (track ("a").state.hasProperty (storedids::routingUid));
+
+    apply (R"({"buses": {"drums": ["a"]}, "send_returns": {"returns": [{"id": "A"}]}, "routing_uids": {"bus:drums": "u-9"}})");
+    EXPECT_EQ (track ("bus:drums").state[storedids::routingUid].toString(), "u-1");
+}
+
+//==============================================================================
+// Engine facts told to the brain and the agent's clip pitch
+//==============================================================================
+namespace mix_result_facts_tests_detail
+{
+    /** The frequency of a steady tone from its rising zero crossings (first channel). */
+    double toneFrequency (const juce::AudioBuffer<float>& b, double rate)
+    {
+        const auto* d = b.getReadPointer (0);
+        int first = -1, last = -1, crossings = 0;
+
+        for (int i = b.getNumSamples() / 4; i < b.getNumSamples() - 1; ++i)
+        {
+            if (d[i] <= 0.0f && d[i + 1] > 0.0f)
+            {
+                if (first < 0)
+                    first = i;
+                else
+                    ++crossings;
+
+                last = i;
+            }
+        }
+
+        return crossings > 0 ? crossings * rate / (double) (last - first) : 0.0;
+    }
+}
+
+using namespace mix_result_facts_tests_detail;
+
+class AppMixResultFacts : public AppMixResultStemsTest
+{
+protected:
+    te::MonitorChainPlugin& node (const juce::String& stem)    { return *w->trackedNodes.at (stem); }
+
+    juce::StringArray factsOf (const juce::String& stem)
+    {
+        return queuedStartingWith ("/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&delay_ms=");
+    }
+
+    te::AudioClipBase& clipOf (const juce::String& stem)
+    {
+        return *dynamic_cast<te::AudioClipBase*> (track (stem).getClips()[0]);
+    }
+};
+
+//==============================================================================
+TEST_F (AppMixResultFacts, ADelayIsReportedOnlyPastItsTolerance)
+{
+    openWith ({ "a" });
+    w->followStemFacts ("a");
+    node ("a").setTrackDelayMs (10.0, nullptr);
+    EXPECT_EQ (w->noteEngineFacts(), 1);
+    clearQueue();
+
+    const std::tuple<double, int, const char*> steps[] = {
+        { 10.04, 0, "" }, { 10.05, 1, "/api/set_stem?stem=a&delay_ms=10.05&vca_db=0.00&output=master&clip_at_s=0.0000"
+                                       "&clip_from_s=0.0000&clip_for_s=1.0000&frozen=%3Alive&clips=-" },
+        { 10.05, 0, "" },
+    };
+
+    for (const auto& [ms, reports, url] : steps)
+    {
+        node ("a").setTrackDelayMs (ms, nullptr);
+        EXPECT_EQ (w->noteEngineFacts(), reports) << ms;
+
+        if (reports > 0)
+            EXPECT_EQ (factsOf ("a").joinIntoString ("|"), url);
+
+        clearQueue();
+    }
+}
+
+TEST_F (AppMixResultFacts, OutputsReturnsAndFrozenBusesAsTheBrainStoresThem)
+{
+    openWith ({ "a", "b" });
+    apply (R"({"buses": {"drums": ["b"]}, "send_returns": {"returns": [{"id": "verb"}]}})");
+
+    for (const auto* stem : { "a", "b", "return:verb" })
+        w->followStemFacts (stem);
+
+    node ("return:verb").setTrackDelayMs (5.0, nullptr);
+    track ("a").state.setProperty (storedids::outputTarget, "device:Out 3+4", nullptr);
+    track ("bus:drums").setFrozen (true, te::FreezeType::groupFreeze);
+    w->noteEngineFacts();
+
+    EXPECT_EQ (factsOf ("return:verb").joinIntoString ("|"), "/api/set_stem?stem=return%3Averb&delay_ms=5.00");
+    ASSERT_EQ (factsOf ("a").size(), 1);
+    EXPECT_TRUE (factsOf ("a")[0].contains ("&output=ext&"));
+    EXPECT_TRUE (factsOf ("a")[0].contains ("&frozen=%3Alive&"));
+    ASSERT_EQ (factsOf ("b").size(), 1);
+    EXPECT_TRUE (factsOf ("b")[0].contains ("&frozen=bus%3Adrums&"));
+    clearQueue();
+
+    track ("a").state.removeProperty (storedids::outputTarget, nullptr);
+    track ("bus:drums").setFrozen (false, te::FreezeType::groupFreeze);
+    EXPECT_EQ (w->noteEngineFacts(), 2);
+    EXPECT_TRUE (factsOf ("a")[0].contains ("&output=master&"));
+    EXPECT_TRUE (factsOf ("b")[0].contains ("&frozen=%3Alive&"));
+}
+
+TEST_F (AppMixResultFacts, TheBrainsTempoMapIsComparedWithTheEdits)
+{
+    openWith ({ "a" });
+    const std::pair<const char*, bool> cases[] = {
+        { R"({"key_beats": [0]})", false },
+        { R"({"tempos": [[0, 120, 0]], "time_sigs": [[0, 4, 4]]})", false },
+        { R"({"tempos": [[0, 100, 0]]})", true },
+    };
+
+    for (const auto& [map, reported] : cases)
+    {
+        w->brainTempoFactKnown = false;
+        clearQueue();
+        apply (parsed (juce::String ("{\"tempo_map\": ") + map + ", \"strip\": {}}"));
+        EXPECT_TRUE (w->brainTempoFactKnown);
+        EXPECT_EQ (queuedStartingWith ("/api/set_tempo_map?").size(), reported ? 1 : 0) << map;
+    }
+
+    EXPECT_EQ (queuedStartingWith ("/api/set_tempo_map?")[0], "/api/set_tempo_map?" + dawsession::tempoMapFact (*w->getEdit()));
+    EXPECT_TRUE (dawsession::tempoMapFact (*w->getEdit()).startsWith ("tempos=0.000000000000%3A120.000000000000%3A0.000000000000&"));
+}
+
+//==============================================================================
+TEST_F (AppMixResultFacts, AStemsTuningPitchesItsClipsOnceAndIsHeard)
+{
+    openWith ({ "a", "b" }, 2.0);
+    const std::pair<double, float> steps[] = { { 50, 0.5f }, { 50, 0.5f }, { 0, 0.0f } };
+
+    for (const auto& [cents, semitones] : steps)
+    {
+        apply (parsed ("{\"chains\": {\"a\": {\"entries\": [], \"tune_cents\": " + juce::String (cents) + "}}}"));
+        EXPECT_NEAR (clipOf ("a").getPitchChange(), semitones, 1.0e-6f) << cents;
+        EXPECT_EQ (clipOf ("b").getPitchChange(), 0.0f);
+    }
+
+    apply (R"({"chains": {"a": {"entries": [], "tune_cents": 100}}})");
+    track ("b").setMute (true);
+    EXPECT_NEAR (toneFrequency (renderMix (1.5), rate), 440.0 * std::pow (2.0, 1.0 / 12.0), 2.0);
+
+    apply (R"({"chains": {"a": {"entries": [], "tune_cents": 0}}})");
+    EXPECT_NEAR (toneFrequency (renderMix (1.5), rate), 440.0, 2.0);
+}
+
+TEST_F (AppMixResultFacts, TheSongsTranspositionMovesEveryPlainTrackOnce)
+{
+    openWith ({ "a", "b" });
+    apply (R"({"buses": {"drums": ["b"]}})");
+
+    for (int i = 0; i < 2; ++i)
+    {
+        apply (R"({"chains": {"master": {"entries": [], "transpose_semitones": 2}}})");
+        EXPECT_NEAR (clipOf ("a").getPitchChange(), 2.0f, 1.0e-6f);
+        EXPECT_NEAR (clipOf ("b").getPitchChange(), 2.0f, 1.0e-6f);
+        EXPECT_NE (clipOf ("a").getTimeStretchMode(), 0) << "a stretcher plays the pitch";
+    }
+
+    apply (R"({"chains": {"master": {"entries": [], "transpose_semitones": 0}}})");
+    EXPECT_EQ (clipOf ("a").getPitchChange(), 0.0f);
+}
+
+TEST_F (AppMixResultFacts, TheTimerReportsFactsEveryFifteenTicks)
+{
+    openWith ({ "a" });
+    w->followStemFacts ("a");
+    w->factsTicks = 0;
+    node ("a").setTrackDelayMs (20.0, nullptr);
+
+    for (int tick = 1; tick < DawComponent::factsEveryTicks; ++tick)
+        w->tickMixWatchers();
+
+    EXPECT_TRUE (factsOf ("a").isEmpty());
+    w->tickMixWatchers();
+    EXPECT_EQ (factsOf ("a").size(), 1);
+}
+
+//==============================================================================
+// The readout of the song: grid alignment, readout values and observations
+//==============================================================================
+class AppReadout : public AppMixResultStemsTest
+{
+protected:
+    double firstBpm()    { return w->getEdit()->tempoSequence.getTempo (0)->getBpm(); }
+
+    void readout (const juce::String& json)
+    {
+        w->applyReadout (parsed (json));
+    }
+
+    juce::String lastFeedText()
+    {
+        auto* last = w->engineerFeedLines.last();
+        return last != nullptr ? last->text : juce::String();
+    }
+
+    /** The last "edit_state" the stand-in received that satisfies the test. */
+    juce::var editStateWhere (std::function<bool (const juce::var&)> test)
+    {
+        juce::var found;
+
+        for (const auto& line : qtest::standInReceived (record))
+            if (line["method"].toString() == "edit_state" && test (line["params"]))
+                found = line["params"];
+
+        return found;
+    }
+};
+
+//==============================================================================
+TEST_F (AppReadout, ADetectedTempoAlignsTheDefaultGridOnceAndTheBrainSeesIt)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"readout": {"tempo_bpm": 98, "tempo_confidence": 0.8}}}}})"));
+    openWith ({ "a" });
+    ASSERT_TRUE (w->startAction ("readout"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->mixResultsApplied > 0; }, 20000));
+    qtest::pumpFor (30);
+
+    EXPECT_NEAR (firstBpm(), 98.0, 1.0e-9);
+    EXPECT_EQ (lastFeedText(), juce::String::fromUTF8 ("grid aligned to the detected tempo 98.0 BPM \xe2\x80\x94 the BPM cell overrides it"));
+    EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescription(), "align grid to the song");
+
+    // The brain's next edit_state carries the new tempo and the step that takes it back.
+    w->markSnapshotOwed (true);
+    const auto aligned = [] (const juce::var& s) { return (double) s["tempo"]["bpm"] == 98.0; };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return editStateWhere (aligned).isObject(); }, 10000));
+    EXPECT_EQ (editStateWhere (aligned)["undo"]["next_undo"].toString(), "align grid to the song");
+
+    w->applyReadout (parsed (R"({"tempo_bpm": 101, "tempo_confidence": 0.9})"));
+    EXPECT_NEAR (firstBpm(), 98.0, 1.0e-9) << "the grid follows a detection once";
+}
+
+TEST_F (AppReadout, OnlyAConfidentDetectionOnADefaultGridMovesIt)
+{
+    struct Case { double editBpm; double confidence; double expected; };
+    const Case cases[] = { { 120.0, 0.49, 120.0 }, { 120.04, 0.8, 98.0 }, { 120.06, 0.8, 120.06 } };
+
+    for (const auto& c : cases)
+    {
+        openWith ({ "a" });
+        w->getEdit()->tempoSequence.getTempo (0)->setBpm (c.editBpm);
+        readout ("{\"tempo_bpm\": 98, \"tempo_confidence\": " + juce::String (c.confidence) + "}");
+        EXPECT_NEAR (firstBpm(), c.expected, 1.0e-9) << c.editBpm << " at " << c.confidence;
+        EXPECT_NEAR (w->readoutTempoBpm, 98.0, 1.0e-9);
+        w.reset();
+        folder.deleteRecursively();
+    }
+}
+
+TEST_F (AppReadout, ADetectedKeyOtherThanTheDefaultAddsItsKeyChange)
+{
+    openWith ({ "a" });
+    auto& pitches = w->getEdit()->pitchSequence;
+    readout (R"({"key": {"tonic": "C", "mode": "major", "confidence": 0.9}})");
+    EXPECT_TRUE (w->gridKeySettled);
+    EXPECT_EQ (pitches.getPitch (0)->getPitch(), 0);
+    EXPECT_EQ (w->readoutKeyText, "C major");
+    EXPECT_FALSE (w->getEdit()->getUndoManager().canUndo() && w->getEdit()->getUndoManager().getUndoDescription() == "align grid to the song");
+
+    w.reset();
+    folder.deleteRecursively();
+    openWith ({ "a" });
+    readout (R"({"key": {"tonic": "A", "mode": "minor", "confidence": 0.7}})");
+    auto& now = w->getEdit()->pitchSequence;
+    ASSERT_GE (now.getNumPitches(), 1);
+    EXPECT_EQ (now.getPitch (0)->getStartBeat().inBeats(), 0.0);
+    EXPECT_EQ (now.getPitch (0)->getPitch(), 9);
+    EXPECT_EQ ((int) now.getPitch (0)->getScale(), (int) dawsession::parseScale ("minor"));
+    EXPECT_EQ (lastFeedText(), juce::String::fromUTF8 ("grid aligned to the detected key A minor \xe2\x80\x94 one Ctrl+Z takes it back"));
+
+    w->getEdit()->getUndoManager().undo();
+    EXPECT_EQ (now.getPitch (0)->getPitch(), 0) << "one undo takes it back";
+}
+
+TEST_F (AppReadout, AnAlignmentInAnUntouchedScratchSessionLeavesItUnchanged)
+{
+    openWith ({ "a" });
+    ASSERT_TRUE (w->isScratch());
+    ASSERT_FALSE (w->getEdit()->hasChangedSinceSaved());
+    readout (R"({"tempo_bpm": 98, "tempo_confidence": 0.8, "key": {"tonic": "D", "mode": "minor", "confidence": 0.8}})");
+    EXPECT_NEAR (firstBpm(), 98.0, 1.0e-9);
+    EXPECT_FALSE (w->getEdit()->hasChangedSinceSaved());
+}
+
+TEST_F (AppReadout, ReadoutValuesAreKeptAndASilentReadoutChangesNone)
+{
+    openWith ({ "a" });
+    readout (R"({"tempo_bpm": 91, "tempo_confidence": 0.2, "key": {"tonic": "E", "mode": "minor"}, "lufs_i": -14.5,
+                 "true_peak_dbtp": -0.4, "spectral_tilt_db_per_oct": -4.5})");
+    readout (R"({"silent": true, "tempo_bpm": null, "key": null, "lufs_i": -30, "tempo_confidence": 1})");
+
+    EXPECT_NEAR (w->readoutTempoBpm, 91.0, 1.0e-9);
+    EXPECT_NEAR (w->readoutTempoConfidence, 0.2f, 1.0e-6f);
+    EXPECT_EQ (w->readoutKeyText, "E minor");
+    EXPECT_NEAR (w->readoutLufsI, -14.5f, 1.0e-6f);
+    EXPECT_NEAR (w->readoutTruePeakDbtp, -0.4f, 1.0e-6f);
+    EXPECT_TRUE (w->readoutTiltKnown);
+
+    readout (R"({"tempo_bpm": null, "key": null})");
+    EXPECT_EQ (w->readoutTempoBpm, 0.0);
+    EXPECT_TRUE (w->readoutKeyText.isEmpty());
+    EXPECT_NEAR (w->readoutLufsI, -14.5f, 1.0e-6f) << "absent values stay";
+}
+
+//==============================================================================
+TEST_F (AppReadout, ObservationsFillTheCardAndAFailureIsShown)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"observations": {"result": {"observations": [
+        {"text": "the vocal is buried", "verb": "lift", "brief": "bring the vocal up"}]}}}})"));
+    openWith ({ "a" });
+    w->readoutTruePeakDbtp = -0.2f;
+    w->readoutPeakKnown = true;
+    ASSERT_TRUE (w->startAction ("readout"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->brainObservations.empty() && w->observationCard.size() >= 2; }, 20000));
+
+    ASSERT_EQ (w->brainObservations.size(), 1u);
+    EXPECT_EQ (w->brainObservations[0].text, juce::String::fromUTF8 ("the vocal is buried \xe2\x80\x94"));
+    EXPECT_EQ (w->observationCard[0].verb, "lift");
+    EXPECT_TRUE (std::any_of (w->observationCard.begin(), w->observationCard.end(),
+                              [] (const auto& o) { return o.text.startsWith ("true peak -0.2 dBTP"); }));
+}
+
+TEST_F (AppReadout, AFailedObservationRequestSaysWhy)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"observations": {"error": "nothing measured yet"}}})"));
+    openWith ({ "a" });
+    ASSERT_TRUE (w->startAction ("readout"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("observations unavailable: "); }, 20000)) << w->statusText;
+    EXPECT_TRUE (w->statusText.contains ("nothing measured yet"));
 }

@@ -1,23 +1,20 @@
-// Catching up with the brain: its whole state read back as a resync.
+// Catching up with the brain in both directions: a stem's live strip, chain and sends told
+// to the real stand-in as co-edits, and the brain's whole state read back as a resync that
+// may remove the routing tracks the session no longer has.
 
+#include "daw/devices/ChainReplay.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "tests/app/AppStandInBrainFixture.h"
-#include "tests/support/MessageLoop.h"
+#include "tests/app/AppMixResultFixture.h"
 
-#include <thread>
-
-
-class AppResync : public AppStandInBrainTest
+class AppResync : public AppMixResultStemsTest
 {
 protected:
-    /** Runs the call on a thread of its own, as the errand thread would, pumping meanwhile. */
-    void offTheMessageThread (std::function<void()> call)
+    void resyncStrip (const juce::String& stem, bool withChain, bool reset)
     {
-        std::atomic<bool> done { false };
-        std::thread t ([&] { call(); done = true; });
-        qtest::pumpUntil ([&] { return done.load(); }, 20000);
-        t.join();
+        clearQueue();
+        offTheMessageThread ([&] { w->resyncStripStateToBrain (stem, withChain, reset); });
     }
 };
 
@@ -32,4 +29,81 @@ TEST_F (AppResync, AFailedBootSyncAppliesNothingAndLeavesTheChainsFresh)
     EXPECT_FALSE (w->chainsStale.load());
     EXPECT_EQ (w->mixResultsApplied, 0);
     EXPECT_FALSE (w->resyncNoticeArmed.load());
+}
+
+//==============================================================================
+TEST_F (AppResync, AKnownStemSendsOnlyItsStrip)
+{
+    openWith ({ "a" });
+    track ("a").getVolumePlugin()->setPan (-0.25f);
+    w->trackedNodes.at ("a")->setChain (parsed (R"({"entries": [{"type": "gain", "uid": "g", "gain_db": -4.5}]})"));
+    w->brainStems.add ("a");
+
+    resyncStrip ("a", true, false);
+    EXPECT_EQ (coeditsReceived().joinIntoString ("|"),
+               "/api/set_stem?stem=a&gain_db=-4.50|/api/set_stem?stem=a&pan=-0.250|/api/set_stem?stem=a&muted=false");
+}
+
+TEST_F (AppResync, AResetStemAlsoGetsItsChainAndItsSends)
+{
+    openWith ({ "a" });
+    apply (R"({"send_returns": {"returns": [{"id": "verb"}], "sends": {"a": {"verb": -6}}}})");
+    auto* send = track ("a").pluginList.findFirstPluginOfType<tracktion::engine::AuxSendPlugin>();
+    ASSERT_NE (send, nullptr);
+    send->setGainDb (-72.0f);
+    auto* node = w->trackedNodes.at ("a");
+    node->setChain (parsed (R"({"entries": [{"type": "eq", "uid": "e"}]})"));
+    w->brainStems.add ("a");
+
+    resyncStrip ("a", true, true);
+    auto expected = juce::StringArray { "/api/set_stem?stem=a&gain_db=0.00", "/api/set_stem?stem=a&pan=0.000",
+                                        "/api/set_stem?stem=a&muted=false" };
+    expected.addArray (didudad::chainReplayUrls (node->getChainVar(), "a"));
+    expected.add ("/api/set_send?source=a&return=verb&gain_db=-60.00");
+    EXPECT_EQ (coeditsReceived().joinIntoString ("|"), expected.joinIntoString ("|"));
+}
+
+TEST_F (AppResync, AStemWithoutAChainNodeSendsPanAndMuteOnly)
+{
+    openWith ({ "a" });
+    track ("a").setMute (true);
+    w->trackedNodes.erase ("a");
+
+    resyncStrip ("a", true, true);
+    EXPECT_EQ (coeditsReceived().joinIntoString ("|"), "/api/set_stem?stem=a&pan=0.000|/api/set_stem?stem=a&muted=true");
+    EXPECT_EQ (w->liveStripVar ("a")["muted"], juce::var (true));
+    EXPECT_FALSE (w->liveStripVar ("a").hasProperty ("gain_db"));
+}
+
+//==============================================================================
+TEST_F (AppResync, ABootSyncThatRemovesBusesClearsTheUndoHistoryAndSaysWhich)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"buses": {}, "chains": {}}}}})"));
+    openWith ({ "a", "b" });
+    apply (R"({"buses": {"drums": ["a"], "keys": ["b"]}})");
+    ASSERT_NE (w->trackByExactName ("bus:keys"), nullptr);
+    ASSERT_TRUE (w->getEdit()->getUndoManager().canUndo());
+
+    offTheMessageThread ([&] { w->resyncChainsFromBrain(); });
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->trackByExactName ("bus:keys") == nullptr; }, 10000));
+    qtest::pumpFor (20);
+
+    EXPECT_FALSE (w->getEdit()->getUndoManager().canUndo());
+    ASSERT_NE (w->engineerFeedLines.last(), nullptr);
+    EXPECT_EQ (w->engineerFeedLines.last()->kind, dawagent::FeedEntry::Kind::statusLine);
+    EXPECT_EQ (w->engineerFeedLines.last()->text, "removed 2 tracks not in the session: drums, keys");
+
+    apply (R"({"buses": {"solo": ["a"]}})");
+    apply (R"({"buses": {}})", true);
+    EXPECT_EQ (w->engineerFeedLines.last()->text, "removed 1 track not in the session: solo");
+}
+
+TEST_F (AppResync, WithoutAResyncRemovedRoutingTracksJoinTheSummary)
+{
+    openWith ({ "a" });
+    apply (R"({"buses": {"drums": ["a"]}})");
+    apply (parsed (R"({"buses": {}})"), false, false, "routing applied");
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("routing applied  \xc2\xb7  removed drums"));
+    EXPECT_TRUE (w->getEdit()->getUndoManager().canUndo()) << "an ordinary result keeps the history";
+    EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescription(), "agent routing");
 }

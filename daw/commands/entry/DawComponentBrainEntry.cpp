@@ -200,8 +200,9 @@ void DawComponent::takeSendsNotPlacedInto (juce::var& reply)
 
 juce::String DawComponent::sendRemovalUrl (const std::pair<juce::String, juce::String>& send)
 {
-    return "/api/remove_send?source=" + juce::URL::addEscapeChars (send.first, true)
-         + "&return=" + juce::URL::addEscapeChars (send.second, true);
+    // A send at -60 dB is off for the brain.
+    return "/api/set_send?source=" + juce::URL::addEscapeChars (send.first, true)
+         + "&return=" + juce::URL::addEscapeChars (send.second, true) + "&gain_db=-60";
 }
 
 void DawComponent::queueTrackRename (const juce::String& oldName, const juce::String& newName)
@@ -459,6 +460,8 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
             dawsession::sortClipsNow (*arranger);
     }
 
+    // What the command changed of the engine's facts goes out with this reply.
+    noteEngineFacts();
     pushFreshEditSnapshot();
 
     auto reply = commandReply.isObject() ? commandReply.clone() : BrainClient::object ({ { "ok", replyOk (commandReply) } });

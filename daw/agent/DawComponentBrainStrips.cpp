@@ -1,0 +1,416 @@
+// The brain's strips on the tracks (pan, mute, stems in or out of the mix, roles and the
+// engine facts it stores) and the routing follow-ups of a mix result: outputs the brain
+// cleared, sends that found no room, colours of new buses, and the stems no track plays.
+
+#include "daw/app/StoredIds.h"
+#include "daw/look/PelPalette.h"
+#include "daw/session/DawEngineFacts.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTrackRouting.h"
+#include "daw/session/DawTrackVerbs.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+namespace brain_strips_detail
+{
+    namespace te = tracktion::engine;
+
+    juce::String stripStemHead (const juce::String& stem)
+    {
+        return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true);
+    }
+
+    bool isRoutingTrackName (const juce::String& name)
+    {
+        return name.startsWith ("bus:") || name.startsWith ("return:");
+    }
+}
+
+using namespace brain_strips_detail;
+
+//==============================================================================
+void DawComponent::applyBrainStrip (const juce::var& strip)
+{
+    auto* entries = strip.getDynamicObject();
+
+    if (entries == nullptr || edit == nullptr)
+        return;
+
+    bool onlyFacts = true;
+    {
+        const juce::ScopedLock sl (coeditLock);
+
+        for (const auto& url : coeditQueue)
+            if (! coeditIsFactReport (url))
+                return;
+
+        onlyFacts = ! coeditQueue.isEmpty();
+    }
+
+    if (! onlyFacts)
+    {
+        if (tempoMapPending)
+        {
+            brainTempoFact = dawsession::tempoFactOf (brainTempoMap);
+            brainTempoFactKnown = true;
+        }
+
+        tempoMapPending = false;
+
+        for (const auto& p : entries->getProperties())
+        {
+            const auto stem = p.name.toString();
+
+            if (p.value.hasProperty ("role"))
+                stemRoles[stem] = p.value["role"].toString();
+
+            if (p.value.hasProperty ("delay_ms"))
+            {
+                auto& f = brainFacts[stem];
+                f.vcaDb = p.value.getProperty ("vca_db", 0.0);
+                f.delayMs = p.value.getProperty ("delay_ms", 0.0);
+                f.output = p.value["output"].toString();
+                f.clipAtS = p.value.getProperty ("clip_at_s", 0.0);
+                f.clipFromS = p.value.getProperty ("clip_from_s", 0.0);
+                f.clipForS = p.value.getProperty ("clip_for_s", 0.0);
+                f.frozen = p.value["frozen"].toString();
+                f.clips = p.value["clips"].toString();
+            }
+        }
+
+        noteEngineFacts();
+    }
+
+    juce::StringArray notes;
+
+    for (const auto& p : entries->getProperties())
+    {
+        const auto stem = p.name.toString();
+
+        if (stem.startsWith ("return:"))
+            continue;
+
+        BrainStrip said { (double) p.value.getProperty ("pan", 0.0), (bool) p.value.getProperty ("muted", false),
+                          (bool) p.value.getProperty ("excluded", false) };
+        const bool out = said.muted || said.excluded;
+        const bool hasNode = trackedNodes.count (stem) > 0;
+        const auto known = brainStrips.find (stem);
+        auto* track = hasNode ? channelById (stem) : nullptr;
+
+        if (track != nullptr && dawsession::isMidiTrack (*track))
+            track = nullptr;
+
+        if (known != brainStrips.end())
+        {
+            if (track != nullptr)
+            {
+                auto* volume = track->getVolumePlugin();
+
+                if (std::abs (said.pan - known->second.pan) > 0.0005 && volume != nullptr
+                     && std::abs (volume->getPan() - said.pan) > 0.0005)
+                {
+                    auto pan = juce::jlimit (-1.0, 1.0, said.pan);
+
+                    if (std::abs (pan) <= 0.005)
+                        pan = 0.0;
+
+                    // The pan parameter follows its state property.
+                    volume->pan.setValue ((float) pan, nullptr);
+                    notes.add (stem + " pan " + juce::String (said.pan, 2));
+                }
+
+                const bool wasOut = known->second.muted || known->second.excluded;
+
+                if (out != wasOut && track->isMuted (false) != out)
+                {
+                    track->setMute (out);
+                    notes.add (stem + (said.excluded ? " out of the mix" : said.muted ? " muted" : " un-muted"));
+                }
+            }
+        }
+        else if (track != nullptr && ! stem.startsWith ("bus:") && ! recoveryOffered)
+        {
+            // The brain's first word about the stem: the track as it plays now wins.
+            if (auto* volume = track->getVolumePlugin(); volume != nullptr && std::abs (volume->getPan() - said.pan) > 0.0005)
+            {
+                queueCoedit (stripStemHead (stem) + "&pan=" + juce::String (volume->getPan(), 3), true);
+                said.pan = volume->getPan();
+            }
+
+            if (const bool live = track->isMuted (false); live != out)
+            {
+                queueCoedit (stripStemHead (stem) + "&muted=" + (live ? "true" : "false")
+                             + (said.excluded ? "&excluded=false" : ""), true);
+                said.muted = live;
+                said.excluded = false;
+            }
+        }
+
+        brainStrips[stem] = said;
+        stemExcluded[stem] = said.excluded;
+    }
+
+    if (! notes.isEmpty())
+    {
+        edit->markAsChanged();
+        feedLine (juce::String::fromUTF8 ("\xc2\xb7 the engineer set ") + notes.joinIntoString (", "));
+        repaint();
+    }
+}
+
+//==============================================================================
+int DawComponent::clearOutputsTheBrainRouted (const juce::var& strip)
+{
+    auto* entries = strip.getDynamicObject();
+
+    if (entries == nullptr || edit == nullptr)
+        return 0;
+
+    {
+        const juce::ScopedLock sl (coeditLock);
+
+        for (const auto& url : coeditQueue)
+            if (! coeditIsFactReport (url))
+                return 0;
+    }
+
+    int cleared = 0;
+
+    for (const auto& p : entries->getProperties())
+    {
+        if (! (bool) p.value.getProperty ("output_cleared", false))
+            continue;
+
+        const auto stem = p.name.toString();
+
+        if (auto* track = channelById (stem); track != nullptr && track->state[storedids::outputTarget].toString().isNotEmpty())
+        {
+            track->state.removeProperty (storedids::outputTarget, &edit->getUndoManager());
+            ++cleared;
+        }
+
+        queueCoedit (stripStemHead (stem) + "&output=master", false);
+    }
+
+    if (cleared > 0)
+        dawsession::reconcileTrackOutputs (*edit);
+
+    return cleared;
+}
+
+//==============================================================================
+void DawComponent::noteSendsNotPlaced (const std::vector<dawsession::SendNotPlaced>& sends, bool defer)
+{
+    if (sends.empty())
+        return;
+
+    juce::StringArray described;
+
+    for (const auto& send : sends)
+    {
+        described.add ("'" + send.trackName + "' to '" + send.returnId + "'");
+
+        if (defer)
+            sendsNotPlaced.emplace_back (send.trackName, send.returnId);
+        else
+            queueCoedit (sendRemovalUrl ({ send.trackName, send.returnId }), false);
+    }
+
+    setStatus ("a track holds at most " + juce::String (mostPluginsOnATrack) + " plug-ins, and a send is one: not made - "
+               + described.joinIntoString (", ") + ". Remove a device or a plug-in from the track first.");
+}
+
+//==============================================================================
+void DawComponent::colourNewBusFamily (const juce::String& busName, bool alsoGroup)
+{
+    if (edit == nullptr)
+        return;
+
+    te::Track* bus = busName == "master" ? nullptr : trackByExactName (busName);
+
+    if (bus == nullptr)
+        return;
+
+    const auto tail = busName.fromFirstOccurrenceOf ("bus:", false, false);
+    auto colour = PelPalette::trackColour (tail.isNotEmpty() ? tail.hashCode() : 1);
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        if (track->getOutput().getDestinationTrack() == bus)
+        {
+            if (! track->getColour().isTransparent())
+                colour = track->getColour();
+
+            break;
+        }
+    }
+
+    std::vector<std::pair<te::Track*, juce::Colour>> members;
+
+    for (const auto& name : dawsession::groupFamilyNames (*this, busName))
+        if (name != busName)
+            if (auto* member = trackByExactName (name))
+                members.emplace_back (member, member->getColour());
+
+    dawsession::recolourTrack (*this, busName, colour, alsoGroup);
+
+    for (auto& [member, before] : members)
+        dawsession::notePreGroupColour (*member, before);
+}
+
+//==============================================================================
+juce::StringArray DawComponent::tracksThatPlayAStem() const
+{
+    juce::StringArray names;
+
+    if (edit != nullptr)
+        for (auto* track : te::getAudioTracks (*edit))
+            if (! dawsession::isMidiTrack (*track))
+                names.add (track->getName());
+
+    return names;
+}
+
+void DawComponent::retireStemsNoTrackPlays (const juce::var& strip)
+{
+    auto* entries = strip.getDynamicObject();
+
+    if (entries == nullptr || edit == nullptr)
+        return;
+
+    auto played = tracksThatPlayAStem();
+    {
+        const juce::ScopedLock sl (renameLock);
+
+        for (const auto& rename : pendingRenames)
+        {
+            played.add (rename.upToFirstOccurrenceOf ("\n", false, false));
+            played.add (rename.fromFirstOccurrenceOf ("\n", false, false));
+        }
+    }
+
+    juce::StringArray gone;
+
+    for (const auto& p : entries->getProperties())
+    {
+        const auto stem = p.name.toString();
+
+        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! (bool) p.value.getProperty ("excluded", false)
+             && ! played.contains (stem) && ! takenOutStems.contains (stem))
+            gone.add (stem);
+    }
+
+    takeStemsOutOfTheMix (gone);
+}
+
+void DawComponent::takeStemsOutOfTheMix (const juce::StringArray& stems)
+{
+    if (stems.isEmpty() || edit == nullptr)
+        return;
+
+    const auto names = tracksThatPlayAStem();
+    juce::StringArray allNames;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        allNames.add (track->getName());
+
+    for (const auto& stem : stems)
+    {
+        queueCoedit (stripStemHead (stem) + "&excluded=true", false);
+        brainStems.removeString (stem);
+
+        if (auto known = brainStrips.find (stem); known != brainStrips.end())
+            known->second.excluded = true;
+
+        if (! allNames.contains (stem))
+            takenOutStems.addIfNotAlreadyThere (stem);
+    }
+
+    juce::StringArray listed;
+
+    for (int i = 0; i < juce::jmin (4, stems.size()); ++i)
+        listed.add (stems[i]);
+
+    feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + juce::String (stems.size())
+              + (stems.size() == 1 ? " stem that no track plays was" : " stems that no track plays were")
+              + " taken out of the mix (" + listed.joinIntoString (", ")
+              + (stems.size() > 4 ? juce::String::fromUTF8 ("\xe2\x80\xa6") : juce::String()) + ")");
+}
+
+void DawComponent::watchStemsNoTrackPlays()
+{
+    if (! brainChainsSeen || runThread.isThreadRunning())
+        return;
+
+    {
+        const juce::ScopedLock sl (coeditLock);
+
+        if (! coeditQueue.isEmpty())
+            return;
+    }
+    {
+        const juce::ScopedLock sl (registerLock);
+
+        if (! registerQueue.isEmpty() || ! restoreStems.isEmpty())
+            return;
+    }
+
+    const auto played = tracksThatPlayAStem();
+    juce::StringArray gone;
+
+    for (const auto& stem : brainStems)
+        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! played.contains (stem)
+             && ! takenOutStems.contains (stem))
+            gone.add (stem);
+
+    takeStemsOutOfTheMix (gone);
+}
+
+//==============================================================================
+void DawComponent::registerTracksOfAStemlessBrain (const juce::var& chains, const juce::var& strip)
+{
+    if (edit == nullptr)
+        return;
+
+    for (const auto* source : { &chains, &strip })
+        if (auto* o = source->getDynamicObject())
+            for (const auto& p : o->getProperties())
+                if (const auto key = p.name.toString(); key != "master" && ! key.containsChar (':'))
+                    return;
+
+    int told = 0;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        const auto name = track->getName();
+
+        if (isRoutingTrackName (name) || name == "sink:null" || dawsession::isMidiTrack (*track))
+            continue;
+
+        for (auto* clip : track->getClips())
+        {
+            auto* wave = dynamic_cast<te::WaveAudioClip*> (clip);
+
+            if (wave == nullptr)
+                continue;
+
+            if (const auto file = wave->getOriginalFile(); file.existsAsFile())
+            {
+                enqueueRegister (file.getFullPathName(), name, busOfTrack (name), {}, false, false, 0.0);
+                ++told;
+                break;
+            }
+        }
+    }
+
+    if (told > 0)
+        setStatus (juce::String::fromUTF8 ("telling the engineer about ") + juce::String (told)
+                   + (told == 1 ? " track" : " tracks") + juce::String::fromUTF8 ("\xe2\x80\xa6"));
+}
+
+void DawComponent::followStemFacts (const juce::String& stem)
+{
+    if (stem.isNotEmpty() && brainFacts.count (stem) == 0)
+        brainFacts[stem] = {};
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "daw/agent/AgentRecords.h"
+
+namespace dawagent
+{
+    /** The members of a mix result the message-thread half reads (everything but the
+        summary and the caller's flags). */
+    inline MixResultTaken readMixResult (const juce::var& result)
+    {
+        MixResultTaken t;
+        t.whole = result;
+        t.chains = result["chains"];
+        t.readout = result["readout"];
+        t.buses = result["buses"];
+        t.busOutputs = result["bus_outputs"];
+        t.sendReturns = result["send_returns"];
+        t.routingUids = result["routing_uids"];
+        t.strip = result["strip"];
+        t.hasTempoMap = result.hasProperty ("tempo_map");
+        t.tempoMap = result["tempo_map"];
+        t.moves = result["moves"];
+        t.gesture = result["gesture"].toString();
+        t.lufsBefore = result["lufs_before"];
+        t.passes = result.getProperty ("passes", 0);
+        t.costUsd = result.getProperty ("cost_usd", 0.0);
+        t.stopReason = result["stop_reason"].toString();
+        return t;
+    }
+}
