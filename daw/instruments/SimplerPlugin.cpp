@@ -4,7 +4,9 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditItemID.h"
 #include "engine/model/Engine.h"
+#include "engine/model/tempo/TempoFeed.h"
 #include "engine/model/tempo/TempoSequence.h"
+#include "engine/io/TimeStretcher.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -93,17 +95,11 @@ namespace
         { "lfo_rate_hz",  "LFO Rate",  0.01f,  40.0f,    0.3f,  0.0f, &SimplerPlugin::lfoRateHzProp, 1.0f },
         { "lfo_amount",   "LFO Amt",   0.0f,   1.0f,     1.0f,  0.0f, &SimplerPlugin::lfoAmountProp, 0.0f },
     };
-
-    /** The layers as stored text, the form compared to know whether they changed. */
-    juce::String simplerLayersText (const juce::ValueTree& state)
-    {
-        auto list = SimplerPlugin::listFromState (state[SimplerPlugin::layersProp()]);
-        return list.isArray() ? SimplerPlugin::listForState (list) : juce::String();
-    }
 }
 
 //==============================================================================
-SimplerPlugin::SimplerPlugin (PluginCreationInfo info) : Plugin (info)
+SimplerPlugin::SimplerPlugin (PluginCreationInfo info)
+    : Plugin (info), tempoFeed (std::make_unique<TempoFeed> (edit.tempoSequence, edit.state))
 {
     for (auto& p : uiPositions) p.store (-1.0f, std::memory_order_relaxed);
     for (auto& n : uiNotes)     n.store (-1, std::memory_order_relaxed);
@@ -151,10 +147,18 @@ SimplerPlugin::~SimplerPlugin()
     for (auto& p : params)
         p->detachFromCurrentValue();
 
-    const juce::ScopedLock sl (sampleLock);
-    mainSample = nullptr;
-    warpedSample = nullptr;
-    loadedPath = {};
+    juce::Array<LayerBlob> layers;
+    SampleBlob::Ptr main, warped;
+    {
+        const juce::ScopedLock sl (sampleLock);
+        for (auto& v : voiceList)
+            v.active = false;
+        layerCount = 0;
+        std::swap (layers, layerList);
+        std::swap (main, mainSample);
+        std::swap (warped, warpedSample);
+        loadedPath = {};
+    }
 }
 
 //==============================================================================
@@ -232,7 +236,8 @@ juce::Array<juce::var> SimplerPlugin::layersArray() const
     juce::Array<juce::var> out;
     if (auto list = listFromState (state[layersProp()]); list.isArray())
         for (auto& v : *list.getArray())
-            out.add (v);
+            if (v.getDynamicObject() != nullptr)
+                out.add (v);
     return out;
 }
 
@@ -306,15 +311,59 @@ void SimplerPlugin::applyOrientation()
 
 void SimplerPlugin::rebuildWarpNow()
 {
-    // Warped copies are not built yet: the voices play the main sample unstretched.
-    SampleBlob::Ptr old;
+    SampleBlob::Ptr source;
     {
         const juce::ScopedLock sl (sampleLock);
-        std::swap (old, warpedSample);
-        warpBuiltOn = warpOn.get();
-        warpBuiltBpm = warpBpm.get();
-        warpBuiltForTempo = 0.0;
+        source = mainSample;
     }
+
+    const bool on = warpOn.get();
+    const double from = warpBpm.get();
+    const double to = songTempo.load (std::memory_order_relaxed);
+
+    SampleBlob::Ptr built;
+    if (on && source != nullptr && from > 1.0 && to >= 1.0 && to != 1.0
+         && TimeStretcher::canProcessFor (TimeStretcher::soundtouchBetter))
+    {
+        const auto ratio = juce::jlimit (0.25, 4.0, from / to);
+        if (auto out = stretchBufferOffline (source->audio, source->sampleRate, TimeStretcher::soundtouchBetter,
+                                             (float) ratio, 0.0f);
+            out.has_value() && out->getNumSamples() > 0)
+        {
+            built = new SampleBlob();
+            built->sampleRate = source->sampleRate;
+            built->audio = std::move (*out);
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (sampleLock);
+
+        // The voices keep their place in the sound when what they play changes length.
+        const auto* played = warpedSample != nullptr ? warpedSample.get() : mainSample.get();
+        const auto* next = built != nullptr ? built.get() : mainSample.get();
+        const auto before = played != nullptr ? played->audio.getNumSamples() : 0;
+        const auto after = next != nullptr ? next->audio.getNumSamples() : 0;
+        if (before > 0 && after > 0 && before != after)
+        {
+            const double scale = (double) after / (double) before;
+            for (auto& v : voiceList)
+                if (v.active && v.layerSample == nullptr)
+                {
+                    v.position *= scale;
+                    if (v.endPosition > 0.0)
+                        v.endPosition *= scale;
+                }
+        }
+
+        std::swap (warpedSample, built);
+        warpBuiltForTempo = warpedSample != nullptr ? to : 0.0;
+        warpBuiltOn = on;
+        warpBuiltBpm = from;
+    }
+    publishedWarpFrames.store (warpedSample != nullptr ? warpedSample->audio.getNumSamples() : 0, std::memory_order_relaxed);
+    // The old warped copy (now in built) is released here, outside the lock.
+    built = nullptr;
     changed();
 }
 
@@ -332,6 +381,13 @@ double SimplerPlugin::getSampleLengthSeconds() const noexcept
 {
     const auto r = publishedRate.load (std::memory_order_relaxed);
     return r > 0.0 ? (double) publishedFrames.load (std::memory_order_relaxed) / r : 0.0;
+}
+
+double SimplerPlugin::getWarpedLengthSeconds() const noexcept
+{
+    // A warped copy keeps the main sample's rate.
+    const auto r = publishedRate.load (std::memory_order_relaxed);
+    return r > 0.0 ? (double) publishedWarpFrames.load (std::memory_order_relaxed) / r : 0.0;
 }
 
 //==============================================================================
@@ -353,6 +409,10 @@ void SimplerPlugin::handleAsyncUpdate()
     }
 
     applyOrientation();
+
+    if (layersText() != lastSyncedLayers)
+        syncLayers();
+
     syncAtomicsFromCached();
     rebuildWarpNow();
 }
@@ -367,7 +427,7 @@ bool SimplerPlugin::needsReload() const
         return true;
     if (reverse.get() != isReversed && publishedFrames.load (std::memory_order_relaxed) > 0)
         return true;
-    return false;
+    return layersText() != lastSyncedLayers;
 }
 
 void SimplerPlugin::valueTreeChanged()
@@ -397,7 +457,10 @@ bool SimplerPlugin::retryMissingFiles()
         handleAsyncUpdate();
     }
 
-    return ! isSampleMissing();
+    if (anyLayerMissing())
+        syncLayers();
+
+    return ! isSampleMissing() && ! anyLayerMissing();
 }
 
 void SimplerPlugin::initialise (const PluginInitialisationInfo& info)
@@ -408,7 +471,12 @@ void SimplerPlugin::initialise (const PluginInitialisationInfo& info)
         v.active = false;
     voiceSerial = 0;
     lastNote = -1.0;
-    songTempo.store (std::max (edit.tempoSequence.getBpmAt (info.startTime), 1.0), std::memory_order_relaxed);
+    const auto tempo = std::max (edit.tempoSequence.getBpmAt (info.startTime), 1.0);
+    songTempo.store (tempo, std::memory_order_relaxed);
+
+    // A song at another tempo than the warped copy was made for has it made again.
+    if (audio.warpOn.load (std::memory_order_relaxed) && std::abs (tempo - warpBuiltForTempo) > 0.01)
+        triggerAsyncUpdate();
 }
 
 //==============================================================================

@@ -9,6 +9,8 @@
 
 namespace tracktion::engine
 {
+    class TempoFeed;
+
     /** The workstation's sampler instrument (also the sound of every drum-rack pad).
 
         Its settings live in its tree as cached values bound with the plug-in's undo manager;
@@ -16,7 +18,12 @@ namespace tracktion::engine
         thread reads only the parameters' atomic values and plain clamped single-word copies
         of the other settings, written by syncAtomicsFromCached whenever the tree changes.
 
-        Decoding and reversing run on the message thread through the asynchronous updater;
+        Besides the main sample it holds up to 16 key and velocity layers (further samples
+        with a key range, a velocity range, a root note, a gain and soft edges); a note in
+        classic or one-shot mode sounds the layers that hold it, up to four, instead of the
+        main sample.
+
+        Decoding, reversing, stretching and layer decoding run on the message thread through the asynchronous updater;
         only the swap of counted references happens under the sample lock. A real-time block
         only tries that lock (a block that finds it held adds nothing and counts a miss); an
         offline render waits for it so that a bounce never loses a block. */
@@ -30,6 +37,9 @@ namespace tracktion::engine
         static constexpr const char* xmlTypeName = "pelvaronSampler";
         static constexpr int maxVoices = 32;
         static constexpr int maxSlices = 64;
+        static constexpr int maxLayers = 16;
+        /** Layers sounding at once for one note. */
+        static constexpr int maxLayersPerNote = 4;
 
         /** A counted decoded sample: two float channels (a mono file fills both) and the
             file's sample rate; at most 60 seconds of a file. */
@@ -38,6 +48,13 @@ namespace tracktion::engine
             using Ptr = juce::ReferenceCountedObjectPtr<SampleBlob>;
             juce::AudioBuffer<float> audio;
             double sampleRate = 0.0;
+        };
+
+        /** One decoded layer: its source path and its sample (null when it could not be read). */
+        struct LayerBlob
+        {
+            juce::String source;
+            SampleBlob::Ptr sample;
         };
 
         //==============================================================================
@@ -124,23 +141,42 @@ namespace tracktion::engine
         static juce::var listFromState (const juce::var&);
         /** An array as JSON text on one line (at most 15 decimals), the stored form. */
         static juce::String listForState (const juce::var& array);
-        /** The stored layer objects (empty when absent or unreadable). */
+        /** The stored layer objects (empty when absent or unreadable; elements that are not
+            objects are skipped). */
         juce::Array<juce::var> layersArray() const;
+        /** A layer object in its stored key order, its ranges ordered and every value clamped. */
+        static juce::var makeLayer (const juce::File&, int rootNote, int loNote, int hiNote, int loVel, int hiVel,
+                                    double gainDb, int keyFade, int velFade);
+        /** Brings the decoded layers and the audio thread's layer table in step with the
+            stored layers (the first 16); voices of layer samples that went away stop at once.
+            Message thread. */
+        void syncLayers();
+        /** The layers as a report: per layer source, index, name, root_note, lo_note, hi_note,
+            lo_vel, hi_vel, gain_db, key_fade, vel_fade, length_s and loaded. Message thread. */
+        juce::var getLayersVar() const;
+        /** The sampler's parameters and settings under their command names, with the sample's
+            length and missing state; read without the sample lock. Message thread. */
+        juce::var getSamplerVar() const;
 
         /** Decodes at most 60 s of a file through the engine's formats; null when it cannot. */
         SampleBlob::Ptr loadFile (const juce::File&) const;
         static SampleBlob::Ptr reversedCopy (const SampleBlob::Ptr&);
         /** Puts the reversed copy of the main sample in, or back, to follow the reverse setting. */
         void applyOrientation();
-        /** Rebuilds or drops the warped copy and notifies change listeners. */
+        /** Stretches the main sample from the warp tempo to the song tempo through the engine's
+            time-stretcher (pitch kept), or drops the warped copy when warp is off or cannot be
+            made; sounding voices keep their place in the sample. Notifies change listeners. */
         void rebuildWarpNow();
-        /** Reloads a missing main sample; true when nothing is missing any more. */
+        /** Reloads a missing main sample and missing layer samples; true when nothing is
+            missing any more. */
         bool retryMissingFiles();
 
         /** Lock-free readers for the message thread (published at every swap). */
         bool hasSample() const noexcept                 { return publishedFrames.load (std::memory_order_relaxed) > 0; }
         bool isSampleMissing() const noexcept           { return publishedMissing.load (std::memory_order_relaxed); }
         double getSampleLengthSeconds() const noexcept;
+        /** The warped copy's length (0 when there is none). */
+        double getWarpedLengthSeconds() const noexcept;
         /** Raised by every sync of the audio copies; editors compare it to refresh. */
         uint32_t getChangeCount() const noexcept        { return changeCount.load (std::memory_order_relaxed); }
         /** Real-time blocks skipped because the message thread held the sample lock. */
@@ -175,14 +211,35 @@ namespace tracktion::engine
         bool needsReload() const;
         void publishSampleInfo();
         void forceUpdateCachedValues();
+        bool anyLayerMissing() const;
+        /** The stored layers as one line of JSON, the form compared to know whether they changed. */
+        juce::String layersText() const;
 
         // Audio thread (SimplerPluginAudio.cpp).
         struct BlockValues;
-        void startVoice (int note, float velocity, int offset, const SampleBlob& sample);
+        /** One sound a note-on starts: the main sample's region (no layer) or a whole layer. */
+        struct SoundEntry
+        {
+            const SampleBlob* layer = nullptr;
+            int root = 60;
+            float gain = 1.0f;
+        };
+        void startVoice (int note, float velocity, int offset, const SampleBlob* sample);
+        int chooseLayers (int note, float velocity, bool mono, SoundEntry* entries, bool& layerMissing) const noexcept;
         int allocateVoice (int offset);
         void fadeOutVoice (simpler::Voice&, int offset);
         void renderVoice (simpler::Voice&, const BlockValues&, const SampleBlob* main, juce::AudioBuffer<float>&, int startSample, int numSamples);
         void writeVoiceUi (const SampleBlob*);
+        double blockTempo (const PluginRenderContext&) const noexcept;
+
+        /** One layer as the audio thread reads it. */
+        struct LayerZone
+        {
+            const SampleBlob* sample = nullptr;
+            int loNote = 0, hiNote = 127, loVel = 1, hiVel = 127, rootNote = 60;
+            float gain = 1.0f;
+            int keyFade = 0, velFade = 0;
+        };
 
         //==============================================================================
         juce::CachedValue<juce::String> source;
@@ -206,6 +263,8 @@ namespace tracktion::engine
         std::atomic<juce::int64> publishedFrames { 0 };
         std::atomic<double> publishedRate { 0.0 };
         std::atomic<bool> publishedMissing { false };
+        std::atomic<juce::int64> publishedWarpFrames { 0 };
+        std::unique_ptr<TempoFeed> tempoFeed;
 
         // Controller state, audio thread only.
         double bend = 0.0;
@@ -220,6 +279,10 @@ namespace tracktion::engine
         bool isReversed = false;
         std::array<double, maxSlices> sliceTable {};
         int sliceCount = 0;
+        juce::Array<LayerBlob> layerList;   // written on the message thread only, under the lock
+        std::array<LayerZone, maxLayers> layerTable {};
+        int layerCount = 0;
+        juce::String lastSyncedLayers;      // message thread only
         std::array<simpler::Voice, maxVoices> voiceList {};
         uint64_t voiceSerial = 0;
         double lastNote = -1.0;

@@ -2,6 +2,8 @@
 // block, with fixed voice records and no allocation.
 #include "SimplerPlugin.h"
 
+#include "engine/model/tempo/TempoFeed.h"
+
 #include <cmath>
 
 namespace tracktion::engine
@@ -107,8 +109,9 @@ void SimplerPlugin::applyToBuffer (const PluginRenderContext& rc)
     if (deviceRate <= 0.0 || numSamples <= 0)
         return;
 
-    const SampleBlob* sample = (audio.warpOn.load (std::memory_order_relaxed) && warpedSample != nullptr)
-                                 ? warpedSample.get() : mainSample.get();
+    // A warped copy exists only while warp is on; it is dropped (and the voices moved back
+    // into the main sample's frames) by the rebuild that follows switching warp off.
+    const SampleBlob* sample = warpedSample != nullptr ? warpedSample.get() : mainSample.get();
     if (sample != nullptr && sample->audio.getNumSamples() <= 0)
         sample = nullptr;
 
@@ -132,8 +135,8 @@ void SimplerPlugin::applyToBuffer (const PluginRenderContext& rc)
 
             if (msg.isNoteOn())
             {
-                if (sample != nullptr)
-                    startVoice (msg.getNoteNumber(), msg.getVelocity() / 127.0f, offset, *sample);
+                if (sample != nullptr || layerCount > 0)
+                    startVoice (msg.getNoteNumber(), msg.getVelocity() / 127.0f, offset, sample);
             }
             else if (msg.isNoteOff())
             {
@@ -169,7 +172,11 @@ void SimplerPlugin::applyToBuffer (const PluginRenderContext& rc)
         }
     }
 
-    if (sample != nullptr)
+    bool layerVoices = false;
+    for (auto& v : voiceList)
+        layerVoices = layerVoices || (v.active && v.layerSample != nullptr);
+
+    if (sample != nullptr || layerVoices)
     {
         auto p = [this] (ParamIndex i) { return (double) params[(size_t) i]->getCurrentValue(); };
         constexpr auto relaxed = std::memory_order_relaxed;
@@ -180,7 +187,7 @@ void SimplerPlugin::applyToBuffer (const PluginRenderContext& rc)
         b.root = audio.rootNote.load (relaxed);
         b.loop = b.playMode == 0 && audio.loopOn.load (relaxed);
 
-        const double n = sample->audio.getNumSamples();
+        const double n = sample != nullptr ? sample->audio.getNumSamples() : 0.0;
         b.u = n * audio.startFrac.load (relaxed);
         b.m = std::max (b.u + 4.0, n * audio.endFrac.load (relaxed));
         b.ls = juce::jlimit (b.u, b.m, n * audio.loopStartFrac.load (relaxed));
@@ -217,7 +224,7 @@ void SimplerPlugin::applyToBuffer (const PluginRenderContext& rc)
         b.lfoTarget = audio.lfoTarget.load (relaxed);
         b.lfoAmount = p (pLfoAmount);
         const double lfoRate = audio.lfoSync.load (relaxed)
-                                 ? (songTempo.load (relaxed) / 60.0) / std::max (audio.lfoRateBeats.load (relaxed), 0.0625)
+                                 ? (blockTempo (rc) / 60.0) / std::max (audio.lfoRateBeats.load (relaxed), 0.0625)
                                  : p (pLfoRateHz);
         b.lfoStep = std::max (lfoRate, 0.0) / deviceRate;
         b.lfoActive = b.lfoStep > 0.0 && b.lfoAmount > 0.0001;
@@ -258,6 +265,16 @@ void SimplerPlugin::applyToBuffer (const PluginRenderContext& rc)
     writeVoiceUi (sample);
 }
 
+double SimplerPlugin::blockTempo (const PluginRenderContext& rc) const noexcept
+{
+    double tempo = songTempo.load (std::memory_order_relaxed);
+    tempoFeed->read ([&] (const tempo::Sequence& map)
+    {
+        tempo = map.getSections()[map.indexOfSectionAt (rc.editTime.getStart())].bpm;
+    });
+    return std::max (tempo, 1.0);
+}
+
 void SimplerPlugin::writeVoiceUi (const SampleBlob* sample)
 {
     const double n = sample != nullptr ? sample->audio.getNumSamples() : 0.0;
@@ -289,11 +306,21 @@ void SimplerPlugin::getActiveVoiceUi (float* positions, int* notes) const noexce
 void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const SampleBlob* main,
                                  juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    const auto* blob = main;
+    // A layer voice plays its whole sample from its own root, never looping.
+    const bool isLayer = v.layerSample != nullptr;
+    const auto* blob = isLayer ? static_cast<const SampleBlob*> (v.layerSample) : main;
+    if (blob == nullptr || blob->audio.getNumSamples() <= 0)
+    {
+        v.active = false;
+        return;
+    }
+
     const int n = blob->audio.getNumSamples();
-    const double root = b.root;
+    const double root = isLayer ? v.layerRoot : b.root;
     const double stepBase = blob->sampleRate / b.rate;
-    const double endLimit = v.endPosition > 0.0 ? std::min (b.m, v.endPosition) : b.m;
+    const double endLimit = isLayer ? std::max (n - 2.0, 4.0)
+                                    : (v.endPosition > 0.0 ? std::min (b.m, v.endPosition) : b.m);
+    const bool loop = b.loop && ! isLayer;
     const float* left = blob->audio.getReadPointer (0);
     const float* right = blob->audio.getReadPointer (1);
     const double amplitude = b.gain * (1.0 - b.velAmount + b.velAmount * v.velocity) * v.layerGain;
@@ -337,7 +364,7 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
             semis += modWheel * 0.3 * std::sin ((double) v.rendered * simplerTwoPi * 5.5 / b.rate);
         const double step = stepBase * std::exp2 (semis / 12.0);
 
-        if (b.loop && v.position >= b.le)
+        if (loop && v.position >= b.le)
             v.position -= b.h;
 
         if (v.position >= endLimit || v.position >= n - 2)
@@ -349,7 +376,7 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
         float l = simplerCubic (left, n, v.position);
         float r = simplerCubic (right, n, v.position);
 
-        if (b.loop && b.x > 1.0 && v.position > b.le - b.x && v.position - b.h >= 0.0)
+        if (loop && b.x > 1.0 && v.position > b.le - b.x && v.position - b.h >= 0.0)
         {
             const double theta = (v.position - (b.le - b.x)) / b.x * juce::MathConstants<double>::halfPi;
             const auto cw = (float) std::cos (theta), sw = (float) std::sin (theta);
@@ -515,47 +542,48 @@ int SimplerPlugin::allocateVoice (int offset)
     return chosen;
 }
 
-void SimplerPlugin::startVoice (int note, float velocity, int offset, const SampleBlob& sample)
+void SimplerPlugin::startVoice (int note, float velocity, int offset, const SampleBlob* sample)
 {
-    const double n = sample.audio.getNumSamples();
+    const double n = sample != nullptr ? sample->audio.getNumSamples() : 0.0;
     const int mode = audio.playMode.load (std::memory_order_relaxed);
     const int root = audio.rootNote.load (std::memory_order_relaxed);
+    const bool mono = audio.voices.load (std::memory_order_relaxed) == 1;
 
+    SoundEntry entries[maxLayersPerNote];
+    int count = 0;
     double start = n * audio.startFrac.load (std::memory_order_relaxed);
     double end = -1.0;
     int pitchNote = note;
 
     if (mode == 2)
     {
+        // Slices play the main sample at its own pitch; layers are not consulted.
         const int k = note - 36;
-        if (k < 0 || k >= sliceCount)
+        if (sample == nullptr || k < 0 || k >= sliceCount)
             return;
         start = n * sliceTable[(size_t) k];
         end = k + 1 < sliceCount ? n * sliceTable[(size_t) k + 1] : n * audio.endFrac.load (std::memory_order_relaxed);
         pitchNote = root;
+        count = 1;
+    }
+    else
+    {
+        bool layerMissing = false;
+        if (layerCount > 0)
+            count = chooseLayers (note, velocity, mono, entries, layerMissing);
+
+        if (count == 0)
+        {
+            // A note whose layer could not be read stays silent rather than playing the main sample.
+            if (layerMissing || sample == nullptr)
+                return;
+            count = 1;
+        }
     }
 
-    const bool mono = audio.voices.load (std::memory_order_relaxed) == 1;
     const double glideSource = mono ? (voiceList[0].active ? voiceList[0].currentPitch
                                                            : (lastNote >= 0.0 ? lastNote : (double) pitchNote))
                                     : (double) pitchNote;
-
-    auto& v = voiceList[(size_t) allocateVoice (offset)];
-    const auto oldAmp = v.amp;
-    const auto oldFilter = v.filter;
-
-    v = {};
-    v.active = true;
-    v.pitchNote = pitchNote;
-    v.key = note;
-    v.velocity = juce::jlimit (0.0f, 1.0f, velocity);
-    v.position = start;
-    v.endPosition = end;
-    v.startOffset = offset;
-    v.serial = ++voiceSerial;
-    v.currentPitch = glideSource;
-    v.targetPitch = pitchNote;
-    v.glideSpan = pitchNote - glideSource;
     if (mono)
         lastNote = pitchNote;
 
@@ -570,8 +598,32 @@ void SimplerPlugin::startVoice (int note, float velocity, int offset, const Samp
             env.setTimes (0.1, 0.1, 1.0, 0.1);
         env.noteOn();
     };
-    restart (v.amp, oldAmp);
-    restart (v.filter, oldFilter);
+
+    for (int e = 0; e < count; ++e)
+    {
+        const auto& entry = entries[e];
+        auto& v = voiceList[(size_t) allocateVoice (offset)];
+        const auto oldAmp = v.amp;
+        const auto oldFilter = v.filter;
+
+        v = {};
+        v.active = true;
+        v.pitchNote = pitchNote;
+        v.key = note;
+        v.velocity = juce::jlimit (0.0f, 1.0f, velocity);
+        v.position = entry.layer != nullptr ? 0.0 : start;
+        v.endPosition = entry.layer != nullptr ? -1.0 : end;
+        v.layerSample = entry.layer;
+        v.layerRoot = entry.root;
+        v.layerGain = entry.gain;
+        v.startOffset = offset;
+        v.serial = ++voiceSerial;
+        v.currentPitch = glideSource;
+        v.targetPitch = pitchNote;
+        v.glideSpan = pitchNote - glideSource;
+        restart (v.amp, oldAmp);
+        restart (v.filter, oldFilter);
+    }
 }
 
 //==============================================================================
@@ -583,8 +635,9 @@ double SimplerPlugin::getTailLength() const
     if (mode == 0)
         return tail;
 
-    // The warped copy is not built yet, so the main sample's published length is the duration.
-    double seconds = getSampleLengthSeconds();
+    double seconds = state.getProperty (warpOnProp(), false) ? getWarpedLengthSeconds() : 0.0;
+    if (seconds <= 0.0)
+        seconds = getSampleLengthSeconds();
 
     const double region = juce::jlimit (0.0, 1.0, (double) state.getProperty (endProp(), 1.0) - (double) state.getProperty (startProp(), 0.0));
     const double semis = (double) state.getProperty (transposeProp(), 0.0) + (double) state.getProperty (detuneProp(), 0.0) / 100.0;

@@ -237,6 +237,34 @@ TEST_F (AppSamplerState, TheSavedEditHoldsOnlyWrittenProperties)
         EXPECT_FALSE (found.hasProperty (prop)) << prop;
 }
 
+TEST_F (AppSamplerState, AReloadedEditSoundsAsSaved)
+{
+    load (writeTone ("tone.wav", 440.0));
+    sampler->getParam (te::SimplerPlugin::pAttack)->setParameter (50.0f, juce::sendNotificationSync);
+    auto clip = track->insertMIDIClip ("keys", { te::TimePosition(), te::TimePosition::fromSeconds (2.0) });
+    clip->getSequence().addNote (60, te::BeatPosition(), te::BeatDuration::fromBeats (1.0), 127, 0, nullptr);
+    const auto saved = edit->state.toXmlString();
+
+    graph.reset();
+    sampler = nullptr;
+    track = nullptr;
+    edit.reset();
+    edit = te::Edit::createEdit ({ *engine, juce::ValueTree::fromXml (saved), te::ProjectItemID (1, 1) });
+    auto tracks = te::getAudioTracks (*edit);
+    ASSERT_EQ (tracks.size(), 1);
+    track = tracks.getFirst();
+    sampler = track->pluginList.findFirstPluginOfType<te::SimplerPlugin>();
+    ASSERT_NE (sampler, nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return sampler->hasSample(); }, 3000));
+    EXPECT_FLOAT_EQ (sampler->getParam (te::SimplerPlugin::pAttack)->getCurrentValue(), 50.0f);
+
+    // The attack of 50 ms is heard: a quarter of the way in at 12.5 ms, whole from 50 ms on.
+    auto out = renderEdit (9600);
+    EXPECT_NEAR (peakOf (out, 0, 600), 0.5f * 0.25f, 0.015f);
+    EXPECT_NEAR (peakOf (out, 2400, 4800), 0.5f, 0.01f);
+    EXPECT_NEAR (frequencyOf (out, 2400, 7000), 440.0, 0.5);
+}
+
 TEST_F (AppSamplerState, OnlyChangesThatNeedLoadingReloadOncePerBurst)
 {
     load (writeTone ("a.wav", 440.0));

@@ -1,7 +1,9 @@
-// The sampler heard: pitch, onsets, envelopes, voice limits, modes, MIDI controllers and the
-// sample lock's hand-over, measured on rendered samples at 48 kHz.
+// The sampler heard: pitch, onsets, envelopes, voice limits, modes, MIDI controllers, the
+// sample lock's hand-over, key and velocity layers, the warped sample and the synced LFO,
+// measured on rendered samples at 48 kHz.
 #include "AppSamplerFixture.h"
 
+#include "engine/model/tempo/TempoSequence.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <thread>
@@ -386,23 +388,384 @@ TEST_F (AppSamplerVoice, RealTimeBlocksNeverWaitForTheSampleLock)
 
 TEST_F (AppSamplerVoice, MessageThreadReadersNeverHoldTheLock)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> loops { 0 }, loaded { 0 };
-    std::thread reader ([&]
-    {
-        while (! stop)
-        {
-            const bool whole = sampler->hasSample() && ! sampler->isSampleMissing() && sampler->getSampleLengthSeconds() > 0.0;
-            loaded += whole ? 1 : 0;
-            ++loops;
-        }
-    });
-    while (loops == 0)
-        std::this_thread::yield();
+    // The render runs on its own thread in real-time blocks; this (message) thread reads the
+    // sampler's report and its sample state as fast as it can meanwhile.
+    sampler->initialise ({ te::TimePosition(), rate, 256 });
     const auto before = sampler->getMissedBlockCount();
-    play ({ on (0, 60) }, 48000, 256, false);
-    stop = true;
-    reader.join();
-    EXPECT_EQ (loaded.load(), loops.load());
+    std::atomic<bool> done { false };
+    juce::AudioBuffer<float> out;
+    std::thread render ([&]
+    {
+        out = play ({ on (0, 60) }, 48000, 256, false, false);
+        done = true;
+    });
+
+    int loops = 0, whole = 0;
+    while (! done)
+    {
+        auto report = sampler->getSamplerVar();
+        whole += sampler->hasSample() && ! sampler->isSampleMissing() && (double) report["length_s"] > 0.99 ? 1 : 0;
+        ++loops;
+    }
+    render.join();
+    EXPECT_GT (loops, 0);
+    EXPECT_EQ (whole, loops);
     EXPECT_EQ (sampler->getMissedBlockCount(), before);
+    EXPECT_NEAR (frequencyOf (out, 480, 40000), 440.0, 0.5);
+}
+
+//==============================================================================
+// Key and velocity layers: which layers a note sounds, how the soft edges weigh them, and
+// what a missing or removed layer does.
+class AppSamplerLayers : public AppSamplerFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppSamplerFixture::SetUp();
+        load (writeTone ("main.wav", 440.0));
+        ASSERT_TRUE (sampler->hasSample());
+        set ("attackMs", 0.0);
+        set ("velAmount", 0.0);
+        set ("voices", 32);
+    }
+
+    struct LayerSpec
+    {
+        juce::File file;
+        int root = 60, lo = 0, hi = 127, loVel = 1, hiVel = 127;
+        double gainDb = 0.0;
+        int keyFade = 0, velFade = 0;
+    };
+
+    static juce::var layerOf (const LayerSpec& l)
+    {
+        return te::SimplerPlugin::makeLayer (l.file, l.root, l.lo, l.hi, l.loVel, l.hiVel, l.gainDb, l.keyFade, l.velFade);
+    }
+
+    /** Stores the layers as the stored text and waits for the asynchronous sync. */
+    void setLayers (const std::vector<LayerSpec>& layers)
+    {
+        juce::Array<juce::var> list;
+        for (auto& l : layers)
+            list.add (layerOf (l));
+        storeLayers (juce::var (list));
+    }
+
+    void storeLayers (const juce::var& list)
+    {
+        const auto before = sampler->getChangeCount();
+        set ("layers", te::SimplerPlugin::listForState (list));
+        // The change syncs the copies once; the asynchronous layer sync once more.
+        EXPECT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() - before >= 2; }, 3000));
+    }
+
+    /** The amplitude of one frequency over a span of channel 0 (Goertzel, whole periods). */
+    static double amplitudeAt (const juce::AudioBuffer<float>& b, int from, int length, double hz)
+    {
+        const double w = juce::MathConstants<double>::twoPi * hz / rate, coeff = 2.0 * std::cos (w);
+        double s1 = 0.0, s2 = 0.0;
+        for (int i = from; i < from + length; ++i)
+        {
+            const double s0 = b.getSample (0, i) + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return 2.0 * std::sqrt (std::max (0.0, s1 * s1 + s2 * s2 - coeff * s1 * s2)) / length;
+    }
+};
+
+TEST_F (AppSamplerLayers, EachKeyRangePlaysOnlyItsLayerAndOutsideBothTheMainSample)
+{
+    setLayers ({ { writeTone ("low.wav", 330.0), 60, 60, 71 }, { writeTone ("high.wav", 550.0), 72, 72, 83 } });
+
+    struct Case { int note; double hz; };
+    for (auto c : { Case { 60, 330.0 }, Case { 71, 330.0 * std::exp2 (11.0 / 12.0) }, Case { 72, 550.0 },
+                    Case { 83, 550.0 * std::exp2 (11.0 / 12.0) }, Case { 48, 220.0 }, Case { 84, 1760.0 } })
+    {
+        auto out = play ({ on (0, c.note) }, 9600);
+        EXPECT_NEAR (frequencyOf (out, 480, 9000), c.hz, 1.0) << c.note;
+        EXPECT_NEAR (peakOf (out, 480, 9000), 0.5f, 0.02f) << c.note;
+    }
+}
+
+TEST_F (AppSamplerLayers, AKeyFadeWeighsTheRangesEdges)
+{
+    setLayers ({ { writeTone ("wide.wav", 330.0, 2.0), 60, 36, 71, 1, 127, 0.0, 12 } });
+
+    struct Case { int note; double weight; };
+    for (auto c : { Case { 36, 1.0 / 13.0 }, Case { 42, 7.0 / 13.0 }, Case { 48, 1.0 }, Case { 54, 1.0 },
+                    Case { 59, 1.0 }, Case { 65, 7.0 / 13.0 }, Case { 71, 1.0 / 13.0 } })
+    {
+        auto out = play ({ on (0, c.note) }, 9600);
+        EXPECT_NEAR (peakOf (out, 0, 9600) / 0.5, c.weight, 0.01) << c.note;
+    }
+}
+
+TEST_F (AppSamplerLayers, OverlappingVelocityLayersSoundTogetherWeighted)
+{
+    setLayers ({ { writeTone ("soft.wav", 300.0), 60, 0, 127, 1, 80, 0.0, 0, 20 },
+                 { writeTone ("hard.wav", 500.0), 60, 0, 127, 60, 127, 0.0, 0, 20 } });
+
+    struct Case { int velocity; double soft, hard; };
+    for (auto c : { Case { 70, 0.5 * 11.0 / 21.0, 0.5 * 11.0 / 21.0 }, Case { 30, 0.5, 0.0 }, Case { 100, 0.0, 0.5 },
+                    Case { 62, 0.5 * 19.0 / 21.0, 0.5 * 3.0 / 21.0 } })
+    {
+        auto out = play ({ on (0, 60, c.velocity) }, 9600);
+        EXPECT_NEAR (amplitudeAt (out, 0, 9600, 300.0), c.soft, 0.01) << c.velocity;
+        EXPECT_NEAR (amplitudeAt (out, 0, 9600, 500.0), c.hard, 0.01) << c.velocity;
+    }
+}
+
+TEST_F (AppSamplerLayers, ANoteSoundsAtMostFourLayersAndMonoOnlyTheLoudest)
+{
+    const double hz[] = { 300.0, 400.0, 500.0, 600.0, 700.0 };
+    std::vector<LayerSpec> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back ({ writeTone ("layer" + juce::String (i) + ".wav", hz[i]), 60, 0, 127, 1, 127, -6.0 * i });
+    setLayers (five);
+
+    auto poly = play ({ on (0, 60) }, 9600);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR (amplitudeAt (poly, 0, 9600, hz[i]), 0.5 * std::pow (10.0, -6.0 * i / 20.0), 0.01) << hz[i];
+    EXPECT_LT (amplitudeAt (poly, 0, 9600, hz[4]), 0.002);
+
+    // Mono: of the layers that match, only the loudest sounds (here the first, at 0 dB).
+    set ("voices", 1);
+    auto mono = play ({ on (0, 60) }, 9600);
+    EXPECT_NEAR (amplitudeAt (mono, 0, 9600, hz[0]), 0.5, 0.01);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_LT (amplitudeAt (mono, 0, 9600, hz[i]), 0.002) << hz[i];
+
+    // The louder one wins wherever it stands in the list.
+    setLayers ({ { home().getChildFile ("layer1.wav"), 60, 0, 127, 1, 127, -6.0 }, { home().getChildFile ("layer2.wav"), 60, 0, 127 } });
+    auto louder = play ({ on (0, 60) }, 9600);
+    EXPECT_LT (amplitudeAt (louder, 0, 9600, 400.0), 0.002);
+    EXPECT_NEAR (amplitudeAt (louder, 0, 9600, 500.0), 0.5, 0.01);
+}
+
+TEST_F (AppSamplerLayers, SliceModeIgnoresTheLayers)
+{
+    setLayers ({ { writeTone ("layer.wav", 330.0) } });
+    set ("playMode", 2);
+    set ("slices", "[0, 0.5]");
+    auto out = play ({ on (0, 36) }, 9600);
+    EXPECT_NEAR (frequencyOf (out, 480, 9000), 440.0, 1.0);
+}
+
+TEST_F (AppSamplerLayers, AMissingLayerSilencesItsNotesUntilItsFileIsBack)
+{
+    auto later = home().getChildFile ("later.wav");
+    setLayers ({ { later, 60, 60, 71 } });
+
+    EXPECT_EQ (peakOf (play ({ on (0, 60) }, 4800), 0, 4800), 0.0f);
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 48) }, 9600), 480, 9000), 220.0, 1.0);
+    EXPECT_FALSE (sampler->retryMissingFiles());
+    EXPECT_FALSE ((bool) sampler->getLayersVar()[0]["loaded"]);
+
+    writeTone ("later.wav", 330.0);
+    EXPECT_TRUE (sampler->retryMissingFiles());
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 480, 9000), 330.0, 1.0);
+    auto report = sampler->getLayersVar()[0];
+    EXPECT_TRUE ((bool) report["loaded"]);
+    EXPECT_NEAR ((double) report["length_s"], 1.0, 1.0e-9);
+    EXPECT_EQ (report["name"].toString(), "later");
+}
+
+TEST_F (AppSamplerLayers, RemovingALayerSilencesItsNoteAtOnce)
+{
+    setLayers ({ { writeTone ("layer.wav", 330.0, 2.0) } });
+    auto first = play ({ on (0, 60) }, 4800);
+    EXPECT_GT (peakOf (first, 3800, 1000), 0.45f);
+
+    storeLayers (juce::var (juce::Array<juce::var>()));
+    auto after = play ({}, 4800, 256, true, false);
+    EXPECT_EQ (after.getMagnitude (0, 0, 4800), 0.0f);
+
+    // Without layers the main sample plays again.
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 480, 9000), 440.0, 1.0);
+}
+
+TEST_F (AppSamplerLayers, MakeLayerOrdersAndClampsAndStoresOneLineInKeyOrder)
+{
+    auto file = home().getChildFile ("x.wav");
+    auto layer = te::SimplerPlugin::makeLayer (file, 200, 72, 48, 127, 0, 30.0, 40, -3);
+    EXPECT_EQ ((int) layer["rootNote"], 127);
+    EXPECT_EQ ((int) layer["loNote"], 48);
+    EXPECT_EQ ((int) layer["hiNote"], 72);
+    EXPECT_EQ ((int) layer["loVel"], 1);
+    EXPECT_EQ ((int) layer["hiVel"], 127);
+    EXPECT_DOUBLE_EQ ((double) layer["gainDb"], 12.0);
+    EXPECT_EQ ((int) layer["keyFade"], 24);
+    EXPECT_EQ ((int) layer["velFade"], 0);
+
+    const auto text = te::SimplerPlugin::listForState (juce::var (juce::Array<juce::var> { layer }));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    int last = -1;
+    for (auto* key : { "source", "rootNote", "loNote", "hiNote", "loVel", "hiVel", "gainDb", "keyFade", "velFade" })
+    {
+        const int at = text.indexOf ("\"" + juce::String (key) + "\"");
+        EXPECT_GT (at, last) << key;
+        last = at;
+    }
+}
+
+TEST_F (AppSamplerLayers, TheSyncTakesSixteenLayersAndSkipsWhatIsNoLayer)
+{
+    // Sixteen layers on notes 0..15, then a seventeenth on 80..90 that the sync ignores.
+    auto tone = writeTone ("layer.wav", 330.0);
+    juce::Array<juce::var> list;
+    list.add (juce::var ("not a layer"));
+    for (int i = 0; i < 16; ++i)
+        list.add (layerOf ({ tone, 60, i, i }));
+    list.add (layerOf ({ tone, 84, 80, 90 }));
+    storeLayers (juce::var (list));
+
+    EXPECT_EQ (sampler->getLayersVar().size(), 17);
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 84) }, 9600), 480, 9000), 1760.0, 1.0);
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 15) }, 96000), 480, 95000), 330.0 * std::exp2 (-45.0 / 12.0), 0.5);
+
+    // A text that is no JSON array means no layers.
+    set ("layers", "{ not json");
+    qtest::pumpFor (50);
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 15) }, 96000), 480, 95000), 440.0 * std::exp2 (-45.0 / 12.0), 0.5);
+}
+
+TEST_F (AppSamplerLayers, LayersAndTheirChangesReachTheAudioThroughUndo)
+{
+    auto& um = edit->getUndoManager();
+    um.beginNewTransaction();
+    sampler->state.setProperty (te::SimplerPlugin::layersProp(),
+                                te::SimplerPlugin::listForState (juce::var (juce::Array<juce::var> { layerOf ({ writeTone ("layer.wav", 330.0) }) })),
+                                &um);
+    qtest::pumpFor (50);
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 480, 9000), 330.0, 1.0);
+
+    um.undo();
+    qtest::pumpFor (50);
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 480, 9000), 440.0, 1.0);
+    um.redo();
+    qtest::pumpFor (50);
+    EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 480, 9000), 330.0, 1.0);
+}
+
+//==============================================================================
+// Following the song's tempo: the warped copy of the sample and the synced LFO.
+class AppSamplerWarp : public AppSamplerFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppSamplerFixture::SetUp();
+        set ("attackMs", 0.0);
+    }
+
+    void setSongTempo (double bpm)
+    {
+        edit->tempoSequence.getTempo (0)->setBpm (bpm);
+        sampler->initialise ({ te::TimePosition(), rate, 256 });
+    }
+
+    /** Sets a property and waits for the rebuild that follows it. */
+    void setAndRebuild (const juce::Identifier& id, const juce::var& v)
+    {
+        const auto before = sampler->getChangeCount();
+        set (id, v);
+        EXPECT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() - before >= 2; }, 5000));
+    }
+
+    float positionOfVoice (int index)
+    {
+        float pos[te::SimplerPlugin::maxVoices];
+        int notes[te::SimplerPlugin::maxVoices];
+        sampler->getActiveVoiceUi (pos, notes);
+        return pos[index];
+    }
+};
+
+TEST_F (AppSamplerWarp, TheWarpedSampleFollowsTheSongTempoAtItsOwnPitch)
+{
+    load (writeTone ("loop.wav", 440.0, 2.0));
+    setSongTempo (120.0);
+    setAndRebuild ("warpOn", true);
+    EXPECT_EQ (sampler->getWarpedLengthSeconds(), 0.0);  // no source tempo yet
+
+    setAndRebuild ("warpBpm", 100.0);
+    EXPECT_NEAR (sampler->getWarpedLengthSeconds() / 2.0, 100.0 / 120.0, 0.01);
+    EXPECT_NEAR (sampler->getSampleLengthSeconds(), 2.0, 1.0e-9);
+
+    // The pitch stays; the note ends when the shorter copy does.
+    auto out = play ({ on (0, 60) }, 96000);
+    EXPECT_NEAR (frequencyOf (out, 4800, 48000), 440.0, 2.0);
+    EXPECT_NEAR (lastSoundOf (out, 0.01f) / rate, 2.0 * 100.0 / 120.0, 0.03);
+
+    // A one-shot's tail follows the copy that plays.
+    set ("playMode", 1);
+    EXPECT_NEAR (sampler->getTailLength(), 0.12 + sampler->getWarpedLengthSeconds(), 1.0e-9);
+
+    // A song at another tempo has the copy made again when playback is prepared.
+    const auto before = sampler->getChangeCount();
+    setSongTempo (150.0);
+    ASSERT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() != before; }, 5000));
+    EXPECT_NEAR (sampler->getWarpedLengthSeconds() / 2.0, 100.0 / 150.0, 0.01);
+
+    // Off again: the main sample plays unstretched.
+    setAndRebuild ("warpOn", false);
+    EXPECT_EQ (sampler->getWarpedLengthSeconds(), 0.0);
+    set ("playMode", 0);
+    EXPECT_NEAR (lastSoundOf (play ({ on (0, 60) }, 120000), 0.01f) / rate, 2.0, 0.03);
+}
+
+TEST_F (AppSamplerWarp, AVoiceKeepsItsPlaceInTheSoundWhenTheLengthChanges)
+{
+    load (writeTone ("loop.wav", 440.0, 2.0));
+    setSongTempo (120.0);
+    set ("warpBpm", 100.0);
+
+    // Half-way through the sample, warp goes on: the voice is still half-way through the copy.
+    play ({ on (0, 60) }, 48000, 256);
+    EXPECT_NEAR (positionOfVoice (0), 0.5f, 0.005f);
+    setAndRebuild ("warpOn", true);
+    ASSERT_GT (sampler->getWarpedLengthSeconds(), 1.6);
+    auto warped = play ({}, 256, 256, true, false);
+    EXPECT_NEAR (positionOfVoice (0), 0.5f + 256.0f / (float) (sampler->getWarpedLengthSeconds() * rate), 0.005f);
+    EXPECT_GT (warped.getMagnitude (0, 0, 256), 0.4f);
+
+    // And back when it goes off.
+    setAndRebuild ("warpOn", false);
+    auto off = play ({}, 256, 256, true, false);
+    EXPECT_NEAR (positionOfVoice (0), 0.5f + 512.0f / 96000.0f, 0.005f);
+    EXPECT_GT (off.getMagnitude (0, 0, 256), 0.4f);
+}
+
+TEST_F (AppSamplerWarp, ASyncedLfoFollowsTheTempoOfTheBlock)
+{
+    load (writeTone ("long.wav", 440.0, 4.0));
+    set ("lfoSync", true);
+    set ("lfoRateBeats", 1.0);
+    set ("lfoTarget", 3);
+    set ("lfoAmount", 1.0);
+
+    // Volume LFO, sine, one cycle a beat: silent where the sine peaks, a quarter cycle in.
+    auto quietestWindow = [] (const juce::AudioBuffer<float>& b, int from, int to)
+    {
+        int best = from;
+        float least = 1.0f;
+        for (int i = from; i + 480 <= to; i += 240)
+            if (auto p = peakOf (b, i, 480); p < least)
+            {
+                least = p;
+                best = i + 240;
+            }
+        return best;
+    };
+
+    setSongTempo (120.0);
+    auto fast = play ({ on (0, 60) }, 48000, 256, true, false);
+    EXPECT_NEAR (quietestWindow (fast, 0, 24000), 6000, 480);
+
+    // The tempo changes without playback being prepared again: the next blocks follow it.
+    edit->tempoSequence.getTempo (0)->setBpm (60.0);
+    auto slow = play ({ on (0, 60) }, 48000, 256, true, false);
+    EXPECT_NEAR (quietestWindow (slow, 0, 24000), 12000, 480);
 }
