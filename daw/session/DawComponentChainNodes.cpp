@@ -1,32 +1,34 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/ChainCoedits.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 
-#include <map>
 #include <unordered_set>
 
 namespace te = tracktion::engine;
 
 namespace dawcomponentchainnodes_detail
 {
-    static juce::String esc (const juce::String& text)
-    {
-        return juce::URL::addEscapeChars (text, true);
-    }
-
-    /** The co-edit of one device, named by "type#occurrence". */
-    static juce::String deviceCoedit (const juce::String& verb, const juce::String& id, const juce::String& key)
-    {
-        return "/api/" + verb + "?stem=" + esc (id) + "&device=" + esc (key.upToLastOccurrenceOf ("#", false, false))
-             + "&occurrence=" + key.fromLastOccurrenceOf ("#", false, false);
-    }
-
     /** True while the plug-in is in one of the edit's plug-in lists. */
     static bool pluginIsInEdit (te::Edit& edit, te::Plugin* plugin)
     {
         return edit.getAllPlugins().contains (plugin);
+    }
+
+    /** The id the window maps the plug-in under now (a renamed track's node is re-keyed), or
+        the id it was wired under when the map no longer holds it. */
+    static juce::String nodeIdOf (const DawComponent& window, const te::MonitorChainPlugin* plugin, const juce::String& wiredAs)
+    {
+        if (auto found = window.trackedNodes.find (wiredAs); found != window.trackedNodes.end() && found->second == plugin)
+            return wiredAs;
+
+        for (auto& [key, node] : window.trackedNodes)
+            if (node == plugin)
+                return key;
+
+        return wiredAs;
     }
 }
 
@@ -52,58 +54,33 @@ void DawComponent::installChainHooks (const juce::String& id, te::MonitorChainPl
 {
     using namespace dawcomponentchainnodes_detail;
     juce::WeakReference<DawComponent> weak (this);
+    auto* plugin = &chain;   // the hooks live on the plug-in, so they never outlive it
 
-    chain.onParameterChange = [weak, id] (const juce::String& type, int occurrence, const juce::String& key, double value)
+    auto reportParam = [weak, id, plugin] (const juce::String& type, int occurrence, const juce::String& key, double value)
     {
         if (auto* w = weak.get())
-            w->queueCoedit ("/api/device_param?stem=" + esc (id) + "&device=" + esc (type) + "&occurrence="
-                            + juce::String (occurrence) + "&param=" + esc (key) + "&value=" + juce::String (value), true);
+            w->queueCoedit (dawsession::chainParamCoedit (nodeIdOf (*w, plugin, id), type, occurrence, key, value), true);
     };
 
-    chain.onLevelChange = [weak, id] (float db)
+    auto reportStructure = [weak, id, plugin] (const te::ChainStructureDiff& diff)
     {
         if (auto* w = weak.get())
-        {
-            if (id.startsWith ("return:"))
-                w->queueCoedit ("/api/set_return_level?return=" + esc (id.fromFirstOccurrenceOf ("return:", false, false))
-                                + "&gain_db=" + juce::String (db), true);
-            else
-                w->queueCoedit ("/api/set_stem?stem=" + esc (id) + "&gain_db=" + juce::String (db), true);
-        }
+            for (auto& coedit : dawsession::chainStructureCoedits (nodeIdOf (*w, plugin, id), diff, plugin->getChainVar()))
+                w->queueCoedit (coedit, true);
     };
 
-    chain.onChainStructure = [weak, id] (const te::ChainStructureDiff& diff)
+    // What commands and gestures change...
+    chain.onParameterChange = reportParam;
+    chain.onChainStructure = reportStructure;
+    chain.onLevelChange = [weak, id, plugin] (float db)
     {
-        auto* w = weak.get();
-
-        if (w == nullptr)
-            return;
-
-        // The added devices are the last changed entries of each added type.
-        std::map<juce::String, int> addedLeft;
-        std::vector<std::pair<juce::String, int>> addedDevices;
-
-        for (auto& type : diff.added)
-            ++addedLeft[type];
-
-        for (auto it = diff.changedEntries.rbegin(); it != diff.changedEntries.rend(); ++it)
-            if (auto& [type, occurrence, entry] = *it; addedLeft[type] > 0)
-            {
-                --addedLeft[type];
-                addedDevices.insert (addedDevices.begin(), { type, occurrence });
-            }
-
-        auto device = [] (const juce::String& type, int occurrence) { return type + "#" + juce::String (occurrence); };
-
-        for (auto& [type, occurrence] : addedDevices)
-            w->queueCoedit (deviceCoedit ("add_device", id, device (type, occurrence)), true);
-
-        for (auto& [type, occurrence] : diff.removed)
-            w->queueCoedit (deviceCoedit ("remove_device", id, device (type, occurrence)), true);
-
-        for (auto& [type, occurrence, on] : diff.enabledChanges)
-            w->queueCoedit (deviceCoedit ("device_enabled", id, device (type, occurrence)) + (on ? "&enabled=true" : "&enabled=false"), true);
+        if (auto* w = weak.get())
+            w->queueCoedit (dawsession::chainLevelCoedit (nodeIdOf (*w, plugin, id), db), true);
     };
+
+    // ...and what an undo or redo of a chain step brings back, reported the same way.
+    chain.onUndoParamChange = reportParam;
+    chain.onUndoStructureChange = reportStructure;
 }
 
 void DawComponent::pruneChainNodes()

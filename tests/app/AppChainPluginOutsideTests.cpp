@@ -19,6 +19,20 @@ namespace
                 found.add (p);
         return found;
     }
+
+    /** True when a key of the list appears in any object of the value, at any depth. */
+    bool outsideHoldsAnyKey (const juce::var& v, const juce::StringArray& keys)
+    {
+        if (auto* list = v.getArray())
+            return std::any_of (list->begin(), list->end(), [&] (const juce::var& item) { return outsideHoldsAnyKey (item, keys); });
+
+        if (auto* object = v.getDynamicObject())
+            for (auto& property : object->getProperties())
+                if (keys.contains (property.name.toString()) || outsideHoldsAnyKey (property.value, keys))
+                    return true;
+
+        return false;
+    }
 }
 
 class AppChainPluginOutside : public qtest::DisplayHomeTest
@@ -30,6 +44,23 @@ protected:
         env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
         ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
         ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
+    }
+
+    /** Opens the folder, closes the window and answers Save when the close asks. */
+    void openAndCloseSaving (const juce::File& folder, bool expectAsked)
+    {
+        qtest::ChildRun app;
+        start (app, folder);
+        auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+        ASSERT_NE (window, 0) << app.outputSoFar();
+        ASSERT_TRUE (qtest::x11::requestClose (window, display->getName()));
+        const bool asked = qtest::x11::waitForWindow ("Unsaved changes", 10000) != 0;
+        if (asked)
+            qtest::x11::key ("Return");   // Save
+        auto ended = app.wait (20000);
+        EXPECT_EQ (ended.exitCode, 0) << ended.out << ended.err;
+        if (expectAsked)
+            EXPECT_TRUE (asked) << "the close offers to save the opening's change";
     }
 };
 
@@ -53,18 +84,8 @@ TEST_F (AppChainPluginOutside, SavedProjectCarriesAChainOnEveryAudioTrackAndTheM
         ASSERT_TRUE (qtest::audio::write (f.getChildFile (name), qtest::audio::sine (220.0, 0.3f, 0.5, 44100.0), 44100.0, 16));
 
     ASSERT_TRUE (qtest::x11::internWindowManagerAtoms (display->getName()));
-    {
-        qtest::ChildRun app;
-        start (app, f);
-        auto window = qtest::x11::waitForWindow (f.getFileName(), 30000);
-        ASSERT_NE (window, 0) << app.outputSoFar();
-        ASSERT_TRUE (qtest::x11::requestClose (window, display->getName()));
-        // A project built from the files may still hold unsaved changes: save them.
-        if (qtest::x11::waitForWindow ("Unsaved changes", 10000) != 0)
-            qtest::x11::key ("Return");   // Save
-        auto ended = app.wait (20000);
-        EXPECT_EQ (ended.exitCode, 0) << ended.out << ended.err;
-    }
+    // A project built from the files may still hold unsaved changes: they are saved.
+    openAndCloseSaving (f, false);
 
     auto saved = juce::parseXML (editFile);
     ASSERT_NE (saved, nullptr);
@@ -80,4 +101,40 @@ TEST_F (AppChainPluginOutside, SavedProjectCarriesAChainOnEveryAudioTrackAndTheM
     auto* master = saved->getChildByName ("MASTERPLUGINS");
     ASSERT_NE (master, nullptr);
     EXPECT_EQ (chainPluginsUnder (*master).size(), 1);
+
+    // The master chain stored with audition flags on an entry and inside a send's return;
+    // the metronome left out, so that the opening puts it back and the close has a change
+    // to save through the program's own save.
+    auto* masterChain = chainPluginsUnder (*master).getFirst();
+    masterChain->setAttribute ("pelChain", R"({"entries": [{"type": "gain", "gain_db": -1.5}, {"type": "eq", "listen": true}, )"
+                                           R"({"type": "send_return", "return_entries": [{"type": "comp", "ratio": 2, "listen_mid": true}]}]})");
+    for (auto* p : master->getChildWithTagNameIterator ("PLUGIN"))
+        if (p->getStringAttribute ("type") == "pelvaronClick")
+        {
+            master->removeChildElement (p, true);
+            break;
+        }
+    ASSERT_TRUE (saved->writeTo (editFile));
+
+    openAndCloseSaving (f, true);
+
+    auto resaved = juce::parseXML (editFile);
+    ASSERT_NE (resaved, nullptr);
+    auto* resavedMaster = resaved->getChildByName ("MASTERPLUGINS");
+    ASSERT_NE (resavedMaster, nullptr);
+    ASSERT_EQ (chainPluginsUnder (*resavedMaster).size(), 1);
+    bool metronomeBack = false;
+    for (auto* p : resavedMaster->getChildWithTagNameIterator ("PLUGIN"))
+        metronomeBack = metronomeBack || p->getStringAttribute ("type") == "pelvaronClick";
+    EXPECT_TRUE (metronomeBack) << "the program saved the opened edit";
+
+    const auto text = chainPluginsUnder (*resavedMaster).getFirst()->getStringAttribute ("pelChain");
+    EXPECT_FALSE (text.containsAnyOf ("\r\n")) << "one line: " << text;
+    const auto stored = juce::JSON::parse (text);
+    ASSERT_TRUE (stored.isObject()) << text;
+    EXPECT_FALSE (outsideHoldsAnyKey (stored, { "listen", "listen_mid" })) << text;
+    EXPECT_EQ ((int) stored["eq_law"], 2) << text;
+    ASSERT_EQ (stored["entries"].size(), 3) << text;
+    EXPECT_EQ (stored["entries"][2]["return_entries"][0]["type"].toString(), "comp") << text;
+    EXPECT_DOUBLE_EQ ((double) stored["entries"][0]["gain_db"], -1.5) << text;
 }
