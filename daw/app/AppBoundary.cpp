@@ -62,4 +62,17 @@ void capitaliseButtons (juce::Component& root)
     }
 }
 
+juce::String devHook (const char* name, const juce::String& applicationPath)
+{
+    if (! applicationPath.contains ("_artefacts/"))
+        return {};
+
+    return juce::SystemStats::getEnvironmentVariable (name, {});
+}
+
+juce::String applicationPath()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+}
+
 } // namespace appboundary

@@ -4,7 +4,7 @@
 
 namespace juce { class Component; }
 
-/** Small path helpers shared by the views and the snapshot. */
+/** Small path helpers shared by the views, the snapshot and the development switches. */
 namespace appboundary
 {
     /** True when the file lies inside a folder named exactly "recordings" at most four
@@ -20,4 +20,12 @@ namespace appboundary
     /** Gives every text button under root (children first in order, then theirs) whose text
         starts with a lower-case letter a capital first letter, and widens it to fit. */
     void capitaliseButtons (juce::Component& root);
+
+    /** A development switch: the named environment variable's value when the application
+        path (the running executable's full path) lies in a build tree (it contains
+        "_artefacts/"), else an empty text. */
+    juce::String devHook (const char* name, const juce::String& applicationPath);
+
+    /** The running executable's full path, as devHook is given it. */
+    juce::String applicationPath();
 }

@@ -1,4 +1,5 @@
 #include "PelvaronDawApplication.h"
+#include "AppBoundary.h"
 #include "BuildInfo.h"
 #include "CrashReporter.h"
 #include "LookFiles.h"
@@ -77,7 +78,7 @@ juce::File PelvaronDawApplication::applicationRoot()
 
 bool PelvaronDawApplication::runsFromBuildTree()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().contains ("_artefacts/");
+    return appboundary::applicationPath().contains ("_artefacts/");
 }
 
 //==============================================================================

@@ -47,16 +47,28 @@ juce::String spokenParamName (const juce::String& key)
 
 juce::String spokenFromTooltip (const juce::String& tooltip)
 {
-    auto phrase = tooltip.upToFirstOccurrenceOf ("\n", false, false);
+    static const juce::String separators[] = { juce::String::fromUTF8 (" \xe2\x80\x94 "), " - ", ": ", ". ", " (", "\n",
+                                               juce::String::fromUTF8 (" \xc2\xb7 "), ", " };
+    const auto text = tooltip.trim();
 
-    for (auto* end : { " \xe2\x80\x94 ", ". ", " (" })
-    {
-        const auto marker = juce::String::fromUTF8 (end);
-        if (phrase.contains (marker))
-            phrase = phrase.upToFirstOccurrenceOf (marker, false, false);
-    }
+    // The first phrase ends at the earliest separator; one that opens the text starts
+    // no phrase, so the search begins after the first character.
+    int cut = text.length();
+    for (const auto& separator : separators)
+        if (const auto at = text.indexOf (1, separator); at > 0)
+            cut = juce::jmin (cut, at);
 
-    return phrase.trim().substring (0, 48).trim();
+    auto name = text.substring (0, cut).trim();
+    if (name.endsWithChar ('.'))
+        name = name.dropLastCharacters (1);
+
+    constexpr int longest = 48;
+    if (name.length() <= longest)
+        return name;
+
+    name = name.substring (0, longest);
+    const auto lastSpace = name.lastIndexOfChar (' ');
+    return lastSpace > 0 ? name.substring (0, lastSpace).trimEnd() : name;
 }
 
 int nameUnnamedControls (juce::Component& root)

@@ -11,7 +11,10 @@ namespace dawui
     /** The spoken name of a device parameter key: "attack_ms" gives "Attack". */
     juce::String spokenParamName (const juce::String& key);
 
-    /** The spoken form of a tooltip: its first phrase, at most 48 characters. */
+    /** The spoken form of a tooltip: the trimmed text up to its first separator (" — ",
+        " - ", ": ", ". ", " (", a line break, " · " or ", "; never one at its very start),
+        trimmed, without one final "."; a name longer than 48 characters is cut back to
+        the last space within its first 48 (all 48 when they hold none). */
     juce::String spokenFromTooltip (const juce::String& tooltip);
 
     /** Gives every button, slider and combo box below the root that has no usable name a
