@@ -1,4 +1,5 @@
 #include "MonitorChain.h"
+#include "ChainBlockMath.h"
 
 #include <cmath>
 
@@ -285,17 +286,8 @@ float MonitorChain::tapChainBoundary (const juce::AudioBuffer<float>& buffer, in
         for (int c = 0; c < std::min (ch, 2); ++c)
         {
             const auto* d = buffer.getReadPointer (c);
-            double sum = 0.0;
-            float peak = 0.0f;
-
-            for (int i = 0; i < n; ++i)
-            {
-                sum += (double) d[i] * d[i];
-                peak = std::max (peak, std::abs (d[i]));
-            }
-
-            rms[c] = std::sqrt (sum / n);
-            peakDb[c] = toDb (peak);
+            rms[c] = std::sqrt (chainblock::sumOfSquares (d, n) / n);
+            peakDb[c] = toDb (chainblock::peakMagnitude (d, n));
             rmsDb[c] = toDb (rms[c]);
         }
 

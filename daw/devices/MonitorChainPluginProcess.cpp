@@ -1,4 +1,5 @@
 #include "MonitorChainPlugin.h"
+#include "ChainBlockMath.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -225,11 +226,11 @@ void MonitorChainPlugin::addPostFaderPower (const juce::AudioBuffer<float>& main
         return;
 
     const double g = std::exp (n / (powerSampleRate * -powerSeconds));
-    const double rmsLeft = main.getRMSLevel (0, 0, n);
-    const double rmsRight = main.getRMSLevel (main.getNumChannels() > 1 ? 1 : 0, 0, n);
+    const double squareLeft = chainblock::sumOfSquares (main.getReadPointer (0), n) / n;
+    const double squareRight = main.getNumChannels() > 1 ? chainblock::sumOfSquares (main.getReadPointer (1), n) / n : squareLeft;
 
-    msLeft = msLeft * g + (1.0 - g) * rmsLeft * rmsLeft * gainLeft * gainLeft;
-    msRight = msRight * g + (1.0 - g) * rmsRight * rmsRight * gainRight * gainRight;
+    msLeft = msLeft * g + (1.0 - g) * squareLeft * gainLeft * gainLeft;
+    msRight = msRight * g + (1.0 - g) * squareRight * gainRight * gainRight;
     postFaderPower.store ((float) (msLeft + msRight), std::memory_order_relaxed);
 }
 

@@ -1,4 +1,5 @@
 #include "MonitorChain.h"
+#include "ChainBlockMath.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,14 +8,6 @@ using namespace monitorchain;
 
 namespace
 {
-    /** Infinity or NaN: every exponent bit set. */
-    inline bool exponentAllSet (float x) noexcept
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return (bits & 0x7F800000u) == 0x7F800000u;
-    }
-
     bool channelsSilent (const juce::AudioBuffer<float>& buffer, int channels, int samples, int firstChannel = 0) noexcept
     {
         if (buffer.hasBeenCleared())
@@ -54,12 +47,7 @@ bool MonitorChain::dropNonFiniteBlock (juce::AudioBuffer<float>& buffer, int sam
     bool bad = false;
 
     for (int c = 0; c < chans && ! bad && ! buffer.hasBeenCleared(); ++c)
-    {
-        const auto* d = buffer.getReadPointer (c);
-
-        for (int i = 0; i < samples && ! bad; ++i)
-            bad = exponentAllSet (d[i]);
-    }
+        bad = chainblock::anyNonFinite (buffer.getReadPointer (c), samples);
 
     if (! bad)
         return false;
@@ -171,17 +159,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
     if (! buffer.hasBeenCleared())
     {
         for (int c = 0; c < std::min (2, chans); ++c)
-        {
-            auto* d = buffer.getWritePointer (c);
-
-            for (int i = 0; i < n; ++i)
-            {
-                if (exponentAllSet (d[i]))
-                    d[i] = 0.0f;
-
-                guardedSound |= d[i] != 0.0f;
-            }
-        }
+            guardedSound |= chainblock::zeroNonFinite (buffer.getWritePointer (c), n);
     }
 
     blockStartSample.store (position, std::memory_order_relaxed);

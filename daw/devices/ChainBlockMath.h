@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// Whole-block reductions for the chain's audio path, written so that the compiler turns them
+// into vector code: independent partial results instead of one serial chain, and no early
+// exit inside the loop. They read the block and change nothing.
+namespace chainblock
+{
+    /** The sum of the squared samples, in double precision (eight partial sums). */
+    inline double sumOfSquares (const float* d, int n) noexcept
+    {
+        double lanes[8] {};
+        int i = 0;
+
+        for (; i + 8 <= n; i += 8)
+            for (int k = 0; k < 8; ++k)
+                lanes[k] += (double) d[i + k] * (double) d[i + k];
+
+        double sum = ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+
+        for (; i < n; ++i)
+            sum += (double) d[i] * (double) d[i];
+
+        return sum;
+    }
+
+    /** The largest magnitude of the samples (0 for none). */
+    inline float peakMagnitude (const float* d, int n) noexcept
+    {
+        if (n <= 0)
+            return 0.0f;
+
+        const auto range = juce::FloatVectorOperations::findMinAndMax (d, n);
+        return std::max (0.0f, std::max (-range.getStart(), range.getEnd()));
+    }
+
+    /** True when a sample is infinite or not a number (its exponent bits all set). */
+    inline bool anyNonFinite (const float* d, int n) noexcept
+    {
+        std::uint32_t found = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, d + i, sizeof bits);
+            found |= (std::uint32_t) ((bits & 0x7F800000u) == 0x7F800000u);
+        }
+
+        return found != 0;
+    }
+
+    /** Sets every infinite or not-a-number sample to 0 and answers whether any sample is
+        other than (plus or minus) zero afterwards. */
+    inline bool zeroNonFinite (float* d, int n) noexcept
+    {
+        std::uint32_t sound = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, d + i, sizeof bits);
+            bits = (bits & 0x7F800000u) == 0x7F800000u ? 0u : bits;
+            std::memcpy (d + i, &bits, sizeof bits);
+            sound |= bits & 0x7FFFFFFFu;
+        }
+
+        return sound != 0;
+    }
+}
