@@ -323,6 +323,7 @@ namespace simpler_bench
         {
             std::printf ("%s.worst_block_us %.1f\n", name.c_str(), lastBusy().worstUs);
             std::printf ("%s.quiet_mean_block_us %.1f\n", name.c_str(), lastQuiet().meanUs);
+            std::printf ("%s.quiet_worst_block_us %.1f\n", name.c_str(), lastQuiet().worstUs);
             std::printf ("%s.worst_over_quiet_mean %.2f\n", name.c_str(), lastBusy().worstUs / std::max (lastQuiet().meanUs, 1.0e-9));
             std::printf ("%s.missed_blocks %u\n", name.c_str(), lastBusy().missed);
             std::printf ("%s.quiet_missed_blocks %u\n", name.c_str(), lastQuiet().missed);

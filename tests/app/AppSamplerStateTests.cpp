@@ -277,6 +277,8 @@ TEST_F (AppSamplerState, OnlyChangesThatNeedLoadingReloadOncePerBurst)
         { "reverse",      [&] { set ("reverse", true); }, 2 },
         { "warp switch",  [&] { set ("warpOn", true); }, 2 },
         { "warp tempo with warp on", [&] { set ("warpBpm", 100.0); }, 2 },
+        { "layers", [&] { set ("layers", "[]"); }, 2 },
+        { "the same layers written again", [&] { set ("layers", juce::var (juce::Array<juce::var>())); }, 1 },
         { "a burst: source, reverse, cutoff",
           [&] { set ("source", other.getFullPathName()); set ("reverse", false); set ("cutoffHz", 900.0); }, 4 },
     };

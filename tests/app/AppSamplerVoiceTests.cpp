@@ -321,6 +321,7 @@ TEST_F (AppSamplerVoice, ThirtyTwoFilteredVoicesAllocateNothing)
     set ("filterDriveDb", 12.0);
     set ("filterEnvAmt", 0.5);
     set ("lfoAmount", 0.5);
+    set ("lfoSync", true);
     set ("loopOn", true);
     sampler->initialise ({ te::TimePosition(), rate, 256 });
 
@@ -460,6 +461,17 @@ protected:
         EXPECT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() - before >= 2; }, 3000));
     }
 
+    int soundingLayerVoices() const
+    {
+        float pos[te::SimplerPlugin::maxVoices];
+        int notes[te::SimplerPlugin::maxVoices];
+        sampler->getActiveVoiceUi (pos, notes);
+        int count = 0;
+        for (int i = 0; i < te::SimplerPlugin::maxVoices; ++i)
+            count += notes[i] >= 0 && pos[i] == -2.0f ? 1 : 0;
+        return count;
+    }
+
     /** The amplitude of one frequency over a span of channel 0 (Goertzel, whole periods). */
     static double amplitudeAt (const juce::AudioBuffer<float>& b, int from, int length, double hz)
     {
@@ -542,6 +554,40 @@ TEST_F (AppSamplerLayers, ANoteSoundsAtMostFourLayersAndMonoOnlyTheLoudest)
     auto louder = play ({ on (0, 60) }, 9600);
     EXPECT_LT (amplitudeAt (louder, 0, 9600, 400.0), 0.002);
     EXPECT_NEAR (amplitudeAt (louder, 0, 9600, 500.0), 0.5, 0.01);
+}
+
+TEST_F (AppSamplerLayers, LayerVoicesAllocateNothing)
+{
+    set ("filterType", 1);
+    set ("filterDriveDb", 12.0);
+    set ("lfoAmount", 0.5);
+    setLayers ({ { writeTone ("a.wav", 330.0, 2.0), 60, 0, 63 }, { writeTone ("b.wav", 550.0, 2.0), 72, 64, 127 } });
+    sampler->initialise ({ te::TimePosition(), rate, 256 });
+
+    juce::AudioBuffer<float> out (2, 256);
+    te::MidiMessageArray midi;
+    midi.reserve (64);
+    long allocations = -1;
+    {
+        qtest::ScopedAllocationCount count;
+        for (int b = 0; b < 50; ++b)
+        {
+            midi.clear();
+            if (b == 1)
+                for (int i = 0; i < 32; ++i)
+                    midi.addMidiMessage (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100), i / rate);
+            te::PluginRenderContext rc;
+            rc.destBuffer = &out;
+            rc.bufferNumSamples = 256;
+            rc.bufferForMidiMessages = &midi;
+            out.clear();
+            sampler->applyToBuffer (rc);
+        }
+        allocations = count.get();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (soundingLayerVoices(), 32);
+    EXPECT_GT (out.getMagnitude (0, 0, 256), 0.0f);
 }
 
 TEST_F (AppSamplerLayers, SliceModeIgnoresTheLayers)
