@@ -70,12 +70,7 @@ namespace launcher_playback_bench
             }
 
             auto& transport = edit->getTransport();
-            transport.ensureContextAllocated();
-            context = transport.getCurrentPlaybackContext();
-            if (context == nullptr)
-                throw std::runtime_error ("no playback context");
-
-            context->deviceAboutToStart (rate, block);
+            context = &engine_bench_mix::prepareBenchPlayback (*edit, block);
             if (launcher)
                 for (auto* t : te::getAudioTracks (*edit))
                     t->getClipSlotList().getClipSlots()[0]->getClip()->getLaunchHandle()->play (std::nullopt);
