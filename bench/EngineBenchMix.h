@@ -9,6 +9,8 @@
 #include "engine/model/PluginIdentifiers.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/playback/EditPlaybackContext.h"
+#include "engine/playback/TransportControl.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/TempHome.h"
 
@@ -109,5 +111,19 @@ namespace engine_bench_mix
         edit->getMasterVolumePlugin()->panLaw = (int) te::PanLaw::balance;
         edit->getMasterVolumePlugin()->setVolumeDb (0.0f);
         return edit;
+    }
+
+    /** The edit's playback context, prepared as a device of blockSize-sample blocks at the
+        mix's rate would prepare it (the benchmarks then call its renderBlock themselves). */
+    inline te::EditPlaybackContext& prepareBenchPlayback (te::Edit& edit, int blockSize)
+    {
+        auto& transport = edit.getTransport();
+        transport.ensureContextAllocated();
+        auto* context = transport.getCurrentPlaybackContext();
+        if (context == nullptr)
+            throw std::runtime_error ("no playback context");
+
+        context->deviceAboutToStart (rate, blockSize);
+        return *context;
     }
 }

@@ -21,12 +21,7 @@ namespace engine_callback_bench
               edit (makeEdit (*engine, chainDepth)), block (blockSize), left ((size_t) blockSize), right ((size_t) blockSize)
         {
             auto& transport = edit->getTransport();
-            transport.ensureContextAllocated();
-            context = transport.getCurrentPlaybackContext();
-            if (context == nullptr)
-                throw std::runtime_error ("no playback context");
-
-            context->deviceAboutToStart (rate, block);
+            context = &engine_bench_mix::prepareBenchPlayback (*edit, block);
             transport.setLoopRange ({ te::TimePosition(), te::TimePosition::fromSeconds (seconds - 1.0) });
             transport.looping = true;
             transport.play (false);

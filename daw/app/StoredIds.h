@@ -48,6 +48,11 @@ namespace storedids
     inline const juce::Identifier agentTuneCents   { "agentTuneCents" };
     inline const juce::Identifier agentTransposeCents { "agentTransposeCents" };
     inline const juce::Identifier pitchAgentCents  { "pelvaronPitchAgentCents" };
+    // Launcher pads: a slot clip's loop region (start into the clip, length override) and
+    // the transpose applied to a slot MIDI clip's notes.
+    inline const juce::Identifier loopStartBeats   { "pelvaronLoopStartBeats" };
+    inline const juce::Identifier loopLenBeats     { "pelvaronLoopLenBeats" };
+    inline const juce::Identifier midiTranspose    { "pelvaronMidiTranspose" };
 
     // Input-device destinations and transport
     inline const juce::Identifier slotTakeRearm    { "qorSlotTakeRearm" };
@@ -57,6 +62,7 @@ namespace storedids
     inline const juce::Identifier view             { "pelvaronView" };
     inline const juce::Identifier gridOrigin       { "pelvaronGridOriginS" };
     inline const juce::Identifier userTempo        { "pelvaronUserTempo" };
+    inline const juce::Identifier launcherLoopBars { "pelvaronLauncherLoopBars" };   // the launcher's loop length in bars
     inline const juce::Identifier referencePath    { "pelvaronReferencePath" };
     inline const juce::Identifier editGroove       { "PELVARONGROOVE" };     // its "amount" scales every groove
     inline const juce::Identifier grooveAmount     { "amount" };

@@ -4,21 +4,12 @@
 #include "engine/model/Edit.h"
 #include "engine/model/clips/Clip.h"
 
+#include "daw/app/StoredIds.h"
+
 /** The launcher deck's read-only view of the edit: a channel is an audio track, a pad one
     of its clip slots (its index is its scene), and the properties the workstation stores
     for the deck on the edit, its tracks and slot clips. Message thread; nothing here keeps
     state of its own, and only setDeckAlt changes the edit (outside the undo history). */
-/** The launcher's stored names (part of the edit file format, with the others in
-    daw/app/StoredIds.h): the launcher loop length on the edit, a pad's loop region and MIDI
-    transpose on slot clips. */
-namespace storedids
-{
-    inline const juce::Identifier launcherLoopBars { "pelvaronLauncherLoopBars" };
-    inline const juce::Identifier loopStartBeats   { "pelvaronLoopStartBeats" };
-    inline const juce::Identifier loopLenBeats     { "pelvaronLoopLenBeats" };
-    inline const juce::Identifier midiTranspose    { "pelvaronMidiTranspose" };
-}
-
 namespace dawsession
 {
     /** The pad's loop start in beats into the clip ("pelvaronLoopStartBeats"), never below 0. */

@@ -110,16 +110,18 @@ bool dawsession::LoopBarsAcrossUndo::reseat()
 
 juce::String dawsession::LoopBarsAcrossUndo::mapOf (const te::Edit& edit)
 {
-    juce::StringArray parts;
+    // Every tempo point as "beat:bpm:curve;", then every time signature as "beat=n/d;".
+    juce::String text;
     const auto& tempo = edit.tempoSequence;
 
     for (int i = 0; i < tempo.getNumTempos(); ++i)
         if (auto* point = tempo.getTempo (i))
-            parts.add ("t" + juce::String (point->getStartBeat().inBeats(), 6) + "@" + juce::String (point->getBpm(), 6) + "~"
-                       + juce::String (point->getCurve(), 4));
+            text << juce::String (point->getStartBeat().inBeats(), 6) << ":" << juce::String (point->getBpm(), 6) << ":"
+                 << juce::String (point->getCurve(), 4) << ";";
 
     for (auto* signature : tempo.getTimeSigs())
-        parts.add ("s" + juce::String (signature->getStartBeat().inBeats(), 6) + "@" + signature->getStringTimeSig());
+        text << juce::String (signature->getStartBeat().inBeats(), 6) << "=" << signature->getNumerator() << "/"
+             << signature->getDenominator() << ";";
 
-    return parts.joinIntoString (";");
+    return text;
 }

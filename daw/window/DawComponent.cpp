@@ -263,6 +263,8 @@ void DawComponent::timerCallback()
     tickExportSettle();
     tickMixWatchers();
 
+    tickLauncherSession();
+
     if (edit != nullptr)
         dawsession::handTempoToArps (*edit);
 }

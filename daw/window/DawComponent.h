@@ -913,6 +913,9 @@ public:
     /** Launcher state the snapshot reports. */
     bool launcherCapture = false, launcherPlayback = false, launcherPlaybackPending = false;
     bool launcherHiddenForSpace = false;
+    /** Where the arrangement was when the deck took playback (seconds): the transport goes
+        back there when session playback ends, and the arrangement shows its playhead there. */
+    double arrangementReturnSeconds = 0.0;
     /** The window's track selection as the snapshot reports it. */
     juce::StringArray selectedTrackNames;
     juce::String focusedTrackName, implicitArmTrackName;
@@ -1306,6 +1309,22 @@ public:
     juce::String modeKeyHint (int commandId, const juce::String& tail) const;
     /** Leaves the launcher's deck playback, so the arrangement plays again. */
     void exitSessionPlayback();
+
+    // Session playback: the deck owns playback (daw/session/DawComponentLauncher.cpp)
+    /** After a successful launch (quantised: it had a launch beat): the deck takes playback,
+        at once or, for a quantised launch while the arrangement plays, when it sounds. */
+    void enterSessionPlayback (bool quantised);
+    /** Parks on the launch grid and starts the transport, unless it plays. */
+    void startDeckTransport();
+    /** Registers the audio of every arrangement-less channel's sounding pad as its source
+        for the assistant. */
+    void syncDeckStemsToLive();
+    /** The session timer's launcher step: a pending session becomes one when the deck
+        sounds (or is given up when the launch was cancelled), and a session re-asserts slot
+        mode and the loop hold. */
+    void tickLauncherSession();
+    /** Every channel to slot mode, the arrangement's playhead frozen where it was left. */
+    void takeOverForSession();
 
     // Track core: names, blank tracks, sends, returns and the session timer's routing
     // pass (daw/session/DawComponentTracks.cpp)

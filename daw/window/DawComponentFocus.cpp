@@ -85,8 +85,3 @@ juce::String DawComponent::modeKeyHint (int commandId, const juce::String& tail)
     juce::ignoreUnused (commandId, tail);
     return {};
 }
-
-void DawComponent::exitSessionPlayback()
-{
-    launcherPlayback = false;
-}

@@ -131,10 +131,10 @@ bool AudioClipPlayer::prepareProxy (AudioClipBase& clip, AudioFileCache& fileCac
 bool AudioClipPlayer::prepare (AudioClipBase& clip, AudioFileCache& fileCache, double sampleRate, Use use)
 {
     rate = sampleRate;
-    offline = use != Use::playback;
+    offline = use == Use::offlineRender || use == Use::proxyRender;
     ahead.reset();
 
-    const bool fromProxy = use != Use::proxyRender && clipPlaysFromProxy (clip)
+    const bool fromProxy = use != Use::proxyRender && use != Use::launcherSlot && clipPlaysFromProxy (clip)
                             && prepareProxy (clip, fileCache, rate, use);
 
     if (! fromProxy && ! prepareSource (clip.getOriginalFile(), fileCache, rate))

@@ -6,6 +6,8 @@
 #include "../io/TimeStretcher.h"
 #include "../model/clips/AudioClipBase.h"
 
+#include <limits>
+
 namespace tracktion::engine
 {
 class GuardedAudioReader;
@@ -42,7 +44,8 @@ public:
     {
         playback,       ///< real time: a clip whose proxy is not ready plays its source meanwhile
         offlineRender,  ///< a render waits for a proxy being made
-        proxyRender     ///< making the proxy itself: the source, without gain and fades
+        proxyRender,    ///< making the proxy itself: the source, without gain and fades
+        launcherSlot    ///< real time, a launcher slot's clip: always its source, never a proxy
     };
 
     /** Works out the clip at a rate; false when its source cannot be read (nothing to play).
@@ -72,6 +75,10 @@ public:
     ~AudioClipPlayer();
     AudioClipPlayer (AudioClipPlayer&&) noexcept;
     AudioClipPlayer& operator= (AudioClipPlayer&&) noexcept;
+
+    /** A looping clip of a launcher slot plays on past its end for as long as it is
+        launched: its loop repeats, with no fade-out (message thread, after prepare). */
+    void playEndlessly() noexcept                   { end = std::numeric_limits<juce::int64>::max() / 4; fadeOut = 0; }
 
     juce::int64 getStartSample() const noexcept     { return start; }
     juce::int64 getEndSample() const noexcept       { return end; }

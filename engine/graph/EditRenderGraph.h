@@ -98,9 +98,11 @@ public:
     TimeStretchReadAhead* getStretchReadAhead() const noexcept  { return stretchReadAhead.get(); }
 
     /** Moves every launcher slot clip's launch handle through the piece of playback that the
-        next process() call renders (audio thread, once a piece, before process()), and
-        decides for each track where in the piece its arrangement gives way to slot clips. */
-    void advanceLaunchers (const SyncRange& piece, int numSamples) noexcept;
+        next process() call renders (audio thread, once a piece, before process()), first
+        carrying out the follow actions that fall due in it (choosing with the playback's
+        own random numbers), and decides for each track where in the piece its arrangement
+        gives way to slot clips. */
+    void advanceLaunchers (const SyncRange& piece, int numSamples, juce::Random&) noexcept;
     /** Reads every track's slot mode again (message thread): switching it needs no rebuild. */
     void refreshSlotModes() noexcept;
 
@@ -139,6 +141,7 @@ private:
     void addFrozenTrack (GraphNode&);
     void addClips (GraphNode&);
     void addSlotClips (GraphNode&);
+    void carryOutFollowAction (GraphNode&, int playerIndex, double beat, juce::Random&) noexcept;
     void addLiveInputs();
     void chooseModes();
     void connect();

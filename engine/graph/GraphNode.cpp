@@ -239,18 +239,15 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
 
     auto time = graphStart - inLatency;
 
-    // From the launcher's hand-over on, the arrangement is silent.
-    if (arrangementUntil >= numSamples)
-    {
-        for (auto& c : clips)
-            c.renderAdding (time, numSamples, view);
-    }
-    else if (arrangementUntil > 0)
-    {
-        juce::AudioBuffer<float> before (view.getArrayOfWritePointers(), 2, arrangementUntil);
-        for (auto& c : clips)
-            c.renderAdding (time, arrangementUntil, before);
-    }
+    // The arrangement is silent while the launcher's slot clips sound.
+    const int silentFrom = juce::jlimit (0, numSamples, arrangementSilentFrom);
+    const int silentTo = juce::jlimit (silentFrom, numSamples, arrangementSilentTo);
+    renderArrangementAudio (time, 0, silentFrom, view);
+    renderArrangementAudio (time, silentTo, numSamples, view);
+
+    if (! slotPlayers.empty() && ! isRendering)
+        for (auto& p : slotPlayers)
+            p.renderAudio (view);
 
     if (frozenAudio != nullptr)
         addFrozenAudio (time, numSamples, view);
@@ -263,10 +260,18 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     {
         releaseNotesAfterJump (time);
         const int first = midiBuffer.size();
-        // From the launcher's hand-over on, the arrangement's events are not played.
-        midi.addEventsForBlock (time, std::min (numSamples, std::max (0, arrangementUntil)), sampleRate, midiBuffer);
+        // The arrangement's events are not played while slot clips sound; the notes it
+        // holds end where they begin.
+        midi.addEventsForBlock (time, silentFrom, sampleRate, midiBuffer);
         followSoundingNotes (first);
-        releaseArrangementNotes (numSamples, sampleRate);
+        releaseArrangementNotes (silentFrom, numSamples, sampleRate);
+
+        if (silentTo < numSamples)
+        {
+            const int resumed = midiBuffer.size();
+            midi.addEventsForBlock (time, numSamples, sampleRate, midiBuffer, silentTo);
+            followSoundingNotes (resumed);
+        }
         nextTimelineSample = time + numSamples;
     }
     if (! slotPlayers.empty() && ! isRendering)

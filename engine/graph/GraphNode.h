@@ -146,13 +146,15 @@ public:
     const juce::AudioBuffer<float>& getOutput() const noexcept  { return buffer; }
 
     //==============================================================================
-    // Launcher: the slot clips the track plays in playback, the track's slot mode as the
-    // audio thread hears it, and the sample of the piece the graph last advanced from which
-    // the arrangement falls silent (the piece's length or more: it plays throughout).
+    // Launcher: the slot clips the track plays in playback (in slot order), the track's
+    // slot mode as the audio thread hears it, and the samples [from, to) of the piece the
+    // graph last advanced in which the arrangement is silent (from at the piece's length or
+    // more: it plays throughout).
     std::vector<LauncherSlotPlayer> slotPlayers;
     std::atomic<bool> slotMode { false };
     bool hasSlotMode = false;   // an audio track's node: it may give way to slot clips
-    int arrangementUntil = std::numeric_limits<int>::max();
+    int arrangementSilentFrom = std::numeric_limits<int>::max();
+    int arrangementSilentTo = std::numeric_limits<int>::max();
 
 private:
     // Notes the clips started and have not ended yet, so that a jump of the play position
@@ -174,8 +176,9 @@ private:
     float getVCAGain() const noexcept;
 
     // Launcher hand-over (in the launcher's own file).
-    void releaseArrangementNotes (int numSamples, double sampleRate) noexcept;
+    void releaseArrangementNotes (int silentFrom, int numSamples, double sampleRate) noexcept;
     void addSlotEvents (double sampleRate) noexcept;
+    void renderArrangementAudio (juce::int64 time, int from, int to, juce::AudioBuffer<float>& view) noexcept;
 };
 
 } // namespace tracktion::engine

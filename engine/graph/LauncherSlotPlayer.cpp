@@ -1,5 +1,7 @@
 #include "LauncherSlotPlayer.h"
 
+#include "AudioClipPlayer.h"
+#include "../model/clips/AudioClipBase.h"
 #include "../model/clips/MidiClip.h"
 #include "../model/midi/MidiList.h"
 #include "../model/midi/MidiNote.h"
@@ -9,29 +11,48 @@
 namespace tracktion::engine
 {
 
-bool LauncherSlotPlayer::prepare (MidiClip& clip)
+LauncherSlotPlayer::LauncherSlotPlayer() = default;
+LauncherSlotPlayer::~LauncherSlotPlayer() = default;
+LauncherSlotPlayer::LauncherSlotPlayer (LauncherSlotPlayer&&) noexcept = default;
+LauncherSlotPlayer& LauncherSlotPlayer::operator= (LauncherSlotPlayer&&) noexcept = default;
+
+bool LauncherSlotPlayer::prepare (Clip& clip, int slotIndex, AudioFileCache& cache, double sampleRate)
 {
     handle = clip.getLaunchHandle();
     if (handle == nullptr)
         return false;
 
+    slot = slotIndex;
+
     // A loop plays [loopStart, loopEnd) of the content; a clip that does not loop plays its
     // content from its offset for its length.
     looping = clip.isLooping();
-    double from = 0.0;
+    length = looping ? clip.getLoopRangeBeats().getLength().inBeats()
+                     : clip.getEndBeat().inBeats() - clip.getStartBeat().inBeats();
 
-    if (looping)
+    if (auto* midi = dynamic_cast<MidiClip*> (&clip))
+        prepareMidi (*midi);
+    else if (auto* wave = dynamic_cast<AudioClipBase*> (&clip))
+        prepareAudio (*wave, cache, sampleRate);
+
+    numFollowActions = 0;
+    followAfter = 0.0;
+
+    if (auto* follow = clip.getFollowActions())
     {
-        auto loop = clip.getLoopRangeBeats();
-        from = loop.getStart().inBeats();
-        length = loop.getLength().inBeats();
-    }
-    else
-    {
-        from = clip.getOffsetInBeats().inBeats();
-        length = clip.getEndBeat().inBeats() - clip.getStartBeat().inBeats();
+        for (auto& a : follow->getActions())
+            if (numFollowActions < (int) followActions.size())
+                followActions[(size_t) numFollowActions++] = a;
+
+        followAfter = std::max (0.0, follow->getDuration (BeatDuration::fromBeats (length)).inBeats());
     }
 
+    return true;
+}
+
+void LauncherSlotPlayer::prepareMidi (MidiClip& clip)
+{
+    const auto from = looping ? clip.getLoopRangeBeats().getStart().inBeats() : clip.getOffsetInBeats().inBeats();
     auto gain = juce::Decibels::decibelsToGain (clip.getVolumeDb(), -1000.0f);
     auto channel = juce::jlimit (1, 16, clip.getSequence().getMidiChannel());
     notes.clear();
@@ -46,8 +67,26 @@ bool LauncherSlotPlayer::prepare (MidiClip& clip)
         notes.push_back ({ start, std::max (end, start), channel, n->getNoteNumber(),
                            (juce::uint8) juce::jlimit (1, 127, juce::roundToInt ((float) n->getVelocity() * gain)) });
     }
+}
 
-    return true;
+void LauncherSlotPlayer::prepareAudio (AudioClipBase& clip, AudioFileCache& cache, double sampleRate)
+{
+    // A pad always plays warped to the song: with auto-tempo off it is silent, not played
+    // at the file's own speed.
+    audio.reset();
+    if (! clip.autoTempo.get())
+        return;
+
+    audio = std::make_unique<AudioClipPlayer> ();
+    if (! audio->prepare (clip, cache, sampleRate, AudioClipPlayer::Use::launcherSlot))
+    {
+        audio.reset();
+        return;
+    }
+
+    if (looping)
+        audio->playEndlessly();
+    audioClipStart = audio->getStartSample();
 }
 
 //==============================================================================
@@ -56,19 +95,130 @@ void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
     range = r;
     pieceSamples = numSamples;
     fresh = true;
-    advanced = handle != nullptr ? handle->advance (r) : LaunchHandle::Advance {};
+    numSpans = 0;
+    releaseAt.reset();
+    releaseAfter = 0;
 
-    const auto split = advanced.splitAt ? sampleOf (advanced.splitAt->v.inBeats()) : 0;
+    if (handle == nullptr)
+        return;
+
+    const auto advanced = handle->advance (r);
+    const auto m0 = r.start.monotonicBeat.v.inBeats(), m1 = r.end.monotonicBeat.v.inBeats();
+    const auto split = advanced.splitAt ? advanced.splitAt->v.inBeats() : m0;
     using S = LaunchHandle::SplitStatus;
+
+    auto end = [this] (double at)
+    {
+        addRelease (at);
+        launchedAt.reset();
+        followDue.reset();
+    };
 
     switch (advanced.status)
     {
-        case S::notPlaying:             firstSounding.reset(); break;
-        case S::playing:                firstSounding = finished ? std::nullopt : std::optional<int> (0); break;
-        case S::stoppedThenPlaying:     firstSounding = split; break;
-        case S::playingThenStopped:     firstSounding = (split > 0 && ! finished) ? std::optional<int> (0) : std::nullopt; break;
-        case S::playingThenRestarted:   firstSounding = (split > 0 && ! finished) ? 0 : split; break;
+        case S::notPlaying:
+            if (launchedAt)
+                end (m0);
+            break;
+
+        case S::playing:
+            if (! launchedAt)
+            {
+                // A graph built while the clip played picks it up where its handle is.
+                auto played = handle->getPlayedMonotonicRange();
+                startLaunch (played ? std::min (m0, played->getStart().inBeats()) : m0, m0);
+            }
+            addSpan (m0, m1);
+            break;
+
+        case S::stoppedThenPlaying:
+            startLaunch (split, m0);
+            addSpan (split, m1);
+            break;
+
+        case S::playingThenStopped:
+            if (launchedAt)
+                addSpan (m0, split);
+            end (split);
+            break;
+
+        case S::playingThenRestarted:
+            if (launchedAt)
+                addSpan (m0, split);
+            addRelease (split);
+            startLaunch (split, m0);
+            addSpan (split, m1);
+            break;
     }
+
+    // A clip that plays once reports stopped from its end, unless something is queued for
+    // it (its follow action, a restart).
+    if (launchedAt && finished && ! handle->getQueuedStatus())
+        handle->stop (std::nullopt);
+}
+
+void LauncherSlotPlayer::startLaunch (double at, double pieceStart) noexcept
+{
+    launchedAt = at;
+    finished = false;
+    followDue.reset();
+    if (followAfter > 0.0 && numFollowActions > 0)
+        followDue = at + followAfter;
+
+    // The audio's timeline runs from the clip's start at the launch.
+    const auto m0 = range.start.monotonicBeat.v.inBeats(), m1 = range.end.monotonicBeat.v.inBeats();
+    const auto samplesPerBeat = m1 > m0 ? pieceSamples / (m1 - m0) : 0.0;
+    audioNext = audioClipStart + (at < pieceStart ? (juce::int64) std::llround ((pieceStart - at) * samplesPerBeat) : 0);
+}
+
+void LauncherSlotPlayer::addSpan (double from, double to) noexcept
+{
+    if (! launchedAt || finished || length <= 0.0 || numSpans >= (int) spans.size())
+        return;
+
+    Span span { from, to, *launchedAt, false, audioNext };
+
+    if (! looping && positionOf (span.base + length) <= positionOf (to))
+    {
+        span.to = std::max (from, span.base + length);
+        span.ends = true;
+        finished = true;
+    }
+
+    audioNext += sampleOf (span.to) - sampleOf (span.from);
+
+    if (span.ends || positionOf (span.to) > positionOf (span.from))
+        spans[(size_t) numSpans++] = span;
+}
+
+void LauncherSlotPlayer::addRelease (double at) noexcept
+{
+    releaseAt = sampleOf (at);
+    releaseAfter = numSpans;
+}
+
+std::optional<int> LauncherSlotPlayer::getFirstSoundingSample() const noexcept
+{
+    for (int i = 0; i < numSpans; ++i)
+        if (auto& sp = spans[(size_t) i]; sampleOf (sp.to) > sampleOf (sp.from))
+            return sampleOf (sp.from);
+
+    return std::nullopt;
+}
+
+int LauncherSlotPlayer::getSoundingEnd() const noexcept
+{
+    for (int i = numSpans; --i >= 0;)
+        if (auto& sp = spans[(size_t) i]; sampleOf (sp.to) > sampleOf (sp.from))
+            return sampleOf (sp.to);
+
+    return 0;
+}
+
+bool LauncherSlotPlayer::isPlayingOrQueued() const noexcept
+{
+    return handle != nullptr && (handle->getPlayingStatus() == LaunchHandle::PlayState::playing
+                                  || handle->getQueuedStatus().has_value());
 }
 
 juce::int64 LauncherSlotPlayer::positionOf (double beat) const noexcept
@@ -85,86 +235,86 @@ int LauncherSlotPlayer::sampleOf (double beat) const noexcept
     return (int) juce::jlimit ((juce::int64) 0, (juce::int64) pieceSamples, positionOf (beat));
 }
 
+//==============================================================================
+std::optional<double> LauncherSlotPlayer::takeFollowDue (double pieceStart, double pieceEnd) noexcept
+{
+    if (! followDue || *followDue >= pieceEnd || handle == nullptr)
+        return std::nullopt;
+
+    const auto due = *followDue;
+    followDue.reset();
+
+    // A stop queued on or before the follow-action beat wins.
+    if (handle->getQueuedStatus() == LaunchHandle::QueueState::stopQueued)
+        if (auto at = handle->getQueuedEventPosition(); at && at->v.inBeats() <= due)
+            return std::nullopt;
+
+    return std::max (due, pieceStart);
+}
+
+std::optional<FollowAction> LauncherSlotPlayer::chooseFollowAction (double random01) const noexcept
+{
+    return FollowActions::chooseFrom (followActions.data(), numFollowActions, random01);
+}
+
+//==============================================================================
 void LauncherSlotPlayer::addEvents (double sampleRate, MidiMessageArray& out) noexcept
 {
     if (handle == nullptr || ! fresh)
         return;
 
     fresh = false;
-    const auto m0 = range.start.monotonicBeat.v.inBeats(), m1 = range.end.monotonicBeat.v.inBeats();
-    const auto split = advanced.splitAt ? advanced.splitAt->v.inBeats() : m0;
-    using S = LaunchHandle::SplitStatus;
 
-    auto launch = [this] (double at)
+    for (int i = 0; i <= numSpans; ++i)
     {
-        launchedAt = at;
-        finished = false;
-    };
+        if (releaseAt && releaseAfter == i)
+            queueReleases (*releaseAt);
 
-    switch (advanced.status)
-    {
-        case S::notPlaying:
-            if (launchedAt)
-                queueReleases (0);
-            launchedAt.reset();
-            break;
-
-        case S::playing:
-            if (! launchedAt)
-            {
-                // A graph built while the clip played picks it up where its handle is.
-                auto played = handle->getPlayedMonotonicRange();
-                launch (played ? played->getStart().inBeats() : m0);
-            }
-            emitSpan (m0, m1);
-            break;
-
-        case S::stoppedThenPlaying:
-            launch (split);
-            emitSpan (split, m1);
-            break;
-
-        case S::playingThenStopped:
-            if (launchedAt)
-                emitSpan (m0, split);
-            queueReleases (sampleOf (split));
-            launchedAt.reset();
-            break;
-
-        case S::playingThenRestarted:
-            if (launchedAt)
-                emitSpan (m0, split);
-            queueReleases (sampleOf (split));
-            launch (split);
-            emitSpan (split, m1);
-            break;
+        if (i < numSpans)
+            emitSpan (spans[(size_t) i]);
     }
 
     flush (sampleRate, out);
 }
 
-void LauncherSlotPlayer::emitSpan (double from, double to) noexcept
+void LauncherSlotPlayer::renderAudio (juce::AudioBuffer<float>& block) noexcept
 {
-    if (! launchedAt || finished || length <= 0.0 || to <= from)
+    if (audio == nullptr)
         return;
 
-    const auto base = *launchedAt;
-    auto a = from - base, b = to - base;
+    for (int i = 0; i < numSpans; ++i)
+    {
+        auto& sp = spans[(size_t) i];
+        const auto from = sampleOf (sp.from), n = std::min (sampleOf (sp.to), block.getNumSamples()) - from;
+        if (n <= 0)
+            continue;
+
+        float* channels[2] = { block.getWritePointer (0, from), block.getWritePointer (1, from) };
+        juce::AudioBuffer<float> part (channels, 2, n);
+        audio->renderAdding (sp.audioStart, n, part);
+    }
+}
+
+void LauncherSlotPlayer::emitSpan (const Span& span) noexcept
+{
+    if (length <= 0.0 || notes.empty())
+    {
+        if (span.ends)
+            queueReleases (sampleOf (span.to));
+        return;
+    }
+
+    const auto base = span.base;
+    auto a = span.from - base, b = span.to - base;
     // Events are placed by their sample: one whose beat rounds to the span's end belongs to
     // the next span, whatever the beats' last bits say.
-    const auto firstSample = positionOf (from);
-    auto inSpan = [&] (double relativeBeat, juce::int64 endSample)
+    const auto firstSample = positionOf (span.from);
+    const auto endSample = positionOf (span.to);
+    auto inSpan = [&] (double relativeBeat)
     {
         auto p = positionOf (base + relativeBeat);
         return p >= firstSample && p < endSample;
     };
-
-    if (! looping && positionOf (base + length) <= positionOf (to))
-    {
-        b = length;
-        finished = true;
-    }
-    const auto endSample = finished ? positionOf (base + length) : positionOf (to);
 
     // Notes of the loop pass before the one the span starts in may end inside it.
     auto firstPass = std::max (0.0, std::floor (a / length) - 1.0);
@@ -176,13 +326,13 @@ void LauncherSlotPlayer::emitSpan (double from, double to) noexcept
             auto on = k * length + n.start, off = k * length + n.end;
             auto& held = sounding[(size_t) (n.channel - 1)];
 
-            if (inSpan (off, endSample) && held[(size_t) n.note] && off > on)
+            if (inSpan (off) && held[(size_t) n.note] && off > on)
             {
                 push (sampleOf (base + off), false, juce::MidiMessage::noteOff (n.channel, n.note));
                 held.reset ((size_t) n.note);
             }
 
-            if (inSpan (on, endSample))
+            if (inSpan (on))
             {
                 if (held[(size_t) n.note])
                     push (sampleOf (base + on), false, juce::MidiMessage::noteOff (n.channel, n.note));
@@ -191,13 +341,9 @@ void LauncherSlotPlayer::emitSpan (double from, double to) noexcept
             }
         }
 
-    if (finished)
-    {
-        // A clip that plays once ends its notes at its end and reports stopped.
-        queueReleases (sampleOf (base + length));
-        if (! handle->getQueuedStatus())
-            handle->stop (std::nullopt);
-    }
+    // A clip that plays once ends its notes at its end.
+    if (span.ends)
+        queueReleases (sampleOf (span.to));
 }
 
 void LauncherSlotPlayer::queueReleases (int sample) noexcept
@@ -216,6 +362,7 @@ void LauncherSlotPlayer::releaseAll (int sample, double sampleRate, MidiMessageA
 {
     queueReleases (sample);
     launchedAt.reset();
+    followDue.reset();
     flush (sampleRate, out);
 }
 
@@ -254,6 +401,51 @@ void LauncherSlotPlayer::flush (double sampleRate, MidiMessageArray& out) noexce
     }
 
     numPending = carried;
+}
+
+//==============================================================================
+std::optional<int> launcherFollowTarget (FollowAction action, int current, int numFilled, double random01) noexcept
+{
+    if (numFilled <= 0 || current < 0 || current >= numFilled)
+        return std::nullopt;
+
+    const auto pick = [random01] (int n) { return juce::jlimit (0, n - 1, (int) (random01 * n)); };
+    using A = FollowAction;
+
+    switch (action)
+    {
+        case A::trackNext:     case A::trackRoundRobin:
+        case A::currentGroupNext: case A::currentGroupRoundRobin:
+            return (current + 1) % numFilled;
+
+        case A::trackPrevious: case A::currentGroupPrevious:
+            return (current + numFilled - 1) % numFilled;
+
+        case A::trackFirst:    case A::currentGroupFirst:
+            return 0;
+
+        case A::trackLast:     case A::currentGroupLast:
+            return numFilled - 1;
+
+        case A::trackAny:      case A::currentGroupAny:
+            return pick (numFilled);
+
+        case A::trackOther:    case A::currentGroupOther:
+        {
+            if (numFilled == 1)
+                return current;
+            auto other = pick (numFilled - 1);
+            return other >= current ? other + 1 : other;
+        }
+
+        case A::none: case A::globalStop: case A::globalReturnToArrangement: case A::globalPlayAgain:
+        case A::previousGroupFirst: case A::previousGroupLast: case A::previousGroupAny:
+        case A::nextGroupFirst: case A::nextGroupLast: case A::nextGroupAny:
+        case A::otherGroupFirst: case A::otherGroupLast: case A::otherGroupAny:
+            break;
+    }
+
+    return std::nullopt;
 }
 
 } // namespace tracktion::engine

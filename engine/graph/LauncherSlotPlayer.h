@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../model/PluginRenderContext.h"
+#include "../model/launcher/FollowActions.h"
 #include "../model/launcher/LaunchHandle.h"
 #include "../model/launcher/LauncherPlaybackRules.h"
 
@@ -12,32 +13,67 @@
 
 namespace tracktion::engine
 {
+class AudioClipPlayer;
+class AudioFileCache;
+class Clip;
 class MidiClip;
+class AudioClipBase;
 
-/** Plays one MIDI clip of a launcher slot through its launch handle. The graph gives it
+/** Plays one clip of a launcher slot through its launch handle: a MIDI clip's notes to the
+    track's plug-ins, an audio clip's sound warped to the song's tempo. The graph gives it
     each piece of playback as the monotonic sync range it covers (advance, once a piece, in
     order, before any node renders the piece); the track's node then takes the piece's
-    events (addEvents). The clip's notes are read when the graph is built, relative to
-    where the clip plays from, so the audio thread only places them: nothing here
+    events (addEvents) and sound (renderAudio). Everything is read when the graph is built,
+    relative to where the clip plays from, so the audio thread only places it: nothing here
     allocates, locks for long or waits. */
+/** The filled slot (an index among the track's filled slots, in slot order) that a track
+    follow action moves to from the one at index current; random01 serves the random
+    choices. None for the actions that launch no slot of the track (none, the global ones,
+    the other groups'). */
+std::optional<int> launcherFollowTarget (FollowAction, int current, int numFilled, double random01) noexcept;
+
 class LauncherSlotPlayer
 {
 public:
-    /** Reads the clip's notes; false when it has no launch handle (not in a slot). */
-    bool prepare (MidiClip&);
+    LauncherSlotPlayer();
+    ~LauncherSlotPlayer();
+    LauncherSlotPlayer (LauncherSlotPlayer&&) noexcept;
+    LauncherSlotPlayer& operator= (LauncherSlotPlayer&&) noexcept;
+
+    /** Reads the clip of the slot with that index; false when it has no launch handle (not
+        in a slot). A clip that cannot sound (an audio pad whose auto-tempo is off, a missing
+        file) still counts as a filled slot: it is launched and followed, silently. */
+    bool prepare (Clip&, int slotIndex, AudioFileCache&, double sampleRate);
 
     /** Moves the clip's launch handle through one piece of numSamples samples. */
     void advance (const SyncRange&, int numSamples) noexcept;
 
     /** Whether the clip sounds at some point of the piece last advanced, and from which
         sample of it (0 when it sounded before the piece began). */
-    std::optional<int> getFirstSoundingSample() const noexcept   { return firstSounding; }
+    std::optional<int> getFirstSoundingSample() const noexcept;
+    /** The sample of the piece last advanced from which the clip is silent again (the
+        piece's length when it sounds to its end); only meaningful while it sounds. */
+    int getSoundingEnd() const noexcept;
 
     /** Adds the piece's events, timed in seconds from the piece's start, in time order. */
     void addEvents (double sampleRate, MidiMessageArray&) noexcept;
+    /** Adds the piece's sound (an audio pad) into the node's block of the piece. */
+    void renderAudio (juce::AudioBuffer<float>&) noexcept;
 
     /** Ends every note the clip holds at a sample of the piece (a transport stop or jump). */
     void releaseAll (int sample, double sampleRate, MidiMessageArray&) noexcept;
+
+    //==============================================================================
+    /** When the clip's follow-action time (counted from its launch) falls before the
+        monotonic beat pieceEnd: the beat on which its action is carried out (not before
+        pieceStart). Answered once per launch. */
+    std::optional<double> takeFollowDue (double pieceStart, double pieceEnd) noexcept;
+    /** Chooses one of the clip's follow actions by weight from a number in 0..1. */
+    std::optional<FollowAction> chooseFollowAction (double random01) const noexcept;
+
+    LaunchHandle& getHandle() const noexcept        { return *handle; }
+    int getSlotIndex() const noexcept               { return slot; }
+    bool isPlayingOrQueued() const noexcept;
 
 private:
     struct Note
@@ -54,29 +90,54 @@ private:
         juce::MidiMessage message;
     };
 
+    /** A stretch of the piece in which the clip sounds from one launch. */
+    struct Span
+    {
+        double from = 0.0, to = 0.0, base = 0.0;   // monotonic beats; base: the launch
+        bool ends = false;                         // a one-shot clip reaches its end at `to`
+        juce::int64 audioStart = 0;                // the audio's timeline sample at `from`
+    };
+
     std::shared_ptr<LaunchHandle> handle;
+    int slot = -1;
     std::vector<Note> notes;
+    std::unique_ptr<AudioClipPlayer> audio;
+    juce::int64 audioClipStart = 0;
     double length = 0.0;
     bool looping = false;
+
+    std::array<FollowActions::Action, launcher_rules::maxFollowActionsPerClip> followActions {};
+    int numFollowActions = 0;
+    double followAfter = 0.0;   // beats from the launch; 0: never
 
     // The piece last advanced (audio thread).
     SyncRange range {};
     int pieceSamples = 0;
-    LaunchHandle::Advance advanced;
-    std::optional<int> firstSounding;
-    bool fresh = false;   // advanced, and its events not yet taken
+    std::array<Span, 2> spans {};
+    int numSpans = 0;
+    std::optional<int> releaseAt;   // every held note ends here, after releaseAfter spans
+    int releaseAfter = 0;
+    bool fresh = false;             // advanced, and its events not yet taken
 
-    // The monotonic beat the clip plays from, while it plays (audio thread).
+    // The current launch, while the clip plays (audio thread).
     std::optional<double> launchedAt;
     bool finished = false;
+    juce::int64 audioNext = 0;
+    std::optional<double> followDue;
     std::array<std::bitset<128>, 16> sounding;
     std::array<Pending, (size_t) launcher_rules::maxSlotEventsPerPiece> pending;
     int numPending = 0;
 
+    void prepareMidi (MidiClip&);
+    void prepareAudio (AudioClipBase&, AudioFileCache&, double sampleRate);
+    void startLaunch (double at, double pieceStart) noexcept;
+    void addSpan (double from, double to) noexcept;
+    void addRelease (double at) noexcept;
+
     /** The sample of a monotonic beat from the piece's start (not clamped), and clamped. */
     juce::int64 positionOf (double monotonicBeat) const noexcept;
     int sampleOf (double monotonicBeat) const noexcept;
-    void emitSpan (double from, double to) noexcept;
+    void emitSpan (const Span&) noexcept;
     void queueReleases (int sample) noexcept;
     void push (int sample, bool isOn, const juce::MidiMessage&) noexcept;
     void flush (double sampleRate, MidiMessageArray&) noexcept;

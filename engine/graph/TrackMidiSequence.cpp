@@ -205,9 +205,10 @@ void TrackMidiSequence::finalise()
     });
 }
 
-void TrackMidiSequence::addEventsForBlock (juce::int64 blockStart, int numSamples, double rate, MidiMessageArray& dest) const noexcept
+void TrackMidiSequence::addEventsForBlock (juce::int64 blockStart, int numSamples, double rate, MidiMessageArray& dest,
+                                           int fromSample) const noexcept
 {
-    auto first = std::lower_bound (events.begin(), events.end(), blockStart,
+    auto first = std::lower_bound (events.begin(), events.end(), blockStart + fromSample,
                                    [] (const Event& e, juce::int64 s) { return e.sample < s; });
 
     for (auto it = first; it != events.end() && it->sample < blockStart + numSamples; ++it)

@@ -37,9 +37,10 @@ public:
     bool isEmpty() const noexcept       { return events.empty(); }
     int size() const noexcept           { return (int) events.size(); }
 
-    /** Adds the events of [blockStart, blockStart + numSamples), timed in seconds from the
-        block's start. No allocation when the array has room reserved. */
-    void addEventsForBlock (juce::int64 blockStart, int numSamples, double sampleRate, MidiMessageArray&) const noexcept;
+    /** Adds the events of [blockStart + fromSample, blockStart + numSamples), timed in
+        seconds from the block's start. No allocation when the array has room reserved. */
+    void addEventsForBlock (juce::int64 blockStart, int numSamples, double sampleRate, MidiMessageArray&,
+                            int fromSample = 0) const noexcept;
 
 private:
     std::vector<Event> events;

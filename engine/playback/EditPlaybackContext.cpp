@@ -346,7 +346,7 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
         if (graph != nullptr)
         {
             if (piece)
-                graph->advanceLaunchers (*piece, c.numSamples);
+                graph->advanceLaunchers (*piece, c.numSamples, launcherRandom);
             passLiveInputs (*graph, c.offsetInBlock);
             graph->setTransportPlaying (true);
             graph->process (c.timelineStart + latency, c.numSamples, block, c.offsetInBlock);

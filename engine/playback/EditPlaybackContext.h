@@ -145,6 +145,7 @@ private:
     // Written by the audio thread at the end of each block that played.
     SharedRecord<Sync> sync;
     double monotonicBeats = 0.0;
+    juce::Random launcherRandom;   // follow actions' choices (audio thread), seeded once
 
     std::atomic<EditRecording*> recordingSession { nullptr };
     std::unique_ptr<RetrospectiveBuffer> retrospective;

@@ -154,10 +154,15 @@ void FollowActions::removeAllActions()
 std::optional<FollowAction> FollowActions::chooseAction (double random01) const
 {
     auto actions = getActions();
+    return chooseFrom (actions.data(), (int) actions.size(), random01);
+}
+
+std::optional<FollowAction> FollowActions::chooseFrom (const Action* actions, int numActions, double random01) noexcept
+{
     double total = 0.0;
 
-    for (auto& a : actions)
-        total += a.weight;
+    for (int i = 0; i < numActions; ++i)
+        total += actions[i].weight;
 
     if (! (total > 0.0))
         return std::nullopt;
@@ -168,8 +173,9 @@ std::optional<FollowAction> FollowActions::chooseAction (double random01) const
     double upTo = 0.0;
     std::optional<FollowAction> lastWeighted;
 
-    for (auto& a : actions)
+    for (int i = 0; i < numActions; ++i)
     {
+        auto& a = actions[i];
         if (a.weight <= 0.0)
             continue;
 

@@ -95,6 +95,8 @@ public:
         choice): the actions share the range in proportion to their weights, in list
         order. None when there are no actions or every weight is 0. */
     std::optional<FollowAction> chooseAction (double random01) const;
+    /** The same choice among actions read earlier (playback keeps its own copy). */
+    static std::optional<FollowAction> chooseFrom (const Action* actions, int numActions, double random01) noexcept;
 
     FollowActionDurationType getDurationType() const;
     void setDurationType (FollowActionDurationType);

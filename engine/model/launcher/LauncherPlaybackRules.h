@@ -11,16 +11,49 @@ namespace tracktion::engine::launcher_rules
     - What a track plays: a track in slot mode plays only its slot clips. A track outside
       slot mode plays its arrangement while no slot clip of the edit sounds; from the sample
       on which one starts it plays its own sounding slot clips instead, and the notes its
-      arrangement holds end on that sample.
+      arrangement holds end on that sample. From the sample on which the last one stops,
+      its arrangement sounds again (notes already under way are not restarted). Within
+      one piece the arrangement is silent from the first sample any slot clip sounds to
+      the last.
     - A looping slot clip plays its loop range from the loop start, over and over; one that
       does not loop plays once from its start, and its handle then reports stopped. Notes
       are cut at the loop's (or the clip's) end; every note a slot clip started ends on the
       sample it stops or is replaced.
+    - An audio slot clip plays warped to the song's tempo (its loop info's beats over its
+      source): one whose auto-tempo is off is silent, and slot clips never play from a
+      proxy. It plays on from its launch without a seam over its loop's wraps.
     - A start or stop at a monotonic beat lands on the sample nearest that beat inside the
-      piece that holds it; a play at once starts on the first sample of the next piece. */
+      piece that holds it; a play at once starts on the first sample of the next piece.
+    - Follow actions: a playing clip's follow-action time counts from its launch
+      (FollowActions::getDuration of its loop length, or of its whole length when it does
+      not loop; 0 is never). When it is reached, one action is chosen by weight with the
+      playback context's own random numbers and carried out on that beat, in a pass before
+      any handle moves through the piece, so that what it starts and stops lands together
+      on every track:
+        none                                 nothing; the clip plays on
+        globalStop                           every slot clip of the edit stops
+        globalReturnToArrangement            as globalStop
+        globalPlayAgain                      the clip starts again from its top
+        trackNext, trackRoundRobin           the next filled slot below, wrapping to the first
+        trackPrevious                        the previous filled slot above, wrapping to the last
+        trackFirst, trackLast                the first, the last filled slot of the track
+        trackAny                             a filled slot at random, this one included
+        trackOther                           a filled slot at random other than this one
+                                             (this one when it is the only one)
+        currentGroup...                      as the track action of the same ending: a
+                                             track's slots are its one group
+        previousGroup..., nextGroup...,
+        otherGroup...                        no other group: nothing, the clip plays on
+      A filled slot holds a clip with a launch handle. A track action launches the chosen
+      slot on that beat with the track's other slot clips stopped on it; choosing this same
+      slot restarts it. The next follow-action time counts from the new launch. A stop
+      queued for the clip on or before its follow-action beat wins: nothing follows. */
 
 /** The most MIDI events one slot clip adds to one piece of playback (further events of a
     dense clip in a long piece are dropped rather than allocating). */
 inline constexpr int maxSlotEventsPerPiece = 256;
+
+/** The most follow actions playback keeps for one clip (further ones are not chosen). */
+inline constexpr int maxFollowActionsPerClip = 32;
 
 } // namespace tracktion::engine::launcher_rules

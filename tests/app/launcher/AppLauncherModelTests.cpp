@@ -1,65 +1,5 @@
-#include "daw/app/StoredIds.h"
-#include "daw/session/DawLauncherDeck.h"
-#include "daw/session/DawLauncherModel.h"
-
-#include "engine/model/AudioTrack.h"
-#include "engine/model/Edit.h"
-#include "engine/model/EditTracks.h"
-#include "engine/model/clips/MidiClip.h"
-#include "engine/model/launcher/ClipSlot.h"
-#include "engine/model/launcher/ClipSlotList.h"
-#include "engine/model/launcher/LaunchHandle.h"
-#include "engine/model/tempo/TimeSigSetting.h"
-#include "engine/playback/TransportControl.h"
-#include "tests/support/GtestFixtures.h"
-
-namespace te = tracktion::engine;
-
-/** An edit of two tracks with four launcher slots each, without a window. */
-class AppLauncherModel : public qtest::TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        qtest::TempHomeTest::SetUp();
-        engine = std::make_unique<te::Engine> ("QuorvelLauncherModel");
-        edit = te::Edit::createEdit ({ *engine, {}, te::ProjectItemID (1, 1) });
-        for (int i = 0; i < 2; ++i)
-            edit->insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (*edit), nullptr, true)->getClipSlotList().ensureNumberOfSlots (4);
-    }
-
-    void TearDown() override
-    {
-        edit.reset();
-        engine.reset();
-        qtest::TempHomeTest::TearDown();
-    }
-
-    te::AudioTrack& track (int i)   { return *te::getAudioTracks (*edit)[i]; }
-    te::ClipSlot& slot (int t, int i) { return *track (t).getClipSlotList().getClipSlots()[i]; }
-
-    /** A MIDI clip of beats length put into a slot; answers the slot's clip. */
-    te::Clip& fill (int t, int i, double beats = 4.0)
-    {
-        auto clip = track (t).insertMIDIClip ("pad", edit->tempoSequence.toTime (
-            te::BeatRange (te::BeatPosition(), te::BeatDuration::fromBeats (beats))));
-        EXPECT_TRUE (slot (t, i).setClip (clip.get()));
-        return *slot (t, i).getClip();
-    }
-
-    std::shared_ptr<te::LaunchHandle> handleOf (int t, int i)   { return slot (t, i).getClip()->getLaunchHandle(); }
-
-    /** Moves a handle through one block at an edit beat, so queued events happen and the
-        played range starts there. */
-    static void advanceAt (te::LaunchHandle& h, double beat)
-    {
-        const te::MonotonicBeat m { te::BeatPosition::fromBeats (beat) };
-        h.advance ({ { m, te::BeatPosition::fromBeats (beat) }, { { te::BeatPosition::fromBeats (beat + 0.25) }, te::BeatPosition::fromBeats (beat + 0.25) } });
-    }
-
-    std::unique_ptr<te::Engine> engine;
-    std::unique_ptr<te::Edit> edit;
-};
+#include "tests/app/launcher/AppLauncherFixture.h"
+#include "engine/model/tempo/TempoSetting.h"
 
 TEST_F (AppLauncherModel, PlayingSlotPrefersAQueuedPlayAndIgnoresAQueuedStop)
 {
@@ -197,4 +137,17 @@ TEST_F (AppLauncherModel, TheDeckGivesTracksAndTheLoopBackWithoutUndoSteps)
     EXPECT_EQ (dawsession::slotModeTrackCount (*edit), 0);
     EXPECT_TRUE ((bool) transport.state.getProperty (te::IDs::looping));
     EXPECT_TRUE (edit->getUndoManager().canRedo());
+}
+
+TEST_F (AppLauncherModel, TheTempoMapSignatureSeesOnlyTheMap)
+{
+    const auto before = dawsession::LoopBarsAcrossUndo::mapOf (*edit);
+    EXPECT_EQ (before, "0.000000:120.000000:1.0000;0.000000=4/4;");
+    EXPECT_EQ (dawsession::LoopBarsAcrossUndo::mapOf (*edit), before) << "nothing changed";
+
+    track (0).setName ("Bass");
+    EXPECT_EQ (dawsession::LoopBarsAcrossUndo::mapOf (*edit), before);
+
+    edit->tempoSequence.getTempo (0)->setCurve (0.5f);
+    EXPECT_NE (dawsession::LoopBarsAcrossUndo::mapOf (*edit), before) << "only the curve changed";
 }

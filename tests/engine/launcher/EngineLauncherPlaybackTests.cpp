@@ -1,100 +1,4 @@
-#include "tests/engine/EngineTransportSupport.h"
-
-#include "engine/graph/EditRenderGraph.h"
-#include "engine/model/clips/MidiClip.h"
-#include "engine/model/launcher/ClipSlot.h"
-#include "engine/model/launcher/ClipSlotList.h"
-#include "engine/model/launcher/LaunchHandle.h"
-#include "engine/model/midi/MidiList.h"
-
-using namespace transport_test;
-
-namespace
-{
-    namespace lpt = tracktion::engine;
-
-    /** Samples of one beat at 120 BPM and 48 kHz. */
-    constexpr juce::int64 launcherBeat = 24000;
-
-    struct LauncherPadNote
-    {
-        double start, length;
-        int pitch = 60;
-    };
-}
-
-/** Tracks with a MIDI recorder and a gate synth each, launcher pads made of MIDI clips, and
-    the transport played through the fake device at 120 BPM in 4/4. */
-class EngineLauncherPlayback : public EngineTransportTest
-{
-protected:
-    void SetUp() override
-    {
-        EngineTransportTest::SetUp();
-        edit->insertNewAudioTrack (lpt::TrackInsertPoint::getEndOfTracks (*edit), nullptr, true);
-        render_graph_test::makeUnity (track (1).getVolumePlugin());
-
-        for (int t = 0; t < 2; ++t)
-        {
-            recorders[t] = dynamic_cast<render_graph_test::MidiRecorder*> (
-                render_graph_test::addPlugin (track (t), render_graph_test::MidiRecorder::xmlTypeName, 0));
-            render_graph_test::addPlugin (track (t), render_graph_test::GateSynth::xmlTypeName, 1);
-            track (t).getClipSlotList().ensureNumberOfSlots (4);
-        }
-    }
-
-    /** A MIDI clip of lengthBeats holding the notes; looping over [loopStart, loopStart + loopLength)
-        when loopLength > 0. */
-    lpt::MidiClip* makeMidiClip (lpt::AudioTrack& t, double startBeat, double lengthBeats,
-                                 const std::vector<LauncherPadNote>& notes, double loopStart = 0, double loopLength = 0)
-    {
-        auto& tempo = edit->tempoSequence;
-        auto range = tempo.toTime (lpt::BeatRange (lpt::BeatPosition::fromBeats (startBeat), lpt::BeatDuration::fromBeats (lengthBeats)));
-        auto clip = t.insertMIDIClip ("pad", range);
-        for (auto& n : notes)
-            clip->getSequence().addNote (n.pitch, lpt::BeatPosition::fromBeats (n.start), lpt::BeatDuration::fromBeats (n.length),
-                                         100, 0, nullptr);
-        if (loopLength > 0)
-            clip->setLoopRangeBeats (lpt::BeatRange (lpt::BeatPosition::fromBeats (loopStart), lpt::BeatDuration::fromBeats (loopLength)));
-        return clip.get();
-    }
-
-    /** Puts a clip made as above into a slot; answers its launch handle. */
-    std::shared_ptr<lpt::LaunchHandle> makePad (int t, int slot, double lengthBeats, const std::vector<LauncherPadNote>& notes,
-                                                double loopStart = 0, double loopLength = 0)
-    {
-        auto* clip = makeMidiClip (track (t), 0, lengthBeats, notes, loopStart, loopLength);
-        auto* s = track (t).getClipSlotList().getClipSlots()[slot];
-        EXPECT_TRUE (s->setClip (clip));
-        return s->getClip()->getLaunchHandle();
-    }
-
-    /** The monotonic beat at which playback reaches an edit beat (no loop since the start). */
-    lpt::MonotonicBeat monotonicAt (double editBeat)
-    {
-        auto sync = context().getSyncPoint();
-        EXPECT_TRUE (sync.has_value());
-        return { lpt::BeatPosition::fromBeats (sync->monotonicBeat.v.inBeats() + editBeat - sync->beat.inBeats()) };
-    }
-
-    std::vector<juce::int64> samplesOf (int t, bool noteOns) const
-    {
-        std::vector<juce::int64> result;
-        for (auto& r : recorders[t]->received)
-            if (noteOns ? r.message.isNoteOn() : r.message.isNoteOff())
-                result.push_back (r.sample);
-        return result;
-    }
-
-    void startPlaying()
-    {
-        context().rebuildGraph();
-        transport().setPosition (lpt::TimePosition());
-        transport().play (false);
-    }
-
-    std::array<render_graph_test::MidiRecorder*, 2> recorders {};
-};
+#include "tests/engine/launcher/EngineLauncherSupport.h"
 
 TEST_F (EngineLauncherPlayback, AQuantisedLaunchAndStopLandOnTheirBarsSampleForEveryBlockSize)
 {
@@ -256,4 +160,39 @@ TEST_F (EngineLauncherPlayback, AnOfflineRenderPlaysNoSlotClips)
 
     EXPECT_EQ (samplesOf (0, true), std::vector<juce::int64> { launcherBeat }) << "the arrangement, not the pad";
     EXPECT_TRUE (samplesOf (1, true).empty()) << "slot mode renders silent";
+}
+
+TEST_F (EngineLauncherPlayback, TheArrangementComesBackOnTheSampleTheLastPadStops)
+{
+    // Track 0's arrangement has a note on every beat; track 1's pad plays from beat 2 to beat 5.
+    std::vector<LauncherPadNote> everyBeat;
+    for (int b = 0; b < 8; ++b)
+        everyBeat.push_back ({ (double) b, 0.25, 40 + b });
+    makeMidiClip (track (0), 0.0, 8.0, everyBeat);
+    auto handle = makePad (1, 0, 1.0, { { 0.0, 0.5 } }, 0.0, 1.0);
+    startPlaying();
+
+    for (int block : { 441, 1000, 17 })
+    {
+        SCOPED_TRACE (block);
+        transport().stop (false, true);
+        run (512);
+        transport().setPosition (lpt::TimePosition());
+        transport().play (false);
+        run (1000, block);
+        clearRecorders();
+        handle->play (monotonicAt (2.0));
+        run ((int) (2 * launcherBeat), block);
+        handle->stop (monotonicAt (5.0));   // queued once the pad plays
+        run ((int) (5 * launcherBeat) - 1000, block);
+
+        std::vector<juce::int64> beats;
+        for (auto& [sample, pitch] : noteOnsOf (0))
+        {
+            EXPECT_EQ (sample, (pitch - 40) * launcherBeat);
+            beats.push_back (pitch - 40);
+        }
+        EXPECT_EQ (beats, (std::vector<juce::int64> { 1, 5, 6 })) << "silent from beat 2, back on beat 5's sample";
+        EXPECT_EQ (samplesOf (1, true), (std::vector<juce::int64> { 2 * launcherBeat, 3 * launcherBeat, 4 * launcherBeat }));
+    }
 }
