@@ -18,6 +18,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/app/SessionWindowTestSupport.h"
 #include "daw/look/PelPalette.h"
 
 #include <set>
@@ -35,16 +36,7 @@ namespace
     protected:
         std::unique_ptr<DawComponent> openWithTracks (const juce::StringArray& names)
         {
-            auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
-            qtest::pumpFor (20);
-            auto& edit = *w->getEdit();
-            edit.ensureNumberOfAudioTracks (names.size());
-
-            for (int i = 0; i < names.size(); ++i)
-                te::getAudioTracks (edit)[i]->setName (names[i]);
-
-            w->trackedNodes = dawsession::insertTrackedNodes (edit, names);
-            return w;
+            return session_window_test::openWithTracks (folderInHome ("Song"), names);
         }
 
         static juce::var stepsEntry (const char* type, const juce::String& after = {})
