@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <vector>
+
 namespace samplepacks
 {
     /** True when the value holds an integer, a 64-bit integer or a finite floating-point
@@ -9,4 +12,41 @@ namespace samplepacks
         non-finite one, which answers false); any other value, texts included, answers false
         and leaves out untouched. */
     bool isNumber (const juce::var& value, double& out);
+
+    /** The packs' root: QUORVEL_PACKS_DIR when it is an absolute path, else "Quorvel/Sample
+        Packs" in the user's Music folder. Worked out at every call; never created here. */
+    juce::File userRoot();
+
+    /** The manifest pack.json of a pack folder, with "sounds" and "instruments" as arrays;
+        void and an error text when the file is missing or is not a sample pack's manifest
+        (its "quorvel" must read "sample-pack"). Only reads: any thread. */
+    juce::var readManifest (const juce::File& folder, juce::String& error);
+
+    /** One pack of the listing. */
+    struct Info
+    {
+        juce::String name, description;
+        juce::File folder;
+        int oneShots = 0, loops = 0, instruments = 0;
+        bool finished = false;
+    };
+
+    /** What one scan of the root found: the packs by name (ignoring case), and the root's
+        other folders (not hidden) whose manifest is missing or broken, as found. */
+    struct Listing
+    {
+        std::vector<Info> packs;
+        juce::StringArray notPacks;
+    };
+
+    /** Reads every pack of the root (empty when the root is not a folder). Any thread. */
+    Listing scan (const juce::File& root);
+
+    /** The process's listing; empty until the first refresh. Message thread only. */
+    Listing& cached();
+
+    /** Scans the current root on a short-lived thread of its own, then, on the message
+        thread, replaces the cached listing and calls done (when given). A scan of a root
+        that is no longer the root by then is dropped, and done is not called. */
+    void refreshSoon (std::function<void()> done);
 }

@@ -3,17 +3,36 @@
 namespace tracktion::engine
 {
 
+ChannelDelayLine::~ChannelDelayLine()
+{
+    liveRing.store (nullptr);
+}
+
+void ChannelDelayLine::makeRingFits()
+{
+    if (ownedRing == nullptr)
+        ownedRing = std::make_unique<Ring>();
+
+    auto& samples = ownedRing->samples;
+
+    if (samples.getNumSamples() != preparedLength || samples.getNumChannels() != preparedChannels)
+        samples.setSize (preparedChannels, preparedLength);
+
+    if (! samples.hasBeenCleared())
+        samples.clear();
+
+    liveRing.store (ownedRing.get());
+}
+
 void ChannelDelayLine::prepare (double sampleRate, int maxBlockSize, int numChannels)
 {
+    const juce::ScopedLock sl (setupLock);
     rate = sampleRate;
-    const int length = (int) std::ceil (maxMs * sampleRate / 1000.0) + juce::jmax (1, maxBlockSize) + 1;
-    const int channels = juce::jmax (1, numChannels);
+    preparedLength = (int) std::ceil (maxMs * sampleRate / 1000.0) + juce::jmax (1, maxBlockSize) + 1;
+    preparedChannels = juce::jmax (1, numChannels);
 
-    if (ring.getNumSamples() != length || ring.getNumChannels() != channels)
-        ring.setSize (channels, length);
-
-    if (! ring.hasBeenCleared())
-        ring.clear();
+    if (delayMs.load() > 0.0 || ownedRing != nullptr)
+        makeRingFits();
 
     writePos = 0;
     delayNowSamples = 0;
@@ -21,17 +40,49 @@ void ChannelDelayLine::prepare (double sampleRate, int maxBlockSize, int numChan
 
 void ChannelDelayLine::release()
 {
-    if (ring.getNumSamples() > 0)
-        ring.setSize (0, 0);
-
+    const juce::ScopedLock sl (setupLock);
+    liveRing.store (nullptr);
+    ownedRing.reset();
     rate = 0.0;
+    preparedLength = preparedChannels = 0;
     writePos = 0;
     delayNowSamples = 0;
 }
 
+void ChannelDelayLine::setDelayMs (double ms)
+{
+    const auto clamped = juce::jlimit (0.0, maxMs, ms);
+
+    if (clamped > 0.0)
+    {
+        const juce::ScopedLock sl (setupLock);
+
+        // The ring is in place before the audio thread can read a delay that needs it.
+        if (ownedRing == nullptr && preparedLength > 0)
+            makeRingFits();
+
+        delayMs.store (clamped);
+        return;
+    }
+
+    delayMs.store (clamped);
+}
+
+int ChannelDelayLine::getRingLength() const noexcept
+{
+    const auto* ring = liveRing.load();
+    return ring != nullptr ? ring->samples.getNumSamples() : 0;
+}
+
+juce::AudioBuffer<float>& ChannelDelayLine::getRing() noexcept
+{
+    jassert (ownedRing != nullptr);
+    return ownedRing->samples;
+}
+
 int ChannelDelayLine::delaySamplesFor (double ms) const noexcept
 {
-    const int length = ring.getNumSamples();
+    const int length = preparedLength;
 
     if (length == 0 || rate <= 0.0)
         return 0;
@@ -44,27 +95,33 @@ int ChannelDelayLine::delaySamplesFor (double ms) const noexcept
 
 void ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    const int length = ring.getNumSamples();
     const int delay = delaySamplesFor (delayMs.load());
+    auto* ring = liveRing.load();
 
     if (delay != delayNowSamples)
     {
-        if (! ring.hasBeenCleared())
-            ring.clear();
+        if (ring != nullptr && ! ring->samples.hasBeenCleared())
+            ring->samples.clear();
 
         writePos = 0;
         delayNowSamples = delay;
     }
 
-    if (length < 1 || delay < 1 || numSamples <= 0)
+    if (ring == nullptr || delay < 1 || numSamples <= 0)
         return;
 
-    const int channels = juce::jmin (2, buffer.getNumChannels(), ring.getNumChannels());
+    auto& store = ring->samples;
+    const int length = store.getNumSamples();
+
+    if (length <= delay)
+        return;
+
+    const int channels = juce::jmin (2, buffer.getNumChannels(), store.getNumChannels());
 
     for (int ch = 0; ch < channels; ++ch)
     {
         auto* io = buffer.getWritePointer (ch, startSample);
-        auto* store = ring.getWritePointer (ch);
+        auto* samples = store.getWritePointer (ch);
         int w = writePos;
 
         for (int i = 0; i < numSamples; ++i)
@@ -74,8 +131,8 @@ void ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSampl
                 r += length;
 
             const float in = io[i];
-            io[i] = store[r];
-            store[w] = in;
+            io[i] = samples[r];
+            samples[w] = in;
 
             if (++w == length)
                 w = 0;

@@ -1,6 +1,9 @@
 #include "MonitorChain.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 using namespace monitorchain;
 
@@ -317,10 +320,28 @@ namespace
         buffer.clear();
     }
 
+    /** The latency of an oversampler of that shape. Building one to ask costs more than
+        the rest of a chain's preparation, and every chain of an edit asks the same few
+        shapes, so each shape is measured once per process. */
     int measureOversamplerLatency (int channels, int factor, int block)
     {
+        static std::mutex lock;
+        static std::map<std::tuple<int, int, int>, int> measured;
+        const auto shape = std::make_tuple (channels, factor, block);
+
+        {
+            const std::lock_guard<std::mutex> held (lock);
+
+            if (auto found = measured.find (shape); found != measured.end())
+                return found->second;
+        }
+
         auto os = monitorchain::makeOversampler (channels, factor, block);
-        return (int) std::lround (os->getLatencyInSamples());
+        const int latency = (int) std::lround (os->getLatencyInSamples());
+
+        const std::lock_guard<std::mutex> held (lock);
+        measured.emplace (shape, latency);
+        return latency;
     }
 }
 

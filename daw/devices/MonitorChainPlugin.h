@@ -135,7 +135,7 @@ namespace tracktion::engine
 
         /** The delay the plug-in applies to its output, in milliseconds (0 … 800); written
             by the channel-delay pass, read by the audio thread. Never saved. */
-        void applyTrackDelay (double ms) noexcept               { delayLine.setDelayMs (ms); }
+        void applyTrackDelay (double ms)                        { delayLine.setDelayMs (ms); }
         double getAppliedDelayMs() const noexcept               { return delayLine.getDelayMs(); }
 
         /** The automation lanes as data: [{"param", "points": [{"t_s", "value", "curve"}]}]. */

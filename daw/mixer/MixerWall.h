@@ -27,4 +27,11 @@ public:
     std::function<void (const juce::String&)> onBracketClick;
     /** The group whose strips are focused (empty for none). */
     std::function<void (const juce::String&)> onGroupFocus;
+
+    /** A popup-menu click on the wall itself (not on a strip) asks for the background menu. */
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (e.eventComponent == this && e.mods.isPopupMenu() && onBackgroundMenu != nullptr)
+            onBackgroundMenu (e.getScreenPosition());
+    }
 };

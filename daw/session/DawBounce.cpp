@@ -9,9 +9,10 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
 
+namespace te = tracktion::engine;
+
 namespace dawbounce_detail
 {
-    namespace te = tracktion::engine;
 
     constexpr double shortestRange = 0.001;
 

@@ -1,7 +1,11 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/devices/ChainOrder.h"
+#include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/ChainCoedits.h"
+
+#include "daw/session/DawTrackContents.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 
@@ -103,6 +107,35 @@ void DawComponent::pruneChainNodes()
             it = trackedNodes.erase (it);
         else
             ++it;
+}
+
+void DawComponent::syncChainTailsOn (te::Track& track, bool rewrite)
+{
+    te::MonitorChainPlugin* head = nullptr;
+
+    for (auto* plugin : track.pluginList)
+        if ((head = dynamic_cast<te::MonitorChainPlugin*> (plugin)) != nullptr)
+            break;
+
+    if (head == nullptr)
+        return;
+
+    const auto changed = dawsession::syncChainTails (track.pluginList, head, rewrite);
+
+    if (changed.chainChanged)
+        tellBrainOrderOf (*head);
+
+    if ((changed.chainChanged || changed.tailsChanged) && deviceView != nullptr)
+        deviceView->scheduleRebuild();
+}
+
+void DawComponent::tellBrainOrderOf (te::MonitorChainPlugin& chain)
+{
+    const auto query = didudad::orderQuery (chain.getChainVar());
+
+    for (const auto& [id, node] : trackedNodes)
+        if (node == &chain && ! id.startsWith ("rack:"))
+            queueCoedit ("/api/device_order?" + query + "&stem=" + dawcomponentchainnodes_detail::esc (id), true);
 }
 
 void DawComponent::wireDuckSidechains()

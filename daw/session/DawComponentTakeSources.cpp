@@ -53,3 +53,15 @@ void DawComponent::followTakeChoice (const juce::String& trackId)
     registerDeckSource (*track, file, std::max (0.0, first->getPosition().getStart().inSeconds() - first->getPosition().getOffset().inSeconds()));
     knownTakes.addIfNotAlreadyThere (file.getFullPathName());
 }
+
+void DawComponent::noteKnownTakes()
+{
+    if (edit == nullptr)
+        return;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        for (auto* clip : track->getClips())
+            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+                if (const auto file = wave->getOriginalFile(); appboundary::isTakeFile (file))
+                    knownTakes.addIfNotAlreadyThere (file.getFullPathName());
+}

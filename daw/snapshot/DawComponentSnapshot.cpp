@@ -224,14 +224,14 @@ editsnapshot::Selection DawComponent::currentSelection() const
 
 juce::var DawComponent::computerKeyboardVar() const
 {
-    if (! computerKeyboardOn)
+    if (! computerKeyboard.on)
         return {};
 
     auto* k = new juce::DynamicObject();
     k->setProperty ("on", true);
-    k->setProperty ("octave", computerKeyboardOctave);
-    k->setProperty ("base_note", computerKeyboardOctave * 12 + 60);
-    k->setProperty ("velocity", computerKeyboardVelocity);
+    k->setProperty ("octave", computerKeyboard.octave);
+    k->setProperty ("base_note", computerKeyboard.octave * 12 + 60);
+    k->setProperty ("velocity", computerKeyboard.velocity);
     return juce::var (k);
 }
 

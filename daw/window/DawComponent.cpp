@@ -107,6 +107,9 @@ DawComponent::DawComponent (juce::File folder)
     if (! isScratch())
         openLibrary();
 
+    setLookAndFeel (&lookAndFeel);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
     // The panels, in the order the layout stacks them.
     bindDeviceHosts();
     makeDeviceView();
@@ -128,6 +131,8 @@ DawComponent::DawComponent (juce::File folder)
     surfaceSelection.window = this;
     selectionManager.addChangeListener (&surfaceSelection);
 
+    wireComputerKeyboard();
+
     setWantsKeyboardFocus (true);
     editWatcher = std::make_unique<EditWatcher>();
     editWatcher->watch (edit->state);
@@ -145,6 +150,7 @@ DawComponent::DawComponent (juce::File folder)
 
     startTimerHz (30);
     setSize (1480, 880);
+    noteKnownTakes();
 
     // The changed flag stays as the load left it: what healing stamped into a saved edit
     // is a change worth saving; a scratch folder's opening is settled as unchanged below.
@@ -173,6 +179,12 @@ DawComponent::~DawComponent()
         behaviour->focusedEdit = nullptr;
         behaviour->onWarning = nullptr;
     }
+
+    // The look goes before the window: released as its own and as the process default.
+    setLookAndFeel (nullptr);
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
     rescuesave::remove (this);
     engine.getDeviceManager().deviceManager.removeChangeListener (this);

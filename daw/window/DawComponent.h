@@ -16,6 +16,8 @@
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"
 #include "daw/timeline/LaneLayout.h"
+#include "daw/look/PelvaronLookAndFeel.h"
+#include "daw/window/ComputerKeyboard.h"
 #include "daw/window/SplitterBar.h"
 #include "daw/window/TipWindow.h"
 #include "daw/window/ViewToggle.h"
@@ -257,6 +259,13 @@ public:
     void wireDuckSidechains();
     /** Drops the map entries whose chain is no longer in the edit. */
     void pruneChainNodes();
+    /** Brings the chain tails of the track's first chain plug-in in step with its list
+        (rewrite: placements re-pointed and tails added or removed); a rewritten chain tells
+        the brain its device order, and any change rebuilds the device dock. */
+    void syncChainTailsOn (tracktion::engine::Track& track, bool rewrite);
+    /** Queues the device_order co-edit of the chain for every id it is registered under
+        (rack chains excepted). */
+    void tellBrainOrderOf (tracktion::engine::MonitorChainPlugin& chain);
 
     /** One open plug-in or instrument editor window. */
     struct EditorWindow
@@ -600,8 +609,11 @@ public:
         plays any more, makes the file of its first wave clip the source (a take chosen or a
         comp flattened). */
     void followTakeChoice (const juce::String& trackId);
-    /** Take files this window registered as sources. */
+    /** Take files this window registered as sources, and the recorded takes already on
+        disk when the edit opened or a recording started. */
     juce::StringArray knownTakes;
+    /** Adds the source of every audio clip that plays a recorded take to knownTakes. */
+    void noteKnownTakes();
 
     /** A routing change waiting for the errand thread: its errand name and the command's arguments. */
     using RoutingJob = dawagent::RoutingJob;
@@ -920,9 +932,6 @@ public:
     juce::StringArray selectedTrackNames;
     juce::String focusedTrackName, implicitArmTrackName;
     bool trackFocusFlag = false;
-    /** The computer MIDI keyboard. */
-    bool computerKeyboardOn = false;
-    int computerKeyboardOctave = 0, computerKeyboardVelocity = 100;
     /** The device faces' stored view choices. */
     struct FaceViews
     {
@@ -1104,6 +1113,14 @@ public:
     int dockDragTravel = 0;
     /** The dock bar's fold rule for one drag step: 27 px down folds, 27 px up unfolds. */
     void dockBarDragged (int step);
+    /** The mixer wall's background menu: 1 "Narrow strips", 2 "Default strips", 3 "Wide
+        strips" (the width mode ticked), a separator, 5 "In/Out" and 4 "Track Delay" (each
+        ticked from its preference). */
+    juce::PopupMenu stripWidthMenu() const;
+    /** The command key and arguments a choice of that menu runs; an empty key for none. */
+    static std::pair<juce::String, juce::var> stripWidthChoice (int choice);
+    /** The window's look-and-feel, made the process default by the newest window. */
+    PelvaronLookAndFeel lookAndFeel;
 
     //==============================================================================
     // Panels and widgets, made by the constructor (daw/window/DawComponentWidgets.cpp)
@@ -1593,6 +1610,13 @@ public:
     KeyClashWatch keyClashWatch;
     KeyMapSaver keyMapSaver;
     TextFieldTabGuard tabGuard;
+    /** The typing keys as a MIDI keyboard (offered every key before the shortcuts). */
+    ComputerKeyboard computerKeyboard;
+    /** The track the typing keys play: kept while a chord is held. */
+    tracktion::engine::Selectable::WeakRef keysTarget;
+    /** Gives the computer keyboard its note and state callbacks, and the rack surface its
+        preset query (daw/window/DawComponentKeyboard.cpp). */
+    void wireComputerKeyboard();
 
     // MIDI clips made from the window and notes an arpeggiator leaves (daw/session/DawComponentMidiClips.cpp)
     /** Makes an empty MIDI clip on a MIDI track through the command midi.add_clip (a

@@ -168,9 +168,11 @@ void DawComponent::setUpCommandKeys()
     mappings->dispatchPendingMessages();
     keyMapSaver.listenTo (commandManager);
 
-    // Offered to the last added first: the Tab guard before the shortcuts.
+    // Offered to the last added first: the typing keys' notes, then the Tab guard, then
+    // the shortcuts.
     addKeyListener (mappings);
     addKeyListener (&tabGuard);
+    addKeyListener (&computerKeyboard);
 }
 
 //==============================================================================
@@ -222,12 +224,5 @@ void DawComponent::KeyClashWatch::changeListenerCallback (juce::ChangeBroadcaste
 
 bool DawComponent::TextFieldTabGuard::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (key.getKeyCode() != juce::KeyPress::tabKey)
-        return false;
-
-    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
-        if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
-            return true;
-
-    return false;
+    return key.getKeyCode() == juce::KeyPress::tabKey && ComputerKeyboard::typingInTextField();
 }

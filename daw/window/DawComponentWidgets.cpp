@@ -3,6 +3,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/content/SamplePacks.h"
 #include "daw/agent/ReferenceCard.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -184,6 +185,11 @@ void DawComponent::bindDeviceHosts()
         dockHost.setNode (found->second);
 
     dockHost.onPost = [this] (const juce::String& url) { queueCoedit (url, true); };
+    dockHost.onSyncChainTails = [this]
+    {
+        if (auto* track = channelById (focusedNode))
+            syncChainTailsOn (*track, true);
+    };
     zoomHost.onPost = [this] (const juce::String&)
     {
         if (edit != nullptr)
@@ -205,6 +211,7 @@ void DawComponent::makeReferenceCard()
 void DawComponent::makeBrowser()
 {
     browser = std::make_unique<FileBrowserPanel> (projectFolder);
+    samplepacks::refreshSoon ({});
     browser->bindPreviewTo (engine.getDeviceManager().deviceManager);
     refreshPluginBrowser();
     addChildComponent (*browser);
@@ -219,6 +226,18 @@ void DawComponent::makeMixerArea()
         viewport->setScrollBarsShown (false, true, false, true);
         addChildComponent (*viewport);
     }
+
+    mixerWall.onBackgroundMenu = [this] (juce::Point<int>)
+    {
+        stripWidthMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [weak = weakSelf] (int choice)
+        {
+            auto* w = weak.get();
+            const auto [key, args] = stripWidthChoice (choice);
+
+            if (w != nullptr && key.isNotEmpty())
+                w->invokeChecked (dawcmd::idForKey (key), args);
+        });
+    };
 
     mixerWall.onBracketClick = [this] (const juce::String& group)
     {
@@ -240,6 +259,34 @@ void DawComponent::makeMixerArea()
         if (arrangeView != nullptr)
             arrangeView->repaint();
     };
+}
+
+juce::PopupMenu DawComponent::stripWidthMenu() const
+{
+    const auto& prefs = dawprefs::live();
+    juce::PopupMenu menu;
+    menu.addItem (1, "Narrow strips", true, mixerWidthMode == 0);
+    menu.addItem (2, "Default strips", true, mixerWidthMode == 1);
+    menu.addItem (3, "Wide strips", true, mixerWidthMode == 2);
+    menu.addSeparator();
+    menu.addItem (5, "In/Out", true, prefs.showIoSection);
+    menu.addItem (4, "Track Delay", true, prefs.showTrackDelay);
+    return menu;
+}
+
+std::pair<juce::String, juce::var> DawComponent::stripWidthChoice (int choice)
+{
+    using dawcomponentwidgets_detail::oneArg;
+
+    switch (choice)
+    {
+        case 1:  return { "view.mixer_width", oneArg ("mode", "narrow") };
+        case 2:  return { "view.mixer_width", oneArg ("mode", "default") };
+        case 3:  return { "view.mixer_width", oneArg ("mode", "wide") };
+        case 4:  return { "view.track_delay", juce::var() };
+        case 5:  return { "view.io_section", juce::var() };
+        default: return {};
+    }
 }
 
 void DawComponent::makeSplitters()

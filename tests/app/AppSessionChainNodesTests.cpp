@@ -5,6 +5,7 @@
 #include "engine/model/AudioTrack.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/app/SessionWindowTestSupport.h"
 
 namespace te = tracktion::engine;
 
@@ -16,16 +17,7 @@ namespace
         /** A window whose edit holds tracks of these names, each with its chain mapped. */
         std::unique_ptr<DawComponent> openWith (const juce::StringArray& names)
         {
-            auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
-            qtest::pumpFor (20);
-            auto& edit = *w->getEdit();
-            edit.ensureNumberOfAudioTracks (names.size());
-
-            for (int i = 0; i < names.size(); ++i)
-                te::getAudioTracks (edit)[i]->setName (names[i]);
-
-            w->trackedNodes = dawsession::insertTrackedNodes (edit, names);
-            return w;
+            return session_window_test::openWithTracks (folderInHome ("Song"), names);
         }
 
         static te::AudioTrack* trackNamed (DawComponent& w, const juce::String& name)

@@ -65,12 +65,12 @@ TEST_F (AppVcaCommands, CreateTakesTheFirstFreeNumberAndStandsWhereItsFirstMembe
     expectOk (run ("vca.unassign", R"({"track": "Kick"})"));
     reply = run ("vca.create", R"({"name": "Both", "members": ["Kick", "Vox", "Kick"]})");
     EXPECT_EQ (juce::JSON::toString (reply["members"], true), R"(["Vox", "Kick"])") << "members keep edit order";
-    EXPECT_EQ (errorOf (run ("vca.create", R"({"name": "Both", "members": ["bus:Drums"]})")),
+    EXPECT_EQ (app_channel::errorOf (run ("vca.create", R"({"name": "Both", "members": ["bus:Drums"]})")),
                "vca.create needs at least one member track");
-    EXPECT_EQ (errorOf (run ("vca.create", R"({"members": ["master", "bus:Drums", "return:A", "vca:Both"]})")),
+    EXPECT_EQ (app_channel::errorOf (run ("vca.create", R"({"members": ["master", "bus:Drums", "return:A", "vca:Both"]})")),
                "vca.create needs at least one member track");
-    EXPECT_EQ (errorOf (run ("vca.create", R"({"name": "Both", "members": ["Vox"]})")), "a VCA named \"Both\" already exists");
-    EXPECT_EQ (errorOf (run ("vca.create", R"({"name": "Other", "members": ["Vox"]})")), "could not create VCA (no valid member tracks?)")
+    EXPECT_EQ (app_channel::errorOf (run ("vca.create", R"({"name": "Both", "members": ["Vox"]})")), "a VCA named \"Both\" already exists");
+    EXPECT_EQ (app_channel::errorOf (run ("vca.create", R"({"name": "Other", "members": ["Vox"]})")), "could not create VCA (no valid member tracks?)")
         << "Vox already sits in a folder";
     EXPECT_EQ (dawsession::findVca (edit(), "Other"), nullptr);
 }
@@ -81,11 +81,11 @@ TEST_F (AppVcaCommands, SetChecksTheRangeAndGroupsQuickMovesIntoOneStep)
     expectOk (run ("vca.create", R"({"name": "B", "members": ["Kick"]})"));
     expectOk (run ("vca.set", R"({"name": "A", "gain_db": 6})"));
     EXPECT_FLOAT_EQ (vcaDb ("A"), 6.0f);
-    EXPECT_EQ (errorOf (run ("vca.set", R"({"name": "A", "gain_db": 6.5})")), "vca.set gain_db must be between -60 and 6 dB (the VCA fader tops out at +6)");
-    errorOf (run ("vca.set", R"({"name": "A", "gain_db": "loud"})"));
+    EXPECT_EQ (app_channel::errorOf (run ("vca.set", R"({"name": "A", "gain_db": 6.5})")), "vca.set gain_db must be between -60 and 6 dB (the VCA fader tops out at +6)");
+    app_channel::errorOf (run ("vca.set", R"({"name": "A", "gain_db": "loud"})"));
     EXPECT_FLOAT_EQ (vcaDb ("A"), 6.0f);
-    EXPECT_EQ (errorOf (run ("vca.set", R"({"name": "Z", "gain_db": 0})")), "no VCA \"Z\"");
-    EXPECT_EQ (errorOf (run ("vca.set", R"({"name": "A"})")), "vca.set needs gain_db");
+    EXPECT_EQ (app_channel::errorOf (run ("vca.set", R"({"name": "Z", "gain_db": 0})")), "no VCA \"Z\"");
+    EXPECT_EQ (app_channel::errorOf (run ("vca.set", R"({"name": "A"})")), "vca.set needs gain_db");
 
     struct Case { int apartMs; bool otherBetween; int steps; };
     const Case cases[] = { { 400, false, 1 }, { 1200, false, 2 }, { 400, true, 2 } };
@@ -124,24 +124,24 @@ TEST_F (AppVcaCommands, AVcaAtMinusSixLowersItsMembersBySixDecibels)
 TEST_F (AppVcaCommands, AssignUnassignRenameAndRemove)
 {
     expectOk (run ("vca.create", R"({"name": "Lead", "members": ["Vox"]})"));
-    EXPECT_EQ (errorOf (run ("vca.assign", R"({"name": "Lead", "track": "bus:Drums"})")),
+    EXPECT_EQ (app_channel::errorOf (run ("vca.assign", R"({"name": "Lead", "track": "bus:Drums"})")),
                "could not assign bus:Drums (unknown / bus / return / already grouped?)");
-    EXPECT_EQ (errorOf (run ("vca.assign", R"({"name": "Lead"})")), "vca.assign needs name + track");
+    EXPECT_EQ (app_channel::errorOf (run ("vca.assign", R"({"name": "Lead"})")), "vca.assign needs name + track");
     expectOk (run ("vca.assign", R"({"name": "Lead", "track": "Kick"})"));
     EXPECT_EQ (layout(), "[Lead: Vox,Kick] return:A bus:Drums");
     EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "assign Kick to VCA Lead");
 
-    EXPECT_EQ (errorOf (run ("vca.unassign", R"({"track": "return:A"})")), "return:A is not in a VCA group");
+    EXPECT_EQ (app_channel::errorOf (run ("vca.unassign", R"({"track": "return:A"})")), "return:A is not in a VCA group");
 
     w->focusedNode = "vca:Lead";
     w->selectedTrackNames = { "Vox", "vca:Lead" };
     expectOk (run ("vca.rename", R"({"name": "Lead", "new_name": " Strings "})"));
     EXPECT_EQ (w->focusedNode, "vca:Strings");
     EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "Vox,vca:Strings");
-    EXPECT_EQ (errorOf (run ("vca.rename", R"({"name": "Lead", "new_name": "X"})")), "no VCA \"Lead\"");
+    EXPECT_EQ (app_channel::errorOf (run ("vca.rename", R"({"name": "Lead", "new_name": "X"})")), "no VCA \"Lead\"");
 
     expectOk (run ("vca.remove", R"({"name": "Strings"})"));
     EXPECT_EQ (layout(), "Vox Kick return:A bus:Drums");
-    EXPECT_EQ (errorOf (run ("vca.unassign", R"({"track": "Vox"})")), "Vox is not in a VCA group");
+    EXPECT_EQ (app_channel::errorOf (run ("vca.unassign", R"({"track": "Vox"})")), "Vox is not in a VCA group");
     EXPECT_TRUE (w->vcaChainsChanged);
 }

@@ -1,0 +1,3 @@
+#include "daw/devices/RackSurface.h"
+
+std::function<bool (const juce::String&)> RackSurface::presetExists;

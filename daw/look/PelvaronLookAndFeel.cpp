@@ -1,0 +1,33 @@
+#include "daw/look/PelvaronLookAndFeel.h"
+
+#include "daw/look/PelPalette.h"
+
+PelvaronLookAndFeel::PelvaronLookAndFeel()
+{
+    applyPalette();
+}
+
+void PelvaronLookAndFeel::applyPalette()
+{
+    using P = PelPalette;
+
+    setColour (juce::ResizableWindow::backgroundColourId, P::bg);
+    setColour (juce::Slider::textBoxTextColourId, P::text);
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::Label::textColourId, P::textDim);
+    setColour (juce::TextButton::textColourOffId, P::textDim);
+    setColour (juce::TextButton::buttonColourId, P::panelHi);
+    setColour (juce::TextButton::buttonOnColourId, P::accent);
+    setColour (juce::TextEditor::highlightColourId, P::accent.withAlpha (0.3f));
+    setColour (juce::CaretComponent::caretColourId, P::accent);
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xfa17191b));
+    setColour (juce::PopupMenu::textColourId, P::text);
+    setColour (juce::PopupMenu::headerTextColourId, P::textDim);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff33383c));
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
+    setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xff1b1e20));
+    setColour (juce::AlertWindow::textColourId, P::text);
+    setColour (juce::AlertWindow::outlineColourId, P::border);
+    setColour (juce::DocumentWindow::textColourId, P::text);
+    setColour (juce::TooltipWindow::textColourId, P::lcdText);
+}
