@@ -21,6 +21,8 @@ namespace track_verbs_bench
     namespace te = tracktion::engine;
 
     constexpr int lanes = 400, coedits = 2000, registrations = 1000, jobs = 1000;
+    /** The duplicates start 10 lanes below the edit's limit of 400, so every run has room. */
+    constexpr int lanesBeforeCopies = lanes - 10;
     constexpr auto tick = std::chrono::microseconds (33333);
 
     /** The brain path pointed at nothing while a window is open, restored afterwards. */
@@ -43,8 +45,8 @@ namespace track_verbs_bench
         return w;
     }
 
-    /** A window on 400 blank lanes "Lane 1" … "Lane 400", with no brain to reach. */
-    void openWindow (const juce::String& name)
+    /** A window on blank lanes "Lane 1" … "Lane <count>", with no brain to reach. */
+    void openWindow (const juce::String& name, int count = lanes)
     {
         static const juce::File brainless = qtest::makeTempFolder ("quorvel-track-verbs-bench-brain").getChildFile ("none");
         brainEnv() = std::make_unique<BrainlessEnv> (brainless);
@@ -56,7 +58,7 @@ namespace track_verbs_bench
         while (! te::getAudioTracks (edit).isEmpty())
             edit.deleteTrack (te::getAudioTracks (edit).getFirst());
 
-        for (int i = 1; i <= lanes; ++i)
+        for (int i = 1; i <= count; ++i)
         {
             const auto lane = "Lane " + juce::String (i);
             te::MonitorChainPlugin* chain = nullptr;
@@ -182,12 +184,12 @@ namespace track_verbs_bench
                                          r.differ ("a delete removed more or less than its lane");
                                      return r;
                                  })
-                         && add ("track_duplicate_400_tracks_vs_tick", [] { openWindow ("duplicate"); duplicated = 0; }, duplicateOnce, []
+                         && add ("track_duplicate_390_to_400_tracks_vs_tick", [] { openWindow ("duplicate", lanesBeforeCopies); duplicated = 0; }, duplicateOnce, []
                                  {
                                      auto r = benchcmp::SameResult::agree();
                                      const auto total = te::getAudioTracks (*window()->getEdit()).size();
                                      r.figure ("lanes", total);
-                                     if (total != lanes + duplicated || window()->trackById ("Lane 2") == nullptr)
+                                     if (total != lanesBeforeCopies + duplicated || window()->trackById ("Lane 2") == nullptr)
                                          r.differ ("a duplicate added more or less than its copy");
                                      return r;
                                  });
