@@ -167,7 +167,15 @@ void DawComponent::runProjectErrand (const juce::String& name)
     else if (name == "project_import")
     {
         for (const auto& track : importTracks)
-            requestAndHandOn (*this, name, object ({ { "dir", importDir }, { "track", track } }), 120000);
+        {
+            auto params = object ({ { "dir", importDir }, { "track", track } });
+
+            // A lane pasted from another project keeps the colour it showed there.
+            if (const auto colour = importColours.find (track); colour != importColours.end())
+                params.getDynamicObject()->setProperty ("colour", colour->second);
+
+            requestAndHandOn (*this, name, params, 120000);
+        }
     }
     else
     {

@@ -103,6 +103,9 @@ void DawComponent::openEdit()
 
         trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
     }
+
+    if (edit != nullptr)
+        dawsession::applyUndoPrefs (*edit);
 }
 
 void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)

@@ -1,6 +1,7 @@
 #include "DawSaving.h"
 #include "DawRecovery.h"
 
+#include "daw/app/Prefs.h"
 #include "daw/app/WholeFile.h"
 
 #include "engine/model/AudioTrack.h"
@@ -285,4 +286,16 @@ bool dawsession::seedDuplicateBrain (const juce::File& sourceBrain, const juce::
         parkPendingRenames (copyBrain, pendingRenames);
 
     return true;
+}
+
+void dawsession::applyUndoPrefs (te::Edit& edit)
+{
+    const int kept = dawprefs::live().undoTransactions;
+    constexpr int unlimited = std::numeric_limits<int>::max();
+
+    // A unit budget of 1 leaves exactly the minimum number of transactions standing.
+    if (kept <= 0)
+        edit.getUndoManager().setMaxNumberOfStoredUnits (unlimited, unlimited);
+    else
+        edit.getUndoManager().setMaxNumberOfStoredUnits (1, kept);
 }

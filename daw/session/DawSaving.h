@@ -50,6 +50,10 @@ namespace dawsession
         deletes the file. */
     void parkPendingRenames (const juce::File& brainFolder, const juce::StringArray& renames);
 
+    /** Gives the edit the undo history the preferences ask for ("undoTransactions"): all of
+        it for 0 or less, else exactly the last that many transactions. */
+    void applyUndoPrefs (tracktion::engine::Edit& edit);
+
     /** Seeds a duplicated edit's brain folder from its source's: the session's stem files
         (else the folder's .wav files) and "session.json", recorded as saved with the session
         rows when given, and the pending renames parked. Never overwrites a session the copy

@@ -13,6 +13,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/ParameterControlMappings.h"
 
 namespace te = tracktion::engine;
 
@@ -79,6 +80,45 @@ void dawsession::carryRenameOutsideEdit (DawComponent& window, const juce::Strin
 
     window.queueTrackRename (oldName, newName);
     window.renameInCoedits (oldName, newName);
+    dawsession::carryLaneStateOutsideEdit (window, oldName, newName);
+}
+
+void dawsession::carryLaneStateOutsideEdit (DawComponent& window, const juce::String& oldName, const juce::String& newName)
+{
+    // Jobs still waiting for the errand worker name the lane in their arguments.
+    auto retarget = [&oldName, &newName] (juce::var& args)
+    {
+        auto* object = args.getDynamicObject();
+
+        if (object == nullptr)
+            return;
+
+        for (auto* key : { "stem", "track", "source" })
+            if (const auto& value = object->getProperty (key); value.isString() && value.toString() == oldName)
+                object->setProperty (key, newName);
+
+        if (auto* stems = object->getProperty ("stems").getArray())
+            for (auto& stem : *stems)
+                if (stem.isString() && stem.toString() == oldName)
+                    stem = newName;
+    };
+
+    {
+        const juce::ScopedLock sl (window.routingLock);
+
+        for (auto& job : window.routingJobs)
+            retarget (job.args);
+    }
+
+    for (auto& job : window.afterTurnJobs)
+        retarget (job.args);
+
+    if (const auto facts = window.engineFacts.find (oldName); facts != window.engineFacts.end())
+    {
+        auto kept = facts->second;
+        window.engineFacts.erase (facts);
+        window.engineFacts[newName] = kept;
+    }
 }
 
 void DawComponent::renameInCoedits (const juce::String& oldName, const juce::String& newName)
@@ -145,6 +185,7 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
         window.trackNames.set (listed, name);
 
     lane->setName (name);
+    dawsession::midiMappingRowsFollowNames (*edit, &undo);
 
     // Tracks that play into this one name it in their stored output target.
     for (auto* other : te::getAudioTracks (*edit))
@@ -188,4 +229,43 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
     window.sayStatus ("renamed to " + name);
     window.repaint();
     return name;
+}
+
+void dawsession::promptRenameTrack (DawComponent& window, const juce::String& name)
+{
+    if (window.noDialogs)
+    {
+        ++window.dialogsSkipped;
+        return;
+    }
+
+    // The mixer strips' and the header rows' name fields take this over once they exist.
+    window.setStatus (name == "master" ? juce::String::fromUTF8 ("the master can't be renamed \xe2\x80\x94 its name is its routing identity")
+                                       : juce::String ("that track can't be renamed here"));
+}
+
+void dawsession::midiMappingRowsFollowNames (te::Edit& edit, juce::UndoManager* undo)
+{
+    static const juce::Identifier mappingsType ("CONTROLLERMAPPINGS"), idKey ("id"), channelKey ("channel"), paramKey ("param");
+    auto rows = edit.state.getChildWithName (mappingsType);
+    auto& mappings = edit.getParameterControlMappings();
+
+    if (! rows.isValid())
+        return;
+
+    // A saved row names its parameter by full name, which holds the track's name.
+    for (int m = 0; m < mappings.getNumMappings(); ++m)
+    {
+        const auto& mapping = mappings.getMapping (m);
+
+        if (mapping.parameter == nullptr)
+            continue;
+
+        const auto fullName = mapping.parameter->getFullName();
+
+        for (auto row : rows)
+            if ((int) row.getProperty (idKey, -1) == mapping.controllerID && (int) row.getProperty (channelKey, 1) == mapping.channel
+                && row[paramKey].toString() != fullName)
+                row.setProperty (paramKey, fullName, undo);
+    }
 }

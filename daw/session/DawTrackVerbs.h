@@ -10,6 +10,7 @@ class DawComponent;
 namespace tracktion::engine
 {
 class AudioTrack;
+class Edit;
 }
 
 namespace dawsession
@@ -38,6 +39,15 @@ namespace dawsession
     /** Carries a rename into what waits for the brain: the held stems, queued registrations,
         the renames owed and the queued co-edits. */
     void carryRenameOutsideEdit (DawComponent&, const juce::String& oldName, const juce::String& newName);
+    /** The edit's saved controller mapping rows name their parameters by their current full
+        names (which hold the track's name), through the undo manager. */
+    void midiMappingRowsFollowNames (tracktion::engine::Edit&, juce::UndoManager*);
+    /** Starts the inline rename of a lane where the interface offers one (counted as a
+        skipped dialog in the no-dialog mode); says so where none does. */
+    void promptRenameTrack (DawComponent&, const juce::String& name);
+    /** Carries a rename into the window's state outside the edit: the jobs waiting for the
+        errand worker and the stem's engine facts. */
+    void carryLaneStateOutsideEdit (DawComponent&, const juce::String& oldName, const juce::String& newName);
 
     /** Recolours a lane, or a group bus with every lane of its group, as its own step
         "recolour track" when asked. */

@@ -200,12 +200,16 @@ DawComponent::~DawComponent()
 
     brain.abortWaits = false;
 
+    // Renames and co-edits still waiting reach the brain before the window goes.
+    flushCoeditsNow (1500);
+
     releaseLock();
     leavePluginGuard();
     fileOperations.reset();
 
     // The views read the edit: they go before it.
     arrangeView.reset();
+    trackHeads.reset();
 
     // The control surfaces were pointed at the edit when it opened.
     if (edit != nullptr)

@@ -12,12 +12,15 @@
 #include "daw/export/ExportBorrow.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
+#include "daw/session/DawTrackClipboard.h"
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"
 #include "daw/timeline/LaneLayout.h"
 #include "daw/look/PelvaronLookAndFeel.h"
 #include "daw/window/ComputerKeyboard.h"
+
+#include "daw/timeline/TrackHeadColumn.h"
 #include "daw/window/SplitterBar.h"
 #include "daw/window/TipWindow.h"
 #include "daw/window/ViewToggle.h"
@@ -1301,6 +1304,58 @@ public:
         track); `result` becomes {"track": name}. False when the file is not readable audio. */
     bool dropAudioClip (const juce::File& file, tracktion::engine::AudioTrack& track, double startSeconds,
                         bool warp, bool renameEmptyTrack, juce::var& result);
+
+    // Lane verbs: drops, the track clipboard, the head column and the stems' engine facts
+    // (daw/session/DawTrackDrops.cpp, DawTrackPaste.cpp, DawTrackHeads.cpp)
+    /** Drops an audio file into the edit: onto the named lane (stacked behind its audio, or
+        taking the lane over as its stem) or a new lane named after the file; says so, tells
+        the brain and fills reply {"ok", "track", "stack", "registered"} when audio was placed. */
+    void dropAudioClip (const juce::File& file, const juce::String& target, double timeS, bool skipRegistration,
+                        bool factsOnly, juce::var* reply);
+    /** The file inside the project's "Imported" folder that holds the same audio (copied
+        there when needed); the file itself when the copy could not be made. */
+    juce::File copyIntoProject (const juce::File& file);
+    /** Starts keeping engine facts for a stem the brain learns of through them. */
+    void followStemFacts (const juce::String& name);
+    /** Opens the "Add Track" file chooser (counted as skipped in the no-dialog mode). */
+    void chooseAddTrack();
+    /** Copies the regular lanes among the names into the track clipboard; answers how many. */
+    int copyTracks (const juce::StringArray& names);
+    /** copyTracks of the selection, or of the focused lane when nothing is selected. */
+    int copySelectedTracksCount();
+    /** Pastes the track clipboard: copies or rebuilt lanes in this project, the brain's
+        import for another project; answers the reply object. */
+    juce::var pasteTracksFromClipboard();
+    /** Rebuilds a lane that was cut from its clipboard entry; answers its name, empty when
+        nothing was rebuilt. */
+    juce::String restoreCutTrack (const TrackClipboard::Entry& entry);
+    /** Empties the track clipboard and the clip clipboard. */
+    void clearClipAndTrackClipboards();
+    /** The no-dialog mode (tests, scripted runs) and the dialogs it skipped. */
+    bool noDialogs = false;
+    int dialogsSkipped = 0;
+    /** The last file chooser the window opened. */
+    std::unique_ptr<juce::FileChooser> chooserSlot;
+    /** What the engine last told the brain about one stem. */
+    struct EngineFacts
+    {
+        double vcaDb = 0.0, delayMs = 0.0, clipAtS = 0.0, clipFromS = 0.0, clipForS = 0.0;
+        juce::String output, clips, frozenCarrier;
+    };
+    std::map<juce::String, EngineFacts> engineFacts;
+    /** The colours of the lanes a project import brings (name to colour text). */
+    std::map<juce::String, juce::String> importColours;
+    /** The header rows of the arrangement; null while no arrangement is built. */
+    std::unique_ptr<TrackHeadColumn> trackHeads;
+    /** The group's fold flipped and the track interface rebuilt on a later turn. */
+    void setGroupFolded (const juce::String& groupId, bool folded);
+    /** Posts a rebuild of the track interface while the window still exists. */
+    void postTrackUIRebuild();
+    /** Makes the header rows on the open edit, with the arrangement. */
+    void buildTrackHeads();
+    /** The ids of the arrangement's rows in display order: lanes and group heads (members of
+        folded groups left out), then returns. */
+    juce::StringArray headRowIds() const;
 
     //==============================================================================
     // Arrangement navigation: replies and lane heights (daw/timeline/DawComponentArrangeNav.cpp)

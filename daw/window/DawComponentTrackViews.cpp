@@ -16,6 +16,7 @@ namespace te = tracktion::engine;
 void DawComponent::buildArrangeView()
 {
     arrangeView.reset();
+    buildTrackHeads();
 
     if (edit == nullptr)
         return;

@@ -239,19 +239,7 @@ void DawComponent::makeMixerArea()
         });
     };
 
-    mixerWall.onBracketClick = [this] (const juce::String& group)
-    {
-        if (foldedGroups.contains (group))
-            foldedGroups.removeString (group);
-        else
-            foldedGroups.add (group);
-
-        juce::MessageManager::callAsync ([weak = weakSelf]
-        {
-            if (auto* w = weak.get())
-                w->buildTrackUI();
-        });
-    };
+    mixerWall.onBracketClick = [this] (const juce::String& group) { setGroupFolded (group, ! foldedGroups.contains (group)); };
     mixerWall.onGroupFocus = [this] (const juce::String& group)
     {
         focusedGroup = group;

@@ -190,10 +190,11 @@ TEST_F (AppClipClipboard, AWholeTrackCopiedPastesAsANewTrackAndRefusesATimeOrTar
     const auto pasted = run ("clip.paste");
     expectOk (pasted);
     EXPECT_EQ (pasted["pasted"].toString(), "track");
+    // The copied track still exists: the paste is a copy right below it.
     ASSERT_EQ (te::getAudioTracks (edit()).size(), 3);
-    EXPECT_EQ (te::getAudioTracks (edit())[2]->getName(), "Audio 1 2");
-    EXPECT_EQ (te::getAudioTracks (edit())[2]->getClips().size(), 1);
-    EXPECT_NE (te::getAudioTracks (edit())[2]->itemID, track (0).itemID);
+    EXPECT_EQ (te::getAudioTracks (edit())[1]->getName(), "Audio 3");
+    EXPECT_EQ (te::getAudioTracks (edit())[1]->getClips().size(), 1);
+    EXPECT_NE (te::getAudioTracks (edit())[1]->itemID, track (0).itemID);
 
     EXPECT_EQ (errorOf (run ("clip.copy", R"({"track": "master"})")),
                "clip.copy: master is not a track that can be copied (a regular track - not the master, a group, a return or a VCA)");

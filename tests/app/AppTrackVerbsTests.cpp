@@ -1,59 +1,19 @@
 // The lane verbs through the interpreter and the window: deleting lanes (alone, the focused
 // one, a mixed selection), duplicating them (names, place, colour, the rendered sum) and
 // recolouring lanes and groups, read from replies, the edit, the undo history and the sound.
-#include "tests/app/AppRoutingFixture.h"
-#include "tests/app/AppStandInBrainFixture.h"
-#include "tests/support/MessageLoop.h"
+#include "tests/app/AppTrackVerbsFixture.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackVerbs.h"
 
+#include "engine/model/ParameterControlMappings.h"
+
 namespace
 {
     using namespace app_routing;
 
-    class AppTrackVerbs : public AppStandInBrainTest
-    {
-    protected:
-        Song song;
-
-        void SetUp() override
-        {
-            AppStandInBrainTest::SetUp();
-            ASSERT_TRUE (script.replaceWithText ("{}"));
-            song.make (folderInHome ("Song"), folderInHome ("audio"));
-        }
-
-        void TearDown() override
-        {
-            if (song.w != nullptr)
-                qtest::pumpUntil ([this] { return ! song.w->runThread.isThreadRunning(); }, 20000);
-
-            song.w.reset();
-            AppStandInBrainTest::TearDown();
-        }
-
-        DawComponent& window() { return *song.w; }
-
-        juce::StringArray laneOrder()
-        {
-            juce::StringArray names;
-            for (auto* t : te::getAudioTracks (song.edit()))
-                names.add (t->getName());
-            return names;
-        }
-
-        /** The mean of the master's left channel over its second 50 ms. */
-        float masterLevel()
-        {
-            const auto out = render_graph_test::render (song.edit(), 4800);
-            double sum = 0;
-            for (int i = 2400; i < 4800; ++i)
-                sum += out.getSample (0, i);
-            return (float) (sum / 2400.0);
-        }
-    };
+    class AppTrackVerbs : public AppTrackVerbsTest {};
 }
 
 TEST_F (AppTrackVerbs, DuplicateNamesNumberOnFromTheirOwnSuffix)
@@ -356,4 +316,20 @@ TEST_F (AppTrackVerbs, RenamingAReturnLaneRunsItsRenameCommand)
             params = line["params"];
 
     EXPECT_EQ (juce::JSON::toString (params, true), R"({"return": "2", "new_name": "Verb"})") << record.loadFileAsString();
+}
+
+TEST_F (AppTrackVerbs, SavedControllerMappingsNameTheRenamedTracksParameter)
+{
+    auto& mappings = song.edit().getParameterControlMappings();
+    mappings.addMapping (7, 2, *song.track ("Kick")->getVolumePlugin()->volParam);
+    mappings.saveToEdit();
+
+    EXPECT_EQ (errorOf (song.run ("track.rename", R"({"track":"Kick","name":"Kick In"})")), "<ok>");
+    const auto row = song.edit().state.getChildWithName ("CONTROLLERMAPPINGS").getChildWithName ("MAP");
+    ASSERT_TRUE (row.isValid());
+    EXPECT_TRUE (row["param"].toString().startsWith ("Kick In >> ")) << row["param"].toString();
+
+    // The row's old name comes back with the undo of the rename.
+    ASSERT_TRUE (song.edit().getUndoManager().undo());
+    EXPECT_TRUE (row["param"].toString().startsWith ("Kick >> ")) << row["param"].toString();
 }

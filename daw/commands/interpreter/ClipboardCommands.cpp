@@ -71,8 +71,7 @@ namespace clipboard_commands_detail
             if (cut && window.takeInProgress())
                 return Call::fail (recordingText);
 
-            if (call.edit() == nullptr
-                || dawsession::copyTracksToClipboard (*call.edit(), { track }, window.getProjectFolder().getFullPathName()) == 0)
+            if (call.edit() == nullptr || window.copyTracks ({ track }) == 0)
                 return Call::fail (call.key + ": " + track + " is not a track that can be copied "
                                    "(a regular track - not the master, a group, a return or a VCA)");
 
@@ -97,9 +96,7 @@ namespace clipboard_commands_detail
                 return Call::fail (recordingText);
 
             const auto names = window.selectedTrackNames.isEmpty() ? juce::StringArray (focused) : window.selectedTrackNames;
-            const int n = call.edit() != nullptr
-                              ? dawsession::copyTracksToClipboard (*call.edit(), names, window.getProjectFolder().getFullPathName())
-                              : 0;
+            const int n = call.edit() != nullptr ? window.copyTracks (names) : 0;
 
             if (n == 0)
                 return call.agentTurn ? Call::fail (call.key + ": the selection holds no regular track to copy") : Call::ok();
@@ -166,14 +163,18 @@ namespace clipboard_commands_detail
             if (call.edit() == nullptr)
                 return Call::fail ("nothing pasted");
 
-            call.beginStep ("paste tracks");
-            const auto names = dawsession::pasteTracksFromClipboard (*call.edit());
+            // The window's paste opens its own step ("paste track" or "paste tracks"); a paste
+            // into another project hands the lanes to the brain's import.
+            const auto pasted = window.pasteTracksFromClipboard();
 
-            if (names.isEmpty())
-                return Call::fail ("nothing pasted");
+            if (! (bool) pasted.getProperty ("ok", false) || ! pasted.hasProperty ("tracks"))
+                return pasted;
 
-            if (auto* view = window.arrangeView.get())
-                view->rebuildClips();
+            juce::StringArray names;
+
+            for (const auto& name : *pasted["tracks"].getArray())
+                names.add (name.toString());
+
             return clipboardReply ("pasted", "track", names.size(), names);
         }
 

@@ -4,7 +4,9 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackNames.h"
+#include "daw/session/DawTrackPalette.h"
 #include "daw/session/DawTrackVerbs.h"
+#include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
 
@@ -26,8 +28,12 @@ namespace track_commands_detail
 
         if (name.isEmpty())
         {
-            // The user's own door: the rename field opens once the track headers exist.
-            return call.agentTurn ? call.needs ("name: the track's new name") : Call::ok();
+            if (call.agentTurn)
+                return call.needs ("name: the track's new name");
+
+            // The user's own door: the inline rename field.
+            dawsession::promptRenameTrack (call.window, target);
+            return Call::ok();
         }
 
         const bool bus = target.startsWith ("bus:"), ret = target.startsWith ("return:");
@@ -178,8 +184,12 @@ namespace track_commands_detail
 
         if (colour.isEmpty())
         {
-            // The user's own door: the palette opens once the track headers exist.
-            return call.agentTurn ? call.needs ("colour: \"#rrggbb\"") : Call::ok();
+            if (call.agentTurn)
+                return call.needs ("colour: \"#rrggbb\"");
+
+            // The user's own door: the palette.
+            dawsession::chooseTrackColour (window, name);
+            return Call::ok();
         }
 
         const auto hex = colour.startsWith ("#") ? colour.substring (1) : colour;
@@ -190,16 +200,160 @@ namespace track_commands_detail
         dawsession::recolourTrack (window, name, juce::Colour ((juce::uint32) (0xff000000u | (juce::uint32) hex.getHexValue32())), true);
         return Call::ok();
     }
+
+    juce::var trackAdd (Call& call)
+    {
+        const auto path = call.strArg ("path");
+
+        if (path.isEmpty())
+        {
+            if (call.agentTurn)
+                return call.needs ("path: the audio file to import (the chooser is the user's own door)");
+
+            call.window.chooseAddTrack();
+            return Call::ok();
+        }
+
+        const bool registering = ! call.hasArg ("register") || (bool) call.args["register"];
+        const juce::File file (path);
+        juce::var reply;
+        call.window.dropAudioClip (file, {}, 0.0, false, ! registering, &reply);
+
+        if (reply.isObject())
+            return reply;
+
+        return Call::fail ("couldn't add " + file.getFileName() + " (not a readable audio file)");
+    }
+
+    juce::var trackSelect (Call& call)
+    {
+        auto& window = call.window;
+        const auto id = call.strArg ("track");
+
+        if (id.isEmpty())
+            return Call::fail ("needs a track");
+
+        if (id != "master" && ! id.startsWith ("vca:") && window.trackedNodes.count (id) == 0 && window.channelById (id) == nullptr)
+            return Call::fail (window.noChannel (id));
+
+        window.selectNode (id);
+        return Call::ok();
+    }
+
+    juce::var trackSelectAll (Call& call)
+    {
+        auto& window = call.window;
+        const auto ids = window.trackHeads != nullptr ? window.trackHeads->orderedIds() : juce::StringArray();
+
+        if (ids.isEmpty())
+            return Call::fail ("no tracks");
+
+        window.selectedTrackNames = ids;
+        window.selectionAnchor = ids[0];
+
+        if (! ids.contains (window.focusedNode))
+        {
+            window.focusedNode = ids[0];
+            window.focusedTrackName = ids[0];
+
+            if (window.arrangeView != nullptr)
+                window.arrangeView->setSelectedTrack (ids[0]);
+        }
+
+        if (window.arrangeView != nullptr)
+            window.arrangeView->clearClipSelection();
+
+        return Call::ok();
+    }
+
+    juce::var trackFoldHeight (Call& call)
+    {
+        auto& window = call.window;
+
+        if (window.trackHeads == nullptr)
+            return Call::fail ("no arrangement");
+
+        auto target = call.strArg ("track");
+
+        if (target.isEmpty())
+            target = window.focusedNode;
+
+        if (target.isEmpty() || target == "master")
+            return Call::fail ("needs a track");
+
+        if (! window.trackHeads->foldHeadById (target))
+            return Call::fail ("track.fold_height: no track head for '" + target
+                               + "' (a member of a folded group has none: track.fold_toggle opens the group)");
+
+        return Call::ok();
+    }
+
+    juce::var trackFoldToggle (Call& call)
+    {
+        auto& window = call.window;
+        const auto named = call.strArg ("track");
+        const auto target = named.isNotEmpty() ? named : window.focusedNode;
+        auto* edit = call.edit();
+
+        if (target.startsWith ("bus:"))
+        {
+            if (edit == nullptr || dawsession::freezeTargetByName (*edit, target) == nullptr)
+                return Call::fail ("no group " + target);
+
+            const auto group = target.fromFirstOccurrenceOf ("bus:", false, false);
+            const bool wasFolded = window.foldedGroups.contains (group);
+            const bool folded = call.hasArg ("folded") ? (bool) call.args["folded"] : ! wasFolded;
+            window.setGroupFolded (group, folded);
+
+            auto reply = Call::ok();
+            reply.getDynamicObject()->setProperty ("track", target);
+            reply.getDynamicObject()->setProperty ("folded", folded);
+            return reply;
+        }
+
+        if (named.isEmpty())
+            return Call::fail (call.agentTurn ? "select a group track to fold (or name one: track \"bus:<id>\")"
+                                              : "select a group track to fold");
+
+        auto error = "'" + named + "' is not a group - only a group folds";
+
+        if (edit != nullptr && dawsession::freezeTargetByName (*edit, "bus:" + named) != nullptr)
+            error << " (the group is addressed as bus:" << named << ")";
+
+        return Call::fail (error);
+    }
+
+    juce::var trackUnfoldAll (Call& call)
+    {
+        auto& window = call.window;
+        const int folded = window.foldedGroups.size();
+
+        if (folded > 0)
+        {
+            window.foldedGroups.clear();
+            window.postTrackUIRebuild();
+        }
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("unfolded", folded);
+        return reply;
+    }
 }
 
 namespace dawcmd
 {
 void registerTrackCases (CaseTable& table)
 {
+    table[10765] = track_commands_detail::trackAdd;
     table[10766] = track_commands_detail::trackAddBlank;
     table[10767] = track_commands_detail::trackDuplicate;
     table[10768] = track_commands_detail::trackDelete;
     table[10769] = track_commands_detail::trackSetColour;
+    table[10770] = track_commands_detail::trackSelect;
+    table[10771] = track_commands_detail::trackSelectAll;
+    table[10772] = track_commands_detail::trackFoldHeight;
     table[10927] = track_commands_detail::trackRename;
+    table[10973] = track_commands_detail::trackFoldToggle;
+    table[10974] = track_commands_detail::trackUnfoldAll;
 }
 }

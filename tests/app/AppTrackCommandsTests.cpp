@@ -1,0 +1,167 @@
+// The track commands that add, select and fold tracks, through the interpreter: replies,
+// the edit, the window's selection and folds, and the stand-in brain's record.
+#include "tests/app/AppTrackVerbsFixture.h"
+
+#include "daw/timeline/TrackHeadColumn.h"
+
+namespace
+{
+    using namespace app_routing;
+
+    class AppTrackCommands : public AppTrackVerbsTest
+    {
+    protected:
+        static juce::String pathArg (const juce::File& file)
+        {
+            return "{\"path\": " + juce::JSON::toString (file.getFullPathName()) + "}";
+        }
+    };
+}
+
+TEST_F (AppTrackCommands, AddImportsAFileAsANewLaneRegisteredWithTheBrain)
+{
+    const auto kick = render_graph_test::writeSource (folderInHome ("drops"), "Clap", render_graph_test::dc (0.5f, 96000));
+    const auto reply = song.run ("track.add", pathArg (kick));
+
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "track": "Clap", "stack": false, "registered": true})");
+    auto* lane = song.track ("Clap");
+    ASSERT_NE (lane, nullptr);
+    ASSERT_EQ (lane->getClips().size(), 1);
+    EXPECT_NEAR (lane->getClips()[0]->getPosition().getStart().inSeconds(), 0.0, 1.0e-9);
+    EXPECT_NEAR (lane->getClips()[0]->getPosition().getEnd().inSeconds(), 2.0, 1.0e-6);
+    EXPECT_EQ (window().focusedNode, "Clap");
+    EXPECT_EQ (window().statusText, "added Clap");
+
+    // The registration reaches the brain as an import of the file under the lane's name.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000));
+    juce::var imported;
+    for (const auto& line : qtest::standInReceived (record))
+        if (line["method"].toString() == "import")
+            imported = line["params"];
+    EXPECT_EQ (imported["path"].toString(), kick.getFullPathName());
+    EXPECT_EQ (imported["stem_id"].toString(), "Clap");
+
+    // The project keeps the lane: it is in the saved edit.
+    ASSERT_TRUE (window().saveSession());
+    EXPECT_TRUE (folderInHome ("Song").getChildFile ("session.tracktionedit").loadFileAsString().contains ("name=\"Clap\""));
+}
+
+TEST_F (AppTrackCommands, AddRefusesWhatIsNoAudioAndAsksTheBrainForAPath)
+{
+    const auto notes = folderInHome ("drops").getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not audio"));
+    EXPECT_EQ (errorOf (song.run ("track.add", pathArg (notes))), "couldn't add notes.txt (not a readable audio file)");
+    EXPECT_EQ (window().statusText, "can't read notes.txt");
+
+    EXPECT_EQ (errorOf (runAsAgent ("track.add")),
+               "track.add needs path: the audio file to import (the chooser is the user's own door)");
+
+    // Outside a turn the user's own chooser opens (skipped in the no-dialog mode).
+    window().noDialogs = true;
+    EXPECT_EQ (errorOf (song.run ("track.add")), "<ok>");
+    EXPECT_EQ (window().dialogsSkipped, 1);
+
+    // Without registration the brain learns of the lane through engine facts.
+    window().stemFactsReported = true;
+    const auto quiet = render_graph_test::writeSource (folderInHome ("drops"), "Shaker", render_graph_test::dc (0.25f, 4800));
+    const auto reply = song.run ("track.add", "{\"path\": " + juce::JSON::toString (quiet.getFullPathName()) + ", \"register\": false}");
+    EXPECT_FALSE ((bool) reply["registered"]);
+    EXPECT_NE (window().engineFacts.count ("Shaker"), 0u);
+}
+
+TEST_F (AppTrackCommands, SelectAndSelectAllFollowTheHeaderRows)
+{
+    const struct { const char* args; const char* answer; } selects[] {
+        { R"({"track":"Snare"})", "<ok>" },
+        { R"({"track":"master"})", "<ok>" },
+        { R"({"track":"vca:Strings"})", "<ok>" },
+        { R"({"track":"Nope"})", "no track Nope" },
+        { "{}", "needs a track" },
+    };
+
+    for (auto& s : selects)
+        EXPECT_EQ (errorOf (song.run ("track.select", s.args)), s.answer) << s.args;
+
+    EXPECT_EQ (errorOf (song.run ("track.select", R"({"track":"Snare"})")), "<ok>");
+    EXPECT_EQ (window().focusedNode, "Snare");
+    EXPECT_EQ (window().selectedTrackNames.joinIntoString (","), "Snare");
+
+    EXPECT_EQ (errorOf (song.run ("track.select_all")), "<ok>");
+    EXPECT_EQ (window().selectedTrackNames.joinIntoString (","), "Kick,Snare,Vox");
+    EXPECT_EQ (window().selectionAnchor, "Kick");
+    EXPECT_EQ (window().focusedNode, "Snare") << "the focus stays where it was among the rows";
+
+    window().selectNode ("master");
+    EXPECT_EQ (errorOf (song.run ("track.select_all")), "<ok>");
+    EXPECT_EQ (window().focusedNode, "Kick");
+
+    // Without a header column there are no rows to select and no arrangement to fold.
+    window().trackHeads.reset();
+    EXPECT_EQ (errorOf (song.run ("track.select_all")), "no tracks");
+    EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"Kick"})")), "no arrangement");
+}
+
+TEST_F (AppTrackCommands, FoldHeightFoldsARowAndAGroupHeadFoldsItsGroup)
+{
+    song.realize (R"({"buses":{"Drums":["Kick","Snare"]}})");
+    window().buildTrackUI();
+    ASSERT_NE (window().trackHeads, nullptr);
+    EXPECT_EQ (window().trackHeads->orderedIds().joinIntoString (","), "bus:Drums,Kick,Snare,Vox");
+
+    EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"Vox"})")), "<ok>");
+    EXPECT_TRUE (window().trackHeads->isFolded ("Vox"));
+    EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"Vox"})")), "<ok>");
+    EXPECT_FALSE (window().trackHeads->isFolded ("Vox"));
+
+    window().selectNode ("master");
+    EXPECT_EQ (errorOf (song.run ("track.fold_height")), "needs a track");
+
+    EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"bus:Drums"})")), "<ok>");
+    EXPECT_TRUE (window().foldedGroups.contains ("Drums"));
+    qtest::pumpFor (50);
+    EXPECT_EQ (window().trackHeads->orderedIds().joinIntoString (","), "bus:Drums,Vox");
+    EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"Kick"})")),
+               "track.fold_height: no track head for 'Kick' (a member of a folded group has none: track.fold_toggle opens the group)");
+}
+
+TEST_F (AppTrackCommands, FoldToggleFoldsOnlyGroupsAndUnfoldAllCounts)
+{
+    song.realize (R"({"buses":{"Drums":["Kick","Snare"]}})");
+
+    auto fold = [this] (const char* args) { return juce::JSON::toString (song.run ("track.fold_toggle", args), true); };
+
+    EXPECT_EQ (fold (R"({"track":"bus:Drums"})"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
+    EXPECT_EQ (window().foldedGroups.joinIntoString (","), "Drums");
+    EXPECT_EQ (fold (R"({"track":"bus:Drums","folded":true})"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
+    EXPECT_EQ (window().foldedGroups.joinIntoString (","), "Drums") << "asking for the state it has changes nothing";
+
+    const struct { const char* args; const char* error; } refusals[] {
+        { R"({"track":"Drums"})", "'Drums' is not a group - only a group folds (the group is addressed as bus:Drums)" },
+        { R"({"track":"Vox"})", "'Vox' is not a group - only a group folds" },
+        { R"({"track":"bus:Strings"})", "no group bus:Strings" },
+    };
+
+    for (auto& r : refusals)
+        EXPECT_EQ (errorOf (song.run ("track.fold_toggle", r.args)), r.error) << r.args;
+
+    window().selectNode ("Vox");
+    EXPECT_EQ (errorOf (song.run ("track.fold_toggle")), "select a group track to fold");
+    EXPECT_EQ (errorOf (runAsAgent ("track.fold_toggle")), "select a group track to fold (or name one: track \"bus:<id>\")");
+
+    // The focused group folds without a name; unfolding all counts what was folded.
+    window().selectNode ("bus:Drums");
+    EXPECT_EQ (fold ("{}"), R"({"ok": true, "track": "bus:Drums", "folded": false})");
+    EXPECT_EQ (fold ("{}"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
+    EXPECT_EQ (juce::JSON::toString (song.run ("track.unfold_all"), true), R"({"ok": true, "unfolded": 1})");
+    EXPECT_TRUE (window().foldedGroups.isEmpty());
+    EXPECT_EQ (juce::JSON::toString (song.run ("track.unfold_all"), true), R"({"ok": true, "unfolded": 0})");
+
+    // The fold is part of the saved view state.
+    EXPECT_EQ (fold (R"({"track":"bus:Drums"})"), R"({"ok": true, "track": "bus:Drums", "folded": true})");
+    qtest::pumpFor (50);
+    ASSERT_TRUE (window().saveSession());
+    const auto saved = juce::parseXML (folderInHome ("Song").getChildFile ("session.tracktionedit"));
+    ASSERT_NE (saved, nullptr);
+    const auto view = juce::JSON::parse (saved->getStringAttribute (DawComponent::kViewProp.toString()));
+    EXPECT_EQ (juce::JSON::toString (view["folded_groups"], true), R"(["Drums"])");
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tests/app/AppRoutingFixture.h"
+#include "tests/app/AppStandInBrainFixture.h"
+#include "tests/support/MessageLoop.h"
+
+#include "daw/session/DawTurnState.h"
+
+/** A window on the three-lane song (Kick, Snare, Vox) beside the stand-in brain, for the
+    lane verbs: the lane order, the master's level and a way to keep the errand worker busy
+    so that what waits for it can be read. */
+class AppTrackVerbsTest : public AppStandInBrainTest
+{
+protected:
+    app_routing::Song song;
+
+    void SetUp() override
+    {
+        AppStandInBrainTest::SetUp();
+        // A brain request the tests can keep the errand worker busy on (holdErrands).
+        ASSERT_TRUE (script.replaceWithText (R"({"methods": {"project_peek": {"delay_ms": 4000}}})"));
+        song.make (folderInHome ("Song"), folderInHome ("audio"));
+    }
+
+    void TearDown() override
+    {
+        if (song.w != nullptr)
+            qtest::pumpUntil ([this] { return ! song.w->runThread.isThreadRunning(); }, 20000);
+
+        song.w.reset();
+        AppStandInBrainTest::TearDown();
+    }
+
+    DawComponent& window() { return *song.w; }
+
+    juce::StringArray laneOrder()
+    {
+        juce::StringArray names;
+        for (auto* t : tracktion::engine::getAudioTracks (song.edit()))
+            names.add (t->getName());
+        return names;
+    }
+
+    /** The mean of the master's left channel over its second 50 ms. */
+    float masterLevel()
+    {
+        const auto out = render_graph_test::render (song.edit(), 4800);
+        double sum = 0;
+        for (int i = 2400; i < 4800; ++i)
+            sum += out.getSample (0, i);
+        return (float) (sum / 2400.0);
+    }
+
+    juce::var runAsAgent (const char* key, const juce::String& args = "{}")
+    {
+        dawsession::agentTurnActiveFlag() = true;
+        const auto reply = song.run (key, args);
+        dawsession::agentTurnActiveFlag() = false;
+        return reply;
+    }
+
+    /** Keeps the errand worker on a slow brain request for about 4 s, so that the jobs
+        queued meanwhile stay in their queues. */
+    void holdErrands (DawComponent& w)
+    {
+        w.peekDir = folderInHome ("elsewhere").getFullPathName();
+        ASSERT_TRUE (w.startAction ("project_peek"));
+    }
+
+    /** The registrations waiting, one line each: path, stem, bus, source, optional. */
+    juce::StringArray waitingRegistrations (DawComponent& w)
+    {
+        const juce::ScopedLock sl (w.registerLock);
+        return w.registerQueue;
+    }
+
+    /** The requests of that method the stand-in brain received, their params in order. */
+    juce::Array<juce::var> received (const juce::String& method)
+    {
+        juce::Array<juce::var> params;
+        for (const auto& line : qtest::standInReceived (record))
+            if (line["method"].toString() == method)
+                params.add (line["params"]);
+        return params;
+    }
+};
