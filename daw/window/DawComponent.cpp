@@ -261,6 +261,7 @@ void DawComponent::timerCallback()
     noteUnsavedEditsBit();
     tickTrackRouting();
     tickExportSettle();
+    tickMidiLearn();
 
     if (edit != nullptr)
         dawsession::handTempoToArps (*edit);

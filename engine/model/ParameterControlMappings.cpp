@@ -12,8 +12,39 @@ namespace control_mapping_detail
                                   pluginID ("pluginID"), channel ("channel");
 }
 
-ParameterControlMappings::ParameterControlMappings (Edit& e) : edit (e) {}
-ParameterControlMappings::~ParameterControlMappings() = default;
+ParameterControlMappings::ParameterControlMappings (Edit& e) : edit (e)
+{
+    edit.state.addListener (this);
+}
+
+ParameterControlMappings::~ParameterControlMappings()
+{
+    edit.state.removeListener (this);
+}
+
+void ParameterControlMappings::rowsChanged (const juce::ValueTree& tree, const juce::ValueTree& child)
+{
+    using namespace control_mapping_detail;
+
+    if (! writingRows && (tree.hasType (CONTROLLERMAPPINGS) || child.hasType (CONTROLLERMAPPINGS)))
+        loadFromEdit();
+}
+
+void ParameterControlMappings::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (tree.hasType (control_mapping_detail::MAP))
+        rowsChanged (tree.getParent(), {});
+}
+
+void ParameterControlMappings::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    rowsChanged (parent, child);
+}
+
+void ParameterControlMappings::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    rowsChanged (parent, child);
+}
 
 AutomatableParameter::Ptr ParameterControlMappings::findParameter (EditItemID ownerID, const juce::String& fullName) const
 {
@@ -48,6 +79,7 @@ void ParameterControlMappings::saveToEdit()
 {
     using namespace control_mapping_detail;
     auto* um = &edit.getUndoManager();
+    const juce::ScopedValueSetter<bool> writing (writingRows, true);
     auto holder = edit.state.getOrCreateChildWithName (CONTROLLERMAPPINGS, um);
 
     for (int i = holder.getNumChildren(); --i >= 0;)

@@ -6,6 +6,7 @@
 #include "daw/session/DawPitchFollowUps.h"
 #include "daw/session/DawPitchTuning.h"
 
+#include "engine/model/automation/AutomationCurve.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/FourOscPlugin.h"
 
