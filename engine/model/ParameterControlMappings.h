@@ -61,6 +61,9 @@ public:
 
 private:
     std::vector<Mapping> mappings;
+    /** (controller, channel) keys in order, each with its mapping's index: a movement
+        finds its mappings by binary search, however many there are. */
+    std::vector<std::pair<juce::int64, size_t>> byController;
     AutomatableParameter::Ptr pendingLearn;
     bool writingRows = false;
 
@@ -70,7 +73,8 @@ private:
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
 
-    AutomatableParameter::Ptr findParameter (EditItemID ownerID, const juce::String& fullName) const;
+    void reindex();
+    static juce::int64 keyOf (int controllerID, int channel) noexcept { return ((juce::int64) controllerID << 8) | (channel & 0xff); }
 
     JUCE_DECLARE_NON_COPYABLE (ParameterControlMappings)
 };

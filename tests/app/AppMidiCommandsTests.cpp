@@ -21,6 +21,7 @@
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
+#include "tests/app/AppMidiWindowFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -29,26 +30,23 @@ namespace
 {
     namespace te = tracktion::engine;
 
-    class AppMidiCommands : public qtest::TempHomeTest
+    class AppMidiCommands : public AppMidiWindowTest
     {
     protected:
-        std::unique_ptr<DawComponent> w;
         te::AudioTrack* keys = nullptr;
         te::AudioTrack* vox = nullptr;
         dawprefs::Prefs savedPrefs;
 
         void SetUp() override
         {
-            TempHomeTest::SetUp();
+            AppMidiWindowTest::SetUp();
             savedPrefs = dawprefs::live();
         }
 
         void TearDown() override
         {
-            dawsession::agentTurnActiveFlag() = false;
-            w.reset();
+            AppMidiWindowTest::TearDown();
             dawprefs::live() = savedPrefs;
-            TempHomeTest::TearDown();
         }
 
         /** A window on a song of "Vox" (audio) and "Keys" (MIDI), with or without the
@@ -75,25 +73,6 @@ namespace
             e.getTransport().ensureContextAllocated (true);
             w->inputsOpened = true;
             e.getUndoManager().clearUndoHistory();
-        }
-
-        te::DeviceManager& dm()     { return w->getEngine().getDeviceManager(); }
-        te::Edit& edit()            { return *w->getEdit(); }
-
-        juce::var run (const char* key, const juce::String& args)
-        {
-            return w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args));
-        }
-
-        static juce::String errorOf (const juce::var& reply)
-        {
-            return (bool) reply["ok"] ? juce::String ("<ok>") : reply["error"].toString();
-        }
-
-        juce::String status()
-        {
-            qtest::pumpFor (10);
-            return w->statusText;
         }
 
         te::MidiInputDevice& in (int i)     { return *dm().getMidiInDevice (i); }

@@ -16,6 +16,7 @@
 #include "engine/model/ParameterControlMappings.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/app/AppMidiWindowFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
@@ -27,24 +28,16 @@ namespace
 {
     namespace te = tracktion::engine;
 
-    class AppMidiLearn : public qtest::TempHomeTest
+    class AppMidiLearn : public AppMidiWindowTest
     {
     protected:
-        std::unique_ptr<DawComponent> w;
         te::MidiInputDevice* qin = nullptr;
 
         void SetUp() override
         {
-            TempHomeTest::SetUp();
+            AppMidiWindowTest::SetUp();
             open();
             makeSong();
-        }
-
-        void TearDown() override
-        {
-            dawsession::agentTurnActiveFlag() = false;
-            w.reset();
-            TempHomeTest::TearDown();
         }
 
         void open()
@@ -70,24 +63,10 @@ namespace
             e.getUndoManager().clearUndoHistory();
         }
 
-        te::Edit& edit()                        { return *w->getEdit(); }
         te::ParameterControlMappings& maps()    { return edit().getParameterControlMappings(); }
         te::VolumeAndPanPlugin& fader (const char* name) { return *w->trackById (name)->getVolumePlugin(); }
 
-        juce::var run (const char* key, const juce::String& args)
-        {
-            return w->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args));
-        }
-
-        static juce::String errorOf (const juce::var& reply)
-        {
-            return (bool) reply["ok"] ? juce::String ("<ok>") : reply["error"].toString();
-        }
-
-        void cc (int channel, int number, int value)
-        {
-            qin->handleIncomingMidiMessage (juce::MidiMessage::controllerEvent (channel, number, value));
-        }
+        void cc (int channel, int number, int value)    { sendCC (*qin, channel, number, value); }
 
         /** Until the controller movements sent so far were handled on the message thread. */
         void settle()
@@ -96,13 +75,6 @@ namespace
             const auto before = router.getNumMovementsHandled();
             qtest::pumpUntil ([&] { return router.getNumMovementsHandled() > before; }, 2000);
             qtest::pumpFor (5);
-        }
-
-        /** The status line once the posted status has been shown. */
-        juce::String status()
-        {
-            qtest::pumpFor (10);
-            return w->statusText;
         }
 
         juce::StringArray undoSteps() { return edit().getUndoManager().getUndoDescriptions(); }
