@@ -199,7 +199,7 @@ juce::String midiOutputProblem (te::Engine& engine, const juce::String& name)
     return "no MIDI output called \"" + trimmed + "\" - "
          + (ports.isEmpty() ? juce::String ("this machine has no MIDI output ports (midi_outputs is empty)")
                             : "the ports are: " + ports.joinIntoString (", "))
-         + ". \"default\" is the default MIDI output, \"none\" the track's own instrument.";
+         + ". \"default\" is the default MIDI output, \"none\" the track's own instrument";
 }
 
 void setTrackMidiOutput (te::AudioTrack& track, const juce::String& name)

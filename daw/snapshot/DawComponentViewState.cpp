@@ -2,6 +2,7 @@
 // assistant may pick from, and the key the window shows.
 
 #include "daw/window/DawComponent.h"
+#include "daw/remote/OscBridge.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/timeline/ArrangeView.h"
@@ -95,9 +96,9 @@ void DawComponent::appendViewState (juce::var& snapshot)
     if (obj == nullptr)
         return;
 
-    // No OSC bridge is bound in this window yet.
-    if (auto* osc = snapshot["osc"].getDynamicObject())
-        osc->setProperty ("listening", false);
+    // Listening: this window's bridge is bound to a port.
+    if (auto* oscState = snapshot["osc"].getDynamicObject())
+        oscState->setProperty ("listening", osc != nullptr && osc->getPort() > 0);
 
     obj->setProperty ("key", keyVar (projectKeyText(), readoutKeyText));
     obj->setProperty ("engineer_open", chatShown && ! chatHiddenForSpace);
@@ -138,6 +139,17 @@ void DawComponent::appendViewState (juce::var& snapshot)
         obj->setProperty ("track_delay_shown", true);
 
     obj->setProperty ("tooltips", dawprefs::live().tooltips);
+
+    if (midiLearnTarget != nullptr)
+    {
+        auto* learn = new juce::DynamicObject();
+
+        if (midiLearnTrack.isNotEmpty())
+            learn->setProperty ("track", midiLearnTrack);
+
+        learn->setProperty ("param", midiLearnParamText.isNotEmpty() ? midiLearnParamText : midiLearnTarget->getParameterName());
+        obj->setProperty ("midi_learn_listening", juce::var (learn));
+    }
 
     if (! rackPresetNames.has_value())
         rackPresetNames = juce::StringArray();   // no rack preset folder is kept yet

@@ -281,6 +281,8 @@ void DawComponent::timerCallback()
 
     tickLauncherSession();
 
+    tickMidiLearn();
+
     if (edit != nullptr)
         dawsession::handTempoToArps (*edit);
 }

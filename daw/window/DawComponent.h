@@ -31,9 +31,11 @@
 #include "daw/mixer/MixerWall.h"
 #include "daw/session/KeptSelection.h"
 
+#include "engine/model/AutomatableParameter.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/Engine.h"
+#include "engine/model/MidiLearnState.h"
 #include "engine/model/projects/Project.h"
 #include "engine/model/Selectable.h"
 #include "engine/model/SelectionManager.h"
@@ -251,6 +253,53 @@ public:
     /** True while another project window is in front: OSC, surfaces and MIDI-arm
         following ignore this window. */
     bool backgrounded = false;
+    /** In the background: backgrounded, or another project window is the front project. */
+    bool isBehindAnotherWindow() const noexcept;
+
+    //==============================================================================
+    // MIDI learn and learnable parameters (daw/devices/DawComponentMidiLearn.cpp)
+    /** The parameter a channel's automation and MIDI mappings reach by name: "pan" the
+        volume-and-pan plug-in's pan (the master's on "master"), any other name its volume
+        (none on "master"); null for an unknown channel and, until their owners resolve
+        them, for "macro:", "plugin#", "instrument." and "send:" names. */
+    tracktion::engine::AutomatableParameter::Ptr automatableParam (const juce::String& channel, const juce::String& name);
+    /** The parameter MIDI learn maps for a channel and name: "volume" is the chain's fader
+        ("gain.gain_db"), another live target the chain's parameter for it; "pan",
+        "post_volume", prefixed names and "volume" without a chain as automatableParam. */
+    tracktion::engine::AutomatableParameter::Ptr midiLearnParam (const juce::String& channel, const juce::String& name);
+    /** Starts listening for a hardware control for the parameter: the engine's learn state
+        goes on, the parameter is touched so the engine takes it as its target, and the
+        learn gives up a minute from now. */
+    void beginMidiLearn (tracktion::engine::AutomatableParameter& parameter);
+    /** Ends a learn that waits: drops the target and its texts, switches the engine's learn
+        state off (unless a rack macro is being mapped), and shows the message. */
+    void endMidiLearn (const juce::String& message);
+    /** The session timer's step: a learn past its deadline ends as cancelled. */
+    void tickMidiLearn();
+
+    /** Hears the engine's learn assignments: a mapping made while a learn waits becomes
+        the undo step "MIDI learn", is written into the edit and ends the learn. */
+    struct MidiLearnWatch : tracktion::engine::MidiLearnState::Listener
+    {
+        explicit MidiLearnWatch (DawComponent&);
+        ~MidiLearnWatch() override;
+        void midiLearnAssignmentChanged (tracktion::engine::MidiLearnState::ChangeType) override;
+
+        DawComponent& window;
+    };
+
+    /** The parameter a learn waits for, the track and param texts that named it, and when
+        it gives up (seconds of the high-resolution millisecond counter). */
+    tracktion::engine::AutomatableParameter::Ptr midiLearnTarget;
+    juce::String midiLearnTrack, midiLearnParamText;
+    double midiLearnDeadline = 0.0;
+    /** The rack macro being mapped through the learn state; -1 while none is. */
+    int macroArmIndex = -1;
+    /** The track following the selection could not arm (the armed one is
+        implicitArmTrackName). */
+    juce::String midiFollowPending;
+    /** Made when the first learn begins. */
+    std::unique_ptr<MidiLearnWatch> midiLearnWatch;
 
     //==============================================================================
     // Chain nodes and duck sidechains (daw/session/DawComponentChainNodes.cpp)

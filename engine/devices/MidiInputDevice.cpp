@@ -1,6 +1,7 @@
 #include "MidiInputDevice.h"
 #include "DeviceManager.h"
 #include "../model/Engine.h"
+#include "../model/MidiLearnRouter.h"
 
 namespace tracktion::engine
 {
@@ -76,6 +77,9 @@ void MidiInputDevice::handleIncomingMidiMessage (const juce::MidiMessage& origin
         return;
 
     keyboardState.processNextMidiEvent (m);
+
+    if (m.isController())
+        getEngine().getMidiLearnRouter().controllerMoved (m.getControllerNumber(), m.getChannel(), m.getControllerValue());
 
     const std::lock_guard<std::mutex> sl (consumerLock);
 

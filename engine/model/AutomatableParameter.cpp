@@ -1,6 +1,9 @@
 #include "AutomatableParameter.h"
 #include "AutomatableEditItem.h"
 #include "Edit.h"
+#include "Engine.h"
+#include "MidiLearnState.h"
+#include "ParameterControlMappings.h"
 #include "Plugin.h"
 #include "PluginIdentifiers.h"
 #include "Track.h"
@@ -65,6 +68,12 @@ void AutomatableParameter::setParameter (float value, juce::NotificationType n)
 {
     value = valueRange.snapToLegalValue (value);
     baseValue = value;
+
+    // While MIDI learn is on, the parameter the user (or the program) last set is the one
+    // the next controller movement gets mapped to; setting a value to itself counts.
+    if (n != juce::dontSendNotification && getEdit().engine.getMidiLearnState().isActive()
+        && juce::MessageManager::existsAndIsCurrentThread())
+        getEdit().getParameterControlMappings().setPendingLearnParameter (this);
 
     if (attachedValue != nullptr)
     {

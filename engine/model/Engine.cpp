@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "MidiLearnState.h"
+#include "MidiLearnRouter.h"
 #include "PluginManager.h"
 #include "groove/GrooveTemplateManager.h"
 #include "surfaces/ExternalControllerManager.h"
@@ -53,6 +54,7 @@ Engine::Engine (std::unique_ptr<PropertyStorage> s, std::unique_ptr<UIBehaviour>
     audioThumbnailCache = std::make_unique<juce::AudioThumbnailCache> (engine_detail::thumbnailsToKeep);
     recordingThumbnailManager = std::make_unique<RecordingThumbnailManager> (*this);
     midiLearnState = std::make_unique<MidiLearnState> (*this);
+    midiLearnRouter = std::make_unique<MidiLearnRouter> (*this);
     pluginManager = std::make_unique<PluginManager> (*this);
     grooveTemplateManager = std::make_unique<GrooveTemplateManager> (*this);
     externalControllerManager = std::make_unique<ExternalControllerManager> (*this);
@@ -72,6 +74,7 @@ Engine::~Engine()
     projectManager.reset();
     grooveTemplateManager.reset();
     pluginManager.reset();
+    midiLearnRouter.reset();
     midiLearnState.reset();
     storage->flushSettingsToDisk();
 }

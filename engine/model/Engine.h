@@ -16,6 +16,7 @@ namespace tracktion::engine
 class PluginManager;
 class GrooveTemplateManager;
 class MidiLearnState;
+class MidiLearnRouter;
 class ExternalControllerManager;
 class ProjectManager;
 class AudioFileCache;
@@ -76,6 +77,8 @@ public:
     TemporaryFileManager& getTemporaryFileManager() const noexcept { return *temporaryFileManager; }
     BackgroundJobManager& getBackgroundJobs() const noexcept { return *backgroundJobs; }
     MidiLearnState& getMidiLearnState() const noexcept      { return *midiLearnState; }
+    /** Carries the MIDI inputs' control changes to MIDI learn and the edits' mappings. */
+    MidiLearnRouter& getMidiLearnRouter() const noexcept    { return *midiLearnRouter; }
     /** The control surfaces and the hooks through which their events pass. */
     ExternalControllerManager& getExternalControllerManager() const noexcept { return *externalControllerManager; }
     /** The projects (libraries) this engine knows. */
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<juce::AudioThumbnailCache> audioThumbnailCache;
     std::unique_ptr<RecordingThumbnailManager> recordingThumbnailManager;
     std::unique_ptr<MidiLearnState> midiLearnState;
+    std::unique_ptr<MidiLearnRouter> midiLearnRouter;
     std::unique_ptr<PluginManager> pluginManager;
     std::unique_ptr<GrooveTemplateManager> grooveTemplateManager;
     std::unique_ptr<ExternalControllerManager> externalControllerManager;

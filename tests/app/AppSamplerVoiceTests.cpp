@@ -297,7 +297,7 @@ TEST_F (AppSamplerVoice, ReversePlaysBackwardsAndBackWithoutDecodingAgain)
     juce::AudioBuffer<float> r (1, 48000);
     for (int i = 0; i < 48000; ++i)
         r.setSample (0, i, 0.9f * i / 48000.0f);
-    ASSERT_TRUE (qtest::audio::write (ramp, r, rate, 24));
+    ASSERT_TRUE (qtest::audio::write (ramp, r, sampler_fixture::rate, 24));
     load (ramp);
     set ("attackMs", 0.0);
 
@@ -323,7 +323,7 @@ TEST_F (AppSamplerVoice, ThirtyTwoFilteredVoicesAllocateNothing)
     set ("lfoAmount", 0.5);
     set ("lfoSync", true);
     set ("loopOn", true);
-    sampler->initialise ({ te::TimePosition(), rate, 256 });
+    sampler->initialise ({ te::TimePosition(), sampler_fixture::rate, 256 });
 
     juce::AudioBuffer<float> out (2, 256);
     te::MidiMessageArray midi;
@@ -333,7 +333,7 @@ TEST_F (AppSamplerVoice, ThirtyTwoFilteredVoicesAllocateNothing)
         midi.clear();
         if (notes)
             for (int i = 0; i < 32; ++i)
-                midi.addMidiMessage (juce::MidiMessage::noteOn (1, 40 + i, (juce::uint8) 100), i / rate);
+                midi.addMidiMessage (juce::MidiMessage::noteOn (1, 40 + i, (juce::uint8) 100), i / sampler_fixture::rate);
         te::PluginRenderContext rc;
         rc.destBuffer = &out;
         rc.bufferNumSamples = 256;
@@ -360,7 +360,7 @@ TEST_F (AppSamplerVoice, ThirtyTwoFilteredVoicesAllocateNothing)
 TEST_F (AppSamplerVoice, RealTimeBlocksNeverWaitForTheSampleLock)
 {
     set ("attackMs", 0.0);
-    sampler->initialise ({ te::TimePosition(), rate, 256 });
+    sampler->initialise ({ te::TimePosition(), sampler_fixture::rate, 256 });
     std::atomic<bool> held { false }, release { false };
     std::thread holder ([&]
     {

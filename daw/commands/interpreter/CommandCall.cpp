@@ -120,6 +120,13 @@ bool DawComponent::CommandCall::numArg (const char* name, double lower, double u
     return dawcmd::numArg (args, name, lower, upper, out, error);
 }
 
+juce::String DawComponent::CommandCall::notConnectedRefusal (const juce::String& key, const char* argName, const juce::String& text,
+                                                           bool input, const juce::StringArray& connected)
+{
+    return key + ": " + argName + " \"" + text.substring (0, 60) + "\" is not a connected MIDI " + (input ? "input" : "output") + " - "
+         + (connected.isEmpty() ? juce::String ("none is connected") : "they are " + connected.joinIntoString (", ").substring (0, 240));
+}
+
 juce::String DawComponent::CommandCall::returnIdOf (const juce::String& text)
 {
     return text.startsWith ("return:") ? text.fromFirstOccurrenceOf (":", false, false) : text;

@@ -55,6 +55,12 @@ public:
     /** Reads a number within lower..upper; false with the refusal in `error`. */
     bool numArg (const char* name, double lower, double upper, double& out, juce::String& error) const;
 
+    /** The refusal of a port argument that names no connected MIDI device: "<key>: <arg>
+        \"<text>\" is not a connected MIDI input|output - " and the connected names, or
+        "none is connected". */
+    static juce::String notConnectedRefusal (const juce::String& key, const char* argName, const juce::String& text,
+                                             bool input, const juce::StringArray& connected);
+
     /** A return id with or without its "return:" prefix, without it. */
     static juce::String returnIdOf (const juce::String& text);
 

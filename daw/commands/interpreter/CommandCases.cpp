@@ -19,6 +19,7 @@ namespace dawcmd
     void registerChannelCases (CaseTable&);
     void registerVcaCases (CaseTable&);
     void registerTransportCases (CaseTable&);
+    void registerMidiDeviceCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -45,7 +46,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerInputCases,
                                                                               dawcmd::registerChannelCases,
                                                                               dawcmd::registerVcaCases,
-                                                                              dawcmd::registerTransportCases };
+                                                                              dawcmd::registerTransportCases,
+                                                                              dawcmd::registerMidiDeviceCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

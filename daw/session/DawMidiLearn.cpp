@@ -1,0 +1,56 @@
+#include "daw/session/DawMidiLearn.h"
+
+#include "engine/model/AutomatableParameter.h"
+#include "engine/model/Edit.h"
+#include "engine/model/ParameterControlMappings.h"
+
+namespace te = tracktion::engine;
+
+namespace dawmidilearn_detail
+{
+    const juce::Identifier mappingsId ("CONTROLLERMAPPINGS"), mapId ("MAP"), idId ("id"), channelId ("channel"),
+                           paramId ("param"), pluginId ("pluginID");
+}
+
+namespace dawsession
+{
+void mapMidiControllerId (te::Edit& edit, te::AutomatableParameter& parameter, int controllerId, int channel)
+{
+    using namespace dawmidilearn_detail;
+    auto* um = &edit.getUndoManager();
+    auto mappings = edit.state.getOrCreateChildWithName (mappingsId, um);
+    const auto full = parameter.getFullName();
+
+    for (int i = mappings.getNumChildren(); --i >= 0;)
+    {
+        const auto row = mappings.getChild (i);
+
+        if (! row.hasType (mapId))
+            continue;
+
+        if (row[paramId].toString() == full
+            || ((int) row.getProperty (idId, -1) == controllerId && (int) row.getProperty (channelId, 1) == channel))
+            mappings.removeChild (i, um);
+    }
+
+    juce::ValueTree row (mapId);
+    row.setProperty (idId, controllerId, nullptr);
+    row.setProperty (channelId, channel, nullptr);
+    row.setProperty (paramId, full, nullptr);
+    row.setProperty (pluginId, (juce::int64) parameter.getOwnerID().getRawID(), nullptr);
+    mappings.appendChild (row, um);
+
+    edit.getParameterControlMappings().loadFromEdit();
+}
+
+bool unmapMidiController (te::Edit& edit, te::AutomatableParameter& parameter)
+{
+    auto& mappings = edit.getParameterControlMappings();
+
+    if (! mappings.removeParameterMapping (parameter))
+        return false;
+
+    mappings.saveToEdit();
+    return true;
+}
+}
