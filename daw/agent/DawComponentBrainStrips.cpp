@@ -411,6 +411,6 @@ void DawComponent::registerTracksOfAStemlessBrain (const juce::var& chains, cons
 
 void DawComponent::followStemFacts (const juce::String& stem)
 {
-    if (stem.isNotEmpty() && brainFacts.count (stem) == 0)
+    if (stem.isNotEmpty() && stemFactsReported && brainFacts.count (stem) == 0)
         brainFacts[stem] = {};
 }

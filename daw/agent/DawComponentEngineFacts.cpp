@@ -4,7 +4,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawEngineFacts.h"
-#include "daw/session/DawStemClipWindows.h"
+#include "daw/session/DawTrackStemWindows.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/FolderTrack.h"
 #include "engine/plugins/VCAPlugin.h"
@@ -100,9 +100,9 @@ DawComponent::EngineFacts DawComponent::engineFactsOf (tracktion::engine::AudioT
     f.output = outputAsBrainStores (track.state[storedids::outputTarget].toString());
 
     const auto window = dawsession::stemClipWindow (track);
-    f.clipAtS = window.atS;
-    f.clipFromS = window.fromS;
-    f.clipForS = window.forS;
+    f.clipAtS = window.start;
+    f.clipFromS = window.sourceStart;
+    f.clipForS = window.length;
 
     if (track.isFrozen (te::FreezeType::anyFreeze))
     {

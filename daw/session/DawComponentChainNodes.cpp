@@ -135,7 +135,7 @@ void DawComponent::tellBrainOrderOf (te::MonitorChainPlugin& chain)
 
     for (const auto& [id, node] : trackedNodes)
         if (node == &chain && ! id.startsWith ("rack:"))
-            queueCoedit ("/api/device_order?" + query + "&stem=" + dawcomponentchainnodes_detail::esc (id), true);
+            queueCoedit ("/api/device_order?" + query + "&stem=" + juce::URL::addEscapeChars (id, true), true);
 }
 
 void DawComponent::wireDuckSidechains()

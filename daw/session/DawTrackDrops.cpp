@@ -202,12 +202,6 @@ juce::File DawComponent::copyIntoProject (const juce::File& file)
     return copy;
 }
 
-void DawComponent::followStemFacts (const juce::String& name)
-{
-    if (name.isNotEmpty() && stemFactsReported && engineFacts.find (name) == engineFacts.end())
-        engineFacts[name] = EngineFacts();
-}
-
 void DawComponent::chooseAddTrack()
 {
     if (noDialogs)

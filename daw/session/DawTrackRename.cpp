@@ -113,11 +113,11 @@ void dawsession::carryLaneStateOutsideEdit (DawComponent& window, const juce::St
     for (auto& job : window.afterTurnJobs)
         retarget (job.args);
 
-    if (const auto facts = window.engineFacts.find (oldName); facts != window.engineFacts.end())
+    if (const auto facts = window.brainFacts.find (oldName); facts != window.brainFacts.end())
     {
         auto kept = facts->second;
-        window.engineFacts.erase (facts);
-        window.engineFacts[newName] = kept;
+        window.brainFacts.erase (facts);
+        window.brainFacts[newName] = kept;
     }
 }
 

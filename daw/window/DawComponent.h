@@ -862,7 +862,8 @@ public:
     void takeStemsOutOfTheMix (const juce::StringArray& stems);
     /** A brain that holds no stems learns of every track that plays a file. */
     void registerTracksOfAStemlessBrain (const juce::var& chains, const juce::var& strip);
-    /** Starts following a stem's engine facts (an empty entry, never replacing one). */
+    /** Starts following a stem's engine facts while the brain holds stems (an empty entry,
+        never replacing one). */
     void followStemFacts (const juce::String& stem);
     /** The session timer's watcher: once the brain's chains arrived and nothing waits, the
         stems no track plays leave the mix. */
@@ -1364,8 +1365,6 @@ public:
     /** The file inside the project's "Imported" folder that holds the same audio (copied
         there when needed); the file itself when the copy could not be made. */
     juce::File copyIntoProject (const juce::File& file);
-    /** Starts keeping engine facts for a stem the brain learns of through them. */
-    void followStemFacts (const juce::String& name);
     /** Opens the "Add Track" file chooser (counted as skipped in the no-dialog mode). */
     void chooseAddTrack();
     /** Copies the regular lanes among the names into the track clipboard; answers how many. */
@@ -1385,13 +1384,6 @@ public:
     int dialogsSkipped = 0;
     /** The last file chooser the window opened. */
     std::unique_ptr<juce::FileChooser> chooserSlot;
-    /** What the engine last told the brain about one stem. */
-    struct EngineFacts
-    {
-        double vcaDb = 0.0, delayMs = 0.0, clipAtS = 0.0, clipFromS = 0.0, clipForS = 0.0;
-        juce::String output, clips, frozenCarrier;
-    };
-    std::map<juce::String, EngineFacts> engineFacts;
     /** The colours of the lanes a project import brings (name to colour text). */
     std::map<juce::String, juce::String> importColours;
     /** The header rows of the arrangement; null while no arrangement is built. */

@@ -633,14 +633,16 @@ protected:
 TEST_F (AppMixResultFacts, ADelayIsReportedOnlyPastItsTolerance)
 {
     openWith ({ "a" });
+    w->stemFactsReported = true; // the brain holds stems
     w->followStemFacts ("a");
     node ("a").setTrackDelayMs (10.0, nullptr);
     EXPECT_EQ (w->noteEngineFacts(), 1);
     clearQueue();
 
     const std::tuple<double, int, const char*> steps[] = {
-        { 10.04, 0, "" }, { 10.05, 1, "/api/set_stem?stem=a&delay_ms=10.05&vca_db=0.00&output=master&clip_at_s=0.0000"
-                                       "&clip_from_s=0.0000&clip_for_s=1.0000&frozen=%3Alive&clips=-" },
+        { 10.04, 0, "" }, { 10.05, 1, // the whole file from 0:00 is no window
+           "/api/set_stem?stem=a&delay_ms=10.05&vca_db=0.00&output=master&clip_at_s=0.0000"
+                                       "&clip_from_s=0.0000&clip_for_s=0.0000&frozen=%3Alive&clips=-" },
         { 10.05, 0, "" },
     };
 
@@ -661,6 +663,7 @@ TEST_F (AppMixResultFacts, OutputsReturnsAndFrozenBusesAsTheBrainStoresThem)
     openWith ({ "a", "b" });
     apply (R"({"buses": {"drums": ["b"]}, "send_returns": {"returns": [{"id": "verb"}]}})");
 
+    w->stemFactsReported = true; // the brain holds stems
     for (const auto* stem : { "a", "b", "return:verb" })
         w->followStemFacts (stem);
 
@@ -747,6 +750,7 @@ TEST_F (AppMixResultFacts, TheSongsTranspositionMovesEveryPlainTrackOnce)
 TEST_F (AppMixResultFacts, TheTimerReportsFactsEveryFifteenTicks)
 {
     openWith ({ "a" });
+    w->stemFactsReported = true; // the brain holds stems
     w->followStemFacts ("a");
     w->factsTicks = 0;
     node ("a").setTrackDelayMs (20.0, nullptr);

@@ -66,7 +66,7 @@ TEST_F (AppTrackCommands, AddRefusesWhatIsNoAudioAndAsksTheBrainForAPath)
     const auto quiet = render_graph_test::writeSource (folderInHome ("drops"), "Shaker", render_graph_test::dc (0.25f, 4800));
     const auto reply = song.run ("track.add", "{\"path\": " + juce::JSON::toString (quiet.getFullPathName()) + ", \"register\": false}");
     EXPECT_FALSE ((bool) reply["registered"]);
-    EXPECT_NE (window().engineFacts.count ("Shaker"), 0u);
+    EXPECT_NE (window().brainFacts.count ("Shaker"), 0u);
 }
 
 TEST_F (AppTrackCommands, SelectAndSelectAllFollowTheHeaderRows)
