@@ -111,13 +111,26 @@ namespace mix_result_bench
             auto r = benchcmp::SameResult::agree();
             int set = 0;
 
+            // The node keeps the chain it was given, with its own defaults added: the devices
+            // (their uids, in order) are what must agree.
+            const auto uidsOf = [] (const juce::var& chain)
+            {
+                juce::StringArray uids;
+
+                if (auto* entries = chain["entries"].getArray())
+                    for (const auto& e : *entries)
+                        uids.add (e["uid"].toString());
+
+                return uids.joinIntoString (",");
+            };
+
             for (int s = 0; s < kStems; ++s)
             {
                 const auto stem = "Track " + juce::String (s + 1);
                 auto found = a.w->trackedNodes.find (stem);
-                const auto wanted = juce::JSON::toString (a.parsed["chains"][juce::Identifier (stem)]);
+                const auto wanted = uidsOf (a.parsed["chains"][juce::Identifier (stem)]);
 
-                if (found != a.w->trackedNodes.end() && juce::JSON::toString (found->second->getChainVar()) == wanted)
+                if (found != a.w->trackedNodes.end() && wanted.isNotEmpty() && uidsOf (found->second->getChainVar()) == wanted)
                     ++set;
             }
 

@@ -79,13 +79,14 @@ protected:
         t.join();
     }
 
-    /** Every co-edit string the stand-in received, in order. */
-    juce::StringArray coeditsReceived()
+    /** Every co-edit string the stand-in received, in order, from its line `from` on. */
+    juce::StringArray coeditsReceived (int from = 0)
     {
         juce::StringArray urls;
+        const auto lines = qtest::standInReceived (record);
 
-        for (const auto& line : qtest::standInReceived (record))
-            if (line["method"].toString() == "coedit")
+        for (int i = from; i < lines.size(); ++i)
+            if (const auto& line = lines.getReference (i); line["method"].toString() == "coedit")
                 if (auto* entries = line["params"]["urls"].getArray())
                     for (const auto& e : *entries)
                         if (e.isString())

@@ -382,8 +382,9 @@ TEST_F (AppBrainStrips, TheBrainsPanIsSetExactlyAndHeard)
     const auto heard = renderMix (0.5);
     EXPECT_LT (channelRms (heard, 0), 0.001f) << "hard right leaves the left channel silent";
     EXPECT_GT (channelRms (heard, 1), 0.1f);
-    ASSERT_NE (w->engineerFeedLines.last(), nullptr);
-    EXPECT_TRUE (w->engineerFeedLines.last()->text.startsWith (juce::String::fromUTF8 ("\xc2\xb7 the engineer set a pan ")));
+    const auto lines = w->engineerFeedLines.textsOf (dawagent::FeedEntry::Kind::append);
+    ASSERT_FALSE (lines.isEmpty());
+    EXPECT_EQ (lines[lines.size() - 1], juce::String::fromUTF8 ("\xc2\xb7 the engineer set a pan 1.00"));
 }
 
 TEST_F (AppBrainStrips, ARepeatedMuteLeavesTheUsersOwnMute)
@@ -468,9 +469,13 @@ TEST_F (AppBrainStrips, StemsNoTrackPlaysLeaveTheMixAndAreCounted)
 
 TEST_F (AppBrainStrips, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
 {
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"import": {"result": {"ok": true}, "delay_ms": 300}}})"));
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"import": {"result": {"ok": true}, "delay_ms": 300},
+        "boot_sync": {"result": {"chains": {"master": {}, "bus:drums": {}, "return:verb": {}}, "strip": {"master": {}}}}}})"));
     openWith ({ "a", "b" });
-    apply (R"({"chains": {"master": {}, "bus:drums": {}, "return:verb": {}}, "strip": {"master": {}}})", true);
+
+    // The resync a stale flush starts, from the real stand-in.
+    w->chainsStale = true;
+    ASSERT_TRUE (w->startAction ("flush_coedits"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("telling the engineer about 2 tracks"); }, 5000))
         << w->statusText;
 
@@ -910,7 +915,8 @@ TEST_F (AppReadout, ObservationsFillTheCardAndAFailureIsShown)
 
 TEST_F (AppReadout, AFailedObservationRequestSaysWhy)
 {
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"observations": {"error": "nothing measured yet"}}})"));
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"readout": {"silent": true}}},
+                                                          "observations": {"error": "nothing measured yet"}}})"));
     openWith ({ "a" });
     ASSERT_TRUE (w->startAction ("readout"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("observations unavailable: "); }, 20000)) << w->statusText;

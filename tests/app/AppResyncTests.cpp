@@ -11,10 +11,35 @@
 class AppResync : public AppMixResultStemsTest
 {
 protected:
+    /** Resyncs the stem from a thread of its own, as the register errand does. */
     void resyncStrip (const juce::String& stem, bool withChain, bool reset)
     {
         clearQueue();
         offTheMessageThread ([&] { w->resyncStripStateToBrain (stem, withChain, reset); });
+    }
+
+    /** The flush errand of a window whose chains went stale: a resync from the brain. */
+    void flushStaleChains()
+    {
+        w->chainsStale = true;
+        ASSERT_TRUE (w->startAction ("flush_coedits"));
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 20000));
+    }
+
+    /** The strip, chain and send co-edits the resync made, in order: those the stand-in
+        received, then those still queued (a scratch folder's co-edits wait in the queue
+        until it becomes a project). The chain node's own device reports are left out. */
+    juce::StringArray resyncCoedits()
+    {
+        auto all = coeditsReceived();
+        all.addArray (w->queuedCoedits());
+        juce::StringArray made;
+
+        for (const auto& url : all)
+            if (url.startsWith ("/api/set_stem?") || url.startsWith ("/api/set_chain?") || url.startsWith ("/api/set_send?"))
+                made.add (url);
+
+        return made;
     }
 };
 
@@ -23,8 +48,7 @@ TEST_F (AppResync, AFailedBootSyncAppliesNothingAndLeavesTheChainsFresh)
     ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"error": "not now"}}})"));
     w = std::make_unique<DawComponent> (folderInHome ("Song"));
     qtest::pumpFor (30);
-    w->chainsStale = true;
-    offTheMessageThread ([&] { w->resyncChainsFromBrain(); });
+    flushStaleChains();
     qtest::pumpFor (50);
     EXPECT_FALSE (w->chainsStale.load());
     EXPECT_EQ (w->mixResultsApplied, 0);
@@ -40,7 +64,7 @@ TEST_F (AppResync, AKnownStemSendsOnlyItsStrip)
     w->brainStems.add ("a");
 
     resyncStrip ("a", true, false);
-    EXPECT_EQ (coeditsReceived().joinIntoString ("|"),
+    EXPECT_EQ (resyncCoedits().joinIntoString ("|"),
                "/api/set_stem?stem=a&gain_db=-4.50|/api/set_stem?stem=a&pan=-0.250|/api/set_stem?stem=a&muted=false");
 }
 
@@ -60,7 +84,7 @@ TEST_F (AppResync, AResetStemAlsoGetsItsChainAndItsSends)
                                         "/api/set_stem?stem=a&muted=false" };
     expected.addArray (didudad::chainReplayUrls (node->getChainVar(), "a"));
     expected.add ("/api/set_send?source=a&return=verb&gain_db=-60.00");
-    EXPECT_EQ (coeditsReceived().joinIntoString ("|"), expected.joinIntoString ("|"));
+    EXPECT_EQ (resyncCoedits().joinIntoString ("|"), expected.joinIntoString ("|"));
 }
 
 TEST_F (AppResync, AStemWithoutAChainNodeSendsPanAndMuteOnly)
@@ -70,7 +94,7 @@ TEST_F (AppResync, AStemWithoutAChainNodeSendsPanAndMuteOnly)
     w->trackedNodes.erase ("a");
 
     resyncStrip ("a", true, true);
-    EXPECT_EQ (coeditsReceived().joinIntoString ("|"), "/api/set_stem?stem=a&pan=0.000|/api/set_stem?stem=a&muted=true");
+    EXPECT_EQ (resyncCoedits().joinIntoString ("|"), "/api/set_stem?stem=a&pan=0.000|/api/set_stem?stem=a&muted=true");
     EXPECT_EQ (w->liveStripVar ("a")["muted"], juce::var (true));
     EXPECT_FALSE (w->liveStripVar ("a").hasProperty ("gain_db"));
 }
@@ -78,13 +102,13 @@ TEST_F (AppResync, AStemWithoutAChainNodeSendsPanAndMuteOnly)
 //==============================================================================
 TEST_F (AppResync, ABootSyncThatRemovesBusesClearsTheUndoHistoryAndSaysWhich)
 {
-    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"buses": {}, "chains": {}}}}})"));
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"buses": {}, "chains": {"a": {"entries": []}}}}}})"));
     openWith ({ "a", "b" });
     apply (R"({"buses": {"drums": ["a"], "keys": ["b"]}})");
     ASSERT_NE (w->trackByExactName ("bus:keys"), nullptr);
     ASSERT_TRUE (w->getEdit()->getUndoManager().canUndo());
 
-    offTheMessageThread ([&] { w->resyncChainsFromBrain(); });
+    flushStaleChains();
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->trackByExactName ("bus:keys") == nullptr; }, 10000));
     qtest::pumpFor (20);
 
