@@ -156,6 +156,18 @@ namespace app_sidecar_tests
             return std::make_unique<SidecarManager> (places, SidecarManager::Periods { supervisorMs, 20, 100 });
         }
 
+        /** The stand-in in the program's place in this mode, and a supervisor acquired
+            once; `launched` tells whether its first launch was recorded in time. */
+        std::unique_ptr<SidecarManager> acquired (const char* mode, bool& launched)
+        {
+            writeStandIn();
+            setMode (mode);
+            auto m = make();
+            m->acquire();
+            launched = waitForLaunches (1);
+            return m;
+        }
+
         juce::File base, records, root;
         SidecarManager::Places places;
     };
@@ -212,11 +224,9 @@ TEST (AppSidecar, TheLastReleaseEndsTheWholeGroupAndClearsItsFiles)
 TEST (AppSidecar, PortHeartbeatAndFileNames)
 {
     SidecarRoot r;
-    r.writeStandIn();
-    r.setMode ("bad");
-    auto m = r.make();
-    m->acquire();
-    ASSERT_TRUE (r.waitForLaunches (1));
+    bool launched = false;
+    auto m = r.acquired ("bad", launched);
+    ASSERT_TRUE (launched);
 
     // "port=0" and "port=abc" come first and leave the port at 0; the reader goes on.
     const auto s = m->status();
@@ -245,11 +255,9 @@ TEST (AppSidecar, AnnouncementsAreReadLineByLine)
     // Every announcement is a line: only a finished line counts, and a bad value does not
     // hide a good one written after it.
     SidecarRoot r;
-    r.writeStandIn();
-    r.setMode ("quiet");
-    auto m = r.make();
-    m->acquire();
-    ASSERT_TRUE (r.waitForLaunches (1));
+    bool launched = false;
+    auto m = r.acquired ("quiet", launched);
+    ASSERT_TRUE (launched);
     const auto log = m->status().logFile;
 
     struct Case { const char* appended; int port; };
@@ -270,11 +278,9 @@ TEST (AppSidecar, CommandsOfTheProgramAndOfTheOverride)
 {
     {
         SidecarRoot r;
-        r.writeStandIn();
-        r.setMode ("die");
-        auto m = r.make();
-        m->acquire();
-        ASSERT_TRUE (r.waitForLaunches (1));
+        bool launched = false;
+        auto m = r.acquired ("die", launched);
+        ASSERT_TRUE (launched);
         EXPECT_TRUE (r.places.workingFolder.isDirectory());
         EXPECT_EQ (r.launches()[0].args, juce::StringArray (r.places.workingFolder.getFullPathName(), "--fresh"));
 
@@ -379,11 +385,9 @@ TEST (AppSidecar, PathsWithShellCharactersReachTheSidecarAsPlainArguments)
 TEST (AppSidecar, RestartsBackOffUpToEightChecksAndStartOverOnceAPortIsHeard)
 {
     SidecarRoot r;
-    r.writeStandIn();
-    r.setMode ("die");
-    auto m = r.make();
-    m->acquire();
-    ASSERT_TRUE (r.waitForLaunches (1));
+    bool launched = false;
+    auto m = r.acquired ("die", launched);
+    ASSERT_TRUE (launched);
 
     // One check at a time, each once the last launch has ended: record which checks restart.
     auto checkOnce = [&]
