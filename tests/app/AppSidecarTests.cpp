@@ -176,9 +176,6 @@ namespace app_sidecar_tests
     {
         return waitFor ([&] { return ! m.status().running; }, timeoutMs);
     }
-}
-
-using namespace app_sidecar_tests;
 
 //==============================================================================
 TEST (AppSidecar, TheLastReleaseEndsTheWholeGroupAndClearsItsFiles)
@@ -514,3 +511,5 @@ TEST (AppSidecar, AProcessThatExitsEndsItsSidecar)
     EXPECT_TRUE (waitFor ([&] { return livingInGroup (group) == 0; }, 3000));
     EXPECT_TRUE (temp.findChildFiles (juce::File::findFiles, false, "pelvaron-sidecar-*").isEmpty());
 }
+
+} // namespace app_sidecar_tests
