@@ -687,12 +687,19 @@ int scanMapNames()
     return count;
 }
 
+namespace lost_map_detail
+{
+    std::atomic<bool> scannerStarted { false }, scannerStop { false }, scannerRunning { false };
+}
+
 void startMapNameScanner()
 {
-    static std::atomic<bool> started { false };
+    using namespace lost_map_detail;
 
-    if (started.exchange (true))
+    if (scannerStarted.exchange (true))
         return;
+
+    scannerRunning = true;
 
     std::thread ([]
     {
@@ -702,7 +709,7 @@ void startMapNameScanner()
         long long lastScanMs = 0, lastSize = -1, lastRegions = -1;
         bool first = true;
 
-        for (;; first = false)
+        for (; ! scannerStop.load(); first = false)
         {
             if (! first)
                 std::this_thread::sleep_for (std::chrono::milliseconds (200));
@@ -724,7 +731,18 @@ void startMapNameScanner()
                 }
             }
         }
+
+        scannerRunning = false;
     }).detach();
+}
+
+void stopMapNameScanner()
+{
+    using namespace lost_map_detail;
+    scannerStop = true;
+
+    for (int waited = 0; scannerRunning.load() && waited < 2000; waited += 5)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
 }
 
 //==============================================================================

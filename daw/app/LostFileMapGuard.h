@@ -112,6 +112,10 @@ namespace crashreport
     /** Starts the scanner thread, once per process. */
     void startMapNameScanner();
 
+    /** Ends the scanner thread, waiting up to 2000 ms for the pass it is in: the program
+        calls it on its way out, before the statics a pass reads are destroyed. */
+    void stopMapNameScanner();
+
     //==============================================================================
     struct Volume
     {

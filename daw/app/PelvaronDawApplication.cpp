@@ -2,6 +2,7 @@
 #include "AppBoundary.h"
 #include "BuildInfo.h"
 #include "CrashReporter.h"
+#include "LostFileMapGuard.h"
 #include "LookFiles.h"
 #include "MainWindow.h"
 #include "Prefs.h"
@@ -266,6 +267,10 @@ void PelvaronDawApplication::shutdown()
         DawComponent::settleAbandonedAtExit();
         ::_exit (0);
     }
+
+    // The process exits from here on: no pass of the map-name scanner may run while the
+    // statics it reads are destroyed.
+    crashreport::stopMapNameScanner();
 }
 
 void PelvaronDawApplication::systemRequestedQuit()
