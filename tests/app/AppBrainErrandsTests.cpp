@@ -9,6 +9,7 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
+#include <limits>
 
 namespace brain_errands_detail
 {
@@ -236,6 +237,9 @@ TEST_F (AppBrainErrands, TheBrainHearsRenamesCoeditsAndTheSnapshotBeforeTheErran
 
     auto w = open ("Song");
     ASSERT_FALSE (w->isScratch());
+    // The session timer's own reports (engine facts every few ticks) would join the queue
+    // on a slow machine: this test is about the errand's order alone.
+    w->factsTicks = std::numeric_limits<int>::min() / 2;
     const juce::String coedit ("/api/set_stem?stem=Kick%202&muted=true");
     w->queueCoedit (coedit, false);
     w->storeEditSnapshot (juce::JSON::parse (R"({"seq": 1})"));

@@ -3,6 +3,7 @@
 // render of the edit sounds like afterwards.
 #include "daw/export/DawRenderToFile.h"
 #include "daw/session/DawConsolidate.h"
+#include "daw/timeline/ArrangeView.h"
 #include "tests/app/AppChannelFixture.h"
 #include "tests/app/AppRenderSupport.h"
 
