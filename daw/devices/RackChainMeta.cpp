@@ -43,10 +43,14 @@ bool dawrack::chainSoloed (te::RackType& rack, int index)
     return (bool) rack_chain_meta_detail::chainRow (rack, index).getProperty (storedids::chainSolo, false);
 }
 
-float dawrack::chainVolumeDb (te::RackType&, const std::vector<Chain>& chains, int index)
+float dawrack::chainVolumeDb (te::RackType& rack, const std::vector<Chain>& chains, int index)
 {
     if (! juce::isPositiveAndBelow (index, (int) chains.size()))
         return 0.0f;
+
+    // A chain silenced by mute or solo keeps its real level in the stash.
+    if (const auto row = rack_chain_meta_detail::chainRow (rack, index); (bool) row.getProperty (storedids::chainStashed, false))
+        return (float) row[storedids::chainStashDb];
 
     auto* volume = rack_chain_meta_detail::volumeOf (chains[(size_t) index]);
     return volume != nullptr ? volume->getVolumeDb() : 0.0f;

@@ -6,8 +6,10 @@
 
 namespace dawrack
 {
-    /** The rack's serial chains: for every plug-in fed from the rack's input (in wiring
-        order), that plug-in and then each next plug-in its output feeds, in signal order.
-        A plug-in joins one chain at most; a wire back into the chain ends it. */
+    /** The rack's serial chains. From each plug-in the rack's input feeds (in plug-in list
+        order), the walk follows the signal while it goes to exactly one place; a plug-in joins
+        one chain at most, and plug-ins no walk reaches stand as chains of their own. A flagged
+        tail volume plug-in ends its chain. Chains come in the list order of their tails
+        (of their first plug-in without one), so edits inside a chain keep chain indices. */
     std::vector<juce::Array<tracktion::engine::Plugin*>> deriveChains (const tracktion::engine::RackType& rackType);
 }

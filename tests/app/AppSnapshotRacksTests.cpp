@@ -169,7 +169,7 @@ TEST_F (AppSnapshotRacks, PluginRowsListTwelveParametersAndMacrosTheirTargets)
 {
     auto rack = newRack ("Synths");
     auto synth = addTo (*rack, te::FourOscPlugin::xmlTypeName);
-    auto loose = addTo (*rack, te::VolumeAndPanPlugin::xmlTypeName);   // in no chain
+    auto loose = addTo (*rack, te::VolumeAndPanPlugin::xmlTypeName);   // wired to nothing: a chain of its own
     chainUp (*rack, { synth.get() });
     track (0).pluginList.insertPlugin (te::RackInstance::create (*rack), -1);
 
@@ -193,7 +193,7 @@ TEST_F (AppSnapshotRacks, PluginRowsListTwelveParametersAndMacrosTheirTargets)
     EXPECT_EQ (json (targets[0]), expected (R"({"chain": 0, "slot": 0, "param": 2, "param_name": )"
         + juce::JSON::toString (synth->getAutomatableParameter (2)->getParameterName())
         + R"(, "device": ")" + synth->getName() + R"(", "min": 0.25, "max": 0.75})"));
-    EXPECT_EQ (json (targets[1]), expected (R"({"param": 0, "param_name": )"
+    EXPECT_EQ (json (targets[1]), expected (R"({"chain": 1, "slot": 0, "param": 0, "param_name": )"
         + juce::JSON::toString (loose->getAutomatableParameter (0)->getParameterName())
         + R"(, "device": ")" + loose->getName() + R"(", "min": 0.0, "max": 1.0})"));
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "daw/devices/RackChainMeta.h"
+
+namespace tracktion::engine
+{
+class VolumeAndPanPlugin;
+}
+
+/** A rack as a stack of parallel chains, each a serial run of plug-ins ending in a tail
+    volume-and-pan plug-in (state flag "qor_chain_tail") that carries the chain's level and
+    pan. Every structural edit derives the chains, edits the list and wires the whole rack
+    again from it, so a rack has one canonical wiring and layout. A chain here is the list
+    `deriveChains` gives: its plug-ins in signal order, its tail (when it has one) last.
+    Message thread; changes go through the rack's undo manager unless stated otherwise. */
+namespace dawrack
+{
+    /** True for a volume-and-pan plug-in flagged as a chain tail. */
+    bool isChainTail (const tracktion::engine::Plugin*);
+    /** The chain's tail: its last plug-in when that is a flagged tail; else none. */
+    tracktion::engine::VolumeAndPanPlugin* chainTail (const Chain&);
+    /** The chain's plug-ins without its tail. */
+    Chain chainPlugins (const Chain&);
+
+    /** Removes every connection of the rack, then wires and places each chain of the list in
+        rows from top to bottom; input straight to output when no chain has anything. */
+    void rewire (tracktion::engine::RackType&, const std::vector<Chain>&);
+    /** A new flagged "volume" plug-in added to the rack at (0.85, 0.5), unwired; none when
+        the engine makes or adds none. */
+    tracktion::engine::VolumeAndPanPlugin* createChainTail (tracktion::engine::RackType&);
+    /** Gives every chain a tail, the rack at least eight macros, rewires; the chains. */
+    std::vector<Chain> normalize (tracktion::engine::RackType&);
+
+    /** A new chain holding only a tail, named when `name` is not empty; its index, or -1. */
+    int addChain (tracktion::engine::RackType&, const juce::String& name);
+    /** Removes the chain, its plug-ins and its meta row; false for an index out of range. */
+    bool removeChain (tracktion::engine::RackType&, int chainIndex);
+    /** Inserts the plug-in into the chain at `position` (negative or past the end appends). */
+    bool addPluginToChain (tracktion::engine::RackType&, int chainIndex, const tracktion::engine::Plugin::Ptr&, int position);
+    /** Takes the plug-in at `slot` of the chain out of the rack. */
+    bool removePluginFromChain (tracktion::engine::RackType&, int chainIndex, int slot);
+    /** Moves a plug-in between (or within) chains; the destination slot counts after removal. */
+    bool movePlugin (tracktion::engine::RackType&, int fromChain, int fromSlot, int toChain, int toSlot);
+    /** Removes the plug-in's rack wires (last to first), then the plug-in, from its rack. */
+    void takeOutOfRack (tracktion::engine::Plugin&);
+
+    /** The chain's "CHAIN" meta row; with `create`, made (with the rows before it) through
+        the undo manager; else an invalid tree when missing. Invalid for a negative index. */
+    juce::ValueTree chainMeta (tracktion::engine::RackType&, int chainIndex, bool create);
+    /** The stored name of the chain, or empty; never creates meta. */
+    juce::String chainMetaName (tracktion::engine::RackType&, int chainIndex);
+
+    /** Silences muted chains, and unsoloed chains while any chain is soloed (their level
+        kept in "stash_db"), and restores chains that are heard again. */
+    void applyMuteSolo (tracktion::engine::RackType&, const std::vector<Chain>&);
+    /** Sets the chain's level; while the chain is silenced, its stashed level instead. */
+    void setChainVolumeDb (tracktion::engine::RackType&, const std::vector<Chain>&, int chainIndex, float db);
+    /** Sets the tail's pan, clamped to -1..1 with |pan| <= 0.005 snapped to 0. */
+    void setChainPan (const std::vector<Chain>&, int chainIndex, float pan);
+}
