@@ -1,4 +1,5 @@
 #include "MonitorChain.h"
+#include "MonitorChainLimiter.h"
 #include "MonitorChainParseEq.h"
 #include "MonitorChainDesign.h"
 #include "MonitorChainParseSpectral.h"
@@ -552,7 +553,7 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
 
                         // An enabled limiter is armed: its lookahead line runs from the first block.
                         if (type == ChainType::limiter && occurrence < kMaxInstances)
-                            s.limParams[occurrence].enabled = true;
+                            readLimiterParams (entry, s.limParams[occurrence]);
 
                         addStep (s, keyed.step, occurrence, part, -1.0f, -1.0f);
                     }

@@ -1,5 +1,6 @@
 #include "MonitorChain.h"
 #include "ChainBlockMath.h"
+#include "MonitorChainLimiter.h"
 
 #include <cmath>
 #include <cstring>
@@ -338,7 +339,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                                 mem->armed = mem->params.enabled;
 
                                 if (mem->armed)
-                                    runLimiterDelay (*mem, buffer);
+                                    applyLookaheadLimiter (*this, buffer, mem->params.enabled, mem->params, instance, *mem);
                             }
                         }
                         break;

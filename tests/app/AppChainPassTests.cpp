@@ -313,19 +313,27 @@ TEST (AppChainPass, AStepWhoseRangeLiesOutsideTheBlockPassesDryAndDoesNotCount)
 
 TEST (AppChainPass, TheChainGainReductionStaysBetweenMinus24And0)
 {
-    auto engine = passEngine();
-    passApply (*engine, R"({"entries": [{"type": "limiter"}, {"type": "limiter"}]})");
+    // The limiters' own reductions, measured on the audio, summed and kept within -24..0.
+    struct Case { const char* chain; double amp; bool clamped; };
 
-    struct Case { float a, b, expected; };
-
-    for (const auto& c : { Case { -40.0f, 0.0f, -24.0f }, Case { 3.0f, 2.0f, 0.0f }, Case { -5.0f, -6.0f, -11.0f },
-                           Case { -12.0f, -12.0f, -24.0f } })
+    for (const auto& c : { Case { R"({"entries": [{"type": "limiter", "gain_db": 24}, {"type": "limiter", "gain_db": 24}]})", 1.0, true },
+                           Case { R"({"entries": [{"type": "limiter", "gain_db": 3}, {"type": "limiter"}]})", 1.0, false },
+                           Case { R"({"entries": [{"type": "limiter"}, {"type": "limiter"}]})", 0.25, false } })
     {
-        engine->limGrDb[0].store (c.a);
-        engine->limGrDb[1].store (c.b);
-        auto b = passRamp (2, 256, 0);
-        engine->process (b, nullptr, 0, true, 0);
-        EXPECT_FLOAT_EQ (engine->chainGrDb[0].load(), c.expected);
+        SCOPED_TRACE (c.chain);
+        auto engine = passEngine();
+        passApply (*engine, c.chain);
+
+        for (int k = 0; k < 40; ++k)
+        {
+            auto b = passSine (2, 512, 440.0, k * 512, c.amp);
+            engine->process (b, nullptr, k * 512, true, 0);
+        }
+
+        const float sum = engine->limGrDb[0].load() + engine->limGrDb[1].load();
+        EXPECT_EQ (sum < -24.0f, c.clamped);
+        EXPECT_FLOAT_EQ (engine->chainGrDb[0].load(), juce::jlimit (-24.0f, 0.0f, sum));
+        EXPECT_LE (engine->chainGrDb[0].load(), 0.0f);
     }
 }
 
