@@ -6,6 +6,7 @@
 #include "daw/platform/PluginBundles.h"
 #include "daw/plugins/PluginGuard.h"
 
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -701,6 +702,9 @@ void startMapNameScanner()
 
     scannerRunning = true;
 
+    // However the process ends normally, the scanner stops before the tables it reads go away.
+    std::atexit ([] { stopMapNameScanner(); });
+
     std::thread ([]
     {
         using namespace lost_map_detail;
@@ -750,11 +754,17 @@ namespace lost_map_detail
 {
     bool isPseudoFileSystem (const juce::String& type)
     {
-        static const juce::StringArray pseudo { "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2",
+        // Plain text, so the list outlives any thread still scanning while the process ends.
+        static constexpr const char* pseudo[] { "proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2",
                                                 "securityfs", "pstore", "debugfs", "tracefs", "configfs", "fusectl",
                                                 "mqueue", "hugetlbfs", "bpf", "autofs", "binfmt_misc", "efivarfs",
                                                 "rpc_pipefs", "nsfs", "overlay", "ramfs", "squashfs" };
-        return pseudo.contains (type);
+
+        for (const auto* name : pseudo)
+            if (type == name)
+                return true;
+
+        return false;
     }
 
     /** A mount path from the table: octal escapes (\040 for a space) decoded. */
