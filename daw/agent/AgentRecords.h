@@ -89,4 +89,26 @@ namespace dawagent
         juce::String name;
         int undoCount = 0;
     };
+
+    /** A stem's strip as the brain last held it. */
+    struct BrainStrip
+    {
+        double pan = 0.0;
+        bool muted = false, excluded = false;
+    };
+
+    /** What the brain was last told of a track's engine state. */
+    struct EngineFacts
+    {
+        double vcaDb = 0.0, delayMs = 0.0;
+        juce::String output;
+        double clipAtS = 0.0, clipFromS = 0.0, clipForS = 0.0;
+        juce::String frozen, clips;
+    };
+
+    /** One line of the observation card, with the verb that acts on it. */
+    struct Observation
+    {
+        juce::String text, verb, brief;
+    };
 }

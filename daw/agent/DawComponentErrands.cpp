@@ -122,7 +122,7 @@ bool DawComponent::startAction (const juce::String& name)
     return runThread.startThread();
 }
 
-void DawComponent::RunThread::run()
+void dawwindow::RunThread::run()
 {
     window.performAction();
     window.agentErrandRunning = false;

@@ -128,17 +128,17 @@ void DawComponent::tickMidiLearn()
 }
 
 //==============================================================================
-DawComponent::MidiLearnWatch::MidiLearnWatch (DawComponent& w) : window (w)
+dawwindow::MidiLearnWatch::MidiLearnWatch (DawComponent& w) : window (w)
 {
     window.engine.getMidiLearnState().addListener (this);
 }
 
-DawComponent::MidiLearnWatch::~MidiLearnWatch()
+dawwindow::MidiLearnWatch::~MidiLearnWatch()
 {
     window.engine.getMidiLearnState().removeListener (this);
 }
 
-void DawComponent::MidiLearnWatch::midiLearnAssignmentChanged (te::MidiLearnState::ChangeType change)
+void dawwindow::MidiLearnWatch::midiLearnAssignmentChanged (te::MidiLearnState::ChangeType change)
 {
     if (change != te::MidiLearnState::ChangeType::added || window.midiLearnTarget == nullptr)
         return;

@@ -73,4 +73,26 @@ namespace dawsession
     /** Every device chain of the edit (tracks and master) that a measure left cut gets its
         devices' earlier states back; answers how many chains changed. Opening heals with it. */
     int uncutMeasuredChains (tracktion::engine::Edit& edit);
+
+    /** One part of a part-by-part mix measure: its name and its tracks' names. */
+    struct MeasurePart
+    {
+        juce::String name;
+        juce::StringArray tracks;
+    };
+
+    /** What an export borrowed from the live edit for its renders. */
+    struct ExportBorrow
+    {
+        struct TrackState
+        {
+            tracktion::engine::AudioTrack::Ptr track;
+            bool wasMuted = false, wasSoloed = false;
+        };
+
+        std::vector<TrackState> trackStates;
+        juce::Array<tracktion::engine::AudioTrack::Ptr> launcherTracks;
+        dawsession::BorrowedOutput directOutput;
+        bool held = false;
+    };
 }

@@ -107,7 +107,7 @@ juce::String dawexport::legalNameOr (const juce::String& name, const juce::Strin
 }
 
 //==============================================================================
-void DawComponent::ExportThread::run()
+void dawwindow::ExportThread::run()
 {
     window.doExport();
 }

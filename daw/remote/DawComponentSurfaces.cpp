@@ -212,7 +212,7 @@ void DawComponent::unwireSurfaceStrips()
 }
 
 //==============================================================================
-void DawComponent::SurfaceSelection::changeListenerCallback (juce::ChangeBroadcaster*)
+void dawwindow::SurfaceSelection::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (window == nullptr || window->edit == nullptr)
         return;

@@ -28,17 +28,17 @@ void DawComponent::openDevices()
 }
 
 //==============================================================================
-DawComponent::WaveInputWatch::WaveInputWatch (te::Engine& e) : engine (e)
+dawwindow::WaveInputWatch::WaveInputWatch (te::Engine& e) : engine (e)
 {
     engine.getDeviceManager().addChangeListener (this);
 }
 
-DawComponent::WaveInputWatch::~WaveInputWatch()
+dawwindow::WaveInputWatch::~WaveInputWatch()
 {
     engine.getDeviceManager().removeChangeListener (this);
 }
 
-void DawComponent::WaveInputWatch::changeListenerCallback (juce::ChangeBroadcaster*)
+void dawwindow::WaveInputWatch::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     dawsession::applyRecordPrefs (engine);
     dawsession::restoreMidiSyncMmc (engine);

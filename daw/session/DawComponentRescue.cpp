@@ -14,19 +14,19 @@
 #include <tuple>
 
 //==============================================================================
-DawComponent::TreeVersion::~TreeVersion()
+dawwindow::TreeVersion::~TreeVersion()
 {
     watched.removeListener (this);
 }
 
-void DawComponent::TreeVersion::watch (const juce::ValueTree& tree)
+void dawwindow::TreeVersion::watch (const juce::ValueTree& tree)
 {
     watched.removeListener (this);
     watched = tree;
     watched.addListener (this);
 }
 
-void DawComponent::TreeVersion::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+void dawwindow::TreeVersion::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     // The playhead moves all the time during playback; that is no change to the edit.
     static const juce::Identifier transport ("TRANSPORT"), position ("position");

@@ -218,7 +218,7 @@ DawComponent::~DawComponent()
     edit.reset();
 }
 
-void DawComponent::WorkerThread::run()
+void dawwindow::WorkerThread::run()
 {
     while (! threadShouldExit())
         wake.wait (100);

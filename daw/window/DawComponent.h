@@ -19,6 +19,10 @@
 #include "daw/timeline/LaneLayout.h"
 #include "daw/look/PelvaronLookAndFeel.h"
 #include "daw/window/ComputerKeyboard.h"
+#include "daw/window/RenderScope.h"
+#include "daw/window/WindowKeys.h"
+#include "daw/window/WindowWatches.h"
+#include "daw/window/WindowWorkers.h"
 
 #include "daw/timeline/TrackHeadColumn.h"
 #include "daw/window/SplitterBar.h"
@@ -75,6 +79,14 @@ public:
     explicit DawComponent (juce::File folder);
     ~DawComponent() override;
 
+    // The window's helpers declared on their own reach into it as its nested types did.
+    friend class dawwindow::SurfaceSelection;
+    friend struct dawwindow::MidiLearnWatch;
+    friend class dawwindow::FreezeRenderScope;
+    friend class dawwindow::KeyClashWatch;
+    friend class dawwindow::RunThread;
+    friend class dawwindow::ExportThread;
+
     //==============================================================================
     // Static members
     static DawComponent* frontProject;
@@ -93,32 +105,12 @@ public:
     // and worker of the window: once the destructor's body has run, what reads the edit
     // goes before it and the edit before the engine. The worker threads are declared
     // last, so they go first.
-    /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
-    class SurfaceSelection : public juce::ChangeListener
-    {
-    public:
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
-        DawComponent* window = nullptr;
-    };
+    using SurfaceSelection = dawwindow::SurfaceSelection;
 
 private:
     tracktion::engine::Engine engine;
 
-    /** Re-applies the recording preferences and MIDI sync whenever the engine's audio
-        device or MIDI devices change (daw/session/DawComponentDevices.cpp). */
-    class WaveInputWatch : private juce::ChangeListener
-    {
-    public:
-        explicit WaveInputWatch (tracktion::engine::Engine&);
-        ~WaveInputWatch() override;
-
-        /** Called after the preferences were applied (e.g. to let MIDI arming follow). */
-        std::function<void()> callback;
-
-    private:
-        tracktion::engine::Engine& engine;
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    };
+    using WaveInputWatch = dawwindow::WaveInputWatch;
 
 public:
     /** Selected tracks and plug-ins. */
@@ -182,27 +174,7 @@ public:
         0 when none waits. */
     juce::uint32 earliestHostedFlush() const noexcept       { return hostedFlushEarliest; }
 
-    /** The edit version counter: +1 for every change of the watched tree except the
-        playhead position of the transport. */
-    class TreeVersion : private juce::ValueTree::Listener
-    {
-    public:
-        ~TreeVersion() override;
-        void watch (const juce::ValueTree& tree);
-        bool watches (const juce::ValueTree& tree) const noexcept   { return watched == tree; }
-        juce::int64 get() const noexcept                            { return count.load(); }
-        void bump() noexcept                                        { ++count; }
-
-    private:
-        juce::ValueTree watched;
-        std::atomic<juce::int64> count { 0 };
-
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override      { ++count; }
-        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++count; }
-        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override       { ++count; }
-        void valueTreeRedirected (juce::ValueTree&) override                        { ++count; }
-    };
+    using TreeVersion = dawwindow::TreeVersion;
 
     //==============================================================================
     // Opening and saving (daw/session/DawComponentProject.cpp)
@@ -277,16 +249,7 @@ public:
     /** The session timer's step: a learn past its deadline ends as cancelled. */
     void tickMidiLearn();
 
-    /** Hears the engine's learn assignments: a mapping made while a learn waits becomes
-        the undo step "MIDI learn", is written into the edit and ends the learn. */
-    struct MidiLearnWatch : tracktion::engine::MidiLearnState::Listener
-    {
-        explicit MidiLearnWatch (DawComponent&);
-        ~MidiLearnWatch() override;
-        void midiLearnAssignmentChanged (tracktion::engine::MidiLearnState::ChangeType) override;
-
-        DawComponent& window;
-    };
+    using MidiLearnWatch = dawwindow::MidiLearnWatch;
 
     /** The parameter a learn waits for, the track and param texts that named it, and when
         it gives up (seconds of the high-resolution millisecond counter). */
@@ -319,18 +282,7 @@ public:
         (rack chains excepted). */
     void tellBrainOrderOf (tracktion::engine::MonitorChainPlugin& chain);
 
-    /** One open plug-in or instrument editor window. */
-    struct EditorWindow
-    {
-        int id = 0;
-        std::unique_ptr<juce::DocumentWindow> window;
-        tracktion::engine::Selectable::WeakRef plugin;
-        /** The hosted processor instance the window was opened for; null for built-in editors. */
-        juce::AudioProcessor* processor = nullptr;
-        bool hosted = false;
-        juce::String name;
-        bool ownEditor = false;
-    };
+    using EditorWindow = dawwindow::EditorWindow;
 
     /** The first record with a window whose plug-in is this one; null for none. */
     EditorWindow* findEditorWindow (tracktion::engine::Plugin* plugin);
@@ -471,27 +423,8 @@ public:
         under the message-manager lock. */
     double applyMeasuredLoudness (double lufs);
 
-    /** One part of a part-by-part mix measure: its name and its tracks' names. */
-    struct MeasurePart
-    {
-        juce::String name;
-        juce::StringArray tracks;
-    };
-
-    /** What an export borrowed from the live edit for its renders. */
-    struct ExportBorrow
-    {
-        struct TrackState
-        {
-            tracktion::engine::AudioTrack::Ptr track;
-            bool wasMuted = false, wasSoloed = false;
-        };
-
-        std::vector<TrackState> trackStates;
-        juce::Array<tracktion::engine::AudioTrack::Ptr> launcherTracks;
-        dawsession::BorrowedOutput directOutput;
-        bool held = false;
-    };
+    using MeasurePart = dawsession::MeasurePart;
+    using ExportBorrow = dawsession::ExportBorrow;
 
     /** The export request: filled by the export panel and the commands, read by doExport. */
     juce::String requestFormat { "wav" };
@@ -835,12 +768,7 @@ public:
 
     // The brain's strips on the tracks and the routing follow-ups of a mix result
     // (daw/agent/DawComponentBrainStrips.cpp); message thread.
-    /** A stem's strip as the brain last held it. */
-    struct BrainStrip
-    {
-        double pan = 0.0;
-        bool muted = false, excluded = false;
-    };
+    using BrainStrip = dawagent::BrainStrip;
     /** Applies the brain's strips: roles and stored facts, then pan and mute of the stems
         it spoke about before; the first word about a stem tells the brain the live state
         instead. Waits (does nothing) while the user's own co-edits are queued. */
@@ -874,13 +802,7 @@ public:
 
     // Engine facts the brain is told of, and the agent's clip pitch
     // (daw/agent/DawComponentEngineFacts.cpp); message thread.
-    struct EngineFacts
-    {
-        double vcaDb = 0.0, delayMs = 0.0;
-        juce::String output;
-        double clipAtS = 0.0, clipFromS = 0.0, clipForS = 0.0;
-        juce::String frozen, clips;
-    };
+    using EngineFacts = dawagent::EngineFacts;
     /** Reports every engine fact that differs from the brain's copy as a co-edit; answers
         how many it queued. */
     int noteEngineFacts();
@@ -907,10 +829,7 @@ public:
     /** The observation card: the brain's observations, then the window's own on loudness,
         true peak and tilt. */
     void computeObservations();
-    struct Observation
-    {
-        juce::String text, verb, brief;
-    };
+    using Observation = dawagent::Observation;
     std::vector<Observation> brainObservations, observationCard;
     double readoutTempoBpm = 0.0, readoutTiltDbPerOct = 0.0;
     float readoutTempoConfidence = 0.0f, readoutLufsI = 0.0f, readoutTruePeakDbtp = 0.0f;
@@ -1596,42 +1515,10 @@ public:
     juce::var editorOpenVar() const;
     juce::var sidePanelReply (bool browser, bool asked) const;
 
-    /** The cover shown over the window while a render runs, with one caption. */
-    class FreezeVeil : public juce::Component
-    {
-    public:
-        explicit FreezeVeil (juce::String text) : caption (std::move (text)) {}
-        void paint (juce::Graphics&) override;
-        const juce::String& getCaption() const noexcept   { return caption; }
+    using FreezeVeil = dawwindow::FreezeVeil;
+    using FreezeRenderScope = dawwindow::FreezeRenderScope;
 
-    private:
-        juce::String caption;
-    };
-
-    /** Lives while a freeze, bounce or consolidate renders: the window is rendering (edits
-        are refused with the reason), and a shown window is veiled. Only the outermost
-        scope acts. Message thread. */
-    class FreezeRenderScope
-    {
-    public:
-        FreezeRenderScope (DawComponent& window, const juce::String& name, const char* reason, const char* captionPrefix);
-        ~FreezeRenderScope();
-
-        const FreezeVeil* getVeil() const noexcept         { return veil.get(); }
-
-    private:
-        DawComponent& window;
-        bool ownsFreeze = false;
-        std::unique_ptr<FreezeVeil> veil;
-        JUCE_DECLARE_NON_COPYABLE (FreezeRenderScope)
-    };
-
-    /** A second note-off owed to a note an arpeggiator held when it went. */
-    struct PendingOff
-    {
-        tracktion::engine::Selectable::WeakRef track;
-        int note = 0, channel = 1, ticksLeft = 12;
-    };
+    using PendingOff = dawwindow::PendingOff;
 
     std::deque<PendingOff> pendingOffs;
 
@@ -1671,37 +1558,9 @@ public:
     using AgentMixMark = dawagent::AgentMixMark;
     std::vector<AgentMixMark> agentMixMarks;
 
-    /** Saves the key mappings whenever they change. */
-    class KeyMapSaver : public juce::ChangeListener
-    {
-    public:
-        ~KeyMapSaver() override;
-        void listenTo (juce::ApplicationCommandManager&);
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
-
-    private:
-        juce::ApplicationCommandManager* manager = nullptr;
-    };
-
-    /** Gives back key presses that the application menus own, and says so. */
-    class KeyClashWatch : public juce::ChangeListener
-    {
-    public:
-        ~KeyClashWatch() override;
-        void listenTo (DawComponent&);
-        void changeListenerCallback (juce::ChangeBroadcaster*) override;
-
-    private:
-        DawComponent* window = nullptr;
-        std::map<int, juce::Array<juce::KeyPress>> table;
-    };
-
-    /** Keeps the Tab key inside text fields. */
-    class TextFieldTabGuard : public juce::KeyListener
-    {
-    public:
-        bool keyPressed (const juce::KeyPress&, juce::Component*) override;
-    };
+    using KeyMapSaver = dawwindow::KeyMapSaver;
+    using KeyClashWatch = dawwindow::KeyClashWatch;
+    using TextFieldTabGuard = dawwindow::TextFieldTabGuard;
 
     KeyClashWatch keyClashWatch;
     KeyMapSaver keyMapSaver;
@@ -1730,39 +1589,9 @@ public:
     void cutNotesLeftBy (tracktion::engine::AudioTrack& track);
     // (end of Commands)
 
-    /** A worker thread of the window; started with its first job. */
-    class WorkerThread : public juce::Thread
-    {
-    public:
-        using juce::Thread::Thread;
-        void run() override;
-        juce::WaitableEvent wake;
-    };
-
-    /** The errand thread "daw-agent-run": started anew for each errand, it runs the
-        dispatcher once, then settles the chat's open tool rows and drains asynchronous
-        chat answers (daw/agent/DawComponentErrands.cpp). */
-    class RunThread : public WorkerThread
-    {
-    public:
-        explicit RunThread (DawComponent& w) : WorkerThread ("daw-agent-run"), window (w) {}
-        void run() override;
-
-    private:
-        DawComponent& window;
-    };
-
-    /** The export thread "daw-export": started anew for each export or measure, it runs
-        doExport once (daw/export/ExportRun.cpp). */
-    class ExportThread : public WorkerThread
-    {
-    public:
-        explicit ExportThread (DawComponent& w) : WorkerThread ("daw-export"), window (w) {}
-        void run() override;
-
-    private:
-        DawComponent& window;
-    };
+    using WorkerThread = dawwindow::WorkerThread;
+    using RunThread = dawwindow::RunThread;
+    using ExportThread = dawwindow::ExportThread;
 
 private:
     bool folderLooksEmpty = false;

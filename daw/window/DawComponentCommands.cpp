@@ -176,38 +176,38 @@ void DawComponent::setUpCommandKeys()
 }
 
 //==============================================================================
-DawComponent::KeyMapSaver::~KeyMapSaver()
+dawwindow::KeyMapSaver::~KeyMapSaver()
 {
     if (manager != nullptr)
         manager->getKeyMappings()->removeChangeListener (this);
 }
 
-void DawComponent::KeyMapSaver::listenTo (juce::ApplicationCommandManager& m)
+void dawwindow::KeyMapSaver::listenTo (juce::ApplicationCommandManager& m)
 {
     manager = &m;
     manager->getKeyMappings()->addChangeListener (this);
 }
 
-void DawComponent::KeyMapSaver::changeListenerCallback (juce::ChangeBroadcaster*)
+void dawwindow::KeyMapSaver::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (manager != nullptr)
         dawui::saveKeyMappings (dawui::defaultKeyMappingsFile(), *manager);
 }
 
-DawComponent::KeyClashWatch::~KeyClashWatch()
+dawwindow::KeyClashWatch::~KeyClashWatch()
 {
     if (window != nullptr)
         window->commandManager.getKeyMappings()->removeChangeListener (this);
 }
 
-void DawComponent::KeyClashWatch::listenTo (DawComponent& w)
+void dawwindow::KeyClashWatch::listenTo (DawComponent& w)
 {
     window = &w;
     table = dawui::keyTableOf (w.commandManager);
     w.commandManager.getKeyMappings()->addChangeListener (this);
 }
 
-void DawComponent::KeyClashWatch::changeListenerCallback (juce::ChangeBroadcaster*)
+void dawwindow::KeyClashWatch::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     if (window == nullptr)
         return;
@@ -222,7 +222,7 @@ void DawComponent::KeyClashWatch::changeListenerCallback (juce::ChangeBroadcaste
         window->onMenusChanged();
 }
 
-bool DawComponent::TextFieldTabGuard::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool dawwindow::TextFieldTabGuard::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     return key.getKeyCode() == juce::KeyPress::tabKey && ComputerKeyboard::typingInTextField();
 }

@@ -3,7 +3,7 @@
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawTurnState.h"
 
-DawComponent::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::String& name, const char* reason,
+dawwindow::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::String& name, const char* reason,
                                                     const char* captionPrefix)
     : window (w), ownsFreeze (! w.freezeRendering)
 {
@@ -32,7 +32,7 @@ DawComponent::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce:
     }
 }
 
-DawComponent::FreezeRenderScope::~FreezeRenderScope()
+dawwindow::FreezeRenderScope::~FreezeRenderScope()
 {
     if (ownsFreeze)
     {
@@ -46,7 +46,7 @@ DawComponent::FreezeRenderScope::~FreezeRenderScope()
     veil.reset();
 }
 
-void DawComponent::FreezeVeil::paint (juce::Graphics& g)
+void dawwindow::FreezeVeil::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black.withAlpha (0.35f));
     g.setColour (PelPalette::text);

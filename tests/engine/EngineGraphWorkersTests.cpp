@@ -190,19 +190,26 @@ TEST (EngineGraphWorkers, TheAudioThreadCounterSeesEveryHelperAndSetsHostedPlugi
             ++onHelpers;
     });
 
+    // On a loaded machine the helpers may not get a core for a while: keep going (within a
+    // bound) until they have run a node, so the counts cover their allocations too.
+    constexpr int mostBlocks = 20000;
     qtest::ScopedAudioThreadAllocationCount counter;
+    int blocks = 0;
     {
         const te::audio_thread_marks::ScopedRendering rendering;
-        for (int b = 0; b < numBlocks; ++b)
+        while (blocks < numBlocks || (onHelpers.load() == 0 && blocks < mostBlocks))
+        {
             workers.processBlock();
+            ++blocks;
+        }
     }
 
     // Outside the marks nothing is counted.
     int* volatile unmarked = new int (3);
     delete unmarked;
 
-    EXPECT_EQ (counter.get(), numNodes * numBlocks);
-    EXPECT_EQ (counter.insideHostedPlugins(), numNodes * numBlocks);
+    EXPECT_EQ (counter.get(), numNodes * blocks);
+    EXPECT_EQ (counter.insideHostedPlugins(), numNodes * blocks);
     EXPECT_GT (onHelpers.load(), 0) << "the helpers took part";
 
     // The one-thread count armed here sees the helpers' allocations as well, plug-in or not.
@@ -210,10 +217,14 @@ TEST (EngineGraphWorkers, TheAudioThreadCounterSeesEveryHelperAndSetsHostedPlugi
     long seen = 0;
     {
         qtest::ScopedAllocationCount own;
-        for (int b = 0; b < numBlocks; ++b)
+        blocks = 0;
+        while (blocks < numBlocks || (onHelpers.load() == 0 && blocks < mostBlocks))
+        {
             workers.processBlock();
+            ++blocks;
+        }
         seen = own.get();
     }
-    EXPECT_EQ (seen, 2 * numNodes * numBlocks);
+    EXPECT_EQ (seen, 2 * numNodes * blocks);
     EXPECT_GT (onHelpers.load(), 0) << "the helpers took part";
 }

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/model/Engine.h"
+#include "engine/model/MidiLearnState.h"
+#include "engine/model/Selectable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class DawComponent;
+
+/** Small watchers and records the session window keeps: the surfaces' selection mirror,
+    the audio-device watch, the edit version counter, the MIDI-learn listener, open editor
+    windows and owed note-offs. The window names each under its own name
+    (DawComponent::TreeVersion …). */
+namespace dawwindow
+{
+    /** Mirrors the window's selection to the surfaces and the surfaces' to the window. */
+    class SurfaceSelection : public juce::ChangeListener
+    {
+    public:
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        DawComponent* window = nullptr;
+    };
+
+    /** Re-applies the recording preferences and MIDI sync whenever the engine's audio
+        device or MIDI devices change (daw/session/DawComponentDevices.cpp). */
+    class WaveInputWatch : private juce::ChangeListener
+    {
+    public:
+        explicit WaveInputWatch (tracktion::engine::Engine&);
+        ~WaveInputWatch() override;
+
+        /** Called after the preferences were applied (e.g. to let MIDI arming follow). */
+        std::function<void()> callback;
+
+    private:
+        tracktion::engine::Engine& engine;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    };
+
+    /** The edit version counter: +1 for every change of the watched tree except the
+        playhead position of the transport. */
+    class TreeVersion : private juce::ValueTree::Listener
+    {
+    public:
+        ~TreeVersion() override;
+        void watch (const juce::ValueTree& tree);
+        bool watches (const juce::ValueTree& tree) const noexcept   { return watched == tree; }
+        juce::int64 get() const noexcept                            { return count.load(); }
+        void bump() noexcept                                        { ++count; }
+
+    private:
+        juce::ValueTree watched;
+        std::atomic<juce::int64> count { 0 };
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override      { ++count; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { ++count; }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override       { ++count; }
+        void valueTreeRedirected (juce::ValueTree&) override                        { ++count; }
+    };
+
+    /** Hears the engine's learn assignments: a mapping made while a learn waits becomes
+        the undo step "MIDI learn", is written into the edit and ends the learn. */
+    struct MidiLearnWatch : tracktion::engine::MidiLearnState::Listener
+    {
+        explicit MidiLearnWatch (DawComponent&);
+        ~MidiLearnWatch() override;
+        void midiLearnAssignmentChanged (tracktion::engine::MidiLearnState::ChangeType) override;
+
+        DawComponent& window;
+    };
+
+    /** One open plug-in or instrument editor window. */
+    struct EditorWindow
+    {
+        int id = 0;
+        std::unique_ptr<juce::DocumentWindow> window;
+        tracktion::engine::Selectable::WeakRef plugin;
+        /** The hosted processor instance the window was opened for; null for built-in editors. */
+        juce::AudioProcessor* processor = nullptr;
+        bool hosted = false;
+        juce::String name;
+        bool ownEditor = false;
+    };
+
+    /** A second note-off owed to a note an arpeggiator held when it went. */
+    struct PendingOff
+    {
+        tracktion::engine::Selectable::WeakRef track;
+        int note = 0, channel = 1, ticksLeft = 12;
+    };
+}
