@@ -2,6 +2,7 @@
 
 #include "daw/app/Updater.h"
 #include "daw/look/Alerts.h"
+#include "daw/platform/SharedMemory.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -126,7 +127,11 @@ namespace update_test
             std::replace (bytes, bytes + data.getSize(), '\0', ' ');
             auto cmd = juce::String::fromUTF8 (bytes, (int) data.getSize());
             if (cmd.contains (text))
+            {
+                // Killed, it cannot give back its window images: they go once it has.
                 ::kill (name.getIntValue(), SIGKILL);
+                sharedmem::releaseSegmentsCreatedBy ((pid_t) name.getIntValue());
+            }
         }
     }
 

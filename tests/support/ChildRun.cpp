@@ -1,5 +1,7 @@
 #include "ChildRun.h"
 
+#include "daw/platform/SharedMemory.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
@@ -63,6 +65,7 @@ ChildRun::~ChildRun()
         ::kill (childPid, SIGKILL);
         int status = 0;
         ::waitpid (childPid, &status, 0);
+        sharedmem::releaseSegmentsCreatedBy (childPid);
     }
     closePipes();
 }
@@ -127,6 +130,7 @@ bool ChildRun::isRunning()
     if (::waitpid (childPid, &status, WNOHANG) == childPid)
     {
         endedStatus = status;
+        sharedmem::releaseSegmentsCreatedBy (childPid);
         return false;
     }
 
@@ -232,13 +236,17 @@ ChildResult ChildRun::wait (int timeoutMs)
         auto done = ::waitpid (childPid, &status, WNOHANG);
 
         if (done == childPid)
+        {
+            sharedmem::releaseSegmentsCreatedBy (childPid);
             break;
+        }
 
         if (nowMs() >= deadline)
         {
             result.timedOut = true;
             ::kill (childPid, SIGKILL);
             ::waitpid (childPid, &status, 0);
+            sharedmem::releaseSegmentsCreatedBy (childPid);
             break;
         }
     }

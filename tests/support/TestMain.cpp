@@ -1,9 +1,12 @@
 // The test program's main: the tests run on the JUCE message thread (this thread), and
 // qtest::pumpUntil runs its message loop while a test waits for posted work.
+#include "daw/platform/SharedMemory.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace test_main_detail
@@ -29,6 +32,8 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     test_main_detail::ignoreXErrorsLikeTheApplication();
+    // A test that ends with windows still up leaves their shared-memory images behind.
+    std::atexit ([] { sharedmem::releaseOwnSegments(); });
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }
