@@ -5,6 +5,7 @@
 #include "engine/model/Identifiers.h"
 #include "engine/model/PluginManager.h"
 #include "tests/support/EditFixture.h"
+#include "tests/support/MessageLoop.h"
 
 #include <thread>
 
@@ -24,20 +25,6 @@ namespace
         return count;
     }
 
-    bool meterWaitUntil (const std::function<bool()>& done, int ms)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (5);
-        }
-
-        return true;
-    }
 
     juce::AudioBuffer<float> meterBlock (int channels, int samples, float value)
     {
@@ -181,7 +168,7 @@ TEST_F (AppChainPluginMeterPlugin, TheSharedThreadMetersWhatTheBlockHandsOver)
     intake->pushBlock (meterBlock (2, 512, 0.25f), 1.0f, 0.5f);
 
     LiveMeters::Snapshot snap;
-    EXPECT_TRUE (meterWaitUntil ([&] { p.feed.meters.readSnapshotInto (snap); return snap.live; }, 1000))
+    EXPECT_TRUE (qtest::sleepUntil ([&] { p.feed.meters.readSnapshotInto (snap); return snap.live; }, 1000))
         << "drained within a few 20 ms sweeps";
     EXPECT_NEAR (snap.peakDb[0], 20.0 * std::log10 (0.25), 0.01);
     EXPECT_NEAR (snap.peakDb[1], 20.0 * std::log10 (0.25), 0.01) << "0.5 × 0.5";
@@ -206,7 +193,7 @@ TEST_F (AppChainPluginMeterPlugin, DeletingTheLastPluginStopsTheMeterThread)
     auto& p = chainOn (track (0));
     p.initialise ({ {}, 48000.0, 512 });
     ASSERT_TRUE (te::ChainMeterDrain::exists());
-    EXPECT_TRUE (meterWaitUntil ([] { return meterThreadsRunning() == 1; }, 1000)) << "the thread names itself once started";
+    EXPECT_TRUE (qtest::sleepUntil ([] { return meterThreadsRunning() == 1; }, 1000)) << "the thread names itself once started";
 
     auto& second = chainOn (track (1));
     EXPECT_EQ (meterThreadsRunning(), 1) << "one thread for all plug-ins";
@@ -216,7 +203,7 @@ TEST_F (AppChainPluginMeterPlugin, DeletingTheLastPluginStopsTheMeterThread)
     edit.reset();   // every plug-in of the edit goes
 
     const auto began = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_TRUE (meterWaitUntil ([] { return meterThreadsRunning() == 0; }, 2000));
+    EXPECT_TRUE (qtest::sleepUntil ([] { return meterThreadsRunning() == 0; }, 2000));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - began, 2000.0);
     EXPECT_FALSE (te::ChainMeterDrain::exists());
 }

@@ -2,6 +2,7 @@
 // small shell script that records its arguments and environment) and short periods.
 #include "daw/app/SidecarManager.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -42,20 +43,6 @@ namespace app_sidecar_tests
         return names;
     }
 
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (5);
-        }
-
-        return true;
-    }
 
     /** What one launch of the stand-in recorded. */
     struct Launch
@@ -148,7 +135,7 @@ namespace app_sidecar_tests
 
         bool waitForLaunches (size_t count, int timeoutMs = 10000) const
         {
-            return waitFor ([&] { return launches().size() >= count; }, timeoutMs);
+            return qtest::sleepUntil ([&] { return launches().size() >= count; }, timeoutMs);
         }
 
         std::unique_ptr<SidecarManager> make (int supervisorMs = 3600000) const
@@ -174,7 +161,7 @@ namespace app_sidecar_tests
 
     bool waitUntilDead (SidecarManager& m, int timeoutMs = 10000)
     {
-        return waitFor ([&] { return ! m.status().running; }, timeoutMs);
+        return qtest::sleepUntil ([&] { return ! m.status().running; }, timeoutMs);
     }
 
 //==============================================================================
@@ -194,7 +181,7 @@ TEST (AppSidecar, TheLastReleaseEndsTheWholeGroupAndClearsItsFiles)
     ASSERT_TRUE (r.waitForLaunches (1));
     const auto started = m->status();
     ASSERT_GT (started.processGroup, 0);
-    ASSERT_TRUE (waitFor ([&] { return livingInGroup (started.processGroup) >= 2; }, 5000)) << "the stand-in and its child";
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return livingInGroup (started.processGroup) >= 2; }, 5000)) << "the stand-in and its child";
 
     // The reader (no port announced yet), the heartbeat and the supervisor, under the
     // first 15 bytes of their names.
@@ -208,7 +195,7 @@ TEST (AppSidecar, TheLastReleaseEndsTheWholeGroupAndClearsItsFiles)
     EXPECT_TRUE (started.heartbeatFile.existsAsFile());
 
     m->release();
-    EXPECT_TRUE (waitFor ([&] { return livingInGroup (started.processGroup) == 0; }, 3000)) << "the background child ended too";
+    EXPECT_TRUE (qtest::sleepUntil ([&] { return livingInGroup (started.processGroup) == 0; }, 3000)) << "the background child ended too";
     EXPECT_FALSE (started.logFile.exists());
     EXPECT_FALSE (started.heartbeatFile.exists());
     EXPECT_EQ (m->port.load(), 0);
@@ -227,9 +214,9 @@ TEST (AppSidecar, PortHeartbeatAndFileNames)
 
     // "port=0" and "port=abc" come first and leave the port at 0; the reader goes on.
     const auto s = m->status();
-    EXPECT_TRUE (waitFor ([&] { return s.logFile.loadFileAsString().contains ("port=abc"); }, 5000));
+    EXPECT_TRUE (qtest::sleepUntil ([&] { return s.logFile.loadFileAsString().contains ("port=abc"); }, 5000));
     EXPECT_EQ (m->port.load(), 0);
-    EXPECT_TRUE (waitFor ([&] { return m->port.load() == 51234; }, 5000)) << s.logFile.loadFileAsString();
+    EXPECT_TRUE (qtest::sleepUntil ([&] { return m->port.load() == 51234; }, 5000)) << s.logFile.loadFileAsString();
 
     EXPECT_EQ (s.logFile.getParentDirectory(), r.places.tempFolder);
     const auto stamp = s.logFile.getFileNameWithoutExtension().fromFirstOccurrenceOf ("pelvaron-sidecar-", false, false);
@@ -242,7 +229,7 @@ TEST (AppSidecar, PortHeartbeatAndFileNames)
     const auto first = s.heartbeatFile.loadFileAsString();
     EXPECT_TRUE (first.containsOnly ("0123456789")) << first;
     EXPECT_LT (std::abs (first.getLargeIntValue() - juce::Time::currentTimeMillis()), 5000);
-    EXPECT_TRUE (waitFor ([&] { auto now = s.heartbeatFile.loadFileAsString();
+    EXPECT_TRUE (qtest::sleepUntil ([&] { auto now = s.heartbeatFile.loadFileAsString();
                                 return now.isNotEmpty() && now.getLargeIntValue() > first.getLargeIntValue(); }, 5000));
     m->release();
 }
@@ -358,7 +345,7 @@ TEST (AppSidecar, PathsWithShellCharactersReachTheSidecarAsPlainArguments)
         auto m = r.make();
         m->acquire();
         ASSERT_TRUE (r.waitForLaunches (1)) << viaOverride;
-        EXPECT_TRUE (waitFor ([&] { return m->port.load() == 51234; }, 5000)) << "the log went to its odd path";
+        EXPECT_TRUE (qtest::sleepUntil ([&] { return m->port.load() == 51234; }, 5000)) << "the log went to its odd path";
 
         const auto s = m->status();
         const auto launch = r.launches()[0];
@@ -431,7 +418,7 @@ TEST (AppSidecar, RestartsBackOffUpToEightChecksAndStartOverOnceAPortIsHeard)
                 juce::Thread::sleep (1);
         });
 
-        ASSERT_TRUE (waitFor ([&] { return holding.load(); }, 5000));
+        ASSERT_TRUE (qtest::sleepUntil ([&] { return holding.load(); }, 5000));
         for (int i = 0; i < 3; ++i)
             m->healthCheck();
         done = true;
@@ -443,7 +430,7 @@ TEST (AppSidecar, RestartsBackOffUpToEightChecksAndStartOverOnceAPortIsHeard)
     // The next launch lives and announces its port: the back-off starts over.
     r.setMode ("listen");
     EXPECT_TRUE (checkOnce());
-    ASSERT_TRUE (waitFor ([&] { return m->port.load() == 51234; }, 5000));
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return m->port.load() == 51234; }, 5000));
     m->healthCheck();
     EXPECT_EQ (m->status().backOff, 0);
     EXPECT_EQ (m->status().coolDown, 0);
@@ -481,7 +468,7 @@ TEST (AppSidecarChildProbe, AcquiresAndExitsWithoutReleasing)
     m.acquire();
     std::printf ("[sidecar-child] group=%d\n", m.status().processGroup);
     std::fflush (stdout);
-    EXPECT_TRUE (waitFor ([&] { return m.port.load() == 51234; }, 10000));
+    EXPECT_TRUE (qtest::sleepUntil ([&] { return m.port.load() == 51234; }, 10000));
 }
 
 TEST (AppSidecar, AProcessThatExitsEndsItsSidecar)
@@ -508,7 +495,7 @@ TEST (AppSidecar, AProcessThatExitsEndsItsSidecar)
     const auto group = juce::String (result.out).fromFirstOccurrenceOf ("[sidecar-child] group=", false, false).getIntValue();
     ASSERT_GT (group, 0) << result.out;
     EXPECT_EQ (r.launches().size(), 1u);
-    EXPECT_TRUE (waitFor ([&] { return livingInGroup (group) == 0; }, 3000));
+    EXPECT_TRUE (qtest::sleepUntil ([&] { return livingInGroup (group) == 0; }, 3000));
     EXPECT_TRUE (temp.findChildFiles (juce::File::findFiles, false, "pelvaron-sidecar-*").isEmpty());
 }
 

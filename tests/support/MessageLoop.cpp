@@ -41,4 +41,19 @@ bool runOnMessageThread (std::function<void()> fn, int timeoutMs)
     return pumpUntil ([done] { return done->load(); }, timeoutMs);
 }
 
+bool sleepUntil (const std::function<bool()>& predicate, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (5);
+    }
+
+    return true;
+}
+
 } // namespace qtest

@@ -8,6 +8,11 @@ namespace qtest
         or the time runs out; answers whether the predicate held. */
     bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs);
 
+    /** Checks the predicate every few milliseconds, without running the message loop,
+        until it holds or the time runs out; answers whether it held. For waits on other
+        threads and processes. */
+    bool sleepUntil (const std::function<bool()>& predicate, int timeoutMs);
+
     /** Runs the message loop for the given time. */
     void pumpFor (int milliseconds);
 

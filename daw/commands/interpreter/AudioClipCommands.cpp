@@ -4,6 +4,7 @@
 // acts on exactly that clip through the arrangement view; the bare form acts on the
 // selection, and where it finds nothing the user gets a plain success and the assistant a
 // refusal that says how to name the target.
+#include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/session/DawClipOrder.h"
@@ -20,22 +21,15 @@
 namespace audio_clip_commands_detail
 {
     using Call = DawComponent::CommandCall;
+    using clipargs::noView;
+    using clipargs::notAudio;
+    using clipargs::viewOf;
+    using clipargs::trackArg;
+    using clipargs::clipIndexArg;
 
     constexpr double timelineEndS = 10000000.0;
-    const char* const noView = "no arrange view";
-    const char* const notAudio = "clip not found or not audio";
     const char* const noTakes = "clip not found or has no takes";
 
-    ArrangeView* viewOf (Call& call)            { return call.window.arrangeView.get(); }
-    juce::String trackArg (const Call& call)    { return call.strArg ("track"); }
-    int clipIndexArg (const Call& call, int fallback = 0)
-    {
-        return call.hasArg ("clip") ? (int) (double) call.args["clip"] : fallback;
-    }
-    bool boolArg (const Call& call, const char* name, bool fallback)
-    {
-        return call.hasArg (name) ? (bool) call.args[name] : fallback;
-    }
     double tenths (double value)                { return std::round (value * 10.0) / 10.0; }
 
     juce::var with (juce::var reply, std::initializer_list<std::pair<const char*, juce::var>> fields)
@@ -130,16 +124,17 @@ namespace audio_clip_commands_detail
                 return Call::fail ("no track " + track);
 
             int scene = -1;
+            juce::var sceneRefusal;
 
-            if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty())
-                return Call::fail ("clip.gain needs a scene index in 0..511");
+            if (! call.sceneArg (scene, sceneRefusal))
+                return sceneRefusal;
 
             call.beginStep ("slot clip gain");
             return dawsession::setSlotClipGain (*audioTrack, scene, gain) != nullptr ? Call::ok()
                                                                                      : Call::fail ("no audio clip in that slot");
         }
 
-        return view->agentSetClipGain (track, clipIndexArg (call), gain, boolArg (call, "same_gesture", false))
+        return view->agentSetClipGain (track, clipIndexArg (call), gain, call.boolArg ("same_gesture", false))
                    ? Call::ok() : Call::fail (notAudio);
     }
 
@@ -156,7 +151,7 @@ namespace audio_clip_commands_detail
             return bareForm (call, [view] { view->reverseSelectedClip(); },
                              "clip.reverse: no audio clip is selected - name it: { track, clip, reversed? }");
 
-        return view->agentReverseClip (track, clipIndexArg (call), boolArg (call, "reversed", true)) ? Call::ok()
+        return view->agentReverseClip (track, clipIndexArg (call), call.boolArg ("reversed", true)) ? Call::ok()
                                                                                                       : Call::fail (notAudio);
     }
 
@@ -311,7 +306,7 @@ namespace audio_clip_commands_detail
         if (call.hasArg ("freq_hz") && ! call.numArg ("freq_hz", 10.0, 22000.0, frequency, error))
             return Call::fail ("clip.add_effect: " + error);
 
-        return view->agentAddClipEffect (track, clipIndexArg (call), type, frequency, boolArg (call, "highpass", false))
+        return view->agentAddClipEffect (track, clipIndexArg (call), type, frequency, call.boolArg ("highpass", false))
                    ? Call::ok() : Call::fail ("clip not found / not audio / reversed or warped / unknown type");
     }
 
@@ -381,7 +376,7 @@ namespace audio_clip_commands_detail
         if (view == nullptr)
             return refusal;
 
-        return view->agentShowTakes (track, clipIndexArg (call), boolArg (call, "on", true)) ? Call::ok() : Call::fail (noTakes);
+        return view->agentShowTakes (track, clipIndexArg (call), call.boolArg ("on", true)) ? Call::ok() : Call::fail (noTakes);
     }
 
     juce::var takeDeleteUnused (Call& call)
@@ -644,13 +639,14 @@ namespace audio_clip_commands_detail
             return Call::fail ("no track " + trackText);
 
         int scene = -1;
+        juce::var sceneRefusal;
 
-        if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
-            return Call::fail ("clip.to_slot needs a scene index in 0..511");
+        if (! call.sceneArg (scene, sceneRefusal))
+            return sceneRefusal;
 
-        const bool copy = boolArg (call, "copy", false);
+        const bool copy = call.boolArg ("copy", false);
 
-        if (! boolArg (call, "same_gesture", false))
+        if (! call.boolArg ("same_gesture", false))
             call.beginStep (copy ? "copy clip to slot" : "clip to slot");
 
         auto* clip = dawsession::clipToSlot (*edit, *track, clipIndexArg (call, -1), scene, copy);

@@ -2,6 +2,7 @@
 // through the arrangement view; the bare form (the menu item and the shortcut) acts on the
 // window's selection. Where the bare form finds nothing to do, the user gets a plain
 // success and the assistant a refusal that says how to name the target.
+#include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/timeline/ArrangeView.h"
@@ -11,25 +12,13 @@
 namespace clip_commands_detail
 {
     using Call = DawComponent::CommandCall;
+    using clipargs::noView;
+    using clipargs::viewOf;
+    using clipargs::trackArg;
+    using clipargs::clipIndexArg;
 
     constexpr double timelineEndS = 10000000.0;
-    const char* const noView = "no arrange view";
     const char* const recordingText = "stop recording first - this would throw away the take in progress";
-
-    ArrangeView* viewOf (Call& call)
-    {
-        return call.window.arrangeView.get();
-    }
-
-    juce::String trackArg (const Call& call)
-    {
-        return call.strArg ("track");
-    }
-
-    int clipIndexArg (const Call& call)
-    {
-        return (int) (double) call.args.getProperty ("clip", 0);
-    }
 
     double thousandths (double seconds)
     {

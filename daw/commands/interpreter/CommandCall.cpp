@@ -90,6 +90,24 @@ juce::String DawComponent::CommandCall::strArg (const char* name) const
     return object != nullptr ? object->getProperty (name).toString() : juce::String();
 }
 
+bool DawComponent::CommandCall::boolArg (const char* name, bool fallback) const
+{
+    return hasArg (name) ? (bool) args[name] : fallback;
+}
+
+bool DawComponent::CommandCall::sceneArg (int& scene, juce::var& refusal) const
+{
+    scene = -1;
+
+    if (intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
+    {
+        refusal = fail (key + " needs a scene index in 0..511");
+        return false;
+    }
+
+    return true;
+}
+
 juce::String DawComponent::CommandCall::intArg (const char* name, int fallback, int low, int high, int& out) const
 {
     if (! hasArg (name))

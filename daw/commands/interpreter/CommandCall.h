@@ -54,6 +54,11 @@ public:
     juce::String intArg (const char* name, int fallback, int low, int high, int& out) const;
     /** Reads a number within lower..upper; false with the refusal in `error`. */
     bool numArg (const char* name, double lower, double upper, double& out, juce::String& error) const;
+    /** The argument as a truth value; the fallback when absent. */
+    bool boolArg (const char* name, bool fallback) const;
+    /** The launcher scene a slot form names ("scene", 0..511); false with the refusal
+        "<key> needs a scene index in 0..511". */
+    bool sceneArg (int& scene, juce::var& refusal) const;
 
     /** The refusal of a port argument that names no connected MIDI device: "<key>: <arg>
         \"<text>\" is not a connected MIDI input|output - " and the connected names, or

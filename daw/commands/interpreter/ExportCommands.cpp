@@ -20,11 +20,6 @@ namespace export_commands_detail
         return std::find (values.begin(), values.end(), value) != values.end();
     }
 
-    bool boolArg (const Call& call, const char* name, bool fallback)
-    {
-        return call.hasArg (name) ? (bool) call.args.getProperty (name, fallback) : fallback;
-    }
-
     juce::var deferred()
     {
         auto reply = Call::ok();
@@ -91,7 +86,7 @@ namespace export_commands_detail
             return Call::fail ("an export is already running" + dash + "wait for it to finish");
 
         const auto& prefs = dawprefs::live();
-        const bool stems = boolArg (call, "stems", prefs.exportStems);
+        const bool stems = call.boolArg ("stems", prefs.exportStems);
 
         if (call.hasArg ("file"))
         {
@@ -124,10 +119,10 @@ namespace export_commands_detail
         w.requestFile = call.hasArg ("file") ? juce::File (fileText).getFullPathName() : juce::String();
         w.requestBitDepth = bitDepth;
         w.requestSampleRate = rate;
-        w.requestDither = boolArg (call, "dither", prefs.exportDither);
+        w.requestDither = call.boolArg ("dither", prefs.exportDither);
         w.requestNormalise = call.hasArg ("normalize_db");
         w.requestNormaliseDb = normaliseDb;
-        w.requestTrimSilence = boolArg (call, "trim_silence", false);
+        w.requestTrimSilence = call.boolArg ("trim_silence", false);
         w.requestLoopOnly = range == "loop";
         w.requestMeasure = false;
         w.requestMeasureParts.clear();

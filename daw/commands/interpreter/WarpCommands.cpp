@@ -3,6 +3,7 @@
 // the off notes of a part, and grooves on clips. Three of them need the brain's analysis
 // (match key, tune notes, an audio clip's groove): they put a job on the window's queue
 // and answer at once whether the errand started or waits for the running one.
+#include "daw/commands/interpreter/ClipCommandArgs.h"
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/session/DawClipEdits.h"
@@ -25,22 +26,15 @@
 namespace warp_commands_detail
 {
     using Call = DawComponent::CommandCall;
+    using clipargs::noView;
+    using clipargs::notAudio;
+    using clipargs::viewOf;
+    using clipargs::trackArg;
+    using clipargs::clipIndexArg;
     namespace te = tracktion::engine;
 
-    const char* const noView = "no arrange view";
     const char* const noEdit = "no edit";
-    const char* const notAudio = "clip not found or not audio";
 
-    ArrangeView* viewOf (Call& call)            { return call.window.arrangeView.get(); }
-    juce::String trackArg (const Call& call)    { return call.strArg ("track"); }
-    int clipIndexArg (const Call& call, int fallback = 0)
-    {
-        return call.hasArg ("clip") ? (int) (double) call.args["clip"] : fallback;
-    }
-    bool boolArg (const Call& call, const char* name, bool fallback)
-    {
-        return call.hasArg (name) ? (bool) call.args[name] : fallback;
-    }
 
     void repaintTimeline (Call& call)
     {
@@ -115,7 +109,7 @@ namespace warp_commands_detail
         if (track.isEmpty())
             return Call::fail ("clip.warp needs a track");
 
-        const bool on = boolArg (call, "on", true);
+        const bool on = call.boolArg ("on", true);
         double sourceBpm = 0.0;
 
         if (call.hasArg ("source_bpm"))
@@ -148,7 +142,7 @@ namespace warp_commands_detail
         if (view == nullptr)
             return Call::fail (noView);
 
-        const auto count = view->agentWarpAll (boolArg (call, "on", true));
+        const auto count = view->agentWarpAll (call.boolArg ("on", true));
         call.window.markSnapshotOwed (true);
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("clips", count);
@@ -211,9 +205,10 @@ namespace warp_commands_detail
                 return Call::fail ("no track " + track);
 
             int scene = -1;
+            juce::var sceneRefusal;
 
-            if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
-                return Call::fail ("clip.pitch needs a scene index in 0..511");
+            if (! call.sceneArg (scene, sceneRefusal))
+                return sceneRefusal;
 
             call.beginStep ("tune slot clip");
 
@@ -224,7 +219,7 @@ namespace warp_commands_detail
             return Call::ok();
         }
 
-        return view->agentPitchClip (track, clipIndexArg (call), semitones, boolArg (call, "same_gesture", false))
+        return view->agentPitchClip (track, clipIndexArg (call), semitones, call.boolArg ("same_gesture", false))
                    ? Call::ok() : Call::fail (notAudio);
     }
 
@@ -291,9 +286,10 @@ namespace warp_commands_detail
         if (call.hasArg ("scene"))
         {
             int scene = -1;
+            juce::var sceneRefusal;
 
-            if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
-                return Call::fail ("clip.match_key needs a scene index in 0..511");
+            if (! call.sceneArg (scene, sceneRefusal))
+                return sceneRefusal;
 
             clip = dawsession::slotAudioClipAt (*audioTrack, scene);
 
@@ -456,7 +452,7 @@ namespace warp_commands_detail
         if (clip == nullptr)
             return Call::fail ("no clip " + juce::String (index) + " on " + track);
 
-        const bool apply = boolArg (call, "apply", false);
+        const bool apply = call.boolArg ("apply", false);
         auto name = call.strArg ("name");
 
         if (name.isEmpty())
