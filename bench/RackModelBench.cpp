@@ -81,6 +81,27 @@ namespace rack_model_bench
         w.derivedWires = wires;
     }
 
+    /** The derivation alone, as a snapshot or the rack surface runs it. */
+    void deriveOnly()
+    {
+        auto& w = world();
+        size_t wires = 0;
+        int found = 0;
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto derived = dawrack::deriveChains (*w.rack);
+            found = (int) derived.size();
+            wires = 0;
+
+            for (auto& chain : derived)
+                wires += (size_t) (chain.plugins.size() + (chain.tail != nullptr ? 1 : 0) + 1) * 3;
+        }
+
+        w.derivedChains = found;
+        w.derivedWires = wires;
+    }
+
     void readConnections()
     {
         auto& w = world();
@@ -92,25 +113,35 @@ namespace rack_model_bench
         w.readWires = wires;
     }
 
+    benchcmp::SameResult sameWiring()
+    {
+        auto& w = world();
+        auto r = benchcmp::SameResult::agree().figure ("chains", w.derivedChains).figure ("wires", (double) w.readWires);
+
+        if (w.derivedChains != chains)
+            r.differ ("the derivation found another number of chains");
+
+        if (w.derivedWires != w.readWires || w.readWires == 0)
+            r.differ ("the derived chains do not account for every wire the rack holds");
+
+        return r;
+    }
+
+    const bool deriveRegistered = benchcmp::add ({
+        "rack_derive_16x8_x1000_vs_connection_reads",
+        [] { build(); },
+        [] { deriveOnly(); },
+        [] { readConnections(); },
+        5, {},
+        [] { return sameWiring(); } });
+
     const bool registered = benchcmp::add ({
         "rack_derive_and_normalize_16x8_x1000_vs_connection_reads",
         [] { build(); },
         [] { deriveAndNormalise(); },
         [] { readConnections(); },
         5, {},
-        []
-        {
-            auto& w = world();
-            auto r = benchcmp::SameResult::agree().figure ("chains", w.derivedChains).figure ("wires", (double) w.readWires);
-
-            if (w.derivedChains != chains)
-                r.differ ("the derivation found another number of chains");
-
-            if (w.derivedWires != w.readWires || w.readWires == 0)
-                r.differ ("the derived chains do not account for every wire the rack holds");
-
-            return r;
-        },
+        [] { return sameWiring(); },
         {},
         [] (double q, double p)
         {

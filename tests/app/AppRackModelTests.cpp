@@ -182,7 +182,12 @@ TEST_F (AppRackModel, NormaliseFlagsOneTailPerChain)
     ASSERT_NE (chains[0].tail, nullptr);
     EXPECT_TRUE ((bool) chains[0].tail->state[storedids::chainTail]);
     EXPECT_EQ (dawrack::deriveChains (*rack), chains);
-    EXPECT_EQ (dawrack::normalize (*rack), chains);   // a normalised rack stays as it is
+    // A normalised rack stays as it is, and normalising it again records nothing to undo.
+    edit->getUndoManager().clearUndoHistory();
+    const auto state = rack->state.createCopy();
+    EXPECT_EQ (dawrack::normalize (*rack), chains);
+    EXPECT_TRUE (rack->state.isEquivalentTo (state));
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
     EXPECT_EQ (rack->getPlugins().size(), 2);
 }
 

@@ -1,5 +1,5 @@
-// Rack chains in the session window: the node map's rack entries follow the racks, and the
-// saved edit keeps the chains' tails and meta.
+// Rack chains in the session window: the node map's rack entries follow the racks, the
+// node id of a native node, the plug-in a chain and slot address, and the saved edit.
 #include "daw/app/StoredIds.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackModel.h"
@@ -78,6 +78,44 @@ TEST_F (AppRackModelWindow, TheNodeMapHoldsEachRackChainsNativeNodeUnderItsId)
     edit().getRackList().removeRackType (rack);
     w->syncRackChainNodes();
     EXPECT_TRUE (rackEntries().isEmpty());
+}
+
+TEST_F (AppRackModelWindow, ANativeNodeNamesItsChainAndNoneTheFirstChainWithout)
+{
+    auto rack = busRack();
+    EXPECT_EQ (w->nodeIdForRackNode (*rack, node), "rack:Bus FX#" + node->itemID.toString());
+    EXPECT_EQ (w->nodeIdForRackNode (*rack, nullptr), "rack:Bus FX#i1");
+
+    auto other = edit().getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+    EXPECT_EQ (w->nodeIdForRackNode (*rack, dynamic_cast<te::MonitorChainPlugin*> (other.get())), "");
+
+    dawrack::ensureChainNativeNode (*rack, 1, 0);
+    EXPECT_EQ (w->nodeIdForRackNode (*rack, nullptr), "");
+}
+
+TEST_F (AppRackModelWindow, ADeviceIsAddressedByChainAndSlot)
+{
+    auto rack = busRack();
+    const auto chains = dawrack::deriveChains (*rack);
+    const auto state = rack->state.createCopy();
+
+    struct Case { const char* args; te::Plugin* expected; };
+    const Case cases[] = {
+        { R"({"chain": 0, "slot": 1})", node },
+        { R"({"chain": 0, "slot": 0})", chains[0].plugins[0] },
+        { R"({"chain": 1, "slot": 0})", chains[1].plugins[0] },
+        { R"({"chain": 0, "slot": 2})", nullptr },    // the tail is no slot
+        { R"({"chain": 2, "slot": 0})", nullptr },
+        { R"({"chain": -1, "slot": 0})", nullptr },
+        { R"({"slot": 0})", nullptr },
+        { R"({"chain": 0})", nullptr },
+        { "{}", nullptr },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (w->rackDeviceAt (*rack, juce::JSON::parse (c.args)), c.expected) << c.args;
+
+    EXPECT_TRUE (rack->state.isEquivalentTo (state));
 }
 
 TEST_F (AppRackModelWindow, TheSavedSessionKeepsTailsAndChainMeta)
