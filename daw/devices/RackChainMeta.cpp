@@ -1,124 +1,219 @@
 #include "daw/devices/RackChainMeta.h"
 
 #include "daw/app/StoredIds.h"
+#include "daw/devices/DeviceLabels.h"
 #include "daw/devices/MonitorChainPlugin.h"
 
-#include "engine/model/racks/MacroParameter.h"
+#include "engine/model/Edit.h"
+#include "engine/model/PluginIdentifiers.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-
-#include <map>
 
 namespace te = tracktion::engine;
 
 namespace rack_chain_meta_detail
 {
-    juce::ValueTree chainRow (te::RackType& rack, int index)
+    constexpr float silentDb = -100.0f;
+    constexpr float panSnap = 0.005f;
+
+    bool validChain (const std::vector<dawrack::Chain>& chains, int index)
     {
-        return rack.state.getChildWithName (storedids::qorChains).getChild (index);
+        return juce::isPositiveAndBelow (index, (int) chains.size());
     }
 
-    te::VolumeAndPanPlugin* volumeOf (const dawrack::Chain& chain)
+    bool metaFlag (te::RackType& rack, int index, const juce::Identifier& key)
     {
-        for (auto* plugin : chain)
-            if (auto* volume = dynamic_cast<te::VolumeAndPanPlugin*> (plugin))
-                return volume;
-
-        return nullptr;
+        return (bool) dawrack::chainMeta (rack, index, false).getProperty (key, false);
     }
 }
 
-juce::String dawrack::chainName (te::RackType& rack, const Chain&, int index)
+juce::ValueTree dawrack::chainMeta (te::RackType& rack, int chainIndex, bool create)
 {
-    const auto stored = rack_chain_meta_detail::chainRow (rack, index)[storedids::chainName].toString();
-    return stored.isNotEmpty() ? stored : "Chain " + juce::String (index + 1);
+    if (chainIndex < 0)
+        return {};
+
+    auto rows = rack.state.getChildWithName (storedids::qorChains);
+
+    if (! create)
+        return rows.isValid() ? rows.getChild (chainIndex) : juce::ValueTree();
+
+    auto* um = &rack.edit.getUndoManager();
+
+    if (! rows.isValid())
+    {
+        rows = juce::ValueTree (storedids::qorChains);
+        rack.state.appendChild (rows, um);
+    }
+
+    while (rows.getNumChildren() <= chainIndex)
+        rows.appendChild (juce::ValueTree (storedids::chain), um);
+
+    return rows.getChild (chainIndex);
 }
 
-bool dawrack::chainMuted (te::RackType& rack, int index)
+juce::String dawrack::chainMetaName (te::RackType& rack, int chainIndex)
 {
-    return (bool) rack_chain_meta_detail::chainRow (rack, index).getProperty (storedids::chainMute, false);
+    return chainMeta (rack, chainIndex, false)[storedids::chainName].toString();
 }
 
-bool dawrack::chainSoloed (te::RackType& rack, int index)
+bool dawrack::chainMuted (te::RackType& rack, int chainIndex)
 {
-    return (bool) rack_chain_meta_detail::chainRow (rack, index).getProperty (storedids::chainSolo, false);
+    return rack_chain_meta_detail::metaFlag (rack, chainIndex, storedids::chainMute);
 }
 
-float dawrack::chainVolumeDb (te::RackType& rack, const std::vector<Chain>& chains, int index)
+bool dawrack::chainSoloed (te::RackType& rack, int chainIndex)
 {
-    if (! juce::isPositiveAndBelow (index, (int) chains.size()))
+    return rack_chain_meta_detail::metaFlag (rack, chainIndex, storedids::chainSolo);
+}
+
+juce::String dawrack::chainAutoName (const Chain& chain)
+{
+    juce::StringArray labels;
+
+    for (auto* plugin : chain.plugins)
+    {
+        if (plugin == nullptr)
+            continue;
+
+        if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+        {
+            const auto description = node->getChainVar();
+
+            if (auto* entries = description["entries"].getArray())
+                for (auto& entry : *entries)
+                    labels.add (deviceLabel (entry["type"].toString()));
+        }
+        else
+        {
+            labels.add (plugin->getName());
+        }
+    }
+
+    labels.trim();
+    labels.removeEmptyStrings();
+    return labels.joinIntoString (" | ");
+}
+
+juce::String dawrack::chainName (te::RackType& rack, const Chain& chain, int chainIndex)
+{
+    if (const auto stored = chainMetaName (rack, chainIndex); stored.isNotEmpty())
+        return stored;
+
+    if (const auto automatic = chainAutoName (chain); automatic.isNotEmpty())
+        return automatic;
+
+    return "Chain " + juce::String (chainIndex + 1);
+}
+
+float dawrack::chainVolumeDb (te::RackType& rack, const std::vector<Chain>& chains, int chainIndex)
+{
+    if (! rack_chain_meta_detail::validChain (chains, chainIndex))
+        return 0.0f;
+
+    auto* tail = chains[(size_t) chainIndex].tail;
+
+    if (tail == nullptr)
         return 0.0f;
 
     // A chain silenced by mute or solo keeps its real level in the stash.
-    if (const auto row = rack_chain_meta_detail::chainRow (rack, index); (bool) row.getProperty (storedids::chainStashed, false))
-        return (float) row[storedids::chainStashDb];
+    if (const auto meta = chainMeta (rack, chainIndex, false); (bool) meta.getProperty (storedids::chainStashed, false))
+        return (float) meta[storedids::chainStashDb];
 
-    auto* volume = rack_chain_meta_detail::volumeOf (chains[(size_t) index]);
-    return volume != nullptr ? volume->getVolumeDb() : 0.0f;
+    return tail->getVolumeDb();
 }
 
-juce::String dawrack::chainNodeId (te::RackType& rack, const Chain& chain, int index)
+void dawrack::setChainVolumeDb (te::RackType& rack, const std::vector<Chain>& chains, int chainIndex, float db)
 {
-    for (auto* plugin : chain)
-        if (dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr)
-            return "rack:" + rack.getName() + "#" + plugin->itemID.toString();
+    if (! rack_chain_meta_detail::validChain (chains, chainIndex))
+        return;
 
-    return "rack:" + rack.getName() + "#i" + juce::String (index);
+    auto meta = chainMeta (rack, chainIndex, true);
+
+    if ((bool) meta.getProperty (storedids::chainStashed, false))
+        meta.setProperty (storedids::chainStashDb, db, &rack.edit.getUndoManager());
+    else if (auto* tail = chains[(size_t) chainIndex].tail)
+        tail->setVolumeDb (db);
 }
 
-std::vector<dawrack::MacroTarget> dawrack::macroTargets (te::RackType& rack, int macroIndex)
+void dawrack::setChainPan (const std::vector<Chain>& chains, int chainIndex, float pan)
 {
-    std::vector<MacroTarget> targets;
-    const auto macros = rack.getMacroParameters();
+    if (! rack_chain_meta_detail::validChain (chains, chainIndex))
+        return;
 
-    if (! juce::isPositiveAndBelow (macroIndex, macros.size()))
-        return targets;
-
-    const auto plugins = rack.getPlugins();
-
-    for (auto& assignment : macros[macroIndex]->getAssignments())
+    if (auto* tail = chains[(size_t) chainIndex].tail)
     {
-        MacroTarget target;
+        auto value = juce::jlimit (-1.0f, 1.0f, pan);
 
-        for (int i = 0; i < plugins.size(); ++i)
-        {
-            auto* plugin = plugins.getUnchecked (i);
-            if (plugin->itemID != assignment.pluginID)
-                continue;
+        if (std::abs (value) <= rack_chain_meta_detail::panSnap)
+            value = 0.0f;
 
-            target.pluginIndex = i;
-            target.device = plugin->getName();
-            const auto params = plugin->getAutomatableParameters();
-
-            for (int p = 0; p < params.size(); ++p)
-                if (params.getUnchecked (p)->paramID == assignment.paramID)
-                {
-                    target.paramIndex = p;
-                    target.paramName = params.getUnchecked (p)->getParameterName();
-                }
-
-            if (dynamic_cast<te::MonitorChainPlugin*> (plugin) != nullptr)
-                target.liveTarget = assignment.paramID;
-        }
-
-        target.min = assignment.offset;
-        target.max = assignment.offset + assignment.value;
-        targets.push_back (target);
+        tail->state.setProperty (te::IDs::volumePan, value, nullptr);
+        tail->pan.forceUpdateOfCachedValue();
+        tail->setPan (value);
     }
-
-    return targets;
 }
 
-juce::String deviceLabel (const juce::String& type)
+void dawrack::applyMuteSolo (te::RackType& rack, const std::vector<Chain>& chains)
 {
-    static const std::map<juce::String, juce::String> labels {
-        { "eq", "EQ" }, { "comp", "Compressor" }, { "limiter", "Limiter" }, { "gate", "Gate" },
-        { "deess", "De-esser" }, { "duck", "Ducker" }, { "sat", "Saturation" }, { "width", "Width" },
-        { "utility", "Utility" }, { "tilt", "Tilt EQ" }, { "match_eq", "Match EQ" }, { "reverb", "Reverb" },
-        { "delay", "Delay" }, { "mb_comp", "Multiband Compressor" }, { "ott", "OTT" },
-        { "dynamic_eq", "Dynamic EQ" }, { "transient", "Transient Shaper" }, { "auto_filter", "Auto Filter" },
-        { "imager", "Imager" }, { "overdrive", "Overdrive" }, { "gain", "Gain" },
-    };
+    bool anySolo = false;
 
-    const auto found = labels.find (type);
-    return found != labels.end() ? found->second : type;
+    for (int i = 0; i < (int) chains.size(); ++i)
+        anySolo = anySolo || chainSoloed (rack, i);
+
+    auto* um = &rack.edit.getUndoManager();
+
+    for (int i = 0; i < (int) chains.size(); ++i)
+    {
+        auto* tail = chains[(size_t) i].tail;
+
+        if (tail == nullptr)
+            continue;
+
+        auto meta = chainMeta (rack, i, true);
+        const auto silent = (bool) meta.getProperty (storedids::chainMute, false)
+                         || (anySolo && ! (bool) meta.getProperty (storedids::chainSolo, false));
+        const auto stashed = (bool) meta.getProperty (storedids::chainStashed, false);
+
+        if (silent)
+        {
+            if (! stashed)
+            {
+                meta.setProperty (storedids::chainStashDb, tail->getVolumeDb(), um);
+                meta.setProperty (storedids::chainStashed, true, um);
+            }
+
+            tail->setVolumeDb (rack_chain_meta_detail::silentDb);
+        }
+        else if (stashed)
+        {
+            tail->setVolumeDb ((float) meta[storedids::chainStashDb]);
+            meta.setProperty (storedids::chainStashed, false, um);
+        }
+    }
+}
+
+te::MonitorChainPlugin* dawrack::chainNativeNode (const Chain& chain)
+{
+    for (auto* plugin : chain.plugins)
+        if (auto* node = dynamic_cast<te::MonitorChainPlugin*> (plugin))
+            return node;
+
+    return nullptr;
+}
+
+juce::String dawrack::chainNodeId (te::RackType& rack, const Chain& chain, int chainIndex)
+{
+    if (auto* node = chainNativeNode (chain))
+        return "rack:" + rack.getName() + "#" + node->itemID.toString();
+
+    return "rack:" + rack.getName() + "#i" + juce::String (chainIndex);
+}
+
+juce::String dawrack::chainNodeId (te::RackType& rack, int chainIndex)
+{
+    const auto chains = deriveChains (rack);
+
+    if (rack_chain_meta_detail::validChain (chains, chainIndex))
+        return chainNodeId (rack, chains[(size_t) chainIndex], chainIndex);
+
+    return "rack:" + rack.getName() + "#i" + juce::String (chainIndex);
 }

@@ -1,6 +1,7 @@
 #include "daw/devices/RackModel.h"
 
 #include "daw/app/StoredIds.h"
+#include "daw/devices/MonitorChainPlugin.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
@@ -14,24 +15,17 @@ namespace rack_model_detail
 {
     constexpr int rackPins = 3;
     constexpr int leastMacros = 8;
-    constexpr float silentDb = -100.0f;
-
-    void connectPins (te::RackType& rack, te::EditItemID from, te::EditItemID to)
-    {
-        for (int pin = 0; pin < rackPins; ++pin)
-            rack.addConnection (from, pin, to, pin);
-    }
 
     bool validChain (const std::vector<dawrack::Chain>& chains, int index)
     {
         return juce::isPositiveAndBelow (index, (int) chains.size());
     }
 
-    /** Inserts into the plug-ins of a chain (before its tail); negative or past the end appends. */
+    /** Inserts into the plug-ins of a chain; negative or past the end appends. */
     void insertIntoChain (dawrack::Chain& chain, te::Plugin* plugin, int position)
     {
-        const auto plugins = dawrack::chainPlugins (chain).size();
-        chain.insert (juce::isPositiveAndNotGreaterThan (position, plugins) ? position : plugins, plugin);
+        const auto size = chain.plugins.size();
+        chain.plugins.insert (juce::isPositiveAndNotGreaterThan (position, size) ? position : size, plugin);
     }
 }
 
@@ -41,39 +35,33 @@ bool dawrack::isChainTail (const te::Plugin* plugin)
         && (bool) plugin->state.getProperty (storedids::chainTail, false);
 }
 
-te::VolumeAndPanPlugin* dawrack::chainTail (const Chain& chain)
-{
-    return isChainTail (chain.getLast()) ? dynamic_cast<te::VolumeAndPanPlugin*> (chain.getLast()) : nullptr;
-}
-
-dawrack::Chain dawrack::chainPlugins (const Chain& chain)
-{
-    auto plugins = chain;
-
-    if (chainTail (chain) != nullptr)
-        plugins.removeLast();
-
-    return plugins;
-}
-
 void dawrack::rewire (te::RackType& rack, const std::vector<Chain>& chains)
 {
     using namespace rack_model_detail;
 
-    for (auto& c : rack.getConnections())
-        rack.removeConnection (c.sourceID, c.sourcePin, c.destID, c.destPin);
+    // The wiring the list asks for, in the order it is made, and where each node stands.
+    std::vector<te::RackConnection> wires;
+    std::vector<std::pair<te::Plugin*, juce::Point<float>>> places;
+
+    auto connect = [&wires] (te::EditItemID from, te::EditItemID to)
+    {
+        for (int pin = 0; pin < rackPins; ++pin)
+            wires.push_back ({ from, pin, to, pin });
+    };
 
     const auto n = (int) chains.size();
     bool wired = false;
-    const auto inRack = rack.getPlugins();
 
     for (int i = 0; i < n; ++i)
     {
-        Chain nodes;
+        juce::Array<te::Plugin*> nodes;
 
-        for (auto* plugin : chains[(size_t) i])
+        for (auto* plugin : chains[(size_t) i].plugins)
             if (plugin != nullptr)
                 nodes.add (plugin);
+
+        if (auto* tail = chains[(size_t) i].tail)
+            nodes.add (tail);
 
         if (nodes.isEmpty())
             continue;
@@ -85,20 +73,33 @@ void dawrack::rewire (te::RackType& rack, const std::vector<Chain>& chains)
         for (int m = 0; m < k; ++m)
         {
             auto* node = nodes.getUnchecked (m);
-            connectPins (rack, source, node->itemID);
-
-            if (inRack.contains (node))
-                rack.setPluginPosition (node, { k < 2 ? 0.5f : 0.15f + 0.7f * (float) m / (float) (k - 1), y });
-
+            connect (source, node->itemID);
+            places.push_back ({ node, { k < 2 ? 0.5f : 0.15f + 0.7f * (float) m / (float) (k - 1), y } });
             source = node->itemID;
         }
 
-        connectPins (rack, source, {});
+        connect (source, {});
         wired = true;
     }
 
     if (! wired)
-        connectPins (rack, {}, {});
+        connect ({}, {});
+
+    // A rack already wired this way keeps its rows: taking them out and putting the same
+    // ones back would only fill the undo history.
+    if (rack.getConnections() != wires)
+    {
+        for (auto& c : rack.getConnections())
+            rack.removeConnection (c.sourceID, c.sourcePin, c.destID, c.destPin);
+
+        for (auto& c : wires)
+            rack.addConnection (c.sourceID, c.sourcePin, c.destID, c.destPin);
+    }
+
+    // Only plug-ins the rack holds have a place; an unchanged place writes nothing.
+    for (auto& [node, place] : places)
+        if (rack.containsPlugin (node))
+            rack.setPluginPosition (node, place);
 }
 
 te::VolumeAndPanPlugin* dawrack::createChainTail (te::RackType& rack)
@@ -118,9 +119,8 @@ std::vector<dawrack::Chain> dawrack::normalize (te::RackType& rack)
     auto chains = deriveChains (rack);
 
     for (auto& chain : chains)
-        if (chainTail (chain) == nullptr)
-            if (auto* tail = createChainTail (rack))
-                chain.add (tail);
+        if (chain.tail == nullptr)
+            chain.tail = createChainTail (rack);
 
     while (rack.getNumMacroParameters() < rack_model_detail::leastMacros)
         if (rack.createMacroParameter() == nullptr)
@@ -138,7 +138,7 @@ int dawrack::addChain (te::RackType& rack, const juce::String& name)
     if (tail == nullptr)
         return -1;
 
-    chains.push_back (Chain { tail });
+    chains.push_back (Chain { {}, tail });
     rewire (rack, chains);
     const auto index = (int) chains.size() - 1;
 
@@ -159,8 +159,11 @@ bool dawrack::removeChain (te::RackType& rack, int chainIndex)
     const auto gone = chains[(size_t) chainIndex];
     chains.erase (chains.begin() + chainIndex);
 
-    for (auto* plugin : gone)
+    for (auto* plugin : gone.plugins)
         takeOutOfRack (*plugin);
+
+    if (gone.tail != nullptr)
+        takeOutOfRack (*gone.tail);
 
     if (auto meta = chainMeta (rack, chainIndex, false); meta.isValid())
         meta.getParent().removeChild (meta, &rack.edit.getUndoManager());
@@ -190,10 +193,10 @@ bool dawrack::removePluginFromChain (te::RackType& rack, int chainIndex, int slo
     auto chains = normalize (rack);
 
     if (! rack_model_detail::validChain (chains, chainIndex)
-        || ! juce::isPositiveAndBelow (slot, chainPlugins (chains[(size_t) chainIndex]).size()))
+        || ! juce::isPositiveAndBelow (slot, chains[(size_t) chainIndex].plugins.size()))
         return false;
 
-    te::Plugin::Ptr plugin = chains[(size_t) chainIndex].removeAndReturn (slot);
+    te::Plugin::Ptr plugin = chains[(size_t) chainIndex].plugins.removeAndReturn (slot);
     rewire (rack, chains);
     takeOutOfRack (*plugin);
     return true;
@@ -204,13 +207,32 @@ bool dawrack::movePlugin (te::RackType& rack, int fromChain, int fromSlot, int t
     auto chains = normalize (rack);
 
     if (! rack_model_detail::validChain (chains, fromChain) || ! rack_model_detail::validChain (chains, toChain)
-        || ! juce::isPositiveAndBelow (fromSlot, chainPlugins (chains[(size_t) fromChain]).size()))
+        || ! juce::isPositiveAndBelow (fromSlot, chains[(size_t) fromChain].plugins.size()))
         return false;
 
-    auto* plugin = chains[(size_t) fromChain].removeAndReturn (fromSlot);
+    auto* plugin = chains[(size_t) fromChain].plugins.removeAndReturn (fromSlot);
     rack_model_detail::insertIntoChain (chains[(size_t) toChain], plugin, toSlot);
     rewire (rack, chains);
     return true;
+}
+
+te::MonitorChainPlugin* dawrack::ensureChainNativeNode (te::RackType& rack, int chainIndex, int position)
+{
+    const auto chains = normalize (rack);
+
+    if (! rack_model_detail::validChain (chains, chainIndex))
+        return nullptr;
+
+    if (auto* node = chainNativeNode (chains[(size_t) chainIndex]))
+        return node;
+
+    auto made = rack.edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+    auto* node = dynamic_cast<te::MonitorChainPlugin*> (made.get());
+
+    if (node == nullptr || ! addPluginToChain (rack, chainIndex, made, position))
+        return nullptr;
+
+    return node;
 }
 
 void dawrack::takeOutOfRack (te::Plugin& plugin)
@@ -238,101 +260,22 @@ void dawrack::takeOutOfRack (te::Plugin& plugin)
     plugin.removeFromParent();
 }
 
-juce::ValueTree dawrack::chainMeta (te::RackType& rack, int chainIndex, bool create)
+bool dawrack::chainCarriesTarget (te::MonitorChainPlugin& node, const juce::String& target)
 {
-    if (chainIndex < 0)
-        return {};
+    const auto head = target.upToLastOccurrenceOf (".", false, false);
+    const auto type = head.upToFirstOccurrenceOf ("#", false, false);
+    const auto occurrence = head.containsChar ('#') ? head.fromFirstOccurrenceOf ("#", false, false).getIntValue() : 0;
 
-    auto rows = rack.state.getChildWithName (storedids::qorChains);
+    if (type.isEmpty() || occurrence < 0)
+        return false;
 
-    if (! create)
-        return rows.isValid() ? rows.getChild (chainIndex) : juce::ValueTree();
+    int seen = 0;
+    const auto description = node.getChainVar();
 
-    auto* um = &rack.edit.getUndoManager();
+    if (auto* entries = description["entries"].getArray())
+        for (auto& entry : *entries)
+            if (entry["type"].toString() == type && seen++ == occurrence)
+                return true;
 
-    if (! rows.isValid())
-    {
-        rows = juce::ValueTree (storedids::qorChains);
-        rack.state.appendChild (rows, um);
-    }
-
-    while (rows.getNumChildren() <= chainIndex)
-        rows.appendChild (juce::ValueTree (storedids::chain), um);
-
-    return rows.getChild (chainIndex);
-}
-
-juce::String dawrack::chainMetaName (te::RackType& rack, int chainIndex)
-{
-    return chainMeta (rack, chainIndex, false)[storedids::chainName].toString();
-}
-
-void dawrack::applyMuteSolo (te::RackType& rack, const std::vector<Chain>& chains)
-{
-    bool anySolo = false;
-
-    for (int i = 0; i < (int) chains.size(); ++i)
-        anySolo = anySolo || chainSoloed (rack, i);
-
-    auto* um = &rack.edit.getUndoManager();
-
-    for (int i = 0; i < (int) chains.size(); ++i)
-    {
-        auto* tail = chainTail (chains[(size_t) i]);
-
-        if (tail == nullptr)
-            continue;
-
-        auto meta = chainMeta (rack, i, true);
-        const auto silent = (bool) meta.getProperty (storedids::chainMute, false)
-                         || (anySolo && ! (bool) meta.getProperty (storedids::chainSolo, false));
-        const auto stashed = (bool) meta.getProperty (storedids::chainStashed, false);
-
-        if (silent)
-        {
-            if (! stashed)
-            {
-                meta.setProperty (storedids::chainStashDb, tail->getVolumeDb(), um);
-                meta.setProperty (storedids::chainStashed, true, um);
-            }
-
-            tail->setVolumeDb (rack_model_detail::silentDb);
-        }
-        else if (stashed)
-        {
-            tail->setVolumeDb ((float) meta[storedids::chainStashDb]);
-            meta.setProperty (storedids::chainStashed, false, um);
-        }
-    }
-}
-
-void dawrack::setChainVolumeDb (te::RackType& rack, const std::vector<Chain>& chains, int chainIndex, float db)
-{
-    if (! rack_model_detail::validChain (chains, chainIndex))
-        return;
-
-    auto meta = chainMeta (rack, chainIndex, true);
-
-    if ((bool) meta.getProperty (storedids::chainStashed, false))
-        meta.setProperty (storedids::chainStashDb, db, &rack.edit.getUndoManager());
-    else if (auto* tail = chainTail (chains[(size_t) chainIndex]))
-        tail->setVolumeDb (db);
-}
-
-void dawrack::setChainPan (const std::vector<Chain>& chains, int chainIndex, float pan)
-{
-    if (! rack_model_detail::validChain (chains, chainIndex))
-        return;
-
-    if (auto* tail = chainTail (chains[(size_t) chainIndex]))
-    {
-        auto value = juce::jlimit (-1.0f, 1.0f, pan);
-
-        if (std::abs (value) <= 0.005f)
-            value = 0.0f;
-
-        tail->state.setProperty (te::IDs::volumePan, value, nullptr);
-        tail->pan.forceUpdateOfCachedValue();
-        tail->setPan (value);
-    }
+    return false;
 }

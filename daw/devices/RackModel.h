@@ -1,26 +1,19 @@
 #pragma once
 
 #include "daw/devices/RackChainMeta.h"
-
-namespace tracktion::engine
-{
-class VolumeAndPanPlugin;
-}
+#include "daw/devices/RackMacros.h"
+#include "daw/devices/RackNames.h"
 
 /** A rack as a stack of parallel chains, each a serial run of plug-ins ending in a tail
     volume-and-pan plug-in (state flag "qor_chain_tail") that carries the chain's level and
     pan. Every structural edit derives the chains, edits the list and wires the whole rack
-    again from it, so a rack has one canonical wiring and layout. A chain here is the list
-    `deriveChains` gives: its plug-ins in signal order, its tail (when it has one) last.
-    Message thread; changes go through the rack's undo manager unless stated otherwise. */
+    again from it, so a rack has one canonical wiring and layout, and a rack touched by any
+    of them has a tail on every chain and at least eight macros. Message thread; changes go
+    through the rack's undo manager unless stated otherwise. */
 namespace dawrack
 {
     /** True for a volume-and-pan plug-in flagged as a chain tail. */
     bool isChainTail (const tracktion::engine::Plugin*);
-    /** The chain's tail: its last plug-in when that is a flagged tail; else none. */
-    tracktion::engine::VolumeAndPanPlugin* chainTail (const Chain&);
-    /** The chain's plug-ins without its tail. */
-    Chain chainPlugins (const Chain&);
 
     /** Removes every connection of the rack, then wires and places each chain of the list in
         rows from top to bottom; input straight to output when no chain has anything. */
@@ -41,20 +34,13 @@ namespace dawrack
     bool removePluginFromChain (tracktion::engine::RackType&, int chainIndex, int slot);
     /** Moves a plug-in between (or within) chains; the destination slot counts after removal. */
     bool movePlugin (tracktion::engine::RackType&, int fromChain, int fromSlot, int toChain, int toSlot);
+    /** The chain's native node, made (an empty device chain at `position` of the chain) when
+        it has none; none for an index out of range or when none could be made. */
+    tracktion::engine::MonitorChainPlugin* ensureChainNativeNode (tracktion::engine::RackType&, int chainIndex, int position);
     /** Removes the plug-in's rack wires (last to first), then the plug-in, from its rack. */
     void takeOutOfRack (tracktion::engine::Plugin&);
 
-    /** The chain's "CHAIN" meta row; with `create`, made (with the rows before it) through
-        the undo manager; else an invalid tree when missing. Invalid for a negative index. */
-    juce::ValueTree chainMeta (tracktion::engine::RackType&, int chainIndex, bool create);
-    /** The stored name of the chain, or empty; never creates meta. */
-    juce::String chainMetaName (tracktion::engine::RackType&, int chainIndex);
-
-    /** Silences muted chains, and unsoloed chains while any chain is soloed (their level
-        kept in "stash_db"), and restores chains that are heard again. */
-    void applyMuteSolo (tracktion::engine::RackType&, const std::vector<Chain>&);
-    /** Sets the chain's level; while the chain is silenced, its stashed level instead. */
-    void setChainVolumeDb (tracktion::engine::RackType&, const std::vector<Chain>&, int chainIndex, float db);
-    /** Sets the tail's pan, clamped to -1..1 with |pan| <= 0.005 snapped to 0. */
-    void setChainPan (const std::vector<Chain>&, int chainIndex, float pan);
+    /** Whether the device-chain plug-in's chain description holds the device a live target
+        ("comp#1.ratio") names. */
+    bool chainCarriesTarget (tracktion::engine::MonitorChainPlugin&, const juce::String& target);
 }

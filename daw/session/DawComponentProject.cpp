@@ -1,5 +1,6 @@
 #include "daw/window/DawComponent.h"
 #include "daw/devices/DeviceChainView.h"
+#include "daw/devices/RackModel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/plugins/PluginGuard.h"
 
@@ -12,6 +13,7 @@
 #include "daw/session/DawRecovery.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/racks/RackTypeList.h"
 #include "daw/devices/MonitorChainPlugin.h"
 
 #include <unistd.h>
@@ -489,11 +491,22 @@ void DawComponent::syncRackChainNodes()
     if (edit == nullptr)
         return;
 
-    // Rack chains are mapped by ids beginning "rack:"; they are rebuilt from the racks'
-    // chains, so the old ones go first. Chains are not derived from racks yet, so no
-    // rack entry is added back.
+    // Rack chains are mapped by ids beginning "rack:", rebuilt from the racks' chains: each
+    // chain that holds a device chain is kept under its node id.
     for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
         it = it->first.startsWith ("rack:") ? trackedNodes.erase (it) : std::next (it);
+
+    for (auto rack : edit->getRackList().getTypes())
+    {
+        if (rack == nullptr)
+            continue;
+
+        const auto chains = dawrack::deriveChains (*rack);
+
+        for (int c = 0; c < (int) chains.size(); ++c)
+            if (auto* node = dawrack::chainNativeNode (chains[(size_t) c]))
+                trackedNodes[dawrack::chainNodeId (*rack, chains[(size_t) c], c)] = node;
+    }
 }
 
 void DawComponent::addReport (const juce::String& message)

@@ -139,7 +139,7 @@ std::vector<std::pair<te::SimplerPlugin*, int>> dawsession::drumRackPadSimplers 
             te::KeyFilterPlugin* keyFilter = nullptr;
             te::SimplerPlugin* simpler = nullptr;
 
-            for (auto* plugin : chain)
+            for (auto* plugin : chain.plugins)
             {
                 if (keyFilter == nullptr)
                     if ((keyFilter = dynamic_cast<te::KeyFilterPlugin*> (plugin)) != nullptr)

@@ -3,7 +3,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/devices/KeyFilterPlugin.h"
 #include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/RackChainMeta.h"
+#include "daw/devices/RackModel.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SnapshotDevicesChain.h"
@@ -21,19 +21,13 @@ namespace snapshot_pads_detail
 {
     using Obj = juce::DynamicObject;
 
-    bool isChainFader (te::Plugin& plugin)
-    {
-        return dynamic_cast<te::VolumeAndPanPlugin*> (&plugin) != nullptr
-            && (bool) plugin.state.getProperty (storedids::chainTail, false);
-    }
-
     juce::StringArray otherDevices (const dawrack::Chain& chain, const te::Plugin* keyFilter, const te::Plugin* sampler)
     {
         juce::StringArray devices;
 
-        for (auto* plugin : chain)
+        for (auto* plugin : chain.plugins)
         {
-            if (plugin == keyFilter || plugin == sampler || isChainFader (*plugin))
+            if (plugin == keyFilter || plugin == sampler || dawrack::isChainTail (plugin))
                 continue;
 
             if (auto* chainPlugin = dynamic_cast<te::MonitorChainPlugin*> (plugin))
@@ -54,16 +48,12 @@ namespace snapshot_pads_detail
 
     juce::var padRow (int chainIndex, const dawrack::Chain& chain, te::KeyFilterPlugin& key, te::SimplerPlugin& sampler)
     {
-        te::VolumeAndPanPlugin* fader = nullptr;
-        for (auto* plugin : chain)
-            if (isChainFader (*plugin))
-                fader = dynamic_cast<te::VolumeAndPanPlugin*> (plugin);
+        auto* fader = chain.tail;
 
-        // The key filter and the sampler device keep these in their trees until their
-        // own accessors arrive.
+        // The key filter and the sampler device keep these in their trees.
         const auto sample = sampler.getSampleFile();
         const auto padName = key.getPadName();
-        const int mode = (int) sampler.state.getProperty ("playbackMode", 0);
+        const int mode = (int) sampler.state.getProperty (te::SimplerPlugin::modeProp(), 0);
 
         auto* o = new Obj();
         o->setProperty ("chain", chainIndex);
@@ -78,7 +68,7 @@ namespace snapshot_pads_detail
 
         o->setProperty ("open_ended", mode == 1 || mode == 2);
         o->setProperty ("choke", key.getChokeGroup());
-        o->setProperty ("tune", editsnapshot::roundEven ((float) (double) sampler.state.getProperty ("transpose", 0.0), 1));
+        o->setProperty ("tune", editsnapshot::roundEven ((float) (double) sampler.state.getProperty (te::SimplerPlugin::transposeProp(), 0.0), 1));
         o->setProperty ("has_chain", true);
         o->setProperty ("sampler", dawsession::padSamplerLite (sampler));
         o->setProperty ("devices", otherDevices (chain, &key, &sampler));
@@ -138,7 +128,7 @@ namespace dawsession
             te::KeyFilterPlugin* key = nullptr;
             te::SimplerPlugin* sampler = nullptr;
 
-            for (auto* plugin : chains[(size_t) c])
+            for (auto* plugin : chains[(size_t) c].plugins)
             {
                 if (key == nullptr)
                     key = dynamic_cast<te::KeyFilterPlugin*> (plugin);

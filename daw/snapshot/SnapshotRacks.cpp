@@ -1,7 +1,9 @@
 #include "daw/snapshot/SnapshotRacks.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/DeviceLabels.h"
 #include "daw/devices/RackChainMeta.h"
+#include "daw/devices/RackMacros.h"
 #include "daw/session/DawTrackContents.h"
 #include "daw/snapshot/SnapshotDevicesChain.h"
 #include "daw/snapshot/SnapshotHosted.h"
@@ -102,12 +104,7 @@ namespace snapshot_racks_detail
                            std::map<const te::Plugin*, Place>& places, const juce::StringArray* quarantine)
     {
         const auto& chain = chains[(size_t) k];
-        auto* volume = [&]() -> te::VolumeAndPanPlugin* {
-            for (auto* plugin : chain)
-                if (auto* v = dynamic_cast<te::VolumeAndPanPlugin*> (plugin))
-                    return v;
-            return nullptr;
-        }();
+        auto* volume = chain.tail;
 
         auto* o = new Obj();
         juce::var record (o);
@@ -121,9 +118,9 @@ namespace snapshot_racks_detail
         const auto node = dawrack::chainNodeId (rack, chain, k);
         juce::Array<juce::var> rows;
 
-        for (int slot = 0; slot < chain.size(); ++slot)
+        for (int slot = 0; slot < chain.plugins.size(); ++slot)
         {
-            auto* plugin = chain.getUnchecked (slot);
+            auto* plugin = chain.plugins.getUnchecked (slot);
             places[plugin] = { k, slot };
 
             if (auto* chainPlugin = dynamic_cast<te::MonitorChainPlugin*> (plugin))
@@ -155,14 +152,14 @@ namespace snapshot_racks_detail
         o->setProperty ("param_name", target.paramName);
 
         if (isChainPlugin)
-            o->setProperty ("target", target.liveTarget);
+            o->setProperty ("target", target.paramId);
 
         if (isChainPlugin && place.chain >= 0)
             o->setProperty ("node", dawrack::chainNodeId (rack, chains[(size_t) place.chain], place.chain));
 
-        o->setProperty ("device", target.device);
-        o->setProperty ("min", target.min);
-        o->setProperty ("max", target.max);
+        o->setProperty ("device", target.pluginName);
+        o->setProperty ("min", (double) target.lo);
+        o->setProperty ("max", (double) target.hi);
         return juce::var (o);
     }
 }

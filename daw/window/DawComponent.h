@@ -64,7 +64,7 @@ class DeviceChainView;
 class ReferenceCard;
 class TransportBar;
 class EditWatcher;
-namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; }
+namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; }
 namespace tracktion::engine { class MidiClip; }
 namespace oscbridge { class OscBridge; }
 
@@ -197,6 +197,12 @@ public:
     juce::StringArray harvestNodes();
     /** Rebuilds the rack entries ("rack:…") of the tracked-node map. */
     void syncRackChainNodes();
+    /** The node id of the rack chain whose native node is `node`; with none, of the first
+        chain that has no native node; empty when nothing matches (daw/devices/DawComponentRacks.cpp). */
+    juce::String nodeIdForRackNode (tracktion::engine::RackType&, tracktion::engine::MonitorChainPlugin* node);
+    /** The plug-in at argument "chain" (default -1), "slot" (default -1) of the rack's
+        chains; none when either is outside its list. No side effects. */
+    tracktion::engine::Plugin* rackDeviceAt (tracktion::engine::RackType&, const juce::var& args);
 
     //==============================================================================
     // Control surfaces and OSC (daw/remote/DawComponentSurfaces.cpp)

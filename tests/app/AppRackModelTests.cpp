@@ -2,10 +2,17 @@
 // the chain list, chain meta with mute, solo and the level stash, and the tail's pan.
 
 #include "daw/app/StoredIds.h"
+#include "daw/devices/DeviceLabels.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackNames.h"
+#include "daw/session/DawNativeNodes.h"
 
+#include "engine/model/Identifiers.h"
 #include "engine/model/PluginCache.h"
+#include "engine/model/racks/MacroParameter.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/FourOscPlugin.h"
 #include "engine/model/racks/RackIdentifiers.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
@@ -26,6 +33,7 @@ namespace
         void SetUp() override
         {
             qtest::EditTest::SetUp();
+            dawsession::registerNativeNodes (*engine);
             freshRack();
         }
 
@@ -66,10 +74,37 @@ namespace
             for (auto& chain : chains)
             {
                 ids.emplace_back();
-                for (auto* p : chain)
+                for (auto* p : chain.plugins)
                     ids.back().push_back (p->itemID);
+                if (chain.tail != nullptr)
+                    ids.back().push_back (chain.tail->itemID);
             }
             return ids;
+        }
+
+        /** A device-chain plug-in holding entries of the given types. */
+        te::Plugin::Ptr nativeNode (const juce::StringArray& types)
+        {
+            auto node = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+            juce::Array<juce::var> entries;
+            for (auto& type : types)
+            {
+                auto* entry = new juce::DynamicObject();
+                entry->setProperty ("type", type);
+                entries.add (juce::var (entry));
+            }
+            auto* chain = new juce::DynamicObject();
+            chain->setProperty ("entries", entries);
+            dynamic_cast<te::MonitorChainPlugin&> (*node).setChain (juce::var (chain));
+            return node;
+        }
+
+        /** A hosted plug-in that loads nothing and is known by its name. */
+        te::Plugin::Ptr hosted (const juce::String& name)
+        {
+            auto plugin = edit->getPluginCache().createNewPlugin (te::ExternalPlugin::xmlTypeName, {});
+            plugin->state.setProperty (te::IDs::name, name, nullptr);
+            return plugin;
         }
 
         RackConnections wired()    { return rack->getConnections(); }
@@ -83,7 +118,7 @@ namespace
 
         float tailDb (int chain)
         {
-            return dawrack::chainTail (dawrack::deriveChains (*rack)[(size_t) chain])->getVolumeDb();
+            return dawrack::deriveChains (*rack)[(size_t) chain].tail->getVolumeDb();
         }
 
         void setMeta (int chain, const juce::Identifier& key, bool value)
@@ -113,13 +148,13 @@ TEST_F (AppRackModel, ANewChainComesLastWithItsTailAtTheBottomRow)
 
     ASSERT_EQ (index, 2);
     ASSERT_EQ (chains.size(), 3u);
-    auto* tail = dawrack::chainTail (chains[2]);
+    auto* tail = chains[2].tail;
     ASSERT_NE (tail, nullptr);
-    EXPECT_EQ (chains[2].size(), 1);
+    EXPECT_TRUE (chains[2].plugins.isEmpty());
     expectAt (tail, 0.5f, 0.9f);
-    expectAt (chains[0][0], 0.15f, 0.1f);
-    expectAt (chains[0][1], 0.85f, 0.1f);
-    expectAt (chains[1][0], 0.5f, 0.5f);
+    expectAt (chains[0].plugins[0], 0.15f, 0.1f);
+    expectAt (chains[0].tail, 0.85f, 0.1f);
+    expectAt (chains[1].tail, 0.5f, 0.5f);
     EXPECT_EQ (dawrack::chainMetaName (*rack, 2), "Snare");
     EXPECT_EQ (dawrack::chainMetaName (*rack, 1), "");
 
@@ -142,12 +177,17 @@ TEST_F (AppRackModel, NormaliseFlagsOneTailPerChain)
     const auto chains = dawrack::normalize (*rack);
 
     ASSERT_EQ (chains.size(), 1u);
-    ASSERT_EQ (chains[0].size(), 2);
-    EXPECT_EQ (chains[0][0], loose.get());
-    ASSERT_NE (dawrack::chainTail (chains[0]), nullptr);
-    EXPECT_TRUE ((bool) chains[0][1]->state[storedids::chainTail]);
+    ASSERT_EQ (chains[0].plugins.size(), 1);
+    EXPECT_EQ (chains[0].plugins[0], loose.get());
+    ASSERT_NE (chains[0].tail, nullptr);
+    EXPECT_TRUE ((bool) chains[0].tail->state[storedids::chainTail]);
     EXPECT_EQ (dawrack::deriveChains (*rack), chains);
-    EXPECT_EQ (dawrack::normalize (*rack), chains);   // a normalised rack stays as it is
+    // A normalised rack stays as it is, and normalising it again records nothing to undo.
+    edit->getUndoManager().clearUndoHistory();
+    const auto state = rack->state.createCopy();
+    EXPECT_EQ (dawrack::normalize (*rack), chains);
+    EXPECT_TRUE (rack->state.isEquivalentTo (state));
+    EXPECT_FALSE (edit->getUndoManager().canUndo());
     EXPECT_EQ (rack->getPlugins().size(), 2);
 }
 
@@ -171,7 +211,7 @@ TEST_F (AppRackModel, MovingAPluginInsertsItAtTheSlotCountedAfterRemoval)
     {
         freshRack();
         const auto before = build ({ 3, 1 });
-        const juce::Array<te::Plugin*> numbered { before[0][0], before[0][1], before[0][2], before[1][0] };
+        const juce::Array<te::Plugin*> numbered { before[0].plugins[0], before[0].plugins[1], before[0].plugins[2], before[1].plugins[0] };
 
         EXPECT_EQ (dawrack::movePlugin (*rack, c.fromChain, c.fromSlot, c.toChain, c.toSlot), c.done);
 
@@ -180,10 +220,10 @@ TEST_F (AppRackModel, MovingAPluginInsertsItAtTheSlotCountedAfterRemoval)
         for (int k = 0; k < 2; ++k)
         {
             std::vector<int> got;
-            for (auto* p : dawrack::chainPlugins (after[(size_t) k]))
+            for (auto* p : after[(size_t) k].plugins)
                 got.push_back (numbered.indexOf (p));
             EXPECT_EQ (got, k == 0 ? c.first : c.second) << c.fromChain << ":" << c.fromSlot << " -> " << c.toChain << ":" << c.toSlot;
-            EXPECT_EQ (dawrack::chainTail (after[(size_t) k]), dawrack::chainTail (before[(size_t) k]));
+            EXPECT_EQ (after[(size_t) k].tail, before[(size_t) k].tail);
         }
     }
 }
@@ -241,7 +281,7 @@ TEST_F (AppRackModel, EveryStructuralEditUndoesInOneStep)
 TEST_F (AppRackModel, TakingOutOfARackRemovesItsWiresThenThePlugIn)
 {
     const auto chains = build ({ 2 });
-    auto* middle = chains[0][1];
+    auto* middle = chains[0].plugins[1];
     te::Plugin::Ptr keep (middle);
 
     dawrack::takeOutOfRack (*middle);
@@ -303,7 +343,7 @@ TEST_F (AppRackModel, PanIsClampedAndSnappedToTheCentre)
     const std::pair<float, float> cases[] = { { 0.004f, 0.0f }, { -0.005f, 0.0f }, { 1.7f, 1.0f }, { -3.0f, -1.0f },
                                               { 0.006f, 0.006f }, { -0.25f, -0.25f } };
     const auto chains = build ({ 0 });
-    auto* tail = dawrack::chainTail (chains[0]);
+    auto* tail = chains[0].tail;
 
     for (auto [asked, stored] : cases)
     {
@@ -326,7 +366,7 @@ TEST_F (AppRackModel, RemovingAChainDropsItsMetaSoTheNextNameMovesUp)
 
     const auto chains = dawrack::deriveChains (*rack);
     ASSERT_EQ (chains.size(), 1u);
-    EXPECT_EQ (dawrack::chainPlugins (chains[0]).size(), 2);
+    EXPECT_EQ (chains[0].plugins.size(), 2);
     EXPECT_EQ (dawrack::chainMetaName (*rack, 0), "Snare");
     EXPECT_EQ (rack->getPlugins().size(), 3);
 }
@@ -366,7 +406,7 @@ TEST_F (AppRackModel, ChainsComeInTheOrderOfTheirTailsAndStopAtSplits)
     rack->addConnection ({}, 1, {}, 1);
 
     const auto chains = dawrack::deriveChains (*rack);
-    const std::vector<dawrack::Chain> expected { { p[0].get() }, { p[1].get() }, { p[2].get() }, { p[3].get() } };
+    const std::vector<dawrack::Chain> expected { { { p[0].get() } }, { { p[1].get() } }, { { p[2].get() } }, { { p[3].get() } } };
     EXPECT_EQ (chains, expected);
 }
 
@@ -403,4 +443,187 @@ TEST_F (AppRackModel, AChainWithoutANativeNodeIsKnownByItsIndex)
 
     EXPECT_EQ (dawrack::chainNodeId (*rack, chains[3], 3), "rack:Drums#i3");
     EXPECT_EQ (dawrack::chainNodeId (*rack, chains[0], 0), "rack:Drums#i0");
+}
+
+TEST_F (AppRackModel, ChainsAreNamedByWhatTheyHoldUnlessTheUserNamedThem)
+{
+    // Chain 0: a device chain (a compressor, a blank and an untyped entry) then a hosted
+    // plug-in; chain 1: nothing; chain 2: named by the user.
+    build ({ 0, 0, 0 });
+    ASSERT_TRUE (dawrack::addPluginToChain (*rack, 0, nativeNode ({ "comp", " ", "" }), -1));
+    ASSERT_TRUE (dawrack::addPluginToChain (*rack, 0, hosted ("Verb"), -1));
+    ASSERT_TRUE (dawrack::addPluginToChain (*rack, 2, hosted ("Dist"), -1));
+    dawrack::chainMeta (*rack, 2, true).setProperty (storedids::chainName, "Grit", nullptr);
+    const auto chains = dawrack::deriveChains (*rack);
+
+    EXPECT_EQ (dawrack::chainAutoName (chains[0]), "Compressor | Verb");
+    EXPECT_EQ (dawrack::chainName (*rack, chains[0], 0), "Compressor | Verb");
+    EXPECT_EQ (dawrack::chainName (*rack, chains[1], 1), "Chain 2");
+    EXPECT_EQ (dawrack::chainName (*rack, chains[2], 2), "Grit");
+    EXPECT_EQ (dawrack::chainAutoName (chains[2]), "Dist");
+
+    freshRack();
+    const auto empty = build ({ 0 });
+    EXPECT_EQ (dawrack::chainName (*rack, empty[0], 0), "Chain 1");
+}
+
+TEST_F (AppRackModel, DeviceTypesReadAsTheirLabels)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "comp", "Compressor" }, { "width", "Imager" }, { "imager", "imager" }, { "duck", "Duck" },
+        { "mb_sat", "Multiband Saturation" }, { "return_convolution", "IR Reverb" }, { "clip", "Clipper" },
+        { "arp", "Arpeggiator" }, { "return_delay", "Delay" }, { "Comp", "Comp" }, { "", "" },
+    };
+
+    for (auto [type, label] : cases)
+        EXPECT_EQ (deviceLabel (type), label) << type;
+}
+
+TEST_F (AppRackModel, ChainNodeIdsNameTheNativeNodeOrTheIndex)
+{
+    rack->setName ("Drums");
+    build ({ 1, 0, 2, 1 });
+    auto* node = dawrack::ensureChainNativeNode (*rack, 1, 0);
+    ASSERT_NE (node, nullptr);
+    const auto chains = dawrack::deriveChains (*rack);
+
+    EXPECT_EQ (dawrack::chainNodeId (*rack, chains[3], 3), "rack:Drums#i3");
+    EXPECT_EQ (dawrack::chainNodeId (*rack, chains[1], 1), "rack:Drums#" + node->itemID.toString());
+    EXPECT_EQ (dawrack::chainNodeId (*rack, 1), dawrack::chainNodeId (*rack, chains[1], 1));
+    EXPECT_EQ (dawrack::chainNodeId (*rack, 0), "rack:Drums#i0");
+    EXPECT_EQ (dawrack::chainNodeId (*rack, 7), "rack:Drums#i7");
+    EXPECT_EQ (dawrack::chainNodeId (*rack, -1), "rack:Drums#i-1");
+}
+
+TEST_F (AppRackModel, ANativeNodeIsMadeOnlyWhenTheChainHasNone)
+{
+    build ({ 2, 0 });
+    const auto before = rack->getPlugins().size();
+
+    auto* node = dawrack::ensureChainNativeNode (*rack, 0, 1);
+    ASSERT_NE (node, nullptr);
+    EXPECT_EQ (node->getPluginType(), juce::String (te::MonitorChainPlugin::xmlTypeName));
+    EXPECT_EQ (dawrack::deriveChains (*rack)[0].plugins.indexOf (node), 1);
+    EXPECT_EQ (dawrack::chainNativeNode (dawrack::deriveChains (*rack)[0]), node);
+    EXPECT_EQ (rack->getPlugins().size(), before + 1);
+
+    EXPECT_EQ (dawrack::ensureChainNativeNode (*rack, 0, 0), node);
+    EXPECT_EQ (rack->getPlugins().size(), before + 1);
+
+    EXPECT_EQ (dawrack::ensureChainNativeNode (*rack, 2, 0), nullptr);
+    EXPECT_EQ (dawrack::ensureChainNativeNode (*rack, -1, 0), nullptr);
+    EXPECT_EQ (dawrack::chainNativeNode (dawrack::deriveChains (*rack)[1]), nullptr);
+    EXPECT_EQ (rack->getPlugins().size(), before + 1);
+
+    // The node is made inside the caller's step: one undo takes it away again.
+    edit->getUndoManager().beginNewTransaction();
+    ASSERT_NE (dawrack::ensureChainNativeNode (*rack, 1, -1), nullptr);
+    edit->getUndoManager().undo();
+    EXPECT_EQ (dawrack::chainNativeNode (dawrack::deriveChains (*rack)[1]), nullptr);
+}
+
+TEST_F (AppRackModel, ATargetIsCarriedWhenItsOccurrenceOfTheTypeExists)
+{
+    auto node = nativeNode ({ "comp", "eq", "comp" });
+    auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*node);
+    const std::pair<const char*, bool> cases[] = {
+        { "comp#1.ratio", true }, { "comp#2.ratio", false }, { "comp.ratio", true }, { "comp#0.ratio", true },
+        { "eq.gain_db", true }, { "eq#1.gain_db", false }, { "gate.threshold_db", false },
+        { "#1.ratio", false }, { "comp#-1.ratio", false }, { "", false },
+    };
+
+    for (auto [target, carried] : cases)
+        EXPECT_EQ (dawrack::chainCarriesTarget (chain, target), carried) << target;
+}
+
+TEST_F (AppRackModel, TheLevelIsReadFromTheFlaggedTailOrTheStash)
+{
+    // An unflagged volume plug-in at the end of a chain is a member, not a tail.
+    auto loose = member();
+    ASSERT_TRUE (rack->addPlugin (loose, {}, false));
+    dynamic_cast<te::VolumeAndPanPlugin&> (*loose).setVolumeDb (-12.0f);
+    auto raw = dawrack::deriveChains (*rack);
+    ASSERT_EQ (raw.size(), 1u);
+    EXPECT_EQ (raw[0].tail, nullptr);
+    EXPECT_EQ (dawrack::chainVolumeDb (*rack, raw, 0), 0.0f);
+
+    auto chains = dawrack::normalize (*rack);
+    dawrack::setChainVolumeDb (*rack, chains, 0, -4.5f);
+    EXPECT_NEAR (dawrack::chainVolumeDb (*rack, chains, 0), -4.5f, 0.01f);
+    EXPECT_EQ (dawrack::chainVolumeDb (*rack, chains, 1), 0.0f);
+    EXPECT_EQ (dawrack::chainVolumeDb (*rack, chains, -1), 0.0f);
+
+    setMeta (0, storedids::chainMute, true);
+    EXPECT_NEAR (chains[0].tail->getVolumeDb(), -100.0f, 0.01f);
+    EXPECT_NEAR (dawrack::chainVolumeDb (*rack, chains, 0), -4.5f, 0.01f);
+    EXPECT_NEAR ((float) dawrack::chainMeta (*rack, 0, false)[storedids::chainStashDb], -4.5f, 0.01f);
+}
+
+TEST_F (AppRackModel, MacroTargetsListMappingsInPluginAndParameterOrder)
+{
+    auto chains = build ({ 0 });
+    auto synth = edit->getPluginCache().createNewPlugin (te::FourOscPlugin::xmlTypeName, {});
+    ASSERT_TRUE (dawrack::addPluginToChain (*rack, 0, synth, 0));
+    chains = dawrack::deriveChains (*rack);
+    auto macro = rack->getMacroParameters()[2];
+    ASSERT_NE (macro, nullptr);
+
+    ASSERT_TRUE (macro->assignTo (*synth->getAutomatableParameter (3), 0.5f, 0.25f));
+    ASSERT_TRUE (macro->assignTo (*synth->getAutomatableParameter (1), 0.25f, 0.5f));
+    ASSERT_TRUE (macro->assignTo (*chains[0].tail->getAutomatableParameter (0), 1.0f, 0.0f));
+
+    const auto targets = dawrack::macroTargets (*rack, 2);
+    const auto synthIndex = rack->getPlugins().indexOf (synth.get());
+    const auto tailIndex = rack->getPlugins().indexOf (chains[0].tail);
+    ASSERT_EQ (targets.size(), 3u);
+
+    struct Want { int plugin, param; float lo, hi; };
+    std::vector<Want> want { { synthIndex, 1, 0.5f, 0.75f }, { synthIndex, 3, 0.25f, 0.75f }, { tailIndex, 0, 0.0f, 1.0f } };
+    std::sort (want.begin(), want.end(), [] (auto& a, auto& b) { return a.plugin != b.plugin ? a.plugin < b.plugin : a.param < b.param; });
+
+    for (size_t i = 0; i < want.size(); ++i)
+    {
+        EXPECT_EQ (targets[i].pluginIndex, want[i].plugin) << i;
+        EXPECT_EQ (targets[i].paramIndex, want[i].param) << i;
+        EXPECT_FLOAT_EQ (targets[i].lo, want[i].lo) << i;
+        EXPECT_FLOAT_EQ (targets[i].hi, want[i].hi) << i;
+        auto* plugin = rack->getPlugins()[want[i].plugin];
+        EXPECT_EQ (targets[i].pluginName, plugin->getName());
+        EXPECT_EQ (targets[i].paramId, plugin->getAutomatableParameter (want[i].param)->paramID);
+        EXPECT_EQ (targets[i].paramName, plugin->getAutomatableParameter (want[i].param)->getParameterName());
+    }
+
+    EXPECT_TRUE (dawrack::macroTargets (*rack, 0).empty());
+    EXPECT_TRUE (dawrack::macroTargets (*rack, 8).empty());
+    EXPECT_TRUE (dawrack::macroTargets (*rack, -1).empty());
+}
+
+TEST_F (AppRackModel, UnmappingLeavesAHostedParameterWhereTheMacroHeldIt)
+{
+    build ({ 0 });
+    auto synth = edit->getPluginCache().createNewPlugin (te::FourOscPlugin::xmlTypeName, {});
+    ASSERT_TRUE (dawrack::addPluginToChain (*rack, 0, synth, 0));
+    auto param = synth->getAutomatableParameter (1);
+    auto macro = rack->getMacroParameters()[0];
+    const auto range = param->getValueRange();
+
+    param->setParameter (range.getStart(), juce::sendNotification);
+    ASSERT_TRUE (macro->assignTo (*param, 0.5f, 0.2f));
+    macro->setParameter (0.6f, juce::sendNotification);
+    const auto held = param->getCurrentValue();
+    ASSERT_GT (held, range.getStart());
+
+    edit->getUndoManager().beginNewTransaction();
+    EXPECT_TRUE (dawrack::unmapMacro (*rack, 0, *synth, 1));
+    EXPECT_FALSE (macro->isAssignedTo (*param));
+    EXPECT_NEAR (param->getCurrentValue(), held, 1.0e-4f);
+    EXPECT_NEAR (param->getCurrentBaseValue(), held, 1.0e-4f);
+
+    EXPECT_FALSE (dawrack::unmapMacro (*rack, 0, *synth, 1));   // nothing left to remove
+    EXPECT_FALSE (dawrack::unmapMacro (*rack, 9, *synth, 1));
+    EXPECT_FALSE (dawrack::unmapMacro (*rack, 0, *synth, -1));
+
+    // One undo takes back both the unmapping and the held value.
+    edit->getUndoManager().undo();
+    EXPECT_NEAR (param->getCurrentBaseValue(), range.getStart(), 1.0e-4f);
 }

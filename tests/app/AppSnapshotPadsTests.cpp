@@ -55,7 +55,7 @@ TEST_F (AppSnapshotPads, APadRowNamesItsSampleAndListsTheChainsOtherDevices)
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (50.0, 0.5f, 0.05, 44100.0), 44100.0));
     samplers[0]->state.setProperty ("source", file.getFullPathName(), nullptr);
-    samplers[0]->state.setProperty ("playbackMode", 1, nullptr);
+    samplers[0]->state.setProperty (te::SimplerPlugin::modeProp(), 1, nullptr);
 
     // After the sampler: a chain plug-in with a compressor and an EQ, then another plug-in.
     auto rack = dynamic_cast<te::RackInstance&> (*track (0).pluginList.getPlugins().getFirst()).getRackType();
@@ -81,7 +81,7 @@ TEST_F (AppSnapshotPads, APadRowNamesItsSampleAndListsTheChainsOtherDevices)
                                      "has_chain": true, "devices": ["comp", "eq", "Sampler"]})"));
 
     // Classic mode is not open-ended; a named pad keeps its name; a gone sample is missing.
-    samplers[0]->state.setProperty ("playbackMode", 0, nullptr);
+    samplers[0]->state.setProperty (te::SimplerPlugin::modeProp(), 0, nullptr);
     auto* key = dynamic_cast<te::KeyFilterPlugin*> (rack->getPlugins()[1]);
     ASSERT_NE (key, nullptr);
     key->state.setProperty ("padName", "Kick", nullptr);

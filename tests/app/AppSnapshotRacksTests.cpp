@@ -113,7 +113,7 @@ TEST_F (AppSnapshotRacks, AChainPluginExpandsIntoOneRowPerEntryInTheSameSlot)
     };
 
     EXPECT_EQ (json (racks()[0]), expected (R"({"name": "Bus", "plugins": ["Pelvaron Chain"], "connections": 6, "chains": [
-        {"index": 0, "name": "Chain 1", "mute": false, "solo": false, "volume_db": 0.0, "pan": 0.0, "devices": [)"
+        {"index": 0, "name": "EQ | Compressor | EQ", "mute": false, "solo": false, "volume_db": 0.0, "pan": 0.0, "devices": [)"
         + row ("eq", "EQ", 0, 0, R"({"type": "eq", "uid": "a"})") + ", "
         + row ("comp", "Compressor", 1, 0, R"({"type": "comp", "uid": "b"})") + ", "
         + row ("eq", "EQ", 2, 1, R"({"type": "eq", "uid": "c", "enabled": false})") + "]}]}"));
@@ -125,7 +125,9 @@ TEST_F (AppSnapshotRacks, ChainsAreNamedMutedAndLevelledFromWhatIsStored)
     juce::Array<te::Plugin::Ptr> faders;
     for (int i = 0; i < 3; ++i)
     {
+        // Chains of only their tails: the level and pan the records read are the tails'.
         faders.add (addTo (*rack, te::VolumeAndPanPlugin::xmlTypeName));
+        faders.getLast()->state.setProperty (storedids::chainTail, true, nullptr);
         chainUp (*rack, { faders.getLast().get() });
     }
     track (0).pluginList.insertPlugin (te::RackInstance::create (*rack), -1);

@@ -1,0 +1,32 @@
+// Rack chains seen from the session window: the node ids of their native nodes and the
+// plug-in a command addresses by chain and slot.
+#include "daw/window/DawComponent.h"
+
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/RackModel.h"
+
+namespace te = tracktion::engine;
+
+juce::String DawComponent::nodeIdForRackNode (te::RackType& rack, te::MonitorChainPlugin* node)
+{
+    const auto chains = dawrack::deriveChains (rack);
+
+    for (int c = 0; c < (int) chains.size(); ++c)
+        if (dawrack::chainNativeNode (chains[(size_t) c]) == node)
+            return dawrack::chainNodeId (rack, chains[(size_t) c], c);
+
+    return {};
+}
+
+te::Plugin* DawComponent::rackDeviceAt (te::RackType& rack, const juce::var& args)
+{
+    const auto chains = dawrack::deriveChains (rack);
+    const int chain = args.getProperty ("chain", -1);
+    const int slot = args.getProperty ("slot", -1);
+
+    if (! juce::isPositiveAndBelow (chain, (int) chains.size())
+        || ! juce::isPositiveAndBelow (slot, chains[(size_t) chain].plugins.size()))
+        return nullptr;
+
+    return chains[(size_t) chain].plugins.getUnchecked (slot);
+}

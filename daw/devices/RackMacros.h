@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/model/AutomatableParameter.h"
+#include "engine/model/racks/RackType.h"
+
+#include <vector>
+
+/** What a rack's macros drive, and taking a mapping off a hosted plug-in's parameter as an
+    undoable step. Message thread. */
+namespace dawrack
+{
+    /** One mapping of a macro onto a parameter of a plug-in inside its rack. */
+    struct MacroTarget
+    {
+        int pluginIndex = -1;       // in the rack type's plug-in list
+        int paramIndex = -1;        // among the plug-in's automatable parameters
+        juce::String pluginName;
+        juce::String paramName;     // the parameter's display name
+        float lo = 0.0f;            // the assignment's offset
+        float hi = 0.0f;            // offset + the assignment's amount
+        juce::String paramId;       // for a built-in device parameter its live target ("comp.threshold_db")
+    };
+
+    /** The mappings of the macro over the rack's own plug-ins, in plug-in order, then
+        parameter order, then assignment order; empty when the macro does not exist. */
+    std::vector<MacroTarget> macroTargets (tracktion::engine::RackType&, int macroIndex);
+
+    /** Sets a parameter's own value as an undo step (never merged with another), keeping its
+        plug-in alive while the step exists. */
+    struct ParamBaseAction : public juce::UndoableAction
+    {
+        ParamBaseAction (tracktion::engine::Plugin::Ptr, tracktion::engine::AutomatableParameter::Ptr,
+                         float oldValue, float newValue);
+
+        bool perform() override;
+        bool undo() override;
+        int getSizeInUnits() override                       { return 16; }
+        juce::UndoableAction* createCoalescedAction (juce::UndoableAction*) override { return nullptr; }
+
+        tracktion::engine::Plugin::Ptr plugin;
+        tracktion::engine::AutomatableParameter::Ptr param;
+        float oldValue = 0.0f, newValue = 0.0f;
+    };
+
+    /** Removes the macro's mapping from the plug-in's parameter at `paramIndex`. A hosted
+        parameter left with no mapping then stays where the macro held it (an undoable
+        step from its own value to that one). True when a mapping was removed. */
+    bool unmapMacro (tracktion::engine::RackType&, int macroIndex, tracktion::engine::Plugin&, int paramIndex);
+}
