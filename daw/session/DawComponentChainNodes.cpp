@@ -8,6 +8,7 @@
 #include "daw/session/DawTrackContents.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/racks/RackTypeList.h"
 
 #include <unordered_set>
 
@@ -101,6 +102,12 @@ void DawComponent::pruneChainNodes()
 
     for (auto* plugin : all)
         inEdit.insert (plugin);
+
+    // The chains inside racks are mapped too ("rack:…"); their plug-ins live in the racks.
+    for (auto rack : edit->getRackList().getTypes())
+        if (rack != nullptr)
+            for (auto* plugin : rack->getPlugins())
+                inEdit.insert (plugin);
 
     for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
         if (it->second == nullptr || inEdit.count (it->second) == 0)

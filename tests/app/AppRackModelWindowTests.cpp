@@ -160,4 +160,14 @@ TEST_F (AppRackModelWindow, TheSavedSessionKeepsTailsAndChainMeta)
     };
     count (stored.getParent());
     EXPECT_EQ (tails, 2);
+
+    // Opening the saved song maps the rack chain's native node under its id again.
+    const auto id = "rack:Bus FX#" + node->itemID.toString();
+    w.reset();
+    w = std::make_unique<DawComponent> (folderInHome ("Song"));
+    qtest::pumpFor (30);
+    EXPECT_EQ (rackEntries(), juce::StringArray (id));
+    ASSERT_NE (w->trackedNodes[id], nullptr);
+    EXPECT_EQ (w->trackedNodes[id]->getPluginType(), juce::String (te::MonitorChainPlugin::xmlTypeName));
+    EXPECT_EQ (w->trackedNodes[id]->itemID, node->itemID);
 }
