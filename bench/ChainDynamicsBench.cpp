@@ -73,8 +73,9 @@ namespace
         { "device_transient_vs_calf_transient_designer", "http://calf.sourceforge.net/plugins/TransientDesigner",
           R"({"type": "transient", "attack_db": 4, "sustain_db": -3})" },
         // ZamDynamicEQ needs the options feature, which lv2bench does not offer: the peer is LSP's
-        // parametric equaliser, whose eight filters at their defaults do no less work than one band.
-        { "device_dynamic_eq_vs_lsp_para_equalizer", "http://lsp-plug.in/plugins/lv2/para_equalizer_x8_stereo",
+        // parametric equaliser (x16, the smallest Debian ships), whose filters are off at their
+        // defaults, so the peer idles while the band detects and filters.
+        { "device_dynamic_eq_vs_lsp_para_equalizer", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo",
           R"({"type": "dynamic_eq", "freq_hz": 3000, "q": 2, "gain_db": -9, "threshold_db": -30})" },
         { "device_duck_keyed_vs_lsp_sc_compressor", "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo",
           R"({"type": "duck", "trigger": "track", "curve": 1, "band": true})", false, true },

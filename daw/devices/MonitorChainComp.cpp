@@ -2,6 +2,7 @@
 #include "CompTables.h"
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
+#include "MonitorChainWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -268,7 +269,7 @@ void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompP
 
         // Stage one: two envelopes with different attacks, combined with an allowance. In a
         // linear stage the envelopes hold gain - 1.
-        const float target = ch.linear1 ? std::pow (10.0f, g / 20.0f) - 1.0f : g;
+        const float target = ch.linear1 ? gainOfDb (g) - 1.0f : g;
         const float c1 = env.e1 > target ? aS : r1, c2 = env.e2 > target ? aF : r1;
         env.e1 = env.e1 * c1 + target * (1.0f - c1);
         env.e2 = env.e2 * c2 + target * (1.0f - c2);
@@ -277,13 +278,13 @@ void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompP
         const float v = std::min (d2 + W, d1);
 
         // Stage two: the program-dependent envelope.
-        const float u = ch.linear2 ? std::pow (10.0f, v / 20.0f) - 1.0f : v;
+        const float u = ch.linear2 ? gainOfDb (v) - 1.0f : v;
         const float c3 = u < env.e3 ? a2 : r2;
         env.e3 = env.e3 * c3 + u * (1.0f - c3);
         const float w = ch.linear2 ? 20.0f * std::log10 (std::max (env.e3 + 1.0f, 1.0e-9f)) : env.e3;
         env.gainDb = std::min (w, v);
 
-        const float k = std::pow (10.0f, env.gainDb / 20.0f) * makeup;
+        const float k = gainOfDb (env.gainDb) * makeup;
         const float wet = (1.0f - mix) + mix * k;
 
         if (midSide)

@@ -116,7 +116,7 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
         stage (mem.smoothX, mem.smoothW);
         stage (mem.smoothW, mem.smoothZ);
         stage (mem.smoothZ, mem.smoothY);
-        const float a = (float) std::pow (10.0, mem.smoothY / 20.0);
+        const float a = (float) gainOfDb (mem.smoothY);
 
         const int at = (i - D) & mask;
 

@@ -2,6 +2,7 @@
 #include "DuckLaw.h"
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
+#include "MonitorChainWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,7 +101,7 @@ double monitorchain::duckCurveAt (int curve, double phase, int& hint) noexcept
     if (u >= 1.0)
         return b.y;
 
-    return a.y + (b.y - a.y) * std::pow (std::max (u, 0.0), a.e);
+    return a.y + (b.y - a.y) * (a.e == 1.0 ? std::max (u, 0.0) : std::pow (std::max (u, 0.0), a.e));
 }
 
 double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* key,
@@ -148,7 +149,7 @@ double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& b
     const int mode = p.trigger == 0 ? 0 : (hits != nullptr && playing ? 1 : 2);
     float* io[2] { chans > 0 ? buffer.getWritePointer (0) : nullptr, chans > 1 ? buffer.getWritePointer (1) : nullptr };
     auto& hitCount = chain.duckHitCount[(size_t) slot];
-    double phase = -1.0, largestReduction = 0.0, keyPeak = 0.0;
+    double phase = -1.0, smallestGain = 1.0, keyPeak = 0.0;
 
     // The live key detector: a 160 Hz high-pass and its peak and average followers.
     const double K = std::tan (juce::MathConstants<double>::pi * 160.0 / rate);
@@ -305,7 +306,7 @@ double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& b
         }
 
         const double g = 1.0 - m * (1.0 - c);
-        largestReduction = std::max (largestReduction, -20.0 * std::log10 (std::max (std::abs (g), 1.0e-6)));
+        smallestGain = std::min (smallestGain, std::abs (g));
 
         for (int ch = 0; ch < chans; ++ch)
         {
@@ -331,6 +332,7 @@ double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& b
         for (int ch = 0; ch < keyChans; ++ch)
             keyPeak = std::max (keyPeak, (double) key->getMagnitude (ch, 0, std::min (keyLength, n)));
 
+    const double largestReduction = std::max (0.0, -20.0 * std::log10 (std::max (smallestGain, 1.0e-6)));
     mem.depthDb = (float) largestReduction;
     chain.duckDepthDb[(size_t) slot].store ((float) largestReduction, std::memory_order_relaxed);
     chain.duckKeyDb[(size_t) slot].store (keyPeak > 0.0 ? (float) (20.0 * std::log10 (std::max (keyPeak, 1.0e-6))) : -120.0f,

@@ -136,7 +136,7 @@ void monitorchain::applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buf
         ++mem.sampleClock;
 
         if (k.linear)
-            target = std::pow (10.0, target / 20.0);
+            target = gainOfDb (target);
 
         auto& U = mem.gainFollower;
         auto& Wf = mem.outFollower;
@@ -145,7 +145,7 @@ void monitorchain::applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buf
 
         const double g = k.linear ? 20.0 * std::log10 (std::max (Wf, 1.0e-9)) : Wf;
         gainDb = (float) juce::jlimit ((double) range, 0.0, g);
-        const float gain = std::pow (10.0f, gainDb / 20.0f);
+        const float gain = gainOfDb (gainDb);
 
         for (int ch = 0; ch < chans; ++ch)
             io[ch][i] *= gain;

@@ -176,7 +176,7 @@ float monitorchain::applyMultibandComp (MonitorChain& chain, juce::AudioBuffer<f
                 extreme[b] = std::max (extreme[b], g);
             }
 
-            gain[b] = makeup[b] * std::pow (10.0f, g / 20.0f);
+            gain[b] = makeup[b] * gainOfDb (g);
         }
 
         for (int ch = 0; ch < chans; ++ch)

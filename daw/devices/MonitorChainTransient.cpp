@@ -58,10 +58,10 @@ void monitorchain::applyTransient (MonitorChain& chain, juce::AudioBuffer<float>
         mem.fastEnv = mem.fastEnv * kf + peak * (1.0f - kf);
         mem.slowEnv = mem.slowEnv * ks + peak * (1.0f - ks);
 
-        const float diff = 20.0f * std::log10 (std::max (mem.fastEnv, 1.0e-6f)) - 20.0f * std::log10 (std::max (mem.slowEnv, 1.0e-6f));
+        const float diff = 20.0f * std::log10 (std::max (mem.fastEnv, 1.0e-6f) / std::max (mem.slowEnv, 1.0e-6f));
         const float amount = juce::jlimit (0.0f, 1.0f, (diff - 1.0f) / 5.0f);
         const float shape = p.attackDb * amount + p.sustainDb * (1.0f - amount);
-        const float gain = std::pow (10.0f, (p.outputDb + shape) / 20.0f);
+        const float gain = gainOfDb (p.outputDb + shape);
 
         if (amount > bestT)
         {

@@ -79,6 +79,10 @@ namespace monitorchain
         return ms > 0.0 && rate > 0.0 ? std::exp (-1000.0 / (rate * ms)) : 0.0;
     }
 
+    /** The gain factor of a level in decibels: 10^(dB/20). */
+    inline float gainOfDb (float db) noexcept      { return std::exp (db * 0.1151292546f); }
+    inline double gainOfDb (double db) noexcept    { return std::exp (db * 0.11512925464970229); }
+
     /** Decibels of a magnitude, floored. */
     inline double dbOf (double x, double floor) noexcept
     {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
 namespace
 {
     using namespace chain_plugin_test;
@@ -89,4 +95,42 @@ TEST_F (AppDynamicsRender, LimiterTrackStaysAlignedWithADryTrack)
     EXPECT_EQ (chainOf (lim).getMonitor().getLatencySamplesFor (0), 144);
     EXPECT_LT (out.getMagnitude (0, 4800, 38400), 1.0e-5f);
     EXPECT_GT (tone.getMagnitude (0, 4800, 38400), 0.29f);
+}
+
+TEST_F (AppDynamicsRender, OnlyALatencyChangeRestartsPlayback)
+{
+    // Adding a limiter changes the chain's latency (144 samples): the engine restarts playback,
+    // which prints its trace when asked to. A compressor's threshold changes no latency.
+    auto& t = lane ("A");
+    auto& chain = chainOf (t);
+    chain.setChain (description (R"({"entries": [{"type": "comp", "threshold_db": -20, "ratio": 3}]})"));
+    prepare (chain, 512);
+    const int before = edit->getNumPlaybackRestarts();
+
+    ::setenv ("DAW_TRACE_STOP", "1", 1);
+    const auto traceFile = home().getChildFile ("restart-trace.txt");
+    const auto captured = [&traceFile] (const std::function<void()>& fn)
+    {
+        std::fflush (stdout);
+        const int saved = ::dup (1);
+        const int fd = ::open (traceFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2 (fd, 1);
+        ::close (fd);
+        fn();
+        std::fflush (stdout);
+        ::dup2 (saved, 1);
+        ::close (saved);
+        return traceFile.loadFileAsString();
+    };
+
+    const auto threshold = captured ([&] { chain.setChain (description (R"({"entries": [{"type": "comp", "threshold_db": -30, "ratio": 3}]})")); });
+    const auto limiter = captured ([&] { chain.setChain (description (R"({"entries": [{"type": "comp", "threshold_db": -30, "ratio": 3}, {"type": "limiter"}]})")); });
+    ::unsetenv ("DAW_TRACE_STOP");
+
+    EXPECT_FALSE (threshold.contains ("[RESTART-TRACE]"));
+    EXPECT_TRUE (limiter.contains ("[RESTART-TRACE] restartPlayback()\n"));
+    EXPECT_GT (juce::StringArray::fromLines (limiter).size(), 4) << "the stack follows the heading";
+    EXPECT_EQ (edit->getNumPlaybackRestarts(), before + 1);
+    EXPECT_EQ (chain.getMonitor().getLatencySamplesFor (0), 144);
+    chain.baseClassDeinitialise();
 }
