@@ -31,6 +31,8 @@ packages=(
   jackd2
   # LV2 plug-ins the hosting tests load for real (a trim, a limiter with latency, a sampler)
   x42-plugins lsp-plugins-lv2
+  # dynamics benchmark peers: Calf's and ZAM's dynamics plug-ins
+  calf-plugins zam-plugins
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "MonitorChainLimiter.h"
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
+#include "MonitorChainWindows.h"
 #include "ChainParams.h"
 
 #include <algorithm>
@@ -129,35 +130,6 @@ void monitorchain::readLimiterParams (const juce::var& entry, LimParams& out)
 
 namespace
 {
-    /** Pushes a value into a monotonic deque (minimum at the front), drops the entries stamped
-        before `oldest`, and answers the minimum left (1 when empty). */
-    float pushWindowMin (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest) noexcept
-    {
-        const int cap = (int) w.values.size();
-
-        while (w.count > 0 && w.values[(size_t) ((w.head + w.count - 1) % cap)] >= value)
-            --w.count;
-
-        if (w.count == cap)
-        {
-            w.head = (w.head + 1) % cap;
-            --w.count;
-        }
-
-        const auto at = (size_t) ((w.head + w.count) % cap);
-        w.values[at] = value;
-        w.stamps[at] = stamp;
-        ++w.count;
-
-        while (w.count > 0 && w.stamps[(size_t) w.head] < oldest)
-        {
-            w.head = (w.head + 1) % cap;
-            --w.count;
-        }
-
-        return w.count > 0 ? w.values[(size_t) w.head] : 1.0f;
-    }
-
     void lowerTo (std::atomic<float>& meter, float value) noexcept
     {
         auto now = meter.load (std::memory_order_relaxed);

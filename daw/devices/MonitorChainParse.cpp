@@ -2,6 +2,7 @@
 #include "MonitorChainLimiter.h"
 #include "MonitorChainParseEq.h"
 #include "MonitorChainDesign.h"
+#include "MonitorChainDynamics.h"
 #include "MonitorChainParseSpectral.h"
 #include "MonitorChainRead.h"
 #include "MonitorChainReturns.h"
@@ -562,6 +563,8 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
 
             // The parameter readers of the device kinds fill their records here as they land;
             // until then a record keeps its defaults and its step passes audio unchanged.
+            if (s.stepCount > stepsBefore)
+                readDynamicsEntry (s, s.stepKind[s.stepCount - 1], s.stepInstance[s.stepCount - 1], entry, sampleRate);
 
             const bool madeStep = s.stepCount > stepsBefore && type != ChainType::eq && type != ChainType::tilt
                                   && type != ChainType::matchEq;

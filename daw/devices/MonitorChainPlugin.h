@@ -428,6 +428,30 @@ namespace tracktion::engine
         juce::String duckHitsStem;
         juce::var duckHitsS, duckHitsQ;
 
+        // Key stems and trigger tracks of the duck and the auto filter (MonitorChainPluginKeys.cpp).
+        // A track has one trigger: its duck and auto-filter entries never listen to two stems.
+
+        /** Removes "hits_s" and "hits_q" from every top-level entry that has "hits_s". */
+        static void stripDuckHits (const juce::var& chain);
+        /** A "duck" whose "trigger" is the text "track" or, when not text, reads as 1. */
+        static bool isTrackDuck (const juce::var& entry);
+        /** The key of the first enabled track-triggered duck with a key; empty otherwise. */
+        juce::String trackDuckTrigger() const;
+        /** Some entry is of the type. */
+        bool hasDevice (const juce::String& type) const;
+        /** The key of the first duck or auto filter, not of `type`, keyed to a stem other than
+            `stem` (its type into `otherType`); empty when there is none or `stem` is empty. */
+        juce::String triggerConflict (const juce::String& type, const juce::String& stem, juce::String& otherType) const;
+        bool setDuckKeyStemId (const juce::String& stem);
+        /** Keys every entry of the type to the stem (a keyed duck becomes track-triggered) as one
+            undo step; false when the plug-in has no chain or no such entry. */
+        bool setKeyStemId (const juce::String& type, const juce::String& stem);
+        /** Holds captured hits for the track ducks keyed to `stem` (hits that are no array clear
+            them) and plays them at once while prepared. */
+        void setDuckHits (const juce::String& stem, const juce::var& hitsS, const juce::var& hitsQ);
+        /** Lets go of held hits, if any, and plays the chain without them. */
+        void dropDuckHits();
+
         // Meters: the audio thread hands each block to the feed (through meterIntake), the
         // one "daw-meter-feed" thread runs the meters.
         using MeterFeed = ChainMeterFeed;

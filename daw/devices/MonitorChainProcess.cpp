@@ -1,6 +1,8 @@
 #include "MonitorChain.h"
 #include "ChainBlockMath.h"
 #include "MonitorChainLimiter.h"
+#include "MonitorChainDynamics.h"
+#include "MonitorChainDynEq.h"
 
 #include <cmath>
 #include <cstring>
@@ -206,6 +208,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
         if (part == 0)
         {
             std::fill (std::begin (limRan), std::end (limRan), false);
+            beginDynamicsPass (*this);
 
             if (! processed)
                 stemGain = 1.0f;
@@ -369,6 +372,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
                     default:
                         // Devices whose processing is not in this engine yet pass the block.
+                        runDynamicsStep (*this, s.stepKind[k], instance, buffer, sidechain, position, playing);
                         break;
                 }
 
@@ -405,6 +409,8 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 for (int i = 0; i < kMaxInstances; ++i)
                     limActiveLast[i] = limRan[i];
 
+                endDynamicsPass (*this);
+
                 if (s.rideCount > 0)
                     applyRides (buffer);
             }
@@ -412,6 +418,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
         else if (part == 0 && ! processed)
         {
             tapChainBoundary (buffer, n, chans, 0, boundaryDb);
+            applyDynamicEq (*this, buffer, true, -1);
 
             for (int k = 1; k <= kMaxSteps; ++k)
             {

@@ -1,0 +1,326 @@
+#include "MonitorChainComp.h"
+#include "CompTables.h"
+#include "MonitorChain.h"
+#include "MonitorChainRead.h"
+#include "MonitorChainWindows.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace monitorchain;
+
+namespace
+{
+    /** A key from the half's own object when it has it, else from the entry. */
+    const juce::var& compSource (const juce::var& entry, const juce::var* half, const char* key)
+    {
+        return half != nullptr && chainread::has (*half, key) ? *half : entry;
+    }
+
+    void readCompHalf (const juce::var& entry, const juce::var* half, int channel, CompParams& p)
+    {
+        const auto num = [&] (const char* key, double def) { return chainread::plain (compSource (entry, half, key), key, def); };
+
+        p = CompParams();
+        p.present = true;
+        p.thresholdDb = (float) num ("threshold_db", 0.0);
+        p.ratio = (float) chainread::plain (compSource (entry, half, "ratio"), "ratio", 1.0, 1.0, 1.0e9);
+        p.attackMs = (float) chainread::plain (compSource (entry, half, "attack_ms"), "attack_ms", 10.0, 0.01, 1.0e9);
+        p.releaseMs = (float) chainread::plain (compSource (entry, half, "release_ms"), "release_ms", 120.0, 1.0, 1.0e9);
+        p.makeupDb = (float) num ("makeup_db", 0.0);
+        p.mix = (float) num ("mix", 1.0);
+        p.style = (int) juce::jlimit<juce::int64> (0, 5, chainread::integer (entry, "style", 0));
+        p.kneeDb = (float) chainread::plain (compSource (entry, half, "knee_db"), "knee_db", 0.0, 0.0, 72.0);
+        p.channel = channel;
+    }
+
+    /** Interval and fraction of a value on an ascending grid (clamped to the grid). */
+    template <size_t N>
+    int gridPlace (const float (&grid)[N], float v, float& frac) noexcept
+    {
+        v = juce::jlimit (grid[0], grid[N - 1], v);
+        int i = 0;
+
+        while (i < (int) N - 2 && v >= grid[i + 1])
+            ++i;
+
+        frac = (v - grid[i]) / (grid[i + 1] - grid[i]);
+        return i;
+    }
+
+    /** The bilinear blend of one table over threshold and ratio. */
+    void blendTable (const comptables::Table& t, int a, float fa, int r, float fr, float* out) noexcept
+    {
+        for (int p = 0; p < comptables::kPoints; ++p)
+        {
+            const float lo = t[a][r][p] + fr * (t[a][r + 1][p] - t[a][r][p]);
+            const float hi = t[a + 1][r][p] + fr * (t[a + 1][r + 1][p] - t[a + 1][r][p]);
+            out[p] = lo + fa * (hi - lo);
+        }
+    }
+
+    /** The "clean" overshoot at a level over the threshold, for a knee. */
+    float cleanOvershoot (float kneeDb, float over) noexcept
+    {
+        if (! (kneeDb > 0.0f))
+            return std::max (over, 0.0f);
+
+        float u = 0.0f;
+        const int g = gridPlace (comptables::kKnee, std::min (kneeDb, 72.0f), u);
+        const auto& rows = comptables::kCleanKnee();
+        const float x = (over + 40.0f) / 2.0f;
+        const int i = juce::jlimit (0, 39, (int) std::floor (x));
+        const float f = x < 0.0f ? 0.0f : x - (float) i;
+
+        const auto at = [&] (int k) noexcept { return (1.0f - u) * rows[g][k] + u * rows[g + 1][k]; };
+        return std::max (at (i) + f * (at (i + 1) - at (i)), 0.0f);
+    }
+
+    float quadraticOvershoot (float k, float over) noexcept
+    {
+        if (! (k > 0.0f))
+            return std::max (over, 0.0f);
+
+        if (over <= -k / 2.0f)
+            return 0.0f;
+
+        if (over >= k / 2.0f)
+            return over;
+
+        return (over + k / 2.0f) * (over + k / 2.0f) / (2.0f * k);
+    }
+
+    /** The static curve of an analytic style (the measured ones read their row). */
+    float analyticDb (int style, float kneeDb, float q, float over) noexcept
+    {
+        return -(style == 0 ? cleanOvershoot (kneeDb, over) : quadraticOvershoot (kneeDb, over)) * q;
+    }
+
+    float compCoef (double ms, double rate) noexcept
+    {
+        return (float) std::exp (-1.0 / (rate * ms / 1000.0));
+    }
+
+    void lowerMeterTo (std::atomic<float>& meter, float value, float previous, float fall) noexcept
+    {
+        meter.store (std::max (value, previous - fall), std::memory_order_relaxed);
+    }
+}
+
+void monitorchain::readCompParams (const juce::var& entry, CompParams& main, CompParams& side, bool& split)
+{
+    const auto channel = chainread::text (entry, "channel", "stereo");
+    const auto& midObject = entry["mid"];
+    const auto& sideObject = entry["side"];
+    const bool hasMid = midObject.getDynamicObject() != nullptr, hasSide = sideObject.getDynamicObject() != nullptr;
+    const bool halves = hasMid || hasSide;
+
+    side = CompParams();
+    split = false;
+
+    if ((channel == "mid" || channel == "side") && halves)
+    {
+        split = true;
+        readCompHalf (entry, hasMid ? &midObject : nullptr, 1, main);
+        readCompHalf (entry, hasSide ? &sideObject : nullptr, 2, side);
+
+        // A half with no object of its own, other than the one the channel names, stays neutral.
+        if (! hasMid && channel != "mid")
+        {
+            main.ratio = 1.0f;
+            main.makeupDb = 0.0f;
+        }
+
+        if (! hasSide && channel != "side")
+        {
+            side.ratio = 1.0f;
+            side.makeupDb = 0.0f;
+        }
+
+        return;
+    }
+
+    readCompHalf (entry, nullptr, channel == "mid" ? 1 : channel == "side" ? 2 : 0, main);
+}
+
+void monitorchain::compStaticRow (int table, float thresholdDb, float ratio, float kneeDb, float* row) noexcept
+{
+    using namespace comptables;
+    table = juce::jlimit (0, 2, table);
+
+    float fa = 0.0f, fr = 0.0f, fk = 0.0f;
+    const int a = gridPlace (kThr, std::isfinite (thresholdDb) ? thresholdDb : 0.0f, fa);
+    const float q = juce::jlimit (0.0f, 0.9f, 1.0f - 1.0f / std::max (std::isfinite (ratio) ? ratio : 1.0f, 1.0f));
+    const int r = gridPlace (kRatioQ, q, fr);
+
+    if (table == 2)
+    {
+        blendTable (kTable()[2], a, fa, r, fr, row);
+        return;
+    }
+
+    const int g = gridPlace (kKnee, std::isfinite (kneeDb) ? juce::jlimit (0.0f, 72.0f, kneeDb) : 0.0f, fk);
+    const auto& lower = g == 0 ? kTable()[table] : kKneeTable()[table][g - 1];
+    blendTable (lower, a, fa, r, fr, row);
+
+    if (fk > 0.0f)
+    {
+        float upper[kPoints];
+        blendTable (kKneeTable()[table][g], a, fa, r, fr, upper);
+
+        for (int p = 0; p < kPoints; ++p)
+            row[p] = (1.0f - fk) * row[p] + fk * upper[p];
+    }
+}
+
+float monitorchain::compRowGainDb (const float* row, float overDb) noexcept
+{
+    const float x = (overDb + 36.0f) / 2.0f;
+    const int i = juce::jlimit (0, 35, (int) std::floor (x));
+    const float f = x < 0.0f ? 0.0f : x - (float) i;
+    return std::min (row[i] + f * (row[i + 1] - row[i]), 0.0f);
+}
+
+float monitorchain::compStaticDb (int style, float thresholdDb, float ratio, float kneeDb, float overDb) noexcept
+{
+    style = juce::jlimit (0, 5, style);
+
+    if (! (ratio > 1.0f))
+        return 0.0f;
+
+    const int table = complaw::kCompStatic[style];
+
+    if (table >= 0)
+    {
+        float row[comptables::kPoints];
+        compStaticRow (table, thresholdDb, ratio, kneeDb, row);
+        return compRowGainDb (row, overDb);
+    }
+
+    return analyticDb (style, std::min (kneeDb, 72.0f), 1.0f - 1.0f / ratio, overDb);
+}
+
+void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompParams& p, CompEnv& env, double rate,
+                                   std::atomic<float>& grDb, std::atomic<float>& inDb) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int chans = std::min (2, buffer.getNumChannels());
+
+    if (n <= 0 || chans <= 0 || ! (rate > 0.0))
+        return;
+
+    const int style = juce::jlimit (0, 5, p.style);
+    const auto& ch = complaw::kCompCharacters[style];
+    const float ratio = std::max (std::isfinite (p.ratio) ? p.ratio : 1.0f, 1.0f);
+    const float q = 1.0f - 1.0f / ratio;
+    const bool flat = ! (ratio > 1.0f);
+    const int table = complaw::kCompStatic[style];
+    const float knee = std::min (p.kneeDb, 72.0f);
+
+    float row[comptables::kPoints] {};
+
+    if (! flat && table >= 0)
+        compStaticRow (table, p.thresholdDb, ratio, knee, row);
+
+    const double attack = std::max ((double) p.attackMs, 0.01), release = std::max ((double) p.releaseMs, 1.0);
+    const float aS = compCoef (attack * ch.A * ch.S, rate);
+    const float aF = compCoef (attack * ch.A, rate);
+    const float r1 = compCoef (release / ch.R, rate);
+    const float a2 = compCoef (ch.p2a, rate);
+    const float r2 = compCoef (ch.p2b + ch.p2c * release, rate);
+    const bool holds = ch.holdMs > 0.0;
+    const float h = holds ? compCoef (ch.holdMs, rate) : 0.0f;
+    const float makeup = (float) std::pow (10.0, p.makeupDb / 20.0);
+    const float mix = p.mix, W = (float) ch.W;
+    const bool midSide = p.channel != 0 && chans > 1;
+
+    float* L = buffer.getWritePointer (0);
+    float* R = chans > 1 ? buffer.getWritePointer (1) : nullptr;
+    float largest = -120.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float x, m = 0.0f, s = 0.0f;
+
+        if (midSide)
+        {
+            m = 0.5f * (L[i] + R[i]);
+            s = 0.5f * (L[i] - R[i]);
+            x = std::abs (p.channel == 1 ? m : s);
+        }
+        else
+        {
+            x = R != nullptr ? std::max (std::abs (L[i]), std::abs (R[i])) : std::abs (L[i]);
+        }
+
+        if (holds)
+        {
+            x = std::max (x, h * env.hold);
+            env.hold = x;
+        }
+
+        const float level = 20.0f * std::log10 (std::max (x, 1.0e-12f));
+        largest = std::max (largest, level);
+
+        float g = 0.0f;
+
+        if (! flat)
+            g = table >= 0 ? compRowGainDb (row, level - p.thresholdDb) : analyticDb (style, knee, q, level - p.thresholdDb);
+
+        // Stage one: two envelopes with different attacks, combined with an allowance. In a
+        // linear stage the envelopes hold gain - 1.
+        const float target = ch.linear1 ? gainOfDb (g) - 1.0f : g;
+        const float c1 = env.e1 > target ? aS : r1, c2 = env.e2 > target ? aF : r1;
+        env.e1 = env.e1 * c1 + target * (1.0f - c1);
+        env.e2 = env.e2 * c2 + target * (1.0f - c2);
+        const float d1 = ch.linear1 ? 20.0f * std::log10 (std::max (env.e1 + 1.0f, 1.0e-9f)) : env.e1;
+        const float d2 = ch.linear1 ? 20.0f * std::log10 (std::max (env.e2 + 1.0f, 1.0e-9f)) : env.e2;
+        const float v = std::min (d2 + W, d1);
+
+        // Stage two: the program-dependent envelope.
+        const float u = ch.linear2 ? gainOfDb (v) - 1.0f : v;
+        const float c3 = u < env.e3 ? a2 : r2;
+        env.e3 = env.e3 * c3 + u * (1.0f - c3);
+        const float w = ch.linear2 ? 20.0f * std::log10 (std::max (env.e3 + 1.0f, 1.0e-9f)) : env.e3;
+        env.gainDb = std::min (w, v);
+
+        const float k = gainOfDb (env.gainDb) * makeup;
+        const float wet = (1.0f - mix) + mix * k;
+
+        if (midSide)
+        {
+            if (p.channel == 1)
+                m *= wet;
+            else
+                s *= wet;
+
+            L[i] = m + s;
+            R[i] = m - s;
+        }
+        else
+        {
+            L[i] *= wet;
+
+            if (R != nullptr)
+                R[i] *= wet;
+        }
+    }
+
+    grDb.store (env.gainDb, std::memory_order_relaxed);
+    lowerMeterTo (inDb, largest, inDb.load (std::memory_order_relaxed), (float) (60.0 * n / rate));
+}
+
+void monitorchain::applyComp (MonitorChain& chain, juce::AudioBuffer<float>& buffer, int slot) noexcept
+{
+    auto& s = chain.live();
+
+    if (slot < 0 || slot >= std::min (s.compCount, kMaxInstances))
+        return;
+
+    auto& state = chain.compState[slot];
+    processOneComp (buffer, s.compParams[slot], state.env[0], chain.sampleRate, chain.compGrDb[(size_t) slot], chain.compInDb[(size_t) slot]);
+
+    if (s.compSplit[slot] && buffer.getNumChannels() >= 2)
+        processOneComp (buffer, s.compSideParams[slot], state.env[1], chain.sampleRate, chain.compSideGrDb[(size_t) slot],
+                        chain.compSideInDb[(size_t) slot]);
+}

@@ -1,0 +1,343 @@
+#include "MonitorChainDuck.h"
+#include "DuckLaw.h"
+#include "MonitorChain.h"
+#include "MonitorChainRead.h"
+#include "MonitorChainWindows.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace monitorchain;
+
+void monitorchain::readDuckParams (const juce::var& entry, DuckParams& p, std::shared_ptr<const DuckHits>& hits)
+{
+    p = DuckParams();
+    p.present = true;
+    hits.reset();
+
+    const bool legacy = ! chainread::has (entry, "curve") && (chainread::has (entry, "depth_db") || chainread::has (entry, "threshold_db"));
+
+    if (legacy)
+    {
+        const double d = chainread::numeric (entry, "depth_db", 6.0);
+        const double mix = juce::jlimit (0.0, 1.0, 1.0 - std::pow (10.0, -d / 20.0));
+        p.trigger = 1;
+        p.curve = 1;
+        p.length = 1;
+        p.band = false;
+        p.bandHz = 320.0f;
+        p.mix = (float) (std::round (mix * 10000.0) / 10000.0);
+    }
+    else
+    {
+        const auto& trigger = entry["trigger"];
+
+        if (trigger.isString())
+            p.trigger = trigger.toString().equalsIgnoreCase ("track") ? 1 : 0;
+        else
+            p.trigger = std::round (chainread::numeric (entry, "trigger", 0.0)) > 0.0 ? 1 : 0;
+
+        p.curve = (int) juce::jlimit (1.0, 16.0, std::round (chainread::numeric (entry, "curve", 1.0)));
+
+        const auto& length = entry["length"];
+
+        if (length.isString())
+        {
+            const auto t = length.toString();
+            p.length = t == "1/8" ? 0 : t == "1/4" ? 1 : t == "1/2" ? 2 : t == "1/1" ? 3 : 1;
+        }
+        else
+        {
+            p.length = (int) juce::jlimit (0.0, 3.0, std::round (chainread::numeric (entry, "length", 1.0)));
+        }
+
+        p.mix = (float) chainread::numeric (entry, "mix", 1.0, 0.0, 1.0);
+        p.band = chainread::flag (entry, "band", false);
+        p.bandHz = (float) chainread::numeric (entry, "band_hz", 320.0, 20.0, 5120.0);
+    }
+
+    const auto* times = entry["hits_s"].getArray();
+
+    if (times == nullptr || p.trigger != 1)
+        return;
+
+    const auto* quarters = entry["hits_q"].getArray();
+    auto made = std::make_shared<DuckHits>();
+    made->generation = DuckHits::nextGeneration();
+
+    for (int i = 0; i < times->size(); ++i)
+    {
+        const double t = chainread::toNumber (times->getReference (i));
+        const double q = quarters != nullptr && quarters->size() > i ? chainread::toNumber (quarters->getReference (i)) : 2.0 * t;
+
+        if (std::isfinite (t) && std::isfinite (q) && (made->times.empty() || t > made->times.back()))
+        {
+            made->times.push_back (t);
+            made->quarters.push_back (q);
+        }
+    }
+
+    hits = std::move (made);
+}
+
+double monitorchain::duckCurveAt (int curve, double phase, int& hint) noexcept
+{
+    using namespace ducklaw;
+    curve = juce::jlimit (1, kCurves, curve);
+    phase = std::isfinite (phase) ? juce::jlimit (0.0, 1.0, phase) : 0.0;
+
+    const int first = kCurveStart[curve - 1], last = kCurveStart[curve] - 1;
+    int i = hint >= first && hint < last && phase >= kPoints[hint].x ? hint : first;
+
+    while (i + 1 < last && phase >= kPoints[i + 1].x)
+        ++i;
+
+    hint = i;
+    const auto& a = kPoints[i];
+    const auto& b = kPoints[i + 1];
+    const double u = b.x > a.x ? (phase - a.x) / (b.x - a.x) : 0.0;
+
+    // The segment's end is its end point's value exactly.
+    if (u >= 1.0)
+        return b.y;
+
+    return a.y + (b.y - a.y) * (a.e == 1.0 ? std::max (u, 0.0) : std::pow (std::max (u, 0.0), a.e));
+}
+
+double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* key,
+                                long long timelineSample, bool playing, int slot, DuckMem& mem) noexcept
+{
+    const auto& s = chain.live();
+    const int n = buffer.getNumSamples();
+    const int chans = std::min (2, buffer.getNumChannels());
+    const double rate = chain.sampleRate;
+
+    if (slot < 0 || slot >= std::min (s.duckCount, kMaxInstances) || n <= 0 || ! (rate > 0.0))
+        return -1.0;
+
+    const auto& p = s.duckParams[slot];
+    const auto* hits = s.duckHits[slot].get();
+    const auto& host = chain.hostPosition;
+
+    // The beat grid of the block.
+    double bps, start;
+
+    if (host.valid && playing)
+    {
+        bps = (host.ppqEnd - host.ppqStart) / std::max (n, 1);
+        start = host.ppqStart - bps * chain.stepLatencyNow;
+    }
+    else
+    {
+        bps = (host.valid ? host.beatsPerSecond : 2.0) / rate;
+        start = mem.beatClock;
+    }
+
+    mem.beatClock = start + bps * n;
+
+    const double Q = ducklaw::kLengthQuarters[juce::jlimit (0, 3, p.length)];
+    const double m = juce::jlimit (0.0, 1.0, (double) p.mix);
+    const int curve = juce::jlimit (1, ducklaw::kCurves, p.curve);
+    const double endPhase = ducklaw::kEndPhase[curve - 1];
+    int scratchHint = 0;
+    const double startValue = duckCurveAt (curve, 0.0, scratchHint);
+    const double endValue = duckCurveAt (curve, endPhase, scratchHint);
+    const double w = juce::MathConstants<double>::pi * p.bandHz / rate;
+    const double bandB = w / (w + 1.0), bandA = (w - 1.0) / (w + 1.0);
+    const int glide = std::max (1, chain.duckGlide);
+
+    const int mode = p.trigger == 0 ? 0 : (hits != nullptr && playing ? 1 : 2);
+    float* io[2] { chans > 0 ? buffer.getWritePointer (0) : nullptr, chans > 1 ? buffer.getWritePointer (1) : nullptr };
+    auto& hitCount = chain.duckHitCount[(size_t) slot];
+    double phase = -1.0, smallestGain = 1.0, keyPeak = 0.0;
+
+    // The live key detector: a 160 Hz high-pass and its peak and average followers.
+    const double K = std::tan (juce::MathConstants<double>::pi * 160.0 / rate);
+    const double hb0 = 1.0 / (1.0 + std::sqrt (2.0) * K + K * K), hb1 = -2.0 * hb0, hb2 = hb0;
+    const double ha1 = 2.0 * hb0 * (K * K - 1.0), ha2 = hb0 * (1.0 - std::sqrt (2.0) * K + K * K);
+    const double peakFall = std::exp (-1.0 / (0.010 * rate)), averageK = std::exp (-1.0 / (0.020 * rate));
+    const auto holdOff = (std::int64_t) std::llround (0.032 * rate);
+    const int keyChans = key != nullptr ? std::min (2, key->getNumChannels()) : 0;
+    const int keyLength = key != nullptr ? key->getNumSamples() : 0;
+
+    if (mode == 1 && mem.hitsSeen != hits->generation)
+    {
+        mem.hitIndex = -1;
+        mem.hitHint = 0;
+        mem.lastPos = std::numeric_limits<std::int64_t>::min();
+        mem.hitsSeen = hits->generation;
+        mem.gliding = false;
+    }
+
+    const auto hitSample = [hits, rate] (int i) { return (std::int64_t) std::llround (rate * hits->times[(size_t) i]); };
+    const int hitTotal = hits != nullptr ? (int) hits->times.size() : 0;
+
+    for (int j = 0; j < n; ++j)
+    {
+        double c = 1.0;
+
+        if (mode == 0)
+        {
+            const double cycles = (start + bps * j) / Q;
+            phase = cycles - std::floor (cycles);
+            c = duckCurveAt (curve, phase, mem.syncHint);
+        }
+        else if (mode == 1)
+        {
+            const std::int64_t pos = (std::int64_t) timelineSample + j;
+
+            if (mem.lastPos == std::numeric_limits<std::int64_t>::min() || pos != mem.lastPos + 1)
+            {
+                int lo = 0, hi = hitTotal;
+
+                while (lo < hi)
+                {
+                    const int mid = (lo + hi) / 2;
+
+                    if (hitSample (mid) <= pos)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+
+                mem.hitIndex = lo - 1;
+                mem.hitHint = 0;
+                mem.gliding = false;
+            }
+
+            while (mem.hitIndex + 1 < hitTotal && hitSample (mem.hitIndex + 1) <= pos)
+            {
+                ++mem.hitIndex;
+                mem.hitHint = 0;
+                mem.gliding = false;
+                hitCount.store (hitCount.load (std::memory_order_relaxed) + 1.0f, std::memory_order_relaxed);
+            }
+
+            mem.lastPos = pos;
+
+            if (mem.hitIndex >= 0)
+            {
+                phase = std::max ((start + bps * j - hits->quarters[(size_t) mem.hitIndex]) / Q, 0.0);
+                c = phase < endPhase ? duckCurveAt (curve, phase, mem.hitHint) : endValue;
+            }
+
+            // The glide into the next hit, so that the curve's first value lands on the hit.
+            if (mem.hitIndex + 1 < hitTotal)
+            {
+                const auto next = hitSample (mem.hitIndex + 1);
+                const auto from = std::max<std::int64_t> (next - glide, 0);
+
+                if (pos >= from && pos < next)
+                {
+                    if (! mem.gliding)
+                    {
+                        mem.gliding = true;
+                        mem.glideFrom = c;
+                    }
+
+                    const double y = (double) (pos - from + 1) / (double) std::max<std::int64_t> (std::min<std::int64_t> (next, glide), 1);
+                    c = mem.glideFrom + (startValue - mem.glideFrom) * y * y;
+                }
+            }
+        }
+        else
+        {
+            double d = 0.0;
+
+            for (int ch = 0; ch < keyChans && j < keyLength; ++ch)
+            {
+                const double x = key->getSample (ch, j);
+                keyPeak = std::max (keyPeak, std::abs (x));
+                auto* z = mem.keyState[ch];
+                const double y = hb0 * x + hb1 * z[0] + hb2 * z[1] - ha1 * z[2] - ha2 * z[3];
+                z[1] = z[0];
+                z[0] = x;
+                z[3] = z[2];
+                z[2] = y;
+                d = std::max (d, std::abs (y));
+            }
+
+            mem.peak = std::max (d, mem.peak * peakFall);
+            mem.average = mem.average * averageK + mem.peak * (1.0 - averageK);
+            const bool hot = mem.peak > 0.1 && mem.peak > mem.average * 1.9952623;
+
+            if (mem.peak < mem.average * 1.2302688)
+                mem.armed = true;
+
+            if (hot && ! mem.wasHot && mem.armed && mem.sampleCount - mem.lastTrigger >= holdOff)
+            {
+                mem.lastTrigger = mem.sampleCount;
+                mem.armed = false;
+                hitCount.store (hitCount.load (std::memory_order_relaxed) + 1.0f, std::memory_order_relaxed);
+                mem.gliding = true;
+                mem.glideCount = 0;
+                mem.glideFrom = mem.value;
+            }
+
+            mem.wasHot = hot;
+
+            if (mem.gliding)
+            {
+                ++mem.glideCount;
+                const double y = (double) mem.glideCount / glide;
+                mem.value = mem.glideFrom + (startValue - mem.glideFrom) * y * y;
+
+                if (mem.glideCount >= glide)
+                {
+                    mem.gliding = false;
+                    mem.playing = true;
+                    mem.phase = 0.0;
+                    mem.hint = 0;
+                }
+            }
+            else if (mem.playing)
+            {
+                mem.value = mem.phase < endPhase ? duckCurveAt (curve, juce::jlimit (0.0, 1.0, mem.phase), mem.hint) : endValue;
+                mem.phase += bps / Q;
+            }
+            else
+            {
+                mem.value = 1.0;
+            }
+
+            phase = mem.playing ? mem.phase : -1.0;
+            ++mem.sampleCount;
+            c = mem.value;
+        }
+
+        const double g = 1.0 - m * (1.0 - c);
+        smallestGain = std::min (smallestGain, std::abs (g));
+
+        for (int ch = 0; ch < chans; ++ch)
+        {
+            const double x = io[ch][j];
+
+            if (p.band)
+            {
+                auto& z = mem.lowState[ch];
+                const double lp = bandB * (x + z[0]) - bandA * z[1];
+                z[0] = x;
+                z[1] = lp;
+                io[ch][j] = (float) (lp * g + (x - lp));
+            }
+            else
+            {
+                io[ch][j] = (float) (x * g);
+            }
+        }
+    }
+
+    // The key level: the detector's input in live mode, the key buffer's peak otherwise.
+    if (mode != 2 && key != nullptr && ! key->hasBeenCleared())
+        for (int ch = 0; ch < keyChans; ++ch)
+            keyPeak = std::max (keyPeak, (double) key->getMagnitude (ch, 0, std::min (keyLength, n)));
+
+    const double largestReduction = std::max (0.0, -20.0 * std::log10 (std::max (smallestGain, 1.0e-6)));
+    mem.depthDb = (float) largestReduction;
+    chain.duckDepthDb[(size_t) slot].store ((float) largestReduction, std::memory_order_relaxed);
+    chain.duckKeyDb[(size_t) slot].store (keyPeak > 0.0 ? (float) (20.0 * std::log10 (std::max (keyPeak, 1.0e-6))) : -120.0f,
+                                          std::memory_order_relaxed);
+    chain.duckPhase[(size_t) slot].store ((float) phase, std::memory_order_relaxed);
+    chain.duckRan[(size_t) slot].store (1.0f, std::memory_order_relaxed);
+    return phase;
+}

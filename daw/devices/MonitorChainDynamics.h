@@ -1,0 +1,27 @@
+#pragma once
+
+#include "MonitorChainState.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+class MonitorChain;
+
+/** Where the dynamics devices meet the chain: their readers at parse time and their steps in
+    the audio pass. */
+namespace monitorchain
+{
+    /** Reads the parameters of the dynamics device an entry made a step of (compressor,
+        multiband, OTT, gate, de-esser, transient shaper, duck). Message thread. */
+    void readDynamicsEntry (ChainState& s, LinStep kind, int instance, const juce::var& entry, double sampleRate);
+
+    /** Part 0 of a block is about to run its steps. */
+    void beginDynamicsPass (MonitorChain& chain) noexcept;
+
+    /** Runs one dynamics step; false for a step that is no dynamics device. */
+    bool runDynamicsStep (MonitorChain& chain, LinStep kind, int instance, juce::AudioBuffer<float>& buffer,
+                          const juce::AudioBuffer<float>* sidechain, std::int64_t position, bool playing) noexcept;
+
+    /** The last part of a block ran: what ran becomes what ran last. */
+    void endDynamicsPass (MonitorChain& chain) noexcept;
+}

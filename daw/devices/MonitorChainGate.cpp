@@ -1,0 +1,159 @@
+#include "MonitorChainGate.h"
+#include "MonitorChain.h"
+#include "MonitorChainDesign.h"
+#include "MonitorChainRead.h"
+#include "MonitorChainWindows.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace monitorchain;
+
+void monitorchain::readGateParams (const juce::var& entry, GateParams& p, double sr)
+{
+    p = GateParams();
+    p.present = true;
+    p.thresholdDb = (float) chainread::plain (entry, "threshold_db", -40.0);
+    p.ratio = (float) chainread::plain (entry, "ratio", 4.0);
+    p.attackMs = (float) chainread::plain (entry, "attack_ms", 1.0);
+    p.releaseMs = (float) chainread::plain (entry, "release_ms", 100.0);
+    p.holdMs = (float) chainread::plain (entry, "hold_ms", 0.0);
+    p.rangeDb = (float) chainread::plain (entry, "range_db", -80.0);
+    p.hysteresisDb = (float) chainread::plain (entry, "hysteresis_db", 0.0);
+
+    const double hpf = chainread::plain (entry, "sc_hpf_hz", 0.0), lpf = chainread::plain (entry, "sc_lpf_hz", 20000.0);
+    p.scHpfHz = (float) hpf;
+    p.scLpfHz = (float) lpf;
+    p.scHpfOn = hpf >= 20.0;
+    p.scLpfOn = lpf < 20000.0;
+
+    if (p.scHpfOn)
+        p.scHpf = MonitorChain::makeBiquad ("hpf2", sr, std::min (0.45 * sr, hpf), 0.0, 0.0);
+
+    if (p.scLpfOn)
+        p.scLpf = MonitorChain::makeBiquad ("lpf2", sr, std::min (0.45 * sr, lpf), 0.0, 0.0);
+
+    setGateCharacter (p, (int) juce::jlimit<juce::int64> (-1000000, 1000000, chainread::integer (entry, "character", 0)), sr);
+}
+
+void monitorchain::applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buffer, int slot, GateMem& mem) noexcept
+{
+    const auto& s = chain.live();
+
+    if (slot < 0 || slot >= std::min (s.gateCount, kMaxInstances))
+        return;
+
+    const auto& p = s.gateParams[slot];
+    const float range = std::min (p.rangeDb, 0.0f);
+
+    if (! (p.ratio > 1.0f) || ! (range < 0.0f))
+        return;
+
+    const int n = buffer.getNumSamples();
+    const int chans = std::min (2, buffer.getNumChannels());
+    const double rate = chain.sampleRate;
+
+    if (n <= 0 || chans <= 0 || ! (rate > 0.0))
+        return;
+
+    const auto& k = gatelaw::kCharacters[juce::jlimit (0, 3, p.character)];
+    const auto e = [rate] (double ms) noexcept { return poleMs (ms, rate); };
+
+    // Per block: the detector, level, opening, closing and follower coefficients.
+    const double d = e (k.detectorDecayMs);
+    const double riseMs = k.riseFactor * p.attackMs + k.riseBaseMs;
+    const double ar = e (riseMs), af = e (k.fallMs);
+    const bool smoothLevel = riseMs > 0.0 || k.fallMs > 0.0;
+    const double h = e (k.openFactor * p.attackMs + k.openBaseMs);
+    const double l = e (k.closingFactor * std::pow (std::max ((double) p.releaseMs, 0.0), k.closingExponent));
+    const double m = e (k.followerFactor * p.releaseMs + k.followerBaseMs);
+    const int holdCap = std::max (0, (int) mem.hold.values.size() - 2);
+    const int P = std::min ((int) std::trunc (rate * p.holdMs * k.holdFactor / 1000.0), holdCap);
+    const double T = p.thresholdDb;
+    const double Tc = T - (std::max ((double) p.hysteresisDb, 0.0) + k.extraHysteresisDb);
+    const int domain = k.linear ? 1 : 0;
+    const double floor = k.linear ? std::pow (10.0, range / 20.0) : (double) range;
+
+    if (mem.first)
+    {
+        mem.gainFollower = mem.outFollower = floor;
+        mem.first = false;
+        mem.domain = domain;
+    }
+    else if (mem.domain != domain)
+    {
+        const auto convert = [domain] (double x) { return domain == 1 ? std::pow (10.0, x / 20.0) : 20.0 * std::log10 (std::max (x, 1.0e-9)); };
+        mem.gainFollower = convert (mem.gainFollower);
+        mem.outFollower = convert (mem.outFollower);
+        mem.domain = domain;
+    }
+
+    float* io[2] { buffer.getWritePointer (0), chans > 1 ? buffer.getWritePointer (1) : nullptr };
+    double largestY = -120.0;
+    float gainDb = mem.gainDb;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Side chain: the filters in use, then the character's shelves.
+        float c = 0.0f;
+
+        for (int ch = 0; ch < chans; ++ch)
+        {
+            float x = io[ch][i];
+
+            if (p.scHpfOn)
+                x = tdf2 (p.scHpf, x, mem.filterState[0][ch]);
+
+            if (p.scLpfOn)
+                x = tdf2 (p.scLpf, x, mem.filterState[1][ch]);
+
+            for (int sec = 0; sec < std::min (p.sectionCount, 2); ++sec)
+                x = tdf2 (p.sections[sec], x, mem.filterState[2 + sec][ch]);
+
+            c = std::max (c, std::abs (x));
+        }
+
+        mem.detector = std::max (c, (float) d * mem.detector);
+        double Y = std::max (dbOf (mem.detector, 1.0e-12), -120.0);
+        largestY = std::max (largestY, Y);
+
+        if (smoothLevel)
+        {
+            mem.level = Y + (mem.level - Y) * (Y > mem.level ? ar : af);
+            Y = mem.level;
+        }
+
+        mem.open = Y >= (mem.open ? Tc : T);
+        double target = mem.open ? k.openTargetDb : std::min ((p.ratio - 1.0) * (Y - T) + k.closedOffsetDb, k.openTargetDb);
+        target = std::max (target, (double) range);
+
+        if (P >= 1)
+        {
+            const auto t = mem.sampleClock;
+            target = pushWindowMax (mem.hold, (float) target, t, t - P);
+        }
+
+        ++mem.sampleClock;
+
+        if (k.linear)
+            target = gainOfDb (target);
+
+        auto& U = mem.gainFollower;
+        auto& Wf = mem.outFollower;
+        U = target + (U - target) * (U < target ? h : l);
+        Wf = Wf < U ? U : U + (Wf - U) * m;
+
+        const double g = k.linear ? 20.0 * std::log10 (std::max (Wf, 1.0e-9)) : Wf;
+        gainDb = (float) juce::jlimit ((double) range, 0.0, g);
+        const float gain = gainOfDb (gainDb);
+
+        for (int ch = 0; ch < chans; ++ch)
+            io[ch][i] *= gain;
+    }
+
+    mem.gainDb = gainDb;
+    chain.gateGrDb[(size_t) slot].store (gainDb, std::memory_order_relaxed);
+    chain.gateInDb[(size_t) slot].store ((float) largestY, std::memory_order_relaxed);
+    chain.gateOpen[(size_t) slot].store (mem.open ? 1.0f : 0.0f, std::memory_order_relaxed);
+    chain.gateRan[(size_t) slot].store (1.0f, std::memory_order_relaxed);
+}

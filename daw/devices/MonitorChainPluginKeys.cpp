@@ -1,0 +1,146 @@
+#include "MonitorChainPlugin.h"
+
+namespace tracktion::engine
+{
+    namespace
+    {
+        bool isKeyedType (const juce::String& type)
+        {
+            return type == "duck" || type == "auto_filter";
+        }
+
+        juce::String keyOf (const juce::var& entry)
+        {
+            return entry.getProperty ("key_stem_id", {}).toString();
+        }
+    }
+
+    void MonitorChainPlugin::stripDuckHits (const juce::var& chain)
+    {
+        if (auto* entries = chain.getProperty ("entries", {}).getArray())
+            for (auto& entry : *entries)
+                if (auto* object = entry.getDynamicObject(); object != nullptr && object->hasProperty ("hits_s"))
+                {
+                    object->removeProperty ("hits_s");
+                    object->removeProperty ("hits_q");
+                }
+    }
+
+    bool MonitorChainPlugin::isTrackDuck (const juce::var& entry)
+    {
+        if (entry.getProperty ("type", {}).toString() != "duck")
+            return false;
+
+        const auto trigger = entry.getProperty ("trigger", {});
+        return trigger.isString() ? trigger.toString() == "track" : (! trigger.isVoid() && (int) trigger == 1);
+    }
+
+    juce::String MonitorChainPlugin::trackDuckTrigger() const
+    {
+        for (auto& entry : chainEntries())
+            if (entry.getDynamicObject() != nullptr && isTrackDuck (entry) && (bool) entry.getProperty ("enabled", true)
+                && keyOf (entry).isNotEmpty())
+                return keyOf (entry);
+
+        return {};
+    }
+
+    bool MonitorChainPlugin::hasDevice (const juce::String& type) const
+    {
+        for (auto& entry : chainEntries())
+            if (entry.getProperty ("type", {}).toString() == type)
+                return true;
+
+        return false;
+    }
+
+    juce::String MonitorChainPlugin::triggerConflict (const juce::String& type, const juce::String& stem, juce::String& otherType) const
+    {
+        if (stem.isEmpty())
+            return {};
+
+        for (auto& entry : chainEntries())
+        {
+            const auto entryType = entry.getProperty ("type", {}).toString();
+            const auto key = keyOf (entry);
+
+            if (isKeyedType (entryType) && entryType != type && key.isNotEmpty() && key != stem)
+            {
+                otherType = entryType;
+                return key;
+            }
+        }
+
+        return {};
+    }
+
+    bool MonitorChainPlugin::setDuckKeyStemId (const juce::String& stem)
+    {
+        return setKeyStemId ("duck", stem);
+    }
+
+    bool MonitorChainPlugin::setKeyStemId (const juce::String& type, const juce::String& stem)
+    {
+        if (chainVar.getDynamicObject() == nullptr)
+            return false;
+
+        auto copy = chainVar.clone();
+        bool matched = false;
+
+        if (auto* entries = copy.getProperty ("entries", {}).getArray())
+            for (auto& entry : *entries)
+                if (auto* object = entry.getDynamicObject(); object != nullptr && object->getProperty ("type").toString() == type)
+                {
+                    object->setProperty ("key_stem_id", stem);
+
+                    if (type == "duck" && stem.isNotEmpty())
+                        object->setProperty ("trigger", 1);
+
+                    matched = true;
+                }
+
+        if (! matched)
+            return false;
+
+        // Hits captured from the old key no longer belong to this duck.
+        if (type == "duck" && stem != duckHitsStem)
+        {
+            duckHitsHeld = false;
+            duckHitsStem = {};
+            duckHitsS = duckHitsQ = juce::var();
+        }
+
+        syncChainProperty();
+        setChain (copy);
+        commitChainUndoable();
+        return true;
+    }
+
+    void MonitorChainPlugin::setDuckHits (const juce::String& stem, const juce::var& hitsS, const juce::var& hitsQ)
+    {
+        if (hitsS.isArray() && stem.isNotEmpty())
+        {
+            duckHitsStem = stem;
+            duckHitsS = hitsS.clone();
+            duckHitsQ = hitsQ.clone();
+            duckHitsHeld = true;
+        }
+        else
+        {
+            duckHitsHeld = false;
+            duckHitsStem = {};
+            duckHitsS = duckHitsQ = juce::var();
+        }
+
+        if (isPrepared() && chainVar.getDynamicObject() != nullptr)
+            monitor.applyMonitorChain (chainToPlay(), false);
+    }
+
+    void MonitorChainPlugin::dropDuckHits()
+    {
+        if (! duckHitsHeld)
+            return;
+
+        setDuckHits ({}, {}, {});
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "MonitorChainMem.h"
+
+#include <cstdint>
+
+/** The sliding extremes of the dynamics devices: a monotonic deque over preallocated storage, so
+    that a hold or a peak window costs constant amortised time per sample and never allocates. */
+namespace monitorchain
+{
+    /** Pushes `value` stamped `stamp`, drops the entries stamped before `oldest`, and answers the
+        extreme left at the front (`empty` when none is). `before (a, b)` is true when `a` wins
+        over `b` (greater for a maximum, less for a minimum). A full deque drops its oldest. */
+    template <typename Before>
+    float pushWindowExtreme (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest, float empty, Before before) noexcept
+    {
+        const int cap = (int) w.values.size();
+
+        if (cap < 1)
+            return value;
+
+        while (w.count > 0 && ! before (w.values[(size_t) ((w.head + w.count - 1) % cap)], value))
+            --w.count;
+
+        if (w.count == cap)
+        {
+            w.head = (w.head + 1) % cap;
+            --w.count;
+        }
+
+        const auto at = (size_t) ((w.head + w.count) % cap);
+        w.values[at] = value;
+        w.stamps[at] = stamp;
+        ++w.count;
+
+        while (w.count > 0 && w.stamps[(size_t) w.head] < oldest)
+        {
+            w.head = (w.head + 1) % cap;
+            --w.count;
+        }
+
+        return w.count > 0 ? w.values[(size_t) w.head] : empty;
+    }
+
+    /** The sliding maximum: the largest value stamped at or after `oldest`. */
+    inline float pushWindowMax (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest) noexcept
+    {
+        return pushWindowExtreme (w, value, stamp, oldest, 0.0f, [] (float a, float b) noexcept { return a > b; });
+    }
+
+    /** The sliding minimum (1 when empty): the limiter's required-gain window. */
+    inline float pushWindowMin (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest) noexcept
+    {
+        return pushWindowExtreme (w, value, stamp, oldest, 1.0f, [] (float a, float b) noexcept { return a < b; });
+    }
+
+    /** One transposed direct form II step of a single-precision section. */
+    inline float tdf2 (const Biquad& f, float x, float* z) noexcept
+    {
+        const float y = f.b0 * x + z[0];
+        z[0] = f.b1 * x - f.a1 * y + z[1];
+        z[1] = f.b2 * x - f.a2 * y;
+        return y;
+    }
+
+    /** The same step in double precision. */
+    inline double tdf2 (const BiquadD& f, double x, double* z) noexcept
+    {
+        const double y = f.b0 * x + z[0];
+        z[0] = f.b1 * x - f.a1 * y + z[1];
+        z[1] = f.b2 * x - f.a2 * y;
+        return y;
+    }
+
+    /** A one-pole coefficient for `ms` milliseconds at `rate`: e^(-1000/(rate ms)); 0 when the
+        time is not above 0. */
+    inline double poleMs (double ms, double rate) noexcept
+    {
+        return ms > 0.0 && rate > 0.0 ? std::exp (-1000.0 / (rate * ms)) : 0.0;
+    }
+
+    /** The gain factor of a level in decibels: 10^(dB/20). */
+    inline float gainOfDb (float db) noexcept      { return std::exp (db * 0.1151292546f); }
+    inline double gainOfDb (double db) noexcept    { return std::exp (db * 0.11512925464970229); }
+
+    /** Decibels of a magnitude, floored. */
+    inline double dbOf (double x, double floor) noexcept
+    {
+        return 20.0 * std::log10 (std::max (x, floor));
+    }
+}
