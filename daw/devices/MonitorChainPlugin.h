@@ -428,6 +428,26 @@ namespace tracktion::engine
         juce::String duckHitsStem;
         juce::var duckHitsS, duckHitsQ;
 
+        // Held duck hits: the trigger times the brain captured from another track's audio
+        // for the track ducks keyed by it (MonitorChainPluginDuckHits.cpp). Message thread.
+
+        /** A duck keyed by another track: type "duck", trigger "track" or the number 1. */
+        static bool isTrackDuck (const juce::var& entry);
+        /** The "key_stem_id" of the first enabled track duck of the stored chain that has
+            one; empty when none. */
+        juce::String trackDuckTrigger() const;
+        /** Holds copies of the hits for the key (a non-empty key and an array of times), or
+            lets go of any held hits; the running chain then plays the change. */
+        void setDuckHits (const juce::String& key, const juce::var& hitsS, const juce::var& hitsQ);
+        /** Lets go of held hits (the running chain plays without them). */
+        void dropDuckHits();
+        /** Takes the hits a chain description carries on its first track duck with a
+            "hits_s" array; clears held hits when it has track ducks but none carries hits;
+            changes nothing for a chain without track ducks. Called before `setChain`. */
+        void takeDuckHitsFrom (const juce::var& chain);
+        bool holdsDuckHits() const noexcept                     { return duckHitsHeld; }
+        const juce::String& duckHitsKey() const noexcept        { return duckHitsStem; }
+
         // Meters: the audio thread hands each block to the feed (through meterIntake), the
         // one "daw-meter-feed" thread runs the meters.
         using MeterFeed = ChainMeterFeed;

@@ -27,17 +27,6 @@ namespace chain_storage_detail
                 }
     }
 
-    /** A duck keyed by another track: type "duck" with trigger "track" (or a non-text
-        trigger that reads as 1). */
-    static bool isTrackDuck (const juce::var& entry)
-    {
-        if (entry.getProperty ("type", {}).toString() != "duck")
-            return false;
-
-        const auto trigger = entry.getProperty ("trigger", {});
-        return trigger.isString() ? trigger.toString() == "track" : (! trigger.isVoid() && (int) trigger == 1);
-    }
-
     /** Every top-level entry that carries duck hits loses them. */
     static void stripDuckHits (const juce::var& chain)
     {
