@@ -1,5 +1,6 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
 #include "engine/model/AudioTrack.h"
@@ -79,8 +80,25 @@ bool DawComponent::trackHasNoBrainStem (const juce::String& trackId)
 
 void DawComponent::noteDuckTriggerMoved (const juce::String& url)
 {
-    // Duck hits live on the monitor-chain plug-ins; a window without them holds none to drop.
-    juce::ignoreUnused (url);
+    // Duck hits are the trigger times the brain computed from another track's audio: a
+    // change of that track or of the tempo map makes them stale until the brain sends new
+    // ones for the tracks listed in the next batch's "duck_hits_for".
+    const bool tempo = url.contains ("/api/set_tempo_map");
+    const auto stem = coeditParam (url, "stem");
+
+    if ((! tempo && stem.isEmpty()) || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    for (auto& [id, chain] : trackedNodes)
+    {
+        if (chain == nullptr || ! chain->holdsDuckHits() || chain->duckHitsKey().isEmpty()
+            || ! (tempo || chain->duckHitsKey() == stem))
+            continue;
+
+        chain->dropDuckHits();
+        const juce::ScopedLock sl (coeditLock);
+        duckHitsFor.addIfNotAlreadyThere (id);
+    }
 }
 
 juce::String DawComponent::muteCoedit (const juce::String& stem, bool muted)
@@ -210,9 +228,26 @@ void DawComponent::putCoeditsBackInFront (juce::StringArray strings, std::vector
 
 void DawComponent::applyDuckHits (const juce::var& hits)
 {
-    // Duck hits go to the window's monitor-chain plug-ins; a window without them has
-    // nowhere to put them, and the next chain resync brings them again.
-    juce::ignoreUnused (hits);
+    auto* entries = hits.getDynamicObject();
+
+    if (entries == nullptr)
+        return;
+
+    for (const auto& p : entries->getProperties())
+    {
+        const auto found = trackedNodes.find (p.name.toString());
+
+        if (found == trackedNodes.end() || found->second == nullptr)
+            continue;
+
+        // The trigger moved again while the brain worked: these hits are for the old one.
+        const auto key = p.value.getProperty ("key", {}).toString();
+
+        if (key.isNotEmpty() && key != found->second->trackDuckTrigger())
+            continue;
+
+        found->second->setDuckHits (key, p.value.getProperty ("hits_s", {}), p.value.getProperty ("hits_q", {}));
+    }
 }
 
 //==============================================================================

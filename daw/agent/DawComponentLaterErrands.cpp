@@ -1,23 +1,13 @@
-// The errands of the routing, stem, readout, turn, plan, undo, separation and project
-// areas in their least form: each sends its request and hands the reply on, so that the
-// link is real end to end while the areas that read the replies are still to come.
+// The errands of the routing, stem, clip and project areas in their least form: each
+// sends its request and hands the reply on, so that the link is real end to end while the
+// areas that read the replies are still to come.
 
+#include "daw/agent/BrainParams.h"
 #include "daw/window/DawComponent.h"
 
 namespace later_errands_detail
 {
-    using Fields = std::initializer_list<std::pair<const char*, juce::var>>;
-
-    juce::var object (Fields fields)
-    {
-        auto* o = new juce::DynamicObject();
-
-        for (auto& [key, value] : fields)
-            if (! value.isVoid())
-                o->setProperty (key, value);
-
-        return juce::var (o);
-    }
+    juce::var object (dawagent::ParamFields fields)    { return dawagent::brainParams (fields); }
 
     /** Sends one request and hands an object reply on as a mix result; otherwise shows why. */
     void requestAndHandOn (DawComponent& w, const juce::String& method, const juce::var& params, int limitMs)
@@ -93,11 +83,6 @@ juce::var DawComponent::buildFreshEditSnapshot()
     return buildEditSnapshot (true);
 }
 
-
-void DawComponent::closeAgentTurn()
-{
-    turnGate.closeTurn (getEdit() != nullptr ? &getEdit()->getUndoManager() : nullptr);
-}
 
 //==============================================================================
 void DawComponent::runRoutingErrand (const juce::String& name, const juce::var& args)
@@ -230,117 +215,4 @@ void DawComponent::runClipErrand (const juce::String& name)
                                                  { "beat_offset_s", groove.beatOffsetS } }),
                           120000);
     }
-}
-
-void DawComponent::runUndoErrand()
-{
-    requestAndHandOn (*this, "undo", object ({ { "gesture", nonEmpty (undoGesture) } }), 180000);
-}
-
-void DawComponent::runSeparateErrand()
-{
-    const auto ack = brain.requestTurn ("separate_track", object ({ { "path", separateSource.getFullPathName() },
-                                                                    { "stems", separateStems } }),
-                                        BrainClient::turnAckMs);
-
-    if (! ack.isObject())
-    {
-        postError (brain.lastError);
-        return;
-    }
-
-    const auto end = brain.waitForEvent ({ "separation_done" }, turnIdleMs, ack.getProperty ("run_id", -1));
-
-    if (! forceStopAfterCancel() && ! end.isObject())
-        postError (brain.lastError);
-}
-
-//==============================================================================
-void DawComponent::runTurnErrand (const juce::String& name)
-{
-    juce::var params;
-    juce::String method (name);
-    juce::StringArray ends { "run_done", "run_failed" };
-
-    if (name == "chat")
-    {
-        juce::Array<juce::var> pictures;
-
-        for (const auto& p : turnPictures)
-            pictures.add (p);
-
-        params = object ({ { "message", turnMessage },
-                           { "images", pictures.isEmpty() ? juce::var() : juce::var (pictures) },
-                           { "mode", chatMode }, { "effort", llmEffort }, { "model", llmModel }, { "fast", llmFast },
-                           { "agent", "auto" }, { "session_id", chatSessionId } });
-        ends = { "chat_done", "run_failed" };
-    }
-    else if (name == "automix")
-    {
-        method = "auto_mix";
-        params = object ({ { "brief", autoMixBrief }, { "print_midi", autoMixPrintMidi ? juce::var (true) : juce::var() } });
-    }
-    else if (name == "apply_plan")
-    {
-        params = object ({ { "plan", pendingPlan }, { "effort", llmEffort }, { "model", llmModel }, { "fast", llmFast } });
-        ends = { "chat_done", "run_failed" };
-    }
-    else
-    {
-        params = object ({ { "brief", turnMessage }, { "agent", "auto" }, { "effort", llmEffort },
-                           { "model", llmModel }, { "fast", llmFast } });
-    }
-
-    const auto ack = brain.requestTurn (method, params, BrainClient::turnAckMs);
-
-    if (! ack.isObject())
-    {
-        postError (brain.lastError);
-        return;
-    }
-
-    const auto end = brain.waitForEvent (ends, turnIdleMs, ack.getProperty ("run_id", -1));
-
-    // A cancelled run that never wound down: the brain is restarted by the next errand.
-    if (forceStopAfterCancel())
-        return;
-
-    waitForUserHand();
-
-    juce::Component::SafePointer<DawComponent> safe (this);
-    juce::MessageManager::callAsync ([safe]
-    {
-        if (auto* w = safe.getComponent())
-            w->closeAgentTurn();
-    });
-
-    if (end.isObject() && end.getProperty ("event", {}).toString() != "run_failed")
-    {
-        // A chat lands a mix only when its end says something about the mix; advice
-        // changes nothing in the project.
-        const auto saysMix = [&end]
-        {
-            for (auto* key : { "chains", "coedits_unmirrored", "coedit_refused", "coedit_refusals", "stop_reason", "passes" })
-                if (end.hasProperty (key))
-                    return true;
-
-            return false;
-        };
-
-        if (name == "chat" || name == "apply_plan")
-        {
-            if (saysMix())
-                applyChainsAndReadout (end, "applied", false, false, 0, {});
-        }
-        else if (name == "automix")
-        {
-            applyChainsAndReadout (end, "Auto Mix applied", false, false, 0, {});
-        }
-        else if (name != "advise" && ! end.hasProperty ("chat"))
-        {
-            applyChainsAndReadout (end, "mix applied", false, false, 0, {});
-        }
-    }
-    else
-        postError (end.isObject() ? end.getProperty ("error", "").toString() : brain.lastError);
 }

@@ -4,6 +4,7 @@
 
 #include "daw/agent/MixResultRead.h"
 #include "daw/commands/entry/AgentGlow.h"
+#include "daw/commands/entry/AgentGlowRegistry.h"
 #include "daw/session/DawChainApply.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawRoutingUids.h"
@@ -263,11 +264,13 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
             const auto before = brainChains[p.name];
             const auto changed = agentglow::changedDeviceKeys (before, p.value);
 
+            const auto now = juce::Time::getMillisecondCounter();
+
             for (const auto& device : changed)
-                glowingDevices.addIfNotAlreadyThere ("device:" + stem + ":" + device);
+                agentglow::Registry::global().touch ("device:" + stem + ":" + device, this, now);
 
             if (! changed.isEmpty() || (before.isArray() && before.size() != p.value.size()))
-                glowingDevices.addIfNotAlreadyThere (stem == "master" ? juce::String ("track:master") : "track:" + stem);
+                agentglow::touch (stem == "master" ? juce::String ("track:master") : "track:" + stem, this);
         }
     }
 
@@ -280,9 +283,16 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
         dawsession::applyChainsToNodes (trackedNodes, t.chains);
 
         if (edit != nullptr)
+        {
+            // The chain tails follow their heads; a resync only catches the window up and
+            // sends no order back.
+            for (auto* track : te::getAudioTracks (*edit))
+                syncChainTailsOn (*track, ! t.resync);
+
             if (auto* chains = t.chains.getDynamicObject())
                 for (const auto& p : chains->getProperties())
                     dawsession::applyAgentPitchFields (*edit, p.name.toString(), p.value);
+        }
 
         wireDuckSidechains();
     }
@@ -349,6 +359,10 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
         const bool cancelled = t.stopReason == "cancelled";
         dawagent::FeedEntry end;
         end.moves = moves->size();
+
+        for (const auto& move : *moves)
+            end.rows.push_back (moveFromVar (move));
+
         end.gesture = t.gesture;
         end.comparable = ! beforeRunChains.empty();
 
@@ -386,12 +400,7 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
         }
 
         engineerFeedLines.runEnd (end);
-
-        if (engineerPanel != nullptr)
-            for (const auto& e : engineerFeedLines.takeUndrawn())
-                for (const auto& line : { e.text, e.footer })
-                    if (line.isNotEmpty())
-                        engineerPanel->append (line);
+        drawFeed();
     }
     else if (! quiet)
     {

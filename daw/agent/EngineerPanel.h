@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/agent/FeedMove.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -29,6 +31,9 @@ public:
     };
 
     EngineerPanel() = default;
+
+    /** One agent move as the feed shows it. */
+    using Move = dawagent::FeedMove;
 
     /** Adds a plain line. */
     void append (const juce::String& text);

@@ -451,6 +451,12 @@ namespace tracktion::engine
         void setDuckHits (const juce::String& stem, const juce::var& hitsS, const juce::var& hitsQ);
         /** Lets go of held hits, if any, and plays the chain without them. */
         void dropDuckHits();
+        /** Takes the hits a chain description carries on its first track duck with a
+            "hits_s" array; clears held hits when it has track ducks but none carries hits;
+            changes nothing for a chain without track ducks. Called before `setChain`. */
+        void takeDuckHitsFrom (const juce::var& chain);
+        bool holdsDuckHits() const noexcept                     { return duckHitsHeld; }
+        const juce::String& duckHitsKey() const noexcept        { return duckHitsStem; }
 
         // Meters: the audio thread hands each block to the feed (through meterIntake), the
         // one "daw-meter-feed" thread runs the meters.

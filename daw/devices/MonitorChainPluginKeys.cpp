@@ -143,4 +143,39 @@ namespace tracktion::engine
 
         setDuckHits ({}, {}, {});
     }
+
+    void MonitorChainPlugin::takeDuckHitsFrom (const juce::var& chain)
+    {
+        const auto* entries = chain.getProperty ("entries", {}).getArray();
+
+        if (entries == nullptr)
+            return;
+
+        bool anyTrackDuck = false;
+
+        for (const auto& entry : *entries)
+        {
+            if (entry.getDynamicObject() == nullptr || ! isTrackDuck (entry))
+                continue;
+
+            anyTrackDuck = true;
+
+            if (const auto hits = entry.getProperty ("hits_s", {}); hits.isArray())
+            {
+                const auto key = entry.getProperty ("key_stem_id", {}).toString();
+                duckHitsStem = key;
+                duckHitsS = hits.clone();
+                duckHitsQ = entry.getProperty ("hits_q", {}).clone();
+                duckHitsHeld = key.isNotEmpty();
+                return;
+            }
+        }
+
+        if (anyTrackDuck)
+        {
+            duckHitsHeld = false;
+            duckHitsStem.clear();
+            duckHitsS = duckHitsQ = juce::var();
+        }
+    }
 }

@@ -58,7 +58,9 @@ namespace dawsession
             if (node == nullptr || member.getDynamicObject() == nullptr)
                 continue;
 
-            node->setChain (keepUnityWidthBox (*node, member));
+            const auto chain = keepUnityWidthBox (*node, member);
+            node->takeDuckHitsFrom (chain);
+            node->setChain (chain);
         }
     }
 }

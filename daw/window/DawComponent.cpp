@@ -278,6 +278,7 @@ void DawComponent::timerCallback()
     tickTrackRouting();
     tickExportSettle();
     tickMixWatchers();
+    tickAfterTurnJobs();
 
     tickLauncherSession();
 

@@ -48,6 +48,7 @@
 
 #include <atomic>
 #include <deque>
+#include <set>
 #include <functional>
 #include <map>
 #include <memory>
@@ -726,6 +727,54 @@ public:
     /** Closes the open agent turn (message thread): later edits do not join its step. */
     void closeAgentTurn();
 
+    // Agent turns and plans (daw/agent/DawComponentTurns.cpp, DawComponentPlans.cpp), the
+    // agent's undo and stem separation (DawComponentAgentUndo.cpp, DawComponentSeparation.cpp).
+    /** The end of a chat turn (message thread): the delta line, the plan's preview, the
+        moves and the reply (or the reply held for the chain pass), the undo offer, then the
+        chain pass when the event speaks of the mix. */
+    void showChatEnd (const juce::var& event, const juce::String& message);
+    /** The line a landed Auto Mix shows: what was printed, refused and left out. */
+    static juce::String autoMixSummary (const juce::var& event);
+    /** The working line of a run: arranging for a brief that asks for structure. */
+    static juce::String runWorkingText (const juce::String& brief, const juce::String& agent);
+    /** The preview rows of a plan, step by step; empty when "steps" is not an array. */
+    std::vector<EngineerPanel::Move> askRowsForPlan (const juce::var& plan) const;
+    /** The rows of one plan step (one or more). */
+    std::vector<EngineerPanel::Move> movesFromPlanStep (const juce::var& step) const;
+    /** The plain words of a catalogue command: its verb, its object and one detail per argument. */
+    void describeCommand (const juce::String& key, const juce::var& args, juce::String& verb, juce::String& object,
+                          juce::StringArray& details) const;
+    /** An applied plan (message thread): its moves, the skipped and failed steps, the plan
+        let go, then the chain pass. */
+    void showPlanApplied (const juce::var& event);
+    /** The line the brain's answer to "undo" makes. */
+    static juce::String agentUndoMessage (const juce::var& answer);
+    /** After the agent's undo (message thread): the run's mark and its undo offers go; a
+        refusal is said in the feed. */
+    void takeUndoResult (const juce::String& gesture, const juce::String& refusal);
+    /** Lands the stems of a finished separation on new tracks shaped like the source clip
+        and mutes the source track (message thread). */
+    void landSplitStems (const juce::var& stems);
+    /** Gives the stem track's new clip the place, length, fades and settings of the source
+        clip's state, playing the stem file (message thread). */
+    void placeSplitStemLike (const juce::String& trackId, const juce::ValueTree& sourceState);
+    /** Hands the feed entries the engineer panel has not drawn yet to the panel. */
+    void drawFeed();
+
+    // Undo, save and the assistant's errands as commands (daw/commands/interpreter/AgentCommands.cpp)
+    // and the after-turn runner (daw/agent/DawComponentAfterTurn.cpp).
+    /** The brain turns whose timeline edit edit.undo took back at the assistant's request. */
+    std::set<int> undoneAgentTurns;
+    /** The number of entries of the edit's undo history; 0 without an edit. */
+    int undoDepth() const;
+    /** Runs the first after-turn job's command; a project switch first leaves a hand-over
+        note for the window that opens next. */
+    void runNextAfterTurnJob();
+    /** The session timer's step: on the third consecutive tick with the errand thread idle
+        and no agent turn busy, the next after-turn job runs. */
+    void tickAfterTurnJobs();
+    int afterTurnIdleTicks = 0;
+
     /** Inputs of those errands, set by the panels and commands that start them. */
     juce::String turnMessage, chatMode { "agent" }, chatSessionId, autoMixBrief, undoGesture;
     juce::String referencePath, transposeTonic, peekDir, importDir, importChainTrack, importChainOnto;
@@ -767,8 +816,11 @@ public:
     std::map<juce::String, juce::var> beforeRunChains;
     /** The run gestures kept in agentMixMarks, at most this many. */
     static constexpr int mostMixMarks = 64;
-    /** Device keys that glowed after a chain changed: "device:" + stem + ":" + key. */
-    juce::StringArray glowingDevices;
+    /** A brain move ("stem", "type", "params", "rationale") as the feed shows it
+        (daw/agent/DawComponentMoves.cpp). */
+    EngineerPanel::Move moveFromVar (const juce::var& move) const;
+    /** Decibels with one decimal, "+" in front when not negative, then " dB". */
+    static juce::String moveDb (double db);
     /** A fresh edit snapshot is owed to the brain. */
     std::atomic<bool> freshSnapshotOwed { false };
 

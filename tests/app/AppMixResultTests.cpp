@@ -8,6 +8,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/entry/AgentGlow.h"
+#include "daw/commands/entry/AgentGlowRegistry.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawHarmony.h"
@@ -241,9 +242,11 @@ TEST_F (AppMixResult, ObjectChainsAreSetAndArrayChainsOnlyGlow)
 
     // A changed array still lights the changed device and its track.
     apply (parsed (R"({"chains": {"master": [{"type": "comp", "uid": "c", "threshold_db": -20}, {"type": "eq", "uid": "e2"}]}})"));
-    EXPECT_TRUE (w->glowingDevices.contains ("device:master:c"));
-    EXPECT_TRUE (w->glowingDevices.contains ("device:master:e2"));
-    EXPECT_TRUE (w->glowingDevices.contains ("track:master"));
+    const auto& glow = agentglow::Registry::global();
+    EXPECT_GT (glow.touchedAt ("device:master:c", w.get()), 0u);
+    EXPECT_GT (glow.touchedAt ("device:master:e2", w.get()), 0u);
+    EXPECT_GT (glow.touchedAt ("track:master", w.get()), 0u);
+    EXPECT_EQ (glow.touchedAt ("device:master:e", w.get()), 0u) << "unchanged devices stay dark";
     EXPECT_EQ (juce::JSON::toString (node->getChainVar()), before);
 
     apply (parsed (R"({"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}, "bus:nobody": {"entries": []}}})"));

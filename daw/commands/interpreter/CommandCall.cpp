@@ -47,16 +47,17 @@ juce::var DawComponent::CommandCall::queuedReply (const juce::String& note)
     return reply;
 }
 
-juce::var DawComponent::CommandCall::queueAfterTurn() const
+juce::var DawComponent::CommandCall::queueAfterTurn (const juce::var* withArgs) const
 {
-    const auto text = juce::JSON::toString (args, true);
+    const auto& queued = withArgs != nullptr ? *withArgs : args;
+    const auto text = juce::JSON::toString (queued, true, 15);
     bool waiting = false;
 
     for (const auto& job : window.afterTurnJobs)
-        waiting = waiting || (job.commandId == id && juce::JSON::toString (job.args, true) == text);
+        waiting = waiting || (job.commandId == id && juce::JSON::toString (job.args, true, 15) == text);
 
     if (! waiting)
-        window.afterTurnJobs.push_back ({ id, args.clone(), false });
+        window.afterTurnJobs.push_back ({ id, queued.clone(), false });
 
     window.setStatus (key + juce::String::fromUTF8 (" \xe2\x80\x94 runs when this turn ends"));
     return queuedReply (afterTurnNote);

@@ -35,8 +35,8 @@ public:
     static juce::var queuedReply (const juce::String& note);
     /** Puts the running command on the after-turn queue (unless the same id with the same
         arguments waits there already), says so in the status line, and answers the
-        after-turn reply. */
-    juce::var queueAfterTurn() const;
+        after-turn reply; with `withArgs`, those arguments instead of the command's. */
+    juce::var queueAfterTurn (const juce::var* withArgs = nullptr) const;
     /** The note of the after-turn reply. */
     static const char* const afterTurnNote;
     /** Copies of the co-edits waiting for the brain (as session rows) and of the track

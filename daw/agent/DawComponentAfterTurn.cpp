@@ -1,0 +1,51 @@
+// The commands put off until the assistant's turn ends: the session timer runs the first
+// one once the errand thread has been idle for three ticks in a row.
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/window/DawComponent.h"
+
+void DawComponent::tickAfterTurnJobs()
+{
+    if (afterTurnJobs.empty() || runThread.isThreadRunning() || agentTurnBusy())
+    {
+        afterTurnIdleTicks = 0;
+        return;
+    }
+
+    if (++afterTurnIdleTicks < 3)
+        return;
+
+    afterTurnIdleTicks = 0;
+    runNextAfterTurnJob();
+}
+
+void DawComponent::runNextAfterTurnJob()
+{
+    if (afterTurnJobs.empty())
+        return;
+
+    const auto job = afterTurnJobs.front();
+    afterTurnJobs.pop_front();
+
+    // A project switch the engineer asked for tells the next window where the
+    // conversation stays and what was said last.
+    const bool switching = dawcmd::keyForId (job.commandId) == "project.switch";
+
+    if (switching)
+    {
+        const auto replies = engineerFeedLines.textsOf (dawagent::FeedEntry::Kind::chatReply);
+        auto reply = replies.isEmpty() ? juce::String() : replies[replies.size() - 1];
+
+        if (reply.length() > 600)
+            reply = reply.substring (0, 600) + juce::String::fromUTF8 ("\xe2\x80\xa6");
+
+        pendingHandOver = reply.isEmpty() ? juce::String()
+                                          : juce::String::fromUTF8 ("The engineer opened this project from \xe2\x80\x9c") + projectFolder.getFileName()
+                                                + juce::String::fromUTF8 ("\xe2\x80\x9d, where that conversation stays. Its reply: ") + reply;
+    }
+
+    invokeChecked (job.commandId, job.args);
+
+    if (switching)
+        pendingHandOver.clear();
+}

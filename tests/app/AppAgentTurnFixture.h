@@ -1,0 +1,61 @@
+#pragma once
+
+#include "daw/agent/AgentTurnGate.h"
+#include "daw/session/DawTurnState.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/MarkerManager.h"
+#include "tests/app/AppMixResultFixture.h"
+
+#include <vector>
+
+/** A session window on a folder of stems talking to the real stand-in brain, with the
+    assistant's errands run to their end and the engineer feed read by kind. */
+class AppAgentTurnTest : public AppMixResultStemsTest
+{
+protected:
+    using FeedKind = dawagent::FeedEntry::Kind;
+
+    void scriptWith (const juce::String& json)    { ASSERT_TRUE (script.replaceWithText (json)); }
+
+    /** Starts the errand and waits until it and what it posted are done. */
+    void runErrand (const juce::String& name)
+    {
+        ASSERT_TRUE (w->startAction (name)) << name;
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000)) << name;
+        qtest::pumpFor (150);
+    }
+
+    /** The feed entries of one kind, in order. */
+    std::vector<dawagent::FeedEntry> feedOf (FeedKind kind) const
+    {
+        std::vector<dawagent::FeedEntry> found;
+
+        for (const auto& e : w->engineerFeedLines.entries())
+            if (e.kind == kind)
+                found.push_back (e);
+
+        return found;
+    }
+
+    /** The params of the first request of the method the stand-in received. */
+    juce::var paramsOf (const juce::String& method)
+    {
+        for (const auto& line : qtest::standInReceived (record))
+            if (line["method"].toString() == method)
+                return line["params"];
+
+        return {};
+    }
+
+    /** How many requests of the method the stand-in received. */
+    int countOf (const juce::String& method)
+    {
+        int n = 0;
+
+        for (const auto& line : qtest::standInReceived (record))
+            n += line["method"].toString() == method ? 1 : 0;
+
+        return n;
+    }
+};

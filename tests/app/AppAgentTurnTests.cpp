@@ -1,0 +1,266 @@
+// The assistant's turns against the real stand-in brain: what each turn sends, how its end
+// reaches the engineer feed and the chain pass, how a failed or rejected turn is told, and
+// the turn's close in the undo gate; the working and summary lines as tables.
+
+#include "tests/app/AppAgentTurnFixture.h"
+
+namespace agent_turn_tests_detail
+{
+    juce::String utf8t (const char* text)    { return juce::String::fromUTF8 (text); }
+}
+
+using namespace agent_turn_tests_detail;
+
+class AppAgentTurn : public AppAgentTurnTest {};
+
+//==============================================================================
+TEST_F (AppAgentTurn, ARejectedTurnNeitherWaitsNorClosesATurn)
+{
+    scriptWith (R"({"methods": {"chat": {"error": "no model here", "retryable": false}}})");
+    openWith ({ "Vox" });
+    dawsession::agentTurnActiveFlag() = true;
+
+    runErrand ("chat");
+    EXPECT_EQ (w->statusText, "chat rejected: no model here");
+    EXPECT_TRUE (dawsession::agentTurnActiveFlag().load()) << "no turn-closing call was posted";
+    EXPECT_EQ (countOf ("boot_sync"), 0) << "nothing is resynced";
+    dawsession::agentTurnActiveFlag() = false;
+}
+
+TEST_F (AppAgentTurn, AFailedEndTakesTheFailurePathAndResyncs)
+{
+    scriptWith (R"({"methods": {"chat": {"end": {"event": "run_failed", "reply": "I would have", "error": "boom", "retryable": false}}}})");
+    openWith ({ "Vox" });
+    const int resyncsBefore = countOf ("boot_sync");
+
+    runErrand ("chat");
+    // The status line moves on (the stem's registration follows); the feed keeps the failure.
+    EXPECT_TRUE (w->engineerPanel->feedTexts().contains ("chat failed: boom")) << w->engineerPanel->feedTexts().joinIntoString ("|");
+    EXPECT_TRUE (feedOf (FeedKind::chatReply).empty()) << "the reply of a failed turn is not shown";
+    EXPECT_GT (countOf ("boot_sync"), resyncsBefore) << "the brain may have applied part of the turn";
+}
+
+TEST_F (AppAgentTurn, AWaitWithoutAnEndSaysWhatTheClientKnows)
+{
+    scriptWith (R"({"methods": {"chat": {"no_end": true}}})");
+    openWith ({ "Vox" });
+    const int idleBefore = DawComponent::turnIdleMs;
+    DawComponent::turnIdleMs = 1500;
+
+    runErrand ("chat");
+    DawComponent::turnIdleMs = idleBefore;
+    juce::String failure;
+
+    for (const auto& line : w->engineerPanel->feedTexts())
+        if (line.startsWith ("chat failed: "))
+            failure = line;
+
+    EXPECT_GT (failure.length(), juce::String ("chat failed: ").length()) << "the client's error follows: " << failure;
+    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+}
+
+TEST_F (AppAgentTurn, ACancelledTurnWhoseBrainWasRestartedSaysNothing)
+{
+    scriptWith (R"({"methods": {"chat": {"steps": [{"sleep_ms": 600}], "end": {"event": "run_failed", "error": "cancelled"}}}})");
+    openWith ({ "Vox" });
+    w->statusText = "before";
+
+    ASSERT_TRUE (w->startAction ("chat"));
+    qtest::pumpFor (150);
+    w->brain.cancelExpired = true;
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+    qtest::pumpFor (150);
+    EXPECT_FALSE (w->statusText.startsWith ("chat failed")) << w->statusText;
+}
+
+//==============================================================================
+TEST_F (AppAgentTurn, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesBehindIt)
+{
+    scriptWith (R"({"methods": {"chat": {"steps": [
+        {"daw_request": "marker.add", "args": {"position_s": 1, "name": "Drop"}, "turn": 1}]}}})");
+    openWith ({ "Vox" });
+    w->turnMessage = "lift the vocal";
+    w->chatMode = "ask";
+    w->llmEffort = "high";
+    w->llmModel = "m1";
+    w->chatSessionId = "s-7";
+
+    runErrand ("chat");
+    const auto params = paramsOf ("chat");
+    juce::StringArray keys;
+
+    for (const auto& p : params.getDynamicObject()->getProperties())
+        keys.add (p.name.toString());
+
+    EXPECT_EQ (keys.joinIntoString (","), "message,mode,effort,model,fast,agent,session_id") << "no pictures, no images";
+    EXPECT_EQ (params["message"].toString(), "lift the vocal");
+    EXPECT_EQ (params["agent"].toString(), "auto");
+    EXPECT_EQ (params["session_id"].toString(), "s-7");
+
+    // Closed: no open turn, the flag down, and the user's next edit is a step of its own.
+    EXPECT_EQ (w->turnGate.openBrainTurn(), 0);
+    EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+    auto& undo = w->getEdit()->getUndoManager();
+    EXPECT_EQ (undo.getUndoDescription(), "Agent: marker.add");
+    track ("Vox").setName ("Lead");
+    EXPECT_NE (undo.getUndoDescription(), "Agent: marker.add");
+    undo.undo();
+    EXPECT_EQ (track ("Vox").getName(), "Vox") << "the user's edit undoes alone";
+    EXPECT_EQ (w->getEdit()->getMarkerManager().getMarkers().size(), 1) << "the agent's marker stays";
+
+    // Pictures go along only when there are some.
+    w->turnPictures = { "/tmp/a.png" };
+    runErrand ("chat");
+    int chats = 0;
+
+    for (const auto& line : qtest::standInReceived (record))
+        if (line["method"].toString() == "chat" && ++chats == 2)
+            EXPECT_EQ (juce::JSON::toString (line["params"]["images"], true), "[\"/tmp/a.png\"]");
+}
+
+//==============================================================================
+TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
+{
+    openWith ({ "Vox" });
+
+    struct Case
+    {
+        const char* end;
+        std::vector<FeedKind> kinds;   // what the feed gains, in order
+        const char* text;          // the last entry's text
+    };
+
+    const Case cases[] = {
+        { R"({"plan": {"steps": []}, "moves": [{"stem": "Vox", "type": "comp"}], "reply": "done"})",
+          { FeedKind::liveMove, FeedKind::chatReply }, "done" },
+        { R"({"reply": "", "gesture": "g-1"})", { FeedKind::chatReply, FeedKind::undoOffer }, "" },
+        { R"({"reply": "here is a plan", "plan": {"steps": [{"kind": "run", "payload": {"brief": "glue", "max_passes": 2}}]}})",
+          { FeedKind::askPreview }, "here is a plan" },
+        { R"({"reply": "kept", "moves": [{"stem": "Vox", "type": "eq"}], "chains": {"Vox": {"entries": []}}})",
+          { FeedKind::runEnd }, "kept" },
+        { R"({"reply": "fine", "turn_delta": {"was": "-16 LUFS", "now": "-14 LUFS"}})",
+          { FeedKind::chatReply, FeedKind::deltaLine }, "-14 LUFS" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int before = w->engineerFeedLines.size();
+        w->showChatEnd (juce::JSON::parse (juce::String::fromUTF8 (c.end)), "the message");
+        qtest::pumpUntil ([&] { return w->engineerFeedLines.size() >= before + (int) c.kinds.size(); }, 3000);
+        qtest::pumpFor (50);
+
+        std::vector<FeedKind> gained;
+        const auto& entries = w->engineerFeedLines.entries();
+
+        for (int i = before; i < (int) entries.size(); ++i)
+            gained.push_back (entries[(size_t) i].kind);
+
+        EXPECT_EQ (gained, c.kinds) << c.end;
+        EXPECT_EQ (w->engineerFeedLines.last()->text, c.text) << c.end;
+        EXPECT_EQ (w->statusBarText, "ready");
+    }
+
+    // The empty reply read "(no reply)" and offered the run back.
+    const auto replies = feedOf (FeedKind::chatReply);
+    EXPECT_EQ (replies[1].text, "(no reply)");
+    EXPECT_EQ (feedOf (FeedKind::undoOffer).front().gesture, "g-1");
+
+    // The plan's preview carries the plan and the message its approval sends.
+    const auto preview = feedOf (FeedKind::askPreview).front();
+    ASSERT_EQ (preview.rows.size(), 1u);
+    EXPECT_TRUE (preview.rows[0].preview);
+    EXPECT_EQ (preview.rows[0].track, "mix run");
+    EXPECT_EQ (preview.rows[0].value, utf8t ("glue \xc2\xb7 2 passes"));
+    EXPECT_EQ (preview.message, "the message");
+    EXPECT_TRUE (preview.plan.isObject());
+
+    // Moves with chains: neither moves nor reply here; the reply heads the run's end.
+    EXPECT_EQ (feedOf (FeedKind::liveMove).size(), 1u);
+    EXPECT_TRUE (w->heldChatReply.isEmpty()) << "the chain pass took it";
+}
+
+//==============================================================================
+TEST_F (AppAgentTurn, RunAdviceAndAutoMixEndsThroughTheBrain)
+{
+    scriptWith (R"({"methods": {
+        "run": {"end": {"event": "run_done", "chat": ""}},
+        "advise": {"agent": "claude", "end": {"event": "run_done", "advice": "", "moves": []}},
+        "auto_mix": {"end": {"event": "run_done", "ok": false}}
+    }})");
+    openWith ({ "Vox" });
+
+    runErrand ("run");
+    EXPECT_EQ (feedOf (FeedKind::chatReply).back().text, "(no reply)");
+    EXPECT_EQ (w->statusBarText, "ready");
+    EXPECT_EQ (w->mixResultsApplied, 0) << "a run that answered in chat applies no chains";
+
+    runErrand ("advise");
+    EXPECT_EQ (feedOf (FeedKind::chatReply).back().text, "(no advice)");
+    EXPECT_EQ (w->statusBarText, "advice ready");
+
+    w->autoMixBrief = "club mix";
+    runErrand ("automix");
+    EXPECT_EQ (feedOf (FeedKind::chatReply).back().text, "Auto Mix did not run");
+    EXPECT_TRUE (feedOf (FeedKind::printOffer).empty()) << "nothing to print";
+    EXPECT_FALSE (paramsOf ("auto_mix").hasProperty ("print_midi"));
+    EXPECT_EQ (w->statusBarText, "Auto Mix did not run");
+    EXPECT_EQ (paramsOf ("auto_mix")["brief"].toString(), "club mix");
+}
+
+TEST_F (AppAgentTurn, AnAutoMixThatWouldPrintOffersTheMidiParts)
+{
+    scriptWith (R"({"methods": {"auto_mix": {"end": {"event": "run_done", "ok": false, "chat": "2 MIDI parts", "offer_print": ["Keys"]}}}})");
+    openWith ({ "Vox" });
+    w->autoMixBrief = "club mix";
+    w->autoMixPrintMidi = true;
+
+    runErrand ("automix");
+    EXPECT_EQ (feedOf (FeedKind::chatReply).back().text, "2 MIDI parts");
+    EXPECT_TRUE ((bool) paramsOf ("auto_mix")["print_midi"]);
+    ASSERT_EQ (feedOf (FeedKind::printOffer).size(), 1u);
+    EXPECT_EQ (feedOf (FeedKind::printOffer).front().message, "club mix");
+}
+
+TEST_F (AppAgentTurn, AnAdvisedMoveIsAPreviewThatCarriesTheMessage)
+{
+    scriptWith (R"({"methods": {"advise": {"end": {"event": "run_done", "advice": "try this",
+        "moves": [{"stem": "Vox", "type": "comp", "params": {"ratio": 2}}]}}}})");
+    openWith ({ "Vox" });
+    w->turnMessage = "what would you change?";
+
+    runErrand ("advise");
+    const auto previews = feedOf (FeedKind::askPreview);
+    ASSERT_EQ (previews.size(), 1u);
+    EXPECT_EQ (previews[0].text, "try this");
+    EXPECT_EQ (previews[0].message, "what would you change?");
+    EXPECT_TRUE (previews[0].plan.isVoid()) << "approving it sends the message again as a chat";
+    ASSERT_EQ (previews[0].rows.size(), 1u);
+    EXPECT_EQ (previews[0].rows[0].value, "ratio 2");
+    EXPECT_EQ (w->mixResultsApplied, 0) << "advice changes nothing";
+}
+
+TEST_F (AppAgentTurn, WorkingAndSummaryLines)
+{
+    const struct { const char* brief; const char* agent; const char* text; } working[] = {
+        { "ARRANGE the chorus", "claude", "agent arranging\xe2\x80\xa6" },
+        { "please structure the song", "rule", "agent arranging\xe2\x80\xa6" },
+        { "more air", "claude", "agent (Claude) mixing\xe2\x80\xa6" },
+        { "more air", "rule", "agent mixing\xe2\x80\xa6" },
+    };
+
+    for (const auto& c : working)
+        EXPECT_EQ (DawComponent::runWorkingText (c.brief, c.agent), utf8t (c.text)) << c.brief;
+
+    const struct { const char* end; const char* summary; } mixes[] = {
+        { R"({"printed": ["Keys"], "refused": ["no limiter on drums", "x"], "left_out": "the bass stayed put"})",
+          "Auto Mix applied \xc2\xb7 1 MIDI part printed to audio (the MIDI tracks are muted)"
+          " \xc2\xb7 \xe2\x9a\xa0 2 steps were refused by the guardrails: no limiter on drums \xc2\xb7 the bass stayed put" },
+        { R"({"printed": ["a", "b"], "print_problems": ["b clipped"], "refused": ["one"]})",
+          "Auto Mix applied \xc2\xb7 2 MIDI parts printed to audio (the MIDI tracks are muted)"
+          " \xc2\xb7 \xe2\x9a\xa0 b clipped \xc2\xb7 \xe2\x9a\xa0 1 step was refused by the guardrails: one" },
+        { R"({"printed": [], "left_out": ""})", "Auto Mix applied" },
+    };
+
+    for (const auto& c : mixes)
+        EXPECT_EQ (DawComponent::autoMixSummary (juce::JSON::parse (c.end)), utf8t (c.summary)) << c.end;
+}

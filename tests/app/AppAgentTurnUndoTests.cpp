@@ -1,0 +1,114 @@
+// Taking back the assistant's work through the real stand-in brain: the request, the line
+// its answer makes, the run's marks and undo offers, refusals and a brain that is not there.
+
+#include "tests/app/AppAgentTurnFixture.h"
+
+namespace agent_undo_tests_detail
+{
+    juce::String utf8u (const char* text)    { return juce::String::fromUTF8 (text); }
+}
+
+using namespace agent_undo_tests_detail;
+
+class AppAgentTurnUndo : public AppAgentTurnTest
+{
+protected:
+    void markRuns (std::initializer_list<const char*> gestures)
+    {
+        for (auto* g : gestures)
+        {
+            w->agentMixMarks.push_back ({ g, (int) w->agentMixMarks.size() });
+            dawagent::FeedEntry end;
+            end.gesture = g;
+            w->engineerFeedLines.runEnd (end);
+        }
+    }
+};
+
+//==============================================================================
+TEST_F (AppAgentTurnUndo, TheAnswerReadsAsOneLine)
+{
+    const juce::String pending = utf8u (" \xc2\xb7 its timeline edit was left alone (already undone with Ctrl+Z, or edited since)");
+
+    const struct { const char* answer; juce::String line; } cases[] = {
+        { R"({"undone": {"proposals": 1}})", "undid the run (1 move)" },
+        { R"({"undone": {"proposals": 3, "levels": 2}})", "undid the run (3 moves, 2 levels)" },
+        { R"({"undone": {"levels": 1}})", "undid the run (1 level put back)" },
+        { R"({"undone": {"levels": 4}})", "undid the run (4 levels put back)" },
+        { R"({"undone": {}, "daw_ops_undone": 2})", "undid the run's edits to the project" },
+        { R"({"undone": {}})", "undid the run (0 moves)" },
+        { R"({"undone": {"proposals": 5, "scope": "single"}})",
+          utf8u ("undid the last move (run history exhausted \xe2\x80\x94 press again for earlier)") },
+        { R"({})", "undone" },
+        { R"({"undone": {"proposals": 1}, "daw_ops_pending": 1})", "undid the run (1 move)" + pending },
+        { R"({"undone": {}, "daw_ops_undone": 1, "daw_ops_pending": 2})", "undid the run's edits to the project" + pending },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DawComponent::agentUndoMessage (juce::JSON::parse (c.answer)), c.line) << c.answer;
+}
+
+TEST_F (AppAgentTurnUndo, AnUndoneRunLosesItsNewestMarkAndItsOffers)
+{
+    // On the errand thread the chains are read again as the brain holds them now.
+    scriptWith (R"({"methods": {"undo": {"result": {"undone": {"gesture": "g-2", "proposals": 2}, "chains": {}}},
+        "get_chains": {"result": {"Vox": {"entries": [{"type": "gain", "gain_db": -4}]}}}}})");
+    openWith ({ "Vox" });
+    markRuns ({ "g-1", "g-2", "g-3", "g-2" });
+    w->engineerFeedLines.offerUndoRun ("g-2");
+    w->undoGesture = "g-2";
+
+    runErrand ("undo");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "undid the run (2 moves)"; }, 5000)) << w->statusText;
+    EXPECT_EQ (juce::JSON::toString (paramsOf ("undo"), true), "{\"gesture\": \"g-2\"}");
+
+    juce::StringArray marks;
+
+    for (const auto& m : w->agentMixMarks)
+        marks.add (m.name + "@" + juce::String (m.undoCount));
+
+    EXPECT_EQ (marks.joinIntoString (","), "g-1@0,g-2@1,g-3@2") << "only the newer of two marks of the run goes";
+    EXPECT_EQ (w->engineerFeedLines.undoOffers(), 2) << "no entry offers the run any more; the others still do";
+    EXPECT_NEAR (w->trackedNodes.at ("Vox")->getStemGainDb(), -4.0f, 1.0e-6f) << "the chains handed back are applied";
+}
+
+TEST_F (AppAgentTurnUndo, ARefusalKeepsTheMarkAndSaysWhy)
+{
+    scriptWith (R"({"methods": {"undo": {"result": {"refused": "that run was edited since"}}}})");
+    openWith ({ "Vox" });
+    markRuns ({ "g-1" });
+    w->undoGesture = "g-1";
+
+    runErrand ("undo");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "that run was edited since"; }, 5000)) << w->statusText;
+    ASSERT_EQ (w->agentMixMarks.size(), 1u);
+    EXPECT_EQ (w->agentMixMarks[0].name, "g-1");
+    EXPECT_EQ (w->engineerFeedLines.undoOffers(), 0) << "the offer for the refused run is withdrawn";
+
+    const auto errors = [&]
+    {
+        juce::StringArray found;
+
+        for (const auto& e : w->engineerFeedLines.entries())
+            if (e.kind == FeedKind::statusLine && e.error)
+                found.add (e.text);
+
+        return found;
+    }();
+    EXPECT_TRUE (errors.contains ("that run was edited since")) << errors.joinIntoString ("\n");
+    EXPECT_EQ (w->mixResultsApplied, 0) << "nothing was taken back";
+}
+
+TEST_F (AppAgentTurnUndo, AnEmptyGestureLetsTheBrainChooseAndNoAnswerSaysSo)
+{
+    scriptWith (R"({"methods": {"undo": {"error": "the engine is gone", "retryable": true}}})");
+    openWith ({ "Vox" });
+    markRuns ({ "g-1" });
+    w->undoGesture.clear();
+
+    runErrand ("undo");
+    EXPECT_EQ (juce::JSON::toString (paramsOf ("undo"), true), "{}");
+    EXPECT_EQ (w->statusText, "undo failed: the engine is gone");
+    EXPECT_EQ (w->agentMixMarks.size(), 1u);
+    EXPECT_EQ (w->engineerFeedLines.undoOffers(), 1) << "marks and feed stay as they were";
+}
