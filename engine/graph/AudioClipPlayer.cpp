@@ -423,7 +423,7 @@ void AudioClipPlayer::addWithGain (const juce::AudioBuffer<float>& from, int fro
     }
 }
 
-void AudioClipPlayer::restartVoice (StretchVoice& v, juce::int64 sample) const noexcept
+void AudioClipPlayer::restartVoice (StretchVoice& v, juce::int64 sample, bool onTime) const noexcept
 {
     v.stretcher->reset();
     v.next = v.chunkStart = sample;
@@ -438,9 +438,11 @@ void AudioClipPlayer::restartVoice (StretchVoice& v, juce::int64 sample) const n
 
     // The stretcher brings sounds forward when slowing down: feed it that much sooner. When
     // speeding up it lets them lag: count the output as behind by that much, so that the
-    // steps that follow catch up (gently, keeping what starts the clip).
+    // steps that follow catch up (gently, keeping what starts the clip). A restart on time
+    // (a launcher pass) feeds from the sound it starts with, which then comes out on its
+    // sample at any speed.
     auto lead = v.stretcher->getTransientLeadFrames();
-    v.feedPosition = (juce::int64) std::floor (here - std::max (0.0, lead));
+    v.feedPosition = (juce::int64) std::floor (here - (onTime ? 0.0 : std::max (0.0, lead)));
     v.headPosition = here + std::min (0.0, lead);
 }
 
@@ -512,8 +514,9 @@ void AudioClipPlayer::renderStretched (juce::int64 from, juce::int64 to, juce::i
     else
     {
         if (from != nextSample)
-            restartVoice (voice, from);
+            restartVoice (voice, from, restartOnTime);
 
+        restartOnTime = false;
         renderVoice (voice, from, to, blockStart, dest);
     }
 

@@ -76,9 +76,26 @@ public:
     AudioClipPlayer (AudioClipPlayer&&) noexcept;
     AudioClipPlayer& operator= (AudioClipPlayer&&) noexcept;
 
-    /** A looping clip of a launcher slot plays on past its end for as long as it is
-        launched: its loop repeats, with no fade-out (message thread, after prepare). */
+    /** A clip of a launcher slot plays on past its end for as long as its launch lasts (the
+        launcher says where it ends): a loop repeats, with no fade-out (message thread,
+        after prepare). */
     void playEndlessly() noexcept                   { end = std::numeric_limits<juce::int64>::max() / 4; fadeOut = 0; }
+
+    /** A stretched clip that follows the tempo (a launcher slot's) is placed by the song's
+        beats: from the timeline sample on, it has played `beats` (from its loop's start, or
+        its offset), moving on by beatsPerSample each sample, whatever the tempo where it lies
+        on the timeline. restart starts the stretcher afresh on that sample, as on a jump (a
+        loop's wrap, so that each pass begins on its sample as the launch did). Audio thread,
+        before renderAdding. */
+    void followBeats (juce::int64 sample, double beats, double beatsPerSample, bool restart) noexcept
+    {
+        sourceMap.followBeats (sample, beats, beatsPerSample);
+        if (restart)
+        {
+            nextSample = -1;
+            restartOnTime = true;
+        }
+    }
 
     juce::int64 getStartSample() const noexcept     { return start; }
     juce::int64 getEndSample() const noexcept       { return end; }
@@ -140,6 +157,7 @@ private:
     StretchVoice voice;                     // the audio thread's own stretcher
     std::unique_ptr<ReadAhead> ahead;
     juce::int64 nextSample = -1;            // the timeline sample the stretcher goes on at; -1 after a jump
+    bool restartOnTime = false;             // the next restart starts a pass: its first sound on its sample
     float semitones = 0.0f;
     TimeStretcher::Mode mode = TimeStretcher::disabled;
     double rate = 48000.0;
@@ -149,7 +167,7 @@ private:
     void prepareStretch (AudioClipBase&, double sampleRate);
     void sizeReadBuffers (ReadBuffers&) const;
     bool prepareVoice (StretchVoice&) const;
-    void restartVoice (StretchVoice&, juce::int64 sample) const noexcept;
+    void restartVoice (StretchVoice&, juce::int64 sample, bool onTime = false) const noexcept;
     void makeChunk (StretchVoice&) const noexcept;
     void renderVoice (StretchVoice&, juce::int64 from, juce::int64 to, juce::int64 blockStart,
                       juce::AudioBuffer<float>&, float weight = 1.0f, float weightStep = 0.0f) const noexcept;

@@ -107,8 +107,30 @@ void ClipSourceMap::build (AudioClipBase& clip, double sampleRate, juce::int64 s
     }
 }
 
+void ClipSourceMap::followBeats (juce::int64 timelineSample, double beats, double beatsPerSample) noexcept
+{
+    clocked = countsBeats;
+    clockSample = timelineSample;
+    clockBeats = beats;
+    clockBeatsPerSample = beatsPerSample;
+    passStreamStart = std::numeric_limits<juce::int64>::min();
+    passStreamEnd = std::numeric_limits<juce::int64>::max();
+
+    if (clocked && looping)
+    {
+        // The pass the beats fall in (a wrap's own beat belongs to the pass it starts).
+        const auto pass = (juce::int64) std::floor (beats / loopLength + 1.0e-9);
+        passStreamStart = pass * loopSourceLength + loopSourceStart;
+        passStreamEnd = passStreamStart + loopSourceLength;
+    }
+}
+
 double ClipSourceMap::contentAt (juce::int64 timelineSample) const noexcept
 {
+    // A loop's content counts from the loop's start, so beats played from it are its content.
+    if (clocked)
+        return (looping ? 0.0 : contentOffset) + clockBeats + (double) (timelineSample - clockSample) * clockBeatsPerSample;
+
     auto since = (double) (timelineSample - clipStart);
 
     if (! countsBeats)
@@ -146,6 +168,9 @@ double ClipSourceMap::streamPositionAt (juce::int64 timelineSample) const noexce
 juce::int64 ClipSourceMap::sourceFrameOf (juce::int64 streamFrame) const noexcept
 {
     auto frame = streamFrame;
+
+    if (streamFrame < passStreamStart || streamFrame >= passStreamEnd)
+        return -1;
 
     if (looping)
         frame = loopSourceStart + (juce::int64) clip_source_map_detail::positiveModulo ((double) (streamFrame - loopSourceStart),

@@ -2,6 +2,7 @@
 
 #include "../model/clips/AudioClipBase.h"
 
+#include <limits>
 #include <vector>
 
 namespace tracktion::engine
@@ -38,6 +39,14 @@ public:
         -1 outside the source. */
     juce::int64 sourceFrameOf (juce::int64 streamFrame) const noexcept;
 
+    /** Lets the song's beats rather than the clip's place on the timeline say where a clip
+        that counts beats is (a launcher slot's clip): from the timeline sample on, it has
+        played beats (from the loop's start, or from its offset when it does not loop),
+        moving on by beatsPerSample each sample. A loop then reads only the pass those beats
+        fall in (the stream is silent before and after it), so that nothing of the next pass
+        is heard before its wrap. A clip that counts seconds ignores it. */
+    void followBeats (juce::int64 timelineSample, double beats, double beatsPerSample) noexcept;
+
 private:
     // Beats are tabulated every this many samples and interpolated in between.
     static constexpr int beatTableStep = 256;
@@ -51,6 +60,10 @@ private:
     double loopStart = 0.0, loopLength = 0.0;
     juce::int64 loopSourceStart = 0, loopSourceLength = 0;
     juce::Array<WarpMarker> markers;
+    bool clocked = false;                   // followBeats: the song's beats place the clip
+    juce::int64 clockSample = 0;
+    double clockBeats = 0.0, clockBeatsPerSample = 0.0;
+    juce::int64 passStreamStart = std::numeric_limits<juce::int64>::min(), passStreamEnd = std::numeric_limits<juce::int64>::max();
 
     double contentAt (juce::int64 timelineSample) const noexcept;
     double sourceFrameAtContent (double content) const noexcept;

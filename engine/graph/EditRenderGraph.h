@@ -142,6 +142,7 @@ private:
     void addClips (GraphNode&);
     void addSlotClips (GraphNode&);
     void carryOutFollowAction (GraphNode&, int playerIndex, double beat, juce::Random&) noexcept;
+    static bool anotherSlotPlays (const GraphNode&, int playerIndex) noexcept;
     void addLiveInputs();
     void chooseModes();
     void connect();

@@ -62,8 +62,11 @@ void EditRenderGraph::carryOutFollowAction (GraphNode& node, int playerIndex, do
         case FollowAction::globalReturnToArrangement:
             for (auto& n : nodes)
                 for (auto& p : n->slotPlayers)
+                {
+                    p.cancelFollow();
                     if (p.isPlayingOrQueued())
                         p.getHandle().stop (at);
+                }
             return;
 
         case FollowAction::globalPlayAgain:
@@ -86,15 +89,30 @@ void EditRenderGraph::carryOutFollowAction (GraphNode& node, int playerIndex, do
     node.slotPlayers[(size_t) *target].getHandle().play (at);
 }
 
+bool EditRenderGraph::anotherSlotPlays (const GraphNode& node, int playerIndex) noexcept
+{
+    for (int i = 0; i < (int) node.slotPlayers.size(); ++i)
+        if (i != playerIndex && node.slotPlayers[(size_t) i].isPlayingOrQueued())
+            return true;
+
+    return false;
+}
+
 void EditRenderGraph::advanceLaunchers (const SyncRange& piece, int numSamples, juce::Random& random) noexcept
 {
     const auto m0 = piece.start.monotonicBeat.v.inBeats(), m1 = piece.end.monotonicBeat.v.inBeats();
 
-    // Follow actions that fall due in the piece, before any handle moves through it.
+    // Follow actions that fall due in the piece, before any handle moves through it. A clip
+    // that ended by itself follows only while no other clip of its track was launched since.
     for (auto& n : nodes)
         for (int i = 0; i < (int) n->slotPlayers.size(); ++i)
-            if (auto due = n->slotPlayers[(size_t) i].takeFollowDue (m0, m1))
-                carryOutFollowAction (*n, i, *due, random);
+        {
+            auto& player = n->slotPlayers[(size_t) i];
+            const bool waited = player.isWaitingToFollow();
+            if (auto due = player.takeFollowDue (m0, m1))
+                if (! waited || ! anotherSlotPlays (*n, i))
+                    carryOutFollowAction (*n, i, *due, random);
+        }
 
     // Every handle next, so that what starts on one track silences the arrangement of all.
     auto firstSounding = std::numeric_limits<int>::max();

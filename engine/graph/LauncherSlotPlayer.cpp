@@ -1,8 +1,10 @@
 #include "LauncherSlotPlayer.h"
 
 #include "AudioClipPlayer.h"
+#include "TrackMidiSequence.h"
 #include "../model/clips/AudioClipBase.h"
 #include "../model/clips/MidiClip.h"
+#include "../model/midi/MidiControllerEvent.h"
 #include "../model/midi/MidiList.h"
 #include "../model/midi/MidiNote.h"
 
@@ -37,13 +39,17 @@ bool LauncherSlotPlayer::prepare (Clip& clip, int slotIndex, AudioFileCache& cac
 
     numFollowActions = 0;
     followAfter = 0.0;
+    followActions.clear();
+    pending.resize ((size_t) launcher_rules::maxSlotEventsPerPiece);
+    numPending = 0;
 
     if (auto* follow = clip.getFollowActions())
     {
         for (auto& a : follow->getActions())
-            if (numFollowActions < (int) followActions.size())
-                followActions[(size_t) numFollowActions++] = a;
+            if (numFollowActions++ < launcher_rules::maxFollowActionsPerClip)
+                followActions.push_back (a);
 
+        numFollowActions = (int) followActions.size();
         followAfter = std::max (0.0, follow->getDuration (BeatDuration::fromBeats (length)).inBeats());
     }
 
@@ -67,6 +73,22 @@ void LauncherSlotPlayer::prepareMidi (MidiClip& clip)
         notes.push_back ({ start, std::max (end, start), channel, n->getNoteNumber(),
                            (juce::uint8) juce::jlimit (1, 127, juce::roundToInt ((float) n->getVelocity() * gain)) });
     }
+
+    // Controllers, pitch bend, pressure and program changes inside the played range, sent at
+    // their beats on every pass as the arrangement sends them.
+    controllers.clear();
+    for (auto* e : clip.getSequence().getControllerEvents())
+    {
+        auto beat = e->getBeatPosition().inBeats() - from;
+        if (beat < 0.0 || beat >= length)
+            continue;
+
+        if (auto m = TrackMidiSequence::createControllerMessage (*e, channel))
+            controllers.push_back ({ beat, *m });
+    }
+
+    std::stable_sort (controllers.begin(), controllers.end(),
+                      [] (const Controller& a, const Controller& b) { return a.beat < b.beat; });
 }
 
 void LauncherSlotPlayer::prepareAudio (AudioClipBase& clip, AudioFileCache& cache, double sampleRate)
@@ -84,8 +106,8 @@ void LauncherSlotPlayer::prepareAudio (AudioClipBase& clip, AudioFileCache& cach
         return;
     }
 
-    if (looping)
-        audio->playEndlessly();
+    // The launch decides where it ends: a one-shot pad's span ends on its last beat.
+    audio->playEndlessly();
     audioClipStart = audio->getStartSample();
 }
 
@@ -111,7 +133,10 @@ void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
     {
         addRelease (at);
         launchedAt.reset();
-        followDue.reset();
+        // A clip that played once to its end still carries out its follow action on its beat.
+        if (! endedByItself)
+            followDue.reset();
+        endedByItself = false;
     };
 
     switch (advanced.status)
@@ -154,13 +179,17 @@ void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
     // A clip that plays once reports stopped from its end, unless something is queued for
     // it (its follow action, a restart).
     if (launchedAt && finished && ! handle->getQueuedStatus())
+    {
+        endedByItself = true;
         handle->stop (std::nullopt);
+    }
 }
 
 void LauncherSlotPlayer::startLaunch (double at, double pieceStart) noexcept
 {
     launchedAt = at;
     finished = false;
+    endedByItself = false;
     followDue.reset();
     if (followAfter > 0.0 && numFollowActions > 0)
         followDue = at + followAfter;
@@ -283,21 +312,49 @@ void LauncherSlotPlayer::renderAudio (juce::AudioBuffer<float>& block) noexcept
         return;
 
     for (int i = 0; i < numSpans; ++i)
-    {
-        auto& sp = spans[(size_t) i];
-        const auto from = sampleOf (sp.from), n = std::min (sampleOf (sp.to), block.getNumSamples()) - from;
-        if (n <= 0)
-            continue;
+        renderAudioSpan (spans[(size_t) i], block);
+}
 
-        float* channels[2] = { block.getWritePointer (0, from), block.getWritePointer (1, from) };
-        juce::AudioBuffer<float> part (channels, 2, n);
-        audio->renderAdding (sp.audioStart, n, part);
+void LauncherSlotPlayer::renderAudioSpan (const Span& sp, juce::AudioBuffer<float>& block) noexcept
+{
+    const auto from = sampleOf (sp.from), to = std::min (sampleOf (sp.to), block.getNumSamples());
+    if (to <= from)
+        return;
+
+    // The song's beats place the sound: each sample's beat since the launch, whatever the
+    // tempo does. A loop's pass starts on the sample of its wrap, the stretcher started
+    // afresh there as at the launch, so every pass begins exactly where the launch did.
+    const auto m0 = range.start.monotonicBeat.v.inBeats(), m1 = range.end.monotonicBeat.v.inBeats();
+    const auto beatsPerSample = pieceSamples > 0 ? (m1 - m0) / pieceSamples : 0.0;
+    const auto passStart = [this, &sp] (double pass) { return positionOf (sp.base + pass * length); };
+
+    for (int s = from; s < to;)
+    {
+        auto pass = looping ? std::floor ((m0 + s * beatsPerSample - sp.base) / length) : 0.0;
+        if (looping)
+        {
+            if (passStart (pass + 1.0) <= s)
+                pass += 1.0;
+            else if (pass > 0.0 && passStart (pass) > s)
+                pass -= 1.0;
+        }
+
+        const auto startsPass = passStart (pass) == s;
+        const auto beats = startsPass ? pass * length : m0 + s * beatsPerSample - sp.base;
+        const auto until = looping ? (int) juce::jlimit ((juce::int64) s + 1, (juce::int64) to, passStart (pass + 1.0)) : to;
+        const auto timeline = sp.audioStart + (s - from);
+
+        audio->followBeats (timeline, beats, beatsPerSample, startsPass);
+        float* channels[2] = { block.getWritePointer (0, s), block.getWritePointer (1, s) };
+        juce::AudioBuffer<float> part (channels, 2, until - s);
+        audio->renderAdding (timeline, until - s, part);
+        s = until;
     }
 }
 
 void LauncherSlotPlayer::emitSpan (const Span& span) noexcept
 {
-    if (length <= 0.0 || notes.empty())
+    if (length <= 0.0 || (notes.empty() && controllers.empty()))
     {
         if (span.ends)
             queueReleases (sampleOf (span.to));
@@ -328,18 +385,23 @@ void LauncherSlotPlayer::emitSpan (const Span& span) noexcept
 
             if (inSpan (off) && held[(size_t) n.note] && off > on)
             {
-                push (sampleOf (base + off), false, juce::MidiMessage::noteOff (n.channel, n.note));
+                push (sampleOf (base + off), Order::noteOff, juce::MidiMessage::noteOff (n.channel, n.note));
                 held.reset ((size_t) n.note);
             }
 
             if (inSpan (on))
             {
                 if (held[(size_t) n.note])
-                    push (sampleOf (base + on), false, juce::MidiMessage::noteOff (n.channel, n.note));
-                push (sampleOf (base + on), true, juce::MidiMessage::noteOn (n.channel, n.note, n.velocity));
+                    push (sampleOf (base + on), Order::noteOff, juce::MidiMessage::noteOff (n.channel, n.note));
+                push (sampleOf (base + on), Order::noteOn, juce::MidiMessage::noteOn (n.channel, n.note, n.velocity));
                 held.set ((size_t) n.note);
             }
         }
+
+    for (auto k = std::max (0.0, std::floor (a / length)); k <= lastPass; k += 1.0)
+        for (auto& c : controllers)
+            if (auto at = k * length + c.beat; inSpan (at))
+                push (sampleOf (base + at), Order::controller, c.message);
 
     // A clip that plays once ends its notes at its end.
     if (span.ends)
@@ -352,7 +414,7 @@ void LauncherSlotPlayer::queueReleases (int sample) noexcept
         if (sounding[(size_t) ch].any())
             for (int note = 0; note < 128; ++note)
                 if (sounding[(size_t) ch][(size_t) note])
-                    push (sample, false, juce::MidiMessage::noteOff (ch + 1, note));
+                    push (sample, Order::noteOff, juce::MidiMessage::noteOff (ch + 1, note));
 
     for (auto& s : sounding)
         s.reset();
@@ -366,16 +428,16 @@ void LauncherSlotPlayer::releaseAll (int sample, double sampleRate, MidiMessageA
     flush (sampleRate, out);
 }
 
-void LauncherSlotPlayer::push (int sample, bool isOn, const juce::MidiMessage& m) noexcept
+void LauncherSlotPlayer::push (int sample, Order order, const juce::MidiMessage& m) noexcept
 {
     if (numPending >= (int) pending.size())
         return;
 
-    // Kept in time order, note-offs before note-ons on one sample (insertion: stable, and
-    // no allocation).
+    // Kept in time order, and on one sample note-offs, controllers, then note-ons
+    // (insertion: stable, and no allocation).
     int i = numPending++;
     sample = std::max (0, sample);
-    auto before = [&] (const Pending& p) { return sample < p.sample || (sample == p.sample && ! isOn && p.isOn); };
+    auto before = [&] (const Pending& p) { return sample < p.sample || (sample == p.sample && order < p.order); };
 
     while (i > 0 && before (pending[(size_t) i - 1]))
     {
@@ -383,7 +445,7 @@ void LauncherSlotPlayer::push (int sample, bool isOn, const juce::MidiMessage& m
         --i;
     }
 
-    pending[(size_t) i] = { sample, isOn, m };
+    pending[(size_t) i] = { sample, order, m };
 }
 
 void LauncherSlotPlayer::flush (double sampleRate, MidiMessageArray& out) noexcept
@@ -397,7 +459,7 @@ void LauncherSlotPlayer::flush (double sampleRate, MidiMessageArray& out) noexce
         if (p.sample < pieceSamples)
             out.addMidiMessage (p.message, p.sample / sampleRate);
         else
-            pending[(size_t) carried++] = { 0, p.isOn, p.message };
+            pending[(size_t) carried++] = { 0, p.order, p.message };
     }
 
     numPending = carried;

@@ -70,6 +70,11 @@ public:
     std::optional<double> takeFollowDue (double pieceStart, double pieceEnd) noexcept;
     /** Chooses one of the clip's follow actions by weight from a number in 0..1. */
     std::optional<FollowAction> chooseFollowAction (double random01) const noexcept;
+    /** Forgets the follow action a clip that has ended by itself still waits to carry out
+        (every slot clip stopped, or another clip of the track launched). */
+    void cancelFollow() noexcept                    { followDue.reset(); }
+    /** Whether the clip played once to its end and waits for its follow-action beat. */
+    bool isWaitingToFollow() const noexcept         { return followDue.has_value() && ! launchedAt.has_value(); }
 
     LaunchHandle& getHandle() const noexcept        { return *handle; }
     int getSlotIndex() const noexcept               { return slot; }
@@ -83,10 +88,20 @@ private:
         juce::uint8 velocity = 100;
     };
 
+    /** A controller event (a controller, pitch bend, pressure or program change). */
+    struct Controller
+    {
+        double beat = 0.0;   // from where the clip plays from
+        juce::MidiMessage message;
+    };
+
+    /** Within one sample: note-offs, then controllers, then note-ons. */
+    enum class Order { noteOff, controller, noteOn };
+
     struct Pending
     {
         int sample = 0;
-        bool isOn = false;
+        Order order = Order::noteOff;
         juce::MidiMessage message;
     };
 
@@ -101,12 +116,15 @@ private:
     std::shared_ptr<LaunchHandle> handle;
     int slot = -1;
     std::vector<Note> notes;
+    std::vector<Controller> controllers;
     std::unique_ptr<AudioClipPlayer> audio;
     juce::int64 audioClipStart = 0;
     double length = 0.0;
     bool looping = false;
 
-    std::array<FollowActions::Action, launcher_rules::maxFollowActionsPerClip> followActions {};
+    // Read only when due: kept out of the player's own memory, which playback walks every
+    // piece (the lists are sized when the graph is built).
+    std::vector<FollowActions::Action> followActions;
     int numFollowActions = 0;
     double followAfter = 0.0;   // beats from the launch; 0: never
 
@@ -122,10 +140,11 @@ private:
     // The current launch, while the clip plays (audio thread).
     std::optional<double> launchedAt;
     bool finished = false;
+    bool endedByItself = false;     // a one-shot clip stopped at its end: its follow action still waits
     juce::int64 audioNext = 0;
     std::optional<double> followDue;
     std::array<std::bitset<128>, 16> sounding;
-    std::array<Pending, (size_t) launcher_rules::maxSlotEventsPerPiece> pending;
+    std::vector<Pending> pending;   // launcher_rules::maxSlotEventsPerPiece of them
     int numPending = 0;
 
     void prepareMidi (MidiClip&);
@@ -139,7 +158,8 @@ private:
     int sampleOf (double monotonicBeat) const noexcept;
     void emitSpan (const Span&) noexcept;
     void queueReleases (int sample) noexcept;
-    void push (int sample, bool isOn, const juce::MidiMessage&) noexcept;
+    void push (int sample, Order, const juce::MidiMessage&) noexcept;
+    void renderAudioSpan (const Span&, juce::AudioBuffer<float>&) noexcept;
     void flush (double sampleRate, MidiMessageArray&) noexcept;
 };
 

@@ -42,6 +42,10 @@ public:
     void addEventsForBlock (juce::int64 blockStart, int numSamples, double sampleRate, MidiMessageArray&,
                             int fromSample = 0) const noexcept;
 
+    /** The message a controller event sends on a channel (1..16): none for the kinds that
+        send nothing (note velocities, SysEx). */
+    static std::optional<juce::MidiMessage> createControllerMessage (const MidiControllerEvent&, int channel);
+
 private:
     std::vector<Event> events;
 
@@ -63,7 +67,6 @@ private:
     void addNotes (const MidiClip&, const GrooveTemplate*, int channel, double contentStartBeat,
                    double fromBeat, double toBeat, const ClipSpan&);
     static std::optional<GrooveTemplate> findGroove (const MidiClip&);
-    static std::optional<juce::MidiMessage> createControllerMessage (const MidiControllerEvent&, int channel);
     static juce::int64 toSample (double beat, const TempoSequence&, double rate);
 };
 

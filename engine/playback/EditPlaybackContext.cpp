@@ -321,6 +321,11 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
         }
         idlePosition += numSamples;
         click.renderTails (block, 0, numSamples);
+
+        // While the transport stands the sync point follows the play head, so a launch asked
+        // as it starts (from a launch-grid point) takes that point and not a stale one.
+        if (frame != nullptr && frame->tempo != nullptr)
+            publishSyncPoint (frame->tempo->toBeats (TimePosition::fromSeconds ((double) playHead.getPosition() / frame->sampleRate)).inBeats());
         return;
     }
 
@@ -331,15 +336,19 @@ void EditPlaybackContext::render (EditRenderGraph* graph, const ClickGenerator::
     {
         auto& c = chunks[i];
 
-        // The chunk's beats: the launcher's handles move through them before the graph
-        // renders the chunk, and the monotonic count grows by them.
+        // The chunk's beats: the monotonic count grows by them. The launcher's handles move,
+        // before the graph renders the chunk, through the beats the graph renders: ahead of
+        // the chunk by the graph's latency, as the arrangement is, so that the slot clips
+        // line up with it at the output (the monotonic beats keep their edit beats).
         std::optional<SyncRange> piece;
         if (frame != nullptr && frame->tempo != nullptr)
         {
-            auto from = frame->tempo->toBeats (TimePosition::fromSeconds ((double) c.timelineStart / rate)).inBeats();
-            auto to = frame->tempo->toBeats (TimePosition::fromSeconds ((double) (c.timelineStart + c.numSamples) / rate)).inBeats();
-            piece = SyncRange { { MonotonicBeat { BeatPosition::fromBeats (monotonicBeats) }, BeatPosition::fromBeats (from) },
-                                { MonotonicBeat { BeatPosition::fromBeats (monotonicBeats + (to - from)) }, BeatPosition::fromBeats (to) } };
+            auto beatAt = [&] (juce::int64 sample) { return frame->tempo->toBeats (TimePosition::fromSeconds ((double) sample / rate)).inBeats(); };
+            auto from = beatAt (c.timelineStart), to = beatAt (c.timelineStart + c.numSamples);
+            auto ahead = latency > 0 ? beatAt (c.timelineStart + latency) - from : 0.0;
+            auto renderedTo = latency > 0 ? beatAt (c.timelineStart + latency + c.numSamples) : to;
+            piece = SyncRange { { MonotonicBeat { BeatPosition::fromBeats (monotonicBeats + ahead) }, BeatPosition::fromBeats (from + ahead) },
+                                { MonotonicBeat { BeatPosition::fromBeats (monotonicBeats + renderedTo - from) }, BeatPosition::fromBeats (renderedTo) } };
             monotonicBeats += to - from;
         }
 

@@ -3,6 +3,12 @@
 namespace tracktion::engine
 {
 
+void LaunchHandle::noteActivity() noexcept
+{
+    auto& s = state;
+    active.store (s.playing || s.startPending || s.restartPending || s.queued.has_value(), std::memory_order_release);
+}
+
 void LaunchHandle::play (std::optional<MonotonicBeat> at)
 {
     const juce::SpinLock::ScopedLockType sl (lock);
@@ -12,6 +18,7 @@ void LaunchHandle::play (std::optional<MonotonicBeat> at)
     {
         s.queued = QueueState::playQueued;
         s.queuedAt = at;
+        noteActivity();
         return;
     }
 
@@ -21,6 +28,7 @@ void LaunchHandle::play (std::optional<MonotonicBeat> at)
     s.startPending = ! s.playing;
     s.playing = true;
     clearPlayedRange (s);
+    noteActivity();
 }
 
 void LaunchHandle::stop (std::optional<MonotonicBeat> at)
@@ -32,6 +40,7 @@ void LaunchHandle::stop (std::optional<MonotonicBeat> at)
     {
         s.queued.reset();
         s.queuedAt.reset();
+        noteActivity();
         return;
     }
 
@@ -39,10 +48,12 @@ void LaunchHandle::stop (std::optional<MonotonicBeat> at)
     {
         s.queued = QueueState::stopQueued;
         s.queuedAt = at;
+        noteActivity();
         return;
     }
 
     s = State();
+    noteActivity();
 }
 
 LaunchHandle::PlayState LaunchHandle::getPlayingStatus() const
@@ -102,6 +113,15 @@ void LaunchHandle::clearPlayedRange (State& s)
 //==============================================================================
 LaunchHandle::Advance LaunchHandle::advance (const SyncRange& block)
 {
+    // An idle handle has nothing to move: no lock taken (what is asked after this load is
+    // carried out from the next block, as when asked just after the block).
+    if (! active.load (std::memory_order_acquire))
+    {
+        if (playingWhenSkipped.load (std::memory_order_relaxed))
+            playingWhenSkipped.store (false, std::memory_order_relaxed);
+        return {};
+    }
+
     const juce::SpinLock::ScopedTryLockType sl (lock);
 
     if (! sl.isLocked())
@@ -157,6 +177,7 @@ LaunchHandle::Advance LaunchHandle::advance (const SyncRange& block)
     }
 
     playingWhenSkipped = s.playing;
+    noteActivity();
     return result;
 }
 

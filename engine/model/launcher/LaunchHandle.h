@@ -93,6 +93,11 @@ private:
     mutable juce::SpinLock lock;
     State state;
     std::atomic<bool> playingWhenSkipped { false };
+    /** Whether advance() has anything to do (playing, or something asked): playback passes
+        over an idle handle without taking its lock. Written with the state, under the lock. */
+    std::atomic<bool> active { false };
+
+    void noteActivity() noexcept;
 
     static void startPlayedRange (State&, MonotonicBeat, BeatPosition);
     static void clearPlayedRange (State&);

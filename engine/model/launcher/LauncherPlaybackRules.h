@@ -18,10 +18,14 @@ namespace tracktion::engine::launcher_rules
     - A looping slot clip plays its loop range from the loop start, over and over; one that
       does not loop plays once from its start, and its handle then reports stopped. Notes
       are cut at the loop's (or the clip's) end; every note a slot clip started ends on the
-      sample it stops or is replaced.
+      sample it stops or is replaced. A MIDI clip's controller events (controllers, pitch
+      bend, pressure, program changes) inside its played range are sent at their beats on
+      every pass; on one sample note-offs go first, then controllers, then note-ons.
     - An audio slot clip plays warped to the song's tempo (its loop info's beats over its
       source): one whose auto-tempo is off is silent, and slot clips never play from a
-      proxy. It plays on from its launch without a seam over its loop's wraps.
+      proxy. The song's beats place it, sample by sample, so it follows tempo changes and
+      curves as they come. Each pass of its loop starts on the sample of its wrap with the
+      stretcher started afresh there, exactly as the launch starts the first.
     - A start or stop at a monotonic beat lands on the sample nearest that beat inside the
       piece that holds it; a play at once starts on the first sample of the next piece.
     - Follow actions: a playing clip's follow-action time counts from its launch
@@ -47,7 +51,13 @@ namespace tracktion::engine::launcher_rules
       A filled slot holds a clip with a launch handle. A track action launches the chosen
       slot on that beat with the track's other slot clips stopped on it; choosing this same
       slot restarts it. The next follow-action time counts from the new launch. A stop
-      queued for the clip on or before its follow-action beat wins: nothing follows. */
+      queued for the clip on or before its follow-action beat wins: nothing follows. A clip
+      that played once to its end before its follow-action beat still carries out its
+      action on that beat, unless meanwhile another clip of its track was launched or every
+      slot clip was stopped by a global follow action.
+    - Latency: the handles move through the pieces the graph renders, which run ahead of
+      what is heard by the graph's latency, so slot clips line up with the arrangement's
+      compensated output on every track that receives no other track's signal. */
 
 /** The most MIDI events one slot clip adds to one piece of playback (further events of a
     dense clip in a long piece are dropped rather than allocating). */

@@ -81,7 +81,7 @@ TEST_F (EngineLauncherAudioPad, AnAutoTempoPadPlaysItsLoopInTheSongsTempo)
         double loopSeconds;
     };
 
-    for (auto c : { Case { 120.0, 512, 2.0 }, Case { 90.0, 441, 8.0 / 3.0 }, Case { 120.0, 17, 2.0 } })
+    for (auto c : { Case { 120.0, 512, 2.0 }, Case { 90.0, 441, 8.0 / 3.0 }, Case { 120.0, 17, 2.0 }, Case { 60.0, 480, 4.0 } })
     {
         SCOPED_TRACE (juce::String (c.bpm) + " BPM in blocks of " + juce::String (c.block));
         transport().stop (false, true);
@@ -94,13 +94,49 @@ TEST_F (EngineLauncherAudioPad, AnAutoTempoPadPlaysItsLoopInTheSongsTempo)
         auto out = launchAndPlay (*handle, 3.5 * c.loopSeconds, c.block);
         auto onsets = audioPadOnsets (out);
         ASSERT_EQ (onsets.size(), 4u);
-        // The stretcher places a loop's wrap within a few milliseconds; the pad starts on its
-        // launch sample.
+        // The pad starts on its launch sample, and every pass on its wrap's sample just as
+        // the launch did (the wrap's sample rounded from the beat).
         const auto loop = c.loopSeconds * rate;
         EXPECT_LE (onsets[0], 1) << "sounds from its launch";
         for (size_t i = 1; i < onsets.size(); ++i)
-            EXPECT_NEAR (onsets[i], (double) i * loop, 0.006 * rate) << "one loop in " << c.loopSeconds << " s";
+            EXPECT_NEAR (onsets[i] - onsets[0], std::round ((double) i * loop), 1.0) << "one loop in " << c.loopSeconds << " s";
         handle->stop (std::nullopt);
+    }
+}
+
+TEST_F (EngineLauncherAudioPad, AnAudioPadFollowsATempoCurve)
+{
+    // The tempo ramps from 120 BPM at beat 0 to 60 BPM at beat 16: each wrap of the 4-beat
+    // loop lands on the sample of its beat, and the loop takes longer each pass.
+    edit->tempoSequence.getTempo (0)->setBpm (120.0);
+    edit->tempoSequence.getTempo (0)->setCurve (0.0f);
+    edit->tempoSequence.insertTempo (lat::BeatPosition::fromBeats (16.0), 60.0, 0.0f);
+    auto handle = makeAudioPad (true);
+    auto sampleOfBeat = [this] (double beat)
+    {
+        return (double) std::llround (edit->tempoSequence.toTime (lat::BeatPosition::fromBeats (beat)).inSeconds() * rate);
+    };
+
+    for (int block : { 512, 441 })
+    {
+        SCOPED_TRACE (block);
+        transport().stop (false, true);
+        startPlaying();
+        run (1000, block);
+        handle->play (monotonicAt (1.0));
+        const auto start = playHeadSample();
+        auto out = run ((int) (sampleOfBeat (15.5) - (double) start), block);
+        handle->stop (std::nullopt);
+        run (512, block);
+
+        auto onsets = audioPadOnsets (out);
+        ASSERT_EQ (onsets.size(), 4u);
+        const auto launch = sampleOfBeat (1.0) - (double) start;
+        EXPECT_NEAR (onsets[0], launch, 1.0) << "sounds from its launch";
+        for (size_t i = 1; i < onsets.size(); ++i)
+            EXPECT_NEAR (onsets[i] - onsets[0], sampleOfBeat (1.0 + 4.0 * (double) i) - sampleOfBeat (1.0), 1.0)
+                << "the wrap on beat " << (1 + 4 * i);
+        EXPECT_GT (onsets[3] - onsets[2], onsets[1] - onsets[0] + 0.2 * rate) << "later passes take longer";
     }
 }
 
