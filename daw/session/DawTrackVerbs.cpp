@@ -5,6 +5,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DeviceChainView.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackRouting.h"
@@ -192,6 +193,10 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
     selectedTrackNames.removeString (id);
 
     const auto racks = dawsession::racksOnTrack (*lane);
+
+    if (deviceView != nullptr)
+        deviceView->forgetFolds (id);
+
     edit->deleteTrack (lane);
     dawsession::dropUnplacedRacks (*edit, racks);
     dawsession::pruneNullSink (*edit);
@@ -281,7 +286,8 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
     if (openTransaction)
         dawsession::openUserEditStep (edit->getUndoManager(), "duplicate track");
 
-    const auto colour = lane->getColour();
+    // The colour the views show for the source, also when it has none of its own.
+    const auto colour = window.effectiveTrackColour (id);
     te::MonitorChainPlugin* chain = nullptr;
     std::map<juce::String, juce::String> idMap;
     auto* copy = dawsession::restoreTrack (*edit, dawsession::snapshotTrack (*lane), newName, lane, &chain, &idMap);
@@ -310,7 +316,12 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
     window.chainNodeCount = (int) window.trackedNodes.size();
 
     window.buildTrackUI();
+    window.selectionAnchor = newName;
     window.selectNode (newName);
+
+    if (window.arrangeView != nullptr)
+        window.arrangeView->revealTrack (newName);
+
     window.editChangedMark = true;
     window.sayStatus ("duplicated " + id + " -> " + newName);
     window.repaint();
@@ -342,6 +353,8 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
 
         if (bus.isNotEmpty())
             entry->setProperty ("bus", bus);
+
+        entry->setProperty ("strip", window.liveStripVar (newName));
 
         if (! afterMap.isVoid())
             entry->setProperty ("after_map", afterMap);
