@@ -20,6 +20,8 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/racks/RackType.h"
 
+#include <set>
+
 namespace te = tracktion::engine;
 
 namespace track_verbs_detail
@@ -277,10 +279,17 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
     if (edit == nullptr || lane == nullptr)
         return {};
 
-    // A reserved name is counted as taken, so a lane "master copy" numbers on ("master 2").
-    const auto newName = dawsession::duplicateName (lane->getName(), [&window] (const juce::String& name)
+    // The names in use, read once: numbering a copy of "Lane 1" beside "Lane 2" … "Lane 390"
+    // tries every one of them. A reserved name is counted as taken, so a lane "master copy"
+    // numbers on ("master 2").
+    std::set<juce::String> taken;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        taken.insert (track->getName());
+
+    const auto newName = dawsession::duplicateName (lane->getName(), [&taken] (const juce::String& name)
     {
-        return dawsession::isReservedTrackName (name) || window.trackByExactName (name) != nullptr;
+        return dawsession::isReservedTrackName (name) || taken.count (name) > 0;
     });
 
     if (openTransaction)
