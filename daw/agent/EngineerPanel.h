@@ -79,6 +79,36 @@ public:
     void setTracks (const juce::Array<KnownTrack>& known)  { tracks = known; }
     const juce::Array<KnownTrack>& getTracks() const noexcept { return tracks; }
 
+    /** A context token of the composer: a track, a device, the time selection or a
+        picture the message means. */
+    struct Token
+    {
+        juce::String kind, target, label, hint;
+        juce::Colour colour;
+    };
+
+    /** The window's answer about one token: whether its target still exists, and what
+        the chip should read. */
+    struct TokenResolution
+    {
+        bool ok = true;
+        juce::String label, hint;
+        juce::Colour colour;
+    };
+
+    /** Re-resolves a track or device token (kind, target); set by the window. */
+    std::function<TokenResolution (const juce::String&, const juce::String&)> resolveToken;
+
+    /** Appends a token unless one of the same kind and target is there. */
+    void addToken (const juce::String& kind, const juce::String& target, const juce::String& label, juce::Colour colour,
+                   const juce::String& hint);
+    /** Drops the track and device tokens whose target is gone (saying so in the feed) and
+        takes the resolver's label, hint and colour for the others. */
+    void refreshTokens();
+    /** A renamed track: its track tokens and the device tokens on it follow the new name. */
+    void retargetTokens (const juce::String& oldName, const juce::String& newName);
+    const juce::Array<Token>& getTokens() const noexcept  { return tokens; }
+
     /** Fills the feed from a transcript: one plain line per entry's text ("t"). */
     void loadHistory (const juce::var& transcript);
 
@@ -89,6 +119,7 @@ private:
     bool liveTurn = false, rail = true;
     juce::var sessionList;
     juce::Array<KnownTrack> tracks;
+    juce::Array<Token> tokens;
 
     void add (LineKind kind, const juce::String& text);
 

@@ -77,6 +77,9 @@ namespace storedids
     inline const juce::Identifier grooveWarpWasOn  { "pelvaronPreGrooveWarpOn" };
     inline const juce::Identifier routingUid       { "qorRoutingUid" };
 
+    // The launcher's deck snapshots on the edit: one JSON array written as text
+    inline const juce::Identifier launcherSnaps    { "pelvaronLauncherSnaps" };
+
     /** The value the command interpreter stores as "duck.mix" when it sets up a duck trigger. */
     inline constexpr double duckMixDefault = 0.748811356849042;
 }

@@ -39,3 +39,17 @@ void FileBrowserPanel::paint (juce::Graphics& g)
 {
     g.fillAll (PelPalette::panel);
 }
+
+void FileBrowserPanel::noteRecent (const juce::File& file)
+{
+    if (! file.existsAsFile() || ! file.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg"))
+        return;
+
+    recents.removeAllInstancesOf (file);
+    recents.insert (0, file);
+
+    if (recents.size() > maxRecents)
+        recents.removeRange (maxRecents, recents.size());
+
+    refresh();
+}

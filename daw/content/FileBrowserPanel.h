@@ -60,6 +60,14 @@ public:
     const std::vector<LibraryEdit>& getLibraryEdits() const noexcept { return libraryEdits; }
     const juce::String& getCurrentEditId() const noexcept { return currentEditId; }
 
+    /** Records a used audio file: an existing file with an audio extension moves to the
+        front of the recent files (once), which keep the 20 newest. Anything else is
+        ignored. */
+    void noteRecent (const juce::File& file);
+    /** The recent audio files, newest first. */
+    juce::Array<juce::File> recents;
+    static constexpr int maxRecents = 20;
+
     /** The library's items other than edits; replaced whole by the window. */
     std::vector<LibraryItem> libraryItems;
     View view = View::places;

@@ -20,3 +20,34 @@ void DeviceChainView::paint (juce::Graphics& g)
 {
     g.fillAll (PelPalette::deck);
 }
+
+void DeviceChainView::foldsFollowRename (const juce::String& oldKey, const juce::String& newKey)
+{
+    const auto prefix = oldKey + "|";
+
+    for (int i = 0; i < foldedDevices.size(); ++i)
+        if (foldedDevices[i].startsWith (prefix))
+            foldedDevices.set (i, newKey + "|" + foldedDevices[i].substring (prefix.length()));
+
+    if (oldKey == newKey)
+        return;
+
+    std::map<juce::String, juce::Array<bool>> moved;
+
+    for (auto& [key, flags] : bankEnabled)
+        moved[key.startsWith (prefix) ? newKey + "|" + key.substring (prefix.length()) : key] = flags;
+
+    bankEnabled = std::move (moved);
+}
+
+void DeviceChainView::forgetFolds (const juce::String& key)
+{
+    const auto prefix = key + "|";
+
+    for (int i = foldedDevices.size(); --i >= 0;)
+        if (foldedDevices[i].startsWith (prefix))
+            foldedDevices.remove (i);
+
+    for (auto it = bankEnabled.begin(); it != bankEnabled.end();)
+        it = it->first.startsWith (prefix) ? bankEnabled.erase (it) : std::next (it);
+}

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+
 class DawMonitorHost;
 
 /** The device dock: one node's chain, box by box, on a device host. This form keeps what
@@ -29,6 +31,15 @@ public:
         plug-in name, "#" and a number. */
     juce::StringArray foldedDevices;
     juce::String selectedDevice;
+    /** Which entries of a bank were on before the bank was switched off, keyed by the
+        chain's key, "|" and the bank's type. */
+    std::map<juce::String, juce::Array<bool>> bankEnabled;
+
+    /** A chain's folds and bank memory move to its new key (keys "<old>|…" become
+        "<new>|…"; a key of another chain that merely starts with the old one stays). */
+    void foldsFollowRename (const juce::String& oldKey, const juce::String& newKey);
+    /** A chain's folds and bank memory are forgotten. */
+    void forgetFolds (const juce::String& key);
     /** How many rebuilds ran (a rebuild asked for several times runs once). */
     int rebuilds = 0;
 

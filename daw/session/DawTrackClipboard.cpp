@@ -11,6 +11,7 @@ TrackClipboard& TrackClipboard::instance()
 void TrackClipboard::clear()
 {
     sourceFolder = {};
+    sourceEdit = {};
     entries.clear();
 }
 

@@ -18,6 +18,9 @@ public:
         dawsession::TrackSnapshot snapshot;
         /** The bus the brain's plan had the lane on, empty when none. */
         juce::String bus;
+        /** The lane's item id in its edit: a paste copies the lane itself only while this
+            very lane is still there; a new lane that took its name gets a rebuilt copy. */
+        juce::String laneId;
     };
 
     static TrackClipboard& instance();
@@ -30,5 +33,7 @@ public:
 
     /** The full path of the project folder of the window that filled it. */
     juce::String sourceFolder;
+    /** The id of the edit the lanes were copied from. */
+    juce::String sourceEdit;
     std::vector<Entry> entries;
 };

@@ -7,6 +7,7 @@
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/session/DawWarp.h"
@@ -54,6 +55,9 @@ void DawComponent::dropAudioClip (const juce::File& file, const juce::String& ta
 
     if (isScratch())
         becomeProject ("a dropped file");
+
+    if (browser != nullptr)
+        browser->noteRecent (file);
 
     const double length = audio.getLength();
     const double time = std::max (timeS, 0.0);
@@ -153,6 +157,10 @@ void DawComponent::dropAudioClip (const juce::File& file, const juce::String& ta
     selectedTrackNames = juce::StringArray (name);
     selectionAnchor = name;
     selectNode (name);
+
+    if (arrangeView != nullptr)
+        arrangeView->revealTrack (name);
+
     editChangedMark = true;
 
     auto status = (stack ? "added clip to " : "added ") + name;
@@ -222,4 +230,27 @@ void DawComponent::chooseAddTrack()
                                   if (const auto chosen = chooser.getResult(); chosen.existsAsFile())
                                       self->dropAudioClip (chosen, {}, 0.0, false, false, nullptr);
                               });
+}
+
+bool dawsession::renameDeckLaneAfterFile (DawComponent& window, const juce::String& lane, const juce::File& file)
+{
+    const auto name = dawsession::fitTrackName (file.getFileNameWithoutExtension(), {});
+
+    if (! DawComponent::isDefaultLaneName (lane) || name.isEmpty() || name == lane)
+        return false;
+
+    juce::Component::SafePointer<DawComponent> self (&window);
+
+    juce::MessageManager::callAsync ([self, lane, name, file]
+    {
+        if (self == nullptr)
+            return;
+
+        const auto settled = dawsession::renameTrack (*self, lane, name, nullptr);
+
+        if (auto* renamed = self->trackById (settled))
+            self->registerDeckSource (*renamed, file, 0.0);
+    });
+
+    return true;
 }

@@ -65,7 +65,7 @@ int DawComponent::copyTracks (const juce::StringArray& names)
         taken.add (name);
         auto snapshot = dawsession::snapshotTrack (*lane);
         snapshot.colour = effectiveTrackColour (name);
-        copied.push_back ({ name, std::move (snapshot), busOfTrack (name) });
+        copied.push_back ({ name, std::move (snapshot), busOfTrack (name), lane->itemID.toString() });
     }
 
     if (copied.empty())
@@ -76,6 +76,7 @@ int DawComponent::copyTracks (const juce::StringArray& names)
 
     auto& clipboard = TrackClipboard::instance();
     clipboard.sourceFolder = projectFolder.getFullPathName();
+    clipboard.sourceEdit = edit->getProjectItemID().toString();
     clipboard.entries = std::move (copied);
     ArrangeView::sharedClipClipboard().clear();
 
@@ -181,11 +182,16 @@ juce::var DawComponent::pasteTracksFromClipboard()
     // A copy of the entries: the paste's own steps leave the clipboard as it is.
     const auto entries = clipboard.entries;
 
+    const bool sameEdit = clipboard.sourceEdit == edit->getProjectItemID().toString();
+
     for (const auto& entry : entries)
     {
-        const auto name = trackById (entry.name) != nullptr
-                              ? dawsession::duplicateTrackById (*this, entry.name, false, false, nullptr)
-                              : restoreCutTrack (entry);
+        // The copied lane itself is still there: a copy below it. A lane that was cut (or
+        // a new lane that took its name since) gets the copied lane rebuilt.
+        auto* lane = trackById (entry.name);
+        const bool copiedLane = lane != nullptr && sameEdit && lane->itemID.toString() == entry.laneId;
+        const auto name = copiedLane ? dawsession::duplicateTrackById (*this, entry.name, false, false, nullptr)
+                                     : restoreCutTrack (entry);
 
         if (name.isNotEmpty())
             made.add (name);

@@ -5,7 +5,9 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/timeline/ArrangeView.h"
@@ -85,6 +87,10 @@ void dawsession::carryRenameOutsideEdit (DawComponent& window, const juce::Strin
 
 void dawsession::carryLaneStateOutsideEdit (DawComponent& window, const juce::String& oldName, const juce::String& newName)
 {
+    // The device chain's folds are kept by the lane's name.
+    if (window.deviceView != nullptr)
+        window.deviceView->foldsFollowRename (oldName, newName);
+
     // Jobs still waiting for the errand worker name the lane in their arguments.
     auto retarget = [&oldName, &newName] (juce::var& args)
     {
@@ -112,6 +118,38 @@ void dawsession::carryLaneStateOutsideEdit (DawComponent& window, const juce::St
 
     for (auto& job : window.afterTurnJobs)
         retarget (job.args);
+
+    if (const auto source = window.deckSources.find (oldName); source != window.deckSources.end())
+    {
+        auto file = source->second;
+        window.deckSources.erase (source);
+        window.deckSources[newName] = file;
+    }
+
+    // The launcher capture's runs, open (keyed by lane and slot) and finished.
+    if (! window.captureRuns.empty())
+    {
+        std::map<std::pair<juce::String, int>, dawsession::CaptureEvent> runs;
+
+        for (auto& [key, run] : window.captureRuns)
+        {
+            auto moved = run;
+
+            if (moved.track == oldName)
+                moved.track = newName;
+
+            runs[{ key.first == oldName ? newName : key.first, key.second }] = std::move (moved);
+        }
+
+        window.captureRuns = std::move (runs);
+    }
+
+    for (auto& run : window.captureEvents)
+        if (run.track == oldName)
+            run.track = newName;
+
+    if (window.engineerPanel != nullptr)
+        window.engineerPanel->retargetTokens (oldName, newName);
 
     if (const auto facts = window.brainFacts.find (oldName); facts != window.brainFacts.end())
     {
@@ -219,6 +257,8 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
 
     if (! window.runThread.isThreadRunning())
         window.startAction ("flush_coedits");
+
+    dawsession::renameTrackInLauncherSnapshots (*edit, oldName, name);
 
     window.buildTrackUI();
 

@@ -5,6 +5,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DeviceChainView.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackRouting.h"
@@ -18,6 +19,8 @@
 #include "engine/model/TrackOutput.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/racks/RackType.h"
+
+#include <set>
 
 namespace te = tracktion::engine;
 
@@ -192,6 +195,10 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
     selectedTrackNames.removeString (id);
 
     const auto racks = dawsession::racksOnTrack (*lane);
+
+    if (deviceView != nullptr)
+        deviceView->forgetFolds (id);
+
     edit->deleteTrack (lane);
     dawsession::dropUnplacedRacks (*edit, racks);
     dawsession::pruneNullSink (*edit);
@@ -272,16 +279,24 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
     if (edit == nullptr || lane == nullptr)
         return {};
 
-    // A reserved name is counted as taken, so a lane "master copy" numbers on ("master 2").
-    const auto newName = dawsession::duplicateName (lane->getName(), [&window] (const juce::String& name)
+    // The names in use, read once: numbering a copy of "Lane 1" beside "Lane 2" … "Lane 390"
+    // tries every one of them. A reserved name is counted as taken, so a lane "master copy"
+    // numbers on ("master 2").
+    std::set<juce::String> taken;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        taken.insert (track->getName());
+
+    const auto newName = dawsession::duplicateName (lane->getName(), [&taken] (const juce::String& name)
     {
-        return dawsession::isReservedTrackName (name) || window.trackByExactName (name) != nullptr;
+        return dawsession::isReservedTrackName (name) || taken.count (name) > 0;
     });
 
     if (openTransaction)
         dawsession::openUserEditStep (edit->getUndoManager(), "duplicate track");
 
-    const auto colour = lane->getColour();
+    // The colour the views show for the source, also when it has none of its own.
+    const auto colour = window.effectiveTrackColour (id);
     te::MonitorChainPlugin* chain = nullptr;
     std::map<juce::String, juce::String> idMap;
     auto* copy = dawsession::restoreTrack (*edit, dawsession::snapshotTrack (*lane), newName, lane, &chain, &idMap);
@@ -310,7 +325,12 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
     window.chainNodeCount = (int) window.trackedNodes.size();
 
     window.buildTrackUI();
+    window.selectionAnchor = newName;
     window.selectNode (newName);
+
+    if (window.arrangeView != nullptr)
+        window.arrangeView->revealTrack (newName);
+
     window.editChangedMark = true;
     window.sayStatus ("duplicated " + id + " -> " + newName);
     window.repaint();
@@ -342,6 +362,8 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
 
         if (bus.isNotEmpty())
             entry->setProperty ("bus", bus);
+
+        entry->setProperty ("strip", window.liveStripVar (newName));
 
         if (! afterMap.isVoid())
             entry->setProperty ("after_map", afterMap);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -45,9 +46,16 @@ namespace dawsession
     /** Starts the inline rename of a lane where the interface offers one (counted as a
         skipped dialog in the no-dialog mode); says so where none does. */
     void promptRenameTrack (DawComponent&, const juce::String& name);
-    /** Carries a rename into the window's state outside the edit: the jobs waiting for the
-        errand worker and the stem's engine facts. */
+    /** Carries a rename into the window's state outside the edit: the device chain's
+        folds, the jobs waiting for the errand worker, the deck sources, the launcher
+        capture's runs, the chat's context tokens and the stem's engine facts. */
     void carryLaneStateOutsideEdit (DawComponent&, const juce::String& oldName, const juce::String& newName);
+
+    /** A launcher lane with a default name that was given a file named otherwise: on a
+        later message-thread turn (while the window lives) the lane takes the file's name
+        and the file is registered as its source for the brain. Answers whether that was
+        posted. */
+    bool renameDeckLaneAfterFile (DawComponent&, const juce::String& lane, const juce::File& file);
 
     /** Recolours a lane, or a group bus with every lane of its group, as its own step
         "recolour track" when asked. */

@@ -13,6 +13,7 @@
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTrackClipboard.h"
+#include "daw/session/DawLauncherCapture.h"
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"
@@ -1374,6 +1375,13 @@ public:
     /** The ids of the arrangement's rows in display order: lanes and group heads (members of
         folded groups left out), then returns. */
     juce::StringArray headRowIds() const;
+    /** The audio file each lane last played from its launcher slots during this playback
+        (lane name to full path). */
+    std::map<juce::String, juce::String> deckSources;
+    /** The launcher capture: the open runs by lane and slot, and the finished runs in the
+        order they finished. */
+    std::map<std::pair<juce::String, int>, dawsession::CaptureEvent> captureRuns;
+    std::vector<dawsession::CaptureEvent> captureEvents;
 
     //==============================================================================
     // Arrangement navigation: replies and lane heights (daw/timeline/DawComponentArrangeNav.cpp)

@@ -48,6 +48,12 @@ Clip::Ptr ClipTrack::makeClipObject (const juce::ValueTree& v)
 void ClipTrack::rebuildClips()
 {
     juce::ReferenceCountedArray<Clip> fresh;
+    fresh.ensureStorageAllocated (clips.size() + 1);
+
+    // The clips mostly keep their order (a clip added or removed shifts the rest by one),
+    // so each one is looked for right after the previous match before the whole list is
+    // searched: a rebuild stays linear in the number of clips.
+    int next = 0;
 
     for (const auto& c : state)
     {
@@ -55,9 +61,18 @@ void ClipTrack::rebuildClips()
             continue;
 
         Clip::Ptr clip;
-        for (auto* existing : clips)
-            if (existing->state == c)
-                clip = existing;
+
+        for (int tried = 0, n = clips.size(); tried < n; ++tried)
+        {
+            const int i = (next + tried) % n;
+
+            if (clips.getUnchecked (i)->state == c)
+            {
+                clip = clips.getUnchecked (i);
+                next = i + 1;
+                break;
+            }
+        }
 
         if (clip == nullptr)
             clip = makeClipObject (c);
@@ -82,9 +97,13 @@ void ClipTrack::rebuildClips()
 
 Clip* ClipTrack::findClipForID (EditItemID id) const
 {
-    for (auto* c : clips)
-        if (c->itemID == id)
-            return c;
+    // By the ids kept beside the clips, newest (last) first: a clip just added is found at once.
+    const auto raw = id.getRawID();
+
+    for (int i = clipItemIDs.size(); --i >= 0;)
+        if (clipItemIDs.getUnchecked (i) == raw)
+            return clipPointers.getUnchecked (i);
+
     return nullptr;
 }
 
@@ -102,12 +121,10 @@ int ClipTrack::getIndexForNewClipState() const
 {
     // Clips sit after every other kind of child and before the plug-ins, outputs and
     // modifiers, so a new one goes after the last clip or before the first of those.
-    int lastClip = -1;
-    for (int i = 0; i < state.getNumChildren(); ++i)
+    // The last clip is looked for from the end: only the few children after it are passed.
+    for (int i = state.getNumChildren(); --i >= 0;)
         if (Clip::isClipState (state.getChild (i)))
-            lastClip = i;
-    if (lastClip >= 0)
-        return lastClip + 1;
+            return i + 1;
 
     for (int i = 0; i < state.getNumChildren(); ++i)
     {

@@ -106,9 +106,15 @@ TEST_F (AppTrackVerbsClipboard, ALaneCutAndTakenMeanwhileComesBackNumberedAsANew
     te::MonitorChainPlugin* chain = nullptr;
     dawsession::addBlankAudioTrack (song.edit(), "Kick", &chain);
 
-    // Rebuilt beside the new lane of its name, the cut lane is a new stem copied from the old.
+    window().trackedNodes["Kick"] = chain;
+
+    // The paste rebuilds the cut lane beside the new lane of its name (it does not copy the
+    // new lane): a new stem copied from the old.
     holdErrands (window());
-    EXPECT_EQ (window().restoreCutTrack (TrackClipboard::instance().entries[0]), "Kick 2");
+    EXPECT_EQ (window().pasteTracksFromClipboard()["track"].toString(), "Kick 2");
+    EXPECT_EQ (song.track ("Kick")->getClips().size(), 0) << "the new lane is left as it was";
+    EXPECT_EQ (song.track ("Kick 2")->getClips().size(), 1) << "the copy holds the cut lane's clip";
+    EXPECT_NEAR (masterLevel(), 0.875f, 1.0e-3f) << "the cut lane's sound is back";
     const auto waiting = waitingRegistrations (window());
     ASSERT_EQ (waiting.size(), 1);
     const auto fields = juce::StringArray::fromLines (waiting[0]);

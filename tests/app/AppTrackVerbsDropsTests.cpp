@@ -5,6 +5,7 @@
 #include "tests/app/AppTrackVerbsFixture.h"
 
 #include "daw/session/DawInstrumentTracks.h"
+#include "daw/session/DawTrackVerbs.h"
 
 #include "engine/model/clips/WaveAudioClip.h"
 
@@ -162,4 +163,76 @@ TEST_F (AppTrackVerbsDrops, WhatIsNoAudioIsSaidAndChangesNothing)
     window().dropAudioClip (drops.getChildFile ("missing.wav"), {}, 0.0, false, false, &reply);
     EXPECT_TRUE (reply.isVoid());
     EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Snare,Vox");
+}
+
+TEST_F (AppTrackVerbsDrops, ADroppedFileBecomesTheBrowsersNewestRecentFile)
+{
+    ASSERT_NE (window().browser, nullptr);
+    auto& browser = *window().browser;
+    browser.recents.clear();
+
+    const auto clap = wav ("Clap", 0.5f, 0.2);
+    drop (clap, {}, 0.0);
+    ASSERT_EQ (browser.recents.size(), 1);
+    EXPECT_EQ (browser.recents[0], clap);
+
+    // The 21st file pushes the oldest out; noting a recent file again moves it to the front.
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 21; ++i)
+        files.add (wav ("Take " + juce::String (i), 0.1f, 0.01));
+    for (auto& file : files)
+        browser.noteRecent (file);
+    ASSERT_EQ (browser.recents.size(), FileBrowserPanel::maxRecents);
+    EXPECT_EQ (browser.recents[0], files[20]);
+    EXPECT_FALSE (browser.recents.contains (clap));
+    browser.noteRecent (files[5]);
+    EXPECT_EQ (browser.recents[0], files[5]);
+    EXPECT_EQ (browser.recents.size(), FileBrowserPanel::maxRecents);
+    EXPECT_EQ (browser.recents[1], files[20]);
+
+    // What is no existing audio file is ignored.
+    const auto notes = drops.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not audio"));
+    for (const auto& ignored : { notes, drops.getChildFile ("gone.wav"), drops })
+    {
+        browser.noteRecent (ignored);
+        EXPECT_EQ (browser.recents[0], files[5]) << ignored.getFullPathName();
+    }
+
+    // Upper-case extensions are audio too.
+    const auto loud = files[7].getSiblingFile ("LOUD.WAV");
+    ASSERT_TRUE (files[7].copyFileTo (loud));
+    browser.noteRecent (loud);
+    EXPECT_EQ (browser.recents[0], loud);
+}
+
+TEST_F (AppTrackVerbsDrops, ADeckLaneWithADefaultNameTakesItsFilesNameLaterAndRegistersIt)
+{
+    addBlankLane ("Audio 2");
+    addBlankLane ("Groove");
+    holdErrands (window());
+    const auto loop = wav ("Bass Loop", 0.5f, 0.5);
+
+    // Only a default-named lane given a file named otherwise is renamed.
+    EXPECT_FALSE (dawsession::renameDeckLaneAfterFile (window(), "Groove", loop));
+    EXPECT_FALSE (dawsession::renameDeckLaneAfterFile (window(), "Audio 2", wav ("Audio 2", 0.5f, 0.5)));
+    ASSERT_TRUE (dawsession::renameDeckLaneAfterFile (window(), "Audio 2", loop));
+    EXPECT_NE (song.track ("Audio 2"), nullptr) << "nothing happens before the posted call runs";
+
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return song.track ("Bass Loop") != nullptr; }, 5000)) << laneOrder().joinIntoString (",");
+    auto* lane = song.track ("Bass Loop");
+    EXPECT_EQ (lane->state.getProperty (storedids::brainSource).toString(), loop.getFullPathName());
+    const auto waiting = waitingRegistrations (window());
+    ASSERT_EQ (waiting.size(), 1);
+    const auto fields = juce::StringArray::fromLines (waiting[0]);
+    EXPECT_EQ (fields[0], loop.getFullPathName());
+    EXPECT_EQ (fields[1], "Bass Loop");
+    EXPECT_EQ (fields[6], "1") << "it replaces the lane's earlier source";
+
+    // A window gone before the call runs is left alone.
+    addBlankLane ("Audio 3");
+    ASSERT_TRUE (dawsession::renameDeckLaneAfterFile (window(), "Audio 3", wav ("Pad", 0.5f, 0.5)));
+    qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000);
+    song.w.reset();
+    qtest::pumpFor (50);
 }
