@@ -183,7 +183,8 @@ TEST_F (AppParamsInMotionModulators, AnLfoMovesTheBandGainAtItsRateAndDepth)
     const int blocks = (int) (rate / block);
     double phase = 0.0;
     float largestDb = -100.0f, smallestDb = 100.0f, largestOutDb = -100.0f, smallestOutDb = 100.0f;
-    int peakBlock = -1;
+    int peakBlock = -1, signChanges = 0;
+    float previousGain = 0.0f;
     juce::AudioBuffer<float> buffer (2, block);
     std::optional<qtest::ScopedAllocationCount> allocations;
 
@@ -202,6 +203,11 @@ TEST_F (AppParamsInMotionModulators, AnLfoMovesTheBandGainAtItsRateAndDepth)
             continue;
 
         const float gain = chain.getMonitor().live().eqBands[0].spec.gainDb;
+
+        if (b > 8 && (gain > 0.0f) != (previousGain > 0.0f))
+            ++signChanges;
+
+        previousGain = gain;
         const float outDb = juce::Decibels::gainToDecibels (buffer.getMagnitude (0, 0, block));
 
         if (gain > largestDb)
@@ -222,6 +228,7 @@ TEST_F (AppParamsInMotionModulators, AnLfoMovesTheBandGainAtItsRateAndDepth)
     EXPECT_NEAR (smallestDb, -6.0f, 0.05f);
     EXPECT_NEAR (largestOutDb, 6.0f, 0.5f) << "the depth is heard";
     EXPECT_NEAR (smallestOutDb, -6.0f, 0.5f);
+    EXPECT_EQ (signChanges, 3) << "2 Hz: crossings at 0.25, 0.5 and 0.75 s";
     // sin peaks a quarter into its 0.5 s period: at 0.125 s, then 0.625 s.
     const double peakTime = peakBlock * block / rate;
     EXPECT_NEAR (std::fmod (peakTime, 0.5), 0.125, 2.0 * block / rate);
