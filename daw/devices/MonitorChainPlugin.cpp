@@ -9,19 +9,6 @@
 namespace tracktion::engine
 {
 
-AutomatableParameter::Ptr MonitorChainPlugin::scalarParamFor (const juce::String& target)
-{
-    if (! MonitorChain::isLiveParamTarget (target))
-        return {};
-
-    if (auto existing = getAutomatableParameterByID (target))
-        return existing;
-
-    // The parameter is named by its target, so its full name is the track, the chain's
-    // name and the target: what a controller mapping stores.
-    return addParam (target, target, { 0.0f, 1.0f });
-}
-
 void MonitorChainPlugin::reportChainChange (const juce::var& before, const juce::var& after)
 {
     // Parameters of devices that were there before: the fader's level, then the others.
@@ -86,6 +73,7 @@ void MonitorChainPlugin::setSidechainSource (Track* track)
 void MonitorChainPlugin::flushPluginStateToValueTree()
 {
     Plugin::flushPluginStateToValueTree();
+    flushScalarStateNow();
 
     // No undo step: a save writes the chain the plug-in plays (an open gesture included).
     syncChainProperty();

@@ -8,7 +8,9 @@
 #include "engine/model/Plugin.h"
 #include "engine/model/tempo/InternalTempoSequence.h"
 
+#include <array>
 #include <atomic>
+#include <map>
 #include <functional>
 #include <vector>
 #include <memory>
@@ -82,14 +84,11 @@ namespace tracktion::engine
             share one bank, anything between them starts another. Entries past the 128th
             are not counted. */
         int eqRunCount() const;
-        /** The lanes, copied under the lane lock: {"param", "device": true, "num_points",
-            "points": the first 32 as {"t_s", "value", "curve" only when not 0}}. */
-        juce::var getAutomationLanesVar() const;
         /** The live targets whose automation is held by hand right now, copied under the
             lane lock. */
         juce::StringArray overriddenTargets() const;
         /** Marks a live target as held by hand (true) or playing its lane again (false). */
-        void setTargetOverridden (const juce::String& target, bool overridden);
+        void setTargetOverridden (const juce::String& target, bool isOverridden)  { setOverride (target, isOverridden); }
 
         //==============================================================================
         // Hooks the session window fills. setChain reports through them what a new chain
@@ -128,36 +127,31 @@ namespace tracktion::engine
             re-applied only when they differ. */
         void setChainParts (const juce::StringArray& parts);
         juce::StringArray getChainParts() const                 { return chainParts; }
-        /** The user delay in milliseconds ("trackDelayMs"), recorded in the undo manager. */
+        /** The user delay in milliseconds ("trackDelayMs", -200 … 200, two decimals; removed
+            near 0), recorded in the undo manager; a value that is not finite changes nothing. */
         void setTrackDelayMs (double ms, juce::UndoManager* um);
-        /** Sets the "gain_db" of the chain's "gain" entry (one is added when missing). */
+        /** Sets the "gain_db" of the chain's first "gain" entry (one is put first when
+            missing) and hands the chain over; stores nothing. */
         void setStemGainDb (float gainDb);
+        /** The stem level before the last change made by setStemGainDb. */
+        float stemGainBeforeDb = 0.0f;
 
         /** The delay the plug-in applies to its output, in milliseconds (0 … 800); written
             by the channel-delay pass, read by the audio thread. Never saved. */
         void applyTrackDelay (double ms)                        { delayLine.setDelayMs (ms); }
         double getAppliedDelayMs() const noexcept               { return delayLine.getDelayMs(); }
 
-        /** The automation lanes as data: [{"param", "points": [{"t_s", "value", "curve"}]}]. */
-        void setAutomationFromVar (const juce::var& lanes);
-        juce::var serializeLanesUncapped() const;
-        /** Writes the lanes into "pelAutomation" (removed when there are none). */
-        void commitLanesToState (bool undoable);
-        /** The modulators as data. */
-        void setModifiersFromVar (const juce::var& modifiers);
-        juce::var getModifiersVar() const;
-        /** Writes the modulators into "pelModifiers" (removed when there are none). */
-        void commitModifiersToState();
-
         void initialise (const PluginInitialisationInfo&) override;
         void deinitialise() override;
         void applyToBuffer (const PluginRenderContext&) override;
         void valueTreeChanged() override;
 
-        // Automation lanes: one list of points per live target, kept in the plug-in's
-        // state ("qorAutoLanes", JSON) and guarded by the lane lock while they change.
+        //==============================================================================
+        // Automation lanes (ChainAutomation.cpp): one list of points per live target, kept
+        // in "pelAutomation" and played once per block; changed under the lane lock.
 
-        /** One lane point: time in seconds, value, and the bend of the segment it starts. */
+        /** One lane point: time in seconds, value in the parameter's own units, and the bend
+            (-1 … 1, 0 straight) of the segment it starts. */
         struct Point
         {
             double time = 0.0;
@@ -167,48 +161,83 @@ namespace tracktion::engine
 
         struct Lane
         {
-            juce::String target;
+            juce::String param;
             std::vector<Point> points;
         };
+
+        /** How writeAutomation merges new points into a lane. */
+        enum class LaneWrite { wholeLane = 0, stretch = 1, merge = 2 };
+
+        /** Writes points ([{"t_s", "value", "curve"}]) into the target's lane; false (and
+            nothing written) for a text that names no live target. Points whose time, value
+            or curve is not finite, or whose value is beyond float range, are left out. */
+        bool writeAutomation (const juce::String& target, const juce::var& points, LaneWrite mode,
+                              int* replaced, bool commit);
+        /** Writes the lanes into "pelAutomation" as one line (removed when there are none). */
+        void commitLanesToState (bool undoable);
+        /** Every lane in the stored form, all points. */
+        juce::var serializeLanesUncapped() const;
+        /** The lanes as the agent reads them: {"param", "device": true, "num_points",
+            "points": the first 32 as {"t_s", "value", "curve" only when not 0}}. */
+        juce::var getAutomationLanesVar() const;
+        /** A lane of the live target ("gain.gain_db") holds points. */
+        bool laneHasPoints (const juce::String& target) const;
+        /** A copy of the first lane of the target (empty when none). */
+        std::vector<Point> lanePoints (const juce::String& target) const;
+        /** Removes the target's lanes (every lane for an empty target), re-applies the chain
+            and stores the lanes as one undo step. */
+        void clearAutomation (const juce::String& target);
+        /** Sets the curve of one point of the target's lane; false for no such point. */
+        bool setLaneCurve (const juce::String& target, int index, float curve);
+        /** Replaces every lane from the stored form; no commit, no chain re-apply. */
+        void setAutomationFromVar (const juce::var& lanes);
+        /** The value the target's lane plays at a time; false while no lane plays it. */
+        bool playedLaneValue (const juce::String& target, double t, float& out) const;
+        /** The value law between two points (the engine's curve law). */
+        static float segmentValue (double t, double t0, float a, float c, double t1, float b);
+
+        /** The lanes as they are now (a copy). */
+        std::vector<Lane> getLanes() const;
+        /** Replaces the lanes and stores them as one undo step. */
+        void setLanes (std::vector<Lane>);
 
         /** One lane's share of a copied time region: points relative to the region start. */
         struct LaneSlice
         {
-            juce::String target;
+            juce::String param;
             std::vector<Point> points;
-            float valueAtStart = 0.0f, valueAtEnd = 0.0f;
+            float startValue = 0.0f, endValue = 0.0f;
         };
 
-        /** The lanes as the state holds them. */
-        std::vector<Lane> getLanes() const;
-        /** Replaces the lanes and commits them (undoable through the edit). */
-        void setLanes (std::vector<Lane>);
-        /** Writes the lanes into the state, through the edit's undo manager when asked. */
-        void commitAutoLanesToState (bool undoable);
+        // Time-region operations on every lane (ChainLaneRegions.cpp); each one that
+        // changes something is one undo step of "pelAutomation".
 
-        /** The slices of [start, end) of every lane that has points there. */
-        std::vector<LaneSlice> copyRegionOfAutoLanes (double start, double end);
+        /** The slices of [a, b) of every lane that has points there. */
+        std::vector<LaneSlice> copyRegionOfAutoLanes (double a, double b) const;
         /** Opens `length` of space at `at` in every lane, then writes the slices into it. */
-        void openAndPasteAutoLanes (const std::vector<LaneSlice>&, double at, double length);
-        /** Repeats [start, end) of every lane right after end, moving later points on. */
-        void duplicateRegionInAutoLanes (double start, double end);
-        /** Cuts [start, end) out of every lane and closes the gap. */
-        void removeRegionFromAutoLanes (double start, double end);
+        bool openAndPasteAutoLanes (const std::vector<LaneSlice>&, double at, double length);
+        /** Repeats [a, b) of every lane right after b, moving later points on. */
+        bool duplicateRegionInAutoLanes (double a, double b);
+        /** Cuts [a, b) out of every lane and closes the gap. */
+        bool removeRegionFromAutoLanes (double a, double b);
         /** Moves every lane point at or after `at` (1 ns tolerance) later by `length`;
             true when a point moved (the lanes are then committed). */
         bool insertSpaceIntoAutoLanes (double at, double length);
 
         /** The value a list of points plays at a time (the first point's value before it,
-            the last one's after it). */
-        static float laneValueAt (const std::vector<Point>&, double time, float fallback);
+            the last one's after it; `fallback` without points). */
+        static float laneValueAt (const std::vector<Point>&, double time, float fallback) noexcept;
+        /** Replaces a bent segment that x cuts by straight pieces through x; false when
+            nothing was inserted. */
+        static bool straightenAt (std::vector<Point>& points, double x);
 
-        /** The points that replace a bent segment [t0, t1] from its start up to the cut
-            time t: the straight pieces of [t0, t], the point at t, the straight pieces of
-            [t, t1], each with curve 0. `valueAt` gives the segment's value at a time. */
+        /** The points that replace a bent segment [t0, t1] cut at t: the straight pieces of
+            [t0, t], the point at t, the straight pieces of [t, t1], each with curve 0. */
         static std::vector<Point> straightenedSegment (const std::function<float (double)>& valueAt,
                                                         double t0, double t, double t1, float tolerance);
         /** The midpoints that follow a bent interval [a, b] within the tolerance, by
-            recursive halving (at most five levels, never below 2 ms). */
+            recursive halving (from depth 2 a chord close enough stops it; at most depth 5,
+            never below 2 ms). */
         static void straightPieces (const std::function<float (double)>& valueAt, double a, double b,
                                     float tolerance, int depth, std::vector<Point>& out);
 
@@ -227,8 +256,62 @@ namespace tracktion::engine
                                                  double at, double length, bool hadPoints, float valueAtPaste,
                                                  bool freeBefore, bool freeAtEnd);
 
-        /** The spin lock that guards the lane list while it changes. */
+        /** Guards the lanes, modulators and overrides against the audio thread. */
         juce::SpinLock laneLock;
+
+        //==============================================================================
+        // Rides (ChainRides.cpp): a hand move recorded into a lane while the transport plays.
+
+        struct RideState
+        {
+            std::vector<Point> before;
+            double cursor = 0.0, startTime = 0.0;
+            float value = 0.0f;
+            bool active = false;
+            std::optional<float> restValue;
+        };
+
+        /** Starts a ride of the target at t; false for a text that names no live target. */
+        bool beginRide (const juce::String& target, double t, float value, std::optional<float> restValue);
+        /** The hand's next position. */
+        void ridePoint (const juce::String& target, double t, float value);
+        /** Ends the ride at t, gliding back to what the lane held over glideS seconds; the
+            whole ride is one undo step. */
+        void endRide (const juce::String& target, double t, double glideS, bool returnToRest);
+
+        //==============================================================================
+        // Modulators (ChainModulators.cpp): LFO, envelope follower, random and step.
+
+        struct Modifier
+        {
+            juce::String target;
+            int type = 0, shape = 0;
+            bool sync = false;
+            double rateHz = 1.0, rateBeats = 1.0, depth = 0.0, center = 0.0, phase = 0.0,
+                   attackMs = 10.0, releaseMs = 200.0;
+            int seed = 1;
+            bool smooth = false;
+            std::vector<float> steps;
+            double envLevel = 0.0;
+        };
+
+        /** Creates or updates the target's modulator from a spec and stores the modulators. */
+        bool addModifier (const juce::var& spec);
+        /** Removes the target's modulators (all for an empty target), re-applies the chain
+            and stores. */
+        void clearModifier (const juce::String& target);
+        /** Writes the modulators into "pelModifiers" (removed when there are none), undoable. */
+        void commitModifiersToState();
+        /** The modulators in their stored form. */
+        juce::var getModifiersVar() const;
+        /** Replaces every modulator from the stored form; no commit. */
+        void setModifiersFromVar (const juce::var& modifiers);
+        static int parseModType (const juce::var&);
+        static int parseShapeVar (const juce::var&);
+        /** One block's value of a modulator (its follower state moves on). Audio thread. */
+        static float evalModifier (Modifier&, double t, double beats, float envInput, double dt) noexcept;
+        /** The modulators now (a copy). */
+        std::vector<Modifier> getModifiers() const;
 
         //==============================================================================
         // Channel controls for the channel commands (MonitorChainPluginChannel.cpp): the
@@ -239,16 +322,19 @@ namespace tracktion::engine
         {
             bool switchedOn = false, overrodeLane = false;
         };
-        /** Writes the width (0 … 2) into the first width entry (one is added when missing,
-            and a switched-off one is switched on), holds a width lane by hand, and hands the
-            value to the running chain. */
+        /** Writes the width into the first width entry (appended last when missing; a
+            switched-off one that says so is switched on, reported through enabledChanged)
+            and hands the chain over; answers what drove the width before ("modulator",
+            "macro", "lane" or empty). */
+        juce::String setStemWidthValue (float width, bool* enabledChanged);
+        /** setStemWidthValue, then the hand's move applied to whatever drives the width. */
+        juce::String setStemWidth (float width, bool* enabledChanged);
+        /** setStemWidth (0 … 2) with what it did as flags. */
         StemWidthChange setStemWidth (float width);
-        /** A lane of the live target ("gain.gain_db") holds points. */
-        bool laneHasPoints (const juce::String& target) const;
-        /** The fader was set by hand: its lane is overridden until automation is re-enabled. */
+        /** The fader was set by hand: a fader lane with points is overridden until automation
+            is re-enabled. */
         void faderMovedByHand();
-        /** What sets a live target every block: "modulator" for an enabled modulator aimed
-            at it, "lane" for a lane with points that is not held by hand, else empty. */
+        /** drivenBy for a whole target text ("width.width", "comp#1.ratio"). */
         juce::String drivenBy (const juce::String& target) const;
         /** The newest rows (at most maxRows) of a tap's band history, oldest first: tap 0
             is the chain's output, taps 1 … 4 its first four spectrogram devices. */
@@ -262,17 +348,83 @@ namespace tracktion::engine
     public:
         // (end of channel controls)
 
+        //==============================================================================
+        // Device scalar parameters and the hand-over between the sources that drive a
+        // parameter (ChainScalarParams.cpp, ChainScalarParams.h).
+
+        class DeviceScalarParameter;
+
+        /** Installed by the window that owns the track: a fader level set through the
+            fader's scalar parameter. */
+        std::function<void (float)> onScalarGainChange;
+
+        /** Makes the parameters of every target that has an assignment row; a macro-assigned
+            one is seated at its range start. */
+        void restoreAssignedScalarParams();
+        /** Stores the lanes and re-applies the chain after engine-driven changes. */
+        void flushScalarStateNow();
+        /** Writes one field of the stored entry a target names; with apply, setChain. */
+        void writeChainField (const juce::String& target, double value, bool apply);
+        /** What drives a device parameter now: "macro", "modulator", "lane" or empty (the
+            hand); targetOut is the target text that source uses. */
+        juce::String drivenBy (const juce::String& type, int occ, const juce::String& param, juce::String& targetOut) const;
+        /** Applies a hand edit to the source that drives the parameter; answers drivenBy's word. */
+        juce::String handOnParam (const juce::String& type, int occ, const juce::String& param, double value, bool commit);
+        void setOverride (const juce::String& target, bool on);
+        void clearOverrides();
+        /** The message thread's id, taken once at the first call (null for good when no
+            message manager exists then). */
+        static juce::Thread::ThreadID messageThreadIdOnce();
+        static bool isMessageThreadNow();
+        /** The parameters the audio path sees, in creation order (at most 64). */
+        int getScalarParamCount() const noexcept                { return scalarParamCount.load (std::memory_order_acquire); }
+        /** A flush of engine-driven changes is waiting. */
+        bool isScalarFlushPending() const noexcept              { return scalarStateDirty; }
+        /** One tick of the 33 ms timer: drain the audio thread's writes, flush when due. */
+        void scalarTimerTick();
+
+        //==============================================================================
+        // Tempo changes: the lanes keep their beat positions (ChainAutomation.cpp).
+        void saveOwnTimesForTempoChange (TempoSequence&) override;
+        void remapOwnTimesAfterTempoChange (TempoSequence&) override;
+
+        //==============================================================================
+        // Conversions of older stored chains, lanes and modulators (LegacyConversions.cpp),
+        // run once while the plug-in is made.
+        static void convertLegacyEq (juce::var& chain);
+        static void convertLegacyClip (juce::var& chain);
+        static void convertLegacyOtt (juce::var& chain);
+        static void convertLegacyDuck (juce::var& chain);
+        static std::vector<int> convertLegacyDynamics (juce::var& chain);
+        static std::vector<int> convertLegacyStereo (juce::var& chain);
+        static std::vector<int> convertLegacyChorus (juce::var& chain);
+        static void convertLegacyRows (juce::var& rows, const char* targetKey, bool modulators, const juce::var& chain,
+                                       bool legacyEqLaw, const std::vector<int>& dynamicEqs,
+                                       const std::vector<int>& utilityMap, const std::vector<int>& choruses);
+
     private:
-        std::vector<Lane> lanes;
-        void loadLanesFromState();
+        std::vector<Lane> lanes, savedLanes;
+        std::vector<std::vector<double>> savedLaneBeats;
+        std::vector<Modifier> modifiers;
+        std::map<juce::String, RideState> rides;
+        juce::StringArray overrides;
+
+        std::array<DeviceScalarParameter*, 64> scalarParams {};
+        std::atomic<int> scalarParamCount { 0 };
+        bool scalarStateDirty = false, scalarFlushUndoable = false;
+        juce::uint32 scalarFlushAtMs = 0;
+        std::unique_ptr<juce::Timer> scalarTimer;
+        void startScalarTimer();
+        /** The chain loaded at construction, legacy forms converted; lanes and modulators
+            read after it (constructor steps 2 to 5). */
+        void loadStoredLanesAndModifiers (const juce::var& convertedChain, bool legacyEqLaw, const std::vector<int>& dynamicEqs,
+                                          const std::vector<int>& utilityMap, const std::vector<int>& choruses);
+        /** Lane evaluation helpers of the block frame. */
+        double beatsAt (double t) noexcept;
 
     private:
         juce::var chainVar;
-        /** Set once lanes or modulators were given; until then they are read from the state. */
-        juce::var lanesVar, modifiersVar;
-        bool lanesSet = false, modifiersSet = false;
         juce::StringArray chainParts;
-        juce::StringArray overridden;
         /** The stored chain text last seen, so that only a change of it (an undo or redo of
             a chain step) brings the description back from the state. */
         juce::String storedChainText { state.getProperty ("pelChain").toString() };

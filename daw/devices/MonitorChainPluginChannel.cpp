@@ -1,5 +1,6 @@
 #include "daw/devices/MonitorChainPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tracktion::engine
@@ -7,7 +8,6 @@ namespace tracktion::engine
 
 namespace chain_channel_detail
 {
-    constexpr const char* widthTarget = "width.width";
     constexpr const char* faderTarget = "gain.gain_db";
     constexpr float maxWidth = 2.0f;
 }
@@ -35,10 +35,13 @@ double bandTiltDbPerOct (const std::array<float, 8>& bandsDb)
 }
 
 //==============================================================================
-MonitorChainPlugin::StemWidthChange MonitorChainPlugin::setStemWidth (float width)
+juce::String MonitorChainPlugin::setStemWidthValue (float width, bool* enabledChanged)
 {
-    width = juce::jlimit (0.0f, chain_channel_detail::maxWidth, width);
-    StemWidthChange change;
+    juce::String unused;
+    const auto driver = drivenBy ("width", 0, "width", unused);
+
+    if (enabledChanged != nullptr)
+        *enabledChanged = false;
 
     auto chain = chainVar.isObject() ? chainVar.clone() : juce::var (new juce::DynamicObject());
 
@@ -46,70 +49,62 @@ MonitorChainPlugin::StemWidthChange MonitorChainPlugin::setStemWidth (float widt
         chain.getDynamicObject()->setProperty ("entries", juce::Array<juce::var>());
 
     auto* entries = chain.getProperty ("entries", {}).getArray();
-    juce::DynamicObject* entry = nullptr;
+    auto found = std::find_if (entries->begin(), entries->end(),
+                               [] (const juce::var& e) { return e.getProperty ("type", {}).toString() == "width"; });
 
-    for (auto& candidate : *entries)
-        if (candidate.getProperty ("type", {}).toString() == "width")
-        {
-            entry = candidate.getDynamicObject();
-            break;
-        }
-
-    if (entry == nullptr)
+    if (found == entries->end())
     {
         auto* made = new juce::DynamicObject();
         made->setProperty ("type", "width");
+        made->setProperty ("width", width);
         entries->add (juce::var (made));
-        entry = made;
     }
-    else if (entry->hasProperty ("enabled") && ! (bool) entry->getProperty ("enabled"))
+    else if (auto* entry = found->getDynamicObject())
     {
-        change.switchedOn = true;
+        entry->setProperty ("width", width);
+
+        // A width entry that says it is off is switched on; one that says nothing stays so.
+        if (entry->hasProperty ("enabled") && ! (bool) entry->getProperty ("enabled"))
+        {
+            entry->setProperty ("enabled", true);
+
+            if (enabledChanged != nullptr)
+                *enabledChanged = true;
+        }
     }
 
-    entry->setProperty ("width", width);
-    entry->setProperty ("enabled", true);
     setChain (chain);
-
-    if (laneHasPoints (chain_channel_detail::widthTarget))
-    {
-        change.overrodeLane = true;
-        setTargetOverridden (chain_channel_detail::widthTarget, true);
-    }
-
-    return change;
+    return driver;
 }
 
-bool MonitorChainPlugin::laneHasPoints (const juce::String& target) const
+juce::String MonitorChainPlugin::setStemWidth (float width, bool* enabledChanged)
 {
-    for (auto& lane : getLanes())
-        if (lane.target == target && ! lane.points.empty())
-            return true;
+    const auto driver = setStemWidthValue (width, enabledChanged);
+    handOnParam ("width", 0, "width", width, true);
+    return driver;
+}
 
-    if (auto* stored = getAutomationLanesVar().getArray())
-        for (auto& lane : *stored)
-            if (lane.getProperty ("param", {}).toString() == target && (int) lane.getProperty ("num_points", 0) > 0)
-                return true;
-
-    return false;
+MonitorChainPlugin::StemWidthChange MonitorChainPlugin::setStemWidth (float width)
+{
+    StemWidthChange change;
+    const auto driver = setStemWidth (juce::jlimit (0.0f, chain_channel_detail::maxWidth, width), &change.switchedOn);
+    change.overrodeLane = driver == "lane";
+    return change;
 }
 
 void MonitorChainPlugin::faderMovedByHand()
 {
-    setTargetOverridden (chain_channel_detail::faderTarget, true);
+    if (laneHasPoints (chain_channel_detail::faderTarget))
+        setOverride (chain_channel_detail::faderTarget, true);
 }
 
 juce::String MonitorChainPlugin::drivenBy (const juce::String& target) const
 {
-    if (auto* modifiers = getModifiersVar().getArray())
-        for (auto& modifier : *modifiers)
-            if ((bool) modifier.getProperty ("enabled", true) && modifier.getProperty ("target", {}).toString() == target)
-                return "modulator";
-
-    if (laneHasPoints (target) && ! overriddenTargets().contains (target))
-        return "lane";
-
-    return {};
+    const auto head = target.upToLastOccurrenceOf (".", false, false);
+    const auto param = target.fromLastOccurrenceOf (".", false, false);
+    const int occ = head.containsChar ('#') ? head.fromFirstOccurrenceOf ("#", false, false).getIntValue() : 0;
+    juce::String unused;
+    return drivenBy (head.upToFirstOccurrenceOf ("#", false, false), occ, param, unused);
 }
 
 std::vector<ChainBandRow> MonitorChainPlugin::readBandHistory (int tap, int maxRows) const

@@ -77,6 +77,16 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
     tempoBpm = edit.tempoSequence.getBpmAt (edit.getTransport().getPosition());
     tempoCursor = std::make_unique<TempoSequencePosition> (edit.tempoSequence);
 
+    if (getScalarParamCount() > 0)
+        startScalarTimer();
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+
+        for (auto& m : modifiers)
+            m.envLevel = 0.0;
+    }
+
     prepared.store (true);
 }
 
@@ -117,24 +127,6 @@ double MonitorChainPlugin::getTailLength() const
 std::int64_t MonitorChainPlugin::blockSamplePosition (const PluginRenderContext& rc) const noexcept
 {
     return (std::int64_t) std::llround (monitor.sampleRate * std::max (rc.editTime.getStart().inSeconds(), 0.0));
-}
-
-void MonitorChainPlugin::playLanes (double time) noexcept
-{
-    for (auto& lane : lanes)
-        if (! lane.points.empty() && ! overridden.contains (lane.target))
-            monitor.setLiveParam (lane.target, laneValueAt (lane.points, time, lane.points.front().value));
-}
-
-void MonitorChainPlugin::playModulators (double, const juce::AudioBuffer<float>&) noexcept
-{
-    // No modulators yet: their evaluation (envelope input, tempo-synced beats) joins here.
-}
-
-void MonitorChainPlugin::applyPendingScalarWrites() noexcept
-{
-    // No device scalar parameters yet: their pending audio-thread writes join here, after
-    // the lanes and modulators, so that the last write made wins.
 }
 
 void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)

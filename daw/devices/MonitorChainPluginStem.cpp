@@ -19,8 +19,6 @@ namespace chain_stem_detail
         return type == "eq" || type == "tilt" || type == "match_eq";
     }
 
-    /** Lane points kept in a snapshot row. */
-    constexpr int pointsShown = 32;
     /** Entries the chain engine gives a place in its entry table. */
     constexpr int entryTableSize = 128;
 }
@@ -116,56 +114,6 @@ int MonitorChainPlugin::eqRunCount() const
     }
 
     return runs;
-}
-
-juce::var MonitorChainPlugin::getAutomationLanesVar() const
-{
-    juce::Array<juce::var> rows;
-
-    for (auto& lane : getLanes())
-    {
-        auto* row = new juce::DynamicObject();
-        row->setProperty ("param", lane.target);
-        row->setProperty ("device", true);
-        row->setProperty ("num_points", (int) lane.points.size());
-
-        juce::Array<juce::var> points;
-        const auto shown = std::min ((int) lane.points.size(), chain_stem_detail::pointsShown);
-
-        for (int i = 0; i < shown; ++i)
-        {
-            const auto& point = lane.points[(size_t) i];
-            auto* p = new juce::DynamicObject();
-            p->setProperty ("t_s", point.time);
-            p->setProperty ("value", (double) point.value);
-
-            if (point.curve != 0.0f)
-                p->setProperty ("curve", (double) point.curve);
-
-            points.add (juce::var (p));
-        }
-
-        row->setProperty ("points", points);
-        rows.add (juce::var (row));
-    }
-
-    return rows;
-}
-
-juce::StringArray MonitorChainPlugin::overriddenTargets() const
-{
-    const juce::SpinLock::ScopedLockType lock (laneLock);
-    return overridden;
-}
-
-void MonitorChainPlugin::setTargetOverridden (const juce::String& target, bool isOverridden)
-{
-    const juce::SpinLock::ScopedLockType lock (laneLock);
-
-    if (isOverridden)
-        overridden.addIfNotAlreadyThere (target);
-    else
-        overridden.removeString (target);
 }
 
 } // namespace tracktion::engine

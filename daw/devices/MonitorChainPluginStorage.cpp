@@ -2,6 +2,7 @@
 
 #include "ChainJson.h"
 #include "ChainParams.h"
+#include "ChainTargetEntry.h"
 #include "MonitorChain.h"
 
 #include "engine/model/Edit.h"
@@ -89,6 +90,7 @@ MonitorChainPlugin::MonitorChainPlugin (PluginCreationInfo info) : Plugin (info)
 MonitorChainPlugin::~MonitorChainPlugin()
 {
     meterIntake.store (nullptr, std::memory_order_release);
+    scalarTimer.reset();
     laneWatcher.reset();
     feed.stop();
 }
@@ -124,11 +126,32 @@ void MonitorChainPlugin::loadStoredChain()
 {
     // A stored text that is not an object is no chain; the converted chain is not written
     // back (the first later commit records it).
+    messageThreadIdOnce();
+
+    // Older chain forms are converted before the chain is taken; lanes and modulators that
+    // address converted parameters follow them.
+    juce::var converted;
+    bool legacyEqLaw = false;
+    std::vector<int> dynamicEqs, utilityMap, choruses;
+
     if (state.hasProperty (chainProp()))
         if (auto stored = juce::JSON::parse (state[chainProp()].toString()); chain_storage_detail::isChainObject (stored))
+        {
+            legacyEqLaw = (int) stored.getProperty (eqLawProp(), 0) < 2;
+            convertLegacyEq (stored);
+            convertLegacyClip (stored);
+            convertLegacyOtt (stored);
+            convertLegacyDuck (stored);
+            dynamicEqs = convertLegacyDynamics (stored);
+            utilityMap = convertLegacyStereo (stored);
+            choruses = convertLegacyChorus (stored);
             setChain (stored);
+            converted = stored;
+        }
 
     rememberChainProp();
+    loadStoredLanesAndModifiers (converted, legacyEqLaw, dynamicEqs, utilityMap, choruses);
+    restoreAssignedScalarParams();
     laneWatcher = std::make_unique<LaneWatcher> (*this, state);
     meterIntake.store (&feedIntake, std::memory_order_release);
 }
@@ -312,27 +335,14 @@ int MonitorChainPlugin::chainTypeCount (const juce::var& chain, const juce::Stri
 
 std::optional<float> MonitorChainPlugin::entryField (const juce::String& target) const
 {
-    const bool dotted = target.containsChar ('.');
-    const auto head = dotted ? target.upToLastOccurrenceOf (".", false, false) : target;
-    const auto key = dotted ? target.fromLastOccurrenceOf (".", false, false) : target;
-    const auto type = head.upToFirstOccurrenceOf ("#", false, false);
+    const auto chain = chain_storage_detail::isChainObject (chainVar) ? chainVar : monitor.getChain();
+    const auto stored = chaintarget::resolve (chain, target);
 
-    if (type.isEmpty() || key.isEmpty())
+    if (! stored.entry.isObject())
         return std::nullopt;
 
-    const int n = head.containsChar ('#') ? head.fromFirstOccurrenceOf ("#", false, false).getIntValue() : 0;
-    const auto chain = chain_storage_detail::isChainObject (chainVar) ? chainVar : monitor.getChain();
-    int seen = 0;
-
-    if (auto* entries = chain.getProperty ("entries", {}).getArray())
-        for (auto& entry : *entries)
-            if (entry.getProperty ("type", {}).toString() == type && seen++ == n)
-            {
-                const double x = readParam (entry, key, std::numeric_limits<double>::quiet_NaN());
-                return std::isfinite (x) ? std::optional<float> ((float) x) : std::nullopt;
-            }
-
-    return std::nullopt;
+    const double x = readParam (stored.entry, stored.key, std::numeric_limits<double>::quiet_NaN());
+    return std::isfinite (x) ? std::optional<float> ((float) x) : std::nullopt;
 }
 
 //==============================================================================
@@ -432,7 +442,6 @@ void MonitorChainPlugin::rebuildLanesFromState()
     }
     else
     {
-        const juce::SpinLock::ScopedLockType sl (laneLock);
         setAutomationFromVar ({});
     }
 
@@ -448,7 +457,6 @@ void MonitorChainPlugin::rebuildModifiersFromState()
     }
     else
     {
-        const juce::SpinLock::ScopedLockType sl (laneLock);
         setModifiersFromVar ({});
     }
 

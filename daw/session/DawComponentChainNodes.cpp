@@ -82,6 +82,8 @@ void DawComponent::installChainHooks (const juce::String& id, te::MonitorChainPl
         if (auto* w = weak.get())
             w->queueCoedit (dawsession::chainLevelCoedit (nodeIdOf (*w, plugin, id), db), true);
     };
+    // A fader level set through its engine parameter (a macro, a MIDI controller) as well.
+    chain.onScalarGainChange = chain.onLevelChange;
 
     // ...and what an undo or redo of a chain step brings back, reported the same way.
     chain.onUndoParamChange = reportParam;

@@ -271,12 +271,12 @@ TEST_F (AppAutomationRegions, CopyingTimeChangesNothingButCopiesStraightPiecesAn
     ASSERT_NE (node, nullptr);
     node->setLanes ({ { "gain.gain_db", { { 1.0, -6.0f, 0.5f }, { 5.0, 0.0f, 0.0f } } } });
     const auto curveBefore = pointsText (master);
-    const auto lanesBefore = node->state.getProperty ("qorAutoLanes").toString();
+    const auto lanesBefore = node->state.getProperty ("pelAutomation").toString();
 
     view().copyTimeRange (3.0, 7.0);
 
     EXPECT_EQ (pointsText (master), curveBefore);
-    EXPECT_EQ (node->state.getProperty ("qorAutoLanes").toString(), lanesBefore);
+    EXPECT_EQ (node->state.getProperty ("pelAutomation").toString(), lanesBefore);
     const auto clips = dawsession::copyRegionOfEveryCurve (edit(), 3.0, 7.0);
     ASSERT_EQ (clips.size(), 1u);
     EXPECT_EQ (clips[0].owner, "master");

@@ -328,7 +328,7 @@ TEST_F (AppTrackCoreRouting, DelaysFollowBusesAndReturnsAsTheRulesSay)
 
     auto& longReturn = returnLane ("L", 1);
     auto& earlyReturn = returnLane ("E", 2);
-    chainOf (longReturn).setTrackDelayMs (900.0, nullptr);
+    chainOf (longReturn).state.setProperty ("trackDelayMs", 900.0, nullptr);   // beyond what the setter writes
     chainOf (earlyReturn).setTrackDelayMs (-20.0, nullptr);
 
     auto& plain = lane ("Plain");
@@ -347,7 +347,8 @@ TEST_F (AppTrackCoreRouting, DelaysFollowBusesAndReturnsAsTheRulesSay)
     for (auto& c : cases)
         EXPECT_DOUBLE_EQ (chainOf (*c.track).getAppliedDelayMs(), c.applied) << c.track->getName();
 
-    chainOf (kick).setTrackDelayMs (1000.0, nullptr);
+    // A stored delay beyond what the setter writes (a hand-edited file) still meets the cap.
+    chainOf (kick).state.setProperty ("trackDelayMs", 1000.0, nullptr);
     dawsession::applyTrackDelays (*edit);
     EXPECT_DOUBLE_EQ (chainOf (kick).getAppliedDelayMs(), 800.0) << "a long path is capped";
 }

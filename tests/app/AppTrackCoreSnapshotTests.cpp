@@ -323,7 +323,7 @@ TEST_F (AppTrackCoreSnapshot, EdgeCasesOfTheRecord)
           [] (te::AudioTrack& t, const Snapshot&) { EXPECT_EQ (t.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getTrackDelayMs(), 0.0); } },
         { "a delay of 0.006 ms is",
           [] (Snapshot& s) { s.trackDelayMs = 0.006; },
-          [] (te::AudioTrack& t, const Snapshot&) { EXPECT_DOUBLE_EQ (t.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getTrackDelayMs(), 0.006); } },
+          [] (te::AudioTrack& t, const Snapshot&) { EXPECT_DOUBLE_EQ (t.pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getTrackDelayMs(), 0.01); } },   // two decimals
         { "an empty kind is inferred",
           [] (Snapshot& s) { s.kind = {}; s.pluginStates.add (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, "4osc", nullptr).setProperty ("id", 777001, nullptr)); },
           [] (te::AudioTrack& t, const Snapshot&) { EXPECT_EQ (t.state[storedids::trackKind].toString(), "midi"); } },

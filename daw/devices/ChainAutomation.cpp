@@ -1,0 +1,481 @@
+// The device-chain plug-in's automation lanes: one list of points per live target, stored
+// as one line of JSON in "pelAutomation", played once per block by the audio path and kept
+// on their beats across tempo changes.
+#include "daw/devices/MonitorChainPlugin.h"
+
+#include "daw/devices/ChainJson.h"
+#include "daw/devices/MonitorChain.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/automation/CurveLaw.h"
+#include "engine/model/tempo/TempoSequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tracktion::engine
+{
+
+namespace chain_automation_detail
+{
+    constexpr double nano = 1.0e-9;
+    constexpr int pointsShown = 32;
+
+
+    /** One stored or written point; false when its time, value or curve is not finite or
+        its value lies beyond float range (such a point would store as null and read back
+        as 0, or break the ordering of the lane). */
+    bool readPoint (const juce::var& row, bool clampTime, MonitorChainPlugin::Point& out)
+    {
+        const double t = row.getProperty ("t_s", 0.0);
+        const double v = row.getProperty ("value", 0.0);
+        const double c = row.getProperty ("curve", 0.0);
+
+        if (! std::isfinite (t) || ! std::isfinite (v) || ! std::isfinite (c)
+            || std::abs (v) > (double) std::numeric_limits<float>::max())
+            return false;
+
+        out.time = clampTime ? std::max (t, 0.0) : t;
+        out.value = (float) v;
+        out.curve = juce::jlimit (-1.0f, 1.0f, (float) c);
+        return true;
+    }
+
+    std::vector<MonitorChainPlugin::Point> readPoints (const juce::var& points, bool clampTime)
+    {
+        std::vector<MonitorChainPlugin::Point> out;
+
+        if (auto* list = points.getArray())
+        {
+            out.reserve ((size_t) list->size());
+
+            for (auto& row : *list)
+                if (MonitorChainPlugin::Point p; readPoint (row, clampTime, p))
+                    out.push_back (p);
+        }
+
+        std::sort (out.begin(), out.end(), [] (auto& a, auto& b) { return a.time < b.time; });
+        return out;
+    }
+
+    juce::var pointVar (const MonitorChainPlugin::Point& p)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("t_s", p.time);
+        o->setProperty ("value", (double) p.value);
+
+        if (p.curve != 0.0f)
+            o->setProperty ("curve", (double) p.curve);
+
+        return juce::var (o);
+    }
+
+    void sortByTime (std::vector<MonitorChainPlugin::Point>& points)
+    {
+        std::stable_sort (points.begin(), points.end(), [] (auto& a, auto& b) { return a.time < b.time; });
+    }
+}
+
+//==============================================================================
+float MonitorChainPlugin::segmentValue (double t, double t0, float a, float c, double t1, float b)
+{
+    return curvelaw::segmentValue (t, t0, a, c, t1, b);
+}
+
+float MonitorChainPlugin::laneValueAt (const std::vector<Point>& points, double time, float fallback) noexcept
+{
+    if (points.empty())
+        return fallback;
+
+    if (time <= points.front().time)
+        return points.front().value;
+
+    if (time >= points.back().time || points.size() == 1)
+        return points.back().value;
+
+    for (size_t i = 1; i < points.size(); ++i)
+        if (time <= points[i].time)
+        {
+            auto& a = points[i - 1];
+            auto& b = points[i];
+            return curvelaw::segmentValue (time, a.time, a.value, a.curve, b.time, b.value);
+        }
+
+    return points.back().value;
+}
+
+//==============================================================================
+bool MonitorChainPlugin::writeAutomation (const juce::String& target, const juce::var& points, LaneWrite mode,
+                                          int* replaced, bool commit)
+{
+    using namespace chain_automation_detail;
+
+    if (replaced != nullptr)
+        *replaced = 0;
+
+    if (! MonitorChain::isLiveParamTarget (target))
+        return false;
+
+    auto fresh = readPoints (points, true);
+    int removed = 0;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        auto it = std::find_if (lanes.begin(), lanes.end(), [&] (auto& l) { return l.param == target; });
+
+        if (it == lanes.end())
+        {
+            lanes.push_back ({ target, {} });
+            it = std::prev (lanes.end());
+        }
+
+        auto& lanePts = it->points;
+
+        if (mode == LaneWrite::wholeLane)
+        {
+            removed = (int) lanePts.size();
+            lanePts = std::move (fresh);
+        }
+        else if (lanePts.empty())
+        {
+            lanePts = std::move (fresh);
+        }
+        else
+        {
+            if (mode == LaneWrite::stretch && ! fresh.empty())
+            {
+                const double first = fresh.front().time - nano, last = fresh.back().time + nano;
+                const auto before = lanePts.size();
+                lanePts.erase (std::remove_if (lanePts.begin(), lanePts.end(),
+                                               [&] (auto& p) { return p.time >= first && p.time <= last; }),
+                               lanePts.end());
+                removed = (int) (before - lanePts.size());
+            }
+
+            lanePts.insert (lanePts.end(), fresh.begin(), fresh.end());
+            std::sort (lanePts.begin(), lanePts.end(), [] (auto& a, auto& b) { return a.time < b.time; });
+        }
+    }
+
+    if (replaced != nullptr)
+        *replaced = removed;
+
+    if (commit)
+        commitLanesToState (true);
+
+    return true;
+}
+
+juce::var MonitorChainPlugin::serializeLanesUncapped() const
+{
+    std::vector<Lane> copy;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        copy = lanes;
+    }
+
+    juce::Array<juce::var> out;
+
+    for (auto& lane : copy)
+    {
+        juce::Array<juce::var> pts;
+
+        for (auto& p : lane.points)
+            pts.add (chain_automation_detail::pointVar (p));
+
+        auto* row = new juce::DynamicObject();
+        row->setProperty ("param", lane.param);
+        row->setProperty ("points", pts);
+        out.add (juce::var (row));
+    }
+
+    return out;
+}
+
+void MonitorChainPlugin::commitLanesToState (bool undoable)
+{
+    const auto rows = serializeLanesUncapped();
+    const juce::ScopedValueSetter<bool> writing (writingOwnState, true);
+    auto* um = undoable ? getUndoManager() : nullptr;
+
+    if (rows.size() > 0)
+        state.setProperty (autoProp(), chainjson::oneLine (rows), um);
+    else
+        state.removeProperty (autoProp(), um);
+}
+
+juce::var MonitorChainPlugin::getAutomationLanesVar() const
+{
+    struct Capped
+    {
+        juce::String param;
+        int total = 0;
+        std::vector<Point> points;
+    };
+
+    std::vector<Capped> capped;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        capped.reserve (lanes.size());
+
+        for (auto& lane : lanes)
+        {
+            const auto shown = std::min (lane.points.size(), (size_t) chain_automation_detail::pointsShown);
+            capped.push_back ({ lane.param, (int) lane.points.size(),
+                                std::vector<Point> (lane.points.begin(), lane.points.begin() + (std::ptrdiff_t) shown) });
+        }
+    }
+
+    juce::Array<juce::var> rows;
+
+    for (auto& lane : capped)
+    {
+        juce::Array<juce::var> pts;
+
+        for (auto& p : lane.points)
+            pts.add (chain_automation_detail::pointVar (p));
+
+        auto* row = new juce::DynamicObject();
+        row->setProperty ("param", lane.param);
+        row->setProperty ("device", true);
+        row->setProperty ("num_points", lane.total);
+        row->setProperty ("points", pts);
+        rows.add (juce::var (row));
+    }
+
+    return rows;
+}
+
+bool MonitorChainPlugin::laneHasPoints (const juce::String& target) const
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+
+    for (auto& lane : lanes)
+        if (lane.param == target)
+            return ! lane.points.empty();
+
+    return false;
+}
+
+std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::lanePoints (const juce::String& target) const
+{
+    std::vector<Point> out;
+
+    for (;;)
+    {
+        size_t needed = 0;
+
+        {
+            const juce::SpinLock::ScopedLockType lock (laneLock);
+            auto it = std::find_if (lanes.begin(), lanes.end(), [&] (auto& l) { return l.param == target; });
+
+            if (it == lanes.end())
+                return {};
+
+            if (out.capacity() >= it->points.size())
+            {
+                out.assign (it->points.begin(), it->points.end());
+                return out;
+            }
+
+            needed = it->points.size();
+        }
+
+        out.reserve (needed + 16);
+    }
+}
+
+void MonitorChainPlugin::clearAutomation (const juce::String& target)
+{
+    std::vector<Lane> removed;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+
+        if (target.isEmpty())
+            removed.swap (lanes);
+        else
+            for (auto it = lanes.begin(); it != lanes.end();)
+                if (it->param == target)
+                {
+                    removed.push_back (std::move (*it));
+                    it = lanes.erase (it);
+                }
+                else
+                {
+                    ++it;
+                }
+    }
+
+    if (prepared.load() && chainVar.isObject())
+        monitor.applyMonitorChain (chainToPlay(), false);
+
+    commitLanesToState (true);
+}
+
+bool MonitorChainPlugin::setLaneCurve (const juce::String& target, int index, float curve)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        auto it = std::find_if (lanes.begin(), lanes.end(), [&] (auto& l) { return l.param == target; });
+
+        if (it == lanes.end() || index < 0 || index >= (int) it->points.size())
+            return false;
+
+        it->points[(size_t) index].curve = juce::jlimit (-1.0f, 1.0f, std::isfinite (curve) ? curve : 0.0f);
+    }
+
+    commitLanesToState (true);
+    return true;
+}
+
+void MonitorChainPlugin::setAutomationFromVar (const juce::var& rows)
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+    lanes.clear();
+
+    if (auto* list = rows.getArray())
+        for (auto& row : *list)
+        {
+            const auto param = row.getProperty ("param", {}).toString();
+
+            if (param.isNotEmpty() && MonitorChain::isLiveParamTarget (param))
+                lanes.push_back ({ param, chain_automation_detail::readPoints (row.getProperty ("points", {}), false) });
+        }
+}
+
+bool MonitorChainPlugin::playedLaneValue (const juce::String& target, double t, float& out) const
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+
+    if (overrides.contains (target))
+        return false;
+
+    for (auto& lane : lanes)
+        if (lane.param == target && ! lane.points.empty())
+        {
+            out = laneValueAt (lane.points, t, 0.0f);
+            return true;
+        }
+
+    return false;
+}
+
+std::vector<MonitorChainPlugin::Lane> MonitorChainPlugin::getLanes() const
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+    return lanes;
+}
+
+void MonitorChainPlugin::setLanes (std::vector<Lane> newLanes)
+{
+    for (auto& lane : newLanes)
+        chain_automation_detail::sortByTime (lane.points);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        lanes.swap (newLanes);
+    }
+
+    commitLanesToState (true);
+}
+
+juce::StringArray MonitorChainPlugin::overriddenTargets() const
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+    return overrides;
+}
+
+void MonitorChainPlugin::setOverride (const juce::String& target, bool on)
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+    overrides.removeString (target);
+
+    if (on)
+        overrides.add (target);
+}
+
+void MonitorChainPlugin::clearOverrides()
+{
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+    overrides.clear();
+}
+
+//==============================================================================
+void MonitorChainPlugin::playLanes (double time) noexcept
+{
+    for (auto& lane : lanes)
+        if (! lane.points.empty() && ! overrides.contains (lane.param))
+            monitor.setLiveParam (lane.param, laneValueAt (lane.points, time, 0.0f));
+}
+
+//==============================================================================
+void MonitorChainPlugin::saveOwnTimesForTempoChange (TempoSequence& tempo)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        savedLanes = lanes;
+    }
+
+    savedLaneBeats.clear();
+
+    for (auto& lane : savedLanes)
+    {
+        std::vector<double> beats;
+        beats.reserve (lane.points.size());
+
+        for (auto& p : lane.points)
+            beats.push_back (tempo.toBeats (TimePosition::fromSeconds (p.time)).inBeats());
+
+        savedLaneBeats.push_back (std::move (beats));
+    }
+}
+
+void MonitorChainPlugin::remapOwnTimesAfterTempoChange (TempoSequence& tempo)
+{
+    auto remapped = std::exchange (savedLanes, {});
+    const auto beats = std::exchange (savedLaneBeats, {});
+
+    // An undo or redo brings the lanes back through their own stored step.
+    if (auto* um = getUndoManager(); um != nullptr && um->isPerformingUndoRedo())
+        return;
+
+    if (remapped.size() != beats.size())
+        return;
+
+    bool changed = false;
+
+    for (size_t i = 0; i < remapped.size(); ++i)
+    {
+        auto& points = remapped[i].points;
+
+        if (points.size() != beats[i].size())
+            return;
+
+        for (size_t j = 0; j < points.size(); ++j)
+        {
+            const double t = tempo.toTime (BeatPosition::fromBeats (beats[i][j])).inSeconds();
+
+            if (std::abs (t - points[j].time) > chain_automation_detail::nano)
+            {
+                points[j].time = t;
+                changed = true;
+            }
+        }
+    }
+
+    if (! changed)
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        lanes.swap (remapped);
+    }
+
+    commitLanesToState (true);
+}
+
+} // namespace tracktion::engine
