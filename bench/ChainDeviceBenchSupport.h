@@ -1,0 +1,143 @@
+#pragma once
+
+#include "daw/devices/MonitorChain.h"
+#include "tests/support/ChildRun.h"
+
+#include <cstdint>
+#include <random>
+#include <sched.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+/** What the chain's device benchmarks share: the pink noise they play, lv2bench as the peer
+    and the pin to one core. */
+namespace chainbench
+{
+    constexpr double kRate = 48000.0;
+    constexpr std::int64_t kSamples = 2880000;   // 60 s
+
+    /** Ten seconds of stereo pink noise (fixed seed), cycled through by the timed loops. */
+    inline juce::AudioBuffer<float> makePinkNoise (unsigned seed)
+    {
+        juce::AudioBuffer<float> b (2, 480000);
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                const float w = white (rng);
+                b0 = 0.99886f * b0 + w * 0.0555179f; b1 = 0.99332f * b1 + w * 0.0750759f;
+                b2 = 0.96900f * b2 + w * 0.1538520f; b3 = 0.86650f * b3 + w * 0.3104856f;
+                b4 = 0.55000f * b4 + w * 0.5329522f; b5 = -0.7616f * b5 - w * 0.0168980f;
+                b.setSample (c, i, (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362f) * 0.08f);
+                b6 = w * 0.115926f;
+            }
+        }
+
+        return b;
+    }
+
+    inline const juce::AudioBuffer<float>& pinkNoise()
+    {
+        static const juce::AudioBuffer<float> noise = makePinkNoise (19);
+        return noise;
+    }
+
+    /** A second, independent noise: the key of keyed devices. */
+    inline const juce::AudioBuffer<float>& keyNoise()
+    {
+        static const juce::AudioBuffer<float> noise = makePinkNoise (23);
+        return noise;
+    }
+
+    inline bool toolPresent (const char* tool)
+    {
+        return qtest::ChildRun::run ("/bin/sh", { "-c", std::string ("command -v ") + tool }, {}, 10000).exitCode == 0;
+    }
+
+    inline std::string lv2SkipReason (const std::string& uri)
+    {
+        if (! toolPresent ("lv2bench") || ! toolPresent ("lv2ls"))
+            return "lv2bench not installed: run tools/setup.sh";
+
+        const auto listed = qtest::ChildRun::run ("/bin/sh", { "-c", "lv2ls" }, {}, 60000);
+
+        if (listed.out.find (uri) == std::string::npos)
+            return uri + " not installed: run tools/setup.sh";
+
+        return {};
+    }
+
+    /** lv2bench's own time for the plug-in's run loop, in milliseconds. Its table lines hold the
+        block size, the sample count, the time in seconds and the plug-in's URI. */
+    inline double lv2benchMs (const std::string& uri, int block)
+    {
+        const auto r = qtest::ChildRun::run ("/bin/sh", { "-c", "taskset -c 0 lv2bench -f -b " + std::to_string (block) + " -n "
+                                                                  + std::to_string (kSamples) + " '" + uri + "'" }, {}, 600000);
+        if (r.exitCode != 0)
+            throw std::runtime_error ("lv2bench failed: " + r.err);
+
+        std::istringstream lines (r.out);
+        std::string line;
+
+        while (std::getline (lines, line))
+        {
+            if (line.find (uri) == std::string::npos || line.empty() || line[0] == '#')
+                continue;
+
+            std::istringstream fields (line);
+            std::string blockText, samplesText;
+            double seconds = -1.0;
+
+            if (fields >> blockText >> samplesText >> seconds && seconds >= 0.0)
+                return seconds * 1000.0;
+        }
+
+        throw std::runtime_error ("lv2bench printed no time for " + uri);
+    }
+
+    /** Keeps the calling thread on core 0 while it lives. */
+    struct OneCore
+    {
+        cpu_set_t before;
+        OneCore()  { sched_getaffinity (0, sizeof before, &before); cpu_set_t one; CPU_ZERO (&one); CPU_SET (0, &one); sched_setaffinity (0, sizeof one, &one); }
+        ~OneCore() { sched_setaffinity (0, sizeof before, &before); }
+    };
+
+    /** 60 s of the pink noise through an engine in blocks, the key noise as its sidechain when
+        asked. Only the process calls are in the loop: the engine is made before. */
+    inline void runEngine (MonitorChain& engine, int block, bool keyed = false)
+    {
+        const OneCore pinned;
+        const auto& noise = pinkNoise();
+        const auto& keyed2 = keyNoise();
+        juce::AudioBuffer<float> b (2, block), key (2, block);
+        std::int64_t done = 0;
+        int at = 0;
+
+        while (done < kSamples)
+        {
+            if (at + block > noise.getNumSamples())
+                at = 0;
+
+            for (int c = 0; c < 2; ++c)
+            {
+                b.copyFrom (c, 0, noise, c, at, block);
+
+                if (keyed)
+                    key.copyFrom (c, 0, keyed2, c, at, block);
+            }
+
+            engine.chunkCount = 1;
+            engine.chunkIndex = 0;
+            engine.process (b, keyed ? &key : nullptr, done, true, 0);
+            done += block;
+            at += block;
+        }
+    }
+}
