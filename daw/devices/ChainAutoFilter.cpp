@@ -200,6 +200,8 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
     }
 
     const double quarters = kAfNoteQuarters[juce::jlimit (0, 16, p.lfoRateNote)];
+    const bool sharedSides = p.lfoStereoDeg == 0.0 && mem.lastCutoffLog2[0] == mem.lastCutoffLog2[1]
+                             && mem.cutoffGlide[0] == mem.cutoffGlide[1];
     const double phaseOffset = p.lfoPhaseDeg / 360.0, stereoOffset = p.lfoStereoDeg / 360.0;
     double inPeak = 0.0, lastPhase = 0.0, lastCutoff[2] { p.cutoffHz, p.cutoffHz };
 
@@ -210,7 +212,7 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
         for (int k = 0; k < keyChannels; ++k)
             peak = std::max (peak, (double) std::abs (key[k][i]));
 
-        const double level = std::max (20.0 * std::log10 (std::max (peak, 1.0e-12)), -60.0) + 60.0;
+        const double level = peak > 0.001 ? 20.0 * std::log10 (peak) + 60.0 : 0.0;
         mem.env = (mem.env < level ? attack : release) * (mem.env - level) + level;
 
         const double y = p.lfoSync ? (beatsPerSample * i + beat0) / quarters : p.lfoRateHz * (pos + i) / rate;
@@ -220,37 +222,67 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
         else if (mem.smoothedMix > p.mix)
             mem.smoothedMix = std::max (p.mix, mem.smoothedMix - mixStepNow);
 
-        for (int ch = 0; ch < c; ++ch)
+        // The cutoff of a side: LFO and envelope, held in range, glided in log2 Hz. Its log is
+        // taken only where a glide needs it and at the block's end, where it is remembered.
+        auto cutoffOf = [&] (int ch, double phi) noexcept
         {
-            const double phi = y + phaseOffset + (ch == 1 ? stereoOffset : 0.0);
             const double v = autoFilterLfo (phi, p.lfoShape);
             double f = juce::jlimit (lowest, highest, p.cutoffHz * std::exp2 (p.lfoAmountOct * v + p.envAmountOct * mem.env / 60.0));
-            double lf = std::log2 (f);
+            const bool gliding = mem.glideLeft > 0, starts = glideStarts && i == 0;
 
-            if (glideStarts && i == 0)
-                mem.cutoffGlide[ch] = mem.lastCutoffLog2[ch] - lf;
-
-            if (mem.glideLeft > 0)
+            if (gliding || starts || i == n - 1)
             {
-                lf = juce::jlimit (lowestLog, highestLog, lf + mem.cutoffGlide[ch] * mem.glideLeft / mem.glideLen);
-                f = std::exp2 (lf);
+                double lf = std::log2 (f);
+
+                if (starts)
+                    mem.cutoffGlide[ch] = mem.lastCutoffLog2[ch] - lf;
+
+                if (gliding)
+                {
+                    lf = juce::jlimit (lowestLog, highestLog, lf + mem.cutoffGlide[ch] * mem.glideLeft / mem.glideLen);
+                    f = std::exp2 (lf);
+                }
+
+                mem.lastCutoffLog2[ch] = lf;
             }
 
-            mem.lastCutoffLog2[ch] = lf;
-            lastCutoff[ch] = f;
+            return f;
+        };
 
-            if (ch == 0)
-                lastPhase = phi;
+        const double phi0 = y + phaseOffset;
+        lastPhase = phi0;
+        double g[2];
+        lastCutoff[0] = cutoffOf (0, phi0);
+        g[0] = std::tan (kAfPi * lastCutoff[0] / rate);
 
+        if (c > 1)
+        {
+            // Sides that start alike with no stereo offset share one cutoff.
+            if (sharedSides)
+            {
+                lastCutoff[1] = lastCutoff[0];
+                g[1] = g[0];
+                mem.lastCutoffLog2[1] = mem.lastCutoffLog2[0];
+                mem.cutoffGlide[1] = mem.cutoffGlide[0];
+            }
+            else
+            {
+                lastCutoff[1] = cutoffOf (1, phi0 + stereoOffset);
+                g[1] = std::tan (kAfPi * lastCutoff[1] / rate);
+            }
+        }
+
+        const double sm = mem.smoothedMix;
+
+        for (int ch = 0; ch < c; ++ch)
+        {
             const double x = buffer.getSample (ch, i);
             inPeak = std::max (inPeak, std::abs (x));
-            const double g = std::tan (kAfPi * f / rate);
-            double h = afStage (x, g, k1, mem.svf[ch][0], p.filterType);
+            double h = afStage (x, g[ch], k1, mem.svf[ch][0], p.filterType);
 
             if (p.slope == 24)
-                h = afStage (h, g, k2, mem.svf[ch][1], p.filterType);
+                h = afStage (h, g[ch], k2, mem.svf[ch][1], p.filterType);
 
-            const double sm = mem.smoothedMix;
             buffer.setSample (ch, i, (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x));
         }
 

@@ -238,14 +238,26 @@ void MonitorChain::applyFlanger (juce::AudioBuffer<float>& buffer, int slot, Fla
     const bool firstOfGlide = mem.glidePending;
     double peak = 0.0;
 
+    // Each side's sine as a rotating phasor, set exactly at the block start.
+    double sinNow[2], cosNow[2];
+    const double step = 2.0 * kModPi * p.rateHz / rate, sinStep = std::sin (step), cosStep = std::cos (step);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const double phase = 2.0 * kModPi * (p.rateHz * pos / rate + (ch == 1 ? p.stereoDeg / 360.0 : 0.0));
+        sinNow[ch] = std::sin (phase);
+        cosNow[ch] = std::cos (phase);
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        const double t = (pos + i) / rate;
-
         for (int ch = 0; ch < c; ++ch)
         {
-            const double s = ch == 1 ? p.stereoDeg / 360.0 : 0.0;
-            const double d = glidedDelay (base * (1.0 + depth * std::sin (2.0 * kModPi * (p.rateHz * t + s))), 4.0, std::max (hi, 4.0),
+            const double modulation = sinNow[ch];
+            const double rotated = sinNow[ch] * cosStep + cosNow[ch] * sinStep;
+            cosNow[ch] = cosNow[ch] * cosStep - sinNow[ch] * sinStep;
+            sinNow[ch] = rotated;
+            const double d = glidedDelay (base * (1.0 + depth * modulation), 4.0, std::max (hi, 4.0),
                                           mem.lastDelay[ch], mem.glideOffset[ch], firstOfGlide && i == 0, mem.glideLeft, mem.glideLen);
             const double x = buffer.getSample (ch, i);
             const double wet = mem.line.popSample (ch, (float) d, true);

@@ -229,6 +229,34 @@ TEST (AppTimeDevicesConvolution, AnImpulseThroughTheReturnGivesBackTheResponse)
     EXPECT_LT (worst, scale * 1.0e-4f);
 }
 
+TEST (AppTimeDevicesConvolution, TheSameChainAgainRebuildsAndReloadsNothing)
+{
+    auto engine = convEngine();
+    const char* chain = R"({"entries": [{"type": "return_convolution", "ir": 0, "decay_s": 0.6, "mix": 0.5}]})";
+    convApply (*engine, chain, true);
+    std::int64_t position = 0;
+
+    for (int k = 0; k < 8; ++k, position += 256)
+        convBlock (*engine, convNoise (256, (unsigned) k), position);
+
+    const auto* playing = engine->convolversA[0].get();
+    const int identity = engine->live().returns[0].identity, length = engine->returnIrLengths[0], age = engine->returnRun[0].irAge;
+    convApply (*engine, chain, false);
+
+    EXPECT_EQ (engine->live().returns[0].identity, identity);
+    EXPECT_EQ (engine->convolversA[0].get(), playing);
+    EXPECT_EQ (engine->convolversB[0], nullptr) << "no second engine was needed";
+    EXPECT_EQ (engine->returnIrLengths[0], length);
+    EXPECT_EQ (engine->returnPendingSize[0], 0);
+
+    // The slot is not cleared: its response keeps its age and the tail keeps ringing.
+    juce::AudioBuffer<float> silence (2, 256);
+    silence.clear();
+    const auto tail = convBlock (*engine, silence, position);
+    EXPECT_EQ (engine->returnRun[0].irAge, age + 256);
+    EXPECT_GT (tail.getRMSLevel (0, 0, 256), 0.001f);
+}
+
 TEST (AppTimeDevicesConvolution, AFirstResponseIsHeldFor50msThenFadedInOver20ms)
 {
     auto engine = convEngine();
