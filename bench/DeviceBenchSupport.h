@@ -18,33 +18,42 @@ namespace devicebench
     inline constexpr double kDeviceBenchRate = 48000.0;
     inline constexpr std::int64_t kDeviceBenchSamples = 2880000;   // 60 s
 
-    /** Ten seconds of stereo pink noise (fixed seed), cycled through by the timed loop. */
+    /** Ten seconds of stereo pink noise from the seed. */
+    inline juce::AudioBuffer<float> makePinkNoise (unsigned seed)
+    {
+        juce::AudioBuffer<float> b (2, 480000);
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                const float w = white (rng);
+                b0 = 0.99886f * b0 + w * 0.0555179f; b1 = 0.99332f * b1 + w * 0.0750759f;
+                b2 = 0.96900f * b2 + w * 0.1538520f; b3 = 0.86650f * b3 + w * 0.3104856f;
+                b4 = 0.55000f * b4 + w * 0.5329522f; b5 = -0.7616f * b5 - w * 0.0168980f;
+                b.setSample (c, i, (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362f) * 0.08f);
+                b6 = w * 0.115926f;
+            }
+        }
+
+        return b;
+    }
+
+    /** The noise the timed loops play (fixed seed), cycled through. */
     inline const juce::AudioBuffer<float>& devicePinkNoise()
     {
-        static const juce::AudioBuffer<float> noise = []
-        {
-            juce::AudioBuffer<float> b (2, 480000);
-            std::mt19937 rng (19);
-            std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+        static const juce::AudioBuffer<float> noise = makePinkNoise (19);
+        return noise;
+    }
 
-            for (int c = 0; c < 2; ++c)
-            {
-                float b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-
-                for (int i = 0; i < b.getNumSamples(); ++i)
-                {
-                    const float w = white (rng);
-                    b0 = 0.99886f * b0 + w * 0.0555179f; b1 = 0.99332f * b1 + w * 0.0750759f;
-                    b2 = 0.96900f * b2 + w * 0.1538520f; b3 = 0.86650f * b3 + w * 0.3104856f;
-                    b4 = 0.55000f * b4 + w * 0.5329522f; b5 = -0.7616f * b5 - w * 0.0168980f;
-                    b.setSample (c, i, (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362f) * 0.08f);
-                    b6 = w * 0.115926f;
-                }
-            }
-
-            return b;
-        }();
-
+    /** A second, independent noise: the key of keyed devices. */
+    inline const juce::AudioBuffer<float>& deviceKeyNoise()
+    {
+        static const juce::AudioBuffer<float> noise = makePinkNoise (23);
         return noise;
     }
 
@@ -102,7 +111,6 @@ namespace devicebench
         ~OneCore() { sched_setaffinity (0, sizeof before, &before); }
     };
 
-
     /** Runs 60 s of `source` (cycled) through the engine in blocks on one core; `key`, when given,
         feeds the side chain from the same place. Only the process calls run here. */
     inline void runChain (MonitorChain& engine, int block, const juce::AudioBuffer<float>& source,
@@ -129,6 +137,8 @@ namespace devicebench
             if (transport)
                 engine.hostPosition = { (double) done * 2.0 / kDeviceBenchRate, (double) (done + block) * 2.0 / kDeviceBenchRate, 2.0, true };
 
+            engine.chunkCount = 1;
+            engine.chunkIndex = 0;
             engine.process (b, key != nullptr ? &k : nullptr, done, true, 0);
             done += block;
             at += block;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainReturnsRun.h"
 #include "InstancePool.h"
 #include "MonitorChainMem.h"
 #include "MonitorChainState.h"
@@ -268,6 +269,50 @@ public:
     static int irHash (const juce::String& mode, double decay, double tone, double preDelayMs) noexcept;
 
     //==============================================================================
+    // Time-based devices (audio thread unless told otherwise)
+    /** With `sends` false runs the in-line return in `slot`; with `sends` true and slot -1 runs
+        every send slot in slot order, adding their wet signals. */
+    void applySendReturns (juce::AudioBuffer<float>& buffer, bool sends, int slot) noexcept;
+    /** One convolution slot: mixes it into the buffer and answers its wet peak (times the mix
+        of an insert); 0 while the slot loads or is skipped. */
+    float applyConvSend (juce::AudioBuffer<float>& buffer, int slot) noexcept;
+    /** Silences a slot's rings and both convolution engines (slots 0 to 14). */
+    void clearWetSlot (int slot) noexcept;
+    /** Input and wet output levels (dB) of the i-th in-line return (0 to 2); -120 otherwise. */
+    float getWetInsertInDb (int i) const noexcept;
+    float getWetInsertWetDb (int i) const noexcept;
+
+    void applyChorus (juce::AudioBuffer<float>& buffer, int slot, ChoMem& mem, long long position, bool playing) noexcept;
+    void applyFlanger (juce::AudioBuffer<float>& buffer, int slot, FlaMem& mem, long long position, bool playing) noexcept;
+    void applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, AfMem& mem, const juce::AudioBuffer<float>* sidechain,
+                          long long position, bool playing) noexcept;
+    /** The auto filter's LFO at a phase in cycles, -1..1, for shapes 0 to 5. */
+    static double autoFilterLfo (double phase, int shape) noexcept;
+    /** The auto filter's synced LFO cycle in quarter notes, by note value 0 to 16. */
+    static constexpr double kAfNoteQuarters[17] = { 1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 3.0 / 8, 1.0 / 2, 2.0 / 3, 3.0 / 4, 1.0,
+                                                    4.0 / 3, 3.0 / 2, 2.0, 3.0, 4.0, 8.0, 16.0, 32.0 };
+
+    /** A "hall", "room" or "plate" response (any other word builds the hall): one channel of
+        the pre-delay's zeros, then the shaped, normalised and tone-filtered noise. */
+    static juce::AudioBuffer<float> proceduralIr (const juce::String& mode, double decay, double tone, double preDelayMs, double rate);
+
+    /** Message thread, before the hand-over: builds the responses whose key or rate changed,
+        makes the convolvers they need and fills `loads` (in slot order). */
+    void prepareImpulseResponses (const ChainState& next, bool fresh, std::vector<monitorchain::IrLoad>& loads,
+                                  std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots>& madeA,
+                                  std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots>& madeB);
+    /** Under the state lock: seats the convolvers made and hands each response to the playing
+        or the idle engine of its slot. */
+    void loadImpulseResponses (bool fresh, std::vector<monitorchain::IrLoad>& loads,
+                               std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots>& madeA,
+                               std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots>& madeB) noexcept;
+    /** After the lock of a fresh application: prepares the engines that took a response. */
+    void prepareLoadedConvolvers (const std::vector<monitorchain::IrLoad>& loads);
+    /** End of a block: chorus and flanger states that did not run start clean next time; the
+        auto filters remember whether they ran. */
+    void settleModulationAfterBlock() noexcept;
+
+    //==============================================================================
     /** The state the audio thread runs. Read and written only under `stateLock`. */
     ChainState& live() noexcept                 { return *liveState; }
     const ChainState& live() const noexcept     { return *liveState; }
@@ -340,6 +385,11 @@ public:
     float servedMix[kReturnSlots] {};
     double returnMemory[kReturnSlots][64] {};
     float mixStep = 0.0f;
+    monitorchain::ReturnRun returnRun[kReturnSlots];
+    int returnBuiltLength[kReturnSlots] {};
+    int returnLoadedLength[kReturnSlots][2] {};
+    std::atomic<float> sendBusInDb { -120.0f }, sendBusOutDb { -120.0f };
+    std::array<std::atomic<int>, monitorchain::kMaxInlineReturns> wetInsertSlot {};
 
     int numChannels = 2;
     int maxBlockSize = 0;

@@ -15,7 +15,7 @@ namespace monitorchain
         multiband, OTT, gate, de-esser, transient shaper, duck). Message thread. */
     void readDynamicsEntry (ChainState& s, LinStep kind, int instance, const juce::var& entry, double sampleRate);
 
-    /** Part 0 of a block is about to run its steps. */
+    /** The first part of a block is about to run its steps. */
     void beginDynamicsPass (MonitorChain& chain) noexcept;
 
     /** Runs one dynamics step; false for a step that is no dynamics device. */

@@ -197,6 +197,11 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
     MonitorChainHandOver built;
     built.build (*this, next);
 
+    // Convolution responses whose settings or rate changed, and the engines they need.
+    std::vector<IrLoad> irLoads;
+    std::array<std::unique_ptr<juce::dsp::Convolution>, kReturnSlots> madeA, madeB;
+    prepareImpulseResponses (next, fresh, irLoads, madeA, madeB);
+
     // The derived values the hand-over caches, computed before the lock.
     const int whole = latencyOf (next, 0);
     int parts[kMaxParts];
@@ -216,6 +221,7 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
 
     next.processed = liveState->processed;
     built.adopt (*this);
+    loadImpulseResponses (fresh, irLoads, madeA, madeB);
 
     if (! fresh)
         keepUtilityFading (next);
@@ -271,6 +277,9 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
 
     const auto holdEnd = std::chrono::steady_clock::now();
     exitStateLock();
+
+    if (fresh)
+        prepareLoadedConvolvers (irLoads);
 
     const double held = std::chrono::duration<double> (holdEnd - holdStart).count();
     lastHoldSeconds.store (held, std::memory_order_relaxed);

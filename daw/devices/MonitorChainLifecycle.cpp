@@ -543,6 +543,9 @@ void MonitorChain::prepare (double newRate, int channels, int blockSize, bool st
     for (auto& memory : returnMemory)
         std::fill (std::begin (memory), std::end (memory), 0.0);
 
+    for (auto& run : returnRun)
+        run = ReturnRun();
+
     for (int s = 0; s < kReturnSlots; ++s)
     {
         for (auto* side : { &convolversA, &convolversB })
@@ -569,7 +572,8 @@ void MonitorChain::prepare (double newRate, int channels, int blockSize, bool st
             }
         }
 
-        returnSwapCountdown[s] = 0;
+        // A response still pending waits for its engine to report it (-1), never swaps blind.
+        returnSwapCountdown[s] = returnPendingSize[s] > 0 ? -1 : 0;
         returnLastMode[s] = -1;
     }
 

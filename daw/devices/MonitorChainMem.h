@@ -198,6 +198,7 @@ namespace monitorchain
         bool first = true;
         double lastCutoffLog2[2] {}, cutoffGlide[2] {};
         int glideLeft = 0, glideLen = 1;
+        AutoFilterParams lastParams;   // the settings of the last block, to tell a change
 
         void rest() noexcept;
     };

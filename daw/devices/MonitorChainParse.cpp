@@ -1,4 +1,5 @@
 #include "MonitorChain.h"
+#include "ChainModulationRead.h"
 #include "MonitorChainLimiter.h"
 #include "MonitorChainParseEq.h"
 #include "MonitorChainDesign.h"
@@ -551,6 +552,8 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                             w.present = true;
                             w.width = (float) chainread::finite (entry, "width", 1.0, 0.0, 2.0);
                         }
+
+                        modulationread::read (chainread::text (entry, "type", {}), entry, s, occurrence);
 
                         // An enabled limiter is armed: its lookahead line runs from the first block.
                         if (type == ChainType::limiter && occurrence < kMaxInstances)

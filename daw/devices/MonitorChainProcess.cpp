@@ -1,5 +1,6 @@
 #include "MonitorChain.h"
 #include "ChainBlockMath.h"
+#include "ChainTimeSteps.h"
 #include "MonitorChainLimiter.h"
 #include "MonitorChainDynamics.h"
 #include "MonitorChainDynEq.h"
@@ -266,6 +267,11 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             if (rendering && position != expectedPosition)
                 runningSamples.store (0, std::memory_order_relaxed);
 
+            for (int i = 0; i < kMaxInlineReturns; ++i)
+                wetInsertSlot[(size_t) i].store (i < s.inlineReturnCount ? s.inlineReturnSlots[i] + 1 : 0, std::memory_order_relaxed);
+
+            afPool.forEachRecord ([] (AfMem& m) { m.ran = false; });
+
             expectedPosition = position + n;
         }
 
@@ -372,7 +378,8 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
                     default:
                         // Devices whose processing is not in this engine yet pass the block.
-                        runDynamicsStep (*this, s.stepKind[k], instance, buffer, sidechain, position, playing);
+                        if (! runDynamicsStep (*this, s.stepKind[k], instance, buffer, sidechain, position, playing))
+                            runTimeDeviceStep (*this, buffer, s.stepKind[k], instance, sidechain, position, playing);
                         break;
                 }
 
@@ -394,6 +401,10 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
                 tapChainBoundary (buffer, n, chans, k + 1, boundaryDb);
             }
+
+            // The sends run once, after every device of the chain.
+            if (lastPart && s.sendCount > 0)
+                applySendReturns (buffer, true, -1);
 
             if (s.tapCount > 0)
                 tapSpectrograms (buffer, n, chans, s.stepCount, gainFrom, gainTo, playing);
@@ -437,6 +448,8 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             nextPart = currentPart + 1;
             return processed;
         }
+
+        settleModulationAfterBlock();
 
         if (++chunkIndex >= chunkCount)
             firstPartRan = false;

@@ -455,6 +455,9 @@ void MonitorChain::resetDspState() noexcept
     for (auto& memory : returnMemory)
         std::fill (std::begin (memory), std::end (memory), 0.0);
 
+    for (auto& run : returnRun)
+        run.clearRunning();
+
     for (auto* side : { &convolversA, &convolversB })
         for (auto& c : *side)
             if (c != nullptr)

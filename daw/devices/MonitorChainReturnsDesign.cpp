@@ -340,6 +340,10 @@ int returnsread::readItem (const juce::var& item, monitorchain::SendReturnParams
         const double tone = chainread::plain (item, "tone", 0.5, 0.0, 1.0);
         const double preDelay = chainread::plain (item, "pre_delay_ms", 10.0, 0.0, 250.0);
         p.irKey = MonitorChain::irHash (mode, decay, tone, preDelay);
+        p.irMode = mode == "room" ? 0 : mode == "plate" ? 1 : 2;
+        p.irDecay = decay;
+        p.irTone = tone;
+        p.irPreDelayMs = preDelay;
     }
 
     return bits;

@@ -278,6 +278,10 @@ namespace monitorchain
         double lineRate[kRevLines] {};
         float reverbOutGain = 0.864968f;
         int reverbTailSamples = 0;
+        // The convolution's settings as read: character (0 room, 1 plate, 2 hall and any other
+        // word), decay (s), tone and pre-delay (ms); the response is built from these.
+        int irMode = 2;
+        double irDecay = 2.0, irTone = 0.5, irPreDelayMs = 10.0;
     };
 
     /** Plain part of a chain state: copied bytewise, compared bytewise, never holds a pointer. */

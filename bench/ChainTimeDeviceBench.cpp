@@ -1,0 +1,207 @@
+// The chain's time-based devices against Debian's LV2 plug-ins doing the same work (60 s of
+// stereo pink noise at 48 kHz in blocks of 512 on one core, lv2bench timing the peer's run loop),
+// the convolution return against a bare JUCE convolution on the same responses, and the build
+// and load of the longest generated response against the time it lasts.
+#include "DeviceBenchSupport.h"
+#include "Compare.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+    constexpr int kTimeBlock = 512;
+
+    struct LvPeer { const char* name; const char* uri; const char* settings; bool keyed; };
+
+    /** Each device at settings doing at least the work of the peer at its defaults. */
+    const LvPeer kTimePeers[] = {
+        { "device_delay_vs_calf_vintage_delay", "http://calf.sourceforge.net/plugins/VintageDelay",
+          R"({"entries": [{"type": "return_delay", "delay_ms": 375, "feedback": 0.5, "ping_pong": 1, "mix": 0.5}]})", false },
+        { "device_reverb_vs_calf_reverb", "http://calf.sourceforge.net/plugins/Reverb",
+          R"({"entries": [{"type": "return_reverb", "decay_s": 1.5, "mix": 0.25}]})", false },
+        { "device_chorus_vs_calf_multichorus", "http://calf.sourceforge.net/plugins/MultiChorus",
+          R"({"entries": [{"type": "chorus", "mode": 2, "mix": 0.5}]})", false },
+        { "device_flanger_vs_calf_flanger", "http://calf.sourceforge.net/plugins/Flanger",
+          R"({"entries": [{"type": "flanger", "feedback": 0.5, "stereo_deg": 90}]})", false },
+        { "device_auto_filter_vs_calf_filter", "http://calf.sourceforge.net/plugins/Filter",
+          R"({"entries": [{"type": "auto_filter", "cutoff_hz": 2000, "resonance": 0.5, "slope_db_oct": 24}]})", false },
+        { "device_auto_filter_keyed_vs_calf_envelope_filter", "http://calf.sourceforge.net/plugins/EnvelopeFilter",
+          R"({"entries": [{"type": "auto_filter", "cutoff_hz": 500, "env_amount_oct": 4, "slope_db_oct": 24, "key_stem_id": "key"}]})", true },
+    };
+
+    std::unique_ptr<MonitorChain> makeTimeEngine (const char* settings, int block)
+    {
+        auto engine = std::make_unique<MonitorChain>();
+        engine->prepare (devicebench::kDeviceBenchRate, 2, block, false);
+        engine->setProcessed (true);
+        engine->applyMonitorChain (juce::JSON::parse (settings), true);
+        return engine;
+    }
+
+    bool registerTimePeer (const LvPeer& peer)
+    {
+        auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
+        const std::string uri = peer.uri, name = peer.name;
+
+        benchcmp::Comparison c;
+        c.name = name;
+        c.setUp = [engine, peer, name]
+        {
+            std::printf ("%s.settings %s\n", name.c_str(), juce::JSON::toString (juce::JSON::parse (peer.settings), true).toRawUTF8());
+            *engine = makeTimeEngine (peer.settings, kTimeBlock);
+        };
+        c.quorvel = [engine, peer] { devicebench::runChain (**engine, kTimeBlock, devicebench::devicePinkNoise(), peer.keyed ? &devicebench::deviceKeyNoise() : nullptr); };
+        c.repeats = 3;
+        c.peerReportedMs = [uri] { return devicebench::lv2benchMs (uri, kTimeBlock); };
+        c.skipReason = [uri] { return devicebench::lv2SkipReason (uri); };
+        c.budgetOnly = "lv2bench runs the LV2 plug-in in its own process and reports only its time, so there is no peer "
+                       "output to compare; the device's sound is checked against its design in the tests";
+        return benchcmp::add (c);
+    }
+
+    [[maybe_unused]] const bool timePeersRegistered = []
+    {
+        for (const auto& peer : kTimePeers)
+            registerTimePeer (peer);
+
+        return true;
+    }();
+
+    //==============================================================================
+    // The convolution return against a bare engine on the same response.
+    struct ConvSides
+    {
+        std::unique_ptr<MonitorChain> chain;
+        std::unique_ptr<juce::dsp::Convolution> bare;
+        juce::AudioBuffer<float> chainOut, bareOut;
+    };
+
+    /** The response a convolution return with this decay builds, and the return itself. */
+    juce::String convSettings (double decay)
+    {
+        return juce::String (R"({"entries": [{"type": "return_convolution", "ir": "hall", "pre_delay_ms": 0, "decay_s": )")
+               + juce::String (decay) + "}]}";
+    }
+
+    void prepareConvSides (ConvSides& s, double decay)
+    {
+        s.chain = makeTimeEngine (convSettings (decay).toRawUTF8(), kTimeBlock);
+        s.bare = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 });
+        s.bare->loadImpulseResponse (MonitorChain::proceduralIr ("hall", decay, 0.5, 0.0, devicebench::kDeviceBenchRate), devicebench::kDeviceBenchRate,
+                                     juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                     juce::dsp::Convolution::Normalise::no);
+        s.bare->prepare ({ devicebench::kDeviceBenchRate, (juce::uint32) kTimeBlock, 2 });
+    }
+
+    /** `seconds` of the noise through one side; the output kept when asked. */
+    void runConvSide (ConvSides& s, bool chainSide, std::int64_t samples, juce::AudioBuffer<float>* keep)
+    {
+        const devicebench::OneCore pinned;
+        const auto& noise = devicebench::devicePinkNoise();
+        juce::AudioBuffer<float> b (2, kTimeBlock);
+        int at = 0;
+
+        for (std::int64_t done = 0; done < samples; done += kTimeBlock, at += kTimeBlock)
+        {
+            if (at + kTimeBlock > noise.getNumSamples())
+                at = 0;
+
+            for (int c = 0; c < 2; ++c)
+                b.copyFrom (c, 0, noise, c, at, kTimeBlock);
+
+            if (chainSide)
+            {
+                s.chain->chunkCount = 1;
+                s.chain->chunkIndex = 0;
+                s.chain->process (b, nullptr, done, true, 0);
+            }
+            else
+            {
+                juce::dsp::AudioBlock<float> block (b);
+                s.bare->process (juce::dsp::ProcessContextReplacing<float> (block));
+            }
+
+            if (keep != nullptr && done + kTimeBlock <= keep->getNumSamples())
+                for (int c = 0; c < 2; ++c)
+                    keep->copyFrom (c, (int) done, b, c, 0, kTimeBlock);
+        }
+    }
+
+    bool registerConvolution (const std::string& name, double decay)
+    {
+        auto sides = std::make_shared<ConvSides>();
+        benchcmp::Comparison c;
+        c.name = name;
+        c.setUp = [sides, decay, name]
+        {
+            std::printf ("%s.settings %s\n", name.c_str(), convSettings (decay).toRawUTF8());
+            prepareConvSides (*sides, decay);
+        };
+        c.quorvel = [sides] { runConvSide (*sides, true, devicebench::kDeviceBenchSamples, nullptr); };
+        c.peer = [sides] { runConvSide (*sides, false, devicebench::kDeviceBenchSamples, nullptr); };
+        c.repeats = 3;
+        c.sameResult = [sides, decay]
+        {
+            // Fresh sides, the same 4 s through each, compared sample by sample.
+            ConvSides fresh;
+            prepareConvSides (fresh, decay);
+            const int length = 4 * (int) devicebench::kDeviceBenchRate;
+            fresh.chainOut.setSize (2, length);
+            fresh.bareOut.setSize (2, length);
+            runConvSide (fresh, true, length, &fresh.chainOut);
+            runConvSide (fresh, false, length, &fresh.bareOut);
+
+            double worst = 0.0, peak = 0.0;
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    worst = std::max (worst, (double) std::abs (fresh.chainOut.getSample (ch, i) - fresh.bareOut.getSample (ch, i)));
+                    peak = std::max (peak, (double) std::abs (fresh.bareOut.getSample (ch, i)));
+                }
+
+            auto r = benchcmp::SameResult::agree().figure ("max_diff", worst).figure ("peak", peak);
+
+            if (! (worst <= 1.0e-5 * std::max (peak, 1.0e-3)))
+                r.differ ("the return's output differs from the bare convolution's");
+
+            return r;
+        };
+        return benchcmp::add (c);
+    }
+
+    [[maybe_unused]] const bool conv2 = registerConvolution ("device_convolution_vs_juce_convolution_2s", 2.0);
+    [[maybe_unused]] const bool conv8 = registerConvolution ("device_convolution_vs_juce_convolution_8s", 8.0);
+
+    //==============================================================================
+    // The longest response (8 s at 192 kHz): built, loaded and ready, against the 8 s it lasts.
+    void buildAndLoadLongest()
+    {
+        constexpr double rate = 192000.0;
+        auto ir = MonitorChain::proceduralIr ("hall", 8.0, 0.5, 0.0, rate);
+        const int length = ir.getNumSamples();
+        juce::dsp::Convolution engine { juce::dsp::Convolution::Latency { 0 } };
+        engine.loadImpulseResponse (std::move (ir), rate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
+                                    juce::dsp::Convolution::Normalise::no);
+        engine.prepare ({ rate, 512, 2 });
+
+        while (engine.getCurrentIRSize() != length)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            engine.prepare ({ rate, 512, 2 });
+        }
+    }
+
+    [[maybe_unused]] const bool longestRegistered = []
+    {
+        benchcmp::Comparison c;
+        c.name = "procedural_ir_8s_192k_and_load_vs_8s";
+        c.quorvel = [] { buildAndLoadLongest(); };
+        c.peerReportedMs = [] { return 8000.0; };
+        c.repeats = 3;
+        c.budgetOnly = "against the 8 s the response lasts: a decay drag re-applies the chain on every step";
+        return benchcmp::add (c);
+    }();
+}

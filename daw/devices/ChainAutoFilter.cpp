@@ -1,0 +1,308 @@
+// The auto filter: a resonant state-variable filter (12 or 24 dB) whose cutoff follows an LFO
+// (free or tied to the tempo) and an envelope follower, which may listen to the chain's
+// sidechain instead of its own input.
+#include "MonitorChain.h"
+
+#include <cmath>
+
+using namespace monitorchain;
+
+namespace
+{
+    constexpr double kAfPi = juce::MathConstants<double>::pi;
+
+    double afFrac (double x) noexcept   { return x - std::floor (x); }
+
+    /** The smoothed random shape's value of cycle n, -1..1. */
+    double afRandomOf (std::int64_t cycle) noexcept
+    {
+        std::uint32_t x = 1095127633u - (std::uint32_t) cycle * 1640531535u;
+        x ^= x >> 16;
+        x *= 2146121005u;
+        x ^= x >> 15;
+        x *= 2221713035u;
+        return (double) ((x >> 8) ^ (x >> 24)) * (1.0 / 8388608.0) - 1.0;
+    }
+
+    bool afSettingsDiffer (const AutoFilterParams& a, const AutoFilterParams& b) noexcept
+    {
+        return a.cutoffHz != b.cutoffHz || a.lfoAmountOct != b.lfoAmountOct || a.lfoRateHz != b.lfoRateHz
+               || a.lfoShape != b.lfoShape || a.lfoSync != b.lfoSync || a.lfoRateNote != b.lfoRateNote
+               || a.lfoPhaseDeg != b.lfoPhaseDeg || a.lfoStereoDeg != b.lfoStereoDeg || a.envAmountOct != b.envAmountOct;
+    }
+
+    void afRestart (AfMem& mem, double mix) noexcept
+    {
+        mem.lfoRunning = false;
+        mem.glideLeft = 0;
+        std::fill (&mem.svf[0][0][0], &mem.svf[0][0][0] + 8, 0.0);
+        mem.smoothedMix = mix;
+    }
+
+    /** One trapezoidal state-variable stage; answers the output of the filter type. */
+    inline double afStage (double x, double g, double k, double (&z)[2], int type) noexcept
+    {
+        const double u = (z[0] + g * (x - z[1])) / (1.0 + g * (g + k));
+        const double w = z[1] + g * u;
+        z[0] = 2.0 * u - z[0];
+        z[1] = 2.0 * w - z[1];
+
+        switch (type)
+        {
+            case 1:  return x - k * u - w;
+            case 2:  return k * u;
+            case 3:  return x - k * u;
+            default: return w;
+        }
+    }
+}
+
+double MonitorChain::autoFilterLfo (double phase, int shape) noexcept
+{
+    if (! std::isfinite (phase))
+        phase = 0.0;
+
+    const double P = afFrac (phase);
+
+    switch (shape)
+    {
+        case 0:
+            return std::sin (2.0 * kAfPi * P);
+
+        case 1:
+            return 4.0 * std::abs (afFrac (P + 0.75) - 0.5) - 1.0;
+
+        case 2:
+        case 3:
+        {
+            const double Q = afFrac (P + 0.5);
+            double m = 2.0 * Q - 1.0;
+
+            if (Q < 0.01)
+                m = 0.98 - 1.96 * (1.0 - std::cos (kAfPi * (Q + 0.01) / 0.02)) / 2.0;
+            else if (Q > 0.99)
+                m = 0.98 - 1.96 * (1.0 - std::cos (kAfPi * (Q - 0.99) / 0.02)) / 2.0;
+
+            return shape == 2 ? m : -m;
+        }
+
+        case 4:
+            if (P < 0.01 || P > 0.99)
+                return -std::cos (kAfPi * afFrac (P + 0.01) / 0.02);
+            if (std::abs (P - 0.5) < 0.01)
+                return std::cos (kAfPi * (P - 0.49) / 0.02);
+            return P < 0.5 ? 1.0 : -1.0;
+
+        default:
+        {
+            const auto cycle = (std::int64_t) std::floor (phase);
+            const double now = afRandomOf (cycle);
+
+            if (P >= 0.02)
+                return now;
+
+            const double before = afRandomOf (cycle - 1);
+            const double w = (1.0 - std::cos (kAfPi * P / 0.02)) / 2.0;
+            return before + (now - before) * w;
+        }
+    }
+}
+
+void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, AfMem& mem, const juce::AudioBuffer<float>* sidechain,
+                                    long long position, bool playing) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int chans = buffer.getNumChannels();
+    const double rate = sampleRate;
+
+    if (n <= 0 || chans <= 0 || ! (rate > 0.0))
+        return;
+
+    const auto& p = liveState->afParams[slot];
+
+    // 1. A filter that missed the last block starts afresh.
+    if (! mem.ranLast)
+        afRestart (mem, p.mix);
+
+    mem.ran = true;
+
+    // 2. Where the LFO stands.
+    const double pos = playing ? (double) position : (double) mem.counter;
+    const bool tempoKnown = hostPosition.valid && hostPosition.beatsPerSecond > 0.0;
+    double beat0 = 0.0, beatsPerSample = 0.0;
+    bool jumped;
+
+    if (p.lfoSync)
+    {
+        if (tempoKnown && playing)
+        {
+            beatsPerSample = (hostPosition.ppqEnd - hostPosition.ppqStart) / n;
+            beat0 = hostPosition.ppqStart - beatsPerSample * stepLatencyNow;
+        }
+        else
+        {
+            beat0 = mem.beatCounter;
+            beatsPerSample = (tempoKnown ? hostPosition.beatsPerSecond : 2.0) / rate;
+        }
+
+        jumped = std::abs (beat0 - mem.expectedBeat) > std::max (std::abs (beat0), 1.0) * 1.0e-9;
+    }
+    else
+    {
+        jumped = pos != mem.expectedPos;
+    }
+
+    // 3, 4. A change, a jump or a start or stop glides the cutoff; an offline jump restarts.
+    const bool changed = afSettingsDiffer (p, mem.lastParams);
+    const bool playingChanged = playing != mem.lastPlaying;
+    bool glideStarts = false;
+
+    if (mem.lfoRunning && ! liveRun && (playingChanged || jumped))
+    {
+        afRestart (mem, p.mix);
+    }
+    else if (mem.lfoRunning && (jumped || changed || playingChanged))
+    {
+        mem.glideLen = mem.glideLeft = std::max (1, (int) std::lround (0.03 * rate));
+        glideStarts = true;
+    }
+
+    // 5. Coefficients.
+    const double attack = std::exp (-1000.0 * std::log (10.0) / (p.envAttackMs * rate));
+    const double release = std::exp (-1000.0 * std::log (10.0) / (p.envReleaseMs * rate));
+    const double k1 = 1.0 / autoFilterQ (p.filterType, p.slope, p.resonance, 0);
+    const double k2 = 1.0 / autoFilterQ (p.filterType, p.slope, p.resonance, 1);
+    const double mixStepNow = 1.0 / std::max (0.03 * rate, 1.0);
+    const double lowest = 20.0, highest = 0.49 * rate;
+    const double lowestLog = std::log2 (lowest), highestLog = std::log2 (highest);
+
+    // 6. The key.
+    const int c = std::min (chans, 2);
+    const float* key[2] = { nullptr, nullptr };
+    int keyChannels = 0;
+
+    if (p.keyed)
+    {
+        if (sidechain != nullptr && sidechain->getNumChannels() >= 1 && sidechain->getNumSamples() >= n)
+        {
+            keyChannels = std::min (sidechain->getNumChannels(), 2);
+
+            for (int k = 0; k < keyChannels; ++k)
+                key[k] = sidechain->getReadPointer (k);
+        }
+    }
+    else
+    {
+        keyChannels = c;
+
+        for (int k = 0; k < c; ++k)
+            key[k] = buffer.getReadPointer (k);
+    }
+
+    const double quarters = kAfNoteQuarters[juce::jlimit (0, 16, p.lfoRateNote)];
+    const bool sharedSides = p.lfoStereoDeg == 0.0 && mem.lastCutoffLog2[0] == mem.lastCutoffLog2[1]
+                             && mem.cutoffGlide[0] == mem.cutoffGlide[1];
+    const double phaseOffset = p.lfoPhaseDeg / 360.0, stereoOffset = p.lfoStereoDeg / 360.0;
+    double inPeak = 0.0, lastPhase = 0.0, lastCutoff[2] { p.cutoffHz, p.cutoffHz };
+
+    for (int i = 0; i < n; ++i)
+    {
+        double peak = 0.0;
+
+        for (int k = 0; k < keyChannels; ++k)
+            peak = std::max (peak, (double) std::abs (key[k][i]));
+
+        const double level = peak > 0.001 ? 20.0 * std::log10 (peak) + 60.0 : 0.0;
+        mem.env = (mem.env < level ? attack : release) * (mem.env - level) + level;
+
+        const double y = p.lfoSync ? (beatsPerSample * i + beat0) / quarters : p.lfoRateHz * (pos + i) / rate;
+
+        if (mem.smoothedMix < p.mix)
+            mem.smoothedMix = std::min (p.mix, mem.smoothedMix + mixStepNow);
+        else if (mem.smoothedMix > p.mix)
+            mem.smoothedMix = std::max (p.mix, mem.smoothedMix - mixStepNow);
+
+        // The cutoff of a side: LFO and envelope, held in range, glided in log2 Hz. Its log is
+        // taken only where a glide needs it and at the block's end, where it is remembered.
+        auto cutoffOf = [&] (int ch, double phi) noexcept
+        {
+            const double v = autoFilterLfo (phi, p.lfoShape);
+            double f = juce::jlimit (lowest, highest, p.cutoffHz * std::exp2 (p.lfoAmountOct * v + p.envAmountOct * mem.env / 60.0));
+            const bool gliding = mem.glideLeft > 0, starts = glideStarts && i == 0;
+
+            if (gliding || starts || i == n - 1)
+            {
+                double lf = std::log2 (f);
+
+                if (starts)
+                    mem.cutoffGlide[ch] = mem.lastCutoffLog2[ch] - lf;
+
+                if (gliding)
+                {
+                    lf = juce::jlimit (lowestLog, highestLog, lf + mem.cutoffGlide[ch] * mem.glideLeft / mem.glideLen);
+                    f = std::exp2 (lf);
+                }
+
+                mem.lastCutoffLog2[ch] = lf;
+            }
+
+            return f;
+        };
+
+        const double phi0 = y + phaseOffset;
+        lastPhase = phi0;
+        double g[2];
+        lastCutoff[0] = cutoffOf (0, phi0);
+        g[0] = std::tan (kAfPi * lastCutoff[0] / rate);
+
+        if (c > 1)
+        {
+            // Sides that start alike with no stereo offset share one cutoff.
+            if (sharedSides)
+            {
+                lastCutoff[1] = lastCutoff[0];
+                g[1] = g[0];
+                mem.lastCutoffLog2[1] = mem.lastCutoffLog2[0];
+                mem.cutoffGlide[1] = mem.cutoffGlide[0];
+            }
+            else
+            {
+                lastCutoff[1] = cutoffOf (1, phi0 + stereoOffset);
+                g[1] = std::tan (kAfPi * lastCutoff[1] / rate);
+            }
+        }
+
+        const double sm = mem.smoothedMix;
+
+        for (int ch = 0; ch < c; ++ch)
+        {
+            const double x = buffer.getSample (ch, i);
+            inPeak = std::max (inPeak, std::abs (x));
+            double h = afStage (x, g[ch], k1, mem.svf[ch][0], p.filterType);
+
+            if (p.slope == 24)
+                h = afStage (h, g[ch], k2, mem.svf[ch][1], p.filterType);
+
+            buffer.setSample (ch, i, (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x));
+        }
+
+        if (mem.glideLeft > 0)
+            --mem.glideLeft;
+    }
+
+    // 8. After the block.
+    mem.lfoRunning = true;
+    mem.lastPlaying = playing;
+    mem.lastParams = p;
+    mem.expectedPos = pos + n;
+    mem.expectedBeat = p.lfoSync ? beat0 + beatsPerSample * n : 0.0;
+    mem.counter += n;
+    mem.beatCounter += (tempoKnown ? hostPosition.beatsPerSecond : 2.0) * n / rate;
+
+    afCutoffHz[(size_t) slot][0].store ((float) lastCutoff[0], std::memory_order_relaxed);
+    afCutoffHz[(size_t) slot][1].store ((float) lastCutoff[c > 1 ? 1 : 0], std::memory_order_relaxed);
+    afPhase[(size_t) slot].store ((float) afFrac (lastPhase), std::memory_order_relaxed);
+    afEnv[(size_t) slot].store ((float) (mem.env / 60.0), std::memory_order_relaxed);
+    afInDb[(size_t) slot].store (inPeak <= 0.000001 ? -120.0f : (float) (20.0 * std::log10 (inPeak)), std::memory_order_relaxed);
+    afRan[(size_t) slot].store (1.0f, std::memory_order_relaxed);
+}

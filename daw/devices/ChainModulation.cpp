@@ -1,0 +1,340 @@
+// The chorus (one or two triangle-modulated voices with a darkened, high-passed wet path) and
+// the flanger (a sine-modulated short delay with feedback). Both tie their modulation to the
+// song position while playing and to their own clocks while stopped; a jump glides their delays
+// over 30 ms during live runs and starts them clean during an offline render.
+#include "MonitorChain.h"
+
+#include <cmath>
+
+using namespace monitorchain;
+
+namespace
+{
+    constexpr double kModPi = juce::MathConstants<double>::pi;
+
+    double fracOf (double x) noexcept   { return x - std::floor (x); }
+
+    double triangleOf (double phase) noexcept
+    {
+        return phase < 0.25 ? 4.0 * phase : phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0;
+    }
+
+    /** The largest delay the line can be read at: its buffer length (the largest delay it
+        takes plus one) minus 3. */
+    double modMaxDelay (const ModDelayLine& line) noexcept
+    {
+        return (double) line.getMaximumDelayInSamples() + 1.0 - 3.0;
+    }
+
+    /** What a block does about a jump of the position: start clean, glide, or neither. The
+        common part of the chorus and the flanger; answers true when the block starts clean. */
+    template <typename Mem>
+    bool modulationJump (Mem& mem, double pos, bool liveRun, double rate) noexcept
+    {
+        const bool jumped = pos != mem.expectedPos;
+
+        if (mem.resetPending || (mem.primed && jumped && ! liveRun))
+        {
+            mem.line.reset();
+            mem.glideLeft = 0;
+            mem.resetPending = mem.primed = mem.glidePending = false;
+            return true;
+        }
+
+        mem.resetPending = false;
+        mem.glidePending = mem.primed && jumped;
+
+        if (mem.glidePending)
+            mem.glideLen = mem.glideLeft = std::max (1, (int) std::lround (0.03 * rate));
+
+        return false;
+    }
+
+    /** A computed delay, clamped, glided from the last one when a glide is running. */
+    double glidedDelay (double d, double lo, double hi, double& last, double& offset, bool firstOfGlide, int glideLeft, int glideLen) noexcept
+    {
+        d = juce::jlimit (lo, hi, d);
+
+        if (firstOfGlide)
+            offset = last - d;
+
+        if (glideLeft > 0)
+            d = juce::jlimit (lo, hi, d + offset * glideLeft / glideLen);
+
+        last = d;
+        return d;
+    }
+
+    float wetDbOf (double peak) noexcept
+    {
+        return peak <= 0.000001 ? -120.0f : (float) std::max (20.0 * std::log10 (peak), -100.0);
+    }
+
+    float meanSquareDb (double sum, double count) noexcept
+    {
+        const double ms = count > 0.0 ? sum / count : 0.0;
+        return ms < 1.0e-12 ? -120.0f : (float) (10.0 * std::log10 (ms));
+    }
+}
+
+void MonitorChain::applyChorus (juce::AudioBuffer<float>& buffer, int slot, ChoMem& mem, long long position, bool playing) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int chans = buffer.getNumChannels();
+    const double rate = sampleRate;
+
+    if (n <= 0 || chans <= 0 || ! (rate > 0.0))
+        return;
+
+    const auto& p = liveState->choParams[slot];
+    mem.ran = true;
+
+    const double pos = playing ? (double) position : (double) mem.counter;
+
+    if (modulationJump (mem, pos, liveRun, rate) || ! mem.primed)
+        mem.settle();
+
+    const int c = std::min (chans, 2);
+    const double maxDelay = modMaxDelay (mem.line);
+    const bool voice1 = p.mode == 0 || p.mode == 2, voice2 = p.mode == 1 || p.mode == 2;
+
+    // The wet path: a first-order high-pass, then the voicing shelf (bilinear, no prewarping).
+    const double K = std::tan (kModPi * (p.mode == 2 ? 60.0 : 38.0) / rate);
+    const double hpB0 = 1.0 / (1.0 + K), hpA1 = (K - 1.0) / (K + 1.0);
+    const double twoRate = 2.0 * rate, wz = 62663.46370556345, wp = 21716.1335542333;
+    const double shA0 = 1.0 + twoRate / wp;
+    const double shB0 = 1.3455 * (1.0 + twoRate / wz) / shA0, shB1 = 1.3455 * (1.0 - twoRate / wz) / shA0;
+    const double shA1 = (1.0 - twoRate / wp) / shA0;
+
+    // Mix law: both gains 1 at the middle.
+    const double h = p.mix;
+    double dryGain, wetGain;
+
+    if (h <= 0.5)
+    {
+        dryGain = 1.0 + h - 2.0 * h * h;
+        wetGain = h + 2.0 * h * h;
+    }
+    else
+    {
+        const double l = 1.0 - h;
+        dryGain = l + 2.0 * l * l;
+        wetGain = 1.0 + l - 2.0 * l * l;
+    }
+
+    const double outGain = std::pow (10.0, p.outputDb / 20.0);
+    const double stereo = p.stereo;
+    double sumDry = 0.0, sumOut = 0.0, sumLR = 0.0, sumLL = 0.0, sumRR = 0.0, wetPeak = 0.0;
+    const bool firstOfGlide = mem.glidePending;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = (pos + i) / rate;
+        double wet[2] {}, dry[2] {};
+
+        for (int ch = 0; ch < c; ++ch)
+        {
+            const double x = buffer.getSample (ch, i);
+            dry[ch] = x;
+            mem.line.pushSample (ch, (float) x);
+            const double o = ch == 1 ? 0.5 : 0.0;
+            double sum = 0.0;
+
+            if (voice1)
+            {
+                const double d = glidedDelay (rate * (3.2524 + 1.9502 * triangleOf (fracOf (o + 0.39986 * t + 0.25))) / 1000.0,
+                                              4.0, maxDelay, mem.lastDelay[ch][0], mem.glideOffset[ch][0], firstOfGlide && i == 0,
+                                              mem.glideLeft, mem.glideLen);
+                sum += mem.line.popSample (ch, (float) d, ! voice2);
+            }
+
+            if (voice2)
+            {
+                const double d = glidedDelay (rate * (3.5021 + 2.0964 * triangleOf (fracOf (o + 0.82982 * t + 0.75))) / 1000.0,
+                                              4.0, maxDelay, mem.lastDelay[ch][1], mem.glideOffset[ch][1], firstOfGlide && i == 0,
+                                              mem.glideLeft, mem.glideLen);
+                sum += mem.line.popSample (ch, (float) d, true);
+            }
+
+            auto& hp = mem.filterState[ch][0];
+            const double high = hpB0 * (sum - hp[0]) - hpA1 * hp[1];
+            hp[0] = sum;
+            hp[1] = high;
+
+            auto& sh = mem.filterState[ch][1];
+            const double shelved = shB0 * high + shB1 * sh[0] - shA1 * sh[1];
+            sh[0] = high;
+            sh[1] = shelved;
+
+            wet[ch] = shelved;
+            wetPeak = std::max (wetPeak, std::abs (shelved));
+        }
+
+        if (mem.glideLeft > 0)
+            --mem.glideLeft;
+
+        const double left = outGain * (dryGain * dry[0] + wetGain * wet[0]);
+        buffer.setSample (0, i, (float) left);
+        sumDry += dry[0] * dry[0];
+        sumOut += left * left;
+        double right = left;
+
+        if (c > 1)
+        {
+            right = outGain * (dryGain * dry[1] + wetGain * ((1.0 - stereo) * wet[0] + stereo * wet[1]));
+            buffer.setSample (1, i, (float) right);
+            sumDry += dry[1] * dry[1];
+            sumOut += right * right;
+        }
+
+        sumLR += left * right;
+        sumLL += left * left;
+        sumRR += right * right;
+    }
+
+    for (int ch = 2; ch < chans; ++ch)
+        buffer.applyGain (ch, 0, n, (float) (outGain * dryGain));
+
+    mem.glidePending = false;
+    mem.expectedPos = pos + n;
+    mem.primed = true;
+    mem.counter += n;
+
+    const double a = std::exp (-n / (0.3 * rate));
+    mem.meanLR = a * mem.meanLR + (1.0 - a) * sumLR / n;
+    mem.meanLL = a * mem.meanLL + (1.0 - a) * sumLL / n;
+    mem.meanRR = a * mem.meanRR + (1.0 - a) * sumRR / n;
+    const double corr = mem.meanLL + mem.meanRR <= 0.000001
+                            ? 1.0 : juce::jlimit (-1.0, 1.0, mem.meanLR / std::sqrt (mem.meanLL * mem.meanRR + 1.0e-24));
+
+    chorusWetDb[(size_t) slot].store (wetDbOf (wetPeak), std::memory_order_relaxed);
+    chorusInDb[(size_t) slot].store (meanSquareDb (sumDry, (double) n * c), std::memory_order_relaxed);
+    chorusOutDb[(size_t) slot].store (meanSquareDb (sumOut, (double) n * c), std::memory_order_relaxed);
+    chorusCorr[(size_t) slot].store ((float) corr, std::memory_order_relaxed);
+    chorusTime[(size_t) slot].store ((pos + n - 1) / rate, std::memory_order_relaxed);
+}
+
+void MonitorChain::applyFlanger (juce::AudioBuffer<float>& buffer, int slot, FlaMem& mem, long long position, bool playing) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int chans = buffer.getNumChannels();
+    const double rate = sampleRate;
+
+    if (n <= 0 || chans <= 0 || ! (rate > 0.0))
+        return;
+
+    const auto& p = liveState->flaParams[slot];
+    mem.ran = true;
+
+    const double pos = playing ? (double) position : (double) mem.counter;
+    modulationJump (mem, pos, liveRun, rate);
+
+    const int c = std::min (chans, 2);
+    const double base = rate * p.delayMs / 1000.0;
+    const double depth = p.depth;
+    const double hi = std::min (modMaxDelay (mem.line), base * (1.0 + depth) + 4.0);
+    const double feedback = juce::jlimit (-0.95, 0.95, (double) p.feedback);
+    const double mix = p.mix;
+    const bool firstOfGlide = mem.glidePending;
+    double peak = 0.0;
+
+    // Each side's sine as a rotating phasor, set exactly at the block start.
+    double sinNow[2], cosNow[2];
+    const double step = 2.0 * kModPi * p.rateHz / rate, sinStep = std::sin (step), cosStep = std::cos (step);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const double phase = 2.0 * kModPi * (p.rateHz * pos / rate + (ch == 1 ? p.stereoDeg / 360.0 : 0.0));
+        sinNow[ch] = std::sin (phase);
+        cosNow[ch] = std::cos (phase);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int ch = 0; ch < c; ++ch)
+        {
+            const double modulation = sinNow[ch];
+            const double rotated = sinNow[ch] * cosStep + cosNow[ch] * sinStep;
+            cosNow[ch] = cosNow[ch] * cosStep - sinNow[ch] * sinStep;
+            sinNow[ch] = rotated;
+            const double d = glidedDelay (base * (1.0 + depth * modulation), 4.0, std::max (hi, 4.0),
+                                          mem.lastDelay[ch], mem.glideOffset[ch], firstOfGlide && i == 0, mem.glideLeft, mem.glideLen);
+            const double x = buffer.getSample (ch, i);
+            const double wet = mem.line.popSample (ch, (float) d, true);
+            double write = x + feedback * wet;
+            write = std::isfinite (write) ? juce::jlimit (-64.0, 64.0, write) : 0.0;
+            mem.line.pushSample (ch, (float) write);
+
+            buffer.setSample (ch, i, (float) (mix >= 1.0 ? wet : mix * wet + (1.0 - mix) * x));
+            peak = std::max (peak, std::abs (wet));
+        }
+
+        if (mem.glideLeft > 0)
+            --mem.glideLeft;
+    }
+
+    mem.glidePending = false;
+    mem.expectedPos = pos + n;
+    mem.primed = true;
+    mem.counter += n;
+
+    flangerPhase[(size_t) slot].store ((float) fracOf (p.rateHz * (pos + n - 1) / rate), std::memory_order_relaxed);
+    flangerWetDb[(size_t) slot].store (wetDbOf (peak), std::memory_order_relaxed);
+}
+
+void MonitorChain::settleModulationAfterBlock() noexcept
+{
+    choPool.forEachRecord ([] (ChoMem& m)
+    {
+        if (! m.ran)
+            m.resetPending = true;
+
+        m.ran = false;
+    });
+
+    flaPool.forEachRecord ([] (FlaMem& m)
+    {
+        if (! m.ran)
+            m.resetPending = true;
+
+        m.ran = false;
+    });
+
+    afPool.forEachRecord ([] (AfMem& m) { m.ranLast = m.ran; });
+}
+
+bool runTimeDeviceStep (MonitorChain& e, juce::AudioBuffer<float>& buffer, LinStep kind, int instance,
+                        const juce::AudioBuffer<float>* sidechain, std::int64_t position, bool playing) noexcept
+{
+    const auto& s = e.live();
+    const auto at = (long long) (position - e.stepLatencyNow);
+
+    switch (kind)
+    {
+        case LinStep::SendReturn:
+            if (instance >= 0 && instance < s.returnCount)
+                e.applySendReturns (buffer, false, instance);
+            return true;
+
+        case LinStep::Chorus:
+            if (instance >= 0 && instance < s.choCount && s.choParams[instance].present)
+                if (auto* mem = e.choPool.seated (instance))
+                    e.applyChorus (buffer, instance, *mem, at, playing);
+            return true;
+
+        case LinStep::Flanger:
+            if (instance >= 0 && instance < s.flaCount && s.flaParams[instance].present)
+                if (auto* mem = e.flaPool.seated (instance))
+                    e.applyFlanger (buffer, instance, *mem, at, playing);
+            return true;
+
+        case LinStep::AutoFilter:
+            if (instance >= 0 && instance < s.afCount && s.afParams[instance].present)
+                if (auto* mem = e.afPool.seated (instance))
+                    e.applyAutoFilter (buffer, instance, *mem, sidechain, at, playing);
+            return true;
+
+        default:
+            return false;
+    }
+}
