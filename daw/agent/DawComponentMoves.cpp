@@ -1,5 +1,6 @@
 // A brain move as the engineer feed shows it.
 
+#include "daw/devices/DeviceLabels.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/window/DawComponent.h"
 

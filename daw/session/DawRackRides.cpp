@@ -33,29 +33,6 @@ namespace dawrack_rides_detail
     }
 }
 
-bool dawsession::splitDeviceTarget (const juce::String& target, juce::String& type, int& occurrence,
-                                    bool& explicitOccurrence, juce::String& field)
-{
-    if (! target.containsChar ('.'))
-        return false;
-
-    const auto head = target.upToLastOccurrenceOf (".", false, false);
-    field = target.fromLastOccurrenceOf (".", false, false);
-    type = head.upToFirstOccurrenceOf ("#", false, false);
-    explicitOccurrence = head.containsChar ('#');
-    occurrence = explicitOccurrence ? head.fromFirstOccurrenceOf ("#", false, false).getIntValue() : 0;
-    return type.isNotEmpty() && field.isNotEmpty();
-}
-
-juce::String dawsession::joinDeviceTarget (const juce::String& type, int occurrence, bool explicitOccurrence,
-                                           const juce::String& field)
-{
-    if (explicitOccurrence || occurrence >= 1)
-        return type + "#" + juce::String (occurrence) + "." + field;
-
-    return type + "." + field;
-}
-
 int dawsession::nativeOccAt (const juce::var& chain, int entryIndex)
 {
     auto* entries = chain["entries"].getArray();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/session/DawDeviceTargets.h"
+
 #include <juce_core/juce_core.h>
 
 namespace tracktion::engine
@@ -13,17 +15,6 @@ class MonitorChainPlugin;
     it can travel with the device. Message thread. */
 namespace dawsession
 {
-    /** Takes a live target apart: the type before the first "#" of the part before the last
-        ".", the occurrence after that "#" (0 without one), whether the "#" was there, and
-        the field after the last ".". Without a "." answers false and writes nothing;
-        otherwise writes all four and answers whether type and field are both non-empty. */
-    bool splitDeviceTarget (const juce::String& target, juce::String& type, int& occurrence,
-                            bool& explicitOccurrence, juce::String& field);
-    /** The target of a field of a device: type, "#" and the occurrence when marked or above
-        0, then "." and the field. */
-    juce::String joinDeviceTarget (const juce::String& type, int occurrence, bool explicitOccurrence,
-                                   const juce::String& field);
-
     /** The number of entries before `entryIndex` in the description's "entries" of the same
         "type" as that entry; 0 without an "entries" array. */
     int nativeOccAt (const juce::var& chain, int entryIndex);

@@ -7,6 +7,8 @@
 #include "daw/session/DawUndoAftercare.h"
 #include "daw/timeline/ArrangeView.h"
 
+#include "engine/playback/TransportControl.h"
+
 namespace agent_commands_detail
 {
     using Call = DawComponent::CommandCall;
