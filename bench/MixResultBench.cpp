@@ -162,6 +162,9 @@ namespace mix_result_bench
         auto& w = factsWindow();
         w = openOn ("quorvel-engine-facts-bench", kFactTracks);
 
+        // Facts are followed only while the brain holds stems (a landed "chains" says so).
+        w->stemFactsReported = true;
+
         for (auto* track : te::getAudioTracks (*w->getEdit()))
             w->followStemFacts (track->getName());
 
@@ -190,6 +193,10 @@ namespace mix_result_bench
         {
             auto r = benchcmp::SameResult::agree();
             r.figure ("coedits_queued", lastQueued);
+            r.figure ("tracks_followed", (int) factsWindow()->brainFacts.size());
+
+            if ((int) factsWindow()->brainFacts.size() != kFactTracks)
+                r.differ ("not every track's facts were followed");
 
             if (lastQueued != 0 || ! factsWindow()->queuedCoedits().isEmpty())
                 r.differ ("unchanged facts queued co-edits");

@@ -18,9 +18,16 @@ protected:
 
     void scriptWith (const juce::String& json)    { ASSERT_TRUE (script.replaceWithText (json)); }
 
-    /** Starts the errand and waits until it and what it posted are done. */
+    /** Starts the errand and waits until it and what it posted are done. The stems' own
+        registration with the brain is dropped first: its errand would follow this one and
+        write its own status line over the one under test. */
     void runErrand (const juce::String& name)
     {
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            w->registerQueue.clear();
+        }
+
         ASSERT_TRUE (w->startAction (name)) << name;
         ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000)) << name;
         qtest::pumpFor (150);
