@@ -104,12 +104,7 @@ void DawComponent::dropAudioClip (const juce::File& file, const juce::String& ta
                 source = oldName;
                 optional = lane->getClips().isEmpty();
 
-                if (const auto node = trackedNodes.find (oldName); node != trackedNodes.end())
-                {
-                    auto* chain = node->second;
-                    trackedNodes.erase (node);
-                    trackedNodes[name] = chain;
-                }
+                dawsession::moveNamedEntry (trackedNodes, oldName, name);
 
                 trackNames.removeString (oldName);
                 dawsession::noteStemTakenOut (*this, *lane);

@@ -119,12 +119,10 @@ void dawsession::carryLaneStateOutsideEdit (DawComponent& window, const juce::St
     for (auto& job : window.afterTurnJobs)
         retarget (job.args);
 
-    if (const auto source = window.deckSources.find (oldName); source != window.deckSources.end())
-    {
-        auto file = source->second;
-        window.deckSources.erase (source);
-        window.deckSources[newName] = file;
-    }
+    dawsession::moveNamedEntry (window.deckSources, oldName, newName);
+
+    // A copy renamed before its registration went keeps its plug-in id map.
+    dawsession::moveNamedEntry (window.pendingAfterMaps, oldName, newName);
 
     // The launcher capture's runs, open (keyed by lane and slot) and finished.
     if (! window.captureRuns.empty())
@@ -151,12 +149,7 @@ void dawsession::carryLaneStateOutsideEdit (DawComponent& window, const juce::St
     if (window.engineerPanel != nullptr)
         window.engineerPanel->retargetTokens (oldName, newName);
 
-    if (const auto facts = window.brainFacts.find (oldName); facts != window.brainFacts.end())
-    {
-        auto kept = facts->second;
-        window.brainFacts.erase (facts);
-        window.brainFacts[newName] = kept;
-    }
+    dawsession::moveNamedEntry (window.brainFacts, oldName, newName);
 }
 
 void DawComponent::renameInCoedits (const juce::String& oldName, const juce::String& newName)
@@ -212,12 +205,7 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
     auto& undo = edit->getUndoManager();
     dawsession::openUserEditStep (undo, "rename track");
 
-    if (const auto node = window.trackedNodes.find (oldName); node != window.trackedNodes.end())
-    {
-        auto* chain = node->second;
-        window.trackedNodes.erase (node);
-        window.trackedNodes[name] = chain;
-    }
+    dawsession::moveNamedEntry (window.trackedNodes, oldName, name);
 
     if (const int listed = window.trackNames.indexOf (oldName); listed >= 0)
         window.trackNames.set (listed, name);

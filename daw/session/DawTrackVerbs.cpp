@@ -190,6 +190,15 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
     const bool wasFocused = focusedNode == id;
     const int position = track_verbs_detail::regularLaneNames (*edit).indexOf (id);
 
+    // The lane's height goes with its key: the track's address must not lend it to a later one.
+    if (const int key = laneLayout.laneKeys.indexOf (lane); key >= 0)
+    {
+        laneLayout.laneKeys.remove (key);
+
+        if (key < (int) laneLayout.heights.size())
+            laneLayout.heights.erase (laneLayout.heights.begin() + key);
+    }
+
     trackedNodes.erase (id);
     trackNames.removeString (id);
     selectedTrackNames.removeString (id);
@@ -314,6 +323,9 @@ juce::String dawsession::duplicateTrackById (DawComponent& window, const juce::S
             map->setProperty (from, to);
 
         afterMap = juce::var (map);
+
+        if (! batch)
+            window.pendingAfterMaps[newName] = afterMap;
     }
 
     copy->setColour (colour);

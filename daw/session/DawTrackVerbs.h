@@ -57,6 +57,19 @@ namespace dawsession
         posted. */
     bool renameDeckLaneAfterFile (DawComponent&, const juce::String& lane, const juce::File& file);
 
+    /** Moves a map's entry from one lane name to another (replacing what the other held);
+        nothing when the old name has none. */
+    template <typename Map>
+    void moveNamedEntry (Map& map, const juce::String& from, const juce::String& to)
+    {
+        if (const auto found = map.find (from); found != map.end())
+        {
+            auto kept = std::move (found->second);
+            map.erase (found);
+            map[to] = std::move (kept);
+        }
+    }
+
     /** Recolours a lane, or a group bus with every lane of its group, as its own step
         "recolour track" when asked. */
     void recolourTrack (DawComponent&, const juce::String& name, juce::Colour colour, bool openTransaction);

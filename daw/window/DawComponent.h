@@ -1382,6 +1382,10 @@ public:
         order they finished. */
     std::map<std::pair<juce::String, int>, dawsession::CaptureEvent> captureRuns;
     std::vector<dawsession::CaptureEvent> captureEvents;
+    /** A duplicated lane's map of old to new plug-in ids (one property per plug-in), kept
+        under the copy's name until its registration hands it to the brain with the stem's
+        state. Message thread. */
+    std::map<juce::String, juce::var> pendingAfterMaps;
 
     //==============================================================================
     // Arrangement navigation: replies and lane heights (daw/timeline/DawComponentArrangeNav.cpp)

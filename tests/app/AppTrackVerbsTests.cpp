@@ -5,11 +5,13 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/DeviceChainView.h"
+#include "daw/devices/KeyFilterPlugin.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawFreezeRefusal.h"
 #include "daw/session/DawTrackVerbs.h"
 
 #include "engine/model/ParameterControlMappings.h"
+#include "engine/model/PluginCache.h"
 
 namespace
 {
@@ -428,4 +430,36 @@ TEST_F (AppTrackVerbs, ChatTokensOfARenamedTrackAreResolvedAgainAndGoneOnesDropp
     EXPECT_EQ (panel.getTokens()[0].colour, juce::Colour (0xff12ab9f));
     EXPECT_EQ (panel.getTokens()[1].kind, "selection");
     EXPECT_EQ (panel.feedTexts().joinIntoString ("|"), juce::String::fromUTF8 ("the attached track Gone is gone \xe2\x80\x94 token removed"));
+}
+
+TEST_F (AppTrackVerbs, ACopysPluginIdMapWaitsForItsRegistrationAndFollowsARename)
+{
+    auto& kick = *song.track ("Kick");
+    auto filter = song.edit().getPluginCache().createNewPlugin (te::KeyFilterPlugin::xmlTypeName, {});
+    ASSERT_NE (filter, nullptr);
+    kick.pluginList.insertPlugin (filter, -1);
+    const auto oldId = filter->itemID.toString();
+
+    holdErrands (window());
+    ASSERT_EQ (dawsession::duplicateTrackById (window(), "Kick", true, false, nullptr), "Kick 2");
+    ASSERT_EQ (window().pendingAfterMaps.count ("Kick 2"), 1u);
+    const auto newId = window().pendingAfterMaps["Kick 2"][juce::Identifier (oldId)].toString();
+    EXPECT_TRUE (newId.isNotEmpty() && newId != oldId) << newId;
+
+    bool copyHoldsIt = false;
+    for (auto* plugin : song.track ("Kick 2")->pluginList)
+        copyHoldsIt = copyHoldsIt || plugin->itemID.toString() == newId;
+    EXPECT_TRUE (copyHoldsIt) << "the map names the copy's own plug-in";
+
+    // Renamed before its registration went, the copy keeps its map.
+    ASSERT_EQ (dawsession::renameTrack (window(), "Kick 2", "Kick Copy", nullptr), "Kick Copy");
+    EXPECT_EQ (window().pendingAfterMaps.count ("Kick 2"), 0u);
+    EXPECT_EQ (window().pendingAfterMaps["Kick Copy"][juce::Identifier (oldId)].toString(), newId);
+
+    // A batch duplicate hands the map to its caller instead.
+    juce::Array<juce::var> batch;
+    ASSERT_EQ (dawsession::duplicateTrackById (window(), "Kick", true, true, &batch), "Kick 2");
+    EXPECT_EQ (window().pendingAfterMaps.count ("Kick 2"), 0u);
+    ASSERT_EQ (batch.size(), 1);
+    EXPECT_TRUE (batch[0]["after_map"].hasProperty (juce::Identifier (oldId)));
 }

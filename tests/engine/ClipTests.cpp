@@ -643,3 +643,46 @@ TEST_F (EngineClip, ReloadedClipsMatchTheirTreesAndChangeNothing)
     EXPECT_TRUE (s->getPattern (0).getNote (0, 1));
     EXPECT_EQ (m->getPosition(), midi.getPosition());
 }
+
+TEST_F (EngineClip, TheClipListKeepsItsObjectsInTreeOrderThroughMovesRemovalsAndUndo)
+{
+    auto& t = track (1);
+    juce::Array<te::Clip*> made;
+    for (int i = 0; i < 6; ++i)
+        made.add (t.insertNewClip (te::TrackItem::Type::midi, "c" + juce::String (i), range (i, i + 1.0)));
+
+    auto namesAndIds = [&t]
+    {
+        juce::StringArray out;
+        for (int i = 0; i < t.getNumClips(); ++i)
+        {
+            auto* clip = t.getClips()[i];
+            EXPECT_EQ (t.getClipItemIDs()[i], clip->itemID.getRawID()) << "ids kept beside the clips, in order";
+            EXPECT_EQ (t.findClipForID (clip->itemID), clip);
+            out.add (clip->getName());
+        }
+        return out.joinIntoString (",");
+    };
+
+    ASSERT_EQ (namesAndIds(), "c0,c1,c2,c3,c4,c5");
+
+    // Moving a clip's tree (last to first, middle to end) keeps every object.
+    auto& um = edit->getUndoManager();
+    um.beginNewTransaction();
+    const int first = t.state.indexOf (made[0]->state);
+    t.state.moveChild (t.state.indexOf (made[5]->state), first, &um);
+    t.state.moveChild (t.state.indexOf (made[2]->state), t.state.indexOf (made[4]->state), &um);
+    EXPECT_EQ (namesAndIds(), "c5,c0,c1,c3,c4,c2");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE (t.containsClip (made[i])) << i;
+
+    // A removal in the middle, then undo of everything, brings the first order back.
+    um.beginNewTransaction();
+    t.state.removeChild (made[3]->state, &um);
+    EXPECT_EQ (namesAndIds(), "c5,c0,c1,c4,c2");
+    EXPECT_EQ (t.findClipForID (made[4]->itemID), made[4]);
+    um.undo();
+    um.undo();
+    EXPECT_EQ (namesAndIds(), "c0,c1,c2,c3,c4,c5");
+    EXPECT_EQ (t.findClipForID (te::EditItemID::fromRawID (987654321)), nullptr);
+}
