@@ -20,6 +20,7 @@ namespace dawcmd
     void registerVcaCases (CaseTable&);
     void registerTransportCases (CaseTable&);
     void registerMidiDeviceCases (CaseTable&);
+    void registerViewCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -47,7 +48,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerChannelCases,
                                                                               dawcmd::registerVcaCases,
                                                                               dawcmd::registerTransportCases,
-                                                                              dawcmd::registerMidiDeviceCases };
+                                                                              dawcmd::registerMidiDeviceCases,
+                                                                              dawcmd::registerViewCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
