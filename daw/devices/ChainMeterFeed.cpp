@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace tracktion::engine
 {
 
@@ -80,7 +83,9 @@ void ChainMeterDrain::sweep()
         if (index >= feeds.size())
             break;
 
-        feeds.getUnchecked (index)->drainOnce();
+        auto* feed = feeds.getUnchecked (index);
+        feed->mapPagesIfOwed();
+        feed->drainOnce();
     }
 
     const double took = juce::Time::getMillisecondCounterHiRes() - began;
@@ -118,14 +123,13 @@ void ChainMeterFeed::start (double rate, int channels, int blockSize)
     numChannels = juce::jlimit (1, 2, channels);
     const int capacity = juce::jmax (8 * blockSize, (int) rate);
 
+    // The FIFO reads only what was written since its reset, so its memory is not cleared
+    // here: a second of audio for every chain of a large edit would hold up the opening.
+    // The drain maps the pages in before the audio thread's first writes need them.
     if (fifoBuffer.getNumSamples() != capacity || fifoBuffer.getNumChannels() != numChannels)
     {
         fifoBuffer.setSize (numChannels, capacity);
-        fifoBuffer.clear();
-    }
-    else
-    {
-        fifoBuffer.clear();
+        pagesOwed.store (true, std::memory_order_release);
     }
 
     writeChannels[0] = fifoBuffer.getWritePointer (0);
@@ -178,6 +182,22 @@ void ChainMeterFeed::push (const juce::AudioBuffer<float>& block, float gainLeft
     }
 
     fifo.finishedWrite (size1 + size2);
+}
+
+void ChainMeterFeed::mapPagesIfOwed()
+{
+    if (! pagesOwed.exchange (false, std::memory_order_acq_rel) || fifoBuffer.getNumSamples() == 0)
+        return;
+
+    // Mapping the pages writable changes none of their content, so the audio thread may
+    // write into the FIFO meanwhile. Only whole pages inside the buffer are asked for.
+    const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto first = (std::uintptr_t) fifoBuffer.getReadPointer (0);
+    const auto end = (std::uintptr_t) (fifoBuffer.getReadPointer (numChannels - 1) + fifoBuffer.getNumSamples());
+    const auto from = (first + page - 1) / page * page, to = end / page * page;
+
+    if (to > from)
+        ::madvise ((void*) from, to - from, MADV_POPULATE_WRITE);
 }
 
 void ChainMeterFeed::drainOnce()

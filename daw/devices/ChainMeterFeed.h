@@ -79,6 +79,9 @@ namespace tracktion::engine
         /** Drain thread: runs the meters over what the FIFO holds, publishes their
             snapshots, then drains the chain engine's taps. */
         void drainOnce();
+        /** Drain thread: maps in the memory of a FIFO that start() sized anew (it is not
+            cleared there), so that the audio thread's writes meet no page fault. */
+        void mapPagesIfOwed();
 
         /** Tap 0..3's meters, or null while that tap was never fed. */
         LiveMeters* getTapMeters (int tap) const noexcept;
@@ -98,6 +101,8 @@ namespace tracktion::engine
         std::array<std::unique_ptr<LiveMeters>, kTaps> tapMeters;
         std::array<std::atomic<LiveMeters*>, kTaps> tapMetersLive {};
         std::array<int, kTaps> tapGeneration {};
+        /** Set when start() gave the FIFO new memory that is not mapped in yet. */
+        std::atomic<bool> pagesOwed { false };
 
     private:
         void feedTap (int tap, const float* left, const float* right, int start, int length, int generation, double timeS);

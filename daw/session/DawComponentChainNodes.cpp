@@ -129,9 +129,12 @@ void DawComponent::syncChainTailsOn (te::Track& track, bool rewrite)
     if (head == nullptr)
         return;
 
+    // A wired chain reports its own rewrite through its structure hook (the order among
+    // the co-edits of that change); telling the order again would report one move twice.
+    const bool reportsItself = head->onChainStructure != nullptr;
     const auto changed = dawsession::syncChainTails (track.pluginList, head, rewrite);
 
-    if (changed.chainChanged)
+    if (changed.chainChanged && ! reportsItself)
         tellBrainOrderOf (*head);
 
     if ((changed.chainChanged || changed.tailsChanged) && deviceView != nullptr)

@@ -1,4 +1,6 @@
 #include "daw/window/DawComponent.h"
+
+#include <cmath>
 #include "daw/devices/DeviceChainView.h"
 #include "daw/devices/RackModel.h"
 #include "daw/session/DawTrackKinds.h"
@@ -357,33 +359,50 @@ void DawComponent::writeViewToEdit()
 
 void DawComponent::readViewFromEdit()
 {
-    if (edit == nullptr)
-        return;
+    foldedGroups.clear();
+    pendingViewSpan = pendingViewScroll = 0.0;
+    referenceOwed = false;
 
-    const auto view = juce::JSON::parse (edit->state[kViewProp].toString());
-
-    if (! view.isObject())
-        return;
-
-    auto texts = [] (const juce::var& list)
+    if (edit != nullptr)
     {
-        juce::StringArray out;
+        const auto view = juce::JSON::parse (edit->state[kViewProp].toString());
 
-        if (auto* items = list.getArray())
-            for (const auto& item : *items)
-                if (item.isString())
-                    out.addIfNotAlreadyThere (item.toString());
+        // A group whose bus went away stays unfolded; each name counts once.
+        if (auto* groups = view["folded_groups"].getArray())
+            for (const auto& item : *groups)
+                if (const auto name = item.toString(); name.isNotEmpty() && channelById ("bus:" + name) != nullptr)
+                    foldedGroups.addIfNotAlreadyThere (name);
 
-        return out;
-    };
+        juce::StringArray devices;
 
-    foldedGroups = texts (view["folded_groups"]);
+        if (auto* folded = view["folded_devices"].getArray())
+            for (const auto& item : *folded)
+                devices.addIfNotAlreadyThere (item.toString());
 
-    if (deviceView != nullptr)
-    {
-        deviceView->foldedDevices = texts (view["folded_devices"]);
-        deviceView->scheduleRebuild();
+        const auto span = (double) view.getProperty ("span_s", 0.0), scroll = (double) view.getProperty ("scroll_s", 0.0);
+
+        if (std::isfinite (span) && span > 0.05)
+            pendingViewSpan = span;
+
+        if (std::isfinite (scroll) && scroll > 0.0)
+            pendingViewScroll = scroll;
+
+        if (const auto stored = edit->state[kRefPathProp].toString(); stored.isNotEmpty())
+        {
+            referencePath = juce::File::isAbsolutePath (stored) ? stored : projectFolder.getChildFile (stored).getFullPathName();
+            referenceOwed = true;
+        }
+
+        if (deviceView != nullptr)
+        {
+            deviceView->foldedDevices = devices;
+            deviceView->scheduleRebuild();
+        }
     }
+
+    // The fold state just read is no change for the session timer.
+    pendingViewCarry = true;
+    lastFoldSignature = foldSignature();
 }
 
 te::EditFileOperations& DawComponent::fileOps()

@@ -136,9 +136,19 @@ DawComponent::DawComponent (juce::File folder)
     setWantsKeyboardFocus (true);
     editWatcher = std::make_unique<EditWatcher>();
     editWatcher->watch (edit->state);
-    editWatcher->onRemoved = [weak = weakSelf]
+    editWatcher->onChange = [this]
     {
-        // After the change that removed them has finished: their windows close.
+        // The edit changed: the brain's picture of it is owed, after a quiet time.
+        markSnapshotOwed (true);
+    };
+    editWatcher->onProperty = [this, weak = weakSelf] (const juce::Identifier& property)
+    {
+        // A plug-in switched its processing: editors of plug-ins that went close, now and
+        // once the change that made them go has finished.
+        if (property.toString() != "process")
+            return;
+
+        closePluginEditorIfOrphaned();
         juce::MessageManager::callAsync ([weak]
         {
             if (auto* window = weak.get())
@@ -150,10 +160,10 @@ DawComponent::DawComponent (juce::File folder)
 
     startTimerHz (30);
     setSize (1480, 880);
+    // What loading and healing stamped into the edit is no change of the user's: the next
+    // load heals the same way, so closing right away asks nothing.
+    edit->resetChangedStatus();
     noteKnownTakes();
-
-    // The changed flag stays as the load left it: what healing stamped into a saved edit
-    // is a change worth saving; a scratch folder's opening is settled as unchanged below.
 
     armScriptedRuns();
 
@@ -170,6 +180,9 @@ DawComponent::DawComponent (juce::File folder)
 DawComponent::~DawComponent()
 {
     stopTimer();
+
+    // The shortcuts dialog edits this window's command manager.
+    delete shortcutsWindow.getComponent();
     selectionManager.removeChangeListener (&surfaceSelection);
     unwireSurfaceStrips();
     osc.reset();
@@ -222,46 +235,6 @@ void dawwindow::WorkerThread::run()
 {
     while (! threadShouldExit())
         wake.wait (100);
-}
-
-void DawComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (PelPalette::bg);
-    g.setColour (PelPalette::textFaint);
-    g.setFont (13.0f);
-    g.drawText (statusText, getLocalBounds().removeFromBottom (24).reduced (8, 0),
-                juce::Justification::centredLeft, true);
-
-    // The notice line: what a hosted plug-in lost, right of the top bar's controls.
-    if (noticeText.isNotEmpty())
-    {
-        g.setColour (PelPalette::accent);
-        g.drawFittedText (noticeText, getLocalBounds().removeFromTop (38).withTrimmedLeft (700).reduced (8, 2),
-                          juce::Justification::centredRight, 2);
-    }
-}
-
-void DawComponent::resized()
-{
-    // The plain placement until the window's layout arrives: the top bar's pickers and
-    // switches in one row, the transport under them, the device dock at the bottom.
-    auto area = getLocalBounds();
-    auto top = area.removeFromTop (32).reduced (4);
-    projectPicker.setBounds (top.removeFromLeft (220));
-    top.removeFromLeft (8);
-    editPicker.setBounds (top.removeFromLeft (180));
-    top.removeFromLeft (8);
-
-    for (auto* toggle : { &browserToggle, &chatToggle, &mixerToggle, &dockToggle, &launcherToggle, &followToggle,
-                          &automationModeToggle, &drawModeToggle, &reenableAutomationButton, &automationArmToggle,
-                          &tempoLaneToggle, &tooltipsToggle })
-        toggle->setBounds (top.removeFromLeft (26));
-
-    if (transportBar != nullptr)
-        transportBar->setBounds (area.removeFromTop (40));
-
-    if (deviceView != nullptr)
-        deviceView->setBounds (area.removeFromBottom (dockShown ? 200 : 0));
 }
 
 void DawComponent::timerCallback()

@@ -29,6 +29,7 @@
 #include "daw/window/SplitterBar.h"
 #include "daw/window/TipWindow.h"
 #include "daw/window/ViewToggle.h"
+#include "daw/window/WorkspaceFit.h"
 #include "daw/agent/ChatSessions.h"
 #include "daw/session/DawRouting.h"
 #include "daw/content/FileBrowserPanel.h"
@@ -235,6 +236,20 @@ public:
     bool backgrounded = false;
     /** In the background: backgrounded, or another project window is the front project. */
     bool isBehindAnotherWindow() const noexcept;
+    /** Focus and selection (daw/window/DawComponentFocus.cpp): moves the focus, and with a
+        change the engine's selection and the MIDI arm, then points the dock at the node. */
+    void applyFocus (const juce::String& id);
+    /** Arms the node's MIDI track for the MIDI inputs, disarming the track armed before. */
+    void followSelectionWithMidiArm (const juce::String& id);
+    /** Closes the zoomed device in the bottom area (nothing when none is open). */
+    void closeDeviceZoom();
+    /** The follow routed the MIDI inputs to the armed track itself; a focus change came
+        while recording (the session timer follows once the recording is over). */
+    bool midiFollowAssignedInput = false, midiFollowOwed = false;
+    /** The node the zoomed device is pinned to (empty: it follows the focus), its device
+        and index (-1 none). */
+    juce::String dockOverlayNode, dockOverlayDevice;
+    int dockOverlayIndex = -1;
 
     //==============================================================================
     // MIDI learn and learnable parameters (daw/devices/DawComponentMidiLearn.cpp)
@@ -1152,6 +1167,30 @@ public:
     static std::pair<juce::String, juce::var> stripWidthChoice (int choice);
     /** The window's look-and-feel, made the process default by the newest window. */
     PelvaronLookAndFeel lookAndFeel;
+    /** Layout (daw/window/DawComponentLayout.cpp): the side panel the fit hides last, the
+        hidden set last announced, the launcher width the fit granted, the top bar's display,
+        the bottom area (empty while an editor fills it) and the mixer's divider (-1 none). */
+    dawui::FitKeep fitKeep = dawui::FitKeep::none;
+    juce::String hiddenNotice;
+    int launcherFitWidth = 0;
+    juce::Rectangle<int> lcdArea, bottomArea;
+    int mixerDividerX = -1;
+    /** The mixer shows its strips: wanted, and no editor panel nor the dock overlay is open. */
+    bool mixerStripsShown() const;
+    /** An editor panel or the dock overlay fills the bottom area. */
+    bool bottomEditorOpen() const;
+    /** The most the bottom area may take of a content height (0: it gets nothing). */
+    static int bottomAreaCap (int contentHeight);
+    /** Some chain holds a target a hand move took from its automation (stale nodes pruned). */
+    bool anyTargetOverridden();
+    /** Says which panels the fit hid, once per hidden set, unless a fresh status is showing. */
+    void sayPanelsHiddenForSpace();
+    /** The view read from the edit for the next track-view build, and the reference track
+        read from it that still has to be analysed. */
+    double pendingViewSpan = 0.0, pendingViewScroll = 0.0;
+    bool pendingViewCarry = false, referenceOwed = false;
+    /** The fold state the session timer saw last. */
+    juce::String lastFoldSignature;
 
     //==============================================================================
     // Panels and widgets, made by the constructor (daw/window/DawComponentWidgets.cpp)
@@ -1299,7 +1338,33 @@ public:
     // Component
     void paint (juce::Graphics&) override;
     void resized() override;
-    juce::String getTooltip() override    { return {}; }
+    juce::String getTooltip() override;
+    /** The top band is the window's title bar; three parts of its display answer clicks
+        (daw/window/DawComponentTopBar.cpp). */
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    /** Shows the engineer panel and gives its composer the keys, caret at the end. */
+    void openEngineerFromTopBar();
+    /** The display's clickable parts (recomputed by every paint), the CLIP lamp's hover and
+        deadlines, the load and its falling peak, the two MIDI lamps and the engineer text's
+        pulse (the session timer sets the values shown). */
+    juce::Rectangle<int> cpuHitArea, clipHitArea, engineerHitArea;
+    bool clipHovered = false, showCpuPercent = false, midiInLamp = false, midiSecondLamp = false;
+    juce::uint32 clipRedUntil = 0, clipAmberUntil = 0;
+    float cpuLoad = 0.0f, cpuPeak = 0.0f, engineerPulse = 0.0f;
+    /** Drags the top-level window from the top band; set while such a drag runs. */
+    juce::ComponentDragger windowDragger;
+    bool draggingWindow = false;
+    /** Paints the top band: background lines and the display in lcdArea. */
+    void paintTopBar (juce::Graphics&);
+    /** The tooltip of the display part under a position of the window (empty elsewhere). */
+    juce::String tooltipAt (juce::Point<int> position) const;
+    /** The display's MIDI label: "KEYS " and the typing keyboard's lowest C while it is on
+        (middle C written as C3), else "MIDI". */
+    juce::String midiLabel() const;
 
     // ApplicationCommandTarget (daw/window/DawComponentCommands.cpp)
     ApplicationCommandTarget* getNextCommandTarget() override;
@@ -1599,6 +1664,10 @@ public:
     /** Registers every catalogue command, sets the default keys, loads the user's key
         mappings and starts saving them on change. */
     void setUpCommandKeys();
+    /** Opens the key-mapping editor as the dialog "Keyboard shortcuts" (640 × 560), or
+        brings the open one to the front (daw/window/DawComponentShortcuts.cpp). */
+    void showShortcutsEditor();
+    juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
 
     /** The window holds a take of its own in progress. */
     bool takeFlag = false;

@@ -1,10 +1,12 @@
-// Focus, selection and view refresh of the session window in their plain form: selecting a
-// node sets the focus and a single selection and shows it in the arrangement; refreshing
-// rebuilds the arrangement's lanes and clips. The launcher deck and the mode-key hints of
-// the device glue are not built in this window yet, so leaving deck playback only clears
-// its flag and the hint is empty.
+// Focus and selection of the session window, by node id: the selection and its anchor,
+// the engine's selection, the MIDI track that follows the MIDI inputs, the dock's node and
+// the zoomed device pinned to a node. The launcher deck and the mode-key hints of the
+// device glue are not built in this window yet, so leaving deck playback only clears its
+// flag and the hint is empty.
 #include "daw/window/DawComponent.h"
 
+#include "daw/devices/DeviceChainView.h"
+#include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/ArrangeRows.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/timeline/ArrangeView.h"
@@ -12,26 +14,135 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/FolderTrack.h"
+#include "engine/playback/TransportControl.h"
+
+void DawComponent::focusNode (const juce::String& id)
+{
+    if (id.isEmpty())
+        return;
+
+    // Focusing one node of a larger selection keeps the selection.
+    if (! (selectedTrackNames.size() > 1 && selectedTrackNames.contains (id)))
+    {
+        selectedTrackNames = juce::StringArray (id);
+        selectionAnchor = id;
+    }
+
+    applyFocus (id);
+}
 
 void DawComponent::selectNode (const juce::String& id)
 {
+    selectedTrackNames = juce::StringArray (id);
+    selectionAnchor = id;
+    applyFocus (id);
+}
+
+void DawComponent::applyFocus (const juce::String& id)
+{
+    if (deviceView != nullptr)
+    {
+        deviceView->flushPendingCoedits();
+        deviceView->clearDeviceSelection();
+    }
+
+    const bool changed = focusedNode != id;
     focusedNode = id;
     focusedTrackName = id;
-    selectedTrackNames = juce::StringArray (id);
+
+    if (changed && edit != nullptr)
+    {
+        // The engine selects the track; the master, buses, returns and VCAs select nothing.
+        if (auto* track = trackById (id))
+        {
+            if (! (selectionManager.getNumObjectsSelected() == 1 && selectionManager.getSelectedObject (0) == track))
+                selectionManager.selectOnly (track);
+        }
+        else if (selectionManager.getNumObjectsSelected() > 0)
+        {
+            selectionManager.deselectAll();
+        }
+
+        if (edit->getTransport().isRecording())
+            midiFollowOwed = true;
+        else
+            followSelectionWithMidiArm (id);
+    }
+
+    // The dock edits the node's chain; a node without one leaves it empty.
+    dockHost.stem = id;
+
+    if (auto found = trackedNodes.find (id); found != trackedNodes.end() && found->second != nullptr)
+        dockHost.setNode (found->second);
+    else
+        dockHost.setNode (nullptr);
 
     if (arrangeView != nullptr)
         arrangeView->setSelectedTrack (id);
 
+    if (deviceView != nullptr)
+    {
+        if (deviceView->nodeId != id)
+        {
+            deviceView->nodeId = id;
+            deviceView->clearDeviceSelection();
+            deviceView->scheduleRebuild();
+        }
+
+        deviceView->repaint();
+    }
+
+    // A zoomed device pinned to another node closes once the focus has moved on.
+    if (dockOverlay != nullptr && dockOverlayNode.isNotEmpty() && changed)
+        juce::MessageManager::callAsync ([weak = weakSelf, pinned = dockOverlayNode]
+        {
+            if (auto* window = weak.get(); window != nullptr && window->dockOverlayNode == pinned)
+                window->closeDeviceZoom();
+        });
+
     markSnapshotOwed (false);
+    repaint();
 }
 
-void DawComponent::updateView()
+void DawComponent::followSelectionWithMidiArm (const juce::String& id)
 {
-    if (arrangeView != nullptr)
-        arrangeView->rebuildClips();
+    if (edit == nullptr)
+        return;
 
-    resized();
-    repaint();
+    auto* track = trackById (id);
+
+    if (track == nullptr || ! dawsession::isMidiTrack (*track))
+        return;
+
+    if (implicitArmTrackName.isNotEmpty() && implicitArmTrackName != id)
+        if (auto* before = trackById (implicitArmTrackName))
+            dawsession::armTrackForMidi (*edit, *before, false, midiFollowAssignedInput, false);
+
+    const bool hadInputs = ! dawsession::trackMidiInputNames (*edit, *track).isEmpty();
+
+    if (dawsession::armTrackForMidi (*edit, *track, true, false, false))
+    {
+        implicitArmTrackName = id;
+        midiFollowAssignedInput = ! hadInputs;
+        midiFollowPending.clear();
+    }
+    else
+    {
+        // The input watch tries again when the MIDI devices change.
+        midiFollowPending = id;
+    }
+}
+
+void DawComponent::closeDeviceZoom()
+{
+    if (dockOverlay == nullptr)
+        return;
+
+    dockOverlay.reset();
+    dockOverlayNode.clear();
+    dockOverlayDevice.clear();
+    dockOverlayIndex = -1;
+    updateView();
 }
 
 void DawComponent::buildTrackUI()

@@ -41,12 +41,3 @@ void DawComponent::makeEngineerPanel()
     pushSessions();
     addAndMakeVisible (*engineerPanel);
 }
-
-void DawComponent::focusNode (const juce::String& id)
-{
-    if (id.isEmpty() || id == focusedNode)
-        return;
-
-    focusedNode = id;
-    repaint();
-}

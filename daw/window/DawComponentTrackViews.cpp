@@ -37,6 +37,10 @@ void DawComponent::buildArrangeView()
 
 te::AudioTrack* DawComponent::trackById (const juce::String& id) const
 {
+    // Buses, returns and the null sink are channels, resolved by channelById.
+    if (id.startsWith ("bus:") || id.startsWith ("return:") || id == "sink:null")
+        return nullptr;
+
     auto* track = trackByExactName (id);
     return dawsession::isAgentTrack (track) || dawsession::isSinkTrack (track) ? nullptr : track;
 }

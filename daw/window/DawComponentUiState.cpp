@@ -3,6 +3,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/look/PelPalette.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/window/KeyCell.h"
 
 void DawComponent::applyUiState (const dawui::UiState& s)
 {
@@ -13,6 +14,13 @@ void DawComponent::applyUiState (const dawui::UiState& s)
         // Files from before the session rail existed stored the panel without it.
         auto width = s.engineerW + (s.sessionRail == -1 ? 150 : 0);
         chatWidth = sessionRailShown ? juce::jlimit (330, 640, width) : juce::jlimit (202, 640, width);
+    }
+
+    if (engineerPanel != nullptr && engineerPanel->railShown() != sessionRailShown)
+    {
+        engineerPanel->setRailShown (sessionRailShown);
+        engineerPanel->resized();
+        engineerPanel->repaint();
     }
 
     if (s.browserW >= 0)
@@ -77,7 +85,7 @@ void DawComponent::useNewProjectLayout()
     if (launcherWidth <= 360)
         launcherWidth = 411;
 
-    resized();
+    updateView();
 }
 
 void DawComponent::applySessionRail (bool on)
@@ -172,4 +180,17 @@ void DawComponent::refreshTheme()
     projectPicker.setColour (juce::ComboBox::backgroundColourId, PelPalette::lcd);
     projectPicker.setColour (juce::ComboBox::textColourId, PelPalette::accent);
     repaint();
+}
+
+dawui::KeyCell dawui::keyCellFor (const juce::String& projectKey, const juce::String& measuredKey)
+{
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    if (measuredKey.isNotEmpty() && projectKey.isEmpty())
+        return { measuredKey, "Song key" + dash + "click to transpose the whole song to a target key" };
+
+    if (measuredKey.isNotEmpty())
+        return { projectKey, "Project key (the song measures " + measuredKey + ")" + dash + "click to transpose the whole song to a target key" };
+
+    return { projectKey, "Project key" + dash + "click to set the key signature" };
 }

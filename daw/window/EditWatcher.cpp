@@ -12,8 +12,11 @@ void EditWatcher::watch (const juce::ValueTree& tree)
     watched.addListener (this);
 }
 
-void EditWatcher::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+void EditWatcher::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    if (onRemoved != nullptr)
-        onRemoved();
+    if (onProperty != nullptr)
+        onProperty (property);
+
+    if (onChange != nullptr)
+        onChange();
 }

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-/** Watches one edit's state tree for the session window: a removed subtree may have taken
-    plug-ins whose editor windows must close. (The edit snapshot follows the edit's version
-    counter, which the session timer reads.) */
+/** Watches one edit's state tree for the session window. Only property changes are
+    reported: the changed property first, then the change itself; children added, removed
+    or moved and parent changes report nothing. */
 class EditWatcher : private juce::ValueTree::Listener
 {
 public:
@@ -15,11 +15,12 @@ public:
     /** Starts listening to the tree (and stops listening to the one before). */
     void watch (const juce::ValueTree& tree);
 
-    /** A subtree was removed (plug-ins may have gone with it). */
-    std::function<void()> onRemoved;
+    /** A property changed: its name, then the change. */
+    std::function<void (const juce::Identifier&)> onProperty;
+    std::function<void()> onChange;
 
 private:
     juce::ValueTree watched;
 
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 };

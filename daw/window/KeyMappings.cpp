@@ -59,3 +59,25 @@ juce::StringArray takeBackMenuChords (juce::ApplicationCommandManager& manager,
     return said;
 }
 }
+
+juce::String dawui::keyPressText (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    juce::String text;
+
+    if (mods.isCommandDown() || mods.isCtrlDown())  text << "Ctrl+";
+    if (mods.isAltDown())                           text << "Alt+";
+    if (mods.isShiftDown())                         text << "Shift+";
+
+    const auto code = key.getKeyCode();
+
+    if (code >= 'a' && code <= 'z')
+        return text + juce::String::charToString ((juce::juce_wchar) (code - 'a' + 'A'));
+
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || juce::String ("=-,.;'/[]\\`").containsChar ((juce::juce_wchar) code))
+        return text + juce::String::charToString ((juce::juce_wchar) code);
+
+    // Named keys (arrows, Return, function keys) as the framework names them, first letter up.
+    const auto named = juce::KeyPress (code).getTextDescription();
+    return text + named.substring (0, 1).toUpperCase() + named.substring (1);
+}

@@ -16,6 +16,11 @@ namespace dawui
     /** Removes key presses assigned since `previous` that a menu item owns (per
         `menuOwner`, which names the item or answers empty) and are not the command's own
         defaults; answers one sentence per removal. */
+    /** A key press as texts of this system name it: "Ctrl+", "Alt+" and "Shift+" in that
+        order, then the key (a letter in upper case, else the framework's name of the key),
+        e.g. "Ctrl+Alt+Z". The command key is Ctrl. */
+    juce::String keyPressText (const juce::KeyPress& key);
+
     juce::StringArray takeBackMenuChords (juce::ApplicationCommandManager& manager,
                                           const std::map<int, juce::Array<juce::KeyPress>>& previous,
                                           const std::function<juce::String (const juce::KeyPress&)>& menuOwner);

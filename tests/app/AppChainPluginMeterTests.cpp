@@ -9,6 +9,9 @@
 
 #include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace te = tracktion::engine;
 
 namespace
@@ -252,4 +255,32 @@ TEST (AppChainPluginMeter, ATapWhoseGenerationChangesRestartsItsMeters)
     meters->readSnapshotInto (snap);
     EXPECT_NEAR (snap.peakDb[0], 20.0 * std::log10 (0.5), 0.01);
     feed.monitor = nullptr;
+}
+
+TEST (AppChainPluginMeter, TheDrainMapsInTheFifoThatStartLeftUncleared)
+{
+    DetachedFeed d (48000.0, 2, 256);
+    d.feed.mapPagesIfOwed();
+    EXPECT_FALSE (d.feed.pagesOwed.load());
+
+    // Every whole page of the FIFO is in memory before the audio thread writes to it.
+    const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto first = (std::uintptr_t) d.feed.fifoBuffer.getReadPointer (0);
+    const auto end = (std::uintptr_t) (d.feed.fifoBuffer.getReadPointer (1) + d.feed.fifoBuffer.getNumSamples());
+    const auto from = (first + page - 1) / page * page, to = end / page * page;
+    ASSERT_GT (to, from);
+    std::vector<unsigned char> resident ((to - from) / page);
+    ASSERT_EQ (::mincore ((void*) from, to - from, resident.data()), 0);
+    EXPECT_TRUE (std::all_of (resident.begin(), resident.end(), [] (unsigned char r) { return (r & 1) != 0; }));
+
+    // The FIFO is not cleared: it hands out only what was written since its start.
+    d.feed.push (meterBlock (2, 32, 0.5f), 1.0f, 1.0f);
+    EXPECT_EQ (d.feed.getNumReady(), 32);
+    EXPECT_FLOAT_EQ (d.take (0, 32).back(), 0.5f);
+
+    // A start at the same size keeps the memory it has.
+    d.feed.start (48000.0, 2, 256);
+    d.feed.drain->remove (&d.feed);
+    EXPECT_FALSE (d.feed.pagesOwed.load());
+    EXPECT_EQ (d.feed.getNumReady(), 0);
 }

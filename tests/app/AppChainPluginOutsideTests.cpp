@@ -46,13 +46,18 @@ protected:
         ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
     }
 
-    /** Opens the folder, closes the window and answers Save when the close asks. */
-    void openAndCloseSaving (const juce::File& folder, bool expectAsked)
+    /** Opens the folder, with addTrack adds an empty track by its shortcut (a change of the
+        user's), closes the window and answers Save when the close asks. */
+    void openAndCloseSaving (const juce::File& folder, bool expectAsked, bool addTrack = false)
     {
         qtest::ChildRun app;
         start (app, folder);
         auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
         ASSERT_NE (window, 0) << app.outputSoFar();
+
+        if (addTrack)
+            qtest::x11::keyInWindow (window, "ctrl+t");
+
         ASSERT_TRUE (qtest::x11::requestClose (window, display->getName()));
         const bool asked = qtest::x11::waitForWindow ("Unsaved changes", 10000) != 0;
         if (asked)
@@ -103,8 +108,8 @@ TEST_F (AppChainPluginOutside, SavedProjectCarriesAChainOnEveryAudioTrackAndTheM
     EXPECT_EQ (chainPluginsUnder (*master).size(), 1);
 
     // The master chain stored with audition flags on an entry and inside a send's return;
-    // the metronome left out, so that the opening puts it back and the close has a change
-    // to save through the program's own save.
+    // the metronome left out, so that the opening puts it back. Healing is no change of the
+    // user's: the track added before the close is what makes the program save.
     auto* masterChain = chainPluginsUnder (*master).getFirst();
     masterChain->setAttribute ("pelChain", R"({"entries": [{"type": "gain", "gain_db": -1.5}, {"type": "eq", "listen": true}, )"
                                            R"({"type": "send_return", "return_entries": [{"type": "comp", "ratio": 2, "listen_mid": true}]}]})");
@@ -116,7 +121,7 @@ TEST_F (AppChainPluginOutside, SavedProjectCarriesAChainOnEveryAudioTrackAndTheM
         }
     ASSERT_TRUE (saved->writeTo (editFile));
 
-    openAndCloseSaving (f, true);
+    openAndCloseSaving (f, true, true);
 
     auto resaved = juce::parseXML (editFile);
     ASSERT_NE (resaved, nullptr);
@@ -127,6 +132,10 @@ TEST_F (AppChainPluginOutside, SavedProjectCarriesAChainOnEveryAudioTrackAndTheM
     for (auto* p : resavedMaster->getChildWithTagNameIterator ("PLUGIN"))
         metronomeBack = metronomeBack || p->getStringAttribute ("type") == "pelvaronClick";
     EXPECT_TRUE (metronomeBack) << "the program saved the opened edit";
+    int resavedTracks = 0;
+    for (auto* track : resaved->getChildWithTagNameIterator ("TRACK"))
+        resavedTracks += track != nullptr ? 1 : 0;
+    EXPECT_EQ (resavedTracks, 3) << "the added track was saved";
 
     const auto text = chainPluginsUnder (*resavedMaster).getFirst()->getStringAttribute ("pelChain");
     EXPECT_FALSE (text.containsAnyOf ("\r\n")) << "one line: " << text;

@@ -197,7 +197,7 @@ TEST_F (AppCommandChecks, KeyClasses)
     EXPECT_EQ (dawcmd::widthRangeError(), u8 ("width out of range \xe2\x80\x94 width must be between 0.0 (mono) and 2.0 (2x); 1.0 = unchanged"));
     EXPECT_EQ (dawcmd::trackDelayRangeError(), u8 ("delay out of range \xe2\x80\x94 delay_ms must be between -200 and +200 ms"));
     EXPECT_EQ (dawcmd::agentMixUndoHint (""),
-               u8 ("Undid your last edit. The engineer\xe2\x80\x99s later mix move is still in \xe2\x80\x94 \xe2\x8c\xa5\xe2\x8c\x98Z."));
+               u8 ("Undid your last edit. The engineer\xe2\x80\x99s later mix move is still in \xe2\x80\x94 Ctrl+Alt+Z."));
 
     const auto fail = dawcmd::failReply ("nope");
     EXPECT_EQ (juce::JSON::toString (fail, true), "{\"ok\": false, \"error\": \"nope\"}");

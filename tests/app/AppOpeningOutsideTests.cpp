@@ -204,8 +204,8 @@ TEST_F (AppOpeningOutside, TheEngineSettingsFolderVariableCountsOnlyWhenAbsolute
 
 TEST_F (AppOpeningOutside, SavingAtQuitWritesTheSideFilesAndACopiedProjectIsReKeyed)
 {
-    // A saved edit whose track has no stored kind yet: the load stamps it, so the project
-    // opens with a change to save.
+    // A saved edit whose track has no stored kind yet: the load stamps it (no change of the
+    // user's); the empty track added before the close is, and the save keeps both.
     auto f = project ("Saved");
     {
         tracktion::engine::Engine engine ("QuorvelTestWriter");
@@ -222,6 +222,7 @@ TEST_F (AppOpeningOutside, SavingAtQuitWritesTheSideFilesAndACopiedProjectIsReKe
         start (app, f);
         auto window = qtest::x11::waitForWindow (f.getFileName(), 30000);
         ASSERT_NE (window, 0) << app.outputSoFar();
+        qtest::x11::keyInWindow (window, "ctrl+t");
         ASSERT_TRUE (qtest::x11::requestClose (window, display->getName()));
         ASSERT_NE (qtest::x11::waitForWindow ("Unsaved changes", 30000), 0) << app.outputSoFar();
         qtest::x11::key ("Return");   // Save

@@ -180,7 +180,10 @@ TEST_F (AppSessionLists, TheFoldSignatureJoinsGroupsAndDevices)
     w->deviceView->foldedDevices = { "comp#0", "plugin:Verb#1" };
     EXPECT_EQ (w->foldSignature(), "1\n7\n--\ncomp#0\nplugin:Verb#1");
 
-    // The stored view state brings both back.
+    // The stored view state brings both back (the groups whose buses exist).
+    w->getEdit()->ensureNumberOfAudioTracks (2);
+    te::getAudioTracks (*w->getEdit())[0]->setName ("bus:1");
+    te::getAudioTracks (*w->getEdit())[1]->setName ("bus:7");
     w->writeViewToEdit();
     w->foldedGroups.clear();
     w->deviceView->foldedDevices.clear();

@@ -36,8 +36,9 @@ TEST_F (AppSessionPanels, ThePanelsAreMadeWithTheirVisibility)
         { "engineer panel", w->engineerPanel.get(), true, true },
         { "transport bar", w->transportBar.get(), true, true },
         { "edit picker", &w->editPicker, true, true },
-        { "browser", w->browser.get(), true, false },
-        { "mixer viewport", &w->mixerViewport, true, false },
+        // Made hidden; the layout shows what the user wants and the width fits.
+        { "browser", w->browser.get(), true, true },
+        { "mixer viewport", &w->mixerViewport, true, true },
         { "returns viewport", &w->returnsViewport, true, false },
         { "reference card", w->referenceCard.get(), false, false },
     };

@@ -39,7 +39,7 @@ TEST_F (AppSessionSplitters, ResizingBarsStopAtTheirLimits)
         w->sessionRailShown = c.rail;
         w->chatWidthCarry = 12;
         auto& bar = c.bar();
-        EXPECT_FALSE (bar.isVisible()) << "the layout shows the bars";
+        EXPECT_EQ (bar.isVisible(), &bar != w->launcherSplitter.get()) << "the layout shows the bars of the panels it shows";
         EXPECT_EQ (bar.getOrientation(), SplitterBar::Orient::leftRight);
         bar.onDrag (c.step);
         EXPECT_EQ (c.size(), c.expected) << c.name;

@@ -82,7 +82,9 @@ TEST_F (AppSessionWidgets, TheTwelveSwitchesCarryTheirTipsGlyphsAndStates)
         EXPECT_EQ (c.toggle->glyph, c.glyph) << tip;
         EXPECT_EQ (c.toggle->getClickingTogglesState(), c.toggles) << tip;
         EXPECT_EQ (c.toggle->getToggleState(), c.on) << tip;
-        EXPECT_TRUE (c.toggle->isVisible() && c.toggle->getParentComponent() == w.get()) << tip;
+        EXPECT_EQ (c.toggle->getParentComponent(), w.get()) << tip;
+        // The re-enable button shows only while a hand move holds some lane.
+        EXPECT_EQ (c.toggle->isVisible(), c.toggle != &w->reenableAutomationButton) << tip;
     }
 
     dawprefs::live().tooltips = true;
@@ -201,6 +203,9 @@ TEST_F (AppSessionWidgets, TheReenableButtonHandsEveryOverriddenTargetBack)
     master->setTargetOverridden ("gain.gain_db", true);
 
     auto& button = w->reenableAutomationButton;
+    EXPECT_FALSE (button.isVisible());
+    w->resized();
+    EXPECT_TRUE (button.isVisible()) << "shown while a lane is overridden";
     button.mouseDown (click (button, false));
     button.mouseUp (click (button, false));
 

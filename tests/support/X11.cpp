@@ -125,4 +125,13 @@ void key (const std::string& keyName)
     xdotool ({ "key", keyName });
 }
 
+void keyInWindow (long id, const std::string& keyName)
+{
+    const auto bounds = windowBounds (id);
+    click (bounds.getCentreX(), bounds.getY() + 40);   // under the menu bar, in the session window's band
+    juce::Thread::sleep (300);
+    key (keyName);
+    juce::Thread::sleep (500);
+}
+
 } // namespace qtest::x11

@@ -41,6 +41,9 @@ namespace qtest::x11
     void click (int x, int y);
     /** Presses a key (xdotool's key names, e.g. "Return") in the focused window. */
     void key (const std::string& keyName);
+    /** Clicks the middle of the session window's top band, under the menu bar (giving it
+        the keys on a display without a window manager), then presses the key there. */
+    void keyInWindow (long id, const std::string& keyName);
     /** Makes the atoms a window manager would have made, so that a program started
         afterwards takes part in the close protocol (a bare X server has none of them). */
     bool internWindowManagerAtoms (const juce::String& displayName);

@@ -1,4 +1,5 @@
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/window/KeyMappings.h"
 
 #include <cmath>
 #include <iomanip>
@@ -454,7 +455,8 @@ juce::String ownTurnRunRefusal (const juce::String& key, const juce::String& too
 juce::String agentMixUndoHint (const juce::String& undoneLabel)
 {
     return "Undid " + (undoneLabel.isNotEmpty() ? undoneLabel : juce::String ("your last edit"))
-         + juce::String::fromUTF8 (". The engineer\xe2\x80\x99s later mix move is still in \xe2\x80\x94 \xe2\x8c\xa5\xe2\x8c\x98Z.");
+         + juce::String::fromUTF8 (". The engineer\xe2\x80\x99s later mix move is still in \xe2\x80\x94 ")
+         + dawui::keyPressText (juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier, 0)) + ".";
 }
 
 juce::var expandHome (const juce::var& args)

@@ -21,6 +21,7 @@ namespace dawcmd
     void registerTransportCases (CaseTable&);
     void registerMidiDeviceCases (CaseTable&);
     void registerAgentCases (CaseTable&);
+    void registerViewCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -49,7 +50,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerVcaCases,
                                                                               dawcmd::registerTransportCases,
                                                                               dawcmd::registerMidiDeviceCases,
-                                                                              dawcmd::registerAgentCases };
+                                                                              dawcmd::registerAgentCases,
+                                                                              dawcmd::registerViewCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -1,0 +1,174 @@
+// Focus and selection of the session window by node id: the selection kept or replaced,
+// the engine's selection following plain tracks only, the dock pointed at the node's chain,
+// the MIDI track that follows the focus, and the edit watcher's reports.
+#include "daw/app/StoredIds.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/window/DawComponent.h"
+#include "daw/window/EditWatcher.h"
+#include "engine/model/AudioTrack.h"
+#include "tests/app/SessionWindowTestSupport.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+namespace
+{
+    namespace te = tracktion::engine;
+
+    class AppWindowFocus : public qtest::TempHomeTest
+    {
+    protected:
+        std::unique_ptr<DawComponent> w;
+
+        void TearDown() override
+        {
+            w.reset();
+            TempHomeTest::TearDown();
+        }
+
+        void open (const juce::StringArray& names)
+        {
+            w = session_window_test::openWithTracks (folderInHome ("Song"), names);
+        }
+
+        te::AudioTrack* named (const juce::String& name)
+        {
+            for (auto* t : te::getAudioTracks (*w->getEdit()))
+                if (t->getName() == name)
+                    return t;
+
+            return nullptr;
+        }
+
+        juce::Array<te::Selectable*> engineSelection() const
+        {
+            return w->selectionManager.getSelectedObjects();
+        }
+
+        /** The engine selects exactly this track. */
+        bool engineSelectsOnly (const juce::String& name)
+        {
+            const auto selected = engineSelection();
+            return selected.size() == 1 && selected.getFirst() == static_cast<te::Selectable*> (named (name));
+        }
+    };
+}
+
+TEST_F (AppWindowFocus, FocusKeepsALargerSelectionAndPointsTheEngineAndTheDock)
+{
+    open ({ "Vox", "Bass", "Keys", "bus:2" });
+
+    // A plain track is the engine's only selection, and the dock edits its chain.
+    w->focusNode ("Vox");
+    EXPECT_EQ (w->focusedNode, "Vox");
+    EXPECT_TRUE (engineSelectsOnly ("Vox"));
+    EXPECT_EQ (w->dockHost.getNode(), w->trackedNodes["Vox"]);
+    EXPECT_EQ (w->dockHost.stem, "Vox");
+
+    // Focusing one of three selected nodes keeps all three; another node stands alone.
+    w->selectedTrackNames = { "Vox", "Bass", "Keys" };
+    w->focusNode ("Bass");
+    EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Vox", "Bass", "Keys"));
+    EXPECT_EQ (w->focusedNode, "Bass");
+    w->focusNode ("master");
+    EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("master"));
+    EXPECT_EQ (w->selectionAnchor, "master");
+
+    // A bus is no track of the engine's selection: everything is deselected, and the dock
+    // edits the bus's chain.
+    w->focusNode ("Keys");
+    ASSERT_EQ (engineSelection().size(), 1);
+    w->focusNode ("bus:2");
+    EXPECT_TRUE (engineSelection().isEmpty());
+    EXPECT_EQ (w->dockHost.getNode(), w->trackedNodes["bus:2"]);
+
+    // A node without a chain leaves the dock bound to nothing.
+    w->focusNode ("vca:Drums");
+    EXPECT_EQ (w->dockHost.getNode(), nullptr);
+    EXPECT_EQ (w->dockHost.stem, "vca:Drums");
+
+    // The same focus again changes nothing of the engine's selection.
+    w->focusNode ("Vox");
+    w->selectionManager.selectOnly (named ("Keys"));
+    w->focusNode ("Vox");
+    EXPECT_TRUE (engineSelectsOnly ("Keys"));
+
+    // selectNode always stands alone.
+    w->selectedTrackNames = { "Vox", "Bass" };
+    w->selectNode ("Vox");
+    EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Vox"));
+}
+
+TEST_F (AppWindowFocus, ATrackNamedLikeABusIsNeverATrack)
+{
+    open ({ "Vox", "bus:3", "return:1" });
+
+    for (auto* id : { "bus:3", "return:1", "sink:null", "vox", "" })
+        EXPECT_EQ (w->trackById (id), nullptr) << id;
+
+    EXPECT_EQ (w->trackById ("Vox"), named ("Vox"));
+    EXPECT_EQ (w->channelById ("bus:3"), named ("bus:3")) << "channels resolve buses";
+}
+
+TEST_F (AppWindowFocus, AMidiTrackWithoutInputsWaitsToBeArmed)
+{
+    open ({ "Keys", "Vox" });
+    named ("Keys")->state.setProperty (storedids::trackKind, "midi", nullptr);
+    named ("Vox")->state.setProperty (storedids::trackKind, "audio", nullptr);
+
+    w->focusNode ("Vox");
+    EXPECT_TRUE (w->midiFollowPending.isEmpty()) << "an audio track is not followed";
+
+    // No MIDI input exists here: the track waits for the input watch.
+    w->focusNode ("Keys");
+    EXPECT_EQ (w->midiFollowPending, "Keys");
+    EXPECT_TRUE (w->implicitArmTrackName.isEmpty());
+    EXPECT_FALSE (w->midiFollowOwed);
+}
+
+TEST_F (AppWindowFocus, TheEditWatcherReportsPropertiesOnlyAndClosesEditorsOfPluginsThatWent)
+{
+    open ({ "Vox", "Bass" });
+    auto& edit = *w->getEdit();
+    w->freshSnapshotOwed = false;
+    w->snapshotStampMs = 0;
+
+    // Children added or removed report nothing by themselves.
+    edit.state.appendChild (juce::ValueTree ("NOTE_TO_SELF"), nullptr);
+    edit.state.removeChild (edit.state.getChildWithName ("NOTE_TO_SELF"), nullptr);
+    EXPECT_FALSE (w->freshSnapshotOwed.load());
+
+    // A property marks the snapshot owed and restarts its quiet time.
+    edit.state.setProperty ("watchProbe", 1, nullptr);
+    EXPECT_TRUE (w->freshSnapshotOwed.load());
+    EXPECT_GT (w->snapshotStampMs, 0u);
+
+    // The editor of a plug-in that left stays open until a plug-in's "process" changes.
+    auto* bass = w->trackedNodes["Bass"];
+    auto record = std::make_unique<DawComponent::EditorWindow>();
+    record->plugin = bass;
+    record->hosted = true;
+    record->window = std::make_unique<juce::DocumentWindow> ("editor", juce::Colours::black, 0);
+    w->editorWindows.push_back (std::move (record));
+    bass->removeFromParent();
+    EXPECT_EQ (w->editorWindows.size(), 1u);
+
+    w->trackedNodes["Vox"]->state.setProperty ("process", false, nullptr);
+    EXPECT_TRUE (w->editorWindows.empty()) << "closed at once";
+}
+
+TEST (AppWindowFocusWatcher, OnlyPropertyChangesAreHeardPropertyFirst)
+{
+    juce::ValueTree tree ("EDIT");
+    EditWatcher watcher;
+    juce::StringArray heard;
+    watcher.onProperty = [&heard] (const juce::Identifier& id) { heard.add ("property " + id.toString()); };
+    watcher.onChange = [&heard] { heard.add ("change"); };
+    watcher.watch (tree);
+
+    tree.appendChild (juce::ValueTree ("TRACK"), nullptr);
+    tree.getChild (0).setProperty ("name", "Vox", nullptr);
+    tree.removeChild (0, nullptr);
+    tree.setProperty ("bpm", 120, nullptr);
+
+    EXPECT_EQ (heard, juce::StringArray ("property name", "change", "property bpm", "change"));
+}
