@@ -50,10 +50,13 @@ public:
 
     /** Whether the clip sounds at some point of the piece last advanced, and from which
         sample of it (0 when it sounded before the piece began). */
-    std::optional<int> getFirstSoundingSample() const noexcept;
+    std::optional<int> getFirstSoundingSample() const noexcept
+    {
+        return firstSounding >= 0 ? std::optional<int> (firstSounding) : std::nullopt;
+    }
     /** The sample of the piece last advanced from which the clip is silent again (the
         piece's length when it sounds to its end); only meaningful while it sounds. */
-    int getSoundingEnd() const noexcept;
+    int getSoundingEnd() const noexcept             { return lastSounding; }
 
     /** Adds the piece's events, timed in seconds from the piece's start, in time order. */
     void addEvents (double sampleRate, MidiMessageArray&) noexcept;
@@ -131,6 +134,8 @@ private:
     // The piece last advanced (audio thread).
     SyncRange range {};
     int pieceSamples = 0;
+    double pieceStartBeat = 0.0, samplesPerBeat = 0.0;
+    int firstSounding = -1, lastSounding = 0;   // the sounding samples, worked out once a piece
     std::array<Span, 2> spans {};
     int numSpans = 0;
     std::optional<int> releaseAt;   // every held note ends here, after releaseAfter spans
@@ -152,6 +157,7 @@ private:
     void startLaunch (double at, double pieceStart) noexcept;
     void addSpan (double from, double to) noexcept;
     void addRelease (double at) noexcept;
+    void findSoundingSamples() noexcept;
 
     /** The sample of a monotonic beat from the piece's start (not clamped), and clamped. */
     juce::int64 positionOf (double monotonicBeat) const noexcept;
