@@ -114,6 +114,17 @@ void LauncherSlotPlayer::prepareAudio (AudioClipBase& clip, AudioFileCache& cach
 //==============================================================================
 void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
 {
+    // A clip that neither plays nor waits, with nothing asked of its handle and no event
+    // carried over, has nothing to do in this piece.
+    if (! launchedAt && ! followDue && numPending == 0 && (handle == nullptr || handle->isIdle()))
+    {
+        numSpans = 0;
+        releaseAt.reset();
+        firstSounding = -1;
+        fresh = false;
+        return;
+    }
+
     range = r;
     pieceSamples = numSamples;
     pieceStartBeat = r.start.monotonicBeat.v.inBeats();
