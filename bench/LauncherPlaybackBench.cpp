@@ -1,9 +1,11 @@
 // The clip launcher's cost in the audio callback: 32 tracks, each with 64 launcher slots, two
 // of them holding a looping one-beat MIDI pad whose follow action moves to the other every
 // loop, against the same 32 tracks playing the same notes from arrangement clips. Both render
-// one second of 512-sample blocks through a gate synth; each is printed as a fraction of that
-// second, and the ratio last (the launcher's pass must stay close to the arrangement's, and
-// not grow with the empty slots). Both sides make the same samples: checked first.
+// four seconds of 512-sample blocks through a gate synth per timed run (long enough that a
+// moment's load on a shared machine does not decide a run, and medians of many runs); each is
+// printed as a fraction of the audio's duration, and the ratio last (the launcher's pass must
+// stay close to the arrangement's, and not grow with the empty slots). Both sides make the
+// same samples: checked first.
 #include "bench/Compare.h"
 #include "bench/EngineBenchMix.h"
 #include "engine/model/clips/MidiClip.h"
@@ -25,6 +27,8 @@ namespace launcher_playback_bench
 
     constexpr int block = 512, tracks = 32, slotsPerTrack = 64;
     constexpr double arrangementBeats = 400.0;
+    /** Seconds of audio each timed run renders. */
+    constexpr double timedSeconds = 4.0;
 
     /** A MIDI clip of `beats` from the edit's start with a half-beat note every beat, its pitch
         alternating between 60 and 62 (starting at `first`). */
@@ -121,9 +125,9 @@ namespace launcher_playback_bench
                                      s.launcher->renderSeconds (1.0, &s.launcher->firstSecond);
                                      s.arrangement->renderSeconds (1.0, &s.arrangement->firstSecond);
                                  },
-                                 [] { sides().launcher->renderSeconds (1.0); },
-                                 [] { sides().arrangement->renderSeconds (1.0); },
-                                 9 };
+                                 [] { sides().launcher->renderSeconds (timedSeconds); },
+                                 [] { sides().arrangement->renderSeconds (timedSeconds); },
+                                 15 };
 
         c.sameResult = []
         {
@@ -147,8 +151,9 @@ namespace launcher_playback_bench
 
         c.figures = [] (double launcherMs, double arrangementMs)
         {
-            std::cout << "launcher_32pads_following_vs_arrangement_block512.launcher_fraction_of_block " << launcherMs / 1000.0 << "\n"
-                      << "launcher_32pads_following_vs_arrangement_block512.arrangement_fraction_of_block " << arrangementMs / 1000.0 << "\n";
+            const auto audioMs = timedSeconds * 1000.0;
+            std::cout << "launcher_32pads_following_vs_arrangement_block512.launcher_fraction_of_block " << launcherMs / audioMs << "\n"
+                      << "launcher_32pads_following_vs_arrangement_block512.arrangement_fraction_of_block " << arrangementMs / audioMs << "\n";
         };
 
         c.tearDown = []

@@ -6,6 +6,7 @@
 #include "../model/automation/AutomationCurve.h"
 #include "../model/launcher/MonotonicBeat.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,7 @@ private:
     GraphNode::LiveInputs liveInputs;
     int expectedLiveInputChannels = 0, numLiveInputNodes = 0;
     std::unique_ptr<TimeStretchReadAhead> stretchReadAhead;     // stopped before the nodes go
+    double nextFollowDue = -std::numeric_limits<double>::infinity();   // audio thread: the earliest follow action waiting
 
     void createNodes();
     void addSteps (GraphNode&, PluginList&, bool usePlugins);

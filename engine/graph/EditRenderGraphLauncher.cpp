@@ -102,21 +102,25 @@ void EditRenderGraph::advanceLaunchers (const SyncRange& piece, int numSamples, 
 {
     const auto m0 = piece.start.monotonicBeat.v.inBeats(), m1 = piece.end.monotonicBeat.v.inBeats();
 
-    // Follow actions that fall due in the piece, before any handle moves through it. A clip
-    // that ended by itself follows only while no other clip of its track was launched since.
-    for (auto& n : nodes)
-        for (int i = 0; i < (int) n->slotPlayers.size(); ++i)
-        {
-            auto& player = n->slotPlayers[(size_t) i];
-            const bool waited = player.isWaitingToFollow();
-            if (auto due = player.takeFollowDue (m0, m1))
-                if (! waited || ! anotherSlotPlays (*n, i))
-                    carryOutFollowAction (*n, i, *due, random);
-        }
+    // Follow actions that fall due in the piece, before any handle moves through it (looked
+    // for only when the earliest one waiting falls in it). A clip that ended by itself follows
+    // only while no other clip of its track was launched since.
+    if (nextFollowDue < m1)
+        for (auto& n : nodes)
+            for (int i = 0; i < (int) n->slotPlayers.size(); ++i)
+            {
+                auto& player = n->slotPlayers[(size_t) i];
+                const bool waited = player.isWaitingToFollow();
+                if (auto due = player.takeFollowDue (m0, m1))
+                    if (! waited || ! anotherSlotPlays (*n, i))
+                        carryOutFollowAction (*n, i, *due, random);
+            }
 
     // Every handle next, so that what starts on one track silences the arrangement of all.
     auto firstSounding = std::numeric_limits<int>::max();
     auto soundingEnd = 0;
+
+    nextFollowDue = std::numeric_limits<double>::infinity();
 
     for (auto& n : nodes)
         for (auto& p : n->slotPlayers)
@@ -127,6 +131,9 @@ void EditRenderGraph::advanceLaunchers (const SyncRange& piece, int numSamples, 
                 firstSounding = std::min (firstSounding, *s);
                 soundingEnd = std::max (soundingEnd, p.getSoundingEnd());
             }
+
+            if (auto due = p.getFollowDue())
+                nextFollowDue = std::min (nextFollowDue, *due);
         }
 
     // Silent to the piece's end while a slot clip sounds there; from the sample the last one

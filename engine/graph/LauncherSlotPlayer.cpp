@@ -114,12 +114,28 @@ void LauncherSlotPlayer::prepareAudio (AudioClipBase& clip, AudioFileCache& cach
 //==============================================================================
 void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
 {
+    // A clip that neither plays nor waits, with nothing asked of its handle and no event
+    // carried over, has nothing to do in this piece.
+    if (! launchedAt && ! followDue && numPending == 0 && (handle == nullptr || handle->isIdle()))
+    {
+        numSpans = 0;
+        releaseAt.reset();
+        firstSounding = -1;
+        fresh = false;
+        return;
+    }
+
     range = r;
     pieceSamples = numSamples;
+    pieceStartBeat = r.start.monotonicBeat.v.inBeats();
+    const auto pieceBeats = r.end.monotonicBeat.v.inBeats() - pieceStartBeat;
+    samplesPerBeat = pieceBeats > 0.0 ? numSamples / pieceBeats : 0.0;
     fresh = true;
     numSpans = 0;
     releaseAt.reset();
     releaseAfter = 0;
+    firstSounding = -1;
+    lastSounding = 0;
 
     if (handle == nullptr)
         return;
@@ -183,6 +199,19 @@ void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
         endedByItself = true;
         handle->stop (std::nullopt);
     }
+
+    findSoundingSamples();
+}
+
+void LauncherSlotPlayer::findSoundingSamples() noexcept
+{
+    for (int i = 0; i < numSpans; ++i)
+        if (auto& sp = spans[(size_t) i]; sampleOf (sp.to) > sampleOf (sp.from))
+        {
+            if (firstSounding < 0)
+                firstSounding = sampleOf (sp.from);
+            lastSounding = sampleOf (sp.to);
+        }
 }
 
 void LauncherSlotPlayer::startLaunch (double at, double pieceStart) noexcept
@@ -195,8 +224,6 @@ void LauncherSlotPlayer::startLaunch (double at, double pieceStart) noexcept
         followDue = at + followAfter;
 
     // The audio's timeline runs from the clip's start at the launch.
-    const auto m0 = range.start.monotonicBeat.v.inBeats(), m1 = range.end.monotonicBeat.v.inBeats();
-    const auto samplesPerBeat = m1 > m0 ? pieceSamples / (m1 - m0) : 0.0;
     audioNext = audioClipStart + (at < pieceStart ? (juce::int64) std::llround ((pieceStart - at) * samplesPerBeat) : 0);
 }
 
@@ -226,23 +253,6 @@ void LauncherSlotPlayer::addRelease (double at) noexcept
     releaseAfter = numSpans;
 }
 
-std::optional<int> LauncherSlotPlayer::getFirstSoundingSample() const noexcept
-{
-    for (int i = 0; i < numSpans; ++i)
-        if (auto& sp = spans[(size_t) i]; sampleOf (sp.to) > sampleOf (sp.from))
-            return sampleOf (sp.from);
-
-    return std::nullopt;
-}
-
-int LauncherSlotPlayer::getSoundingEnd() const noexcept
-{
-    for (int i = numSpans; --i >= 0;)
-        if (auto& sp = spans[(size_t) i]; sampleOf (sp.to) > sampleOf (sp.from))
-            return sampleOf (sp.to);
-
-    return 0;
-}
 
 bool LauncherSlotPlayer::isPlayingOrQueued() const noexcept
 {
@@ -252,11 +262,7 @@ bool LauncherSlotPlayer::isPlayingOrQueued() const noexcept
 
 juce::int64 LauncherSlotPlayer::positionOf (double beat) const noexcept
 {
-    const auto m0 = range.start.monotonicBeat.v.inBeats(), m1 = range.end.monotonicBeat.v.inBeats();
-    if (m1 <= m0 || pieceSamples <= 0)
-        return 0;
-
-    return (juce::int64) std::llround ((beat - m0) / (m1 - m0) * pieceSamples);
+    return (juce::int64) std::llround ((beat - pieceStartBeat) * samplesPerBeat);
 }
 
 int LauncherSlotPlayer::sampleOf (double beat) const noexcept

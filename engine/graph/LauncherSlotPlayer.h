@@ -50,10 +50,13 @@ public:
 
     /** Whether the clip sounds at some point of the piece last advanced, and from which
         sample of it (0 when it sounded before the piece began). */
-    std::optional<int> getFirstSoundingSample() const noexcept;
+    std::optional<int> getFirstSoundingSample() const noexcept
+    {
+        return firstSounding >= 0 ? std::optional<int> (firstSounding) : std::nullopt;
+    }
     /** The sample of the piece last advanced from which the clip is silent again (the
         piece's length when it sounds to its end); only meaningful while it sounds. */
-    int getSoundingEnd() const noexcept;
+    int getSoundingEnd() const noexcept             { return lastSounding; }
 
     /** Adds the piece's events, timed in seconds from the piece's start, in time order. */
     void addEvents (double sampleRate, MidiMessageArray&) noexcept;
@@ -73,6 +76,8 @@ public:
     /** Forgets the follow action a clip that has ended by itself still waits to carry out
         (every slot clip stopped, or another clip of the track launched). */
     void cancelFollow() noexcept                    { followDue.reset(); }
+    /** The monotonic beat on which the clip's follow action falls due, if one waits. */
+    std::optional<double> getFollowDue() const noexcept     { return followDue; }
     /** Whether the clip played once to its end and waits for its follow-action beat. */
     bool isWaitingToFollow() const noexcept         { return followDue.has_value() && ! launchedAt.has_value(); }
 
@@ -113,14 +118,32 @@ private:
         juce::int64 audioStart = 0;                // the audio's timeline sample at `from`
     };
 
+    // What playback reads and writes every piece comes first, together, so that a piece
+    // touches few of the player's cache lines.
     std::shared_ptr<LaunchHandle> handle;
+    SyncRange range {};                     // the piece last advanced (audio thread)
+    double pieceStartBeat = 0.0, samplesPerBeat = 0.0;
+    int pieceSamples = 0;
+    int firstSounding = -1, lastSounding = 0;   // the sounding samples, worked out once a piece
+    int numSpans = 0;
+    std::optional<int> releaseAt;           // every held note ends here, after releaseAfter spans
+    int releaseAfter = 0;
+    int numPending = 0;
+    bool fresh = false;                     // advanced, and its events not yet taken
+    bool finished = false;
+    bool endedByItself = false;             // a one-shot clip stopped at its end: its follow action still waits
+    bool looping = false;
+    std::optional<double> launchedAt;       // the current launch, while the clip plays
+    std::optional<double> followDue;
+    std::array<Span, 2> spans {};
+    juce::int64 audioNext = 0;
+
     int slot = -1;
+    double length = 0.0;
     std::vector<Note> notes;
     std::vector<Controller> controllers;
     std::unique_ptr<AudioClipPlayer> audio;
     juce::int64 audioClipStart = 0;
-    double length = 0.0;
-    bool looping = false;
 
     // Read only when due: kept out of the player's own memory, which playback walks every
     // piece (the lists are sized when the graph is built).
@@ -128,30 +151,15 @@ private:
     int numFollowActions = 0;
     double followAfter = 0.0;   // beats from the launch; 0: never
 
-    // The piece last advanced (audio thread).
-    SyncRange range {};
-    int pieceSamples = 0;
-    std::array<Span, 2> spans {};
-    int numSpans = 0;
-    std::optional<int> releaseAt;   // every held note ends here, after releaseAfter spans
-    int releaseAfter = 0;
-    bool fresh = false;             // advanced, and its events not yet taken
-
-    // The current launch, while the clip plays (audio thread).
-    std::optional<double> launchedAt;
-    bool finished = false;
-    bool endedByItself = false;     // a one-shot clip stopped at its end: its follow action still waits
-    juce::int64 audioNext = 0;
-    std::optional<double> followDue;
     std::array<std::bitset<128>, 16> sounding;
     std::vector<Pending> pending;   // launcher_rules::maxSlotEventsPerPiece of them
-    int numPending = 0;
 
     void prepareMidi (MidiClip&);
     void prepareAudio (AudioClipBase&, AudioFileCache&, double sampleRate);
     void startLaunch (double at, double pieceStart) noexcept;
     void addSpan (double from, double to) noexcept;
     void addRelease (double at) noexcept;
+    void findSoundingSamples() noexcept;
 
     /** The sample of a monotonic beat from the piece's start (not clamped), and clamped. */
     juce::int64 positionOf (double monotonicBeat) const noexcept;

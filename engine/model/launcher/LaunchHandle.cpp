@@ -176,7 +176,7 @@ LaunchHandle::Advance LaunchHandle::advance (const SyncRange& block)
         s.playedToMonotonic = std::max (*s.playedToMonotonic, blockEnd);
     }
 
-    playingWhenSkipped = s.playing;
+    playingWhenSkipped.store (s.playing, std::memory_order_relaxed);
     noteActivity();
     return result;
 }

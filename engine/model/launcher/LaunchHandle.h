@@ -47,6 +47,10 @@ public:
     PlayState getPlayingStatus() const;
     /** What is queued, if anything. */
     std::optional<QueueState> getQueuedStatus() const;
+    /** Whether the handle neither plays nor has anything asked of it: advance() would do
+        nothing. Any thread, without the lock. */
+    bool isIdle() const noexcept        { return ! active.load (std::memory_order_acquire); }
+
     /** The monotonic beat of the queued event, if one is queued. */
     std::optional<MonotonicBeat> getQueuedEventPosition() const;
 

@@ -3,6 +3,7 @@
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/model/tempo/TempoSetting.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace
 {
@@ -125,7 +126,12 @@ TEST_F (EngineLauncherAudioPad, AnAudioPadFollowsATempoCurve)
         run (1000, block);
         handle->play (monotonicAt (1.0));
         const auto start = playHeadSample();
-        auto out = run ((int) (sampleOfBeat (15.5) - (double) start), block);
+        juce::AudioBuffer<float> out;
+        {
+            qtest::ScopedAudioThreadAllocationCount allocations;
+            out = run ((int) (sampleOfBeat (15.5) - (double) start), block);
+            EXPECT_EQ (allocations.get(), 0) << "the wraps restart the stretcher without allocating";
+        }
         handle->stop (std::nullopt);
         run (512, block);
 

@@ -49,7 +49,11 @@ TEST_F (EngineLauncherPlayback, AMidiPadSendsItsControllerEventsOnEveryPass)
         clearRecorders();
         handle->play (std::nullopt);
         const auto launch = playHeadSample();
-        run ((int) (3 * launcherBeat), block);
+        {
+            qtest::ScopedAudioThreadAllocationCount allocations;
+            run ((int) (3 * launcherBeat), block);
+            EXPECT_EQ (allocations.get(), 0);
+        }
         handle->stop (std::nullopt);
         run (512, block);
 
