@@ -51,8 +51,7 @@ TEST_F (AppParamsInMotionOutside, AnOldClipIsSavedInTodaysFormWithItsUtility)
     auto* chain = firstChainUnder (*master);
     ASSERT_NE (chain, nullptr);
 
-    // The chain as an earlier version stored it; the metronome left out so the opening has
-    // a change for the close to save.
+    // The chain as an earlier version stored it, and the metronome left out.
     chain->setAttribute ("pelChain", R"({"entries": [{"type": "clip", "threshold_db": -6, "output_db": -4}]})");
     for (auto* p : master->getChildWithTagNameIterator ("PLUGIN"))
         if (p->getStringAttribute ("type") == "pelvaronClick")
@@ -68,6 +67,8 @@ TEST_F (AppParamsInMotionOutside, AnOldClipIsSavedInTodaysFormWithItsUtility)
         start (app, f);
         auto window = qtest::x11::waitForWindow (f.getFileName(), 30000);
         ASSERT_NE (window, 0) << app.outputSoFar();
+        // Opening and healing leave the song unchanged; a new track gives the close a change to save.
+        qtest::x11::keyInWindow (window, "ctrl+t");
         ASSERT_TRUE (qtest::x11::requestClose (window, display->getName()));
         if (qtest::x11::waitForWindow ("Unsaved changes", 10000) != 0)
             qtest::x11::key ("Return");   // Save
