@@ -63,8 +63,8 @@ TEST_F (AppTrackVerbsClipboard, PastingALaneThatStillExistsMakesACopyBelowIt)
     const auto reply = window().pasteTracksFromClipboard();
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "track": "Kick 2", "tracks": ["Kick 2"]})");
     EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Kick 2,Snare,Vox");
-    qtest::pumpFor (20);
-    EXPECT_EQ (window().statusText, "pasted track Kick 2");
+    // The status line is posted; the held errand's brain start-up may post its own around it.
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return window().statusText == "pasted track Kick 2"; }, 2000)) << window().statusText;
     EXPECT_EQ (song.edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"), "paste track");
 
     const auto waiting = waitingRegistrations (window());
