@@ -107,11 +107,14 @@ int dawsession::stopTrackClips (te::AudioTrack& track, LaunchBeat at)
     int stopped = 0;
     auto slots = track.getClipSlotList().getClipSlots();
 
+    // Every handle is told, so that a one-shot clip that already ended forgets the follow
+    // action it still waits to carry out; only those that play or wait to play count.
     for (int i = 0; i < slots.size(); ++i)
-        if (auto handle = launcherHandleOf (track, i); handle != nullptr && isPlayingOrQueued (*handle))
+        if (auto handle = launcherHandleOf (track, i))
         {
+            if (isPlayingOrQueued (*handle))
+                ++stopped;
             handle->stop (at);
-            ++stopped;
         }
 
     return stopped;

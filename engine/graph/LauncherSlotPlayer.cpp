@@ -279,9 +279,14 @@ std::optional<double> LauncherSlotPlayer::takeFollowDue (double pieceStart, doub
     const auto due = *followDue;
     followDue.reset();
 
-    // A stop queued on or before the follow-action beat wins.
+    // A stop queued on or before the follow-action beat wins; so does one asked, at once or
+    // for such a beat, of a clip that played once to its end and waits for that beat.
     if (handle->getQueuedStatus() == LaunchHandle::QueueState::stopQueued)
         if (auto at = handle->getQueuedEventPosition(); at && at->v.inBeats() <= due)
+            return std::nullopt;
+
+    if (! launchedAt)
+        if (auto asked = handle->takeStopAskedWhileStopped(); asked && (! asked->at || asked->at->v.inBeats() <= due))
             return std::nullopt;
 
     return std::max (due, pieceStart);

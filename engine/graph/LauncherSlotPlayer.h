@@ -69,7 +69,8 @@ public:
     //==============================================================================
     /** When the clip's follow-action time (counted from its launch) falls before the
         monotonic beat pieceEnd: the beat on which its action is carried out (not before
-        pieceStart). Answered once per launch. */
+        pieceStart). Answered once per launch; none when a stop asked of the clip falls on
+        or before that beat (also one asked after the clip played once to its end). */
     std::optional<double> takeFollowDue (double pieceStart, double pieceEnd) noexcept;
     /** Chooses one of the clip's follow actions by weight from a number in 0..1. */
     std::optional<FollowAction> chooseFollowAction (double random01) const noexcept;

@@ -1,5 +1,7 @@
 #include "LaunchHandle.h"
 
+#include <utility>
+
 namespace tracktion::engine
 {
 
@@ -18,12 +20,14 @@ void LaunchHandle::play (std::optional<MonotonicBeat> at)
     {
         s.queued = QueueState::playQueued;
         s.queuedAt = at;
+        s.stopWhileStopped.reset();
         noteActivity();
         return;
     }
 
     s.queued.reset();
     s.queuedAt.reset();
+    s.stopWhileStopped.reset();
     s.restartPending = s.playing;
     s.startPending = ! s.playing;
     s.playing = true;
@@ -38,6 +42,9 @@ void LaunchHandle::stop (std::optional<MonotonicBeat> at)
 
     if (! s.playing)
     {
+        // Nothing to stop, but a clip that ended by itself may still wait to follow.
+        if (! s.stopWhileStopped || (s.stopWhileStopped->at && (! at || *at < *s.stopWhileStopped->at)))
+            s.stopWhileStopped = StopAsked { at };
         s.queued.reset();
         s.queuedAt.reset();
         noteActivity();
@@ -72,6 +79,12 @@ std::optional<MonotonicBeat> LaunchHandle::getQueuedEventPosition() const
 {
     const juce::SpinLock::ScopedLockType sl (lock);
     return state.queuedAt;
+}
+
+std::optional<LaunchHandle::StopAsked> LaunchHandle::takeStopAskedWhileStopped()
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+    return std::exchange (state.stopWhileStopped, std::nullopt);
 }
 
 std::optional<BeatRange> LaunchHandle::getPlayedRange() const

@@ -54,6 +54,15 @@ public:
     /** The monotonic beat of the queued event, if one is queued. */
     std::optional<MonotonicBeat> getQueuedEventPosition() const;
 
+    /** A stop asked while the clip was not playing, since its last play: at once (no beat)
+        or at a beat. Playback takes it to forget the follow action of a clip that played
+        once to its end and still waits for its beat. */
+    struct StopAsked
+    {
+        std::optional<MonotonicBeat> at;
+    };
+    std::optional<StopAsked> takeStopAskedWhileStopped();
+
     /** The edit beats played since the clip's launch: from the edit beat at which it
         started, as long as the monotonic beats played since. None while it has not yet
         played a block, and after it stops. */
@@ -92,6 +101,7 @@ private:
         std::optional<MonotonicBeat> queuedAt;
         std::optional<BeatPosition> playedFromBeat;
         std::optional<MonotonicBeat> playedFromMonotonic, playedToMonotonic;
+        std::optional<StopAsked> stopWhileStopped;
     };
 
     mutable juce::SpinLock lock;

@@ -125,6 +125,70 @@ TEST_F (EngineLauncherPlayback, AFinishedOneShotStillFollowsOnItsBeat)
         EXPECT_NE (pitch, 61) << "no follow at " << (sample - launch);
 }
 
+TEST_F (EngineLauncherPlayback, StoppingAFinishedOneShotCancelsItsWaitingFollowAction)
+{
+    // A one-shot pad of 1 beat whose follow action (trackNext) falls 3 beats after its launch,
+    // stopped 2 beats after its launch, once it has ended: a stop at once, or queued for a
+    // beat before the follow's, cancels it; one queued for a later beat leaves it be, as for
+    // a clip that still plays.
+    auto oneShot = makePad (1, 0, 1.0, { { 0.0, 0.5, 60 } });
+    makePad (1, 1, 1.0, { { 0.0, 0.5, 61 } }, 0.0, 1.0);
+    auto* follow = padClip (1, 0)->getFollowActions();
+    ASSERT_NE (follow, nullptr);
+    follow->removeAllActions();
+    follow->addAction (ltt::FollowAction::trackNext, 1.0);
+    follow->setDurationType (ltt::FollowActionDurationType::beats);
+    follow->setBeats (ltt::BeatDuration::fromBeats (3.0));
+
+    struct Case
+    {
+        const char* name;
+        std::optional<double> stopIn;   // beats from the stop's asking; none: at once
+        bool follows;
+    };
+
+    for (auto c : { Case { "at once", std::nullopt, false }, Case { "before the follow's beat", 0.5, false },
+                    Case { "after the follow's beat", 1.5, true } })
+        for (int block : { 512, 441 })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", block " + std::to_string (block));
+            transport().stop (false, true);
+            startPlaying();
+            run (700, block);
+            clearRecorders();
+            oneShot->play (std::nullopt);
+            const auto launch = playHeadSample();
+            run ((int) (2 * launcherBeat), block);
+            ASSERT_EQ (oneShot->getPlayingStatus(), ltt::LaunchHandle::PlayState::stopped) << "played once";
+
+            std::optional<ltt::MonotonicBeat> at;
+            if (c.stopIn)
+            {
+                auto sync = context().getSyncPoint();
+                ASSERT_TRUE (sync.has_value());
+                at = ltt::MonotonicBeat { ltt::BeatPosition::fromBeats (sync->monotonicBeat.v.inBeats() + *c.stopIn) };
+            }
+            oneShot->stop (at);
+            run ((int) (3 * launcherBeat), block);
+
+            auto ons = noteOnsOf (1);
+            ASSERT_FALSE (ons.empty());
+            EXPECT_EQ (ons[0], std::make_pair (launch, 60));
+            if (c.follows)
+            {
+                ASSERT_GE (ons.size(), 2u);
+                EXPECT_EQ (ons[1], std::make_pair (launch + 3 * launcherBeat, 61)) << "the follow action fired on its beat";
+            }
+            else
+            {
+                EXPECT_EQ (ons.size(), 1u) << "the follow target never sounds after the stop";
+            }
+
+            padClip (1, 1)->getLaunchHandle()->stop (std::nullopt);
+            run (512, block);
+        }
+}
+
 TEST_F (EngineLauncherPlayback, ALaunchAskedOnAGridPointStartsThere)
 {
     // The play head stands exactly on a grid point when the launch is asked: the launch takes
