@@ -23,19 +23,19 @@ namespace chain_modulator_detail
     constexpr const char* typeNames[] = { "lfo", "env", "random", "step" };
     constexpr const char* shapeNames[] = { "sine", "triangle", "saw", "square" };
 
-    /** A number of the spec, or the fallback when it is absent or not finite. */
-    double finiteOr (const juce::var& spec, const char* key, double fallback)
+    /** A number of the modulator's description, or the fallback when it is absent or not finite. */
+    double finiteOr (const juce::var& desc, const char* key, double fallback)
     {
-        if (! spec.hasProperty (key))
+        if (! desc.hasProperty (key))
             return fallback;
 
-        const double x = spec.getProperty (key, fallback);
+        const double x = desc.getProperty (key, fallback);
         return std::isfinite (x) ? x : fallback;
     }
 
-    double numberOr (const juce::var& spec, const char* key, double fallback)
+    double numberOr (const juce::var& desc, const char* key, double fallback)
     {
-        const double x = spec.getProperty (key, fallback);
+        const double x = desc.getProperty (key, fallback);
         return std::isfinite (x) ? x : 0.0;
     }
 
@@ -170,16 +170,16 @@ float MonitorChainPlugin::evalModifier (Modifier& m, double t, double beats, flo
 }
 
 //==============================================================================
-bool MonitorChainPlugin::addModifier (const juce::var& spec)
+bool MonitorChainPlugin::addModifier (const juce::var& desc)
 {
     using namespace chain_modulator_detail;
-    const auto target = spec.getProperty ("target", {}).toString();
+    const auto target = desc.getProperty ("target", {}).toString();
 
     if (target.isEmpty() || ! MonitorChain::isLiveParamTarget (target))
         return false;
 
     const double current = target == "gain.gain_db" ? (double) getStemGainDb() : (double) entryField (target).value_or (0.0f);
-    auto steps = spec.hasProperty ("steps") ? std::optional<std::vector<float>> (stepsOf (spec["steps"], maxSteps)) : std::nullopt;
+    auto steps = desc.hasProperty ("steps") ? std::optional<std::vector<float>> (stepsOf (desc["steps"], maxSteps)) : std::nullopt;
 
     {
         const juce::SpinLock::ScopedLockType lock (laneLock);
@@ -196,21 +196,21 @@ bool MonitorChainPlugin::addModifier (const juce::var& spec)
 
         auto& m = *it;
 
-        if (spec.hasProperty ("type"))      m.type = parseModType (spec["type"]);
-        if (spec.hasProperty ("shape"))     m.shape = parseShapeVar (spec["shape"]);
-        if (spec.hasProperty ("sync"))      m.sync = (bool) spec["sync"];
+        if (desc.hasProperty ("type"))      m.type = parseModType (desc["type"]);
+        if (desc.hasProperty ("shape"))     m.shape = parseShapeVar (desc["shape"]);
+        if (desc.hasProperty ("sync"))      m.sync = (bool) desc["sync"];
         // A rate or time that is not finite takes the default (an infinite rate would
         // store as null and read back as 0).
-        m.rateHz = std::max (finiteOr (spec, "rate_hz", spec.hasProperty ("rate_hz") ? 1.0 : m.rateHz), 0.0);
-        m.rateBeats = std::max (finiteOr (spec, "rate_beats", spec.hasProperty ("rate_beats") ? 1.0 : m.rateBeats), 0.001);
-        m.depth = finiteOr (spec, "depth", m.depth);
-        m.center = finiteOr (spec, "center", m.center);
-        const double phase = finiteOr (spec, "phase", m.phase);
+        m.rateHz = std::max (finiteOr (desc, "rate_hz", desc.hasProperty ("rate_hz") ? 1.0 : m.rateHz), 0.0);
+        m.rateBeats = std::max (finiteOr (desc, "rate_beats", desc.hasProperty ("rate_beats") ? 1.0 : m.rateBeats), 0.001);
+        m.depth = finiteOr (desc, "depth", m.depth);
+        m.center = finiteOr (desc, "center", m.center);
+        const double phase = finiteOr (desc, "phase", m.phase);
         m.phase = phase - std::floor (phase);
-        m.attackMs = std::max (finiteOr (spec, "attack_ms", spec.hasProperty ("attack_ms") ? 10.0 : m.attackMs), 0.1);
-        m.releaseMs = std::max (finiteOr (spec, "release_ms", spec.hasProperty ("release_ms") ? 200.0 : m.releaseMs), 0.1);
-        if (spec.hasProperty ("seed"))      m.seed = (int) spec["seed"];
-        if (spec.hasProperty ("smooth"))    m.smooth = (bool) spec["smooth"];
+        m.attackMs = std::max (finiteOr (desc, "attack_ms", desc.hasProperty ("attack_ms") ? 10.0 : m.attackMs), 0.1);
+        m.releaseMs = std::max (finiteOr (desc, "release_ms", desc.hasProperty ("release_ms") ? 200.0 : m.releaseMs), 0.1);
+        if (desc.hasProperty ("seed"))      m.seed = (int) desc["seed"];
+        if (desc.hasProperty ("smooth"))    m.smooth = (bool) desc["smooth"];
 
         if (steps.has_value())
             m.steps = std::move (*steps);

@@ -29,15 +29,6 @@ namespace te = tracktion::engine;
 
 class AppParamsInMotionModulators : public chain_plugin_test::ChainPluginTest
 {
-protected:
-    te::MonitorChainPlugin& fresh()
-    {
-        auto p = make (te::MonitorChainPlugin::xmlTypeName);
-        held.add (p);
-        return dynamic_cast<te::MonitorChainPlugin&> (*p);
-    }
-
-    juce::ReferenceCountedArray<te::Plugin> held;
 };
 
 TEST_F (AppParamsInMotionModulators, AddingKeepsOnePerTargetAndItsDefaults)

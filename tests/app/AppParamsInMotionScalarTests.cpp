@@ -42,17 +42,6 @@ namespace te = tracktion::engine;
 
 class AppParamsInMotionScalar : public chain_plugin_test::ChainPluginTest
 {
-protected:
-    te::MonitorChainPlugin& fresh()
-    {
-        auto p = make (te::MonitorChainPlugin::xmlTypeName);
-        held.add (p);
-        return dynamic_cast<te::MonitorChainPlugin&> (*p);
-    }
-
-    juce::UndoManager& um()     { return edit->getUndoManager(); }
-
-    juce::ReferenceCountedArray<te::Plugin> held;
 };
 
 TEST_F (AppParamsInMotionScalar, AnEngineChangeWritesALaneAndTheEntryThenFlushesUndoably)

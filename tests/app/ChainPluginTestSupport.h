@@ -77,6 +77,18 @@ namespace chain_plugin_test
             return edit->getPluginCache().createNewPlugin (type, {});
         }
 
+        /** A device-chain plug-in on no track, kept alive for the test. */
+        te::MonitorChainPlugin& fresh()
+        {
+            auto p = make (te::MonitorChainPlugin::xmlTypeName);
+            held.add (p);
+            return dynamic_cast<te::MonitorChainPlugin&> (*p);
+        }
+
+        juce::UndoManager& um()     { return edit->getUndoManager(); }
+
+        juce::ReferenceCountedArray<te::Plugin> held;
+
         static te::MonitorChainPlugin& chainOf (te::Track& t)
         {
             for (auto* p : t.pluginList)
