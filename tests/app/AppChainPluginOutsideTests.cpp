@@ -38,20 +38,12 @@ namespace
 class AppChainPluginOutside : public qtest::DisplayHomeTest
 {
 protected:
-    void start (qtest::ChildRun& app, const juce::File& folder)
-    {
-        auto env = environment();
-        env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
-        ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-        ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
-    }
-
     /** Opens the folder, with addTrack adds an empty track by its shortcut (a change of the
         user's), closes the window and answers Save when the close asks. */
     void openAndCloseSaving (const juce::File& folder, bool expectAsked, bool addTrack = false)
     {
         qtest::ChildRun app;
-        start (app, folder);
+        startWithoutBrain (app, folder);
         auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
         ASSERT_NE (window, 0) << app.outputSoFar();
 
@@ -74,7 +66,7 @@ TEST_F (AppChainPluginOutside, SavedProjectCarriesAChainOnEveryAudioTrackAndTheM
     auto f = folderInHome ("Song");
     {
         qtest::ChildRun app;
-        start (app, f);
+        startWithoutBrain (app, f);
         EXPECT_TRUE (app.waitUntilCatching (SIGTERM, 20000));
         app.signal (SIGTERM);
         EXPECT_EQ (app.wait (20000).exitCode, 0);

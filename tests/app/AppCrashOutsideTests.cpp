@@ -14,13 +14,10 @@ TEST_F (AppCrashOutside, ABusErrorSentToTheRunningProgramWritesOneCrashLogAndEnd
 {
     const auto project = folderInHome ("Crashing");
     const auto logs = home().getChildFile ("logs");
-    auto env = environment();
-    env["QUORVEL_LOG_DIR"] = logs.getFullPathName().toStdString();
-    env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
-
     qtest::ChildRun app;
-    ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName(), 30000), 0) << app.outputSoFar();
+    startWithoutBrain (app, project, { { "QUORVEL_LOG_DIR", logs.getFullPathName().toStdString() } });
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE (app.waitUntilCatching (SIGBUS, 20000));
 
     // Past the engine guard's re-installation, so that both of the program's bus-error

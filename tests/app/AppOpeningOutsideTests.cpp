@@ -17,18 +17,6 @@ class AppOpeningOutside : public qtest::DisplayHomeTest
 protected:
     juce::File project (const juce::String& name)  { return folderInHome (name); }
 
-    /** Starts the program on the folder and waits for its window. */
-    void start (qtest::ChildRun& app, const juce::File& folder, const qtest::ChildRun::Environment& extra = {})
-    {
-        auto env = environment();
-        for (auto& [k, v] : extra)
-            env[k] = v;
-        env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
-
-        ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-        EXPECT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
-    }
-
     qtest::ChildResult terminate (qtest::ChildRun& app)
     {
         EXPECT_TRUE (app.waitUntilCatching (SIGTERM, 20000));
@@ -41,7 +29,7 @@ TEST_F (AppOpeningOutside, AnEmptyFolderOpensAsALockedProject)
 {
     auto f = project ("Empty");
     qtest::ChildRun app;
-    start (app, f);
+    startWithoutBrain (app, f);
 
     EXPECT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String (app.pid()));
     EXPECT_TRUE (f.getChildFile ("library.tracktion").existsAsFile());
@@ -60,7 +48,7 @@ TEST_F (AppOpeningOutside, AScratchFolderIsUnchangedAfterSigterm)
     const auto before = app_project_folders::listing (f);
 
     qtest::ChildRun app;
-    start (app, f);
+    startWithoutBrain (app, f);
     EXPECT_FALSE (f.getChildFile (".quorvel.lock").exists());
     EXPECT_EQ (terminate (app).exitCode, 0);
 
@@ -73,7 +61,7 @@ TEST_F (AppOpeningOutside, AStemNamedMasterIsLeftOutWithALine)
     ASSERT_TRUE (qtest::audio::write (f.getChildFile ("Master.wav"), qtest::audio::sine (330.0, 0.4f, 0.2, 44100.0), 44100.0, 16));
 
     qtest::ChildRun app;
-    start (app, f);
+    startWithoutBrain (app, f);
     const std::string line = "[PelvaronDAW] left out: 'Master.wav' - a stem cannot be named 'master', which is the master bus "
                              "(rename the file to bring it in as a track)\n";
     EXPECT_TRUE (app.waitForOutput (line, 10000)) << app.outputSoFar();
@@ -88,7 +76,7 @@ TEST_F (AppOpeningOutside, AZeroByteEditIsMovedAsideAndRebuilt)
     f.getChildFile ("session.tracktionedit").create();
 
     qtest::ChildRun app;
-    start (app, f);
+    startWithoutBrain (app, f);
     auto kept = f.findChildFiles (juce::File::findFiles, false, "session.corrupt-*.tracktionedit");
     ASSERT_EQ (kept.size(), 1);
     EXPECT_TRUE (kept[0].getFileName().matchesWildcard ("session.corrupt-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.tracktionedit", false));
@@ -108,7 +96,7 @@ TEST_F (AppOpeningOutside, PendingRenamesAreReadAtOpenAndParkedAtSigterm)
     renames.replaceWithText (R"([["a","b"],["x","y","z"]])");
 
     qtest::ChildRun app;
-    start (app, f);
+    startWithoutBrain (app, f);
     EXPECT_FALSE (renames.exists()) << "taken at open";
     EXPECT_EQ (terminate (app).exitCode, 0);
 
@@ -129,12 +117,12 @@ TEST_F (AppOpeningOutside, RecoveryTemporariesAreStashedUnlessAnotherCopyHoldsTh
     // A first copy holds the project; a second one, opened on it with leftovers present,
     // leaves them alone.
     qtest::ChildRun first;
-    start (first, f);
+    startWithoutBrain (first, f);
     ASSERT_EQ (f.getChildFile (".quorvel.lock").loadFileAsString(), juce::String (first.pid()));
     writeLeftovers();
     {
         qtest::ChildRun second;
-        start (second, f);
+        startWithoutBrain (second, f);
         EXPECT_TRUE (f.getChildFile (".tmp_session").existsAsFile());
         EXPECT_TRUE (f.getChildFile (".quorvel-rescue-writing-99").existsAsFile());
         EXPECT_EQ (snapshots(), 0);
@@ -146,7 +134,7 @@ TEST_F (AppOpeningOutside, RecoveryTemporariesAreStashedUnlessAnotherCopyHoldsTh
     writeLeftovers();
     f.getChildFile (".quorvel.lock").deleteFile();
     qtest::ChildRun alone;
-    start (alone, f);
+    startWithoutBrain (alone, f);
     EXPECT_FALSE (f.getChildFile (".tmp_session").exists());
     EXPECT_FALSE (f.getChildFile (".quorvel-rescue-writing-99").exists());
     EXPECT_EQ (snapshots(), 1);
@@ -157,7 +145,7 @@ TEST_F (AppOpeningOutside, TheSilentClickIsWrittenForTheEngine)
 {
     auto f = project ("Click");
     qtest::ChildRun app;
-    start (app, f);
+    startWithoutBrain (app, f);
 
     auto click = home().getChildFile (".local/share/Quorvel/silent-click.wav");
     juce::WavAudioFormat wav;
@@ -181,7 +169,7 @@ TEST_F (AppOpeningOutside, TheEngineSettingsFolderVariableCountsOnlyWhenAbsolute
     ASSERT_FALSE (missing.exists());
     {
         qtest::ChildRun app;
-        start (app, f, { { "QUORVEL_ENGINE_SETTINGS_DIR", "  " + missing.getFullPathName().toStdString() + " " } });
+        startWithoutBrain (app, f, { { "QUORVEL_ENGINE_SETTINGS_DIR", "  " + missing.getFullPathName().toStdString() + " " } });
         EXPECT_TRUE (qtest::pumpUntil ([&] { return missing.getChildFile ("Settings.xml").existsAsFile(); }, 10000));
         EXPECT_EQ (terminate (app).exitCode, 0);
     }
@@ -219,7 +207,7 @@ TEST_F (AppOpeningOutside, SavingAtQuitWritesTheSideFilesAndACopiedProjectIsReKe
     ASSERT_TRUE (qtest::x11::internWindowManagerAtoms (display->getName()));
     {
         qtest::ChildRun app;
-        start (app, f);
+        startWithoutBrain (app, f);
         auto window = qtest::x11::waitForWindow (f.getFileName(), 30000);
         ASSERT_NE (window, 0) << app.outputSoFar();
         qtest::x11::keyInWindow (window, "ctrl+t");
@@ -251,7 +239,7 @@ TEST_F (AppOpeningOutside, SavingAtQuitWritesTheSideFilesAndACopiedProjectIsReKe
     ASSERT_TRUE (originalId.isNotEmpty());
     {
         qtest::ChildRun app;
-        start (app, copy);
+        startWithoutBrain (app, copy);
         EXPECT_EQ (terminate (app).exitCode, 0);
     }
     EXPECT_NE (projectIdOf (copy), originalId);

@@ -21,14 +21,6 @@ namespace params_motion_outside
 
 class AppParamsInMotionOutside : public qtest::DisplayHomeTest
 {
-protected:
-    void start (qtest::ChildRun& app, const juce::File& folder)
-    {
-        auto env = environment();
-        env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
-        ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-        ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
-    }
 };
 
 TEST_F (AppParamsInMotionOutside, AnOldClipIsSavedInTodaysFormWithItsUtility)
@@ -37,7 +29,7 @@ TEST_F (AppParamsInMotionOutside, AnOldClipIsSavedInTodaysFormWithItsUtility)
     auto f = folderInHome ("Old");
     {
         qtest::ChildRun app;
-        start (app, f);
+        startWithoutBrain (app, f);
         EXPECT_TRUE (app.waitUntilCatching (SIGTERM, 20000));
         app.signal (SIGTERM);
         EXPECT_EQ (app.wait (20000).exitCode, 0);
@@ -64,7 +56,7 @@ TEST_F (AppParamsInMotionOutside, AnOldClipIsSavedInTodaysFormWithItsUtility)
     ASSERT_TRUE (qtest::x11::internWindowManagerAtoms (display->getName()));
     {
         qtest::ChildRun app;
-        start (app, f);
+        startWithoutBrain (app, f);
         auto window = qtest::x11::waitForWindow (f.getFileName(), 30000);
         ASSERT_NE (window, 0) << app.outputSoFar();
         // Opening and healing leave the song unchanged; a new track gives the close a change to save.

@@ -37,6 +37,18 @@ protected:
         return env;
     }
 
+    /** Starts the built program on the folder with no brain to reach (the brain's path names
+        nothing), with these extra variables, and waits for its window. */
+    void startWithoutBrain (ChildRun& app, const juce::File& folder, const ChildRun::Environment& extra = {})
+    {
+        auto env = environment();
+        for (auto& [k, v] : extra)
+            env[k] = v;
+        env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
+        ASSERT_TRUE (app.start (appPath(), { folder.getFullPathName().toStdString() }, env));
+        ASSERT_NE (x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
+    }
+
     std::unique_ptr<x11::VirtualDisplay> display;
 };
 } // namespace qtest
