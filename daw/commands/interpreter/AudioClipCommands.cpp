@@ -26,6 +26,7 @@ namespace audio_clip_commands_detail
     using clipargs::viewOf;
     using clipargs::trackArg;
     using clipargs::clipIndexArg;
+    using clipargs::slotTargetOf;
 
     constexpr double timelineEndS = 10000000.0;
     const char* const noTakes = "clip not found or has no takes";
@@ -115,23 +116,14 @@ namespace audio_clip_commands_detail
 
         if (call.hasArg ("scene"))
         {
-            if (call.edit() == nullptr)
-                return Call::fail ("no edit");
+            const auto slot = slotTargetOf (call, track);
 
-            auto* audioTrack = call.window.trackById (track);
-
-            if (audioTrack == nullptr)
-                return Call::fail ("no track " + track);
-
-            int scene = -1;
-            juce::var sceneRefusal;
-
-            if (! call.sceneArg (scene, sceneRefusal))
-                return sceneRefusal;
+            if (slot.track == nullptr)
+                return slot.refusal;
 
             call.beginStep ("slot clip gain");
-            return dawsession::setSlotClipGain (*audioTrack, scene, gain) != nullptr ? Call::ok()
-                                                                                     : Call::fail ("no audio clip in that slot");
+            return dawsession::setSlotClipGain (*slot.track, slot.scene, gain) != nullptr
+                       ? Call::ok() : Call::fail ("no audio clip in that slot");
         }
 
         return view->agentSetClipGain (track, clipIndexArg (call), gain, call.boolArg ("same_gesture", false))
@@ -627,22 +619,14 @@ namespace audio_clip_commands_detail
 
     juce::var clipToSlot (Call& call)
     {
+        const auto slot = slotTargetOf (call, trackArg (call));
+
+        if (slot.track == nullptr)
+            return slot.refusal;
+
         auto* edit = call.edit();
-
-        if (edit == nullptr)
-            return Call::fail ("no edit");
-
-        const auto trackText = trackArg (call);
-        auto* track = call.window.trackById (trackText);
-
-        if (track == nullptr)
-            return Call::fail ("no track " + trackText);
-
-        int scene = -1;
-        juce::var sceneRefusal;
-
-        if (! call.sceneArg (scene, sceneRefusal))
-            return sceneRefusal;
+        auto* track = slot.track;
+        const int scene = slot.scene;
 
         const bool copy = call.boolArg ("copy", false);
 

@@ -140,9 +140,20 @@ namespace midi_commands_detail
         return track;
     }
 
-    juce::String audioTrackForSteps (te::AudioTrack& track)
+    /** The MIDI track a step command names, or none with the refusal to answer (an audio
+        track holds no step clip). */
+    te::AudioTrack* stepTrackOf (Call& call, juce::var& refusal)
     {
-        return track.getName() + " is an audio track " + dash() + " a step clip goes on a MIDI track (track.add_drum_kit)";
+        auto* track = namedTrack (call, refusal);
+
+        if (track != nullptr && ! dawsession::isMidiTrack (*track))
+        {
+            refusal = Call::fail (track->getName() + " is an audio track " + dash()
+                                  + " a step clip goes on a MIDI track (track.add_drum_kit)");
+            return nullptr;
+        }
+
+        return track;
     }
 
     //==============================================================================
@@ -537,13 +548,10 @@ namespace midi_commands_detail
     juce::var stepProgram (Call& call)
     {
         juce::var refusal;
-        auto* track = namedTrack (call, refusal);
+        auto* track = stepTrackOf (call, refusal);
 
         if (track == nullptr)
             return refusal;
-
-        if (! dawsession::isMidiTrack (*track))
-            return Call::fail (audioTrackForSteps (*track));
 
         int steps = 16;
 
@@ -603,13 +611,10 @@ namespace midi_commands_detail
     juce::var stepSetCell (Call& call)
     {
         juce::var refusal;
-        auto* track = namedTrack (call, refusal);
+        auto* track = stepTrackOf (call, refusal);
 
         if (track == nullptr)
             return refusal;
-
-        if (! dawsession::isMidiTrack (*track))
-            return Call::fail (audioTrackForSteps (*track));
 
         if (! call.hasArg ("note"))
             return call.needs ("note: the row's MIDI note (36 = kick)");

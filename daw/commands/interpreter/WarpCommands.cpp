@@ -31,6 +31,7 @@ namespace warp_commands_detail
     using clipargs::viewOf;
     using clipargs::trackArg;
     using clipargs::clipIndexArg;
+    using clipargs::slotTargetOf;
     namespace te = tracktion::engine;
 
     const char* const noEdit = "no edit";
@@ -196,24 +197,15 @@ namespace warp_commands_detail
 
         if (call.hasArg ("scene"))
         {
-            if (call.edit() == nullptr)
-                return Call::fail (noEdit);
+            const auto slot = slotTargetOf (call, track);
 
-            auto* audioTrack = call.window.trackById (track);
-
-            if (audioTrack == nullptr)
-                return Call::fail ("no track " + track);
-
-            int scene = -1;
-            juce::var sceneRefusal;
-
-            if (! call.sceneArg (scene, sceneRefusal))
-                return sceneRefusal;
+            if (slot.track == nullptr)
+                return slot.refusal;
 
             call.beginStep ("tune slot clip");
 
-            if (! dawsession::tuneSlotClip (*audioTrack, scene, semitones)
-                 && ! dawsession::tuneSlotMidiClip (*audioTrack, scene, semitones))
+            if (! dawsession::tuneSlotClip (*slot.track, slot.scene, semitones)
+                 && ! dawsession::tuneSlotMidiClip (*slot.track, slot.scene, semitones))
                 return Call::fail ("no clip in that slot (or the shift would push MIDI notes off the keyboard)");
 
             return Call::ok();
