@@ -16,6 +16,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
+#include "tests/app/AppMidiWindowFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -39,15 +40,7 @@ namespace
             dm().createVirtualMidiDevice ("Keys A");
             dm().createVirtualMidiDevice ("Keys B");
 
-            auto& e = *w->getEdit();
-            while (! te::getAudioTracks (e).isEmpty())
-                e.deleteTrack (te::getAudioTracks (e).getFirst());
-
-            vox = dawsession::addBlankAudioTrack (e, "Vox", nullptr);
-            keys = dawsession::appendNamedTrack (e, "Keys", "midi");
-            e.getTransport().ensureContextAllocated (true);
-            w->inputsOpened = true;
-            e.getUndoManager().clearUndoHistory();
+            keepOnlyVoxAndKeys (*w, vox, keys);
         }
 
         void TearDown() override

@@ -64,15 +64,7 @@ namespace
                 dm().createVirtualMidiOutputDevice ("QOut 2");
             }
 
-            auto& e = edit();
-            while (! te::getAudioTracks (e).isEmpty())
-                e.deleteTrack (te::getAudioTracks (e).getFirst());
-
-            vox = dawsession::addBlankAudioTrack (e, "Vox", nullptr);
-            keys = dawsession::appendNamedTrack (e, "Keys", "midi");
-            e.getTransport().ensureContextAllocated (true);
-            w->inputsOpened = true;
-            e.getUndoManager().clearUndoHistory();
+            keepOnlyVoxAndKeys (*w, vox, keys);
         }
 
         te::MidiInputDevice& in (int i)     { return *dm().getMidiInDevice (i); }

@@ -1,13 +1,34 @@
 #pragma once
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/playback/TransportControl.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+
+/** Leaves the window's edit with two tracks, an audio "Vox" and a MIDI "Keys", its
+    playback context allocated, its inputs taken as opened and no undo history. */
+inline void keepOnlyVoxAndKeys (DawComponent& w, tracktion::engine::AudioTrack*& vox, tracktion::engine::AudioTrack*& keys)
+{
+    namespace te = tracktion::engine;
+    auto& e = *w.getEdit();
+
+    while (! te::getAudioTracks (e).isEmpty())
+        e.deleteTrack (te::getAudioTracks (e).getFirst());
+
+    vox = dawsession::addBlankAudioTrack (e, "Vox", nullptr);
+    keys = dawsession::appendNamedTrack (e, "Keys", "midi");
+    e.getTransport().ensureContextAllocated (true);
+    w.inputsOpened = true;
+    e.getUndoManager().clearUndoHistory();
+}
 
 /** A session window for the MIDI device and MIDI-learn commands: the user's door, the
     status line once shown, and control changes played into a virtual MIDI input. */
