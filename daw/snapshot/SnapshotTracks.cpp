@@ -10,12 +10,15 @@
 #include "daw/snapshot/SnapshotDevicesChain.h"
 #include "daw/snapshot/SnapshotHosted.h"
 #include "daw/snapshot/SnapshotPads.h"
+#include "daw/snapshot/SnapshotSlots.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/snapshot/TrackQueries.h"
 
+#include "engine/graph/AudioFileCache.h"
 #include "engine/inputs/EditInputDevices.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/Engine.h"
 #include "engine/model/FolderTrack.h"
 #include "engine/plugins/VCAPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -159,7 +162,7 @@ namespace snapshot_tracks_detail
     juce::var trackRecord (te::AudioTrack& track, int index, te::MonitorChainPlugin* chain,
                            const editsnapshot::Selection& selection,
                            const std::map<int, juce::String>& returnIds, const juce::StringArray& quarantine,
-                           int& selectedClipIndex)
+                           const juce::StringArray& lostFiles, int& selectedClipIndex)
     {
         // Keys every record sets, made once rather than looked up in the string pool per track.
         static const juce::Identifier indexId ("index"), nameId ("name"), kindId ("kind"), mutedId ("muted"),
@@ -221,6 +224,7 @@ namespace snapshot_tracks_detail
         editsnapshot::pluginRowsInto (*o, track, &quarantine);
 
         o->setProperty (clipsId, editsnapshot::clipRecords (track, selection.clip, selectedClipIndex));
+        editsnapshot::launcherAndAudioKeysInto (*o, track, lostFiles);
         return record;
     }
 }
@@ -272,6 +276,7 @@ namespace editsnapshot
         const auto tracks = te::getAudioTracks (edit);
         juce::Array<juce::var> records;
         records.ensureStorageAllocated (tracks.size());
+        const auto lostFiles = edit.engine.getAudioFileCache().getLostFiles();
         int index = 0;
 
         for (auto* track : tracks)
@@ -281,7 +286,7 @@ namespace editsnapshot
 
             int clipIndex = -1;
             records.add (snapshot_tracks_detail::trackRecord (*track, index++, liveChainFor (liveChains, track->getName()),
-                                                              selection, returnIdsByBus, quarantine, clipIndex));
+                                                              selection, returnIdsByBus, quarantine, lostFiles, clipIndex));
 
             if (clipIndex >= 0)
             {

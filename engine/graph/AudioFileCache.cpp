@@ -91,6 +91,33 @@ bool AudioFileCache::validateFile (const juce::File& file)
     return ok;
 }
 
+juce::StringArray AudioFileCache::getLostFiles()
+{
+    juce::StringArray lost;
+    std::lock_guard<std::mutex> sl (lock);
+
+    for (auto& [key, reader] : mappedReaders)
+        if (auto r = reader.lock(); r != nullptr && r->hasFailed())
+            lost.addIfNotAlreadyThere (key.path);
+
+    for (auto it = failedDecodes.begin(); it != failedDecodes.end();)
+    {
+        // A file rewritten since (or gone) is no longer the one that failed.
+        if (keyFor (juce::File (it->path), 0.0) == *it)
+        {
+            lost.addIfNotAlreadyThere (it->path);
+            ++it;
+        }
+        else
+        {
+            it = failedDecodes.erase (it);
+        }
+    }
+
+    lost.sort (false);
+    return lost;
+}
+
 void AudioFileCache::clear()
 {
     std::lock_guard<std::mutex> sl (lock);
@@ -108,6 +135,13 @@ AudioFileCache::Buffer AudioFileCache::finish (juce::AudioBuffer<float>&& raw, d
     return out;
 }
 
+void AudioFileCache::noteFailedDecode (const juce::File& file)
+{
+    noteFailedRead();
+    std::lock_guard<std::mutex> sl (lock);
+    failedDecodes.insert (keyFor (file, 0.0));
+}
+
 AudioFileCache::Buffer AudioFileCache::load (const juce::File& file, double sampleRate)
 {
     // WAV and AIFF are read through guarded mapped reads: a file that lost its data (cut
@@ -119,7 +153,7 @@ AudioFileCache::Buffer AudioFileCache::load (const juce::File& file, double samp
         {
             juce::AudioBuffer<float> raw (juce::jlimit (1, 2, mapped->getNumChannels()), (int) length);
             if (! mapped->read (raw, 0, 0, (int) length))
-                noteFailedRead();
+                noteFailedDecode (file);
             return finish (std::move (raw), mapped->getSampleRate(), sampleRate);
         }
     }
@@ -129,7 +163,7 @@ AudioFileCache::Buffer AudioFileCache::load (const juce::File& file, double samp
     if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples < 0
          || reader->lengthInSamples > std::numeric_limits<int>::max())
     {
-        noteFailedRead();
+        noteFailedDecode (file);
         return {};
     }
 
@@ -139,7 +173,7 @@ AudioFileCache::Buffer AudioFileCache::load (const juce::File& file, double samp
 
     if (! reader->read (&raw, 0, length, 0, true, numChannels > 1))
     {
-        noteFailedRead();
+        noteFailedDecode (file);
         return {};
     }
 

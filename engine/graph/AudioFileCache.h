@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 namespace tracktion::engine
@@ -40,6 +41,11 @@ public:
         file cannot be read; a file that exists but fails to decode counts as a failed read. */
     Buffer getAudioAtRate (const juce::File&, double sampleRate);
 
+    /** The files whose audio is lost (full paths, each once, sorted): a mapped file whose
+        guarded read met a lost page and has not been validated since, or a file that
+        failed to decode and has not changed on disk since. Message thread. */
+    juce::StringArray getLostFiles();
+
     /** Reads that failed since the engine started. */
     int getNumFailedReads() const noexcept          { return failedReads.load(); }
     /** Counts one failed read (a reader that gave up, a guarded read that faulted). */
@@ -59,6 +65,10 @@ private:
         juce::String path;
         juce::int64 modTime = 0, size = 0;
         double rate = 0;
+        bool operator== (const Key& o) const
+        {
+            return std::tie (path, modTime, size, rate) == std::tie (o.path, o.modTime, o.size, o.rate);
+        }
         bool operator< (const Key& o) const
         {
             return std::tie (path, modTime, size, rate) < std::tie (o.path, o.modTime, o.size, o.rate);
@@ -70,8 +80,10 @@ private:
     std::map<Key, std::weak_ptr<const juce::AudioBuffer<float>>> entries;
     std::map<Key, std::weak_ptr<GuardedAudioReader>> mappedReaders;
     std::atomic<int> failedReads { 0 };
+    std::set<Key> failedDecodes;
 
     Buffer load (const juce::File&, double sampleRate);
+    void noteFailedDecode (const juce::File&);
     static Key keyFor (const juce::File&, double sampleRate);
     static Buffer finish (juce::AudioBuffer<float>&& raw, double fileRate, double sampleRate);
     static void resample (const juce::AudioBuffer<float>& in, double ratio, juce::AudioBuffer<float>& out);

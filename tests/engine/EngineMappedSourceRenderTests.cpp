@@ -127,6 +127,7 @@ TEST_F (EngineMappedSourceRender, SourceCutShortDuringTheRenderGivesAudioUpToThe
         EXPECT_TRUE (used->hasFailed()) << "the file is marked";
         EXPECT_TRUE (used->isReaderReleaseWanted());
         EXPECT_GT (cache.getNumFailedReads(), failedBefore);
+        EXPECT_EQ (cache.getLostFiles(), juce::StringArray (file.getFullPathName())) << "the file is reported lost";
 
         // The file changed on disk, so the next graph maps what it holds now and reads it.
         auto fresh = cache.getMappedReader (file);
@@ -138,6 +139,7 @@ TEST_F (EngineMappedSourceRender, SourceCutShortDuringTheRenderGivesAudioUpToThe
         // Told to validate the file, the marked reader maps what is left and reads again.
         EXPECT_TRUE (cache.validateFile (file));
         EXPECT_FALSE (used->hasFailed());
+        EXPECT_TRUE (cache.getLostFiles().isEmpty()) << "a validated file is no longer lost";
         EXPECT_EQ (used->getLengthInSamples(), kept);
         juce::AudioBuffer<float> tail (2, 100);
         EXPECT_TRUE (used->read (tail, 0, kept - 100, 100));

@@ -494,6 +494,11 @@ TEST_F (EngineRenderGraph, UnreadableSourcesCountAsFailedReads)
     auto out = render (*edit, 1000);
     EXPECT_EQ (engine->getAudioFileCache().getNumFailedReads(), before + 1);
     EXPECT_EQ (out.getMagnitude (0, 1000), 0.0f);
+    EXPECT_EQ (engine->getAudioFileCache().getLostFiles(), juce::StringArray (bad.getFullPathName()));
+
+    // Written again as real audio, the file is no longer reported lost, and it plays.
+    ASSERT_TRUE (qtest::audio::write (bad, qtest::audio::sine (440.0, 0.5f, 1.0, 44100.0), 44100.0, 16));
+    EXPECT_TRUE (engine->getAudioFileCache().getLostFiles().isEmpty());
 }
 
 TEST_F (EngineRenderGraph, RackWithTwoParallelChains)

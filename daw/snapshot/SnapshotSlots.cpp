@@ -1,0 +1,196 @@
+#include "daw/snapshot/SnapshotSlots.h"
+
+#include "daw/app/AppBoundary.h"
+#include "daw/session/DawLauncherModel.h"
+#include "daw/snapshot/ClipQueries.h"
+#include "daw/snapshot/EditSnapshot.h"
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/FollowActions.h"
+#include "engine/model/launcher/LaunchHandle.h"
+
+namespace te = tracktion::engine;
+
+namespace snapshot_slots_detail
+{
+    using Obj = juce::DynamicObject;
+
+    void writeLoop (Obj& o, te::Clip& clip)
+    {
+        const bool loops = clip.isLooping();
+        o.setProperty ("loop", loops);
+
+        if (! loops)
+            return;
+
+        if (const double start = clip.getLoopStartBeats().inBeats(); start > 0.0)
+            o.setProperty ("loop_start_beats", start);
+
+        o.setProperty ("loop_length_beats", clip.getLoopLengthBeats().inBeats());
+        o.setProperty ("loop_follows_grid", dawsession::slotLoopLenOverrideBeats (clip) <= 0.0);
+    }
+
+    void writeLaunchState (Obj& o, te::Clip& clip)
+    {
+        using PlayState = te::LaunchHandle::PlayState;
+        using QueueState = te::LaunchHandle::QueueState;
+
+        if (auto handle = clip.getLaunchHandle())
+        {
+            o.setProperty ("playing", handle->getPlayingStatus() == PlayState::playing);
+
+            if (const auto queued = handle->getQueuedStatus())
+                o.setProperty ("queued", *queued == QueueState::playQueued ? "play" : "stop");
+        }
+
+        if (auto* follow = clip.getFollowActions(); follow != nullptr && follow->getNumActions() > 0)
+        {
+            o.setProperty ("follow_action", te::toString (follow->getActions().front().type));
+            o.setProperty ("follow_after_loops", follow->getNumLoops());
+        }
+    }
+
+    juce::var slotRecord (te::ClipSlot& slot, int scene, int activeSlot)
+    {
+        auto* o = new Obj();
+        juce::var record (o);
+        o->setProperty ("scene", scene);
+
+        auto* clip = slot.getClip();
+
+        if (clip == nullptr)
+            return record;
+
+        auto* midi = dynamic_cast<te::MidiClip*> (clip);
+        o->setProperty ("clip", clip->getName());
+        o->setProperty ("kind", midi != nullptr ? "midi" : "audio");
+        o->setProperty ("length_beats", clip->getLengthInBeats().inBeats());
+        writeLoop (*o, *clip);
+
+        if (auto* audio = dynamic_cast<te::AudioClipBase*> (clip))
+        {
+            o->setProperty ("auto_tempo", audio->autoTempo.get());
+
+            if (const double pitch = audio->getPitchChange(); pitch != 0.0)
+                o->setProperty ("pitch_semitones", pitch);
+            if (const double gain = audio->getGainDB(); gain != 0.0)
+                o->setProperty ("gain_db", editsnapshot::roundAway (gain, 1));
+        }
+
+        if (const int transpose = dawsession::slotMidiTranspose (*clip); transpose != 0)
+            o->setProperty ("pitch_semitones", transpose);
+
+        if (midi != nullptr && midi->getGrooveTemplate().isNotEmpty())
+        {
+            auto* groove = new Obj();
+            groove->setProperty ("template", midi->getGrooveTemplate());
+            groove->setProperty ("strength", dawsession::clipGrooveUserStrength (*midi));
+            o->setProperty ("groove", juce::var (groove));
+        }
+
+        if (scene == activeSlot)
+            o->setProperty ("active", true);
+
+        writeLaunchState (*o, *clip);
+        return record;
+    }
+
+    /** The arrangement's wave clips, in the track's clip order. */
+    juce::Array<te::WaveAudioClip*> arrangementWaveClips (te::AudioTrack& track)
+    {
+        juce::Array<te::WaveAudioClip*> waves;
+
+        for (auto* clip : track.getClips())
+            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+                waves.add (wave);
+
+        return waves;
+    }
+
+    void writeBrainAudio (Obj& o, te::AudioTrack& track)
+    {
+        const auto source = dawsession::brainAudioSource (track);
+
+        if (source.isEmpty())
+            return;
+
+        const auto nameOf = [] (const juce::String& path) { return juce::File (path).getFileName(); };
+
+        if (const auto live = dawsession::liveSlotSource (track); live.isNotEmpty() && live != source)
+        {
+            o.setProperty ("brain_audio_stale", true);
+            o.setProperty ("brain_audio_measured", nameOf (source));
+            o.setProperty ("brain_audio_playing", nameOf (live));
+            return;
+        }
+
+        if (! appboundary::isTakeFile (juce::File (source)))
+            return;
+
+        const auto waves = arrangementWaveClips (track);
+
+        for (auto* wave : waves)
+            if (wave->getOriginalFile().getFullPathName() == source)
+                return;
+
+        o.setProperty ("brain_take_gone", nameOf (source));
+
+        if (! waves.isEmpty())
+            o.setProperty ("brain_take_playing", waves.getFirst()->getOriginalFile().getFileName());
+    }
+
+    void writeLostAudio (Obj& o, te::AudioTrack& track, const juce::StringArray& lostFiles)
+    {
+        if (lostFiles.isEmpty())
+            return;
+
+        juce::StringArray names;
+
+        // A clip that plays from a proxy counts as lost when either file is.
+        for (auto* wave : arrangementWaveClips (track))
+            if (const auto file = wave->getOriginalFile();
+                lostFiles.contains (file.getFullPathName()) || lostFiles.contains (wave->getAudioFile().getFile().getFullPathName()))
+                names.addIfNotAlreadyThere (file.getFileName());
+
+        if (! names.isEmpty())
+            o.setProperty ("audio_lost", juce::var (names));
+    }
+}
+
+namespace editsnapshot
+{
+    juce::var clipSlotRecords (te::AudioTrack& track)
+    {
+        const auto slots = track.getClipSlotList().getClipSlots();
+
+        if (slots.isEmpty())
+            return {};
+
+        const int active = dawsession::activeAltSlot (track);
+        juce::Array<juce::var> records;
+        records.ensureStorageAllocated (slots.size());
+
+        for (int scene = 0; scene < slots.size(); ++scene)
+            records.add (snapshot_slots_detail::slotRecord (*slots.getUnchecked (scene), scene, active));
+
+        return juce::var (std::move (records));
+    }
+
+    void launcherAndAudioKeysInto (juce::DynamicObject& record, te::AudioTrack& track, const juce::StringArray& lostFiles)
+    {
+        if (auto slots = clipSlotRecords (track); ! slots.isVoid())
+            record.setProperty ("clip_slots", slots);
+
+        if (track.playSlotClips.get())
+            record.setProperty ("playing_slots", true);
+
+        snapshot_slots_detail::writeBrainAudio (record, track);
+        snapshot_slots_detail::writeLostAudio (record, track, lostFiles);
+    }
+}
