@@ -241,6 +241,7 @@ namespace editsnapshot
         root->setProperty ("markers", markersVar (edit));
         sectionsInto (*root, edit);
         scenesInto (*root, edit, launcherCapture);
+        launcherSnapshotsInto (*root, edit);
 
         if (project != nullptr)
         {

@@ -1,8 +1,11 @@
 #include "daw/snapshot/SnapshotOrganisation.h"
 
+#include "daw/session/DawLauncherSnapshots.h"
+
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawLauncherModel.h"
+#include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/EditSnapshot.h"
 
@@ -221,6 +224,12 @@ namespace editsnapshot
             snapshot.setProperty ("launcher_capture", true);
     }
 
+    void launcherSnapshotsInto (juce::DynamicObject& snapshot, te::Edit& edit)
+    {
+        if (const auto snaps = dawsession::launcherSnapshotsForAgent (edit); snaps.size() > 0)
+            snapshot.setProperty ("launcher_snapshots", snaps);
+    }
+
     juce::var libraryVar (te::Project& project)
     {
         auto items = project.getAllProjectItems();
@@ -317,6 +326,48 @@ namespace dawsession
         }
 
         return chords;
+    }
+
+    juce::var launcherSnapshotsForAgent (te::Edit& edit)
+    {
+        juce::Array<juce::var> out;
+        const auto stored = launcherSnapshots (edit);
+
+        if (auto* list = stored.getArray())
+        {
+            for (auto& snap : *list)
+            {
+                auto* o = new juce::DynamicObject();
+                o->setProperty ("name", snap["name"]);
+
+                juce::Array<juce::var> on;
+
+                if (auto* entries = snap["on"].getArray())
+                {
+                    for (auto& entry : *entries)
+                    {
+                        auto* e = new juce::DynamicObject();
+                        auto* track = launcherSnapshotEntryTrack (edit, entry);
+                        e->setProperty ("track", track != nullptr ? juce::var (track->getName()) : entry["track"]);
+                        e->setProperty ("scene", entry.hasProperty ("scene") ? entry["scene"] : juce::var (-1));
+
+                        if (track == nullptr)
+                            e->setProperty ("gone", true);
+
+                        on.add (juce::var (e));
+                    }
+                }
+
+                o->setProperty ("on", on);
+
+                if (snap["follow"].isObject())
+                    o->setProperty ("follow", snap["follow"]);
+
+                out.add (juce::var (o));
+            }
+        }
+
+        return out;
     }
 
     std::vector<KeyChangeInfo> keyChanges (te::Edit& edit)

@@ -37,6 +37,11 @@ namespace dawsession
     std::vector<ChordInfo> chordProgression (tracktion::engine::Edit&);
     /** Every key entry of the edit: tonic name, scale name and start beat. */
     std::vector<KeyChangeInfo> keyChanges (tracktion::engine::Edit&);
+    /** The stored deck snapshots as the assistant reads them: {"name", "on", "follow"?}
+        each, every "on" entry naming its track's current name (or, for a track that is
+        gone, the stored name with "gone": true) and its scene (-1 when absent). An array,
+        possibly empty. */
+    juce::var launcherSnapshotsForAgent (tracktion::engine::Edit&);
 }
 
 /** The snapshot keys of how the edit is organised beyond single tracks (bus groups,
@@ -59,6 +64,9 @@ namespace editsnapshot
     /** "scenes", "launcher_loop_bars", "launch_quantisation" and "launcher_capture",
         only when the edit has a scene. */
     void scenesInto (juce::DynamicObject& snapshot, tracktion::engine::Edit&, bool launcherCapture);
+
+    /** "launcher_snapshots": only when a deck snapshot is stored. */
+    void launcherSnapshotsInto (juce::DynamicObject& snapshot, tracktion::engine::Edit&);
 
     /** "library": the project's name, item count and first 300 items. */
     juce::var libraryVar (tracktion::engine::Project&);

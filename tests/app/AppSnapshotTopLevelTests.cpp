@@ -1,6 +1,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotChannels.h"
@@ -701,6 +702,31 @@ TEST_F (AppSnapshotTopLevel, SceneKeysOnlyWithAScene)
     EXPECT_EQ (keys.indexOf ("scenes") + 1, keys.indexOf ("launcher_loop_bars"));
     EXPECT_EQ (keys.indexOf ("launcher_loop_bars") + 1, keys.indexOf ("launch_quantisation"));
     EXPECT_EQ (keys.indexOf ("launch_quantisation") + 1, keys.indexOf ("launcher_capture"));
+}
+
+TEST_F (AppSnapshotTopLevel, DeckSnapshotsNameTheirTracksAsTheyAreNowAndMarkTheGoneOnes)
+{
+    using namespace app_snapshot_top_level_tests;
+    edit->ensureNumberOfAudioTracks (2);
+    auto& drums = namedTrack (0, "Drums");
+    namedTrack (1, "Bass");
+    EXPECT_FALSE (build ({}).hasProperty ("launcher_snapshots")) << "nothing stored";
+
+    dawsession::writeLauncherSnapshots (*edit, juce::JSON::parse (juce::String (R"([
+        {"name": "Verse", "on": [{"track": "Old drums", "track_id": "ID", "scene": 2}, {"track": "Bass"},
+                                 {"track": "Keys", "scene": 1}],
+         "follow": {"action": "next", "after_bars": 8}},
+        {"name": "Empty", "on": [], "follow": "not an object"}
+    ])").replace ("ID", drums.itemID.toString())));
+
+    expectJson (R"([{"name": "Verse", "on": [{"track": "Drums", "scene": 2}, {"track": "Bass", "scene": -1},
+                                             {"track": "Keys", "scene": 1, "gone": true}],
+                     "follow": {"action": "next", "after_bars": 8}},
+                    {"name": "Empty", "on": []}])",
+                build ({})["launcher_snapshots"]);
+
+    dawsession::writeLauncherSnapshots (*edit, juce::var (juce::Array<juce::var>()));
+    EXPECT_FALSE (build ({}).hasProperty ("launcher_snapshots")) << "an empty list writes no key";
 }
 
 TEST_F (AppSnapshotTopLevel, AudioDeviceWithoutADeviceHasEmptyNamesAndNoLatency)
