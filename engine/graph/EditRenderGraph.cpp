@@ -552,6 +552,7 @@ void EditRenderGraph::computeLatencies()
 
         n->inLatency = in;
         n->outLatency = in + cumulative;
+        n->prepareSlotDelay (options.maxBlockSize, options.isRendering);
         n->keyTapLatency = n->keyTapStep >= 0 && n->keyTapStep < (int) n->steps.size()
                                ? in + n->steps[(size_t) n->keyTapStep].latencyBefore
                                : n->outLatency;

@@ -21,6 +21,13 @@ public:
 
     int getDelay() const noexcept       { return delay; }
 
+    /** Forgets what the line holds (audio thread: nothing is allocated). */
+    void reset() noexcept
+    {
+        ring.clear();
+        writePos = 0;
+    }
+
     /** Adds the source, delayed, into the destination (gain applied). */
     void processAdding (const juce::AudioBuffer<float>& src, juce::AudioBuffer<float>& dest, int numSamples, float gain = 1.0f) noexcept
     {

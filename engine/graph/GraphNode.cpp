@@ -239,15 +239,19 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
 
     auto time = graphStart - inLatency;
 
+    // A transport stop ends what the launcher's slot clips hold.
+    midiBuffer.clear();
+    if (wasPlaying && ! isPlaying && ! isRendering)
+        endSlotNotesAtStop();
+    wasPlaying = isPlaying;
+
     // The arrangement is silent while the launcher's slot clips sound.
-    const int silentFrom = juce::jlimit (0, numSamples, arrangementSilentFrom);
-    const int silentTo = juce::jlimit (silentFrom, numSamples, arrangementSilentTo);
-    renderArrangementAudio (time, 0, silentFrom, view);
-    renderArrangementAudio (time, silentTo, numSamples, view);
+    const auto audible = findAudibleSpans (numSamples, isPlaying);
+    for (auto [from, to] : audible)
+        renderArrangementAudio (time, from, to, view);
 
     if (! slotPlayers.empty() && ! isRendering)
-        for (auto& p : slotPlayers)
-            p.renderAudio (view);
+        addSlotAudio (view, numSamples);
 
     if (frozenAudio != nullptr)
         addFrozenAudio (time, numSamples, view);
@@ -255,27 +259,14 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
     if (! isRendering)
         addLiveInputs (view, numSamples);
 
-    midiBuffer.clear();
     if (! midi.isEmpty())
     {
         releaseNotesAfterJump (time);
-        const int first = midiBuffer.size();
-        // The arrangement's events are not played while slot clips sound; the notes it
-        // holds end where they begin.
-        midi.addEventsForBlock (time, silentFrom, sampleRate, midiBuffer);
-        followSoundingNotes (first);
-        releaseArrangementNotes (silentFrom, numSamples, sampleRate);
-
-        if (silentTo < numSamples)
-        {
-            const int resumed = midiBuffer.size();
-            midi.addEventsForBlock (time, numSamples, sampleRate, midiBuffer, silentTo);
-            followSoundingNotes (resumed);
-        }
+        addArrangementEvents (time, audible, numSamples, sampleRate);
         nextTimelineSample = time + numSamples;
     }
     if (! slotPlayers.empty() && ! isRendering)
-        addSlotEvents (sampleRate);
+        addSlotEvents (numSamples, sampleRate);
     if (takeLiveMidi && ! isRendering && audioTrack != nullptr)
         audioTrack->takeLiveMidiMessages (midiBuffer);
 

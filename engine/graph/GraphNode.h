@@ -2,6 +2,7 @@
 
 #include "AudioClipPlayer.h"
 #include "GraphDelayLine.h"
+#include "GraphSlotDelay.h"
 #include "LauncherSlotPlayer.h"
 #include "RackRenderer.h"
 #include "TrackMidiSequence.h"
@@ -12,6 +13,7 @@
 #include <limits>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tracktion::engine
@@ -155,6 +157,13 @@ public:
     bool hasSlotMode = false;   // an audio track's node: it may give way to slot clips
     int arrangementSilentFrom = std::numeric_limits<int>::max();
     int arrangementSilentTo = std::numeric_limits<int>::max();
+    /** A track that receives another track's signal plays its arrangement inLatency samples
+        behind the graph's position: its slot clips and hand-over are delayed into line. */
+    GraphSlotDelay slotDelay;
+
+    /** Sizes the slot delay for the node's input latency (message thread, once the
+        latencies are known; before allocate). */
+    void prepareSlotDelay (int maxBlockSize, bool isRendering);
 
 private:
     // Notes the clips started and have not ended yet, so that a jump of the play position
@@ -176,8 +185,30 @@ private:
     float getVCAGain() const noexcept;
 
     // Launcher hand-over (in the launcher's own file).
+    /** The spans of a block in which the arrangement sounds, in order. */
+    struct AudibleSpans
+    {
+        static constexpr int capacity = 16;   // further hand-overs in one block keep the arrangement silent
+        std::array<std::pair<int, int>, capacity> spans {};
+        int size = 0;
+        void add (int from, int to) noexcept
+        {
+            if (to > from && size < capacity)
+                spans[(size_t) size++] = { from, to };
+        }
+        const std::pair<int, int>* begin() const noexcept   { return spans.data(); }
+        const std::pair<int, int>* end() const noexcept     { return spans.data() + size; }
+    };
+
+    MidiMessageArray slotMidi;   // a delayed node's slot events of the block, before the delay
+    bool wasPlaying = false;
+
+    AudibleSpans findAudibleSpans (int numSamples, bool isPlaying) noexcept;
+    void addArrangementEvents (juce::int64 time, const AudibleSpans&, int numSamples, double sampleRate) noexcept;
     void releaseArrangementNotes (int silentFrom, int numSamples, double sampleRate) noexcept;
-    void addSlotEvents (double sampleRate) noexcept;
+    void addSlotAudio (juce::AudioBuffer<float>& view, int numSamples) noexcept;
+    void addSlotEvents (int numSamples, double sampleRate) noexcept;
+    void endSlotNotesAtStop() noexcept;
     void renderArrangementAudio (juce::int64 time, int from, int to, juce::AudioBuffer<float>& view) noexcept;
 };
 

@@ -431,12 +431,25 @@ void LauncherSlotPlayer::queueReleases (int sample) noexcept
         s.reset();
 }
 
-void LauncherSlotPlayer::releaseAll (int sample, double sampleRate, MidiMessageArray& out) noexcept
+void LauncherSlotPlayer::endNotesAtStop (MidiMessageArray& out) noexcept
 {
-    queueReleases (sample);
-    launchedAt.reset();
-    followDue.reset();
-    flush (sampleRate, out);
+    // Of the events carried over, only note-offs still go out; then every held note ends.
+    int kept = 0;
+    for (int i = 0; i < numPending; ++i)
+        if (pending[(size_t) i].order == Order::noteOff)
+            pending[(size_t) kept++] = pending[(size_t) i];
+
+    numPending = kept;
+    queueReleases (0);
+
+    for (int i = 0; i < numPending; ++i)
+        out.addMidiMessage (pending[(size_t) i].message, 0.0);
+
+    numPending = 0;
+    numSpans = 0;
+    releaseAt.reset();
+    firstSounding = -1;
+    fresh = false;
 }
 
 void LauncherSlotPlayer::push (int sample, Order order, const juce::MidiMessage& m) noexcept

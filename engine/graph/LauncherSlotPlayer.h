@@ -63,8 +63,17 @@ public:
     /** Adds the piece's sound (an audio pad) into the node's block of the piece. */
     void renderAudio (juce::AudioBuffer<float>&) noexcept;
 
-    /** Ends every note the clip holds at a sample of the piece (a transport stop or jump). */
-    void releaseAll (int sample, double sampleRate, MidiMessageArray&) noexcept;
+    /** The transport stopped: every note the clip holds ends on the block's first sample,
+        events carried over for the next piece are dropped (note-offs given out) and nothing
+        more sounds until the next piece. The launch itself is left as it is: the clip goes
+        on when the transport plays again. */
+    void endNotesAtStop (MidiMessageArray&) noexcept;
+
+    /** Whether the clip has sound (an audio pad that can sound), and whether it sends events. */
+    bool playsAudio() const noexcept                { return audio != nullptr; }
+    bool playsMidi() const noexcept                 { return ! notes.empty() || ! controllers.empty(); }
+    /** Whether it sounds at some point of the piece last advanced. */
+    bool soundsInPiece() const noexcept             { return numSpans > 0; }
 
     //==============================================================================
     /** When the clip's follow-action time (counted from its launch) falls before the

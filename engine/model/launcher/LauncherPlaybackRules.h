@@ -57,7 +57,14 @@ namespace tracktion::engine::launcher_rules
       slot clip was stopped by a global follow action.
     - Latency: the handles move through the pieces the graph renders, which run ahead of
       what is heard by the graph's latency, so slot clips line up with the arrangement's
-      compensated output on every track that receives no other track's signal. */
+      compensated output. A track that receives another track's signal (a return, or a
+      plug-in keyed from a track with latency) plays its arrangement its input latency L
+      behind the pieces: its slot clips' sound and events, and the span in which its
+      arrangement gives way to slot clips, are delayed by L samples, so that there too
+      they land on the arrangement's samples. The delay counts rendered samples and runs
+      on across loop wraps and locates, as the slot clips do; a transport stop ends every
+      note slot clips hold on its first sample and forgets what the delay still held
+      (the launches themselves go on when the transport plays again). */
 
 /** The most MIDI events one slot clip adds to one piece of playback (further events of a
     dense clip in a long piece are dropped rather than allocating). */
@@ -65,5 +72,9 @@ inline constexpr int maxSlotEventsPerPiece = 256;
 
 /** The most follow actions playback keeps for one clip (further ones are not chosen). */
 inline constexpr int maxFollowActionsPerClip = 32;
+
+/** The most slot-clip events one track delayed by its input latency keeps waiting (further
+    events are dropped rather than allocating). */
+inline constexpr int maxDelayedSlotEvents = 16384;
 
 } // namespace tracktion::engine::launcher_rules

@@ -45,10 +45,10 @@ namespace
 class EngineLauncherAudioPad : public EngineLauncherPlayback
 {
 protected:
-    std::shared_ptr<lat::LaunchHandle> makeAudioPad (bool autoTempo)
+    std::shared_ptr<lat::LaunchHandle> makeAudioPad (bool autoTempo, int t = 1)
     {
         auto file = render_graph_test::writeSource (home(), "pad", audioPadSource());
-        auto* clip = render_graph_test::addClip (track (1), file, 0.0, 3.0);
+        auto* clip = render_graph_test::addClip (track (t), file, 0.0, 3.0);
         EXPECT_NE (clip, nullptr);
         auto info = clip->getLoopInfo();
         info.setNumBeats (4.0);
@@ -58,7 +58,7 @@ protected:
         clip->setLoopRangeBeats (lat::BeatRange (lat::BeatPosition(), lat::BeatDuration::fromBeats (4.0)));
         clip->setAutoTempo (autoTempo);   // after the range, which switches it on
 
-        auto* slot = track (1).getClipSlotList().getClipSlots()[0];
+        auto* slot = track (t).getClipSlotList().getClipSlots()[0];
         EXPECT_TRUE (slot->setClip (clip));
         return slot->getClip()->getLaunchHandle();
     }
@@ -180,4 +180,92 @@ TEST_F (EngineLauncherAudioPad, TheArrangementFallsSilentWhileTheAudioPadSounds)
     EXPECT_LT (std::abs (later.getSample (0, back - 2000)), 0.01f) << "before the loop's next burst";
     EXPECT_NEAR (later.getSample (0, back), 0.25f, 1.0e-4f) << "the arrangement comes back on the stop's sample";
     EXPECT_NEAR (later.getSample (0, back + 5000), 0.25f, 1.0e-4f);
+}
+
+TEST_F (EngineLauncherAudioPad, AnAudioPadOnATrackFedWithLatencyLinesUpWithItsArrangement)
+{
+    // Track 2's arrangement is a constant level; its own audio pad plays from beat 2 to beat
+    // 6. Whether track 2 hears track 0 (which has latency) or not, the output is the same:
+    // the pad and the hand-over land on the arrangement's samples.
+    auto& fed = addFedTrack();
+    auto level = render_graph_test::writeSource (home(), "level", render_graph_test::dc (0.25f, (int) (8 * rate)));
+    render_graph_test::addClip (fed, level, 0.0, 8.0);
+    auto handle = makeAudioPad (true, 2);
+    juce::AudioBuffer<float> reference;
+
+    for (auto feed : { LatentFeed::none, LatentFeed::returnFromLatentTrack, LatentFeed::keyFromLatentTrack })
+    {
+        SCOPED_TRACE (latentFeedName (feed));
+        auto added = feedTrack2 (feed);
+        transport().stop (false, true);
+        run (512);
+        startPlaying();
+        run ((int) launcherBeat / 2, 700);
+        const auto start = playHeadSample();
+        handle->play (monotonicAt (2.0));
+        juce::AudioBuffer<float> out;
+        {
+            qtest::ScopedAudioThreadAllocationCount allocations;
+            out = run ((int) (4 * launcherBeat), 700);
+            handle->stop (monotonicAt (6.0));
+            auto later = run ((int) (4 * launcherBeat), 700);
+            EXPECT_EQ (allocations.get(), 0);
+            out.setSize (2, out.getNumSamples() + later.getNumSamples(), true);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, (int) (4 * launcherBeat), later, ch, 0, later.getNumSamples());
+        }
+
+        const auto launchAt = (int) (2 * launcherBeat - start), stopAt = (int) (6 * launcherBeat - start);
+        EXPECT_NEAR (out.getSample (0, launchAt - 1), 0.25f, 1.0e-4f) << "the arrangement up to the pad's sample";
+        EXPECT_GT (out.getMagnitude (0, launchAt, 2000), 0.3f) << "the pad's burst from its sample";
+        EXPECT_LT (std::abs (out.getSample (0, launchAt + (int) launcherBeat)), 0.01f) << "the arrangement silent from there";
+        EXPECT_LT (std::abs (out.getSample (0, stopAt - 2000)), 0.01f) << "before the loop's next burst";
+        EXPECT_NEAR (out.getSample (0, stopAt), 0.25f, 1.0e-4f) << "the arrangement comes back on the stop's sample";
+
+        if (feed == LatentFeed::none)
+        {
+            reference.makeCopyOf (out);
+        }
+        else
+        {
+            ASSERT_EQ (out.getNumSamples(), reference.getNumSamples());
+            float most = 0.0f;
+            int at = 0;
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                if (auto d = std::abs (out.getSample (0, i) - reference.getSample (0, i)); d > most)
+                    std::tie (most, at) = std::make_pair (d, i);
+            EXPECT_LT (most, 1.0e-5f) << "sample for sample as without the latency; most apart at " << at;
+        }
+
+        for (auto& p : added)
+            p->removeFromParent();
+    }
+}
+
+TEST_F (EngineLauncherAudioPad, AnAudioPadFallsSilentWhenTheTransportStops)
+{
+    // The pad's sound ends with the transport: the idle blocks after a stop play nothing of
+    // it, on a plain track and on one fed with latency, and it sounds again once playing.
+    addFedTrack();
+    auto handle = makeAudioPad (true, 2);
+
+    for (auto feed : { LatentFeed::none, LatentFeed::returnFromLatentTrack })
+    {
+        SCOPED_TRACE (latentFeedName (feed));
+        auto added = feedTrack2 (feed);
+        transport().stop (false, true);
+        run (512);
+        auto playing = launchAndPlay (*handle, 0.05, 512);
+        EXPECT_GT (playing.getMagnitude (0, 0, playing.getNumSamples()), 0.3f) << "the burst plays";
+
+        transport().stop (false, true);
+        run (512);
+        auto stopped = run (8192);
+        EXPECT_EQ (stopped.getMagnitude (0, 0, stopped.getNumSamples()), 0.0f) << "nothing of the pad while stopped";
+
+        handle->stop (std::nullopt);
+        run (512);
+        for (auto& p : added)
+            p->removeFromParent();
+    }
 }

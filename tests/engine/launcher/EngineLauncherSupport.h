@@ -8,6 +8,8 @@
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/midi/MidiList.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 
 using namespace transport_test;
 
@@ -23,6 +25,15 @@ namespace launcher_playback_test
         double start, length;
         int pitch = 60;
     };
+
+    /** How track 2 hears track 0, which runs a plug-in with latency first: not at all, through
+        a send into a return at the head of track 2's list, or as the key of a plug-in there. */
+    enum class LatentFeed { none, returnFromLatentTrack, keyFromLatentTrack };
+
+    inline const char* latentFeedName (LatentFeed f)
+    {
+        return f == LatentFeed::none ? "no feed" : f == LatentFeed::returnFromLatentTrack ? "a return" : "a key";
+    }
 }
 
 using namespace launcher_playback_test;
@@ -81,10 +92,13 @@ protected:
         return { lpt::BeatPosition::fromBeats (sync->monotonicBeat.v.inBeats() + editBeat - sync->beat.inBeats()) };
     }
 
+    /** The MIDI recorder of track t (track 2's once added). */
+    render_graph_test::MidiRecorder& recorderOf (int t) const    { return t < 2 ? *recorders[(size_t) t] : *fedRecorder; }
+
     std::vector<juce::int64> samplesOf (int t, bool noteOns) const
     {
         std::vector<juce::int64> result;
-        for (auto& r : recorders[t]->received)
+        for (auto& r : recorderOf (t).received)
             if (noteOns ? r.message.isNoteOn() : r.message.isNoteOff())
                 result.push_back (r.sample);
         return result;
@@ -94,10 +108,49 @@ protected:
     std::vector<std::pair<juce::int64, int>> noteOnsOf (int t) const
     {
         std::vector<std::pair<juce::int64, int>> result;
-        for (auto& r : recorders[t]->received)
+        for (auto& r : recorderOf (t).received)
             if (r.message.isNoteOn())
                 result.push_back ({ r.sample, r.message.getNoteNumber() });
         return result;
+    }
+
+    /** Adds track 2, with a MIDI recorder and a gate synth of its own and 4 slots. */
+    lpt::AudioTrack& addFedTrack()
+    {
+        auto t = edit->insertNewAudioTrack (lpt::TrackInsertPoint::getEndOfTracks (*edit), nullptr, true);
+        render_graph_test::makeUnity (t->getVolumePlugin());
+        fedRecorder = dynamic_cast<render_graph_test::MidiRecorder*> (
+            render_graph_test::addPlugin (*t, render_graph_test::MidiRecorder::xmlTypeName, 0));
+        render_graph_test::addPlugin (*t, render_graph_test::GateSynth::xmlTypeName, 1);
+        t->getClipSlotList().ensureNumberOfSlots (4);
+        return *t;
+    }
+
+    /** Feeds track 2 from track 0 as the case says; answers the plug-ins it added. */
+    std::vector<lpt::Plugin::Ptr> feedTrack2 (LatentFeed feed)
+    {
+        std::vector<lpt::Plugin::Ptr> added;
+        if (feed == LatentFeed::none)
+            return added;
+
+        auto insert = [&] (lpt::AudioTrack& t, const char* type, int index)
+        {
+            added.push_back (t.pluginList.insertPlugin (juce::ValueTree (lpt::IDs::PLUGIN).setProperty (lpt::IDs::type, type, nullptr), index));
+            EXPECT_NE (added.back(), nullptr);
+            return added.back().get();
+        };
+
+        insert (track (0), render_graph_test::LatencyPlugin::xmlTypeName, 0);
+        if (feed == LatentFeed::returnFromLatentTrack)
+        {
+            dynamic_cast<lpt::AuxSendPlugin&> (*insert (track (0), "auxsend", -1)).setBusNumber (2);
+            dynamic_cast<lpt::AuxReturnPlugin&> (*insert (track (2), "auxreturn", 0)).setBusNumber (2);
+        }
+        else
+        {
+            insert (track (2), render_graph_test::SidechainRecorder::xmlTypeName, 0)->setSidechainSourceID (track (0).itemID);
+        }
+        return added;
     }
 
     lpt::Clip* padClip (int t, int slot)   { return track (t).getClipSlotList().getClipSlots()[slot]->getClip(); }
@@ -106,6 +159,8 @@ protected:
     {
         for (auto* r : recorders)
             r->received.clear();
+        if (fedRecorder != nullptr)
+            fedRecorder->received.clear();
     }
 
     void startPlaying()
@@ -116,5 +171,6 @@ protected:
     }
 
     std::array<render_graph_test::MidiRecorder*, 2> recorders {};
+    render_graph_test::MidiRecorder* fedRecorder = nullptr;   // track 2's, once added
 };
 
