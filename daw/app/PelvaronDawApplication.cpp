@@ -32,8 +32,6 @@ std::atomic<bool> g_sigtermRequested { false };
 
 namespace app_detail
 {
-    constexpr int aboutItemId = 1;
-
     void onSigterm (int)
     {
         // A second SIGTERM before the first was handled ends the process at once.
@@ -46,6 +44,14 @@ PelvaronDawApplication::PelvaronDawApplication() = default;
 
 PelvaronDawApplication::~PelvaronDawApplication()
 {
+    // The menu bar stops watching the command manager before the manager goes.
+    setApplicationCommandManagerToWatch (nullptr);
+
+    if (mainWindow != nullptr)
+        mainWindow->setMenuBar (nullptr);
+
+    mainWindow.reset();
+
     while (! windows.empty())
         windows.pop_back();
 }
@@ -193,12 +199,14 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
     refreshProjectPickers();
     qsplash::release();
 
-    // 20, 21. Commands and the menu bar (inside the main window).
-    commandManager->registerAllCommandsForTarget (this);
-    commandManager->setFirstCommandTarget (this);
-    setApplicationCommandManagerToWatch (commandManager.get());
-    extraAppMenuItems.clear();
-    extraAppMenuItems.addItem (app_detail::aboutItemId, "About Quorvel");
+    // 20, 21. Commands and the menu bar (inside the main window). The application's keys
+    // are offered before the window's own shortcuts.
+    registerApplicationCommands();
+    giveApplicationKeysTo (*mainWindow);
+
+    for (auto& w : windows)
+        giveApplicationKeysTo (*w);
+
     mainWindow->setMenuBar (this);
 
     // 22. SIGTERM.
@@ -387,22 +395,6 @@ void PelvaronDawApplication::timerCallback()
 }
 
 //==============================================================================
-juce::StringArray PelvaronDawApplication::getMenuBarNames()
-{
-    return { "Quorvel" };
-}
-
-juce::PopupMenu PelvaronDawApplication::getMenuForIndex (int index, const juce::String&)
-{
-    return index == 0 ? extraAppMenuItems : juce::PopupMenu();
-}
-
-void PelvaronDawApplication::menuItemSelected (int itemId, int)
-{
-    if (itemId == app_detail::aboutItemId)
-        showAbout();
-}
-
 void PelvaronDawApplication::showAbout()
 {
     showAboutAlert (aboutText(), mainWindow.get());

@@ -36,16 +36,55 @@ public:
     void memoryWarningReceived() override {}
     bool backButtonPressed() override { return false; }
 
-    // Application commands (the application menus fill these in).
+    // Application commands and menus (PelvaronDawApplicationMenus.cpp).
     ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform (const InvocationInfo&) override { return false; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
 
-    // The menu bar shown at the top of the main window.
+    /** The menu bar shown at the top of the main window: "Quorvel" (About), then File,
+        Edit, View and Help. */
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    /** Makes the application's command manager when there is none yet, registers every
+        application command with it, makes the application its first target and lets the
+        menu bar watch it. */
+    void registerApplicationCommands();
+    juce::ApplicationCommandManager* getCommandManager() const noexcept { return commandManager.get(); }
+    /** The session window shown in the main window, or none. */
+    DawComponent* currentWindow() const;
+    /** Shows a session window as the main window's content (making the main window when
+        there is none) and makes its folder the current project folder; null takes the
+        content away. The window stays its owner's. */
+    void showWindow (DawComponent* window);
+    /** The application's keys reach the window before its own (an application command
+        wins a key it shares with a catalogue command). */
+    void giveApplicationKeysTo (juce::Component& component);
+
+    /** One row of the Edit menu: a label (empty for a separator) and a catalogue command. */
+    struct EditMenuRow
+    {
+        juce::String label;
+        int commandId = 0;
+    };
+    /** The Edit menu's rows, built on first use. */
+    static const std::vector<EditMenuRow>& editMenuRows();
+
+    /** The ids of the application commands, recent projects and "Clear Menu". */
+    enum MenuIds
+    {
+        newProjectId = 24577, openProjectId = 24578, saveProjectId = 24579, exportId = 24580,
+        preferencesId = 24581, zoomInId = 24583, zoomOutId = 24584, actualSizeId = 24585,
+        skinJadeId = 24586, skinLimeId = 24587, checkUpdatesId = 24588, skinCobaltId = 24589,
+        skinCrimsonId = 24590, skinVioletId = 24591, skinCopperId = 24592, meterPhosphorId = 24593,
+        meterSolidId = 24594, meterBlocksId = 24595, meterDotsId = 24596, meterScanId = 24597,
+        meterMonoId = 24598, skinSteelId = 24599, reportProblemId = 24601, showLogsId = 24602,
+        noticesId = 24603, importDawprojectId = 24604, largerTextId = 24606, smallerTextId = 24607,
+        defaultTextId = 24608,
+        recentFirstId = 21040, clearRecentId = 21247
+    };
 
     /** The running application object, or none. */
     static PelvaronDawApplication* get();
@@ -97,6 +136,11 @@ public:
     void saveUiState();
     void showThirdPartyNotices();
     void showAbout();
+    /** "Report a Problem…": what a useful report holds and where the logs are, with a way
+        to show the logs folder. */
+    void showReportProblem();
+    /** Makes the logs folder when it is missing and shows it in the file manager. */
+    void revealLogs();
 
     // Look files
     void loadZoom();
@@ -106,6 +150,8 @@ public:
     void applyZoom (float factor, bool store);
     void applyTextSize (float factor, bool store);
     void applyTheme (int skin, bool store);
+    /** Sets the meter look (0 … 5) for every meter, stored when asked. */
+    void applyMeterStyle (int style, bool store);
     float getZoomFactor() const noexcept     { return zoomFactor; }
     int getSkin() const noexcept             { return skinNumber; }
 
@@ -173,7 +219,6 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::File currentProjectFolder;
     juce::StringArray recentProjects;
-    juce::PopupMenu extraAppMenuItems;
     dawui::UiState uiState;
     bool reviewInProgress = false;
 

@@ -153,12 +153,8 @@ void PelvaronDawApplication::wireProjectCallbacks (DawComponent& window)
     window.onTextSize = [app] (float f) { if (app != nullptr) app->applyTextSize (f, true); };
     window.onCheckForUpdates = [app] { if (app != nullptr) app->checkForUpdates (true); };
     window.onShowNotices = [app] { if (app != nullptr) app->showThirdPartyNotices(); };
-    window.onRevealCrashReports = []
-    {
-        auto dir = crashreport::reportDir();
-        dir.createDirectory();
-        systemopen::reveal (dir);
-    };
+    window.onRevealCrashReports = [app] { if (app != nullptr) app->revealLogs(); };
+    giveApplicationKeysTo (window);
 
     window.applyLivePrefs();
 }

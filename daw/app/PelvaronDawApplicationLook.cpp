@@ -77,3 +77,18 @@ void PelvaronDawApplication::applyTheme (int skin, bool store)
 
     commandManager->commandStatusChanged();
 }
+
+void PelvaronDawApplication::applyMeterStyle (int style, bool store)
+{
+    style = juce::jlimit (0, 5, style);
+    meterlook::current() = (meterlook::Style) style;
+
+    if (store)
+        lookfiles::writeNumber (lookfiles::meterStyleFile(), style);
+
+    for (auto& w : windows)
+        w->repaint();
+
+    if (commandManager != nullptr)
+        commandManager->commandStatusChanged();
+}

@@ -4,6 +4,7 @@
 #include "daw/session/DawSessionDevices.h"
 
 #include "engine/devices/DeviceManager.h"
+#include "engine/devices/MidiInputDevice.h"
 
 namespace te = tracktion::engine;
 
@@ -22,9 +23,13 @@ void DawComponent::openDevices()
 
     dm.deviceManager.addChangeListener (this);
     waveInputWatch = std::make_unique<WaveInputWatch> (engine);
+    waveInputWatch->midiInBlink = &midiInBlink;
+    waveInputWatch->callback = [this] { midiArmFollowsInputs(); };
+    audioDeviceSig = currentAudioDevSig();
 
     dawsession::enableMidiInputs (engine);
     dawsession::restoreMidiSyncMmc (engine);
+    waveInputWatch->listenToMidiInputs();
 }
 
 //==============================================================================
@@ -35,13 +40,37 @@ dawwindow::WaveInputWatch::WaveInputWatch (te::Engine& e) : engine (e)
 
 dawwindow::WaveInputWatch::~WaveInputWatch()
 {
-    engine.getDeviceManager().removeChangeListener (this);
+    auto& dm = engine.getDeviceManager();
+    dm.removeChangeListener (this);
+
+    if (midiInBlink != nullptr)
+        for (int i = 0; i < dm.getNumMidiInDevices(); ++i)
+            if (auto* input = dm.getMidiInDevice (i))
+                input->getKeyboardState().removeListener (midiInBlink);
+
+    callback = nullptr;
+}
+
+void dawwindow::WaveInputWatch::listenToMidiInputs()
+{
+    if (midiInBlink == nullptr)
+        return;
+
+    auto& dm = engine.getDeviceManager();
+
+    for (int i = 0; i < dm.getNumMidiInDevices(); ++i)
+        if (auto* input = dm.getMidiInDevice (i))
+        {
+            input->getKeyboardState().removeListener (midiInBlink);
+            input->getKeyboardState().addListener (midiInBlink);
+        }
 }
 
 void dawwindow::WaveInputWatch::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     dawsession::applyRecordPrefs (engine);
     dawsession::restoreMidiSyncMmc (engine);
+    listenToMidiInputs();
 
     if (callback != nullptr)
         callback();

@@ -183,6 +183,7 @@ DawComponent::~DawComponent()
 
     // The shortcuts dialog edits this window's command manager.
     delete shortcutsWindow.getComponent();
+    delete preferencesWindow.getComponent();
     selectionManager.removeChangeListener (&surfaceSelection);
     unwireSurfaceStrips();
     osc.reset();
@@ -256,13 +257,10 @@ void DawComponent::timerCallback()
     tickLauncherSession();
 
     tickMidiLearn();
+    tickKeysAndMidiFollow();
 
     if (edit != nullptr)
         dawsession::handTempoToArps (*edit);
-}
-
-void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
-{
 }
 
 void DawComponent::refreshProjectPicker (const juce::StringArray& names, const juce::StringArray& paths, int current)

@@ -119,6 +119,10 @@ public:
     /** Selected tracks and plug-ins. */
     tracktion::engine::SelectionManager selectionManager { engine };
 
+    using MidiInBlink = dawwindow::MidiInBlink;
+    /** The MIDI-in lamp's time: every MIDI input's notes and every typed note move it. */
+    MidiInBlink midiInBlink;
+
 private:
     std::unique_ptr<WaveInputWatch> waveInputWatch;
     SurfaceSelection surfaceSelection;
@@ -250,6 +254,26 @@ public:
         and index (-1 none). */
     juce::String dockOverlayNode, dockOverlayDevice;
     int dockOverlayIndex = -1;
+
+    // Input watch and device changes (daw/window/DawComponentInputWatch.cpp)
+    /** The open audio device as "name@rate+" ("-" at the end while it is closed); empty
+        without a current audio device. */
+    juce::String currentAudioDevSig() const;
+    /** The signature taken at construction and at every device change. */
+    juce::String audioDeviceSig;
+    /** Re-applies the MIDI arm that follows the focus after the MIDI inputs changed: the
+        pending track is armed once it can be, the followed one armed again. */
+    void midiArmFollowsInputs();
+    /** The session timer saw a recording running at its last tick. */
+    bool takeSeenRunning = false;
+    /** Says that the audio output stopped (status line and the engineer's feed). */
+    void reportAudioDeviceDead();
+    /** Switches on the input channels of a named input device that has none on. */
+    void openChannelsOfNamedInput();
+    /** The session timer's step for the typing keys and the MIDI follow: held notes end
+        once the keys no longer reach the window, a follow owed during a take is applied
+        when it ends, and the MIDI-in lamp lights for 150 ms after a note. */
+    void tickKeysAndMidiFollow();
 
     //==============================================================================
     // MIDI learn and learnable parameters (daw/devices/DawComponentMidiLearn.cpp)
@@ -1668,6 +1692,14 @@ public:
         brings the open one to the front (daw/window/DawComponentShortcuts.cpp). */
     void showShortcutsEditor();
     juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
+    /** Runs a catalogue command the way its key press would: on screen with a key assigned,
+        the last assigned key goes to the window's native window as if typed; otherwise the
+        command runs through invokeChecked with no arguments. */
+    void pressChordOf (int commandId);
+    /** Opens the preferences window, or brings the open one to the front; a category of 0
+        or more picks its page (daw/window/DawComponentPreferences.cpp). */
+    void showPreferences (int category);
+    juce::Component::SafePointer<juce::DialogWindow> preferencesWindow;
 
     /** The window holds a take of its own in progress. */
     bool takeFlag = false;
@@ -1711,6 +1743,8 @@ public:
     /** Gives the computer keyboard its note and state callbacks, and the rack surface its
         preset query (daw/window/DawComponentKeyboard.cpp). */
     void wireComputerKeyboard();
+    /** Whether the application is the foreground process (a test may answer for the system). */
+    static inline std::function<bool()> foregroundProcess = [] { return juce::Process::isForegroundProcess(); };
 
     // MIDI clips made from the window and notes an arpeggiator leaves (daw/session/DawComponentMidiClips.cpp)
     /** Makes an empty MIDI clip on a MIDI track through the command midi.add_clip (a

@@ -158,7 +158,10 @@ juce::var DawComponent::keyDoorArgs (int id)
 
 void DawComponent::setUpCommandKeys()
 {
+    // Every command of this manager is the window's: it is their target wherever the
+    // keyboard focus rests.
     commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
     auto* mappings = commandManager.getKeyMappings();
     mappings->resetToDefaultMappings();
     keyClashWatch.listenTo (*this);

@@ -29,8 +29,12 @@ void DawComponent::wireComputerKeyboard()
         }
 
         if (auto* target = dynamic_cast<te::AudioTrack*> (keysTarget.get()))
+        {
             target->injectLiveMidiMessage (juce::MidiMessage::noteOn (1, juce::jlimit (0, 127, note),
                                                                       (juce::uint8) juce::jlimit (1, 127, velocity)));
+            // The MIDI-in lamp blinks for typed notes too.
+            midiInBlink.touch();
+        }
     };
 
     computerKeyboard.onNoteOff = [this] (int note)
@@ -52,7 +56,7 @@ void DawComponent::wireComputerKeyboard()
         if (peer == nullptr)
             return true;
 
-        if (! juce::Process::isForegroundProcess())
+        if (foregroundProcess == nullptr || ! foregroundProcess())
             return false;
 
         if (peer->isFocused())

@@ -2,8 +2,8 @@
 // manager, in a dialog of its own that one window keeps at most once.
 #include "daw/window/DawComponent.h"
 
-#include "daw/app/AppBoundary.h"
 #include "daw/look/PelPalette.h"
+#include "daw/window/DialogLaunch.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -23,14 +23,22 @@ void DawComponent::showShortcutsEditor()
     auto editor = std::make_unique<juce::KeyMappingEditorComponent> (*mappings, true);
     editor->setColours (PelPalette::bg, PelPalette::text);
     editor->setSize (640, 560);
-    appboundary::capitaliseButtons (*editor);
+    shortcutsWindow = dawwindow::launchOwnDialog (std::move (editor), "Keyboard shortcuts");
+}
 
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (editor.release());
-    options.dialogTitle = "Keyboard shortcuts";
-    options.dialogBackgroundColour = PelPalette::bg;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    shortcutsWindow = options.launchAsync();
+void DawComponent::pressChordOf (int commandId)
+{
+    juce::Array<juce::KeyPress> keys;
+
+    if (auto* mappings = commandManager.getKeyMappings())
+        keys = mappings->getKeyPressesAssignedToCommand (commandId);
+
+    // A typed key takes the route of every key: the focused component first.
+    if (auto* peer = getPeer(); peer != nullptr && ! keys.isEmpty())
+    {
+        peer->handleKeyPress (keys.getLast());
+        return;
+    }
+
+    invokeChecked (commandId, {});
 }

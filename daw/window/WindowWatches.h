@@ -37,10 +37,28 @@ namespace dawwindow
 
         /** Called after the preferences were applied (e.g. to let MIDI arming follow). */
         std::function<void()> callback;
+        /** The MIDI-in lamp's listener: every MIDI input carries it exactly once after each
+            change (none until the window sets it). */
+        juce::MidiKeyboardState::Listener* midiInBlink = nullptr;
+
+        /** Puts the lamp's listener on every MIDI input that exists now, once each. */
+        void listenToMidiInputs();
 
     private:
         tracktion::engine::Engine& engine;
         void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    };
+
+    /** Notes the time of every note on or off a MIDI input (or the typing keys) plays, for
+        the display's MIDI-in lamp. Called from MIDI input threads: it writes its time only. */
+    struct MidiInBlink : juce::MidiKeyboardState::Listener
+    {
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override  { touch(); }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { touch(); }
+        void touch() noexcept { lastMs.store (juce::Time::getMillisecondCounter()); }
+
+        /** Millisecond counter of the last note; 0 = none yet. */
+        std::atomic<juce::uint32> lastMs { 0 };
     };
 
     /** The edit version counter: +1 for every change of the watched tree except the

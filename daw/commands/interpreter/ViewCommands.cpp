@@ -1,6 +1,8 @@
-// The window's own view commands that open dialogs of its own: the keyboard-shortcuts
-// editor.
+// The window's own view commands: the keyboard-shortcuts editor, the computer MIDI
+// keyboard, and the mixer sections the preferences switch.
 #include "daw/commands/interpreter/CommandCall.h"
+
+#include "daw/app/Prefs.h"
 
 namespace view_commands_detail
 {
@@ -13,6 +15,67 @@ namespace view_commands_detail
         reply.getDynamicObject()->setProperty ("open", call.window.shortcutsWindow != nullptr);
         return reply;
     }
+
+    /** The on argument when given, else the opposite of the current state. */
+    bool wantedState (const Call& call, bool current)
+    {
+        return call.hasArg ("on") ? call.boolArg ("on", true) : ! current;
+    }
+
+    juce::var computerKeyboard (Call& call)
+    {
+        auto& keys = call.window.computerKeyboard;
+        const bool on = wantedState (call, keys.on);
+
+        if (call.hasArg ("octave"))
+            keys.setOctave ((int) call.args.getProperty ("octave", 0));
+
+        if (call.hasArg ("velocity"))
+        {
+            const auto given = call.args.getProperty ("velocity", 100);
+            const int velocity = juce::jlimit (1, 127, given.isInt() || given.isInt64() || given.isDouble() ? (int) given : 100);
+
+            if (velocity != keys.velocity)
+            {
+                keys.velocity = velocity;
+
+                if (keys.onChanged != nullptr)
+                    keys.onChanged();
+            }
+        }
+
+        keys.setOn (on);
+        call.window.freshSnapshotOwed = true;
+
+        auto reply = DawComponent::onReply (keys.on);
+        auto* o = reply.getDynamicObject();
+        o->setProperty ("octave", keys.octave);
+        o->setProperty ("base_note", 60 + 12 * keys.octave);
+        o->setProperty ("velocity", keys.velocity);
+        return reply;
+    }
+
+    /** view.track_delay and view.io_section: a preference switch shown in the mixer. */
+    juce::var mixerSection (Call& call, bool dawprefs::Prefs::* flag, const char* shown, const char* hidden)
+    {
+        auto& prefs = dawprefs::live();
+        prefs.*flag = wantedState (call, prefs.*flag);
+        call.window.updateView();
+        call.window.repaint();
+        call.window.sayStatus (prefs.*flag ? shown : hidden);
+        call.window.freshSnapshotOwed = true;
+        return DawComponent::onReply (prefs.*flag);
+    }
+
+    juce::var trackDelay (Call& call)
+    {
+        return mixerSection (call, &dawprefs::Prefs::showTrackDelay, "Track Delay shown in the mixer", "Track Delay hidden");
+    }
+
+    juce::var ioSection (Call& call)
+    {
+        return mixerSection (call, &dawprefs::Prefs::showIoSection, "In/Out shown in the mixer", "In/Out hidden");
+    }
 }
 
 namespace dawcmd
@@ -21,5 +84,8 @@ void registerViewCases (CaseTable& table)
 {
     using namespace view_commands_detail;
     table[11054] = showShortcuts;
+    table[11055] = computerKeyboard;
+    table[11049] = trackDelay;
+    table[11071] = ioSection;
 }
 }

@@ -1,0 +1,176 @@
+// What the window does when its devices change: the audio device's signature and the
+// status line that names a new device, the MIDI arm that follows the focus once a MIDI
+// input appears, and the session timer's step for the typing keys and the MIDI-in lamp.
+#include "daw/window/DawComponent.h"
+
+#include "daw/agent/EngineerPanel.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/window/KeyMappings.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/playback/TransportControl.h"
+
+#include <sstream>
+
+namespace input_watch_detail
+{
+    /** "Preferences (Ctrl+,)": the key that opens the preferences, as this system names it. */
+    juce::String preferencesKeyText()
+    {
+        return dawui::keyPressText (juce::KeyPress (',', juce::ModifierKeys::commandModifier, 0));
+    }
+}
+
+juce::String DawComponent::currentAudioDevSig() const
+{
+    auto* device = const_cast<tracktion::engine::Engine&> (engine).getDeviceManager().getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return {};
+
+    std::ostringstream rate;
+    rate << device->getCurrentSampleRate();
+    return device->getName() + "@" + juce::String (rate.str()) + (device->isOpen() ? "+" : "-");
+}
+
+void DawComponent::midiArmFollowsInputs()
+{
+    if (edit == nullptr || backgrounded || edit->getTransport().isRecording())
+        return;
+
+    const bool following = implicitArmTrackName.isNotEmpty() && implicitArmTrackName == focusedNode;
+    const bool pending = midiFollowPending.isNotEmpty() && midiFollowPending == focusedNode;
+
+    if (! following && ! pending)
+        return;
+
+    auto* track = trackById (focusedNode);
+
+    if (track == nullptr || ! dawsession::isMidiTrack (*track))
+        return;
+
+    const bool hadInputs = ! dawsession::trackMidiInputNames (*edit, *track).isEmpty();
+
+    if (pending)
+    {
+        if (! dawsession::armTrackForMidi (*edit, *track, true, false, true))
+            return;
+
+        midiFollowAssignedInput = ! hadInputs;
+    }
+    else if (! dawsession::armTrackForMidi (*edit, *track, true, false, midiFollowAssignedInput))
+    {
+        return;
+    }
+
+    implicitArmTrackName = focusedNode;
+    midiFollowPending.clear();
+
+    if (arrangeView != nullptr)
+        arrangeView->repaint();
+}
+
+void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (backgrounded)
+        return;
+
+    openChannelsOfNamedInput();
+
+    const auto sig = currentAudioDevSig();
+
+    if (sig == audioDeviceSig)
+        return;
+
+    const auto previous = audioDeviceSig;
+    audioDeviceSig = sig;
+
+    // The engine restarts its graph on any device change: a take running through it is gone.
+    bool discarded = false;
+
+    if (takeSeenRunning && edit != nullptr && ! edit->getTransport().isRecording())
+    {
+        if (engineerPanel != nullptr)
+            engineerPanel->append (juce::String::fromUTF8 (
+                "\xe2\x9a\xa0 the audio device changed mid-take \xe2\x80\x94 the recording in progress was DISCARDED "
+                "(the engine restarts its graph on any device change). Re-record when the device settles."));
+
+        discarded = true;
+    }
+
+    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+
+    if (sig.isNotEmpty() && device != nullptr)
+    {
+        audioDeviceName = device->getName();
+
+        if (! discarded)
+            setStatus (juce::String::fromUTF8 ("audio \xe2\x86\x92 ") + audioDeviceName + " @ "
+                       + juce::String (device->getCurrentSampleRate() / 1000.0, 1) + " kHz"
+                       + (previous.isEmpty() ? juce::String::fromUTF8 (" \xe2\x80\x94 sound is back") : juce::String()));
+    }
+    else if (sig.isEmpty())
+    {
+        audioDeviceName.clear();
+        reportAudioDeviceDead();
+    }
+}
+
+void DawComponent::reportAudioDeviceDead()
+{
+    const auto key = input_watch_detail::preferencesKeyText();
+    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; pick a device in Preferences (")
+               + key + ")");
+
+    if (engineerPanel != nullptr)
+        engineerPanel->append (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output device stopped \xe2\x80\x94 sound is off "
+                                                       "until you pick a device in Preferences (")
+                               + key + juce::String::fromUTF8 (") \xe2\x96\xb8 Audio"));
+}
+
+void DawComponent::openChannelsOfNamedInput()
+{
+    if (edit != nullptr && edit->getTransport().isRecording())
+        return;
+
+    auto& manager = engine.getDeviceManager().deviceManager;
+    auto setup = manager.getAudioDeviceSetup();
+
+    if (setup.inputDeviceName.isEmpty() || ! setup.inputChannels.isZero() || manager.getCurrentAudioDevice() == nullptr)
+        return;
+
+    setup.inputChannels.setRange (0, 64, true);
+    setup.useDefaultInputChannels = false;
+    const auto error = manager.setAudioDeviceSetup (setup, false);
+
+    if (error.isNotEmpty())
+        setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio input (") + setup.inputDeviceName
+                   + ") could not be opened: " + error);
+}
+
+void DawComponent::tickKeysAndMidiFollow()
+{
+    if (! computerKeyboard.held.empty() && computerKeyboard.keysStillReach != nullptr && ! computerKeyboard.keysStillReach())
+        computerKeyboard.panic();
+
+    const bool recording = edit != nullptr && edit->getTransport().isRecording();
+
+    if (midiFollowOwed && ! recording && edit != nullptr)
+    {
+        midiFollowOwed = false;
+        followSelectionWithMidiArm (focusedNode);
+    }
+
+    takeSeenRunning = recording;
+
+    const auto last = midiInBlink.lastMs.load();
+    const bool lit = last != 0 && juce::Time::getMillisecondCounter() - last < 150;
+
+    if (lit != midiInLamp)
+    {
+        midiInLamp = lit;
+        repaint (getLocalBounds().removeFromTop (statusStripHeight));
+    }
+}
