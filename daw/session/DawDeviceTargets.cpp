@@ -1,6 +1,7 @@
 #include "daw/session/DawDeviceTargets.h"
 
 #include "daw/devices/DeviceParamClamps.h"
+#include "daw/devices/DeviceParamSpecs.h"
 
 #include <map>
 
@@ -37,6 +38,11 @@ juce::Range<float> deviceTargetRangeUncached (const juce::String& target)
 
     auto ordered = [] (float lo, float hi) { return juce::Range<float> (lo, std::max (lo, hi)); };
 
+    // The chain view's own parameter specs first, then the clamp table.
+    for (const auto& spec : deviceParamSpecs (type))
+        if (spec.key == field)
+            return ordered (spec.minimum, spec.maximum);
+
     if (const auto* row = findDeviceParamClamp (type.toRawUTF8(), field.toRawUTF8()))
         return ordered (row->lo, row->hi);
 
@@ -56,9 +62,23 @@ juce::Range<float> deviceTargetRangeUncached (const juce::String& target)
     return ordered (-24.0f, 12.0f);
 }
 
+namespace
+{
+    std::map<juce::String, juce::Range<float>>& rangeMemo()
+    {
+        static std::map<juce::String, juce::Range<float>> memo;
+        return memo;
+    }
+}
+
+size_t deviceTargetRangeCacheSize()
+{
+    return rangeMemo().size();
+}
+
 juce::Range<float> deviceTargetRange (const juce::String& target)
 {
-    static std::map<juce::String, juce::Range<float>> memo;
+    auto& memo = rangeMemo();
 
     if (auto found = memo.find (target); found != memo.end())
         return found->second;
