@@ -4,6 +4,8 @@
 #include "daw/devices/DeviceParamSpecs.h"
 
 #include <map>
+#include <string>
+#include <string_view>
 
 namespace dawsession
 {
@@ -64,9 +66,13 @@ juce::Range<float> deviceTargetRangeUncached (const juce::String& target)
 
 namespace
 {
-    std::map<juce::String, juce::Range<float>>& rangeMemo()
+    /** Keyed by the text's UTF-8 bytes: an ordered map whose comparisons are plain byte
+        compares, looked up without copying the asked text. */
+    using RangeMemo = std::map<std::string, juce::Range<float>, std::less<>>;
+
+    RangeMemo& rangeMemo()
     {
-        static std::map<juce::String, juce::Range<float>> memo;
+        static RangeMemo memo;
         return memo;
     }
 }
@@ -79,12 +85,13 @@ size_t deviceTargetRangeCacheSize()
 juce::Range<float> deviceTargetRange (const juce::String& target)
 {
     auto& memo = rangeMemo();
+    const std::string_view key (target.toRawUTF8(), target.getNumBytesAsUTF8());
 
-    if (auto found = memo.find (target); found != memo.end())
+    if (auto found = memo.find (key); found != memo.end())
         return found->second;
 
     const auto range = deviceTargetRangeUncached (target);
-    memo.emplace (target, range);
+    memo.emplace (std::string (key), range);
     return range;
 }
 
