@@ -45,6 +45,23 @@ namespace automation_commands_detail
             || t == "pan" || t == "post_volume";
     }
 
+    /** The lane of the track's device chain a command touches, as a live target; empty
+        when it means an engine parameter ("volume" or no lane is the chain's fader when the
+        track has a chain, the track's volume otherwise). */
+    juce::String automationChainLane (Call& call)
+    {
+        const auto target = call.strArg ("target");
+        const auto lane = target.isNotEmpty() ? target : call.strArg ("param");
+
+        if (namesEngineParam (lane))
+            return {};
+
+        if (lane.isEmpty() || lane == "volume")
+            return call.window.nodeForTrack (call.strArg ("track")) != nullptr ? juce::String (faderLane) : juce::String();
+
+        return lane;
+    }
+
     /** Which lane a command means: a device lane of the chain (its target), or the engine
         parameter named by automationTrackParam. */
     struct Lane
@@ -55,20 +72,10 @@ namespace automation_commands_detail
 
     Lane laneOf (Call& call)
     {
-        const auto target = call.strArg ("target");
-        const auto param = call.strArg ("param");
-        const auto t = target.isNotEmpty() ? target : param;
+        if (const auto chainLane = automationChainLane (call); chainLane.isNotEmpty())
+            return { true, chainLane };
 
-        if (! namesEngineParam (t))
-        {
-            if (t.isNotEmpty() && t != "volume")
-                return { true, t };
-
-            if (call.window.nodeForTrack (call.strArg ("track")) != nullptr)
-                return { true, faderLane };
-        }
-
-        return { false, dawcmd::automationTrackParam (target, param) };
+        return { false, dawcmd::automationTrackParam (call.strArg ("target"), call.strArg ("param")) };
     }
 
     /** Opens an engine parameter's step: no user edit, and inside the assistant's turn the
