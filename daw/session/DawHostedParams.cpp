@@ -128,6 +128,16 @@ te::AutomatableParameter* macroParameterFor (te::Edit& edit, te::AudioTrack* tra
 
 bool setHostedParamUndoable (te::Edit& edit, te::AutomatableParameter& parameter, float value)
 {
+    // A knob kept in its plug-in's state (a built-in instrument's) is already written through
+    // the edit's undo manager, whose property changes merge within a transaction. An action
+    // of ours around it would record that change inside itself and could not set the
+    // property again while undoing.
+    if (parameter.isAttachedToCurrentValue() && parameter.getPlugin() != nullptr)
+    {
+        parameter.setParameter (value, juce::sendNotification);
+        return true;
+    }
+
     if (te::Plugin::Ptr plugin = parameter.getPlugin())
         if (edit.getUndoManager().perform (new SetHostedParamAction (plugin, parameter.paramID, parameter.getCurrentValue(), value)))
             return true;

@@ -37,7 +37,8 @@ namespace dawsession
                                                                 const juce::String& key);
 
     /** Sets a parameter of a plug-in through the edit's undo manager, so successive writes
-        of one parameter inside one open transaction collapse into one action. True when the
+        of one parameter inside one open transaction collapse into one action (a knob kept in
+        its plug-in's state is written as that state's own undoable change). True when the
         write was recorded; false when it had to be made directly (no owning plug-in). */
     bool setHostedParamUndoable (tracktion::engine::Edit&, tracktion::engine::AutomatableParameter&, float value);
 

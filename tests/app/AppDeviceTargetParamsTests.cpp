@@ -237,3 +237,25 @@ TEST_F (AppDeviceTargetParams, AParameterKeepsOneMappingAndAControllerDrivesOneP
     dawsession::mapMidiControllerId (edit(), y, 65536 + 8, 1);
     EXPECT_EQ (rows(), "65544/1/" + y.getFullName());
 }
+
+TEST_F (AppDeviceTargetParams, AKnobKeptInThePlugInsStateUndoesInOneStepToo)
+{
+    auto* synth = instrumentOn (*s->kick, te::FourOscPlugin::xmlTypeName);
+    auto& level = *synth->getAutomatableParameterByID ("masterLevel");
+    ASSERT_TRUE (level.isAttachedToCurrentValue());
+    undo().beginNewTransaction ("first");
+    dawsession::setHostedParamUndoable (edit(), level, -6.0f);   // the knob's property now exists
+    const float before = level.getCurrentValue();
+
+    undo().beginNewTransaction ("set instrument param");
+    for (float v : { -10.0f, -20.0f, -30.0f })
+        EXPECT_TRUE (dawsession::setHostedParamUndoable (edit(), level, v));
+
+    EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 1);
+    EXPECT_FLOAT_EQ (level.getCurrentValue(), -30.0f);
+    ASSERT_TRUE (undo().undo());
+    EXPECT_FLOAT_EQ (level.getCurrentValue(), before);
+    EXPECT_FLOAT_EQ ((float) synth->state.getProperty ("masterLevel", before), before);
+    ASSERT_TRUE (undo().redo());
+    EXPECT_FLOAT_EQ (level.getCurrentValue(), -30.0f);
+}
