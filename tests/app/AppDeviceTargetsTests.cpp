@@ -337,3 +337,19 @@ TEST_F (AppDeviceTargetRacks, MovedEntriesAreAppendedAsOneStep)
     ASSERT_TRUE (edit->getUndoManager().undo());
     EXPECT_EQ (entryTypes(), "gain comp eq");
 }
+
+TEST_F (AppDeviceTargetRacks, AChainNeverGivenADescriptionAppendsToTheEnginesOwn)
+{
+    auto node = edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
+    auto& chain = dynamic_cast<te::MonitorChainPlugin&> (*node);
+    te::getAudioTracks (*edit)[0]->pluginList.insertPlugin (node, 0);
+
+    const auto base = chain.getChainVar();
+    const int held = base["entries"].isArray() ? base["entries"].getArray()->size() : 0;
+    EXPECT_EQ (dawsession::appendNativeEntries (chain, { juce::JSON::parse (R"({"type": "comp"})") }), held);
+
+    const auto after = chain.getChainVar();
+    ASSERT_TRUE (after["entries"].isArray());
+    EXPECT_EQ (after["entries"].getArray()->size(), held + 1);
+    EXPECT_EQ (after["entries"][held]["type"].toString(), "comp");
+}
