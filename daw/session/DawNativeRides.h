@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+#include <vector>
+
 namespace tracktion::engine
 {
 class MonitorChainPlugin;
@@ -12,6 +15,20 @@ class MonitorChainPlugin;
     entries are appended to a chain as one undo step. Message thread. */
 namespace dawsession
 {
+    /** One rack-macro assignment of a built-in device's parameter, as it travels when the
+        device moves: the macro, the field of the parameter's target and whether the target
+        carried "#", and the normalised values at macro 0 (start) and at macro 1 (end). Rows
+        travel grouped by occurrence (ascending), each group in the order found. */
+    struct NativeMacroRow
+    {
+        int macro = 0;
+        juce::String field;
+        bool explicitOccurrence = false;
+        float start = 0.0f, end = 1.0f;
+    };
+
+    using NativeMacroRows = std::map<int, std::vector<NativeMacroRow>>;
+
     /** Deletes the description's lanes (by "param"), modulators (by "target") and
         controller mappings (of the chain's parameter whose id is the record's "param");
         a record whose parameter is not found, or a missing member, is passed over. */
