@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawHostedParams.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
@@ -19,8 +20,8 @@ namespace dawcomponent_midi_learn_detail
 
     double nowSeconds()     { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
 
-    /** Names another issue's resolver owns: rack macros, hosted parameters, instrument
-        knobs and send levels. */
+    /** Names the parameter resolvers answer: rack macros, hosted parameters and instrument
+        knobs (send levels begin with "send:"). */
     bool isPrefixedName (const juce::String& name)
     {
         return name.startsWith ("macro:") || name.startsWith ("plugin#") || name.startsWith ("instrument.");
@@ -36,10 +37,29 @@ te::AutomatableParameter::Ptr DawComponent::automatableParam (const juce::String
 {
     using namespace dawcomponent_midi_learn_detail;
 
-    if (edit == nullptr || isPrefixedName (name) || name.startsWith ("send:"))
+    if (edit == nullptr)
         return {};
 
     const bool master = channel == "master";
+
+    if (isPrefixedName (name) || name.startsWith ("send:"))
+    {
+        auto* owner = master ? nullptr : channelById (channel);
+
+        if (name.startsWith ("macro:"))
+            return (master || owner != nullptr) ? dawsession::macroParameterFor (*edit, owner, name) : nullptr;
+
+        if (owner == nullptr)
+            return {};
+
+        if (name.startsWith ("plugin#"))
+            return dawsession::hostedParameterFor (*owner, name);
+
+        if (name.startsWith ("instrument."))
+            return dawsession::instrumentParameterFor (*owner, name);
+
+        return dawsession::sendParameterFor (*owner, name);
+    }
     te::VolumeAndPanPlugin* volume = nullptr;
 
     if (master)

@@ -1,8 +1,11 @@
 #include "daw/session/DawDeviceTargets.h"
 
 #include "daw/devices/DeviceParamClamps.h"
+#include "daw/devices/DeviceParamSpecs.h"
 
 #include <map>
+#include <string>
+#include <string_view>
 
 namespace dawsession
 {
@@ -37,6 +40,11 @@ juce::Range<float> deviceTargetRangeUncached (const juce::String& target)
 
     auto ordered = [] (float lo, float hi) { return juce::Range<float> (lo, std::max (lo, hi)); };
 
+    // The chain view's own parameter specs first, then the clamp table.
+    for (const auto& spec : deviceParamSpecs (type))
+        if (spec.key == field)
+            return ordered (spec.minimum, spec.maximum);
+
     if (const auto* row = findDeviceParamClamp (type.toRawUTF8(), field.toRawUTF8()))
         return ordered (row->lo, row->hi);
 
@@ -56,15 +64,34 @@ juce::Range<float> deviceTargetRangeUncached (const juce::String& target)
     return ordered (-24.0f, 12.0f);
 }
 
+namespace
+{
+    /** Keyed by the text's UTF-8 bytes: an ordered map whose comparisons are plain byte
+        compares, looked up without copying the asked text. */
+    using RangeMemo = std::map<std::string, juce::Range<float>, std::less<>>;
+
+    RangeMemo& rangeMemo()
+    {
+        static RangeMemo memo;
+        return memo;
+    }
+}
+
+size_t deviceTargetRangeCacheSize()
+{
+    return rangeMemo().size();
+}
+
 juce::Range<float> deviceTargetRange (const juce::String& target)
 {
-    static std::map<juce::String, juce::Range<float>> memo;
+    auto& memo = rangeMemo();
+    const std::string_view key (target.toRawUTF8(), target.getNumBytesAsUTF8());
 
-    if (auto found = memo.find (target); found != memo.end())
+    if (auto found = memo.find (key); found != memo.end())
         return found->second;
 
     const auto range = deviceTargetRangeUncached (target);
-    memo.emplace (target, range);
+    memo.emplace (std::string (key), range);
     return range;
 }
 

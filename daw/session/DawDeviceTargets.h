@@ -22,4 +22,6 @@ namespace dawsession
         text for the life of the process. Message thread. */
     juce::Range<float> deviceTargetRange (const juce::String& target);
     juce::Range<float> deviceTargetRangeUncached (const juce::String& target);
+    /** The number of texts the range cache holds. */
+    size_t deviceTargetRangeCacheSize();
 }

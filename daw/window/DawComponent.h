@@ -279,8 +279,8 @@ public:
     // MIDI learn and learnable parameters (daw/devices/DawComponentMidiLearn.cpp)
     /** The parameter a channel's automation and MIDI mappings reach by name: "pan" the
         volume-and-pan plug-in's pan (the master's on "master"), any other name its volume
-        (none on "master"); null for an unknown channel and, until their owners resolve
-        them, for "macro:", "plugin#", "instrument." and "send:" names. */
+        (none on "master"); "macro:", "plugin#", "instrument." and "send:" names through
+        their resolvers (DawHostedParams.h); null for an unknown channel or name. */
     tracktion::engine::AutomatableParameter::Ptr automatableParam (const juce::String& channel, const juce::String& name);
     /** The parameter MIDI learn maps for a channel and name: "volume" is the chain's fader
         ("gain.gain_db"), another live target the chain's parameter for it; "pan",
