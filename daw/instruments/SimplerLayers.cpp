@@ -2,6 +2,9 @@
 // the table the audio thread reads, and the choice of layers for a note.
 #include "SimplerPlugin.h"
 
+#include <cmath>
+#include <utility>
+
 namespace tracktion::engine
 {
 
@@ -171,20 +174,19 @@ juce::var SimplerPlugin::getLayersVar() const
         if (i < layerList.size() && layerList.getReference (i).source == path)
             sample = layerList.getReference (i).sample.get();
 
+        // The stored values as stored (their setters clamped them), defaults where missing.
         auto* o = new juce::DynamicObject();
-        o->setProperty ("source", path);
         o->setProperty ("index", i);
         o->setProperty ("name", simplerLayerFile (path).getFileNameWithoutExtension());
-        o->setProperty ("root_note", simplerLayerInt (layer, lfRoot));
-        o->setProperty ("lo_note", simplerLayerInt (layer, lfLoNote));
-        o->setProperty ("hi_note", simplerLayerInt (layer, lfHiNote));
-        o->setProperty ("lo_vel", simplerLayerInt (layer, lfLoVel));
-        o->setProperty ("hi_vel", simplerLayerInt (layer, lfHiVel));
-        o->setProperty ("gain_db", simplerLayerValue (layer, lfGain));
-        o->setProperty ("key_fade", simplerLayerInt (layer, lfKeyFade));
-        o->setProperty ("vel_fade", simplerLayerInt (layer, lfVelFade));
-        o->setProperty ("length_s", sample != nullptr && sample->sampleRate > 0.0
-                                        ? sample->audio.getNumSamples() / sample->sampleRate : 0.0);
+        o->setProperty ("source", path);
+        for (auto [key, field] : { std::pair { "root_note", lfRoot }, { "lo_note", lfLoNote }, { "hi_note", lfHiNote },
+                                   { "lo_vel", lfLoVel }, { "hi_vel", lfHiVel } })
+            o->setProperty (key, (int) layer.getProperty (simplerLayerFields[field].key, simplerLayerFields[field].fallback));
+        o->setProperty ("gain_db", (double) layer.getProperty ("gainDb", 0.0));
+        o->setProperty ("key_fade", (int) layer.getProperty ("keyFade", 0));
+        o->setProperty ("vel_fade", (int) layer.getProperty ("velFade", 0));
+        if (sample != nullptr && sample->sampleRate > 0.0)
+            o->setProperty ("length_s", std::round (sample->audio.getNumSamples() / sample->sampleRate * 1000.0) / 1000.0);
         o->setProperty ("loaded", sample != nullptr);
         out.add (juce::var (o));
     }

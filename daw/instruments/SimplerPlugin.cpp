@@ -1,5 +1,6 @@
 // The sampler's stored state, its audio-thread copies and its life cycle on the message thread.
 #include "SimplerPlugin.h"
+#include "SamplerWarpWorker.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditItemID.h"
@@ -143,6 +144,7 @@ SimplerPlugin::SimplerPlugin (PluginCreationInfo info)
 SimplerPlugin::~SimplerPlugin()
 {
     cancelPendingUpdate();
+    warpWorker.reset();
 
     for (auto& p : params)
         p->detachFromCurrentValue();
@@ -241,7 +243,7 @@ juce::Array<juce::var> SimplerPlugin::layersArray() const
     return out;
 }
 
-juce::Array<double> SimplerPlugin::getSlices() const
+juce::Array<double> SimplerPlugin::getPlayedSlices() const
 {
     juce::Array<double> out;
     const juce::ScopedLock sl (sampleLock);
@@ -303,43 +305,40 @@ void SimplerPlugin::applyOrientation()
     {
         const juce::ScopedLock sl (sampleLock);
         std::swap (mainSample, flipped);
+        ++primarySerial;
         isReversed = wanted;
     }
     publishSampleInfo();
     // The old sample (now in flipped, and current) is released here, outside the lock.
 }
 
-void SimplerPlugin::rebuildWarpNow()
+SimplerPlugin::SampleBlob::Ptr SimplerPlugin::makeWarped (const SampleBlob::Ptr& primary, double sourceBpm, double tempo,
+                                                         const std::function<bool()>& shouldStop) const
 {
-    SampleBlob::Ptr source;
-    {
-        const juce::ScopedLock sl (sampleLock);
-        source = mainSample;
-    }
+    if (primary == nullptr || sourceBpm <= 1.0 || tempo <= 1.0
+         || ! TimeStretcher::canProcessFor (TimeStretcher::soundtouchBetter))
+        return {};
 
-    const bool on = warpOn.get();
-    const double from = warpBpm.get();
-    const double to = songTempo.load (std::memory_order_relaxed);
+    // The copy is sourceBpm / tempo times as long as the sample, at its own pitch.
+    const auto ratio = juce::jlimit (0.25, 4.0, sourceBpm / tempo);
+    auto out = stretchBufferOffline (primary->audio, primary->sampleRate, TimeStretcher::soundtouchBetter,
+                                     (float) ratio, 0.0f, shouldStop);
+    if (! out.has_value() || out->getNumSamples() < 1)
+        return {};
 
-    SampleBlob::Ptr built;
-    if (on && source != nullptr && from > 1.0 && to >= 1.0 && to != 1.0
-         && TimeStretcher::canProcessFor (TimeStretcher::soundtouchBetter))
-    {
-        const auto ratio = juce::jlimit (0.25, 4.0, from / to);
-        if (auto out = stretchBufferOffline (source->audio, source->sampleRate, TimeStretcher::soundtouchBetter,
-                                             (float) ratio, 0.0f);
-            out.has_value() && out->getNumSamples() > 0)
-        {
-            built = new SampleBlob();
-            built->sampleRate = source->sampleRate;
-            built->audio = std::move (*out);
-        }
-    }
+    SampleBlob::Ptr built = new SampleBlob();
+    built->sampleRate = primary->sampleRate;
+    built->audio = std::move (*out);
+    return built;
+}
 
+void SimplerPlugin::swapWarped (SampleBlob::Ptr built, double tempo, bool on, double sourceBpm, uint32_t madeFromSerial)
+{
     {
         const juce::ScopedLock sl (sampleLock);
 
         // The voices keep their place in the sound when what they play changes length.
+        // (Positions are in the copy held so far: the voices read it until this swap.)
         const auto* played = warpedSample != nullptr ? warpedSample.get() : mainSample.get();
         const auto* next = built != nullptr ? built.get() : mainSample.get();
         const auto before = played != nullptr ? played->audio.getNumSamples() : 0;
@@ -357,13 +356,30 @@ void SimplerPlugin::rebuildWarpNow()
         }
 
         std::swap (warpedSample, built);
-        warpBuiltForTempo = warpedSample != nullptr ? to : 0.0;
+        warpBuiltForTempo = warpedSample != nullptr ? tempo : 0.0;
+        warpTriedTempo = tempo;
         warpBuiltOn = on;
-        warpBuiltBpm = from;
+        warpBuiltBpm = sourceBpm;
+        warpBuiltSerial = madeFromSerial;
     }
     publishedWarpFrames.store (warpedSample != nullptr ? warpedSample->audio.getNumSamples() : 0, std::memory_order_relaxed);
     // The old warped copy (now in built) is released here, outside the lock.
-    built = nullptr;
+}
+
+void SimplerPlugin::rebuildWarpNow()
+{
+    const auto primary = getSampleBlob();
+    const auto serial = primarySerial;
+    const bool on = warpOn.get();
+    const double from = warpBpm.get();
+    const double to = songTempo.load (std::memory_order_relaxed);
+
+    // A rebuild made here wins over any stretch still on its way from the worker.
+    ++warpSyncSerial;
+    warpJobTempo = 0.0;
+    cancelBackgroundWarp();
+
+    swapWarped (on ? makeWarped (primary, from, to, {}) : SampleBlob::Ptr(), to, on, from, serial);
     changed();
 }
 
@@ -394,7 +410,6 @@ double SimplerPlugin::getWarpedLengthSeconds() const noexcept
 void SimplerPlugin::handleAsyncUpdate()
 {
     const auto path = source.get();
-
     if (path != loadedPath)
     {
         const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
@@ -402,6 +417,7 @@ void SimplerPlugin::handleAsyncUpdate()
         {
             const juce::ScopedLock sl (sampleLock);
             std::swap (mainSample, loaded);
+            ++primarySerial;
             isReversed = false;
             loadedPath = path;
         }
@@ -414,7 +430,21 @@ void SimplerPlugin::handleAsyncUpdate()
         syncLayers();
 
     syncAtomicsFromCached();
-    rebuildWarpNow();
+
+    // Only a new song tempo stretches on the worker thread; any other cause rebuilds here,
+    // since its callers read the result straight away.
+    const bool settingsMoved = warpOn.get() != warpBuiltOn || (warpOn.get() && warpBpm.get() != warpBuiltBpm);
+    if (primarySerial != warpBuiltSerial || settingsMoved)
+        rebuildWarpNow();
+    else if (warpDueFor (songTempo.load (std::memory_order_relaxed)))
+        requestWarpInBackground();
+}
+
+bool SimplerPlugin::warpDueFor (double tempo) const
+{
+    // Message thread: the fields compared here are written on it only.
+    return warpOn.get() && warpBpm.get() > 1.0 && mainSample != nullptr
+            && std::abs (tempo - warpTriedTempo) > 0.01;
 }
 
 bool SimplerPlugin::needsReload() const
@@ -475,7 +505,7 @@ void SimplerPlugin::initialise (const PluginInitialisationInfo& info)
     songTempo.store (tempo, std::memory_order_relaxed);
 
     // A song at another tempo than the warped copy was made for has it made again.
-    if (audio.warpOn.load (std::memory_order_relaxed) && std::abs (tempo - warpBuiltForTempo) > 0.01)
+    if (audio.warpOn.load (std::memory_order_relaxed) && std::abs (tempo - warpTriedTempo) > 0.01)
         triggerAsyncUpdate();
 }
 
@@ -484,19 +514,6 @@ juce::File SimplerPlugin::getSampleFile() const
 {
     const auto path = state[sourceProp()].toString();
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-}
-
-juce::String SimplerPlugin::relinkSample (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return "sample not found";
-
-    if (std::unique_ptr<juce::AudioFormatReader> reader { engine.getAudioFormatManager().createReaderFor (file) }; reader == nullptr)
-        return "could not read audio file";
-
-    // Writing "source" reaches valueTreeChanged, which schedules the reload.
-    state.setProperty (sourceProp(), file.getFullPathName(), nullptr);
-    return {};
 }
 
 } // namespace tracktion::engine

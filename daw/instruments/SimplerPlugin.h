@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <memory>
 
 namespace tracktion::engine
 {
@@ -170,6 +172,8 @@ namespace tracktion::engine
         /** Reloads a missing main sample and missing layer samples; true when nothing is
             missing any more. */
         bool retryMissingFiles();
+        /** The sample or a layer's sample could not be loaded from its file. Message thread. */
+        bool hasMissingFiles() const                    { return isSampleMissing() || anyLayerMissing(); }
 
         /** Lock-free readers for the message thread (published at every swap). */
         bool hasSample() const noexcept                 { return publishedFrames.load (std::memory_order_relaxed) > 0; }
@@ -186,8 +190,88 @@ namespace tracktion::engine
             sample, -2 for a layer voice, -1 when silent) and its key (-1 when silent). */
         void getActiveVoiceUi (float* positions, int* notes) const noexcept;
 
-        /** The slice points as the audio code reads them. */
+        /** The slice points as the audio code reads them (clamped, at most 64). */
+        juce::Array<double> getPlayedSlices() const;
+
+        //==============================================================================
+        // The name interface (SamplerParams.cpp): 38 snake_case names, each a stored setting
+        // or one of the automatable parameters. Setters write through the edit's undo manager
+        // only when the value changes (or the property is missing), then publish.
+
+        /** The 38 names in their fixed order, shared by every sampler. */
+        static const juce::StringArray& paramNames();
+        /** Exact, case-sensitive test against paramNames. */
+        static bool isParamName (const juce::String&);
+        /** The refusal text for a name and value, or empty when acceptable; changes nothing. */
+        juce::String paramProblem (const juce::String& name, const juce::var& value) const;
+        /** Sets a setting or parameter by name; false for an unknown name or a missing parameter. */
+        bool setParamByName (const juce::String& name, const juce::var& value);
+
+        void setModeName (const juce::String&);
+        void setFilterTypeName (const juce::String&);
+        void setLfoShapeName (const juce::String&);
+        void setLfoTargetName (const juce::String&);
+        void setLoopOn (bool);
+        void setWarpOn (bool);
+        void setReverse (bool);
+        void setLfoSync (bool);
+        void setRootNote (int);
+        void setVoices (int);
+        void setLoopXfade (double);
+        void setLfoRateBeats (double);
+        /** Orders and clamps the play region (never empty), then pulls the loop inside it. */
+        void setRegion (double start, double end);
+        /** Orders and clamps the loop, then pulls it inside the region. */
+        void setLoopRegion (double start, double end);
+        /** Moves the stored loop inside the region; does not publish. */
+        void clampLoopIntoRegion();
+        /** The loop end as played: inside the region and after the loop start. */
+        double getLoopEndFrac() const;
+        /** The loop start as played: inside the region. */
+        double getLoopStartFrac() const;
+
+        //==============================================================================
+        // Slices (SamplerSlices.cpp).
+
+        /** Sorts, clamps and thins the points (more than 0.0001 apart, at most 64) and stores them. */
+        void setSlices (const juce::Array<double>& points);
+        /** The stored slice list, number by number, as stored. */
         juce::Array<double> getSlices() const;
+        /** Finds the onsets of the play region (512-frame windows) at a sensitivity of 0..1,
+            stores them as the slices and answers them. */
+        juce::Array<double> detectSlices (double sensitivity);
+
+        //==============================================================================
+        // Layer edits (SamplerLayerEdits.cpp); each answers an empty text or the refusal.
+
+        juce::String addLayer (const juce::File&, int rootNote, int loNote, int hiNote, int loVel, int hiVel,
+                               double gainDb, int* outIndex = nullptr, int keyFade = 0, int velFade = 0);
+        juce::String removeLayer (int index);
+        /** Changes a layer's fields from a patch of snake_case keys; its file stays. */
+        juce::String setLayer (int index, const juce::var& patch);
+
+        //==============================================================================
+        // Warp (SamplerWarp.cpp).
+
+        /** Clamps the sample's own tempo to 0..400, stores it, publishes and rebuilds at once. */
+        void setWarpBpm (double bpm);
+        /** The song tempo handed over by the session (at least 1); when warping and the warped
+            copy was made for a tempo more than 0.01 bpm away, schedules the update, which
+            stretches on a worker thread. */
+        void setSongTempo (double bpm);
+        double getSongTempo() const noexcept            { return songTempo.load (std::memory_order_relaxed); }
+        /** The song tempo the warped copy was made for; 0 without one. Message thread. */
+        double getWarpTempo() const;
+        /** True while a stretch for a new song tempo runs on the worker or waits to be swapped in. */
+        bool isWarpRebuildPending() const noexcept      { return warpJobTempo > 0.0; }
+
+        //==============================================================================
+        // Loading (SamplerLoading.cpp).
+
+        /** Loads a new sample and resets root note, region, loop, warp tempo and slices. */
+        juce::String setSample (const juce::File&, int rootNote);
+        /** The primary sample, a reference taken under the sample lock (null without one). */
+        SampleBlob::Ptr getSampleBlob() const;
 
         AutomatableParameter* getParam (ParamIndex i) const noexcept    { return params[(size_t) i].get(); }
 
@@ -214,6 +298,23 @@ namespace tracktion::engine
         bool anyLayerMissing() const;
         /** The stored layers as one line of JSON, the form compared to know whether they changed. */
         juce::String layersText() const;
+        /** Orders, clamps and writes a pair of fractions, then keeps the loop in the region and publishes. */
+        void writeSpan (juce::CachedValue<double>& first, juce::CachedValue<double>& second, double a, double b);
+        /** Writes the layer list, then syncs, publishes and notifies. */
+        void storeLayerList (const juce::Array<juce::var>&);
+        /** Stretches the primary sample for the song tempo (null when no warp results). */
+        SampleBlob::Ptr makeWarped (const SampleBlob::Ptr& primary, double sourceBpm, double tempo,
+                                    const std::function<bool()>& shouldStop) const;
+        /** Swaps a warped copy in, keeping the voices' places, and remembers what it was made from. */
+        void swapWarped (SampleBlob::Ptr built, double tempo, bool on, double sourceBpm, uint32_t madeFromSerial);
+        /** Hands a rebuild for the current song tempo to the worker thread. */
+        void requestWarpInBackground();
+        void cancelBackgroundWarp();
+        /** Warp is on, can be made, and the last rebuild was for a tempo more than 0.01 bpm away. */
+        bool warpDueFor (double tempo) const;
+        /** Called back on the message thread with the worker's result. */
+        void warpArrived (SampleBlob::Ptr built, uint32_t madeFromSerial, bool on, double sourceBpm,
+                          double tempo, uint32_t syncSerial);
 
         // Audio thread (SimplerPluginAudio.cpp).
         struct BlockValues;
@@ -274,6 +375,9 @@ namespace tracktion::engine
         juce::CriticalSection sampleLock;
         SampleBlob::Ptr mainSample, warpedSample;
         double warpBuiltForTempo = 0.0, warpBuiltBpm = 0.0;
+        double warpTriedTempo = 0.0;        // the song tempo of the last rebuild, whatever it made
+        uint32_t primarySerial = 0;         // counts swaps of the primary sample (message thread)
+        uint32_t warpBuiltSerial = 0;       // the primary sample the last rebuild started from
         bool warpBuiltOn = false;
         juce::String loadedPath;
         bool isReversed = false;
@@ -287,6 +391,12 @@ namespace tracktion::engine
         uint64_t voiceSerial = 0;
         double lastNote = -1.0;
         double deviceRate = 0.0;
+
+        // Warp worker: the newest tempo-only rebuild (message thread).
+        struct WarpWorker;
+        std::unique_ptr<WarpWorker> warpWorker;
+        double warpJobTempo = 0.0;          // the tempo a background rebuild works toward; 0 for none
+        uint32_t warpSyncSerial = 0;        // counts synchronous rebuilds
 
         std::array<std::atomic<float>, maxVoices> uiPositions;
         std::array<std::atomic<int>, maxVoices> uiNotes;

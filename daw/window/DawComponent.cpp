@@ -9,6 +9,7 @@
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawArp.h"
+#include "daw/session/DawSamplerTimer.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawUIBehaviour.h"
@@ -260,7 +261,18 @@ void DawComponent::timerCallback()
     tickKeysAndMidiFollow();
 
     if (edit != nullptr)
+    {
         dawsession::handTempoToArps (*edit);
+        dawsession::handTempoToSamplers (*edit);
+
+        // Sample files that come back (a drive plugged in again) are loaded every half second.
+        if (++sampleRetryTicks >= 15)
+        {
+            sampleRetryTicks = 0;
+            if (const auto back = dawsession::retryMissingSamples (*edit); ! back.isEmpty())
+                setStatus ("a sample is back: " + back.joinIntoString (", "));
+        }
+    }
 }
 
 void DawComponent::refreshProjectPicker (const juce::StringArray& names, const juce::StringArray& paths, int current)

@@ -1567,6 +1567,7 @@ public:
     /** The delay signature last applied, and the ticks towards the routing pass. */
     juce::String lastTrackDelaySignature;
     int routingTicks = 0;
+    int sampleRetryTicks = 0;
     /** Every track's item id and name in edit order (nested tracks included); equal texts
         exactly when no track was added, removed, renamed or moved. Empty without an edit. */
     juce::String trackStructureSig() const;

@@ -278,7 +278,8 @@ double TimeStretcher::getTransientLeadFrames() const
 
 //==============================================================================
 std::optional<juce::AudioBuffer<float>> stretchBufferOffline (const juce::AudioBuffer<float>& input, double sampleRate,
-                                                              TimeStretcher::Mode mode, float speedRatio, float semitones)
+                                                              TimeStretcher::Mode mode, float speedRatio, float semitones,
+                                                              const std::function<bool()>& shouldStop)
 {
     constexpr int block = 1024;
     constexpr int maxFlushes = 64;
@@ -309,8 +310,13 @@ std::optional<juce::AudioBuffer<float>> stretchBufferOffline (const juce::AudioB
         }
     };
 
+    auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+
     while (consumed < n && written + block <= out.getNumSamples())
     {
+        if (stopped())
+            return std::nullopt;
+
         auto need = stretcher.getFramesNeeded();
         auto chunk = need < 1 ? 1 : std::min ({ need, n - consumed, block });
         chunk = std::min (chunk, n - consumed);
@@ -328,7 +334,7 @@ std::optional<juce::AudioBuffer<float>> stretchBufferOffline (const juce::AudioB
         written += got;
     }
 
-    if (written < 1)
+    if (written < 1 || stopped())
         return std::nullopt;
 
     out.setSize (numChannels, written, true);

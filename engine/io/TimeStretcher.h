@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -115,8 +116,10 @@ private:
 
 /** Stretches a whole buffer offline the way the engine's callers do: feeds it to a
     stretcher in the frames it asks for, then drains the tail. The result holds the frames
-    produced; empty when the mode cannot be processed or the ratio is refused. */
+    produced; empty when the mode cannot be processed or the ratio is refused, and when
+    shouldStop (asked between blocks, when given) answers true. */
 std::optional<juce::AudioBuffer<float>> stretchBufferOffline (const juce::AudioBuffer<float>&, double sampleRate,
-                                                              TimeStretcher::Mode, float speedRatio, float semitones);
+                                                              TimeStretcher::Mode, float speedRatio, float semitones,
+                                                              const std::function<bool()>& shouldStop = {});
 
 } // namespace tracktion::engine

@@ -123,6 +123,15 @@ protected:
         EXPECT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() != before; }, 3000));
     }
 
+    /** Stores the layers as the stored text and waits for the asynchronous sync. */
+    void storeLayers (const juce::var& list)
+    {
+        const auto before = sampler->getChangeCount();
+        set ("layers", tracktion::engine::SimplerPlugin::listForState (list));
+        // The change syncs the copies once; the asynchronous layer sync once more.
+        EXPECT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() - before >= 2; }, 3000));
+    }
+
     void set (const juce::Identifier& id, const juce::var& v)
     {
         sampler->state.setProperty (id, v, nullptr);
@@ -162,6 +171,24 @@ protected:
 
     static Event on (int sample, int note, int velocity = 127)     { return { sample, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) }; }
     static Event off (int sample, int note)                        { return { sample, juce::MidiMessage::noteOff (1, note) }; }
+
+    /** Replaces the edit by one made from the saved text; the sampler and track are those
+        of the first audio track, and the sample is loaded. */
+    void reopen (const juce::String& saved)
+    {
+        namespace te = tracktion::engine;
+        graph.reset();
+        sampler = nullptr;
+        track = nullptr;
+        edit.reset();
+        edit = te::Edit::createEdit ({ *engine, juce::ValueTree::fromXml (saved), te::ProjectItemID (1, 1) });
+        auto tracks = te::getAudioTracks (*edit);
+        ASSERT_EQ (tracks.size(), 1);
+        track = tracks.getFirst();
+        sampler = track->pluginList.findFirstPluginOfType<te::SimplerPlugin>();
+        ASSERT_NE (sampler, nullptr);
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return sampler->hasSample(); }, 3000));
+    }
 
     /** Renders the edit's timeline offline through its graph (whole blocks of 480). */
     juce::AudioBuffer<float> renderEdit (int numSamples)

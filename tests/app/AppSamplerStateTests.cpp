@@ -102,7 +102,7 @@ TEST_F (AppSamplerState, AudioCopiesAreClamped)
     for (int i = 0; i < 70; ++i)
         seventy.add (i == 3 ? 1.7 : (i == 5 ? -0.2 : 1.0 - i / 100.0));
     set ("slices", te::SimplerPlugin::listForState (seventy));
-    auto slices = sampler->getSlices();
+    auto slices = sampler->getPlayedSlices();
     ASSERT_EQ (slices.size(), 64);
     EXPECT_DOUBLE_EQ (slices[0], 1.0);
     EXPECT_DOUBLE_EQ (slices[3], 1.0);
@@ -111,11 +111,11 @@ TEST_F (AppSamplerState, AudioCopiesAreClamped)
     EXPECT_GT (slices[10], slices[11]);
 
     set ("slices", "{\"not\": \"an array\"}");
-    EXPECT_EQ (sampler->getSlices().size(), 0);
+    EXPECT_EQ (sampler->getPlayedSlices().size(), 0);
     set ("slices", juce::var (seventy));
-    EXPECT_EQ (sampler->getSlices().size(), 64);
+    EXPECT_EQ (sampler->getPlayedSlices().size(), 64);
     set ("slices", "[0.1, oops");
-    EXPECT_EQ (sampler->getSlices().size(), 0);
+    EXPECT_EQ (sampler->getPlayedSlices().size(), 0);
 }
 
 TEST_F (AppSamplerState, StoredListsAreOneLineOfJson)
@@ -245,17 +245,8 @@ TEST_F (AppSamplerState, AReloadedEditSoundsAsSaved)
     clip->getSequence().addNote (60, te::BeatPosition(), te::BeatDuration::fromBeats (1.0), 127, 0, nullptr);
     const auto saved = edit->state.toXmlString();
 
-    graph.reset();
-    sampler = nullptr;
-    track = nullptr;
-    edit.reset();
-    edit = te::Edit::createEdit ({ *engine, juce::ValueTree::fromXml (saved), te::ProjectItemID (1, 1) });
-    auto tracks = te::getAudioTracks (*edit);
-    ASSERT_EQ (tracks.size(), 1);
-    track = tracks.getFirst();
-    sampler = track->pluginList.findFirstPluginOfType<te::SimplerPlugin>();
+    reopen (saved);
     ASSERT_NE (sampler, nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return sampler->hasSample(); }, 3000));
     EXPECT_FLOAT_EQ (sampler->getParam (te::SimplerPlugin::pAttack)->getCurrentValue(), 50.0f);
 
     // The attack of 50 ms is heard: a quarter of the way in at 12.5 ms, whole from 50 ms on.

@@ -453,14 +453,6 @@ protected:
         storeLayers (juce::var (list));
     }
 
-    void storeLayers (const juce::var& list)
-    {
-        const auto before = sampler->getChangeCount();
-        set ("layers", te::SimplerPlugin::listForState (list));
-        // The change syncs the copies once; the asynchronous layer sync once more.
-        EXPECT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() - before >= 2; }, 3000));
-    }
-
     int soundingLayerVoices() const
     {
         float pos[te::SimplerPlugin::maxVoices];
@@ -749,10 +741,9 @@ TEST_F (AppSamplerWarp, TheWarpedSampleFollowsTheSongTempoAtItsOwnPitch)
     set ("playMode", 1);
     EXPECT_NEAR (sampler->getTailLength(), 0.12 + sampler->getWarpedLengthSeconds(), 1.0e-9);
 
-    // A song at another tempo has the copy made again when playback is prepared.
-    const auto before = sampler->getChangeCount();
+    // A song at another tempo has the copy made again (on the warp worker) when playback is prepared.
     setSongTempo (150.0);
-    ASSERT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() != before; }, 5000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return sampler->getWarpTempo() == 150.0; }, 5000));
     EXPECT_NEAR (sampler->getWarpedLengthSeconds() / 2.0, 100.0 / 150.0, 0.01);
 
     // Off again: the main sample plays unstretched.

@@ -1,0 +1,19 @@
+#pragma once
+// The session timer's duties toward the edit's samplers: handing them the song tempo (which
+// rebuilds a warped sample for a new tempo) and loading sample files that have come back.
+#include <juce_core/juce_core.h>
+
+namespace tracktion::engine { class Edit; class SimplerPlugin; }
+
+namespace dawsession
+{
+    /** Every sampler of the edit, on its tracks, the master list and inside its racks. */
+    juce::Array<tracktion::engine::SimplerPlugin*> allSamplers (tracktion::engine::Edit&);
+
+    /** Gives every sampler the tempo at the transport position (at least 1 bpm). */
+    void handTempoToSamplers (tracktion::engine::Edit&);
+
+    /** Retries the samplers with a missing sample or layer file; answers the names (without
+        extension, each once) of the samples that are back. */
+    juce::StringArray retryMissingSamples (tracktion::engine::Edit&);
+}
