@@ -23,6 +23,7 @@ namespace dawcmd
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerPluginCases (CaseTable&);
+    void registerRecordingCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -53,7 +54,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
-                                                                              dawcmd::registerPluginCases };
+                                                                              dawcmd::registerPluginCases,
+                                                                              dawcmd::registerRecordingCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
