@@ -1,16 +1,12 @@
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/ChainOrder.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/ChainCoedits.h"
 
-#include "daw/session/DawTrackContents.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
-#include "engine/model/racks/RackTypeList.h"
 
-#include <unordered_set>
 
 namespace te = tracktion::engine;
 
@@ -88,66 +84,6 @@ void DawComponent::installChainHooks (const juce::String& id, te::MonitorChainPl
     // ...and what an undo or redo of a chain step brings back, reported the same way.
     chain.onUndoParamChange = reportParam;
     chain.onUndoStructureChange = reportStructure;
-}
-
-void DawComponent::pruneChainNodes()
-{
-    if (edit == nullptr)
-    {
-        trackedNodes.clear();
-        return;
-    }
-
-    // One walk over the edit's plug-ins, whatever the number of nodes.
-    const auto all = edit->getAllPlugins();
-    std::unordered_set<const te::Plugin*> inEdit;
-
-    for (auto* plugin : all)
-        inEdit.insert (plugin);
-
-    // The chains inside racks are mapped too ("rack:…"); their plug-ins live in the racks.
-    for (auto rack : edit->getRackList().getTypes())
-        if (rack != nullptr)
-            for (auto* plugin : rack->getPlugins())
-                inEdit.insert (plugin);
-
-    for (auto it = trackedNodes.begin(); it != trackedNodes.end();)
-        if (it->second == nullptr || inEdit.count (it->second) == 0)
-            it = trackedNodes.erase (it);
-        else
-            ++it;
-}
-
-void DawComponent::syncChainTailsOn (te::Track& track, bool rewrite)
-{
-    te::MonitorChainPlugin* head = nullptr;
-
-    for (auto* plugin : track.pluginList)
-        if ((head = dynamic_cast<te::MonitorChainPlugin*> (plugin)) != nullptr)
-            break;
-
-    if (head == nullptr)
-        return;
-
-    // A wired chain reports its own rewrite through its structure hook (the order among
-    // the co-edits of that change); telling the order again would report one move twice.
-    const bool reportsItself = head->onChainStructure != nullptr;
-    const auto changed = dawsession::syncChainTails (track.pluginList, head, rewrite);
-
-    if (changed.chainChanged && ! reportsItself)
-        tellBrainOrderOf (*head);
-
-    if ((changed.chainChanged || changed.tailsChanged) && deviceView != nullptr)
-        deviceView->scheduleRebuild();
-}
-
-void DawComponent::tellBrainOrderOf (te::MonitorChainPlugin& chain)
-{
-    const auto query = didudad::orderQuery (chain.getChainVar());
-
-    for (const auto& [id, node] : trackedNodes)
-        if (node == &chain && ! id.startsWith ("rack:"))
-            queueCoedit ("/api/device_order?" + query + "&stem=" + juce::URL::addEscapeChars (id, true), true);
 }
 
 void DawComponent::wireDuckSidechains()

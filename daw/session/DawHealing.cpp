@@ -367,6 +367,11 @@ void dawsession::forEachHostedPlugin (te::Edit& edit, const std::function<void (
 
     for (auto* plugin : edit.getMasterPluginList().getPlugins())
         visit (*plugin);
+
+    for (auto rack : edit.getRackList().getTypes())
+        if (rack != nullptr)
+            for (auto* plugin : rack->getPlugins())
+                visit (*plugin);
 }
 
 juce::StringArray dawsession::hostedExternalPluginNames (te::Edit& edit)

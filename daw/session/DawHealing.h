@@ -70,7 +70,7 @@ namespace dawsession
         lets the engine reload the mappings. */
     void restoreMidiMappings (tracktion::engine::Edit& edit, std::map<juce::String, tracktion::engine::MonitorChainPlugin*>& nodes);
 
-    /** Calls visit for every plug-in of the tracks and of the master. */
+    /** Calls visit for every plug-in of the tracks, of the master and inside the rack types. */
     void forEachHostedPlugin (tracktion::engine::Edit& edit, const std::function<void (tracktion::engine::Plugin&)>& visit);
 
     /** The names of the edit's external plug-ins that have a live instance, once each. */

@@ -2,6 +2,7 @@
 
 #include "daw/snapshot/SessionDeviceLists.h"
 #include "daw/snapshot/TrackQueries.h"
+#include "daw/session/DawTrackKinds.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
@@ -194,4 +195,18 @@ juce::Result setAudioInChannel (te::Engine& engine, int channel, const juce::var
     dm.dispatchPendingMessages();
     return juce::Result::ok();
 }
+}
+
+bool dawsession::takeNeedsAudioInputs (tracktion::engine::Edit& edit)
+{
+    namespace te = tracktion::engine;
+
+    for (const auto& device : edit.state.getChildWithName (te::IDs::INPUTDEVICES))
+        for (const auto& destination : device)
+            if (destination.hasType (te::IDs::INPUTDEVICEDESTINATION) && (bool) destination.getProperty (te::IDs::armed, false))
+                if (auto* track = dynamic_cast<te::AudioTrack*> (edit.findTrackForID (te::EditItemID::fromProperty (destination, te::IDs::targetID))))
+                    if (! isMidiTrack (*track))
+                        return true;
+
+    return false;
 }

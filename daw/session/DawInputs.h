@@ -46,4 +46,8 @@ namespace dawsession
     /** Pairs or splits ("stereo") and switches on or off ("enabled") one hardware input
         channel of the open audio device, its stereo partner with it. */
     juce::Result setAudioInChannel (tracktion::engine::Engine&, int channel, const juce::var& settings);
+
+    /** Some armed input destination of the edit feeds an audio (not MIDI) track, so a take
+        needs the audio inputs open. Reads the edit's stored input destinations only. */
+    bool takeNeedsAudioInputs (tracktion::engine::Edit&);
 }

@@ -108,6 +108,18 @@ bool dawsession::isChainBreakPlugin (te::PluginList& list, te::Plugin* plugin, i
     return plugin->getPluginType() == hostedType && ! isInstrumentPlugin (*plugin);
 }
 
+juce::Array<int> dawsession::hostedRunIndices (te::PluginList& list)
+{
+    juce::Array<int> run;
+
+    for (int i = 0; i < list.size(); ++i)
+        if (auto* plugin = list[i]; dynamic_cast<te::RackInstance*> (plugin) != nullptr
+                                    || (plugin != nullptr && plugin->getPluginType() == hostedType && ! isInstrumentPlugin (*plugin)))
+            run.add (i);
+
+    return run;
+}
+
 bool dawsession::rackTypeStillPlaced (te::Edit& edit, const te::RackType& type)
 {
     for (auto* track : te::getAudioTracks (edit))

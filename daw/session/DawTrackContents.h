@@ -27,6 +27,9 @@ namespace dawsession
     /** A plug-in after the head that the chain can be cut at: a hosted effect, or a rack
         that is not a drum rack (also one without a rack type). */
     bool isChainBreakPlugin (tracktion::engine::PluginList&, tracktion::engine::Plugin*, int headIndex);
+    /** The hosted run: the list indices, in list order, of the hosted plug-ins that are not
+        instruments and of the rack instances. */
+    juce::Array<int> hostedRunIndices (tracktion::engine::PluginList&);
 
     /** A rack instance on an audio track or the master list uses the rack type. */
     bool rackTypeStillPlaced (tracktion::engine::Edit&, const tracktion::engine::RackType&);

@@ -69,6 +69,7 @@ class TransportBar;
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; }
 namespace tracktion::engine { class MidiClip; }
+namespace tracktion::engine { class PluginList; }
 namespace oscbridge { class OscBridge; }
 
 class DawComponent : public juce::Component,
@@ -325,9 +326,24 @@ public:
         (rewrite: placements re-pointed and tails added or removed); a rewritten chain tells
         the brain its device order, and any change rebuilds the device dock. */
     void syncChainTailsOn (tracktion::engine::Track& track, bool rewrite);
+    // (pruneChainNodes, syncChainTailsOn, tellBrainOrderOf and the four below live in
+    // daw/devices/DawComponentChainBookkeeping.cpp)
     /** Queues the device_order co-edit of the chain for every id it is registered under
         (rack chains excepted). */
     void tellBrainOrderOf (tracktion::engine::MonitorChainPlugin& chain);
+    /** Prunes the map, then empties the override list of every mapped chain (each under its
+        own lock) and repaints the arrangement. */
+    void clearAllOverrides();
+    /** syncChainTailsOn for every audio track, in track order. */
+    void syncAllChainTails (bool rewrite);
+    /** Before the hosted plug-in moves: the chain entries placed after it follow the nearest
+        hosted effect or effect rack before it (between the node and it), or lose their
+        placement; one undoable chain step. True when the chain changed. */
+    bool rehomeFollowersOf (tracktion::engine::PluginList& list, tracktion::engine::MonitorChainPlugin& node,
+                            tracktion::engine::Plugin& moving);
+    /** Re-initialises every hosted plug-in of the edit of that name (case ignored) and switches
+        on those the quarantine switched off, lifting their mark through the undo manager. */
+    void trustInThisEdit (const juce::String& pluginName, juce::UndoManager* um);
 
     using EditorWindow = dawwindow::EditorWindow;
 
@@ -646,6 +662,11 @@ public:
     juce::StringArray knownTakes;
     /** Adds the source of every audio clip that plays a recorded take to knownTakes. */
     void noteKnownTakes();
+    /** The take check after every stop of recording: warns in the status line when a new
+        take is silent from its start or fell silent before the stop, and makes a track's
+        new arrangement take its assistant source unless the current source covers it
+        (daw/session/DawComponentTakeCheck.cpp). */
+    void afterRecordingStopped();
 
     /** A routing change waiting for the errand thread: its errand name and the command's arguments. */
     using RoutingJob = dawagent::RoutingJob;

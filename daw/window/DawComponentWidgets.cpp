@@ -97,18 +97,7 @@ void DawComponent::makeViewToggles()
 
 void DawComponent::reenableOverriddenAutomation()
 {
-    pruneChainNodes();
-
-    for (auto& [id, chain] : trackedNodes)
-    {
-        // Each hand-back takes the chain's lane lock itself.
-        if (chain != nullptr)
-            for (const auto& target : chain->overriddenTargets())
-                chain->setTargetOverridden (target, false);
-    }
-
-    if (arrangeView != nullptr)
-        arrangeView->repaint();
+    clearAllOverrides();
 }
 
 void DawComponent::makeTopBarControls()

@@ -95,6 +95,17 @@ public:
     /** The note of the queued routing reply. */
     static const char* const routingQueuedNote;
 
+    //==============================================================================
+    // Replies of the recording and click commands (daw/commands/interpreter/CommandReplies.cpp)
+    /** {ok, track, armed}. */
+    static juce::var recordArmReply (const juce::String& trackName, bool armed);
+    /** {ok, recording, armed_tracks} and, recording with no track armed, the note. */
+    juce::var transportRecordReply() const;
+    /** {ok, on, record_only} of the edit's click and, when both are on, the note. */
+    juce::var metronomeReply() const;
+    /** The tracks armed now: for MIDI, or through their first input instance. */
+    int armedTrackCount() const;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (CommandCall)
 };

@@ -23,6 +23,8 @@ namespace dawcmd
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
     void registerAutomationCases (CaseTable&);
+    void registerPluginCases (CaseTable&);
+    void registerRecordingCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -53,7 +55,9 @@ namespace command_cases_detail
                                                                               dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
-                                                                              dawcmd::registerAutomationCases };
+                                                                              dawcmd::registerAutomationCases,
+                                                                              dawcmd::registerPluginCases,
+                                                                              dawcmd::registerRecordingCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -20,13 +20,24 @@ namespace transport_commands_detail
         transport.setPosition (te::TimePosition::fromSeconds (seconds));
     }
 
+    /** Stops the transport, keeping what was recorded; a stop that ends a take runs the
+        window's take check. */
+    void stopKeepingTakes (DawComponent& window, te::TransportControl& transport)
+    {
+        const bool wasRecording = transport.isRecording();
+        transport.stop (false, false);
+
+        if (wasRecording)
+            window.afterRecordingStopped();
+    }
+
     /** Stops playback where it is, keeping what was recorded; notes the place for continue. */
     void pauseHere (DawComponent& window, te::TransportControl& transport)
     {
         const auto here = positionOf (transport);
         window.transportContinueS = here;
         window.transportLastStopS = here;
-        transport.stop (false, false);
+        stopKeepingTakes (window, transport);
     }
 
     /** Leaves the launcher's deck playback when it plays; answers whether it did. */
@@ -122,7 +133,7 @@ namespace transport_commands_detail
         if (transport.isPlaying())
             window.transportLastStopS = positionOf (transport);
 
-        transport.stop (false, false);
+        stopKeepingTakes (window, transport);
         moveTo (transport, 0.0);
         return Call::ok();
     }

@@ -1,0 +1,193 @@
+// The check after every stop of recording: a new take that is silent from its start, or
+// fell silent before the stop, is named in the status line; a track's new arrangement take
+// becomes its assistant source unless the source it has covers the take.
+#include "daw/window/DawComponent.h"
+
+#include "daw/app/AppBoundary.h"
+#include "daw/snapshot/TrackQueries.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace te = tracktion::engine;
+
+namespace take_check_detail
+{
+    /** About -100 dBFS: below this everywhere, a stretch of a take counts as silent. */
+    constexpr float silenceLevel = 0.00001f;
+    constexpr double headS = 30.0, tailS = 10.0, coverSlackS = 0.001;
+
+    struct Findings
+    {
+        juce::StringArray silent, cut;
+        juce::AudioFormatManager formats;
+
+        Findings()    { formats.registerBasicFormats(); }
+    };
+
+    /** The wave clip's take file, or none when its source is not a recorded take. */
+    juce::File takeFileOf (te::Clip* clip)
+    {
+        if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+            if (auto file = wave->getOriginalFile(); appboundary::isTakeFile (file))
+                return file;
+
+        return {};
+    }
+
+    double sourceStartS (te::Clip& clip)
+    {
+        const auto pos = clip.getPosition();
+        return std::max (0.0, pos.getStart().inSeconds() - pos.getOffset().inSeconds());
+    }
+
+    /** The largest magnitude of the first two channels over [start, start + length). */
+    float peakOver (juce::AudioFormatReader& reader, juce::int64 start, juce::int64 length)
+    {
+        juce::Range<float> levels[2];
+        const int channels = (int) juce::jlimit (1u, 2u, reader.numChannels);
+        reader.readMaxLevels (start, length, levels, channels);
+
+        float peak = 0.0f;
+
+        for (int c = 0; c < channels; ++c)
+            peak = std::max ({ peak, std::abs (levels[c].getStart()), std::abs (levels[c].getEnd()) });
+
+        return peak;
+    }
+
+    /** Silent from the start, or (longer than head and tail together) silent at the end. */
+    void testSilence (Findings& findings, const juce::File& file, const juce::String& trackName)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (findings.formats.createReaderFor (file));
+
+        if (reader == nullptr)
+            return;
+
+        const auto rate = reader->sampleRate;
+        const auto length = reader->lengthInSamples;
+        const auto head = (juce::int64) (headS * rate), tail = (juce::int64) (tailS * rate);
+
+        if (peakOver (*reader, 0, std::min (head, length)) < silenceLevel)
+        {
+            findings.silent.addIfNotAlreadyThere (trackName);
+            return;
+        }
+
+        if (head + tail < length && peakOver (*reader, length - tail, tail) < silenceLevel)
+            findings.cut.addIfNotAlreadyThere (trackName);
+    }
+
+    /** The track's source still covers the take: other clips playing the source file span
+        the take, with a millisecond to spare on each side. */
+    bool sourceCovers (te::AudioTrack& track, te::WaveAudioClip& take, const juce::String& source)
+    {
+        if (source.isEmpty())
+            return false;
+
+        double from = 0.0, to = 0.0;
+        bool any = false;
+
+        for (auto* clip : track.getClips())
+            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip); wave != nullptr && wave != &take
+                                                                     && wave->getOriginalFile().getFullPathName() == source)
+            {
+                const auto s = wave->getPosition().getStart().inSeconds(), e = wave->getPosition().getEnd().inSeconds();
+                from = any ? std::min (from, s) : s;
+                to = any ? std::max (to, e) : e;
+                any = true;
+            }
+
+        const auto pos = take.getPosition();
+        return any && from <= pos.getStart().inSeconds() + coverSlackS && to >= pos.getEnd().inSeconds() - coverSlackS;
+    }
+
+    /** Every wave clip of the track's arrangement plays a recorded take. */
+    bool onlyTakesOn (te::AudioTrack& track)
+    {
+        for (auto* clip : track.getClips())
+            if (dynamic_cast<te::WaveAudioClip*> (clip) != nullptr && takeFileOf (clip) == juce::File())
+                return false;
+
+        return true;
+    }
+}
+
+void DawComponent::afterRecordingStopped()
+{
+    using namespace take_check_detail;
+
+    if (edit == nullptr)
+        return;
+
+    Findings findings;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        const auto name = track->getName();
+
+        if (name.startsWith ("bus:") || name.startsWith ("return:"))
+            continue;
+
+        // The newest take not known yet (latest file time, a later clip winning a tie),
+        // and the last take in clip order, known or not.
+        te::WaveAudioClip *newest = nullptr, *lastTake = nullptr;
+        juce::Time newestTime;
+
+        for (auto* clip : track->getClips())
+        {
+            const auto file = takeFileOf (clip);
+
+            if (file == juce::File())
+                continue;
+
+            auto* wave = dynamic_cast<te::WaveAudioClip*> (clip);
+            lastTake = wave;
+
+            if (knownTakes.contains (file.getFullPathName()))
+                continue;
+
+            if (const auto when = file.getLastModificationTime(); newest == nullptr || when >= newestTime)
+            {
+                newest = wave;
+                newestTime = when;
+            }
+        }
+
+        const auto source = dawsession::brainAudioSource (*track);
+
+        if (newest == nullptr && source.isEmpty())
+            newest = lastTake;
+
+        if (newest != nullptr)
+        {
+            const auto file = newest->getOriginalFile();
+
+            if (file.existsAsFile())
+            {
+                if (file.getFullPathName() != source && onlyTakesOn (*track) && ! sourceCovers (*track, *newest, source))
+                    registerDeckSource (*track, file, sourceStartS (*newest));
+
+                testSilence (findings, file, name);
+            }
+        }
+
+        // Slot takes are checked at every stop while they stay in their slots.
+        for (auto* slot : track->getClipSlotList().getClipSlots())
+            if (const auto file = takeFileOf (slot != nullptr ? slot->getClip() : nullptr); file.existsAsFile())
+                testSilence (findings, file, name);
+    }
+
+    noteKnownTakes();
+
+    const auto warn = juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on ");
+
+    if (! findings.silent.isEmpty())
+        setStatus (warn + findings.silent.joinIntoString (", ") + " is SILENT (check the input + gain)");
+    else if (! findings.cut.isEmpty())
+        setStatus (warn + findings.cut.joinIntoString (", ") + " went SILENT before the stop (did the input device disconnect mid-take?)");
+}
