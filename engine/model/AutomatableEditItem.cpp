@@ -1,5 +1,8 @@
 #include "AutomatableEditItem.h"
 #include "Edit.h"
+#include "PluginIdentifiers.h"
+
+#include <optional>
 
 namespace tracktion::engine
 {
@@ -33,10 +36,107 @@ struct AutomatableEditItem::AutomatedParams : private juce::ValueTree::Listener
     void valueTreeRedirected (juce::ValueTree&) override                                   { stale = true; }
 };
 
+/** The item's one listener to its tree on behalf of its parameters. A change inside an
+    "AUTOMATIONCURVE" child (the curve's own properties, its points and theirs, or the
+    curve coming or going) goes to the parameters of the curve's id; any other change to
+    every parameter, as if each listened to the tree itself. */
+struct AutomatableEditItem::ParameterTreeListeners : private juce::ValueTree::Listener
+{
+    using Listeners = juce::ListenerList<juce::ValueTree::Listener>;
+
+    explicit ParameterTreeListeners (juce::ValueTree& itemState) : tree (itemState)   { tree.addListener (this); }
+    ~ParameterTreeListeners() override                                                { tree.removeListener (this); }
+
+    juce::ValueTree& tree;
+    Listeners all;
+    std::map<juce::String, Listeners> byParamID;   // entries stay once made: a list may be walked while one leaves
+
+    /** The id of the curve a tree lies in (the curve itself or below it), if it lies in one
+        of the item's curves. */
+    std::optional<juce::String> curveIdOf (const juce::ValueTree& v) const
+    {
+        for (auto t = v; t.isValid() && t != tree; t = t.getParent())
+            if (t.hasType (IDs::pluginCurve) && t.getParent() == tree)
+                return t[IDs::curveParamID].toString();
+        return std::nullopt;
+    }
+
+    template <typename Call>
+    void callFor (const std::optional<juce::String>& id, Call&& call)
+    {
+        if (! id)
+        {
+            all.call (call);
+            return;
+        }
+
+        if (auto found = byParamID.find (*id); found != byParamID.end())
+            found->second.call (call);
+    }
+
+    void valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier& p) override
+    {
+        callFor (v == tree ? std::nullopt : curveIdOf (v), [&] (juce::ValueTree::Listener& l) { l.valueTreePropertyChanged (v, p); });
+    }
+
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override
+    {
+        callFor (curveIdOf (parent == tree ? child : parent), [&] (juce::ValueTree::Listener& l) { l.valueTreeChildAdded (parent, child); });
+    }
+
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override
+    {
+        // A curve leaving the item is no longer below it: its id is read off the curve.
+        std::optional<juce::String> id;
+        if (parent == tree)
+        {
+            if (child.hasType (IDs::pluginCurve))
+                id = child[IDs::curveParamID].toString();
+        }
+        else
+        {
+            id = curveIdOf (parent);
+        }
+
+        callFor (id, [&] (juce::ValueTree::Listener& l) { l.valueTreeChildRemoved (parent, child, index); });
+    }
+
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int a, int b) override
+    {
+        callFor (parent == tree ? std::nullopt : curveIdOf (parent), [&] (juce::ValueTree::Listener& l) { l.valueTreeChildOrderChanged (parent, a, b); });
+    }
+
+    void valueTreeParentChanged (juce::ValueTree& v) override
+    {
+        callFor (v == tree ? std::nullopt : curveIdOf (v), [&] (juce::ValueTree::Listener& l) { l.valueTreeParentChanged (v); });
+    }
+
+    void valueTreeRedirected (juce::ValueTree& v) override
+    {
+        all.call ([&] (juce::ValueTree::Listener& l) { l.valueTreeRedirected (v); });
+        for (auto& [id, list] : byParamID)
+            list.call ([&] (juce::ValueTree::Listener& l) { l.valueTreeRedirected (v); });
+    }
+};
+
 AutomatableEditItem::AutomatableEditItem (Edit& e, const juce::ValueTree& v)
     : edit (e), itemID (automatable_item_detail::readOrWriteID (e, v)), elementState (v),
+      parameterTreeListeners (std::make_unique<ParameterTreeListeners> (elementState)),
       automatedParams (std::make_unique<AutomatedParams> (elementState))
 {}
+
+void AutomatableEditItem::addParameterTreeListener (const juce::String& paramID, juce::ValueTree::Listener& l)
+{
+    parameterTreeListeners->all.add (&l);
+    parameterTreeListeners->byParamID[paramID].add (&l);
+}
+
+void AutomatableEditItem::removeParameterTreeListener (const juce::String& paramID, juce::ValueTree::Listener& l)
+{
+    parameterTreeListeners->all.remove (&l);
+    if (auto found = parameterTreeListeners->byParamID.find (paramID); found != parameterTreeListeners->byParamID.end())
+        found->second.remove (&l);
+}
 
 AutomatableEditItem::~AutomatableEditItem() = default;
 

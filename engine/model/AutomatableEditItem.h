@@ -3,6 +3,7 @@
 #include "AutomatableParameter.h"
 #include "EditItemID.h"
 
+#include <map>
 #include <memory>
 
 namespace tracktion::engine
@@ -45,6 +46,19 @@ public:
     /** Called before and after a tempo change for items whose own times follow the beats. */
     virtual void saveOwnTimesForTempoChange (TempoSequence&)    {}
     virtual void remapOwnTimesAfterTempoChange (TempoSequence&) {}
+
+    /** The item listens to its tree once for all its parameters and hands each change to
+        those it concerns: a change inside a curve to the parameters of that curve's id,
+        anything else to all of them. A parameter registers here instead of listening to
+        the tree itself, so a curve edit among thousands of parameters is not heard by
+        every one of them. */
+    void addParameterTreeListener (const juce::String& paramID, juce::ValueTree::Listener&);
+    void removeParameterTreeListener (const juce::String& paramID, juce::ValueTree::Listener&);
+
+private:
+    // Declared before the parameters, so that it outlives them when the item goes.
+    struct ParameterTreeListeners;
+    std::unique_ptr<ParameterTreeListeners> parameterTreeListeners;
 
 protected:
     void addAutomatableParameter (const AutomatableParameter::Ptr&);

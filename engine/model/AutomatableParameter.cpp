@@ -22,12 +22,12 @@ AutomatableParameter::AutomatableParameter (const juce::String& pid, const juce:
 {
     currentValue = baseValue = range.start;
     findOrMakeCurveState();
-    owner.elementState.addListener (this);
+    owner.addParameterTreeListener (paramID, *this);
 }
 
 AutomatableParameter::~AutomatableParameter()
 {
-    automatableEditElement.elementState.removeListener (this);
+    automatableEditElement.removeParameterTreeListener (paramID, *this);
     curveState.removeListener (this);
     if (attachedTree.isValid())
         attachedTree.removeListener (this);

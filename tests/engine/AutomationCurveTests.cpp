@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace te = tracktion::engine;
 using te::TimePosition;
 
@@ -247,4 +250,47 @@ TEST_F (EngineAutomationCurve, ADeferredScopeReadsThePointsOnceItEnds)
     // A scope without a change reads nothing and keeps the points.
     { te::AutomationCurve::ScopedDeferredRebuild idle (curve); }
     EXPECT_EQ (curve.getNumPoints(), 3);
+}
+
+TEST_F (EngineAutomationCurve, ABatchOfPointChangesIsOneUndoAction)
+{
+    // Each verb that changes many points records them as one action of the undo history;
+    // undo gives the tree back as it was and redo as the verb left it.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> verb;
+    };
+
+    std::vector<te::AutomationCurve::Point> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back ({ at (0.5 + i), (float) (i % 7) / 7.0f, 0.0f });
+
+    const Case cases[] = {
+        { "add points", [&] { curve.addPoints (many, &undo); } },
+        { "insert space", [&] { curve.insertSpace (at (10.0), te::TimeDuration::fromSeconds (3.0), &undo); } },
+        { "remove points", [&] { curve.removePoints ({ at (20.0), at (120.0) }, &undo); } },
+        { "clear", [&] { curve.clear (&undo); } },
+    };
+
+    for (int i = 0; i < 200; ++i)
+        curve.addPoint (at (i), (float) i / 200.0f, 0.0f, nullptr);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto before = state.createCopy();
+        undo.beginNewTransaction (c.name);
+        c.verb();
+        auto after = state.createCopy();
+        EXPECT_FALSE (after.isEquivalentTo (before));
+        EXPECT_EQ (undo.getNumActionsInCurrentTransaction(), 1);
+
+        ASSERT_TRUE (undo.undo());
+        EXPECT_TRUE (state.isEquivalentTo (before));
+        ASSERT_TRUE (undo.redo());
+        EXPECT_TRUE (state.isEquivalentTo (after));
+        EXPECT_EQ (curve.getNumPoints(), (int) std::count_if (state.begin(), state.end(),
+                                                               [] (const juce::ValueTree& v) { return v.hasType (te::modelids::POINT); }));
+    }
 }

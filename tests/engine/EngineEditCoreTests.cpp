@@ -19,6 +19,8 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 
+#include <functional>
+
 namespace te = tracktion::engine;
 
 namespace edit_core_tests
@@ -474,6 +476,65 @@ TEST_F (EngineEditUndo, TheListOfAutomatedParametersFollowsEveryCurveChange)
         EXPECT_EQ (listed(), everyParamAsked());
 
     EXPECT_FALSE (listed().contains (vol->volParam->paramID));
+}
+
+TEST_F (EngineEditUndo, AParameterHearsTheChangesOfItsOwnCurveOnly)
+{
+    // The plug-in listens to its tree once and hands a curve's changes to that curve's
+    // parameter: pan's points moving are not heard by volume, and the other way round.
+    auto edit = te::createEmptyEdit (*engine, {});
+    auto* vol = te::getAudioTracks (*edit)[0]->getVolumePlugin();
+    auto& um = edit->getUndoManager();
+
+    struct CurveChangeCounter : te::AutomatableParameter::Listener
+    {
+        void parameterChanged (te::AutomatableParameter&, float) override  { ++values; }
+        void curveHasChanged (te::AutomatableParameter&) override          { ++curves; }
+        int curves = 0, values = 0;
+    };
+
+    CurveChangeCounter heardByPan, heardByVolume;
+    vol->panParam->addListener (&heardByPan);
+    vol->volParam->addListener (&heardByVolume);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool panHears, volumeHears;
+    };
+
+    const auto t = [] (double s) { return te::TimePosition::fromSeconds (s); };
+    const Case cases[] = {
+        { "pan's first point (its curve joins the tree)", [&] { vol->panParam->getCurve().addPoint (t (1.0), -1.0f, 0.0f); }, true, false },
+        { "pan's points added as a batch", [&] { vol->panParam->getCurve().addPoints ({ { t (2.0), 0.0f, 0.0f }, { t (3.0), 1.0f, 0.0f } }, &um); }, true, false },
+        { "pan's points moved", [&] { vol->panParam->getCurve().insertSpace (t (0.5), te::TimeDuration::fromSeconds (1.0), &um); }, true, false },
+        { "pan's point bent", [&] { vol->panParam->getCurve().setCurveValue (0, 0.5f, &um); }, true, false },
+        { "volume's first point", [&] { vol->volParam->getCurve().addPoint (t (1.0), 0.5f, 0.0f); }, false, true },
+        { "volume's point moved", [&] { vol->volParam->getCurve().movePoint (0, t (4.0), 0.25f, false, &um); }, false, true },
+        { "pan's curve emptied", [&] { vol->panParam->getCurve().clear (&um); }, true, false },
+        { "undo", [&] { um.undo(); }, true, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        um.beginNewTransaction (c.name);
+        heardByPan.curves = heardByVolume.curves = 0;
+        c.change();
+        EXPECT_EQ (heardByPan.curves > 0, c.panHears);
+        EXPECT_EQ (heardByVolume.curves > 0, c.volumeHears);
+    }
+
+    // A stored value set on the plug-in's own tree still reaches its parameter.
+    heardByPan.values = 0;
+    vol->panParam->getCurve().clear (&um);
+    vol->pan = 0.5f;
+    EXPECT_FLOAT_EQ (vol->panParam->getCurrentValue(), 0.5f);
+    EXPECT_GT (heardByPan.values, 0);
+
+    vol->panParam->removeListener (&heardByPan);
+    vol->volParam->removeListener (&heardByVolume);
 }
 
 //==============================================================================

@@ -6,9 +6,121 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tracktion::engine
 {
+namespace automation_curve_detail
+{
+    /** One change of a curve's tree made as part of a batch. */
+    struct PointChange
+    {
+        enum class Kind { setProperty, addChild, removeChild };
+
+        Kind kind = Kind::setProperty;
+        juce::ValueTree point;
+        juce::Identifier property;
+        juce::var before, after;
+        int index = -1;   // the child index it was added at or removed from
+    };
+
+    /** The changes of a batch as one action of the undo history, instead of one action per
+        point. They are made as they are recorded; the action's first perform finds them
+        done, a redo makes them again and an undo takes them back in reverse. */
+    class PointBatchAction : public juce::UndoableAction
+    {
+    public:
+        PointBatchAction (juce::ValueTree c, std::vector<PointChange> ch) : curve (std::move (c)), changes (std::move (ch)) {}
+
+        bool perform() override
+        {
+            if (std::exchange (alreadyDone, false))
+                return true;
+
+            for (auto& c : changes)
+                apply (c, false);
+            return true;
+        }
+
+        bool undo() override
+        {
+            for (auto c = changes.rbegin(); c != changes.rend(); ++c)
+                apply (*c, true);
+            return true;
+        }
+
+        int getSizeInUnits() override   { return 10 + (int) changes.size(); }
+
+    private:
+        juce::ValueTree curve;
+        std::vector<PointChange> changes;
+        bool alreadyDone = true;
+
+        void apply (PointChange& c, bool backwards)
+        {
+            using K = PointChange::Kind;
+
+            switch (c.kind)
+            {
+                case K::setProperty:
+                    c.point.setProperty (c.property, backwards ? c.before : c.after, nullptr);
+                    break;
+                case K::addChild:
+                case K::removeChild:
+                    if ((c.kind == K::addChild) != backwards)
+                        curve.addChild (c.point, c.index, nullptr);
+                    else
+                        curve.removeChild (c.point, nullptr);
+                    break;
+            }
+        }
+    };
+
+    /** Makes a batch's changes to a curve's tree at once and records them, when there is an
+        undo manager, as one undo action when it goes. */
+    class PointBatch
+    {
+    public:
+        PointBatch (juce::ValueTree& c, juce::UndoManager* u) : curve (c), um (u) {}
+
+        ~PointBatch()
+        {
+            if (um != nullptr && ! changes.empty())
+                um->perform (new PointBatchAction (curve, std::move (changes)));
+        }
+
+        void setProperty (juce::ValueTree point, const juce::Identifier& property, const juce::var& value)
+        {
+            if (um != nullptr)
+                changes.push_back ({ PointChange::Kind::setProperty, point, property, point.getProperty (property), value });
+            point.setProperty (property, value, nullptr);
+        }
+
+        void addChild (juce::ValueTree point, int index)
+        {
+            if (um != nullptr)
+                changes.push_back ({ PointChange::Kind::addChild, point, {}, {}, {}, index });
+            curve.addChild (point, index, nullptr);
+        }
+
+        void removeChild (juce::ValueTree point)
+        {
+            if (um != nullptr)
+                changes.push_back ({ PointChange::Kind::removeChild, point, {}, {}, {}, curve.indexOf (point) });
+            curve.removeChild (point, nullptr);
+        }
+
+    private:
+        juce::ValueTree& curve;
+        juce::UndoManager* um;
+        std::vector<PointChange> changes;
+
+        JUCE_DECLARE_NON_COPYABLE (PointBatch)
+    };
+}
+
+using automation_curve_detail::PointBatch;
+
 AutomationCurve::AutomationCurve (juce::ValueTree curveState, juce::UndoManager* um)
     : state (std::move (curveState)), undoManager (um)
 {
@@ -141,7 +253,8 @@ void AutomationCurve::addPoints (const std::vector<Point>& newPoints, juce::Undo
 
     // The same placement as addPoint, on a working copy of the list that follows each
     // insertion, so that the tree is read back once.
-    ScopedDeferredRebuild batch (*this);
+    ScopedDeferredRebuild deferred (*this);
+    PointBatch batch (state, um);
     auto list = points;
     auto states = pointStates;
 
@@ -156,7 +269,7 @@ void AutomationCurve::addPoints (const std::vector<Point>& newPoints, juce::Undo
             childIndex = state.indexOf (states.back()) + 1;
 
         auto v = createPointState (p.time, p.value, p.curve);
-        state.addChild (v, childIndex, um);
+        batch.addChild (v, childIndex);
         list.insert (list.begin() + index, readPoint (v));
         states.insert (states.begin() + index, v);
     }
@@ -245,11 +358,12 @@ void AutomationCurve::removePoint (int index, juce::UndoManager* um)
 
 void AutomationCurve::removePoints (TimeRange range, juce::UndoManager* um)
 {
-    ScopedDeferredRebuild batch (*this);
+    ScopedDeferredRebuild deferred (*this);
+    PointBatch batch (state, um);
 
     for (int i = getNumPoints(); --i >= 0;)
         if (range.contains (points[(size_t) i].time))
-            state.removeChild (pointStates[(size_t) i], um);
+            batch.removeChild (pointStates[(size_t) i]);
 }
 
 void AutomationCurve::removeRegionAndCloseGap (TimeRange range, juce::UndoManager* um)
@@ -278,11 +392,12 @@ void AutomationCurve::removeRegionAndCloseGap (TimeRange range, juce::UndoManage
         addPoint (start, valueAtStart, 0.0f, um);
 
     {
-        ScopedDeferredRebuild batch (*this);
+        ScopedDeferredRebuild deferred (*this);
+        PointBatch batch (state, um);
 
         for (int i = 0; i < getNumPoints(); ++i)
             if (points[(size_t) i].time >= end)
-                pointStates[(size_t) i].setProperty (modelids::time, (points[(size_t) i].time - length).inSeconds(), um);
+                batch.setProperty (pointStates[(size_t) i], modelids::time, (points[(size_t) i].time - length).inSeconds());
     }
 
     if (hadAfter && ! hadAtEnd)
@@ -294,19 +409,21 @@ void AutomationCurve::insertSpace (TimePosition at, TimeDuration length, juce::U
     if (length <= TimeDuration())
         return;
 
-    ScopedDeferredRebuild batch (*this);
+    ScopedDeferredRebuild deferred (*this);
+    PointBatch batch (state, um);
 
     for (int i = getNumPoints(); --i >= 0;)
         if (points[(size_t) i].time >= at)
-            pointStates[(size_t) i].setProperty (modelids::time, (points[(size_t) i].time + length).inSeconds(), um);
+            batch.setProperty (pointStates[(size_t) i], modelids::time, (points[(size_t) i].time + length).inSeconds());
 }
 
 void AutomationCurve::clear (juce::UndoManager* um)
 {
-    ScopedDeferredRebuild batch (*this);
+    ScopedDeferredRebuild deferred (*this);
+    PointBatch batch (state, um);
 
     for (int i = getNumPoints(); --i >= 0;)
-        state.removeChild (pointStates[(size_t) i], um);
+        batch.removeChild (pointStates[(size_t) i]);
 }
 
 //==============================================================================
@@ -337,9 +454,10 @@ void AutomationCurve::remapTimesAfterTempoChange (const TempoSequence& tempo, ju
             moves.emplace_back (pointStates[i], newTime);
     }
 
-    ScopedDeferredRebuild batch (*this);
+    ScopedDeferredRebuild deferred (*this);
+    PointBatch batch (state, um);
 
     for (auto& [pointState, newTime] : moves)
-        pointState.setProperty (modelids::time, newTime, um);
+        batch.setProperty (pointState, modelids::time, newTime);
 }
 }
