@@ -1,6 +1,7 @@
 // The typing keys as a MIDI keyboard on the session window (notes read from the focused
 // track's live MIDI), the MIDI arm that follows the focus once MIDI inputs come and go,
 // the audio device's signature and the status line of a device change.
+#include "daw/app/CrashReporter.h"
 #include "daw/app/Prefs.h"
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
@@ -283,6 +284,41 @@ TEST_F (AppWindowKeys, TheKeyboardAndTheMixerSectionsAnswerTheInterpreter)
     run ("view.io_section", "{}");
     run ("view.track_delay", R"({"on": false})");
     EXPECT_EQ (dawprefs::live().showIoSection, before);
+}
+
+TEST_F (AppWindowKeys, KeysTypedOnTheWindowPlayBeforeTheShortcuts)
+{
+    w->focusNode ("Keys");
+    notesOn ("Keys");
+    w->setBounds (0, 0, 1480, 880);
+    w->addToDesktop (0);
+    w->setVisible (true);
+    auto* peer = w->getPeer();
+    ASSERT_NE (peer, nullptr);
+    w->grabKeyboardFocus();
+    qtest::pumpFor (20);
+
+    // A letter of the row is the keyboard's before any shortcut ("s" alone solos a track).
+    keysDown.insert ('s');
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('s', {}, 's')));
+    keysDown.erase ('s');
+    peer->handleKeyUpOrDown (false);
+    EXPECT_EQ (notesOn ("Keys"), (std::vector<TypedNote> { noteOn (62, 100), noteOff (62) }));
+
+    // Ctrl+A is no note: it reaches the window's shortcuts.
+    crashreport::copyBounded (crashreport::g_breadcrumb, "(none)");
+    peer->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+    EXPECT_TRUE (notesOn ("Keys").empty());
+    EXPECT_STREQ (crashreport::g_breadcrumb, "command: track.select_all");
+
+    // With the keyboard off, "s" is the shortcut again.
+    w->computerKeyboard.setOn (false);
+    crashreport::copyBounded (crashreport::g_breadcrumb, "(none)");
+    peer->handleKeyPress (juce::KeyPress ('s', {}, 's'));
+    EXPECT_TRUE (notesOn ("Keys").empty());
+    EXPECT_STREQ (crashreport::g_breadcrumb, "command: track.solo");
+
+    w->removeFromDesktop();
 }
 
 TEST_F (AppWindowKeys, KeysReachAWindowThatIsNotOnScreenYet)
