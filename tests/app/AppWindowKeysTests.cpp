@@ -5,6 +5,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
@@ -284,6 +285,20 @@ TEST_F (AppWindowKeys, TheKeyboardAndTheMixerSectionsAnswerTheInterpreter)
     run ("view.io_section", "{}");
     run ("view.track_delay", R"({"on": false})");
     EXPECT_EQ (dawprefs::live().showIoSection, before);
+
+    // The bottom time ruler and its preference go together.
+    ASSERT_NE (w->arrangeView, nullptr);
+    const bool ruler = w->arrangeView->bottomRulerShown;
+    const bool rulerPref = dawprefs::live().showTimeRuler;
+    reply = run ("view.time_ruler", "{}");
+    EXPECT_EQ ((bool) reply["on"], ! ruler);
+    EXPECT_EQ (w->arrangeView->bottomRulerShown, ! ruler);
+    EXPECT_EQ (dawprefs::live().showTimeRuler, ! ruler);
+    EXPECT_EQ (w->statusText, ruler ? juce::String::fromUTF8 ("time ruler hidden \xe2\x80\x94 the lanes take those 22 px")
+                                    : juce::String ("time ruler shown"));
+    run ("view.time_ruler", ruler ? R"({"on": true})" : R"({"on": false})");
+    EXPECT_EQ (w->arrangeView->bottomRulerShown, ruler);
+    dawprefs::live().showTimeRuler = rulerPref;
 }
 
 TEST_F (AppWindowKeys, KeysTypedOnTheWindowPlayBeforeTheShortcuts)
