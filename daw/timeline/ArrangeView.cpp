@@ -197,11 +197,16 @@ void ArrangeView::clearAutoHover()
 
 void ArrangeView::setSelectedTrack (const juce::String& name)
 {
-    if (selectedTracks != juce::StringArray (name))
+    setSelectedTracks (juce::StringArray (name), name);
+}
+
+void ArrangeView::setSelectedTracks (const juce::StringArray& names, const juce::String& focused)
+{
+    if (selectedTracks != names)
         lastDuplicated.clear();
 
-    selectedTracks = juce::StringArray (name);
-    selectedLane = laneNames.indexOf (name);
+    selectedTracks = names;
+    selectedLane = laneNames.indexOf (focused);
 
     if (selectedLane < 0)
         selectedBox = nullptr;

@@ -189,6 +189,8 @@ public:
     void setFrozenPlayhead (std::optional<double> seconds);
     void clearAutoHover();
     void setSelectedTrack (const juce::String& name);
+    /** Selects several tracks at once, with the lane of the focused one. */
+    void setSelectedTracks (const juce::StringArray& names, const juce::String& focused);
     /** Selects the lane and scrolls it into view (its top, or as much of it as fits). */
     void revealTrack (const juce::String& name);
 

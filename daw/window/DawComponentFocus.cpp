@@ -77,8 +77,9 @@ void DawComponent::applyFocus (const juce::String& id)
     else
         dockHost.setNode (nullptr);
 
+    // The arrangement shows the whole selection, with the focused node's lane.
     if (arrangeView != nullptr)
-        arrangeView->setSelectedTrack (id);
+        arrangeView->setSelectedTracks (selectedTrackNames, id);
 
     if (deviceView != nullptr)
     {

@@ -340,6 +340,21 @@ TEST_F (AppMenus, WindowItemsAreOffWithoutAWindowAndCarryTheWindowsKeys)
     EXPECT_TRUE (copy->isEnabled);
     EXPECT_EQ (copy->shortcutKeyDescription, "Ctrl+C");
 
+    // The File and View menus in their order (0 a separator, -1 a submenu or plain item).
+    auto order = [] (const std::vector<juce::PopupMenu::Item>& items)
+    {
+        juce::Array<int> ids;
+
+        for (auto& item : items)
+            ids.add (item.isSeparator ? 0 : item.subMenu != nullptr ? -1 : item.itemID);
+
+        return ids;
+    };
+
+    EXPECT_EQ (order (menu (1)), juce::Array<int> ({ 24577, 24578, 24604, -1, 0, 24579, 0, 24580, 0, 24588, 24581 }));
+    EXPECT_EQ (order (menu (3)), juce::Array<int> ({ 10988, 0, 24583, 24584, 24585, 0, 24606, 24607, 24608, 0, -1, -1, 0,
+                                                     11055, -1, 0, 11071, 11049, 11069 }));
+
     // The Help menu: the problem report, the logs, a separator, the notices.
     auto help = menu (4);
     ASSERT_EQ (help.size(), 4u);

@@ -3,6 +3,7 @@
 // the MIDI track that follows the focus, and the edit watcher's reports.
 #include "daw/app/StoredIds.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 #include "daw/window/EditWatcher.h"
 #include "engine/model/AudioTrack.h"
@@ -96,6 +97,25 @@ TEST_F (AppWindowFocus, FocusKeepsALargerSelectionAndPointsTheEngineAndTheDock)
     w->selectedTrackNames = { "Vox", "Bass" };
     w->selectNode ("Vox");
     EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Vox"));
+}
+
+TEST_F (AppWindowFocus, TheArrangementShowsTheWholeSelectionWithTheFocusedLane)
+{
+    open ({ "Vox", "Bass", "Keys" });
+    w->buildArrangeView();
+    ASSERT_NE (w->arrangeView, nullptr);
+    auto& view = *w->arrangeView;
+    ASSERT_GE (view.laneNames.indexOf ("Keys"), 0);
+
+    w->selectedTrackNames = { "Vox", "Bass", "Keys" };
+    w->focusNode ("Keys");
+    EXPECT_EQ (view.selectedTracks, juce::StringArray ("Vox", "Bass", "Keys"));
+    EXPECT_EQ (view.selectedLane, view.laneNames.indexOf ("Keys"));
+
+    // A node without a lane selects it alone and no lane.
+    w->focusNode ("master");
+    EXPECT_EQ (view.selectedTracks, juce::StringArray ("master"));
+    EXPECT_EQ (view.selectedLane, -1);
 }
 
 TEST_F (AppWindowFocus, ATrackNamedLikeABusIsNeverATrack)

@@ -1,9 +1,11 @@
 // The typing keys as a MIDI keyboard on the session window (notes read from the focused
 // track's live MIDI), the MIDI arm that follows the focus once MIDI inputs come and go,
 // the audio device's signature and the status line of a device change.
+#include "daw/app/CrashReporter.h"
 #include "daw/app/Prefs.h"
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
@@ -283,6 +285,55 @@ TEST_F (AppWindowKeys, TheKeyboardAndTheMixerSectionsAnswerTheInterpreter)
     run ("view.io_section", "{}");
     run ("view.track_delay", R"({"on": false})");
     EXPECT_EQ (dawprefs::live().showIoSection, before);
+
+    // The bottom time ruler and its preference go together.
+    ASSERT_NE (w->arrangeView, nullptr);
+    const bool ruler = w->arrangeView->bottomRulerShown;
+    const bool rulerPref = dawprefs::live().showTimeRuler;
+    reply = run ("view.time_ruler", "{}");
+    EXPECT_EQ ((bool) reply["on"], ! ruler);
+    EXPECT_EQ (w->arrangeView->bottomRulerShown, ! ruler);
+    EXPECT_EQ (dawprefs::live().showTimeRuler, ! ruler);
+    EXPECT_EQ (w->statusText, ruler ? juce::String::fromUTF8 ("time ruler hidden \xe2\x80\x94 the lanes take those 22 px")
+                                    : juce::String ("time ruler shown"));
+    run ("view.time_ruler", ruler ? R"({"on": true})" : R"({"on": false})");
+    EXPECT_EQ (w->arrangeView->bottomRulerShown, ruler);
+    dawprefs::live().showTimeRuler = rulerPref;
+}
+
+TEST_F (AppWindowKeys, KeysTypedOnTheWindowPlayBeforeTheShortcuts)
+{
+    w->focusNode ("Keys");
+    notesOn ("Keys");
+    w->setBounds (0, 0, 1480, 880);
+    w->addToDesktop (0);
+    w->setVisible (true);
+    auto* peer = w->getPeer();
+    ASSERT_NE (peer, nullptr);
+    w->grabKeyboardFocus();
+    qtest::pumpFor (20);
+
+    // A letter of the row is the keyboard's before any shortcut ("s" alone solos a track).
+    keysDown.insert ('s');
+    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress ('s', {}, 's')));
+    keysDown.erase ('s');
+    peer->handleKeyUpOrDown (false);
+    EXPECT_EQ (notesOn ("Keys"), (std::vector<TypedNote> { noteOn (62, 100), noteOff (62) }));
+
+    // Ctrl+A is no note: it reaches the window's shortcuts.
+    crashreport::copyBounded (crashreport::g_breadcrumb, "(none)");
+    peer->handleKeyPress (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+    EXPECT_TRUE (notesOn ("Keys").empty());
+    EXPECT_STREQ (crashreport::g_breadcrumb, "command: track.select_all");
+
+    // With the keyboard off, "s" is the shortcut again.
+    w->computerKeyboard.setOn (false);
+    crashreport::copyBounded (crashreport::g_breadcrumb, "(none)");
+    peer->handleKeyPress (juce::KeyPress ('s', {}, 's'));
+    EXPECT_TRUE (notesOn ("Keys").empty());
+    EXPECT_STREQ (crashreport::g_breadcrumb, "command: track.solo");
+
+    w->removeFromDesktop();
 }
 
 TEST_F (AppWindowKeys, KeysReachAWindowThatIsNotOnScreenYet)

@@ -1,8 +1,9 @@
 // The window's own view commands: the keyboard-shortcuts editor, the computer MIDI
-// keyboard, and the mixer sections the preferences switch.
+// keyboard, the mixer sections the preferences switch and the bottom time ruler.
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/timeline/ArrangeView.h"
 
 namespace view_commands_detail
 {
@@ -76,6 +77,23 @@ namespace view_commands_detail
     {
         return mixerSection (call, &dawprefs::Prefs::showIoSection, "In/Out shown in the mixer", "In/Out hidden");
     }
+
+    /** The arrangement's bottom time ruler and its preference, switched together. */
+    juce::var timeRuler (Call& call)
+    {
+        auto* view = call.window.arrangeView.get();
+
+        if (view == nullptr)
+            return Call::fail ("no arrange view");
+
+        const bool on = wantedState (call, view->bottomRulerShown);
+        view->setBottomRulerShown (on);
+        dawprefs::live().showTimeRuler = on;
+        call.window.freshSnapshotOwed = true;
+        call.window.sayStatus (on ? juce::String ("time ruler shown")
+                                  : juce::String::fromUTF8 ("time ruler hidden \xe2\x80\x94 the lanes take those 22 px"));
+        return DawComponent::onReply (on);
+    }
 }
 
 namespace dawcmd
@@ -87,5 +105,6 @@ void registerViewCases (CaseTable& table)
     table[11055] = computerKeyboard;
     table[11049] = trackDelay;
     table[11071] = ioSection;
+    table[11069] = timeRuler;
 }
 }
