@@ -187,16 +187,35 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
             else if (smooths)
             {
                 // The two-sided exponential smoothing of each output, its taps summed in order
-                // from the nearest out (the outputs side by side).
+                // from the nearest out (eight outputs side by side in registers).
                 float lp[kDeessPiece];
-                std::copy (x, x + len, lp);
+                constexpr int lanes = 8;
+                int k0 = 0;
 
-                for (int j = 1; j <= taps; ++j)
+                for (; k0 + lanes <= len; k0 += lanes)
                 {
-                    const float wj = weights[j];
+                    float acc[lanes];
+                    std::copy (x + k0, x + k0 + lanes, acc);
 
-                    for (int k = 0; k < len; ++k)
-                        lp[k] += wj * (x[k - j] + x[k + j]);
+                    for (int j = 1; j <= taps; ++j)
+                    {
+                        const float wj = weights[j];
+
+                        for (int t = 0; t < lanes; ++t)
+                            acc[t] += wj * (x[k0 + t - j] + x[k0 + t + j]);
+                    }
+
+                    std::copy (acc, acc + lanes, lp + k0);
+                }
+
+                for (; k0 < len; ++k0)
+                {
+                    float acc = x[k0];
+
+                    for (int j = 1; j <= taps; ++j)
+                        acc += weights[j] * (x[k0 - j] + x[k0 + j]);
+
+                    lp[k0] = acc;
                 }
 
                 for (int k = 0; k < len; ++k)
