@@ -90,6 +90,11 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
         weights[j] = weight;
     }
 
+    // The band's sections and their states, kept in registers over the block.
+    const int topSections = std::min (p.detectorCount, 3);
+    const BiquadD d0 = p.detector[0], d1 = p.detector[1], d2 = p.detector[2], d3 = p.detector[3], d4 = p.detector[4];
+    double z0[2] { z[0], z[1] }, z1[2] { z[2], z[3] }, z2[2] { z[4], z[5] }, z3[2] { z[6], z[7] }, z4[2] { z[8], z[9] };
+
     for (int start = 0; start < n; start += piece)
     {
         const int len = std::min (piece, n - start);
@@ -109,11 +114,17 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
             const double in = sum / chans;
 
             // The sibilance band: the high-pass pair, then the top's sections.
-            double b = tdf2 (p.detector[0], in, z + 0);
-            b = tdf2 (p.detector[1], b, z + 2);
+            double b = tdf2 (d0, in, z0);
+            b = tdf2 (d1, b, z1);
 
-            for (int sec = 0; sec < std::min (p.detectorCount, 3); ++sec)
-                b = tdf2 (p.detector[2 + sec], b, z + 4 + 2 * sec);
+            if (topSections > 0)
+                b = tdf2 (d2, b, z2);
+
+            if (topSections > 1)
+                b = tdf2 (d3, b, z3);
+
+            if (topSections > 2)
+                b = tdf2 (d4, b, z4);
 
             if (haveBandRing)
                 mem.bandRing[(size_t) i] = (float) b;
@@ -231,6 +242,15 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
         }
 
         mem.writeIndex = (mem.writeIndex + len) & mask;
+    }
+
+    double* back = mem.filterState;
+
+    for (const auto* state : { z0, z1, z2, z3, z4 })
+    {
+        back[0] = state[0];
+        back[1] = state[1];
+        back += 2;
     }
 
     const double largestL = dbOf (largestPeak, 1.0e-12);

@@ -60,11 +60,17 @@ namespace
             auto* outL = chain.dryScratch.getWritePointer (0);
             auto* outR = chain.dryScratch.getWritePointer (1);
 
+            const BiquadD f = band.band;
+            double zL[2] { st.detector[0][0], st.detector[0][1] }, zR[2] { st.detector[1][0], st.detector[1][1] };
+
             for (int i = 0; i < n; ++i)
             {
-                outL[i] = (float) tdf2 (band.band, (double) inL[i], st.detector[0]);
-                outR[i] = (float) tdf2 (band.band, (double) inR[i], st.detector[1]);
+                outL[i] = (float) tdf2 (f, (double) inL[i], zL);
+                outR[i] = (float) tdf2 (f, (double) inR[i], zR);
             }
+
+            std::copy (zL, zL + 2, st.detector[0]);
+            std::copy (zR, zR + 2, st.detector[1]);
         }
         else if (chans == 1)
         {
@@ -101,19 +107,25 @@ namespace
 
             const BiquadD f = *section;
 
+            // The states stay in registers over the run.
+            double zL[2] { st.band[0][0], st.band[0][1] }, zR[2] { st.band[1][0], st.band[1][1] };
+
             if (chans == 2)
             {
                 for (int i = from; i < to; ++i)
                 {
-                    audio[0][i] = (float) tdf2 (f, (double) audio[0][i], st.band[0]);
-                    audio[1][i] = (float) tdf2 (f, (double) audio[1][i], st.band[1]);
+                    audio[0][i] = (float) tdf2 (f, (double) audio[0][i], zL);
+                    audio[1][i] = (float) tdf2 (f, (double) audio[1][i], zR);
                 }
             }
             else
             {
                 for (int i = from; i < to; ++i)
-                    audio[0][i] = (float) tdf2 (f, (double) audio[0][i], st.band[0]);
+                    audio[0][i] = (float) tdf2 (f, (double) audio[0][i], zL);
             }
+
+            std::copy (zL, zL + 2, st.band[0]);
+            std::copy (zR, zR + 2, st.band[1]);
         };
 
         for (int i = 0; i < n; ++i)
