@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 using namespace monitorchain;
 
 const limiterlaw::Character limiterlaw::kLimCharacters[3] = {
@@ -91,6 +95,34 @@ void tpBlock (float* history, float& prev, const float* input, int n, float* out
         constexpr int lanes = 8;
         int k0 = 0;
 
+#if defined(__SSE2__)
+        // Each lane multiplies and adds on its own, so the sums round as the scalar ones do.
+        for (; k0 + lanes <= len; k0 += lanes)
+        {
+            __m128 a0l = _mm_setzero_ps(), a0h = _mm_setzero_ps(), a1l = _mm_setzero_ps(), a1h = _mm_setzero_ps();
+            __m128 a2l = _mm_setzero_ps(), a2h = _mm_setzero_ps();
+
+            for (int j = 0; j < taps - 1; ++j)
+            {
+                const float* x = w + taps - j + k0;   // x[t] is the input j samples before sample k0 + t
+                const __m128 xl = _mm_loadu_ps (x), xh = _mm_loadu_ps (x + 4);
+                const __m128 h0 = _mm_set1_ps (h[0][j]), h1 = _mm_set1_ps (h[1][j]), h2 = _mm_set1_ps (h[2][j]);
+                a0l = _mm_add_ps (a0l, _mm_mul_ps (h0, xl));
+                a0h = _mm_add_ps (a0h, _mm_mul_ps (h0, xh));
+                a1l = _mm_add_ps (a1l, _mm_mul_ps (h1, xl));
+                a1h = _mm_add_ps (a1h, _mm_mul_ps (h1, xh));
+                a2l = _mm_add_ps (a2l, _mm_mul_ps (h2, xl));
+                a2h = _mm_add_ps (a2h, _mm_mul_ps (h2, xh));
+            }
+
+            _mm_storeu_ps (y[0] + k0, a0l);
+            _mm_storeu_ps (y[0] + k0 + 4, a0h);
+            _mm_storeu_ps (y[1] + k0, a1l);
+            _mm_storeu_ps (y[1] + k0 + 4, a1h);
+            _mm_storeu_ps (y[2] + k0, a2l);
+            _mm_storeu_ps (y[2] + k0 + 4, a2h);
+        }
+#else
         for (; k0 + lanes <= len; k0 += lanes)
         {
             float a0[lanes] {}, a1[lanes] {}, a2[lanes] {};
@@ -98,7 +130,7 @@ void tpBlock (float* history, float& prev, const float* input, int n, float* out
             for (int j = 0; j < taps - 1; ++j)
             {
                 const float h0 = h[0][j], h1 = h[1][j], h2 = h[2][j];
-                const float* x = w + taps - j + k0;   // x[t] is the input j samples before sample k0 + t
+                const float* x = w + taps - j + k0;
 
                 for (int t = 0; t < lanes; ++t)
                 {
@@ -112,6 +144,7 @@ void tpBlock (float* history, float& prev, const float* input, int n, float* out
             std::copy (a1, a1 + lanes, y[1] + k0);
             std::copy (a2, a2 + lanes, y[2] + k0);
         }
+#endif
 
         for (; k0 < len; ++k0)
         {
