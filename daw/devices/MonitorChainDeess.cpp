@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 using namespace monitorchain;
 
 namespace
@@ -203,6 +207,23 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
                 constexpr int lanes = 8;
                 int k0 = 0;
 
+#if defined(__SSE2__)
+                // Each lane adds, multiplies and adds on its own, rounding as the scalar sum does.
+                for (; k0 + lanes <= len; k0 += lanes)
+                {
+                    __m128 lo = _mm_loadu_ps (x + k0), hi = _mm_loadu_ps (x + k0 + 4);
+
+                    for (int j = 1; j <= taps; ++j)
+                    {
+                        const __m128 wj = _mm_set1_ps (weights[j]);
+                        lo = _mm_add_ps (lo, _mm_mul_ps (wj, _mm_add_ps (_mm_loadu_ps (x + k0 - j), _mm_loadu_ps (x + k0 + j))));
+                        hi = _mm_add_ps (hi, _mm_mul_ps (wj, _mm_add_ps (_mm_loadu_ps (x + k0 + 4 - j), _mm_loadu_ps (x + k0 + 4 + j))));
+                    }
+
+                    _mm_storeu_ps (lp + k0, lo);
+                    _mm_storeu_ps (lp + k0 + 4, hi);
+                }
+#else
                 for (; k0 + lanes <= len; k0 += lanes)
                 {
                     float acc[lanes];
@@ -218,6 +239,7 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
 
                     std::copy (acc, acc + lanes, lp + k0);
                 }
+#endif
 
                 for (; k0 < len; ++k0)
                 {
