@@ -1,4 +1,5 @@
 #include "MonitorChainDeess.h"
+#include "FastDecibels.h"
 #include "MonitorChain.h"
 #include "MonitorChainDesign.h"
 #include "MonitorChainRead.h"
@@ -164,7 +165,7 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
             stage (mem.smoothX, mem.smoothW);
             stage (mem.smoothW, mem.smoothZ);
             stage (mem.smoothZ, mem.smoothY);
-            gains[k] = mem.smoothY == 0.0 ? 1.0f : (float) gainOfDb (mem.smoothY);
+            gains[k] = mem.smoothY == 0.0 ? 1.0f : fastdb::gain ((float) mem.smoothY);
             reduces = reduces || gains[k] < 0.999999999f;
 
             if (listening)

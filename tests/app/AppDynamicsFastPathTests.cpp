@@ -342,3 +342,33 @@ TEST (AppDynamicsFastPath, TheBlockSizeNeverChangesADevicesSamples)
     }
 }
 
+
+TEST (AppDynamicsFastPath, TheDeEssersGainIsItsReductionWithinAMillionth)
+{
+    // "wide" scales the whole delayed signal by the gain: each output is the delayed input times
+    // a gain within 1e-6 (relative) of 10^(reduction/20) taken exactly.
+    auto engine = dyntest::engineFor (R"({"type": "deess", "threshold_db": -50, "freq_hz": 4000, "wide": true, "range_db": -12})");
+    const dyntest::Signal hiss = [] (int, std::int64_t s) { return 0.5f + dyntest::sine (s, 9000.0, 0.3, 48000.0); };
+    float worst = 0.0f;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        const auto out = dyntest::render (*engine, 512, 512, hiss, 2, nullptr, block * 512);
+        const float reduction = engine->deessGrDb[0].load();
+        // Every block renders the same 512 samples of the signal: the last output is the input
+        // the delay earlier, in the block before.
+        const std::int64_t last = ((511 - engine->deessDelay) % 512 + 512) % 512;
+
+        if (block < 4 || reduction > -0.01f)
+            continue;
+
+        const double exact = std::pow (10.0, (double) reduction / 20.0) * hiss (0, last);
+        const double rel = std::abs (out.getSample (0, 511) - exact) / std::abs (exact);
+        worst = std::max (worst, (float) rel);
+        ASSERT_LT (rel, 1.0e-6) << block;
+    }
+
+    EXPECT_LT (worst, 1.0e-6f);
+    EXPECT_GT (engine->deessGrDb[0].load(), -12.01f);
+    EXPECT_LT (engine->deessGrDb[0].load(), -1.0f);
+}
