@@ -56,6 +56,9 @@ namespace
 
     /** Each device at settings that keep its whole law working on the signal. */
     const DynamicsCase kDynamicsCases[] = {
+        // x42 dpl's "truepeak" control is 0 by default: at lv2bench's default controls the peer
+        // limits sample peaks, while the device always estimates the true peak between samples
+        // (three interpolated points a sample, 32 taps each, per channel).
         { "device_limiter_vs_x42_dpl", "http://gareus.org/oss/lv2/dpl#stereo",
           R"({"type": "limiter", "ceiling_dbtp": -1, "gain_db": 6})" },
         { "device_comp_vs_x42_darc", "http://gareus.org/oss/lv2/darc#stereo",

@@ -1,5 +1,6 @@
 #include "MonitorChainComp.h"
 #include "CompTables.h"
+#include "FastDecibels.h"
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
 #include "MonitorChainWindows.h"
@@ -176,7 +177,7 @@ void monitorchain::compStaticRow (int table, float thresholdDb, float ratio, flo
 float monitorchain::compRowGainDb (const float* row, float overDb) noexcept
 {
     const float x = (overDb + 36.0f) / 2.0f;
-    const int i = juce::jlimit (0, 35, (int) std::floor (x));
+    const int i = juce::jlimit (0, 35, (int) x);   // truncation is the floor wherever it is not clamped
     const float f = x < 0.0f ? 0.0f : x - (float) i;
     return std::min (row[i] + f * (row[i + 1] - row[i]), 0.0f);
 }
@@ -231,82 +232,167 @@ void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompP
     const bool holds = ch.holdMs > 0.0;
     const float h = holds ? compCoef (ch.holdMs, rate) : 0.0f;
     const float makeup = (float) std::pow (10.0, p.makeupDb / 20.0);
-    const float mix = p.mix, W = (float) ch.W;
+    const float mix = p.mix, W = (float) ch.W, Wgain = gainOfDb (W);
     const bool midSide = p.channel != 0 && chans > 1;
+    const bool lin1 = ch.linear1, lin2 = ch.linear2;
 
     float* L = buffer.getWritePointer (0);
     float* R = chans > 1 ? buffer.getWritePointer (1) : nullptr;
-    float largest = -120.0f;
+    float largestX = 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    // The block runs in pieces, each in passes: the level and static curve of every sample
+    // (the decibel conversions run over whole arrays), the first stage's envelopes, the second
+    // stage's input, the second stage, and the gain. A linear stage works on gain factors, so
+    // that a stage's decibels never go to a factor and back: 10^(min(a, b)/20) is the smaller
+    // of the two factors.
+    constexpr int piece = 256;
+    float level[piece], target[piece], v[piece], k[piece];
+
+    for (int start = 0; start < n; start += piece)
     {
-        float x, m = 0.0f, s = 0.0f;
+        const int len = std::min (piece, n - start);
+        float* l = L + start;
+        float* r = R != nullptr ? R + start : nullptr;
 
+        // 1. The detector's magnitude, its decibels and the static curve's gain change.
         if (midSide)
         {
-            m = 0.5f * (L[i] + R[i]);
-            s = 0.5f * (L[i] - R[i]);
-            x = std::abs (p.channel == 1 ? m : s);
+            const float sign = p.channel == 1 ? 1.0f : -1.0f;
+
+            for (int i = 0; i < len; ++i)
+                level[i] = std::abs (0.5f * (l[i] + sign * r[i]));
+        }
+        else if (r != nullptr)
+        {
+            for (int i = 0; i < len; ++i)
+                level[i] = std::max (std::abs (l[i]), std::abs (r[i]));
         }
         else
         {
-            x = R != nullptr ? std::max (std::abs (L[i]), std::abs (R[i])) : std::abs (L[i]);
+            for (int i = 0; i < len; ++i)
+                level[i] = std::abs (l[i]);
         }
 
         if (holds)
         {
-            x = std::max (x, h * env.hold);
-            env.hold = x;
+            for (int i = 0; i < len; ++i)
+            {
+                level[i] = std::max (level[i], h * env.hold);
+                env.hold = level[i];
+            }
         }
 
-        const float level = 20.0f * std::log10 (std::max (x, 1.0e-12f));
-        largest = std::max (largest, level);
-
-        float g = 0.0f;
-
-        if (! flat)
-            g = table >= 0 ? compRowGainDb (row, level - p.thresholdDb) : analyticDb (style, knee, q, level - p.thresholdDb);
-
-        // Stage one: two envelopes with different attacks, combined with an allowance. In a
-        // linear stage the envelopes hold gain - 1.
-        const float target = ch.linear1 ? gainOfDb (g) - 1.0f : g;
-        const float c1 = env.e1 > target ? aS : r1, c2 = env.e2 > target ? aF : r1;
-        env.e1 = env.e1 * c1 + target * (1.0f - c1);
-        env.e2 = env.e2 * c2 + target * (1.0f - c2);
-        const float d1 = ch.linear1 ? 20.0f * std::log10 (std::max (env.e1 + 1.0f, 1.0e-9f)) : env.e1;
-        const float d2 = ch.linear1 ? 20.0f * std::log10 (std::max (env.e2 + 1.0f, 1.0e-9f)) : env.e2;
-        const float v = std::min (d2 + W, d1);
-
-        // Stage two: the program-dependent envelope.
-        const float u = ch.linear2 ? gainOfDb (v) - 1.0f : v;
-        const float c3 = u < env.e3 ? a2 : r2;
-        env.e3 = env.e3 * c3 + u * (1.0f - c3);
-        const float w = ch.linear2 ? 20.0f * std::log10 (std::max (env.e3 + 1.0f, 1.0e-9f)) : env.e3;
-        env.gainDb = std::min (w, v);
-
-        const float k = gainOfDb (env.gainDb) * makeup;
-        const float wet = (1.0f - mix) + mix * k;
-
-        if (midSide)
+        for (int i = 0; i < len; ++i)
         {
-            if (p.channel == 1)
-                m *= wet;
-            else
-                s *= wet;
+            largestX = std::max (largestX, level[i]);
+            level[i] = fastdb::db (std::max (level[i], 1.0e-12f));
+        }
 
-            L[i] = m + s;
-            R[i] = m - s;
+        if (flat)
+            std::fill (target, target + len, 0.0f);
+        else if (table >= 0)
+            for (int i = 0; i < len; ++i)
+                target[i] = compRowGainDb (row, level[i] - p.thresholdDb);
+        else
+            for (int i = 0; i < len; ++i)
+                target[i] = analyticDb (style, knee, q, level[i] - p.thresholdDb);
+
+        // 2. Stage one: two envelopes with different attacks, combined with an allowance. A
+        // linear stage's envelopes hold gain - 1; v is then the combined gain factor.
+        if (lin1)
+        {
+            for (int i = 0; i < len; ++i)
+                target[i] = fastdb::gain (target[i]) - 1.0f;
+
+            for (int i = 0; i < len; ++i)
+            {
+                const float t = target[i];
+                const float c1 = env.e1 > t ? aS : r1, c2 = env.e2 > t ? aF : r1;
+                env.e1 = env.e1 * c1 + t * (1.0f - c1);
+                env.e2 = env.e2 * c2 + t * (1.0f - c2);
+                v[i] = std::min (std::max (env.e2 + 1.0f, 1.0e-9f) * Wgain, std::max (env.e1 + 1.0f, 1.0e-9f));
+            }
+
+            if (! lin2)
+                for (int i = 0; i < len; ++i)
+                    v[i] = fastdb::db (v[i]);
         }
         else
         {
-            L[i] *= wet;
+            for (int i = 0; i < len; ++i)
+            {
+                const float t = target[i];
+                const float c1 = env.e1 > t ? aS : r1, c2 = env.e2 > t ? aF : r1;
+                env.e1 = env.e1 * c1 + t * (1.0f - c1);
+                env.e2 = env.e2 * c2 + t * (1.0f - c2);
+                v[i] = std::min (env.e2 + W, env.e1);
+            }
 
-            if (R != nullptr)
-                R[i] *= wet;
+            if (lin2)
+                for (int i = 0; i < len; ++i)
+                    v[i] = fastdb::gain (v[i]);
+        }
+
+        // 3. Stage two: the program-dependent envelope, then the lower of it and its input. In
+        // decibels k is converted to a factor afterwards.
+        if (lin2)
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                const float u = v[i] - 1.0f;
+                const float c3 = u < env.e3 ? a2 : r2;
+                env.e3 = env.e3 * c3 + u * (1.0f - c3);
+                k[i] = std::min (std::max (env.e3 + 1.0f, 1.0e-9f), v[i]);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                const float u = v[i];
+                const float c3 = u < env.e3 ? a2 : r2;
+                env.e3 = env.e3 * c3 + u * (1.0f - c3);
+                k[i] = std::min (env.e3, u);
+            }
+
+            env.gainDb = k[len - 1];
+
+            for (int i = 0; i < len; ++i)
+                k[i] = fastdb::gain (k[i]);
+        }
+
+        if (lin2)
+            env.gainDb = (float) dbOf ((double) k[len - 1], 1.0e-9);
+
+        // 4. The gain, with makeup and mix.
+        for (int i = 0; i < len; ++i)
+            k[i] = (1.0f - mix) + mix * (k[i] * makeup);
+
+        if (midSide)
+        {
+            const bool onMid = p.channel == 1;
+
+            for (int i = 0; i < len; ++i)
+            {
+                float m = 0.5f * (l[i] + r[i]), sd = 0.5f * (l[i] - r[i]);
+                (onMid ? m : sd) *= k[i];
+                l[i] = m + sd;
+                r[i] = m - sd;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < len; ++i)
+                l[i] *= k[i];
+
+            if (r != nullptr)
+                for (int i = 0; i < len; ++i)
+                    r[i] *= k[i];
         }
     }
 
     grDb.store (env.gainDb, std::memory_order_relaxed);
+    const float largest = std::max (-120.0f, (float) dbOf ((double) std::max (largestX, 1.0e-12f), 1.0e-12));
     lowerMeterTo (inDb, largest, inDb.load (std::memory_order_relaxed), (float) (60.0 * n / rate));
 }
 

@@ -1,5 +1,6 @@
 #include "MonitorChainDuck.h"
 #include "DuckLaw.h"
+#include "FastDecibels.h"
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
 #include "MonitorChainWindows.h"
@@ -80,28 +81,91 @@ void monitorchain::readDuckParams (const juce::var& entry, DuckParams& p, std::s
     hits = std::move (made);
 }
 
+namespace
+{
+    /** A curve's value at a phase, its segments' powers taken by `power`. */
+    template <typename Power>
+    double curveValueAt (int curve, double phase, int& hint, Power power) noexcept
+    {
+        using namespace ducklaw;
+        curve = juce::jlimit (1, kCurves, curve);
+        phase = std::isfinite (phase) ? juce::jlimit (0.0, 1.0, phase) : 0.0;
+
+        const int first = kCurveStart[curve - 1], last = kCurveStart[curve] - 1;
+        int i = hint >= first && hint < last && phase >= kPoints[hint].x ? hint : first;
+
+        while (i + 1 < last && phase >= kPoints[i + 1].x)
+            ++i;
+
+        hint = i;
+        const auto& a = kPoints[i];
+        const auto& b = kPoints[i + 1];
+        const double u = b.x > a.x ? (phase - a.x) / (b.x - a.x) : 0.0;
+
+        // The segment's end is its end point's value exactly.
+        if (u >= 1.0)
+            return b.y;
+
+        return a.y + (b.y - a.y) * (a.e == 1.0 ? std::max (u, 0.0) : power (std::max (u, 0.0), a.e));
+    }
+}
+
 double monitorchain::duckCurveAt (int curve, double phase, int& hint) noexcept
 {
-    using namespace ducklaw;
-    curve = juce::jlimit (1, kCurves, curve);
-    phase = std::isfinite (phase) ? juce::jlimit (0.0, 1.0, phase) : 0.0;
+    return curveValueAt (curve, phase, hint, [] (double u, double e) noexcept { return std::pow (u, e); });
+}
 
-    const int first = kCurveStart[curve - 1], last = kCurveStart[curve] - 1;
-    int i = hint >= first && hint < last && phase >= kPoints[hint].x ? hint : first;
+namespace
+{
+    /** u^e as the audio takes it: 2^(e log2 u) in single precision. */
+    inline float duckPower (float u, float e) noexcept
+    {
+        return fastdb::exp2 (e * fastdb::log2 (u));
+    }
 
-    while (i + 1 < last && phase >= kPoints[i + 1].x)
-        ++i;
+    /** Where a phase falls on a curve: its value outright, or the base, span, u and e of a
+        power still to take (base + span u^e). */
+    struct CurvePlace
+    {
+        double value = 0.0, base = 0.0, span = 0.0;
+        float u = 0.0f, e = 1.0f;
+        bool power = false;
 
-    hint = i;
-    const auto& a = kPoints[i];
-    const auto& b = kPoints[i + 1];
-    const double u = b.x > a.x ? (phase - a.x) / (b.x - a.x) : 0.0;
+        double take() const noexcept { return power ? base + span * (double) duckPower (u, e) : value; }
+    };
 
-    // The segment's end is its end point's value exactly.
-    if (u >= 1.0)
-        return b.y;
+    CurvePlace duckCurvePlace (int curve, double phase, int& hint) noexcept
+    {
+        CurvePlace place;
+        place.value = curveValueAt (curve, phase, hint, [&place] (double u, double e) noexcept
+        {
+            // A u too small for a normal float keeps the exact power (the exponents go down to
+            // about 0.1, so its power need not be tiny).
+            if (! (u > 1.0e-30))
+                return std::pow (u, e);
 
-    return a.y + (b.y - a.y) * (a.e == 1.0 ? std::max (u, 0.0) : std::pow (std::max (u, 0.0), a.e));
+            place.power = true;
+            place.u = (float) u;
+            place.e = (float) e;
+            return 0.0;
+        });
+
+        if (place.power)
+        {
+            // curveValueAt answered a.y + (b.y - a.y) * 0: recover the segment from the hint.
+            const auto& a = ducklaw::kPoints[hint];
+            const auto& b = ducklaw::kPoints[hint + 1];
+            place.base = a.y;
+            place.span = b.y - a.y;
+        }
+
+        return place;
+    }
+}
+
+double monitorchain::duckCurveGainAt (int curve, double phase, int& hint) noexcept
+{
+    return duckCurvePlace (curve, phase, hint).take();
 }
 
 double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* key,
@@ -172,157 +236,220 @@ double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& b
     const auto hitSample = [hits, rate] (int i) { return (std::int64_t) std::llround (rate * hits->times[(size_t) i]); };
     const int hitTotal = hits != nullptr ? (int) hits->times.size() : 0;
 
-    for (int j = 0; j < n; ++j)
+    // The block runs in pieces: the curve's place at every sample first, then the powers of
+    // the places that need one (side by side), then the audio. A keyed duck that triggers
+    // while its last value still waits for its power takes that power on the spot.
+    constexpr int piece = 256;
+    double curveOf[piece];
+    CurvePlace places[piece];
+    int waiting[piece];
+    float placeU[piece], placeE[piece], powers[piece];
+    bool valueWaits = false;
+    int lastWaiting = -1;
+
+    for (int pieceStart = 0; pieceStart < n; pieceStart += piece)
     {
-        double c = 1.0;
+        const int len = std::min (piece, n - pieceStart);
+        int waitingCount = 0;
 
-        if (mode == 0)
+        const auto defer = [&] (const CurvePlace& place, int at) noexcept
         {
-            const double cycles = (start + bps * j) / Q;
-            phase = cycles - std::floor (cycles);
-            c = duckCurveAt (curve, phase, mem.syncHint);
-        }
-        else if (mode == 1)
+            if (! place.power)
+                return place.value;
+
+            places[waitingCount] = place;
+            placeU[waitingCount] = place.u;
+            placeE[waitingCount] = place.e;
+            waiting[waitingCount++] = at;
+            return 0.0;
+        };
+
+        for (int at = 0; at < len; ++at)
         {
-            const std::int64_t pos = (std::int64_t) timelineSample + j;
+            const int j = pieceStart + at;
+            double c = 1.0;
 
-            if (mem.lastPos == std::numeric_limits<std::int64_t>::min() || pos != mem.lastPos + 1)
+            if (mode == 0)
             {
-                int lo = 0, hi = hitTotal;
+                const double cycles = (start + bps * j) / Q;
+                phase = cycles - std::floor (cycles);
+                c = defer (duckCurvePlace (curve, phase, mem.syncHint), at);
+            }
+            else if (mode == 1)
+            {
+                const std::int64_t pos = (std::int64_t) timelineSample + j;
 
-                while (lo < hi)
+                if (mem.lastPos == std::numeric_limits<std::int64_t>::min() || pos != mem.lastPos + 1)
                 {
-                    const int mid = (lo + hi) / 2;
+                    int lo = 0, hi = hitTotal;
 
-                    if (hitSample (mid) <= pos)
-                        lo = mid + 1;
-                    else
-                        hi = mid;
-                }
-
-                mem.hitIndex = lo - 1;
-                mem.hitHint = 0;
-                mem.gliding = false;
-            }
-
-            while (mem.hitIndex + 1 < hitTotal && hitSample (mem.hitIndex + 1) <= pos)
-            {
-                ++mem.hitIndex;
-                mem.hitHint = 0;
-                mem.gliding = false;
-                hitCount.store (hitCount.load (std::memory_order_relaxed) + 1.0f, std::memory_order_relaxed);
-            }
-
-            mem.lastPos = pos;
-
-            if (mem.hitIndex >= 0)
-            {
-                phase = std::max ((start + bps * j - hits->quarters[(size_t) mem.hitIndex]) / Q, 0.0);
-                c = phase < endPhase ? duckCurveAt (curve, phase, mem.hitHint) : endValue;
-            }
-
-            // The glide into the next hit, so that the curve's first value lands on the hit.
-            if (mem.hitIndex + 1 < hitTotal)
-            {
-                const auto next = hitSample (mem.hitIndex + 1);
-                const auto from = std::max<std::int64_t> (next - glide, 0);
-
-                if (pos >= from && pos < next)
-                {
-                    if (! mem.gliding)
+                    while (lo < hi)
                     {
-                        mem.gliding = true;
-                        mem.glideFrom = c;
+                        const int mid = (lo + hi) / 2;
+
+                        if (hitSample (mid) <= pos)
+                            lo = mid + 1;
+                        else
+                            hi = mid;
                     }
 
-                    const double y = (double) (pos - from + 1) / (double) std::max<std::int64_t> (std::min<std::int64_t> (next, glide), 1);
-                    c = mem.glideFrom + (startValue - mem.glideFrom) * y * y;
-                }
-            }
-        }
-        else
-        {
-            double d = 0.0;
-
-            for (int ch = 0; ch < keyChans && j < keyLength; ++ch)
-            {
-                const double x = key->getSample (ch, j);
-                keyPeak = std::max (keyPeak, std::abs (x));
-                auto* z = mem.keyState[ch];
-                const double y = hb0 * x + hb1 * z[0] + hb2 * z[1] - ha1 * z[2] - ha2 * z[3];
-                z[1] = z[0];
-                z[0] = x;
-                z[3] = z[2];
-                z[2] = y;
-                d = std::max (d, std::abs (y));
-            }
-
-            mem.peak = std::max (d, mem.peak * peakFall);
-            mem.average = mem.average * averageK + mem.peak * (1.0 - averageK);
-            const bool hot = mem.peak > 0.1 && mem.peak > mem.average * 1.9952623;
-
-            if (mem.peak < mem.average * 1.2302688)
-                mem.armed = true;
-
-            if (hot && ! mem.wasHot && mem.armed && mem.sampleCount - mem.lastTrigger >= holdOff)
-            {
-                mem.lastTrigger = mem.sampleCount;
-                mem.armed = false;
-                hitCount.store (hitCount.load (std::memory_order_relaxed) + 1.0f, std::memory_order_relaxed);
-                mem.gliding = true;
-                mem.glideCount = 0;
-                mem.glideFrom = mem.value;
-            }
-
-            mem.wasHot = hot;
-
-            if (mem.gliding)
-            {
-                ++mem.glideCount;
-                const double y = (double) mem.glideCount / glide;
-                mem.value = mem.glideFrom + (startValue - mem.glideFrom) * y * y;
-
-                if (mem.glideCount >= glide)
-                {
+                    mem.hitIndex = lo - 1;
+                    mem.hitHint = 0;
                     mem.gliding = false;
-                    mem.playing = true;
-                    mem.phase = 0.0;
-                    mem.hint = 0;
+                }
+
+                while (mem.hitIndex + 1 < hitTotal && hitSample (mem.hitIndex + 1) <= pos)
+                {
+                    ++mem.hitIndex;
+                    mem.hitHint = 0;
+                    mem.gliding = false;
+                    hitCount.store (hitCount.load (std::memory_order_relaxed) + 1.0f, std::memory_order_relaxed);
+                }
+
+                mem.lastPos = pos;
+
+                if (mem.hitIndex >= 0)
+                {
+                    phase = std::max ((start + bps * j - hits->quarters[(size_t) mem.hitIndex]) / Q, 0.0);
+                    c = phase < endPhase ? duckCurveGainAt (curve, phase, mem.hitHint) : endValue;
+                }
+
+                // The glide into the next hit, so that the curve's first value lands on the hit.
+                if (mem.hitIndex + 1 < hitTotal)
+                {
+                    const auto next = hitSample (mem.hitIndex + 1);
+                    const auto from = std::max<std::int64_t> (next - glide, 0);
+
+                    if (pos >= from && pos < next)
+                    {
+                        if (! mem.gliding)
+                        {
+                            mem.gliding = true;
+                            mem.glideFrom = c;
+                        }
+
+                        const double y = (double) (pos - from + 1) / (double) std::max<std::int64_t> (std::min<std::int64_t> (next, glide), 1);
+                        c = mem.glideFrom + (startValue - mem.glideFrom) * y * y;
+                    }
                 }
             }
-            else if (mem.playing)
-            {
-                mem.value = mem.phase < endPhase ? duckCurveAt (curve, juce::jlimit (0.0, 1.0, mem.phase), mem.hint) : endValue;
-                mem.phase += bps / Q;
-            }
             else
             {
-                mem.value = 1.0;
+                double d = 0.0;
+
+                for (int ch = 0; ch < keyChans && j < keyLength; ++ch)
+                {
+                    const double x = key->getSample (ch, j);
+                    keyPeak = std::max (keyPeak, std::abs (x));
+                    auto* z = mem.keyState[ch];
+                    const double y = hb0 * x + hb1 * z[0] + hb2 * z[1] - ha1 * z[2] - ha2 * z[3];
+                    z[1] = z[0];
+                    z[0] = x;
+                    z[3] = z[2];
+                    z[2] = y;
+                    d = std::max (d, std::abs (y));
+                }
+
+                mem.peak = std::max (d, mem.peak * peakFall);
+                mem.average = mem.average * averageK + mem.peak * (1.0 - averageK);
+                const bool hot = mem.peak > 0.1 && mem.peak > mem.average * 1.9952623;
+
+                if (mem.peak < mem.average * 1.2302688)
+                    mem.armed = true;
+
+                if (hot && ! mem.wasHot && mem.armed && mem.sampleCount - mem.lastTrigger >= holdOff)
+                {
+                    mem.lastTrigger = mem.sampleCount;
+                    mem.armed = false;
+                    hitCount.store (hitCount.load (std::memory_order_relaxed) + 1.0f, std::memory_order_relaxed);
+                    mem.gliding = true;
+                    mem.glideCount = 0;
+
+                    if (valueWaits)
+                        mem.value = places[lastWaiting].take();
+
+                    mem.glideFrom = mem.value;
+                }
+
+                mem.wasHot = hot;
+
+                if (mem.gliding)
+                {
+                    ++mem.glideCount;
+                    const double y = (double) mem.glideCount / glide;
+                    mem.value = mem.glideFrom + (startValue - mem.glideFrom) * y * y;
+
+                    if (mem.glideCount >= glide)
+                    {
+                        mem.gliding = false;
+                        mem.playing = true;
+                        mem.phase = 0.0;
+                        mem.hint = 0;
+                    }
+                }
+                else if (mem.playing)
+                {
+                    const int before = waitingCount;
+                    mem.value = mem.phase < endPhase ? defer (duckCurvePlace (curve, juce::jlimit (0.0, 1.0, mem.phase), mem.hint), at) : endValue;
+                    mem.phase += bps / Q;
+
+                    if (waitingCount > before)
+                    {
+                        valueWaits = true;
+                        lastWaiting = before;
+                    }
+                }
+                else
+                {
+                    mem.value = 1.0;
+                }
+
+                if (! mem.playing || mem.gliding || waitingCount == 0 || waiting[waitingCount - 1] != at)
+                    valueWaits = false;
+
+                phase = mem.playing ? mem.phase : -1.0;
+                ++mem.sampleCount;
+                c = mem.value;
             }
 
-            phase = mem.playing ? mem.phase : -1.0;
-            ++mem.sampleCount;
-            c = mem.value;
+            curveOf[at] = c;
         }
 
-        const double g = 1.0 - m * (1.0 - c);
-        smallestGain = std::min (smallestGain, std::abs (g));
+        // The powers the piece's places wait for.
+        for (int d = 0; d < waitingCount; ++d)
+            powers[d] = duckPower (placeU[d], placeE[d]);
 
-        for (int ch = 0; ch < chans; ++ch)
+        for (int d = 0; d < waitingCount; ++d)
+            curveOf[waiting[d]] = places[d].base + places[d].span * (double) powers[d];
+
+        if (valueWaits)
         {
-            const double x = io[ch][j];
+            mem.value = curveOf[waiting[lastWaiting]];
+            valueWaits = false;
+        }
 
-            if (p.band)
+        for (int at = 0; at < len; ++at)
+        {
+            const int j = pieceStart + at;
+            const double g = 1.0 - m * (1.0 - curveOf[at]);
+            smallestGain = std::min (smallestGain, std::abs (g));
+
+            for (int ch = 0; ch < chans; ++ch)
             {
-                auto& z = mem.lowState[ch];
-                const double lp = bandB * (x + z[0]) - bandA * z[1];
-                z[0] = x;
-                z[1] = lp;
-                io[ch][j] = (float) (lp * g + (x - lp));
-            }
-            else
-            {
-                io[ch][j] = (float) (x * g);
+                const double x = io[ch][j];
+
+                if (p.band)
+                {
+                    auto& z = mem.lowState[ch];
+                    const double lp = bandB * (x + z[0]) - bandA * z[1];
+                    z[0] = x;
+                    z[1] = lp;
+                    io[ch][j] = (float) (lp * g + (x - lp));
+                }
+                else
+                {
+                    io[ch][j] = (float) (x * g);
+                }
             }
         }
     }

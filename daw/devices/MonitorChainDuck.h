@@ -19,6 +19,10 @@ namespace monitorchain
         segment found so that consecutive phases cost a comparison or two. */
     double duckCurveAt (int curve, double phase, int& hint) noexcept;
 
+    /** The curve as the audio takes it: `duckCurveAt` with each segment's power worked out in
+        single precision, within 1e-5 of it (the tests hold it to that over every curve). */
+    double duckCurveGainAt (int curve, double phase, int& hint) noexcept;
+
     /** Duck `slot` of the live chain over the first two channels, in place: locked to the beat
         ("sync"), to the captured hits while the transport plays, or to onsets of the key signal.
         Answers the curve phase at the block's end (-1 when idle). */

@@ -52,13 +52,33 @@ namespace
         const int A = std::min ((int) std::floor (o / 0.1 + 1.0e-9), 300);
 
         // The detector: the band-pass into the scratch buffer.
-        for (int ch = 0; ch < chans; ++ch)
+        if (chans == 2)
         {
-            const auto* in = buffer.getReadPointer (ch);
-            auto* out = chain.dryScratch.getWritePointer (ch);
+            // Both channels side by side, so that each one's recursion overlaps the other's.
+            const auto* inL = buffer.getReadPointer (0);
+            const auto* inR = buffer.getReadPointer (1);
+            auto* outL = chain.dryScratch.getWritePointer (0);
+            auto* outR = chain.dryScratch.getWritePointer (1);
+
+            const BiquadD f = band.band;
+            double zL[2] { st.detector[0][0], st.detector[0][1] }, zR[2] { st.detector[1][0], st.detector[1][1] };
 
             for (int i = 0; i < n; ++i)
-                out[i] = (float) tdf2 (band.band, (double) in[i], st.detector[ch]);
+            {
+                outL[i] = (float) tdf2 (f, (double) inL[i], zL);
+                outR[i] = (float) tdf2 (f, (double) inR[i], zR);
+            }
+
+            std::copy (zL, zL + 2, st.detector[0]);
+            std::copy (zR, zR + 2, st.detector[1]);
+        }
+        else if (chans == 1)
+        {
+            const auto* in = buffer.getReadPointer (0);
+            auto* out = chain.dryScratch.getWritePointer (0);
+
+            for (int i = 0; i < n; ++i)
+                out[i] = (float) tdf2 (band.band, (double) in[i], st.detector[0]);
         }
 
         const auto c = [rate] (double ms) noexcept { return std::exp (-1000.0 / (rate * ms)); };
@@ -68,7 +88,45 @@ namespace
         auto* cache = s.dynEqCache[index].get();
         float* audio[2] { buffer.getWritePointer (0), chans > 1 ? buffer.getWritePointer (1) : nullptr };
         const float* det[2] { chain.dryScratch.getReadPointer (0), chans > 1 ? chain.dryScratch.getReadPointer (1) : nullptr };
-        double smoothed = st.gainDb, extreme = 0.0, largestL = -240.0;
+        double smoothed = st.gainDb, extreme = 0.0, largestEnvelope = 0.0;
+
+        // Below the knee the band wants no change: those samples skip the logarithm. The margin
+        // keeps every envelope whose level could round to the knee's foot on the exact path.
+        const double kneeFoot = std::pow (10.0, (band.thresholdDb - K) / 20.0) * (1.0 - 1.0e-6);
+
+        // The bell holds one section for runs of up to 32 samples: each run is filtered when its
+        // section changes (and at the block's end), both channels side by side.
+        const bool filters = ! detectOnly && cache != nullptr;
+        const BiquadD* section = filters ? &cache->sections[st.currentStep] : nullptr;
+        int runStart = 0;
+
+        const auto filterRun = [&] (int from, int to) noexcept
+        {
+            if (section == nullptr || from >= to)
+                return;
+
+            const BiquadD f = *section;
+
+            // The states stay in registers over the run.
+            double zL[2] { st.band[0][0], st.band[0][1] }, zR[2] { st.band[1][0], st.band[1][1] };
+
+            if (chans == 2)
+            {
+                for (int i = from; i < to; ++i)
+                {
+                    audio[0][i] = (float) tdf2 (f, (double) audio[0][i], zL);
+                    audio[1][i] = (float) tdf2 (f, (double) audio[1][i], zR);
+                }
+            }
+            else
+            {
+                for (int i = from; i < to; ++i)
+                    audio[0][i] = (float) tdf2 (f, (double) audio[0][i], zL);
+            }
+
+            std::copy (zL, zL + 2, st.band[0]);
+            std::copy (zR, zR + 2, st.band[1]);
+        };
 
         for (int i = 0; i < n; ++i)
         {
@@ -76,9 +134,15 @@ namespace
             const double kd = x > st.envelope ? detAttack : detRelease;
             st.envelope = st.envelope * kd + x * (1.0 - kd);
 
-            const double L = dbOf (st.envelope, 1.0e-12);
-            const double over = L - band.thresholdDb;
-            const double soft = over <= -K ? 0.0 : over < K ? (over + K) * (over + K) / (4.0 * K) : over;
+            largestEnvelope = std::max (largestEnvelope, st.envelope);
+            double soft = 0.0;
+
+            if (! (st.envelope < kneeFoot))
+            {
+                const double over = dbOf (st.envelope, 1.0e-12) - band.thresholdDb;
+                soft = over <= -K ? 0.0 : over < K ? (over + K) * (over + K) / (4.0 * K) : over;
+            }
+
             const double t = std::min (o, soft);
             const double k = smoothed < t ? rise : fall;
             smoothed = smoothed * k + t * (1.0 - k);
@@ -86,9 +150,7 @@ namespace
             if (std::abs (smoothed) > std::abs (extreme))
                 extreme = smoothed;
 
-            largestL = std::max (largestL, L);
-
-            if (detectOnly || cache == nullptr)
+            if (! filters)
                 continue;
 
             if (st.stepCounter == 0)
@@ -101,19 +163,20 @@ namespace
                     cache->built[p] = true;
                 }
 
+                filterRun (runStart, i);
+                runStart = i;
                 st.currentStep = p;
+                section = &cache->sections[p];
             }
 
             st.stepCounter = (st.stepCounter + 1) & 31;
-            const auto& f = cache->sections[st.currentStep];
-
-            for (int ch = 0; ch < chans; ++ch)
-                audio[ch][i] = (float) tdf2 (f, (double) audio[ch][i], st.band[ch]);
         }
+
+        filterRun (runStart, n);
 
         st.gainDb = (float) smoothed;
         chain.dynEqGainDb[(size_t) index].store (detectOnly ? 0.0f : (float) (dir * extreme), std::memory_order_relaxed);
-        chain.dynEqLevelDb[(size_t) index].store ((float) largestL, std::memory_order_relaxed);
+        chain.dynEqLevelDb[(size_t) index].store ((float) dbOf (largestEnvelope, 1.0e-12), std::memory_order_relaxed);
     }
 }
 

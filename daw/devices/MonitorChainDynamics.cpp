@@ -9,6 +9,9 @@
 #include "MonitorChainTransient.h"
 #include "CompTables.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace monitorchain;
 
 void monitorchain::readDynamicsEntry (ChainState& s, LinStep kind, int i, const juce::var& entry, double sr)
@@ -68,6 +71,11 @@ void monitorchain::beginDynamicsPass (MonitorChain& chain) noexcept
     // An OTT state at rest has not seen a version yet: no need to clear it again.
     restIdle (chain.ottPool, seatedMark, [] (OttMem& m) { if (m.versionSeen != -1) m.rest(); });
     restIdle (chain.duckPool, [] (DuckMem& m) noexcept { return DuckRanMark { m }; }, [] (DuckMem& m) { m.rest(); });
+
+    // A de-esser's record carries its reduction of the block it ran in; until it runs in this
+    // block, it holds NaN (nothing else reads it).
+    for (auto& mem : chain.deessMem)
+        mem.grDb = std::numeric_limits<float>::quiet_NaN();
 
     for (int i = 0; i < std::min (chain.compSeatCount, kMaxInstances); ++i)
     {
@@ -161,4 +169,59 @@ void monitorchain::endDynamicsPass (MonitorChain& chain) noexcept
         slot.seenLast = slot.seenThis;
         slot.seenThis = false;
     }
+}
+
+float monitorchain::chainGainReductionDb (MonitorChain& chain) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto& s = chain.live();
+    float sum = 0.0f;
+
+    for (int i = 0; i < std::min (chain.compSeatCount, kMaxInstances); ++i)
+        if (chain.compState[i].flag)
+        {
+            float gr = std::min (chain.compGrDb[(size_t) i].load (relaxed), 0.0f);
+
+            if (s.compSplit[i])
+                gr = std::min (gr, chain.compSideGrDb[(size_t) i].load (relaxed));
+
+            sum += gr;
+        }
+
+    for (const auto& mem : chain.deessMem)
+        if (! std::isnan (mem.grDb))
+            sum += mem.grDb;
+
+    for (int i = 0; i < std::min (chain.gatePool.seatCount, kMaxInstances); ++i)
+        if (const auto* mem = chain.gatePool.seated (i); mem != nullptr && mem->seated)
+            sum += chain.gateGrDb[(size_t) i].load (relaxed);
+
+    float dynLowest = 0.0f;
+
+    for (int i = 0; i < std::min (s.dynEqCount, kMaxDynEq); ++i)
+        if (s.dynEq[i].present)
+            dynLowest = std::min (dynLowest, chain.dynEqGainDb[(size_t) i].load (relaxed));
+
+    sum += dynLowest;
+
+    for (int i = 0; i < std::min (chain.mbPool.seatCount, kMaxInstances); ++i)
+        if (const auto* mem = chain.mbPool.seated (i); mem != nullptr && mem->seated)
+        {
+            float lowest = 0.0f;
+
+            for (const auto& band : chain.mbGainDb[(size_t) i])
+                lowest = std::min (lowest, band.load (relaxed));
+
+            sum += lowest;
+        }
+
+    for (int i = 0; i < std::min (chain.duckPool.seatCount, kMaxInstances); ++i)
+        if (const auto* mem = chain.duckPool.seated (i); mem != nullptr && mem->marker > 0.0)
+            sum -= chain.duckDepthDb[(size_t) i].load (relaxed);
+
+    for (int i = 0; i < std::min (s.limCount, kMaxInstances); ++i)
+        if (s.limParams[i].enabled)
+            sum += chain.limGrDb[(size_t) i].load (relaxed);
+
+    return std::isfinite (sum) ? juce::jlimit (-24.0f, 0.0f, sum) : 0.0f;
 }

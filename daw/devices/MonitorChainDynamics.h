@@ -24,4 +24,10 @@ namespace monitorchain
 
     /** The last part of a block ran: what ran becomes what ran last. */
     void endDynamicsPass (MonitorChain& chain) noexcept;
+
+    /** The chain's summary gain reduction (dB, -24 ... 0) over what ran in this block: each
+        compressor's reduction (a split one's lower half), each de-esser's, each gate's current
+        gain, the lowest of 0 and the dynamic-EQ bands' changes, each multiband compressor's
+        lowest band, each duck's depth and each enabled limiter's reduction, summed. */
+    float chainGainReductionDb (MonitorChain& chain) noexcept;
 }

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 using namespace monitorchain;
 
 const limiterlaw::Character limiterlaw::kLimCharacters[3] = {
@@ -84,22 +88,81 @@ void tpBlock (float* history, float& prev, const float* input, int n, float* out
         std::copy (history, history + taps, w);
         std::copy (input + start, input + start + len, w + taps);
 
-        for (int k = 0; k < len; ++k)
-        {
-            const float* x = w + taps + k;   // x[-j] is the input j samples before sample k
-            float y[3] {};
+        // The three interpolated points of every sample of the piece. Each output sums its taps
+        // in the same order as a one-output-at-a-time loop would (so the result is the same to
+        // the bit); eight outputs at a time run side by side in registers.
+        float y[3][piece];
+        constexpr int lanes = 8;
+        int k0 = 0;
 
+#if defined(__SSE2__)
+        // Each lane multiplies and adds on its own, so the sums round as the scalar ones do.
+        for (; k0 + lanes <= len; k0 += lanes)
+        {
+            __m128 a0l = _mm_setzero_ps(), a0h = _mm_setzero_ps(), a1l = _mm_setzero_ps(), a1h = _mm_setzero_ps();
+            __m128 a2l = _mm_setzero_ps(), a2h = _mm_setzero_ps();
+
+            for (int j = 0; j < taps - 1; ++j)
+            {
+                const float* x = w + taps - j + k0;   // x[t] is the input j samples before sample k0 + t
+                const __m128 xl = _mm_loadu_ps (x), xh = _mm_loadu_ps (x + 4);
+                const __m128 h0 = _mm_set1_ps (h[0][j]), h1 = _mm_set1_ps (h[1][j]), h2 = _mm_set1_ps (h[2][j]);
+                a0l = _mm_add_ps (a0l, _mm_mul_ps (h0, xl));
+                a0h = _mm_add_ps (a0h, _mm_mul_ps (h0, xh));
+                a1l = _mm_add_ps (a1l, _mm_mul_ps (h1, xl));
+                a1h = _mm_add_ps (a1h, _mm_mul_ps (h1, xh));
+                a2l = _mm_add_ps (a2l, _mm_mul_ps (h2, xl));
+                a2h = _mm_add_ps (a2h, _mm_mul_ps (h2, xh));
+            }
+
+            _mm_storeu_ps (y[0] + k0, a0l);
+            _mm_storeu_ps (y[0] + k0 + 4, a0h);
+            _mm_storeu_ps (y[1] + k0, a1l);
+            _mm_storeu_ps (y[1] + k0 + 4, a1h);
+            _mm_storeu_ps (y[2] + k0, a2l);
+            _mm_storeu_ps (y[2] + k0 + 4, a2h);
+        }
+#else
+        for (; k0 + lanes <= len; k0 += lanes)
+        {
+            float a0[lanes] {}, a1[lanes] {}, a2[lanes] {};
+
+            for (int j = 0; j < taps - 1; ++j)
+            {
+                const float h0 = h[0][j], h1 = h[1][j], h2 = h[2][j];
+                const float* x = w + taps - j + k0;
+
+                for (int t = 0; t < lanes; ++t)
+                {
+                    a0[t] += h0 * x[t];
+                    a1[t] += h1 * x[t];
+                    a2[t] += h2 * x[t];
+                }
+            }
+
+            std::copy (a0, a0 + lanes, y[0] + k0);
+            std::copy (a1, a1 + lanes, y[1] + k0);
+            std::copy (a2, a2 + lanes, y[2] + k0);
+        }
+#endif
+
+        for (; k0 < len; ++k0)
+        {
             for (int r = 0; r < 3; ++r)
             {
                 float acc = 0.0f;
 
                 for (int j = 0; j < taps - 1; ++j)
-                    acc += h[r][j] * x[-j];
+                    acc += h[r][j] * w[taps + k0 - j];
 
-                y[r] = acc;
+                y[r][k0] = acc;
             }
+        }
 
-            const float a = x[-16], c = y[0], d = y[1], f = y[2], e = x[-15], b = prev;
+        for (int k = 0; k < len; ++k)
+        {
+            const float* x = w + taps + k;   // x[-j] is the input j samples before sample k
+            const float a = x[-16], c = y[0][k], d = y[1][k], f = y[2][k], e = x[-15], b = prev;
             float best = std::max ({ std::abs (a), std::abs (c), std::abs (d), std::abs (f) });
             vertex (b, a, c, best);
             vertex (a, c, d, best);
@@ -231,7 +294,8 @@ void monitorchain::applyLookaheadLimiter (MonitorChain& chain, juce::AudioBuffer
             if (full)
             {
                 // The lookahead window's minimum of the required gains.
-                const float v = ring[k][(i + G + 20) % R];
+                const int ahead = i + G + 20;   // below 2R: G + 20 <= R
+                const float v = ring[k][ahead >= R ? ahead - R : ahead];
                 const float o = pushWindowMin (mem.window[k], v, t - R + 4 + G, t - R + 4);
                 mem.windowMin[k] = o;
 
@@ -243,7 +307,7 @@ void monitorchain::applyLookaheadLimiter (MonitorChain& chain, juce::AudioBuffer
                 float z = std::min (mem.slowGain[k], mem.fastGain[k]);
 
                 for (int d = 18; d <= 22; ++d)
-                    z = std::min (z, ring[k][(i + d) % R]);
+                    z = std::min (z, ring[k][i + d >= R ? i + d - R : i + d]);
 
                 const std::int64_t c0 = t - R;
                 auto* mins = mem.minRing[k];

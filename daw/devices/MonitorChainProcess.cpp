@@ -512,24 +512,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
             dropNonFiniteBlock (buffer, n, std::min (2, chans));
 
         // The chain's summary gain reduction.
-        float grDb = 0.0f;
-
-        if (processed)
-        {
-            for (int i = 0; i < std::min (s.limCount, kMaxInstances); ++i)
-                if (s.limParams[i].enabled)
-                    grDb += limGrDb[(size_t) i].load (std::memory_order_relaxed);
-
-            float dynLowest = 0.0f;
-
-            for (int i = 0; i < std::min (s.dynEqCount, kMaxDynEq); ++i)
-                if (s.dynEq[i].present)
-                    dynLowest = std::min (dynLowest, dynEqGainDb[(size_t) i].load (std::memory_order_relaxed));
-
-            grDb += dynLowest;
-        }
-
-        chainGrDb[0].store (std::isfinite (grDb) ? juce::jlimit (-24.0f, 0.0f, grDb) : 0.0f, std::memory_order_relaxed);
+        chainGrDb[0].store (processed ? chainGainReductionDb (*this) : 0.0f, std::memory_order_relaxed);
 
         // Which utilities are still running: a removed one is kept in the next chain while it fades.
         for (int i = 0; i < kMaxInstances; ++i)

@@ -19,23 +19,28 @@ namespace monitorchain
         if (cap < 1)
             return value;
 
-        while (w.count > 0 && ! before (w.values[(size_t) ((w.head + w.count - 1) % cap)], value))
+        // head < cap and count <= cap, so one wrap keeps every position inside the storage.
+        const auto wrap = [cap] (int at) noexcept { return at >= cap ? at - cap : at; };
+        float* values = w.values.data();
+        std::int64_t* stamps = w.stamps.data();
+
+        while (w.count > 0 && ! before (values[wrap (w.head + w.count - 1)], value))
             --w.count;
 
         if (w.count == cap)
         {
-            w.head = (w.head + 1) % cap;
+            w.head = wrap (w.head + 1);
             --w.count;
         }
 
-        const auto at = (size_t) ((w.head + w.count) % cap);
-        w.values[at] = value;
-        w.stamps[at] = stamp;
+        const int at = wrap (w.head + w.count);
+        values[at] = value;
+        stamps[at] = stamp;
         ++w.count;
 
-        while (w.count > 0 && w.stamps[(size_t) w.head] < oldest)
+        while (w.count > 0 && stamps[w.head] < oldest)
         {
-            w.head = (w.head + 1) % cap;
+            w.head = wrap (w.head + 1);
             --w.count;
         }
 

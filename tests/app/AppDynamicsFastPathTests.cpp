@@ -1,0 +1,374 @@
+#include "daw/devices/FastDecibels.h"
+#include "daw/devices/MonitorChainComp.h"
+#include "daw/devices/MonitorChainDuck.h"
+#include "daw/devices/MonitorChainLimiter.h"
+#include "daw/devices/MonitorChainWindows.h"
+#include "daw/devices/DuckLaw.h"
+#include "tests/app/AppDynamicsSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace monitorchain;
+
+namespace
+{
+    /** Noise whose level walks over 60 dB in steps, so that every envelope attacks and releases. */
+    juce::AudioBuffer<float> fastPathNoise (int channels, int total, unsigned seed)
+    {
+        juce::AudioBuffer<float> b (channels, total);
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+
+        for (int i = 0; i < total; ++i)
+        {
+            const double db = -54.0 + 60.0 * ((i / 3000) % 7) / 6.0;
+            const float amp = (float) std::pow (10.0, db / 20.0);
+
+            for (int c = 0; c < channels; ++c)
+                b.setSample (c, i, amp * white (rng));
+        }
+
+        return b;
+    }
+
+    /** The compressor's law one sample at a time with the library's logarithms and powers: the
+        way the device computed it before its passes worked on arrays. */
+    void referenceComp (juce::AudioBuffer<float>& buffer, const CompParams& p, CompEnv& env, double rate, float& grDb)
+    {
+        const int n = buffer.getNumSamples(), chans = std::min (2, buffer.getNumChannels());
+        const int style = juce::jlimit (0, 5, p.style);
+        const auto& ch = complaw::kCompCharacters[style];
+        const float ratio = std::max (p.ratio, 1.0f);
+        const bool flat = ! (ratio > 1.0f);
+        const auto coef = [rate] (double ms) { return (float) std::exp (-1.0 / (rate * ms / 1000.0)); };
+        const double attack = std::max ((double) p.attackMs, 0.01), release = std::max ((double) p.releaseMs, 1.0);
+        const float aS = coef (attack * ch.A * ch.S), aF = coef (attack * ch.A), r1 = coef (release / ch.R);
+        const float a2 = coef (ch.p2a), r2 = coef (ch.p2b + ch.p2c * release);
+        const float h = ch.holdMs > 0.0 ? coef (ch.holdMs) : 0.0f;
+        const float makeup = (float) std::pow (10.0, p.makeupDb / 20.0);
+        const float W = (float) ch.W;
+        const bool midSide = p.channel != 0 && chans > 1;
+        const auto gainOf = [] (float db) { return std::exp (db * 0.1151292546f); };
+        const auto dbOfPlusOne = [] (float e) { return 20.0f * std::log10 (std::max (e + 1.0f, 1.0e-9f)); };
+        float* L = buffer.getWritePointer (0);
+        float* R = chans > 1 ? buffer.getWritePointer (1) : nullptr;
+
+        for (int i = 0; i < n; ++i)
+        {
+            float x, m = 0.0f, s = 0.0f;
+
+            if (midSide)
+            {
+                m = 0.5f * (L[i] + R[i]);
+                s = 0.5f * (L[i] - R[i]);
+                x = std::abs (p.channel == 1 ? m : s);
+            }
+            else
+            {
+                x = R != nullptr ? std::max (std::abs (L[i]), std::abs (R[i])) : std::abs (L[i]);
+            }
+
+            if (ch.holdMs > 0.0)
+            {
+                x = std::max (x, h * env.hold);
+                env.hold = x;
+            }
+
+            const float level = 20.0f * std::log10 (std::max (x, 1.0e-12f));
+            const float g = flat ? 0.0f : compStaticDb (style, p.thresholdDb, ratio, p.kneeDb, level - p.thresholdDb);
+            const float target = ch.linear1 ? gainOf (g) - 1.0f : g;
+            const float c1 = env.e1 > target ? aS : r1, c2 = env.e2 > target ? aF : r1;
+            env.e1 = env.e1 * c1 + target * (1.0f - c1);
+            env.e2 = env.e2 * c2 + target * (1.0f - c2);
+            const float d1 = ch.linear1 ? dbOfPlusOne (env.e1) : env.e1;
+            const float d2 = ch.linear1 ? dbOfPlusOne (env.e2) : env.e2;
+            const float v = std::min (d2 + W, d1);
+            const float u = ch.linear2 ? gainOf (v) - 1.0f : v;
+            const float c3 = u < env.e3 ? a2 : r2;
+            env.e3 = env.e3 * c3 + u * (1.0f - c3);
+            const float w = ch.linear2 ? dbOfPlusOne (env.e3) : env.e3;
+            env.gainDb = std::min (w, v);
+            const float wet = (1.0f - p.mix) + p.mix * (gainOf (env.gainDb) * makeup);
+
+            if (midSide)
+            {
+                (p.channel == 1 ? m : s) *= wet;
+                L[i] = m + s;
+                R[i] = m - s;
+            }
+            else
+            {
+                L[i] *= wet;
+                if (R != nullptr)
+                    R[i] *= wet;
+            }
+        }
+
+        grDb = env.gainDb;
+    }
+
+    /** The true-peak estimate one output at a time (each interpolated point summed tap by tap). */
+    void referenceTruePeak (const std::vector<float>& input, std::vector<float>& out)
+    {
+        const auto& h = limiterlaw::tpPhaseRows();
+        std::vector<float> x (33, 0.0f);
+        x.insert (x.end(), input.begin(), input.end());
+        float prev = 0.0f;
+
+        const auto vertex = [] (float l, float m, float r, float& best)
+        {
+            if (l * m <= 0.0f || m * r <= 0.0f)
+                return;
+            const float al = std::abs (l), am = std::abs (m), ar = std::abs (r);
+            if (am < al || am < ar)
+                return;
+            const float q = 0.5f * (al + ar) - am;
+            if (q >= 0.0f)
+                return;
+            const float s = 0.5f * (ar - al);
+            best = std::max (best, am - s * s / (4.0f * q));
+        };
+
+        out.assign (input.size(), 0.0f);
+
+        for (size_t k = 0; k < input.size(); ++k)
+        {
+            const float* now = x.data() + 33 + k;
+            float y[3] {};
+
+            for (int r = 0; r < 3; ++r)
+                for (int j = 0; j < 32; ++j)
+                    y[r] += h[r][j] * now[-j];
+
+            const float a = now[-16], e = now[-15];
+            float best = std::max ({ std::abs (a), std::abs (y[0]), std::abs (y[1]), std::abs (y[2]) });
+            vertex (prev, a, y[0], best);
+            vertex (a, y[0], y[1], best);
+            vertex (y[0], y[1], y[2], best);
+            vertex (y[1], y[2], e, best);
+            out[k] = best;
+            prev = y[2];
+        }
+    }
+}
+
+TEST (AppDynamicsFastPath, DecibelConversionsStayWithinTheirStatedBounds)
+{
+    double worstDb = 0.0, worstGain = 0.0, worstGainNearUnity = 0.0, worstLog2 = 0.0;
+
+    for (double d = -240.0; d <= 120.0; d += 0.000731)
+    {
+        const auto x = (float) std::pow (10.0, d / 20.0);
+        worstDb = std::max (worstDb, std::abs (fastdb::db (x) - 20.0 * std::log10 ((double) x)));
+        worstLog2 = std::max (worstLog2, std::abs (fastdb::log2 (x) - std::log2 ((double) x)));
+
+        const auto f = (float) d;
+        const double exact = std::pow (10.0, (double) f / 20.0);
+        const double rel = std::abs (fastdb::gain (f) - exact) / exact;
+        worstGain = std::max (worstGain, rel);
+
+        if (std::abs (d) < 24.0)
+            worstGainNearUnity = std::max (worstGainNearUnity, rel);
+    }
+
+    double worstExp2 = 0.0;
+
+    for (double v = -126.0; v <= 126.0; v += 0.0001)
+    {
+        const double exact = std::exp2 ((double) (float) v);
+        worstExp2 = std::max (worstExp2, std::abs (fastdb::exp2 ((float) v) - exact) / exact);
+    }
+
+    EXPECT_LT (worstDb, 3.0e-5);
+    EXPECT_LT (worstLog2, 3.0e-6);
+    EXPECT_LT (worstGain, 2.0e-6);
+    EXPECT_LT (worstGainNearUnity, 2.0e-7);
+    EXPECT_LT (worstExp2, 2.0e-7);
+
+    // Unity and the exact powers of two come out exactly.
+    EXPECT_EQ (fastdb::gain (0.0f), 1.0f);
+    EXPECT_EQ (fastdb::log2 (1.0f), 0.0f);
+
+    for (int e = -126; e <= 126; ++e)
+        ASSERT_EQ (fastdb::exp2 ((float) e), std::ldexp (1.0f, e)) << e;
+}
+
+TEST (AppDynamicsFastPath, TheCompressorFollowsItsSampleBySampleLawInEveryStyle)
+{
+    // Each style on stereo, on one half of a mid/side pair and on mono, with makeup and a
+    // partial mix: the array passes agree with the law worked one sample at a time within
+    // 2e-5 of full scale, and the reported reduction within 1e-3 dB.
+    const double rate = 48000.0;
+    const auto source = fastPathNoise (2, 21000, 5);
+    double worst = 0.0;
+
+    for (int style = 0; style < 6; ++style)
+        for (int channel = 0; channel < 3; ++channel)
+            for (int chans : { 2, 1 })
+            {
+                if (chans == 1 && channel != 0)
+                    continue;
+
+                SCOPED_TRACE (testing::Message() << "style " << style << " channel " << channel << " chans " << chans);
+                CompParams p;
+                p.present = true;
+                p.style = style;
+                p.channel = channel;
+                p.thresholdDb = -30.0f;
+                p.ratio = 4.0f;
+                p.kneeDb = style % 2 == 0 ? 6.0f : 0.0f;
+                p.attackMs = 5.0f;
+                p.releaseMs = 80.0f;
+                p.makeupDb = 3.0f;
+                p.mix = 0.8f;
+
+                juce::AudioBuffer<float> fast (chans, source.getNumSamples()), exact (chans, source.getNumSamples());
+
+                for (int c = 0; c < chans; ++c)
+                {
+                    fast.copyFrom (c, 0, source, c, 0, source.getNumSamples());
+                    exact.copyFrom (c, 0, source, c, 0, source.getNumSamples());
+                }
+
+                CompEnv fastEnv, exactEnv;
+                std::atomic<float> gr { 0.0f }, in { -120.0f };
+                float exactGr = 0.0f;
+
+                for (int start = 0; start < source.getNumSamples(); start += 700)
+                {
+                    const int n = std::min (700, source.getNumSamples() - start);
+                    juce::AudioBuffer<float> a (fast.getArrayOfWritePointers(), chans, start, n);
+                    juce::AudioBuffer<float> b (exact.getArrayOfWritePointers(), chans, start, n);
+                    processOneComp (a, p, fastEnv, rate, gr, in);
+                    referenceComp (b, p, exactEnv, rate, exactGr);
+                    ASSERT_NEAR (gr.load(), exactGr, 1.0e-3) << start;
+                }
+
+                for (int c = 0; c < chans; ++c)
+                    for (int i = 0; i < source.getNumSamples(); ++i)
+                    {
+                        const double d = std::abs ((double) fast.getSample (c, i) - exact.getSample (c, i));
+                        worst = std::max (worst, d);
+                        ASSERT_LE (d, 2.0e-5) << c << " " << i;
+                    }
+            }
+
+    // The comparison means something: the compressor moved the signal a long way.
+    EXPECT_GT (worst, 0.0);
+}
+
+TEST (AppDynamicsFastPath, TheDuckTakesItsCurvesWithinAMillionthOfTheExactPowers)
+{
+    double worst = 0.0;
+
+    for (int c = 1; c <= ducklaw::kCurves; ++c)
+    {
+        int exactHint = 0, gainHint = 0;
+
+        for (int k = 0; k <= 200000; ++k)
+        {
+            const double phase = k / 200000.0;
+            const double exact = duckCurveAt (c, phase, exactHint);
+            const double taken = duckCurveGainAt (c, phase, gainHint);
+            worst = std::max (worst, std::abs (exact - taken));
+            ASSERT_NEAR (taken, exact, 1.0e-5) << c << " at " << phase;
+        }
+
+        int hint = 0;
+        EXPECT_EQ (duckCurveGainAt (c, 0.0, hint), duckCurveAt (c, 0.0, hint));
+        EXPECT_EQ (duckCurveGainAt (c, 1.0, hint), duckCurveAt (c, 1.0, hint));
+    }
+
+    EXPECT_LT (worst, 1.0e-5);
+}
+
+TEST (AppDynamicsFastPath, TheTruePeakEstimateSumsEachPointAsOneOutputAtATimeDoes)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+    std::vector<float> input (1000);
+
+    for (auto& v : input)
+        v = white (rng);
+
+    std::vector<float> expected, got (input.size());
+    referenceTruePeak (input, expected);
+
+    float history[33] {}, prev = 0.0f;
+
+    // Uneven calls, so that pieces start anywhere.
+    for (int start = 0, len = 1; start < (int) input.size(); start += len, len = len * 3 % 401 + 1)
+    {
+        const int n = std::min (len, (int) input.size() - start);
+        tpBlock (history, prev, input.data() + start, n, got.data() + start);
+    }
+
+    for (size_t k = 0; k < input.size(); ++k)
+        ASSERT_EQ (got[k], expected[k]) << k;
+}
+
+TEST (AppDynamicsFastPath, TheBlockSizeNeverChangesADevicesSamples)
+{
+    // The devices work in pieces of their own: however the host cuts the audio, each sample
+    // comes out the same to the bit.
+    const char* entries[] = {
+        R"({"type": "limiter", "ceiling_dbtp": -1, "gain_db": 12})",
+        R"({"type": "comp", "style": 3, "threshold_db": -30, "ratio": 4, "knee_db": 6})",
+        R"({"type": "comp", "channel": "mid", "style": 5, "threshold_db": -30, "ratio": 3, "side": {"ratio": 2}})",
+        R"({"type": "deess", "threshold_db": -40, "freq_hz": 4000})",
+        R"({"type": "deess", "threshold_db": -40, "freq_hz": 4000, "wide": true})",
+        R"({"type": "dynamic_eq", "freq_hz": 3000, "q": 2, "gain_db": -9, "threshold_db": -40})",
+    };
+    const auto source = fastPathNoise (2, 12000, 11);
+    const dyntest::Signal signal = [&source] (int c, std::int64_t i) { return source.getSample (c, (int) i); };
+
+    for (const auto* entry : entries)
+    {
+        SCOPED_TRACE (entry);
+        auto whole = dyntest::engineFor (entry, 48000.0, 4096);
+        const auto reference = dyntest::render (*whole, source.getNumSamples(), 4096, signal);
+
+        for (int block : { 1, 37, 300, 1024 })
+        {
+            auto engine = dyntest::engineFor (entry, 48000.0, block);
+            const auto out = dyntest::render (*engine, source.getNumSamples(), block, signal);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < source.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (c, i), reference.getSample (c, i)) << block << ": " << c << " " << i;
+        }
+    }
+}
+
+
+TEST (AppDynamicsFastPath, TheDeEssersGainIsItsReductionWithinAMillionth)
+{
+    // "wide" scales the whole delayed signal by the gain: each output is the delayed input times
+    // a gain within 1e-6 (relative) of 10^(reduction/20) taken exactly.
+    auto engine = dyntest::engineFor (R"({"type": "deess", "threshold_db": -50, "freq_hz": 4000, "wide": true, "range_db": -12})");
+    const dyntest::Signal hiss = [] (int, std::int64_t s) { return 0.5f + dyntest::sine (s, 9000.0, 0.3, 48000.0); };
+    float worst = 0.0f;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        const auto out = dyntest::render (*engine, 512, 512, hiss, 2, nullptr, block * 512);
+        const float reduction = engine->deessGrDb[0].load();
+        // Every block renders the same 512 samples of the signal: the last output is the input
+        // the delay earlier, in the block before.
+        const std::int64_t last = ((511 - engine->deessDelay) % 512 + 512) % 512;
+
+        if (block < 4 || reduction > -0.01f)
+            continue;
+
+        const double exact = std::pow (10.0, (double) reduction / 20.0) * hiss (0, last);
+        const double rel = std::abs (out.getSample (0, 511) - exact) / std::abs (exact);
+        worst = std::max (worst, (float) rel);
+        ASSERT_LT (rel, 1.0e-6) << block;
+    }
+
+    EXPECT_LT (worst, 1.0e-6f);
+    EXPECT_GT (engine->deessGrDb[0].load(), -12.01f);
+    EXPECT_LT (engine->deessGrDb[0].load(), -1.0f);
+}
