@@ -1,6 +1,7 @@
 // The auto filter: a resonant state-variable filter (12 or 24 dB) whose cutoff follows an LFO
 // (free or tied to the tempo) and an envelope follower, which may listen to the chain's
 // sidechain instead of its own input.
+#include "ChainFastMath.h"
 #include "MonitorChain.h"
 
 #include <cmath>
@@ -39,10 +40,11 @@ namespace
         mem.smoothedMix = mix;
     }
 
-    /** One trapezoidal state-variable stage; answers the output of the filter type. */
-    inline double afStage (double x, double g, double k, double (&z)[2], int type) noexcept
+    /** One trapezoidal state-variable stage; `den` is 1 / (1 + g (g + k)). Answers the output
+        of the filter type. */
+    inline double afStage (double x, double g, double k, double den, double (&z)[2], int type) noexcept
     {
-        const double u = (z[0] + g * (x - z[1])) / (1.0 + g * (g + k));
+        const double u = (z[0] + g * (x - z[1])) * den;
         const double w = z[1] + g * u;
         z[0] = 2.0 * u - z[0];
         z[1] = 2.0 * w - z[1];
@@ -55,6 +57,41 @@ namespace
             default: return w;
         }
     }
+
+    /** 20 log10 2: the key's level in dB from its log2. */
+    constexpr double kAfDbPerOctave = 6.0205999132796239;
+
+    /** The cutoffs of a piece: the LFO values in `v` become cutoffs in Hz, held in range. */
+    QUORVEL_WIDE_VECTORS void afCutoffs (double* __restrict v, const double* __restrict envTerm, int count, double amount,
+                                         double cutoff, double lowest, double highest) noexcept
+    {
+        for (int s = 0; s < count; ++s)
+            v[s] = juce::jlimit (lowest, highest, cutoff * chainmath::exp2Of (amount * v[s] + envTerm[s]));
+    }
+
+    /** The filter's coefficients of a piece from its cutoffs. */
+    QUORVEL_WIDE_VECTORS void afCoefficients (const double* __restrict f, double* __restrict g, double* __restrict den1,
+                                              double* __restrict den2, int count, double turnPerHz, double k1, double k2) noexcept
+    {
+        for (int s = 0; s < count; ++s)
+        {
+            const double gs = chainmath::tanOfAcute (turnPerHz * f[s]);
+            g[s] = gs;
+            den1[s] = 1.0 / (1.0 + gs * (gs + k1));
+            den2[s] = 1.0 / (1.0 + gs * (gs + k2));
+        }
+    }
+
+    /** The key's levels of a piece in dB above -60: `level` holds its peaks held at or above
+        -60 dB, `heard` 1 where the peak was above -60 dB, else 0. */
+    QUORVEL_WIDE_VECTORS void afLevels (double* __restrict level, const double* __restrict heard, int count) noexcept
+    {
+        for (int s = 0; s < count; ++s)
+            level[s] = heard[s] * (kAfDbPerOctave * chainmath::log2Of (level[s]) + 60.0);
+    }
+
+    /** The samples an auto filter works out at once. */
+    constexpr int kAfPiece = 64;
 }
 
 double MonitorChain::autoFilterLfo (double phase, int shape) noexcept
@@ -203,92 +240,153 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
     const bool sharedSides = p.lfoStereoDeg == 0.0 && mem.lastCutoffLog2[0] == mem.lastCutoffLog2[1]
                              && mem.cutoffGlide[0] == mem.cutoffGlide[1];
     const double phaseOffset = p.lfoPhaseDeg / 360.0, stereoOffset = p.lfoStereoDeg / 360.0;
+    const double envOctaves = p.envAmountOct / 60.0, turnPerHz = kAfPi / rate;
     double inPeak = 0.0, lastPhase = 0.0, lastCutoff[2] { p.cutoffHz, p.cutoffHz };
 
-    for (int i = 0; i < n; ++i)
+    // The LFO's position at the start and per sample; the sine shape as rotating phasors set
+    // exactly at the block start.
+    const double y0 = p.lfoSync ? beat0 / quarters : p.lfoRateHz * pos / rate;
+    const double yStep = p.lfoSync ? beatsPerSample / quarters : p.lfoRateHz / rate;
+    const bool sine = p.lfoShape == 0;
+    const double turnStep = 2.0 * kAfPi * yStep, sinStep = std::sin (turnStep), cosStep = std::cos (turnStep);
+    double sinNow[2], cosNow[2];
+
+    for (int ch = 0; ch < 2; ++ch)
     {
-        double peak = 0.0;
+        const double turn = 2.0 * kAfPi * afFrac (y0 + phaseOffset + (ch == 1 ? stereoOffset : 0.0));
+        sinNow[ch] = sine ? std::sin (turn) : 0.0;
+        cosNow[ch] = sine ? std::cos (turn) : 1.0;
+    }
 
-        for (int k = 0; k < keyChannels; ++k)
-            peak = std::max (peak, (double) std::abs (key[k][i]));
+    float* out[2] = { buffer.getWritePointer (0), buffer.getWritePointer (c - 1) };
+    const int sides = c > 1 && ! sharedSides ? 2 : 1;
+    const int glideFirst = mem.glideLeft;
 
-        const double level = peak > 0.001 ? 20.0 * std::log10 (peak) + 60.0 : 0.0;
-        mem.env = (mem.env < level ? attack : release) * (mem.env - level) + level;
+    // The block in pieces: the key's levels, the cutoffs and the filter coefficients of a piece
+    // are worked out sample by sample in loops of their own, then the filter runs through it.
+    for (int done = 0; done < n; done += kAfPiece)
+    {
+        const int count = std::min (kAfPiece, n - done);
+        double envTerm[kAfPiece], heard[kAfPiece], f[2][kAfPiece], g[2][kAfPiece], den1[2][kAfPiece], den2[2][kAfPiece];
 
-        const double y = p.lfoSync ? (beatsPerSample * i + beat0) / quarters : p.lfoRateHz * (pos + i) / rate;
-
-        if (mem.smoothedMix < p.mix)
-            mem.smoothedMix = std::min (p.mix, mem.smoothedMix + mixStepNow);
-        else if (mem.smoothedMix > p.mix)
-            mem.smoothedMix = std::max (p.mix, mem.smoothedMix - mixStepNow);
-
-        // The cutoff of a side: LFO and envelope, held in range, glided in log2 Hz. Its log is
-        // taken only where a glide needs it and at the block's end, where it is remembered.
-        auto cutoffOf = [&] (int ch, double phi) noexcept
+        // 7.1 The key's level and the envelope.
+        for (int s = 0; s < count; ++s)
         {
-            const double v = autoFilterLfo (phi, p.lfoShape);
-            double f = juce::jlimit (lowest, highest, p.cutoffHz * std::exp2 (p.lfoAmountOct * v + p.envAmountOct * mem.env / 60.0));
-            const bool gliding = mem.glideLeft > 0, starts = glideStarts && i == 0;
+            double peak = 0.0;
 
-            if (gliding || starts || i == n - 1)
+            for (int k = 0; k < keyChannels; ++k)
+                peak = std::max (peak, (double) std::abs (key[k][done + s]));
+
+            heard[s] = peak > 0.001 ? 1.0 : 0.0;
+            envTerm[s] = peak > 0.001 ? peak : 0.001;
+        }
+
+        afLevels (envTerm, heard, count);
+
+        for (int s = 0; s < count; ++s)
+        {
+            const double level = envTerm[s];
+            mem.env = (mem.env < level ? attack : release) * (mem.env - level) + level;
+            envTerm[s] = envOctaves * mem.env;
+        }
+
+        // 7.2, 7.4 The LFO and the cutoff of each side that has its own, held in range.
+        for (int ch = 0; ch < sides; ++ch)
+        {
+            double* v = f[ch];
+
+            if (sine)
             {
-                double lf = std::log2 (f);
+                for (int s = 0; s < count; ++s)
+                {
+                    v[s] = sinNow[ch];
+                    const double r = sinNow[ch] * cosStep + cosNow[ch] * sinStep;
+                    cosNow[ch] = cosNow[ch] * cosStep - sinNow[ch] * sinStep;
+                    sinNow[ch] = r;
+                }
+            }
+            else
+            {
+                for (int s = 0; s < count; ++s)
+                {
+                    const int i = done + s;
+                    const double y = p.lfoSync ? (beatsPerSample * i + beat0) / quarters : p.lfoRateHz * (pos + i) / rate;
+                    v[s] = autoFilterLfo (y + phaseOffset + (ch == 1 ? stereoOffset : 0.0), p.lfoShape);
+                }
+            }
+
+            afCutoffs (v, envTerm, count, p.lfoAmountOct, p.cutoffHz, lowest, highest);
+
+            // A glide, and the block's last cutoff, in log2 Hz.
+            for (int s = 0; s < count; ++s)
+            {
+                const int i = done + s;
+                const int left = std::max (0, glideFirst - i);
+                const bool gliding = left > 0, starts = glideStarts && i == 0;
+
+                if (! (gliding || starts || i == n - 1))
+                    continue;
+
+                double lf = std::log2 (v[s]);
 
                 if (starts)
                     mem.cutoffGlide[ch] = mem.lastCutoffLog2[ch] - lf;
 
                 if (gliding)
                 {
-                    lf = juce::jlimit (lowestLog, highestLog, lf + mem.cutoffGlide[ch] * mem.glideLeft / mem.glideLen);
-                    f = std::exp2 (lf);
+                    lf = juce::jlimit (lowestLog, highestLog, lf + mem.cutoffGlide[ch] * left / mem.glideLen);
+                    v[s] = std::exp2 (lf);
                 }
 
                 mem.lastCutoffLog2[ch] = lf;
             }
 
-            return f;
-        };
+            // 7.5 The filter's coefficients.
+            afCoefficients (v, g[ch], den1[ch], den2[ch], count, turnPerHz, k1, k2);
+        }
 
-        const double phi0 = y + phaseOffset;
-        lastPhase = phi0;
-        double g[2];
-        lastCutoff[0] = cutoffOf (0, phi0);
-        g[0] = std::tan (kAfPi * lastCutoff[0] / rate);
+        // Sides that start alike with no stereo offset share one cutoff.
+        const int second = sides - 1;
 
-        if (c > 1)
+        if (c > 1 && sides == 1)
         {
-            // Sides that start alike with no stereo offset share one cutoff.
-            if (sharedSides)
+            mem.lastCutoffLog2[1] = mem.lastCutoffLog2[0];
+            mem.cutoffGlide[1] = mem.cutoffGlide[0];
+        }
+
+        // 7.3, 7.5, 7.6 The filter and the mix.
+        for (int s = 0; s < count; ++s)
+        {
+            if (mem.smoothedMix < p.mix)
+                mem.smoothedMix = std::min (p.mix, mem.smoothedMix + mixStepNow);
+            else if (mem.smoothedMix > p.mix)
+                mem.smoothedMix = std::max (p.mix, mem.smoothedMix - mixStepNow);
+
+            const double sm = mem.smoothedMix;
+
+            for (int ch = 0; ch < c; ++ch)
             {
-                lastCutoff[1] = lastCutoff[0];
-                g[1] = g[0];
-                mem.lastCutoffLog2[1] = mem.lastCutoffLog2[0];
-                mem.cutoffGlide[1] = mem.cutoffGlide[0];
-            }
-            else
-            {
-                lastCutoff[1] = cutoffOf (1, phi0 + stereoOffset);
-                g[1] = std::tan (kAfPi * lastCutoff[1] / rate);
+                const int side = ch == 0 ? 0 : second;
+                const double x = out[ch][done + s];
+                inPeak = std::max (inPeak, std::abs (x));
+                double h = afStage (x, g[side][s], k1, den1[side][s], mem.svf[ch][0], p.filterType);
+
+                if (p.slope == 24)
+                    h = afStage (h, g[side][s], k2, den2[side][s], mem.svf[ch][1], p.filterType);
+
+                out[ch][done + s] = (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x);
             }
         }
 
-        const double sm = mem.smoothedMix;
-
-        for (int ch = 0; ch < c; ++ch)
+        if (done + count == n)
         {
-            const double x = buffer.getSample (ch, i);
-            inPeak = std::max (inPeak, std::abs (x));
-            double h = afStage (x, g[ch], k1, mem.svf[ch][0], p.filterType);
-
-            if (p.slope == 24)
-                h = afStage (h, g[ch], k2, mem.svf[ch][1], p.filterType);
-
-            buffer.setSample (ch, i, (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x));
+            lastCutoff[0] = f[0][count - 1];
+            lastCutoff[1] = f[second][count - 1];
         }
-
-        if (mem.glideLeft > 0)
-            --mem.glideLeft;
     }
+
+    mem.glideLeft = std::max (0, glideFirst - n);
+    lastPhase = (p.lfoSync ? (beatsPerSample * (n - 1) + beat0) / quarters : p.lfoRateHz * (pos + n - 1) / rate) + phaseOffset;
 
     // 8. After the block.
     mem.lfoRunning = true;

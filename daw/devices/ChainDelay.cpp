@@ -1,5 +1,6 @@
 // The return slots on the audio side: the pass over in-line returns and sends, the modulated
 // ping-pong delay, the slot clear that follows a change of kinds, and the level read-outs.
+#include "ChainFastMath.h"
 #include "ChainReturnsRun.h"
 #include "MonitorChain.h"
 
@@ -42,9 +43,10 @@ bool returnsdsp::ringsFit (const SendReturnParams& p, const WetRings& rings) noe
     return true;
 }
 
-void returnsdsp::runDelay (const SendReturnParams& p, ReturnRun& run, WetRings& rings, const float* const* in,
+QUORVEL_WIDE_VECTORS void returnsdsp::runDelay (const SendReturnParams& p, ReturnRun& run, WetRings& rings, const float* const* in,
                            float* const* wet, int c, int n, float g, double rate) noexcept
 {
+    constexpr int kDelaySub = 64;
     const int length = rings.delay.getNumSamples();
     float* ring[2] = { rings.delay.getWritePointer (0), rings.delay.getWritePointer (1) };
     const bool pingPong = p.pingPong && c == 2;
@@ -53,38 +55,105 @@ void returnsdsp::runDelay (const SendReturnParams& p, ReturnRun& run, WetRings& 
     const double maxDelay = length - 3.0;
     int w = run.delayIndex % length;
 
-    for (int i = 0; i < n; ++i)
+    // The modulation as a rotating phasor, set exactly at the block start.
+    const double phase = kDelayLfoRadPerSecond * (double) run.delayClock / rate;
+    const double sinStep = std::sin (kDelayLfoRadPerSecond / rate), cosStep = std::cos (kDelayLfoRadPerSecond / rate);
+    double sinNow = std::sin (phase), cosNow = std::cos (phase);
+
+    // The three sections with the two channels' states side by side.
+    using chainmath::Pair;
+    Pair b0[3], b1[3], b2[3], a1[3], a2[3], z[3][2];
+
+    for (int k = 0; k < 3; ++k)
     {
-        const double m = p.modDepth * std::sin (kDelayLfoRadPerSecond * (double) run.delayClock / rate);
-        double filtered[2] {};
+        const auto& q = p.delayFilter[k];
+        b0[k] = Pair { q.b0, q.b0 };
+        b1[k] = Pair { q.b1, q.b1 };
+        b2[k] = Pair { q.b2, q.b2 };
+        a1[k] = Pair { q.a1, q.a1 };
+        a2[k] = Pair { q.a2, q.a2 };
+        z[k][0] = Pair { run.delayState[0][k][0], run.delayState[1][k][0] };
+        z[k][1] = Pair { run.delayState[0][k][1], run.delayState[1][k][1] };
+    }
+
+    // A stretch may not reach the samples its own reads take: the newest is the shortest
+    // delay less one behind.
+    const double shortest = juce::jlimit (1.0, maxDelay, p.delay - p.modDepth);
+    const int longestStretch = juce::jlimit (1, kDelaySub, (int) shortest - 2);
+    const double scale[2] = { 1.0, p.pingPong ? 1.0 : 1.01 };
+    double delays[kDelaySub], read[2][kDelaySub];
+
+    for (int done = 0; done < n;)
+    {
+        const int count = std::min ({ n - done, longestStretch, length - w });
 
         for (int ch = 0; ch < c; ++ch)
         {
-            const double d = juce::jlimit (1.0, maxDelay, p.delay * (ch == 1 && ! p.pingPong ? 1.01 : 1.0) + m);
-            double y = catmullRead (ring[ch], length, w, d);
+            double sn = sinNow, cs = cosNow;
+
+            for (int s = 0; s < count; ++s)
+            {
+                delays[s] = juce::jlimit (1.0, maxDelay, p.delay * scale[ch] + p.modDepth * sn);
+                const double r = sn * cosStep + cs * sinStep;
+                cs = cs * cosStep - sn * sinStep;
+                sn = r;
+            }
+
+            if (ch == c - 1)
+            {
+                sinNow = sn;
+                cosNow = cs;
+            }
+
+            readRing (ring[ch], length, w, delays, read[ch], count);
+        }
+
+        // The three sections of both channels at once (a mono buffer's second lane stays 0).
+        for (int s = 0; s < count; ++s)
+        {
+            Pair y = { read[0][s], c > 1 ? read[1][s] : 0.0 };
 
             for (int k = 0; k < 3; ++k)
-                y = tick (p.delayFilter[k], run.delayState[ch][k], y);
+            {
+                const Pair o = b0[k] * y + z[k][0];
+                z[k][0] = b1[k] * y - a1[k] * o + z[k][1];
+                z[k][1] = b2[k] * y - a2[k] * o;
+                y = o;
+            }
 
-            filtered[ch] = y;
-            wet[ch][i] = (float) (outGain * y);
+            for (int ch = 0; ch < c; ++ch)
+            {
+                read[ch][s] = y[ch];
+                wet[ch][done + s] = (float) (outGain * y[ch]);
+            }
         }
 
         if (pingPong)
         {
-            ring[0][w] = (float) (g * 0.5 * ((double) in[0][i] + in[1][i]) + feedback * filtered[1]);
-            ring[1][w] = (float) (feedback * filtered[0]);
+            for (int s = 0; s < count; ++s)
+            {
+                ring[0][w + s] = (float) (g * 0.5 * ((double) in[0][done + s] + in[1][done + s]) + feedback * read[1][s]);
+                ring[1][w + s] = (float) (feedback * read[0][s]);
+            }
         }
         else
         {
             for (int ch = 0; ch < c; ++ch)
-                ring[ch][w] = (float) (feedback * filtered[ch] + (double) g * in[ch][i]);
+                for (int s = 0; s < count; ++s)
+                    ring[ch][w + s] = (float) (feedback * read[ch][s] + (double) g * in[ch][done + s]);
         }
 
-        w = w + 1 == length ? 0 : w + 1;
-        ++run.delayClock;
+        w = w + count == length ? 0 : w + count;
+        done += count;
     }
 
+    for (int k = 0; k < 3; ++k)
+        for (int ch = 0; ch < c; ++ch)
+        {
+            run.delayState[ch][k][0] = z[k][0][ch];
+            run.delayState[ch][k][1] = z[k][1][ch];
+        }
+    run.delayClock += n;
     run.delayIndex = w;
     rings.delayClear = false;
 }

@@ -126,10 +126,11 @@ void MonitorChain::applyChorus (juce::AudioBuffer<float>& buffer, int slot, ChoM
     const double stereo = p.stereo;
     double sumDry = 0.0, sumOut = 0.0, sumLR = 0.0, sumLL = 0.0, sumRR = 0.0, wetPeak = 0.0;
     const bool firstOfGlide = mem.glidePending;
+    const double secondsPerSample = 1.0 / rate;
 
     for (int i = 0; i < n; ++i)
     {
-        const double t = (pos + i) / rate;
+        const double t = (pos + i) * secondsPerSample;
         double wet[2] {}, dry[2] {};
 
         for (int ch = 0; ch < c; ++ch)

@@ -54,6 +54,16 @@ namespace monitorchain
 
 namespace returnsdsp
 {
+    /** The 4-point Catmull-Rom value at fraction f between x0 and x1 (xm1 one newer than x0,
+        x2 one older than x1). */
+    inline double catmullOf (double xm1, double x0, double x1, double x2, double f) noexcept
+    {
+        const double c1 = 0.5 * (x1 - xm1);
+        const double c2 = xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2;
+        const double c3 = 1.5 * (x0 - x1) + 0.5 * (x2 - xm1);
+        return x0 + f * (c1 + f * (c2 + f * c3));
+    }
+
     /** A ring read `delay` samples behind the write index with 4-point Catmull-Rom
         interpolation (the sample at the whole delay, one newer, one and two older). The
         delay must stay at least 1 and at most the ring length minus 3. */
@@ -68,11 +78,39 @@ namespace returnsdsp
             return (double) ring[k];
         };
 
-        const double xm1 = at (whole - 1), x0 = at (whole), x1 = at (whole + 1), x2 = at (whole + 2);
-        const double c1 = 0.5 * (x1 - xm1);
-        const double c2 = xm1 - 2.5 * x0 + 2.0 * x1 - 0.5 * x2;
-        const double c3 = 1.5 * (x0 - x1) + 0.5 * (x2 - xm1);
-        return x0 + f * (c1 + f * (c2 + f * c3));
+        return catmullOf (at (whole - 1), at (whole), at (whole + 1), at (whole + 2), f);
+    }
+
+    /** `count` Catmull-Rom reads of a ring at the delays `delay[s]` behind write index
+        `writeIndex + s` (which stays below the ring length). Where the whole part of the delay
+        holds across the stretch and its samples lie in one run of the ring, the reads are
+        straight runs of memory. */
+    inline void readRing (const float* __restrict ring, int length, int writeIndex, const double* __restrict delay,
+                          double* __restrict out, int count) noexcept
+    {
+        const int whole = (int) delay[0];
+        int apart = 0;
+
+        for (int s = 1; s < count; ++s)
+            apart |= (int) delay[s] - whole;
+
+        const bool same = apart == 0;
+
+        int start = writeIndex - whole - 2;   // the oldest sample the first read takes
+        start = start < 0 ? start + length : start;
+
+        if (same && start + count + 3 <= length)
+        {
+            const float* r = ring + start;
+
+            for (int s = 0; s < count; ++s)
+                out[s] = catmullOf (r[s + 3], r[s + 2], r[s + 1], r[s], delay[s] - whole);
+
+            return;
+        }
+
+        for (int s = 0; s < count; ++s)
+            out[s] = catmullRead (ring, length, writeIndex + s, delay[s]);
     }
 
     /** One double-precision section, transposed direct form II. */

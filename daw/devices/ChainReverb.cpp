@@ -1,6 +1,7 @@
 // The sixteen-line feedback-delay-network reverb of a return slot: pre-delay, two chains of four
 // input all-passes, eight early reflections, sixteen modulated lines with their loop sections,
 // a Hadamard feedback matrix and the output voicing.
+#include "ChainFastMath.h"
 #include "ChainReturnsRun.h"
 
 #include <cmath>
@@ -25,17 +26,43 @@ namespace
     constexpr double kInjectLeft[kRevLines]  = { 0.25, 0.25, -0.25, -0.25, -0.25, -0.25, 0.25, 0.25, -0.25, -0.25, 0.25, 0.25, 0.25, -0.25, -0.25, 0.25 };
     constexpr double kInjectRight[kRevLines] = { -0.25, -0.25, -0.25, -0.25, -0.25, -0.25, -0.25, 0.25, 0.25, -0.25, -0.25, -0.25, -0.25, 0.25, -0.25, -0.25 };
 
-    /** The 16 x 16 Hadamard product (Sylvester order) as a fast Walsh-Hadamard transform. */
-    void hadamard16 (double (&x)[kRevLines]) noexcept
+    /** The longest stretch of samples worked as one piece: the reads of every line in it
+        come from samples written before it. */
+    constexpr int kRevSub = 64;
+
+    /** The 16 x 16 Hadamard product (Sylvester order) as a fast Walsh-Hadamard transform, on
+        `count` samples of each line at once. */
+    void hadamard16 (double (&x)[kRevLines][kRevSub], int count) noexcept
     {
         for (int span = 1; span < kRevLines; span <<= 1)
             for (int i = 0; i < kRevLines; i += span << 1)
                 for (int j = i; j < i + span; ++j)
                 {
-                    const double a = x[j], b = x[j + span];
-                    x[j] = a + b;
-                    x[j + span] = a - b;
+                    double* __restrict a = x[j];
+                    double* __restrict b = x[j + span];
+
+                    for (int s = 0; s < count; ++s)
+                    {
+                        const double u = a[s], v = b[s];
+                        a[s] = u + v;
+                        b[s] = u - v;
+                    }
                 }
+    }
+
+    /** acc[s] += w x ring[base + s] for `count` samples, the ring positions wrapped. */
+    void addRingTap (double* __restrict acc, const float* __restrict ring, int length, int base, int count, double w) noexcept
+    {
+        if (base < 0)
+            base += length;
+
+        const int straight = std::min (count, length - base);
+
+        for (int s = 0; s < straight; ++s)
+            acc[s] += w * ring[base + s];
+
+        for (int s = straight; s < count; ++s)
+            acc[s] += w * ring[base + s - length];
     }
 
     inline int behind (int index, int back, int length) noexcept
@@ -45,7 +72,7 @@ namespace
     }
 }
 
-void returnsdsp::runReverb (const SendReturnParams& p, ReturnRun& run, WetRings& rings, const float* const* source,
+QUORVEL_WIDE_VECTORS void returnsdsp::runReverb (const SendReturnParams& p, ReturnRun& run, WetRings& rings, const float* const* source,
                             float sourceGain, float* const* wet, int c, int n, double rate) noexcept
 {
     const int preLength = rings.reverb.getNumSamples();
@@ -58,6 +85,8 @@ void returnsdsp::runReverb (const SendReturnParams& p, ReturnRun& run, WetRings&
 
     // The line modulation as rotating phasors, set exactly at the block start.
     double sinNow[kRevLines], cosNow[kRevLines], sinStep[kRevLines], cosStep[kRevLines];
+    double baseDelay[kRevLines], filterState[2][kRevLines];
+    int shortestLine = lineLength;
 
     for (int k = 0; k < kRevLines; ++k)
     {
@@ -66,95 +95,212 @@ void returnsdsp::runReverb (const SendReturnParams& p, ReturnRun& run, WetRings&
         cosNow[k] = std::cos (phase);
         sinStep[k] = std::sin (p.lineRate[k] / rate);
         cosStep[k] = std::cos (p.lineRate[k] / rate);
+        baseDelay[k] = (double) p.lineLen[k];
+        filterState[0][k] = run.lineState[k][0];
+        filterState[1][k] = run.lineState[k][1];
+        shortestLine = std::min (shortestLine, p.lineLen[k]);
     }
 
+    // The output equaliser's sections with the two sides' states side by side.
+    const int eqCount = juce::jlimit (0, 6, p.outEqCount);
+    chainmath::Pair eqB0[6], eqB1[6], eqB2[6], eqA1[6], eqA2[6], eqZ[6][2];
+
+    for (int e = 0; e < eqCount; ++e)
+    {
+        const auto& q = p.outEq[e];
+        eqB0[e] = chainmath::Pair { q.b0, q.b0 };
+        eqB1[e] = chainmath::Pair { q.b1, q.b1 };
+        eqB2[e] = chainmath::Pair { q.b2, q.b2 };
+        eqA1[e] = chainmath::Pair { q.a1, q.a1 };
+        eqA2[e] = chainmath::Pair { q.a2, q.a2 };
+
+        for (int z = 0; z < 2; ++z)
+            eqZ[e][z] = chainmath::Pair { run.outEqState[0][e][z], run.outEqState[1][e][z] };
+    }
+
+    // A stretch may not reach the samples its own line reads take (the newest is at least the
+    // shortest line less two behind), nor run past the end of the line store.
+    const int longestStretch = juce::jlimit (1, kRevSub, shortestLine - 3);
     const int preDelay = p.preDelay;
     const double gain = p.reverbOutGain;
+    const double depth = p.lineModDepth;
     int pw = run.preIndex % preLength;
     int li = run.lineIndex % lineLength;
 
-    for (int i = 0; i < n; ++i)
+    double yL[kRevSub], yR[kRevSub], outL[kRevSub], outR[kRevSub];
+    double delays[kRevLines][kRevSub], xs[kRevLines][kRevSub], turned[kRevSub][kRevLines];
+    double fb0[kRevLines], fb1[kRevLines], fb2[kRevLines], fa1[kRevLines], fa2[kRevLines];
+
+    for (int k = 0; k < kRevLines; ++k)
     {
-        double x[2] = { (double) sourceGain * source[0][i], (double) sourceGain * source[c > 1 ? 1 : 0][i] };
+        fb0[k] = p.lineFilter[k].b0;
+        fb1[k] = p.lineFilter[k].b1;
+        fb2[k] = p.lineFilter[k].b2;
+        fa1[k] = p.lineFilter[k].a1;
+        fa2[k] = p.lineFilter[k].a2;
+    }
 
-        // Pre-delay: write, then read the delayed pair.
-        pre[0][pw] = (float) x[0];
-        pre[1][pw] = (float) x[1];
-        const int pr = behind (pw, preDelay, preLength);
-        x[0] = pre[0][pr];
-        x[1] = pre[1][pr];
-        pw = pw + 1 == preLength ? 0 : pw + 1;
+    for (int done = 0; done < n;)
+    {
+        const int count = std::min ({ n - done, longestStretch, lineLength - li });
+        const float* inL = source[0] + done;
+        const float* inR = source[c > 1 ? 1 : 0] + done;
 
-        // Input diffusion.
+        // Pre-delay, sample by sample.
+        for (int s = 0; s < count; ++s)
+        {
+            pre[0][pw] = (float) ((double) sourceGain * inL[s]);
+            pre[1][pw] = (float) ((double) sourceGain * inR[s]);
+            const int pr = behind (pw, preDelay, preLength);
+            yL[s] = pre[0][pr];
+            yR[s] = pre[1][pr];
+            pw = pw + 1 == preLength ? 0 : pw + 1;
+        }
+
+        // Input diffusion: each all-pass over the stretch, its reads gathered first where they
+        // all come from before it.
         for (int side = 0; side < 2; ++side)
         {
             const int* taps = side == 0 ? p.diffL : p.diffR;
-            const int firstChannel = side == 0 ? kDiffLeftChannel : kDiffRightChannel;
-            double v = x[side];
+            double* v = side == 0 ? yL : yR;
 
             for (int a = 0; a < 4; ++a)
             {
-                float* line = lines[firstChannel + a];
-                const double d = line[behind (li, taps[a], lineLength)];
-                const double stored = v + kAllPass * d;
-                line[li] = (float) stored;
-                v = d - kAllPass * stored;
-            }
+                float* line = lines[(side == 0 ? kDiffLeftChannel : kDiffRightChannel) + a];
 
-            x[side] = v;
+                if (taps[a] >= count)
+                {
+                    double d[kRevSub];
+                    std::fill (d, d + count, 0.0);
+                    addRingTap (d, line, lineLength, li - taps[a], count, 1.0);
+                    float* __restrict store = line + li;
+
+                    for (int s = 0; s < count; ++s)
+                    {
+                        const double stored = v[s] + kAllPass * d[s];
+                        store[s] = (float) stored;
+                        v[s] = d[s] - kAllPass * stored;
+                    }
+                }
+                else
+                {
+                    for (int s = 0; s < count; ++s)
+                    {
+                        const double d = line[behind (li + s, taps[a], lineLength)];
+                        const double stored = v[s] + kAllPass * d;
+                        line[li + s] = (float) stored;
+                        v[s] = d - kAllPass * stored;
+                    }
+                }
+            }
         }
 
-        const double yL = x[0], yR = x[1];
-        lines[kDiffusedLeft][li] = (float) yL;
-        lines[kDiffusedRight][li] = (float) yR;
+        for (int s = 0; s < count; ++s)
+        {
+            lines[kDiffusedLeft][li + s] = (float) yL[s];
+            lines[kDiffusedRight][li + s] = (float) yR[s];
+        }
 
-        double erL = 0.0, erR = 0.0;
+        // Early reflections.
+        std::fill (outL, outL + count, 0.0);
+        std::fill (outR, outR + count, 0.0);
 
         for (int k = 0; k < 8; ++k)
         {
-            const int at = behind (li, p.erTap[k], lineLength);
-            erL += kEarlySignsLeft[k] * p.erGain[k] * lines[kDiffusedLeft][at];
-            erR += kEarlySignsRight[k] * p.erGain[k] * lines[kDiffusedRight][at];
+            addRingTap (outL, lines[kDiffusedLeft], lineLength, li - p.erTap[k], count, kEarlySignsLeft[k] * p.erGain[k]);
+            addRingTap (outR, lines[kDiffusedRight], lineLength, li - p.erTap[k], count, kEarlySignsRight[k] * p.erGain[k]);
         }
 
-        // Lines.
-        double xs[kRevLines];
-        double outL = erL, outR = erR;
+        // The modulated delay of every line at every sample.
+        for (int s = 0; s < count; ++s)
+            for (int k = 0; k < kLineChannels; ++k)
+            {
+                delays[k][s] = baseDelay[k] + depth * (1.0 + sinNow[k]);
+                const double r = sinNow[k] * cosStep[k] + cosNow[k] * sinStep[k];
+                cosNow[k] = cosNow[k] * cosStep[k] - sinNow[k] * sinStep[k];
+                sinNow[k] = r;
+            }
+
+        for (int k = 0; k < kLineChannels; ++k)
+            readRing (lines[k], lineLength, li, delays[k], xs[k], count);
+
+        // Each line's loop section, the lines side by side (turned so that the sixteen values of a
+        // sample lie together).
+        for (int s = 0; s < count; ++s)
+            for (int k = 0; k < kLineChannels; ++k)
+                turned[s][k] = xs[k][s];
+
+        for (int s = 0; s < count; ++s)
+            for (int k = 0; k < kLineChannels; ++k)
+            {
+                const double x = turned[s][k];
+                const double y = fb0[k] * x + filterState[0][k];
+                filterState[0][k] = fb1[k] * x - fa1[k] * y + filterState[1][k];
+                filterState[1][k] = fb2[k] * x - fa2[k] * y;
+                turned[s][k] = y;
+            }
+
+        for (int k = 0; k < kLineChannels; ++k)
+            for (int s = 0; s < count; ++s)
+                xs[k][s] = turned[s][k];
+
+        // Output taps, then the feedback through the Hadamard matrix with the input injected.
+        for (int k = 0; k < kLineChannels; ++k)
+            for (int s = 0; s < count; ++s)
+            {
+                outL[s] += kOutSigns[0][k] * xs[k][s] * 0.25;
+                outR[s] += kOutSigns[1][k] * xs[k][s] * 0.25;
+            }
+
+        hadamard16 (xs, count);
 
         for (int k = 0; k < kLineChannels; ++k)
         {
-            const double d = p.lineLen[k] + p.lineModDepth * (1.0 + sinNow[k]);
-            double v = catmullRead (lines[k], lineLength, li, d);
-            v = tick (p.lineFilter[k], run.lineState[k], v);
-            xs[k] = v;
-            outL += kOutSigns[0][k] * v * 0.25;
-            outR += kOutSigns[1][k] * v * 0.25;
+            float* __restrict line = lines[k] + li;
 
-            const double s = sinNow[k] * cosStep[k] + cosNow[k] * sinStep[k];
-            cosNow[k] = cosNow[k] * cosStep[k] - sinNow[k] * sinStep[k];
-            sinNow[k] = s;
+            for (int s = 0; s < count; ++s)
+                line[s] = (float) (0.25 * xs[k][s] + kInjectLeft[k] * yL[s] + kInjectRight[k] * yR[s]);
         }
 
-        hadamard16 (xs);
+        // Output voicing, both sides at once.
+        float* wl = wet[0] + done;
+        float* wr = c > 1 ? wet[1] + done : nullptr;
 
-        for (int k = 0; k < kLineChannels; ++k)
-            lines[k][li] = (float) (0.25 * xs[k] + kInjectLeft[k] * yL + kInjectRight[k] * yR);
-
-        for (int e = 0; e < p.outEqCount; ++e)
+        for (int s = 0; s < count; ++s)
         {
-            outL = tick (p.outEq[e], run.outEqState[0][e], outL);
-            outR = tick (p.outEq[e], run.outEqState[1][e], outR);
+            chainmath::Pair x = { outL[s], outR[s] };
+
+            for (int e = 0; e < eqCount; ++e)
+            {
+                const chainmath::Pair y = eqB0[e] * x + eqZ[e][0];
+                eqZ[e][0] = eqB1[e] * x - eqA1[e] * y + eqZ[e][1];
+                eqZ[e][1] = eqB2[e] * x - eqA2[e] * y;
+                x = y;
+            }
+
+            wl[s] = (float) (gain * x[0]);
+
+            if (wr != nullptr)
+                wr[s] = (float) (gain * x[1]);
         }
 
-        wet[0][i] = (float) (gain * outL);
-
-        if (c > 1)
-            wet[1][i] = (float) (gain * outR);
-
-        li = li + 1 == lineLength ? 0 : li + 1;
-        ++run.lineClock;
+        li = li + count == lineLength ? 0 : li + count;
+        done += count;
     }
 
+    for (int k = 0; k < kRevLines; ++k)
+    {
+        run.lineState[k][0] = filterState[0][k];
+        run.lineState[k][1] = filterState[1][k];
+    }
+
+    for (int e = 0; e < eqCount; ++e)
+        for (int z = 0; z < 2; ++z)
+        {
+            run.outEqState[0][e][z] = eqZ[e][z][0];
+            run.outEqState[1][e][z] = eqZ[e][z][1];
+        }
+    run.lineClock += n;
     run.preIndex = pw;
     run.lineIndex = li;
     rings.reverbClear = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainModDelayLine.h"
 #include "MonitorChainState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -154,8 +155,6 @@ namespace monitorchain
 
         void rest() noexcept;
     };
-
-    using ModDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
 
     struct ChoMem
     {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+/** Builds a function twice, for the processors with AVX2 and for the rest, and picks one when
+    the program starts: the same arithmetic (no fused operations) in wider vectors. */
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #define QUORVEL_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define QUORVEL_WIDE_VECTORS
+#endif
+
+/** Short polynomial forms of the functions the per-sample paths of the chain's devices call,
+    for finite arguments in the stated ranges. Their errors against the library functions are
+    measured by the tests (relative errors below 1e-11). */
+namespace chainmath
+{
+    /** Two doubles worked as one (a left and a right value): element by element the same
+        arithmetic as two scalars. */
+    using Pair = double __attribute__ ((vector_size (16)));
+
+    /** c[0] x^(N-1) + c[1] x^(N-2) + ... + c[N-1], by Horner's rule. */
+    template <std::size_t N>
+    inline double horner (double x, const double (&c)[N]) noexcept
+    {
+        double p = c[0];
+
+        for (std::size_t i = 1; i < N; ++i)
+            p = p * x + c[i];
+
+        return p;
+    }
+
+    /** 2^x for |x| < 1000: 2^round(x) times a Taylor polynomial of 2^r, |r| <= 1/2. */
+    inline double exp2Of (double x) noexcept
+    {
+        static constexpr double terms[] = { 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
+                                            1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 };
+        const int whole = (int) (x + 1024.5) - 1024;   // the nearest integer, by truncation of a positive value
+        const double p = horner ((x - (double) whole) * 0.69314718055994530942, terms);
+        const auto scale = std::bit_cast<double> ((std::uint64_t) (whole + 1023) << 52);
+        return p * scale;
+    }
+
+    /** log2 x for a positive, normal x: the exponent plus 2 atanh((m - 1)/(m + 1)) / ln 2 for
+        the mantissa m taken into [sqrt 1/2, sqrt 2). */
+    inline double log2Of (double x) noexcept
+    {
+        static constexpr double terms[] = { 1.0 / 15.0, 1.0 / 13.0, 1.0 / 11.0, 1.0 / 9.0, 1.0 / 7.0, 1.0 / 5.0, 1.0 / 3.0, 1.0 };
+        // Shifting the bits by those of sqrt 1/2 moves the exponent's step to where the mantissa
+        // passes sqrt 2; the exponent taken out of x leaves m.
+        const auto bits = std::bit_cast<std::uint64_t> (x);
+        const std::uint64_t top = (bits + (0x3ff0000000000000ull - 0x3fe6a09e667f3bcdull)) >> 52;   // exponent + 1023
+        const double m = std::bit_cast<double> (bits - ((top - 1023) << 52));
+        const double z = (m - 1.0) / (m + 1.0);
+        return ((double) (int) top - 1023.0) + 2.8853900817779268147 * z * horner (z * z, terms);   // 2 / ln 2
+    }
+
+    /** sin x for |x| <= pi/2: its Taylor polynomial to x^17. */
+    inline double sinHalfTurn (double x) noexcept
+    {
+        static constexpr double terms[] = { -1.0 / 355687428096000.0, 1.0 / 1307674368000.0, -1.0 / 6227020800.0, 1.0 / 39916800.0,
+                                            -1.0 / 362880.0, 1.0 / 5040.0, -1.0 / 120.0, 1.0 / 6.0 };
+        return x - x * (x * x) * horner (x * x, terms);
+    }
+
+    /** tan x for 0 <= x < pi/2, as sin x / sin(pi/2 - x). */
+    inline double tanOfAcute (double x) noexcept
+    {
+        return sinHalfTurn (x) / sinHalfTurn (1.5707963267948966 - x);
+    }
+}
