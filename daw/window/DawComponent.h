@@ -1076,8 +1076,10 @@ public:
     /** The clip a command addresses and every clip of the arrangement, taken before it runs;
         empty without an arrangement view. */
     GlowBefore glowBefore (const juce::String& key, const juce::var& args) const;
-    /** Adds a tool line; answers its id. */
-    int addToolLine (const juce::String& key, const juce::var& args, const juce::String& before);
+    /** Adds a tool line worded by describeCommand (with the given verb and target where it
+        gives none); answers its id. */
+    int addToolLine (const juce::String& key, const juce::var& args, const juce::String& before,
+                     const juce::String& verbIfNone = {}, const juce::String& targetIfNone = {});
     void completeToolLine (int id, bool ok, const juce::String& before, const juce::String& after, const juce::String& detail);
 
     /** The open confirmation windows by request number, and the ones the brain gave up on. */

@@ -241,3 +241,193 @@ TEST_F (AppAgentTurnCommands, TheRunnerWaitsThreeIdleTicksAndHandsASwitchItsNote
     EXPECT_TRUE (note.endsWith (juce::String::repeatedString ("y", 600) + utf8c ("\xe2\x80\xa6")));
     EXPECT_TRUE (w->pendingHandOver.isEmpty()) << "the runner clears it";
 }
+
+//==============================================================================
+// What commands leave to a later moment: the loop-length shortcuts that run the loop-length
+// command, the track interface rebuilt after an output change or an unfold, the after-turn
+// runner's report of a job that failed, and the tool lines in the plain words of a command.
+
+class AppAgentTurnFollowUps : public AppAgentTurnCommands
+{
+protected:
+    /** The text of the newest error-look status line of the feed; empty when none. */
+    juce::String lastErrorLine() const
+    {
+        juce::String text;
+
+        for (const auto& e : w->engineerFeedLines.entries())
+            if (e.kind == FeedKind::statusLine && e.error)
+                text = e.text;
+
+        return text;
+    }
+};
+
+//==============================================================================
+TEST_F (AppAgentTurnFollowUps, EachLoopShortcutRunsTheLoopLengthCommandWithItsBars)
+{
+    openWith ({ "Vox" });
+
+    struct Case { const char* key; int bars; };
+    const Case cases[] = { { "launcher.loop_8_bars", 8 }, { "launcher.loop_4_bars", 4 }, { "launcher.loop_2_bars", 2 },
+                           { "launcher.loop_1_bar", 1 }, { "launcher.loop_free", 0 } };
+
+    for (const auto& c : cases)
+    {
+        const int id = dawcmd::idForKey (c.key);
+        ASSERT_NE (dawcmd::caseFor (id), nullptr) << c.key;
+
+        const juce::var none;
+        DawComponent::CommandCall call (*w, id, none, dawcmd::specForId (id), false);
+        EXPECT_EQ (juce::JSON::toString (call.loopLengthArgs(), true), "{\"bars\": " + juce::String (c.bars) + "}") << c.key;
+
+        // The shortcut's reply is the loop-length command's, whatever it answers.
+        auto* bars = new juce::DynamicObject();
+        bars->setProperty ("bars", c.bars);
+        const auto direct = w->invokeCommand (dawcmd::idForKey ("launcher.set_loop_length"), juce::var (bars));
+        EXPECT_EQ (juce::JSON::toString (run (c.key), true), juce::JSON::toString (direct, true)) << c.key;
+    }
+
+    // Any other command gives no loop length.
+    const juce::var none;
+    const int other = dawcmd::idForKey ("track.unfold_all");
+    DawComponent::CommandCall call (*w, other, none, dawcmd::specForId (other), false);
+    EXPECT_TRUE (call.loopLengthArgs().isVoid());
+}
+
+TEST_F (AppAgentTurnFollowUps, AnOutputChangeOrAnUnfoldRebuildsTheTracksAfterTheReply)
+{
+    openWith ({ "Vox", "Bass" });
+
+    struct Case { const char* key; const char* args; bool rebuilds; };
+    const Case cases[] = {
+        { "track.set_output", R"({"track": "Vox", "output": "sends_only"})", true },
+        { "track.set_output", R"({"track": "Vox", "output": "track:Bass"})", true },
+        { "track.unfold_all", "{}", false },                                  // nothing folded: nothing to rebuild
+        { "track.set_output", R"({"track": "Vox", "output": "track:Vox"})", false },   // refused
+    };
+
+    for (const auto& c : cases)
+    {
+        if (juce::String (c.key) == "track.unfold_all")
+            w->foldedGroups.clear();
+
+        qtest::pumpFor (20);
+        w->chainNodeCount = -1;
+        const auto reply = run (c.key, c.args);
+        EXPECT_EQ ((bool) reply["ok"], c.rebuilds || juce::String (c.key) == "track.unfold_all") << c.args;
+        EXPECT_EQ (w->chainNodeCount, -1) << "the reply comes first: " << c.args;
+        qtest::pumpFor (50);
+        EXPECT_EQ (w->chainNodeCount >= 0, c.rebuilds) << c.key << " " << c.args;
+    }
+
+    // Unfolding folded groups rebuilds the rows.
+    w->foldedGroups.add ("Drums");
+    w->chainNodeCount = -1;
+    EXPECT_EQ ((int) run ("track.unfold_all")["unfolded"], 1);
+    EXPECT_TRUE (w->foldedGroups.isEmpty());
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->chainNodeCount >= 0; }, 5000));
+
+    // A window gone before the posted rebuild runs is left alone.
+    EXPECT_TRUE ((bool) run ("track.set_output", R"({"track": "Vox", "output": "sends_only"})")["ok"]);
+    w.reset();
+    qtest::pumpFor (50);
+}
+
+TEST_F (AppAgentTurnFollowUps, AFailedAfterTurnJobSaysWhoseItWas)
+{
+    openWith ({ "Vox" });
+    const int editOpen = dawcmd::idForKey ("edit.open");
+    const auto missing = utf8c ("there is no edit with the id 'nope' - edits.list[] in the snapshot has them");
+
+    struct Case { bool userWords; const char* expected; };
+    const Case cases[] = { { true, "edit.open did not run: " }, { false, "edit.open (queued by the engineer) did not run: " } };
+
+    for (const auto& c : cases)
+    {
+        w->afterTurnJobs.push_back ({ editOpen, juce::JSON::parse (R"({"id": "nope"})"), c.userWords });
+        w->afterTurnIdleTicks = 2;
+        w->runNextAfterTurnJob();
+        EXPECT_TRUE (w->afterTurnJobs.empty());
+        EXPECT_EQ (w->afterTurnIdleTicks, 0);
+        qtest::pumpFor (30);
+
+        EXPECT_EQ (w->statusText, c.expected + missing);
+        EXPECT_EQ (lastErrorLine(), c.expected + missing);
+    }
+
+    // A job that runs says nothing of its own.
+    const int lines = w->engineerFeedLines.size();
+    w->afterTurnJobs.push_back ({ dawcmd::idForKey ("track.unfold_all"), juce::var (new juce::DynamicObject()), false });
+    w->runNextAfterTurnJob();
+    qtest::pumpFor (30);
+    EXPECT_EQ (w->engineerFeedLines.size(), lines);
+}
+
+TEST_F (AppAgentTurnFollowUps, AnOpenAskedForDuringAnErrandOpensTheEditWhenItEnds)
+{
+    openWith ({ "Vox" });
+    const auto other = run ("edit.new", R"({"name": "Second"})")["id"].toString();
+    ASSERT_TRUE (other.isNotEmpty());
+    qtest::pumpFor (50);
+    const auto current = w->getEdit()->getProjectItemID();
+    ASSERT_NE (current.toString(), other);
+
+    {
+        const juce::ScopedLock sl (w->registerLock);
+        w->registerQueue.clear();
+    }
+    // An errand of the session's own holds the errand thread until it is let go.
+    ASSERT_TRUE (w->startAction ("console_park"));
+
+    const auto reply = run ("edit.open", "{\"id\": \"" + other + "\"}");
+    EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply);
+    ASSERT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_TRUE (w->afterTurnJobs.front().userWords);
+    EXPECT_EQ (w->getEdit()->getProjectItemID(), current) << "the edit on screen stays until the errand ends";
+
+    // A later open replaces the one waiting.
+    EXPECT_TRUE ((bool) run ("edit.open", "{\"id\": \"" + other + "\"}")["queued"]);
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u);
+
+    qtest::pumpFor (200);
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u) << "nothing runs while the errand holds the thread";
+    w->parkEvent.signal();
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->afterTurnJobs.empty() && ! w->runThread.isThreadRunning(); }, 30000));
+
+    // The open ran as the user's: it opened the edit, or its failure says it did not run (in
+    // the user's words, not as the engineer's).
+    const auto opened = [&] { return w->getEdit() != nullptr && w->getEdit()->getProjectItemID().toString() == other; };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return opened() || w->statusText.startsWith ("edit.open did not run: "); }, 10000))
+        << w->statusText;
+}
+
+TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)
+{
+    openWith ({ "Vox" });
+
+    struct Case { const char* key; const char* args; const char* verbIfNone; const char* targetIfNone;
+                  const char* verb; const char* target; const char* argLines; const char* line; };
+    const Case cases[] = {
+        { "track.add_midi", R"({"name": "Bass"})", "", "", "add", "MIDI track Bass", "name: Bass",
+          "\xc2\xb7 track.add_midi: done" },
+        { "mix.measure", "{}", "", "", "measure", "mix measure", "", "\xc2\xb7 mix.measure: done" },
+        { "device.set", R"({"track": "Vox", "params": {"comp.threshold_db": -20}})", "route", "routing applied",
+          "set", "Vox device comp threshold_db", "track: Vox|params: {\"comp.threshold_db\": -20}",
+          "\xc2\xb7 device.set Vox: done" },
+        { "", "{}", "route", "routing applied", "route", "routing applied", "", "\xc2\xb7 route: done" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int id = w->addToolLine (c.key, juce::JSON::parse (c.args), {}, c.verbIfNone, c.targetIfNone);
+        const auto& line = w->toolLines.back();
+        EXPECT_EQ (line.id, id);
+        EXPECT_EQ (line.verb, c.verb) << c.key;
+        EXPECT_EQ (line.target, c.target) << c.key;
+        EXPECT_EQ (line.argLines.joinIntoString ("|"), c.argLines) << c.key;
+
+        w->completeToolLine (id, true, {}, "done", {});
+        EXPECT_EQ (w->engineerFeedLines.entries().back().text, utf8c (c.line)) << c.key;
+    }
+}

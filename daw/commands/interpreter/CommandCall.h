@@ -37,6 +37,9 @@ public:
         arguments waits there already), says so in the status line, and answers the
         after-turn reply; with `withArgs`, those arguments instead of the command's. */
     juce::var queueAfterTurn (const juce::var* withArgs = nullptr) const;
+    /** The arguments a loop-length shortcut gives launcher.set_loop_length: {"bars": 8, 4,
+        2, 1 or 0 (free)} by the command's id; void for any other command. */
+    juce::var loopLengthArgs() const;
     /** The note of the after-turn reply. */
     static const char* const afterTurnNote;
     /** Copies of the co-edits waiting for the brain (as session rows) and of the track

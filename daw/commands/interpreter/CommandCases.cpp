@@ -22,6 +22,7 @@ namespace dawcmd
     void registerMidiDeviceCases (CaseTable&);
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
+    void registerLauncherLoopCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -51,7 +52,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerTransportCases,
                                                                               dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,
-                                                                              dawcmd::registerViewCases };
+                                                                              dawcmd::registerViewCases,
+                                                                              dawcmd::registerLauncherLoopCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
