@@ -67,7 +67,7 @@ namespace dawagent
     struct ToolLine
     {
         int id = 0;
-        juce::String key, target, before, after, detail;
+        juce::String key, verb, target, before, after, detail;
         juce::StringArray argLines;
         bool done = false, ok = false;
     };

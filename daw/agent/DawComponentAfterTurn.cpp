@@ -26,10 +26,12 @@ void DawComponent::runNextAfterTurnJob()
 
     const auto job = afterTurnJobs.front();
     afterTurnJobs.pop_front();
+    afterTurnIdleTicks = 0;
+    const auto key = dawcmd::keyForId (job.commandId);
 
     // A project switch the engineer asked for tells the next window where the
     // conversation stays and what was said last.
-    const bool switching = dawcmd::keyForId (job.commandId) == "project.switch";
+    const bool switching = key == "project.switch";
 
     if (switching)
     {
@@ -37,15 +39,25 @@ void DawComponent::runNextAfterTurnJob()
         auto reply = replies.isEmpty() ? juce::String() : replies[replies.size() - 1];
 
         if (reply.length() > 600)
-            reply = reply.substring (0, 600) + juce::String::fromUTF8 ("\xe2\x80\xa6");
+            reply = reply.substring (0, 600).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
 
         pendingHandOver = reply.isEmpty() ? juce::String()
                                           : juce::String::fromUTF8 ("The engineer opened this project from \xe2\x80\x9c") + projectFolder.getFileName()
                                                 + juce::String::fromUTF8 ("\xe2\x80\x9d, where that conversation stays. Its reply: ") + reply;
     }
 
-    invokeChecked (job.commandId, job.args);
+    const auto result = invokeCommand (job.commandId, job.args);
 
     if (switching)
         pendingHandOver.clear();
+
+    // A job that fails says whose it was: the user's own open of an edit, or the engineer's.
+    if (result.isObject() && ! (bool) result.getProperty ("ok", true))
+    {
+        const auto text = key + (job.userWords ? " did not run: " : " (queued by the engineer) did not run: ")
+                        + result.getProperty ("error", {}).toString();
+        setStatus (text);
+        engineerFeedLines.errorLine (text);
+        drawFeed();
+    }
 }

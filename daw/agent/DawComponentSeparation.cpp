@@ -4,6 +4,7 @@
 
 #include "daw/agent/BrainParams.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/agent/ProjectWavs.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
@@ -16,16 +17,11 @@ namespace separation_detail
 {
     namespace te = tracktion::engine;
 
-    /** The stem file a "wav" names, only when it lies inside the project folder: the brain
-        hands the path, and an absolute one or one climbing out with ".." must not make the
-        window load (and register) any audio file of the machine. */
+    /** The stem file a "wav" names, only when it lies inside the project folder and exists. */
     juce::File stemFileInside (const juce::File& project, const juce::String& wav)
     {
-        if (wav.isEmpty() || juce::File::isAbsolutePath (wav) || wav.startsWithChar ('~'))
-            return {};
-
-        const auto file = project.getChildFile (wav);
-        return file.isAChildOf (project) && file.existsAsFile() ? file : juce::File();
+        const auto file = dawagent::wavInsideProject (project, wav);
+        return file.existsAsFile() ? file : juce::File();
     }
 
     void removeTakesAndComps (juce::ValueTree& state)

@@ -98,10 +98,13 @@ void DawComponent::performAction()
             routingJobs.pop_front();
         }
 
-        name = job.kind;
-        currentErrand = job.kind;
-        runRoutingErrand (name, job.args);
-        return;
+        // The job's arguments fill the routing fields; it goes on as the errand of its kind.
+        name = routingErrandOfJob (job);
+
+        if (name.isEmpty())
+            return;
+
+        currentErrand = name;
     }
 
     if (name == "flush_coedits")
@@ -115,7 +118,7 @@ void DawComponent::performAction()
     else if (errandnames::isOneOf (name, { "project_peek", "project_import", "project_import_chain" }))
         runProjectErrand (name);
     else if (name == "readout")                                 fetchReadout();
-    else if (isRoutingName (name))                              runRoutingErrand (name, {});
+    else if (isRoutingName (name))                              runRoutingErrand (name);
     else if (isClipName (name))                                 runClipErrand (name);
     else if (name == "undo")                                    runUndoErrand();
     else if (name == "separate")                                runSeparateErrand();

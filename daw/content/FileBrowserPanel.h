@@ -11,6 +11,14 @@
 class FileBrowserPanel : public juce::Component
 {
 public:
+    /** One stem of another project the user peeks into: its id, its device types joined
+        by " · " (or "no devices") and its WAV file. */
+    struct PeekTrack
+    {
+        juce::String stemId, devices;
+        juce::File file;
+    };
+
     /** A hostable plug-in as the browser lists it. */
     struct PluginInfo
     {
@@ -67,6 +75,19 @@ public:
     /** The recent audio files, newest first. */
     juce::Array<juce::File> recents;
     static constexpr int maxRecents = 20;
+
+    /** Lists another project's stems under its name, for the user to drag one in. */
+    void setPeekProject (const juce::String& name, const juce::File& dir, std::vector<PeekTrack> tracks)
+    {
+        peekName = name;
+        peekDir = dir;
+        peekTracks = std::move (tracks);
+        refresh();
+    }
+    /** The project peeked into last: its name, folder and stems. */
+    juce::String peekName;
+    juce::File peekDir;
+    std::vector<PeekTrack> peekTracks;
 
     /** The library's items other than edits; replaced whole by the window. */
     std::vector<LibraryItem> libraryItems;

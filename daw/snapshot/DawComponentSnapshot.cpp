@@ -22,6 +22,11 @@ namespace dawcomponent_snapshot_detail
     };
 }
 
+juce::var DawComponent::buildFreshEditSnapshot()
+{
+    return buildEditSnapshot (true);
+}
+
 juce::var DawComponent::buildEditSnapshot (bool fresh)
 {
     if (edit == nullptr)

@@ -776,9 +776,52 @@ public:
     /** Every track's live chain, by track key. */
     std::map<juce::String, juce::var> snapshotLiveChains();
     void doExport();
-    void runRoutingErrand (const juce::String& name, const juce::var& args);
+    /** Runs a routing errand on the routing fields (pendingRouting): asks the brain and
+        applies its reply; a slow reply while the brain stays connected is left for the next
+        chain read. */
+    void runRoutingErrand (const juce::String& name);
+    /** Fills the routing fields from a queued routing job; answers the errand to run, empty
+        when the job ends here (its stem is gone, nothing to group, an unknown kind). */
+    juce::String routingErrandOfJob (const RoutingJob& job);
+    /** Whether the track still exists; off the message thread, true when the message
+        thread cannot be had. */
+    bool routeTargetLives (const juce::String& trackId);
+    /** A routing reply that timed out while the brain stays connected: marks the chains
+        stale and says the mix engine is still working. Errand thread. */
+    bool routingStillWorking (const juce::var& reply);
+    /** Renames a bus or return track (full names) without undo when no track has the new
+        name yet, with its chain-node entry and the MIDI mapping rows. Message thread. */
+    void renameRoutingTrackInPlace (const juce::String& oldName, const juce::String& newName);
+    /** A renamed bus or return (ids without prefix): its track and the view state naming it. */
+    void rekeyBusViewState (const juce::String& oldId, const juce::String& newId);
+    void rekeyReturnViewState (const juce::String& oldId, const juce::String& newId);
     void runRegisterErrand();
     void runRestoreStemErrand();
+    /** Moves the track's wave clips that play `oldFile` (outside the project) onto the
+        project's copy `wav` (a path inside the project folder) when that copy is the same
+        audio; nothing for a "wav" outside the project folder. Message thread. */
+    void repointRegisteredClips (const juce::String& trackId, const juce::File& oldFile, const juce::String& wav);
+    /** The brain's answer to a peek into another project (message thread): its stems in the
+        file browser with their colours, and the status bar's words; or why it failed. */
+    void showPeekedProject (const juce::var& answer, const juce::String& lastError);
+    /** Adds an imported stem's file (inside the project folder only) as a new track, with
+        the colour it had where it came from. Message thread. */
+    void addImportedStem (const juce::var& answer, const juce::String& colourText);
+    /** The brain's answers to the analyses (message thread): each lands only on the clip it
+        was measured on, still playing the same file, and says what came of it. */
+    void takeReferenceMatch (const juce::var& reply, const juce::String& error, const juce::String& path);
+    void takeKeyMatch (const juce::var& reply, const MatchKeyJob& job);
+    void takeNoteTuning (const juce::var& reply, const PitchCorrectJob& job);
+    void takeExtractedGroove (const juce::var& reply, const ExtractGrooveJob& job);
+    /** Stores the reference's path in the edit (relative inside the project folder), when
+        it changed, and marks the edit changed. */
+    void rememberReference (const juce::String& path);
+    /** Asks the brain to copy a stem's device state onto a duplicated or pasted stem (with
+        its live strip and the duplication's after-map when the message thread can be had);
+        keeps a reply worth applying in lastCopy with its summary, else adds the failure.
+        Errand thread. */
+    void copyStemState (const juce::String& source, const juce::String& stem, bool optional, juce::var& lastCopy,
+                        juce::String& summary, juce::String& failures);
     void runProjectErrand (const juce::String& name);
     void runClipErrand (const juce::String& name);
     void runUndoErrand();
@@ -1121,8 +1164,10 @@ public:
     /** The clip a command addresses and every clip of the arrangement, taken before it runs;
         empty without an arrangement view. */
     GlowBefore glowBefore (const juce::String& key, const juce::var& args) const;
-    /** Adds a tool line; answers its id. */
-    int addToolLine (const juce::String& key, const juce::var& args, const juce::String& before);
+    /** Adds a tool line worded by describeCommand (with the given verb and target where it
+        gives none); answers its id. */
+    int addToolLine (const juce::String& key, const juce::var& args, const juce::String& before,
+                     const juce::String& verbIfNone = {}, const juce::String& targetIfNone = {});
     void completeToolLine (int id, bool ok, const juce::String& before, const juce::String& after, const juce::String& detail);
 
     /** The open confirmation windows by request number, and the ones the brain gave up on. */
@@ -1474,6 +1519,10 @@ public:
     std::unique_ptr<juce::FileChooser> chooserSlot;
     /** The colours of the lanes a project import brings (name to colour text). */
     std::map<juce::String, juce::String> importColours;
+    /** The folder of the project last peeked into, and the colour text of each of its
+        stems that has a colour (stem id to colour text). */
+    juce::String peekedDir;
+    std::map<juce::String, juce::String> peekedColours;
     /** The header rows of the arrangement; null while no arrangement is built. */
     std::unique_ptr<TrackHeadColumn> trackHeads;
     /** The group's fold flipped and the track interface rebuilt on a later turn. */

@@ -4,6 +4,14 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/agent/StemRegistryWaits.h"
+#include "daw/app/StoredIds.h"
+#include "daw/session/DawProjectSources.h"
+#include "daw/session/DawPeekColours.h"
+#include "daw/look/PelPalette.h"
+#include "daw/agent/ReferenceCard.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "tests/app/AppAgentTurnFixture.h"
 
 namespace agent_command_tests_detail
@@ -240,4 +248,746 @@ TEST_F (AppAgentTurnCommands, TheRunnerWaitsThreeIdleTicksAndHandsASwitchItsNote
                                   + utf8c ("\xe2\x80\x9d, where that conversation stays. Its reply: "))) << note;
     EXPECT_TRUE (note.endsWith (juce::String::repeatedString ("y", 600) + utf8c ("\xe2\x80\xa6")));
     EXPECT_TRUE (w->pendingHandOver.isEmpty()) << "the runner clears it";
+}
+
+//==============================================================================
+// What commands leave to a later moment: the loop-length shortcuts that run the loop-length
+// command, the track interface rebuilt after an output change or an unfold, the after-turn
+// runner's report of a job that failed, and the tool lines in the plain words of a command.
+
+class AppAgentTurnFollowUps : public AppAgentTurnCommands
+{
+protected:
+    /** The text of the newest error-look status line of the feed; empty when none. */
+    juce::String lastErrorLine() const
+    {
+        juce::String text;
+
+        for (const auto& e : w->engineerFeedLines.entries())
+            if (e.kind == FeedKind::statusLine && e.error)
+                text = e.text;
+
+        return text;
+    }
+};
+
+//==============================================================================
+TEST_F (AppAgentTurnFollowUps, EachLoopShortcutRunsTheLoopLengthCommandWithItsBars)
+{
+    openWith ({ "Vox" });
+
+    struct Case { const char* key; int bars; };
+    const Case cases[] = { { "launcher.loop_8_bars", 8 }, { "launcher.loop_4_bars", 4 }, { "launcher.loop_2_bars", 2 },
+                           { "launcher.loop_1_bar", 1 }, { "launcher.loop_free", 0 } };
+
+    for (const auto& c : cases)
+    {
+        const int id = dawcmd::idForKey (c.key);
+        ASSERT_NE (dawcmd::caseFor (id), nullptr) << c.key;
+
+        const juce::var none;
+        DawComponent::CommandCall call (*w, id, none, dawcmd::specForId (id), false);
+        EXPECT_EQ (juce::JSON::toString (call.loopLengthArgs(), true), "{\"bars\": " + juce::String (c.bars) + "}") << c.key;
+
+        // The shortcut's reply is the loop-length command's, whatever it answers.
+        auto* bars = new juce::DynamicObject();
+        bars->setProperty ("bars", c.bars);
+        const auto direct = w->invokeCommand (dawcmd::idForKey ("launcher.set_loop_length"), juce::var (bars));
+        EXPECT_EQ (juce::JSON::toString (run (c.key), true), juce::JSON::toString (direct, true)) << c.key;
+    }
+
+    // Any other command gives no loop length.
+    const juce::var none;
+    const int other = dawcmd::idForKey ("track.unfold_all");
+    DawComponent::CommandCall call (*w, other, none, dawcmd::specForId (other), false);
+    EXPECT_TRUE (call.loopLengthArgs().isVoid());
+}
+
+TEST_F (AppAgentTurnFollowUps, AnOutputChangeOrAnUnfoldRebuildsTheTracksAfterTheReply)
+{
+    openWith ({ "Vox", "Bass" });
+
+    struct Case { const char* key; const char* args; bool rebuilds; };
+    const Case cases[] = {
+        { "track.set_output", R"({"track": "Vox", "output": "sends_only"})", true },
+        { "track.set_output", R"({"track": "Vox", "output": "track:Bass"})", true },
+        { "track.unfold_all", "{}", false },                                  // nothing folded: nothing to rebuild
+        { "track.set_output", R"({"track": "Vox", "output": "track:Vox"})", false },   // refused
+    };
+
+    for (const auto& c : cases)
+    {
+        if (juce::String (c.key) == "track.unfold_all")
+            w->foldedGroups.clear();
+
+        qtest::pumpFor (20);
+        w->chainNodeCount = -1;
+        const auto reply = run (c.key, c.args);
+        EXPECT_EQ ((bool) reply["ok"], c.rebuilds || juce::String (c.key) == "track.unfold_all") << c.args;
+        EXPECT_EQ (w->chainNodeCount, -1) << "the reply comes first: " << c.args;
+        qtest::pumpFor (50);
+        EXPECT_EQ (w->chainNodeCount >= 0, c.rebuilds) << c.key << " " << c.args;
+    }
+
+    // Unfolding folded groups rebuilds the rows.
+    w->foldedGroups.add ("Drums");
+    w->chainNodeCount = -1;
+    EXPECT_EQ ((int) run ("track.unfold_all")["unfolded"], 1);
+    EXPECT_TRUE (w->foldedGroups.isEmpty());
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->chainNodeCount >= 0; }, 5000));
+
+    // A window gone before the posted rebuild runs is left alone.
+    EXPECT_TRUE ((bool) run ("track.set_output", R"({"track": "Vox", "output": "sends_only"})")["ok"]);
+    w.reset();
+    qtest::pumpFor (50);
+}
+
+TEST_F (AppAgentTurnFollowUps, AFailedAfterTurnJobSaysWhoseItWas)
+{
+    openWith ({ "Vox" });
+    const int editOpen = dawcmd::idForKey ("edit.open");
+    const auto missing = utf8c ("there is no edit with the id 'nope' - edits.list[] in the snapshot has them");
+
+    struct Case { bool userWords; const char* expected; };
+    const Case cases[] = { { true, "edit.open did not run: " }, { false, "edit.open (queued by the engineer) did not run: " } };
+
+    for (const auto& c : cases)
+    {
+        w->afterTurnJobs.push_back ({ editOpen, juce::JSON::parse (R"({"id": "nope"})"), c.userWords });
+        w->afterTurnIdleTicks = 2;
+        w->runNextAfterTurnJob();
+        EXPECT_TRUE (w->afterTurnJobs.empty());
+        EXPECT_EQ (w->afterTurnIdleTicks, 0);
+        qtest::pumpFor (30);
+
+        EXPECT_EQ (w->statusText, c.expected + missing);
+        EXPECT_EQ (lastErrorLine(), c.expected + missing);
+    }
+
+    // A job that runs says nothing of its own.
+    const int lines = w->engineerFeedLines.size();
+    w->afterTurnJobs.push_back ({ dawcmd::idForKey ("track.unfold_all"), juce::var (new juce::DynamicObject()), false });
+    w->runNextAfterTurnJob();
+    qtest::pumpFor (30);
+    EXPECT_EQ (w->engineerFeedLines.size(), lines);
+}
+
+TEST_F (AppAgentTurnFollowUps, AnOpenAskedForDuringAnErrandOpensTheEditWhenItEnds)
+{
+    openWith ({ "Vox" });
+    const auto other = run ("edit.new", R"({"name": "Second"})")["id"].toString();
+    ASSERT_TRUE (other.isNotEmpty());
+    qtest::pumpFor (50);
+    const auto current = w->getEdit()->getProjectItemID();
+    ASSERT_NE (current.toString(), other);
+
+    {
+        const juce::ScopedLock sl (w->registerLock);
+        w->registerQueue.clear();
+    }
+    // An errand of the session's own holds the errand thread until it is let go.
+    ASSERT_TRUE (w->startAction ("console_park"));
+
+    const auto reply = run ("edit.open", "{\"id\": \"" + other + "\"}");
+    EXPECT_TRUE ((bool) reply["queued"]) << juce::JSON::toString (reply);
+    ASSERT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_TRUE (w->afterTurnJobs.front().userWords);
+    EXPECT_EQ (w->getEdit()->getProjectItemID(), current) << "the edit on screen stays until the errand ends";
+
+    // A later open replaces the one waiting.
+    EXPECT_TRUE ((bool) run ("edit.open", "{\"id\": \"" + other + "\"}")["queued"]);
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u);
+
+    qtest::pumpFor (200);
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u) << "nothing runs while the errand holds the thread";
+    w->parkEvent.signal();
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->afterTurnJobs.empty() && ! w->runThread.isThreadRunning(); }, 30000));
+
+    // The open ran as the user's: it opened the edit, or its failure says it did not run (in
+    // the user's words, not as the engineer's).
+    const auto opened = [&] { return w->getEdit() != nullptr && w->getEdit()->getProjectItemID().toString() == other; };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return opened() || w->statusText.startsWith ("edit.open did not run: "); }, 10000))
+        << w->statusText;
+}
+
+TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)
+{
+    openWith ({ "Vox" });
+
+    struct Case { const char* key; const char* args; const char* verbIfNone; const char* targetIfNone;
+                  const char* verb; const char* target; const char* argLines; const char* line; };
+    const Case cases[] = {
+        { "track.add_midi", R"({"name": "Bass"})", "", "", "add", "MIDI track Bass", "name: Bass",
+          "\xc2\xb7 track.add_midi: done" },
+        { "mix.measure", "{}", "", "", "measure", "mix measure", "", "\xc2\xb7 mix.measure: done" },
+        { "device.set", R"({"track": "Vox", "params": {"comp.threshold_db": -20}})", "route", "routing applied",
+          "set", "Vox device comp threshold_db", "track: Vox|params: {\"comp.threshold_db\": -20}",
+          "\xc2\xb7 device.set Vox: done" },
+        { "", "{}", "route", "routing applied", "route", "routing applied", "", "\xc2\xb7 route: done" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int id = w->addToolLine (c.key, juce::JSON::parse (c.args), {}, c.verbIfNone, c.targetIfNone);
+        const auto& line = w->toolLines.back();
+        EXPECT_EQ (line.id, id);
+        EXPECT_EQ (line.verb, c.verb) << c.key;
+        EXPECT_EQ (line.target, c.target) << c.key;
+        EXPECT_EQ (line.argLines.joinIntoString ("|"), c.argLines) << c.key;
+
+        w->completeToolLine (id, true, {}, "done", {});
+        EXPECT_EQ (w->engineerFeedLines.entries().back().text, utf8c (c.line)) << c.key;
+    }
+}
+
+//==============================================================================
+// The stem registry errands: files registered with the brain, device state copied onto a
+// duplicated stem, stems restored after a paste, and clips moved onto the project's copy.
+
+class AppAgentStemRegistry : public AppAgentTurnTest
+{
+protected:
+    /** Waits until the window's own registration at opening is done, then runs the register
+        errand on these lines alone. */
+    void registerOnly (const juce::StringArray& lines)
+    {
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            w->registerQueue = lines;
+        }
+        w->engineerFeedLines.clear();
+        ASSERT_TRUE (w->startAction ("register"));
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
+        qtest::pumpFor (150);
+    }
+
+    /** The params of every request of the method the stand-in received, in order. */
+    juce::Array<juce::var> requestsOf (const juce::String& method)
+    {
+        juce::Array<juce::var> found;
+
+        for (const auto& line : qtest::standInReceived (record))
+            if (line["method"].toString() == method)
+                found.add (line["params"]);
+
+        return found;
+    }
+};
+
+TEST_F (AppAgentStemRegistry, ALineSendsItsFieldsAndAFailureSaysHowToRetry)
+{
+    scriptWith (R"({"methods": {"import": {"result": {"ok": false}}}})");
+    openWith ({ "Vox" });
+    const auto inside = folder.getChildFile ("Vox.wav");
+    const auto outside = home().getChildFile ("elsewhere").getChildFile ("Kick.wav");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
+    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::sine (60.0, 0.5f, 0.5, rate), rate, 24));
+    track ("Vox").state.setProperty (storedids::brainSource, outside.getFullPathName(), nullptr);
+
+    registerOnly ({ DawComponent::registerLine (inside.getFullPathName(), {}, {}, {}, false, 0, false, 0.0),
+                    DawComponent::registerLine (outside.getFullPathName(), "Vox", "bus:Drums", {}, false, 0, true, 2.5) });
+
+    const auto imports = requestsOf ("import");
+    ASSERT_GE (imports.size(), 2);
+    EXPECT_EQ (juce::JSON::toString (imports[imports.size() - 2], true),
+               juce::JSON::toString (juce::JSON::parse ("{\"path\": " + juce::JSON::toString (inside.getFullPathName()) + "}"), true));
+    const auto& second = imports.getReference (imports.size() - 1);
+    EXPECT_EQ (second["path"].toString(), outside.getFullPathName());
+    EXPECT_EQ (second["stem_id"].toString(), "Vox");
+    EXPECT_EQ (second["bus"].toString(), "bus:Drums");
+    EXPECT_TRUE ((bool) second["replace"]);
+    EXPECT_DOUBLE_EQ ((double) second["start_s"], 2.5);
+
+    // Each refused file says where to retry from; the brain's missing reason reads "brain error".
+    const auto lines = w->engineerFeedLines.textsOf (FeedKind::append);
+    const auto lead = utf8c ("\xe2\x9a\xa0 couldn't register ");
+    const auto plays = utf8c (" \xe2\x80\x94 it plays, but the agent can't mix it; ");
+    EXPECT_TRUE (lines.contains (lead + "Vox.wav" + plays + "bounce or import it again to retry (brain error)")) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains (lead + "Kick.wav" + plays + "re-drop the file to retry (brain error)")) << lines.joinIntoString ("\n");
+    EXPECT_EQ (track ("Vox").state.getProperty (storedids::brainSource).toString(), "") << "the track forgets the source";
+    EXPECT_EQ (w->statusText, lead + "Kick.wav");
+}
+
+TEST_F (AppAgentStemRegistry, ACopyTakesTheDuplicationsAfterMapOnceAndASkippedCopyEndsIdle)
+{
+    scriptWith (R"({"methods": {"import": {"result": {"ok": true}},
+                                "copy_stem_state": {"result": {"ok": true, "skipped": true}}}})");
+    openWith ({ "Vox", "Lead" });
+    w->pendingAfterMaps["Vox"] = juce::JSON::parse (R"({"comp": "comp#1"})");
+    w->pendingAfterMaps["Lead"] = juce::JSON::parse (R"({"eq": "eq"})");
+
+    registerOnly ({ DawComponent::registerLine (folder.getChildFile ("Vox.wav").getFullPathName(), "Vox", {}, "Lead", true, 0, false, 0.0) });
+
+    const auto copies = requestsOf ("copy_stem_state");
+    ASSERT_EQ (copies.size(), 1);
+    EXPECT_EQ (copies[0]["src"].toString(), "Lead");
+    EXPECT_EQ (copies[0]["dest"].toString(), "Vox");
+    EXPECT_TRUE ((bool) copies[0]["optional"]);
+    EXPECT_TRUE (copies[0]["keep"].isObject());
+    EXPECT_EQ (juce::JSON::toString (copies[0]["after_map"], true), R"({"comp": "comp#1"})");
+    EXPECT_EQ (w->pendingAfterMaps.count ("Vox"), 0u) << "an after-map is used once";
+    EXPECT_EQ (w->pendingAfterMaps.count ("Lead"), 1u);
+    EXPECT_TRUE (w->brainStemNames.contains ("Vox"));
+    EXPECT_EQ (w->statusText, "idle") << "a skipped copy leaves nothing to apply";
+}
+
+TEST_F (AppAgentStemRegistry, RestoringTwoStemsAppliesTheOneAnswered)
+{
+    scriptWith (R"({"methods": {"restore_stem": {"silent_first": 1, "result": {"ok": true}}}})");
+    openWith ({ "Vox", "Bass" });
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+    const int wait = dawagent::restoreStemWaitMs;
+    dawagent::restoreStemWaitMs = 1500;
+    {
+        const juce::ScopedLock sl (w->registerLock);
+        w->registerQueue.clear();
+        w->restoreStems = { "Vox", "Bass" };
+    }
+
+    ASSERT_TRUE (w->startAction ("restore_stem"));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+    qtest::pumpFor (150);
+    dawagent::restoreStemWaitMs = wait;
+
+    const auto restores = requestsOf ("restore_stem");
+    ASSERT_EQ (restores.size(), 2);
+    EXPECT_EQ (restores[0]["stem"].toString(), "Vox");
+    EXPECT_EQ (restores[1]["stem"].toString(), "Bass");
+    EXPECT_TRUE (w->restoreStems.isEmpty());
+    EXPECT_EQ (w->statusText, "pasted 2 tracks");
+}
+
+TEST_F (AppAgentStemRegistry, ClipsMoveOntoTheProjectsCopyOnlyWhenItIsTheSameAudioInsideTheProject)
+{
+    openWith ({ "Vox" });
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+
+    // The clip plays a file from outside the project; the brain made copies inside it.
+    const auto outside = home().getChildFile ("elsewhere").getChildFile ("Vox take.wav");
+    ASSERT_TRUE (outside.getParentDirectory().createDirectory());
+    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::sine (440.0, 0.5f, 1.0, rate), rate, 32));
+    const auto copies = folder.getChildFile ("brain");
+    ASSERT_TRUE (copies.createDirectory());
+    ASSERT_TRUE (outside.copyFileTo (copies.getChildFile ("Vox take.wav")));
+    ASSERT_TRUE (qtest::audio::write (copies.getChildFile ("longer.wav"), qtest::audio::sine (440.0, 0.5f, 1.002, rate), rate, 32));
+
+    auto* clip = dynamic_cast<tracktion::engine::WaveAudioClip*> (track ("Vox").getClips().getFirst());
+    ASSERT_NE (clip, nullptr);
+    clip->state.setProperty ("source", outside.getFullPathName(), nullptr);
+    ASSERT_EQ (clip->getOriginalFile(), outside);
+
+    struct Case { juce::String wav; bool moves; };
+    const Case cases[] = {
+        { "../elsewhere/Vox take.wav", false },                          // climbs out of the project
+        { copies.getChildFile ("Vox take.wav").getFullPathName(), false }, // absolute
+        { "brain/../../elsewhere/Vox take.wav", false },
+        { "brain/longer.wav", false },                                   // 0.002 s longer: another audio
+        { "brain/missing.wav", false },
+        { "", false },
+        { "brain/Vox take.wav", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        w->repointRegisteredClips ("Vox", outside, c.wav);
+        EXPECT_EQ (clip->getOriginalFile() == copies.getChildFile ("Vox take.wav"), c.moves) << c.wav;
+        EXPECT_EQ (clip->getOriginalFile() == outside, ! c.moves) << c.wav;
+    }
+
+    // The project's copy is stored as the project stores its own files.
+    EXPECT_EQ (clip->state.getProperty ("source").toString(),
+               dawsession::storedSourceFor (*w->getEdit(), copies.getChildFile ("Vox take.wav"), folder));
+}
+
+//==============================================================================
+// Another project seen through the brain: its stems peeked with their colours, one imported
+// as a track, and the track renames the brain has to hear of.
+
+TEST (AppAgentPeekColours, APeekedStemTakesItsColourItsBussOrItsPlace)
+{
+    const auto palette = [] (int index) { return PelPalette::trackColour (index); };
+    const auto bus = juce::Colour (0xff336699);
+
+    struct Case { const char* colour; const char* bus; juce::String busColour; int ordinal; juce::Colour expected; };
+    const Case cases[] = {
+        { "ff102030", "Drums", bus.toString(), 3, juce::Colour (0xff102030) },   // its own colour first
+        { "", "", "", 3, PelPalette::trackColour (3) },
+        { "", "Drums", "", 3, PelPalette::trackColour (1).darker (0.15f) },
+        { "", "Drums", bus.toString(), -1, bus.darker (0.15f) },
+        { "", "", "", -1, juce::Colours::transparentBlack },
+        { "", "", "", 0, PelPalette::trackColour (0) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (dawsession::resolvePeekedTrackColour (c.colour, c.bus, c.busColour, c.ordinal, palette).toString(),
+                   c.expected.toString()) << c.colour << " " << c.bus << " " << c.ordinal;
+}
+
+class AppAgentProjectImport : public AppAgentStemRegistry
+{
+protected:
+    void runOnly (const juce::String& errand)
+    {
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            w->registerQueue.clear();
+        }
+        ASSERT_TRUE (w->startAction (errand)) << errand;
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000)) << errand;
+        qtest::pumpFor (200);
+    }
+};
+
+TEST_F (AppAgentProjectImport, APeekListsTheStemsWithTheirColoursAndDevices)
+{
+    scriptWith (R"({"methods": {"project_peek": {"result": {"ok": true, "name": "Other", "dir": "/tmp/Other",
+        "bus_colours": {"Drums": ""},
+        "tracks": [{"stem_id": "Kick", "wav": "Kick.wav", "bus": "Drums", "colour": "", "ordinal": 5, "devices": ["eq", "comp"]},
+                   {"stem_id": "Pad", "wav": "Pad.wav", "bus": "", "colour": "", "ordinal": 3, "devices": []},
+                   {"stem_id": "Fx", "wav": "Fx.wav", "bus": "", "colour": "", "ordinal": -1}]}}}})");
+    openWith ({ "Vox" });
+    w->peekDir = "/tmp/Other";
+    runOnly ("project_peek");
+
+    EXPECT_EQ (juce::JSON::toString (requestsOf ("project_peek").getLast(), true), R"({"dir": "/tmp/Other"})");
+    EXPECT_EQ (w->statusBarText, utf8c ("browsing Other \xc2\xb7 3 tracks \xe2\x80\x94 drag one in"));
+    EXPECT_EQ (w->peekedDir, "/tmp/Other");
+    EXPECT_EQ (w->peekedColours["Kick"], PelPalette::trackColour (1).darker (0.15f).toString());
+    EXPECT_EQ (w->peekedColours["Pad"], PelPalette::trackColour (3).toString());
+    EXPECT_EQ (w->peekedColours.count ("Fx"), 0u) << "no colour, no entry";
+
+    if (w->browser != nullptr)
+    {
+        ASSERT_EQ (w->browser->peekTracks.size(), 3u);
+        EXPECT_EQ (w->browser->peekTracks[0].devices, utf8c ("eq \xc2\xb7 comp"));
+        EXPECT_EQ (w->browser->peekTracks[1].devices, "no devices");
+        EXPECT_EQ (w->browser->peekTracks[0].file, juce::File ("/tmp/Other/Kick.wav"));
+    }
+}
+
+TEST_F (AppAgentProjectImport, AnUnreadableProjectSaysSo)
+{
+    scriptWith (R"({"methods": {"project_peek": {"result": {"ok": false}}}})");
+    openWith ({ "Vox" });
+    w->peekDir = "/tmp/Nothing";
+    runOnly ("project_peek");
+    EXPECT_EQ (w->statusBarText, utf8c ("\xe2\x9a\xa0 could not read that project"));
+}
+
+TEST_F (AppAgentProjectImport, AnImportedStemBecomesATrackOnlyFromInsideTheProject)
+{
+    openWith ({ "Vox" });
+    const auto copy = folder.getChildFile ("imported").getChildFile ("Kick.wav");
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (qtest::audio::write (copy, qtest::audio::sine (60.0, 0.5f, 0.5, rate), rate, 24));
+    const auto outside = home().getChildFile ("Snare.wav");
+    ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::sine (200.0, 0.5f, 0.5, rate), rate, 24));
+
+    // The brain's "wav" outside the project adds nothing, however it is written.
+    for (const auto& wav : { outside.getFullPathName(), juce::String ("../Snare.wav"), juce::String ("imported/../../Snare.wav") })
+    {
+        w->addImportedStem (juce::JSON::parse ("{\"stem_id\": \"Snare\", \"wav\": " + juce::JSON::toString (wav) + "}"), {});
+        qtest::pumpFor (50);
+        EXPECT_EQ (w->trackByExactName ("Snare"), nullptr) << wav;
+    }
+
+    w->addImportedStem (juce::JSON::parse (R"({"stem_id": "Kick", "wav": "imported/Kick.wav"})"), "ff204060");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->trackByExactName ("Kick") != nullptr; }, 5000));
+    EXPECT_EQ (w->trackByExactName ("Kick")->getColour(), juce::Colour (0xff204060));
+}
+
+TEST_F (AppAgentProjectImport, AnImportSaysWhatItBroughtAndWhatWasDropped)
+{
+    scriptWith (R"({"methods": {"project_import": {"result": {"ok": true, "stem_id": "Kick", "wav": "../Kick.wav",
+        "source_project": "Other", "sends_dropped": ["Verb"], "devices_dropped": ["tape", "amp"]}}}})");
+    openWith ({ "Vox" });
+    w->importDir = "/tmp/Other";
+    w->importTracks = { "Kick" };
+    runOnly ("project_import");
+
+    EXPECT_EQ (juce::JSON::toString (requestsOf ("project_import").getLast(), true), R"({"dir": "/tmp/Other", "track": "Kick"})");
+    EXPECT_EQ (w->statusText, utf8c ("imported Kick from Other \xc2\xb7 1 send dropped (no matching return here) \xc2\xb7 dropped: tape, amp"));
+    EXPECT_EQ (w->trackByExactName ("Kick"), nullptr) << "a path out of the project adds no track";
+}
+
+TEST_F (AppAgentProjectImport, ARenameTheBrainCannotTakeYetStaysFirstInLine)
+{
+    struct Case { const char* error; bool kept; };
+    const Case cases[] = { { "a run is already in progress", true }, { "no such stem", false } };
+
+    for (const auto& c : cases)
+    {
+        scriptWith ("{\"methods\": {\"rename_stem\": {\"error\": \"" + juce::String (c.error) + "\", \"retryable\": false}}}");
+        openWith ({ "Vox" });
+        ASSERT_TRUE ((bool) w->invokeCommand (dawcmd::idForKey ("track.rename"),
+                                              juce::JSON::parse (R"({"track": "Vox", "name": "Lead Vox"})"))["ok"]);
+        runOnly ("register");
+
+        const auto sent = requestsOf ("rename_stem");
+        ASSERT_FALSE (sent.isEmpty()) << c.error;
+        EXPECT_EQ (juce::JSON::toString (sent.getFirst(), true), R"({"old": "Vox", "new": "Lead Vox"})");
+        juce::Array<juce::var> coedits;
+        juce::StringArray renames;
+        const juce::var none;
+        DawComponent::CommandCall call (*w, 0, none, nullptr, false);
+        call.copyWaitingCoedits (coedits, renames);
+        EXPECT_EQ (renames.size() > 0 && renames[0] == "Vox\nLead Vox", c.kept) << c.error << " " << renames.joinIntoString ("|");
+
+        w.reset();
+        record.deleteFile();
+        SharedBrain::instance().discard();
+    }
+}
+
+//==============================================================================
+// The analyses the brain makes for a clip, a reference and a transposition.
+
+class AppAgentClipAnalysis : public AppAgentProjectImport
+{
+protected:
+    tracktion::engine::AudioClipBase& voxClip()
+    {
+        auto* clip = dynamic_cast<tracktion::engine::AudioClipBase*> (track ("Vox").getClips().getFirst());
+        EXPECT_NE (clip, nullptr);
+        return *clip;
+    }
+
+    juce::int64 voxClipId()    { return (juce::int64) voxClip().itemID.getRawID(); }
+    juce::String voxPath()     { return voxClip().getOriginalFile().getFullPathName(); }
+};
+
+TEST_F (AppAgentClipAnalysis, MatchKeySendsOnlyThePathWithoutATargetAndLandsOnlyOnTheSameClip)
+{
+    scriptWith (R"({"methods": {"match_clip_key": {"result": {"ok": true, "semitones": 2, "reason": "C to D"}}}})");
+    openWith ({ "Vox" });
+
+    // The clip now plays another file than the one measured.
+    w->matchKeyJobs.push_back ({ voxClipId(), voxPath() + ".old", {}, {} });
+    runOnly ("match_clip_key");
+    EXPECT_EQ (juce::JSON::toString (requestsOf ("match_clip_key").getLast(), true),
+               "{\"path\": " + juce::JSON::toString (voxPath() + ".old") + "}");
+    EXPECT_EQ (w->statusText, utf8c ("Match Key cancelled \xe2\x80\x94 the clip changed while it was analysing"));
+    EXPECT_FLOAT_EQ (voxClip().getPitchChange(), 0.0f);
+
+    w->matchKeyJobs.push_back ({ voxClipId(), voxPath(), "D", "minor" });
+    runOnly ("match_clip_key");
+    const auto sent = requestsOf ("match_clip_key").getLast();
+    EXPECT_EQ (sent["target_tonic"].toString(), "D");
+    EXPECT_EQ (sent["target_mode"].toString(), "minor");
+    EXPECT_TRUE (w->matchKeyJobs.empty());
+}
+
+TEST_F (AppAgentClipAnalysis, AnalysesThatFindNothingSaySo)
+{
+    scriptWith (R"({"methods": {"match_clip_key": {"result": {"ok": false}}, "tune_clip_notes": {"result": {"ok": false}},
+                                "extract_clip_groove": {"result": {"ok": false}}}})");
+    openWith ({ "Vox" });
+
+    w->matchKeyJobs.push_back ({ voxClipId(), voxPath(), {}, {} });
+    runOnly ("match_clip_key");
+    EXPECT_EQ (w->statusText, "no confident key in this sample");
+
+    DawComponent::PitchCorrectJob tune;
+    tune.clipId = voxClipId();
+    tune.trackId = "Vox";
+    tune.sourcePath = voxPath();
+    tune.lengthS = 0;
+    w->pitchCorrectJobs.push_back (tune);
+    runOnly ("tune_clip_notes");
+    EXPECT_EQ (w->statusText, "no notes to correct on that clip");
+    EXPECT_FALSE (requestsOf ("tune_clip_notes").getLast().hasProperty ("length_s")) << "length 0 sends none";
+
+    DawComponent::ExtractGrooveJob groove;
+    groove.clipId = voxClipId();
+    groove.sourcePath = voxPath();
+    w->extractGrooveJobs.push_back (groove);
+    runOnly ("extract_clip_groove");
+    EXPECT_EQ (w->statusText, "no groove to extract from that clip");
+    const auto sent = requestsOf ("extract_clip_groove").getLast();
+    EXPECT_FALSE (sent.hasProperty ("length_s"));
+    EXPECT_FALSE (sent.hasProperty ("bpm"));
+}
+
+TEST_F (AppAgentClipAnalysis, TuneNotesReportsTheWorstNoteWithItsSign)
+{
+    scriptWith (R"({"methods": {"tune_clip_notes": {"result": {"ok": true, "notes_found": 3, "notes": [
+        {"start_s": 0.0, "end_s": 0.2, "cents_off": 12}, {"start_s": 0.3, "end_s": 0.5, "cents_off": -30},
+        {"start_s": 0.6, "end_s": 0.8, "cents_off": 30}]}}}})");
+    openWith ({ "Vox" });
+
+    DawComponent::PitchCorrectJob tune;
+    tune.clipId = voxClipId();
+    tune.trackId = "Vox";
+    tune.sourcePath = voxPath();
+    tune.lengthS = 1.0;
+    w->pitchCorrectJobs.push_back (tune);
+    runOnly ("tune_clip_notes");
+
+    EXPECT_DOUBLE_EQ ((double) requestsOf ("tune_clip_notes").getLast()["length_s"], 1.0);
+    EXPECT_TRUE (w->statusText.startsWith ("tuned ")) << w->statusText;
+    EXPECT_TRUE (w->statusText.endsWith (utf8c (" of 3 notes (worst -30 cents) \xc2\xb7 Ctrl+Z to undo"))) << w->statusText;
+}
+
+TEST_F (AppAgentClipAnalysis, AGrooveKeptWithoutApplyingSaysOnlyItsName)
+{
+    scriptWith (R"({"methods": {"extract_clip_groove": {"result": {"ok": true, "notes_per_beat": 2,
+                                                                   "latenesses": [0.1, -0.1, 0.2, 0.0]}}}})");
+    openWith ({ "Vox" });
+
+    DawComponent::ExtractGrooveJob groove;
+    groove.clipId = voxClipId();
+    groove.sourcePath = voxPath();
+    groove.templateName = "Vox swing";
+    groove.apply = false;
+    w->extractGrooveJobs.push_back (groove);
+    runOnly ("extract_clip_groove");
+
+    EXPECT_TRUE (w->statusText.startsWith ("extracted \"Vox swing")) << w->statusText;
+    EXPECT_TRUE (w->statusText.endsWith ("\"")) << "nothing about applying: " << w->statusText;
+}
+
+TEST_F (AppAgentClipAnalysis, AReferenceOrATranspositionWithoutAnswerSaysWhy)
+{
+    scriptWith (R"({"methods": {"reference": {"error": "no such file", "retryable": false},
+                                "transpose": {"error": "no key", "retryable": false}}})");
+    openWith ({ "Vox" });
+    w->referencePath = folder.getChildFile ("Vox.wav").getFullPathName();
+    runOnly ("reference");
+    EXPECT_TRUE (w->statusBarText.startsWith ("reference failed: ")) << w->statusBarText;
+    EXPECT_TRUE (w->statusBarText.contains ("no such file")) << w->statusBarText;
+
+    w->transposeTonic = "E";
+    runOnly ("transpose");
+    EXPECT_EQ (juce::JSON::toString (requestsOf ("transpose").getLast(), true), R"({"tonic": "E"})");
+    EXPECT_TRUE (w->statusText.startsWith ("transpose failed: ")) << w->statusText;
+}
+
+TEST_F (AppAgentClipAnalysis, ALoadedReferenceIsRememberedInTheEdit)
+{
+    scriptWith (R"({"methods": {"reference": {"result": {"ok": true, "name": "Ref", "bands": [{"band": "air", "delta_db": -2.5}]}}}})");
+    openWith ({ "Vox" });
+    w->referencePath = folder.getChildFile ("Vox.wav").getFullPathName();
+    runOnly ("reference");
+
+    EXPECT_EQ (w->statusBarText, "reference loaded");
+    EXPECT_EQ (w->getEdit()->state[DawComponent::kRefPathProp].toString(), "Vox.wav") << "inside the project: relative";
+
+    if (w->referenceCard != nullptr)
+    {
+        EXPECT_TRUE (w->referenceCard->matched);
+        EXPECT_EQ (w->referenceCard->name, "Ref");
+        ASSERT_EQ (w->referenceCard->bands.size(), 1u);
+        EXPECT_FLOAT_EQ (w->referenceCard->bands[0].deltaDb, -2.5f);
+    }
+}
+
+//==============================================================================
+// Routing through the brain: queued jobs fill the routing fields, renames carry the view
+// state, and a reply the brain is still working on is left for the next chain read.
+
+TEST_F (AppAgentProjectImport, QueuedRoutingJobsSendWhatTheyMean)
+{
+    scriptWith (R"({"methods": {"rename_bus": {"result": {"ok": true}}}})");
+    openWith ({ "Vox", "Bass" });
+
+    struct Case { const char* kind; const char* args; const char* method; const char* sent; };
+    const Case cases[] = {
+        { "set_return_prefader", R"({"return": "return:Verb"})", "set_return_prefader", R"({"return": "Verb", "pre_fader": false})" },
+        { "group_stems", R"({"stems": ["master", "bus:Drums", "Vox", "return:Verb", "Vox"]})", "group_stems", R"({"stems": ["Vox"]})" },
+        { "route_bus", R"({"bus": "bus:Drums", "target": "bus:Mix"})", "route_bus", R"({"bus": "Drums", "target": "Mix"})" },
+        { "add_return", R"({})", "add_return", R"({"kind": "blank"})" },
+        { "rename_bus", R"({"id": "bus:Drums", "new_name": " Beats "})", "rename_bus", R"({"bus": "Drums", "new_name": "Beats"})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        w->routingJobs.push_back ({ c.kind, juce::JSON::parse (c.args) });
+        runOnly ("routing_job");
+        const auto sent = requestsOf (c.method);
+        ASSERT_FALSE (sent.isEmpty()) << c.kind;
+        EXPECT_EQ (juce::JSON::toString (sent.getLast(), true), c.sent) << c.kind;
+    }
+
+    // A rename the brain did not confirm applies the reply but re-keys nothing.
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "bus renamed"; }, 5000)) << w->statusText;
+}
+
+TEST_F (AppAgentProjectImport, QueuedRoutingJobsThatCannotRunSayWhy)
+{
+    scriptWith ("{}");
+    openWith ({ "Vox" });
+
+    struct Case { const char* kind; const char* args; juce::String status; };
+    const Case cases[] = {
+        { "route_stem", R"({"stem": "Gone", "bus": "Drums"})", "route.stem (queued by the engineer) did not run: no track Gone any more" },
+        { "group_stems", R"({"stems": ["master", "bus:Drums"]})", "group.create: no tracks to group" },
+        { "frobnicate", R"({})", "unknown queued routing job: frobnicate" },
+    };
+
+    for (const auto& c : cases)
+    {
+        w->routingJobs.push_back ({ c.kind, juce::JSON::parse (c.args) });
+        runOnly ("routing_job");
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == c.status; }, 5000)) << c.kind << ": " << w->statusText;
+    }
+
+    EXPECT_TRUE (requestsOf ("route_stem").isEmpty()) << "a gone stem never reaches the brain";
+    EXPECT_TRUE (requestsOf ("group_stems").isEmpty());
+}
+
+TEST_F (AppAgentProjectImport, ARenamedBusOrReturnCarriesTheViewStateAlong)
+{
+    openWith ({ "Vox", "Drums", "Verb", "Room" });
+    track ("Drums").setName ("bus:Drums");
+    track ("Verb").setName ("return:Verb");
+    track ("Room").setName ("return:Room");
+    w->foldedGroups = { "Drums", "Keys" };
+    w->focusedGroup = "Drums";
+    w->selectedTrackNames = { "bus:Drums", "Vox", "return:Verb" };
+    w->focusedTrackName = "bus:Drums";
+    w->selectionAnchor = "return:Verb";
+
+    w->rekeyBusViewState ("Drums", "Beats");
+    EXPECT_NE (w->trackByExactName ("bus:Beats"), nullptr);
+    EXPECT_EQ (w->trackByExactName ("bus:Drums"), nullptr);
+    EXPECT_EQ (w->foldedGroups.joinIntoString (","), "Keys,Beats");
+    EXPECT_EQ (w->focusedGroup, "Beats");
+    EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "bus:Beats,Vox,return:Verb");
+    EXPECT_EQ (w->focusedTrackName, "bus:Beats");
+    EXPECT_TRUE (w->trackUiStale);
+
+    // A new name another return already has renames no track, but the lists still follow.
+    w->rekeyReturnViewState ("Verb", "Room");
+    EXPECT_NE (w->trackByExactName ("return:Verb"), nullptr);
+    EXPECT_NE (w->trackByExactName ("return:Room"), nullptr);
+    EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "bus:Beats,Vox,return:Room");
+    EXPECT_EQ (w->selectionAnchor, "return:Room");
+}
+
+TEST_F (AppAgentProjectImport, ARoutingReplyTheBrainIsStillWorkingOnIsLeftForLater)
+{
+    openWith ({ "Vox" });
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+    w->chainsStale = false;
+
+    // An answer, or a failure that is no time-out, is applied.
+    EXPECT_FALSE (w->routingStillWorking (juce::JSON::parse (R"({"ok": true})")));
+    w->brain.lastError = "unknown method: route_stem";
+    EXPECT_FALSE (w->routingStillWorking ({}));
+    EXPECT_FALSE (w->chainsStale.load());
+
+    const bool connected = w->brain.connected.load(), closed = w->brain.closed.load();
+    w->brain.connected = true;
+    w->brain.closed = false;
+    w->brain.lastError = "brain disconnected or timed out (route_stem)";
+    EXPECT_TRUE (w->routingStillWorking ({}));
+    EXPECT_TRUE (w->chainsStale.load());
+    qtest::pumpFor (30);
+    EXPECT_EQ (w->statusText, utf8c ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers"));
+
+    w->brain.connected = connected;
+    w->brain.closed = closed;
+    w->chainsStale = false;
 }

@@ -5,6 +5,9 @@
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -257,6 +260,9 @@ TEST_F (AppBrainErrands, TheBrainHearsRenamesCoeditsAndTheSnapshotBeforeTheErran
     // An owed greeting comes first; a routing job continues as the errand of its kind.
     record.deleteFile();
     w->helloOwed = true;
+    // The routed stem is a track of the edit: a queued route to a gone one never runs.
+    w->getEdit()->ensureNumberOfAudioTracks (1);
+    tracktion::engine::getAudioTracks (*w->getEdit())[0]->setName ("Kick 2");
     w->routingJobs.push_back ({ "route_stem", juce::JSON::parse (R"({"stem": "Kick 2", "bus": "drums"})") });
     run (*w, "routing_job");
     EXPECT_EQ (methodsUpTo (record, "route_stem"), "hello,edit_state,route_stem");

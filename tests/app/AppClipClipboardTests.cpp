@@ -111,6 +111,14 @@ TEST_F (AppClipClipboard, CutWithTwoLanesTakesEveryClipOfBothInOneStep)
     EXPECT_EQ (undoName(), "cut clips");
 }
 
+TEST_F (AppClipClipboard, CuttingOneClipNamesItsTrack)
+{
+    addWave (0, 1.0, 2.0);
+    const auto reply = run ("clip.cut", R"({"track": "Audio 1", "clip": 0})");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "cut": "clip", "count": 1, "tracks": ["Audio 1"]})");
+    EXPECT_EQ (spans (0), "");
+}
+
 TEST_F (AppClipClipboard, AForeignAudioClipFindsNoMidiLaneDuringATurn)
 {
     addWave (0, 1.0, 2.0);

@@ -2,11 +2,17 @@
 // in their order, the dispatch, and the reply helpers the cases share.
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/devices/ChainBandHistory.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
+#include "tests/app/AppPluginGuardSupport.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -230,7 +236,7 @@ TEST_F (AppCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
 TEST_F (AppCommandFrame, CommandsWithoutACaseCanOnlyGrowFewer)
 {
     // Raise nothing here: lower it as command areas get their cases.
-    constexpr size_t mostWithoutCase = 159;
+    constexpr size_t mostWithoutCase = 154;
 
     const auto missing = dawcmd::idsWithoutCase();
     juce::StringArray keys;
@@ -326,4 +332,190 @@ TEST_F (AppCommandFrame, ReplyAndArgumentHelpers)
     const int before = dawsession::userEditCount().load();
     call.beginStep ("rename track");
     EXPECT_EQ (dawsession::userEditCount().load(), before + 1);
+}
+
+//==============================================================================
+// The replies and refusals of single commands.
+TEST_F (AppCommandFrame, AWholeNumberArgumentIsReadInItsRange)
+{
+    auto w = openProject();
+
+    // plugin.params reads limit as 1..250, default 100.
+    struct Case { const char* args; int out; const char* error; };
+    const Case cases[] = {
+        { R"({"limit": 250})", 250, "" },
+        { R"({"limit": 1})", 1, "" },
+        { R"({"limit": 251})", -1, "limit must be 1..250" },
+        { R"({"limit": 0})", -1, "limit must be 1..250" },
+        { R"({"limit": 2.5})", -1, "limit must be a whole number" },
+        { R"({"limit": "12"})", -1, "limit must be a whole number" },
+        { R"({"limit": 40.0})", 40, "" },
+        { R"({})", 100, "" },
+        { R"({"limit": null})", 100, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto args = juce::JSON::parse (c.args);
+        DawComponent::CommandCall call (*w, idOf ("plugin.params"), args, dawcmd::specForId (idOf ("plugin.params")), false);
+        int out = -1;
+        EXPECT_EQ (call.wholeNumberArg ("limit", 100, 1, 250, out), c.error) << c.args;
+        EXPECT_EQ (out, c.out) << c.args;
+    }
+}
+
+TEST_F (AppCommandFrame, RefusalTextsOfSingleCommands)
+{
+    auto w = openProject();
+    const auto callFor = [&w] (const char* key, const juce::var& args)
+    {
+        return std::make_unique<DawComponent::CommandCall> (*w, idOf (key), args, dawcmd::specForId (idOf (key)), false);
+    };
+
+    EXPECT_EQ (errorOf (callFor ("edit.open", juce::JSON::parse ("{}"))->noSuchEditRefusal()),
+               "give id: the edit's id, from edits.list[] in the snapshot");
+    EXPECT_EQ (errorOf (callFor ("edit.rename", juce::JSON::parse (R"({"id": "e7"})"))->noSuchEditRefusal()),
+               "there is no edit with the id 'e7' - edits.list[] in the snapshot has them");
+    EXPECT_EQ (errorOf (callFor ("return.remove", juce::JSON::parse ("{}"))->noReturnRefusal ("Verb")),
+               "return.remove: no return 'Verb' (send_returns lists the return ids)");
+
+    // A full track: its name and the number of devices it holds.
+    auto& track = *te::getAudioTracks (*w->getEdit())[0];
+    const int held = track.pluginList.size();
+    EXPECT_EQ (DawComponent::CommandCall::deviceRoomRefusal (track),
+               "Audio 1 already holds the " + juce::String (held)
+                   + " devices a track can carry - remove one, or put this inside an existing rack");
+
+    // A control-surface value is cut to its first 60 characters.
+    const auto longName = juce::String::repeatedString ("m", 100);
+    EXPECT_EQ (DawComponent::CommandCall::notConnectedRefusal ("control_surface.set", "midi_in", longName, true, {}),
+               "control_surface.set: midi_in \"" + juce::String::repeatedString ("m", 60)
+                   + "\" is not a connected MIDI input - none is connected");
+    EXPECT_EQ (DawComponent::CommandCall::notConnectedRefusal ("control_surface.set", "midi_out", "X", false, { "A", "B" }),
+               "control_surface.set: midi_out \"X\" is not a connected MIDI output - they are A, B");
+
+    EXPECT_EQ (DawComponent::CommandCall::goneSlotsText (juce::JSON::parse (R"([{"track": "Drums", "scene": 2}, {"track": "Bass"}])")),
+               "Drums scene 2, Bass scene -1");
+}
+
+TEST_F (AppCommandFrame, AutomationFindsTheChainLaneItTouches)
+{
+    auto w = openProject();
+    const juce::String chained = w->nodeForTrack ("Audio 1") != nullptr ? "Audio 1" : juce::String();
+
+    struct Case { juce::String args; juce::String lane; };
+    std::vector<Case> cases {
+        { R"({"track": "Audio 1", "target": "send:verb"})", "" },
+        { R"({"track": "Audio 1", "target": "macro:1"})", "" },
+        { R"({"track": "Audio 1", "target": "plugin#0.cutoff"})", "" },
+        { R"({"track": "Audio 1", "param": "instrument.cutoff"})", "" },
+        { R"({"track": "Audio 1", "param": "pan"})", "" },
+        { R"({"track": "Audio 1", "param": "post_volume"})", "" },
+        { R"({"track": "Audio 1", "target": "comp.threshold_db", "param": "volume"})", "comp.threshold_db" },
+        { R"({"track": "No Chain", "param": "volume"})", "" },
+        { R"({"track": "No Chain"})", "" },
+    };
+
+    // The fader is the chain's gain device only on a track that has a chain.
+    if (chained.isNotEmpty())
+    {
+        cases.push_back ({ R"({"track": "Audio 1", "param": "volume"})", "gain.gain_db" });
+        cases.push_back ({ R"({"track": "Audio 1"})", "gain.gain_db" });
+    }
+
+    for (const auto& c : cases)
+    {
+        const auto args = juce::JSON::parse (c.args);
+        DawComponent::CommandCall call (*w, idOf ("automation.write"), args, dawcmd::specForId (idOf ("automation.write")), false);
+        EXPECT_EQ (call.automationChainLane(), c.lane) << c.args;
+    }
+}
+
+TEST_F (AppCommandFrame, TransportClickAndArmRepliesSayWhatIsHeard)
+{
+    auto w = openProject();
+    auto& edit = *w->getEdit();
+    const juce::var none;
+    DawComponent::CommandCall call (*w, idOf ("transport.record"), none, dawcmd::specForId (idOf ("transport.record")), false);
+
+    EXPECT_EQ (juce::JSON::toString (call.transportRecordReply(), true), R"({"ok": true, "recording": false, "armed_tracks": 0})");
+
+    // Rolling in record with nothing armed: the note says nothing is captured.
+    ASSERT_TRUE (edit.getTransport().record (false, true));
+    EXPECT_EQ (juce::JSON::toString (call.transportRecordReply(), true),
+               R"j({"ok": true, "recording": true, "armed_tracks": 0, "note": "the transport is rolling in record with NO track armed: )j"
+               R"j(nothing is being captured (record.arm {track}, then record again)"})j");
+    edit.getTransport().stop (true, false);
+
+    edit.clickTrackEnabled = true;
+    edit.clickTrackRecordingOnly = false;
+    EXPECT_EQ (juce::JSON::toString (call.metronomeReply(), true), R"({"ok": true, "on": true, "record_only": false})");
+    edit.clickTrackRecordingOnly = true;
+    EXPECT_EQ (call.metronomeReply()["note"].toString(),
+               "the click is on and set to sound only while recording: it is silent in plain playback "
+               "(metronome.set_record_only {on: false} to hear it)");
+    edit.clickTrackEnabled = false;
+    EXPECT_FALSE (call.metronomeReply().hasProperty ("note"));
+
+    auto& track = *te::getAudioTracks (edit)[1];
+    EXPECT_EQ (juce::JSON::toString (DawComponent::CommandCall::recordArmReply (track, true), true),
+               R"({"ok": true, "track": "Audio 2", "armed": true})");
+}
+
+TEST_F (AppCommandFrame, SpectrogramFramesAndChainDevicesAreReadAsTheCommandsNeed)
+{
+    te::ChainBandRow frame;
+    frame.bands.fill (-100.0f);
+    EXPECT_FALSE (DawComponent::CommandCall::frameHasSignal (frame));
+    frame.bands[7] = -99.5f;
+    EXPECT_FALSE (DawComponent::CommandCall::frameHasSignal (frame)) << "the floor itself is silence";
+    frame.bands[7] = -99.4f;
+    EXPECT_TRUE (DawComponent::CommandCall::frameHasSignal (frame));
+
+    auto w = openProject();
+    auto* chain = w->nodeForTrack ("master");
+    ASSERT_NE (chain, nullptr);
+    chain->setChain (juce::JSON::parse (R"({"entries": [{"type": "eq"}, {"type": "comp"}, {"type": "gain"}, {"type": "comp"},
+                                                         {"type": "comp"}, {"type": ""}]})"));
+    chain->flushPluginStateToValueTree();
+    EXPECT_EQ (DawComponent::CommandCall::chainDeviceRefs (*chain).joinIntoString (","), "eq,comp,gain,comp#1,comp#2");
+}
+
+TEST_F (AppCommandFrame, CallbacksFindHostedNamesCountDevicesAndKeepTrackOrder)
+{
+    auto w = openProject();
+    auto& edit = *w->getEdit();
+    auto& track = *te::getAudioTracks (edit)[0];
+    ASSERT_NE (plugin_guard_tests::hostGonePlugin (edit, track, "Warm Tape"), nullptr);
+
+    // The quarantine's name match ignores letter case and looks only at hosted plug-ins.
+    struct Case { const char* name; bool found; };
+    for (const auto& c : { Case { "warm TAPE", true }, Case { "Warm Tape", true }, Case { "Cold Tape", false } })
+    {
+        bool found = false;
+        const auto visit = DawComponent::CommandCall::hostedNameMatch (c.name, found);
+
+        for (auto* plugin : track.pluginList.getPlugins())
+            visit (*plugin);
+
+        EXPECT_EQ (found, c.found) << c.name;
+    }
+
+    // Gathered plug-ins keep the order they had on the track.
+    const auto plugins = track.pluginList.getPlugins();
+    ASSERT_GE (plugins.size(), 2);
+    std::vector<te::Plugin*> picked { plugins.getLast(), plugins.getFirst() };
+    std::sort (picked.begin(), picked.end(), DawComponent::CommandCall::trackPluginOrder (track));
+    EXPECT_EQ (picked.front(), plugins.getFirst());
+
+    const auto chain = juce::JSON::parse (R"({"entries": [{"type": "comp"}, {"type": "eq"}, {"type": "comp"}]})");
+    EXPECT_EQ (DawComponent::CommandCall::deviceTypeCount (chain, "comp"), 2);
+    EXPECT_EQ (DawComponent::CommandCall::deviceTypeCount (chain, "gate"), 0);
+    EXPECT_EQ (DawComponent::CommandCall::deviceTypeCount (juce::var(), "comp"), 0);
+
+    const juce::var none;
+    DawComponent::CommandCall call (*w, idOf ("sound.render"), none, dawcmd::specForId (idOf ("sound.render")), false);
+    const auto resolve = call.trackResolver();
+    EXPECT_EQ (resolve ("Audio 1"), &track);
+    EXPECT_EQ (resolve ("Nowhere"), nullptr);
 }

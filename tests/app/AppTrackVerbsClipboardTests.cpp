@@ -142,6 +142,8 @@ TEST_F (AppTrackVerbsClipboard, PastingIntoAnotherProjectStartsTheBrainsImport)
     EXPECT_EQ (imports[0]["dir"].toString(), folderInHome ("Song").getFullPathName());
     EXPECT_EQ (imports[0]["track"].toString(), "Kick");
     EXPECT_EQ (imports[1]["track"].toString(), "Vox");
-    EXPECT_EQ (imports[1]["colour"].toString(), "ff12ab9f");
+    // The colour stays with the window, which gives it to the imported lane.
+    EXPECT_FALSE (imports[1].hasProperty ("colour"));
+    EXPECT_EQ (other.w->importColours["Vox"], "ff12ab9f");
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! other.w->runThread.isThreadRunning(); }, 20000));
 }

@@ -154,7 +154,7 @@ void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const B
     if (command.isNotEmpty())
     {
         const auto asked = args.getProperty ("asked", {});
-        line = addToolLine (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {});
+        line = addToolLine (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route", status);
         glowForAgentCommand (command, asked, juce::var(), {});
     }
 

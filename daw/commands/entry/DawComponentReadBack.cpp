@@ -213,20 +213,20 @@ DawComponent::GlowBefore DawComponent::glowBefore (const juce::String& key, cons
     return before;
 }
 
-int DawComponent::addToolLine (const juce::String& key, const juce::var& args, const juce::String& before)
+int DawComponent::addToolLine (const juce::String& key, const juce::var& args, const juce::String& before,
+                               const juce::String& verbIfNone, const juce::String& targetIfNone)
 {
     ToolLine line;
     line.id = ++agentToolLineCount;
     line.key = key;
     line.before = before;
+    describeCommand (key, args, line.verb, line.target, line.argLines);
 
-    for (auto* name : { "track", "stem", "source" })
-        if (line.target.isEmpty())
-            line.target = args.getProperty (name, {}).toString();
+    if (line.verb.isEmpty())
+        line.verb = verbIfNone;
 
-    if (auto* object = args.getDynamicObject())
-        for (auto& property : object->getProperties())
-            line.argLines.add (property.name.toString() + ": " + dawcmd::confirmValueText (property.value));
+    if (line.target.isEmpty())
+        line.target = targetIfNone;
 
     toolLines.push_back (line);
 
@@ -253,10 +253,27 @@ void DawComponent::completeToolLine (int id, bool ok, const juce::String& before
         line.after = after;
         line.detail = detail;
 
-        juce::String text = juce::String::fromUTF8 ("\xc2\xb7 ") + line.key;
+        // The feed's line names the command by its key and the track it acted on; the
+        // record keeps the plain words (verb, object, details) for the panel.
+        juce::String text = juce::String::fromUTF8 ("\xc2\xb7 ") + (line.key.isNotEmpty() ? line.key : line.verb);
 
-        if (line.target.isNotEmpty())
-            text << " " << line.target;
+        const auto namedIn = [&line] (const char* name)
+        {
+            for (const auto& arg : line.argLines)
+                if (arg.startsWith (name))
+                    return arg.fromFirstOccurrenceOf (": ", false, false);
+
+            return juce::String();
+        };
+
+        for (auto* name : { "track: ", "stem: ", "source: " })
+        {
+            if (const auto named = namedIn (name); named.isNotEmpty())
+            {
+                text << " " << named;
+                break;
+            }
+        }
 
         text << ": ";
 

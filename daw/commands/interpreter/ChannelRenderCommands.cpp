@@ -445,7 +445,7 @@ namespace channel_render_detail
 
         for (auto& row : rows)
         {
-            if (std::none_of (row.bands.begin(), row.bands.end(), [] (float v) { return v > silentDb; }))
+            if (! Call::frameHasSignal (row))
                 continue;
 
             ++active;

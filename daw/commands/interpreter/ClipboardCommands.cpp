@@ -19,33 +19,11 @@ namespace clipboard_commands_detail
     const char* const noView = "no arrange view";
     const char* const recordingText = "stop recording first - this would throw away the take in progress";
 
-    /** {ok, <verb>: kind, count, tracks} (tracks only when there are any). */
-    juce::var clipboardReply (const juce::String& verb, const juce::String& kind, int count, const juce::StringArray& tracks)
-    {
-        auto reply = Call::ok();
-        auto* o = reply.getDynamicObject();
-        o->setProperty (verb, kind);
-        o->setProperty ("count", count);
-
-        if (! tracks.isEmpty())
-        {
-            juce::Array<juce::var> list;
-
-            for (auto& t : tracks)
-                list.add (t);
-
-            o->setProperty ("tracks", list);
-        }
-
-        return reply;
-    }
-
     juce::var copyOrCut (Call& call)
     {
         auto& window = call.window;
         auto* view = window.arrangeView.get();
         const bool cut = call.id == cutId;
-        const juce::String verb = cut ? "cut" : "copied";
         const auto track = call.strArg ("track");
 
         if (track.isNotEmpty() && call.hasArg ("clip"))
@@ -63,7 +41,7 @@ namespace clipboard_commands_detail
             if (cut && ! view->agentDeleteClip (track, index))
                 return Call::fail ("clip not found");
 
-            return clipboardReply (verb, "clip", 1, { track });
+            return call.clipboardReply ("clip", 1, { track });
         }
 
         if (track.isNotEmpty())
@@ -81,7 +59,7 @@ namespace clipboard_commands_detail
             if (cut)
                 window.deleteTrack (track, true);
 
-            return clipboardReply (verb, "track", 1, { track });
+            return call.clipboardReply ("track", 1, { track });
         }
 
         const auto focused = window.focusedNode;
@@ -113,7 +91,7 @@ namespace clipboard_commands_detail
                     window.deleteTrack (id, ids.size() < 2);
             }
 
-            return clipboardReply (verb, "track", n, ids);
+            return call.clipboardReply ("track", n, ids);
         }
 
         auto nothing = [&call]
@@ -142,7 +120,7 @@ namespace clipboard_commands_detail
             return nothing();
 
         TrackClipboard::instance().clear();
-        return clipboardReply (verb, "clip", count, {});
+        return call.clipboardReply ("clip", count, {});
     }
 
     juce::var paste (Call& call)
@@ -175,7 +153,7 @@ namespace clipboard_commands_detail
             for (const auto& name : *pasted["tracks"].getArray())
                 names.add (name.toString());
 
-            return clipboardReply ("pasted", "track", names.size(), names);
+            return call.clipboardReply ("track", names.size(), names, "pasted");
         }
 
         auto* view = window.arrangeView.get();
@@ -219,7 +197,7 @@ namespace clipboard_commands_detail
                                                 "(an audio clip goes on an audio track, a MIDI clip on a MIDI track with an instrument)")
                                   : Call::ok();
 
-        auto reply = clipboardReply ("pasted", "clip", names.size(), names);
+        auto reply = call.clipboardReply ("clip", names.size(), names, "pasted");
         reply.getDynamicObject()->setProperty ("at_s", at);
         return reply;
     }

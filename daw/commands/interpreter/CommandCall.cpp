@@ -109,7 +109,7 @@ bool DawComponent::CommandCall::sceneArg (int& scene, juce::var& refusal) const
     return true;
 }
 
-juce::String DawComponent::CommandCall::intArg (const char* name, int fallback, int low, int high, int& out) const
+juce::String DawComponent::CommandCall::wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const
 {
     if (! hasArg (name))
     {

@@ -3,6 +3,8 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/DawComponent.h"
 
+namespace tracktion::engine { class SimplerPlugin; class Clip; class Plugin; struct ChainBandRow; }
+
 /** What a command case gets: the window, the command's id, key and arguments as given,
     the agent-turn flag as it was when the command started, and the small reply builders
     and argument readers every case shares. Cases never write into the arguments. */
@@ -37,6 +39,9 @@ public:
         arguments waits there already), says so in the status line, and answers the
         after-turn reply; with `withArgs`, those arguments instead of the command's. */
     juce::var queueAfterTurn (const juce::var* withArgs = nullptr) const;
+    /** The arguments a loop-length shortcut gives launcher.set_loop_length: {"bars": 8, 4,
+        2, 1 or 0 (free)} by the command's id; void for any other command. */
+    juce::var loopLengthArgs() const;
     /** The note of the after-turn reply. */
     static const char* const afterTurnNote;
     /** Copies of the co-edits waiting for the brain (as session rows) and of the track
@@ -50,8 +55,14 @@ public:
     /** The argument as text; empty when absent. Numbers give their text, booleans "1"/"0". */
     juce::String strArg (const char* name) const;
     /** Reads a whole number within low..high (the default when absent); answers the
-        refusal text, empty when fine. */
-    juce::String intArg (const char* name, int fallback, int low, int high, int& out) const;
+        refusal text ("<name> must be <low>..<high>", "<name> must be a whole number"),
+        empty when fine. */
+    juce::String wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const;
+    /** The same reading as wholeNumberArg, under the name most cases use. */
+    juce::String intArg (const char* name, int fallback, int low, int high, int& out) const
+    {
+        return wholeNumberArg (name, fallback, low, high, out);
+    }
     /** Reads a number within lower..upper; false with the refusal in `error`. */
     bool numArg (const char* name, double lower, double upper, double& out, juce::String& error) const;
     /** The argument as a truth value; the fallback when absent. */
@@ -96,15 +107,67 @@ public:
     static const char* const routingQueuedNote;
 
     //==============================================================================
-    // Replies of the recording and click commands (daw/commands/interpreter/CommandReplies.cpp)
-    /** {ok, track, armed}. */
-    static juce::var recordArmReply (const juce::String& trackName, bool armed);
-    /** {ok, recording, armed_tracks} and, recording with no track armed, the note. */
-    juce::var transportRecordReply() const;
-    /** {ok, on, record_only} of the edit's click and, when both are on, the note. */
+    // Replies and refusals of single commands (daw/commands/interpreter/ReplyBuilders.cpp)
+    /** {"ok": true, "cut" (for clip.cut) or "copied" (or the verb given, as a paste's
+        "pasted"): kind, "count", "tracks" (only when there are any)}. */
+    juce::var clipboardReply (const juce::String& kind, int count, const juce::StringArray& tracks,
+                              const juce::String& verb = {}) const;
+    /** The slots that can no longer be launched ({"track", "scene"} each) as "<track> scene
+        <n>", joined by ", "; a missing scene reads -1. */
+    static juce::String goneSlotsText (const juce::var& slots);
+    /** The refusal of an "id" that names no edit of the library. */
+    juce::var noSuchEditRefusal() const;
+    /** The lane of the track's built-in chain an automation command touches, as a live
+        parameter target; empty when it touches none. */
+    juce::String automationChainLane() const;
+    /** {"ok", "on", "record_only"} of the edit's click, with the note when it only sounds
+        while recording. */
     juce::var metronomeReply() const;
-    /** The tracks armed now: for MIDI, or through their first input instance. */
-    int armedTrackCount() const;
+    /** {"ok", "track", "armed"}. */
+    static juce::var recordArmReply (const tracktion::engine::AudioTrack& track, bool armed);
+    /** {"ok", "recording", "armed_tracks"}, with the note when the transport records with no
+        track armed. */
+    juce::var transportRecordReply() const;
+    /** The failure of a pad command; when it already changed the edit, the track interface
+        is rebuilt and the plug-in guard's pedal refreshed first. */
+    juce::var failAfterPadChange (const juce::String& text, bool changed) const;
+    /** {"ok", "track", "clip", "start_s", "length_s"}, then "existing" or the lengthened
+        note, then "silent" when the track plays no MIDI. */
+    static juce::var midiClipReply (tracktion::engine::AudioTrack& track, tracktion::engine::Clip& clip, bool existed,
+                                    bool lengthened);
+    /** The editor reply of an open sampler editor, with the sampler's description and
+        whether it is enabled. */
+    juce::var samplerEditorReply (tracktion::engine::SimplerPlugin* sampler) const;
+    /** {"ok", "channel", "on", "changed", "note" (when not empty), "silent" (when the track
+        plays no MIDI)}. */
+    static juce::var stepCellReply (tracktion::engine::AudioTrack& track, int channel, bool on, bool changed,
+                                    const juce::String& note);
+    /** The chain's built-in devices in order: a type's first device by its type, later ones
+        by type, "#" and their occurrence from 1. */
+    static juce::StringArray chainDeviceRefs (const tracktion::engine::MonitorChainPlugin& chain);
+    /** A spectrogram frame holds sound: any of its bands above -99.5 dB. */
+    static bool frameHasSignal (const tracktion::engine::ChainBandRow& frame);
+
+    //==============================================================================
+    // What commands hand to the work that calls them back (daw/commands/interpreter/CommandCallbacks.cpp)
+    /** One built-in device rack.group picks from a chain: its type and the occurrence its
+        reference names ("comp#1" is 1), -1 without one. */
+    struct NativePick
+    {
+        juce::String type;
+        int occurrence = -1;
+    };
+    /** The track, bus or return an id or name names (trackById), for work that resolves
+        tracks later. */
+    std::function<tracktion::engine::AudioTrack* (const juce::String&)> trackResolver() const;
+    /** A visitor of hosted plug-ins that sets `found` once one is named `name`, ignoring
+        letter case; it stays set. */
+    static std::function<void (tracktion::engine::Plugin&)> hostedNameMatch (const juce::String& name, bool& found);
+    /** How many entries of the chain description are of the type; 0 without entries. */
+    static int deviceTypeCount (const juce::var& chain, const juce::String& type);
+    /** Orders plug-ins as they stand on the track's plug-in list. */
+    static std::function<bool (tracktion::engine::Plugin*, tracktion::engine::Plugin*)> trackPluginOrder (
+        tracktion::engine::AudioTrack& track);
 
 private:
     JUCE_DECLARE_NON_COPYABLE (CommandCall)

@@ -58,13 +58,6 @@ namespace library_commands_detail
         return id.isEmpty() ? nullptr : library.getProjectItemForID (te::ProjectItemID (id));
     }
 
-    juce::var noSuchEdit (Call& call)
-    {
-        const auto id = call.strArg ("id");
-        return Call::fail (id.isEmpty() ? juce::String ("give id: the edit's id, from edits.list[] in the snapshot")
-                                        : "there is no edit with the id '" + id + "' - edits.list[] in the snapshot has them");
-    }
-
     /** The library and its edit item that `id` names; without either, the refusal. */
     struct EditTarget
     {
@@ -89,7 +82,7 @@ namespace library_commands_detail
         if (target.item == nullptr || ! target.item->isEdit())
         {
             target.item = nullptr;
-            target.refusal = noSuchEdit (call);
+            target.refusal = call.noSuchEditRefusal();
         }
 
         return target;

@@ -99,30 +99,6 @@ namespace midi_commands_detail
         return dawsession::silentClipNote (track);
     }
 
-    /** The reply for a MIDI clip of a track: ok, track, clip, start_s, length_s. */
-    juce::var midiClipReply (te::AudioTrack& track, te::Clip& clip)
-    {
-        auto reply = Call::ok();
-        put (reply, "track", track.getName());
-        put (reply, "clip", track.getClips().indexOf (&clip));
-        put (reply, "start_s", clip.getPosition().getStart().inSeconds());
-        put (reply, "length_s", clip.getPosition().getLength().inSeconds());
-        return reply;
-    }
-
-    /** The reply for one step cell: ok, channel, on, then silent when the track is. */
-    juce::var stepCellReply (te::AudioTrack& track, int channel, bool on)
-    {
-        auto reply = Call::ok();
-        put (reply, "channel", channel);
-        put (reply, "on", on);
-
-        if (const auto silent = silentText (track); silent.isNotEmpty())
-            put (reply, "silent", silent);
-
-        return reply;
-    }
-
     /** The track the call's "track" names, or null with the refusal (no edit, no such track). */
     te::AudioTrack* namedTrack (Call& call, juce::var& refusal)
     {
@@ -238,13 +214,7 @@ namespace midi_commands_detail
             if (span.getStart().inSeconds() <= start + spanSlackS && span.getEnd().inSeconds() >= start + length - spanSlackS)
             {
                 call.window.setStatus (track->getName() + " already has a MIDI clip over that span", false, false);
-                auto reply = midiClipReply (*track, *clip);
-                put (reply, "existing", true);
-
-                if (const auto silent = silentText (*track); silent.isNotEmpty())
-                    put (reply, "silent", silent);
-
-                return reply;
+                return Call::midiClipReply (*track, *clip, true, false);
             }
         }
 
@@ -262,15 +232,7 @@ namespace midi_commands_detail
         if (auto* view = call.window.arrangeView.get())
             view->rebuildClips();
 
-        auto reply = midiClipReply (*track, *clip);
-
-        if (raised)
-            put (reply, "note", "a MIDI clip is at least 0.5 s long: this one is 0.5 s, not the length asked for");
-
-        if (const auto silent = silentText (*track); silent.isNotEmpty())
-            put (reply, "silent", silent);
-
-        return reply;
+        return Call::midiClipReply (*track, *clip, false, raised);
     }
 
     juce::var midiAddNote (Call& call)
@@ -654,16 +616,8 @@ namespace midi_commands_detail
 
         if (! on && (clip == nullptr || dawsession::stepChannelFor (*clip, note, false) < 0))
         {
-            auto reply = Call::ok();
-            put (reply, "channel", -1);
-            put (reply, "on", false);
-            put (reply, "changed", false);
-            put (reply, "note", "no row plays note " + juce::String (note) + " there: the cell was already off");
-
-            if (const auto silent = silentText (*track); silent.isNotEmpty())
-                put (reply, "silent", silent);
-
-            return reply;
+            return Call::stepCellReply (*track, -1, false, false,
+                                        "no row plays note " + juce::String (note) + " there: the cell was already off");
         }
 
         const int velocity = call.hasArg ("velocity") ? intOr (call, "velocity", -1) : -1;
@@ -695,7 +649,7 @@ namespace midi_commands_detail
             return Call::fail ("no row for note " + juce::String (note) + ": a step clip holds "
                                + juce::String (te::StepClip::maxNumChannels) + " rows and every one is another note's");
 
-        return stepCellReply (*track, channel, on);
+        return Call::stepCellReply (*track, channel, on, true, {});
     }
 
     juce::var midiArpeggiate (Call& call)

@@ -66,7 +66,7 @@ namespace recording_commands_detail
             window.midiFollowPending.clear();
 
         repaintArrangement (window);
-        return Call::recordArmReply (name, on);
+        return Call::recordArmReply (track, on);
     }
 
     juce::var armAudio (Call& call, te::AudioTrack& track, const juce::String& name)
@@ -81,7 +81,7 @@ namespace recording_commands_detail
                 input->setRecordingEnabled (track.itemID, false);
 
             repaintArrangement (window);
-            return Call::recordArmReply (name, false);
+            return Call::recordArmReply (track, false);
         }
 
         if (! window.ensureInputs())
@@ -103,7 +103,7 @@ namespace recording_commands_detail
             window.setStatus ("armed " + name + " " + dash + " " + juce::String (armed) + " tracks are now armed", false, false);
 
         repaintArrangement (window);
-        return Call::recordArmReply (name, on);
+        return Call::recordArmReply (track, on);
     }
 
     juce::var arm (Call& call)

@@ -371,6 +371,8 @@ namespace routing_commands_detail
         dawsession::reconcileTrackOutputs (*call.edit());
         call.window.setStatus (track.getName() + " -> " + shown);
         call.window.updateView();
+        // The track heads and strips show the new output once the reply is out.
+        call.window.postTrackUIRebuild();
         return Call::ok();
     }
 
@@ -406,6 +408,7 @@ namespace routing_commands_detail
             engine.getDeviceManager().setDefaultWaveOutDevice (index);
             call.window.setStatus ("Main out: " + audioOutputName (engine, id));
             call.window.updateView();
+            call.window.postTrackUIRebuild();
             return Call::ok();
         }
 

@@ -34,6 +34,6 @@ juce::var DawComponent::CommandCall::noReturnRefusal (const juce::String& return
 
 juce::String DawComponent::CommandCall::deviceRoomRefusal (tracktion::engine::AudioTrack& track)
 {
-    return track.getName() + " already holds the " + juce::String (track.pluginList.getMaximumNumberOfPlugins())
+    return track.getName() + " already holds the " + juce::String (track.pluginList.size())
          + " devices a track can carry - remove one, or put this inside an existing rack";
 }

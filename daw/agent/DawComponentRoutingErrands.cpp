@@ -1,0 +1,308 @@
+// The mix routing of registered stems is the brain's: a return, a bus, a stem's route or a
+// group changes only by asking it, and its reply (chains, buses, routing) is applied to the
+// edit. A change asked for during the assistant's turn waits as a routing job and runs as
+// its errand afterwards. Renamed buses and returns carry the window's view state along.
+
+#include "daw/agent/BrainParams.h"
+#include "daw/session/DawTrackVerbs.h"
+#include "daw/window/DawComponent.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+
+namespace routing_errands_detail
+{
+    /** The text after a kind prefix ("bus:", "return:"): everything up to and including
+        the first ':' goes when the text starts with the prefix. */
+    juce::String withoutKindPrefix (const juce::String& text, const char* prefix)
+    {
+        return text.startsWith (prefix) ? text.fromFirstOccurrenceOf (":", false, false) : text;
+    }
+
+    juce::String routingJobText (const juce::var& args, const char* name)
+    {
+        return args.getProperty (name, juce::String()).toString();
+    }
+
+    /** What each routing errand shows while it works, asks and says when applied; the
+        slow ones wait long and keep a late answer for the next chain read. */
+    struct RoutingErrand
+    {
+        const char* name;
+        const char* working;
+        const char* summary;
+        int limitMs;
+        bool slow;
+    };
+
+    constexpr RoutingErrand routingErrands[] = {
+        { "set_return_prefader", "updating return", "return updated", 180000, true },
+        { "add_return", "adding return", "return added", 180000, true },
+        { "remove_return", "removing return", "return removed", 180000, true },
+        { "remove_bus", "removing group", "bus removed", 180000, true },
+        { "route_bus", "routing group", "bus routing updated", 180000, true },
+        { "rename_bus", "renaming group", "bus renamed", 30000, false },
+        { "rename_return", "renaming return", "return renamed", 30000, false },
+        { "route_stem", "routing", "routing updated", 180000, true },
+        { "group_stems", "creating bus", "bus created", 30000, false },
+    };
+
+    void postRouting (DawComponent& window, std::function<void (DawComponent&)> call)
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (&window), call = std::move (call)]
+        {
+            if (auto* w = weak.get())
+                call (*w);
+        });
+    }
+
+    /** A set of ids: the old one goes and the new one joins (no duplicate made). */
+    void rekeyMember (juce::StringArray& set, const juce::String& oldText, const juce::String& newText)
+    {
+        if (! set.contains (oldText))
+            return;
+
+        set.removeString (oldText);
+        set.addIfNotAlreadyThere (newText);
+    }
+
+    /** A list in order: every entry equal to the old text becomes the new one in its place. */
+    void rekeyInPlace (juce::StringArray& list, const juce::String& oldText, const juce::String& newText)
+    {
+        for (auto& entry : list)
+            if (entry == oldText)
+                entry = newText;
+    }
+}
+
+using namespace routing_errands_detail;
+
+//==============================================================================
+juce::String DawComponent::routingErrandOfJob (const RoutingJob& job)
+{
+    auto& r = pendingRouting;
+    const auto& a = job.args;
+    const auto kind = job.kind;
+
+    if (kind == "route_stem")
+    {
+        const auto stem = routingJobText (a, "stem");
+
+        if (! routeTargetLives (stem))
+        {
+            postError ("route.stem (queued by the engineer) did not run: no track " + stem + " any more");
+            return {};
+        }
+
+        r.stem = stem;
+        r.bus = routingJobText (a, "bus");
+    }
+    else if (kind == "add_return")
+    {
+        const auto returnKind = routingJobText (a, "kind");
+        r.returnKind = returnKind.isNotEmpty() ? returnKind : juce::String ("blank");
+    }
+    else if (kind == "remove_return")
+    {
+        r.returnId = withoutKindPrefix (routingJobText (a, "id"), "return:");
+    }
+    else if (kind == "set_return_prefader")
+    {
+        const auto id = routingJobText (a, "id");
+        r.returnId = withoutKindPrefix (id.isNotEmpty() ? id : routingJobText (a, "return"), "return:");
+        r.preFader = (bool) a.getProperty ("pre_fader", false);
+    }
+    else if (kind == "remove_bus")
+    {
+        r.removeBusId = withoutKindPrefix (routingJobText (a, "id"), "bus:");
+    }
+    else if (kind == "route_bus")
+    {
+        r.routeBus = withoutKindPrefix (routingJobText (a, "bus"), "bus:");
+        r.routeTarget = withoutKindPrefix (routingJobText (a, "target"), "bus:");
+    }
+    else if (kind == "rename_bus")
+    {
+        const auto bus = routingJobText (a, "bus");
+        r.renameBusOld = withoutKindPrefix (bus.isNotEmpty() ? bus : routingJobText (a, "id"), "bus:");
+        r.renameBusNew = routingJobText (a, "new_name").trim();
+        r.renameBusColour = effectiveTrackColour ("bus:" + r.renameBusOld);
+        postRouting (*this, [name = r.renameBusNew, colour = r.renameBusColour] (DawComponent& w)
+        {
+            w.pendingBusColourName = name;
+            w.pendingBusColour = colour;
+        });
+    }
+    else if (kind == "rename_return")
+    {
+        const auto id = routingJobText (a, "id");
+        r.renameReturnOld = withoutKindPrefix (id.isNotEmpty() ? id : routingJobText (a, "return"), "return:");
+        r.renameReturnNew = routingJobText (a, "new_name");
+    }
+    else if (kind == "transpose")
+    {
+        transposeTonic = routingJobText (a, "tonic");
+    }
+    else if (kind == "group_stems")
+    {
+        r.stems.clear();
+
+        if (auto* stems = a["stems"].getArray())
+            for (const auto& s : *stems)
+                if (const auto stem = s.toString(); stem != "master" && ! stem.startsWith ("bus:") && ! stem.startsWith ("return:"))
+                    r.stems.addIfNotAlreadyThere (stem);
+
+        if (r.stems.isEmpty())
+        {
+            setStatus ("group.create: no tracks to group");
+            return {};
+        }
+    }
+    else
+    {
+        setStatus ("unknown queued routing job: " + kind);
+        return {};
+    }
+
+    return kind;
+}
+
+void DawComponent::runRoutingErrand (const juce::String& name)
+{
+    const RoutingErrand* errand = nullptr;
+
+    for (const auto& e : routingErrands)
+        if (name == e.name)
+            errand = &e;
+
+    if (errand == nullptr)
+        return;
+
+    setStatus (juce::String (errand->working) + juce::String::fromUTF8 ("\xe2\x80\xa6"));
+    const auto reply = brain.request (name, pendingRoutingParams (name), errand->limitMs);
+
+    if (errand->slow && routingStillWorking (reply))
+        return;
+
+    const auto& r = pendingRouting;
+
+    if (name == "rename_bus" && reply.isObject() && (bool) reply.getProperty ("renamed", false))
+        postRouting (*this, [from = r.renameBusOld, to = r.renameBusNew] (DawComponent& w) { w.rekeyBusViewState (from, to); });
+
+    if (name == "rename_return" && reply.isObject() && (bool) reply.getProperty ("renamed", false))
+        postRouting (*this, [from = r.renameReturnOld, to = r.renameReturnNew] (DawComponent& w) { w.rekeyReturnViewState (from, to); });
+
+    applyChainsAndReadout (reply, errand->summary, false, false, 0, {});
+
+    if (name == "group_stems" && reply.isObject())
+    {
+        if (const auto busId = reply.getProperty ("bus_id", juce::String()).toString(); busId.isNotEmpty())
+        {
+            postRouting (*this, [busId] (DawComponent& w)
+            {
+                w.selectedTrackNames = { "bus:" + busId };
+                w.selectionAnchor = "bus:" + busId;
+                w.applyFocus ("bus:" + busId);
+            });
+        }
+    }
+}
+
+juce::var DawComponent::pendingRoutingParams (const juce::String& errand) const
+{
+    const auto& p = pendingRouting;
+    juce::Array<juce::var> stems;
+
+    for (auto& stem : p.stems)
+        stems.add (stem);
+
+    if (errand == "add_return")          return dawagent::brainParams ({ { "kind", p.returnKind } });
+    if (errand == "remove_return")       return dawagent::brainParams ({ { "id", p.returnId } });
+    if (errand == "set_return_prefader") return dawagent::brainParams ({ { "return", p.returnId }, { "pre_fader", p.preFader } });
+    if (errand == "route_stem")          return dawagent::brainParams ({ { "stem", p.stem }, { "bus", p.bus } });
+    if (errand == "group_stems")         return dawagent::brainParams ({ { "stems", stems } });
+    if (errand == "remove_bus")          return dawagent::brainParams ({ { "id", p.removeBusId } });
+    if (errand == "route_bus")           return dawagent::brainParams ({ { "bus", p.routeBus }, { "target", p.routeTarget } });
+    if (errand == "rename_bus")          return dawagent::brainParams ({ { "bus", p.renameBusOld }, { "new_name", p.renameBusNew } });
+    if (errand == "rename_return")       return dawagent::brainParams ({ { "return", p.renameReturnOld }, { "new_name", p.renameReturnNew } });
+    return dawagent::brainParams ({});
+}
+
+bool DawComponent::routeTargetLives (const juce::String& trackId)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return trackById (trackId) != nullptr;
+
+    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+    return ! lock.lockWasGained() || trackById (trackId) != nullptr;
+}
+
+bool DawComponent::routingStillWorking (const juce::var& reply)
+{
+    if (reply.isObject() || ! brain.connected.load() || brain.closed.load()
+         || ! brain.lastError.startsWith ("brain disconnected or timed out"))
+        return false;
+
+    chainsStale = true;
+    setStatus (juce::String::fromUTF8 ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers"));
+    return true;
+}
+
+//==============================================================================
+void DawComponent::renameRoutingTrackInPlace (const juce::String& oldName, const juce::String& newName)
+{
+    if (edit == nullptr || oldName == newName)
+        return;
+
+    const auto tracks = tracktion::engine::getAudioTracks (*edit);
+
+    for (auto* track : tracks)
+        if (track->getName() == newName)
+            return;
+
+    for (auto* track : tracks)
+    {
+        if (track->getName() != oldName)
+            continue;
+
+        track->state.setProperty ("name", newName, nullptr);
+        trackUiStale = true;
+        dawsession::midiMappingRowsFollowNames (*edit, nullptr);
+
+        if (const auto node = trackedNodes.find (oldName); node != trackedNodes.end())
+        {
+            auto* chain = node->second;
+            trackedNodes.erase (node);
+            trackedNodes[newName] = chain;
+        }
+
+        return;
+    }
+}
+
+void DawComponent::rekeyBusViewState (const juce::String& oldId, const juce::String& newId)
+{
+    renameRoutingTrackInPlace ("bus:" + oldId, "bus:" + newId);
+    rekeyMember (foldedGroups, oldId, newId);
+
+    if (focusedGroup == oldId)
+        focusedGroup = newId;
+
+    rekeyInPlace (selectedTrackNames, "bus:" + oldId, "bus:" + newId);
+
+    if (focusedTrackName == "bus:" + oldId)
+        focusedTrackName = "bus:" + newId;
+}
+
+void DawComponent::rekeyReturnViewState (const juce::String& oldId, const juce::String& newId)
+{
+    renameRoutingTrackInPlace ("return:" + oldId, "return:" + newId);
+    rekeyInPlace (selectedTrackNames, "return:" + oldId, "return:" + newId);
+
+    if (focusedTrackName == "return:" + oldId)
+        focusedTrackName = "return:" + newId;
+
+    if (selectionAnchor == "return:" + oldId)
+        selectionAnchor = "return:" + newId;
+}

@@ -1,0 +1,246 @@
+// The replies and refusal texts that belong to one command or a few related ones: which keys
+// in which order, and the notes the brain reads in them.
+#include "daw/commands/interpreter/CommandCall.h"
+
+#include "daw/devices/ChainBandHistory.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/instruments/SimplerPlugin.h"
+#include "daw/session/DawMidiSound.h"
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/inputs/EditInputDevices.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/Clip.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/playback/TransportControl.h"
+
+#include <algorithm>
+
+namespace te = tracktion::engine;
+
+namespace reply_builders_detail
+{
+    void setReplyKey (juce::var& reply, const char* name, const juce::var& value)
+    {
+        reply.getDynamicObject()->setProperty (name, value);
+    }
+
+    /** The silent-track note, when the track plays no MIDI. */
+    void addSilentNote (juce::var& reply, te::AudioTrack& track)
+    {
+        if (! dawsession::trackPlaysMidi (track))
+            setReplyKey (reply, "silent", dawsession::silentClipNote (track));
+    }
+
+    /** A lane that an automation command names but that is not a device of the built-in chain. */
+    bool isOutsideChainLane (const juce::String& lane)
+    {
+        for (auto* prefix : { "macro:", "plugin#", "instrument.", "send:" })
+            if (lane.startsWith (prefix))
+                return true;
+
+        return lane == "pan" || lane == "post_volume";
+    }
+}
+
+using namespace reply_builders_detail;
+
+//==============================================================================
+juce::var DawComponent::CommandCall::clipboardReply (const juce::String& kind, int count, const juce::StringArray& tracks,
+                                                     const juce::String& verb) const
+{
+    auto reply = ok();
+    const auto said = verb.isNotEmpty() ? verb : juce::String (key == "clip.cut" ? "cut" : "copied");
+    reply.getDynamicObject()->setProperty (said, kind);
+    setReplyKey (reply, "count", count);
+
+    if (! tracks.isEmpty())
+    {
+        juce::Array<juce::var> names;
+
+        for (const auto& name : tracks)
+            names.add (name);
+
+        setReplyKey (reply, "tracks", names);
+    }
+
+    return reply;
+}
+
+juce::String DawComponent::CommandCall::goneSlotsText (const juce::var& slots)
+{
+    juce::StringArray texts;
+
+    if (auto* list = slots.getArray())
+        for (const auto& slot : *list)
+            texts.add (slot.getProperty ("track", {}).toString() + " scene " + juce::String ((int) slot.getProperty ("scene", -1)));
+
+    return texts.joinIntoString (", ");
+}
+
+juce::var DawComponent::CommandCall::noSuchEditRefusal() const
+{
+    const auto id = strArg ("id");
+    return fail (id.isEmpty() ? juce::String ("give id: the edit's id, from edits.list[] in the snapshot")
+                              : "there is no edit with the id '" + id + "' - edits.list[] in the snapshot has them");
+}
+
+juce::String DawComponent::CommandCall::automationChainLane() const
+{
+    const auto target = strArg ("target");
+    const auto lane = target.isNotEmpty() ? target : strArg ("param");
+
+    if (isOutsideChainLane (lane))
+        return {};
+
+    // The fader is the chain's gain device, on a track that has a chain.
+    if (lane.isEmpty() || lane == "volume")
+        return window.nodeForTrack (strArg ("track")) != nullptr ? juce::String ("gain.gain_db") : juce::String();
+
+    return lane;
+}
+
+juce::var DawComponent::CommandCall::metronomeReply() const
+{
+    auto reply = ok();
+    auto* e = edit();
+    const bool on = e != nullptr && e->clickTrackEnabled.get();
+    const bool recordOnly = e != nullptr && e->clickTrackRecordingOnly.get();
+    setReplyKey (reply, "on", on);
+    setReplyKey (reply, "record_only", recordOnly);
+
+    if (on && recordOnly)
+        setReplyKey (reply, "note", "the click is on and set to sound only while recording: it is silent in plain playback "
+                                    "(metronome.set_record_only {on: false} to hear it)");
+
+    return reply;
+}
+
+juce::var DawComponent::CommandCall::recordArmReply (const te::AudioTrack& track, bool armed)
+{
+    auto reply = ok();
+    setReplyKey (reply, "track", track.getName());
+    setReplyKey (reply, "armed", armed);
+    return reply;
+}
+
+juce::var DawComponent::CommandCall::transportRecordReply() const
+{
+    auto* e = edit();
+    const bool recording = e != nullptr && e->getTransport().isRecording();
+    int armed = 0;
+
+    if (e != nullptr)
+    {
+        for (auto* track : te::getAudioTracks (*e))
+        {
+            if (dawsession::isTrackMidiArmed (*e, *track))
+            {
+                ++armed;
+                continue;
+            }
+
+            auto* input = e->getEditInputDevices().getInputInstance (*track, 0);
+            armed += input != nullptr && input->isRecordingEnabled (track->itemID) ? 1 : 0;
+        }
+    }
+
+    auto reply = ok();
+    setReplyKey (reply, "recording", recording);
+    setReplyKey (reply, "armed_tracks", armed);
+
+    if (recording && armed == 0)
+        setReplyKey (reply, "note", "the transport is rolling in record with NO track armed: nothing is being captured "
+                                    "(record.arm {track}, then record again)");
+
+    return reply;
+}
+
+juce::var DawComponent::CommandCall::failAfterPadChange (const juce::String& text, bool changed) const
+{
+    if (changed)
+    {
+        window.buildTrackUI();
+        window.refreshPluginPedal();
+    }
+
+    return fail (text);
+}
+
+juce::var DawComponent::CommandCall::midiClipReply (te::AudioTrack& track, te::Clip& clip, bool existed, bool lengthened)
+{
+    auto reply = ok();
+    const auto span = clip.getPosition();
+    setReplyKey (reply, "track", track.getName());
+    setReplyKey (reply, "clip", track.getClips().indexOf (&clip));
+    setReplyKey (reply, "start_s", span.getStart().inSeconds());
+    setReplyKey (reply, "length_s", span.getEnd().inSeconds() - span.getStart().inSeconds());
+
+    if (existed)
+        setReplyKey (reply, "existing", true);
+    else if (lengthened)
+        setReplyKey (reply, "note", "a MIDI clip is at least 0.5 s long: this one is 0.5 s, not the length asked for");
+
+    addSilentNote (reply, track);
+    return reply;
+}
+
+juce::var DawComponent::CommandCall::samplerEditorReply (te::SimplerPlugin* sampler) const
+{
+    auto reply = window.editorReply (true);
+
+    if (sampler != nullptr && reply.isObject())
+    {
+        setReplyKey (reply, "sampler", sampler->getSamplerVar());
+        setReplyKey (reply, "enabled", sampler->isEnabled());
+    }
+
+    return reply;
+}
+
+juce::var DawComponent::CommandCall::stepCellReply (te::AudioTrack& track, int channel, bool on, bool changed,
+                                                    const juce::String& note)
+{
+    auto reply = ok();
+    setReplyKey (reply, "channel", channel);
+    setReplyKey (reply, "on", on);
+    setReplyKey (reply, "changed", changed);
+
+    if (note.isNotEmpty())
+        setReplyKey (reply, "note", note);
+
+    addSilentNote (reply, track);
+    return reply;
+}
+
+juce::StringArray DawComponent::CommandCall::chainDeviceRefs (const te::MonitorChainPlugin& chain)
+{
+    // The stored description when there is one, else the chain in force.
+    const auto stored = chain.state.getProperty ("pelChain").toString();
+    const auto description = stored.isNotEmpty() ? juce::JSON::parse (stored) : chain.getChainVar();
+
+    juce::StringArray refs;
+    std::map<juce::String, int> seen;
+
+    if (auto* entries = description.getProperty ("entries", {}).getArray())
+    {
+        for (const auto& entry : *entries)
+        {
+            const auto type = entry.getProperty ("type", {}).toString();
+
+            if (type.isEmpty())
+                continue;
+
+            const int occurrence = seen[type]++;
+            refs.add (occurrence == 0 ? type : type + "#" + juce::String (occurrence));
+        }
+    }
+
+    return refs;
+}
+
+bool DawComponent::CommandCall::frameHasSignal (const te::ChainBandRow& frame)
+{
+    return std::any_of (frame.bands.begin(), frame.bands.end(), [] (float db) { return db > -99.5f; });
+}
