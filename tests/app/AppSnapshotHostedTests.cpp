@@ -1,5 +1,6 @@
 #include "daw/app/Prefs.h"
 #include "daw/plugins/PluginFilesLost.h"
+#include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotHosted.h"
 #include "daw/snapshot/SnapshotTracks.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -11,7 +12,9 @@
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/EditFixture.h"
+#include "tests/support/MessageLoop.h"
 
 namespace te = tracktion::engine;
 
@@ -162,4 +165,116 @@ TEST_F (AppSnapshotHosted, ARackRowNamesItsTypeAndTheFilesItsPluginsLost)
     dawguard::g_pluginFilesLost.push_back ({ nullptr, &other, nullptr, { "/a.wav", "/b.wav" }, false });
     r = record();
     EXPECT_EQ (json (r["plugins"][0]["files_lost"]), expected (R"(["Verb: a file it had mapped", "Echo: /a.wav, /b.wav"])"));
+}
+
+/** Hosted plug-ins with a loaded instance: the built test plug-ins. */
+class AppSnapshotHostedLoaded : public AppSnapshotHosted
+{
+protected:
+    te::ExternalPlugin& load (const juce::String& name, int index)
+    {
+        auto description = hosted_test::describeTestPlugin (*engine, name);
+        EXPECT_TRUE (description.has_value()) << name;
+        auto* plugin = hosted_test::host (*edit, track (0), *description, index);
+        EXPECT_NE (plugin, nullptr);
+        EXPECT_NE (plugin->getAudioPluginInstance(), nullptr) << name;
+        return *plugin;
+    }
+
+    static juce::var rowAt (const juce::var& r, int index)
+    {
+        for (auto& row : *r["plugins"].getArray())
+            if ((int) row["index"] == index)
+                return row;
+        return {};
+    }
+};
+
+TEST_F (AppSnapshotHostedLoaded, ALoadedPluginWritesItsLatencyProgramsAndParameters)
+{
+    auto& gain = load ("QTestGain", 0);
+    auto* latency = hosted_test::paramNamed (gain, "Latency");
+    ASSERT_NE (latency, nullptr);
+    latency->setParameter (256.0f / 4096.0f, juce::sendNotificationSync);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return gain.getAudioPluginInstance()->getLatencySamples() == 256; }, 5000));
+    gain.getAudioPluginInstance()->setCurrentProgram (1);
+
+    const auto row = rowAt (record(), 0);
+    ASSERT_TRUE (row.isObject());
+    const double rate = gain.getSampleRate();
+    const auto ms = rate > 0.0 ? editsnapshot::roundAway (256.0 / rate * 1000.0, 1) : 0.0;
+
+    juce::StringArray keys;
+    for (auto& p : row.getDynamicObject()->getProperties())
+        keys.add (p.name.toString());
+    EXPECT_EQ (keys.joinIntoString (","), "index,name,format,enabled,latency_samples,latency_ms,program_count,program,programs,"
+                                          "can_sidechain,param_count,params,automation_targets");
+
+    EXPECT_EQ (row["name"].toString(), "QTestGain");
+    EXPECT_EQ (row["format"].toString(), "VST3");
+    EXPECT_EQ ((int) row["latency_samples"], 256);
+    EXPECT_EQ ((double) row["latency_ms"], ms);
+    EXPECT_FALSE (row.hasProperty ("failed"));
+    EXPECT_EQ (json (row["programs"]), expected (R"(["Unity", "Half", "Mute"])"));
+    EXPECT_EQ ((int) row["program_count"], 3);
+    EXPECT_EQ ((int) row["program"], 1);
+    EXPECT_EQ (row["can_sidechain"], juce::var (gain.canSidechain()));
+
+    const int count = gain.getAutomatableParameters().size();
+    EXPECT_EQ ((int) row["param_count"], count);
+    ASSERT_EQ (row["params"].size(), count);
+    EXPECT_FALSE (row.hasProperty ("params_shown"));
+    EXPECT_EQ (row["automation_targets"][0].toString(), "plugin#0." + gain.getAutomatableParameters()[0]->paramID);
+
+    // The first parameter row: QTestGain's "Gain" at 0 dB of -60..12 dB, in the hosted parameter's own range.
+    const auto gainRow = row["params"][0];
+    EXPECT_EQ (gainRow["name"].toString(), "Gain");
+    EXPECT_EQ ((int) gainRow["index"], 0);
+}
+
+TEST_F (AppSnapshotHostedLoaded, ManyParametersAreCutToTwentyFourAndTargetsNameTheIndex)
+{
+    // Three plug-ins inserted before it put the synth at index 3, ahead of the track's own plug-ins.
+    auto& list = track (0).pluginList;
+    load ("QTestGain", 0);
+    load ("QTestGain", 1);
+    load ("QTestGain", 2);
+    auto& synth = load ("QTestSynth", 3);
+    ASSERT_EQ (list.indexOf (&synth), 3);
+
+    const int count = synth.getAutomatableParameters().size();
+    ASSERT_GT (count, 24) << "the synth has 40 parameters";
+
+    const auto row = rowAt (record(), 3);
+    ASSERT_TRUE (row.isObject());
+    EXPECT_EQ ((int) row["param_count"], count);
+    EXPECT_EQ (row["params"].size(), 24);
+    EXPECT_EQ ((int) row["params_shown"], 24);
+    ASSERT_EQ (row["automation_targets"].size(), 24);
+    for (auto& target : *row["automation_targets"].getArray())
+        EXPECT_TRUE (target.toString().startsWith ("plugin#3.")) << target.toString();
+
+    EXPECT_EQ (row["params"][23]["name"].toString(), synth.getAutomatableParameters()[23]->getParameterName());
+    EXPECT_FALSE (row.hasProperty ("programs")) << "one program with an empty name is generic";
+    EXPECT_EQ ((int) row["latency_samples"], 0);
+}
+
+TEST_F (AppSnapshotHostedLoaded, AHostedInstrumentListsItsParametersWithoutIdsWhenNamesDiffer)
+{
+    auto& synth = load ("QTestSynth", 0);
+    const auto r = record();
+    ASSERT_EQ (r["instrument"].toString(), "plugin");
+    EXPECT_EQ (r["instrument_name"].toString(), "QTestSynth");
+
+    const int count = synth.getAutomatableParameters().size();
+    ASSERT_LE (count, 96);
+    ASSERT_TRUE (r["instrument_params"].isArray());
+    EXPECT_EQ (r["instrument_params"].size(), count);
+
+    for (auto& row : *r["instrument_params"].getArray())
+        EXPECT_FALSE (row.hasProperty ("id")) << "the synth's names are all its own: " << row["name"].toString();
+
+    EXPECT_EQ (r["instrument_params"][0]["name"].toString(), "Osc 1 Level");
+    EXPECT_EQ ((double) r["instrument_params"][0]["value"], 1.0);
+    EXPECT_EQ ((double) r["instrument_params"][1]["value"], 0.5);
 }
