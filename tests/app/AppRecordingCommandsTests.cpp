@@ -50,6 +50,7 @@ namespace app_recording_commands_tests
             o.numInputChannels = 4;
             fake = qtest::openFakeAudioDevice (dm().deviceManager, o);
             ASSERT_NE (fake, nullptr);
+            qtest::pumpFor (20);    // the window's own line about the device that came
 
             auto& e = edit();
             while (! te::getAudioTracks (e).isEmpty())
