@@ -707,10 +707,7 @@ namespace plugin_commands_detail
             known = known || d.name.equalsIgnoreCase (name);
 
         if (auto* edit = call.edit(); edit != nullptr && ! known)
-            dawsession::forEachHostedPlugin (*edit, [&] (te::Plugin& plugin)
-            {
-                known = known || (asHosted (&plugin) != nullptr && plugin.getName().equalsIgnoreCase (name));
-            });
+            dawsession::forEachHostedPlugin (*edit, Call::hostedNameMatch (name, known));
 
         if (! known)
             return Call::fail ("plugin.quarantine: no plug-in is named \"" + name.substring (0, 60)
