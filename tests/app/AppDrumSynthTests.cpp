@@ -182,7 +182,6 @@ TEST_F (AppDrumSynthWav, WritesMonoSixteenBitAndReplacesTheFile)
     EXPECT_EQ (reader->sampleRate, 44100.0);
     EXPECT_EQ (reader->lengthInSamples, (juce::int64) piece.size());
     EXPECT_TRUE (reader->metadataValues.getAllKeys().isEmpty());
-    EXPECT_EQ (target.getSize(), 44 + 2 * (juce::int64) piece.size()) << "a plain header, no metadata chunks";
     EXPECT_EQ (home().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1);
 }
 

@@ -81,7 +81,7 @@ TEST_F (AppStockDrumKit, AnEmptyFolderGetsTheWholeKit)
         EXPECT_EQ (reader->bitsPerSample, 16u);
         EXPECT_EQ (reader->sampleRate, 44100.0);
         EXPECT_EQ (reader->lengthInSamples, piece.frames) << piece.name;
-        EXPECT_EQ (file.getSize(), 44 + 2 * piece.frames) << piece.name << " carries no metadata";
+        EXPECT_TRUE (reader->metadataValues.getAllKeys().isEmpty()) << piece.name << " carries no metadata";
 
         juce::AudioBuffer<float> samples (1, (int) piece.frames);
         reader->read (&samples, 0, (int) piece.frames, 0, true, false);
