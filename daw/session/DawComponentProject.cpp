@@ -1,3 +1,4 @@
+#include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
 
 #include <cmath>
@@ -77,9 +78,11 @@ void DawComponent::openEdit()
     if (editFile.existsAsFile())
     {
         // The guard hears which hosted plug-ins the file names before any of them loads,
-        // so a crash inside one during the load is pinned on it at the next start. (The
-        // stock drum kit is written here once the kit exists.)
+        // so a crash inside one during the load is pinned on it at the next start. The
+        // stock drum kit is written (when missing or outdated) before the edit loads, so
+        // the healing below finds the kit's samples in place.
         stampPluginPedalBeforeLoad (editFile, {});
+        dawsession::synthDrumKit (dawsession::drumKitDir());
 
         if (editFile.getSize() > 0)
             edit = dawsession::loadEditForProject (engine, editFile, projectFolder, &freezesLost);

@@ -6,6 +6,7 @@
 #include "daw/devices/KeyFilterPlugin.h"
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/RackChains.h"
+#include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawTrackKinds.h"
@@ -47,18 +48,6 @@ namespace dawhealing_detail
 
     static std::atomic<int> pitchStampCounter { 0 };
 
-    /** A kit sample a sampler can load: at least 64 bytes, readable, with audio in it. */
-    static bool isUsableSample (const juce::File& file)
-    {
-        if (! file.existsAsFile() || file.getSize() < 64)
-            return false;
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) };
-        return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0;
-    }
-
     /** The stock kit sample that stands in for a lost path; the empty file when none does. */
     static juce::File kitStandIn (const juce::String& path)
     {
@@ -99,7 +88,7 @@ bool dawsession::isStockKitPath (const juce::File& file)
         theirs = theirs.getParentDirectory();
     }
 
-    return dawhealing_detail::isUsableSample (kit.getChildFile (file.getFileName()));
+    return dawsession::isUsableKitSample (kit.getChildFile (file.getFileName()));
 }
 
 juce::Array<te::Plugin*> dawsession::keyzoneSamplers (te::Edit& edit)
@@ -172,7 +161,7 @@ int dawsession::healDrumKitPaths (te::Edit& edit)
             const auto candidate = kitStandIn (sound[sourceProp].toString());
 
             // The sound's media is its "source"; the sampler reloads it from there.
-            if (candidate != juce::File() && isUsableSample (candidate))
+            if (candidate != juce::File() && dawsession::isUsableKitSample (candidate))
             {
                 sound.setProperty (sourceProp, candidate.getFullPathName(), nullptr);
                 ++count;
@@ -185,7 +174,7 @@ int dawsession::healDrumKitPaths (te::Edit& edit)
         juce::ignoreUnused (pad);
         const auto candidate = kitStandIn (simpler->state[sourceProp].toString());
 
-        if (candidate != juce::File() && isUsableSample (candidate) && simpler->relinkSample (candidate).isEmpty())
+        if (candidate != juce::File() && dawsession::isUsableKitSample (candidate) && simpler->relinkSample (candidate).isEmpty())
             ++count;
     }
 

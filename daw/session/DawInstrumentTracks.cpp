@@ -76,9 +76,7 @@ te::Plugin* dawsession::setTrackInstrument (te::Edit& edit, te::AudioTrack& trac
     {
         if (auto* sampler = dynamic_cast<te::SamplerPlugin*> (made.get()))
         {
-            const auto dir = drumKitDir();
-            synthDrumKit (dir);
-            loadDrumKit (*sampler, dir);
+            loadDrumKit (*sampler, drumKitDir());
         }
     }
 
