@@ -25,6 +25,7 @@ namespace dawcmd
     void registerAutomationCases (CaseTable&);
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
+    void registerRackCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -57,7 +58,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerViewCases,
                                                                               dawcmd::registerAutomationCases,
                                                                               dawcmd::registerPluginCases,
-                                                                              dawcmd::registerRecordingCases };
+                                                                              dawcmd::registerRecordingCases,
+                                                                              dawcmd::registerRackCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
