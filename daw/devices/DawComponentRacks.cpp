@@ -5,6 +5,12 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackModel.h"
 
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/PluginList.h"
+#include "engine/model/racks/RackInstance.h"
+#include "engine/model/racks/RackTypeList.h"
+
 namespace te = tracktion::engine;
 
 juce::String DawComponent::nodeIdForRackNode (te::RackType& rack, te::MonitorChainPlugin* node)
@@ -29,4 +35,25 @@ te::Plugin* DawComponent::rackDeviceAt (te::RackType& rack, const juce::var& arg
         return nullptr;
 
     return chains[(size_t) chain].plugins.getUnchecked (slot);
+}
+
+te::RackType* DawComponent::rackFromArgs (const juce::var& args) const
+{
+    auto* edit = getEdit();
+
+    if (edit == nullptr)
+        return nullptr;
+
+    if (const auto name = args.getProperty ("rack", {}).toString(); name.isNotEmpty())
+        for (auto* type : edit->getRackList().getTypes())
+            if (type->getName() == name)
+                return type;
+
+    if (const auto channel = args.getProperty ("track", {}).toString(); channel.isNotEmpty())
+        if (auto* track = channelById (channel))
+            for (auto* plugin : track->pluginList)
+                if (auto* instance = dynamic_cast<te::RackInstance*> (plugin))
+                    return instance->getRackType().get();
+
+    return nullptr;
 }

@@ -125,3 +125,56 @@ bool dawrack::unmapMacro (te::RackType& rack, int macroIndex, te::Plugin& plugin
 
     return true;
 }
+
+te::MacroParameter* dawrack::macroAt (te::RackType& rack, int macroIndex)
+{
+    return rack_macros_detail::macroAt (rack, macroIndex);
+}
+
+void dawrack::ensureMacros (te::RackType& rack, int count)
+{
+    while (rack.getNumMacroParameters() < count)
+        if (rack.createMacroParameter() == nullptr)
+            break;
+}
+
+int dawrack::firstUnusedMacro (te::RackType& rack)
+{
+    constexpr int looked = 8;
+    ensureMacros (rack, looked);
+    const auto macros = rack.getMacroParameters();
+
+    for (int i = 0; i < juce::jmin (macros.size(), looked); ++i)
+    {
+        const auto name = macros.getUnchecked (i)->getParameterName().trim();
+        const bool defaultName = name.isEmpty()
+                              || (name.startsWithIgnoreCase ("Macro ") && name.substring (6).trim().containsOnly ("0123456789"));
+
+        if (defaultName && macroTargets (rack, i).empty())
+            return i;
+    }
+
+    return -1;
+}
+
+bool dawrack::renameMacro (te::RackType& rack, int macroIndex, const juce::String& name)
+{
+    auto* macro = macroAt (rack, macroIndex);
+
+    if (macro == nullptr)
+        return false;
+
+    macro->macroName = name;
+    return true;
+}
+
+bool dawrack::setMacro (te::RackType& rack, int macroIndex, float value)
+{
+    auto* macro = macroAt (rack, macroIndex);
+
+    if (macro == nullptr)
+        return false;
+
+    macro->setParameter (juce::jlimit (0.0f, 1.0f, value), juce::sendNotification);
+    return true;
+}

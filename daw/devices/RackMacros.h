@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/model/AutomatableParameter.h"
+#include "engine/model/racks/MacroParameter.h"
 #include "engine/model/racks/RackType.h"
 
 #include <vector>
@@ -24,6 +25,18 @@ namespace dawrack
     /** The mappings of the macro over the rack's own plug-ins, in plug-in order, then
         parameter order, then assignment order; empty when the macro does not exist. */
     std::vector<MacroTarget> macroTargets (tracktion::engine::RackType&, int macroIndex);
+
+    /** The macro at the index, or none outside the macro list. */
+    tracktion::engine::MacroParameter* macroAt (tracktion::engine::RackType&, int macroIndex);
+    /** Creates macros until the rack has `count` (stops when the engine refuses one). */
+    void ensureMacros (tracktion::engine::RackType&, int count);
+    /** Tops the rack up to eight macros; the first of them with a default name (blank, or
+        "Macro " and digits, any case) that drives nothing; -1 when there is none. */
+    int firstUnusedMacro (tracktion::engine::RackType&);
+    /** Names the macro through the undo manager; false when it does not exist. */
+    bool renameMacro (tracktion::engine::RackType&, int macroIndex, const juce::String& name);
+    /** Sets the macro to the value clamped to 0..1, with notification; false when it does not exist. */
+    bool setMacro (tracktion::engine::RackType&, int macroIndex, float value);
 
     /** Sets a parameter's own value as an undo step (never merged with another), keeping its
         plug-in alive while the step exists. */

@@ -122,9 +122,7 @@ std::vector<dawrack::Chain> dawrack::normalize (te::RackType& rack)
         if (chain.tail == nullptr)
             chain.tail = createChainTail (rack);
 
-    while (rack.getNumMacroParameters() < rack_model_detail::leastMacros)
-        if (rack.createMacroParameter() == nullptr)
-            break;
+    ensureMacros (rack, rack_model_detail::leastMacros);
 
     rewire (rack, chains);
     return chains;

@@ -211,6 +211,9 @@ public:
     /** The plug-in at argument "chain" (default -1), "slot" (default -1) of the rack's
         chains; none when either is outside its list. No side effects. */
     tracktion::engine::Plugin* rackDeviceAt (tracktion::engine::RackType&, const juce::var& args);
+    /** The rack arguments name: the first rack of the edit named exactly "rack", else the
+        rack of the first rack instance on the channel "track"; none without an open edit. */
+    tracktion::engine::RackType* rackFromArgs (const juce::var& args) const;
 
     //==============================================================================
     // Control surfaces and OSC (daw/remote/DawComponentSurfaces.cpp)

@@ -101,6 +101,9 @@ public:
     juce::var routeOrRefuseBusy (const juce::String& errand) const;
     /** "<key>: no return '<id>' (send_returns lists the return ids)". */
     juce::var noReturnRefusal (const juce::String& id) const;
+    /** The first hostable plug-in type the engine knows of exactly that name (letter case
+        counts); none when there is none (daw/commands/interpreter/PluginCommands.cpp). */
+    static std::optional<juce::PluginDescription> hostableNamed (tracktion::engine::Engine&, const juce::String& name);
     /** The refusal of one more device on a full track. */
     static juce::String deviceRoomRefusal (tracktion::engine::AudioTrack& track);
     /** The note of the queued routing reply. */

@@ -26,6 +26,7 @@ namespace dawcmd
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
     void registerLauncherLoopCases (CaseTable&);
+    void registerRackCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -59,7 +60,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerAutomationCases,
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
-                                                                              dawcmd::registerLauncherLoopCases };
+                                                                              dawcmd::registerLauncherLoopCases,
+                                                                              dawcmd::registerRackCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

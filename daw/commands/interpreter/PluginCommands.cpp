@@ -106,14 +106,9 @@ namespace plugin_commands_detail
              + "' - nothing was " + nothingDone;
     }
 
-    /** The first hostable type of exactly that name (letter case counts). */
     std::optional<juce::PluginDescription> hostableNamed (te::Engine& engine, const juce::String& name)
     {
-        for (auto& d : editsnapshot::hostablePluginTypes (engine.getPluginManager().knownPluginList.getTypes()))
-            if (d.name == name)
-                return d;
-
-        return std::nullopt;
+        return Call::hostableNamed (engine, name);
     }
 
     void rebuildChainView (DawComponent& window)
@@ -729,6 +724,16 @@ namespace plugin_commands_detail
         window.refreshPluginPedal();
         return Call::ok();
     }
+}
+
+std::optional<juce::PluginDescription> DawComponent::CommandCall::hostableNamed (tracktion::engine::Engine& engine,
+                                                                              const juce::String& name)
+{
+    for (auto& d : editsnapshot::hostablePluginTypes (engine.getPluginManager().knownPluginList.getTypes()))
+        if (d.name == name)
+            return d;
+
+    return std::nullopt;
 }
 
 namespace dawcmd

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "engine/model/racks/RackType.h"
+
+namespace tracktion::engine
+{
+class AudioTrack;
+class Edit;
+}
+
+/** Building racks out of plug-ins and placing them on channels. Message thread. */
+namespace dawsession
+{
+    /** A new rack type of the edit holding the plug-ins (null ones skipped), named `name`
+        when it is not empty. They are laid out left to right (x = 0.5 for one, else from
+        0.15 to 0.85) and wired on the rack's three pins: each from the rack's input to its
+        output when `parallel`, else one after another in the given order. None when the
+        edit makes no new rack. */
+    tracktion::engine::RackType::Ptr buildRack (tracktion::engine::Edit&, const juce::String& name,
+                                                const juce::ReferenceCountedArray<tracktion::engine::Plugin>& plugins,
+                                                bool parallel);
+    /** An instance of the rack type inserted into the track's plug-in list at `index`; none
+        when the list takes none. */
+    tracktion::engine::Plugin::Ptr placeRackInstance (tracktion::engine::AudioTrack&, tracktion::engine::RackType&, int index);
+}
