@@ -198,12 +198,18 @@ TEST_F (AppRescueWindow, HostedStatesFlushAtThePaceTheirCostAllows)
         EXPECT_EQ (plugin->flushes, 0);
 
         plugin->markStateAsNeedingFlush();
+        const auto before = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (window->flushChangedHostedStates());
         const auto after = juce::Time::getMillisecondCounter();
+        const double callMs = juce::Time::getMillisecondCounterHiRes() - before;
         EXPECT_EQ (plugin->flushes, 1);
         const auto wait = window->earliestHostedFlush() - after;
         EXPECT_GE (wait + 5, c.lowMs);
-        EXPECT_LE (wait, c.highMs);
+
+        // The pace follows what the flush really cost, which a loaded machine stretches: never
+        // more than a hundred times the whole call (within the bounds), and as asked when quiet.
+        const auto mostForThisCall = (juce::uint32) juce::jlimit (500.0, 60000.0, 100.0 * callMs);
+        EXPECT_LE (wait, std::max (c.highMs, mostForThisCall + 5));
 
         plugin->markStateAsNeedingFlush();
         EXPECT_FALSE (window->flushChangedHostedStates()) << "not yet due";

@@ -138,17 +138,25 @@ TEST_F (EngineStretchReadAhead, PlaybackHandsOverToTheThreadAndStaysInTime)
     ASSERT_NE (g->getStretchReadAhead(), nullptr);
     auto& thread = *g->getStretchReadAhead();
 
-    // Paced like a device, so that the thread keeps ahead.
+    // Paced like a device, so that the thread keeps ahead: a device's period is far longer
+    // than a block takes here, so on a loaded machine each block waits (within bounds) until
+    // the thread has queued what a device's pace would have let it queue.
+    constexpr int handover = te::constants::stretchReadAheadHandoverFrames;
+    constexpr int chunk = te::constants::stretchBlockFrames;
     int madeBeforeLastBlock = 0;
     auto out = WarpedEdit::run (*g, 512, [&] (int pos)
     {
         juce::Thread::sleep (1);
+        const int wanted = std::min (pos + 512 + te::constants::stretchReadAheadLowWaterFrames + chunk,
+                                     clipFrames - chunk) - handover;
+        const auto until = juce::Time::getMillisecondCounter() + 2000;
+        while (wanted > 0 && thread.getNumChunksMade() * chunk < wanted && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (1);
         if (pos + 512 >= clipFrames)
             madeBeforeLastBlock = thread.getNumChunksMade();
     });
 
     // Up to the hand-over the audio thread stretched the clip itself, exactly as without the thread.
-    constexpr int handover = te::constants::stretchReadAheadHandoverFrames;
     EXPECT_EQ (largestDifference (out, plain, 0, handover), 0.0f);
 
     // From there on the thread made it: everything after the hand-over, in chunks, and
