@@ -19,7 +19,7 @@ namespace monitorchain
     public:
         explicit ModDelayLine (int maximumDelayInSamples = 0)   { setMaximumDelayInSamples (maximumDelayInSamples); }
 
-        /** Sizes the ring for the spec's channels and clears it (allocates). */
+        /** Sizes the ring for the processing set-up's channels and clears it (allocates). */
         void prepare (const juce::dsp::ProcessSpec& spec)
         {
             buffer.setSize ((int) spec.numChannels, totalSize, false, false, true);

@@ -493,7 +493,7 @@ namespace tracktion::engine
 
         void playLanes (double time) noexcept;
         /** The block's modulators and the audio-thread writes of device scalar parameters
-            not yet applied; nothing while the plug-in has neither (least forms, filled by the
+            not yet applied; nothing while the plug-in has neither (first forms, filled by the
             modulators and scalar parameters). Called under the lane lock / after it. */
         void playModulators (double time, const juce::AudioBuffer<float>& block) noexcept;
         void applyPendingScalarWrites() noexcept;

@@ -36,21 +36,21 @@ namespace dawsession
         juce::StringArray arps;
     };
 
-    // The repairs whose owners build them elsewhere, here in their least form.
+    // The repairs whose owners build them elsewhere, here in a first, simple form.
 
     /** The ids of the tracks that hold an arpeggiator (none are followed yet). */
     juce::StringArray arpsOnTracks (DawComponent&);
-    /** Cuts the held notes of the arpeggiators of tracks the step removed (least form: the
+    /** Cuts the held notes of the arpeggiators of tracks the step removed (for now: the
         engine's arpeggiators stop with their track). */
     void cutNotesOfArpsTheUndoTook (DawComponent&, const juce::StringArray& arpsBefore);
-    /** Tells the brain which tracks the step removed or brought back (least form: the next
+    /** Tells the brain which tracks the step removed or brought back (for now: the next
         boot_sync resync catches the brain up). */
     void healAndTellBrainAfterUndo (DawComponent&, const std::map<juce::String, juce::String>& stemsBefore);
-    /** Reports the routing the step changed (least form: marks the chains stale, so the
+    /** Reports the routing the step changed (for now: marks the chains stale, so the
         next flush resyncs with the brain). */
     void reconcileRoutingAfterUndo (DawComponent&);
-    /** MIDI learn mappings whose targets came back (least form: nothing to follow yet). */
+    /** MIDI learn mappings whose targets came back (for now: nothing to follow yet). */
     void resyncMidiMappingsAfterUndo (DawComponent&);
-    /** The transport's auto-arm button (least form: it reads the edit when painted). */
+    /** The transport's auto-arm button (for now: it reads the edit when painted). */
     void refreshAutoArmButton (DawComponent&);
 }
