@@ -657,6 +657,22 @@ namespace plugin_commands_detail
         return Call::fail ("the plug-in scanner could not open");
     }
 
+    /** After the quarantine list changed: the engine learns it, the open edit follows in one
+        named step, and the crash guard's pedal is rewritten. */
+    juce::var afterQuarantineChange (Call& call, const char* stepName, const std::function<void (juce::UndoManager*)>& followInEdit)
+    {
+        refreshEngineQuarantine (call.window);
+
+        if (auto* edit = call.edit())
+        {
+            call.beginStep (stepName);
+            followInEdit (&edit->getUndoManager());
+        }
+
+        call.window.refreshPluginPedal();
+        return Call::ok();
+    }
+
     juce::var trust (Call& call)
     {
         const auto name = call.strArg ("name");
@@ -674,18 +690,8 @@ namespace plugin_commands_detail
                                                    : "the list holds " + listed.joinIntoString (", ").substring (0, 200)));
         }
 
-        auto& window = call.window;
         dawguard::quarantineRemove (paths, name);
-        refreshEngineQuarantine (window);
-
-        if (auto* edit = call.edit())
-        {
-            call.beginStep ("trust plug-in");
-            window.trustInThisEdit (name, &edit->getUndoManager());
-        }
-
-        window.refreshPluginPedal();
-        return Call::ok();
+        return afterQuarantineChange (call, "trust plug-in", [&] (juce::UndoManager* um) { call.window.trustInThisEdit (name, um); });
     }
 
     juce::var quarantine (Call& call)
@@ -713,16 +719,8 @@ namespace plugin_commands_detail
         if (! dawguard::isQuarantined (paths, name))
             dawguard::quarantineAdd (paths, name);
 
-        refreshEngineQuarantine (window);
-
-        if (auto* edit = call.edit())
-        {
-            call.beginStep ("quarantine plug-in");
-            window.quarantineInThisEdit (name, &edit->getUndoManager());
-        }
-
-        window.refreshPluginPedal();
-        return Call::ok();
+        return afterQuarantineChange (call, "quarantine plug-in",
+                                      [&] (juce::UndoManager* um) { window.quarantineInThisEdit (name, um); });
     }
 }
 
