@@ -21,6 +21,17 @@
 #include "daw/look/PelvaronLookAndFeel.h"
 #include "daw/window/ComputerKeyboard.h"
 #include "daw/window/RenderScope.h"
+#include "daw/window/WindowBrainLinkState.h"
+#include "daw/window/WindowCommandState.h"
+#include "daw/window/WindowEntryState.h"
+#include "daw/window/WindowErrandState.h"
+#include "daw/window/WindowExportState.h"
+#include "daw/window/WindowFocusState.h"
+#include "daw/window/WindowLayoutState.h"
+#include "daw/window/WindowMixState.h"
+#include "daw/window/WindowProjectState.h"
+#include "daw/window/WindowSnapshotState.h"
+#include "daw/window/WindowTrackState.h"
 #include "daw/window/WindowKeys.h"
 #include "daw/window/WindowWatches.h"
 #include "daw/window/WindowWorkers.h"
@@ -60,7 +71,10 @@
     engine and edit, the panels, the brain client and the worker threads. The application
     creates one per project folder and shows it as the main window's content; it is
     always made on the heap. Its methods are implemented by area, in the folder of each
-    area (DawComponentProject.cpp in session/, DawComponentBrain.cpp in agent/ …). */
+    area (DawComponentProject.cpp in session/, DawComponentBrain.cpp in agent/ …); its
+    plain state is kept by area in the records it derives from (daw/window/Window*State.h),
+    while what owns engine objects, views, hooks and threads stays declared here, in the
+    order their lifetimes need. */
 namespace dawcmd { struct Spec; }
 class ArrangeView;
 class DeviceChainView;
@@ -77,7 +91,18 @@ class DawComponent : public juce::Component,
                      public juce::DragAndDropContainer,
                      public juce::ApplicationCommandTarget,
                      private juce::Timer,
-                     private juce::ChangeListener
+                     private juce::ChangeListener,
+                     public dawwindow::FocusState,
+                     public dawwindow::ProjectState,
+                     public dawwindow::ExportState,
+                     public dawwindow::BrainLinkState,
+                     public dawwindow::ErrandState,
+                     public dawwindow::MixState,
+                     public dawwindow::SnapshotState,
+                     public dawwindow::EntryState,
+                     public dawwindow::LayoutState,
+                     public dawwindow::TrackState,
+                     public dawwindow::CommandState
 {
 public:
     explicit DawComponent (juce::File folder);
@@ -140,7 +165,6 @@ public:
     /** The device hosts of the dock and of the zoomed device view, each starting on
         "master" with a fallback chain of its own (daw/devices/DawMonitorHost.h). */
     DawMonitorHost dockHost, zoomHost;
-
 
     //==============================================================================
     // Project
@@ -239,9 +263,6 @@ public:
     /** Moves the window's focus to a node (track name, "bus:…", "return:…", "master"). */
     void focusNode (const juce::String& id);
 
-    /** True while another project window is in front: OSC, surfaces and MIDI-arm
-        following ignore this window. */
-    bool backgrounded = false;
     /** In the background: backgrounded, or another project window is the front project. */
     bool isBehindAnotherWindow() const noexcept;
     /** Focus and selection (daw/window/DawComponentFocus.cpp): moves the focus, and with a
@@ -251,25 +272,14 @@ public:
     void followSelectionWithMidiArm (const juce::String& id);
     /** Closes the zoomed device in the bottom area (nothing when none is open). */
     void closeDeviceZoom();
-    /** The follow routed the MIDI inputs to the armed track itself; a focus change came
-        while recording (the session timer follows once the recording is over). */
-    bool midiFollowAssignedInput = false, midiFollowOwed = false;
-    /** The node the zoomed device is pinned to (empty: it follows the focus), its device
-        and index (-1 none). */
-    juce::String dockOverlayNode, dockOverlayDevice;
-    int dockOverlayIndex = -1;
 
     // Input watch and device changes (daw/window/DawComponentInputWatch.cpp)
     /** The open audio device as "name@rate+" ("-" at the end while it is closed); empty
         without a current audio device. */
     juce::String currentAudioDevSig() const;
-    /** The signature taken at construction and at every device change. */
-    juce::String audioDeviceSig;
     /** Re-applies the MIDI arm that follows the focus after the MIDI inputs changed: the
         pending track is armed once it can be, the followed one armed again. */
     void midiArmFollowsInputs();
-    /** The session timer saw a recording running at its last tick. */
-    bool takeSeenRunning = false;
     /** Says that the audio output stopped (status line and the engineer's feed). */
     void reportAudioDeviceDead();
     /** Switches on the input channels of a named input device that has none on. */
@@ -305,13 +315,6 @@ public:
     /** The parameter a learn waits for, the track and param texts that named it, and when
         it gives up (seconds of the high-resolution millisecond counter). */
     tracktion::engine::AutomatableParameter::Ptr midiLearnTarget;
-    juce::String midiLearnTrack, midiLearnParamText;
-    double midiLearnDeadline = 0.0;
-    /** The rack macro being mapped through the learn state; -1 while none is. */
-    int macroArmIndex = -1;
-    /** The track following the selection could not arm (the armed one is
-        implicitArmTrackName). */
-    juce::String midiFollowPending;
     /** Made when the first learn begins. */
     std::unique_ptr<MidiLearnWatch> midiLearnWatch;
 
@@ -364,42 +367,10 @@ public:
     /** The renames still owed to the brain ("old\nnew"). */
     juce::StringArray getPendingRenames() const;
 
-    /** Track name ("master" for the master) to device chain, and the plain track names. */
-    dawsession::TrackedNodes trackedNodes;
-    juce::StringArray trackNames;
-    /** The number of entries of trackedNodes after the last change of the track structure;
-        the session timer's first readout waits for it to be above 0. */
-    int chainNodeCount = 0;
-    /** The grid origin in seconds and whether the user set the tempo, read from the edit. */
-    double gridOriginSeconds = 0.0;
-    bool userTempo = false;
-    /** Frozen tracks whose renders did not survive the load. */
-    std::vector<dawsession::FreezeSaid> freezesLost;
-    /** When the load's freeze notices arrived (millisecond counter) and whether they were said. */
-    juce::uint32 freezesArrivedAt = 0;
-    bool freezesSaid = true;
     /** Reports, once, the automation the re-fitted devices of the loaded edit dropped. */
     void sayRidesDroppedAtLoad();
     /** The notice for dropped rides: their count and the first six, "" for none. */
     static juce::String ridesDroppedMessage (const juce::StringArray& dropped);
-    /** The tracks were made from the folder's audio (told to the brain once). */
-    bool stemsFromFolder = false;
-    /** The brain is to hear a fresh hello before the next errand. */
-    std::atomic<bool> helloOwed { false };
-    /** Another live copy's pid when it held the lock at opening, else 0. */
-    int lockHolderAtOpen = 0;
-    /** The unreadable edit file could be neither moved nor copied aside: it still lies at
-        the edit file's place and a save must not write over it. */
-    bool editFileUnkept = false;
-    /** The settled load lets the session timer treat changes as the user's. */
-    bool armed = false;
-    /** Why the scratch folder became a project (empty while it has not). */
-    juce::String becameProjectReason;
-    std::atomic<bool> coeditFlushInFlight { false }, checkpointOwed { false };
-    std::atomic<bool> tempCopyWritten { false };
-    bool saveAfterExport = false, keepEditChanged = false;
-    juce::StringArray foldedGroups;
-    std::vector<dawsession::CoeditSent> coeditSent;
 
     //==============================================================================
     // Library and recovery (daw/session/DawComponentLibrary.cpp, DawComponentRecovery.cpp)
@@ -412,15 +383,8 @@ public:
     juce::File brainDirForEditFile (const juce::File& editFile) const;
     /** Tells the user where the last save went after a recovery. */
     void noteRecovered (const juce::File& kept);
-    /** Set at opening when the project has recovery snapshots to offer. */
-    bool recoveryOffered = false;
 
-    /** An export is rendering; set and cleared by the export thread. */
-    std::atomic<bool> exportRunning { false }, exportCancel { false };
-
-    /** The change count at which the user chose not to save; -1 when not declined. */
-    int declinedAtChangeCount = -1;
-    /** Opens a library edit in this window; the reply of edit.open. (Least form: answers
+    /** Opens a library edit in this window; the reply of edit.open. (For now: answers
         for the edit already open, and refuses another until windows switch edits.) */
     juce::var openEditItem (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& editItem);
 
@@ -489,31 +453,9 @@ public:
         under the message-manager lock. */
     double applyMeasuredLoudness (double lufs);
 
-    using MeasurePart = dawsession::MeasurePart;
     using ExportBorrow = dawsession::ExportBorrow;
 
-    /** The export request: filled by the export panel and the commands, read by doExport. */
-    juce::String requestFormat { "wav" };
-    bool requestStems = false;
-    juce::String requestFile;
-    int requestBitDepth = 24;
-    double requestSampleRate = 0.0;
-    bool requestDither = false;
-    bool requestNormalise = false;
-    double requestNormaliseDb = -1.0;
-    bool requestTrimSilence = false;
-    bool requestLoopOnly = false;
-    bool requestMeasure = false;
-    std::vector<MeasurePart> requestMeasureParts;
-
-    /** 0..1 while an export renders. */
-    std::atomic<float> exportProgress { 0.0f };
-    /** The open export panel, if any. */
-    juce::Component::SafePointer<juce::Component> exportPanel;
     ExportBorrow exportBorrow;
-    bool cleanAtExportStart = false;
-    int userEditsAtExportStart = 0;
-    juce::uint32 exportSettleUntilMs = 0;
     /** The master chain plug-in a measure cut, until it is uncut. */
     juce::ReferenceCountedObjectPtr<tracktion::engine::Plugin> measureCutChain;
 
@@ -531,7 +473,7 @@ public:
     void putBackExportBorrow();
     /** Hands a finished export's reply to the assistant's parked request, at most once. */
     void finishAgentExport (const juce::var& reply);
-    /** The export panel in its least form: nothing opens yet. */
+    /** The export panel for now: nothing opens yet. */
     void showExportPanel();
     /** Starts the export thread for the filled request (cancel and progress cleared). */
     bool startExportThread();
@@ -583,24 +525,6 @@ public:
     /** A lane's rename carried into the waiting co-edits: its escaped name as a "stem=" or
         "source=" value becomes the new one (daw/session/DawTrackRename.cpp). */
     void renameInCoedits (const juce::String& oldName, const juce::String& newName);
-
-    static inline int coeditCap = 2000;
-    static inline int helloLimitMs = 180000, recoverInflightLimitMs = 15000;
-
-    std::atomic<bool> brainUp { false }, editStateOwed { false };
-    std::atomic<bool> spendIsEstimate { false }, apiKeySet { false }, apiKeyNeeded { true };
-    bool hadBrain = false;
-    juce::String apiKeySource { "none" }, apiKeyNote;
-    juce::StringArray duckHitsFor;
-    /** Stem names the brain holds (kept by the registration errands). */
-    juce::StringArray brainStemNames;
-    juce::CriticalSection snapshotLock;
-    /** The last edit snapshot built (guarded by snapshotLock). */
-    juce::var storedEditSnapshot;
-    /** Session-timer counts: ticks towards the automatic readout (-1 once started) and
-        towards the co-edit flush errand. */
-    int autoReadoutTicks = 0, coeditFlushTicks = 0;
-    static inline int autoReadoutAfterTicks = 30, coeditFlushAfterTicks = 45;
 
     //==============================================================================
     // Errands: the launcher, the worker, the dispatcher and its housekeeping errands
@@ -660,9 +584,6 @@ public:
         plays any more, makes the file of its first wave clip the source (a take chosen or a
         comp flattened). */
     void followTakeChoice (const juce::String& trackId);
-    /** Take files this window registered as sources, and the recorded takes already on
-        disk when the edit opened or a recording started. */
-    juce::StringArray knownTakes;
     /** Adds the source of every audio clip that plays a recorded take to knownTakes. */
     void noteKnownTakes();
     /** The take check after every stop of recording: warns in the status line when a new
@@ -671,20 +592,6 @@ public:
         (daw/session/DawComponentTakeCheck.cpp). */
     void afterRecordingStopped();
 
-    /** A routing change waiting for the errand thread: its errand name and the command's arguments. */
-    using RoutingJob = dawagent::RoutingJob;
-    using MatchKeyJob = dawagent::MatchKeyJob;
-    using PitchCorrectJob = dawagent::PitchCorrectJob;
-    using ExtractGrooveJob = dawagent::ExtractGrooveJob;
-
-    /** A brain tool called by an outside chat application over MCP ("__list__" lists them). */
-    struct RemoteCall
-    {
-        juce::String name;
-        juce::var args;
-        juce::WaitableEvent done;
-        juce::var result;
-    };
     /** Runs the pending remote call; errand thread; always signals the call's done. */
     void runRemoteTool();
 
@@ -693,67 +600,10 @@ public:
     void runConsoleParkDeaf();
     void runApiKeyErrand (bool set);
 
-    /** The errand-thread join limit at teardown is workerJoinMs; these are the waits inside. */
-    static inline int userHandWaitMs = 6000;
-    static inline int drainChatsMs = 2000, drainSliceMs = 250;
-    static inline int consoleParkMs = 30000;
-    /** A remote tool's listing limit and its run's idle limit; an agent turn's idle limit. */
-    static inline int remoteToolListMs = 20000, remoteToolIdleMs = 900000, turnIdleMs = 1800000;
-    /** One wait for an "import" reply (the register errand waits again in slices). */
-    static inline int importReplyWaitMs = 120000;
-    /** What console_park_deaf saw: the audio track count, -1 without an edit. */
-    static inline std::atomic<int> deafParkSaw { 0 };
-
-    juce::String currentErrand;
-    std::atomic<bool> agentErrandRunning { false }, drainingChats { false };
-    bool llmFast = false;
-    juce::String llmEffort, llmModel;
-    /** Every track's live chain, copied on the message thread when an agent errand starts. */
-    std::map<juce::String, juce::var> liveChainCopies;
-
-    juce::CriticalSection registerLock, matchKeyLock, grooveLock, tuneLock, routingLock;
-    juce::StringArray registerQueue, restoreStems;
-    std::deque<MatchKeyJob> matchKeyJobs;
-    std::deque<ExtractGrooveJob> extractGrooveJobs;
-    std::deque<PitchCorrectJob> pitchCorrectJobs;
-    std::deque<RoutingJob> routingJobs;
-
-    juce::WaitableEvent parkEvent;
-    juce::uint32 parkMs = 0;
-    juce::String statusBarText, workingPhase, closingPhase;
-    juce::uint32 statusBarSetAt = 0;
-    /** The user is in the middle of a gesture on a control. */
-    std::atomic<bool> userHandDown { false };
-
-    /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter). */
-    juce::CriticalSection pendingChatLock;
-    std::map<juce::String, juce::uint32> pendingChats;
-    /** Chat tool rows still open for command requests: tool call id to feed row. */
-    std::map<juce::String, int> openToolRows;
-
-    /** The key typed in the preferences; the errand set_api_key takes it at once. */
-    juce::String pendingApiKey;
-
-    dawsession::AgentTurnGate turnGate;
-
-    std::shared_ptr<RemoteCall> pendingRemoteCall;
-    juce::CriticalSection remoteCallLock;
-    std::atomic<bool> remoteToolRunning { false };
-
-    /** The standing copy's throttle: quiet time after a change, the revision last seen and
-        when, the change count at the last hosted-state flush, and the next allowed copy. */
-    static inline int standingCopyQuietMs = 300;
-    struct StandingCopyState
-    {
-        juce::int64 seenVersion = -1;
-        juce::uint32 seenAt = 0, hostedCheckDue = 0, nextAllowed = 0;
-        int changeCountAtHostedFlush = -1, copiesMade = 0;
-    };
-    StandingCopyState standingCopyState;
     const rescuesave::Copy& getStandingCopy() const noexcept { return standingCopy; }
 
     //==============================================================================
-    // Least forms of the later errand Parts, called by the dispatcher: each sends its
+    // First forms of the later errands, called by the dispatcher: each sends its
     // request and hands the reply on (daw/agent/DawComponentLaterErrands.cpp).
     /** The mix result of a brain reply or end event, applied to the window. */
     void applyChainsAndReadout (const juce::var& result, const juce::String& summary, bool resync,
@@ -761,7 +611,6 @@ public:
     /** Flushes the co-edits and applies the brain's whole state ("boot_sync") as a
         resync; a failed request applies nothing. Errand thread. */
     void resyncChainsFromBrain();
-    static inline int bootSyncWaitMs = 180000;
     /** Tells the brain the stem's live gain, pan and mute as co-edits and flushes them;
         a stem new to the brain (or reset) gets its chain (withChain) and sends as well.
         Errand thread (takes the message-thread lock to read the edit). */
@@ -870,8 +719,6 @@ public:
 
     // Undo, save and the assistant's errands as commands (daw/commands/interpreter/AgentCommands.cpp)
     // and the after-turn runner (daw/agent/DawComponentAfterTurn.cpp).
-    /** The brain turns whose timeline edit edit.undo took back at the assistant's request. */
-    std::set<int> undoneAgentTurns;
     /** The number of entries of the edit's undo history; 0 without an edit. */
     int undoDepth() const;
     /** Runs the first after-turn job's command; a project switch first leaves a hand-over
@@ -880,25 +727,9 @@ public:
     /** The session timer's step: on the third consecutive tick with the errand thread idle
         and no agent turn busy, the next after-turn job runs. */
     void tickAfterTurnJobs();
-    int afterTurnIdleTicks = 0;
 
-    /** Inputs of those errands, set by the panels and commands that start them. */
-    juce::String turnMessage, chatMode { "agent" }, chatSessionId, autoMixBrief, undoGesture;
-    juce::String referencePath, transposeTonic, peekDir, importDir, importChainTrack, importChainOnto;
-    juce::StringArray turnPictures, importTracks;
-    bool autoMixPrintMidi = false;
-    juce::var pendingPlan, separateStems;
-    juce::File separateSource;
-    /** The routing errands' inputs, written by the routing commands just before they start
-        their errand (daw/commands/interpreter/RoutingCommands.cpp). */
-    using PendingRouting = dawagent::PendingRouting;
-    PendingRouting pendingRouting;
     /** The request params of a routing errand started directly, from the pending fields. */
     juce::var pendingRoutingParams (const juce::String& errand) const;
-    /** The last mix result handed on, and a count of them (message thread). */
-    juce::var lastMixResult;
-    int mixResultsApplied = 0;
-    std::atomic<bool> chainsStale { false };
 
     // The brain's mix as last taken in (daw/agent/DawComponentMixResult.cpp); message thread.
     /** The message-thread half of applyChainsAndReadout, with what the worker half read. */
@@ -914,26 +745,14 @@ public:
         new buses coloured and routing uids stamped; answers the ids of the routing tracks
         the plans removed. */
     juce::StringArray realizeRouting (const MixResultTaken& taken, tracktion::engine::Edit& edit, int tracksBefore);
-    juce::var brainChains, brainBuses, brainBusOutputs, brainSendReturns, brainRoutingUids, brainTempoMap;
-    bool brainChainsSeen = false, tempoMapPending = false, trackUiStale = false;
-    juce::StringArray brainStems;
-    std::atomic<bool> resyncNoticeArmed { false };
-    juce::String resyncNotice, routingUndoSignature, pendingBusColourName, heldChatReply;
-    juce::Colour pendingBusColour;
-    std::map<juce::String, juce::var> beforeRunChains;
-    /** The run gestures kept in agentMixMarks, at most this many. */
-    static constexpr int mostMixMarks = 64;
     /** A brain move ("stem", "type", "params", "rationale") as the feed shows it
         (daw/agent/DawComponentMoves.cpp). */
     EngineerPanel::Move moveFromVar (const juce::var& move) const;
     /** Decibels with one decimal, "+" in front when not negative, then " dB". */
     static juce::String moveDb (double db);
-    /** A fresh edit snapshot is owed to the brain. */
-    std::atomic<bool> freshSnapshotOwed { false };
 
     // The brain's strips on the tracks and the routing follow-ups of a mix result
     // (daw/agent/DawComponentBrainStrips.cpp); message thread.
-    using BrainStrip = dawagent::BrainStrip;
     /** Applies the brain's strips: roles and stored facts, then pan and mute of the stems
         it spoke about before; the first word about a stem tells the brain the live state
         instead. Waits (does nothing) while the user's own co-edits are queued. */
@@ -961,13 +780,9 @@ public:
     /** The session timer's watcher: once the brain's chains arrived and nothing waits, the
         stems no track plays leave the mix. */
     void watchStemsNoTrackPlays();
-    std::map<juce::String, BrainStrip> brainStrips;
-    std::map<juce::String, juce::String> stemRoles;
-    static constexpr int mostPluginsOnATrack = 128;
 
     // Engine facts the brain is told of, and the agent's clip pitch
     // (daw/agent/DawComponentEngineFacts.cpp); message thread.
-    using EngineFacts = dawagent::EngineFacts;
     /** Reports every engine fact that differs from the brain's copy as a co-edit; answers
         how many it queued. */
     int noteEngineFacts();
@@ -975,12 +790,6 @@ public:
     /** A track's output target as the brain stores it: "sends_only" and "track:…" as they
         are, hardware and device targets as "ext", the master (and nothing) as empty. */
     static juce::String outputAsBrainStores (const juce::String& target);
-    std::map<juce::String, EngineFacts> brainFacts;
-    juce::String brainTempoFact;
-    bool brainTempoFactKnown = false;
-    /** Session-timer counts for the facts and stems watchers and the observation card. */
-    int factsTicks = 0, observationTicks = 0;
-    static constexpr int factsEveryTicks = 15, observationRebuildAt = 59;
     /** The session timer's step: every factsEveryTicks ticks the engine facts and the
         stems no track plays; the observation card once its counter reaches its mark. */
     void tickMixWatchers();
@@ -994,12 +803,6 @@ public:
     /** The observation card: the brain's observations, then the window's own on loudness,
         true peak and tilt. */
     void computeObservations();
-    using Observation = dawagent::Observation;
-    std::vector<Observation> brainObservations, observationCard;
-    double readoutTempoBpm = 0.0, readoutTiltDbPerOct = 0.0;
-    float readoutTempoConfidence = 0.0f, readoutLufsI = 0.0f, readoutTruePeakDbtp = 0.0f;
-    bool readoutSeen = false, readoutTiltKnown = false, readoutLufsKnown = false, readoutPeakKnown = false;
-    bool gridTempoSettled = false, gridKeySettled = false;
 
     //==============================================================================
     // Edit snapshot (daw/snapshot/DawComponentSnapshot.cpp, DawComponentViewState.cpp)
@@ -1052,61 +855,17 @@ public:
     /** The project's chat sessions, newest listing order (none are kept yet). */
     juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> chatSessionMetas() const;
 
-    static inline int snapshotQuietMs = 201;
-    /** The counter every build draws "seq" from (message thread); it only grows. */
-    int snapshotSeq = 0;
-    /** When the snapshot was last marked owed with a stamp (millisecond counter), and the
-        edit version the timer last saw. */
-    juce::uint32 snapshotStampMs = 0;
-    juce::int64 snapshotSeenVersion = -1;
-    /** Launcher state the snapshot reports. */
-    bool launcherCapture = false, launcherPlayback = false, launcherPlaybackPending = false;
-    bool launcherHiddenForSpace = false;
-    /** Where the arrangement was when the deck took playback (seconds): the transport goes
-        back there when session playback ends, and the arrangement shows its playhead there. */
-    double arrangementReturnSeconds = 0.0;
-    /** The window's track selection as the snapshot reports it. */
-    juce::StringArray selectedTrackNames;
-    juce::String focusedTrackName, implicitArmTrackName;
-    bool trackFocusFlag = false;
-    /** The device faces' stored view choices. */
-    struct FaceViews
-    {
-        bool compScope = false, gateTape = false, multibandTapes = false, saturationCards = false, ottTapes = false,
-             clipperScope = false, overdriveScope = false, saturationTape = false, delayTape = false, reverbTape = false,
-             irPrint = false;
-        int widthScope = 0;
-    };
-    FaceViews faceViews;
-    /** The key the brain's readout last detected. */
-    juce::String readoutKeyText;
-    /** The expanded device view: its device type (empty when closed) and occurrence. */
-    juce::String expandedDeviceType;
-    int expandedDeviceOccurrence = -1;
-    /** The mix-sum reading of the session timer. */
-    double mixSumDb = 0.0;
-    bool mixSumValid = false, mixSumCancel = false;
-    /** Rack preset names, read from disk once per window. */
-    std::optional<juce::StringArray> rackPresetNames;
-    /** Synth preset ids in listing order (user presets first) and their full count. */
-    juce::StringArray synthPresetIds;
-    bool commandPaletteOpen = false, shortcutsOpen = false;
-
     //==============================================================================
     // Brain command entry: the brain's command requests, guarded, confirmed, run and
     // answered (daw/commands/entry/DawComponentBrainEntry.cpp), the agent and remote
     // guards (daw/commands/checks/DawComponentGuards.cpp) and the read-back, tool lines
     // and glow (daw/commands/entry/DawComponentReadBack.cpp). Message thread unless said.
-    using BrainReply = std::function<void (const juce::var&)>;
 
     /** One command request of the brain on its way to the message thread. */
     using BrainRequest = dawagent::BrainRequest;
 
     /** What the glow compares: the clip the command addressed and every clip before it ran. */
     using GlowBefore = dawagent::GlowBefore;
-
-    /** One tool line of the assistant in the chat feed. */
-    using ToolLine = dawagent::ToolLine;
 
     /** Which tool lines fold together: key, title, section, item (all empty = no fold). */
     using ToolFold = dawagent::ToolFold;
@@ -1173,35 +932,6 @@ public:
                      const juce::String& verbIfNone = {}, const juce::String& targetIfNone = {});
     void completeToolLine (int id, bool ok, const juce::String& before, const juce::String& after, const juce::String& detail);
 
-    /** The open confirmation windows by request number, and the ones the brain gave up on. */
-    std::map<int, juce::Component::SafePointer<juce::AlertWindow>> openConfirmations;
-    std::set<int> abandonedConfirmations;
-    /** The held final reply of an export, and of sound work by ticket. */
-    BrainReply exportReply;
-    int exportReplyRequest = -1;
-    std::map<int, BrainReply> soundReplies;
-    std::map<int, int> soundTicketOfRequest;
-    /** The sends a routing step could not place (source, return). */
-    std::vector<std::pair<juce::String, juce::String>> sendsNotPlaced;
-    /** The assistant's tool lines, oldest first, and how many were added. */
-    std::vector<ToolLine> toolLines;
-    int agentToolLineCount = 0;
-    /** The parts of the window the assistant touched, with when (millisecond counter). */
-    std::map<juce::String, juce::uint32> agentGlow;
-
-    /** A command put off until the agent turn ends: its id, a deep copy of its arguments,
-        and whether a failure is worded as the user's own command (else as one queued by
-        the engineer). */
-    using AfterTurnJob = dawagent::AfterTurnJob;
-    /** The commands waiting for the agent turn to end, in arrival order (message thread). */
-    std::deque<AfterTurnJob> afterTurnJobs;
-    /** The project folder last looked into, and for it the names its tracks should take
-        when imported (track name to new name). */
-    juce::String lastPeekDir;
-    std::map<juce::String, juce::String> peekImportNames;
-    /** The renames of a track import ("old\nnew"), beside importDir and importTracks. */
-    juce::StringArray importRenames;
-
     //==============================================================================
     // Retirement
     /** Destroys the window in the slot, or sets it aside when a worker will not stop;
@@ -1228,28 +958,11 @@ public:
     std::function<void()> onCheckForUpdates;
     std::function<void()> onShowNotices;
     std::function<void()> onRevealCrashReports;
-    /** The note handed to the next project when the window switches with a hand-over. */
-    juce::String pendingHandOver;
 
     //==============================================================================
-    // Panel visibility and sizes
-    bool browserShown = true, chatShown = true, mixerShown = true, dockShown = true, launcherShown = true;
-    bool sessionRailShown = true;
-    int launcherWidth = 420;
-    int chatWidth = 418, browserWidth = 200, headWidth = 188;
-    int chatWidthCarry = 0;
-    int bottomHeight = 240, mixerHeight = 0;
-    int mixerWidthMode = 1;
-    int pianoLaneHeight = 0;
-    int spectrogramPicture = 0, spectrogramUnder = 0;
-    bool spectrogramFull = false;
-    bool autoWarpImport = true;
-    juce::StringArray ioFoldedStrips;
-
+    // Panel visibility and sizes (the sizes themselves: LayoutState)
     /** The panel dividers; the layout shows and places them. */
     std::unique_ptr<SplitterBar> chatSplitter, browserSplitter, launcherSplitter, mixerSplitter, dockSplitter;
-    /** Pointer travel summed over the current drag of the dock's bar. */
-    int dockDragTravel = 0;
     /** The dock bar's fold rule for one drag step: 27 px down folds, 27 px up unfolds. */
     void dockBarDragged (int step);
     /** The mixer wall's background menu: 1 "Narrow strips", 2 "Default strips", 3 "Wide
@@ -1260,14 +973,6 @@ public:
     static std::pair<juce::String, juce::var> stripWidthChoice (int choice);
     /** The window's look-and-feel, made the process default by the newest window. */
     PelvaronLookAndFeel lookAndFeel;
-    /** Layout (daw/window/DawComponentLayout.cpp): the side panel the fit hides last, the
-        hidden set last announced, the launcher width the fit granted, the top bar's display,
-        the bottom area (empty while an editor fills it) and the mixer's divider (-1 none). */
-    dawui::FitKeep fitKeep = dawui::FitKeep::none;
-    juce::String hiddenNotice;
-    int launcherFitWidth = 0;
-    juce::Rectangle<int> lcdArea, bottomArea;
-    int mixerDividerX = -1;
     /** The mixer shows its strips: wanted, and no editor panel nor the dock overlay is open. */
     bool mixerStripsShown() const;
     /** An editor panel or the dock overlay fills the bottom area. */
@@ -1278,12 +983,6 @@ public:
     bool anyTargetOverridden();
     /** Says which panels the fit hid, once per hidden set, unless a fresh status is showing. */
     void sayPanelsHiddenForSpace();
-    /** The view read from the edit for the next track-view build, and the reference track
-        read from it that still has to be analysed. */
-    double pendingViewSpan = 0.0, pendingViewScroll = 0.0;
-    bool pendingViewCarry = false, referenceOwed = false;
-    /** The fold state the session timer saw last. */
-    juce::String lastFoldSignature;
 
     //==============================================================================
     // Panels and widgets, made by the constructor (daw/window/DawComponentWidgets.cpp)
@@ -1321,9 +1020,6 @@ public:
                                      ViewToggle::Glyph::arm };
     /** The edit picker lists the library's edits; entry n is editPickerIds[n - 1]. */
     juce::ComboBox editPicker, projectPicker;
-    juce::StringArray editPickerIds;
-    /** The group the mixer wall focuses (empty for none). */
-    juce::String focusedGroup;
 
     /** Constructor steps: the device hosts and their hooks, the device view, the view
         switches, the transport and pickers, the reference card, the browser, the mixer area. */
@@ -1354,13 +1050,9 @@ public:
     void pushSessions();
     /** The engine's known plug-ins without the workstation's own, one per name and format. */
     std::vector<FileBrowserPanel::PluginInfo> availablePluginInfos() const;
-    /** The chat sessions of the project, with the current one's id in chatSessionId. */
-    chatsessions::List chatSessions;
 
     //==============================================================================
     // Known tracks and fold signature (daw/window/DawComponentKnownTracks.cpp)
-    /** The first 12 ordinary tracks with their colours, offered for mentions in the chat. */
-    juce::Array<EngineerPanel::KnownTrack> knownTracks;
     void rebuildConsoleTracks();
     /** The folded groups, "\n--\n", the device view's folded boxes: equal exactly when the
         fold states are. */
@@ -1373,8 +1065,6 @@ public:
     /** The environment variable's value when the application runs from under a folder named
         "_artefacts", else empty. */
     static juce::String developmentHook (const char* name);
-    /** The scripted runs the constructor armed (names of their variables). */
-    juce::StringArray scriptedRunsArmed;
     void armScriptedRuns();
 
     /** Reads the edit's stored view state (folded groups and devices) into the window. */
@@ -1399,31 +1089,13 @@ public:
     /** The window's leaving: its lost-file records and its registry entry go, the pedal and
         the active plug-ins follow. */
     void leavePluginGuard();
-    /** The lost-file poll state: the counter value and record number last handled, and
-        when each notice text was last shown (millisecond counter). */
-    unsigned int lostReadsSeen = 0;
-    long long lostReadSeqHandled = 0;
-    std::map<juce::String, juce::uint32> lostNoticeShownAt;
-    /** The notice line, painted in the top 38 pixels, and when it was set. */
-    juce::String noticeText;
-    juce::uint32 noticeAt = 0;
 
     //==============================================================================
     // Status line
-    juce::String statusText { "idle" };
-    juce::uint32 statusAt = 0;
-    /** The detail text of the running errand's working line; every setStatus clears it. */
-    juce::String workingDetail;
-    /** The last message sent from the composer (offered for a retry) and its mode. */
-    juce::String lastChatMessage { "make the vocal sit in the mix" };
-    bool lastChatWasAsk = false;
     /** The assistant's chat panel. */
     std::unique_ptr<EngineerPanel> engineerPanel;
     /** Adds a line to the chat feed; before the panel exists it waits in engineerFeedLines. */
     void feedLine (const juce::String& text);
-    /** The feed owed to the engineer panel, each entry with its kind (plain line, status
-        line, run end, undo offer); the panel takes the entries it has not drawn yet. */
-    dawagent::EngineerFeed engineerFeedLines;
     /** A status line for the feed (and the panel when it exists). */
     void feedStatusLine (const juce::String& text, bool live);
 
@@ -1441,16 +1113,6 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     /** Shows the engineer panel and gives its composer the keys, caret at the end. */
     void openEngineerFromTopBar();
-    /** The display's clickable parts (recomputed by every paint), the CLIP lamp's hover and
-        deadlines, the load and its falling peak, the two MIDI lamps and the engineer text's
-        pulse (the session timer sets the values shown). */
-    juce::Rectangle<int> cpuHitArea, clipHitArea, engineerHitArea;
-    bool clipHovered = false, showCpuPercent = false, midiInLamp = false, midiSecondLamp = false;
-    juce::uint32 clipRedUntil = 0, clipAmberUntil = 0;
-    float cpuLoad = 0.0f, cpuPeak = 0.0f, engineerPulse = 0.0f;
-    /** Drags the top-level window from the top band; set while such a drag runs. */
-    juce::ComponentDragger windowDragger;
-    bool draggingWindow = false;
     /** Paints the top band: background lines and the display in lcdArea. */
     void paintTopBar (juce::Graphics&);
     /** The tooltip of the display part under a position of the window (empty elsewhere). */
@@ -1469,8 +1131,6 @@ public:
 
     //==============================================================================
     // Track views (daw/window/DawComponentTrackViews.cpp)
-    /** The lane geometry the arrangement and the header column share. */
-    LaneLayout laneLayout;
     /** The arrangement view on the open edit; null without an edit. */
     std::unique_ptr<ArrangeView> arrangeView;
     /** Makes the arrangement view on the open edit with the window's lane layout and
@@ -1486,7 +1146,7 @@ public:
         else that track alone. */
     void deleteTracksFrom (const juce::String& id);
     /** Places an audio file on a track at a time as a new clip of the file's length, in the
-        track's time order (least form of the lane drop: no warp, no renaming of an empty
+        track's time order (a first form of the lane drop: no warp, no renaming of an empty
         track); `result` becomes {"track": name}. False when the file is not readable audio. */
     bool dropAudioClip (const juce::File& file, tracktion::engine::AudioTrack& track, double startSeconds,
                         bool warp, bool renameEmptyTrack, juce::var& result);
@@ -1515,17 +1175,8 @@ public:
     juce::String restoreCutTrack (const TrackClipboard::Entry& entry);
     /** Empties the track clipboard and the clip clipboard. */
     void clearClipAndTrackClipboards();
-    /** The no-dialog mode (tests, scripted runs) and the dialogs it skipped. */
-    bool noDialogs = false;
-    int dialogsSkipped = 0;
     /** The last file chooser the window opened. */
     std::unique_ptr<juce::FileChooser> chooserSlot;
-    /** The colours of the lanes a project import brings (name to colour text). */
-    std::map<juce::String, juce::String> importColours;
-    /** The folder of the project last peeked into, and the colour text of each of its
-        stems that has a colour (stem id to colour text). */
-    juce::String peekedDir;
-    std::map<juce::String, juce::String> peekedColours;
     /** The header rows of the arrangement; null while no arrangement is built. */
     std::unique_ptr<TrackHeadColumn> trackHeads;
     /** The group's fold flipped and the track interface rebuilt on a later turn. */
@@ -1537,17 +1188,6 @@ public:
     /** The ids of the arrangement's rows in display order: lanes and group heads (members of
         folded groups left out), then returns. */
     juce::StringArray headRowIds() const;
-    /** The audio file each lane last played from its launcher slots during this playback
-        (lane name to full path). */
-    std::map<juce::String, juce::String> deckSources;
-    /** The launcher capture: the open runs by lane and slot, and the finished runs in the
-        order they finished. */
-    std::map<std::pair<juce::String, int>, dawsession::CaptureEvent> captureRuns;
-    std::vector<dawsession::CaptureEvent> captureEvents;
-    /** A duplicated lane's map of old to new plug-in ids (one property per plug-in), kept
-        under the copy's name until its registration hands it to the brain with the stem's
-        state. Message thread. */
-    std::map<juce::String, juce::var> pendingAfterMaps;
 
     //==============================================================================
     // Arrangement navigation: replies and lane heights (daw/timeline/DawComponentArrangeNav.cpp)
@@ -1627,20 +1267,6 @@ public:
     /** The timer's routing pass: delays when their signature changed, then the stored outputs. */
     void tickTrackRouting();
 
-    /** The stems the brain still holds that left the edit, and the stems it reported
-        excluded; the last "send_returns" of its plan and whether its plan reported stems. */
-    juce::StringArray takenOutStems;
-    std::map<juce::String, bool> stemExcluded;
-    juce::var sendReturnsPlan;
-    bool stemFactsReported = false;
-    /** Whether the edit changed for a fresh snapshot. */
-    bool editChangedMark = false;
-    /** The selection anchor. */
-    juce::String selectionAnchor;
-    /** The delay signature last applied, and the ticks towards the routing pass. */
-    juce::String lastTrackDelaySignature;
-    int routingTicks = 0;
-    int sampleRetryTicks = 0;
     /** Every track's item id and name in edit order (nested tracks included); equal texts
         exactly when no track was added, removed, renamed or moved. Empty without an edit. */
     juce::String trackStructureSig() const;
@@ -1649,8 +1275,6 @@ public:
     std::map<juce::String, juce::String> stemTrackNames() const;
     /** The bus the brain's bus plan puts the stem on; empty when none. */
     juce::String busOfTrack (const juce::String& stem) const;
-    /** The brain's bus plan: bus name → array of member stem names. */
-    juce::var busPlan;
 
     // Channel controls, track order, solos, the project tempo, the transport's places and
     // the VCA step grouping (daw/session/DawComponentChannels.cpp)
@@ -1674,17 +1298,6 @@ public:
     int prefAutomationMode() const;
     /** The last key press assigned to the command, as text; empty when none. */
     juce::String chordFor (int commandId) const;
-    /** The return-solo signature last acted on. */
-    juce::String returnSoloSig;
-    /** Where the transport last started by play/pause, last paused, and last stopped. */
-    double transportPlayStartS = 0.0, transportContinueS = 0.0, transportLastStopS = 0.0;
-    /** When vca.set last ran (millisecond counter), and the VCAs changed since the chain
-        views last looked. */
-    juce::uint32 vcaSetAtMs = 0;
-    bool vcaChainsChanged = false;
-    /** The clip a stem split works on: its item id and a copy of its state. */
-    juce::String separateClipId;
-    juce::ValueTree separateClipState;
 
     //==============================================================================
     // Commands
@@ -1722,7 +1335,6 @@ public:
     static bool isWarningStatus (const juce::String& text, bool asWarning);
     /** The strip at the top of the window that shows the status line. */
     juce::Rectangle<int> statusStripArea() const;
-    static constexpr int statusStripHeight = 38;
 
     /** A take is in progress: the window's take flag, or the edit's transport records. */
     bool takeInProgress() const;
@@ -1751,10 +1363,6 @@ public:
     using FreezeVeil = dawwindow::FreezeVeil;
     using FreezeRenderScope = dawwindow::FreezeRenderScope;
 
-    using PendingOff = dawwindow::PendingOff;
-
-    std::deque<PendingOff> pendingOffs;
-
     /** Whether a menu or key may run the command now. */
     bool commandEnabled (int commandId) const;
     /** The arguments a command gets from a menu, a shortcut or the palette. */
@@ -1765,7 +1373,6 @@ public:
     /** Opens the key-mapping editor as the dialog "Keyboard shortcuts" (640 × 560), or
         brings the open one to the front (daw/window/DawComponentShortcuts.cpp). */
     void showShortcutsEditor();
-    juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
     /** Runs a catalogue command the way its key press would: on screen with a key assigned,
         the last assigned key goes to the window's native window as if typed; otherwise the
         command runs through invokeChecked with no arguments. */
@@ -1773,35 +1380,6 @@ public:
     /** Opens the preferences window, or brings the open one to the front; a category of 0
         or more picks its page (daw/window/DawComponentPreferences.cpp). */
     void showPreferences (int category);
-    juce::Component::SafePointer<juce::DialogWindow> preferencesWindow;
-
-    /** The window holds a take of its own in progress. */
-    bool takeFlag = false;
-    /** The launcher's key selection: the selected slot's track and scene; empty when none. */
-    juce::String deckKeyTrack;
-    int deckKeyScene = -1;
-    /** Set while a freeze render runs, with what it renders. */
-    bool freezeRendering = false;
-    const char* freezeRenderLabel = "a track freeze";
-    /** The interpreter's transaction grouping (a freeze render keeps its own). */
-    bool groupingTransactions = false;
-    /** When the window last opened an edit item (millisecond counter; 0 = never), and the
-        session timer's ticks since the keep-changed flag was set. */
-    juce::uint32 editOpenedAt = 0;
-    int keepChangedTicks = 0;
-    /** The id of the track, group, return or master that has the focus. */
-    juce::String focusedNode;
-    /** While set, opening the audio inputs waits; each request is counted. */
-    bool holdInputs = false;
-    int heldInputRequests = 0;
-    bool inputsOpened = false;
-    bool browserHiddenForSpace = false, chatHiddenForSpace = false;
-    /** The session timer is building a snapshot. */
-    bool buildingSnapshot = false;
-
-    /** The engineer's mix moves: a name and the undo steps the edit had then. */
-    using AgentMixMark = dawagent::AgentMixMark;
-    std::vector<AgentMixMark> agentMixMarks;
 
     using KeyMapSaver = dawwindow::KeyMapSaver;
     using KeyClashWatch = dawwindow::KeyClashWatch;
@@ -1812,8 +1390,6 @@ public:
     TextFieldTabGuard tabGuard;
     /** The typing keys as a MIDI keyboard (offered every key before the shortcuts). */
     ComputerKeyboard computerKeyboard;
-    /** The track the typing keys play: kept while a chord is held. */
-    tracktion::engine::Selectable::WeakRef keysTarget;
     /** Gives the computer keyboard its note and state callbacks, and the rack surface its
         preset query (daw/window/DawComponentKeyboard.cpp). */
     void wireComputerKeyboard();
@@ -1828,9 +1404,6 @@ public:
     bool createMidiClipAt (const juce::String& trackId, double startSeconds, double lengthSeconds);
     /** The clip at that index of the track's clip list when it is a MIDI clip, else null. */
     static tracktion::engine::MidiClip* midiClipByIndex (tracktion::engine::AudioTrack* track, int index);
-    /** Set while one gesture that opened its own undo step makes several edits, so that a
-        nested clip creation joins that step. */
-    bool nestedGesture = false;
     /** Ends the notes an arpeggiator that is going away may have left sounding on the
         track's instrument: all notes off on every MIDI channel, through the track's live input. */
     void cutNotesLeftBy (tracktion::engine::AudioTrack& track);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+namespace dawwindow
+{
+    /** The link to the brain: whether it is up, its key, the stored snapshot and the
+        timer's counts towards the readout and the co-edit flush. */
+    struct BrainLinkState
+    {
+        static inline int coeditCap = 2000;
+        static inline int helloLimitMs = 180000, recoverInflightLimitMs = 15000;
+
+        std::atomic<bool> brainUp { false }, editStateOwed { false };
+        std::atomic<bool> spendIsEstimate { false }, apiKeySet { false }, apiKeyNeeded { true };
+        bool hadBrain = false;
+        juce::String apiKeySource { "none" }, apiKeyNote;
+        juce::StringArray duckHitsFor;
+        /** Stem names the brain holds (kept by the registration errands). */
+        juce::StringArray brainStemNames;
+        juce::CriticalSection snapshotLock;
+        /** The last edit snapshot built (guarded by snapshotLock). */
+        juce::var storedEditSnapshot;
+        /** Session-timer counts: ticks towards the automatic readout (-1 once started) and
+            towards the co-edit flush errand. */
+        int autoReadoutTicks = 0, coeditFlushTicks = 0;
+        static inline int autoReadoutAfterTicks = 30, coeditFlushAfterTicks = 45;
+    };
+}

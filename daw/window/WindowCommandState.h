@@ -1,0 +1,63 @@
+#pragma once
+
+#include "daw/agent/AgentRecords.h"
+#include "daw/window/WindowWatches.h"
+#include "engine/model/Selectable.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+#include <vector>
+
+namespace dawwindow
+{
+    /** The interpreter's marks, the focus node, the typing keys' target and the freeze
+        render's flags. */
+    struct CommandState
+    {
+        static constexpr int statusStripHeight = 38;
+
+        /** The second note-offs owed to notes arpeggiators held when they went. */
+        std::deque<PendingOff> pendingOffs;
+
+        /** The open keyboard-shortcuts dialog and preferences window, if any. */
+        juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
+        juce::Component::SafePointer<juce::DialogWindow> preferencesWindow;
+
+        /** The window holds a take of its own in progress. */
+        bool takeFlag = false;
+        /** The launcher's key selection: the selected slot's track and scene; empty when none. */
+        juce::String deckKeyTrack;
+        int deckKeyScene = -1;
+        /** Set while a freeze render runs, with what it renders. */
+        bool freezeRendering = false;
+        const char* freezeRenderLabel = "a track freeze";
+        /** The interpreter's transaction grouping (a freeze render keeps its own). */
+        bool groupingTransactions = false;
+        /** When the window last opened an edit item (millisecond counter; 0 = never), and the
+            session timer's ticks since the keep-changed flag was set. */
+        juce::uint32 editOpenedAt = 0;
+        int keepChangedTicks = 0;
+        /** The id of the track, group, return or master that has the focus. */
+        juce::String focusedNode;
+        /** While set, opening the audio inputs waits; each request is counted. */
+        bool holdInputs = false;
+        int heldInputRequests = 0;
+        bool inputsOpened = false;
+        bool browserHiddenForSpace = false, chatHiddenForSpace = false;
+        /** The session timer is building a snapshot. */
+        bool buildingSnapshot = false;
+
+        /** The engineer's mix moves: a name and the undo steps the edit had then. */
+        using AgentMixMark = dawagent::AgentMixMark;
+        std::vector<AgentMixMark> agentMixMarks;
+
+        /** The track the typing keys play: kept while a chord is held. */
+        tracktion::engine::Selectable::WeakRef keysTarget;
+
+        /** Set while one gesture that opened its own undo step makes several edits, so that a
+            nested clip creation joins that step. */
+        bool nestedGesture = false;
+    };
+}

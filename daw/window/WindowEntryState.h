@@ -1,0 +1,55 @@
+#pragma once
+
+#include "daw/agent/AgentRecords.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace dawwindow
+{
+    /** The brain's command entry: confirmations, held replies, tool lines, the glow,
+        and the commands waiting for the turn's end. */
+    struct EntryState
+    {
+        using BrainReply = std::function<void (const juce::var&)>;
+
+        /** One tool line of the assistant in the chat feed. */
+        using ToolLine = dawagent::ToolLine;
+
+        /** The open confirmation windows by request number, and the ones the brain gave up on. */
+        std::map<int, juce::Component::SafePointer<juce::AlertWindow>> openConfirmations;
+        std::set<int> abandonedConfirmations;
+        /** The held final reply of an export, and of sound work by ticket. */
+        BrainReply exportReply;
+        int exportReplyRequest = -1;
+        std::map<int, BrainReply> soundReplies;
+        std::map<int, int> soundTicketOfRequest;
+        /** The sends a routing step could not place (source, return). */
+        std::vector<std::pair<juce::String, juce::String>> sendsNotPlaced;
+        /** The assistant's tool lines, oldest first, and how many were added. */
+        std::vector<ToolLine> toolLines;
+        int agentToolLineCount = 0;
+        /** The parts of the window the assistant touched, with when (millisecond counter). */
+        std::map<juce::String, juce::uint32> agentGlow;
+
+        /** A command put off until the agent turn ends: its id, a deep copy of its arguments,
+            and whether a failure is worded as the user's own command (else as one queued by
+            the engineer). */
+        using AfterTurnJob = dawagent::AfterTurnJob;
+        /** The commands waiting for the agent turn to end, in arrival order (message thread). */
+        std::deque<AfterTurnJob> afterTurnJobs;
+        /** The project folder last looked into, and for it the names its tracks should take
+            when imported (track name to new name). */
+        juce::String lastPeekDir;
+        std::map<juce::String, juce::String> peekImportNames;
+        /** The renames of a track import ("old\nnew"), beside importDir and importTracks. */
+        juce::StringArray importRenames;
+    };
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "daw/agent/AgentRecords.h"
+#include "daw/agent/AgentTurnGate.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace dawwindow
+{
+    /** The errand thread's work: its waits, the queued jobs with their locks, the
+        status it reports, asynchronous chats and the remote tool call. */
+    struct ErrandState
+    {
+        /** Take files this window registered as sources, and the recorded takes already on
+            disk when the edit opened or a recording started. */
+        juce::StringArray knownTakes;
+
+        /** A routing change waiting for the errand thread: its errand name and the command's arguments. */
+        using RoutingJob = dawagent::RoutingJob;
+        using MatchKeyJob = dawagent::MatchKeyJob;
+        using PitchCorrectJob = dawagent::PitchCorrectJob;
+        using ExtractGrooveJob = dawagent::ExtractGrooveJob;
+
+        /** A brain tool called by an outside chat application over MCP ("__list__" lists them). */
+        struct RemoteCall
+        {
+            juce::String name;
+            juce::var args;
+            juce::WaitableEvent done;
+            juce::var result;
+        };
+
+        /** The errand-thread join limit at teardown is workerJoinMs; these are the waits inside. */
+        static inline int userHandWaitMs = 6000;
+        static inline int drainChatsMs = 2000, drainSliceMs = 250;
+        static inline int consoleParkMs = 30000;
+        /** A remote tool's listing limit and its run's idle limit; an agent turn's idle limit. */
+        static inline int remoteToolListMs = 20000, remoteToolIdleMs = 900000, turnIdleMs = 1800000;
+        /** One wait for an "import" reply (the register errand waits again in slices). */
+        static inline int importReplyWaitMs = 120000;
+        /** What console_park_deaf saw: the audio track count, -1 without an edit. */
+        static inline std::atomic<int> deafParkSaw { 0 };
+
+        juce::String currentErrand;
+        std::atomic<bool> agentErrandRunning { false }, drainingChats { false };
+        bool llmFast = false;
+        juce::String llmEffort, llmModel;
+        /** Every track's live chain, copied on the message thread when an agent errand starts. */
+        std::map<juce::String, juce::var> liveChainCopies;
+
+        juce::CriticalSection registerLock, matchKeyLock, grooveLock, tuneLock, routingLock;
+        juce::StringArray registerQueue, restoreStems;
+        std::deque<MatchKeyJob> matchKeyJobs;
+        std::deque<ExtractGrooveJob> extractGrooveJobs;
+        std::deque<PitchCorrectJob> pitchCorrectJobs;
+        std::deque<RoutingJob> routingJobs;
+
+        juce::WaitableEvent parkEvent;
+        juce::uint32 parkMs = 0;
+        juce::String statusBarText, workingPhase, closingPhase;
+        juce::uint32 statusBarSetAt = 0;
+        /** The user is in the middle of a gesture on a control. */
+        std::atomic<bool> userHandDown { false };
+
+        /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter). */
+        juce::CriticalSection pendingChatLock;
+        std::map<juce::String, juce::uint32> pendingChats;
+        /** Chat tool rows still open for command requests: tool call id to feed row. */
+        std::map<juce::String, int> openToolRows;
+
+        /** The key typed in the preferences; the errand set_api_key takes it at once. */
+        juce::String pendingApiKey;
+
+        dawsession::AgentTurnGate turnGate;
+
+        std::shared_ptr<RemoteCall> pendingRemoteCall;
+        juce::CriticalSection remoteCallLock;
+        std::atomic<bool> remoteToolRunning { false };
+
+        /** The standing copy's throttle: quiet time after a change, the revision last seen and
+            when, the change count at the last hosted-state flush, and the next allowed copy. */
+        static inline int standingCopyQuietMs = 300;
+        struct StandingCopyState
+        {
+            juce::int64 seenVersion = -1;
+            juce::uint32 seenAt = 0, hostedCheckDue = 0, nextAllowed = 0;
+            int changeCountAtHostedFlush = -1, copiesMade = 0;
+        };
+        StandingCopyState standingCopyState;
+    };
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "daw/agent/AgentRecords.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace dawwindow
+{
+    /** The inputs of the assistant's errands and what the brain's mix results left:
+        chains, buses, strips, engine facts and the readout. */
+    struct MixState
+    {
+        static inline int bootSyncWaitMs = 180000;
+
+        /** The brain turns whose timeline edit edit.undo took back at the assistant's request. */
+        std::set<int> undoneAgentTurns;
+
+        int afterTurnIdleTicks = 0;
+
+        /** Inputs of those errands, set by the panels and commands that start them. */
+        juce::String turnMessage, chatMode { "agent" }, chatSessionId, autoMixBrief, undoGesture;
+        juce::String referencePath, transposeTonic, peekDir, importDir, importChainTrack, importChainOnto;
+        juce::StringArray turnPictures, importTracks;
+        bool autoMixPrintMidi = false;
+        juce::var pendingPlan, separateStems;
+        juce::File separateSource;
+        /** The routing errands' inputs, written by the routing commands just before they start
+            their errand (daw/commands/interpreter/RoutingCommands.cpp). */
+        using PendingRouting = dawagent::PendingRouting;
+        PendingRouting pendingRouting;
+
+        /** The last mix result handed on, and a count of them (message thread). */
+        juce::var lastMixResult;
+        int mixResultsApplied = 0;
+        std::atomic<bool> chainsStale { false };
+
+        juce::var brainChains, brainBuses, brainBusOutputs, brainSendReturns, brainRoutingUids, brainTempoMap;
+        bool brainChainsSeen = false, tempoMapPending = false, trackUiStale = false;
+        juce::StringArray brainStems;
+        std::atomic<bool> resyncNoticeArmed { false };
+        juce::String resyncNotice, routingUndoSignature, pendingBusColourName, heldChatReply;
+        juce::Colour pendingBusColour;
+        std::map<juce::String, juce::var> beforeRunChains;
+        /** The run gestures kept in agentMixMarks, at most this many. */
+        static constexpr int mostMixMarks = 64;
+
+        /** A fresh edit snapshot is owed to the brain. */
+        std::atomic<bool> freshSnapshotOwed { false };
+
+        using BrainStrip = dawagent::BrainStrip;
+
+        std::map<juce::String, BrainStrip> brainStrips;
+        std::map<juce::String, juce::String> stemRoles;
+        static constexpr int mostPluginsOnATrack = 128;
+
+        using EngineFacts = dawagent::EngineFacts;
+
+        std::map<juce::String, EngineFacts> brainFacts;
+        juce::String brainTempoFact;
+        bool brainTempoFactKnown = false;
+        /** Session-timer counts for the facts and stems watchers and the observation card. */
+        int factsTicks = 0, observationTicks = 0;
+        static constexpr int factsEveryTicks = 15, observationRebuildAt = 59;
+
+        using Observation = dawagent::Observation;
+        std::vector<Observation> brainObservations, observationCard;
+        double readoutTempoBpm = 0.0, readoutTiltDbPerOct = 0.0;
+        float readoutTempoConfidence = 0.0f, readoutLufsI = 0.0f, readoutTruePeakDbtp = 0.0f;
+        bool readoutSeen = false, readoutTiltKnown = false, readoutLufsKnown = false, readoutPeakKnown = false;
+        bool gridTempoSettled = false, gridKeySettled = false;
+    };
+}

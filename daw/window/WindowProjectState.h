@@ -1,0 +1,60 @@
+#pragma once
+
+#include "daw/session/DawOpening.h"
+#include "daw/session/DawSaving.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <vector>
+
+namespace dawwindow
+{
+    /** The open project's chain nodes, what its load left to say, and its scratch, save
+        and export marks. */
+    struct ProjectState
+    {
+        /** Track name ("master" for the master) to device chain, and the plain track names. */
+        dawsession::TrackedNodes trackedNodes;
+        juce::StringArray trackNames;
+        /** The number of entries of trackedNodes after the last change of the track structure;
+            the session timer's first readout waits for it to be above 0. */
+        int chainNodeCount = 0;
+        /** The grid origin in seconds and whether the user set the tempo, read from the edit. */
+        double gridOriginSeconds = 0.0;
+        bool userTempo = false;
+        /** Frozen tracks whose renders did not survive the load. */
+        std::vector<dawsession::FreezeSaid> freezesLost;
+        /** When the load's freeze notices arrived (millisecond counter) and whether they were said. */
+        juce::uint32 freezesArrivedAt = 0;
+        bool freezesSaid = true;
+
+        /** The tracks were made from the folder's audio (told to the brain once). */
+        bool stemsFromFolder = false;
+        /** The brain is to hear a fresh hello before the next errand. */
+        std::atomic<bool> helloOwed { false };
+        /** Another live copy's pid when it held the lock at opening, else 0. */
+        int lockHolderAtOpen = 0;
+        /** The unreadable edit file could be neither moved nor copied aside: it still lies at
+            the edit file's place and a save must not write over it. */
+        bool editFileUnkept = false;
+        /** The settled load lets the session timer treat changes as the user's. */
+        bool armed = false;
+        /** Why the scratch folder became a project (empty while it has not). */
+        juce::String becameProjectReason;
+        std::atomic<bool> coeditFlushInFlight { false }, checkpointOwed { false };
+        std::atomic<bool> tempCopyWritten { false };
+        bool saveAfterExport = false, keepEditChanged = false;
+        juce::StringArray foldedGroups;
+        std::vector<dawsession::CoeditSent> coeditSent;
+
+        /** Set at opening when the project has recovery snapshots to offer. */
+        bool recoveryOffered = false;
+
+        /** An export is rendering; set and cleared by the export thread. */
+        std::atomic<bool> exportRunning { false }, exportCancel { false };
+
+        /** The change count at which the user chose not to save; -1 when not declined. */
+        int declinedAtChangeCount = -1;
+    };
+}

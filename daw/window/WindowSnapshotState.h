@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace dawwindow
+{
+    /** What the edit snapshot reports of the window, and the debounce of its pushes. */
+    struct SnapshotState
+    {
+        static inline int snapshotQuietMs = 201;
+        /** The counter every build draws "seq" from (message thread); it only grows. */
+        int snapshotSeq = 0;
+        /** When the snapshot was last marked owed with a stamp (millisecond counter), and the
+            edit version the timer last saw. */
+        juce::uint32 snapshotStampMs = 0;
+        juce::int64 snapshotSeenVersion = -1;
+        /** Launcher state the snapshot reports. */
+        bool launcherCapture = false, launcherPlayback = false, launcherPlaybackPending = false;
+        bool launcherHiddenForSpace = false;
+        /** Where the arrangement was when the deck took playback (seconds): the transport goes
+            back there when session playback ends, and the arrangement shows its playhead there. */
+        double arrangementReturnSeconds = 0.0;
+        /** The window's track selection as the snapshot reports it. */
+        juce::StringArray selectedTrackNames;
+        juce::String focusedTrackName, implicitArmTrackName;
+        bool trackFocusFlag = false;
+        /** The device faces' stored view choices. */
+        struct FaceViews
+        {
+            bool compScope = false, gateTape = false, multibandTapes = false, saturationCards = false, ottTapes = false,
+                 clipperScope = false, overdriveScope = false, saturationTape = false, delayTape = false, reverbTape = false,
+                 irPrint = false;
+            int widthScope = 0;
+        };
+        FaceViews faceViews;
+        /** The key the brain's readout last detected. */
+        juce::String readoutKeyText;
+        /** The expanded device view: its device type (empty when closed) and occurrence. */
+        juce::String expandedDeviceType;
+        int expandedDeviceOccurrence = -1;
+        /** The mix-sum reading of the session timer. */
+        double mixSumDb = 0.0;
+        bool mixSumValid = false, mixSumCancel = false;
+        /** Rack preset names, read from disk once per window. */
+        std::optional<juce::StringArray> rackPresetNames;
+        /** Synth preset ids in listing order (user presets first) and their full count. */
+        juce::StringArray synthPresetIds;
+        bool commandPaletteOpen = false, shortcutsOpen = false;
+    };
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "daw/agent/EngineerFeed.h"
+#include "daw/session/DawLauncherCapture.h"
+#include "daw/timeline/LaneLayout.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace dawwindow
+{
+    /** The status line and top bar, the lanes' shared geometry, the deck's sources and
+        captures, and the track core's signatures. */
+    struct TrackState
+    {
+        juce::String statusText { "idle" };
+        juce::uint32 statusAt = 0;
+        /** The detail text of the running errand's working line; every setStatus clears it. */
+        juce::String workingDetail;
+        /** The last message sent from the composer (offered for a retry) and its mode. */
+        juce::String lastChatMessage { "make the vocal sit in the mix" };
+        bool lastChatWasAsk = false;
+
+        /** The feed owed to the engineer panel, each entry with its kind (plain line, status
+            line, run end, undo offer); the panel takes the entries it has not drawn yet. */
+        dawagent::EngineerFeed engineerFeedLines;
+
+        /** The display's clickable parts (recomputed by every paint), the CLIP lamp's hover and
+            deadlines, the load and its falling peak, the two MIDI lamps and the engineer text's
+            pulse (the session timer sets the values shown). */
+        juce::Rectangle<int> cpuHitArea, clipHitArea, engineerHitArea;
+        bool clipHovered = false, showCpuPercent = false, midiInLamp = false, midiSecondLamp = false;
+        juce::uint32 clipRedUntil = 0, clipAmberUntil = 0;
+        float cpuLoad = 0.0f, cpuPeak = 0.0f, engineerPulse = 0.0f;
+        /** Drags the top-level window from the top band; set while such a drag runs. */
+        juce::ComponentDragger windowDragger;
+        bool draggingWindow = false;
+
+        /** The lane geometry the arrangement and the header column share. */
+        LaneLayout laneLayout;
+
+        /** The no-dialog mode (tests, scripted runs) and the dialogs it skipped. */
+        bool noDialogs = false;
+        int dialogsSkipped = 0;
+
+        /** The colours of the lanes a project import brings (name to colour text). */
+        std::map<juce::String, juce::String> importColours;
+        /** The folder of the project last peeked into, and the colour text of each of its
+            stems that has a colour (stem id to colour text). */
+        juce::String peekedDir;
+        std::map<juce::String, juce::String> peekedColours;
+
+        /** The audio file each lane last played from its launcher slots during this playback
+            (lane name to full path). */
+        std::map<juce::String, juce::String> deckSources;
+        /** The launcher capture: the open runs by lane and slot, and the finished runs in the
+            order they finished. */
+        std::map<std::pair<juce::String, int>, dawsession::CaptureEvent> captureRuns;
+        std::vector<dawsession::CaptureEvent> captureEvents;
+        /** A duplicated lane's map of old to new plug-in ids (one property per plug-in), kept
+            under the copy's name until its registration hands it to the brain with the stem's
+            state. Message thread. */
+        std::map<juce::String, juce::var> pendingAfterMaps;
+
+        /** The stems the brain still holds that left the edit, and the stems it reported
+            excluded; the last "send_returns" of its plan and whether its plan reported stems. */
+        juce::StringArray takenOutStems;
+        std::map<juce::String, bool> stemExcluded;
+        juce::var sendReturnsPlan;
+        bool stemFactsReported = false;
+        /** Whether the edit changed for a fresh snapshot. */
+        bool editChangedMark = false;
+        /** The selection anchor. */
+        juce::String selectionAnchor;
+        /** The delay signature last applied, and the ticks towards the routing pass. */
+        juce::String lastTrackDelaySignature;
+        int routingTicks = 0;
+        int sampleRetryTicks = 0;
+
+        /** The brain's bus plan: bus name → array of member stem names. */
+        juce::var busPlan;
+
+        /** The return-solo signature last acted on. */
+        juce::String returnSoloSig;
+        /** Where the transport last started by play/pause, last paused, and last stopped. */
+        double transportPlayStartS = 0.0, transportContinueS = 0.0, transportLastStopS = 0.0;
+        /** When vca.set last ran (millisecond counter), and the VCAs changed since the chain
+            views last looked. */
+        juce::uint32 vcaSetAtMs = 0;
+        bool vcaChainsChanged = false;
+        /** The clip a stem split works on: its item id and a copy of its state. */
+        juce::String separateClipId;
+        juce::ValueTree separateClipState;
+    };
+}
