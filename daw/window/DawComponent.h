@@ -1395,6 +1395,13 @@ public:
     void wireComputerKeyboard();
     /** Whether the application is the foreground process (a test may answer for the system). */
     static inline std::function<bool()> foregroundProcess = [] { return juce::Process::isForegroundProcess(); };
+    /** The clocks the session timer and its watchers read: the millisecond counter and the
+        high-resolution counter (a test drives them to step the timer without sleeping). */
+    static inline std::function<juce::uint32()> clockMs = [] { return juce::Time::getMillisecondCounter(); };
+    static inline std::function<double()> clockHiResMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    /** The window's clocks through the seams above. */
+    static juce::uint32 nowMs() { return clockMs != nullptr ? clockMs() : juce::Time::getMillisecondCounter(); }
+    static double nowHiResMs() { return clockHiResMs != nullptr ? clockHiResMs() : juce::Time::getMillisecondCounterHiRes(); }
 
     // MIDI clips made from the window and notes an arpeggiator leaves (daw/session/DawComponentMidiClips.cpp)
     /** Makes an empty MIDI clip on a MIDI track through the command midi.add_clip (a
