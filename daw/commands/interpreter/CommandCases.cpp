@@ -27,6 +27,10 @@ namespace dawcmd
     void registerRecordingCases (CaseTable&);
     void registerLauncherLoopCases (CaseTable&);
     void registerRackCases (CaseTable&);
+    void registerInstrumentCases (CaseTable&);
+    void registerSynthPresetCases (CaseTable&);
+    void registerSamplerCases (CaseTable&);
+    void registerDrumCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -61,7 +65,11 @@ namespace command_cases_detail
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherLoopCases,
-                                                                              dawcmd::registerRackCases };
+                                                                              dawcmd::registerRackCases,
+                                                                              dawcmd::registerInstrumentCases,
+                                                                              dawcmd::registerSynthPresetCases,
+                                                                              dawcmd::registerSamplerCases,
+                                                                              dawcmd::registerDrumCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
