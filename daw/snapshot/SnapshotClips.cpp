@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace te = tracktion::engine;
 
@@ -234,7 +235,7 @@ namespace snapshot_clips_detail
             void valueTreeRedirected (juce::ValueTree&) override                                  { changed = true; }
         };
 
-        std::map<const te::MidiList*, std::unique_ptr<Entry>> entries;
+        std::unordered_map<const te::MidiList*, std::unique_ptr<Entry>> entries;
     };
 
     juce::var freshNoteRecords (const te::MidiClip& clip, const te::GrooveTemplate* groove)

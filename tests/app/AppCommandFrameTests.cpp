@@ -504,12 +504,16 @@ TEST_F (AppCommandFrame, CallbacksFindHostedNamesCountDevicesAndKeepTrackOrder)
         EXPECT_EQ (found, c.found) << c.name;
     }
 
-    // Gathered plug-ins keep the order they had on the track.
+    // Gathered plug-ins keep the order they had on the track: the fourth and the second
+    // picked in that order put the second first.
+    for (auto* more : { "Cold Tape", "Spring", "Plate" })
+        ASSERT_NE (plugin_guard_tests::hostGonePlugin (edit, track, more), nullptr);
+
     const auto plugins = track.pluginList.getPlugins();
-    ASSERT_GE (plugins.size(), 2);
-    std::vector<te::Plugin*> picked { plugins.getLast(), plugins.getFirst() };
+    ASSERT_GE (plugins.size(), 4);
+    std::vector<te::Plugin*> picked { plugins[3], plugins[1] };
     std::sort (picked.begin(), picked.end(), DawComponent::CommandCall::trackPluginOrder (track));
-    EXPECT_EQ (picked.front(), plugins.getFirst());
+    EXPECT_EQ (picked, (std::vector<te::Plugin*> { plugins[1], plugins[3] }));
 
     const auto chain = juce::JSON::parse (R"({"entries": [{"type": "comp"}, {"type": "eq"}, {"type": "comp"}]})");
     EXPECT_EQ (DawComponent::CommandCall::deviceTypeCount (chain, "comp"), 2);
