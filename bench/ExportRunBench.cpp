@@ -18,7 +18,7 @@ namespace export_run_bench
 {
     namespace te = tracktion::engine;
     constexpr int tracks = 32;
-    constexpr double seconds = 20.0, rate = 44100.0;
+    constexpr double rate = 44100.0;
     constexpr double tickMs = 1000.0 / 30.0;
 
     struct Bench
@@ -26,6 +26,7 @@ namespace export_run_bench
         std::unique_ptr<qtest::ScopedTempHome> home;
         std::unique_ptr<DawComponent> window;
         juce::File runFolder, peerFolder;
+        double seconds = 20.0;
         int run = 0;
     };
 
@@ -38,6 +39,7 @@ namespace export_run_bench
     void setUp()
     {
         auto& b = bench();
+        const auto seconds = b.seconds;
         b.home = std::make_unique<qtest::ScopedTempHome>();
         auto folder = b.home->home().getChildFile ("Bench");
         folder.createDirectory();
@@ -156,18 +158,22 @@ namespace export_run_bench
         return result.figure ("largest_difference", largest);
     }
 
-    benchcmp::Comparison comparison()
+    /** The comparison on tracks of that many seconds (the full figure is 300: about 5 GB
+        of files are written on each side). */
+    benchcmp::Comparison comparison (int seconds)
     {
-        benchcmp::Comparison c { "export_run_32_stems_20s_vs_33_renders", setUp, exportRun, backToBack, 1, tearDown };
+        const auto name = "export_run_32_stems_" + std::to_string (seconds) + "s_vs_33_renders";
+        benchcmp::Comparison c { name, [seconds] { bench().seconds = seconds; dawexport::WorkerLock::longestHoldMs() = 0.0; setUp(); },
+                                 exportRun, backToBack, 1, tearDown };
         c.sameResult = sameStems;
-        c.figures = [] (double, double)
+        c.figures = [name] (double, double)
         {
             const auto longest = dawexport::WorkerLock::longestHoldMs().load();
-            std::printf ("export_run_32_stems_20s_vs_33_renders.longest_lock_hold_ms %.3f\n", longest);
-            std::printf ("export_run_32_stems_20s_vs_33_renders.longest_lock_hold_ticks %.3f\n", longest / tickMs);
+            std::printf ("%s.longest_lock_hold_ms %.3f\n", name.c_str(), longest);
+            std::printf ("%s.longest_lock_hold_ticks %.3f\n", name.c_str(), longest / tickMs);
         };
         return c;
     }
 
-    const bool registered = benchcmp::add (comparison());
+    const bool registered = benchcmp::add (comparison (20)) && benchcmp::add (comparison (300));
 }

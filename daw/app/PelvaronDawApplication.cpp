@@ -341,40 +341,42 @@ void PelvaronDawApplication::SigtermWatcher::timerCallback()
         action();
 }
 
+void PelvaronDawApplication::sigtermSaveWindow (DawComponent& w)
+{
+    w.flushCoeditsNow (1500);
+    w.saveChatHistory (true);
+
+    if (w.runThread.isThreadRunning())
+    {
+        w.brain.cancelRun();
+        w.brain.stopping.store (1, std::memory_order_release);
+        w.runThread.signalThreadShouldExit();
+        w.runThread.wake.signal();
+
+        if (w.runThread.waitForThreadToExit (3000))
+        {
+            w.brain.stopping.store (0, std::memory_order_release);
+            w.flushCoeditsNow (1500);
+        }
+    }
+
+    w.parkUnheardCoedits();
+
+    // An export whose put-back could not run yet still holds the edit's mutes, routing
+    // and master chain: give them back first, without the save it owes.
+    if (w.exportBorrow.held)
+    {
+        w.saveAfterExport = false;
+        w.putBackExportBorrow();
+    }
+
+    w.autosaveTempVersion();
+}
+
 void PelvaronDawApplication::sigtermSaveAndExit()
 {
     for (auto& slot : windows)
-    {
-        auto& w = *slot;
-        w.flushCoeditsNow (1500);
-        w.saveChatHistory (true);
-
-        if (w.runThread.isThreadRunning())
-        {
-            w.brain.cancelRun();
-            w.brain.stopping.store (1, std::memory_order_release);
-            w.runThread.signalThreadShouldExit();
-            w.runThread.wake.signal();
-
-            if (w.runThread.waitForThreadToExit (3000))
-            {
-                w.brain.stopping.store (0, std::memory_order_release);
-                w.flushCoeditsNow (1500);
-            }
-        }
-
-        w.parkUnheardCoedits();
-
-        // An export whose put-back could not run yet still holds the edit's mutes, routing
-        // and master chain: give them back first, without the save it owes.
-        if (w.exportBorrow.held)
-        {
-            w.saveAfterExport = false;
-            w.putBackExportBorrow();
-        }
-
-        w.autosaveTempVersion();
-    }
+        sigtermSaveWindow (*slot);
 
     saveUiState();
 

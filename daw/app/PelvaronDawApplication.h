@@ -123,6 +123,11 @@ public:
     /** True when this copy runs from a build tree (its path holds "_artefacts/"). */
     static bool runsFromBuildTree();
 
+    /** What SIGTERM writes for one window before the program ends: the co-edits and the
+        chat, a run stopped (at most 3 s), an export's borrow given back without its owed
+        save, then the temporary version. */
+    static void sigtermSaveWindow (DawComponent& window);
+
     //==============================================================================
     void rememberRecentProject (const juce::File& folder);
     void refreshProjectPickers();

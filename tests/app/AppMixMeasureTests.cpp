@@ -3,6 +3,7 @@
 #include "AppClipFixture.h"
 
 #include "daw/export/DawLoudness.h"
+#include "daw/app/PelvaronDawApplication.h"
 #include "daw/export/ExportBorrow.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/tempo/TimeSigSetting.h"
@@ -254,4 +255,80 @@ TEST_F (AppMixMeasure, ACancelAfterTwoOfFourPartsAnswersTheTwo)
     EXPECT_EQ (reply["parts"][1]["name"].toString(), "B");
     EXPECT_EQ (w->statusText, "the measure was cancelled");
     EXPECT_FALSE (track (0).isMuted (false));
+}
+
+TEST_F (AppMixMeasure, AnEditFileSavedWithItsChainCutOpensUncut)
+{
+    limiterChain();
+    masterChain().setChain (dawsession::chainCutAtLastLimiter (masterChain().getChainVar()));
+    ASSERT_EQ (enabledOf (masterChain().getChainVar()), "1000");
+    w->saveSession();
+    const auto folder = w->getProjectFolder();
+    ASSERT_TRUE (folder.getChildFile ("session.tracktionedit").loadFileAsString().contains ("measure_cut_was_on"));
+
+    w.reset();
+    w = std::make_unique<DawComponent> (folder);
+    qtest::pumpFor (30);
+
+    EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1101");
+    EXPECT_FALSE (juce::JSON::toString (masterChain().getChainVar()).contains ("measure_cut_was_on"));
+}
+
+TEST_F (AppMixMeasure, SigtermDuringAnExportHeldAtItsCutWritesTheTemporaryVersionAsTheUserLeftIt)
+{
+    addWave (0, 0.0, 2.0);
+    addWave (1, 0.0, 2.0);
+    track (1).setMute (true);
+    limiterChain();
+    w->saveSession();
+    track (0).setName ("Lead");      // the unsaved change the temporary version carries
+
+    // Started as the export panel starts it, with stems (tracks muted one by one), and held
+    // on the errand thread right after the pre-limiter measure cut the master chain.
+    w->requestFormat = "wav";
+    w->requestStems = true;
+    w->requestFile = w->getProjectFolder().getChildFile ("bounces/held.wav").getFullPathName();
+    juce::WaitableEvent cut;
+    juce::String chainDuringCut;
+    w->afterMeasureCutForTest = [&]
+    {
+        chainDuringCut = enabledOf (masterChain().getChainVar());
+        cut.signal();
+        while (! juce::Thread::currentThreadShouldExit())
+            juce::Thread::sleep (5);
+    };
+    ASSERT_TRUE (w->startAction ("export"));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return cut.wait (0); }, 20000));
+    EXPECT_EQ (chainDuringCut, "1000");
+
+    PelvaronDawApplication::sigtermSaveWindow (*w);
+    w->afterMeasureCutForTest = nullptr;
+
+    const auto temp = w->fileOps().getTempVersionFile();
+    ASSERT_TRUE (temp.existsAsFile());
+    const auto xml = juce::parseXML (temp);
+    ASSERT_NE (xml, nullptr);
+    const auto text = xml->toString();
+    EXPECT_TRUE (text.contains ("Lead"));
+    EXPECT_FALSE (text.contains ("measure_cut_was_on"));
+
+    // The master chain as it was, and each track with its own mute.
+    const auto state = juce::ValueTree::fromXml (*xml);
+    juce::String chains;
+    std::function<void (const juce::ValueTree&)> visit = [&] (const juce::ValueTree& node)
+    {
+        if (node.hasProperty ("pelChain"))
+            chains << enabledOf (juce::JSON::parse (node["pelChain"].toString())) << ";";
+        for (const auto& child : node)
+            visit (child);
+    };
+    visit (state.getChildWithName ("MASTERPLUGINS"));
+    EXPECT_EQ (chains, "1101;");
+
+    juce::StringArray mutes;
+    for (const auto& t : state)
+        if (t.hasType ("AUDIOTRACK"))
+            mutes.add (t["name"].toString() + "=" + ((bool) t.getProperty ("mute", false) ? "muted" : "on"));
+    EXPECT_EQ (mutes.joinIntoString (","), "Lead=on,Audio 2=muted");
+    EXPECT_FALSE (w->exportBorrow.held);
 }
