@@ -6,14 +6,15 @@
 #include "daw/devices/DeviceClipboard.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawMidiLearn.h"
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
+#include "engine/model/ParameterControlMappings.h"
 #include "engine/model/PluginIdentifiers.h"
 #include "engine/model/PluginList.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
-#include "tests/app/SessionWindowTestSupport.h"
 #include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -352,4 +353,62 @@ TEST_F (AppDeviceClipboard, TheLatestCopyOfAnyKindIsTheOneThatPastes)
     w->selectNode ("B");
     EXPECT_EQ (run ("clip.paste")["pasted"].toString(), "device");
     EXPECT_EQ (devicesOf ("B"), "comp");
+}
+
+TEST_F (AppDeviceClipboard, ACutTakesItsControllerMappingAlongAndACopyLeavesIt)
+{
+    setChain ("A", R"({"entries": [{"type": "comp", "ratio": 20}]})");
+    setChain ("B", R"({"entries": []})");
+    auto threshold = chain ("A").scalarParamFor ("comp.threshold_db");
+    ASSERT_NE (threshold, nullptr);
+    dawsession::mapMidiControllerId (edit(), *threshold, 65536 + 20, 1);
+
+    auto mapped = [this]
+    {
+        juce::StringArray out;
+        auto& mappings = edit().getParameterControlMappings();
+
+        for (int i = 0; i < mappings.getNumMappings(); ++i)
+            if (const auto& m = mappings.getMapping (i); m.parameter != nullptr)
+                out.add (juce::String (m.parameter->getPlugin() == &chain ("A") ? "A:" : m.parameter->getPlugin() == &chain ("B") ? "B:" : "?:")
+                         + m.parameter->paramID + "/" + juce::String (m.controllerID));
+
+        return out.joinIntoString (" ");
+    };
+
+    ASSERT_EQ (mapped(), "A:comp.threshold_db/65556");
+
+    showWithSelected ("A", { { "comp", 0, -1 } });
+    run ("clip.copy");
+    w->selectNode ("B");
+    run ("clip.paste");
+    EXPECT_EQ (mapped(), "A:comp.threshold_db/65556") << "a controller drives one parameter: a copy leaves it";
+
+    showWithSelected ("A", { { "comp", 0, -1 } });
+    run ("clip.cut");
+    EXPECT_EQ (mapped(), "");
+    w->selectNode ("B");
+    run ("clip.paste");
+    EXPECT_EQ (mapped(), "B:comp#1.threshold_db/65556") << "it went with the cut device, behind the copy";
+    run ("clip.paste");
+    EXPECT_EQ (mapped(), "B:comp#1.threshold_db/65556") << "and stays there when the cut is pasted again";
+    EXPECT_EQ (devicesOf ("B"), "comp comp comp");
+}
+
+TEST_F (AppDeviceClipboard, ARefusedChainKeepsItsDevicesAndTakesNone)
+{
+    setChain ("A", R"({"entries": [{"type": "comp"}]})");
+    setChain ("B", R"({"entries": []})");
+    showWithSelected ("A", { { "comp", 0, -1 } });
+    run ("clip.copy");
+
+    dock().addRefusal = [] { return juce::String ("frozen here"); };
+    showWithSelected ("A", { { "comp", 0, -1 } });
+    EXPECT_EQ (text (run ("clip.cut")), R"({"ok": false, "error": "device not removed"})");
+    EXPECT_EQ (w->statusText, "frozen here");
+    EXPECT_EQ (devicesOf ("A"), "comp");
+
+    w->selectNode ("B");
+    EXPECT_EQ (text (run ("clip.paste")), R"({"ok": false, "error": "nothing pasted"})");
+    EXPECT_EQ (devicesOf ("B"), "");
 }
