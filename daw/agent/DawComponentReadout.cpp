@@ -80,7 +80,9 @@ void DawComponent::takeObservations (const juce::var& observations)
                                            item.getProperty ("verb", "").toString(),
                                            item.getProperty ("brief", "").toString() });
 
-    observationTicks = observationRebuildAt + 1;
+    // The card takes the new observations at once; the session timer rebuilds it while
+    // the chat is empty.
+    computeObservations();
 }
 
 void DawComponent::computeObservations()

@@ -111,7 +111,8 @@ TEST (AppPluginGuardProbe, HostsAndRenders)
     graph->process (1024, 512, out, 1024);
     say ("rendered", out.getMagnitude (0, 512 * 3) == 0.0f ? "silence" : "sound");
 
-    qtest::pumpFor (300);   // the session timer's ticks
+    // The session timer's 15-tick block looks for lost files every half second.
+    qtest::pumpUntil ([&] { return w->noticeText.isNotEmpty(); }, 3000);
     say ("notice", w->noticeText);
     say ("records", juce::String ((int) dawguard::g_pluginFilesLost.size()));
 

@@ -114,6 +114,7 @@ TEST_F (AppSessionStatusLine, WarningWordsAreCaseSensitive)
 TEST_F (AppSessionStatusLine, EngineWarningsShowWithTheSignAndKeepTheClock)
 {
     auto w = open();
+    w->stopSessionTimer();   // its freshness step would retire the old stamp
     w->engineerPanel->append ("hello");
     w->statusAt = 12345;
 

@@ -374,3 +374,35 @@ TEST_F (AppSessionTimer, TheTimerLeavesAStillEditUnchanged)
     EXPECT_FALSE (w->getEdit()->hasChangedSinceSaved());
     EXPECT_EQ (w->undoDepth(), 0);
 }
+
+TEST_F (AppSessionTimer, TheOpenEditRetryWaitsForTheBrainAndFiresAtMostEveryThreeSeconds)
+{
+    open();
+    const auto dir = w->getBrainFolder().getFullPathName();
+
+    // The brain was busy at the switch: nothing goes while it is not ready.
+    w->openEditRetryDir = dir;
+    tick (100);
+    EXPECT_EQ (w->openEditRetryDir, dir);
+
+    ASSERT_TRUE (w->ensureBrain());
+    tick();
+    EXPECT_TRUE (w->openEditRetryDir.isEmpty());
+    ASSERT_EQ (waitForReceived ("open_edit", 1), 1);
+    EXPECT_EQ (received ("open_edit")[0]["params"]["dir"].toString(), dir);
+
+    // Owed again at once: it waits until 3000 ms have passed since the last one.
+    w->openEditRetryDir = dir;
+    tick (89);
+    EXPECT_EQ (w->openEditRetryDir, dir);
+    tick (2);
+    EXPECT_TRUE (w->openEditRetryDir.isEmpty());
+    EXPECT_EQ (waitForReceived ("open_edit", 2), 2);
+
+    // A folder that is no longer the open one is dropped without a word.
+    w->openEditRetryDir = home().getChildFile ("Elsewhere").getFullPathName();
+    tick (91);
+    EXPECT_TRUE (w->openEditRetryDir.isEmpty());
+    juce::Thread::sleep (300);
+    EXPECT_EQ (received ("open_edit").size(), 2);
+}
