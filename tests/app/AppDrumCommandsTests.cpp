@@ -188,6 +188,22 @@ namespace instrument_commands_tests
         EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "device": "comp"})")), "pass the pad's note (0-127)");
     }
 
+    TEST_F (AppDrumCommands, APadsChainTakesNoMoreDevicesThanAChainCanRun)
+    {
+        kitOnKeys ({ 36 });
+        for (int i = 0; i < 4; ++i)
+            runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "deess"})");
+        runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "width"})");
+
+        const auto before = undoName();
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "deess"})")),
+                   juce::String::fromUTF8 ("that pad already holds 4 of the 4 De-essers a chain can run \xe2\x80\x94 remove one first"));
+        EXPECT_EQ (errorOf (run ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "width"})")).startsWith ("that pad already has an "),
+                   true);
+        EXPECT_EQ (undoName(), before) << "a refusal opens no step";
+        runOk ("pad.device_add", R"({"track": "Keys", "note": 36, "device": "comp"})");
+    }
+
     TEST_F (AppDrumCommands, AnEmptyKitIsRefusedByThePromotion)
     {
         // An engine sampler without sounds passes the pad check; the promotion refuses it.

@@ -3,8 +3,10 @@
 // on one pad's chain. A pad command that promoted the kit and then refuses keeps the
 // promotion in the open step and rebuilds the views first.
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
+#include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/NativeDeviceTypes.h"
+#include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -314,8 +316,17 @@ namespace drum_commands_detail
 
         if (dawsession::drumRackInstance (*track) != nullptr)
         {
-            if (padChainOf (*track, note, rack) < 0)
+            const int existing = padChainOf (*track, note, rack);
+
+            if (existing < 0)
                 return Call::fail (noPad);
+
+            const auto chains = dawrack::deriveChains (*rack);
+
+            if (native && existing < (int) chains.size())
+                if (auto* node = dawrack::chainNativeNode (chains[(size_t) existing]))
+                    if (auto full = DeviceChainView::capacityRefusal (node->getChainVar(), wanted, 1, "that pad"); full.isNotEmpty())
+                        return Call::fail (full);
         }
         else if (auto* kit = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*track));
                  kit != nullptr && kit->getNumSounds() > 0)
@@ -362,6 +373,9 @@ namespace drum_commands_detail
 
             if (! description["entries"].isArray())
                 description.getDynamicObject()->setProperty ("entries", juce::Array<juce::var>());
+
+            if (auto full = DeviceChainView::capacityRefusal (description, wanted, 1, "that pad"); full.isNotEmpty())
+                return call.failAfterPadChange (full, promoted);
 
             description["entries"].getArray()->add (padDeviceEntry (wanted));
             node->syncChainProperty();
