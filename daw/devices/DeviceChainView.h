@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <map>
 
 class DawMonitorHost;
@@ -24,6 +25,36 @@ public:
     void clearDeviceSelection()                         { selectedDevice = {}; }
     /** Sends the co-edits held back for batching (none are held in this form). */
     void flushPendingCoedits() {}
+
+    /** Why `count` devices of `type` do not fit into the chain description at `place`
+        ("chain 2", a track's name); empty when they fit. Every device fits in this form
+        unless a capacity rule is installed. */
+    juce::String capacityRefusal (const juce::var& chain, const juce::String& type, int count, const juce::String& place) const
+    {
+        return capacityRule != nullptr ? capacityRule (chain, type, count, place) : juce::String();
+    }
+    /** The room rule capacityRefusal answers by, when one is installed. */
+    std::function<juce::String (const juce::var&, const juce::String&, int, const juce::String&)> capacityRule;
+
+    /** The device types that can live on a channel ("master", "return:…", "bus:…",
+        "vca:…", else a track), in the order the add menu lists them. */
+    static juce::StringArray addableTypesFor (const juce::String& reference);
+    /** Removes the device of that type and occurrence from the chain the view shows, as one
+        chain step, with what rode on it (the later devices of its type keep theirs); nothing
+        when no entry matches. */
+    void removeDevice (const juce::String& type, int occurrence, bool reportCoedit);
+    /** Inserts entries of one type into the chain the view shows at `position` (the end for
+        -1 or past it; ahead of the first "width" on a track that is not the master, a return
+        or a rack; with `masterGuard`, a type other than "limiter" ahead of the last
+        limiter), as one chain step; `occurrenceOut` (may be null) gets the occurrence of the
+        first. False, and nothing inserted, for a type the channel cannot hold or entries the
+        chain has no room for. */
+    bool insertDeviceEntries (const juce::String& type, const juce::Array<juce::var>& entries, bool masterGuard,
+                              int* occurrenceOut, int position);
+    /** Selects the plug-in box of that list index (none is shown in this form). */
+    void selectPlugin (int listIndex, juce::ModifierKeys)    { selectedPluginIndex = listIndex; }
+    /** The plug-in box selected, by list index; -1 for none. */
+    int selectedPluginIndex = -1;
 
     /** The node whose chain the view shows. */
     juce::String nodeId { "master" };

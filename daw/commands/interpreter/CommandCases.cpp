@@ -27,6 +27,8 @@ namespace dawcmd
     void registerRecordingCases (CaseTable&);
     void registerLauncherLoopCases (CaseTable&);
     void registerRackCases (CaseTable&);
+    void registerRackMacroCases (CaseTable&);
+    void registerRackDeviceCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -61,7 +63,9 @@ namespace command_cases_detail
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherLoopCases,
-                                                                              dawcmd::registerRackCases };
+                                                                              dawcmd::registerRackCases,
+                                                                              dawcmd::registerRackMacroCases,
+                                                                              dawcmd::registerRackDeviceCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
