@@ -227,6 +227,13 @@ bool dawrack::setMacro (te::RackType& rack, int macroIndex, float value)
         return false;
 
     macro->setParameter (juce::jlimit (0.0f, 1.0f, value), juce::sendNotification);
+
+    // A built-in device hears its knobs through its chain: each knob the macro drives there
+    // commits the value it now stands at.
+    for (auto* param : macro->getAssignedParameters())
+        if (auto* scalar = dynamic_cast<rack_macros_detail::Scalar*> (param))
+            scalar->commitValue (scalar->getCurrentValue());
+
     return true;
 }
 

@@ -269,3 +269,21 @@ TEST_F (AppRackCommands, ArmingMapByTouchOnTheShownChannel)
     EXPECT_EQ (dawwindow::macroArmOf (*w).deadline, 0.0);
     DawComponent::clockHiResMs = nullptr;
 }
+
+TEST_F (AppRackCommands, MovingAMacroCommitsTheBuiltInKnobsItDrivesToTheirChain)
+{
+    runOk ("rack.create", R"({"track":"Bass","name":"Dyn"})");
+    runOk ("rack.device_add", R"({"rack":"Dyn","device":"utility"})");
+    // utility.gain_db spans -24..24 dB: 0.25..0.75 of it is -12..+12 dB.
+    runOk ("rack.macro_map", R"({"rack":"Dyn","macro":0,"chain":0,"target":"utility.gain_db","min":0.25,"max":0.75})");
+    EXPECT_NEAR (dawrack::macroAt (*rackNamed ("Dyn"), 0)->getCurrentValue(), 0.5f, 1.0e-4f) << "where 0 dB stood";
+    auto* node = dawrack::chainNativeNode (dawrack::deriveChains (*rackNamed ("Dyn"))[0]);
+    ASSERT_NE (node, nullptr);
+
+    // The chain the device plays from holds the value the macro puts the knob at.
+    for (auto [value, db] : { std::pair { 1.0, 12.0 }, std::pair { 0.0, -12.0 }, std::pair { 0.5, 0.0 } })
+    {
+        runOk ("rack.macro_set", "{\"rack\":\"Dyn\",\"macro\":0,\"value\":" + juce::String (value) + "}");
+        EXPECT_NEAR ((double) node->getChainVar()["entries"][0]["gain_db"], db, 1.0e-3) << value;
+    }
+}
