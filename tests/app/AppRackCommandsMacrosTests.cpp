@@ -270,6 +270,26 @@ TEST_F (AppRackCommands, ArmingMapByTouchOnTheShownChannel)
     DawComponent::clockHiResMs = nullptr;
 }
 
+TEST_F (AppRackCommands, AMacroOnABuiltInDeviceKnobIsHeard)
+{
+    dcOnBass();
+    runOk ("rack.create", R"({"track":"Bass","name":"Dyn"})");
+    runOk ("rack.device_add", R"({"rack":"Dyn","device":"gain"})");
+    auto* node = dawrack::chainNativeNode (dawrack::deriveChains (*rackNamed ("Dyn"))[0]);
+    ASSERT_NE (node, nullptr);
+    auto knob = node->scalarParamFor ("gain.gain_db");
+    ASSERT_NE (knob, nullptr);
+    EXPECT_NEAR (heard(), 1.0f, 2.0e-3f);
+
+    runOk ("rack.macro_map", R"({"rack":"Dyn","macro":0,"chain":0,"target":"gain.gain_db"})");
+    for (float position : { 0.9f, 0.6f })
+    {
+        runOk ("rack.macro_set", "{\"rack\":\"Dyn\",\"macro\":0,\"value\":" + juce::String (position) + "}");
+        const float db = knob->valueRange.convertFrom0to1 (position);
+        EXPECT_NEAR (heard(), juce::Decibels::decibelsToGain (db), 2.0e-2f * juce::Decibels::decibelsToGain (db)) << db << " dB";
+    }
+}
+
 TEST_F (AppRackCommands, MovingAMacroCommitsTheBuiltInKnobsItDrivesToTheirChain)
 {
     runOk ("rack.create", R"({"track":"Bass","name":"Dyn"})");
@@ -287,3 +307,4 @@ TEST_F (AppRackCommands, MovingAMacroCommitsTheBuiltInKnobsItDrivesToTheirChain)
         EXPECT_NEAR ((double) node->getChainVar()["entries"][0]["gain_db"], db, 1.0e-3) << value;
     }
 }
+
