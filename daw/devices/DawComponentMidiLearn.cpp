@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/RackWindowLookups.h"
 #include "daw/session/DawHostedParams.h"
 #include "daw/session/DawTurnState.h"
 
@@ -101,12 +102,9 @@ void DawComponent::beginMidiLearn (te::AutomatableParameter& parameter)
 {
     using namespace dawcomponent_midi_learn_detail;
 
-    // No rack macro is mapped through the learn state yet; one armed would give way here.
+    // A rack macro armed for map-by-touch gives way to the learn.
     if (macroArmIndex >= 0)
-    {
-        macroArmIndex = -1;
-        setStatus ("Macro mapping cancelled");
-    }
+        dawwindow::armRackMacroMap (*this, -1, -1);
 
     if (midiLearnWatch == nullptr)
         midiLearnWatch = std::make_unique<MidiLearnWatch> (*this);

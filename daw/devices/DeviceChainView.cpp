@@ -1,6 +1,8 @@
 #include "daw/devices/DeviceChainView.h"
 
 #include "daw/devices/DawMonitorHost.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawRackRides.h"
 #include "daw/look/PelPalette.h"
 
 DeviceChainView::DeviceChainView (DawMonitorHost& h) : host (h) {}
@@ -91,4 +93,63 @@ void DeviceChainView::foldsFollowRemoval (const juce::String& chainKey, const ju
     }
 
     foldedDevices = kept;
+}
+
+bool DeviceChainView::insertDeviceEntries (const juce::String& type, const juce::Array<juce::var>& entries, bool masterGuard,
+                                           int* occurrenceOut, int position)
+{
+    auto* node = host.getNode();
+
+    if (node == nullptr || entries.isEmpty() || ! addableTypesFor (nodeId).contains (type))
+        return false;
+
+    auto chain = dawsession::editableChain (*node);
+
+    if (capacityRefusal (chain, type, entries.size(), nodeId).isNotEmpty())
+        return false;
+
+    auto* list = chain["entries"].getArray();
+    int at = juce::isPositiveAndNotGreaterThan (position, list->size()) ? position : list->size();
+    const bool trackChain = nodeId != "master" && ! nodeId.startsWith ("return:") && ! nodeId.startsWith ("rack:");
+
+    auto indexOfType = [list] (const juce::String& wanted, bool last)
+    {
+        int found = -1;
+
+        for (int i = 0; i < list->size(); ++i)
+            if (list->getReference (i)["type"].toString() == wanted)
+            {
+                found = i;
+
+                if (! last)
+                    break;
+            }
+
+        return found;
+    };
+
+    if (trackChain && type != "width")
+        if (const int width = indexOfType ("width", false); width >= 0)
+            at = juce::jmin (at, width);
+
+    if (masterGuard && type != "limiter")
+        if (const int limiter = indexOfType ("limiter", true); limiter >= 0)
+            at = juce::jmin (at, limiter);
+
+    if (occurrenceOut != nullptr)
+    {
+        int before = 0;
+
+        for (int i = 0; i < at; ++i)
+            before += list->getReference (i)["type"].toString() == type ? 1 : 0;
+
+        *occurrenceOut = before;
+    }
+
+    for (int i = 0; i < entries.size(); ++i)
+        list->insert (at + i, entries.getReference (i).clone());
+
+    dawsession::commitChainStep (*node, chain);
+    scheduleRebuild();
+    return true;
 }

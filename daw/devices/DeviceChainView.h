@@ -27,6 +27,19 @@ public:
     /** Sends the co-edits held back for batching (none are held in this form). */
     void flushPendingCoedits() {}
 
+    /** Inserts entries of one type into the chain the view shows at `position` (the end for
+        -1 or past it; ahead of the first "width" on a track that is not the master, a return
+        or a rack; with `masterGuard`, a type other than "limiter" ahead of the last
+        limiter), as one chain step; `occurrenceOut` (may be null) gets the occurrence of the
+        first. False, and nothing inserted, for a type the channel cannot hold or entries the
+        chain has no room for. */
+    bool insertDeviceEntries (const juce::String& type, const juce::Array<juce::var>& entries, bool masterGuard,
+                              int* occurrenceOut, int position);
+    /** Selects the plug-in box of that list index (none is shown in this form). */
+    void selectPlugin (int listIndex, juce::ModifierKeys)    { selectedPluginIndex = listIndex; }
+    /** The plug-in box selected, by list index; -1 for none. */
+    int selectedPluginIndex = -1;
+
     /** The node whose chain the view shows. */
     juce::String nodeId { "master" };
     /** The folded device boxes: a device type, "#" and its occurrence, or "plugin:", a

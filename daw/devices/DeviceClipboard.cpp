@@ -5,6 +5,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"
+#include "daw/session/DawRackRides.h"
 
 DeviceClipboard& DeviceClipboard::instance()
 {

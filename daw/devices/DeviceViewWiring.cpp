@@ -4,6 +4,7 @@
 #include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
+#include "daw/session/DawRackRides.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/window/DawComponent.h"
 

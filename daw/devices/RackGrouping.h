@@ -6,6 +6,7 @@ namespace tracktion::engine
 {
 class AudioTrack;
 class Edit;
+class MonitorChainPlugin;
 }
 
 /** Building racks out of plug-ins and placing them on channels. Message thread. */
@@ -22,26 +23,19 @@ namespace dawsession
     /** An instance of the rack type inserted into the track's plug-in list at `index`; none
         when the list takes none. */
     tracktion::engine::Plugin::Ptr placeRackInstance (tracktion::engine::AudioTrack&, tracktion::engine::RackType&, int index);
-}
 
-namespace tracktion::engine
-{
-class MonitorChainPlugin;
-}
-
-/** What drives built-in devices, carried when devices move on or between chains. Message
-    thread; each change is its own undo action (the caller opens the transaction). */
-namespace dawsession
-{
-    /** Re-creates a rides record (collectNativeRides) on device `occurrence` of the record's
-        type on the node: its lanes (replacing lanes of the same targets), modulators and
-        controller mappings, each re-keyed to that occurrence; answers how many were made.
-        Rides whose target does not split, or names no live target there, are passed over. */
-    int applyNativeRides (tracktion::engine::MonitorChainPlugin&, const juce::var& rides, int occurrence);
-
-    /** After device `occurrence` of `type` left the node's chain: its rides are cleared and
-        those of every later device of the type move down one occurrence. The walk goes up
-        to the highest occurrence the chain holds or any ride addresses. Answers the number
-        of rides dropped plus moved. */
-    int rekeyNativeRidesAfterRemoval (tracktion::engine::MonitorChainPlugin&, const juce::String& type, int occurrence);
+    /** Whether the plug-in may go into an effect rack: not a device-chain plug-in, a rack
+        instance, an arpeggiator, a level meter, the track's instrument or the track's own
+        fader (its first volume-and-pan plug-in), and one the engine allows in racks. */
+    bool isGroupablePlugin (tracktion::engine::AudioTrack&, tracktion::engine::Plugin*);
+    /** A new rack on the track holding the plug-ins (in order, on one chain) and, ahead of
+        them in a native node, the built-in device entries; named `name` ("Audio Effect Rack"
+        when empty), made unique and normalised. Its instance takes the first plug-in's place,
+        or with entries only comes right after the track's device-chain plug-in. `node` gets
+        the native node when entries were given. None (nothing changed) when there is nothing
+        to group or a plug-in cannot be grouped. */
+    tracktion::engine::RackType::Ptr groupIntoRack (tracktion::engine::Edit&, tracktion::engine::AudioTrack&,
+                                                    const juce::Array<tracktion::engine::Plugin*>& plugins,
+                                                    const juce::Array<juce::var>& entries, const juce::String& name,
+                                                    tracktion::engine::MonitorChainPlugin** node);
 }

@@ -1,5 +1,6 @@
 #include "daw/devices/RackMacros.h"
 
+#include "daw/devices/ChainScalarParams.h"
 #include "daw/devices/MonitorChainPlugin.h"
 
 #include "engine/model/Edit.h"
@@ -7,6 +8,7 @@
 #include "engine/model/racks/RackIdentifiers.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace te = tracktion::engine;
 
@@ -31,6 +33,55 @@ namespace rack_macros_detail
                 return true;
 
         return false;
+    }
+
+    using Scalar = te::MonitorChainPlugin::DeviceScalarParameter;
+
+    float normalised (const te::AutomatableParameter& param, float value)
+    {
+        const auto& range = param.valueRange;
+        return juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (juce::jlimit (range.start, range.end, value)));
+    }
+
+    /** Steps 3 to 8 of a mapping, from the knob's held position `held` (in its own units):
+        the old assignment of this macro goes, a macro that now drives nothing is set where
+        the knob stood, the knob goes to its minimum (through `seatHosted` for a hosted
+        knob) and the assignment is made. */
+    bool assign (te::MacroParameter& macro, te::AutomatableParameter& param, float held, float lo, float hi,
+                 const std::function<void (float)>& seatHosted)
+    {
+        macro.removeAssignmentFrom (param);
+        const float h = normalised (param, held);
+        lo = juce::jlimit (0.0f, 1.0f, lo);
+        hi = juce::jlimit (0.0f, 1.0f, hi);
+        const float span = hi - lo;
+
+        if (span >= 0.000001f && macro.getAssignments().empty())
+            macro.setParameter (juce::jlimit (0.0f, 1.0f, (h - lo) / span), juce::sendNotification);
+
+        const float bottom = param.valueRange.start;
+
+        if (auto* scalar = dynamic_cast<Scalar*> (&param))
+        {
+            scalar->setQuietly (bottom);
+            scalar->assigned = true;
+        }
+        else
+        {
+            seatHosted (bottom);
+        }
+
+        return macro.assignTo (param, span, lo, te::MacroParameter::defaultCurve);
+    }
+
+    /** What a knob holds before it is mapped: a built-in device's stored value, else its own. */
+    float heldValue (const te::AutomatableParameter& param)
+    {
+        if (auto* scalar = dynamic_cast<const Scalar*> (&param))
+            if (const auto stored = scalar->plugin.entryField (scalar->target))
+                return *stored;
+
+        return param.getCurrentBaseValue();
     }
 }
 
@@ -176,5 +227,55 @@ bool dawrack::setMacro (te::RackType& rack, int macroIndex, float value)
         return false;
 
     macro->setParameter (juce::jlimit (0.0f, 1.0f, value), juce::sendNotification);
+
+    // A built-in device hears its knobs through its chain: each knob the macro drives there
+    // commits the value it now stands at.
+    for (auto* param : macro->getAssignedParameters())
+        if (auto* scalar = dynamic_cast<rack_macros_detail::Scalar*> (param))
+            scalar->commitValue (scalar->getCurrentValue());
+
     return true;
+}
+
+bool dawrack::mapMacroToParam (te::RackType& rack, int macroIndex, te::AutomatableParameter& param, float lo, float hi)
+{
+    auto* macro = macroAt (rack, macroIndex);
+
+    if (macro == nullptr)
+        return false;
+
+    return rack_macros_detail::assign (*macro, param, rack_macros_detail::heldValue (param), lo, hi,
+                                       [&param] (float bottom) { param.setParameter (bottom, juce::sendNotification); });
+}
+
+bool dawrack::mapMacro (te::RackType& rack, int macroIndex, te::Plugin& plugin, int paramIndex, float lo, float hi)
+{
+    auto* macro = macroAt (rack, macroIndex);
+    const auto params = plugin.getAutomatableParameters();
+
+    if (macro == nullptr || ! juce::isPositiveAndBelow (paramIndex, params.size()))
+        return false;
+
+    te::AutomatableParameter::Ptr param (params.getUnchecked (paramIndex));
+    // A knob this macro drove already stands where it sounds, not at its seated minimum.
+    const float held = macro->isAssignedTo (*param) ? param->getCurrentValue() : rack_macros_detail::heldValue (*param);
+
+    return rack_macros_detail::assign (*macro, *param, held, lo, hi, [&] (float bottom)
+    {
+        rack.edit.getUndoManager().perform (new ParamBaseAction (&plugin, param, param->getCurrentBaseValue(), bottom));
+    });
+}
+
+bool dawrack::unmapMacroFromTarget (te::RackType& rack, int macroIndex, te::Plugin& chainPlugin, const juce::String& target)
+{
+    auto* macro = macroAt (rack, macroIndex);
+
+    if (macro == nullptr)
+        return false;
+
+    for (auto* param : chainPlugin.getAutomatableParameters())
+        if (param->paramID == target)
+            return macro->removeAssignmentFrom (*param);
+
+    return false;
 }

@@ -59,4 +59,20 @@ namespace dawrack
         parameter left with no mapping then stays where the macro held it (an undoable
         step from its own value to that one). True when a mapping was removed. */
     bool unmapMacro (tracktion::engine::RackType&, int macroIndex, tracktion::engine::Plugin&, int paramIndex);
+
+    /** Maps the macro onto any parameter (a built-in device's knob among them) so that the
+        knob runs from `lo` (macro at 0) to `hi` (macro at 1) of its range; `hi` below `lo`
+        falls. A macro that drove nothing is set where the knob stood, so nothing jumps; the
+        knob's own value goes to its range minimum without an undo step. True when the
+        engine made the assignment. */
+    bool mapMacroToParam (tracktion::engine::RackType&, int macroIndex, tracktion::engine::AutomatableParameter&,
+                          float lo, float hi);
+    /** The same for the plug-in's parameter at `paramIndex`; a hosted knob goes to its
+        minimum as an undoable step. False when the macro or the parameter does not exist. */
+    bool mapMacro (tracktion::engine::RackType&, int macroIndex, tracktion::engine::Plugin&, int paramIndex,
+                   float lo, float hi);
+    /** Removes the macro's mapping from the device-chain plug-in's parameter whose id is the
+        live target; true when one was removed. */
+    bool unmapMacroFromTarget (tracktion::engine::RackType&, int macroIndex, tracktion::engine::Plugin& chainPlugin,
+                               const juce::String& target);
 }

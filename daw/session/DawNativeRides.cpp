@@ -2,6 +2,7 @@
 
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawMidiLearn.h"
+#include "daw/session/DawRackRides.h"
 
 #include "engine/model/Edit.h"
 
@@ -55,24 +56,14 @@ int countNativeRides (const juce::var& rides)
 
 int appendNativeEntries (te::MonitorChainPlugin& chain, const juce::Array<juce::var>& entries)
 {
-    auto description = chain.getChainVar().clone();
-
-    if (! description.isObject())
-        description = juce::var (new juce::DynamicObject());
-
-    if (! description["entries"].isArray())
-        description.getDynamicObject()->setProperty ("entries", juce::Array<juce::var>());
-
+    auto description = editableChain (chain);
     auto* list = description["entries"].getArray();
     const int before = list->size();
 
     for (const auto& entry : entries)
         list->add (entry.clone());
 
-    // The stored text first holds the chain as it is, so the step spans exactly this append.
-    chain.syncChainProperty();
-    chain.setChain (description);
-    chain.commitChainUndoable();
+    commitChainStep (chain, description);
     return before;
 }
 }

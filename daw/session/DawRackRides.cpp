@@ -1,9 +1,16 @@
 #include "daw/session/DawRackRides.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/RackMacros.h"
+#include "daw/session/DawMidiLearn.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/ParameterControlMappings.h"
+#include "engine/model/racks/MacroParameter.h"
+#include "engine/model/racks/RackType.h"
+
+#include <functional>
+#include <map>
 
 namespace te = tracktion::engine;
 
@@ -30,6 +37,129 @@ namespace dawrack_rides_detail
                     kept.add (item);
 
         return kept;
+    }
+
+    /** Moves what rides on the devices of a type to other occurrences in one pass over the
+        node's lanes, modulators and controller mappings: `moveTo` answers an occurrence's new
+        one, -1 to drop its rides, or the same one to leave them. Lanes and modulators are
+        stored once each. Answers how many rides were moved or dropped. */
+    int retarget (te::MonitorChainPlugin& node, const juce::String& type, const std::function<int (int)>& moveTo)
+    {
+        int touched = 0;
+
+        // The target a ride moves to; empty to drop it; the same text when it stays.
+        auto destination = [&] (const juce::String& target, bool& moved) -> juce::String
+        {
+            juce::String splitType, field;
+            int occurrence = 0;
+            bool marked = false;
+            moved = false;
+
+            if (! dawsession::splitDeviceTarget (target, splitType, occurrence, marked, field) || splitType != type)
+                return target;
+
+            const int to = moveTo (occurrence);
+
+            if (to == occurrence)
+                return target;
+
+            moved = true;
+            return to < 0 ? juce::String() : dawsession::joinDeviceTarget (type, to, marked, field);
+        };
+
+        auto rewrite = [&] (const juce::var& list, const char* key, bool& changed)
+        {
+            juce::Array<juce::var> kept;
+
+            if (auto* items = list.getArray())
+                for (auto& item : *items)
+                {
+                    bool moved = false;
+                    const auto target = destination (item[key].toString(), moved);
+                    changed = changed || moved;
+                    touched += moved ? 1 : 0;
+
+                    if (target.isEmpty())
+                        continue;
+
+                    if (! moved)
+                    {
+                        kept.add (item);
+                        continue;
+                    }
+
+                    auto copy = item.clone();
+                    copy.getDynamicObject()->setProperty (key, target);
+                    kept.add (copy);
+                }
+
+            return kept;
+        };
+
+        bool lanesChanged = false, modifiersChanged = false;
+        const auto lanes = rewrite (node.serializeLanesUncapped(), "param", lanesChanged);
+        const auto modifiers = rewrite (node.getModifiersVar(), "target", modifiersChanged);
+
+        if (lanesChanged)
+        {
+            node.setAutomationFromVar (lanes);
+            node.commitLanesToState (true);
+        }
+
+        if (modifiersChanged)
+        {
+            node.setModifiersFromVar (modifiers);
+            node.commitModifiersToState();
+        }
+
+        // Controller mappings: every moving one comes off first, so none lands on a
+        // parameter whose own mapping has not moved yet.
+        struct Mapping { te::AutomatableParameter::Ptr from; juce::String target; int controller, channel; };
+        std::vector<Mapping> moving;
+        auto& mappings = node.edit.getParameterControlMappings();
+
+        for (int i = 0; i < mappings.getNumMappings(); ++i)
+        {
+            const auto& mapping = mappings.getMapping (i);
+            bool moved = false;
+
+            if (mapping.parameter == nullptr || mapping.parameter->getPlugin() != &node)
+                continue;
+
+            const auto target = destination (mapping.parameter->paramID, moved);
+
+            if (moved)
+                moving.push_back ({ mapping.parameter, target, mapping.controllerID, mapping.channel });
+        }
+
+        for (auto& m : moving)
+            dawsession::unmapMidiController (node.edit, *m.from);
+
+        for (auto& m : moving)
+            if (m.target.isNotEmpty())
+                if (auto param = node.scalarParamFor (m.target))
+                    dawsession::mapMidiControllerId (node.edit, *param, m.controller, m.channel);
+
+        touched += (int) moving.size();
+
+        // The chain engine takes the moved lanes and modulators over.
+        if (lanesChanged || modifiersChanged)
+            node.setChain (node.getChainVar());
+
+        return touched;
+    }
+
+    /** The target re-keyed to another occurrence; empty when it does not split. */
+    juce::String rekeyed (const juce::String& target, int occurrence)
+    {
+        juce::String type, field;
+        int was = 0;
+        bool marked = false;
+
+        if (! dawsession::splitDeviceTarget (target, type, was, marked, field))
+            return {};
+
+        return dawsession::joinDeviceTarget (type, occurrence, marked, field);
     }
 }
 
@@ -78,4 +208,122 @@ juce::var dawsession::collectNativeRides (te::MonitorChainPlugin& node, const ju
     rides->setProperty ("modifiers", keptWhere (node.getModifiersVar(), "target", type, occurrence));
     rides->setProperty ("controllers", controllers);
     return juce::var (rides);
+}
+
+int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::var& rides, int occurrence)
+{
+    using namespace dawrack_rides_detail;
+    int applied = 0;
+
+    if (auto* lanes = rides["lanes"].getArray())
+        for (auto& lane : *lanes)
+            if (const auto target = rekeyed (lane["param"].toString(), occurrence); target.isNotEmpty())
+                applied += node.writeAutomation (target, lane["points"], te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true)
+                             ? 1 : 0;
+
+    if (auto* modifiers = rides["modifiers"].getArray())
+        for (auto& modifier : *modifiers)
+            if (const auto target = rekeyed (modifier["target"].toString(), occurrence); target.isNotEmpty())
+            {
+                auto copy = modifier.clone();
+
+                if (auto* o = copy.getDynamicObject())
+                {
+                    o->setProperty ("target", target);
+                    applied += node.addModifier (copy) ? 1 : 0;
+                }
+            }
+
+    if (auto* controllers = rides["controllers"].getArray())
+        for (auto& controller : *controllers)
+            if (const auto target = rekeyed (controller["param"].toString(), occurrence); target.isNotEmpty())
+                if (auto param = node.scalarParamFor (target))
+                {
+                    dawsession::mapMidiControllerId (node.edit, *param, controller.getProperty ("controller", 0),
+                                                     controller.getProperty ("channel", 1));
+                    ++applied;
+                }
+
+    return applied;
+}
+
+int dawsession::rekeyNativeRidesAfterRemoval (te::MonitorChainPlugin& node, const juce::String& type, int occurrence)
+{
+    // Every occurrence any ride addresses is moved, however high: the walk is not bounded by
+    // a fixed device count.
+    return dawrack_rides_detail::retarget (node, type, [occurrence] (int at)
+    {
+        return at < occurrence ? at : at == occurrence ? -1 : at - 1;
+    });
+}
+
+int dawsession::shiftNativeRidesForInsert (te::MonitorChainPlugin& node, const juce::String& type, int first, int count)
+{
+    return dawrack_rides_detail::retarget (node, type, [first, count] (int at) { return at < first ? at : at + count; });
+}
+
+dawsession::NativeMacroRows dawsession::takeNativeMacroRows (te::RackType& rack, te::MonitorChainPlugin& node,
+                                                             const juce::String& type, int first)
+{
+    NativeMacroRows rows;
+    const auto macros = rack.getMacroParameters();
+
+    for (auto* param : node.getAutomatableParameters())
+    {
+        juce::String splitType, field;
+        int occurrence = 0;
+        bool marked = false;
+
+        if (! splitDeviceTarget (param->paramID, splitType, occurrence, marked, field) || splitType != type || occurrence < first)
+            continue;
+
+        for (int j = 0; j < macros.size(); ++j)
+            for (auto& assignment : macros.getUnchecked (j)->getAssignments())
+                if (assignment.pluginID == node.itemID && assignment.paramID == param->paramID)
+                    rows[occurrence].push_back ({ j, field, marked, assignment.offset, assignment.offset + assignment.value });
+    }
+
+    for (auto& [occurrence, list] : rows)
+        for (auto& row : list)
+        {
+            const auto target = joinDeviceTarget (type, occurrence, row.explicitOccurrence, row.field);
+            dawrack::unmapMacroFromTarget (rack, row.macro, node, target);
+            node.clearAutomation (target);
+        }
+
+    return rows;
+}
+
+int dawsession::putNativeMacroRows (te::RackType& rack, te::MonitorChainPlugin& node, const juce::String& type,
+                                    const NativeMacroRows& rows, int base)
+{
+    int made = 0;
+
+    for (auto& [occurrence, list] : rows)
+        for (auto& row : list)
+            if (auto param = node.scalarParamFor (joinDeviceTarget (type, base + occurrence, row.explicitOccurrence, row.field)))
+                made += dawrack::mapMacroToParam (rack, row.macro, *param, row.start, row.end) ? 1 : 0;
+
+    return made;
+}
+
+juce::var dawsession::editableChain (te::MonitorChainPlugin& node)
+{
+    auto chain = node.getChainVar().clone();
+
+    if (! chain.isObject())
+        chain = juce::var (new juce::DynamicObject());
+
+    if (! chain["entries"].isArray())
+        chain.getDynamicObject()->setProperty ("entries", juce::Array<juce::var>());
+
+    return chain;
+}
+
+void dawsession::commitChainStep (te::MonitorChainPlugin& node, const juce::var& chain)
+{
+    // The stored text first holds the chain as it is, so the step spans exactly this change.
+    node.syncChainProperty();
+    node.setChain (chain);
+    node.commitChainUndoable();
 }

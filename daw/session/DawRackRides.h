@@ -1,12 +1,14 @@
 #pragma once
 
 #include "daw/session/DawDeviceTargets.h"
+#include "daw/session/DawNativeRides.h"
 
 #include <juce_core/juce_core.h>
 
 namespace tracktion::engine
 {
 class MonitorChainPlugin;
+class RackType;
 }
 
 /** Built-in devices are addressed by type and occurrence, and what drives one (automation
@@ -22,4 +24,33 @@ namespace dawsession
     /** What drives the device of that type and occurrence on the node, as a rides record
         {"type", "occ", "lanes", "modifiers", "controllers"}; the node is not changed. */
     juce::var collectNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int occurrence);
+
+    /** A deep copy of the node's chain description, made an object with an "entries" array
+        when it is not one. */
+    juce::var editableChain (tracktion::engine::MonitorChainPlugin& node);
+    /** Hands the changed description to the node as one undoable chain step. */
+    void commitChainStep (tracktion::engine::MonitorChainPlugin& node, const juce::var& chain);
+
+    /** Puts a rides record's lanes, modulators and controller mappings on the device of its
+        type at `occurrence` (each target re-keyed to it); answers how many were applied. */
+    int applyNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::var& rides, int occurrence);
+
+    /** After the device of the type at `occurrence` left: drops its rides and moves those of
+        every later device of the type down one; answers the number dropped plus moved. Every
+        occurrence any ride addresses is considered, however high. */
+    int rekeyNativeRidesAfterRemoval (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int occurrence);
+
+    /** Before `count` devices of the type come in at `first`: moves the rides of every device
+        of the type from `first` on up by `count`, the highest first; answers how many moved. */
+    int shiftNativeRidesForInsert (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int first, int count);
+
+    /** Takes the rack's macro mappings off the devices of the type from occurrence `first`
+        on (their lanes of those targets cleared too) and answers them by occurrence. */
+    NativeMacroRows takeNativeMacroRows (tracktion::engine::RackType& rack, tracktion::engine::MonitorChainPlugin& node,
+                                         const juce::String& type, int first);
+
+    /** Maps every row again onto the device of the type at base + its occurrence; answers
+        how many mappings were made. */
+    int putNativeMacroRows (tracktion::engine::RackType& rack, tracktion::engine::MonitorChainPlugin& node,
+                            const juce::String& type, const NativeMacroRows& rows, int base);
 }

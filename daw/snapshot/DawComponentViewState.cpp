@@ -5,6 +5,7 @@
 #include "daw/remote/OscBridge.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/devices/RackPresets.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/tempo/PitchSequence.h"
@@ -152,7 +153,7 @@ void DawComponent::appendViewState (juce::var& snapshot)
     }
 
     if (! rackPresetNames.has_value())
-        rackPresetNames = juce::StringArray();   // no rack preset folder is kept yet
+        rackPresetNames = dawrack::presetNames();
 
     if (! rackPresetNames->isEmpty())
         obj->setProperty ("rack_presets", stringList (*rackPresetNames, rackPresetsListed));

@@ -2,6 +2,7 @@
 #include "Edit.h"
 #include "Identifiers.h"
 #include "Plugin.h"
+#include "racks/RackTypeList.h"
 
 #include <algorithm>
 #include <map>
@@ -60,14 +61,26 @@ void ParameterControlMappings::loadFromEdit()
     std::map<std::pair<juce::uint64, juce::String>, AutomatableParameter*> byOwnerAndName;
     std::map<juce::String, AutomatableParameter*> byName;
 
+    auto index = [&] (Plugin& p)
+    {
+        for (auto* parameter : p.getAutomatableParameters())
+        {
+            const auto fullName = parameter->getFullName();
+            byOwnerAndName.emplace (std::make_pair (p.itemID.getRawID(), fullName), parameter);
+            byName.emplace (fullName, parameter);
+        }
+    };
+
+    // The plug-ins inside racks are no track's, yet their parameters take controllers too.
     if (holder.getNumChildren() > 0)
+    {
         for (auto* p : edit.getAllPlugins())
-            for (auto* parameter : p->getAutomatableParameters())
-            {
-                const auto fullName = parameter->getFullName();
-                byOwnerAndName.emplace (std::make_pair (p->itemID.getRawID(), fullName), parameter);
-                byName.emplace (fullName, parameter);
-            }
+            index (*p);
+
+        for (auto* rack : edit.getRackList().getTypes())
+            for (auto* p : rack->getPlugins())
+                index (*p);
+    }
 
     for (const auto& row : holder)
     {

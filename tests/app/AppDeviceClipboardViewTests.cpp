@@ -5,6 +5,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"
+#include "daw/session/DawRackRides.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/SessionWindowTestSupport.h"
 #include "tests/support/GtestFixtures.h"

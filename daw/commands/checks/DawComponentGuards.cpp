@@ -4,6 +4,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/app/Prefs.h"
+#include "daw/devices/RackPresets.h"
 #include "daw/window/DawComponent.h"
 
 juce::var DawComponent::masterChainForGuard() const
@@ -23,9 +24,15 @@ juce::String DawComponent::mcpPathRefusal (const juce::String& key, const juce::
 
 bool DawComponent::needsUserYes (const dawcmd::Spec& row, const juce::String& key, const juce::var& args) const
 {
-    // The preset and sample-pack questions join once their stores exist; until then those
-    // commands ask only when their row says so.
-    return row.needs_confirm || dawcmd::agentConfirmFor (key, args);
+    if (row.needs_confirm || dawcmd::agentConfirmFor (key, args))
+        return true;
+
+    // Saving a rack preset over one of the same name replaces it. (The instrument preset
+    // and sample-pack questions join once their stores exist.)
+    if (key == "rack.preset_save")
+        return dawrack::presetFile (args.getProperty ("name", {}).toString()).existsAsFile();
+
+    return false;
 }
 
 bool DawComponent::exportNeedsNoYes (const juce::String& key, const juce::var& args, const juce::File& folder,

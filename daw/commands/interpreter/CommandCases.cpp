@@ -32,6 +32,8 @@ namespace dawcmd
     void registerSynthPresetCases (CaseTable&);
     void registerSamplerCases (CaseTable&);
     void registerDrumCases (CaseTable&);
+    void registerRackMacroCases (CaseTable&);
+    void registerRackDeviceCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -71,7 +73,9 @@ namespace command_cases_detail
                                                                               dawcmd::registerInstrumentCases,
                                                                               dawcmd::registerSynthPresetCases,
                                                                               dawcmd::registerSamplerCases,
-                                                                              dawcmd::registerDrumCases };
+                                                                              dawcmd::registerDrumCases,
+                                                                              dawcmd::registerRackMacroCases,
+                                                                              dawcmd::registerRackDeviceCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -1,12 +1,10 @@
 // Effect racks on channels: a new rack from scanned plug-ins, wrapping a channel's hosted
 // effects into one, renaming it, its parallel chains (adding, removing, level, pan, mute,
-// solo), the hosted plug-ins inside the chains, and claiming, naming and setting its eight
-// macro knobs.
-#include "daw/commands/interpreter/CommandCall.h"
+// solo) and the hosted plug-ins inside the chains.
+#include "daw/commands/interpreter/RackCommandArgs.h"
 
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/devices/RackGrouping.h"
-#include "daw/devices/RackMacros.h"
 #include "daw/devices/RackModel.h"
 #include "daw/session/DawTrackContents.h"
 #include "daw/session/DawTrackKinds.h"
@@ -16,7 +14,6 @@
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
-#include "engine/model/racks/MacroParameter.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/plugins/ExternalPlugin.h"
 
@@ -25,26 +22,9 @@ namespace rack_commands_detail
     using Call = DawComponent::CommandCall;
     namespace te = tracktion::engine;
 
-    constexpr const char* noRackText = "no rack (pass rack: <name> or track: <name>)";
+    using rack_command_args::channelOf;
+    using rack_command_args::noRackText;
     const juce::String dash = juce::String::fromUTF8 ("\xe2\x80\x94");
-
-    /** The channel the `track` argument names, with the edit open; the refusal otherwise. */
-    te::AudioTrack* channelOf (Call& call, juce::var& refusal)
-    {
-        if (call.edit() == nullptr)
-        {
-            refusal = Call::fail ("no edit");
-            return nullptr;
-        }
-
-        const auto name = call.strArg ("track");
-
-        if (auto* track = call.window.channelById (name))
-            return track;
-
-        refusal = Call::fail (call.window.noChannel (name));
-        return nullptr;
-    }
 
     /** A new hosted effect of exactly that name for a rack; the refusal when the name is
         unknown, an instrument or cannot be made. `where` ends the instrument text. */
@@ -381,67 +361,6 @@ namespace rack_commands_detail
     }
 }
 
-namespace rack_macro_commands_detail
-{
-    using Call = DawComponent::CommandCall;
-    using rack_commands_detail::noRackText;
-    constexpr int macroCount = 8;
-
-    juce::var macroAdd (Call& call)
-    {
-        auto* rack = call.window.rackFromArgs (call.args);
-
-        if (rack == nullptr)
-            return Call::fail (noRackText);
-
-        const int index = dawrack::firstUnusedMacro (*rack);
-
-        if (index < 0)
-            return Call::fail ("all " + juce::String (macroCount) + " macros of " + rack->getName()
-                               + " are in use (each is named or mapped) - rename or re-use one with rack.macro_set { rack, macro, "
-                                 "name } and rack.macro_map");
-
-        if (const auto name = call.strArg ("name").trim(); name.isNotEmpty())
-        {
-            call.beginStep ("name rack macro");
-            dawrack::renameMacro (*rack, index, name);
-        }
-
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("ok", true);
-        o->setProperty ("macro", index);
-        o->setProperty ("name", dawrack::macroAt (*rack, index)->getParameterName());
-        return juce::var (o);
-    }
-
-    juce::var macroSet (Call& call)
-    {
-        auto* rack = call.window.rackFromArgs (call.args);
-
-        if (rack == nullptr)
-            return Call::fail (noRackText);
-
-        const int index = call.hasArg ("macro") ? (int) call.args["macro"] : -1;
-        double value = 0;
-        juce::String error;
-
-        if (call.hasArg ("value") && ! call.numArg ("value", 0.0, 1.0, value, error))
-            return Call::fail ("rack.macro_set: " + error);
-
-        call.beginStep ("set rack macro");
-        dawrack::ensureMacros (*rack, macroCount);
-        const auto noMacro = "no macro " + juce::String (index);
-
-        if (call.hasArg ("name") && ! dawrack::renameMacro (*rack, index, call.strArg ("name")))
-            return Call::fail (noMacro);
-
-        if (call.hasArg ("value") && ! dawrack::setMacro (*rack, index, (float) value))
-            return Call::fail (noMacro);
-
-        return Call::ok();
-    }
-}
-
 namespace dawcmd
 {
 void registerRackCases (CaseTable& table)
@@ -456,7 +375,5 @@ void registerRackCases (CaseTable& table)
     table[11029] = pluginAdd;
     table[11030] = pluginRemove;
     table[11031] = pluginMove;
-    table[11032] = rack_macro_commands_detail::macroAdd;
-    table[11033] = rack_macro_commands_detail::macroSet;
 }
 }

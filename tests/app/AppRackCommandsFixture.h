@@ -1,0 +1,164 @@
+#pragma once
+
+// The session window the rack command tests run on: a project in a temporary home, the
+// built test plug-ins in the engine's known list (QTestGain, an effect; QTestSynth, an
+// instrument), an audio track "Bass" with its chain node and a MIDI track "Keys".
+#include "tests/app/AppPluginGuardSupport.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/devices/RackGrouping.h"
+#include "daw/devices/RackMacros.h"
+#include "daw/devices/RackModel.h"
+#include "daw/plugins/PluginGuard.h"
+#include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawTrackContents.h"
+#include "daw/session/DawTrackRouting.h"
+#include "daw/session/DawTurnState.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/PluginManager.h"
+#include "engine/model/racks/RackInstance.h"
+#include "engine/model/racks/RackTypeList.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/engine/HostedPluginTestSupport.h"
+#include "tests/engine/RenderGraphTestSupport.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+#include "daw/devices/DefaultDeviceEntries.h"
+#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/RackPresets.h"
+#include "daw/devices/RackWindowLookups.h"
+#include "daw/session/DawMidiLearn.h"
+#include "daw/session/DawRackRides.h"
+#include "engine/model/ParameterControlMappings.h"
+#include "engine/model/racks/MacroParameter.h"
+
+namespace app_rack_commands_tests
+{
+    namespace te = tracktion::engine;
+    namespace rg = render_graph_test;
+
+    inline constexpr float dcLevel = 0.25f;
+    inline constexpr int renderLength = 48000;
+    inline constexpr int probeAt = 30000;
+
+    class AppRackCommands : public qtest::TempHomeTest
+    {
+    protected:
+        std::unique_ptr<DawComponent> w;
+        te::AudioTrack* bass = nullptr;
+        te::AudioTrack* keys = nullptr;
+
+        void SetUp() override
+        {
+            TempHomeTest::SetUp();
+            w = plugin_guard_tests::openWindow (folderInHome ("Song"));
+            ASSERT_NE (w->getEdit(), nullptr);
+
+            auto& known = w->getEngine().getPluginManager().knownPluginList;
+            for (auto* name : { "QTestGain", "QTestSynth" })
+            {
+                auto d = hosted_test::describeTestPlugin (w->getEngine(), name);
+                ASSERT_TRUE (d.has_value()) << name;
+                known.addType (*d);
+            }
+
+            auto& e = edit();
+            while (! te::getAudioTracks (e).isEmpty())
+                e.deleteTrack (te::getAudioTracks (e).getFirst());
+            w->pruneChainNodes();
+
+            bass = dawsession::addBlankAudioTrack (e, "Bass", nullptr);
+            keys = dawsession::appendNamedTrack (e, "Keys", "midi");
+            ASSERT_NE (bass, nullptr);
+            ASSERT_NE (keys, nullptr);
+            w->registerTrackNode (bass);
+            e.getUndoManager().clearUndoHistory();
+        }
+
+        void TearDown() override
+        {
+            dawsession::agentTurnActiveFlag() = false;
+            w.reset();
+            TempHomeTest::TearDown();
+        }
+
+        te::Edit& edit() { return *w->getEdit(); }
+
+        juce::var run (const char* key, const juce::String& args = "{}")
+        {
+            const auto id = dawcmd::idForKey (key);
+            EXPECT_GT (id, 0) << key;
+            return w->invokeCommand (id, juce::JSON::parse (args));
+        }
+
+        /** Runs a command that must succeed; its reply. */
+        juce::var runOk (const char* key, const juce::String& args)
+        {
+            auto reply = run (key, args);
+            EXPECT_TRUE ((bool) reply["ok"]) << key << " " << args << " -> " << juce::JSON::toString (reply, true);
+            return reply;
+        }
+
+        static juce::String errorOf (const juce::var& reply)
+        {
+            return (bool) reply["ok"] ? juce::String ("<ok>") : reply["error"].toString();
+        }
+
+        juce::String undoName() { return edit().getUndoManager().getUndoDescription(); }
+
+        /** The status line once the window has shown what was posted to it. */
+        juce::String status()
+        {
+            qtest::pumpFor (20);
+            return w->statusText;
+        }
+
+        te::RackType* rackNamed (const juce::String& name)
+        {
+            for (auto* type : edit().getRackList().getTypes())
+                if (type->getName() == name)
+                    return type;
+            return nullptr;
+        }
+
+        std::vector<dawrack::Chain> chainsOf (const juce::String& name)
+        {
+            auto* rack = rackNamed (name);
+            EXPECT_NE (rack, nullptr) << name;
+            return rack != nullptr ? dawrack::deriveChains (*rack) : std::vector<dawrack::Chain>();
+        }
+
+        static std::vector<int> sizesOf (const std::vector<dawrack::Chain>& chains)
+        {
+            std::vector<int> sizes;
+            for (auto& c : chains)
+                sizes.push_back (c.plugins.size());
+            return sizes;
+        }
+
+        static int rackIndexOn (te::AudioTrack& t)
+        {
+            for (int i = 0; i < t.pluginList.size(); ++i)
+                if (dynamic_cast<te::RackInstance*> (t.pluginList[i]) != nullptr)
+                    return i;
+            return -1;
+        }
+
+        /** A steady level on both channels of Bass for the first second. */
+        void dcOnBass()
+        {
+            rg::addClip (*bass, rg::writeSource (home(), "dc", rg::dc (dcLevel, renderLength + 4800)), 0.0, 1.1);
+        }
+
+        /** The left channel at the probe, as a multiple of the input level. */
+        float heard()
+        {
+            const auto out = rg::render (edit(), renderLength, 512);
+            return out.getSample (0, probeAt) / dcLevel;
+        }
+    };
+}
