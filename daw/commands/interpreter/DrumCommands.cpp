@@ -3,9 +3,9 @@
 // on one pad's chain. A pad command that promoted the kit and then refuses keeps the
 // promotion in the open step and rebuilds the views first.
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
+#include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/NativeDeviceTypes.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
@@ -260,16 +260,6 @@ namespace drum_commands_detail
     }
 
     //==============================================================================
-    /** A new device's entry in a chain description: its type, switched on; the chain reads
-        every parameter it leaves out at its default. */
-    juce::var padDeviceEntry (const juce::String& type)
-    {
-        auto* entry = new juce::DynamicObject();
-        entry->setProperty ("type", type);
-        entry->setProperty ("enabled", true);
-        return juce::var (entry);
-    }
-
     int padChainOf (te::AudioTrack& track, int note, te::RackType::Ptr& rack)
     {
         auto* instance = dawsession::drumRackInstance (track);
@@ -377,7 +367,7 @@ namespace drum_commands_detail
             if (auto full = DeviceChainView::capacityRefusal (description, wanted, 1, "that pad"); full.isNotEmpty())
                 return call.failAfterPadChange (full, promoted);
 
-            description["entries"].getArray()->add (padDeviceEntry (wanted));
+            description["entries"].getArray()->add (defaultDeviceEntry (wanted));
             node->syncChainProperty();
             node->setChain (description);
             node->commitChainUndoable();
