@@ -105,18 +105,21 @@ namespace
           R"({"type": "duck", "trigger": "track", "curve": 1})", false, true },
     };
 
-    bool registerDynamicsCase (const DynamicsCase& d)
+    /** Registers the case; `onSignal` registers its twin "<name>_on_signal", whose peer at its
+        default controls runs in this process on the device's own signal (lv2bench feeds its
+        plug-in silence, on which a dynamics processor has less to do). */
+    bool registerDynamicsCase (const DynamicsCase& d, bool onSignal)
     {
         auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
         auto peers = std::make_shared<std::vector<std::unique_ptr<Lv2InProcess>>>();
-        const std::string uri = d.peerUri;
-        const bool inProcess = ! d.peerSettings.empty();
+        const std::string uri = d.peerUri, name = std::string (d.name) + (onSignal ? "_on_signal" : "");
+        const bool inProcess = onSignal || ! d.peerSettings.empty();
 
         benchcmp::Comparison c;
-        c.name = d.name;
-        c.setUp = [engine, peers, d, inProcess]
+        c.name = name;
+        c.setUp = [engine, peers, d, inProcess, name]
         {
-            std::printf ("%s.settings %s%s\n", d.name, d.entry, d.drums ? " on drums" : d.keyed ? " keyed by drums" : "");
+            std::printf ("%s.settings %s%s\n", name.c_str(), d.entry, d.drums ? " on drums" : d.keyed ? " keyed by drums" : "");
             *engine = std::make_unique<MonitorChain>();
             (*engine)->prepare (kDeviceBenchRate, 2, 512, false);
             (*engine)->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + d.entry + "]}"), true);
@@ -129,8 +132,9 @@ namespace
                 for (int k = 0; k < d.peerInstances; ++k)
                     peers->push_back (std::make_unique<Lv2InProcess> (d.peerUri, d.peerSettings, kDeviceBenchRate, 512));
 
-                std::printf ("%s.peer_settings %s (in process, %d instance%s)\n", d.name, peers->front()->describeSettings().c_str(),
-                             d.peerInstances, d.peerInstances > 1 ? "s, one per channel" : "");
+                const auto set = peers->front()->describeSettings();
+                std::printf ("%s.peer_settings %s (in process on the device's signal, %d instance%s)\n", name.c_str(),
+                             set.empty() ? "defaults" : set.c_str(), d.peerInstances, d.peerInstances > 1 ? "s, one per channel" : "");
             }
         };
         c.quorvel = [engine, d]
@@ -160,7 +164,11 @@ namespace
     [[maybe_unused]] const bool dynamicsRegistered = []
     {
         for (const auto& d : kDynamicsCases)
-            registerDynamicsCase (d);
+            registerDynamicsCase (d, false);
+
+        for (const auto& d : kDynamicsCases)
+            if (d.peerSettings.empty())
+                registerDynamicsCase (d, true);
 
         return true;
     }();

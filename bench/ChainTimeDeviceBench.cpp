@@ -4,6 +4,7 @@
 // and load of the longest generated response against the time it lasts.
 #include "DeviceBenchSupport.h"
 #include "Compare.h"
+#include "Lv2InProcess.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,31 +41,61 @@ namespace
         return engine;
     }
 
-    bool registerTimePeer (const LvPeer& peer)
+    /** Registers the comparison; `onSignal` registers its twin "<name>_on_signal", whose peer at
+        its default controls runs in this process on the device's own pink noise and key
+        (lv2bench feeds its plug-in silence). */
+    bool registerTimePeer (const LvPeer& peer, bool onSignal)
     {
         auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
-        const std::string uri = peer.uri, name = peer.name;
+        auto inProcess = std::make_shared<std::unique_ptr<devicebench::Lv2InProcess>>();
+        const std::string uri = peer.uri, name = std::string (peer.name) + (onSignal ? "_on_signal" : "");
 
         benchcmp::Comparison c;
         c.name = name;
-        c.setUp = [engine, peer, name]
+        c.setUp = [engine, inProcess, peer, name, onSignal, uri]
         {
             std::printf ("%s.settings %s\n", name.c_str(), juce::JSON::toString (juce::JSON::parse (peer.settings), true).toRawUTF8());
             *engine = makeTimeEngine (peer.settings, kTimeBlock);
+
+            if (onSignal)
+            {
+                *inProcess = std::make_unique<devicebench::Lv2InProcess> (uri, std::vector<devicebench::Lv2Setting> {},
+                                                                          devicebench::kDeviceBenchRate, kTimeBlock);
+                std::printf ("%s.peer_settings defaults (in process on the device's signal)\n", name.c_str());
+            }
         };
         c.quorvel = [engine, peer] { devicebench::runChain (**engine, kTimeBlock, devicebench::devicePinkNoise(), peer.keyed ? &devicebench::deviceKeyNoise() : nullptr); };
         c.repeats = 5;   // the machine may be shared: the median of five turns each
-        c.peerReportedMs = [uri] { return devicebench::lv2benchMs (uri, kTimeBlock); };
-        c.skipReason = [uri] { return devicebench::lv2SkipReason (uri); };
-        c.budgetOnly = "lv2bench runs the LV2 plug-in in its own process and reports only its time, so there is no peer "
-                       "output to compare; the device's sound is checked against its design in the tests";
+
+        if (onSignal)
+        {
+            c.peer = [inProcess, peer]
+            {
+                (*inProcess)->run (devicebench::kDeviceBenchSamples, kTimeBlock, devicebench::devicePinkNoise(),
+                                   peer.keyed ? &devicebench::deviceKeyNoise() : nullptr);
+            };
+            c.skipReason = [uri] { return devicebench::lv2InProcessSkipReason (uri, {}); };
+            c.budgetOnly = "the peer is an LV2 plug-in of another design whose output differs from the device's by design; "
+                           "the device's sound is checked against its design in the tests";
+        }
+        else
+        {
+            c.peerReportedMs = [uri] { return devicebench::lv2benchMs (uri, kTimeBlock); };
+            c.skipReason = [uri] { return devicebench::lv2SkipReason (uri); };
+            c.budgetOnly = "lv2bench runs the LV2 plug-in in its own process and reports only its time, so there is no peer "
+                           "output to compare; the device's sound is checked against its design in the tests";
+        }
+
         return benchcmp::add (c);
     }
 
     [[maybe_unused]] const bool timePeersRegistered = []
     {
         for (const auto& peer : kTimePeers)
-            registerTimePeer (peer);
+            registerTimePeer (peer, false);
+
+        for (const auto& peer : kTimePeers)
+            registerTimePeer (peer, true);
 
         return true;
     }();

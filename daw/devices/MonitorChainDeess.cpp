@@ -156,6 +156,7 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
     const int bandWindow = std::max (1, (int) std::trunc (rate * 5.312 / 1000.0));
     const int vocalWindow = std::max (1, (int) std::trunc (rate * 4.142 / 1000.0));
     const bool listening = p.listen && chain.liveRun;
+    const bool blockMax = mem.bandMax.width() == bandWindow;   // else the deque, over the same window
     const bool haveBandRing = (int) mem.bandRing.size() > mask;
     const int taps = std::min ({ p.splitTaps, mask / 2, kDeessMaxTaps });
     const float c = p.splitDecay, norm = p.splitNorm > 0.0f ? p.splitNorm : 1.0f;
@@ -234,7 +235,8 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
                 mem.bandRing[(size_t) i] = (float) b;
 
             const auto t = clock++;
-            const float peak = pushWindowMax (mem.bandPeaks, (float) std::abs (b), t, t - bandWindow + 1);
+            const float peak = blockMax ? pushBlockWindowMax (mem.bandMax, (float) std::abs (b))
+                                        : pushWindowMax (mem.bandPeaks, (float) std::abs (b), t, t - bandWindow + 1);
             peaks[k] = peak;
 
             if (p.mode != 0)

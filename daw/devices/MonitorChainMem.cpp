@@ -18,6 +18,22 @@ namespace monitorchain
         head = count = 0;
     }
 
+    void BlockWindowMax::allocate (int width)
+    {
+        block.assign ((size_t) std::max (width, 1), 0.0f);
+        suffix.assign ((size_t) std::max (width, 1), 0.0f);
+        prefix = 0.0f;
+        at = 0;
+    }
+
+    void BlockWindowMax::clear() noexcept
+    {
+        std::fill (block.begin(), block.end(), 0.0f);
+        std::fill (suffix.begin(), suffix.end(), 0.0f);
+        prefix = 0.0f;
+        at = 0;
+    }
+
     bool isSilent (const juce::AudioBuffer<float>& buffer) noexcept
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -200,6 +216,7 @@ namespace monitorchain
         lineMask = lineLength - 1;
         bandPeaks.allocate (bandWindow, 0.0f);
         vocalPeaks.allocate (vocalWindow, 0.0f);
+        bandMax.allocate (bandWindow - 2);   // the window itself: the deques keep two entries to spare
         rest();
     }
 
@@ -211,6 +228,7 @@ namespace monitorchain
         std::fill (bandRing.begin(), bandRing.end(), 0.0f);
         bandPeaks.clear (0.0f);
         vocalPeaks.clear (0.0f);
+        bandMax.clear();
         std::fill (std::begin (filterState), std::end (filterState), 0.0);
         writeIndex = 0;
         sampleClock = 0;

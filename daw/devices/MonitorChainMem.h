@@ -22,6 +22,22 @@ namespace monitorchain
         void clear (float fill) noexcept;
     };
 
+    /** The largest of the last `width` values pushed, worked in blocks of `width` (van Herk and
+        Gil-Werman): the window's largest is the larger of the running largest of the block being
+        filled and the largest of the block before from the same place on. Constant time per
+        value, no branch that depends on the values; the same values as a PeakWindow over the
+        same width for values of at least 0 (an empty window counts 0). */
+    struct BlockWindowMax
+    {
+        std::vector<float> block, suffix;
+        float prefix = 0.0f;
+        int at = 0;
+
+        void allocate (int width);
+        void clear() noexcept;
+        int width() const noexcept     { return (int) block.size(); }
+    };
+
     /** True when every sample of the buffer is 0 (so that clearing it again can be skipped). */
     bool isSilent (const juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -274,6 +290,7 @@ namespace monitorchain
         std::vector<float> bandRing;
         int writeIndex = 0;
         PeakWindow bandPeaks, vocalPeaks;
+        BlockWindowMax bandMax;
         std::int64_t sampleClock = 0;
         double filterState[16] {};
         double vocalLevel = -120.0, referenceLevel = -120.0;

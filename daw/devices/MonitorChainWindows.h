@@ -60,6 +60,37 @@ namespace monitorchain
         return pushWindowExtreme (w, value, stamp, oldest, 1.0f, [] (float a, float b) noexcept { return a < b; });
     }
 
+    /** Pushes a value of at least 0 and answers the largest of the last `width` pushed. */
+    [[gnu::always_inline]] inline float pushBlockWindowMax (BlockWindowMax& w, float value) noexcept
+    {
+        const int width = w.width(), at = w.at;
+
+        if (width < 1)
+            return value;
+
+        w.block[(size_t) at] = value;
+        w.prefix = at == 0 ? value : std::max (w.prefix, value);
+        const float largest = std::max (w.prefix, at + 1 < width ? w.suffix[(size_t) at + 1] : 0.0f);
+
+        if (at + 1 < width)
+        {
+            w.at = at + 1;
+            return largest;
+        }
+
+        // The block is full: its largest from each place on serve the next block.
+        float m = 0.0f;
+
+        for (int k = width - 1; k >= 0; --k)
+        {
+            m = std::max (m, w.block[(size_t) k]);
+            w.suffix[(size_t) k] = m;
+        }
+
+        w.at = 0;
+        return largest;
+    }
+
     /** One transposed direct form II step of a single-precision section. */
     inline float tdf2 (const Biquad& f, float x, float* z) noexcept
     {

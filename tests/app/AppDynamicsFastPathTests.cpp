@@ -422,3 +422,29 @@ TEST (AppDynamicsFastPath, TheDeEssersGainIsItsReductionWithinAMillionth)
     EXPECT_GT (engine->deessGrDb[0].load(), -12.01f);
     EXPECT_LT (engine->deessGrDb[0].load(), -1.0f);
 }
+
+TEST (AppDynamicsFastPath, TheBlockWindowMaximumIsTheSlidingMaximum)
+{
+    // The de-esser's peak window in blocks gives what the sliding deque gives over the same
+    // window, from the first value on, for every width (including 1 and widths past the run).
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> level (0.0f, 1.0f);
+    std::bernoulli_distribution silent (0.2);
+
+    for (const int width : { 1, 2, 7, 254, 5000 })
+    {
+        SCOPED_TRACE (width);
+        PeakWindow deque;
+        deque.allocate (width + 2, 0.0f);
+        BlockWindowMax blocks;
+        blocks.allocate (width);
+
+        for (std::int64_t t = 0; t < 3000; ++t)
+        {
+            // Runs of zeros and of equal values as well as noise.
+            const float v = silent (rng) ? 0.0f : (t / 50) % 3 == 0 ? 0.5f : level (rng);
+            const float expected = pushWindowMax (deque, v, t, t - width + 1);
+            ASSERT_EQ (pushBlockWindowMax (blocks, v), expected) << t;
+        }
+    }
+}
