@@ -6,7 +6,7 @@
 
 void DawComponent::tickAfterTurnJobs()
 {
-    if (afterTurnJobs.empty() || runThread.isThreadRunning() || agentTurnBusy())
+    if (afterTurnJobs.empty() || runThread.isThreadRunning() || agentTurnBusy() || freezeRendering)
     {
         afterTurnIdleTicks = 0;
         return;

@@ -161,6 +161,6 @@ void DawComponent::tickMixWatchers()
     if (++observationTicks >= observationRebuildAt)
     {
         observationTicks = 0;
-        computeObservations();
+        observationCard = computeObservations (false, -1.0f);
     }
 }

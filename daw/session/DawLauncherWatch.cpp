@@ -1,0 +1,97 @@
+#include "daw/session/DawLauncherWatch.h"
+
+#include "daw/session/DawLauncherModel.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/Clip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/LaunchHandle.h"
+#include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
+
+int dawsession::snapshotFollowTarget (const juce::var& snapshots, int current, const juce::String& action)
+{
+    auto* list = snapshots.getArray();
+
+    if (list == nullptr || list->isEmpty() || ! juce::isPositiveAndBelow (current, list->size()))
+        return -1;
+
+    const int n = list->size();
+    auto& random = juce::Random::getSystemRandom();
+
+    if (action == "next")      return (current + 1) % n;
+    if (action == "previous")  return (current + n - 1) % n;
+    if (action == "first")     return 0;
+    if (action == "last")      return n - 1;
+    if (action == "again")     return current;
+    if (action == "any")       return random.nextInt (n);
+
+    if (action == "other")
+    {
+        if (n == 1)
+            return current;
+
+        const int r = random.nextInt (n - 1);
+        return r >= current ? r + 1 : r;
+    }
+
+    return -1;
+}
+
+juce::uint64 dawsession::launchStateSignature (te::Edit& edit)
+{
+    juce::uint64 h = 0x51ed27a3c9f1b6d5ull;
+
+    for (auto* track : te::getAudioTracks (edit))
+    {
+        h = h * 31u + (track->playSlotClips.get() ? 1u : 0u);
+
+        for (auto* slot : track->getClipSlotList().getClipSlots())
+        {
+            h = h * 31u;
+
+            if (slot == nullptr)
+                continue;
+
+            auto* clip = slot->getClip();
+            const auto handle = clip != nullptr ? clip->getLaunchHandle() : nullptr;
+
+            if (handle == nullptr)
+            {
+                h += 7u;
+                continue;
+            }
+
+            if (const auto queued = handle->getQueuedStatus())
+                h += *queued == te::LaunchHandle::QueueState::playQueued ? 16u : 32u;
+
+            if (handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing)
+                h += 1u;
+        }
+    }
+
+    return h;
+}
+
+bool dawsession::shouldParkAfterLauncher (te::Edit& edit)
+{
+    const double length = edit.getLength().inSeconds();
+    auto& transport = edit.getTransport();
+
+    if (length <= 1.0 || ! transport.isPlaying() || transport.isRecording())
+        return false;
+
+    if (transport.getPosition().inSeconds() <= length + 1.0)
+        return false;
+
+    bool slotMode = false;
+
+    for (auto* track : te::getAudioTracks (edit))
+        slotMode = slotMode || track->playSlotClips.get();
+
+    return slotMode && ! anyLaunchedClipActive (edit);
+}
