@@ -160,7 +160,9 @@ namespace plugin_record_commands_bench
     {
         benchcmp::Comparison c;
         c.name = kRecordName;
-        c.repeats = 7;
+        // The engine's set-up of each take (its recording buffers) varies several-fold with
+        // the load of the machine, on both sides alike: a longer run steadies the medians.
+        c.repeats = 15;
         c.setUp = []
         {
             auto r = std::make_unique<RecordRig>();
@@ -198,6 +200,13 @@ namespace plugin_record_commands_bench
                 rollOneSecond (*r);
                 edit.getTransport().stop (false, false);
             }
+
+            // The first take through the command registers it with the brain, which starts
+            // the brain: that start-up is no part of a take.
+            invoke (*r->w, "transport.record", "{}");
+            rollOneSecond (*r);
+            invoke (*r->w, "transport.record", "{}");
+            qtest::pumpUntil ([&r] { return ! r->w->runThread.isThreadRunning(); }, 20000);
             qtest::pumpFor (300);
 
             recordRig() = std::move (r);

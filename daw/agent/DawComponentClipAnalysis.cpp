@@ -25,6 +25,9 @@ namespace clip_analysis_detail
 
     const juce::String analysisEllipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
     const juce::String analysisDash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    /** How long the arrangement watches a grooved clip's proxy render: thirty seconds of
+        its 60 Hz timer. */
+    constexpr int proxyWatchTicks = 1800;
 
     template <typename Job, typename Deque>
     bool takeFirstAnalysisJob (juce::CriticalSection& lock, Deque& jobs, Job& job)
@@ -336,8 +339,12 @@ void DawComponent::takeExtractedGroove (const juce::var& reply, const ExtractGro
             {
                 message << analysisDash << "and applied";
 
+                // The clip's proxy renders anew with its groove: the view watches for it.
                 if (arrangeView != nullptr)
+                {
+                    arrangeView->proxyWatchCount = proxyWatchTicks;
                     arrangeView->repaint();
+                }
             }
         }
         else

@@ -7,7 +7,7 @@
 #include "daw/agent/ProjectWavs.h"
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawPeekColours.h"
-#include "daw/timeline/ArrangeView.h"
+#include "daw/session/DawTrackVerbs.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
@@ -186,12 +186,7 @@ void DawComponent::addImportedStem (const juce::var& answer, const juce::String&
     if (auto* track = trackById (stem))
     {
         track->setColour (juce::Colour::fromString (colourText));
-        repaint();
-
-        if (arrangeView != nullptr)
-            arrangeView->repaint();
-
-        resized();
+        dawsession::recolourRepaint (*this);
     }
 }
 

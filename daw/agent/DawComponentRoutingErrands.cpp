@@ -289,6 +289,7 @@ void DawComponent::rekeyBusViewState (const juce::String& oldId, const juce::Str
     if (focusedGroup == oldId)
         focusedGroup = newId;
 
+    rekeyMember (ioFoldedStrips, "bus:" + oldId, "bus:" + newId);
     rekeyInPlace (selectedTrackNames, "bus:" + oldId, "bus:" + newId);
 
     if (focusedTrackName == "bus:" + oldId)
@@ -298,6 +299,7 @@ void DawComponent::rekeyBusViewState (const juce::String& oldId, const juce::Str
 void DawComponent::rekeyReturnViewState (const juce::String& oldId, const juce::String& newId)
 {
     renameRoutingTrackInPlace ("return:" + oldId, "return:" + newId);
+    rekeyMember (ioFoldedStrips, "return:" + oldId, "return:" + newId);
     rekeyInPlace (selectedTrackNames, "return:" + oldId, "return:" + newId);
 
     if (focusedTrackName == "return:" + oldId)

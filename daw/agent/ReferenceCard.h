@@ -24,6 +24,8 @@ public:
         name = match.getProperty ("name", juce::String()).toString();
         path = match.getProperty ("path", juce::String()).toString();
         advice = match.getProperty ("advice", juce::String()).toString();
+        loudness = matched ? match.getProperty ("lufs_i", {}) : juce::var();
+        loudnessDelta = matched ? match.getProperty ("lufs_delta_db", {}) : juce::var();
         bands.clear();
 
         if (auto* list = match["bands"].getArray())
@@ -42,6 +44,9 @@ public:
 
     bool matched = false;
     juce::String name, path, advice;
+    /** The reference's integrated loudness and how far the mix's lay from it, in dB; void
+        when the brain measured none. */
+    juce::var loudness, loudnessDelta;
     std::vector<Band> bands;
 
     juce::File referenceFile;

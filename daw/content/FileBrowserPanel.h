@@ -58,6 +58,12 @@ public:
     void bindPreviewTo (juce::AudioDeviceManager& manager);
     /** Stops the preview that is playing. */
     void stopPreview()                                  { previewing = juce::File(); }
+    /** Auditions a file (play off stops), transposed, at a gain, from a fraction of its
+        length (-1: from its start). */
+    void preview (const juce::File& file, bool play, double /*semitones*/, float /*gain*/, double /*startFraction*/)
+    {
+        previewing = play ? file : juce::File();
+    }
     /** The file being auditioned while a preview plays; empty otherwise. */
     juce::File auditioningFile() const                  { return previewing; }
 

@@ -13,6 +13,30 @@ namespace samplepacks
         and leaves out untouched. */
     bool isNumber (const juce::var& value, double& out);
 
+    /** One kind of sound a pack holds: its word, its folder under "One Shots", the first
+        word of its file names, its family (drums, bass, synth or fx), the MIDI note of its
+        pad in a kit (-1 none) with the pad's level against the kick, whether a one-shot of it
+        plays one pitch, and whether it comes only as loops. */
+    struct Kind
+    {
+        const char* word;
+        const char* oneShotFolder;
+        const char* fileWord;
+        const char* family;
+        int drumNote;
+        float kitLevelDb;
+        bool pitched;
+        bool loopOnly;
+    };
+
+    /** The 22 kinds in their fixed order (kick first, impact last). */
+    const std::vector<Kind>& kinds();
+    /** The kind a word names, trimmed and ignoring case ("808" reads as "boom"); null for
+        none. Only the words match. */
+    const Kind* kindNamed (const juce::String& text);
+    /** The kinds' words in order, joined by ", ". */
+    juce::String kindList();
+
     /** The packs' root: QUORVEL_PACKS_DIR when it is an absolute path, else "Quorvel/Sample
         Packs" in the user's Music folder. Worked out at every call; never created here. */
     juce::File userRoot();

@@ -51,3 +51,44 @@ void DeviceChainView::forgetFolds (const juce::String& key)
     for (auto it = bankEnabled.begin(); it != bankEnabled.end();)
         it = it->first.startsWith (prefix) ? bankEnabled.erase (it) : std::next (it);
 }
+
+void DeviceChainView::foldsFollowRemoval (const juce::String& chainKey, const juce::String& type, int occurrence)
+{
+    if (auto found = bankEnabled.find (chainKey + "|" + type); found != bankEnabled.end())
+    {
+        auto& flags = found->second;
+
+        if (juce::isPositiveAndBelow (occurrence, flags.size()))
+            flags.remove (occurrence);
+
+        if (! flags.contains (true))
+            bankEnabled.erase (found);
+    }
+
+    // The bank boxes fold as one and always carry occurrence 0.
+    if (type == "eq" || type == "dynamic_eq")
+        return;
+
+    const auto prefix = chainKey + "|" + type + "#";
+    juce::StringArray kept;
+
+    for (const auto& key : foldedDevices)
+    {
+        const auto tail = key.substring (prefix.length());
+
+        if (! key.startsWith (prefix) || tail.isEmpty() || ! tail.containsOnly ("0123456789"))
+        {
+            kept.add (key);
+            continue;
+        }
+
+        const int n = tail.getIntValue();
+
+        if (n < occurrence)
+            kept.add (key);
+        else if (n > occurrence)
+            kept.add (prefix + juce::String (n - 1));
+    }
+
+    foldedDevices = kept;
+}

@@ -3,6 +3,7 @@
 #include "daw/session/DawArrangementParts.h"
 
 #include "daw/app/StoredIds.h"
+#include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -196,4 +197,9 @@ ArrangementMidiPart readMidiPart (te::Edit& edit, te::AudioTrack& track)
     std::stable_sort (part.events.begin(), part.events.end(), [] (const auto& a, const auto& b) { return a.beat < b.beat; });
     return part;
 }
+}
+
+bool dawsession::trackTakesMidiClips (tracktion::engine::AudioTrack& track)
+{
+    return isMidiTrack (track);
 }

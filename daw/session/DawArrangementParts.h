@@ -75,4 +75,8 @@ namespace dawsession
 
     ArrangementAudioPart readAudioPart (tracktion::engine::AudioTrack&);
     ArrangementMidiPart readMidiPart (tracktion::engine::Edit&, tracktion::engine::AudioTrack&);
+
+    /** Whether a track is a MIDI track by its stored kind (qorTrackKind "midi" or "audio"),
+        else by the kind its content suggests. */
+    bool trackTakesMidiClips (tracktion::engine::AudioTrack&);
 }

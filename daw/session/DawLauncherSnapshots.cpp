@@ -1,5 +1,5 @@
 // The deck snapshots' stored list and the upkeep that keeps its entries on their tracks
-// when a track is renamed.
+// when a track is renamed or a pad's clip moves.
 #include "daw/session/DawLauncherSnapshots.h"
 
 #include "daw/app/StoredIds.h"
@@ -7,6 +7,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+
+#include <functional>
 
 namespace te = tracktion::engine;
 
@@ -40,33 +42,57 @@ te::AudioTrack* dawsession::launcherSnapshotEntryTrack (te::Edit& edit, const ju
     return nullptr;
 }
 
+namespace
+{
+    /** Calls the rewrite on every entry of every stored snapshot; writes the list back when
+        any call answered that it changed its entry. */
+    void rewriteSnapshotEntries (te::Edit& edit, const std::function<bool (juce::DynamicObject&, const juce::var&)>& rewrite)
+    {
+        auto list = dawsession::launcherSnapshots (edit);
+        auto* snapshots = list.getArray();
+
+        if (snapshots == nullptr)
+            return;
+
+        bool changed = false;
+
+        for (auto& snapshot : *snapshots)
+            if (auto* entries = snapshot.getProperty ("on", {}).getArray())
+                for (auto& entry : *entries)
+                    if (auto* object = entry.getDynamicObject())
+                        changed = rewrite (*object, entry) || changed;
+
+        if (changed)
+            dawsession::writeLauncherSnapshots (edit, list);
+    }
+}
+
 void dawsession::renameTrackInLauncherSnapshots (te::Edit& edit, const juce::String& oldName, const juce::String& newName)
 {
-    auto list = launcherSnapshots (edit);
-    auto* snapshots = list.getArray();
+    rewriteSnapshotEntries (edit, [&] (juce::DynamicObject& object, const juce::var& entry)
+    {
+        if (object.getProperty ("track").toString() != oldName)
+            return false;
 
-    if (snapshots == nullptr)
-        return;
+        // An entry held by the id of a deleted track stays as it was: it is missing.
+        if (object.getProperty ("track_id").toString().isNotEmpty() && launcherSnapshotEntryTrack (edit, entry) == nullptr)
+            return false;
 
-    bool changed = false;
+        object.setProperty ("track", newName);
+        return true;
+    });
+}
 
-    for (auto& snapshot : *snapshots)
-        if (auto* entries = snapshot.getProperty ("on", {}).getArray())
-            for (auto& entry : *entries)
-            {
-                auto* object = entry.getDynamicObject();
+void dawsession::moveLauncherSnapshotEntry (te::Edit& edit, te::AudioTrack& from, int fromSlot, te::AudioTrack& to, int toSlot)
+{
+    rewriteSnapshotEntries (edit, [&] (juce::DynamicObject& object, const juce::var& entry)
+    {
+        if ((int) object.getProperty ("scene") != fromSlot || launcherSnapshotEntryTrack (edit, entry) != &from)
+            return false;
 
-                if (object == nullptr || object->getProperty ("track").toString() != oldName)
-                    continue;
-
-                // An entry held by the id of a deleted track stays as it was: it is missing.
-                if (object->getProperty ("track_id").toString().isNotEmpty() && launcherSnapshotEntryTrack (edit, entry) == nullptr)
-                    continue;
-
-                object->setProperty ("track", newName);
-                changed = true;
-            }
-
-    if (changed)
-        writeLauncherSnapshots (edit, list);
+        object.setProperty ("track", to.getName());
+        object.setProperty ("track_id", to.itemID.toString());
+        object.setProperty ("scene", toSlot);
+        return true;
+    });
 }

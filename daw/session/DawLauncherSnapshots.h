@@ -25,4 +25,8 @@ namespace dawsession
     /** Every entry naming the old track name takes the new one, except an entry whose
         "track_id" resolves to no track; writes only when an entry changed. */
     void renameTrackInLauncherSnapshots (tracktion::engine::Edit&, const juce::String& oldName, const juce::String& newName);
+    /** Every entry on the source track's pad takes the target track (name and id) and pad;
+        writes only when an entry changed. */
+    void moveLauncherSnapshotEntry (tracktion::engine::Edit&, tracktion::engine::AudioTrack& from, int fromSlot,
+                                    tracktion::engine::AudioTrack& to, int toSlot);
 }

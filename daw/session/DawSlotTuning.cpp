@@ -1,5 +1,8 @@
 #include "daw/session/DawSlotTuning.h"
 
+#include "daw/app/StoredIds.h"
+#include "daw/session/DawHealing.h"
+#include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawWarp.h"
 
 #include "engine/model/AudioTrack.h"
@@ -39,6 +42,7 @@ bool dawsession::tuneSlotClip (te::AudioTrack& track, int scene, double semitone
     preArmStretcher (*clip);
     clip->setPitchChange ((float) juce::jlimit (-48.0, 48.0, semitones));
     releaseAutoArmedStretcher (*clip, clip->getUndoManager());
+    stampAgentPitchSeen (*clip, clip->getUndoManager());
     return true;
 }
 
@@ -49,12 +53,25 @@ bool dawsession::tuneSlotMidiClip (te::AudioTrack& track, int scene, double semi
     if (clip == nullptr)
         return false;
 
-    const int shift = (int) std::round (semitones);
+    // The transpose is absolute: the notes move by what separates it from the one applied.
+    const int target = (int) std::round (juce::jlimit (-48.0, 48.0, semitones));
+    const int current = slotMidiTranspose (*clip);
 
-    for (auto* note : clip->getSequence().getNotes())
+    if (target == current)
+        return true;
+
+    const int shift = target - current;
+    const auto& notes = clip->getSequence().getNotes();
+
+    for (auto* note : notes)
         if (const int pitch = note->getNoteNumber() + shift; pitch < 0 || pitch > 127)
             return false;
 
-    clip->state.setProperty (te::IDs::transpose, shift, clip->getUndoManager());
+    auto* um = &clip->edit.getUndoManager();
+
+    for (auto* note : notes)
+        note->setNoteNumber (note->getNoteNumber() + shift, um);
+
+    clip->state.setProperty (storedids::midiTranspose, target, um);
     return true;
 }

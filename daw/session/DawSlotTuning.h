@@ -17,7 +17,9 @@ namespace dawsession
         for it and releasing it when nothing needs it; false when the slot holds none. */
     bool tuneSlotClip (tracktion::engine::AudioTrack&, int scene, double semitones);
 
-    /** Transposes the slot's MIDI clip by whole semitones (kept as the clip's transpose);
-        false when the slot holds none or a note would leave 0..127. */
+    /** Transposes the slot's MIDI clip so that its notes stand the given whole semitones
+        (-48..48) from where they were loaded: the notes move by the difference to the
+        transpose already applied, which the clip keeps. False when the slot holds none or a
+        note would leave 0..127 (then no note moves). */
     bool tuneSlotMidiClip (tracktion::engine::AudioTrack&, int scene, double semitones);
 }

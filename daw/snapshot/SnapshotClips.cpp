@@ -20,6 +20,7 @@
 #include "engine/model/midi/MidiNote.h"
 
 #include <map>
+#include <memory>
 
 namespace te = tracktion::engine;
 
@@ -177,7 +178,66 @@ namespace snapshot_clips_detail
         return groove != nullptr && ! groove->isEmpty() ? groove : nullptr;
     }
 
-    juce::var noteRecords (const te::MidiClip& clip, const te::GrooveTemplate* groove)
+    /** The note rows written for a MIDI list, kept until anything inside the list's state
+        changes: the notes are the bulk of a snapshot, and most stay as they were from one
+        snapshot to the next. Rows with a groove's play beats are not kept (the groove lies
+        outside the list). Message thread only. */
+    class NoteRowCache
+    {
+    public:
+        static NoteRowCache& instance()
+        {
+            static NoteRowCache cache;
+            return cache;
+        }
+
+        /** The rows kept for the list while nothing in it changed; void otherwise. */
+        juce::var find (const te::MidiList& list) const
+        {
+            const auto found = entries.find (&list);
+
+            if (found == entries.end() || found->second->changed || found->second->state != list.state)
+                return {};
+
+            return found->second->rows;
+        }
+
+        void store (const te::MidiList& list, const juce::var& rows)
+        {
+            // Lists that went keep their entry until the cache is this full.
+            if (entries.size() >= mostEntries)
+                entries.clear();
+
+            entries[&list] = std::make_unique<Entry> (list.state, rows);
+        }
+
+        void clear()    { entries.clear(); }
+
+    private:
+        static constexpr size_t mostEntries = 65536;
+
+        /** The state the rows were read from (held, so another list never shares its
+            identity) and whether anything inside it changed since. */
+        struct Entry : private juce::ValueTree::Listener
+        {
+            Entry (juce::ValueTree s, juce::var r) : state (std::move (s)), rows (std::move (r))    { state.addListener (this); }
+            ~Entry() override                                                                     { state.removeListener (this); }
+
+            juce::ValueTree state;
+            juce::var rows;
+            bool changed = false;
+
+            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { changed = true; }
+            void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { changed = true; }
+            void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { changed = true; }
+            void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { changed = true; }
+            void valueTreeRedirected (juce::ValueTree&) override                                  { changed = true; }
+        };
+
+        std::map<const te::MidiList*, std::unique_ptr<Entry>> entries;
+    };
+
+    juce::var freshNoteRecords (const te::MidiClip& clip, const te::GrooveTemplate* groove)
     {
         using Edge = te::MidiNote::PlayEdge;
         static const juce::Identifier indexId ("index"), pitchId ("pitch"), startId ("start_beat"),
@@ -214,6 +274,22 @@ namespace snapshot_clips_detail
         }
 
         return arrayOf (std::move (rows));
+    }
+
+    juce::var noteRecords (const te::MidiClip& clip, const te::GrooveTemplate* groove)
+    {
+        if (groove != nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+            return freshNoteRecords (clip, groove);
+
+        auto& cache = NoteRowCache::instance();
+        const auto& list = clip.getSequence();
+
+        if (auto kept = cache.find (list); kept.isArray())
+            return kept;
+
+        auto rows = freshNoteRecords (clip, nullptr);
+        cache.store (list, rows);
+        return rows;
     }
 
     juce::var controllerValue (int type, int raw)
@@ -427,4 +503,9 @@ namespace editsnapshot
 
         return juce::var (std::move (records));
     }
+}
+
+void editsnapshot::forgetNoteRows()
+{
+    snapshot_clips_detail::NoteRowCache::instance().clear();
 }

@@ -19,4 +19,8 @@ namespace editsnapshot
 
     /** The record of one clip at its index in its track's clip list. */
     juce::var clipRecord (tracktion::engine::Clip& clip, int index);
+
+    /** Drops the MIDI note rows kept from earlier records: the next records read every
+        note again. */
+    void forgetNoteRows();
 }

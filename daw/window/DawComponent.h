@@ -1415,6 +1415,15 @@ public:
     /** Ends the notes an arpeggiator that is going away may have left sounding on the
         track's instrument: all notes off on every MIDI channel, through the track's live input. */
     void cutNotesLeftBy (tracktion::engine::AudioTrack& track);
+
+    // Deferred sound commands finishing (daw/content/DawComponentSoundJobs.cpp)
+    /** The end of a sound.render job (message thread): the ticket leaves the tables; a
+        waiting agent request gets the reply, else the status line says what rendered (or
+        why not) and, with play, the first rendered sound plays. */
+    void soundRenderFinished (int ticket, const juce::var& reply, bool play);
+    /** Plays a rendered file through the browser's preview, or stops it when it is the file
+        playing; empty on success, else why not. */
+    juce::String playRenderedSound (const juce::String& path);
     // (end of Commands)
 
     //==============================================================================

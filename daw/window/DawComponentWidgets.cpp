@@ -6,6 +6,7 @@
 #include "daw/content/SamplePacks.h"
 #include "daw/agent/ReferenceCard.h"
 #include "daw/devices/DeviceChainView.h"
+#include "daw/devices/DeviceViewWiring.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/PelPalette.h"
 #include "daw/timeline/ArrangeView.h"
@@ -189,6 +190,7 @@ void DawComponent::bindDeviceHosts()
 void DawComponent::makeDeviceView()
 {
     deviceView = std::make_unique<DeviceChainView> (dockHost);
+    dawsession::wireDeviceViewCallbacks (*this, *deviceView);
     addAndMakeVisible (*deviceView);
 }
 

@@ -8,6 +8,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace dawwindow
@@ -59,5 +61,11 @@ namespace dawwindow
         /** Set while one gesture that opened its own undo step makes several edits, so that a
             nested clip creation joins that step. */
         bool nestedGesture = false;
+
+        /** The deferred sound commands by ticket: the sound factory's job, the agent requests
+            waiting for one (request id to ticket) and the function that answers each. */
+        std::map<int, int> soundJobs;
+        std::map<int, int> soundRequests;
+        std::map<int, std::function<void (const juce::var&)>> soundWaiters;
     };
 }

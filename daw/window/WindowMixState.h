@@ -74,5 +74,10 @@ namespace dawwindow
         float readoutTempoConfidence = 0.0f, readoutLufsI = 0.0f, readoutTruePeakDbtp = 0.0f;
         bool readoutSeen = false, readoutTiltKnown = false, readoutLufsKnown = false, readoutPeakKnown = false;
         bool gridTempoSettled = false, gridKeySettled = false;
+
+        /** Reference listening: the reference plays in place of the mix, at this gain and
+            from this position in its file (seconds). */
+        bool referenceListening = false;
+        double referenceGainDb = 0.0, referenceFromS = 0.0;
     };
 }

@@ -10,6 +10,7 @@
 #include "daw/session/DawPeekColours.h"
 #include "daw/look/PelPalette.h"
 #include "daw/agent/ReferenceCard.h"
+#include "daw/timeline/ArrangeView.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "tests/app/AppAgentTurnFixture.h"
@@ -558,6 +559,106 @@ TEST_F (AppAgentStemRegistry, RestoringTwoStemsAppliesTheOneAnswered)
     EXPECT_EQ (w->statusText, "pasted 2 tracks");
 }
 
+TEST_F (AppAgentStemRegistry, EachFileSaysHowManyAreStillToCome)
+{
+    // Each import takes a while, so every status line is seen.
+    scriptWith (R"({"methods": {"import": {"delay_ms": 400, "result": {"ok": true}}}})");
+    openWith ({ "Vox" });
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+
+    juce::StringArray lines;
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        lines.add (DawComponent::registerLine (home().getChildFile (name).getFullPathName(), {}, {}, {}, false, 0, false, 0.0));
+
+    {
+        const juce::ScopedLock sl (w->registerLock);
+        w->registerQueue = lines;
+    }
+
+    juce::StringArray seen;
+    ASSERT_TRUE (w->startAction ("register"));
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        if (seen.isEmpty() || seen[seen.size() - 1] != w->statusText)
+            seen.add (w->statusText);
+
+        return ! w->runThread.isThreadRunning();
+    }, 30000));
+    qtest::pumpFor (100);
+
+    const juce::StringArray expected { utf8c ("registering a.wav (+2 more)\xe2\x80\xa6"), utf8c ("registering b.wav (+1 more)\xe2\x80\xa6"),
+                                       utf8c ("registering c.wav\xe2\x80\xa6") };
+    int at = -1;
+    for (const auto& text : expected)
+    {
+        const int found = seen.indexOf (text, false, at + 1);
+        EXPECT_GT (found, at) << text << " in " << seen.joinIntoString (" | ");
+        at = std::max (at, found);
+    }
+
+    EXPECT_EQ (w->statusText, "idle");
+    EXPECT_EQ (requestsOf ("import").getLast()["path"].toString(), home().getChildFile ("c.wav").getFullPathName());
+}
+
+TEST_F (AppAgentStemRegistry, ABrainThatGoesAwayWithoutAnswerGetsTheLineAgainFirst)
+{
+    openWith ({ "Vox" });
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
+
+    // The next brain never answers an import; it goes away while one waits.
+    scriptWith (R"({"methods": {"import": {"silent": true}}})");
+    const auto vox = folder.getChildFile ("Vox.wav").getFullPathName();
+    const auto next = DawComponent::registerLine (home().getChildFile ("next.wav").getFullPathName(), {}, {}, {}, false, 0, false, 0.0);
+
+    struct Case { int retries; bool putBack; };
+    for (const auto& c : { Case { 0, true }, Case { 2, true }, Case { 3, false } })
+    {
+        SharedBrain::instance().discard();
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            w->registerQueue = { DawComponent::registerLine (vox, "Vox", "bus:Drums", {}, false, c.retries, true, 1.5) };
+
+            if (c.putBack)
+                w->registerQueue.add (next);
+        }
+
+        w->engineerFeedLines.clear();
+        const int importsBefore = requestsOf ("import").size();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE (w->startAction ("register"));
+        const bool asked = qtest::pumpUntil ([&] { return requestsOf ("import").size() > importsBefore; }, 30000);
+        SharedBrain::instance().discard();
+        const bool ended = w->runThread.waitForThreadToExit (30000);
+        const auto err = juce::String (testing::internal::GetCapturedStderr());
+        ASSERT_TRUE (asked && ended) << c.retries;
+
+        // Taken out before the message loop runs, so the session timer starts nothing more.
+        juce::StringArray left;
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            left.swapWith (w->registerQueue);
+        }
+        qtest::pumpFor (150);
+
+        // (A new brain also gets the window's own stems again: those lines follow ours.)
+        if (c.putBack)
+        {
+            ASSERT_GE (left.size(), 2) << c.retries;
+            EXPECT_EQ (left[0], DawComponent::registerLine (vox, "Vox", "bus:Drums", {}, false, c.retries + 1, true, 1.5));
+            EXPECT_EQ (left[1], next);
+            EXPECT_TRUE (err.contains ("[daw] register got no reply for " + vox)) << err;
+            EXPECT_EQ (w->statusText, utf8c ("the brain went away \xe2\x80\x94 retrying Vox.wav"));
+        }
+        else
+        {
+            // Three tries are all a line gets.
+            EXPECT_FALSE (left.joinIntoString ("\n").contains ("bus:Drums")) << left.joinIntoString ("|");
+            EXPECT_TRUE (err.contains ("[daw] background register failed for " + vox)) << err;
+            EXPECT_TRUE (w->engineerFeedLines.textsOf (FeedKind::append).joinIntoString ("\n").contains (utf8c ("couldn't register Vox.wav")));
+        }
+    }
+}
+
 TEST_F (AppAgentStemRegistry, ClipsMoveOntoTheProjectsCopyOnlyWhenItIsTheSameAudioInsideTheProject)
 {
     openWith ({ "Vox" });
@@ -712,6 +813,34 @@ TEST_F (AppAgentProjectImport, AnImportSaysWhatItBroughtAndWhatWasDropped)
     EXPECT_EQ (w->trackByExactName ("Kick"), nullptr) << "a path out of the project adds no track";
 }
 
+TEST_F (AppAgentProjectImport, ThreeImportsOfWhichTheSecondFailsBringTwoTracks)
+{
+    scriptWith (R"({"methods": {"project_import": {"results": [
+        {"ok": true, "stem_id": "Kick", "wav": "imported/Kick.wav", "source_project": "Other"},
+        {"ok": false, "error": "no stem Snare"},
+        {"ok": true, "stem_id": "Hat", "wav": "imported/Hat.wav", "source_project": "Other", "sends_dropped": ["Verb"]}]}}})");
+    openWith ({ "Vox" });
+
+    for (const auto* name : { "Kick", "Hat" })
+    {
+        const auto copy = folder.getChildFile ("imported").getChildFile (juce::String (name) + ".wav");
+        ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+        ASSERT_TRUE (qtest::audio::write (copy, qtest::audio::sine (100.0, 0.5f, 0.5, rate), rate, 24));
+    }
+
+    w->importDir = "/tmp/Other";
+    w->importTracks = { "Kick", "Snare", "Hat" };
+    runOnly ("project_import");
+
+    const auto sent = requestsOf ("project_import");
+    ASSERT_EQ (sent.size(), 3);
+    EXPECT_EQ (sent[1]["track"].toString(), "Snare");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->trackByExactName ("Hat") != nullptr; }, 5000));
+    EXPECT_NE (w->trackByExactName ("Kick"), nullptr);
+    EXPECT_EQ (w->trackByExactName ("Snare"), nullptr);
+    EXPECT_EQ (w->statusText, utf8c ("imported Kick from Other  \xc2\xb7  imported Hat from Other \xc2\xb7 1 send dropped (no matching return here)"));
+}
+
 TEST_F (AppAgentProjectImport, ARenameTheBrainCannotTakeYetStaysFirstInLine)
 {
     struct Case { const char* error; bool kept; };
@@ -846,6 +975,28 @@ TEST_F (AppAgentClipAnalysis, AGrooveKeptWithoutApplyingSaysOnlyItsName)
 
     EXPECT_TRUE (w->statusText.startsWith ("extracted \"Vox swing")) << w->statusText;
     EXPECT_TRUE (w->statusText.endsWith ("\"")) << "nothing about applying: " << w->statusText;
+
+    // The answer taken here directly: the session timer would send the owed snapshot (and
+    // clear the flag), and the view's timer may stop watching once the proxy moved.
+    const auto answer = juce::JSON::parse (R"({"ok": true, "notes_per_beat": 2, "latenesses": [0.1, -0.1, 0.2, 0.0]})");
+    w->freshSnapshotOwed = false;
+    groove.templateName = "Vox lag";
+    w->takeExtractedGroove (answer, groove);
+    EXPECT_TRUE (w->freshSnapshotOwed.load());
+
+    // Applied, the clip's proxy renders anew and the arrangement watches for it.
+    ASSERT_NE (w->arrangeView, nullptr);
+    w->arrangeView->proxyWatchCount = 0;
+    voxClip().autoTempo = true;
+    auto beats = voxClip().getLoopInfo();
+    beats.setNumBeats (2.0);   // one second at 120 BPM: a tempo to groove against
+    voxClip().setLoopInfo (beats);
+    groove.templateName = "Vox push";
+    groove.apply = true;
+    w->takeExtractedGroove (answer, groove);
+    EXPECT_EQ (w->arrangeView->proxyWatchCount, 1800);
+    qtest::pumpFor (50);
+    EXPECT_TRUE (w->statusText.endsWith (utf8c ("\xe2\x80\x94 and applied"))) << w->statusText;
 }
 
 TEST_F (AppAgentClipAnalysis, AReferenceOrATranspositionWithoutAnswerSaysWhy)
@@ -948,6 +1099,7 @@ TEST_F (AppAgentProjectImport, ARenamedBusOrReturnCarriesTheViewStateAlong)
     w->selectedTrackNames = { "bus:Drums", "Vox", "return:Verb" };
     w->focusedTrackName = "bus:Drums";
     w->selectionAnchor = "return:Verb";
+    w->ioFoldedStrips = { "bus:Drums", "return:Verb", "Vox", "bus:Beats" };
 
     w->rekeyBusViewState ("Drums", "Beats");
     EXPECT_NE (w->trackByExactName ("bus:Beats"), nullptr);
@@ -956,6 +1108,7 @@ TEST_F (AppAgentProjectImport, ARenamedBusOrReturnCarriesTheViewStateAlong)
     EXPECT_EQ (w->focusedGroup, "Beats");
     EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "bus:Beats,Vox,return:Verb");
     EXPECT_EQ (w->focusedTrackName, "bus:Beats");
+    EXPECT_EQ (w->ioFoldedStrips.joinIntoString (","), "return:Verb,Vox,bus:Beats") << "the strip showing its history keeps it, once";
     EXPECT_TRUE (w->trackUiStale);
 
     // A new name another return already has renames no track, but the lists still follow.
@@ -964,6 +1117,7 @@ TEST_F (AppAgentProjectImport, ARenamedBusOrReturnCarriesTheViewStateAlong)
     EXPECT_NE (w->trackByExactName ("return:Room"), nullptr);
     EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "bus:Beats,Vox,return:Room");
     EXPECT_EQ (w->selectionAnchor, "return:Room");
+    EXPECT_EQ (w->ioFoldedStrips.joinIntoString (","), "Vox,bus:Beats,return:Room");
 }
 
 TEST_F (AppAgentProjectImport, ARoutingReplyTheBrainIsStillWorkingOnIsLeftForLater)

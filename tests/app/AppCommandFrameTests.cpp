@@ -1,7 +1,10 @@
 // The frame every command runs in: lookup, scratch folder, the generic checks, the gates
 // in their order, the dispatch, and the reply helpers the cases share.
+#include "daw/agent/ReferenceCard.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/content/FileBrowserPanel.h"
+#include "daw/content/SamplePacks.h"
 #include "daw/devices/ChainBandHistory.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTurnState.h"
@@ -236,7 +239,7 @@ TEST_F (AppCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
 TEST_F (AppCommandFrame, CommandsWithoutACaseCanOnlyGrowFewer)
 {
     // Raise nothing here: lower it as command areas get their cases.
-    constexpr size_t mostWithoutCase = 143;
+    constexpr size_t mostWithoutCase = 130;
 
     const auto missing = dawcmd::idsWithoutCase();
     juce::StringArray keys;
@@ -518,4 +521,100 @@ TEST_F (AppCommandFrame, CallbacksFindHostedNamesCountDevicesAndKeepTrackOrder)
     const auto resolve = call.trackResolver();
     EXPECT_EQ (resolve ("Audio 1"), &track);
     EXPECT_EQ (resolve ("Nowhere"), nullptr);
+}
+
+TEST_F (AppCommandFrame, ReferenceListeningSaysItsGainStartAndWhetherTheMixWasMeasured)
+{
+    auto w = openProject();
+    const juce::var none;
+    DawComponent::CommandCall call (*w, idOf ("reference.listen"), none, dawcmd::specForId (idOf ("reference.listen")), false);
+    const juce::String unmeasured = "the mix's loudness was not measured when the reference loaded, so it plays as it is";
+
+    struct Case { bool listening; double gain; double from; const char* match; bool changed; juce::String expected; };
+    const Case cases[] = {
+        { false, -4.0, 12.0, R"({"ok": true, "lufs_delta_db": 4})", true, R"({"ok": true, "listening": false, "changed": true})" },
+        { true, -4.25, 12.5, R"({"ok": true, "lufs_i": -9, "lufs_delta_db": 4.25})", true,
+          R"({"ok": true, "listening": true, "changed": true, "gain_db": -4.3, "from_s": 12.5})" },   // halves away from zero
+        { true, 0.05, 0.0, R"({"ok": true, "lufs_delta_db": -0.05})", false,
+          R"({"ok": true, "listening": true, "changed": false, "gain_db": 0.1, "from_s": 0.0})" },
+        { true, 0.0, 3.0, R"({"ok": true, "name": "Ref"})", false,
+          R"({"ok": true, "listening": true, "changed": false, "gain_db": 0.0, "from_s": 3.0, "note": ")" + unmeasured + "\"}" },
+        { true, 0.0, 3.0, R"({"ok": false, "lufs_delta_db": 2})", true,
+          R"({"ok": true, "listening": true, "changed": true, "gain_db": 0.0, "from_s": 3.0, "note": ")" + unmeasured + "\"}" },
+    };
+
+    ASSERT_NE (w->referenceCard, nullptr);
+
+    for (const auto& c : cases)
+    {
+        w->referenceListening = c.listening;
+        w->referenceGainDb = c.gain;
+        w->referenceFromS = c.from;
+        w->referenceCard->setMatch (juce::JSON::parse (c.match));
+        EXPECT_EQ (juce::JSON::toString (call.referenceListenReply (c.changed), true), c.expected) << c.match;
+    }
+}
+
+TEST_F (AppCommandFrame, SoundRendersNameTheirKindAndFinishOnlyInTheWindowThatAskedForThem)
+{
+    // The kind namer answers the table's word, or nothing.
+    const auto kindOf = DawComponent::CommandCall::soundKindNamer();
+    struct Case { const char* text; const char* kind; };
+    for (const auto& c : { Case { "808", "boom" }, Case { " Kick ", "kick" }, Case { "OPEN_HAT", "open_hat" }, Case { "Kicks", "" },
+                           Case { "Hat_Open", "" }, Case { "", "" }, Case { "impact", "impact" } })
+        EXPECT_EQ (kindOf (c.text), juce::String (c.kind)) << c.text;
+
+    EXPECT_TRUE (samplepacks::kindList().startsWith ("kick, snare, clap, rim, hat, open_hat"));
+    EXPECT_TRUE (samplepacks::kindList().endsWith ("fx, riser, impact"));
+    EXPECT_EQ (samplepacks::kinds().size(), 22u);
+
+    auto w = openProject();
+    const juce::var none;
+    const auto renderCall = [&] (DawComponent& window)
+    {
+        return std::make_unique<DawComponent::CommandCall> (window, idOf ("sound.render"), none, dawcmd::specForId (idOf ("sound.render")), false);
+    };
+
+    const auto rendered = home().getChildFile ("renders").getChildFile ("Bass C3.wav");
+    ASSERT_TRUE (rendered.getParentDirectory().createDirectory());
+    ASSERT_TRUE (qtest::audio::write (rendered, qtest::audio::sine (130.8, 0.5f, 1.5, 44100.0), 44100.0, 24));
+    const auto one = juce::JSON::parse ("{\"ok\": true, \"rendered\": 1, \"sounds\": [{\"name\": \"Bass C3\", \"length_s\": 1.5, \"file\": "
+                                        + juce::JSON::toString (rendered.getFullPathName()) + "}]}");
+
+    // A user's own render: its ticket leaves the tables, the status says so, and it plays.
+    w->soundJobs[4] = 11;
+    w->soundRequests[90] = 4;
+    w->soundRequests[91] = 5;
+    renderCall (*w)->soundRenderDone (4, true) (one);
+    EXPECT_EQ (w->soundJobs.count (4), 0u);
+    EXPECT_EQ (w->soundRequests.size(), 1u);
+    EXPECT_EQ (w->statusText, "rendered Bass C3 (1.50 s)");
+    ASSERT_NE (w->browser, nullptr);
+    EXPECT_EQ (w->browser->auditioningFile(), rendered);
+    EXPECT_EQ (w->playRenderedSound (rendered.getFullPathName()), "") << "a second play stops it";
+    EXPECT_EQ (w->browser->auditioningFile(), juce::File());
+    EXPECT_EQ (w->playRenderedSound ("gone.wav"), "that render is no longer kept - render the sound again");
+
+    // An agent request waiting for the render gets the reply, and the status stays.
+    juce::var answered;
+    w->soundWaiters[5] = [&answered] (const juce::var& reply) { answered = reply; };
+    renderCall (*w)->soundRenderDone (5, false) (juce::JSON::parse (R"({"ok": true, "rendered": 2})"));
+    EXPECT_EQ ((int) answered["rendered"], 2);
+    EXPECT_TRUE (w->soundWaiters.empty());
+    EXPECT_TRUE (w->soundRequests.empty());
+    EXPECT_EQ (w->statusText, "rendered Bass C3 (1.50 s)");
+
+    renderCall (*w)->soundRenderDone (6, true) (juce::JSON::parse (R"({"ok": true, "rendered": 2, "sounds": []})"));
+    EXPECT_EQ (w->statusText, "rendered 2 sounds");
+    renderCall (*w)->soundRenderDone (7, false) (juce::JSON::parse (R"({"ok": false})"));
+    qtest::pumpFor (30);
+    EXPECT_EQ (w->statusText, u8 ("\xe2\x9a\xa0 the sound did not render"));
+
+    // A window closed before the factory finished hears nothing of it.
+    auto other = std::make_unique<DawComponent> (folderInHome ("Other"));
+    const auto late = renderCall (*other)->soundRenderDone (8, true);
+    other.reset();
+    late (one);
+    qtest::pumpFor (30);
+    EXPECT_EQ (w->statusText, u8 ("\xe2\x9a\xa0 the sound did not render"));
 }

@@ -3,6 +3,7 @@
 // render of the edit sounds like afterwards.
 #include "daw/export/DawRenderToFile.h"
 #include "daw/session/DawConsolidate.h"
+#include "daw/session/DawUIBehaviour.h"
 #include "daw/timeline/ArrangeView.h"
 #include "tests/app/AppChannelFixture.h"
 #include "tests/app/AppRenderSupport.h"
@@ -113,13 +114,17 @@ TEST_F (AppFreezeCommands, AFreezeWhoseRenderStallsIsStoppedAndLeftUnfrozen)
     w->getEngine().getPluginManager().createBuiltInType<app_render::SlowBlocks>();
     render_graph_test::addPlugin (*s->vox, app_render::SlowBlocks::xmlTypeName, 0);
 
-    // Two seconds of latency keep the progress at 0 while the first block sleeps past the window.
-    dawsession::g_renderStallSeconds = 2.0;
-    app_render::SlowBlocks::onBlock = [] (int block) { if (block == 0) std::this_thread::sleep_for (std::chrono::milliseconds (2500)); };
+    // The first block sleeps past the one-second window, so the progress stops advancing
+    // while no background job runs.
+    dawsession::g_renderStallSeconds = 1.0;
+    app_render::SlowBlocks::onBlock = [] (int block) { if (block == 0) std::this_thread::sleep_for (std::chrono::milliseconds (1800)); };
+    auto* ui = dynamic_cast<dawsession::DawUIBehaviour*> (&w->getEngine().getUIBehaviour());
+    ASSERT_NE (ui, nullptr);
+    ASSERT_EQ (w->getEngine().getBackgroundJobs().getNumJobs(), 0);
 
     const auto error = errorOf (run ("track.freeze", R"({"track": "Vox"})"));
-    EXPECT_TRUE (error.startsWith ("could not freeze Vox: ")) << error;
-    EXPECT_GT (error.length(), juce::String ("could not freeze Vox: ").length());
+    EXPECT_TRUE (error.startsWith (text ("could not freeze Vox: the render stopped moving \xe2\x80\x94 "))) << error;
+    EXPECT_EQ (ui->onTaskProgress, nullptr) << "the hook goes with the freeze call";
     EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
     EXPECT_FALSE (te::track_freeze::getFreezeFile (*s->vox).existsAsFile());
 }

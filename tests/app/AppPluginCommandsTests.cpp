@@ -541,3 +541,35 @@ TEST_F (AppPluginCommands, ChainBookkeepingPrunesClearsAndSkipsRackChains)
     w->tellBrainOrderOf (*bassNode);
     EXPECT_TRUE (w->queuedCoedits().isEmpty());
 }
+
+TEST_F (AppPluginCommands, TheSafetyListChangesInAWindowWhoseFolderIsNoProjectYet)
+{
+    // A folder holding only a sound file opens as a scratch window: no project folder is
+    // set until something changes the edit. The safety list is the user's, not the
+    // project's: both commands change it there as in a project.
+    const auto folder = folderInHome ("Loose");
+    ASSERT_TRUE (qtest::audio::write (folder.getChildFile ("take.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+    auto loose = plugin_guard_tests::openWindow (folder);
+    ASSERT_TRUE (loose->isScratch());
+    auto* hosted = plugin_guard_tests::hostTestPlugin (*loose->getEdit(), plugin_guard_tests::trackOf (*loose->getEdit(), 0, "Pad"),
+                                                       "QTestGain");
+    ASSERT_NE (hosted, nullptr);
+    const auto file = dawguard::quarantineFile (dawguard::defaultPaths());
+
+    auto runThere = [&loose] (const char* key, const char* args)
+    {
+        return errorOf (loose->invokeCommand (dawcmd::idForKey (key), juce::JSON::parse (args)));
+    };
+
+    EXPECT_EQ (runThere ("plugin.quarantine", R"({"name":"QTESTGAIN"})"), "<ok>");
+    EXPECT_EQ (juce::JSON::parse (file), juce::JSON::parse (R"(["QTESTGAIN"])"));
+    EXPECT_FALSE (hosted->isEnabled());
+    EXPECT_EQ (loose->getEdit()->getUndoManager().getUndoDescription(), "quarantine plug-in");
+    EXPECT_EQ (errorOf (run ("plugin.add", R"({"track":"Bass","name":"QTestGain"})")), w->quarantinedRefusal ("QTestGain"))
+        << "every window reads the same list";
+
+    EXPECT_EQ (runThere ("plugin.trust", R"({"name":"qtestgain"})"), "<ok>");
+    EXPECT_EQ (juce::JSON::parse (file), juce::JSON::parse ("[]"));
+    EXPECT_TRUE (hosted->isEnabled());
+    EXPECT_EQ (errorOf (run ("plugin.add", R"({"track":"Bass","name":"QTestGain"})")), "<ok>");
+}

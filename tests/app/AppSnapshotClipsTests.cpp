@@ -20,6 +20,8 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/EditFixture.h"
 
+#include <functional>
+
 namespace te = tracktion::engine;
 
 /** Clips on the two tracks of a 120 BPM edit (two beats a second), with two-second
@@ -388,4 +390,45 @@ TEST_F (AppSnapshotClips, EachStepClipShowsItsOwnRows)
     ASSERT_EQ (channels.size(), 1);
     EXPECT_EQ ((int) channels[0]["note"], 40);
     EXPECT_EQ (json (channels[0]["steps"]), "[5]");
+}
+
+TEST_F (AppSnapshotClips, KeptNoteRowsAreTheRowsReadAfreshUntilTheNotesChange)
+{
+    auto& clip = midiClip ("Keys", 0.0, 8.0);
+    auto& sequence = clip.getSequence();
+    auto* undo = &edit->getUndoManager();
+
+    for (int n = 0; n < 20; ++n)
+        sequence.addNote (48 + n, te::BeatPosition::fromBeats (n * 0.5), te::BeatDuration::fromBeats (0.25), 90, 0, undo);
+
+    const auto note = [&] (int i) { return sequence.getNotes()[i]; };
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] = {
+        { "nothing", [] {} },
+        { "a velocity", [&] { note (3)->setVelocity (20, undo); } },
+        { "a pitch", [&] { note (4)->setNoteNumber (30, undo); } },
+        { "a start and length", [&] { note (5)->setStartAndLength (te::BeatPosition::fromBeats (7.5), te::BeatDuration::fromBeats (1.0), undo); } },
+        { "a new note", [&] { sequence.addNote (100, te::BeatPosition::fromBeats (1.0), te::BeatDuration::fromBeats (0.5), 64, 0, undo); } },
+        { "a removed note", [&] { sequence.removeNote (*note (0), undo); } },
+        { "an undo", [&] { undo->undo(); } },
+        { "a colour only", [&] { note (6)->setColour (3, undo); } },
+        { "a cleared list", [&] { sequence.clear (undo); } },
+    };
+
+    undo->beginNewTransaction();
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        undo->beginNewTransaction();
+        const auto kept = json (record (clip));
+        const auto again = json (record (clip));
+        editsnapshot::forgetNoteRows();
+        const auto fresh = json (record (clip));
+        EXPECT_EQ (kept, fresh) << step.what;
+        EXPECT_EQ (again, fresh) << step.what;
+    }
+
+    // The rows do follow the notes: the last step left none.
+    EXPECT_EQ (record (clip)["notes"].size(), 0);
 }

@@ -15,6 +15,7 @@
 #include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/EditFixture.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
 
 namespace te = tracktion::engine;
 
@@ -277,4 +278,35 @@ TEST_F (AppSnapshotHostedLoaded, AHostedInstrumentListsItsParametersWithoutIdsWh
     EXPECT_EQ (r["instrument_params"][0]["name"].toString(), "Osc 1 Level");
     EXPECT_EQ ((double) r["instrument_params"][0]["value"], 1.0);
     EXPECT_EQ ((double) r["instrument_params"][1]["value"], 0.5);
+}
+
+TEST_F (AppSnapshotHostedLoaded, AHostedInstrumentIdsOnlyTheParametersThatShareANameAndListsAtMost96)
+{
+    // The wide synth: a second "Filter Cutoff" after its forty, then 159 macros.
+    const qtest::ScopedEnv wide ("QTEST_SYNTH_WIDE", "200");
+    auto& synth = load ("QTestSynth", 0);
+    ASSERT_GE (synth.getNumAutomatableParameters(), 200);
+
+    const auto r = record();
+    ASSERT_EQ (r["instrument"].toString(), "plugin");
+    ASSERT_TRUE (r["instrument_params"].isArray());
+    ASSERT_EQ (r["instrument_params"].size(), 96);
+
+    juce::StringArray named, ids;
+    for (auto& row : *r["instrument_params"].getArray())
+    {
+        if (row.hasProperty ("id"))
+        {
+            named.add (row["name"].toString());
+            ids.add (row["id"].toString());
+        }
+    }
+
+    EXPECT_EQ (named, juce::StringArray ({ "Filter Cutoff", "Filter Cutoff" }));
+    ASSERT_EQ (ids.size(), 2);
+    EXPECT_NE (ids[0], ids[1]);
+    EXPECT_EQ (ids[0], synth.getAutomatableParameter (20)->paramID);
+    EXPECT_EQ (ids[1], synth.getAutomatableParameter (40)->paramID);
+    EXPECT_EQ ((double) r["instrument_params"][40]["value"], 0.25);
+    EXPECT_EQ (r["instrument_params"][95]["name"].toString(), "Macro 55") << "the 96th row is the last one";
 }

@@ -3,6 +3,7 @@
 // of a slot clip's source. Through the interpreter where a command exists.
 #include "tests/app/AppWarpFixture.h"
 
+#include "daw/app/StoredIds.h"
 #include "daw/session/DawNameTempoKey.h"
 #include "daw/session/DawSlotClips.h"
 #include "daw/session/DawSlotLoopInfo.h"
@@ -11,6 +12,7 @@
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/midi/MidiList.h"
+#include "engine/model/midi/MidiNote.h"
 #include "engine/model/clips/ClipIdentifiers.h"
 #include "tests/engine/RenderGraphTestSupport.h"
 
@@ -450,7 +452,10 @@ TEST_F (AppWarp, PitchOfASlotClipShiftsAudioAndTransposesMidiWithinTheKeyboard)
     EXPECT_EQ (undoName(), "tune slot clip");
 
     expectOk (run ("clip.pitch", R"({"track": "Audio 2", "scene": 1, "semitones": 7})"));
-    EXPECT_EQ ((int) midi->state[te::IDs::transpose], 7);
+    EXPECT_EQ ((int) midi->state[storedids::midiTranspose], 7);
+    EXPECT_EQ (midi->getSequence().getNotes()[0]->getNoteNumber(), 127);
+    expectOk (run ("clip.pitch", R"({"track": "Audio 2", "scene": 1, "semitones": 7})"));
+    EXPECT_EQ (midi->getSequence().getNotes()[0]->getNoteNumber(), 127) << "the same transpose twice moves the notes once";
     EXPECT_EQ (errorOf (run ("clip.pitch", R"({"track": "Audio 2", "scene": 1, "semitones": 8})")),
                "no clip in that slot (or the shift would push MIDI notes off the keyboard)");
     EXPECT_EQ (errorOf (run ("clip.pitch", R"({"track": "Audio 2", "scene": 600, "semitones": 1})")),

@@ -1,11 +1,13 @@
 // QTestSynth: one sine voice per held note (A4 = 440 Hz, equal temperament), starting on the
 // note-on's own sample, with no envelope, so a test can find the start and the pitch of a
 // note in the rendered samples. It has 40 parameters named in word groups and no programs
-// of its own.
+// of its own. With QTEST_SYNTH_WIDE set to a count above 41 when it loads, it has that many:
+// a second "Filter Cutoff" (as parameter 41) and then "Macro 1", "Macro 2"... follow the forty.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 namespace qtestsynth
 {
@@ -43,6 +45,15 @@ public:
         for (int env = 1; env <= 4; ++env)
             for (auto* word : { "Attack", "Decay", "Sustain", "Release" })
                 add ("Env " + String (env), word, 0.5f);
+
+        if (const auto* wide = std::getenv ("QTEST_SYNTH_WIDE"); wide != nullptr && std::atoi (wide) > 41)
+        {
+            layout.add (std::make_unique<AudioParameterFloat> (ParameterID ("filtercutoff2", 1), "Filter Cutoff",
+                                                               NormalisableRange<float> (0.0f, 1.0f), 0.25f));
+
+            for (int macro = 1; macro <= std::atoi (wide) - 41; ++macro)
+                add ("Macro", String (macro), 0.0f);
+        }
 
         return layout;
     }

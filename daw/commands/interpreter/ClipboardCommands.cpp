@@ -1,9 +1,12 @@
-// The clipboard commands: copy, cut and paste (clips, whole tracks, and devices once the
-// chain view keeps a device clipboard) and duplicate. Like the clip commands each has a
-// named form and a bare form that acts on the window's selection; where the bare form finds
-// nothing, the user gets a plain success and the assistant a refusal that says what to name.
+// The clipboard commands: copy, cut and paste (clips, whole tracks, and the built-in devices
+// selected in the device dock) and duplicate. Like the clip commands each has a named form
+// and a bare form that acts on the window's selection; where the bare form finds nothing,
+// the user gets a plain success and the assistant a refusal that says what to name.
 #include "daw/commands/interpreter/CommandCall.h"
 
+#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/DeviceClipboard.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
@@ -18,6 +21,82 @@ namespace clipboard_commands_detail
     constexpr double timelineEndS = 10000000.0;
     const char* const noView = "no arrange view";
     const char* const recordingText = "stop recording first - this would throw away the take in progress";
+    const char* const hostedStateText = "nothing copied: a hosted plug-in's state is its own";
+
+    juce::String devicesText (int n, const char* verb)
+    {
+        return juce::String (n) + (n == 1 ? " device " : " devices ") + verb;
+    }
+
+    /** The built-in devices the chain shows, counted as entries other than the fader. */
+    int shownDeviceCount (DeviceChainView& view)
+    {
+        auto* node = view.getHost().getNode();
+        return node != nullptr ? node->getChainEntryCount() : 0;
+    }
+
+    /** The bare copy or cut of the devices selected in the dock. A cut removes only what it
+        copied: a hosted plug-in's state is its own, so a selected plug-in stays on its track
+        (and with nothing copied the cut removes nothing). */
+    juce::var copyOrCutDevices (Call& call, DeviceChainView& view, bool cut)
+    {
+        auto& window = call.window;
+        auto& devices = DeviceClipboard::instance();
+
+        // The dock's chain reports its changes to the brain once it is wired.
+        window.nodeForTrack (view.nodeId);
+        const int n = devices.copyFrom (view, cut);
+
+        if (n == 0)
+        {
+            window.sayStatus (hostedStateText);
+
+            if (! cut && call.agentTurn)
+                return Call::fail ("clip.copy: nothing copied - a hosted plug-in's state is its own");
+
+            return call.clipboardReply ("device", 0, {});
+        }
+
+        window.clearClipAndTrackClipboards();
+
+        if (! cut)
+        {
+            window.sayStatus (devicesText (n, "copied"));
+            return call.clipboardReply ("device", n, {});
+        }
+
+        std::erase_if (view.selection, [] (const DeviceChainView::SelKey& key) { return key.isPlugin(); });
+        call.beginStep (n == 1 ? "cut device" : "cut devices");
+        const int before = shownDeviceCount (view);
+
+        // A refused chain (a frozen track) tries and keeps its devices: that is no cut.
+        if (! view.deleteSelectedDevice() || shownDeviceCount (view) >= before)
+            return Call::fail ("device not removed");
+
+        window.sayStatus (devicesText (n, "cut"));
+        return call.clipboardReply ("device", n, {});
+    }
+
+    juce::var pasteDevices (Call& call, DeviceChainView& view)
+    {
+        auto& window = call.window;
+        auto& devices = DeviceClipboard::instance();
+
+        if (window.runThread.isThreadRunning())
+            return Call::fail (juce::String::fromUTF8 ("the copied device can't be pasted while the engineer is working - paste "
+                                                       "it when the turn has ended (the agent's own door is "
+                                                       "device.move_to_track {copy: true})"));
+
+        window.nodeForTrack (view.nodeId);
+        call.beginStep (devices.size() == 1 ? "paste device" : "paste devices");
+        const int n = devices.pasteInto (view);
+
+        if (n < 1)
+            return Call::fail ("nothing pasted");
+
+        window.sayStatus (devicesText (n, "pasted"));
+        return call.clipboardReply ("device", n, {}, "pasted");
+    }
 
     juce::var copyOrCut (Call& call)
     {
@@ -37,6 +116,7 @@ namespace clipboard_commands_detail
                 return Call::fail ("clip not found");
 
             TrackClipboard::instance().clear();
+            DeviceClipboard::instance().clear();
 
             if (cut && ! view->agentDeleteClip (track, index))
                 return Call::fail ("clip not found");
@@ -55,12 +135,17 @@ namespace clipboard_commands_detail
 
             // The latest copy of any kind is the one that pastes.
             ArrangeView::sharedClipClipboard().clear();
+            DeviceClipboard::instance().clear();
 
             if (cut)
                 window.deleteTrack (track, true);
 
             return call.clipboardReply ("track", 1, { track });
         }
+
+        if (auto* chainView = window.deviceView.get();
+            chainView != nullptr && chainView->hasDeviceSelection() && ! (cut && window.runThread.isThreadRunning()))
+            return copyOrCutDevices (call, *chainView, cut);
 
         const auto focused = window.focusedNode;
 
@@ -80,6 +165,7 @@ namespace clipboard_commands_detail
                 return call.agentTurn ? Call::fail (call.key + ": the selection holds no regular track to copy") : Call::ok();
 
             ArrangeView::sharedClipClipboard().clear();
+            DeviceClipboard::instance().clear();
             const auto ids = TrackClipboard::instance().ids();
 
             if (cut)
@@ -120,6 +206,7 @@ namespace clipboard_commands_detail
             return nothing();
 
         TrackClipboard::instance().clear();
+        DeviceClipboard::instance().clear();
         return call.clipboardReply ("clip", count, {});
     }
 
@@ -128,6 +215,12 @@ namespace clipboard_commands_detail
         auto& window = call.window;
         auto& tracks = TrackClipboard::instance();
         const bool named = call.strArg ("track").isNotEmpty() || call.hasArg ("at_s");
+        auto* chainView = window.deviceView.get();
+        const bool devicesHeld = chainView != nullptr && ! DeviceClipboard::instance().isEmpty();
+
+        if (named && devicesHeld)
+            return Call::fail ("clip.paste: paste it with no `track` or `at_s` - what was copied is a device, which pastes "
+                               "onto the chain the dock shows (device.move_to_track {copy: true} puts one on a named track)");
 
         if (named && ! tracks.isEmpty())
         {
@@ -135,6 +228,9 @@ namespace clipboard_commands_detail
             return Call::fail ("clip.paste: paste it with no `track` or `at_s` - what was copied is " + juce::String (n)
                                + (n == 1 ? " track, which pastes as new tracks" : " tracks, which paste as new tracks"));
         }
+
+        if (devicesHeld)
+            return pasteDevices (call, *chainView);
 
         if (! tracks.isEmpty())
         {

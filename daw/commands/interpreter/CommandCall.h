@@ -123,6 +123,9 @@ public:
     /** The lane of the track's built-in chain an automation command touches, as a live
         parameter target; empty when it touches none. */
     juce::String automationChainLane() const;
+    /** {"ok", "listening", "changed"}; while listening also "gain_db" (to 0.1 dB) and
+        "from_s", and the note when the reference's match measured no loudness. */
+    juce::var referenceListenReply (bool changed) const;
     /** {"ok", "on", "record_only"} of the edit's click, with the note when it only sounds
         while recording. */
     juce::var metronomeReply() const;
@@ -168,6 +171,11 @@ public:
     static std::function<void (tracktion::engine::Plugin&)> hostedNameMatch (const juce::String& name, bool& found);
     /** How many entries of the chain description are of the type; 0 without entries. */
     static int deviceTypeCount (const juce::var& chain, const juce::String& type);
+    /** The sound kind a text names, as its canonical word; empty when it names none. */
+    static std::function<juce::String (const juce::String&)> soundKindNamer();
+    /** What the sound factory calls when a render ends: the window's soundRenderFinished
+        with the ticket and the play flag, or nothing once the window has gone. */
+    std::function<void (const juce::var&)> soundRenderDone (int ticket, bool play) const;
     /** Orders plug-ins as they stand on the track's plug-in list. */
     static std::function<bool (tracktion::engine::Plugin*, tracktion::engine::Plugin*)> trackPluginOrder (
         tracktion::engine::AudioTrack& track);

@@ -1,6 +1,8 @@
 // The callbacks commands hand to work that runs later or elsewhere: resolving tracks, visiting
-// hosted plug-ins, counting a chain's devices and keeping plug-ins in their track order.
+// hosted plug-ins, naming sound kinds, finishing a sound render, counting a chain's devices
+// and keeping plug-ins in their track order.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/content/SamplePacks.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginList.h"
@@ -19,6 +21,24 @@ std::function<void (te::Plugin&)> DawComponent::CommandCall::hostedNameMatch (co
     {
         if (! found && dynamic_cast<te::ExternalPlugin*> (&plugin) != nullptr)
             found = plugin.getName().equalsIgnoreCase (name);
+    };
+}
+
+std::function<juce::String (const juce::String&)> DawComponent::CommandCall::soundKindNamer()
+{
+    return [] (const juce::String& text)
+    {
+        const auto* kind = samplepacks::kindNamed (text);
+        return kind != nullptr ? juce::String (kind->word) : juce::String();
+    };
+}
+
+std::function<void (const juce::var&)> DawComponent::CommandCall::soundRenderDone (int ticket, bool play) const
+{
+    return [weak = juce::WeakReference<DawComponent> (&window), ticket, play] (const juce::var& result)
+    {
+        if (auto* w = weak.get())
+            w->soundRenderFinished (ticket, result, play);
     };
 }
 

@@ -27,6 +27,7 @@ namespace dawcmd
     void registerRecordingCases (CaseTable&);
     void registerLauncherLoopCases (CaseTable&);
     void registerRackCases (CaseTable&);
+    void registerLauncherSlotCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -61,7 +62,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherLoopCases,
-                                                                              dawcmd::registerRackCases };
+                                                                              dawcmd::registerRackCases,
+                                                                              dawcmd::registerLauncherSlotCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -2,6 +2,7 @@
 // in which order, and the notes the brain reads in them.
 #include "daw/commands/interpreter/CommandCall.h"
 
+#include "daw/agent/ReferenceCard.h"
 #include "daw/devices/ChainBandHistory.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
@@ -16,6 +17,7 @@
 #include "engine/playback/TransportControl.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace te = tracktion::engine;
 
@@ -99,6 +101,25 @@ juce::String DawComponent::CommandCall::automationChainLane() const
         return window.nodeForTrack (strArg ("track")) != nullptr ? juce::String ("gain.gain_db") : juce::String();
 
     return lane;
+}
+
+juce::var DawComponent::CommandCall::referenceListenReply (bool changed) const
+{
+    using namespace reply_builders_detail;
+    auto reply = ok();
+    setReplyKey (reply, "listening", window.referenceListening);
+    setReplyKey (reply, "changed", changed);
+
+    if (window.referenceListening)
+    {
+        setReplyKey (reply, "gain_db", std::round (window.referenceGainDb * 10.0) / 10.0);
+        setReplyKey (reply, "from_s", window.referenceFromS);
+
+        if (window.referenceCard == nullptr || window.referenceCard->loudnessDelta.isVoid())
+            setReplyKey (reply, "note", "the mix's loudness was not measured when the reference loaded, so it plays as it is");
+    }
+
+    return reply;
 }
 
 juce::var DawComponent::CommandCall::metronomeReply() const

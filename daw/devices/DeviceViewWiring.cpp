@@ -1,0 +1,98 @@
+#include "daw/devices/DeviceViewWiring.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/RackGrouping.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/window/DawComponent.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/PluginList.h"
+
+namespace te = tracktion::engine;
+
+namespace device_view_wiring_detail
+{
+    /** The channel the dock shows: the focused one, else the master. */
+    juce::String shownChannel (const DawComponent& window)
+    {
+        return window.focusedNode.isNotEmpty() ? window.focusedNode : juce::String ("master");
+    }
+}
+
+void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView& view)
+{
+    using namespace device_view_wiring_detail;
+    juce::WeakReference<DawComponent> weak (&window);
+    juce::Component::SafePointer<DeviceChainView> safeView (&view);
+
+    view.onStatus = [weak] (const juce::String& text)
+    {
+        if (auto* w = weak.get())
+            w->sayStatus (text);
+    };
+
+    view.addRefusal = [weak]() -> juce::String
+    {
+        auto* w = weak.get();
+
+        if (w == nullptr)
+            return {};
+
+        if (w->focusedNode.startsWith ("vca:"))
+            return juce::String::fromUTF8 ("a VCA has no devices \xe2\x80\x94 it moves its members' faders. Select a track or a group.");
+
+        return w->frozenRefusalFor (w->focusedNode, "a change to its devices");
+    };
+
+    view.isInstrumentPlugin = [weak] (int index)
+    {
+        auto* w = weak.get();
+        auto* track = w != nullptr ? w->channelById (w->focusedNode) : nullptr;
+        auto* plugin = track != nullptr && juce::isPositiveAndBelow (index, track->pluginList.size())
+                           ? track->pluginList[index] : nullptr;
+
+        return plugin != nullptr && (plugin->isSynth() || plugin == dawsession::trackInstrument (*track));
+    };
+
+    view.onRemovePlugin = [weak, safeView] (int index, const juce::String& name)
+    {
+        juce::MessageManager::callAsync ([weak, safeView, index, name]
+        {
+            auto* w = weak.get();
+
+            if (w == nullptr || w->focusedNode.isEmpty())
+                return;
+
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("track", w->focusedNode);
+            args->setProperty ("plugin", index);
+
+            if (name.isNotEmpty())
+                args->setProperty ("name", name);
+
+            w->invokeChecked (dawcmd::idForKey ("plugin.remove"), juce::var (args));
+
+            if (auto* v = safeView.getComponent())
+                v->scheduleRebuild();
+        });
+    };
+
+    view.onDeviceRemoved = [weak, safeView] (const juce::String& type, int occurrence)
+    {
+        auto* w = weak.get();
+
+        if (w == nullptr)
+            return;
+
+        const auto channel = shownChannel (*w);
+
+        if (auto* node = w->nodeForTrack (channel))
+            if (const int n = dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
+                w->sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
+
+        if (auto* v = safeView.getComponent())
+            v->foldsFollowRemoval (channel, type, occurrence);
+    };
+}
