@@ -1,10 +1,13 @@
 // The chain's dynamics devices against Debian's LV2 dynamics plug-ins: 60 s of stereo at 48 kHz
 // in blocks of 512 on one core, the device on pink noise (and on a drum-like signal for the
 // limiter, the compressor and the duck) at settings that make it do its full work. The peer's
-// time is the one lv2bench reports for the plug-in's run loop at its default controls.
+// time is the one lv2bench reports for the plug-in's run loop at its default controls, except
+// where those defaults leave the peer without the device's work: such a peer runs in this
+// process on the same signal with the controls named in its case set (the rest at defaults).
 #include "Compare.h"
 
 #include "DeviceBenchSupport.h"
+#include "Lv2InProcess.h"
 
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainDynEq.h"
@@ -52,15 +55,22 @@ namespace
         const char* peerUri;
         const char* entry;
         bool drums = false, keyed = false, transport = false;
+        /** When not empty, the peer runs in this process with these controls set. */
+        std::vector<Lv2Setting> peerSettings {};
+        /** Instances of the peer run side by side: two for a mono plug-in, one for each channel. */
+        int peerInstances = 1;
     };
+
+    /** x42 dpl limiting true peaks, as the device does: its "truepeak" control on (it is off by
+        default, when the plug-in limits sample peaks only). */
+    const std::vector<Lv2Setting> kDplTruePeak { { "truepeak", 1.0f } };
 
     /** Each device at settings that keep its whole law working on the signal. */
     const DynamicsCase kDynamicsCases[] = {
-        // x42 dpl's "truepeak" control is 0 by default: at lv2bench's default controls the peer
-        // limits sample peaks, while the device always estimates the true peak between samples
-        // (three interpolated points a sample, 32 taps each, per channel).
+        // The device always limits the true peak (three interpolated points a sample, 32 taps
+        // each, per channel): the peer runs with its "truepeak" control on (see kDplTruePeak).
         { "device_limiter_vs_x42_dpl", "http://gareus.org/oss/lv2/dpl#stereo",
-          R"({"type": "limiter", "ceiling_dbtp": -1, "gain_db": 6})" },
+          R"({"type": "limiter", "ceiling_dbtp": -1, "gain_db": 6})", false, false, false, kDplTruePeak },
         { "device_comp_vs_x42_darc", "http://gareus.org/oss/lv2/darc#stereo",
           R"({"type": "comp", "style": 3, "threshold_db": -24, "ratio": 4, "knee_db": 6, "attack_ms": 10, "release_ms": 120})" },
         { "device_comp_ms_vs_lsp_compressor_ms", "http://lsp-plug.in/plugins/lv2/compressor_ms",
@@ -75,17 +85,20 @@ namespace
           R"({"type": "deess", "threshold_db": -30, "freq_hz": 5500})" },
         { "device_transient_vs_calf_transient_designer", "http://calf.sourceforge.net/plugins/TransientDesigner",
           R"({"type": "transient", "attack_db": 4, "sustain_db": -3})" },
-        // ZamDynamicEQ needs the options feature, which lv2bench does not offer: the peer is LSP's
-        // parametric equaliser (x16, the smallest Debian ships), whose filters are off at their
-        // defaults, so the peer idles while the band detects and filters.
-        { "device_dynamic_eq_vs_lsp_para_equalizer", "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo",
-          R"({"type": "dynamic_eq", "freq_hz": 3000, "q": 2, "gain_db": -9, "threshold_db": -30})" },
+        // ZamDynamicEQ needs the options feature, which lv2bench does not offer, and its filters
+        // are off at its defaults: it runs in this process as one mono instance per channel with
+        // its peaking band on at the band's frequency, cutting up to 9 dB above -30 dB (a ratio
+        // of 4, the device's own slope there), detecting on its own input.
+        { "device_dynamic_eq_vs_zam_dynamic_eq", "urn:zamaudio:ZamDynamicEQ",
+          R"({"type": "dynamic_eq", "freq_hz": 3000, "q": 2, "gain_db": -9, "threshold_db": -30})", false, false, false,
+          { { "togglepeak", 1.0f }, { "detectfreq", 3000.0f }, { "targetfreq", 3000.0f }, { "thr", -30.0f }, { "rat", 4.0f },
+            { "max", 9.0f }, { "boostcut", 0.0f }, { "sidech", 0.0f } }, 2 },
         { "device_duck_keyed_vs_lsp_sc_compressor", "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo",
           R"({"type": "duck", "trigger": "track", "curve": 1, "band": true})", false, true },
         { "device_duck_sync_vs_calf_pulsator", "http://calf.sourceforge.net/plugins/Pulsator",
           R"({"type": "duck", "curve": 15, "length": "1/8"})", false, false, true },
         { "device_limiter_drums_vs_x42_dpl", "http://gareus.org/oss/lv2/dpl#stereo",
-          R"({"type": "limiter", "ceiling_dbtp": -1, "gain_db": 6})", true },
+          R"({"type": "limiter", "ceiling_dbtp": -1, "gain_db": 6})", true, false, false, kDplTruePeak },
         { "device_comp_drums_vs_x42_darc", "http://gareus.org/oss/lv2/darc#stereo",
           R"({"type": "comp", "style": 3, "threshold_db": -24, "ratio": 4, "knee_db": 6, "attack_ms": 10, "release_ms": 120})", true },
         { "device_duck_drums_vs_lsp_sc_compressor", "http://lsp-plug.in/plugins/lv2/sc_compressor_stereo",
@@ -95,27 +108,52 @@ namespace
     bool registerDynamicsCase (const DynamicsCase& d)
     {
         auto engine = std::make_shared<std::unique_ptr<MonitorChain>>();
+        auto peers = std::make_shared<std::vector<std::unique_ptr<Lv2InProcess>>>();
         const std::string uri = d.peerUri;
+        const bool inProcess = ! d.peerSettings.empty();
 
         benchcmp::Comparison c;
         c.name = d.name;
-        c.setUp = [engine, d]
+        c.setUp = [engine, peers, d, inProcess]
         {
             std::printf ("%s.settings %s%s\n", d.name, d.entry, d.drums ? " on drums" : d.keyed ? " keyed by drums" : "");
             *engine = std::make_unique<MonitorChain>();
             (*engine)->prepare (kDeviceBenchRate, 2, 512, false);
             (*engine)->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + d.entry + "]}"), true);
             (*engine)->setProcessed (true);
+
+            peers->clear();
+
+            if (inProcess)
+            {
+                for (int k = 0; k < d.peerInstances; ++k)
+                    peers->push_back (std::make_unique<Lv2InProcess> (d.peerUri, d.peerSettings, kDeviceBenchRate, 512));
+
+                std::printf ("%s.peer_settings %s (in process, %d instance%s)\n", d.name, peers->front()->describeSettings().c_str(),
+                             d.peerInstances, d.peerInstances > 1 ? "s, one per channel" : "");
+            }
         };
         c.quorvel = [engine, d]
         {
             runChain (**engine, 512, d.drums ? dynamicsDrums() : devicePinkNoise(), d.keyed ? &dynamicsDrums() : nullptr, d.transport);
         };
-        c.repeats = 3;
-        c.peerReportedMs = [uri] { return lv2benchMs (uri, 512); };
-        c.skipReason = [uri] { return lv2SkipReason (uri); };
-        c.budgetOnly = "lv2bench runs the LV2 plug-in in its own process and reports only its time, so there is no "
-                       "peer output to compare; each device's output is checked against its law in the tests";
+        c.repeats = 5;   // the machine may be shared: the median of five turns each
+
+        if (inProcess)
+            c.peer = [peers, d]
+            {
+                for (size_t k = 0; k < peers->size(); ++k)
+                    (*peers)[k]->run (kDeviceBenchSamples, 512, d.drums ? dynamicsDrums() : devicePinkNoise(),
+                                      d.keyed ? &dynamicsDrums() : nullptr, (int) k);
+            };
+        else
+            c.peerReportedMs = [uri] { return lv2benchMs (uri, 512); };
+
+        c.skipReason = [uri, d, inProcess] { return inProcess ? lv2InProcessSkipReason (uri, d.peerSettings) : lv2SkipReason (uri); };
+        c.budgetOnly = inProcess ? "the peer is an LV2 plug-in of another design whose output differs from the device's by design; "
+                                   "each device's output is checked against its law in the tests"
+                                 : "lv2bench runs the LV2 plug-in in its own process and reports only its time, so there is no "
+                                   "peer output to compare; each device's output is checked against its law in the tests";
         return benchcmp::add (c);
     }
 

@@ -53,7 +53,7 @@ namespace
             *engine = makeTimeEngine (peer.settings, kTimeBlock);
         };
         c.quorvel = [engine, peer] { devicebench::runChain (**engine, kTimeBlock, devicebench::devicePinkNoise(), peer.keyed ? &devicebench::deviceKeyNoise() : nullptr); };
-        c.repeats = 3;
+        c.repeats = 5;   // the machine may be shared: the median of five turns each
         c.peerReportedMs = [uri] { return devicebench::lv2benchMs (uri, kTimeBlock); };
         c.skipReason = [uri] { return devicebench::lv2SkipReason (uri); };
         c.budgetOnly = "lv2bench runs the LV2 plug-in in its own process and reports only its time, so there is no peer "

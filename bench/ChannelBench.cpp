@@ -52,7 +52,7 @@ namespace channel_bench
 
         // The first pass settles delays, outputs and solo safety; the timed ones find nothing.
         for (int i = 0; i < ticksPerPass; ++i)
-            s.w->tickTrackRouting();
+            s.w->tickSlowBlock();
 
         edit.resetChangedStatus();
     }
@@ -63,7 +63,7 @@ namespace channel_bench
         auto& s = window();
 
         for (int i = 0; i < ticksPerPass; ++i)
-            s.w->tickTrackRouting();
+            s.w->tickSlowBlock();
 
         if (s.w->returnSoloSig.isNotEmpty() || s.w->getEdit()->hasChangedSinceSaved())
             throw std::runtime_error ("the pass changed an unchanged edit");

@@ -150,21 +150,19 @@ int runAll (const std::string& filter)
             }
             std::fflush (stdout);
 
-            auto q = medianMs (c.quorvel, c.repeats, false);
-            double p = 0.0;
+            // The two sides take turns, so that a change in the machine's load during the run
+            // falls on both alike; each side's figure is the median of its runs.
+            std::vector<double> ours, theirs;
 
-            if (c.peerReportedMs)
+            for (int i = 0; i < std::max (1, c.repeats); ++i)
             {
-                std::vector<double> reported;
-                for (int i = 0; i < std::max (1, c.repeats); ++i)
-                    reported.push_back (c.peerReportedMs());
-                std::sort (reported.begin(), reported.end());
-                p = reported[reported.size() / 2];
+                ours.push_back (medianMs (c.quorvel, 1, false));
+                theirs.push_back (c.peerReportedMs ? c.peerReportedMs() : medianMs (c.peer, 1, false));
             }
-            else
-            {
-                p = medianMs (c.peer, c.repeats, false);
-            }
+
+            std::sort (ours.begin(), ours.end());
+            std::sort (theirs.begin(), theirs.end());
+            const double q = ours[ours.size() / 2], p = theirs[theirs.size() / 2];
             std::printf ("%s.quorvel_ms %.3f\n", c.name.c_str(), q);
             std::printf ("%s.peer_ms %.3f\n", c.name.c_str(), p);
             if (c.figures)

@@ -6,17 +6,16 @@
 
 void DawComponent::tickAfterTurnJobs()
 {
-    if (afterTurnJobs.empty() || runThread.isThreadRunning() || agentTurnBusy() || freezeRendering)
+    // Idle ticks count while no errand runs, no agent turn is busy and no render holds
+    // the edit; the job runs on the third of them.
+    if (runThread.isThreadRunning() || agentTurnBusy() || freezeRendering)
     {
         afterTurnIdleTicks = 0;
         return;
     }
 
-    if (++afterTurnIdleTicks < 3)
-        return;
-
-    afterTurnIdleTicks = 0;
-    runNextAfterTurnJob();
+    if (afterTurnIdleTicks++ >= 2 && ! afterTurnJobs.empty())
+        runNextAfterTurnJob();
 }
 
 void DawComponent::runNextAfterTurnJob()

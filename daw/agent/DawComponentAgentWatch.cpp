@@ -69,8 +69,8 @@ void DawComponent::watchFreezesOwed()
          || exportThread.isThreadRunning())
         return;
 
-    // The brain may hold the frozen tracks as stems: it says so first, or 20 s pass.
-    if (! trackedNodes.empty() && ! isScratch() && ! autobrainOff() && waited < freezeStemsWaitMs && ! brainStemsKnown)
+    // The brain may hold the frozen tracks as stems: its chains say so first, or 20 s pass.
+    if (! trackedNodes.empty() && ! isScratch() && ! autobrainOff() && waited < freezeStemsWaitMs && ! brainChainsSeen)
         return;
 
     freezesSaid = true;

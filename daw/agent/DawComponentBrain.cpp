@@ -279,43 +279,6 @@ void DawComponent::pushEditSnapshot (bool reliable)
     editStateOwed = ! sent && brainUp.load();
 }
 
-//==============================================================================
-void DawComponent::tickBrainLink()
-{
-    const bool idle = ! runThread.isThreadRunning();
-
-    // The automatic readout, once per window, after 30 counted ticks with a chain node.
-    if (autoReadoutTicks >= 0 && juce::SystemStats::getEnvironmentVariable ("PELVARON_DAW_NO_AUTOBRAIN", {}).isEmpty()
-         && ! trackedNodes.empty())
-    {
-        if (++autoReadoutTicks > autoReadoutAfterTicks && idle)
-            autoReadoutTicks = startAction ("readout") ? -1 : 0;
-    }
-
-    // The co-edit flush errand on the 45th consecutive tick on which something is owed.
-    bool owed = false;
-    {
-        const juce::ScopedLock sl (coeditLock);
-        owed = ! coeditQueue.isEmpty() && ! isScratch();
-    }
-    owed = owed || chainsStale.load() || (helloOwed.load() && ! isScratch());
-    coeditFlushTicks = owed && idle ? coeditFlushTicks + 1 : 0;
-    if (coeditFlushTicks >= coeditFlushAfterTicks)
-    {
-        coeditFlushTicks = 0;
-        startAction ("flush_coedits");
-    }
-
-    // A skipped push is sent again from the stored copy; an unwritten tail goes first.
-    if (brainUp.load())
-    {
-        if (brain.pushTailPending.load())
-            brain.flushTail (0);
-        if (editStateOwed.load())
-            pushEditSnapshot (false);
-    }
-}
-
 void DawComponent::flushCoeditsNow (int budgetMs)
 {
     int queued = 0, renames = 0;

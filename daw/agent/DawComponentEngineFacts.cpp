@@ -148,19 +148,3 @@ juce::String DawComponent::outputAsBrainStores (const juce::String& target)
     return {};
 }
 
-//==============================================================================
-void DawComponent::tickMixWatchers()
-{
-    if (++factsTicks >= factsEveryTicks)
-    {
-        factsTicks = 0;
-        noteEngineFacts();
-        watchStemsNoTrackPlays();
-    }
-
-    if (++observationTicks >= observationRebuildAt)
-    {
-        observationTicks = 0;
-        observationCard = computeObservations (false, -1.0f);
-    }
-}

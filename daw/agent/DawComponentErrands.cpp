@@ -383,12 +383,6 @@ void DawComponent::refreshStandingCopy (bool forced)
 //==============================================================================
 void DawComponent::tickErrandStarts()
 {
-    if (! agentTurnBusy())
-    {
-        workingPhase.clear();
-        closingPhase.clear();
-    }
-
     if (runThread.isThreadRunning())
         return;
 
@@ -414,10 +408,6 @@ void DawComponent::tickErrandStarts()
     else if (restoreOwed)                                    startAction ("restore_stem");
     else if (waiting (grooveLock, extractGrooveJobs))        startAction ("extract_clip_groove");
     else if (waiting (tuneLock, pitchCorrectJobs))           startAction ("tune_clip_notes");
-
-    if (waiting (matchKeyLock, matchKeyJobs))                startAction ("match_clip_key");
-    if (waiting (grooveLock, extractGrooveJobs))             startAction ("extract_clip_groove");
-    if (waiting (routingLock, routingJobs))                  startAction ("routing_job");
 }
 
 void DawComponent::exitUnderStuckWorker (const char* workerName)

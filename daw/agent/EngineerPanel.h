@@ -112,6 +112,41 @@ public:
     /** Fills the feed from a transcript: one plain line per entry's text ("t"). */
     void loadHistory (const juce::var& transcript);
 
+    // What the session timer mirrors into the panel on every tick.
+    /** An agent turn is busy (the composer's busy state); the line saying what it does. */
+    bool busy = false;
+    juce::String workingLine;
+    /** The composer's context: the focused track's name and colour, and the reference track. */
+    juce::String contextName, contextReference;
+    juce::Colour contextColour;
+    void setContext (const juce::String& name, juce::Colour colour, const juce::String& reference)
+    {
+        contextName = name;
+        contextColour = colour;
+        contextReference = reference;
+    }
+    /** The arrangement's time selection and the node it is on, as the composer offers it. */
+    struct SelectionMirror
+    {
+        bool has = false;
+        double start = 0.0, end = 0.0;
+        juce::String node;
+        juce::Colour colour;
+    };
+    SelectionMirror selectionMirror;
+    void setSelectionMirror (bool has, double start, double end, const juce::String& node, juce::Colour colour)
+    {
+        selectionMirror = { has, start, end, node, colour };
+    }
+    /** The selection halo around the composer while it shows (empty when not). */
+    juce::Rectangle<int> selectionHalo;
+    /** The header's key and tempo label and whether the master is live. */
+    juce::String keyLabel;
+    bool keyLabelLive = false;
+    /** Refreshes the send button for the busy state (the button comes with the full composer). */
+    void refreshSendButton()                              { ++sendButtonRefreshes; }
+    int sendButtonRefreshes = 0;
+
     void paint (juce::Graphics&) override;
 
 private:

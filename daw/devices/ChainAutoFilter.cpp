@@ -2,6 +2,7 @@
 // (free or tied to the tempo) and an envelope follower, which may listen to the chain's
 // sidechain instead of its own input.
 #include "ChainFastMath.h"
+#include "FastDecibels.h"
 #include "MonitorChain.h"
 
 #include <cmath>
@@ -58,6 +59,54 @@ namespace
         }
     }
 
+    /** The filter and the mix over a piece of C channels: the cutoff's coefficients of channel
+        ch are g[ch][s], den1[ch][s] and den2[ch][s]. The states stay in registers over the piece
+        (stores to the device's memory would sit in each recursion's path). */
+    template <int C>
+    void afFilterPiece (float* const* out, int done, int count, const double* const* g, const double* const* den1,
+                        const double* const* den2, double k1, double k2, int type, bool fourPole, double mix, double mixStep,
+                        AfMem& mem, double& inPeak) noexcept
+    {
+        double z[C][2][2];
+
+        for (int ch = 0; ch < C; ++ch)
+            for (int st = 0; st < 2; ++st)
+                for (int e = 0; e < 2; ++e)
+                    z[ch][st][e] = mem.svf[ch][st][e];
+
+        double smoothedMix = mem.smoothedMix, peak = inPeak;
+
+        for (int s = 0; s < count; ++s)
+        {
+            if (smoothedMix < mix)
+                smoothedMix = std::min (mix, smoothedMix + mixStep);
+            else if (smoothedMix > mix)
+                smoothedMix = std::max (mix, smoothedMix - mixStep);
+
+            const double sm = smoothedMix;
+
+            for (int ch = 0; ch < C; ++ch)
+            {
+                const double x = out[ch][done + s];
+                peak = std::max (peak, std::abs (x));
+                double h = afStage (x, g[ch][s], k1, den1[ch][s], z[ch][0], type);
+
+                if (fourPole)
+                    h = afStage (h, g[ch][s], k2, den2[ch][s], z[ch][1], type);
+
+                out[ch][done + s] = (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x);
+            }
+        }
+
+        for (int ch = 0; ch < C; ++ch)
+            for (int st = 0; st < 2; ++st)
+                for (int e = 0; e < 2; ++e)
+                    mem.svf[ch][st][e] = z[ch][st][e];
+
+        mem.smoothedMix = smoothedMix;
+        inPeak = peak;
+    }
+
     /** 20 log10 2: the key's level in dB from its log2. */
     constexpr double kAfDbPerOctave = 6.0205999132796239;
 
@@ -66,7 +115,7 @@ namespace
                                          double cutoff, double lowest, double highest) noexcept
     {
         for (int s = 0; s < count; ++s)
-            v[s] = juce::jlimit (lowest, highest, cutoff * chainmath::exp2Of (amount * v[s] + envTerm[s]));
+            v[s] = fastdb::atMost (fastdb::atLeast (cutoff * chainmath::exp2Of (amount * v[s] + envTerm[s]), lowest), highest);
     }
 
     /** The filter's coefficients of a piece from its cutoffs. */
@@ -277,18 +326,22 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
             for (int k = 0; k < keyChannels; ++k)
                 peak = std::max (peak, (double) std::abs (key[k][done + s]));
 
-            heard[s] = peak > 0.001 ? 1.0 : 0.0;
-            envTerm[s] = peak > 0.001 ? peak : 0.001;
+            heard[s] = fastdb::choose (peak > 0.001, 1.0, 0.0);
+            envTerm[s] = fastdb::choose (peak > 0.001, peak, 0.001);
         }
 
         afLevels (envTerm, heard, count);
 
+        double env = mem.env;
+
         for (int s = 0; s < count; ++s)
         {
             const double level = envTerm[s];
-            mem.env = (mem.env < level ? attack : release) * (mem.env - level) + level;
-            envTerm[s] = envOctaves * mem.env;
+            env = (env < level ? attack : release) * (env - level) + level;
+            envTerm[s] = envOctaves * env;
         }
+
+        mem.env = env;
 
         // 7.2, 7.4 The LFO and the cutoff of each side that has its own, held in range.
         for (int ch = 0; ch < sides; ++ch)
@@ -355,28 +408,14 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
         }
 
         // 7.3, 7.5, 7.6 The filter and the mix.
-        for (int s = 0; s < count; ++s)
-        {
-            if (mem.smoothedMix < p.mix)
-                mem.smoothedMix = std::min (p.mix, mem.smoothedMix + mixStepNow);
-            else if (mem.smoothedMix > p.mix)
-                mem.smoothedMix = std::max (p.mix, mem.smoothedMix - mixStepNow);
+        const double* gs[2] { g[0], g[second] };
+        const double* d1[2] { den1[0], den1[second] };
+        const double* d2[2] { den2[0], den2[second] };
 
-            const double sm = mem.smoothedMix;
-
-            for (int ch = 0; ch < c; ++ch)
-            {
-                const int side = ch == 0 ? 0 : second;
-                const double x = out[ch][done + s];
-                inPeak = std::max (inPeak, std::abs (x));
-                double h = afStage (x, g[side][s], k1, den1[side][s], mem.svf[ch][0], p.filterType);
-
-                if (p.slope == 24)
-                    h = afStage (h, g[side][s], k2, den2[side][s], mem.svf[ch][1], p.filterType);
-
-                out[ch][done + s] = (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x);
-            }
-        }
+        if (c > 1)
+            afFilterPiece<2> (out, done, count, gs, d1, d2, k1, k2, p.filterType, p.slope == 24, p.mix, mixStepNow, mem, inPeak);
+        else
+            afFilterPiece<1> (out, done, count, gs, d1, d2, k1, k2, p.filterType, p.slope == 24, p.mix, mixStepNow, mem, inPeak);
 
         if (done + count == n)
         {

@@ -13,6 +13,31 @@
  #define QUORVEL_WIDE_VECTORS
 #endif
 
+/** For code built twice by hand, once with vectors of eight floats for the processors with AVX2
+    and once with vectors of four: the wide form's attribute, and whether to take it (found when
+    the program starts). Both forms do the same arithmetic lane by lane (no fused operations). */
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #define QUORVEL_AVX2_TARGET __attribute__ ((target ("avx2")))
+ #define QUORVEL_HAS_AVX2_FORM 1
+
+namespace chainmath
+{
+    inline const bool avx2Present = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+}
+#else
+ #define QUORVEL_AVX2_TARGET
+ #define QUORVEL_HAS_AVX2_FORM 0
+
+namespace chainmath
+{
+    inline constexpr bool avx2Present = false;
+}
+#endif
+
 /** Short polynomial forms of the functions the per-sample paths of the chain's devices call,
     for finite arguments in the stated ranges. Their errors against the library functions are
     measured by the tests (relative errors below 1e-11). */
@@ -56,7 +81,11 @@ namespace chainmath
         const std::uint64_t top = (bits + (0x3ff0000000000000ull - 0x3fe6a09e667f3bcdull)) >> 52;   // exponent + 1023
         const double m = std::bit_cast<double> (bits - ((top - 1023) << 52));
         const double z = (m - 1.0) / (m + 1.0);
-        return ((double) (int) top - 1023.0) + 2.8853900817779268147 * z * horner (z * z, terms);   // 2 / ln 2
+
+        // The exponent as a double without an integer conversion (so that loops of this run in
+        // vectors): 2^52 + top has top in its low bits, and taking 2^52 away leaves it exactly.
+        const double exponent = (std::bit_cast<double> (top | 0x4330000000000000ull) - 4503599627370496.0) - 1023.0;
+        return exponent + 2.8853900817779268147 * z * horner (z * z, terms);   // 2 / ln 2
     }
 
     /** sin x for |x| <= pi/2: its Taylor polynomial to x^17. */

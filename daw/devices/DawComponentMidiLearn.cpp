@@ -18,7 +18,7 @@ namespace dawcomponent_midi_learn_detail
     constexpr double learnSeconds = 60.0;
     constexpr const char* faderTarget = "gain.gain_db";
 
-    double nowSeconds()     { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+    double nowSeconds()     { return DawComponent::nowHiResMs() * 0.001; }
 
     /** Names the parameter resolvers answer: rack macros, hosted parameters and instrument
         knobs (send levels begin with "send:"). */

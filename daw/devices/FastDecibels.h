@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 /** Decibels and gain factors in single precision without library calls, written so that loops
     over arrays of them vectorise. The dynamics devices convert every sample's level; these keep
@@ -19,6 +20,21 @@
     0, denormals, negatives, infinities or NaN); callers floor their levels first. */
 namespace fastdb
 {
+    /** `a` where `take` holds, else `b`, chosen by bit masks. The compiler keeps a choice made
+        by a floating-point comparison as a branch (the comparison might trap), which stops a
+        loop from running in vectors; this form runs in vectors and gives the same value. */
+    template <typename F>
+    inline F choose (bool take, F a, F b) noexcept
+    {
+        using Bits = std::conditional_t<sizeof (F) == 8, std::uint64_t, std::uint32_t>;
+        const Bits mask = (Bits) 0 - (Bits) take;
+        return std::bit_cast<F> ((std::bit_cast<Bits> (a) & mask) | (std::bit_cast<Bits> (b) & ~mask));
+    }
+
+    /** std::max (x, lo) and std::min (x, hi), the same values, as choices that vectorise. */
+    template <typename F> inline F atLeast (F x, F lo) noexcept   { return choose (x < lo, lo, x); }
+    template <typename F> inline F atMost (F x, F hi) noexcept    { return choose (hi < x, hi, x); }
+
     inline float log2 (float x) noexcept
     {
         // Split x = 2^e m with m in [sqrt(1/2), sqrt(2)): subtracting sqrt(1/2)'s bits moves
@@ -37,7 +53,7 @@ namespace fastdb
 
     inline float exp2 (float x) noexcept
     {
-        x = std::min (std::max (x, -126.0f), 126.0f);
+        x = atMost (atLeast (x, -126.0f), 126.0f);
 
         // Round to the nearest integer by adding and taking away 1.5 * 2^23.
         const float whole = (x + 12582912.0f) - 12582912.0f;

@@ -1,4 +1,5 @@
 #include "MonitorChainComp.h"
+#include "ChainFastMath.h"
 #include "CompTables.h"
 #include "FastDecibels.h"
 #include "MonitorChain.h"
@@ -95,6 +96,43 @@ namespace
     float analyticDb (int style, float kneeDb, float q, float over) noexcept
     {
         return -(style == 0 ? cleanOvershoot (kneeDb, over) : quadraticOvershoot (kneeDb, over)) * q;
+    }
+
+    /** analyticDb of the quadratic-knee styles over a piece: the same formulas as one sample at
+        a time, with the knee's three parts chosen by masks so that the loop runs in vectors. */
+    QUORVEL_WIDE_VECTORS void quadraticTargets (const float* __restrict level, int len, float thresholdDb, float k, float q,
+                                                float* __restrict target) noexcept
+    {
+        if (! (k > 0.0f))
+        {
+            for (int i = 0; i < len; ++i)
+                target[i] = -fastdb::atLeast (level[i] - thresholdDb, 0.0f) * q;
+
+            return;
+        }
+
+        const float half = k / 2.0f, twice = 2.0f * k;
+
+        for (int i = 0; i < len; ++i)
+        {
+            const float over = level[i] - thresholdDb;
+            const float inKnee = (over + half) * (over + half) / twice;
+            target[i] = -fastdb::choose (over <= -half, 0.0f, fastdb::choose (over >= half, over, inKnee)) * q;
+        }
+    }
+
+    /** compRowGainDb of each level over a piece: the same arithmetic, with the clamps written
+        as choices so that the loop runs in vectors (the row read as a gather). */
+    QUORVEL_WIDE_VECTORS void rowTargets (const float* __restrict row, const float* __restrict level, int len, float thresholdDb,
+                                          float* __restrict target) noexcept
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const float x = (level[i] - thresholdDb + 36.0f) / 2.0f;
+            const int at = std::min (std::max ((int) x, 0), 35);   // truncation is the floor wherever it is not clamped
+            const float f = fastdb::choose (x < 0.0f, 0.0f, x - (float) at);
+            target[i] = fastdb::atMost (row[at] + f * (row[at + 1] - row[at]), 0.0f);
+        }
     }
 
     float compCoef (double ms, double rate) noexcept
@@ -265,7 +303,7 @@ void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompP
         else if (r != nullptr)
         {
             for (int i = 0; i < len; ++i)
-                level[i] = std::max (std::abs (l[i]), std::abs (r[i]));
+                level[i] = fastdb::atLeast (std::abs (l[i]), std::abs (r[i]));
         }
         else
         {
@@ -283,16 +321,17 @@ void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompP
         }
 
         for (int i = 0; i < len; ++i)
-        {
             largestX = std::max (largestX, level[i]);
-            level[i] = fastdb::db (std::max (level[i], 1.0e-12f));
-        }
+
+        for (int i = 0; i < len; ++i)
+            level[i] = fastdb::db (fastdb::atLeast (level[i], 1.0e-12f));
 
         if (flat)
             std::fill (target, target + len, 0.0f);
         else if (table >= 0)
-            for (int i = 0; i < len; ++i)
-                target[i] = compRowGainDb (row, level[i] - p.thresholdDb);
+            rowTargets (row, level, len, p.thresholdDb, target);
+        else if (style != 0)
+            quadraticTargets (level, len, p.thresholdDb, knee, q, target);
         else
             for (int i = 0; i < len; ++i)
                 target[i] = analyticDb (style, knee, q, level[i] - p.thresholdDb);

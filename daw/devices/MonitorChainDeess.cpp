@@ -1,4 +1,5 @@
 #include "MonitorChainDeess.h"
+#include "ChainFastMath.h"
 #include "FastDecibels.h"
 #include "MonitorChain.h"
 #include "MonitorChainDesign.h"
@@ -8,9 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <cstring>
 
 using namespace monitorchain;
 
@@ -19,6 +18,101 @@ namespace
     /** Samples a piece of the de-esser's block holds, the smoothing taps it keeps on each side
         (3 ms of taps up to 384 kHz), and the linear window a piece's outputs read. */
     constexpr int kDeessPiece = 256, kDeessMaxTaps = 1200, kDeessWindow = kDeessPiece + 2 * kDeessMaxTaps;
+
+    /** The two-sided exponential smoothing of `len` outputs: x[k] plus weights[j] (x[k - j] +
+        x[k + j]) for j from 1 to `taps`, summed in that order from the nearest out, so that
+        every output is the same to the bit however many are worked side by side (G vectors V). */
+    template <typename V, int G>
+    [[gnu::always_inline]] inline void deessSmoothWith (const float* x, const float* weights, int taps, int len, float* lp) noexcept
+    {
+        constexpr int width = (int) (sizeof (V) / sizeof (float)), lanes = width * G;
+        int k0 = 0;
+
+        for (; k0 + lanes <= len; k0 += lanes)
+        {
+            V acc[G];
+
+            for (int g = 0; g < G; ++g)
+                std::memcpy (&acc[g], x + k0 + g * width, sizeof (V));
+
+            for (int j = 1; j <= taps; ++j)
+            {
+                const float wj = weights[j];
+
+                for (int g = 0; g < G; ++g)
+                {
+                    V before, after;
+                    std::memcpy (&before, x + k0 + g * width - j, sizeof (V));
+                    std::memcpy (&after, x + k0 + g * width + j, sizeof (V));
+                    acc[g] += wj * (before + after);
+                }
+            }
+
+            for (int g = 0; g < G; ++g)
+                std::memcpy (lp + k0 + g * width, &acc[g], sizeof (V));
+        }
+
+        for (; k0 < len; ++k0)
+        {
+            float acc = x[k0];
+
+            for (int j = 1; j <= taps; ++j)
+                acc += weights[j] * (x[k0 - j] + x[k0 + j]);
+
+            lp[k0] = acc;
+        }
+    }
+
+    /** The reduction of each peak in decibels: none below the threshold's foot `quietBelow`,
+        else range (L - T) / -T limited to [0, range], with the peak's level L = 20 log10 by the
+        polynomial logarithm (within 1e-8 dB of the library's). Worked for every peak and chosen
+        after, so that the loop runs in vectors. */
+    QUORVEL_WIDE_VECTORS void deessReductions (const float* __restrict peaks, int len, double quietBelow, double range, double T,
+                                               double* __restrict out) noexcept
+    {
+        for (int k = 0; k < len; ++k)
+        {
+            const double peak = peaks[k];
+            const double level = 6.0205999132796239 * chainmath::log2Of (fastdb::atLeast (peak, 1.0e-12));
+            const double r = fastdb::atMost (fastdb::atLeast (range * (level - T) / -T, 0.0), range);
+            out[k] = fastdb::choose (peak < quietBelow, 0.0, r);
+        }
+    }
+
+    /** Turns reductions in decibels into gain factors in place; answers whether any is below 1. */
+    QUORVEL_WIDE_VECTORS bool deessGains (float* __restrict gains, int len) noexcept
+    {
+        int below = 0;
+
+        for (int k = 0; k < len; ++k)
+        {
+            gains[k] = fastdb::gain (gains[k]);
+            below |= (int) (gains[k] < 0.999999999f);
+        }
+
+        return below != 0;
+    }
+
+    using DeessQuad = float __attribute__ ((vector_size (16)));
+    using DeessOctet = float __attribute__ ((vector_size (32)));
+
+    QUORVEL_AVX2_TARGET void deessSmoothWide (const float* x, const float* weights, int taps, int len, float* lp) noexcept
+    {
+        deessSmoothWith<DeessOctet, 1> (x, weights, taps, len, lp);
+    }
+
+    void deessSmoothPlain (const float* x, const float* weights, int taps, int len, float* lp) noexcept
+    {
+        deessSmoothWith<DeessQuad, 2> (x, weights, taps, len, lp);
+    }
+
+    void deessSmooth (const float* x, const float* weights, int taps, int len, float* lp) noexcept
+    {
+        if (chainmath::avx2Present)
+            deessSmoothWide (x, weights, taps, len, lp);
+        else
+            deessSmoothPlain (x, weights, taps, len, lp);
+    }
 }
 
 void monitorchain::readDeessParams (const juce::var& entry, DeessParams& p, double sr)
@@ -85,7 +179,8 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
     // see the samples one sample at a time would.
     const int ringSize = mask + 1;
     const int piece = std::max (1, std::min ({ kDeessPiece, ringSize - D - taps, kDeessWindow - 2 * taps }));
-    float gains[kDeessPiece], heard[kDeessPiece];
+    float gains[kDeessPiece], heard[kDeessPiece], peaks[kDeessPiece];
+    double reductions[kDeessPiece], bands[kDeessPiece], inputs[kDeessPiece];
     float weights[kDeessMaxTaps + 1];
     float weight = 1.0f;
 
@@ -100,10 +195,14 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
     const BiquadD d0 = p.detector[0], d1 = p.detector[1], d2 = p.detector[2], d3 = p.detector[3], d4 = p.detector[4];
     double z0[2] { z[0], z[1] }, z1[2] { z[2], z[3] }, z2[2] { z[4], z[5] }, z3[2] { z[6], z[7] }, z4[2] { z[8], z[9] };
 
+    // The gain smoothing's stages and the clock, in locals over the block (stores through the
+    // device's memory would sit in the recursion's path).
+    double smoothX = mem.smoothX, smoothW = mem.smoothW, smoothZ = mem.smoothZ, smoothY = mem.smoothY;
+    std::int64_t clock = mem.sampleClock;
+
     for (int start = 0; start < n; start += piece)
     {
         const int len = std::min (piece, n - start);
-        bool reduces = false;
 
         for (int k = 0; k < len; ++k)
         {
@@ -134,43 +233,61 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
             if (haveBandRing)
                 mem.bandRing[(size_t) i] = (float) b;
 
-            const auto t = mem.sampleClock++;
+            const auto t = clock++;
             const float peak = pushWindowMax (mem.bandPeaks, (float) std::abs (b), t, t - bandWindow + 1);
-            largestPeak = std::max (largestPeak, (double) peak);
-
-            double r = 0.0;
-
-            if (! ((double) peak < quietBelow))
-                r = juce::jlimit (0.0, range, range * (dbOf (peak, 1.0e-12) - T) / -T);
+            peaks[k] = peak;
 
             if (p.mode != 0)
             {
-                const double v = tdf2 (p.vocal[0], b, z + 10);
-                const float vPeak = pushWindowMax (mem.vocalPeaks, (float) std::abs (v), t, t - vocalWindow + 1);
-                const double Lv = 20.0 * std::log10 (vPeak + 1.0e-9);
-                mem.vocalLevel = Lv + (mem.vocalLevel - Lv) * vocalSmooth;
-
-                const double ref = tdf2 (p.vocal[2], tdf2 (p.vocal[1], in, z + 12), z + 14);
-                const double Lr = 20.0 * std::log10 (std::abs (ref) + 1.0e-9);
-                mem.referenceLevel = Lr + (mem.referenceLevel - Lr) * refSmooth;
-
-                if (! (mem.vocalLevel >= T - 1.223 && mem.vocalLevel - mem.referenceLevel >= 19.176))
-                    r = 0.0;
+                bands[k] = b;
+                inputs[k] = in;
             }
-
-            // Gain smoothing: a fast follower, then three gentler stages.
-            const double g = -r;
-            mem.smoothX = g + (mem.smoothX - g) * (mem.smoothX > g ? xDown : xUp);
-            const auto stage = [stageDown, stageUp] (double x, double& y) noexcept { y = x + (y - x) * (x < y ? stageDown : stageUp); };
-            stage (mem.smoothX, mem.smoothW);
-            stage (mem.smoothW, mem.smoothZ);
-            stage (mem.smoothZ, mem.smoothY);
-            gains[k] = mem.smoothY == 0.0 ? 1.0f : fastdb::gain ((float) mem.smoothY);
-            reduces = reduces || gains[k] < 0.999999999f;
 
             if (listening)
                 heard[k] = haveBandRing ? mem.bandRing[(size_t) ((i - D) & mask)] : (float) b;
         }
+
+        // The reduction each peak asks for, over the whole piece at once.
+        for (int k = 0; k < len; ++k)
+            largestPeak = std::max (largestPeak, (double) peaks[k]);
+
+        deessReductions (peaks, len, quietBelow, range, T, reductions);
+
+        if (p.mode != 0)
+        {
+            // Only where the band stands out from the voice.
+            for (int k = 0; k < len; ++k)
+            {
+                const auto t = clock - len + k;
+                const double v = tdf2 (p.vocal[0], bands[k], z + 10);
+                const float vPeak = pushWindowMax (mem.vocalPeaks, (float) std::abs (v), t, t - vocalWindow + 1);
+                const double Lv = 20.0 * std::log10 (vPeak + 1.0e-9);
+                mem.vocalLevel = Lv + (mem.vocalLevel - Lv) * vocalSmooth;
+
+                const double ref = tdf2 (p.vocal[2], tdf2 (p.vocal[1], inputs[k], z + 12), z + 14);
+                const double Lr = 20.0 * std::log10 (std::abs (ref) + 1.0e-9);
+                mem.referenceLevel = Lr + (mem.referenceLevel - Lr) * refSmooth;
+
+                if (! (mem.vocalLevel >= T - 1.223 && mem.vocalLevel - mem.referenceLevel >= 19.176))
+                    reductions[k] = 0.0;
+            }
+        }
+
+        // Gain smoothing: a fast follower, then three gentler stages.
+        const auto stage = [stageDown, stageUp] (double x, double& y) noexcept { y = x + (y - x) * (x < y ? stageDown : stageUp); };
+
+        for (int k = 0; k < len; ++k)
+        {
+            const double g = -reductions[k];
+            smoothX = g + (smoothX - g) * (smoothX > g ? xDown : xUp);
+            stage (smoothX, smoothW);
+            stage (smoothW, smoothZ);
+            stage (smoothZ, smoothY);
+            gains[k] = (float) smoothY;
+        }
+
+        // The reductions as gain factors, over the whole piece at once (10^(0/20) is exactly 1).
+        const bool reduces = deessGains (gains, len);
 
         // The delayed audio of the piece, reduced by its gains.
         const int at0 = (mem.writeIndex - D) & mask;
@@ -202,55 +319,8 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
             }
             else if (smooths)
             {
-                // The two-sided exponential smoothing of each output, its taps summed in order
-                // from the nearest out (eight outputs side by side in registers).
                 float lp[kDeessPiece];
-                constexpr int lanes = 8;
-                int k0 = 0;
-
-#if defined(__SSE2__)
-                // Each lane adds, multiplies and adds on its own, rounding as the scalar sum does.
-                for (; k0 + lanes <= len; k0 += lanes)
-                {
-                    __m128 lo = _mm_loadu_ps (x + k0), hi = _mm_loadu_ps (x + k0 + 4);
-
-                    for (int j = 1; j <= taps; ++j)
-                    {
-                        const __m128 wj = _mm_set1_ps (weights[j]);
-                        lo = _mm_add_ps (lo, _mm_mul_ps (wj, _mm_add_ps (_mm_loadu_ps (x + k0 - j), _mm_loadu_ps (x + k0 + j))));
-                        hi = _mm_add_ps (hi, _mm_mul_ps (wj, _mm_add_ps (_mm_loadu_ps (x + k0 + 4 - j), _mm_loadu_ps (x + k0 + 4 + j))));
-                    }
-
-                    _mm_storeu_ps (lp + k0, lo);
-                    _mm_storeu_ps (lp + k0 + 4, hi);
-                }
-#else
-                for (; k0 + lanes <= len; k0 += lanes)
-                {
-                    float acc[lanes];
-                    std::copy (x + k0, x + k0 + lanes, acc);
-
-                    for (int j = 1; j <= taps; ++j)
-                    {
-                        const float wj = weights[j];
-
-                        for (int t = 0; t < lanes; ++t)
-                            acc[t] += wj * (x[k0 + t - j] + x[k0 + t + j]);
-                    }
-
-                    std::copy (acc, acc + lanes, lp + k0);
-                }
-#endif
-
-                for (; k0 < len; ++k0)
-                {
-                    float acc = x[k0];
-
-                    for (int j = 1; j <= taps; ++j)
-                        acc += weights[j] * (x[k0 - j] + x[k0 + j]);
-
-                    lp[k0] = acc;
-                }
+                deessSmooth (x, weights, taps, len, lp);
 
                 for (int k = 0; k < len; ++k)
                 {
@@ -266,6 +336,12 @@ bool monitorchain::applyDeess (MonitorChain& chain, juce::AudioBuffer<float>& bu
 
         mem.writeIndex = (mem.writeIndex + len) & mask;
     }
+
+    mem.smoothX = smoothX;
+    mem.smoothW = smoothW;
+    mem.smoothZ = smoothZ;
+    mem.smoothY = smoothY;
+    mem.sampleClock = clock;
 
     double* back = mem.filterState;
 

@@ -2,14 +2,13 @@
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
 #include "MonitorChainWindows.h"
+#include "ChainFastMath.h"
 #include "ChainParams.h"
 
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <cstring>
 
 using namespace monitorchain;
 
@@ -52,34 +51,115 @@ const float (&limiterlaw::tpPhaseRows())[3][kTpTaps]
     return rows.rows;
 }
 
+namespace
+{
+    /** The interpolated points and the estimate of one piece: `w` holds the 33 samples before
+        the piece and then its `len` samples; `prev` is the last point of the sample before.
+        V is a vector of floats; G of them side by side make the outputs worked at once. */
+    template <typename V, int G>
+    [[gnu::always_inline]] inline void tpPieceWith (const float* w, int len, float& prev, float* out) noexcept
+    {
+        constexpr int taps = limiterlaw::kTpTaps, piece = 256, width = (int) (sizeof (V) / sizeof (float)), lanes = width * G;
+        const auto& h = limiterlaw::tpPhaseRows();
+
+        // y[2] keeps the last point of the sample before the piece in front of its own.
+        float y0[piece], y1[piece], y2[piece + 1];
+        float* const f2 = y2 + 1;
+        y2[0] = prev;
+        int k0 = 0;
+
+        // Each output sums its taps in the same order as a one-output-at-a-time loop would (so
+        // the result is the same to the bit); `lanes` outputs side by side.
+        for (; k0 + lanes <= len; k0 += lanes)
+        {
+            V a0[G] {}, a1[G] {}, a2[G] {};
+
+            for (int j = 0; j < taps - 1; ++j)
+            {
+                const float h0 = h[0][j], h1 = h[1][j], h2 = h[2][j];
+
+                for (int g = 0; g < G; ++g)
+                {
+                    V x;
+                    std::memcpy (&x, w + taps - j + k0 + g * width, sizeof x);
+                    a0[g] += h0 * x;
+                    a1[g] += h1 * x;
+                    a2[g] += h2 * x;
+                }
+            }
+
+            for (int g = 0; g < G; ++g)
+            {
+                std::memcpy (y0 + k0 + g * width, &a0[g], sizeof (V));
+                std::memcpy (y1 + k0 + g * width, &a1[g], sizeof (V));
+                std::memcpy (f2 + k0 + g * width, &a2[g], sizeof (V));
+            }
+        }
+
+        for (; k0 < len; ++k0)
+        {
+            float acc[3] {};
+
+            for (int r = 0; r < 3; ++r)
+                for (int j = 0; j < taps - 1; ++j)
+                    acc[r] += h[r][j] * w[taps + k0 - j];
+
+            y0[k0] = acc[0];
+            y1[k0] = acc[1];
+            f2[k0] = acc[2];
+        }
+
+        // The vertex of the parabola through three points of one sign when the middle one is a
+        // local maximum of magnitude, taken where it is larger: worked for every sample and
+        // chosen by masks, so that no branch depends on the signal.
+        const auto vertex = [] (float l, float m, float r, float best) noexcept
+        {
+            const float al = std::abs (l), am = std::abs (m), ar = std::abs (r);
+            const float q = 0.5f * (al + ar) - am;
+            const float s = 0.5f * (ar - al);
+            const float v = am - s * s / (4.0f * q);
+            const bool skip = (l * m <= 0.0f) | (m * r <= 0.0f) | (am < al) | (am < ar) | (q >= 0.0f);
+            return ! skip & (v > best) ? v : best;
+        };
+
+        for (int k = 0; k < len; ++k)
+        {
+            const float a = w[taps + k - 16], e = w[taps + k - 15], b = y2[k], c = y0[k], d = y1[k], f = f2[k];
+            float best = std::max (std::max (std::abs (a), std::abs (c)), std::max (std::abs (d), std::abs (f)));
+            best = vertex (b, a, c, best);
+            best = vertex (a, c, d, best);
+            best = vertex (c, d, f, best);
+            best = vertex (d, f, e, best);
+            out[k] = best;
+        }
+
+        prev = f2[len - 1];
+    }
+
+    using TpQuad = float __attribute__ ((vector_size (16)));
+    using TpOctet = float __attribute__ ((vector_size (32)));
+
+    // The same sums in vectors of eight where the processor has AVX2 (no fused operations, so
+    // every point rounds as in vectors of four), chosen when the program starts.
+    QUORVEL_AVX2_TARGET void tpPieceWide (const float* w, int len, float& prev, float* out) noexcept
+    {
+        tpPieceWith<TpOctet, 1> (w, len, prev, out);
+    }
+
+    void tpPiecePlain (const float* w, int len, float& prev, float* out) noexcept
+    {
+        tpPieceWith<TpQuad, 2> (w, len, prev, out);
+    }
+}
+
 void tpBlock (float* history, float& prev, const float* input, int n, float* out) noexcept
 {
+    tpBlockInForm (chainmath::avx2Present, history, prev, input, n, out);
+}
+
+void tpBlockInForm (bool wide, float* history, float& prev, const float* input, int n, float* out) noexcept
+{
     constexpr int taps = limiterlaw::kTpTaps, piece = 256;
-    const auto& h = limiterlaw::tpPhaseRows();
-
-    // The vertex of the parabola through three points of one sign, when the middle one is a
-    // local maximum of magnitude.
-    const auto vertex = [] (float l, float m, float r, float& best) noexcept
-    {
-        if (l * m <= 0.0f || m * r <= 0.0f)
-            return;
-
-        const float al = std::abs (l), am = std::abs (m), ar = std::abs (r);
-
-        if (am < al || am < ar)
-            return;
-
-        const float q = 0.5f * (al + ar) - am;
-
-        if (q >= 0.0f)
-            return;
-
-        const float s = 0.5f * (ar - al);
-        const float v = am - s * s / (4.0f * q);
-
-        if (v > best)
-            best = v;
-    };
 
     for (int start = 0; start < n; start += piece)
     {
@@ -88,89 +168,10 @@ void tpBlock (float* history, float& prev, const float* input, int n, float* out
         std::copy (history, history + taps, w);
         std::copy (input + start, input + start + len, w + taps);
 
-        // The three interpolated points of every sample of the piece. Each output sums its taps
-        // in the same order as a one-output-at-a-time loop would (so the result is the same to
-        // the bit); eight outputs at a time run side by side in registers.
-        float y[3][piece];
-        constexpr int lanes = 8;
-        int k0 = 0;
-
-#if defined(__SSE2__)
-        // Each lane multiplies and adds on its own, so the sums round as the scalar ones do.
-        for (; k0 + lanes <= len; k0 += lanes)
-        {
-            __m128 a0l = _mm_setzero_ps(), a0h = _mm_setzero_ps(), a1l = _mm_setzero_ps(), a1h = _mm_setzero_ps();
-            __m128 a2l = _mm_setzero_ps(), a2h = _mm_setzero_ps();
-
-            for (int j = 0; j < taps - 1; ++j)
-            {
-                const float* x = w + taps - j + k0;   // x[t] is the input j samples before sample k0 + t
-                const __m128 xl = _mm_loadu_ps (x), xh = _mm_loadu_ps (x + 4);
-                const __m128 h0 = _mm_set1_ps (h[0][j]), h1 = _mm_set1_ps (h[1][j]), h2 = _mm_set1_ps (h[2][j]);
-                a0l = _mm_add_ps (a0l, _mm_mul_ps (h0, xl));
-                a0h = _mm_add_ps (a0h, _mm_mul_ps (h0, xh));
-                a1l = _mm_add_ps (a1l, _mm_mul_ps (h1, xl));
-                a1h = _mm_add_ps (a1h, _mm_mul_ps (h1, xh));
-                a2l = _mm_add_ps (a2l, _mm_mul_ps (h2, xl));
-                a2h = _mm_add_ps (a2h, _mm_mul_ps (h2, xh));
-            }
-
-            _mm_storeu_ps (y[0] + k0, a0l);
-            _mm_storeu_ps (y[0] + k0 + 4, a0h);
-            _mm_storeu_ps (y[1] + k0, a1l);
-            _mm_storeu_ps (y[1] + k0 + 4, a1h);
-            _mm_storeu_ps (y[2] + k0, a2l);
-            _mm_storeu_ps (y[2] + k0 + 4, a2h);
-        }
-#else
-        for (; k0 + lanes <= len; k0 += lanes)
-        {
-            float a0[lanes] {}, a1[lanes] {}, a2[lanes] {};
-
-            for (int j = 0; j < taps - 1; ++j)
-            {
-                const float h0 = h[0][j], h1 = h[1][j], h2 = h[2][j];
-                const float* x = w + taps - j + k0;
-
-                for (int t = 0; t < lanes; ++t)
-                {
-                    a0[t] += h0 * x[t];
-                    a1[t] += h1 * x[t];
-                    a2[t] += h2 * x[t];
-                }
-            }
-
-            std::copy (a0, a0 + lanes, y[0] + k0);
-            std::copy (a1, a1 + lanes, y[1] + k0);
-            std::copy (a2, a2 + lanes, y[2] + k0);
-        }
-#endif
-
-        for (; k0 < len; ++k0)
-        {
-            for (int r = 0; r < 3; ++r)
-            {
-                float acc = 0.0f;
-
-                for (int j = 0; j < taps - 1; ++j)
-                    acc += h[r][j] * w[taps + k0 - j];
-
-                y[r][k0] = acc;
-            }
-        }
-
-        for (int k = 0; k < len; ++k)
-        {
-            const float* x = w + taps + k;   // x[-j] is the input j samples before sample k
-            const float a = x[-16], c = y[0][k], d = y[1][k], f = y[2][k], e = x[-15], b = prev;
-            float best = std::max ({ std::abs (a), std::abs (c), std::abs (d), std::abs (f) });
-            vertex (b, a, c, best);
-            vertex (a, c, d, best);
-            vertex (c, d, f, best);
-            vertex (d, f, e, best);
-            out[start + k] = best;
-            prev = f;
-        }
+        if (wide)
+            tpPieceWide (w, len, prev, out + start);
+        else
+            tpPiecePlain (w, len, prev, out + start);
 
         std::copy (w + len, w + len + taps, history);
     }

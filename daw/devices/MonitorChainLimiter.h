@@ -28,6 +28,10 @@ namespace limiterlaw
     n < 1. Never allocates. */
 void tpBlock (float* history, float& prev, const float* input, int n, float* out) noexcept;
 
+/** tpBlock worked in vectors of eight floats (`wide`, the form taken where the processor has
+    AVX2; only call it there) or of four. Both forms give the same values to the bit. */
+void tpBlockInForm (bool wide, float* history, float& prev, const float* input, int n, float* out) noexcept;
+
 class MonitorChain;
 
 namespace monitorchain

@@ -10,9 +10,10 @@ namespace monitorchain
 {
     /** Pushes `value` stamped `stamp`, drops the entries stamped before `oldest`, and answers the
         extreme left at the front (`empty` when none is). `before (a, b)` is true when `a` wins
-        over `b` (greater for a maximum, less for a minimum). A full deque drops its oldest. */
+        over `b` (greater for a maximum, less for a minimum). A full deque drops its oldest.
+        Built into each per-sample loop that calls it (a call per sample costs more than it). */
     template <typename Before>
-    float pushWindowExtreme (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest, float empty, Before before) noexcept
+    [[gnu::always_inline]] inline float pushWindowExtreme (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest, float empty, Before before) noexcept
     {
         const int cap = (int) w.values.size();
 
@@ -48,13 +49,13 @@ namespace monitorchain
     }
 
     /** The sliding maximum: the largest value stamped at or after `oldest`. */
-    inline float pushWindowMax (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest) noexcept
+    [[gnu::always_inline]] inline float pushWindowMax (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest) noexcept
     {
         return pushWindowExtreme (w, value, stamp, oldest, 0.0f, [] (float a, float b) noexcept { return a > b; });
     }
 
     /** The sliding minimum (1 when empty): the limiter's required-gain window. */
-    inline float pushWindowMin (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest) noexcept
+    [[gnu::always_inline]] inline float pushWindowMin (PeakWindow& w, float value, std::int64_t stamp, std::int64_t oldest) noexcept
     {
         return pushWindowExtreme (w, value, stamp, oldest, 1.0f, [] (float a, float b) noexcept { return a < b; });
     }

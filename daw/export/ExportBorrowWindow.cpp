@@ -132,7 +132,7 @@ void DawComponent::putBackExportBorrow()
         return;
 
     if (cleanAtExportStart)
-        exportSettleUntilMs = juce::Time::getMillisecondCounter() + export_borrow_window_detail::settleMs;
+        noteExportHandedBack();
 
     // The owed save is written now, with the edit as the user left it: the run still
     // counts as running for a moment, so the save is let through explicitly.
@@ -145,21 +145,34 @@ void DawComponent::putBackExportBorrow()
     }
 }
 
+void DawComponent::noteExportHandedBack()
+{
+    // The tracks are back: what the hand-back changed is counted before this version.
+    exportSettleUntilMs = nowMs() + export_borrow_window_detail::settleMs;
+    editVersionAtExportSettle = editVersion();
+}
+
 void DawComponent::tickExportSettle()
 {
     if (exportSettleUntilMs == 0 || edit == nullptr)
         return;
 
-    if (juce::Time::getMillisecondCounter() >= exportSettleUntilMs
-        || dawsession::userEditCount().load() != userEditsAtExportStart)
+    // Any change since the hand-back (a user step, a co-edit, or one that counts neither,
+    // such as a property written without undo) ends the settling and stays.
+    if (dawsession::userEditCount().load() != userEditsAtExportStart || editVersion() != editVersionAtExportSettle)
     {
         exportSettleUntilMs = 0;
         return;
     }
 
     // What the put-back changed is still settling (posted updates): it is no user edit.
+    edit->getUndoManager().dispatchPendingMessages();
+
     if (edit->hasChangedSinceSaved())
         edit->resetChangedStatus();
+
+    if ((juce::int32) (nowMs() - exportSettleUntilMs) > 0)
+        exportSettleUntilMs = 0;
 }
 
 void DawComponent::finishAgentExport (const juce::var& reply)

@@ -173,7 +173,7 @@ void DawComponent::reportAudioDeviceStalled()
 {
     const auto text = juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio device is not responding \xe2\x80\x94 playback is silent. "
                                               "Unplug and reconnect it, or pick a device in ")
-                    + windowtexts::preferencesWithKey() + juce::String::fromUTF8 (" \xe2\x96\xb8 Audio");
+                    + windowtexts::preferences() + juce::String::fromUTF8 (" \xe2\x96\xb8 Audio");
     sayStatus (text);
 
     if (engineerPanel != nullptr)

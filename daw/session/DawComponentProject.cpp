@@ -1,5 +1,6 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
+#include "daw/window/WindowTexts.h"
 
 #include <cmath>
 #include "daw/devices/DeviceChainView.h"
@@ -451,20 +452,84 @@ void DawComponent::kickCoeditFlush()
 
 void DawComponent::autosaveTempVersion()
 {
-    // Nothing is written into a scratch folder, nor while an export renders with the
-    // edit's mutes, routing and master chain borrowed.
-    if (edit == nullptr || isScratch() || exportRunning.load() || exportThread.isThreadRunning())
+    // Only an edit with unsaved changes is written, and never under an errand that may be
+    // changing it, an export that borrowed its mutes, routing and master chain, or a render.
+    if (edit == nullptr || (runThread.isThreadRunning() && ! actionIsBrainOnly (currentErrand))
+         || exportRunning.load() || exportThread.isThreadRunning() || freezeRendering
+         || ! edit->hasChangedSinceSaved() || (isScratch() && ! armed))
         return;
 
-    tempCopyWritten = fileOps().saveTempVersion (false);
+    // The temporary version needs a project folder to live in.
+    if (isScratch())
+        becomeProject ("the edit changed");
 
-    // The write ran on this thread from start to end, so the version now (which counts the
+    const auto file = tracktion::engine::EditFileOperations::getTempVersionOfEditFile (editFile);
+
+    if (tempCopyWritten.load() && (! file.existsAsFile() || file.getSize() == 0))
+        recoveryCopyNotWritten ("the last one did not reach the disk - it may be full");
+
+    edit->flushState();
+    const bool writable = tempVersionWritable != nullptr
+                            ? tempVersionWritable (file)
+                            : ! file.isDirectory() && (file.exists() ? file.hasWriteAccess() : file.getParentDirectory().hasWriteAccess());
+
+    // The write runs on this thread from start to end, so the version now (which counts the
     // state the write flushed into the tree) is the version on disk.
-    if (tempCopyWritten)
+    const bool wrote = saveTempVersionForTest != nullptr ? saveTempVersionForTest() : fileOps().saveTempVersion (false);
+
+    if (! writable)
     {
-        versionOnDisk->store (editVersion());
-        noteUnsavedEditsBit();
+        tempCopyWritten = false;
+        recoveryCopyNotWritten ("its folder cannot be written to - it is read-only, or it has moved");
+        return;
     }
+
+    // Only a write that answered success and left a file with content counts as a copy.
+    if (! wrote || ! file.existsAsFile() || file.getSize() == 0)
+    {
+        tempCopyWritten = false;
+        recoveryCopyNotWritten ("the last one did not reach the disk - it may be full");
+        return;
+    }
+
+    versionOnDisk->store (editVersion());
+    tempCopyWritten = true;
+    recoveryWarned = false;
+    noteUnsavedEditsBit();
+}
+
+void DawComponent::recoveryCopyNotWritten (const juce::String& why)
+{
+    if (recoveryWarned)
+        return;
+
+    recoveryWarned = true;
+    const auto text = windowtexts::recoveryCopyNotWritten (why);
+    sayStatus (text);
+    feedLine (text);
+    repaint();
+}
+
+void DawComponent::retryOpenEdit()
+{
+    if (openEditRetryDir.isEmpty() || ! brainUp.load (std::memory_order_acquire))
+        return;
+
+    const auto now = nowMs();
+
+    if (now - openEditRetryAt < 3000)
+        return;
+
+    openEditRetryAt = now;
+    const auto dir = std::exchange (openEditRetryDir, {});
+
+    // The user may have moved on to another edit: a folder that no longer matches is dropped.
+    if (dir != projectDir.getFullPathName())
+        return;
+
+    auto* params = new juce::DynamicObject();
+    params->setProperty ("dir", dir);
+    brain.notify ("open_edit", juce::var (params), BrainClient::Push::reliable);
 }
 
 void DawComponent::releaseLock()

@@ -121,6 +121,9 @@ void DawComponent::afterRecordingStopped()
 {
     using namespace take_check_detail;
 
+    // The take is checked once: the session timer's stop check does not run it again.
+    takesNoted = false;
+
     if (edit == nullptr)
         return;
 

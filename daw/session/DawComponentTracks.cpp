@@ -330,27 +330,6 @@ void DawComponent::quarantineInThisEdit (const juce::String& pluginName, juce::U
 }
 
 //==============================================================================
-void DawComponent::tickTrackRouting()
-{
-    // An output borrowed for an export's stem keeps its route and delay until it is given back.
-    if (edit == nullptr || exportBorrow.directOutput.active || ++routingTicks < 15)
-        return;
-
-    routingTicks = 0;
-    const auto signature = dawsession::trackDelaySignature (*edit);
-
-    if (signature != lastTrackDelaySignature)
-    {
-        lastTrackDelaySignature = signature;
-        dawsession::applyTrackDelays (*edit);
-        dawsession::applyKeepLatency (*edit, {});
-    }
-
-    syncReturnSolo();
-    dawsession::reconcileTrackOutputs (*edit);
-}
-
-//==============================================================================
 juce::String DawComponent::trackStructureSig() const
 {
     if (edit == nullptr)

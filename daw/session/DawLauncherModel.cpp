@@ -167,3 +167,30 @@ bool dawsession::anyLaunchedClipActive (te::Edit& edit)
             return true;
     return false;
 }
+
+juce::uint64 dawsession::launchStateSignature (te::Edit& edit)
+{
+    juce::uint64 signature = 1469598103934665603ull;
+    auto mix = [&signature] (juce::uint64 value)
+    {
+        signature = (signature ^ value) * 1099511628211ull;
+    };
+
+    int trackIndex = 0;
+
+    for (auto* t : te::getAudioTracks (edit))
+    {
+        mix ((juce::uint64) trackIndex++ << 1 | (t->playSlotClips.get() ? 1u : 0u));
+
+        forEachLaunchableSlot (*t, [&] (int slot, te::Clip&, te::LaunchHandle& h)
+        {
+            const auto queued = h.getQueuedStatus();
+            const juce::uint64 state = (h.getPlayingStatus() == te::LaunchHandle::PlayState::playing ? 1u : 0u)
+                                     | (! queued ? 0u : *queued == te::LaunchHandle::QueueState::playQueued ? 2u : 4u);
+            mix ((juce::uint64) slot << 8 | state);
+            return false;
+        });
+    }
+
+    return signature;
+}

@@ -42,4 +42,8 @@ namespace dawsession
     bool anySlotPlaying (tracktion::engine::Edit&, double* earliestStartBeat = nullptr);
     /** Whether any slot clip plays or has a play or a stop queued. */
     bool anyLaunchedClipActive (tracktion::engine::Edit&);
+    /** A signature of the launcher's state: every track's slot mode and every slot clip's
+        playing and queued state. Equal exactly when none of them changed (up to hash
+        collisions). Message thread. */
+    juce::uint64 launchStateSignature (tracktion::engine::Edit&);
 }

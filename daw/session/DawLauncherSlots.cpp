@@ -54,18 +54,20 @@ namespace launcher_slots_detail
                 handle->stop (std::nullopt);
     }
 
-    /** An absolute path to an existing audio file of an accepted kind that holds sound. */
-    bool isSlotAudioSource (const juce::String& path)
+    /** The header of an absolute path to an existing audio file of an accepted kind that
+        holds sound; a null file for any other source. */
+    te::AudioFile slotAudioSource (const juce::String& path)
     {
         if (! juce::File::isAbsolutePath (path))
-            return false;
+            return {};
 
         const juce::File file (path);
 
-        if (! file.existsAsFile() || ! file.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg"))
-            return false;
+        if (! file.hasFileExtension ("wav;aif;aiff;flac;mp3;ogg") || ! file.existsAsFile())
+            return {};
 
-        return te::AudioFile (file).getLength() > 0.0;
+        te::AudioFile audio (file);
+        return audio.getLength() > 0.0 ? audio : te::AudioFile();
     }
 
     double launcherLoopBars (te::Edit& edit)
@@ -96,9 +98,9 @@ namespace launcher_slots_detail
         return clip;
     }
 
-    te::Clip* newAudioPadClip (te::Edit& edit, te::ClipSlot& pad, const juce::File& file)
+    te::Clip* newAudioPadClip (te::Edit& edit, te::ClipSlot& pad, const te::AudioFile& audio)
     {
-        const te::AudioFile audio (file);
+        const auto& file = audio.getFile();
         juce::ValueTree v (te::TrackItem::clipTypeToXMLType (te::TrackItem::Type::wave));
         v.setProperty (te::IDs::source, file.getFullPathName(), nullptr);
         v.setProperty (te::IDs::name, file.getFileNameWithoutExtension(), nullptr);
@@ -146,8 +148,9 @@ te::Clip* dawsession::setSlotClip (te::Edit& edit, te::AudioTrack& track, int sl
         return nullptr;
 
     const bool midi = source.isEmpty() || source.equalsIgnoreCase ("midi");
+    const auto audio = midi ? te::AudioFile() : slotAudioSource (source);
 
-    if (! midi && ! isSlotAudioSource (source))
+    if (! midi && audio.isNull())
         return nullptr;
 
     auto* pad = grownPad (edit, track, slot);
@@ -161,7 +164,7 @@ te::Clip* dawsession::setSlotClip (te::Edit& edit, te::AudioTrack& track, int sl
         pad->setClip (nullptr);
     }
 
-    return midi ? newMidiPadClip (edit, *pad, lengthBeats) : newAudioPadClip (edit, *pad, juce::File (source));
+    return midi ? newMidiPadClip (edit, *pad, lengthBeats) : newAudioPadClip (edit, *pad, audio);
 }
 
 bool dawsession::clearSlotClip (te::AudioTrack& track, int slot)

@@ -42,41 +42,6 @@ int dawsession::snapshotFollowTarget (const juce::var& snapshots, int current, c
     return -1;
 }
 
-juce::uint64 dawsession::launchStateSignature (te::Edit& edit)
-{
-    juce::uint64 h = 0x51ed27a3c9f1b6d5ull;
-
-    for (auto* track : te::getAudioTracks (edit))
-    {
-        h = h * 31u + (track->playSlotClips.get() ? 1u : 0u);
-
-        for (auto* slot : track->getClipSlotList().getClipSlots())
-        {
-            h = h * 31u;
-
-            if (slot == nullptr)
-                continue;
-
-            auto* clip = slot->getClip();
-            const auto handle = clip != nullptr ? clip->getLaunchHandle() : nullptr;
-
-            if (handle == nullptr)
-            {
-                h += 7u;
-                continue;
-            }
-
-            if (const auto queued = handle->getQueuedStatus())
-                h += *queued == te::LaunchHandle::QueueState::playQueued ? 16u : 32u;
-
-            if (handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing)
-                h += 1u;
-        }
-    }
-
-    return h;
-}
-
 bool dawsession::shouldParkAfterLauncher (te::Edit& edit)
 {
     const double length = edit.getLength().inSeconds();

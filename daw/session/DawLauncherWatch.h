@@ -5,7 +5,7 @@
 namespace tracktion::engine { class Edit; }
 
 /** What the session timer reads of the launcher: where a snapshot's follow action leads,
-    one signature of every pad's play state, and whether launcher playback has run out.
+    and whether launcher playback has run out.
     Message thread. */
 namespace dawsession
 {
@@ -18,11 +18,6 @@ namespace dawsession
         that is not an array or is empty, or a current index outside it. "any" may give the
         current one; "other" never does unless it is the only one. */
     int snapshotFollowTarget (const juce::var& snapshots, int current, const juce::String& action);
-
-    /** A signature of the launcher's play state: every audio track's slot mode and, for each
-        of its pads, whether it holds a clip, what is queued on it and whether it plays. Equal
-        values mean nothing changed. */
-    juce::uint64 launchStateSignature (tracktion::engine::Edit&);
 
     /** Launcher playback has run out: the edit is longer than 1 s, the transport plays (not
         recording) more than 1 s past its end, some track is in slot mode and no launched clip

@@ -79,33 +79,48 @@ void DawComponent::pushFreshEditSnapshot()
 void DawComponent::markSnapshotOwed (bool stamp)
 {
     if (stamp)
-        snapshotStampMs = juce::Time::getMillisecondCounter();
+        snapshotStampMs = nowMs();
 
     freshSnapshotOwed = true;
 }
 
 void DawComponent::tickEditSnapshot()
 {
-    if (edit == nullptr)
-        return;
-
-    // The edit watcher: any change of the edit's tree restarts the quiet time.
-    const auto version = editVersion();
-
-    if (version != snapshotSeenVersion)
+    // The tree version (and the edit watcher, which stamps on its own): any change of the
+    // edit's tree restarts the quiet time.
+    if (edit != nullptr)
     {
-        snapshotSeenVersion = version;
-        markSnapshotOwed (true);
+        if (const auto version = editVersion(); version != snapshotSeenVersion)
+        {
+            snapshotSeenVersion = version;
+            markSnapshotOwed (true);
+        }
     }
 
-    if (! freshSnapshotOwed.load()
-         || juce::Time::getMillisecondCounter() - snapshotStampMs < static_cast<juce::uint32> (snapshotQuietMs))
+    if (edit != nullptr && freshSnapshotOwed.load()
+         && nowMs() - snapshotStampMs >= static_cast<juce::uint32> (snapshotQuietMs))
+    {
+        freshSnapshotOwed = false;
+        const bool wasBuilding = buildingSnapshot;
+        buildingSnapshot = true;
+        storeEditSnapshot (buildEditSnapshot (false));
+
+        // Not ready: the build is kept for later; a push that could not go is owed.
+        if (brainUp.load())
+            pushEditSnapshot (false);
+
+        buildingSnapshot = wasBuilding;
+        return;
+    }
+
+    // An unwritten tail goes first; a skipped push is sent again from a fresh build.
+    if (! brainUp.load())
         return;
 
-    freshSnapshotOwed = false;
-    storeEditSnapshot (buildEditSnapshot (false));
+    if (brain.pushTailPending.load() && ! brain.flushTail (0))
+        return;
 
-    if (brainUp.load())
+    if (editStateOwed.load())
         pushEditSnapshot (false);
 }
 

@@ -239,42 +239,6 @@ void dawwindow::WorkerThread::run()
         wake.wait (100);
 }
 
-void DawComponent::timerCallback()
-{
-    watchLostAudio();
-
-    if (armed && isScratch() && edit != nullptr && edit->hasChangedSinceSaved())
-        becomeProject ("the edit changed");
-
-    tickEditSnapshot();
-    tickBrainLink();
-    tickErrandStarts();
-    noteUnsavedEditsBit();
-    tickTrackRouting();
-    tickExportSettle();
-    tickMixWatchers();
-    tickAfterTurnJobs();
-
-    tickLauncherSession();
-
-    tickMidiLearn();
-    tickKeysAndMidiFollow();
-
-    if (edit != nullptr)
-    {
-        dawsession::handTempoToArps (*edit);
-        dawsession::handTempoToSamplers (*edit);
-
-        // Sample files that come back (a drive plugged in again) are loaded every half second.
-        if (++sampleRetryTicks >= 15)
-        {
-            sampleRetryTicks = 0;
-            if (const auto back = dawsession::retryMissingSamples (*edit); ! back.isEmpty())
-                setStatus ("a sample is back: " + back.joinIntoString (", "));
-        }
-    }
-}
-
 void DawComponent::refreshProjectPicker (const juce::StringArray& names, const juce::StringArray& paths, int current)
 {
     projectPicker.clear (juce::dontSendNotification);

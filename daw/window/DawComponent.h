@@ -31,6 +31,7 @@
 #include "daw/window/WindowMixState.h"
 #include "daw/window/WindowProjectState.h"
 #include "daw/window/WindowSnapshotState.h"
+#include "daw/window/WindowTimerState.h"
 #include "daw/window/WindowTrackState.h"
 #include "daw/window/WindowWatchState.h"
 #include "daw/window/WindowKeys.h"
@@ -104,6 +105,7 @@ class DawComponent : public juce::Component,
                      public dawwindow::LayoutState,
                      public dawwindow::TrackState,
                      public dawwindow::CommandState,
+                     public dawwindow::TimerState,
                      public dawwindow::WatchState
 {
 public:
@@ -286,10 +288,6 @@ public:
     void reportAudioDeviceDead();
     /** Switches on the input channels of a named input device that has none on. */
     void openChannelsOfNamedInput();
-    /** The session timer's step for the typing keys and the MIDI follow: held notes end
-        once the keys no longer reach the window, a follow owed during a take is applied
-        when it ends, and the MIDI-in lamp lights for 150 ms after a note. */
-    void tickKeysAndMidiFollow();
 
     //==============================================================================
     // MIDI learn and learnable parameters (daw/devices/DawComponentMidiLearn.cpp)
@@ -519,9 +517,6 @@ public:
     void pushEditSnapshot (bool reliable);
     /** Stores the edit snapshot that pushEditSnapshot sends; any thread. */
     void storeEditSnapshot (const juce::var& snapshot);
-    /** The session timer's brain steps: the automatic readout, the co-edit flush errand
-        and the snapshot re-send. Message thread. */
-    void tickBrainLink();
     /** The co-edits waiting (for diagnostics and tests). */
     juce::StringArray queuedCoedits();
     /** A lane's rename carried into the waiting co-edits: its escaped name as a "stem=" or
@@ -548,7 +543,9 @@ public:
     bool agentTurnBusy();
     /** The errand dispatcher; errand thread, once per errand. */
     void performAction();
-    /** The session timer's errand starts: the queued jobs while the errand thread is idle. */
+    /** The session timer's queued errands: the first of "register", "restore_stem",
+        "extract_clip_groove" and "tune_clip_notes" whose queue holds jobs, while the errand
+        thread is idle. */
     void tickErrandStarts();
     /** Ends the process (exit code 70) rather than free a window under its running worker. */
     [[noreturn]] static void exitUnderStuckWorker (const char* workerName);
@@ -792,9 +789,6 @@ public:
     /** A track's output target as the brain stores it: "sends_only" and "track:…" as they
         are, hardware and device targets as "ext", the master (and nothing) as empty. */
     static juce::String outputAsBrainStores (const juce::String& target);
-    /** The session timer's step: every factsEveryTicks ticks the engine facts and the
-        stems no track plays; the observation card once its counter reaches its mark. */
-    void tickMixWatchers();
 
     // The brain's readout of the song and its observations (daw/agent/DawComponentReadout.cpp).
     /** Takes a readout in; a confident detection aligns a still-default tempo grid and key
@@ -1265,8 +1259,6 @@ public:
     /** Switches off every enabled hosted plug-in of that name (any letter case) and marks it
         "qorQuarantineOff" so that trusting it again switches back on only those. */
     void quarantineInThisEdit (const juce::String& pluginName, juce::UndoManager* um);
-    /** The timer's routing pass: delays when their signature changed, then the stored outputs. */
-    void tickTrackRouting();
 
     /** Every track's item id and name in edit order (nested tracks included); equal texts
         exactly when no track was added, removed, renamed or moved. Empty without an edit. */
@@ -1427,6 +1419,110 @@ public:
     // (end of Commands)
 
     //==============================================================================
+    // The session timer (daw/window/DawComponentTimer.cpp): one tick, 30 times a second,
+    // its steps in a fixed order. Message thread.
+    void timerCallback() override;
+    /** Stops the 30 Hz timer, for a test that drives the ticks itself. */
+    void stopSessionTimer()                                  { stopTimer(); }
+    /** Folding a group or a device chain counts as an unsaved change. */
+    void tickFolds();
+    /** Stores whether a mouse button is down in the middle of an edit gesture of a view. */
+    void tickHandOnControls();
+    /** Held typing-key notes end once the keys no longer reach the window. */
+    void releaseKeysThatNoLongerReach();
+    /** Keeps an edit that a command changed right after it was opened marked as changed. */
+    void tickChangeAfterOpen();
+    /** Closes the editor windows whose plug-in is no longer hosted. */
+    void tickEditorWindows();
+    /** The end of a take, the MIDI follow and recording preferences owed to it, the take
+        files noted when a take begins, and the automation rides of a playback. */
+    void tickRecordingAndPlayback();
+    /** Every 15 ticks with an edit, no render and no export borrow: delays, solos, engine
+        facts, media watchers, the clean edit after an export, chain tails, surfaces and outputs. */
+    void tickSlowBlock();
+    /** The control surfaces come back to this window's edit; notes whether one is in use. */
+    void takeSurfacesBack();
+    /** Every 60 ticks the MIDI inputs are listed; a changed list is read in once the
+        transport is still and no errand runs ("MIDI devices updated"). */
+    void tickMidiDevices();
+    /** "match_clip_key", "extract_clip_groove", "flush_coedits" (every 45 ticks while a
+        flush is wanted) and "routing_job", each when its queue holds jobs. */
+    void tickFollowUpErrands();
+    /** A co-edit flush is wanted: co-edits wait outside a scratch folder, a resync is owed,
+        or a became-project notice is owed to a ready brain. */
+    bool coeditFlushWanted();
+    /** The tempo at the playhead reaches the chain nodes, arpeggiators and samplers on
+        every 10th tick while unchanged, at once when it changed. */
+    void tickTempoFollow();
+    /** A slot recording stops at its beat; slot takes land once no recording runs. */
+    void tickSlotRecordStop();
+    /** The launcher session's pending take-over, slot mode and loop hold, the slot
+        states' signature for the snapshot, and the hand-back to the arrangement. */
+    void tickLauncherSteps();
+    /** Once, about five seconds after the first tick with an edit: the left-over
+        "slotrec-" virtual MIDI inputs are deleted. */
+    void tickSmokeCleanup();
+    /** The view switches take the state they show. */
+    void tickViewToggles();
+    /** The first automatic readout of the brain, from the 31st tick on. */
+    void tickFirstReadout();
+    /** The window's bit in the crash reporter's unsaved mask, and the standing copy. */
+    void tickRescueMark();
+    /** Counts the autosave period of the preference "autosaveSeconds" (0: off). */
+    void tickAutosave();
+    /** The autosave period in seconds as the preferences keep it (0 off, else 5 or more). */
+    static int autosavePeriodSeconds();
+    /** The launcher deck's sources while playing, its stems at the stop. */
+    void tickDeckSources();
+
+    // Autosave and the open-edit retry (daw/session/DawComponentProject.cpp)
+    /** Tells once, until a later write reached the disk, that the crash-recovery copy
+        cannot be written and why (status line and the engineer's feed). */
+    void recoveryCopyNotWritten (const juce::String& why);
+    /** Tells the brain again which edit is open, at most every 3000 ms while it is ready. */
+    void retryOpenEdit();
+    /** The export gave its borrowed tracks back to an edit that was clean when they were
+        borrowed: keep it clean for 2.5 s unless the user or anything else changes it. */
+    void noteExportHandedBack();
+
+    // The mix sum (daw/mixer/DawComponentMixSum.cpp)
+    /** While playing: the master against the sum of its tracks, with a latched loss, handed
+        to the master strip. */
+    void tickMixSum();
+
+    // The top bar's values (daw/window/DawComponentTopBarValues.cpp)
+    /** The status line's freshness and the engineer text's pulse. */
+    void tickStatusFreshness();
+    /** The master chain's meter snapshot, re-read when the copy is 4 ms old; null without a
+        master chain. */
+    const LiveMeters::Snapshot* masterMeterSnapshot();
+    /** The smoothed master loudness and peak, and the processor load with its falling peak. */
+    void tickMetersAndLoad();
+    /** The CLIP lamps, the MIDI-in lamp and the MIDI-out lamp. */
+    void tickLamps();
+    /** The CLIP lamp's amber threshold for a master chain description (dBFS). */
+    static float clipAmberCeiling (const juce::var& masterChain);
+    /** The transport bar's automation lamp. */
+    void tickAutomationLamp();
+    /** The top band's signature; the band is repainted only when it changes. */
+    void tickTopBand();
+    /** The signature of what the top band shows (running: the errand thread runs). */
+    juce::int64 topBandSignature (juce::uint32 now, bool running) const;
+    /** Repaints of the top band by the timer (for tests). */
+    int topBandRepaints = 0;
+
+    // The engineer panel's mirror (daw/agent/DawComponentEngineerMirror.cpp)
+    /** Busy state, working line, tokens, context, selection mirror and halo. */
+    void mirrorEngineerBusyAndContext();
+    /** Key and tempo label, known tracks, observation cards and the chat transcript save. */
+    void mirrorEngineerKeyAndCards();
+    /** The header's key and tempo label from the last readout ("" without one). */
+    juce::String engineerKeyLabel() const;
+    /** The context name of a focused node: its track's name, else the id without a
+        "bus:" or "return:" prefix. */
+    juce::String engineerContextName (const juce::String& node) const;
+
+    //==============================================================================
     // The session timer's watchers. The assistant's work that waits for a moment of its
     // own (daw/agent/DawComponentAgentWatch.cpp):
     /** Posts the re-freeze of the freezes lost at load once the load settled and nothing
@@ -1521,7 +1617,6 @@ private:
     juce::uint32 hostedFlushEarliest = 0;
     void registerForRescue();
 
-    void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void showPostedStatus (const juce::String& text, bool offerRetry, bool fromMessageThread, bool asWarning);
     void showEngineWarning (const juce::String& text);

@@ -112,7 +112,7 @@ void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void DawComponent::reportAudioDeviceDead()
 {
-    const auto preferences = windowtexts::preferencesWithKey();
+    const auto preferences = windowtexts::preferences();
     setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; pick a device in ") + preferences);
 
     if (engineerPanel != nullptr)
@@ -139,29 +139,4 @@ void DawComponent::openChannelsOfNamedInput()
     if (error.isNotEmpty())
         setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio input (") + setup.inputDeviceName
                    + ") could not be opened: " + error);
-}
-
-void DawComponent::tickKeysAndMidiFollow()
-{
-    if (! computerKeyboard.held.empty() && computerKeyboard.keysStillReach != nullptr && ! computerKeyboard.keysStillReach())
-        computerKeyboard.panic();
-
-    const bool recording = edit != nullptr && edit->getTransport().isRecording();
-
-    if (midiFollowOwed && ! recording && edit != nullptr)
-    {
-        midiFollowOwed = false;
-        followSelectionWithMidiArm (focusedNode);
-    }
-
-    takeSeenRunning = recording;
-
-    const auto last = midiInBlink.lastMs.load();
-    const bool lit = last != 0 && juce::Time::getMillisecondCounter() - last < 150;
-
-    if (lit != midiInLamp)
-    {
-        midiInLamp = lit;
-        repaint (getLocalBounds().removeFromTop (statusStripHeight));
-    }
 }

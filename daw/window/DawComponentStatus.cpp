@@ -32,7 +32,7 @@ juce::Rectangle<int> DawComponent::statusStripArea() const
 void DawComponent::sayStatus (const juce::String& text)
 {
     statusText = text;
-    statusAt = juce::Time::getMillisecondCounter();
+    statusAt = nowMs();
     repaint (statusStripArea());
 }
 
@@ -52,7 +52,7 @@ void DawComponent::showPostedStatus (const juce::String& text, bool offerRetry, 
 {
     statusText = text;
     workingDetail.clear();
-    statusAt = juce::Time::getMillisecondCounter();
+    statusAt = nowMs();
     repaint (statusStripArea());
 
     if (isWarningStatus (text, asWarning) && engineerPanel != nullptr && ! engineerPanel->feedIsEmpty())

@@ -64,9 +64,10 @@ namespace dawwindow
         std::map<juce::String, EngineFacts> brainFacts;
         juce::String brainTempoFact;
         bool brainTempoFactKnown = false;
-        /** Session-timer counts for the facts and stems watchers and the observation card. */
-        int factsTicks = 0, observationTicks = 0;
-        static constexpr int factsEveryTicks = 15, observationRebuildAt = 59;
+        /** The session timer's count towards the next observation cards (while the feed is
+            empty, every observationRebuildAt + 1 ticks). */
+        int observationTicks = 0;
+        static constexpr int observationRebuildAt = 59;
 
         using Observation = dawagent::Observation;
         std::vector<Observation> brainObservations, observationCard;

@@ -1,22 +1,19 @@
 #pragma once
 
-#include "daw/window/KeyMappings.h"
+#include <juce_core/juce_core.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-/** Texts of the session window that name a place of this system: the preferences with
-    the key that opens them, and where the desktop's settings give a program the microphone. */
+/** Texts of the session window that name places of the desktop or of the program's own
+    dialogs, worded for this system; the warnings build on them and the tests quote them. */
 namespace windowtexts
 {
-    /** "Preferences (Ctrl+,)". */
-    inline juce::String preferencesWithKey()
+    /** Where the audio and MIDI devices are picked. */
+    inline juce::String preferences()         { return "Preferences (Ctrl+,)"; }
+    /** Where the desktop's settings give a program the microphone. */
+    inline juce::String microphoneSettings()  { return juce::String::fromUTF8 ("Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 Microphone"); }
+    /** The start and end of the warning that the crash-recovery copy cannot be written. */
+    inline juce::String recoveryCopyNotWritten (const juce::String& why)
     {
-        return "Preferences (" + dawui::keyPressText (juce::KeyPress (',', juce::ModifierKeys::commandModifier, 0)) + ")";
-    }
-
-    /** Where the desktop's settings let a program use the microphone. */
-    inline juce::String microphoneSettings()
-    {
-        return juce::String::fromUTF8 ("Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 Microphone");
+        return juce::String::fromUTF8 ("\xe2\x9a\xa0 the crash-recovery copy of this project cannot be written (") + why
+             + juce::String::fromUTF8 (") \xe2\x80\x94 unsaved work is not protected until a save succeeds");
     }
 }

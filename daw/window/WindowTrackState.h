@@ -77,10 +77,8 @@ namespace dawwindow
         bool editChangedMark = false;
         /** The selection anchor. */
         juce::String selectionAnchor;
-        /** The delay signature last applied, and the ticks towards the routing pass. */
+        /** The delay signature last applied by the session timer's slow block. */
         juce::String lastTrackDelaySignature;
-        int routingTicks = 0;
-        int sampleRetryTicks = 0;
 
         /** The brain's bus plan: bus name → array of member stem names. */
         juce::var busPlan;

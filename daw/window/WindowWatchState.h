@@ -16,10 +16,6 @@ namespace dawwindow
         // The assistant's work on the timer
         /** When the last "drain_chat" errand was started (millisecond counter). */
         juce::uint32 lastDrainAt = 0;
-        /** The reference plays through the browser's preview in place of the mix. */
-        bool referenceListening = false;
-        /** The brain has said which stems it holds. */
-        bool brainStemsKnown = false;
         /** The rack whose macro macroArmIndex maps (index in the edit's rack list; -1 none)
             and when the mapping gives up (seconds of the high-resolution counter). */
         int macroArmRack = -1;
@@ -67,10 +63,7 @@ namespace dawwindow
 
         //==============================================================================
         // Control surfaces
-        /** An enabled surface with a MIDI input exists; the lights last sent (1 automation
-            armed, 2 snap, 4 follow; -1 sends them all next time). */
-        bool surfacePresent = false;
-        int surfaceLightBits = -1;
+        // Whether a surface is in use and the lights last sent are the timer's (TimerState).
         /** How long a surface fader a hand moved is left alone after the move. */
         static constexpr juce::uint32 surfaceHoldMs = 350;
         /** Until when a surface fader a hand moved is left alone, by channel name. */

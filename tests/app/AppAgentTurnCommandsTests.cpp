@@ -237,6 +237,9 @@ TEST_F (AppAgentTurnCommands, TheRunnerWaitsThreeIdleTicksAndHandsASwitchItsNote
     w->afterTurnJobs.push_back ({ dawcmd::idForKey ("project.switch"), juce::var (args), false });
     w->engineerFeedLines.chatReply (juce::String::repeatedString ("y", 700));
 
+    // The turn that queued the job has just ended: the idle count starts again.
+    w->stopSessionTimer();
+    w->afterTurnIdleTicks = 0;
     w->tickAfterTurnJobs();
     w->tickAfterTurnJobs();
     EXPECT_EQ (w->afterTurnJobs.size(), 1u) << "two idle ticks are not enough";

@@ -242,7 +242,7 @@ TEST_F (AppBrainErrands, TheBrainHearsRenamesCoeditsAndTheSnapshotBeforeTheErran
     ASSERT_FALSE (w->isScratch());
     // The session timer's own reports (engine facts every few ticks) would join the queue
     // on a slow machine: this test is about the errand's order alone.
-    w->factsTicks = std::numeric_limits<int>::min() / 2;
+    w->slowTicks = std::numeric_limits<int>::min() / 2;
     const juce::String coedit ("/api/set_stem?stem=Kick%202&muted=true");
     w->queueCoedit (coedit, false);
     w->storeEditSnapshot (juce::JSON::parse (R"({"seq": 1})"));

@@ -325,7 +325,7 @@ TEST_F (AppChannelCommands, TheTimersRoutingPassKeepsTheReturnSoloStateInStep)
     s->ret->setSoloIsolate (false);
 
     for (int tick = 0; tick < 15; ++tick)
-        w->tickTrackRouting();
+        w->tickSlowBlock();
 
     EXPECT_TRUE (s->ret->isSoloIsolate (false));
     EXPECT_TRUE (behaviour().returnSoloActive.load());
@@ -334,7 +334,7 @@ TEST_F (AppChannelCommands, TheTimersRoutingPassKeepsTheReturnSoloStateInStep)
     s->ret->setSolo (false);
 
     for (int tick = 0; tick < 15; ++tick)
-        w->tickTrackRouting();
+        w->tickSlowBlock();
 
     EXPECT_FALSE (behaviour().returnSoloActive.load());
 }

@@ -312,6 +312,8 @@ TEST_F (AppCommandEntry, ARenameRepliesWithTheRenamesAndTheCoeditsWaiting)
 TEST_F (AppCommandEntry, ARequestWaitsWhileTheUsersHandIsOnAControlButNotForever)
 {
     openWindow();
+    // The session timer stores the hand's state on every tick: the test holds it itself.
+    w->stopSessionTimer();
     std::atomic<int> answers { 0 };
     juce::var last;
     const DawComponent::BrainReply reply = [&] (const juce::var& r) { last = r; ++answers; };

@@ -3,6 +3,7 @@
 // one-time warning and the re-arming after ten seconds of flowing audio.
 #include "daw/agent/EngineerPanel.h"
 #include "daw/window/DawComponent.h"
+#include "tests/app/AppSessionTimerClock.h"
 #include "daw/window/WindowTexts.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -37,19 +38,18 @@ class AppDeviceWatch : public qtest::TempHomeTest
 {
 protected:
     std::unique_ptr<DawComponent> w;
-    juce::uint32 nowMs = 5000000;
+    AppSessionTimerClock clock;
 
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        DawComponent::clockMs = [this] { return nowMs; };
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        w->stopSessionTimer();      // the test calls the watchers itself
     }
 
     void TearDown() override
     {
         w.reset();
-        DawComponent::clockMs = [] { return juce::Time::getMillisecondCounter(); };
         TempHomeTest::TearDown();
     }
 
@@ -79,7 +79,7 @@ protected:
         if (flowing)
             ASSERT_TRUE (fake() != nullptr && fake()->processBlock());
 
-        nowMs += 500;
+        clock.advance (500);
         w->watchAudioStream();
     }
 
@@ -95,7 +95,7 @@ protected:
 
 TEST_F (AppDeviceWatch, TheTextsNameThisSystemsPlaces)
 {
-    EXPECT_EQ (windowtexts::preferencesWithKey(), "Preferences (Ctrl+,)");
+    EXPECT_EQ (windowtexts::preferences(), "Preferences (Ctrl+,)");
     EXPECT_EQ (windowtexts::microphoneSettings(), juce::String::fromUTF8 ("Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 Microphone"));
 }
 
@@ -130,10 +130,10 @@ TEST_F (AppDeviceWatch, AStalledDeviceIsReopenedThreeTimesThenReportedOnce)
     // Flowing again: ten seconds re-arm three reopens and the warning.
     check (true);
     EXPECT_EQ (w->reopenTries, 3);
-    nowMs += 9000;
+    clock.advance (9000);
     check (true);
     EXPECT_EQ (w->reopenTries, 3) << "not yet ten seconds";
-    nowMs += 1000;
+    clock.advance (1000);
     check (true);
     EXPECT_EQ (w->reopenTries, 0);
     EXPECT_FALSE (w->stallReported);

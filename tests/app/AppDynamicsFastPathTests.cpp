@@ -1,3 +1,4 @@
+#include "daw/devices/ChainFastMath.h"
 #include "daw/devices/FastDecibels.h"
 #include "daw/devices/MonitorChainComp.h"
 #include "daw/devices/MonitorChainDuck.h"
@@ -8,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 
 using namespace monitorchain;
@@ -197,8 +201,8 @@ TEST (AppDynamicsFastPath, DecibelConversionsStayWithinTheirStatedBounds)
 
 TEST (AppDynamicsFastPath, TheCompressorFollowsItsSampleBySampleLawInEveryStyle)
 {
-    // Each style on stereo, on one half of a mid/side pair and on mono, with makeup and a
-    // partial mix: the array passes agree with the law worked one sample at a time within
+    // Each style on stereo, on one half of a mid/side pair and on mono, with and without a
+    // knee, with makeup and a partial mix: the array passes agree with the law worked one sample at a time within
     // 2e-5 of full scale, and the reported reduction within 1e-3 dB.
     const double rate = 48000.0;
     const auto source = fastPathNoise (2, 21000, 5);
@@ -207,53 +211,54 @@ TEST (AppDynamicsFastPath, TheCompressorFollowsItsSampleBySampleLawInEveryStyle)
     for (int style = 0; style < 6; ++style)
         for (int channel = 0; channel < 3; ++channel)
             for (int chans : { 2, 1 })
-            {
-                if (chans == 1 && channel != 0)
-                    continue;
-
-                SCOPED_TRACE (testing::Message() << "style " << style << " channel " << channel << " chans " << chans);
-                CompParams p;
-                p.present = true;
-                p.style = style;
-                p.channel = channel;
-                p.thresholdDb = -30.0f;
-                p.ratio = 4.0f;
-                p.kneeDb = style % 2 == 0 ? 6.0f : 0.0f;
-                p.attackMs = 5.0f;
-                p.releaseMs = 80.0f;
-                p.makeupDb = 3.0f;
-                p.mix = 0.8f;
-
-                juce::AudioBuffer<float> fast (chans, source.getNumSamples()), exact (chans, source.getNumSamples());
-
-                for (int c = 0; c < chans; ++c)
+                for (float knee : { 0.0f, 6.0f })
                 {
-                    fast.copyFrom (c, 0, source, c, 0, source.getNumSamples());
-                    exact.copyFrom (c, 0, source, c, 0, source.getNumSamples());
-                }
+                    if (chans == 1 && channel != 0)
+                        continue;
 
-                CompEnv fastEnv, exactEnv;
-                std::atomic<float> gr { 0.0f }, in { -120.0f };
-                float exactGr = 0.0f;
+                    SCOPED_TRACE (testing::Message() << "style " << style << " channel " << channel << " chans " << chans << " knee " << knee);
+                    CompParams p;
+                    p.present = true;
+                    p.style = style;
+                    p.channel = channel;
+                    p.thresholdDb = -30.0f;
+                    p.ratio = 4.0f;
+                    p.kneeDb = knee;
+                    p.attackMs = 5.0f;
+                    p.releaseMs = 80.0f;
+                    p.makeupDb = 3.0f;
+                    p.mix = 0.8f;
 
-                for (int start = 0; start < source.getNumSamples(); start += 700)
-                {
-                    const int n = std::min (700, source.getNumSamples() - start);
-                    juce::AudioBuffer<float> a (fast.getArrayOfWritePointers(), chans, start, n);
-                    juce::AudioBuffer<float> b (exact.getArrayOfWritePointers(), chans, start, n);
-                    processOneComp (a, p, fastEnv, rate, gr, in);
-                    referenceComp (b, p, exactEnv, rate, exactGr);
-                    ASSERT_NEAR (gr.load(), exactGr, 1.0e-3) << start;
-                }
+                    juce::AudioBuffer<float> fast (chans, source.getNumSamples()), exact (chans, source.getNumSamples());
 
-                for (int c = 0; c < chans; ++c)
-                    for (int i = 0; i < source.getNumSamples(); ++i)
+                    for (int c = 0; c < chans; ++c)
                     {
-                        const double d = std::abs ((double) fast.getSample (c, i) - exact.getSample (c, i));
-                        worst = std::max (worst, d);
-                        ASSERT_LE (d, 2.0e-5) << c << " " << i;
+                        fast.copyFrom (c, 0, source, c, 0, source.getNumSamples());
+                        exact.copyFrom (c, 0, source, c, 0, source.getNumSamples());
                     }
-            }
+
+                    CompEnv fastEnv, exactEnv;
+                    std::atomic<float> gr { 0.0f }, in { -120.0f };
+                    float exactGr = 0.0f;
+
+                    for (int start = 0; start < source.getNumSamples(); start += 700)
+                    {
+                        const int n = std::min (700, source.getNumSamples() - start);
+                        juce::AudioBuffer<float> a (fast.getArrayOfWritePointers(), chans, start, n);
+                        juce::AudioBuffer<float> b (exact.getArrayOfWritePointers(), chans, start, n);
+                        processOneComp (a, p, fastEnv, rate, gr, in);
+                        referenceComp (b, p, exactEnv, rate, exactGr);
+                        ASSERT_NEAR (gr.load(), exactGr, 1.0e-3) << start;
+                    }
+
+                    for (int c = 0; c < chans; ++c)
+                        for (int i = 0; i < source.getNumSamples(); ++i)
+                        {
+                            const double d = std::abs ((double) fast.getSample (c, i) - exact.getSample (c, i));
+                            worst = std::max (worst, d);
+                            ASSERT_LE (d, 2.0e-5) << c << " " << i;
+                        }
+                }
 
     // The comparison means something: the compressor moved the signal a long way.
     EXPECT_GT (worst, 0.0);
@@ -296,17 +301,62 @@ TEST (AppDynamicsFastPath, TheTruePeakEstimateSumsEachPointAsOneOutputAtATimeDoe
     std::vector<float> expected, got (input.size());
     referenceTruePeak (input, expected);
 
-    float history[33] {}, prev = 0.0f;
+    // The form the processor takes, then each form on its own (the wide one where it can run):
+    // each sums in the same order, so all agree to the bit.
+    std::vector<int> forms { -1, 0 };
 
-    // Uneven calls, so that pieces start anywhere.
-    for (int start = 0, len = 1; start < (int) input.size(); start += len, len = len * 3 % 401 + 1)
+    if (chainmath::avx2Present)
+        forms.push_back (1);
+
+    for (const int form : forms)
     {
-        const int n = std::min (len, (int) input.size() - start);
-        tpBlock (history, prev, input.data() + start, n, got.data() + start);
-    }
+        SCOPED_TRACE (testing::Message() << "form " << form);
+        float history[33] {}, prev = 0.0f;
 
-    for (size_t k = 0; k < input.size(); ++k)
-        ASSERT_EQ (got[k], expected[k]) << k;
+        // Uneven calls, so that pieces start anywhere.
+        for (int start = 0, len = 1; start < (int) input.size(); start += len, len = len * 3 % 401 + 1)
+        {
+            const int n = std::min (len, (int) input.size() - start);
+
+            if (form < 0)
+                tpBlock (history, prev, input.data() + start, n, got.data() + start);
+            else
+                tpBlockInForm (form == 1, history, prev, input.data() + start, n, got.data() + start);
+        }
+
+        for (size_t k = 0; k < input.size(); ++k)
+            ASSERT_EQ (got[k], expected[k]) << k;
+    }
+}
+
+TEST (AppDynamicsFastPath, MaskedChoicesGiveTheLibrarysMinimaAndMaxima)
+{
+    // atLeast and atMost stand in for std::max and std::min in loops that must run in vectors:
+    // the same value to the bit, signed zeros and infinities included. (Denormals are left out:
+    // with denormals flushed, as the audio threads and this test program run, a choice by masks
+    // keeps a denormal's bits where the processor's max and min give it as zero; both are zero
+    // to any arithmetic after.)
+    const float values[] = { -std::numeric_limits<float>::infinity(), -3.5f, -1.0e-30f, -0.0f, 0.0f, 1.0e-37f, 0.75f, 126.0f, 1.0e30f,
+                             std::numeric_limits<float>::infinity() };
+    constexpr int count = (int) std::size (values);
+    const auto same = [] (auto x, auto y) { return std::memcmp (&x, &y, sizeof x) == 0; };
+
+    for (int i = 0; i < count; ++i)
+        for (int j = 0; j < count; ++j)
+        {
+            const float a = values[i], b = values[j];
+            const double da = a, db = b;
+            EXPECT_TRUE (same (fastdb::atLeast (a, b), std::max (a, b))) << i << " " << j;
+            EXPECT_TRUE (same (fastdb::atMost (a, b), std::min (a, b))) << i << " " << j;
+            EXPECT_TRUE (same (fastdb::atLeast (da, db), std::max (da, db))) << i << " " << j;
+            EXPECT_TRUE (same (fastdb::atMost (da, db), std::min (da, db))) << i << " " << j;
+            EXPECT_TRUE (same (fastdb::choose (a < b, a, b), a < b ? a : b)) << i << " " << j;
+        }
+
+    // The polynomial logarithm's exponent, now taken without an integer conversion, still
+    // lands exactly on the powers of two.
+    for (int e = -1000; e <= 1000; e += 7)
+        ASSERT_EQ (chainmath::log2Of (std::ldexp (1.0, e)), (double) e) << e;
 }
 
 TEST (AppDynamicsFastPath, TheBlockSizeNeverChangesADevicesSamples)

@@ -81,6 +81,7 @@ protected:
     void SetUp() override
     {
         AppClipFixture::SetUp();
+        w->stopSessionTimer();      // the test calls the watchers itself
 
         for (int t = 0; t < 2; ++t)
         {

@@ -33,6 +33,7 @@ protected:
         TempHomeTest::SetUp();
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
         qtest::pumpFor (20);
+        w->stopSessionTimer();      // the test calls the watchers itself
     }
 
     void TearDown() override

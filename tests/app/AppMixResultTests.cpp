@@ -137,6 +137,9 @@ TEST_F (AppMixResult, RefusedControlChangesAreCountedWithTheFirstReason)
 TEST_F (AppMixResult, AResultThatIsNoObjectShowsTheErrorAndChangesNothing)
 {
     openWindow();
+    // The session timer's own steps (the chain's co-edit below keeps the edit marked as
+    // changed) stay out of the count.
+    w->stopSessionTimer();
     auto* node = w->trackedNodes.at ("master");
     node->setChain (parsed (R"({"entries": [{"type": "eq", "uid": "e"}]})"));
     const auto chainBefore = juce::JSON::toString (node->getChainVar());
@@ -760,14 +763,14 @@ TEST_F (AppMixResultFacts, TheTimerReportsFactsEveryFifteenTicks)
     openWith ({ "a" });
     w->stemFactsReported = true; // the brain holds stems
     w->followStemFacts ("a");
-    w->factsTicks = 0;
+    w->slowTicks = 0;
     node ("a").setTrackDelayMs (20.0, nullptr);
 
-    for (int tick = 1; tick < DawComponent::factsEveryTicks; ++tick)
-        w->tickMixWatchers();
+    for (int tick = 1; tick < 15; ++tick)
+        w->tickSlowBlock();
 
     EXPECT_TRUE (factsOf ("a").isEmpty());
-    w->tickMixWatchers();
+    w->tickSlowBlock();
     EXPECT_EQ (factsOf ("a").size(), 1);
 }
 

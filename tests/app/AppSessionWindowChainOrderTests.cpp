@@ -47,7 +47,7 @@ TEST_F (AppSessionWindowChainOrder, ARewrittenPlacementReachesTheBrainAsOneOrder
     w = session_window_test::openWithTracks (folderInHome ("Song"), { "Vox" });
     ASSERT_FALSE (w->isScratch());
     w->brainStemNames.add ("Vox");
-    w->factsTicks = std::numeric_limits<int>::min() / 2;   // the timer's own reports stay out
+    w->slowTicks = std::numeric_limits<int>::min() / 2;   // the timer's own reports stay out
 
     auto& vox = *te::getAudioTracks (*w->getEdit())[0];
     auto* head = w->nodeForTrack ("Vox");   // wired as every node of an opened window is

@@ -5,6 +5,7 @@
 #include "daw/session/DawSessionDevices.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
+#include "tests/app/AppSessionTimerClock.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
@@ -29,14 +30,14 @@ protected:
     te::MonitorChainPlugin* vox = nullptr;
     te::MonitorChainPlugin* bass = nullptr;
     juce::Array<juce::MidiMessage> sent;
-    juce::uint32 nowMs = 7000000;
+    AppSessionTimerClock clock;
 
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        DawComponent::clockMs = [this] { return nowMs; };
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
         qtest::pumpFor (20);
+        w->stopSessionTimer();      // the test calls the watchers itself
 
         auto& e = *w->getEdit();
         while (! te::getAudioTracks (e).isEmpty())
@@ -62,7 +63,6 @@ protected:
     {
         w->getEngine().getExternalControllerManager().onMidiOutput = nullptr;
         w.reset();
-        DawComponent::clockMs = [] { return juce::Time::getMillisecondCounter(); };
         TempHomeTest::TearDown();
     }
 
@@ -125,12 +125,12 @@ TEST_F (AppSurfaceSync, AFaderAHandMovedIsLeftAloneUntilItsHoldExpires)
 
     // Something else moves the track meanwhile: the held fader is not pushed back.
     vox->setStemGainDb (-20.0f);
-    nowMs += DawComponent::surfaceHoldMs - 1;
+    clock.advance (DawComponent::surfaceHoldMs - 1);
     w->syncSurfaceFaders();
     EXPECT_TRUE (fadersSent().empty());
 
     // The hold expires: the ride ends and the same tick pushes the track's position.
-    nowMs += 1;
+    clock.advance (1);
     w->syncSurfaceFaders();
     EXPECT_EQ (w->touchHolds.count ("Vox"), 0u);
     EXPECT_FALSE (w->ridingTracks.contains ("Vox"));

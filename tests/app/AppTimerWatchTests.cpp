@@ -1,6 +1,7 @@
 // The session timer's watchers of the assistant's work: observation cards, the working line,
 // re-freezing renders lost at load, rack macro mapping and the asynchronous chats.
 #include "tests/app/AppClipFixture.h"
+#include "tests/app/AppSessionTimerClock.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
 #include "daw/agent/EngineerPanel.h"
@@ -24,25 +25,6 @@ namespace timer_watch_tests
 
         return out;
     }
-
-    /** Holds the window's clocks at chosen values, and puts the real ones back. */
-    struct HeldClocks
-    {
-        HeldClocks()
-        {
-            DawComponent::clockMs = [this] { return ms; };
-            DawComponent::clockHiResMs = [this] { return hiResMs; };
-        }
-
-        ~HeldClocks()
-        {
-            DawComponent::clockMs = [] { return juce::Time::getMillisecondCounter(); };
-            DawComponent::clockHiResMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
-        }
-
-        juce::uint32 ms = 1000000;
-        double hiResMs = 1.0e6;
-    };
 }
 
 using namespace timer_watch_tests;
@@ -50,7 +32,13 @@ using namespace timer_watch_tests;
 class AppTimerWatch : public AppClipFixture
 {
 protected:
-    HeldClocks clocks;
+    AppSessionTimerClock clock;
+
+    void SetUp() override
+    {
+        AppClipFixture::SetUp();
+        w->stopSessionTimer();      // the test calls the watchers itself
+    }
 
     /** A readout of the master: loudness, true peak and tilt (unknown when not finite). */
     void readout (float lufs, float peak, double tilt)
@@ -182,7 +170,7 @@ TEST_F (AppTimerWatch, TheWorkingLinePrefersTheDetailThenAFreshStatus)
         w->workingPhase = c.phase;
         w->workingDetail = c.detail;
         w->statusText = c.status;
-        w->statusAt = clocks.ms - (juce::uint32) c.ageMs;
+        w->statusAt = clock.nowMs() - (juce::uint32) c.ageMs;
         EXPECT_EQ (w->workingLineText(), juce::String (c.expected)) << c.phase << "/" << c.detail << "/" << c.ageMs;
     }
 
@@ -234,13 +222,13 @@ TEST_F (AppTimerWatch, TheRefreezeWaitsForTheLoadToSettleThenRunsOnce)
     addWave (0, 0.0, 1.0);
     w->freezesLost = { { "Audio 1", false } };
     w->freezesSaid = false;
-    w->freezesArrivedAt = clocks.ms - 449;
+    w->freezesArrivedAt = clock.nowMs() - 449;
 
     w->watchFreezesOwed();
     EXPECT_FALSE (w->freezesSaid) << "the load is still settling";
 
     w->freezeRendering = true;
-    clocks.ms += 1;
+    clock.advance (1);
     w->watchFreezesOwed();
     EXPECT_FALSE (w->freezesSaid) << "not while something renders";
     w->freezeRendering = false;
@@ -273,7 +261,7 @@ TEST_F (AppTimerWatch, AnArmedMacroMappingTakesOnlyAControlOfItsRackAndGivesUpAf
     EXPECT_EQ (w->macroArmIndex, 0);
 
     // 600 s later it gives up.
-    clocks.hiResMs += 600.0 * 1000.0 + 1.0;
+    clock.advance (600.0 * 1000.0 + 1.0);
     w->pollRackMacroMap();
     EXPECT_EQ (w->statusText, "Macro mapping cancelled (nothing touched)");
     EXPECT_EQ (w->macroArmIndex, -1);
@@ -304,7 +292,7 @@ TEST_F (AppTimerWatch, AStemNoTrackPlaysLeavesTheMixAfterTenCalmSeconds)
     ASSERT_EQ (w->stemDwell.size(), 1u) << "only a plain stem with a strip the brain still mixes counts";
     EXPECT_EQ (w->stemDwell.count ("Gone"), 1u);
 
-    clocks.hiResMs += 9999.0;
+    clock.advance (9999.0);
     w->watchStemsNoTrackPlays();
     EXPECT_TRUE (w->brainStems.contains ("Gone"));
 
@@ -315,10 +303,10 @@ TEST_F (AppTimerWatch, AStemNoTrackPlaysLeavesTheMixAfterTenCalmSeconds)
     w->afterTurnJobs.clear();
 
     w->watchStemsNoTrackPlays();
-    clocks.hiResMs += 9999.0;
+    clock.advance (9999.0);
     w->watchStemsNoTrackPlays();
     EXPECT_TRUE (w->brainStems.contains ("Gone"));
-    clocks.hiResMs += 1.0;
+    clock.advance (1.0);
     w->watchStemsNoTrackPlays();
     EXPECT_FALSE (w->brainStems.contains ("Gone"));
     EXPECT_TRUE (w->takenOutStems.contains ("Gone"));
@@ -368,7 +356,7 @@ TEST_F (AppTimerWatch, PlaybackStartsAGainRideOnEveryTrackInWriteMode)
 class AppTimerWatchChats : public AppStandInBrainTest
 {
 protected:
-    HeldClocks clocks;
+    AppSessionTimerClock clock;
 };
 
 TEST_F (AppTimerWatchChats, ChatsOlderThan120sAreDroppedAndTheOthersDrained)
@@ -383,8 +371,8 @@ TEST_F (AppTimerWatchChats, ChatsOlderThan120sAreDroppedAndTheOthersDrained)
 
     {
         const juce::ScopedLock sl (w->pendingChatLock);
-        w->pendingChats["old"] = clocks.ms - 120001;
-        w->pendingChats["fresh"] = clocks.ms - 119999;
+        w->pendingChats["old"] = clock.nowMs() - 120001;
+        w->pendingChats["fresh"] = clock.nowMs() - 119999;
     }
 
     w->pumpAsyncChats();
@@ -396,17 +384,17 @@ TEST_F (AppTimerWatchChats, ChatsOlderThan120sAreDroppedAndTheOthersDrained)
     }
 
     EXPECT_TRUE (w->engineerPanel->feedTexts().contains (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again")));
-    EXPECT_EQ (w->lastDrainAt, clocks.ms) << "the answers still awaited are drained";
+    EXPECT_EQ (w->lastDrainAt, clock.nowMs()) << "the answers still awaited are drained";
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
 
     // Within 500 ms of the last drain no other starts.
-    clocks.ms += 400;
+    clock.advance (400);
     {
         const juce::ScopedLock sl (w->pendingChatLock);
-        w->pendingChats["fresh"] = clocks.ms;
+        w->pendingChats["fresh"] = clock.nowMs();
     }
     w->pumpAsyncChats();
-    EXPECT_EQ (w->lastDrainAt, clocks.ms - 400);
+    EXPECT_EQ (w->lastDrainAt, clock.nowMs() - 400);
 }
 
 TEST_F (AppTimerWatchChats, WithoutABrainEveryChatIsLost)
@@ -417,7 +405,7 @@ TEST_F (AppTimerWatchChats, WithoutABrainEveryChatIsLost)
 
     {
         const juce::ScopedLock sl (w->pendingChatLock);
-        w->pendingChats["a"] = clocks.ms;
+        w->pendingChats["a"] = clock.nowMs();
     }
 
     w->pumpAsyncChats();

@@ -211,7 +211,7 @@ TEST_F (AppTrackCoreWindow, TheTimerPassRoutesStoredOutputsAndLeavesAStillEditAl
 {
     dawsession::setTrackOutputTarget (track (0), "sends_only", nullptr);
     for (int i = 0; i < 20; ++i)
-        w->tickTrackRouting();
+        w->tickSlowBlock();
 
     ASSERT_NE (dawsession::findOrCreateNullSink (edit(), false), nullptr);
     EXPECT_EQ (track (0).getOutput().getDestinationTrack(), dawsession::findOrCreateNullSink (edit(), false));
@@ -221,7 +221,7 @@ TEST_F (AppTrackCoreWindow, TheTimerPassRoutesStoredOutputsAndLeavesAStillEditAl
     const auto routes = [&] { juce::StringArray out; for (auto* t : te::getAudioTracks (edit())) out.add (t->getOutput().getOutputName()); return out; };
     const auto routedBefore = routes();
     for (int i = 0; i < 45; ++i)
-        w->tickTrackRouting();
+        w->tickSlowBlock();
 
     EXPECT_FALSE (edit().hasChangedSinceSaved());
     EXPECT_EQ (edit().getNumPlaybackRestarts(), restarts) << "no playback restart";
@@ -318,7 +318,7 @@ TEST_F (AppTrackCoreWindow, AnOpenedEditIsRoutedAsItsTracksStoreWithoutACommand)
     ASSERT_NE (w->getEdit(), nullptr);
 
     for (int i = 0; i < 15; ++i)
-        w->tickTrackRouting();
+        w->tickSlowBlock();
 
     auto* sink = dawsession::findOrCreateNullSink (edit(), false);
     ASSERT_NE (sink, nullptr);

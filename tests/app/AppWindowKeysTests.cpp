@@ -240,7 +240,7 @@ TEST_F (AppWindowKeys, ATextFieldOrABackgroundApplicationTakesTheKeysAway)
     // In the background the keys no longer reach the window: the timer ends the note.
     DawComponent::foregroundProcess = [] { return false; };
     EXPECT_FALSE (w->computerKeyboard.keysStillReach());
-    w->tickKeysAndMidiFollow();
+    w->releaseKeysThatNoLongerReach();
     EXPECT_TRUE (w->computerKeyboard.held.empty());
     EXPECT_EQ (notesOn ("Keys"), (std::vector<TypedNote> { noteOff (60) }));
 
@@ -481,7 +481,7 @@ TEST_F (AppWindowInputWatch, WhileRecordingOrInTheBackgroundNothingIsReArmed)
     EXPECT_TRUE (w->midiFollowOwed);
     EXPECT_EQ (w->implicitArmTrackName, "Keys");
     transport.stop (false, true);
-    w->tickKeysAndMidiFollow();
+    w->tickRecordingAndPlayback();
     EXPECT_FALSE (w->midiFollowOwed);
     EXPECT_EQ (w->implicitArmTrackName, "Pads");
 }

@@ -28,6 +28,10 @@ namespace dawcmd
     void registerLauncherLoopCases (CaseTable&);
     void registerRackCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
+    void registerInstrumentCases (CaseTable&);
+    void registerSynthPresetCases (CaseTable&);
+    void registerSamplerCases (CaseTable&);
+    void registerDrumCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -63,7 +67,11 @@ namespace command_cases_detail
                                                                               dawcmd::registerRecordingCases,
                                                                               dawcmd::registerLauncherLoopCases,
                                                                               dawcmd::registerRackCases,
-                                                                              dawcmd::registerLauncherSlotCases };
+                                                                              dawcmd::registerLauncherSlotCases,
+                                                                              dawcmd::registerInstrumentCases,
+                                                                              dawcmd::registerSynthPresetCases,
+                                                                              dawcmd::registerSamplerCases,
+                                                                              dawcmd::registerDrumCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

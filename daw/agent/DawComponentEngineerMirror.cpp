@@ -1,0 +1,125 @@
+// The engineer panel's mirror: the session timer pushes what the assistant is doing and
+// looking at into the panel on every tick, and saves the chat transcript once a while.
+
+#include "daw/window/DawComponent.h"
+
+#include <cmath>
+
+juce::String DawComponent::engineerContextName (const juce::String& node) const
+{
+    const auto* track = trackById (node);
+    auto name = track != nullptr ? track->getName() : node;
+
+    for (const auto* prefix : { "bus:", "return:" })
+        if (name.startsWith (prefix))
+            return name.fromFirstOccurrenceOf (prefix, false, false);
+
+    return name;
+}
+
+juce::String DawComponent::engineerKeyLabel() const
+{
+    juce::String text;
+
+    if (! readoutSeen)
+        return text;
+
+    text = projectKeyText();
+
+    if (text.isEmpty())
+        text = readoutKeyText;
+
+    if (readoutTempoBpm > 0.0)
+    {
+        if (text.isNotEmpty())
+            text << juce::String::fromUTF8 (" \xc2\xb7 ");
+
+        text << juce::String ((juce::int64) std::llround (readoutTempoBpm)) << " BPM";
+    }
+
+    return text;
+}
+
+void DawComponent::mirrorEngineerBusyAndContext()
+{
+    const bool turnBusy = agentTurnBusy();
+
+    if (! turnBusy)
+    {
+        workingPhase.clear();
+        closingPhase.clear();
+    }
+
+    if (engineerPanel == nullptr)
+        return;
+
+    auto& panel = *engineerPanel;
+
+    // 1. The composer's busy state.
+    if (turnBusy != panel.busy)
+    {
+        panel.busy = turnBusy;
+        panel.refreshSendButton();
+        panel.repaint();
+    }
+
+    // 2. The working line (the phase the running turn reported).
+    if (! turnBusy)
+        workingDetail.clear();
+
+    if (const auto text = turnBusy ? workingPhase : juce::String(); text != panel.workingLine)
+    {
+        panel.workingLine = text;
+        panel.repaint();
+    }
+
+    // 3. Tokens whose track or device went.
+    panel.refreshTokens();
+
+    // 4. The context: the focused node, its colour and the reference track.
+    const auto colour = focusedNode.isNotEmpty() ? effectiveTrackColour (focusedNode) : juce::Colours::transparentBlack;
+    panel.setContext (engineerContextName (focusedNode), colour,
+                      referencePath.isNotEmpty() ? juce::File (referencePath).getFileNameWithoutExtension() : juce::String());
+
+    // 5. The selection mirror (the arrangement's time selection joins with its view).
+    const auto node = focusedNode == "master" ? juce::String() : focusedNode;
+    panel.setSelectionMirror (false, 0.0, 0.0, node, node.isNotEmpty() ? colour : juce::Colours::transparentBlack);
+
+    // 6. The halo around the composer while it shows.
+    if (panel.selectionHalo.getWidth() >= 1 && panel.selectionHalo.getHeight() >= 1)
+        panel.repaint (panel.selectionHalo.expanded (4));
+}
+
+void DawComponent::mirrorEngineerKeyAndCards()
+{
+    if (engineerPanel == nullptr)
+        return;
+
+    auto& panel = *engineerPanel;
+
+    // 1.-3. The key and tempo label, and whether the master plays.
+    const auto label = engineerKeyLabel();
+    const auto* meter = masterMeterSnapshot();
+    const bool live = meter != nullptr && meter->live;
+
+    if (label != panel.keyLabel || live != panel.keyLabelLive)
+    {
+        panel.keyLabel = label;
+        panel.keyLabelLive = live;
+
+        if (panel.feedIsEmpty())
+            panel.repaint();
+    }
+
+    // 4. The tracks offered for mentions.
+    panel.setTracks (knownTracks);
+
+    // 5. Observation cards while the chat is empty.
+    // (The master meter gives no stereo width yet: the nearly-mono card waits for it.)
+    if (panel.feedIsEmpty() && countTicksTo (observationTicks, observationRebuildAt))
+        observationCard = computeObservations (live, -1.0f);
+
+    // 6. The chat transcript.
+    if (countTicksTo (chatSaveTicks, chatSaveTicksMark))
+        saveChatHistory (false);
+}

@@ -1,0 +1,58 @@
+// The sampler of one drum pad, for the commands and editors that address a pad by its
+// note: a drum rack's pad chain holds it; a plain kit is promoted to a drum rack first, so
+// that every pad has a sampler of its own.
+#include "daw/instruments/PadSampler.h"
+
+#include "daw/devices/RackUngroup.h"
+#include "daw/instruments/SamplerOperations.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/window/DawComponent.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/plugins/SamplerPlugin.h"
+
+juce::String dawsession::padSamplerFor (DawComponent& window, tracktion::engine::AudioTrack& track, int note,
+                                       tracktion::engine::SimplerPlugin*& out)
+{
+    namespace te = tracktion::engine;
+    out = nullptr;
+    auto* edit = window.getEdit();
+
+    if (edit == nullptr)
+        return "no edit";
+
+    const auto noPad = "no pad at note " + juce::String (note);
+
+    if (dawsession::drumRackInstance (track) == nullptr)
+    {
+        auto* kit = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (track));
+
+        if (kit == nullptr)
+            return "no drum kit on this track to address by note";
+
+        bool hasPad = false;
+
+        for (int i = 0; i < kit->getNumSounds() && ! hasPad; ++i)
+            hasPad = kit->getKeyNote (i) == note;
+
+        if (! hasPad)
+            return noPad;
+
+        if (auto refusal = dawsession::frozenRefusal (track, "its drum kit"); refusal.isNotEmpty())
+            return refusal;
+
+        if (! dawsession::agentTurnActiveFlag())
+            edit->getUndoManager().beginNewTransaction ("promote drum kit");
+
+        if (auto refusal = dawsession::promoteDrumKit (*edit, track); refusal.isNotEmpty())
+            return refusal;
+
+        window.buildTrackUI();
+    }
+
+    out = dawsession::padSimpler (track, note);
+    return out != nullptr ? juce::String() : noPad;
+}

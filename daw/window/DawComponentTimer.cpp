@@ -1,0 +1,522 @@
+// The session timer: one tick, 30 times a second for the window's whole life. The steps run
+// in a fixed order; each step skips itself when what it needs (an edit, a view, a panel) is
+// missing, and the rest of the tick runs on.
+
+#include "daw/window/DawComponent.h"
+
+#include "daw/app/AppBoundary.h"
+#include "daw/app/Prefs.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawArp.h"
+#include "daw/session/DawAutomationHold.h"
+#include "daw/session/DawLauncherDeck.h"
+#include "daw/session/DawLauncherModel.h"
+#include "daw/session/DawChannelDelays.h"
+#include "daw/session/DawSamplerTimer.h"
+#include "daw/session/DawSessionDevices.h"
+#include "daw/session/DawTrackRouting.h"
+#include "daw/export/DawDetachedRender.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/session/DawLauncherWatch.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/MidiInputDevice.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
+
+void DawComponent::timerCallback()
+{
+    // 1. The dictation guard: the dictation engine stops in the background, while recording
+    //    or behind another window (it comes with the composer's dictation).
+    watchFreezesOwed();                                // 2
+
+    tickFolds();                                       // 3
+
+    watchDeckFollow();                                 // 4
+    watchReferenceListen();
+    watchReferenceOwed();
+    tickMixSum();
+
+    tickHandOnControls();                              // 5
+    releaseKeysThatNoLongerReach();                    // 6
+
+    // 7. A scratch folder becomes a project at the first change once the load has settled.
+    if (isScratch() && armed && edit != nullptr && edit->hasChangedSinceSaved())
+        becomeProject ("the edit changed");
+
+    pumpAsyncChats();                                  // 8
+
+    tickChangeAfterOpen();                             // 9
+
+    retryOpenEdit();                                   // 10
+    pollRackMacroMap();
+
+    tickMidiLearn();                                   // 11
+    tickEditorWindows();                               // 12
+    tickRecordingAndPlayback();                        // 13
+
+    syncSurfaceFaders();                               // 14
+    syncSurfaceLights();
+
+    tickSlowBlock();                                   // 15
+    tickMidiDevices();                                 // 16
+    tickErrandStarts();                                // 17
+
+    // 18. The assistant's glow repaints (arrangement, header column, transport bar, device
+    //     views and strips) while some glow is younger than 1400 ms.
+
+    tickAfterTurnJobs();                               // 19
+    tickFollowUpErrands();                             // 20
+    mirrorEngineerBusyAndContext();                    // 21
+    tickStatusFreshness();                             // 22
+    mirrorEngineerKeyAndCards();                       // 23
+
+    // 24. refreshKeyCell();
+
+    tickTempoFollow();                                 // 25
+
+    drainPendingNoteOffs();                            // 26
+    pollLauncherCapture();
+
+    tickSlotRecordStop();                              // 27
+    tickLauncherSteps();                               // 28
+    tickSmokeCleanup();                                // 29
+    tickViewToggles();                                 // 30
+    tickFirstReadout();                                // 31
+    tickRescueMark();                                  // 32
+    tickAutosave();                                    // 33
+    tickDeckSources();                                 // 34
+    tickMetersAndLoad();                               // 35
+    tickEditSnapshot();                                // 36
+    tickLamps();                                       // 37
+    tickAutomationLamp();                              // 38
+    tickTopBand();                                     // 39
+}
+
+//==============================================================================
+void DawComponent::tickFolds()
+{
+    if (edit == nullptr || ! armed)
+        return;
+
+    // Folding a group or a device chain is a change the user may want to keep.
+    if (auto signature = foldSignature(); signature != lastFoldSignature)
+    {
+        lastFoldSignature = signature;
+        edit->markAsChanged();
+    }
+}
+
+void DawComponent::tickHandOnControls()
+{
+    // A pointer gesture of the arrangement (its press started inside it) holds co-edits back
+    // until the button is up; the editors' own gestures join as their views come.
+    const bool down = juce::Component::isMouseButtonDownAnywhere()
+                       && arrangeView != nullptr && arrangeView->isMouseButtonDown (true);
+    userHandDown.store (down, std::memory_order_release);
+}
+
+void DawComponent::releaseKeysThatNoLongerReach()
+{
+    if (! computerKeyboard.held.empty() && computerKeyboard.keysStillReach != nullptr && ! computerKeyboard.keysStillReach())
+        computerKeyboard.panic();
+}
+
+void DawComponent::tickChangeAfterOpen()
+{
+    if (! keepEditChanged || edit == nullptr)
+        return;
+
+    // An edit a command changed right after it was opened stays marked as changed, although
+    // the open reset the changed flag.
+    if (! edit->hasChangedSinceSaved())
+        edit->markAsChanged();
+
+    if (editOpenedAt == 0 || nowMs() - editOpenedAt >= 1001)
+        if (countTicksTo (keepChangedTicks, 1))
+            keepEditChanged = false;
+}
+
+void DawComponent::tickEditorWindows()
+{
+    if (! editorWindows.empty())
+        closePluginEditorIfOrphaned();
+}
+
+void DawComponent::tickRecordingAndPlayback()
+{
+    if (edit == nullptr)
+        return;
+
+    auto& transport = edit->getTransport();
+
+    if (! transport.isRecording())
+    {
+        if (takeSeenRunning && takesNoted)
+        {
+            afterRecordingStopped();
+            takesNoted = false;
+        }
+
+        takeSeenRunning = false;
+
+        // A focus change made during the take arms its MIDI track now.
+        if (midiFollowOwed)
+        {
+            midiFollowOwed = false;
+
+            if (focusedNode != implicitArmTrackName)
+                followSelectionWithMidiArm (focusedNode);
+        }
+
+        if (recordPrefsOwed)
+        {
+            recordPrefsOwed = false;
+            dawsession::applyRecordPrefs (engine);
+        }
+    }
+    else
+    {
+        if (! takeSeenRunning)
+        {
+            takesNoted = true;
+            noteKnownTakes();
+        }
+
+        takeSeenRunning = true;
+    }
+
+    if (transport.isPlaying())
+    {
+        lastPlayPositionSeconds = transport.getPosition().inSeconds();
+        if (! ridesWriting)
+            beginWriteRides();
+
+        ridesWriting = true;
+    }
+    else if (ridesWriting)
+    {
+        dawsession::endAllRides (*this);
+        ridesWriting = false;
+    }
+}
+
+//==============================================================================
+void DawComponent::tickSlowBlock()
+{
+    // Counts only while it may act: with an edit, no render and no export borrowing the tracks.
+    if (edit == nullptr || freezeRendering || exportBorrow.held
+         || ! countTicksTo (slowTicks, slowTicksMark))
+        return;
+
+    // 1. Track delays, when their signature moved.
+    if (auto signature = dawsession::trackDelaySignature (*edit); signature != lastTrackDelaySignature)
+    {
+        lastTrackDelaySignature = signature;
+        dawsession::applyTrackDelays (*edit);
+        dawsession::applyKeepLatency (*edit, {});
+    }
+
+    // 2. Solos, engine facts and the watchers.
+    syncReturnSolo();
+    noteEngineFacts();
+    followTakesPlayed();
+    watchStemsNoTrackPlays();
+    watchLostAudio();
+    watchAudioStream();
+    watchMissingSamples();
+
+    // 3. A clean edit the export gave back stays clean while nothing else changed it.
+    tickExportSettle();
+
+    // 4. Chain tails.
+    for (auto* track : te::getAudioTracks (*edit))
+        syncChainTailsOn (*track, false);
+
+    // 5. Control surfaces.
+    if (! backgrounded)
+        takeSurfacesBack();
+
+    // 6. Outputs.
+    dawsession::reconcileTrackOutputs (*edit);
+}
+
+void DawComponent::takeSurfacesBack()
+{
+    auto& surfaces = engine.getExternalControllerManager();
+    bool present = false, taken = false;
+
+    for (auto* controller : surfaces.getControllers())
+    {
+        if (controller == nullptr || ! controller->isEnabled() || controller->getMidiInputDevice (0).isEmpty())
+            continue;
+
+        present = true;
+
+        // The first surface that follows another edit brings them all back to this one.
+        if (! taken && controller->getEdit() != edit.get())
+        {
+            taken = true;
+            dawsession::detachControlSurfaces (engine, edit.get());
+            surfaces.setCurrentEdit (edit.get(), &selectionManager);
+        }
+    }
+
+    if (present && ! surfacePresent)
+        surfaceLightBits = -1;
+
+    surfacePresent = present;
+}
+
+//==============================================================================
+void DawComponent::tickMidiDevices()
+{
+    const bool showing = isShowing();
+
+    if (showing && countTicksTo (midiListTicks, midiListTicksMark))
+    {
+        juce::String list;
+
+        for (const auto& id : midiInputIds != nullptr ? midiInputIds() : juce::StringArray())
+            list << id << ";";
+
+        if (midiInputList.isNotEmpty() && list != midiInputList)
+            midiInputsChanged = true;
+
+        midiInputList = list;
+    }
+
+    if (! midiInputsChanged || ! showing || edit == nullptr || runThread.isThreadRunning())
+        return;
+
+    auto& transport = edit->getTransport();
+
+    // A keyboard plugged in during playback is read in once the transport stops.
+    if (transport.isPlaying() || transport.isRecording())
+        return;
+
+    midiInputsChanged = false;
+    auto& devices = engine.getDeviceManager();
+    devices.rescanMidiDeviceList();
+    dawsession::enableMidiInputs (engine);
+    transport.freePlaybackContext();
+    transport.ensureContextAllocated (true);
+
+    for (int i = 0; i < devices.getNumMidiInDevices(); ++i)
+        if (auto* input = devices.getMidiInDevice (i))
+        {
+            input->getKeyboardState().removeListener (&midiInBlink);
+            input->getKeyboardState().addListener (&midiInBlink);
+        }
+
+    setStatus ("MIDI devices updated");
+}
+
+//==============================================================================
+bool DawComponent::coeditFlushWanted()
+{
+    bool queued = false;
+    {
+        const juce::ScopedLock sl (coeditLock);
+        queued = ! coeditQueue.isEmpty();
+    }
+
+    return (queued && ! isScratch()) || chainsStale.load (std::memory_order_acquire)
+            || (helloOwed.load (std::memory_order_acquire) && brainUp.load (std::memory_order_acquire) && ! isScratch());
+}
+
+void DawComponent::tickFollowUpErrands()
+{
+    const bool flushWanted = coeditFlushWanted();
+
+    if (! flushWanted)
+        coeditFlushTicks = 0;
+
+    if (runThread.isThreadRunning())
+        return;
+
+    auto waiting = [] (juce::CriticalSection& lock, const auto& queue)
+    {
+        const juce::ScopedLock sl (lock);
+        return ! queue.empty();
+    };
+
+    // startAction refuses while an errand runs: at most one of these starts.
+    if (waiting (matchKeyLock, matchKeyJobs))
+        startAction ("match_clip_key");
+
+    if (waiting (grooveLock, extractGrooveJobs))
+        startAction ("extract_clip_groove");
+
+    if (flushWanted && countTicksTo (coeditFlushTicks, coeditFlushAfterTicks - 1))
+        startAction ("flush_coedits");
+
+    if (waiting (routingLock, routingJobs))
+        startAction ("routing_job");
+}
+
+//==============================================================================
+void DawComponent::tickTempoFollow()
+{
+    if (edit == nullptr)
+        return;
+
+    const auto bpm = edit->tempoSequence.getBpmAt (edit->getTransport().getPosition());
+
+    // (The transport bar's tempo cell takes bpm here, when it moved by 0.005 or more.)
+
+    if (std::abs (bpm - lastTempo) <= 1.0e-9)
+    {
+        if (++tempoTicks % 10 != 0)
+            return;
+    }
+
+    // The chain nodes read the tempo at their playhead as they play; the arpeggiators and
+    // samplers are handed it.
+    lastTempo = bpm;
+    pruneChainNodes();
+    dawsession::handTempoToArps (*edit);
+    dawsession::handTempoToSamplers (*edit);
+}
+
+void DawComponent::tickSlotRecordStop()
+{
+    if (edit == nullptr || slotRecordStopBeat <= 0.0)
+        return;
+
+    auto& transport = edit->getTransport();
+
+    if (transport.isRecording())
+    {
+        const auto beat = edit->tempoSequence.toBeats (transport.getPosition()).inBeats();
+
+        if (beat >= slotRecordStopBeat)
+        {
+            slotRecordStopBeat = -1.0;
+            transport.stopRecording (false);
+            afterRecordingStopped();
+        }
+    }
+    else
+    {
+        slotRecordStopBeat = -1.0;
+    }
+
+    // landPendingSlotTakes(): the slot takes land once no recording runs.
+}
+
+void DawComponent::tickLauncherSteps()
+{
+    // watchPendingSession(), then slot mode and the loop hold while the deck plays.
+    if (! exportRunning.load() && ! freezeRendering)
+        tickLauncherSession();
+
+    if (edit == nullptr)
+        return;
+
+    // A change of the slots' states alone is a change the brain's picture owes.
+    if (const auto signature = dawsession::launchStateSignature (*edit); signature != launchSig)
+    {
+        launchSig = signature;
+        markSnapshotOwed (true);
+    }
+
+    if (dawsession::shouldParkAfterLauncher (*edit))
+        exitSessionPlayback();
+}
+
+void DawComponent::tickSmokeCleanup()
+{
+    if (smokeDone)
+        return;
+
+    if (smokeTicks <= smokeTicksMark)
+        ++smokeTicks;
+
+    if (smokeTicks <= smokeTicksMark || edit == nullptr)
+        return;
+
+    // A scripted slot-record run may still want its inputs.
+    if (appboundary::devHook ("DAW_SMOKE_SLOTREC", appboundary::applicationPath()) == "1")
+        return;
+
+    smokeDone = true;
+    auto& devices = engine.getDeviceManager();
+
+    for (int i = devices.getNumMidiInDevices(); --i >= 0;)
+        if (auto* input = devices.getMidiInDevice (i); input != nullptr && input->getName().startsWith ("slotrec-"))
+            devices.deleteVirtualMidiDevice (*input);
+}
+
+void DawComponent::tickViewToggles()
+{
+    // (The follow, tempo-lane, automation-mode and draw-mode switches and the re-enable
+    // button take the arrangement's state here, with the arrangement's switches.)
+    tooltipsToggle.setToggleState (dawprefs::live().tooltips, juce::dontSendNotification);
+}
+
+void DawComponent::tickFirstReadout()
+{
+    if (autoReadoutTicks < 0)
+        return;
+
+    // The counter stays past its mark (the variable is read again on every tick).
+    const int old = autoReadoutTicks;
+    autoReadoutTicks = juce::jmin (old + 1, autoReadoutAfterTicks + 1);
+
+    if (old < autoReadoutAfterTicks || chainNodeCount < 1)
+        return;
+
+    if (juce::SystemStats::getEnvironmentVariable ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty())
+        return;
+
+    autoReadoutTicks = startAction ("readout") ? -1 : 0;
+}
+
+void DawComponent::tickRescueMark()
+{
+    noteUnsavedEditsBit();
+    refreshStandingCopy (false);
+}
+
+int DawComponent::autosavePeriodSeconds()
+{
+    const int seconds = dawprefs::live().autosaveSeconds;
+    return seconds <= 0 ? 0 : juce::jlimit (5, 3600, seconds);
+}
+
+void DawComponent::tickAutosave()
+{
+    const int seconds = autosavePeriodSeconds();
+
+    if (seconds < 1)
+        return;
+
+    if (autosaveTicks + 1 >= seconds * 30)
+    {
+        autosaveTicks = 0;
+        autosaveTempVersion();
+    }
+    else
+    {
+        ++autosaveTicks;
+    }
+}
+
+void DawComponent::tickDeckSources()
+{
+    if (edit == nullptr)
+        return;
+
+    const bool playing = edit->getTransport().isPlaying();
+
+    if (playing)
+        sampleDeckSources();
+    else if (wasPlaying)
+        syncDeckStems();
+
+    wasPlaying = playing;
+}

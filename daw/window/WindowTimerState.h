@@ -1,0 +1,104 @@
+#pragma once
+
+#include "daw/mixer/LiveMeters.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+
+namespace dawwindow
+{
+    /** The session timer's counters, gates and what it keeps between two ticks, with the
+        values it computes for the top bar, the mix sum and the autosave. Message thread
+        unless marked atomic. */
+    struct TimerState
+    {
+        /** Tick counters. Each step takes the old value, raises the counter and acts when the
+            old value was at least its mark, putting the counter back to 0 (so the step acts
+            every mark + 1 ticks). */
+        int slowTicks = 0, midiListTicks = 0, chatSaveTicks = 0, tempoTicks = 0, smokeTicks = 0, autosaveTicks = 0;
+        static constexpr int slowTicksMark = 14, midiListTicksMark = 59, chatSaveTicksMark = 59, smokeTicksMark = 150;
+
+        /** The counter rule: takes the old value, raises the counter and answers true
+            (putting it back to 0) when the old value was at least the mark. */
+        static bool countTicksTo (int& counter, int mark) noexcept
+        {
+            if (counter >= mark)
+            {
+                counter = 0;
+                return true;
+            }
+
+            ++counter;
+            return false;
+        }
+
+        /** Recording and playback: the take files on disk were noted when this recording
+            began; the recording preferences changed and are owed to the engine; where the
+            transport was at the last playing tick; automation rides are being written. */
+        bool takesNoted = false, recordPrefsOwed = false, ridesWriting = false;
+        double lastPlayPositionSeconds = 0.0;
+
+        /** Control surfaces: an enabled one with a MIDI input exists; the lights last sent
+            (-1: send every light next time). */
+        bool surfacePresent = false;
+        int surfaceLightBits = -1;
+
+        /** The MIDI inputs at the last look (identifiers, each followed by ";"), and whether
+            the list changed and the devices are still to be re-read. */
+        juce::String midiInputList;
+        bool midiInputsChanged = false;
+
+        /** The left-over slot-record inputs were deleted. */
+        bool smokeDone = false;
+        /** The tempo last handed to the tempo-following devices. */
+        double lastTempo = 0.0;
+        /** The launcher's slot states at the last tick (their signature). */
+        juce::uint64 launchSig = 0;
+        /** The beat at which a slot recording stops by itself (-1: none). */
+        double slotRecordStopBeat = -1.0;
+        /** The transport played at the last tick. */
+        bool wasPlaying = false;
+
+        /** The top bar's values: smoothed master loudness and peak (dB), the signature of
+            what the top band last showed, the master meter's copy and when it was taken
+            (high-resolution milliseconds; negative: never), and the automation lamp. */
+        float masterLoudness = -100.0f, masterPeak = -100.0f;
+        juce::int64 headerSig = 0;
+        LiveMeters::Snapshot masterMeter;
+        double masterMeterReadAt = -1.0;
+        bool automationLampLit = false;
+
+        /** The mix sum: the tracks' summed power and the master's (linear), the ticks the
+            loss stays latched, and why there is no reading (empty when there is one). */
+        double mixSumPower = 0.0, mixMasterPower = 0.0;
+        int mixSumHold = 0;
+        juce::String mixSumWhy;
+
+        /** Autosave: the user was told the recovery copy cannot be written (cleared by a write
+            that reached the disk). Open-edit retry: the folder the brain is still to be told
+            of, and when the retry last fired (millisecond counter). */
+        bool recoveryWarned = false;
+        juce::String openEditRetryDir;
+        juce::uint32 openEditRetryAt = 0;
+
+        /** The edit version right after an export gave its borrowed tracks back to a clean
+            edit: the edit stays clean only while the version has not moved. */
+        juce::int64 editVersionAtExportSettle = 0;
+
+        /** Test seams of the autosave: whether the temporary version may be written (as root
+            every folder is writable), and the write itself. Empty: the real ones. */
+        static inline std::function<bool (const juce::File&)> tempVersionWritable;
+        std::function<bool()> saveTempVersionForTest;
+        /** The identifiers of the MIDI inputs the system offers (a test may answer for it). */
+        static inline std::function<juce::StringArray()> midiInputIds = []
+        {
+            juce::StringArray ids;
+            for (const auto& device : juce::MidiInput::getAvailableDevices())
+                ids.add (device.identifier);
+            return ids;
+        };
+    };
+}

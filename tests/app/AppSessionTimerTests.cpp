@@ -1,0 +1,376 @@
+// The session timer driven tick by tick on the test's clock: the first automatic readout
+// through the stand-in brain, the "edit_state" push and its quiet time, and the counted
+// steps (MIDI learn, the MIDI device list, the slot-record clean-up, tempo following).
+
+#include "tests/app/AppSessionTimerClock.h"
+#include "tests/app/AppStandInBrainFixture.h"
+
+#include "daw/app/Prefs.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/MidiInputDevice.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/LaunchHandle.h"
+#include "engine/playback/TransportControl.h"
+#include "tests/support/MessageLoop.h"
+
+namespace te = tracktion::engine;
+
+class AppSessionTimer : public AppStandInBrainTest
+{
+protected:
+    std::unique_ptr<AppSessionTimerClock> clock;
+    dawprefs::Prefs savedPrefs;
+
+    void SetUp() override
+    {
+        AppStandInBrainTest::SetUp();
+        savedPrefs = dawprefs::live();
+        dawprefs::live() = {};
+        useScript ("{}");
+        clock = std::make_unique<AppSessionTimerClock>();
+    }
+
+    void TearDown() override
+    {
+        AppStandInBrainTest::TearDown();
+        clock.reset();
+        dawprefs::live() = savedPrefs;
+    }
+
+    void useScript (const juce::String& json)   { ASSERT_TRUE (script.replaceWithText (json)); }
+
+    /** A window whose own timer is stopped, its load settled. */
+    void open (const juce::String& name = "Song")
+    {
+        w = std::make_unique<DawComponent> (folderInHome (name));
+        w->stopSessionTimer();
+        qtest::pumpFor (30);
+    }
+
+    juce::Array<juce::var> received (const juce::String& method)
+    {
+        juce::Array<juce::var> found;
+        for (auto& m : qtest::standInReceived (record))
+            if (m["method"] == juce::var (method))
+                found.add (m);
+        return found;
+    }
+
+    /** Waits (without ticking) until the stand-in recorded `count` lines of the method;
+        answers how many it holds by then. */
+    int waitForReceived (const juce::String& method, int count, int timeoutMs = 3000)
+    {
+        qtest::sleepUntil ([&] { return received (method).size() >= count; }, timeoutMs);
+        return received (method).size();
+    }
+
+    void tick (int n = 1)   { clock->tick (*w, n); }
+};
+
+//==============================================================================
+// The first readout
+
+TEST_F (AppSessionTimer, TheFirstReadoutStartsOnTheThirtyFirstTickAndNotEarlier)
+{
+    noAutoBrain->set ({});
+    open();
+    ASSERT_GE (w->chainNodeCount, 1) << "the master's chain counts";
+
+    tick (30);
+    EXPECT_EQ (w->autoReadoutTicks, 30);
+    EXPECT_FALSE (w->runThread.isThreadRunning());
+    EXPECT_FALSE (SharedBrain::instance().isRunning());
+
+    tick();
+    EXPECT_EQ (w->autoReadoutTicks, -1) << "started on the 31st tick";
+    EXPECT_EQ (waitForReceived ("boot_sync", 1, 10000), 1) << "the readout errand brought the brain up";
+    qtest::sleepUntil ([&] { return ! w->runThread.isThreadRunning(); }, 10000);
+
+    // Once started it never starts again.
+    tick (100);
+    EXPECT_EQ (w->autoReadoutTicks, -1);
+    EXPECT_FALSE (w->runThread.isThreadRunning());
+}
+
+TEST_F (AppSessionTimer, NoAutobrainHoldsTheReadoutAndClearingItStartsItOnTheNextTick)
+{
+    open();
+    tick (120);
+    EXPECT_GE (w->autoReadoutTicks, 0);
+    EXPECT_FALSE (w->runThread.isThreadRunning());
+    EXPECT_FALSE (SharedBrain::instance().isRunning());
+
+    noAutoBrain->set ({});
+    tick();
+    EXPECT_EQ (w->autoReadoutTicks, -1);
+    EXPECT_EQ (waitForReceived ("boot_sync", 1, 10000), 1);
+    qtest::sleepUntil ([&] { return ! w->runThread.isThreadRunning(); }, 10000);
+}
+
+TEST_F (AppSessionTimer, ARefusedReadoutIsTriedAgainThirtyOneTicksLater)
+{
+    // Another errand holds the errand thread when the readout's tick comes.
+    useScript (R"({"methods": {"boot_sync": {"delay_ms": 1500}}})");
+    noAutoBrain->set ({});
+    open();
+    ASSERT_TRUE (w->startAction ("readout"));
+    ASSERT_TRUE (w->runThread.isThreadRunning());
+
+    tick (31);
+    EXPECT_EQ (w->autoReadoutTicks, 0) << "refused: counted again from 0";
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return ! w->runThread.isThreadRunning(); }, 15000));
+
+    tick (30);
+    EXPECT_EQ (w->autoReadoutTicks, 30);
+    EXPECT_FALSE (w->runThread.isThreadRunning());
+    tick();
+    EXPECT_EQ (w->autoReadoutTicks, -1);
+    qtest::sleepUntil ([&] { return ! w->runThread.isThreadRunning(); }, 15000);
+}
+
+//==============================================================================
+// The snapshot push
+
+TEST_F (AppSessionTimer, EditStatePushesComeAfterTwoHundredMillisecondsOfQuietWithAGrowingSeq)
+{
+    open();
+    ASSERT_TRUE (w->ensureBrain());
+
+    // The opened edit is owed its first picture.
+    tick (10);
+    ASSERT_EQ (waitForReceived ("edit_state", 1), 1);
+    int lastSeq = received ("edit_state")[0]["params"]["seq"];
+
+    auto& edit = *w->getEdit();
+
+    /** Ticks until a push was sent (the window's stored build takes a new seq), answering
+        the clock's time of that tick; 0 when none came within the ticks. */
+    auto tickUntilPush = [&] (int most) -> juce::uint32
+    {
+        for (int i = 0; i < most; ++i)
+        {
+            tick();
+            if ((int) w->storedEditSnapshot["seq"] > lastSeq)
+                return clock->nowMs();
+        }
+        return 0;
+    };
+
+    // One change: nothing within 200 ms of it, then one push.
+    edit.ensureNumberOfAudioTracks (te::getAudioTracks (edit).size() + 1);
+    const auto changedAt = clock->nowMs();
+    const auto pushedAt = tickUntilPush (20);
+    ASSERT_NE (pushedAt, 0u);
+    EXPECT_GE (pushedAt - changedAt, 201u);
+    EXPECT_LE (pushedAt - changedAt, 201u + 2 * 34u);
+    ASSERT_EQ (waitForReceived ("edit_state", 2), 2);
+    EXPECT_EQ (received ("edit_state")[1]["params"]["seq"], juce::var (lastSeq + 1));
+    lastSeq = w->storedEditSnapshot["seq"];
+
+    // A burst of changes 100 ms apart: nothing until 200 ms after the last one.
+    juce::uint32 lastChange = 0;
+    for (int i = 0; i < 5; ++i)
+    {
+        edit.ensureNumberOfAudioTracks (te::getAudioTracks (edit).size() + 1);
+        lastChange = clock->nowMs();
+        EXPECT_EQ (tickUntilPush (3), 0u) << "change " << i;
+    }
+    const auto burstPushedAt = tickUntilPush (20);
+    ASSERT_NE (burstPushedAt, 0u);
+    EXPECT_GE (burstPushedAt - lastChange, 201u);
+    ASSERT_EQ (waitForReceived ("edit_state", 3), 3);
+    EXPECT_EQ (received ("edit_state")[2]["params"]["seq"], juce::var (lastSeq + 1));
+    EXPECT_FALSE (w->buildingSnapshot) << "set only while the tick builds";
+}
+
+TEST_F (AppSessionTimer, AChangeOfTheSlotStatesAloneLeadsToAPush)
+{
+    open();
+    ASSERT_TRUE (w->ensureBrain());
+    tick (10);
+    ASSERT_EQ (waitForReceived ("edit_state", 1), 1);
+
+    auto& edit = *w->getEdit();
+    edit.ensureNumberOfAudioTracks (1);
+    auto& track = *te::getAudioTracks (edit).getFirst();
+    track.getClipSlotList().ensureNumberOfSlots (1);
+    auto clip = track.insertMIDIClip ("pad", edit.tempoSequence.toTime (
+        te::BeatRange (te::BeatPosition(), te::BeatDuration::fromBeats (4.0))));
+    ASSERT_TRUE (track.getClipSlotList().getClipSlots()[0]->setClip (clip.get()));
+    tick (10);
+    ASSERT_EQ (waitForReceived ("edit_state", 2), 2);
+    const int seq = w->storedEditSnapshot["seq"];
+    tick (10);
+    ASSERT_EQ ((int) w->storedEditSnapshot["seq"], seq) << "a still edit is not pushed again";
+
+    // Queueing the pad changes no tree, only its launch state.
+    const auto version = w->editVersion();
+    track.getClipSlotList().getClipSlots()[0]->getClip()->getLaunchHandle()->play (te::MonotonicBeat { te::BeatPosition::fromBeats (64.0) });
+    tick (5);
+    EXPECT_EQ ((int) w->storedEditSnapshot["seq"], seq) << "not before 200 ms";
+    tick (3);
+    EXPECT_EQ ((int) w->storedEditSnapshot["seq"], seq + 1);
+    EXPECT_EQ (w->editVersion(), version);
+    EXPECT_EQ (waitForReceived ("edit_state", 3), 3);
+}
+
+TEST_F (AppSessionTimer, WithoutABrainTheBuildIsKeptAndAnOwedPushIsSentOnceItIsReady)
+{
+    open();
+    ASSERT_FALSE (w->brainUp.load());
+    tick (10);
+    const int firstSeq = w->storedEditSnapshot["seq"];
+    EXPECT_GE (firstSeq, 1) << "built and kept although nothing can be sent";
+
+    auto& edit = *w->getEdit();
+    edit.ensureNumberOfAudioTracks (te::getAudioTracks (edit).size() + 1);
+    tick (10);
+    EXPECT_EQ ((int) w->storedEditSnapshot["seq"], firstSeq + 1);
+    EXPECT_FALSE (record.exists()) << "no brain was started for it";
+
+    // A push that could not go is owed and sent from the stored build at a later tick.
+    ASSERT_TRUE (w->ensureBrain());
+    w->editStateOwed = true;
+    tick();
+    EXPECT_FALSE (w->editStateOwed.load());
+    ASSERT_EQ (waitForReceived ("edit_state", 1), 1);
+    EXPECT_EQ (received ("edit_state")[0]["params"]["seq"], juce::var (firstSeq + 1));
+}
+
+//==============================================================================
+// Counted steps
+
+TEST_F (AppSessionTimer, AMidiLearnLeftAloneForSixtySecondsIsCancelled)
+{
+    open();
+    w->getEdit()->ensureNumberOfAudioTracks (1);
+    auto& track = *te::getAudioTracks (*w->getEdit()).getFirst();
+    auto param = w->midiLearnParam (track.getName(), "pan");
+    ASSERT_NE (param, nullptr);
+    w->beginMidiLearn (*param);
+    ASSERT_NE (w->midiLearnTarget, nullptr);
+
+    tick (30 * 59);
+    EXPECT_NE (w->midiLearnTarget, nullptr) << "still listening after 59 s";
+    tick (31);
+    EXPECT_EQ (w->midiLearnTarget, nullptr);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "MIDI Learn cancelled (no control moved)"; }, 2000))
+        << w->statusText;
+}
+
+TEST_F (AppSessionTimer, AMidiInputAddedDuringPlaybackIsReadInOnceTheTransportStops)
+{
+    juce::StringArray inputs { "in-a" };
+    DawComponent::midiInputIds = [&inputs] { return inputs; };
+    open();
+    w->setSize (400, 300);
+    w->addToDesktop (0);
+    w->setVisible (true);
+    ASSERT_TRUE (w->isShowing());
+
+    tick (60);
+    EXPECT_EQ (w->midiInputList, "in-a;");
+    EXPECT_FALSE (w->midiInputsChanged);
+
+    auto& transport = w->getEdit()->getTransport();
+    transport.play (false);
+    const bool playing = transport.isPlaying();
+    inputs.add ("in-b");
+    tick (60);
+    EXPECT_EQ (w->midiInputList, "in-a;in-b;");
+
+    if (playing)
+    {
+        EXPECT_TRUE (w->midiInputsChanged) << "nothing changes while playing";
+        tick (30);
+        EXPECT_TRUE (w->midiInputsChanged);
+        transport.stop (false, true);
+    }
+
+    w->statusText = "idle";
+    tick();
+    EXPECT_FALSE (w->midiInputsChanged);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "MIDI devices updated"; }, 2000)) << w->statusText;
+
+    // Once only.
+    w->statusText = "idle";
+    tick (120);
+    qtest::pumpFor (50);
+    EXPECT_EQ (w->statusText, "idle");
+
+    w->removeFromDesktop();
+    DawComponent::midiInputIds = []
+    {
+        juce::StringArray ids;
+        for (const auto& device : juce::MidiInput::getAvailableDevices())
+            ids.add (device.identifier);
+        return ids;
+    };
+}
+
+TEST_F (AppSessionTimer, LeftOverSlotRecordInputsGoAboutFiveSecondsIn)
+{
+    // (The development hook that keeps them answers only inside a development build's folder.)
+    open();
+    auto& devices = w->getEngine().getDeviceManager();
+    devices.createVirtualMidiDevice ("slotrec-7");
+    devices.createVirtualMidiDevice ("keys");
+
+    auto has = [&devices] (const juce::String& name)
+    {
+        for (int i = 0; i < devices.getNumMidiInDevices(); ++i)
+            if (devices.getMidiInDevice (i)->getName() == name)
+                return true;
+        return false;
+    };
+
+    tick (150);
+    EXPECT_TRUE (has ("slotrec-7"));
+    EXPECT_FALSE (w->smokeDone);
+    tick();
+    EXPECT_FALSE (has ("slotrec-7")) << "deleted on the 151st tick";
+    EXPECT_TRUE (has ("keys"));
+    EXPECT_TRUE (w->smokeDone);
+
+    // Once: a later left-over stays.
+    devices.createVirtualMidiDevice ("slotrec-8");
+    tick (200);
+    EXPECT_TRUE (has ("slotrec-8"));
+}
+
+TEST_F (AppSessionTimer, AHeldTempoReachesTheDevicesEveryTenthTickAndAChangeAtOnce)
+{
+    open();
+    tick (3);
+    const double tempo = w->lastTempo;
+    EXPECT_GT (tempo, 0.0);
+
+    // Held: handed on when the count reaches a multiple of ten.
+    w->lastTempo = -1.0;           // looks changed: handed on at the next tick
+    tick();
+    EXPECT_DOUBLE_EQ (w->lastTempo, tempo);
+    w->tempoTicks = 0;
+    w->lastTempo = tempo + 1.0e-12; // the same tempo within the tolerance
+    tick (9);
+    EXPECT_DOUBLE_EQ (w->lastTempo, tempo + 1.0e-12) << "not before the tenth tick";
+    tick();
+    EXPECT_DOUBLE_EQ (w->lastTempo, tempo);
+
+    // A change reaches them on the same tick.
+    w->getEdit()->tempoSequence.getTempo (0)->setBpm (97.0);
+    tick();
+    EXPECT_DOUBLE_EQ (w->lastTempo, 97.0);
+}
+
+TEST_F (AppSessionTimer, TheTimerLeavesAStillEditUnchanged)
+{
+    open();
+    w->getEdit()->resetChangedStatus();
+    tick (200);
+    EXPECT_FALSE (w->getEdit()->hasChangedSinceSaved());
+    EXPECT_EQ (w->undoDepth(), 0);
+}
