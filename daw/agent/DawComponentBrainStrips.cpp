@@ -5,6 +5,7 @@
 #include "daw/app/StoredIds.h"
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawEngineFacts.h"
+#include "daw/session/DawLauncherWatch.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTrackVerbs.h"
@@ -340,31 +341,70 @@ void DawComponent::takeStemsOutOfTheMix (const juce::StringArray& stems)
 
 void DawComponent::watchStemsNoTrackPlays()
 {
-    if (! brainChainsSeen || runThread.isThreadRunning())
+    if (edit == nullptr || ! brainChainsSeen)
         return;
 
+    // Whatever is under way may give a stem its track back: the dwell starts over after it.
+    const auto busy = [this]
     {
+        if (runThread.isThreadRunning() || coeditFlushInFlight.load() || ! afterTurnJobs.empty())
+            return true;
+
+        {
+            const juce::ScopedLock sl (registerLock);
+
+            if (! registerQueue.isEmpty() || ! restoreStems.isEmpty())
+                return true;
+        }
+        {
+            const juce::ScopedLock sl (renameLock);
+
+            if (! pendingRenames.isEmpty())
+                return true;
+        }
+
         const juce::ScopedLock sl (coeditLock);
+        return ! coeditQueue.isEmpty();
+    };
 
-        if (! coeditQueue.isEmpty())
-            return;
-    }
+    if (busy())
     {
-        const juce::ScopedLock sl (registerLock);
-
-        if (! registerQueue.isEmpty() || ! restoreStems.isEmpty())
-            return;
+        stemDwell.clear();
+        return;
     }
 
     const auto played = tracksThatPlayAStem();
-    juce::StringArray gone;
+    const auto now = nowHiResMs();
+    juce::StringArray candidates;
 
     for (const auto& stem : brainStems)
-        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! played.contains (stem)
-             && ! takenOutStems.contains (stem))
-            gone.add (stem);
+    {
+        const auto strip = brainStrips.find (stem);
 
-    takeStemsOutOfTheMix (gone);
+        if (! stem.containsChar (':') && ! stem.equalsIgnoreCase ("master") && ! played.contains (stem)
+             && ! takenOutStems.contains (stem) && strip != brainStrips.end() && ! strip->second.excluded)
+            candidates.addIfNotAlreadyThere (stem);
+    }
+
+    for (auto it = stemDwell.begin(); it != stemDwell.end();)
+        it = candidates.contains (it->first) ? std::next (it) : stemDwell.erase (it);
+
+    const double dwellMs = juce::jmax (dawsession::g_stemNoTrackDwellSeconds, 0.5) * 1000.0;
+    juce::StringArray taken;
+
+    for (const auto& stem : candidates)
+    {
+        const auto [entry, isNew] = stemDwell.try_emplace (stem, now);
+
+        if (! isNew && now - entry->second >= dwellMs)
+            taken.add (stem);
+    }
+
+    for (const auto& stem : taken)
+        stemDwell.erase (stem);
+
+    if (! taken.isEmpty())
+        takeStemsOutOfTheMix (taken);
 }
 
 //==============================================================================

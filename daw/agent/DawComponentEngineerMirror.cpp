@@ -115,8 +115,9 @@ void DawComponent::mirrorEngineerKeyAndCards()
     panel.setTracks (knownTracks);
 
     // 5. Observation cards while the chat is empty.
+    // (The master meter gives no stereo width yet: the nearly-mono card waits for it.)
     if (panel.feedIsEmpty() && countTicksTo (observationTicks, observationRebuildAt))
-        computeObservations();
+        observationCard = computeObservations (live, -1.0f);
 
     // 6. The chat transcript.
     if (countTicksTo (chatSaveTicks, chatSaveTicksMark))

@@ -85,22 +85,6 @@ void DawComponent::takeObservations (const juce::var& observations)
     computeObservations();
 }
 
-void DawComponent::computeObservations()
-{
-    observationCard = brainObservations;
-    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94");
-
-    if (readoutLufsKnown)
-        observationCard.push_back ({ "integrated loudness " + juce::String (readoutLufsI, 1) + " LUFS" + dash, {}, {} });
-
-    if (readoutPeakKnown && readoutTruePeakDbtp > -1.0f)
-        observationCard.push_back ({ "true peak " + juce::String (readoutTruePeakDbtp, 1) + " dBTP, above -1 dBTP" + dash,
-                                     "limit", "keep the true peak below -1 dBTP" });
-
-    if (readoutTiltKnown)
-        observationCard.push_back ({ "spectral tilt " + juce::String (readoutTiltDbPerOct, 1) + " dB/oct" + dash, {}, {} });
-}
-
 //==============================================================================
 void DawComponent::applyReadout (const juce::var& readout)
 {

@@ -67,8 +67,23 @@ std::optional<float> DawComponent::surfaceFaderPosOf (te::MonitorChainPlugin* ch
 
 void DawComponent::surfaceMovedFader (const juce::String& name, float position)
 {
+    // The hand holds the fader for a moment: the timer does not push it back meanwhile.
+    touchHolds[name] = nowMs() + surfaceHoldMs;
     const double db = juce::jlimit (-60.0, 6.0, te::volumeFaderPositionToDB (position));
-    surfaceInvoke ("track.set_gain", dawcomponentsurfaces_detail::argsOf ({ { "track", name }, { "gain_db", db } }));
+    const int id = dawcmd::idForKey ("track.set_gain");
+    const auto reply = id >= 0 ? invokeCommand (id, dawcomponentsurfaces_detail::argsOf ({ { "track", name }, { "gain_db", db } }))
+                               : juce::var();
+
+    if (! (bool) reply.getProperty ("ok", false))
+    {
+        surfaceSay (reply.getProperty ("error", "that didn't apply").toString());
+        touchHolds.erase (name);
+        pushSurfaceFader (name);
+        return;
+    }
+
+    lastSurfaceFader[name] = position;
+    ridingTracks.addIfNotAlreadyThere (name);
 }
 
 void DawComponent::surfaceMovedPan (const juce::String& name, float pan)

@@ -87,28 +87,10 @@ void DawComponent::startDeckTransport()
     transport.play (false);
 }
 
-void DawComponent::syncDeckStemsToLive()
-{
-    if (edit == nullptr)
-        return;
-
-    for (auto* track : te::getAudioTracks (*edit))
-    {
-        if (! dawsession::isDeckChannel (*track) || ! track->getClips().isEmpty())
-            continue;
-
-        const juce::File file (dawsession::liveSlotSource (*track));
-        if (file.existsAsFile() && file.getFullPathName() != dawsession::brainAudioSource (*track))
-            registerDeckSource (*track, file, 0.0);
-    }
-}
-
 void DawComponent::tickLauncherSession()
 {
     if (edit == nullptr || ! launcherPlayback)
         return;
-
-    auto& transport = edit->getTransport();
 
     if (! launcherPlaybackPending)
     {
@@ -118,26 +100,5 @@ void DawComponent::tickLauncherSession()
         return;
     }
 
-    double earliestBeat = 0.0;
-
-    if (dawsession::anySlotPlaying (*edit, &earliestBeat))
-    {
-        // The arrangement comes back where the deck took over, not where it was asked to.
-        arrangementReturnSeconds = edit->tempoSequence.toTime (te::BeatPosition::fromBeats (earliestBeat)).inSeconds();
-        takeOverForSession();
-    }
-    else if (transport.isPlaying())
-    {
-        if (! dawsession::anyLaunchedClipActive (*edit))
-        {
-            // The launch was cancelled before it sounded: the arrangement plays on.
-            launcherPlayback = false;
-            launcherPlaybackPending = false;
-            dawsession::releaseLoopBraceForDeck (*edit);
-        }
-    }
-    else
-    {
-        takeOverForSession();
-    }
+    watchPendingSession();
 }

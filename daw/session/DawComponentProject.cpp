@@ -164,7 +164,7 @@ void DawComponent::settleLoad()
     // The freezes the load found missing are spoken later by the session timer.
     if (! freezesLost.empty())
     {
-        freezesArrivedAt = juce::Time::getMillisecondCounter();
+        freezesArrivedAt = nowMs();
         freezesSaid = false;
     }
 

@@ -34,11 +34,11 @@ void dawsession::handTempoToSamplers (te::Edit& edit)
         s->setSongTempo (bpm);
 }
 
-juce::StringArray dawsession::retryMissingSamples (te::Edit& edit)
+juce::StringArray dawsession::retryMissingSamples (te::Edit& edit, const std::function<bool (const te::SimplerPlugin&)>& worthTrying)
 {
     juce::StringArray back;
     for (auto* s : allSamplers (edit))
-        if (s->hasMissingFiles() && s->retryMissingFiles())
+        if (s->hasMissingFiles() && (worthTrying == nullptr || worthTrying (*s)) && s->retryMissingFiles())
             back.addIfNotAlreadyThere (s->getSampleFile().getFileNameWithoutExtension());
     back.removeEmptyStrings();
     return back;

@@ -3,6 +3,8 @@
 // rebuilds a warped sample for a new tempo) and loading sample files that have come back.
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace tracktion::engine { class Edit; class SimplerPlugin; }
 
 namespace dawsession
@@ -13,7 +15,9 @@ namespace dawsession
     /** Gives every sampler the tempo at the transport position (at least 1 bpm). */
     void handTempoToSamplers (tracktion::engine::Edit&);
 
-    /** Retries the samplers with a missing sample or layer file; answers the names (without
-        extension, each once) of the samples that are back. */
-    juce::StringArray retryMissingSamples (tracktion::engine::Edit&);
+    /** Retries the samplers with a missing sample or layer file (those the filter accepts,
+        when one is given); answers the names (without extension, each once) of the samples
+        that are back. */
+    juce::StringArray retryMissingSamples (tracktion::engine::Edit&,
+                                           const std::function<bool (const tracktion::engine::SimplerPlugin&)>& worthTrying = {});
 }

@@ -33,6 +33,7 @@
 #include "daw/window/WindowSnapshotState.h"
 #include "daw/window/WindowTimerState.h"
 #include "daw/window/WindowTrackState.h"
+#include "daw/window/WindowWatchState.h"
 #include "daw/window/WindowKeys.h"
 #include "daw/window/WindowWatches.h"
 #include "daw/window/WindowWorkers.h"
@@ -104,7 +105,8 @@ class DawComponent : public juce::Component,
                      public dawwindow::LayoutState,
                      public dawwindow::TrackState,
                      public dawwindow::CommandState,
-                     public dawwindow::TimerState
+                     public dawwindow::TimerState,
+                     public dawwindow::WatchState
 {
 public:
     explicit DawComponent (juce::File folder);
@@ -794,9 +796,11 @@ public:
     void applyReadout (const juce::var& readout);
     /** Replaces the brain's observations and has the timer rebuild the card. */
     void takeObservations (const juce::var& observations);
-    /** The observation card: the brain's observations, then the window's own on loudness,
-        true peak and tilt. */
-    void computeObservations();
+    /** The observation cards, at most three: the brain's observations, then the window's
+        own on headroom, true peak and tilt, and, with a live master meter (live, its stereo
+        width; below 0 when unknown), on low-mid masking and a nearly mono mix
+        (daw/agent/DawComponentAgentWatch.cpp). */
+    std::vector<Observation> computeObservations (bool live, float width);
 
     //==============================================================================
     // Edit snapshot (daw/snapshot/DawComponentSnapshot.cpp, DawComponentViewState.cpp)
@@ -1214,9 +1218,6 @@ public:
     void enterSessionPlayback (bool quantised);
     /** Parks on the launch grid and starts the transport, unless it plays. */
     void startDeckTransport();
-    /** Registers the audio of every arrangement-less channel's sounding pad as its source
-        for the assistant. */
-    void syncDeckStemsToLive();
     /** The session timer's launcher step: a pending session becomes one when the deck
         sounds (or is given up when the launch was cancelled), and a session re-asserts slot
         mode and the loop hold. */
@@ -1520,6 +1521,67 @@ public:
     /** The context name of a focused node: its track's name, else the id without a
         "bus:" or "return:" prefix. */
     juce::String engineerContextName (const juce::String& node) const;
+
+    //==============================================================================
+    // The session timer's watchers. The assistant's work that waits for a moment of its
+    // own (daw/agent/DawComponentAgentWatch.cpp):
+    /** Posts the re-freeze of the freezes lost at load once the load settled and nothing
+        renders (after the brain said which stems it holds, or 20 s). */
+    void watchFreezesOwed();
+    /** Freezes again the tracks whose freeze render was missing at load, without making
+        an unchanged project look changed. */
+    void refreezeLostAtLoad();
+    /** Ends listening to the reference once playback starts or its preview ended. */
+    void watchReferenceListen();
+    /** Loads the project's reference once the load has settled and the errand thread is free. */
+    void watchReferenceOwed();
+    /** Drops the asynchronous chats whose answer cannot come and starts "drain_chat" for the others. */
+    void pumpAsyncChats();
+    /** Arms (macro 0 or more) or disarms (-1) the mapping of a rack macro to the next
+        control the user touches; an armed mapping gives up after 600 s. */
+    void armRackMacroMap (int rackIndex, int macro);
+    /** Finishes an armed macro mapping with the control the user touched last. */
+    void pollRackMacroMap();
+    /** Starts a gain ride on every track in write mode as playback starts. */
+    void beginWriteRides();
+    /** The engineer panel's working line while a turn is busy. */
+    juce::String workingLineText() const;
+
+    // The audio device and the media it plays (daw/session/DawComponentMediaWatch.cpp):
+    /** Reopens a device whose stream stopped advancing (three tries), then warns once. */
+    void watchAudioStream();
+    void reopenStalledAudio();
+    void reportAudioDeviceStalled();
+    /** Loads samples again whose files came back with their drive or on return to the front. */
+    void watchMissingSamples();
+    /** Says a watcher's finding: the status line, the panel's turn, the window repainted. */
+    void showWatchNotice (const juce::String& text);
+
+    // Launcher, takes and deck (daw/session/DawComponentLauncherWatch.cpp):
+    /** Outside playback, each track's chosen take becomes its source for the brain. */
+    void followTakesPlayed();
+    /** Arms the follow action of a recalled launcher snapshot. */
+    void armDeckFollow (const juce::String& snapshotName);
+    void watchDeckFollow();
+    void watchPendingSession();
+    void pollLauncherCapture();
+    /** The launcher capture's steps: record what the slots play, show it, print it. */
+    void sampleLauncherCapture();
+    void syncLauncherCapturePreview();
+    void finishLauncherCapture();
+    void sampleDeckSources();
+    void syncDeckStems();
+    void drainPendingNoteOffs();
+
+    // Control surfaces (daw/remote/DawComponentSurfaceSync.cpp):
+    /** Moves the surface faders to the tracks' positions, leaving alone those a hand holds. */
+    void syncSurfaceFaders();
+    /** Sends the automation, snap and follow lights when they changed. */
+    void syncSurfaceLights();
+    /** Sends a channel's ("master" or a track's) fader position to the surfaces. */
+    void pushSurfaceFader (const juce::String& channel);
+    /** Ends a gain ride a control held on the track. */
+    void rideRelease (const juce::String& id);
 
     using WorkerThread = dawwindow::WorkerThread;
     using RunThread = dawwindow::RunThread;

@@ -7,21 +7,13 @@
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/KeyMappings.h"
+#include "daw/window/WindowTexts.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/TransportControl.h"
 
 #include <sstream>
-
-namespace input_watch_detail
-{
-    /** "Preferences (Ctrl+,)": the key that opens the preferences, as this system names it. */
-    juce::String preferencesKeyText()
-    {
-        return dawui::keyPressText (juce::KeyPress (',', juce::ModifierKeys::commandModifier, 0));
-    }
-}
 
 juce::String DawComponent::currentAudioDevSig() const
 {
@@ -120,14 +112,13 @@ void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void DawComponent::reportAudioDeviceDead()
 {
-    const auto key = input_watch_detail::preferencesKeyText();
-    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; pick a device in Preferences (")
-               + key + ")");
+    const auto preferences = windowtexts::preferences();
+    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; pick a device in ") + preferences);
 
     if (engineerPanel != nullptr)
         engineerPanel->append (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output device stopped \xe2\x80\x94 sound is off "
-                                                       "until you pick a device in Preferences (")
-                               + key + juce::String::fromUTF8 (") \xe2\x96\xb8 Audio"));
+                                                       "until you pick a device in ")
+                               + preferences + juce::String::fromUTF8 (" \xe2\x96\xb8 Audio"));
 }
 
 void DawComponent::openChannelsOfNamedInput()

@@ -17,6 +17,8 @@
 #include "daw/session/DawTrackRouting.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/session/DawLauncherWatch.h"
+
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
 #include "engine/model/EditTracks.h"
@@ -29,11 +31,13 @@ void DawComponent::timerCallback()
 {
     // 1. The dictation guard: the dictation engine stops in the background, while recording
     //    or behind another window (it comes with the composer's dictation).
-    // 2. watchFreezesOwed();
+    watchFreezesOwed();                                // 2
 
     tickFolds();                                       // 3
 
-    // 4. watchDeckFollow(); watchReferenceListen(); watchReferenceOwed();
+    watchDeckFollow();                                 // 4
+    watchReferenceListen();
+    watchReferenceOwed();
     tickMixSum();
 
     tickHandOnControls();                              // 5
@@ -43,18 +47,19 @@ void DawComponent::timerCallback()
     if (isScratch() && armed && edit != nullptr && edit->hasChangedSinceSaved())
         becomeProject ("the edit changed");
 
-    // 8. pumpAsyncChats();
+    pumpAsyncChats();                                  // 8
 
     tickChangeAfterOpen();                             // 9
 
     retryOpenEdit();                                   // 10
-    // pollRackMacroMap();
+    pollRackMacroMap();
 
     tickMidiLearn();                                   // 11
     tickEditorWindows();                               // 12
     tickRecordingAndPlayback();                        // 13
 
-    // 14. syncSurfaceFaders(); syncSurfaceLights();
+    syncSurfaceFaders();                               // 14
+    syncSurfaceLights();
 
     tickSlowBlock();                                   // 15
     tickMidiDevices();                                 // 16
@@ -73,7 +78,8 @@ void DawComponent::timerCallback()
 
     tickTempoFollow();                                 // 25
 
-    // 26. drainPendingNoteOffs(); pollLauncherCapture();
+    drainPendingNoteOffs();                            // 26
+    pollLauncherCapture();
 
     tickSlotRecordStop();                              // 27
     tickLauncherSteps();                               // 28
@@ -186,7 +192,9 @@ void DawComponent::tickRecordingAndPlayback()
     if (transport.isPlaying())
     {
         lastPlayPositionSeconds = transport.getPosition().inSeconds();
-        // beginWriteRides(); while ridesWriting is false
+        if (! ridesWriting)
+            beginWriteRides();
+
         ridesWriting = true;
     }
     else if (ridesWriting)
@@ -215,13 +223,11 @@ void DawComponent::tickSlowBlock()
     // 2. Solos, engine facts and the watchers.
     syncReturnSolo();
     noteEngineFacts();
-    // followTakesPlayed();
+    followTakesPlayed();
     watchStemsNoTrackPlays();
     watchLostAudio();
-    // watchAudioStream();
-    // watchMissingSamples(): sample files that came back (a drive plugged in again) load.
-    if (const auto back = dawsession::retryMissingSamples (*edit); ! back.isEmpty())
-        setStatus ("a sample is back: " + back.joinIntoString (", "));
+    watchAudioStream();
+    watchMissingSamples();
 
     // 3. A clean edit the export gave back stays clean while nothing else changed it.
     tickExportSettle();
@@ -418,7 +424,8 @@ void DawComponent::tickLauncherSteps()
         markSnapshotOwed (true);
     }
 
-    // if (dawsession::shouldParkAfterLauncher (*edit)) exitSessionPlayback();
+    if (dawsession::shouldParkAfterLauncher (*edit))
+        exitSessionPlayback();
 }
 
 void DawComponent::tickSmokeCleanup()
@@ -505,6 +512,11 @@ void DawComponent::tickDeckSources()
         return;
 
     const bool playing = edit->getTransport().isPlaying();
-    // sampleDeckSources() while playing; syncDeckStems() at the tick the transport stops.
+
+    if (playing)
+        sampleDeckSources();
+    else if (wasPlaying)
+        syncDeckStems();
+
     wasPlaying = playing;
 }

@@ -907,7 +907,7 @@ TEST_F (AppReadout, ObservationsFillTheCardAndAFailureIsShown)
     ASSERT_TRUE (script.replaceWithText (R"({"methods": {"observations": {"result": {"observations": [
         {"text": "the vocal is buried", "verb": "lift", "brief": "bring the vocal up"}]}}}})"));
     openWith ({ "a" });
-    w->readoutTruePeakDbtp = -0.2f;
+    w->readoutTruePeakDbtp = -0.1f;
     w->readoutPeakKnown = true;
     ASSERT_TRUE (w->startAction ("readout"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->brainObservations.empty() && w->observationCard.size() >= 2; }, 20000));
@@ -916,7 +916,7 @@ TEST_F (AppReadout, ObservationsFillTheCardAndAFailureIsShown)
     EXPECT_EQ (w->brainObservations[0].text, juce::String::fromUTF8 ("the vocal is buried \xe2\x80\x94"));
     EXPECT_EQ (w->observationCard[0].verb, "lift");
     EXPECT_TRUE (std::any_of (w->observationCard.begin(), w->observationCard.end(),
-                              [] (const auto& o) { return o.text.startsWith ("true peak -0.2 dBTP"); }));
+                              [] (const auto& o) { return o.text.startsWith ("True peak is touching the ceiling"); }));
 }
 
 TEST_F (AppReadout, AFailedObservationRequestSaysWhy)

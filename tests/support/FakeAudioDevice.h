@@ -203,6 +203,9 @@ namespace qtest
         /** What devices made from now on offer. */
         void setOptions (const FakeAudioDeviceOptions& o)   { options = o; }
 
+        /** While set, no device can be made (a device unplugged for good). */
+        bool refuseDevices = false;
+
         void scanForDevices() override {}
         juce::StringArray getDeviceNames (bool) const override        { return { deviceName }; }
         int getDefaultDeviceIndex (bool) const override               { return 0; }
@@ -211,7 +214,7 @@ namespace qtest
 
         juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
         {
-            if (outputName.isNotEmpty() && outputName != deviceName)
+            if (refuseDevices || (outputName.isNotEmpty() && outputName != deviceName))
                 return nullptr;
 
             return new FakeAudioIODevice (deviceName, options, inputName == deviceName);

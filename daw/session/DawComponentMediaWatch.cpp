@@ -1,0 +1,356 @@
+// The session timer's watchers of the audio device and the media a session plays: a device
+// whose stream stopped advancing is reopened (its dead input dropped first) and, when that
+// does not help, reported once; audio files that can no longer be read, and come back, are
+// said by name; plug-ins that lost their own files are named; samplers load their samples
+// again when a drive returns.
+#include "daw/window/DawComponent.h"
+
+#include "daw/agent/EngineerPanel.h"
+#include "daw/app/CrashReporter.h"
+#include "daw/app/LostFileMapGuard.h"
+#include "daw/export/DawMissingMedia.h"
+#include "daw/plugins/PluginFilesLost.h"
+#include "daw/plugins/PluginGuard.h"
+#include "daw/plugins/PluginLostFiles.h"
+#include "daw/session/DawHealing.h"
+#include "daw/session/DawSamplerTimer.h"
+#include "daw/session/DawSessionDevices.h"
+#include "daw/window/WindowTexts.h"
+
+#include "daw/instruments/SimplerPlugin.h"
+#include "engine/devices/DeviceManager.h"
+#include "engine/graph/AudioFileCache.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/WaveAudioClip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
+
+namespace media_watch_detail
+{
+    constexpr int stallChecksBeforeReopen = 2, mostReopens = 3;
+    constexpr juce::uint32 flowRearmsMs = 10000;
+    constexpr int namesListed = 4;
+
+    /** The first four names, then "…" when there are more, joined with ", ". */
+    juce::String listed (const juce::StringArray& names)
+    {
+        juce::StringArray first;
+
+        for (int i = 0; i < juce::jmin (namesListed, names.size()); ++i)
+            first.add (names[i]);
+
+        if (names.size() > namesListed)
+            first.add (juce::String::fromUTF8 ("\xe2\x80\xa6"));
+
+        return first.joinIntoString (", ");
+    }
+
+    /** Every file an audio clip of the edit plays, in the arrangement or a launcher slot. */
+    juce::StringArray filesClipsPlay (te::Edit& edit)
+    {
+        juce::StringArray paths;
+
+        for (const auto& file : dawsession::arrangementAudioFiles (edit, nullptr, nullptr))
+            paths.addIfNotAlreadyThere (file.getFullPathName());
+
+        for (auto* track : te::getAudioTracks (edit))
+            for (auto* slot : track->getClipSlotList().getClipSlots())
+                if (auto* wave = slot != nullptr ? dynamic_cast<te::WaveAudioClip*> (slot->getClip()) : nullptr)
+                    paths.addIfNotAlreadyThere (wave->getOriginalFile().getFullPathName());
+
+        return paths;
+    }
+}
+
+//==============================================================================
+void DawComponent::watchAudioStream()
+{
+    using namespace media_watch_detail;
+    auto& devices = engine.getDeviceManager();
+    auto* device = devices.getCurrentAudioDevice();
+
+    if (devicesClosedForBackground || backgrounded || exportRunning.load() || device == nullptr || ! device->isOpen()
+         || edit == nullptr || edit->getTransport().getCurrentPlaybackContext() == nullptr)
+    {
+        stallChecks = 0;
+        streamTime = -1;
+        return;
+    }
+
+    // The audio callback advances its count with every block it is called for.
+    const juce::int64 t = devices.getNumCallbacks();
+    const auto now = nowMs();
+
+    if (t == streamTime)
+    {
+        flowingSince = 0;
+
+        if (stallChecks++ < stallChecksBeforeReopen)
+            return;
+
+        stallChecks = 0;
+
+        if (reopenTries < mostReopens)
+        {
+            ++reopenTries;
+            reopenStalledAudio();
+        }
+        else if (! stallReported)
+        {
+            stallReported = true;
+            reportAudioDeviceStalled();
+        }
+
+        return;
+    }
+
+    streamTime = t;
+    stallChecks = 0;
+
+    if (flowingSince == 0)
+    {
+        flowingSince = juce::jmax ((juce::uint32) 1, now);
+    }
+    else if (now - flowingSince > flowRearmsMs)
+    {
+        reopenTries = 0;
+        stallReported = false;
+    }
+}
+
+void DawComponent::reopenStalledAudio()
+{
+    auto& manager = engine.getDeviceManager().deviceManager;
+    const auto setup = manager.getAudioDeviceSetup();
+    const auto input = setup.inputDeviceName;
+    juce::String message;
+
+    if (input.isNotEmpty())
+    {
+        // Playback goes on without the input; the user's choice of it is kept for later.
+        dawsession::keepOutputOnly (engine);
+        inputsEnsured = false;
+        message = juce::String::fromUTF8 ("\xe2\x9a\xa0 playback stopped because the audio input (") + input
+                + juce::String::fromUTF8 (") stopped delivering sound \xe2\x80\x94 Quorvel now plays without it. "
+                                          "If it is a microphone, allow Quorvel in ")
+                + windowtexts::microphoneSettings() + "; arming an audio track opens it again";
+    }
+    else
+    {
+        manager.closeAudioDevice();
+        manager.restartLastAudioDevice();
+        message = juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio device (") + setup.outputDeviceName
+                + juce::String::fromUTF8 (") stopped responding \xe2\x80\x94 it was reopened and playback goes on");
+    }
+
+    audioDeviceSig = currentAudioDevSig();
+
+    if (auto* device = manager.getCurrentAudioDevice())
+    {
+        audioDeviceName = device->getName();
+
+        if (edit != nullptr && edit->getTransport().getCurrentPlaybackContext() == nullptr)
+            edit->getTransport().ensureContextAllocated (true);
+
+        sayStatus (message);
+
+        if (engineerPanel != nullptr)
+            engineerPanel->append (message);
+    }
+    else
+    {
+        audioDeviceName.clear();
+        reportAudioDeviceDead();
+    }
+}
+
+void DawComponent::reportAudioDeviceStalled()
+{
+    const auto text = juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio device is not responding \xe2\x80\x94 playback is silent. "
+                                              "Unplug and reconnect it, or pick a device in ")
+                    + windowtexts::preferences() + juce::String::fromUTF8 (" \xe2\x96\xb8 Audio");
+    sayStatus (text);
+
+    if (engineerPanel != nullptr)
+        engineerPanel->append (text);
+}
+
+//==============================================================================
+void DawComponent::showWatchNotice (const juce::String& text)
+{
+    sayStatus (text);
+
+    if (engineerPanel != nullptr)
+        engineerPanel->midTurnStatus (text);
+
+    repaint();
+}
+
+void DawComponent::watchLostAudio()
+{
+    using namespace media_watch_detail;
+
+    // Audio files the engine can no longer read, and those that came back: a file that is
+    // there again is mapped afresh, so that its clips play once it reads.
+    auto& cache = engine.getAudioFileCache();
+
+    for (const auto& path : lostPathsSeen)
+        if (const juce::File file (path); file.existsAsFile())
+            cache.validateFile (file);
+
+    if (const auto lostPaths = cache.getLostFiles(); lostPaths != lostPathsSeen)
+    {
+        lostPathsSeen = lostPaths;
+        juce::StringArray names, played;
+        juce::File scratchAudio;
+
+        if (edit != nullptr)
+        {
+            scratchAudio = edit->getTempDirectory (false);
+            played = filesClipsPlay (*edit);
+        }
+
+        for (const auto& path : lostPaths)
+        {
+            const juce::File file (path);
+
+            // The edit's own renders nobody plays are no loss to speak of.
+            if (scratchAudio != juce::File() && file.isAChildOf (scratchAudio) && ! played.contains (path))
+                continue;
+
+            names.addIfNotAlreadyThere (file.getFileName());
+        }
+
+        juce::StringArray newly, back;
+
+        for (const auto& name : names)
+            if (! lostFilesSeen.contains (name))
+                newly.add (name);
+
+        for (const auto& name : lostFilesSeen)
+            if (! names.contains (name))
+                back.add (name);
+
+        lostFilesSeen = names;
+
+        if (! newly.isEmpty())
+        {
+            const bool one = newly.size() == 1;
+            showWatchNotice (juce::String::fromUTF8 ("\xe2\x9a\xa0 ")
+                             + (one ? juce::String ("1 audio file") : juce::String (newly.size()) + " audio files")
+                             + " can no longer be read (" + listed (newly)
+                             + juce::String::fromUTF8 (") \xe2\x80\x94 a drive unplugged, or the files moved. The clips that play ")
+                             + (one ? "it are" : "them are") + " silent until " + (one ? "it is" : "they are") + " back");
+        }
+
+        if (! back.isEmpty())
+            showWatchNotice ("audio is back: " + listed (back));
+
+        if (! newly.isEmpty() || ! back.isEmpty())
+            markSnapshotOwed (false);
+    }
+
+    // Plug-ins that read a file whose data went away.
+    const auto count = dawguard::g_foreignLostMapReads.load (std::memory_order_relaxed);
+
+    if (count != lostReadsSeen)
+    {
+        lostReadsSeen = count;
+        dawsession::drainLostMapReads();
+        const auto active = juce::String::fromUTF8 (crashreport::g_activePlugins);
+        bool handled = false;
+
+        for (const auto& seen : dawsession::g_lostMapReadsSeen)
+        {
+            if (seen.seq <= lostReadSeqHandled)
+                continue;
+
+            lostReadSeqHandled = seen.seq;
+            handled = true;
+
+            if (edit == nullptr)
+                continue;
+
+            const auto who = dawsession::whoLostFiles (*edit, seen);
+
+            if (who.elsewhere)
+                continue;
+
+            const auto lost = dawsession::lostFilesText (seen, who);
+
+            for (auto& found : who.plugins)
+                dawguard::noteFilesLost (this, found.plugin, found.plugin->getAudioPluginInstance(), lost, ! who.identified,
+                                         found.plugin->getInstanceSerial());
+
+            showNotice (dawsession::lostFilesNotice (seen, who, active));
+        }
+
+        if (! handled)
+            showNotice (dawsession::lostFilesNotice ({}, {}, active));
+
+        markSnapshotOwed (false);
+    }
+
+    if (dawguard::g_pluginFilesLost.empty())
+        return;
+
+    // A record lives while its plug-in instance stays in this window's edit.
+    std::vector<dawsession::HostedExternal> hosted;
+    if (edit != nullptr)
+        hosted = dawsession::hostedExternals (*edit);
+
+    auto& records = dawguard::g_pluginFilesLost;
+    const auto before = records.size();
+
+    records.erase (std::remove_if (records.begin(), records.end(), [&] (const dawguard::PluginFilesLost& r)
+    {
+        if (r.owner != this)
+            return false;
+
+        for (auto& h : hosted)
+            if (h.plugin == r.plugin && h.plugin->getAudioPluginInstance() == r.instance
+                 && (r.instanceSerial == 0 || h.plugin->getInstanceSerial() == r.instanceSerial))
+                return false;
+
+        return true;
+    }), records.end());
+
+    if (records.size() != before)
+        markSnapshotOwed (false);
+}
+
+//==============================================================================
+void DawComponent::watchMissingSamples()
+{
+    if (edit == nullptr)
+        return;
+
+    crashreport::refreshVolumes();
+    const int arrived = crashreport::g_volumesArrived.load();
+    const bool front = foregroundProcess != nullptr ? foregroundProcess() : juce::Process::isForegroundProcess();
+    const bool due = (volumesArrivedSeen >= 0 && arrived != volumesArrivedSeen) || (front && ! wasForeground) || sampleRetryOwed;
+
+    volumesArrivedSeen = arrived;
+    wasForeground = front;
+    sampleRetryOwed = false;
+
+    if (! due)
+        return;
+
+    // Only samples whose drive is there again are worth a read.
+    const auto back = dawsession::retryMissingSamples (*edit, [] (const te::SimplerPlugin& sampler)
+    {
+        return ! crashreport::volumeOfPath (sampler.getSampleFile().getFullPathName()).second;
+    });
+
+    if (back.isEmpty())
+        return;
+
+    showWatchNotice ("a sample is back: " + back.joinIntoString (", "));
+    markSnapshotOwed (false);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace dawwindow
+{
+    /** What the session timer's watchers keep between ticks: the assistant's work that
+        waits (chats, the reference, a rack macro mapping), the audio device's stream and
+        the media it plays, the launcher's follow actions and captures, and the control
+        surfaces. Message thread only. */
+    struct WatchState
+    {
+        //==============================================================================
+        // The assistant's work on the timer
+        /** When the last "drain_chat" errand was started (millisecond counter). */
+        juce::uint32 lastDrainAt = 0;
+        /** The rack whose macro macroArmIndex maps (index in the edit's rack list; -1 none)
+            and when the mapping gives up (seconds of the high-resolution counter). */
+        int macroArmRack = -1;
+        double macroMapDeadline = 0.0;
+
+        //==============================================================================
+        // The audio device's stream
+        /** The stream time at the last check; -1 while not watching. */
+        juce::int64 streamTime = -1;
+        /** Checks in a row without progress, and reopens since the stream last flowed 10 s. */
+        int stallChecks = 0, reopenTries = 0;
+        /** When the stream began to flow again (millisecond counter); 0 while stalled. */
+        juce::uint32 flowingSince = 0;
+        /** The not-responding warning was shown. */
+        bool stallReported = false;
+        /** The window closed its audio devices for another project window in front. */
+        bool devicesClosedForBackground = false;
+        /** The audio input was opened for recording (the foreground reopens with inputs). */
+        bool inputsEnsured = false;
+
+        //==============================================================================
+        // Lost and returning media
+        /** The lost files as last looked at (full paths) and the names said lost, not yet back. */
+        juce::StringArray lostPathsSeen, lostFilesSeen;
+        /** The count of volumes that appeared at the last look (-1 before the first). */
+        int volumesArrivedSeen = -1;
+        /** The application was in front at the last look. */
+        bool wasForeground = true;
+        /** Retry the missing samples at the next look (set on coming to the front). */
+        bool sampleRetryOwed = false;
+
+        //==============================================================================
+        // The launcher's follow action and capture
+        /** The recalled snapshot whose follow action is armed, the beat playback was first
+            seen at after arming, and whether that beat is held. */
+        juce::String deckFollowName;
+        double deckFollowStart = 0.0;
+        bool deckFollowLatched = false, deckFollowArmed = false;
+        /** When each stem was first seen with no track playing it (high-resolution ms). */
+        std::map<juce::String, double> stemDwell;
+        /** The beat a launcher capture starts at. */
+        double captureStartBeat = 0.0;
+        /** Arrangement time where launcher playback starts. */
+        double sessionStartSeconds = 0.0;
+
+        //==============================================================================
+        // Control surfaces
+        // Whether a surface is in use and the lights last sent are the timer's (TimerState).
+        /** How long a surface fader a hand moved is left alone after the move. */
+        static constexpr juce::uint32 surfaceHoldMs = 350;
+        /** Until when a surface fader a hand moved is left alone, by channel name. */
+        std::map<juce::String, juce::uint32> touchHolds;
+        /** The fader position last sent to or received from the surfaces, by channel name. */
+        std::map<juce::String, float> lastSurfaceFader;
+        /** Tracks whose gain a control is riding. */
+        juce::StringArray ridingTracks;
+    };
+}

@@ -1,0 +1,215 @@
+// The audio stream watch on a fake device whose stream time only moves when the test runs a
+// block: reopening a stalled device, dropping a dead input, a device gone for good, the
+// one-time warning and the re-arming after ten seconds of flowing audio.
+#include "daw/agent/EngineerPanel.h"
+#include "daw/window/DawComponent.h"
+#include "tests/app/AppSessionTimerClock.h"
+#include "daw/window/WindowTexts.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/playback/TransportControl.h"
+#include "tests/support/FakeAudioDevice.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+#include <algorithm>
+
+namespace device_watch_tests
+{
+    const juce::String stalled = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 the audio device is not responding \xe2\x80\x94 playback is silent. Unplug and reconnect it, "
+        "or pick a device in Preferences (Ctrl+,) \xe2\x96\xb8 Audio");
+    const juce::String reopened = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 the audio device (Fake Device) stopped responding \xe2\x80\x94 it was reopened and playback goes on");
+    const juce::String inputDropped = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 playback stopped because the audio input (Fake Device) stopped delivering sound \xe2\x80\x94 "
+        "Quorvel now plays without it. If it is a microphone, allow Quorvel in Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 "
+        "Microphone; arming an audio track opens it again");
+    const juce::String dead = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; pick a device in Preferences (Ctrl+,)");
+    const juce::String deadInFeed = juce::String::fromUTF8 (
+        "\xe2\x9a\xa0 the audio output device stopped \xe2\x80\x94 sound is off until you pick a device in "
+        "Preferences (Ctrl+,) \xe2\x96\xb8 Audio");
+}
+
+using namespace device_watch_tests;
+
+class AppDeviceWatch : public qtest::TempHomeTest
+{
+protected:
+    std::unique_ptr<DawComponent> w;
+    AppSessionTimerClock clock;
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        w->stopSessionTimer();      // the test calls the watchers itself
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        TempHomeTest::TearDown();
+    }
+
+    void openFake (int inputs)
+    {
+        qtest::FakeAudioDeviceOptions o;
+        o.numInputChannels = inputs;
+        ASSERT_NE (qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o), nullptr);
+        qtest::pumpFor (20);    // the window's own line about the device that came
+        w->getEdit()->getTransport().ensureContextAllocated();
+        ASSERT_NE (w->getEdit()->getTransport().getCurrentPlaybackContext(), nullptr);
+    }
+
+    qtest::FakeAudioIODevice* fake()
+    {
+        return dynamic_cast<qtest::FakeAudioIODevice*> (w->getEngine().getDeviceManager().getCurrentAudioDevice());
+    }
+
+    qtest::FakeAudioIODeviceType* fakeType()
+    {
+        return dynamic_cast<qtest::FakeAudioIODeviceType*> (w->getEngine().getDeviceManager().deviceManager.getCurrentDeviceTypeObject());
+    }
+
+    /** One check of the slow block, after the stream moved (flowing) or not. */
+    void check (bool flowing)
+    {
+        if (flowing)
+            ASSERT_TRUE (fake() != nullptr && fake()->processBlock());
+
+        clock.advance (500);
+        w->watchAudioStream();
+    }
+
+    int feedCount (const juce::String& text)
+    {
+        if (w->engineerPanel == nullptr)
+            return 0;
+
+        const auto texts = w->engineerPanel->feedTexts();
+        return (int) std::count (texts.begin(), texts.end(), text);
+    }
+};
+
+TEST_F (AppDeviceWatch, TheTextsNameThisSystemsPlaces)
+{
+    EXPECT_EQ (windowtexts::preferences(), "Preferences (Ctrl+,)");
+    EXPECT_EQ (windowtexts::microphoneSettings(), juce::String::fromUTF8 ("Settings \xe2\x96\xb8 Privacy \xe2\x96\xb8 Microphone"));
+}
+
+TEST_F (AppDeviceWatch, AStalledDeviceIsReopenedThreeTimesThenReportedOnce)
+{
+    openFake (0);
+    ASSERT_NE (w->engineerPanel, nullptr);
+    check (true);               // the stream flows: the watch knows where it is
+
+    for (int reopen = 1; reopen <= 3; ++reopen)
+    {
+        check (false);
+        check (false);
+        EXPECT_EQ (w->reopenTries, reopen - 1) << "two checks without progress are not yet a stall";
+        check (false);
+        EXPECT_EQ (w->reopenTries, reopen) << "the third check without progress reopens";
+        EXPECT_EQ (w->statusText, reopened);
+        ASSERT_NE (fake(), nullptr) << "the device is open again";
+        EXPECT_TRUE (fake()->isPlaying());
+    }
+
+    EXPECT_EQ (feedCount (reopened), 3);
+
+    // The fourth stall warns once, and the next ones say nothing more.
+    for (int i = 0; i < 9; ++i)
+        check (false);
+
+    EXPECT_EQ (w->statusText, stalled);
+    EXPECT_EQ (feedCount (stalled), 1);
+    EXPECT_EQ (w->reopenTries, 3);
+
+    // Flowing again: ten seconds re-arm three reopens and the warning.
+    check (true);
+    EXPECT_EQ (w->reopenTries, 3);
+    clock.advance (9000);
+    check (true);
+    EXPECT_EQ (w->reopenTries, 3) << "not yet ten seconds";
+    clock.advance (1000);
+    check (true);
+    EXPECT_EQ (w->reopenTries, 0);
+    EXPECT_FALSE (w->stallReported);
+}
+
+TEST_F (AppDeviceWatch, ADeadInputIsDroppedAndPlaybackGoesOn)
+{
+    openFake (2);
+    ASSERT_TRUE (w->getEngine().getDeviceManager().deviceManager.getAudioDeviceSetup().inputDeviceName.isNotEmpty());
+    check (true);
+
+    for (int i = 0; i < 3; ++i)
+        check (false);
+
+    EXPECT_EQ (w->statusText, inputDropped);
+    EXPECT_EQ (feedCount (inputDropped), 1);
+    const auto setup = w->getEngine().getDeviceManager().deviceManager.getAudioDeviceSetup();
+    EXPECT_TRUE (setup.inputDeviceName.isEmpty());
+    EXPECT_TRUE (setup.inputChannels.isZero());
+    ASSERT_NE (fake(), nullptr);
+
+    // The next stall has no input left: the output device is reopened.
+    for (int i = 0; i < 3; ++i)
+        check (false);
+
+    EXPECT_EQ (w->statusText, reopened);
+}
+
+TEST_F (AppDeviceWatch, ADeviceGoneAfterTheReopenSaysSoundIsOff)
+{
+    openFake (0);
+    check (true);
+    fakeType()->refuseDevices = true;
+
+    for (int i = 0; i < 3; ++i)
+        check (false);
+
+    EXPECT_EQ (w->getEngine().getDeviceManager().getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->statusText == dead; }, 2000)) << w->statusText;
+    EXPECT_EQ (feedCount (deadInFeed), 1);
+
+    // With no device open the watch rests.
+    check (false);
+    EXPECT_EQ (w->streamTime, -1);
+    EXPECT_EQ (w->stallChecks, 0);
+    fakeType()->refuseDevices = false;
+}
+
+TEST_F (AppDeviceWatch, InTheBackgroundOrDuringAnExportNothingCountsAsAStall)
+{
+    openFake (0);
+    check (true);
+    check (false);
+    check (false);
+    ASSERT_EQ (w->stallChecks, 2);
+
+    struct Case { bool* flag; const char* name; };
+    for (auto c : { Case { &w->backgrounded, "backgrounded" }, Case { &w->devicesClosedForBackground, "closed for the background" } })
+    {
+        *c.flag = true;
+        check (false);
+        EXPECT_EQ (w->stallChecks, 0) << c.name;
+        EXPECT_EQ (w->streamTime, -1) << c.name;
+        *c.flag = false;
+    }
+
+    w->exportRunning = true;
+    check (false);
+    EXPECT_EQ (w->streamTime, -1);
+    w->exportRunning = false;
+
+    // Watching again starts from scratch: three more checks before a reopen.
+    check (false);
+    check (false);
+    check (false);
+    EXPECT_EQ (w->reopenTries, 0);
+    check (false);
+    EXPECT_EQ (w->reopenTries, 1);
+}

@@ -1,0 +1,343 @@
+// The session timer's launcher watchers: where a snapshot's follow action leads, the follow
+// firing on the launch grid while the deck plays on a fake device, launcher playback handing
+// back to the arrangement past its end, the launch-state signature and the owed note-offs.
+#include "tests/app/AppClipFixture.h"
+
+#include "daw/session/DawLauncherDeck.h"
+#include "daw/session/DawLauncherModel.h"
+#include "daw/session/DawLauncherSnapshots.h"
+#include "daw/session/DawLauncherWatch.h"
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/model/PluginRenderContext.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/LaunchHandle.h"
+#include "engine/playback/TransportControl.h"
+#include "tests/support/FakeAudioDevice.h"
+
+namespace launcher_watch_tests
+{
+    juce::var snapshotList (int n)
+    {
+        juce::Array<juce::var> list;
+
+        for (int i = 0; i < n; ++i)
+        {
+            auto* s = new juce::DynamicObject();
+            s->setProperty ("name", "S" + juce::String (i));
+            list.add (juce::var (s));
+        }
+
+        return list;
+    }
+}
+
+using namespace launcher_watch_tests;
+
+TEST (AppLauncherWatchTargets, FollowActionsLeadToTheirSnapshot)
+{
+    const auto three = snapshotList (3), one = snapshotList (1);
+
+    struct Case { const juce::var* list; int current; const char* action; int expected; };
+    const Case cases[] = {
+        { &three, 2, "next", 0 },     { &three, 0, "next", 1 },
+        { &three, 0, "previous", 2 }, { &three, 2, "previous", 1 },
+        { &three, 1, "first", 0 },    { &three, 1, "last", 2 },
+        { &three, 1, "again", 1 },    { &one, 0, "other", 0 },
+        { &three, 1, "none", -1 },    { &three, 1, "sideways", -1 },
+        { &three, 3, "next", -1 },    { &three, -1, "first", -1 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (dawsession::snapshotFollowTarget (*c.list, c.current, c.action), c.expected) << c.action << " from " << c.current;
+
+    EXPECT_EQ (dawsession::snapshotFollowTarget (snapshotList (0), 0, "first"), -1);
+    EXPECT_EQ (dawsession::snapshotFollowTarget (juce::var ("S0"), 0, "first"), -1);
+
+    // "any" stays in range and reaches every snapshot; "other" never the current one.
+    std::set<int> anySeen, otherSeen;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const int any = dawsession::snapshotFollowTarget (three, 1, "any");
+        const int other = dawsession::snapshotFollowTarget (three, 1, "other");
+        ASSERT_TRUE (any >= 0 && any < 3) << any;
+        ASSERT_TRUE (other == 0 || other == 2) << other;
+        anySeen.insert (any);
+        otherSeen.insert (other);
+    }
+
+    EXPECT_EQ (anySeen.size(), 3u);
+    EXPECT_EQ (otherSeen.size(), 2u);
+}
+
+//==============================================================================
+/** Two channels with a MIDI pad each in slot 0, and a snapshot "A" with a follow action. */
+class AppLauncherWatch : public AppClipFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppClipFixture::SetUp();
+        w->stopSessionTimer();      // the test calls the watchers itself
+
+        for (int t = 0; t < 2; ++t)
+        {
+            track (t).getClipSlotList().ensureNumberOfSlots (2);
+            auto clip = track (t).insertMIDIClip ("pad", edit().tempoSequence.toTime (
+                te::BeatRange (te::BeatPosition(), te::BeatDuration::fromBeats (4.0))));
+            ASSERT_TRUE (track (t).getClipSlotList().getClipSlots()[0]->setClip (clip.get()));
+        }
+    }
+
+    te::TransportControl& transport()   { return edit().getTransport(); }
+    std::shared_ptr<te::LaunchHandle> pad (int t)
+    {
+        return track (t).getClipSlotList().getClipSlots()[0]->getClip()->getLaunchHandle();
+    }
+
+    void snapshotWithFollow (const juce::String& followJson)
+    {
+        auto list = snapshotList (2);
+        list[0].getDynamicObject()->setProperty ("follow", juce::JSON::parse (followJson));
+        dawsession::writeLauncherSnapshots (edit(), list);
+    }
+
+    qtest::FakeAudioIODevice* playOnFakeDevice()
+    {
+        auto* fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, {});
+        EXPECT_NE (fake, nullptr);
+        qtest::pumpFor (20);
+        transport().ensureContextAllocated();
+        transport().setPosition (te::TimePosition());
+        transport().play (false);
+        return fake;
+    }
+
+    double syncBeat()
+    {
+        auto* context = transport().getCurrentPlaybackContext();
+        const auto sync = context != nullptr ? context->getSyncPoint() : std::nullopt;
+        return sync ? sync->monotonicBeat.v.inBeats() : -1.0;
+    }
+};
+
+TEST_F (AppLauncherWatch, AFollowAfterFourBarsFiresWhenTheNextLaunchBeatReachesSixteen)
+{
+    setBpm (120.0);
+    snapshotWithFollow (R"({"after_bars": 4, "action": "stop"})");
+    // A pad long enough to play through the follow's four bars.
+    auto longPad = track (0).insertMIDIClip ("long", edit().tempoSequence.toTime (
+        te::BeatRange (te::BeatPosition(), te::BeatDuration::fromBeats (32.0))));
+    ASSERT_TRUE (track (0).getClipSlotList().getClipSlots()[1]->setClip (longPad.get()));
+    auto* fake = playOnFakeDevice();
+    ASSERT_NE (fake, nullptr);
+    ASSERT_TRUE (dawsession::launchSlot (track (0), 1, true, std::nullopt));
+
+    // Armed with playback starting at beat 0.
+    w->armDeckFollow ("S0");
+    w->deckFollowLatched = true;
+    w->deckFollowStart = 0.0;
+
+    double lastRef = -1.0, refAtFire = -1.0;
+
+    for (int block = 0; block < 2000 && w->deckFollowArmed; ++block)
+    {
+        ASSERT_TRUE (fake->processBlock());
+        const auto next = dawsession::nextLaunchQBeat (edit());
+        ASSERT_TRUE (next.has_value());
+        const double ref = next->v.inBeats();
+        w->watchDeckFollow();
+
+        if (w->deckFollowArmed)
+            lastRef = ref;
+        else
+            refAtFire = ref;
+    }
+
+    ASSERT_FALSE (w->deckFollowArmed);
+    EXPECT_NEAR (refAtFire, 16.0, 1.0e-6);
+    EXPECT_LT (lastRef, 16.0 - 1.0e-6) << "not a launch beat earlier";
+    EXPECT_GT (syncBeat(), 12.0);
+    EXPECT_LT (syncBeat(), 12.1);
+
+    // "stop" ran the command that stops the deck's clips (its refusal shows while it is not built).
+    qtest::pumpFor (20);
+    auto longHandle = track (0).getClipSlotList().getClipSlots()[1]->getClip()->getLaunchHandle();
+    const bool padStopped = longHandle->getPlayingStatus() == te::LaunchHandle::PlayState::stopped || longHandle->getQueuedStatus().has_value();
+    EXPECT_TRUE (padStopped || w->statusText == "transport.stop_clips is not available yet") << w->statusText;
+    transport().stop (false, false);
+}
+
+TEST_F (AppLauncherWatch, StoppingBeforeTheFollowFiresDisarmsItForGood)
+{
+    snapshotWithFollow (R"({"after_bars": 4, "action": "next"})");
+    auto* fake = playOnFakeDevice();
+    ASSERT_NE (fake, nullptr);
+    ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, std::nullopt));
+    w->armDeckFollow ("S0");
+
+    for (int i = 0; i < 20; ++i)
+    {
+        fake->processBlock();
+        w->watchDeckFollow();
+    }
+
+    ASSERT_TRUE (w->deckFollowArmed);
+    ASSERT_TRUE (w->deckFollowLatched);
+    const double start = w->deckFollowStart;
+    EXPECT_GT (start, 0.0);
+
+    transport().stop (false, false);
+    w->watchDeckFollow();
+    EXPECT_FALSE (w->deckFollowArmed);
+
+    transport().play (false);
+    for (int i = 0; i < 5; ++i)
+    {
+        fake->processBlock();
+        w->watchDeckFollow();
+    }
+    EXPECT_FALSE (w->deckFollowArmed) << "starting again does not bring it back";
+    transport().stop (false, false);
+}
+
+TEST_F (AppLauncherWatch, AFollowEndsWhenNothingPlaysOrItsSnapshotLostItsFollow)
+{
+    snapshotWithFollow (R"({"after_bars": 1, "action": "next"})");
+    auto* fake = playOnFakeDevice();
+    ASSERT_NE (fake, nullptr);
+    w->armDeckFollow ("S0");
+
+    // No pad plays: a quarter beat after the start the follow lets go.
+    for (int i = 0; i < 40 && w->deckFollowArmed; ++i)
+    {
+        fake->processBlock();
+        w->watchDeckFollow();
+    }
+
+    EXPECT_FALSE (w->deckFollowArmed);
+    EXPECT_LT (syncBeat() - w->deckFollowStart, 0.3);
+
+    // A snapshot without a follow object disarms at once.
+    ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, std::nullopt));
+    dawsession::writeLauncherSnapshots (edit(), snapshotList (2));
+    w->armDeckFollow ("S0");
+    fake->processBlock();
+    w->watchDeckFollow();
+    EXPECT_FALSE (w->deckFollowArmed);
+    transport().stop (false, false);
+}
+
+TEST_F (AppLauncherWatch, PlayingPastTheEndWithSlotModeAndNothingLaunchedHandsBack)
+{
+    addWave (0, 0.0, 2.0);
+    track (1).playSlotClips = true;
+    transport().play (false);
+    ASSERT_TRUE (transport().isPlaying());
+
+    struct Case { double at; bool slotMode; bool expected; };
+    const Case cases[] = {
+        { 3.5, true, true },      // more than 1 s past the end
+        { 2.9, true, false },     // not yet
+        { 3.5, false, false },    // nothing in slot mode
+    };
+
+    for (const auto& c : cases)
+    {
+        track (1).playSlotClips = c.slotMode;
+        transport().setPosition (te::TimePosition::fromSeconds (c.at));
+        EXPECT_EQ (dawsession::shouldParkAfterLauncher (edit()), c.expected) << c.at << " " << c.slotMode;
+    }
+
+    // A launched clip keeps the deck playing.
+    track (1).playSlotClips = true;
+    transport().setPosition (te::TimePosition::fromSeconds (3.5));
+    ASSERT_TRUE (dawsession::launchSlot (track (1), 0, true, te::MonotonicBeat { te::BeatPosition::fromBeats (64.0) }));
+    EXPECT_FALSE (dawsession::shouldParkAfterLauncher (edit()));
+
+    transport().stop (false, false);
+    dawsession::stopAllClips (edit());
+    EXPECT_FALSE (dawsession::shouldParkAfterLauncher (edit())) << "stopped";
+}
+
+TEST_F (AppLauncherWatch, TheLaunchStateSignatureMovesWithThePadsAndSlotMode)
+{
+    const auto quiet = dawsession::launchStateSignature (edit());
+    EXPECT_EQ (dawsession::launchStateSignature (edit()), quiet);
+
+    transport().play (false);
+    ASSERT_TRUE (dawsession::launchSlot (track (0), 0, true, te::MonotonicBeat { te::BeatPosition::fromBeats (64.0) }));
+    const auto queued = dawsession::launchStateSignature (edit());
+    EXPECT_NE (queued, quiet);
+
+    track (1).playSlotClips = true;
+    EXPECT_NE (dawsession::launchStateSignature (edit()), queued);
+
+    track (1).playSlotClips = false;
+    EXPECT_EQ (dawsession::launchStateSignature (edit()), queued);
+    transport().stop (false, false);
+    dawsession::stopAllClips (edit());
+}
+
+TEST_F (AppLauncherWatch, TheFileAPadPlayedBecomesTheChannelsSourceWhenPlaybackStops)
+{
+    auto& slot = *track (1).getClipSlotList().getClipSlots()[1];
+    auto clip = track (1).insertWaveClip ("loop", wav, { { te::TimePosition(), te::TimePosition::fromSeconds (2.0) }, {} },
+                                          te::DeleteExistingClips::no);
+    ASSERT_TRUE (slot.setClip (clip.get()));
+    ASSERT_TRUE (track (1).getClips().isEmpty()) << "the clip lives in the slot only";
+
+    transport().play (false);
+    ASSERT_TRUE (dawsession::launchSlot (track (1), 1, true, te::MonotonicBeat { te::BeatPosition::fromBeats (64.0) }));
+    w->sampleDeckSources();
+    ASSERT_EQ (w->deckSources.count ("Audio 2"), 1u);
+    EXPECT_EQ (w->deckSources["Audio 2"], wav.getFullPathName());
+    EXPECT_EQ (w->deckSources.count ("Audio 1"), 0u) << "a MIDI pad plays no file";
+
+    transport().stop (false, false);
+    dawsession::stopAllClips (edit());
+    w->syncDeckStems();
+    EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
+    EXPECT_TRUE (w->deckSources.empty()) << "spent at the end of the playback";
+}
+
+TEST_F (AppLauncherWatch, AQueuedNoteOffIsSentOnTwelveTicksTheLastWithAllNotesOff)
+{
+    dawwindow::PendingOff off;
+    off.track = &track (0);
+    off.note = 60;
+    off.channel = 3;
+    off.ticksLeft = 12;
+    w->pendingOffs.push_back (off);
+
+    dawwindow::PendingOff gone;
+    gone.note = 61;
+    w->pendingOffs.push_back (gone);
+
+    te::MidiMessageArray taken;
+
+    for (int tick = 1; tick <= 12; ++tick)
+    {
+        taken.clear();
+        w->drainPendingNoteOffs();
+        track (0).takeLiveMidiMessages (taken);
+        ASSERT_GE (taken.size(), 1) << tick;
+        EXPECT_TRUE (taken.messages[0].message.isNoteOff());
+        EXPECT_EQ (taken.messages[0].message.getNoteNumber(), 60);
+        EXPECT_EQ (taken.messages[0].message.getChannel(), 3);
+        EXPECT_EQ (taken.size(), tick == 12 ? 2 : 1) << tick;
+
+        if (tick == 12)
+            EXPECT_TRUE (taken.messages[1].message.isAllNotesOff());
+
+        EXPECT_EQ (w->pendingOffs.size(), tick == 12 ? 0u : 1u) << "the entry whose track is gone goes at once";
+    }
+
+    taken.clear();
+    w->drainPendingNoteOffs();
+    track (0).takeLiveMidiMessages (taken);
+    EXPECT_EQ (taken.size(), 0);
+}
