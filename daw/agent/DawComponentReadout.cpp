@@ -82,7 +82,8 @@ void DawComponent::takeObservations (const juce::var& observations)
 
     // The card takes the new observations at once; the session timer rebuilds it while
     // the chat is empty.
-    computeObservations();
+    const auto* meter = masterMeterSnapshot();
+    observationCard = computeObservations (meter != nullptr && meter->live, -1.0f);
 }
 
 //==============================================================================

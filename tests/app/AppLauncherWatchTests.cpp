@@ -14,6 +14,7 @@
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
+#include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/FakeAudioDevice.h"
 

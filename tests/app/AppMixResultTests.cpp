@@ -910,8 +910,17 @@ TEST_F (AppReadout, ObservationsFillTheCardAndAFailureIsShown)
     w->readoutTruePeakDbtp = -0.1f;
     w->readoutPeakKnown = true;
     ASSERT_TRUE (w->startAction ("readout"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->brainObservations.empty() && w->observationCard.size() >= 2; }, 20000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->brainObservations.empty(); }, 20000));
 
+    // The cards are made again while the chat is empty (the readout's own lines cleared).
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 20000));
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        if (w->engineerPanel != nullptr)
+            w->engineerPanel->clearFeed();
+
+        return w->observationCard.size() >= 2;
+    }, 10000));
     ASSERT_EQ (w->brainObservations.size(), 1u);
     EXPECT_EQ (w->brainObservations[0].text, juce::String::fromUTF8 ("the vocal is buried \xe2\x80\x94"));
     EXPECT_EQ (w->observationCard[0].verb, "lift");

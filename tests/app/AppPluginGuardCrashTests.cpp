@@ -111,8 +111,9 @@ TEST (AppPluginGuardProbe, HostsAndRenders)
     graph->process (1024, 512, out, 1024);
     say ("rendered", out.getMagnitude (0, 512 * 3) == 0.0f ? "silence" : "sound");
 
-    // The session timer's 15-tick block looks for lost files every half second.
+    // The session timer's slow block (every half second) looks at the lost reads.
     qtest::pumpUntil ([&] { return w->noticeText.isNotEmpty(); }, 3000);
+    qtest::pumpFor (50);
     say ("notice", w->noticeText);
     say ("records", juce::String ((int) dawguard::g_pluginFilesLost.size()));
 
