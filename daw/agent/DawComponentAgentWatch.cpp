@@ -8,6 +8,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackChains.h"
+#include "daw/devices/RackWindowLookups.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
@@ -245,30 +246,9 @@ void DawComponent::pumpAsyncChats()
 }
 
 //==============================================================================
-void DawComponent::armRackMacroMap (int rackIndex, int macro)
+void DawComponent::armRackMacroMap (int slot, int macro)
 {
-    if (macro < 0)
-    {
-        macroArmIndex = -1;
-        macroArmRack = -1;
-        macroMapDeadline = 0.0;
-
-        // The learn state stays on while a MIDI learn waits.
-        if (midiLearnTarget == nullptr)
-            engine.getMidiLearnState().setActive (false);
-
-        return;
-    }
-
-    macroArmIndex = macro;
-    macroArmRack = rackIndex;
-    macroMapDeadline = nowHiResMs() * 0.001 + agent_watch_detail::macroMapSeconds;
-
-    // The learn state notes the parameter the user touches next.
-    if (edit != nullptr)
-        edit->getParameterControlMappings().takePendingLearnParameter();
-
-    engine.getMidiLearnState().setActive (true);
+    dawwindow::armRackMacroMap (*this, slot, macro);
 }
 
 void DawComponent::pollRackMacroMap()
@@ -276,15 +256,14 @@ void DawComponent::pollRackMacroMap()
     if (macroArmIndex < 0 || edit == nullptr)
         return;
 
-    if (nowHiResMs() * 0.001 > macroMapDeadline)
+    if (nowHiResMs() * 0.001 > dawwindow::macroArmOf (*this).deadline)
     {
-        armRackMacroMap (macroArmRack, -1);
+        armRackMacroMap (-1, -1);
         sayStatus ("Macro mapping cancelled (nothing touched)");
         return;
     }
 
-    const auto racks = edit->getRackList().getTypes();
-    te::RackType* rack = racks[macroArmRack].get();
+    te::RackType* rack = dawwindow::macroArmedRack (*this);
 
     if (rack == nullptr)
         return;
@@ -325,7 +304,7 @@ void DawComponent::pollRackMacroMap()
                 args->setProperty ("param", p);
             }
 
-            armRackMacroMap (macroArmRack, -1);
+            armRackMacroMap (-1, -1);
             const auto reply = invokeCommand (dawcmd::idForKey ("rack.macro_map"), juce::var (args));
 
             if ((bool) reply.getProperty ("ok", true))

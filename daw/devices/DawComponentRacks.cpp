@@ -180,6 +180,7 @@ void dawwindow::armRackMacroMap (DawComponent& window, int slot, int macroIndex)
         return;
 
     const bool arming = macroIndex >= 0;
+    const bool wasArmed = window.macroArmIndex >= 0;
     auto arm = macroArmOf (window);
     window.macroArmIndex = arming ? macroIndex : -1;
     arm.slot = arming ? slot : -1;
@@ -196,8 +197,14 @@ void dawwindow::armRackMacroMap (DawComponent& window, int slot, int macroIndex)
         arm.deadline = 0.0;
         arm.note.clear();
         dawcomponent_racks_detail::store (window, arm);
-        learn.setActive (false);
-        window.setStatus ("Macro mapping cancelled");
+
+        // A MIDI learn that waits keeps the learn state on.
+        if (window.midiLearnTarget == nullptr)
+            learn.setActive (false);
+
+        if (wasArmed)
+            window.setStatus ("Macro mapping cancelled");
+
         return;
     }
 

@@ -5,6 +5,7 @@
 #include "tests/app/AppStandInBrainFixture.h"
 
 #include "daw/agent/EngineerPanel.h"
+#include "daw/devices/RackGrouping.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawBlankTrack.h"
 #include "engine/model/racks/RackType.h"
@@ -246,8 +247,12 @@ TEST_F (AppTimerWatch, AnArmedMacroMappingTakesOnlyAControlOfItsRackAndGivesUpAf
     rack->setName ("Keys");
     auto inside = edit().getPluginCache().createNewPlugin (juce::Identifier (te::VolumeAndPanPlugin::xmlTypeName), {});
     ASSERT_TRUE (rack->addPlugin (inside, { 0.5f, 0.5f }, false));
+    auto placed = dawsession::placeRackInstance (track (0), *rack, 0);
+    ASSERT_NE (placed, nullptr);
+    const int slot = track (0).pluginList.indexOf (placed.get());
+    w->focusedNode = track (0).getName();
 
-    w->armRackMacroMap (0, 0);
+    w->armRackMacroMap (slot, 0);
     ASSERT_EQ (w->macroArmIndex, 0);
 
     w->pollRackMacroMap();
@@ -268,15 +273,14 @@ TEST_F (AppTimerWatch, AnArmedMacroMappingTakesOnlyAControlOfItsRackAndGivesUpAf
     EXPECT_FALSE (w->getEngine().getMidiLearnState().isActive());
 
     // A control inside the rack ends the mapping with the map command's answer.
-    w->armRackMacroMap (0, 1);
+    w->armRackMacroMap (slot, 1);
     auto* param = inside->getAutomatableParameter (0).get();
     ASSERT_NE (param, nullptr);
     param->setParameter (param->getCurrentValue(), juce::sendNotification);
     w->pollRackMacroMap();
     EXPECT_EQ (w->macroArmIndex, -1);
-    // The map command's success names the control; until the command exists its refusal shows.
-    const auto mapped = juce::String::fromUTF8 ("Macro 2 \xe2\x86\x92 ") + param->getParameterName();
-    EXPECT_TRUE (w->statusText == mapped || w->statusText == "rack.macro_map is not available yet") << w->statusText;
+    // The map command's success names the control.
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Macro 2 \xe2\x86\x92 ") + param->getParameterName());
 }
 
 //==============================================================================
