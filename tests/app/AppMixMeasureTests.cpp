@@ -297,6 +297,10 @@ TEST_F (AppMixMeasure, SigtermDuringAnExportHeldAtItsCutWritesTheTemporaryVersio
         while (! juce::Thread::currentThreadShouldExit())
             juce::Thread::sleep (5);
     };
+    // The session timer would start errands of its own (registering the new clips) on the
+    // errand thread this export needs.
+    w->stopSessionTimer();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 20000));
     ASSERT_TRUE (w->startAction ("export"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return cut.wait (0); }, 20000));
     EXPECT_EQ (chainDuringCut, "1000");
@@ -327,7 +331,7 @@ TEST_F (AppMixMeasure, SigtermDuringAnExportHeldAtItsCutWritesTheTemporaryVersio
 
     juce::StringArray mutes;
     for (const auto& t : state)
-        if (t.hasType ("AUDIOTRACK"))
+        if (t.hasType ("TRACK"))
             mutes.add (t["name"].toString() + "=" + ((bool) t.getProperty ("mute", false) ? "muted" : "on"));
     EXPECT_EQ (mutes.joinIntoString (","), "Lead=on,Audio 2=muted");
     EXPECT_FALSE (w->exportBorrow.held);
