@@ -167,6 +167,10 @@ namespace plugin_record_commands_bench
         {
             auto r = std::make_unique<RecordRig>();
             r->w = openWindow ("RecordCommandBench");
+            // The fake device runs only when a block is rolled: the session timer's audio
+            // stream watch would take the pauses between takes for a stalled device and
+            // reopen it without its inputs. Both sides are timed without the timer.
+            r->w->stopSessionTimer();
             qtest::FakeAudioDeviceOptions o;
             o.sampleRate = kRate;
             o.blockSize = kBlock;
