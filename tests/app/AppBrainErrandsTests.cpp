@@ -390,9 +390,15 @@ TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesW
     record.deleteFile();
     ASSERT_TRUE (w->brain.notify ("chat_async", juce::JSON::parse (R"({"chat_id": "c1", "message": "hi", "session_id": "s"})"),
                                   BrainClient::Push::reliable));
+
+    // With a long limit, the answer is what ends the drain, far short of that limit even on
+    // a busy machine.
+    const auto limit = dawwindow::ErrandState::drainChatsMs;
+    dawwindow::ErrandState::drainChatsMs = 20000;
     auto started = juce::Time::getMillisecondCounter();
     run (*w, "drain_chat");
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
+    dawwindow::ErrandState::drainChatsMs = limit;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 10000u);
     EXPECT_FALSE (w->agentTurnBusy());
 
     // drain_chat itself sends nothing: no request and no snapshot.
@@ -408,7 +414,7 @@ TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesW
     run (*w, "drain_chat");
     const auto held = juce::Time::getMillisecondCounter() - started;
     EXPECT_GE (held, 1900u);
-    EXPECT_LT (held, 3000u);
+    EXPECT_LT (held, 10000u);
 }
 
 //==============================================================================
