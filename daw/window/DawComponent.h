@@ -1539,7 +1539,7 @@ public:
     void pumpAsyncChats();
     /** Arms (macro 0 or more) or disarms (-1) the mapping of a rack macro to the next
         control the user touches; an armed mapping gives up after 600 s. */
-    void armRackMacroMap (int rackIndex, int macro);
+    void armRackMacroMap (int slot, int macro);
     /** Finishes an armed macro mapping with the control the user touched last. */
     void pollRackMacroMap();
     /** Starts a gain ride on every track in write mode as playback starts. */

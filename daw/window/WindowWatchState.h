@@ -16,10 +16,6 @@ namespace dawwindow
         // The assistant's work on the timer
         /** When the last "drain_chat" errand was started (millisecond counter). */
         juce::uint32 lastDrainAt = 0;
-        /** The rack whose macro macroArmIndex maps (index in the edit's rack list; -1 none)
-            and when the mapping gives up (seconds of the high-resolution counter). */
-        int macroArmRack = -1;
-        double macroMapDeadline = 0.0;
 
         //==============================================================================
         // The audio device's stream
