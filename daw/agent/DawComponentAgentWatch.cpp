@@ -8,7 +8,6 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackChains.h"
-#include "daw/devices/RackWindowLookups.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
@@ -246,24 +245,19 @@ void DawComponent::pumpAsyncChats()
 }
 
 //==============================================================================
-void DawComponent::armRackMacroMap (int slot, int macro)
-{
-    dawwindow::armRackMacroMap (*this, slot, macro);
-}
-
 void DawComponent::pollRackMacroMap()
 {
     if (macroArmIndex < 0 || edit == nullptr)
         return;
 
-    if (nowHiResMs() * 0.001 > dawwindow::macroArmOf (*this).deadline)
+    if (nowHiResMs() * 0.001 > macroArm.deadline)
     {
         armRackMacroMap (-1, -1);
         sayStatus ("Macro mapping cancelled (nothing touched)");
         return;
     }
 
-    te::RackType* rack = dawwindow::macroArmedRack (*this);
+    te::RackType* rack = macroArmedRack();
 
     if (rack == nullptr)
         return;

@@ -4,7 +4,6 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/RackWindowLookups.h"
 #include "daw/session/DawHostedParams.h"
 #include "daw/session/DawTurnState.h"
 
@@ -104,7 +103,7 @@ void DawComponent::beginMidiLearn (te::AutomatableParameter& parameter)
 
     // A rack macro armed for map-by-touch gives way to the learn.
     if (macroArmIndex >= 0)
-        dawwindow::armRackMacroMap (*this, -1, -1);
+        armRackMacroMap (-1, -1);
 
     if (midiLearnWatch == nullptr)
         midiLearnWatch = std::make_unique<MidiLearnWatch> (*this);

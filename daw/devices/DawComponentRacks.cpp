@@ -3,8 +3,6 @@
 // built-in device inside a rack, macro target texts and arming map-by-touch of a macro.
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/RackWindowLookups.h"
-
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackModel.h"
@@ -64,12 +62,12 @@ te::RackType* DawComponent::rackFromArgs (const juce::var& args) const
     return nullptr;
 }
 
-te::RackType* dawwindow::rackAt (const DawComponent& window, int pluginIndex)
+te::RackType* DawComponent::rackAt (int pluginIndex) const
 {
-    if (window.getEdit() == nullptr)
+    if (getEdit() == nullptr)
         return nullptr;
 
-    auto* track = window.channelById (window.focusedNode);
+    auto* track = channelById (focusedNode);
 
     if (track == nullptr || ! juce::isPositiveAndBelow (pluginIndex, track->pluginList.size()))
         return nullptr;
@@ -80,9 +78,10 @@ te::RackType* dawwindow::rackAt (const DawComponent& window, int pluginIndex)
     return nullptr;
 }
 
-juce::String dawrack::rackNativeTarget (te::RackType& rack, const juce::var& args, const juce::String& target,
-                                        te::MonitorChainPlugin*& node)
+juce::String DawComponent::rackNativeTarget (te::RackType& rack, const juce::var& args, const juce::String& target,
+                                             te::MonitorChainPlugin*& node)
 {
+    using namespace dawrack;
     node = nullptr;
     const auto chains = deriveChains (rack);
     const int c = args.getProperty ("chain", -1);
@@ -108,7 +107,7 @@ juce::String dawrack::rackNativeTarget (te::RackType& rack, const juce::var& arg
     return {};
 }
 
-te::MacroParameter* dawrack::macroParamFromTarget (te::Edit* edit, const juce::String& text)
+te::MacroParameter* DawComponent::macroParamFromTarget (const juce::String& text) const
 {
     if (edit == nullptr || ! text.startsWith ("macro:"))
         return nullptr;
@@ -123,108 +122,71 @@ te::MacroParameter* dawrack::macroParamFromTarget (te::Edit* edit, const juce::S
 
     for (auto* rack : edit->getRackList().getTypes())
         if (rack->getName() == rackName)
-            return macroAt (*rack, index);
+            return dawrack::macroAt (*rack, index);
 
     return nullptr;
 }
 
-//==============================================================================
-namespace dawcomponent_racks_detail
+te::RackType* DawComponent::macroArmedRack() const
 {
-    // Kept with the window's component properties beside its macroArmIndex.
-    const juce::Identifier armSlot ("qorMacroArmSlot"), armDeadline ("qorMacroArmDeadline"),
-                           armNote ("qorMacroArmNote"), armRack ("qorMacroArmRack");
-
-    void store (DawComponent& window, const dawwindow::MacroArm& arm)
-    {
-        auto& p = window.getProperties();
-        p.set (armSlot, arm.slot);
-        p.set (armDeadline, arm.deadline);
-        p.set (armNote, arm.note);
-        p.set (armRack, arm.rack.toString());
-    }
-}
-
-dawwindow::MacroArm dawwindow::macroArmOf (const DawComponent& window)
-{
-    using namespace dawcomponent_racks_detail;
-    const auto& p = window.getProperties();
-    MacroArm arm;
-    arm.slot = p.getWithDefault (armSlot, -1);
-    arm.deadline = p.getWithDefault (armDeadline, 0.0);
-    arm.note = p.getWithDefault (armNote, {}).toString();
-    arm.rack = te::EditItemID::fromVar (p.getWithDefault (armRack, {}));
-    return arm;
-}
-
-te::RackType* dawwindow::macroArmedRack (const DawComponent& window)
-{
-    const auto arm = macroArmOf (window);
-    auto* edit = window.getEdit();
-
-    if (edit == nullptr || window.macroArmIndex < 0 || ! arm.rack.isValid())
+    if (edit == nullptr || macroArmIndex < 0 || ! macroArm.rack.isValid())
         return nullptr;
 
     for (auto* rack : edit->getRackList().getTypes())
-        if (rack->rackID == arm.rack)
+        if (rack->rackID == macroArm.rack)
             return rack;
 
     return nullptr;
 }
 
-void dawwindow::armRackMacroMap (DawComponent& window, int slot, int macroIndex)
+void DawComponent::armRackMacroMap (int slot, int macroIndex)
 {
-    auto* edit = window.getEdit();
-
     if (edit == nullptr)
         return;
 
     const bool arming = macroIndex >= 0;
-    const bool wasArmed = window.macroArmIndex >= 0;
-    auto arm = macroArmOf (window);
-    window.macroArmIndex = arming ? macroIndex : -1;
+    const bool wasArmed = macroArmIndex >= 0;
+    auto& arm = macroArm;
+    macroArmIndex = arming ? macroIndex : -1;
     arm.slot = arming ? slot : -1;
     arm.rack = {};
 
     if (arming)
-        if (auto* rack = rackAt (window, slot))
+        if (auto* rack = rackAt (slot))
             arm.rack = rack->rackID;
 
-    auto& learn = window.getEngine().getMidiLearnState();
+    auto& learn = getEngine().getMidiLearnState();
 
     if (! arming)
     {
         arm.deadline = 0.0;
         arm.note.clear();
-        dawcomponent_racks_detail::store (window, arm);
 
         // A MIDI learn that waits keeps the learn state on.
-        if (window.midiLearnTarget == nullptr)
+        if (midiLearnTarget == nullptr)
             learn.setActive (false);
 
         if (wasArmed)
-            window.setStatus ("Macro mapping cancelled");
+            setStatus ("Macro mapping cancelled");
 
         return;
     }
 
     if (! arm.rack.isValid())
     {
-        window.macroArmIndex = -1;
+        macroArmIndex = -1;
         arm.slot = -1;
-        dawcomponent_racks_detail::store (window, arm);
-        window.setStatus ("No rack there to map");
+        setStatus ("No rack there to map");
         return;
     }
 
-    arm.deadline = DawComponent::nowHiResMs() / 1000.0 + 600.0;
+    arm.deadline = nowHiResMs() / 1000.0 + 600.0;
     arm.note.clear();
-    dawcomponent_racks_detail::store (window, arm);
     learn.setActive (true);
     // Only a control touched from now on counts.
     edit->getParameterControlMappings().takePendingLearnParameter();
 
     // The chain view's rack surfaces show the armed macro once plug-in boxes with rack
     // surfaces exist; there are none to repaint yet.
-    window.setStatus ("Touch a control in the plug-in's editor to map it");
+    setStatus ("Touch a control in the plug-in's editor to map it");
 }

@@ -83,7 +83,7 @@ class DeviceChainView;
 class ReferenceCard;
 class TransportBar;
 class EditWatcher;
-namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; }
+namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
 namespace tracktion::engine { class MidiClip; }
 namespace tracktion::engine { class PluginList; }
 namespace oscbridge { class OscBridge; }
@@ -242,6 +242,27 @@ public:
     /** The rack arguments name: the first rack of the edit named exactly "rack", else the
         rack of the first rack instance on the channel "track"; none without an open edit. */
     tracktion::engine::RackType* rackFromArgs (const juce::var& args) const;
+    /** The rack of the rack instance at that index of the focused channel's plug-in list;
+        none when the channel, the index or the instance is missing. */
+    tracktion::engine::RackType* rackAt (int pluginIndex) const;
+    /** Resolves a built-in device's knob `target` inside chain argument "chain" (default
+        -1) of the rack: empty and the chain's device-chain plug-in in `node`, else the
+        refusal text and `node` none. */
+    static juce::String rackNativeTarget (tracktion::engine::RackType&, const juce::var& args, const juce::String& target,
+                                          tracktion::engine::MonitorChainPlugin*& node);
+    /** The macro "macro:" + rack name + "#" + index names (a rest without "#" is the rack
+        name, index 0; an index that is not a number reads as 0); none without an edit, for
+        another text, or when no rack of exactly that name has that macro. */
+    tracktion::engine::MacroParameter* macroParamFromTarget (const juce::String& text) const;
+    /** The rack an armed map-by-touch maps onto; none while idle or when it is gone. */
+    tracktion::engine::RackType* macroArmedRack() const;
+    /** The sampler of the drum pad that plays the note on the track: empty and `out` set, or
+        a refusal ("no edit", "no drum kit on this track to address by note", "no pad at
+        note " and the note, the frozen-track refusal or the promotion's). A kit on the
+        engine's sampler with a sound on that note is promoted to a drum rack first, in the
+        undo step "promote drum kit" (the assistant's own step during its turn), and the
+        track views are rebuilt (daw/instruments/DawComponentPadSampler.cpp). */
+    juce::String padSamplerFor (tracktion::engine::AudioTrack& track, int note, tracktion::engine::SimplerPlugin*& out);
 
     //==============================================================================
     // Control surfaces and OSC (daw/remote/DawComponentSurfaces.cpp)
@@ -489,6 +510,8 @@ public:
     /** Test hook: called on the export thread after the master render ("master", 0) and
         before each measured part ("part", its index). */
     std::function<void (const juce::String&, int)> exportStageForTest;
+    /** Called with every status line posted through setStatus as it is shown. */
+    std::function<void (const juce::String&)> statusShownForTest;
     /** The measure forms of a run (daw/export/MixMeasure.cpp), export thread. The
         pre-limiter measure answers its measure object, void when it did not run. */
     juce::var runPreLimiterMeasure (const dawsession::RenderOptions& base, const juce::File& file, bool forExport);
@@ -1294,294 +1317,12 @@ public:
 
     //==============================================================================
     // Commands
-    // The frame: daw/commands/interpreter/DawComponentInvoke.cpp; refusals and lookups:
-    // daw/commands/checks/DawComponentRefusals.cpp; command target and key mappings:
-    // daw/window/DawComponentCommands.cpp.
-
-    /** Runs one catalogue command on the open project and answers its reply: an object
-        with "ok" first and, on failure, "error". Message thread only; re-entrant. */
-    juce::var invokeCommand (int commandId, const juce::var& args);
-    /** invokeCommand, with a failed reply's error shown in the status line. */
-    juce::var invokeChecked (int commandId, const juce::var& args);
-
-    /** One running command: its id, arguments and the reply and argument helpers its case uses. */
-    class CommandCall;
-    /** The scope record of one call: marks the edit changed when a command changed it
-        right after it was opened. */
-    struct ResetWindowWatch;
-
-    /** The generic argument checks and the gates that run before a command's case, in
-        order; empty when the command may go on, else its refusal. */
-    juce::String commandGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row);
-    /** The frozen-content gate: the first frozen track the command would change. */
-    juce::String frozenContentRefusal (const juce::String& key, const juce::var& args);
-    /** Shows a gate's refusal in the status line at once and answers it. */
-    juce::String sayRefusal (const juce::String& text);
-
-    /** Writes the status line at once (message thread). */
-    void sayStatus (const juce::String& text);
-    /** Posts a status line to the message thread; callable from any thread. A warning
-        (asWarning, or a text of warning shape) also goes to a chat feed that has lines; with
-        offerRetry it carries a retry of the last chat message. */
-    void setStatus (juce::String text, bool offerRetry = false, bool asWarning = false);
-    /** True for a warning: the flag, a warning word or sign, or a "no " start. */
-    static bool isWarningStatus (const juce::String& text, bool asWarning);
-    /** The strip at the top of the window that shows the status line. */
-    juce::Rectangle<int> statusStripArea() const;
-
-    /** A take is in progress: the window's take flag, or the edit's transport records. */
-    bool takeInProgress() const;
-    /** An export is running (its flag, or the export thread). */
-    bool exportInProgress() const;
-
-    tracktion::engine::AudioTrack* colourableTrackByName (const juce::String& name) const;
-    /** The refusal for a name that names no track (pointing at "bus:"/"return:" when it would). */
-    juce::String noChannel (const juce::String& name) const;
-    /** Opens the audio inputs on first need; false when none can be opened now. */
-    bool ensureInputs();
-    juce::String noInputsWhy() const;
-    tracktion::engine::AudioTrack* freezeTargetById (const juce::String& id) const;
-    /** The frozen refusal of the track the id names; empty when none or not frozen. */
-    juce::String frozenRefusalFor (const juce::String& id, const juce::String& what) const;
-    /** Empty when a render of the project may start now, else why not. */
-    juce::String renderDoorRefusal() const;
-    juce::var deckSteeredReply() const;
-    juce::var deckSelectionVar() const;
-    /** Empty unless the plug-in's name is on the quarantine list (read afresh, any case). */
-    juce::String quarantinedRefusal (const juce::String& pluginName) const;
-    juce::var editorReply (bool open) const;
-    juce::var editorOpenVar() const;
-    juce::var sidePanelReply (bool browser, bool asked) const;
-
-    using FreezeVeil = dawwindow::FreezeVeil;
-    using FreezeRenderScope = dawwindow::FreezeRenderScope;
-
-    /** Whether a menu or key may run the command now. */
-    bool commandEnabled (int commandId) const;
-    /** The arguments a command gets from a menu, a shortcut or the palette. */
-    static juce::var keyDoorArgs (int commandId);
-    /** Registers every catalogue command, sets the default keys, loads the user's key
-        mappings and starts saving them on change. */
-    void setUpCommandKeys();
-    /** Opens the key-mapping editor as the dialog "Keyboard shortcuts" (640 × 560), or
-        brings the open one to the front (daw/window/DawComponentShortcuts.cpp). */
-    void showShortcutsEditor();
-    /** Runs a catalogue command the way its key press would: on screen with a key assigned,
-        the last assigned key goes to the window's native window as if typed; otherwise the
-        command runs through invokeChecked with no arguments. */
-    void pressChordOf (int commandId);
-    /** Opens the preferences window, or brings the open one to the front; a category of 0
-        or more picks its page (daw/window/DawComponentPreferences.cpp). */
-    void showPreferences (int category);
-
-    using KeyMapSaver = dawwindow::KeyMapSaver;
-    using KeyClashWatch = dawwindow::KeyClashWatch;
-    using TextFieldTabGuard = dawwindow::TextFieldTabGuard;
-
-    KeyClashWatch keyClashWatch;
-    KeyMapSaver keyMapSaver;
-    TextFieldTabGuard tabGuard;
-    /** The typing keys as a MIDI keyboard (offered every key before the shortcuts). */
-    ComputerKeyboard computerKeyboard;
-    /** Gives the computer keyboard its note and state callbacks, and the rack surface its
-        preset query (daw/window/DawComponentKeyboard.cpp). */
-    void wireComputerKeyboard();
-    /** Whether the application is the foreground process (a test may answer for the system). */
-    static inline std::function<bool()> foregroundProcess = [] { return juce::Process::isForegroundProcess(); };
-    /** The clocks the session timer and its watchers read: the millisecond counter and the
-        high-resolution counter (a test drives them to step the timer without sleeping). */
-    static inline std::function<juce::uint32()> clockMs = [] { return juce::Time::getMillisecondCounter(); };
-    static inline std::function<double()> clockHiResMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    /** The window's clocks through the seams above. */
-    static juce::uint32 nowMs() { return clockMs != nullptr ? clockMs() : juce::Time::getMillisecondCounter(); }
-    static double nowHiResMs() { return clockHiResMs != nullptr ? clockHiResMs() : juce::Time::getMillisecondCounterHiRes(); }
-
-    // MIDI clips made from the window and notes an arpeggiator leaves (daw/session/DawComponentMidiClips.cpp)
-    /** Makes an empty MIDI clip on a MIDI track through the command midi.add_clip (a
-        length of 0 or less is one bar of four beats at the tempo there), then selects the
-        track; says at once when the track has no instrument to sound it. False when no
-        clip was made. */
-    bool createMidiClipAt (const juce::String& trackId, double startSeconds, double lengthSeconds);
-    /** The clip at that index of the track's clip list when it is a MIDI clip, else null. */
-    static tracktion::engine::MidiClip* midiClipByIndex (tracktion::engine::AudioTrack* track, int index);
-    /** Ends the notes an arpeggiator that is going away may have left sounding on the
-        track's instrument: all notes off on every MIDI channel, through the track's live input. */
-    void cutNotesLeftBy (tracktion::engine::AudioTrack& track);
-
-    // Deferred sound commands finishing (daw/content/DawComponentSoundJobs.cpp)
-    /** The end of a sound.render job (message thread): the ticket leaves the tables; a
-        waiting agent request gets the reply, else the status line says what rendered (or
-        why not) and, with play, the first rendered sound plays. */
-    void soundRenderFinished (int ticket, const juce::var& reply, bool play);
-    /** Plays a rendered file through the browser's preview, or stops it when it is the file
-        playing; empty on success, else why not. */
-    juce::String playRenderedSound (const juce::String& path);
-    // (end of Commands)
+    #include "daw/window/DawComponentCommandMembers.inc"
 
     //==============================================================================
-    // The session timer (daw/window/DawComponentTimer.cpp): one tick, 30 times a second,
-    // its steps in a fixed order. Message thread.
-    void timerCallback() override;
-    /** Stops the 30 Hz timer, for a test that drives the ticks itself. */
-    void stopSessionTimer()                                  { stopTimer(); }
-    /** Folding a group or a device chain counts as an unsaved change. */
-    void tickFolds();
-    /** Stores whether a mouse button is down in the middle of an edit gesture of a view. */
-    void tickHandOnControls();
-    /** Held typing-key notes end once the keys no longer reach the window. */
-    void releaseKeysThatNoLongerReach();
-    /** Keeps an edit that a command changed right after it was opened marked as changed. */
-    void tickChangeAfterOpen();
-    /** Closes the editor windows whose plug-in is no longer hosted. */
-    void tickEditorWindows();
-    /** The end of a take, the MIDI follow and recording preferences owed to it, the take
-        files noted when a take begins, and the automation rides of a playback. */
-    void tickRecordingAndPlayback();
-    /** Every 15 ticks with an edit, no render and no export borrow: delays, solos, engine
-        facts, media watchers, the clean edit after an export, chain tails, surfaces and outputs. */
-    void tickSlowBlock();
-    /** The control surfaces come back to this window's edit; notes whether one is in use. */
-    void takeSurfacesBack();
-    /** Every 60 ticks the MIDI inputs are listed; a changed list is read in once the
-        transport is still and no errand runs ("MIDI devices updated"). */
-    void tickMidiDevices();
-    /** "match_clip_key", "extract_clip_groove", "flush_coedits" (every 45 ticks while a
-        flush is wanted) and "routing_job", each when its queue holds jobs. */
-    void tickFollowUpErrands();
-    /** A co-edit flush is wanted: co-edits wait outside a scratch folder, a resync is owed,
-        or a became-project notice is owed to a ready brain. */
-    bool coeditFlushWanted();
-    /** The tempo at the playhead reaches the chain nodes, arpeggiators and samplers on
-        every 10th tick while unchanged, at once when it changed. */
-    void tickTempoFollow();
-    /** A slot recording stops at its beat; slot takes land once no recording runs. */
-    void tickSlotRecordStop();
-    /** The launcher session's pending take-over, slot mode and loop hold, the slot
-        states' signature for the snapshot, and the hand-back to the arrangement. */
-    void tickLauncherSteps();
-    /** Once, about five seconds after the first tick with an edit: the left-over
-        "slotrec-" virtual MIDI inputs are deleted. */
-    void tickSmokeCleanup();
-    /** The view switches take the state they show. */
-    void tickViewToggles();
-    /** The first automatic readout of the brain, from the 31st tick on. */
-    void tickFirstReadout();
-    /** The window's bit in the crash reporter's unsaved mask, and the standing copy. */
-    void tickRescueMark();
-    /** Counts the autosave period of the preference "autosaveSeconds" (0: off). */
-    void tickAutosave();
-    /** The autosave period in seconds as the preferences keep it (0 off, else 5 or more). */
-    static int autosavePeriodSeconds();
-    /** The launcher deck's sources while playing, its stems at the stop. */
-    void tickDeckSources();
-
-    // Autosave and the open-edit retry (daw/session/DawComponentProject.cpp)
-    /** Tells once, until a later write reached the disk, that the crash-recovery copy
-        cannot be written and why (status line and the engineer's feed). */
-    void recoveryCopyNotWritten (const juce::String& why);
-    /** Tells the brain again which edit is open, at most every 3000 ms while it is ready. */
-    void retryOpenEdit();
-    /** The export gave its borrowed tracks back to an edit that was clean when they were
-        borrowed: keep it clean for 2.5 s unless the user or anything else changes it. */
-    void noteExportHandedBack();
-
-    // The mix sum (daw/mixer/DawComponentMixSum.cpp)
-    /** While playing: the master against the sum of its tracks, with a latched loss, handed
-        to the master strip. */
-    void tickMixSum();
-
-    // The top bar's values (daw/window/DawComponentTopBarValues.cpp)
-    /** The status line's freshness and the engineer text's pulse. */
-    void tickStatusFreshness();
-    /** The master chain's meter snapshot, re-read when the copy is 4 ms old; null without a
-        master chain. */
-    const LiveMeters::Snapshot* masterMeterSnapshot();
-    /** The smoothed master loudness and peak, and the processor load with its falling peak. */
-    void tickMetersAndLoad();
-    /** The CLIP lamps, the MIDI-in lamp and the MIDI-out lamp. */
-    void tickLamps();
-    /** The CLIP lamp's amber threshold for a master chain description (dBFS). */
-    static float clipAmberCeiling (const juce::var& masterChain);
-    /** The transport bar's automation lamp. */
-    void tickAutomationLamp();
-    /** The top band's signature; the band is repainted only when it changes. */
-    void tickTopBand();
-    /** The signature of what the top band shows (running: the errand thread runs). */
-    juce::int64 topBandSignature (juce::uint32 now, bool running) const;
-    /** Repaints of the top band by the timer (for tests). */
-    int topBandRepaints = 0;
-
-    // The engineer panel's mirror (daw/agent/DawComponentEngineerMirror.cpp)
-    /** Busy state, working line, tokens, context, selection mirror and halo. */
-    void mirrorEngineerBusyAndContext();
-    /** Key and tempo label, known tracks, observation cards and the chat transcript save. */
-    void mirrorEngineerKeyAndCards();
-    /** The header's key and tempo label from the last readout ("" without one). */
-    juce::String engineerKeyLabel() const;
-    /** The context name of a focused node: its track's name, else the id without a
-        "bus:" or "return:" prefix. */
-    juce::String engineerContextName (const juce::String& node) const;
-
-    //==============================================================================
-    // The session timer's watchers. The assistant's work that waits for a moment of its
-    // own (daw/agent/DawComponentAgentWatch.cpp):
-    /** Posts the re-freeze of the freezes lost at load once the load settled and nothing
-        renders (after the brain said which stems it holds, or 20 s). */
-    void watchFreezesOwed();
-    /** Freezes again the tracks whose freeze render was missing at load, without making
-        an unchanged project look changed. */
-    void refreezeLostAtLoad();
-    /** Ends listening to the reference once playback starts or its preview ended. */
-    void watchReferenceListen();
-    /** Loads the project's reference once the load has settled and the errand thread is free. */
-    void watchReferenceOwed();
-    /** Drops the asynchronous chats whose answer cannot come and starts "drain_chat" for the others. */
-    void pumpAsyncChats();
-    /** Arms (macro 0 or more) or disarms (-1) the mapping of a rack macro to the next
-        control the user touches; an armed mapping gives up after 600 s. */
-    void armRackMacroMap (int slot, int macro);
-    /** Finishes an armed macro mapping with the control the user touched last. */
-    void pollRackMacroMap();
-    /** Starts a gain ride on every track in write mode as playback starts. */
-    void beginWriteRides();
-    /** The engineer panel's working line while a turn is busy. */
-    juce::String workingLineText() const;
-
-    // The audio device and the media it plays (daw/session/DawComponentMediaWatch.cpp):
-    /** Reopens a device whose stream stopped advancing (three tries), then warns once. */
-    void watchAudioStream();
-    void reopenStalledAudio();
-    void reportAudioDeviceStalled();
-    /** Loads samples again whose files came back with their drive or on return to the front. */
-    void watchMissingSamples();
-    /** Says a watcher's finding: the status line, the panel's turn, the window repainted. */
-    void showWatchNotice (const juce::String& text);
-
-    // Launcher, takes and deck (daw/session/DawComponentLauncherWatch.cpp):
-    /** Outside playback, each track's chosen take becomes its source for the brain. */
-    void followTakesPlayed();
-    /** Arms the follow action of a recalled launcher snapshot. */
-    void armDeckFollow (const juce::String& snapshotName);
-    void watchDeckFollow();
-    void watchPendingSession();
-    void pollLauncherCapture();
-    /** The launcher capture's steps: record what the slots play, show it, print it. */
-    void sampleLauncherCapture();
-    void syncLauncherCapturePreview();
-    void finishLauncherCapture();
-    void sampleDeckSources();
-    void syncDeckStems();
-    void drainPendingNoteOffs();
-
-    // Control surfaces (daw/remote/DawComponentSurfaceSync.cpp):
-    /** Moves the surface faders to the tracks' positions, leaving alone those a hand holds. */
-    void syncSurfaceFaders();
-    /** Sends the automation, snap and follow lights when they changed. */
-    void syncSurfaceLights();
-    /** Sends a channel's ("master" or a track's) fader position to the surfaces. */
-    void pushSurfaceFader (const juce::String& channel);
-    /** Ends a gain ride a control held on the track. */
-    void rideRelease (const juce::String& id);
+    // The session timer and its watchers (daw/window/DawComponentTimer.cpp and the
+    // watchers' own files).
+    #include "daw/window/DawComponentTimerMembers.inc"
 
     using WorkerThread = dawwindow::WorkerThread;
     using RunThread = dawwindow::RunThread;

@@ -55,6 +55,9 @@ void DawComponent::showPostedStatus (const juce::String& text, bool offerRetry, 
     statusAt = nowMs();
     repaint (statusStripArea());
 
+    if (statusShownForTest != nullptr)
+        statusShownForTest (text);
+
     if (isWarningStatus (text, asWarning) && engineerPanel != nullptr && ! engineerPanel->feedIsEmpty())
     {
         const bool retry = offerRetry && lastChatMessage.isNotEmpty();

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/model/EditItemID.h"
+
 namespace dawwindow
 {
     /** The window's focus, the MIDI arm that follows it, the audio device it saw last
@@ -30,6 +32,18 @@ namespace dawwindow
         double midiLearnDeadline = 0.0;
         /** The rack macro being mapped through the learn state; -1 while none is. */
         int macroArmIndex = -1;
+        /** Beside macroArmIndex, the map-by-touch of a rack macro: the slot of the shown
+            channel whose rack is armed (-1 none), when the arm gives up (seconds of the
+            high-resolution millisecond counter; 0 while idle), the note shown beside the
+            rack, and the armed rack (by id, so a rack deleted meanwhile is simply not found). */
+        struct MacroArm
+        {
+            int slot = -1;
+            double deadline = 0.0;
+            juce::String note;
+            tracktion::engine::EditItemID rack;
+        };
+        MacroArm macroArm;
         /** The track following the selection could not arm (the armed one is
             implicitArmTrackName). */
         juce::String midiFollowPending;

@@ -30,7 +30,6 @@
 #include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackPresets.h"
-#include "daw/devices/RackWindowLookups.h"
 #include "daw/session/DawMidiLearn.h"
 #include "daw/session/DawRackRides.h"
 #include "engine/model/ParameterControlMappings.h"

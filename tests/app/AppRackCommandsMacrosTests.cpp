@@ -228,7 +228,7 @@ TEST_F (AppRackCommands, MacroTargetTextsNameAMacroOfARack)
     };
 
     for (auto& row : rows)
-        EXPECT_EQ (dawrack::macroParamFromTarget (w->getEdit(), row.text), row.macro < 0 ? nullptr : dawrack::macroAt (*rack, row.macro)) << row.text;
+        EXPECT_EQ (w->macroParamFromTarget (row.text), row.macro < 0 ? nullptr : dawrack::macroAt (*rack, row.macro)) << row.text;
 }
 
 TEST_F (AppRackCommands, ArmingMapByTouchOnTheShownChannel)
@@ -241,32 +241,32 @@ TEST_F (AppRackCommands, ArmingMapByTouchOnTheShownChannel)
     auto& learn = w->getEngine().getMidiLearnState();
     ASSERT_FALSE (learn.isActive());
 
-    EXPECT_EQ (dawwindow::rackAt (*w, rackSlot), rackNamed ("Arm"));
-    EXPECT_EQ (dawwindow::rackAt (*w, gainSlot), nullptr);
-    EXPECT_EQ (dawwindow::rackAt (*w, 99), nullptr);
+    EXPECT_EQ (w->rackAt (rackSlot), rackNamed ("Arm"));
+    EXPECT_EQ (w->rackAt (gainSlot), nullptr);
+    EXPECT_EQ (w->rackAt (99), nullptr);
 
-    dawwindow::armRackMacroMap (*w, gainSlot, 2);
+    w->armRackMacroMap (gainSlot, 2);
     EXPECT_EQ (status(), "No rack there to map");
     EXPECT_FALSE (learn.isActive()) << "MIDI learn stays as it was";
     EXPECT_EQ (w->macroArmIndex, -1);
-    EXPECT_EQ (dawwindow::macroArmedRack (*w), nullptr);
+    EXPECT_EQ (w->macroArmedRack(), nullptr);
 
     double now = 5000.0;
     DawComponent::clockHiResMs = [&now] { return now; };
-    dawwindow::armRackMacroMap (*w, rackSlot, 2);
+    w->armRackMacroMap (rackSlot, 2);
     EXPECT_EQ (status(), "Touch a control in the plug-in's editor to map it");
     EXPECT_TRUE (learn.isActive());
     EXPECT_EQ (w->macroArmIndex, 2);
-    EXPECT_EQ (dawwindow::macroArmOf (*w).slot, rackSlot);
-    EXPECT_NEAR (dawwindow::macroArmOf (*w).deadline, 5.0 + 600.0, 1.0e-9);
-    EXPECT_EQ (dawwindow::macroArmedRack (*w), rackNamed ("Arm"));
+    EXPECT_EQ (w->macroArm.slot, rackSlot);
+    EXPECT_NEAR (w->macroArm.deadline, 5.0 + 600.0, 1.0e-9);
+    EXPECT_EQ (w->macroArmedRack(), rackNamed ("Arm"));
 
-    dawwindow::armRackMacroMap (*w, rackSlot, -1);
+    w->armRackMacroMap (rackSlot, -1);
     EXPECT_EQ (status(), "Macro mapping cancelled");
     EXPECT_FALSE (learn.isActive());
     EXPECT_EQ (w->macroArmIndex, -1);
-    EXPECT_EQ (dawwindow::macroArmOf (*w).slot, -1);
-    EXPECT_EQ (dawwindow::macroArmOf (*w).deadline, 0.0);
+    EXPECT_EQ (w->macroArm.slot, -1);
+    EXPECT_EQ (w->macroArm.deadline, 0.0);
     DawComponent::clockHiResMs = nullptr;
 }
 

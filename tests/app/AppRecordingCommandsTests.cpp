@@ -97,6 +97,28 @@ namespace app_recording_commands_tests
             return w->statusText;
         }
 
+        /** The status lines the window posts while `act` runs and for a moment after, in
+            order (an errand the act starts may post its own lines at any point meanwhile). */
+        juce::StringArray statusesDuring (std::function<void()> act)
+        {
+            juce::StringArray shown;
+            w->statusShownForTest = [&shown] (const juce::String& text) { shown.add (text); };
+            act();
+            qtest::pumpFor (100);
+            w->statusShownForTest = nullptr;
+            return shown;
+        }
+
+        /** The take check's warnings among them. */
+        static juce::StringArray warningsOf (const juce::StringArray& shown)
+        {
+            juce::StringArray found;
+            for (const auto& line : shown)
+                if (line.startsWith (juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on ")))
+                    found.add (line);
+            return found;
+        }
+
         bool recordsFor (te::AudioTrack& track)
         {
             auto* input = edit().getEditInputDevices().getInputInstance (track, 0);
@@ -375,30 +397,29 @@ TEST_F (AppRecordingCommands, TheClickSwitchesAndItsSound)
 
 TEST_F (AppRecordingCommands, TheTakeCheckNamesSilentAndCutTakes)
 {
+    // Each check says one warning; registering the new takes starts an errand whose own
+    // lines may come before or after it.
+    auto check = [this] { return warningsOf (statusesDuring ([this] { w->afterRecordingStopped(); })); };
+    auto one = [] (const char* text) { return juce::StringArray (juce::String::fromUTF8 (text)); };
+
     // A 20-second take of silence: named as silent; too short for the cut test.
     placeTake (*bass, writeTake ("bass1", 20.0, 0.0), 20.0);
-    w->afterRecordingStopped();
-    EXPECT_EQ (status(), juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Bass is SILENT (check the input + gain)"));
+    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Bass is SILENT (check the input + gain)"));
 
     // A 60-second take that stops sounding at 45 s: cut.
     bass->deleteRegion ({ te::TimePosition(), te::TimePosition::fromSeconds (100.0) }, nullptr);
     placeTake (*bass, writeTake ("bass2", 60.0, 45.0), 60.0);
-    w->statusText = "idle";
-    w->afterRecordingStopped();
-    EXPECT_EQ (status(), juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Bass went SILENT before the stop (did the input device disconnect mid-take?)"));
+    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Bass went SILENT before the stop (did the input device disconnect mid-take?)"));
 
     // Silent from the start wins over cut; two silent tracks share one line.
     placeTake (*bass, writeTake ("bass3", 60.0, 45.0), 60.0);
     placeTake (*keys, writeTake ("keys1", 5.0, 0.0), 5.0);
     placeTake (*vox, writeTake ("vox1", 5.0, 0.0), 5.0);
-    w->afterRecordingStopped();
-    EXPECT_EQ (status(), juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Vox, Keys is SILENT (check the input + gain)"));
+    EXPECT_EQ (check(), one ("\xe2\x9a\xa0 the take on Vox, Keys is SILENT (check the input + gain)"));
 
     // A file outside "recordings" is not a take; known takes are not checked again.
-    w->statusText = "idle";
     auto outside = home().getChildFile ("elsewhere.wav");
     ASSERT_TRUE (qtest::audio::write (outside, qtest::audio::silence (1.0, 8000.0), 8000.0));
     placeTake (*vox, outside, 1.0);
-    w->afterRecordingStopped();
-    EXPECT_EQ (status(), "idle");
+    EXPECT_EQ (check(), juce::StringArray());
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/instruments/PadSampler.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawTrackKinds.h"
 
@@ -55,7 +54,7 @@ namespace instrumentargs
         {
             tracktion::engine::SimplerPlugin* pad = nullptr;
 
-            if (auto error = dawsession::padSamplerFor (call.window, track, noteArg (call), pad); error.isNotEmpty())
+            if (auto error = call.window.padSamplerFor (track, noteArg (call), pad); error.isNotEmpty())
                 refusal = Call::fail (error);
 
             return pad;

@@ -11,7 +11,6 @@
 #include "daw/devices/RackGrouping.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackUngroup.h"
-#include "daw/devices/RackWindowLookups.h"
 #include "daw/session/DawRackRides.h"
 #include "daw/session/DawTrackRouting.h"
 
@@ -460,7 +459,7 @@ namespace rack_group_commands_detail
         else
         {
             if (window.deviceView != nullptr && window.deviceView->selectedPluginIndex >= 0)
-                rack = dawwindow::rackAt (window, window.deviceView->selectedPluginIndex);
+                rack = window.rackAt (window.deviceView->selectedPluginIndex);
 
             if (rack == nullptr)
                 return Call::fail ("select a rack to ungroup");

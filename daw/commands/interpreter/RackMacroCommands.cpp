@@ -9,7 +9,6 @@
 #include "daw/devices/RackMacros.h"
 #include "daw/devices/RackModel.h"
 #include "daw/devices/RackPresets.h"
-#include "daw/devices/RackWindowLookups.h"
 #include "daw/session/DawTrackContents.h"
 #include "daw/session/DawTrackRouting.h"
 
@@ -122,7 +121,7 @@ namespace rack_macro_commands_detail
         {
             te::MonitorChainPlugin* node = nullptr;
 
-            if (auto refusal = dawrack::rackNativeTarget (*rack, call.args, target, node); refusal.isNotEmpty())
+            if (auto refusal = DawComponent::rackNativeTarget (*rack, call.args, target, node); refusal.isNotEmpty())
                 return Call::fail (refusal);
 
             auto knob = node->scalarParamFor (target);

@@ -1,8 +1,6 @@
 // The sampler of one drum pad, for the commands and editors that address a pad by its
 // note: a drum rack's pad chain holds it; a plain kit is promoted to a drum rack first, so
 // that every pad has a sampler of its own.
-#include "daw/instruments/PadSampler.h"
-
 #include "daw/devices/RackUngroup.h"
 #include "daw/instruments/SamplerOperations.h"
 #include "daw/session/DawFreezeRefusal.h"
@@ -14,12 +12,11 @@
 #include "engine/model/Edit.h"
 #include "engine/plugins/SamplerPlugin.h"
 
-juce::String dawsession::padSamplerFor (DawComponent& window, tracktion::engine::AudioTrack& track, int note,
-                                       tracktion::engine::SimplerPlugin*& out)
+juce::String DawComponent::padSamplerFor (tracktion::engine::AudioTrack& track, int note,
+                                         tracktion::engine::SimplerPlugin*& out)
 {
     namespace te = tracktion::engine;
     out = nullptr;
-    auto* edit = window.getEdit();
 
     if (edit == nullptr)
         return "no edit";
@@ -50,7 +47,7 @@ juce::String dawsession::padSamplerFor (DawComponent& window, tracktion::engine:
         if (auto refusal = dawsession::promoteDrumKit (*edit, track); refusal.isNotEmpty())
             return refusal;
 
-        window.buildTrackUI();
+        buildTrackUI();
     }
 
     out = dawsession::padSimpler (track, note);
