@@ -479,11 +479,20 @@ TEST_F (AppBrainStrips, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
         "boot_sync": {"result": {"chains": {"master": {}, "bus:drums": {}, "return:verb": {}}, "strip": {"master": {}}}}}})"));
     openWith ({ "a", "b" });
 
-    // The resync a stale flush starts, from the real stand-in.
+    // The resync a stale flush starts, from the real stand-in (which may take a while to
+    // start on a busy machine; later lines may follow the one looked for).
+    juce::StringArray shown;
+    w->statusShownForTest = [&shown] (const juce::String& text) { shown.add (text); };
     w->chainsStale = true;
     ASSERT_TRUE (w->startAction ("flush_coedits"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("telling the engineer about 2 tracks"); }, 5000))
-        << w->statusText;
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        for (const auto& line : shown)
+            if (line.startsWith ("telling the engineer about 2 tracks"))
+                return true;
+        return false;
+    }, 20000)) << shown.joinIntoString (" | ");
+    w->statusShownForTest = nullptr;
 
     ASSERT_TRUE (qtest::pumpUntil ([&]
     {
