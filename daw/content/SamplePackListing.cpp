@@ -3,6 +3,7 @@
 #include "SamplePacks.h"
 
 #include "daw/app/SettingsPaths.h"
+#include "daw/app/WholeFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -37,6 +38,27 @@ juce::var readManifest (const juce::File& folder, juce::String& error)
             manifest.getDynamicObject()->setProperty (list, juce::Array<juce::var>());
 
     return manifest;
+}
+
+bool writeManifest (const juce::File& folder, const juce::var& manifest)
+{
+    return wholefile::write (folder.getChildFile ("pack.json"), juce::JSON::toString (manifest, false, 15) + "\n", "\n");
+}
+
+int rowIndex (const juce::var& manifest, const juce::String& list, const juce::String& name)
+{
+    const auto* rows = manifest.getProperty (juce::Identifier (list), {}).getArray();
+
+    if (rows == nullptr)
+        return -1;
+
+    const auto wanted = name.trim();
+
+    for (int i = 0; i < rows->size(); ++i)
+        if (rows->getReference (i).getProperty ("name", {}).toString().equalsIgnoreCase (wanted))
+            return i;
+
+    return -1;
 }
 
 Listing scan (const juce::File& root)

@@ -74,4 +74,31 @@ namespace samplepacks
 
         return words.joinIntoString (", ");
     }
+
+    juce::String nameWords (const juce::String& name, const juce::String& leadingWord)
+    {
+        auto rest = name.trim();
+
+        if (leadingWord.isNotEmpty())
+        {
+            for (const auto& word : { leadingWord.replaceCharacter ('_', ' '), leadingWord })
+            {
+                if (! rest.startsWithIgnoreCase (word))
+                    continue;
+
+                const auto after = rest.substring (word.length());
+
+                if (after.isNotEmpty() && ! juce::String (" _-").containsChar (after[0]))
+                    continue;
+
+                rest = after.trimCharactersAtStart (" _-");
+                break;
+            }
+        }
+
+        auto words = juce::StringArray::fromTokens (rest, " ", {});
+        words.trim();
+        words.removeEmptyStrings();
+        return words.joinIntoString ("_");
+    }
 }

@@ -46,6 +46,19 @@ namespace samplepacks
         (its "quorvel" must read "sample-pack"). Only reads: any thread. */
     juce::var readManifest (const juce::File& folder, juce::String& error);
 
+    /** Writes the manifest as multi-line JSON to pack.json in the pack folder, whole or not
+        at all. Creates no folder and does not refresh the listing. */
+    bool writeManifest (const juce::File& folder, const juce::var& manifest);
+
+    /** The index of the first entry of the manifest's list (key "sounds" or "instruments")
+        whose "name" equals the trimmed name ignoring case; -1 for none. */
+    int rowIndex (const juce::var& manifest, const juce::String& list, const juce::String& name);
+
+    /** A name's words joined by "_", for file names. A non-empty leading word (tried with
+        "_" read as spaces first, then as given) is dropped from the start when the name
+        begins with it as a whole word. */
+    juce::String nameWords (const juce::String& name, const juce::String& leadingWord);
+
     /** One pack of the listing. */
     struct Info
     {

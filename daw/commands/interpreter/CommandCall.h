@@ -3,7 +3,14 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/DawComponent.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace tracktion::engine { class SimplerPlugin; class Clip; class Plugin; struct ChainBandRow; }
+namespace soundfactory { struct Plan; struct Rendered; }
+namespace samplepacks { struct MultiJob; }
 
 /** What a command case gets: the window, the command's id, key and arguments as given,
     the agent-turn flag as it was when the command started, and the small reply builders
@@ -176,6 +183,11 @@ public:
     /** What the sound factory calls when a render ends: the window's soundRenderFinished
         with the ticket and the play flag, or nothing once the window has gone. */
     std::function<void (const juce::var&)> soundRenderDone (int ticket, bool play) const;
+    /** The reply builder of a pack.multisample job: finishes the factory's renders into the
+        job's instrument (samplepacks::finishMultisample), holding the job until it ends. */
+    static std::function<juce::var (const std::vector<soundfactory::Plan>&, const std::vector<soundfactory::Rendered>&, int,
+                                    const std::atomic<bool>&)>
+        multisampleFinisher (std::shared_ptr<samplepacks::MultiJob> job);
     /** Orders plug-ins as they stand on the track's plug-in list. */
     static std::function<bool (tracktion::engine::Plugin*, tracktion::engine::Plugin*)> trackPluginOrder (
         tracktion::engine::AudioTrack& track);

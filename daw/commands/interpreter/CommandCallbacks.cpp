@@ -2,6 +2,7 @@
 // hosted plug-ins, naming sound kinds, finishing a sound render, counting a chain's devices
 // and keeping plug-ins in their track order.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePacks.h"
 
 #include "engine/model/AudioTrack.h"
@@ -39,6 +40,18 @@ std::function<void (const juce::var&)> DawComponent::CommandCall::soundRenderDon
     {
         if (auto* w = weak.get())
             w->soundRenderFinished (ticket, result, play);
+    };
+}
+
+std::function<juce::var (const std::vector<soundfactory::Plan>&, const std::vector<soundfactory::Rendered>&, int,
+                         const std::atomic<bool>&)>
+    DawComponent::CommandCall::multisampleFinisher (std::shared_ptr<samplepacks::MultiJob> job)
+{
+    return [job = std::move (job)] (const std::vector<soundfactory::Plan>& plans,
+                                    const std::vector<soundfactory::Rendered>& rendered, int renderMs,
+                                    const std::atomic<bool>& cancel)
+    {
+        return samplepacks::finishMultisample (job, plans, rendered, renderMs, cancel);
     };
 }
 

@@ -1,0 +1,333 @@
+// Finishing and filing a multisample instrument: the zone files with their common gain, the
+// preset of the patch that played them, and the instrument's row in the pack's manifest.
+#include "SampleMultisample.h"
+
+#include "daw/app/WholeFile.h"
+#include "daw/content/SamplePacks.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace samplepacks
+{
+namespace
+{
+    constexpr double packRate = 44100.0;
+
+    double roundedTo (double value, int decimals)
+    {
+        const double scale = std::pow (10.0, decimals);
+        return std::round (value * scale) / scale;
+    }
+
+    double zoneSeconds (const ZoneEntry& zone)
+    {
+        return roundedTo ((double) zone.report.samples / packRate, 3);
+    }
+
+    /** Side more than 60 dB below mid (or no mid at all) counts as no stereo content. */
+    bool needsStereo (const juce::AudioBuffer<float>& buffer)
+    {
+        if (buffer.getNumChannels() != 2)
+            return false;
+
+        const auto [mid, side] = samplefinish::detail::midAndSideEnergy (buffer);
+        return side > mid * 1.0e-6 || mid <= 0.0;
+    }
+
+    void dropIncoming (MultiJob& job)
+    {
+        for (auto& zone : job.zones)
+            if (zone.incomingFile != juce::File())
+            {
+                zone.incomingFile.deleteFile();
+                zone.incomingFile = juce::File();
+            }
+    }
+
+    juce::var failed (MultiJob& job, const juce::String& message, int renderMs)
+    {
+        dropIncoming (job);
+        job.succeeded = false;
+        job.failure = message;
+        auto* reply = new juce::DynamicObject();
+        reply->setProperty ("ok", false);
+        reply->setProperty ("error", "the instrument " + job.instrumentName + " was not made - " + message);
+        reply->setProperty ("pack", job.packDir.getFileName());
+        reply->setProperty ("took_ms", renderMs);
+        return juce::var (reply);
+    }
+
+    /** Deletes the audio files directly inside the folder that are not this run's incoming
+        files: the zones of an earlier version of the instrument, whatever their notes. */
+    void sweepOlderZones (const MultiJob& job)
+    {
+        juce::StringArray keep;
+
+        for (const auto& zone : job.zones)
+            keep.add (zone.incomingFile.getFileName());
+
+        for (const auto& entry : juce::RangedDirectoryIterator (job.instrumentDir, false, "*", juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            const auto extension = file.getFileExtension().trimCharactersAtStart (".");
+
+            if (juce::StringArray { "wav", "aif", "aiff", "flac", "mp3", "ogg" }.contains (extension, true)
+                && ! keep.contains (file.getFileName()))
+                file.deleteFile();
+        }
+    }
+
+    juce::var zoneReply (const MultiJob& job, const ZoneEntry& zone)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("name", job.instrumentName + " " + noteName (zone.rootNote));
+        object->setProperty ("file", zone.wavFile.getFullPathName());
+        object->setProperty ("root_note", zone.rootNote);
+        object->setProperty ("root", noteName (zone.rootNote));
+        object->setProperty ("lo_note", zone.loNote);
+        object->setProperty ("hi_note", zone.hiNote);
+        object->setProperty ("length_s", zoneSeconds (zone));
+        object->setProperty ("peak_dbtp", roundedTo (zone.report.truePeakDb, 1));
+        return juce::var (object);
+    }
+}
+
+juce::String noteName (int note)
+{
+    return juce::MidiMessage::getMidiNoteName (note, true, true, 3);
+}
+
+void layOutInstrument (MultiJob& job, const juce::File& packDir, const juce::String& name, int loNote, int hiNote,
+                       int stepSemitones)
+{
+    job.packDir = packDir;
+    job.instrumentName = name.trim();
+    job.folderPath = "Instruments/" + job.instrumentName;
+    job.instrumentDir = packDir.getChildFile (job.folderPath);
+    const auto words = nameWords (job.instrumentName, {});
+    job.presetPath = job.folderPath + "/" + words + ".vessom";
+    job.presetFile = packDir.getChildFile (job.presetPath);
+    job.zones.clear();
+
+    const int steps = std::max (0, (hiNote - loNote) / std::max (1, stepSemitones));
+
+    for (int j = 0; j <= steps; ++j)
+    {
+        ZoneEntry zone;
+        zone.rootNote = loNote + j * stepSemitones;
+        zone.loNote = j == 0 ? 0 : job.zones.back().hiNote + 1;
+        zone.hiNote = 127;
+
+        if (j > 0)
+        {
+            auto& previous = job.zones.back();
+            previous.hiNote = previous.rootNote + (zone.rootNote - previous.rootNote - 1) / 2;
+            zone.loNote = previous.hiNote + 1;
+        }
+
+        zone.packPath = job.folderPath + "/" + words + "_" + noteName (zone.rootNote) + ".wav";
+        zone.wavFile = packDir.getChildFile (zone.packPath);
+        job.zones.push_back (zone);
+    }
+}
+
+juce::var finishMultisample (const std::shared_ptr<MultiJob>& jobPtr, const std::vector<soundfactory::Plan>& plans,
+                             const std::vector<soundfactory::Rendered>& rendered, int renderMs,
+                             const std::atomic<bool>& cancel)
+{
+    auto& job = *jobPtr;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    samplefinish::Options options;
+    options.loop = false;
+    options.loopSamples = 0;
+    options.wrapTail = true;
+    options.targetDbtp = -1.0;
+    options.raiseToTarget = true;
+    options.foldMono = false;
+
+    std::vector<juce::AudioBuffer<float>> buffers (job.zones.size());
+    double rate = packRate;
+    bool stereo = false;
+
+    for (size_t k = 0; k < job.zones.size(); ++k)
+    {
+        if (cancel.load())
+            return {};
+
+        auto& zone = job.zones[k];
+        const auto root = noteName (zone.rootNote);
+
+        if (k >= rendered.size())
+            return failed (job, root + ": did not render", renderMs);
+
+        if (! rendered[k].ok)
+            return failed (job, root + ": " + rendered[k].error, renderMs);
+
+        if (k >= plans.size() || ! samplefinish::readWhole (plans[k].file, buffers[k], rate))
+            return failed (job, root + ": the render could not be read back", renderMs);
+
+        zone.report = samplefinish::shape (buffers[k], rate, options);
+
+        if (! zone.report.ok)
+            return failed (job, root + ": " + zone.report.error, renderMs);
+
+        if (! stereo)
+            stereo = needsStereo (buffers[k]);
+    }
+
+    if (! stereo)
+        for (auto& buffer : buffers)
+            samplefinish::detail::foldToMono (buffer);
+
+    double commonPeak = 0.0;
+
+    for (const auto& buffer : buffers)
+        commonPeak = std::max (commonPeak, samplefinish::peakBetweenSamples (buffer, false));
+
+    if (job.instrumentDir.createDirectory().failed())
+        return failed (job, "could not make the folder " + job.instrumentDir.getFullPathName(), renderMs);
+
+    for (size_t k = 0; k < job.zones.size(); ++k)
+    {
+        if (cancel.load())
+        {
+            dropIncoming (job);
+            return {};
+        }
+
+        auto& zone = job.zones[k];
+        samplefinish::level (buffers[k], zone.report, options, commonPeak);
+        zone.report.channels = buffers[k].getNumChannels();
+        zone.incomingFile = zone.wavFile.getSiblingFile ("." + zone.wavFile.getFileNameWithoutExtension() + ".incoming.wav");
+
+        samplefinish::FileTags tags;
+        tags.rootNote = zone.rootNote;
+
+        if (! samplefinish::writeWav24 (zone.incomingFile, buffers[k], rate, tags))
+            return failed (job, "could not write " + zone.packPath, renderMs);
+    }
+
+    if (cancel.load())
+    {
+        dropIncoming (job);
+        return {};
+    }
+
+    sweepOlderZones (job);
+
+    for (auto& zone : job.zones)
+    {
+        if (! zone.incomingFile.moveFileTo (zone.wavFile))
+            return failed (job, "could not put " + zone.packPath + " in place", renderMs);
+
+        zone.incomingFile = juce::File();
+    }
+
+    const auto patch = rendered.empty() ? juce::var() : rendered.front().patch;
+
+    if (! writePresetFile (job.presetFile, patch,
+                           "the patch behind the instrument " + job.instrumentName + " (pack " + job.packDir.getFileName() + ")",
+                           "instrument"))
+        job.presetPath = {};
+
+    job.succeeded = true;
+    job.failure = {};
+    job.gainDb = job.zones.empty() ? 0.0 : job.zones.front().report.gainDb;
+    job.channelCount = stereo ? 2 : 1;
+
+    juce::Array<juce::var> zones;
+
+    for (const auto& zone : job.zones)
+        zones.add (zoneReply (job, zone));
+
+    auto* reply = new juce::DynamicObject();
+    reply->setProperty ("ok", true);
+    reply->setProperty ("pack", job.packDir.getFileName());
+    reply->setProperty ("instrument", job.instrumentName);
+    reply->setProperty ("folder", job.instrumentDir.getFullPathName());
+    reply->setProperty ("zones", zones);
+    reply->setProperty ("gain_db", roundedTo (job.gainDb, 1));
+    reply->setProperty ("channels", job.channelCount);
+
+    if (job.presetPath.isNotEmpty())
+        reply->setProperty ("preset_file", job.presetFile.getFullPathName());
+
+    reply->setProperty ("took_ms", renderMs + (int) (juce::Time::getMillisecondCounterHiRes() - started));
+    reply->setProperty ("note", "every zone has the same gain, so the patch's own balance across the keys is kept; "
+                                "a Sampler layer plays its file once (no loop), so a held note ends where its zone's file does");
+    return juce::var (reply);
+}
+
+juce::String mergeMultisample (const MultiJob& job)
+{
+    if (! job.succeeded)
+        return {};
+
+    juce::String error;
+    auto manifest = readManifest (job.packDir, error);
+
+    if (manifest.isVoid())
+        return error;
+
+    auto* instruments = manifest.getProperty ("instruments", {}).getArray();
+
+    if (const int existing = rowIndex (manifest, "instruments", job.instrumentName); existing >= 0)
+        instruments->remove (existing);
+
+    juce::Array<juce::var> zones;
+
+    for (const auto& zone : job.zones)
+    {
+        auto* row = new juce::DynamicObject();
+        row->setProperty ("file", zone.packPath);
+        row->setProperty ("root_note", zone.rootNote);
+        row->setProperty ("lo_note", zone.loNote);
+        row->setProperty ("hi_note", zone.hiNote);
+        row->setProperty ("length_s", zoneSeconds (zone));
+        row->setProperty ("peak_dbtp", roundedTo (zone.report.truePeakDb, 2));
+        zones.add (juce::var (row));
+    }
+
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("name", job.instrumentName);
+    entry->setProperty ("folder", job.folderPath);
+
+    if (job.presetPath.isNotEmpty())
+        entry->setProperty ("preset", job.presetPath);
+
+    entry->setProperty ("source", job.sourceText);
+    entry->setProperty ("channels", job.channelCount);
+    entry->setProperty ("gain_db", roundedTo (job.gainDb, 2));
+    entry->setProperty ("zones", zones);
+    entry->setProperty ("added", juce::Time::getCurrentTime().toISO8601 (true));
+    instruments->add (juce::var (entry));
+    manifest.getDynamicObject()->removeProperty ("finished");
+
+    if (! writeManifest (job.packDir, manifest))
+        return "the instrument is in the pack's folder, and its manifest could not be written";
+
+    refreshSoon ({});
+    return {};
+}
+
+bool writePresetFile (const juce::File& file, const juce::var& patch, const juce::String& description, const juce::String& tag)
+{
+    if (patch.getDynamicObject() == nullptr)
+        return false;
+
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("quorvel", "vessom-preset");
+    object->setProperty ("format", 1);
+    object->setProperty ("author", juce::String());
+    object->setProperty ("description", description);
+    object->setProperty ("tags", juce::Array<juce::var> { juce::var (tag) });
+    object->setProperty ("patch", patch);
+    return wholefile::write (file, juce::JSON::toString (juce::var (object), false, 15) + "\n", "\n");
+}
+}
