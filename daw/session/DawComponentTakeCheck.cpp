@@ -7,11 +7,16 @@
 #include "daw/snapshot/TrackQueries.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/clips/ClipIdentifiers.h"
+#include "engine/model/clips/SourceFileReference.h"
+#include "engine/model/projects/ProjectManager.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <map>
 
 namespace te = tracktion::engine;
 
@@ -29,7 +34,68 @@ namespace take_check_detail
         Findings()    { formats.registerBasicFormats(); }
     };
 
-    /** The wave clip's take file, or none when its source is not a recorded take. */
+    /** The source file of each wave clip of the edit's audio tracks, found once per check
+        as the clip finds it (getOriginalFile). A take's source names a project item: the
+        project is looked up once per check, not once per clip, as finding it in the list
+        of known projects costs more than the rest of the check. */
+    struct SourceFiles
+    {
+        explicit SourceFiles (te::Edit& edit)
+        {
+            auto context = te::SourceFileReference::contextFor (edit);
+
+            if (! edit.filePathResolver)
+                context.findProjectItemFile = [&projects = edit.engine.getProjectManager(),
+                                               found = std::map<int, te::Project::Ptr>()] (te::ProjectItemID id) mutable
+                {
+                    auto known = found.find (id.getProjectID());
+
+                    if (known == found.end())
+                        known = found.emplace (id.getProjectID(), projects.findProjectWithId (id.getProjectID())).first;
+
+                    auto item = known->second != nullptr ? known->second->getProjectItemForID (id) : nullptr;
+                    return item != nullptr ? item->getSourceFile() : juce::File();
+                };
+
+            for (auto* track : te::getAudioTracks (edit))
+                for (auto* clip : track->getClips())
+                    if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+                    {
+                        auto file = te::SourceFileReference::resolve (wave->state[te::IDs::source].toString(), context);
+                        const bool isTake = appboundary::isTakeFile (file);
+                        files.emplace (wave, Source { file, isTake });
+
+                        if (isTake)
+                            takes.add (file.getFullPathName());
+                    }
+        }
+
+        /** The wave clip's source file (none for a clip that is not a wave clip). */
+        juce::File of (te::Clip* clip) const
+        {
+            const auto found = files.find (clip);
+            return found != files.end() ? found->second.file : juce::File();
+        }
+
+        /** The wave clip's take file, or none when its source is not a recorded take. */
+        juce::File takeFileOf (te::Clip* clip) const
+        {
+            const auto found = files.find (clip);
+            return found != files.end() && found->second.isTake ? found->second.file : juce::File();
+        }
+
+        struct Source
+        {
+            juce::File file;
+            bool isTake = false;
+        };
+
+        std::map<const te::Clip*, Source> files;
+        juce::StringArray takes;     // in track and clip order
+    };
+
+    /** The wave clip's take file, or none when its source is not a recorded take (a slot's
+        clip, which the edit's tracks do not list). */
     juce::File takeFileOf (te::Clip* clip)
     {
         if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
@@ -84,7 +150,7 @@ namespace take_check_detail
 
     /** The track's source still covers the take: other clips playing the source file span
         the take, with a millisecond to spare on each side. */
-    bool sourceCovers (te::AudioTrack& track, te::WaveAudioClip& take, const juce::String& source)
+    bool sourceCovers (const SourceFiles& files, te::AudioTrack& track, te::WaveAudioClip& take, const juce::String& source)
     {
         if (source.isEmpty())
             return false;
@@ -94,7 +160,7 @@ namespace take_check_detail
 
         for (auto* clip : track.getClips())
             if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip); wave != nullptr && wave != &take
-                                                                     && wave->getOriginalFile().getFullPathName() == source)
+                                                                     && files.of (wave).getFullPathName() == source)
             {
                 const auto s = wave->getPosition().getStart().inSeconds(), e = wave->getPosition().getEnd().inSeconds();
                 from = any ? std::min (from, s) : s;
@@ -107,10 +173,10 @@ namespace take_check_detail
     }
 
     /** Every wave clip of the track's arrangement plays a recorded take. */
-    bool onlyTakesOn (te::AudioTrack& track)
+    bool onlyTakesOn (const SourceFiles& files, te::AudioTrack& track)
     {
         for (auto* clip : track.getClips())
-            if (dynamic_cast<te::WaveAudioClip*> (clip) != nullptr && takeFileOf (clip) == juce::File())
+            if (dynamic_cast<te::WaveAudioClip*> (clip) != nullptr && files.takeFileOf (clip) == juce::File())
                 return false;
 
         return true;
@@ -128,6 +194,7 @@ void DawComponent::afterRecordingStopped()
         return;
 
     Findings findings;
+    const SourceFiles files (*edit);
 
     for (auto* track : te::getAudioTracks (*edit))
     {
@@ -143,7 +210,7 @@ void DawComponent::afterRecordingStopped()
 
         for (auto* clip : track->getClips())
         {
-            const auto file = takeFileOf (clip);
+            const auto file = files.takeFileOf (clip);
 
             if (file == juce::File())
                 continue;
@@ -168,11 +235,11 @@ void DawComponent::afterRecordingStopped()
 
         if (newest != nullptr)
         {
-            const auto file = newest->getOriginalFile();
+            const auto file = files.of (newest);
 
             if (file.existsAsFile())
             {
-                if (file.getFullPathName() != source && onlyTakesOn (*track) && ! sourceCovers (*track, *newest, source))
+                if (file.getFullPathName() != source && onlyTakesOn (files, *track) && ! sourceCovers (files, *track, *newest, source))
                     registerDeckSource (*track, file, sourceStartS (*newest));
 
                 testSilence (findings, file, name);
@@ -185,7 +252,10 @@ void DawComponent::afterRecordingStopped()
                 testSilence (findings, file, name);
     }
 
-    noteKnownTakes();
+    // Every take the edit's tracks play is known from here on (noteKnownTakes, from the
+    // files found above).
+    for (auto& take : files.takes)
+        knownTakes.addIfNotAlreadyThere (take);
 
     const auto warn = juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on ");
 

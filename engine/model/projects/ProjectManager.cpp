@@ -2,6 +2,8 @@
 #include "ProjectIdentifiers.h"
 #include "../Engine.h"
 
+#include <map>
+
 namespace tracktion::engine
 {
 
@@ -100,12 +102,32 @@ juce::ReferenceCountedArray<Project> ProjectManager::getAllProjects()
     juce::Array<juce::ValueTree> entries;
     project_manager_detail::collectEntries (folders, entries);
 
+    // The open projects by file, so that a long list is not compared entry by entry with
+    // every open project.
+    std::map<juce::String, Project*> openByPath;
+    for (auto* p : openProjects)
+        openByPath.emplace (p->getProjectFile().getFullPathName(), p);
+
     juce::ReferenceCountedArray<Project> result;
     for (auto& e : entries)
     {
         auto path = e[projectids::path].toString();
-        if (juce::File::isAbsolutePath (path))
-            result.add (getOpenProject (juce::File (path)));
+        if (! juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File f (path);
+        auto known = openByPath.find (f.getFullPathName());
+
+        if (known != openByPath.end())
+        {
+            result.add (known->second);
+        }
+        else
+        {
+            auto opened = getOpenProject (f);
+            openByPath.emplace (f.getFullPathName(), opened.get());
+            result.add (opened);
+        }
     }
     return result;
 }
