@@ -6,6 +6,9 @@
 #include "daw/app/Prefs.h"
 #include "engine/model/PluginCache.h"
 #include "engine/playback/TransportControl.h"
+#include "tests/support/SoundFileTools.h"
+
+#include <cmath>
 
 namespace app_export_run
 {
@@ -474,4 +477,81 @@ TEST_F (AppExportRun, TheTimerKeepsACleanEditCleanWhileThePutBackSettles)
     w->tickExportSettle();
     EXPECT_TRUE (edit().hasChangedSinceSaved());
     EXPECT_EQ (w->exportSettleUntilMs, 0u);
+}
+
+TEST_F (AppExportRun, TheWrittenFilesReadAsSoxReadsThem)
+{
+    if (! qtest::tools::hasSox())
+        GTEST_SKIP() << "sox is not installed (tools/setup.sh installs it): the files cannot be read with soxi and sox";
+
+    // The reply's length is soxi's, to the millisecond.
+    setTrackCount (3);
+    track (0).setName ("Bass");
+    track (1).setName ("Keys");
+    track (2).setName ("Pad");
+    addWave (0, 0.0, 2.0);
+    addWave (1, 0.7, 3.3, 0.25);
+    addWave (2, 1.5, 4.0);
+    const auto reply = exportWith ("session.export", R"({"format":"wav","stems":true})");
+    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+    const auto master = bounces().getChildFile ("export.wav");
+    EXPECT_DOUBLE_EQ (std::round (qtest::tools::soxi ("-D", master).getDoubleValue() * 1000.0) / 1000.0, (double) reply["length_s"]);
+    EXPECT_EQ (qtest::tools::soxi ("-b", master), "24");
+
+    // Each stem at full volume and the master inverted (plain `sox -m` would divide each
+    // input by their number) leave nothing above -90 dB.
+    juce::StringArray inputs { "-m" };
+    for (auto name : { "Bass.wav", "Keys.wav", "Pad.wav" })
+        inputs.addArray ({ "-v", "1", bounces().getChildFile ("export stems").getChildFile (name).getFullPathName() });
+    inputs.addArray ({ "-v", "-1", master.getFullPathName() });
+    EXPECT_LE (qtest::tools::soxStatsPeakDb (inputs), -90.0);
+    // The same sum without the master is the mix itself, not silence.
+    inputs.removeRange (inputs.size() - 3, 3);
+    EXPECT_GT (qtest::tools::soxStatsPeakDb (inputs), -10.0);
+
+    // Depths and encodings as soxi reads them.
+    struct Case { const char* format; int depth; const char* bits; const char* encoding; };
+    const Case cases[] { { "aiff", 32, "24", "Signed Integer PCM" }, { "wav", 32, "32", "Floating Point PCM" },
+                         { "flac", 16, "16", "FLAC" }, { "flac", 24, "24", "FLAC" }, { "wav", 16, "16", "Signed Integer PCM" } };
+    for (auto& c : cases)
+    {
+        w->requestFormat = c.format;
+        w->requestBitDepth = c.depth;
+        w->requestStems = false;
+        w->requestFile = home().getChildFile (juce::String (c.depth) + "-bit." + c.format).getFullPathName();
+        const auto written = exportFromRequest();
+        ASSERT_TRUE ((bool) written["ok"]) << c.format << " " << c.depth << juce::JSON::toString (written);
+        EXPECT_EQ (qtest::tools::soxi ("-b", juce::File (w->requestFile)), c.bits) << c.format << " " << c.depth;
+        EXPECT_EQ (qtest::tools::soxi ("-e", juce::File (w->requestFile)), c.encoding) << c.format << " " << c.depth;
+    }
+}
+
+TEST_F (AppExportRun, AnExportAskedForAsSoonAsTheReplyCameIsNotRefusedAsRunning)
+{
+    addWave (0, 0.0, 0.5);
+
+    // As a brain does: each reply is followed at once by the next export.
+    auto replies = std::make_shared<juce::Array<juce::var>>();
+    auto next = std::make_shared<std::function<void (const juce::var&)>>();
+    *next = [this, replies, next] (const juce::var& reply)
+    {
+        replies->add (reply);
+        if (replies->size() >= 5)
+            return;
+        EXPECT_FALSE (w->exportThread.isThreadRunning()) << "the reply came before the worker ended";
+        w->exportReply = *next;
+        w->exportReplyRequest = 7 + replies->size();
+        const auto answer = run ("session.export", R"({"format":"wav"})");
+        EXPECT_TRUE ((bool) answer["deferred"]) << juce::JSON::toString (answer);
+    };
+    w->exportReply = *next;
+    w->exportReplyRequest = 7;
+    ASSERT_TRUE ((bool) run ("session.export", R"({"format":"wav"})")["deferred"]);
+
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return replies->size() >= 5 && ! w->exportThread.isThreadRunning(); }, 60000));
+    for (const auto& reply : *replies)
+        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+    EXPECT_TRUE (bounces().getChildFile ("export5.wav").existsAsFile());
+    w->exportReply = nullptr;
+    *next = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "engine/model/PluginList.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/SoundFileTools.h"
 
 #include <cmath>
 
@@ -60,25 +61,7 @@ namespace app_loudness
         return out;
     }
 
-    struct Reference { bool ok = false; double lufs = 0, peak = 0; };
-
-    /** libebur128's figures for the file, through the reference program. */
-    Reference reference (const juce::File& f)
-    {
-#ifdef QUORVEL_LOUDNESS_REF
-        juce::ChildProcess p;
-        if (! p.start (juce::StringArray { QUORVEL_LOUDNESS_REF, f.getFullPathName() }, juce::ChildProcess::wantStdOut))
-            return {};
-        auto words = juce::StringArray::fromTokens (p.readAllProcessOutput().trim(), " ", "");
-        p.waitForProcessToFinish (60000);
-        if (words.size() != 2)
-            return {};
-        return { true, words[0].getDoubleValue(), words[1].getDoubleValue() };
-#else
-        juce::ignoreUnused (f);
-        return {};
-#endif
-    }
+    using qtest::tools::loudnessReference;
 }
 
 using namespace app_loudness;
@@ -120,7 +103,7 @@ TEST_F (AppLoudness, AgreesWithLibebur128OnTheSameFiles)
         auto f = home().getChildFile (c.name);
         ASSERT_TRUE (qtest::audio::write (f, c.audio, c.rate, c.bits, c.format)) << c.name;
         auto ours = dawsession::measureLoudnessOfFile (f);
-        auto theirs = reference (f);
+        auto theirs = loudnessReference (f);
         ASSERT_TRUE (ours.ok) << c.name;
         ASSERT_TRUE (theirs.ok) << c.name;
         EXPECT_NEAR (ours.integratedLufs, theirs.lufs, 0.1) << c.name;

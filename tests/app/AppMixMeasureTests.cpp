@@ -7,6 +7,10 @@
 #include "daw/export/ExportBorrow.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/tempo/TimeSigSetting.h"
+#include "tests/support/SoundFileTools.h"
+
+#include <atomic>
+#include <cmath>
 
 namespace app_mix_measure
 {
@@ -335,4 +339,69 @@ TEST_F (AppMixMeasure, SigtermDuringAnExportHeldAtItsCutWritesTheTemporaryVersio
             mutes.add (t["name"].toString() + "=" + ((bool) t.getProperty ("mute", false) ? "muted" : "on"));
     EXPECT_EQ (mutes.joinIntoString (","), "Lead=on,Audio 2=muted");
     EXPECT_FALSE (w->exportBorrow.held);
+}
+
+TEST_F (AppMixMeasure, AMixMadeToMeasureMinus20LufsReadsSoInLibebur128AndTheStatusLine)
+{
+    if (! qtest::tools::hasLoudnessReference())
+        GTEST_SKIP() << "the loudness reference (libebur128, libsndfile; tools/setup.sh) is not built";
+
+    // A stereo 997 Hz tone at -20 dBFS measures -20 LUFS.
+    const auto tone = home().getChildFile ("tone-20.wav");
+    ASSERT_TRUE (qtest::audio::write (tone, qtest::audio::sine (997.0, std::pow (10.0f, -20.0f / 20.0f), 6.0, 44100.0, 2), 44100.0, 24));
+    track (0).insertWaveClip ("tone", tone, { { te::TimePosition(), te::TimePosition::fromSeconds (6.0) }, {} }, te::DeleteExistingClips::no);
+    limiterChain();
+
+    const auto reply = measureWith ("mix.measure", "{}");
+    ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("mix measured: -20.0 LUFS into the master's limiter \xe2\x80\x94 make-up 6.0 dB for its -14.0 LUFS target"));
+
+    const juce::File kept (reply["file"].toString());
+    const auto theirs = qtest::tools::loudnessReference (kept);
+    ASSERT_TRUE (theirs.ok) << kept.getFullPathName();
+    EXPECT_NEAR ((double) reply["pre_limiter_lufs_i"], theirs.lufs, 0.1 + 0.05);
+    EXPECT_NEAR (theirs.lufs, -20.0, 0.1);
+}
+
+TEST_F (AppMixMeasure, AnExportTheBrainAbandonsStopsWithoutAnsweringAndSaysSo)
+{
+    addWave (0, 0.0, 3.0);
+    limiterChain();
+
+    // Held on the export thread after its pre-limiter measure cut the chain, until the
+    // abandon has been taken.
+    std::atomic<bool> held { false }, release { false };
+    w->afterMeasureCutForTest = [&]
+    {
+        held = true;
+        for (int waited = 0; ! release && waited < 20000; waited += 5)
+            juce::Thread::sleep (5);
+    };
+
+    auto answered = std::make_shared<bool> (false);
+    w->exportReply = [answered] (const juce::var&) { *answered = true; };
+    w->exportReplyRequest = 9;
+    const auto answer = run ("session.export", R"({"format":"wav","file":")" + w->getProjectFolder().getChildFile ("bounces/gone.wav").getFullPathName() + "\"}");
+    ASSERT_TRUE ((bool) answer["deferred"]) << juce::JSON::toString (answer);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return held.load(); }, 20000));
+
+    // Another request's abandon changes nothing; this one's drops the reply and cancels.
+    w->forgetBrainRequest (8);
+    EXPECT_FALSE (w->exportCancel.load());
+    w->forgetBrainRequest (9);
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
+    EXPECT_EQ (w->exportReplyRequest, -1);
+    EXPECT_TRUE (w->exportCancel.load());
+
+    release = true;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->exportThread.isThreadRunning(); }, 20000));
+    qtest::pumpFor (50);
+    w->afterMeasureCutForTest = nullptr;
+
+    EXPECT_FALSE (*answered);
+    EXPECT_EQ (w->statusText, "export cancelled");
+    EXPECT_FALSE (w->getProjectFolder().getChildFile ("bounces/gone.wav").exists());
+    EXPECT_FALSE (w->getProjectFolder().getChildFile ("bounces/gone.exporting.wav").exists());
+    EXPECT_FALSE (w->exportBorrow.held);
+    EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1101");
 }

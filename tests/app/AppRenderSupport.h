@@ -8,6 +8,7 @@
 
 #include "tests/engine/RenderGraphTestSupport.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/SoundFileTools.h"
 
 #include <atomic>
 #include <cmath>
@@ -95,29 +96,17 @@ namespace app_render
         }
     };
 
-    /** Runs a command line, answering its output (stdout, and stderr unless only stdout is wanted). */
-    inline juce::String run (const juce::StringArray& args, bool stdoutOnly = false)
-    {
-        juce::ChildProcess p;
-        if (! p.start (args, stdoutOnly ? juce::ChildProcess::wantStdOut : juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-            return {};
-        auto out = p.readAllProcessOutput();
-        p.waitForProcessToFinish (60000);
-        return out;
-    }
+    using qtest::tools::run;
 
     /** The "Pk lev dB" figure of `sox file -n trim ... stats`. */
     inline double soxPeakDb (const juce::File& f, const juce::StringArray& trim)
     {
-        juce::StringArray args { "sox", f.getFullPathName(), "-n", "trim" };
-        args.addArray (trim);
-        args.add ("stats");
-        auto out = run (args);
-        auto line = out.fromFirstOccurrenceOf ("Pk lev dB", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
-        return line.startsWith ("-inf") ? -1000.0 : line.getDoubleValue();
+        juce::StringArray effects { "trim" };
+        effects.addArray (trim);
+        return qtest::tools::soxStatsPeakDb ({ f.getFullPathName() }, effects);
     }
 
-    inline bool hasSox()   { return run ({ "sox", "--version" }).contains ("SoX"); }
+    using qtest::tools::hasSox;
 
     /** An edit on an engine with the workstation's behaviours, the native nodes and the
         test plug-ins; the free-space and replace hooks are restored afterwards. */
