@@ -250,6 +250,7 @@ TEST_F (AppRackCommands, ChainLevelsMuteAndSoloAreHeard)
     EXPECT_NEAR (heard(), 1.0f, 1.0e-3f);
     runOk ("rack.chain_set", R"({"rack":"Par","chain":1,"volume_db":-20})");
     EXPECT_NEAR (heard(), 1.0f, 1.0e-3f) << "a muted chain keeps its new level for later";
+    EXPECT_NEAR (chainsOf ("Par")[1].tail->getVolumeDb(), -100.0f, 1.0e-3f) << "the muted chain's tail stays down";
     runOk ("rack.chain_set", R"({"rack":"Par","chain":1,"mute":false})");
     EXPECT_NEAR (heard(), 1.1f, 1.0e-3f);
 
