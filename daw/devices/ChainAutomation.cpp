@@ -4,6 +4,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 
 #include "daw/devices/ChainJson.h"
+#include "daw/devices/ChainLaneTexts.h"
 #include "daw/devices/MonitorChain.h"
 
 #include "engine/model/Edit.h"
@@ -61,14 +62,7 @@ namespace chain_automation_detail
 
     juce::var pointVar (const MonitorChainPlugin::Point& p)
     {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("t_s", p.time);
-        o->setProperty ("value", (double) p.value);
-
-        if (p.curve != 0.0f)
-            o->setProperty ("curve", (double) p.curve);
-
-        return juce::var (o);
+        return MonitorChainPlugin::LaneTexts::pointVar (p);
     }
 
     void sortByTime (std::vector<MonitorChainPlugin::Point>& points)
@@ -169,11 +163,34 @@ bool MonitorChainPlugin::writeAutomation (const juce::String& target, const juce
 
 juce::var MonitorChainPlugin::serializeLanesUncapped() const
 {
+    return serializeLanesUncapped ([] (const juce::String&) { return true; });
+}
+
+juce::var MonitorChainPlugin::serializeLanesUncapped (const std::function<bool (const juce::String&)>& keep) const
+{
     std::vector<Lane> copy;
 
     {
+        // Only the kept lanes' points are copied out: the lock is held for the names.
+        juce::StringArray targets;
+
+        {
+            const juce::SpinLock::ScopedLockType lock (laneLock);
+
+            for (auto& lane : lanes)
+                targets.add (lane.param);
+        }
+
+        std::vector<bool> wanted;
+
+        for (auto& target : targets)
+            wanted.push_back (keep (target));
+
         const juce::SpinLock::ScopedLockType lock (laneLock);
-        copy = lanes;
+
+        for (size_t i = 0; i < lanes.size() && i < wanted.size(); ++i)
+            if (wanted[i] && lanes[i].param == targets[(int) i])
+                copy.push_back (lanes[i]);
     }
 
     juce::Array<juce::var> out;
@@ -194,16 +211,78 @@ juce::var MonitorChainPlugin::serializeLanesUncapped() const
     return out;
 }
 
+int MonitorChainPlugin::retargetLanes (const std::function<juce::String (const juce::String&)>& to)
+{
+    // The new targets are worked out without the lock; the lanes only change on this thread.
+    juce::StringArray targets;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+
+        for (auto& lane : lanes)
+            targets.add (lane.param);
+    }
+
+    juce::StringArray destinations;
+    int changed = 0;
+
+    for (auto& target : targets)
+    {
+        destinations.add (to (target));
+        changed += destinations.strings.getLast() != target ? 1 : 0;
+    }
+
+    if (changed == 0)
+        return 0;
+
+    // Dropped lanes are moved out into room made beforehand and freed after the lock.
+    std::vector<Lane> dropped;
+    dropped.reserve ((size_t) std::count (destinations.begin(), destinations.end(), juce::String()));
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+
+        for (size_t i = 0; i < lanes.size() && i < (size_t) destinations.size(); ++i)
+        {
+            if (lanes[i].param != targets[(int) i])
+                continue;
+
+            if (destinations[(int) i].isEmpty())
+                dropped.push_back (std::move (lanes[i]));
+            else
+                lanes[i].param = destinations[(int) i];
+        }
+
+        if (! dropped.empty())
+            lanes.erase (std::remove_if (lanes.begin(), lanes.end(), [] (auto& l) { return l.param.isEmpty(); }), lanes.end());
+    }
+
+    return changed;
+}
+
 void MonitorChainPlugin::commitLanesToState (bool undoable)
 {
-    const auto rows = serializeLanesUncapped();
+    std::vector<Lane> copy;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (laneLock);
+        copy = lanes;
+    }
+
     const juce::ScopedValueSetter<bool> writing (writingOwnState, true);
     auto* um = undoable ? getUndoManager() : nullptr;
 
-    if (rows.size() > 0)
-        state.setProperty (autoProp(), chainjson::oneLine (rows), um);
-    else
+    if (copy.empty())
+    {
         state.removeProperty (autoProp(), um);
+        return;
+    }
+
+    // Lanes whose points did not change since the last commit reuse their text.
+    if (laneTexts == nullptr)
+        laneTexts = std::make_shared<LaneTexts>();
+
+    state.setProperty (autoProp(), laneTexts->lineFor (copy), um);
 }
 
 juce::var MonitorChainPlugin::getAutomationLanesVar() const

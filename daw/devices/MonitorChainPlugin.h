@@ -177,6 +177,14 @@ namespace tracktion::engine
         void commitLanesToState (bool undoable);
         /** Every lane in the stored form, all points. */
         juce::var serializeLanesUncapped() const;
+        /** The lanes whose target `keep` accepts, in the stored form, all points. */
+        juce::var serializeLanesUncapped (const std::function<bool (const juce::String& target)>& keep) const;
+        /** Re-keys lanes: each lane's target becomes what `to` answers for it (the same text
+            leaves the lane, an empty one drops it); the points stay as they are. No commit,
+            no chain re-apply. Answers how many lanes were re-keyed or dropped. */
+        int retargetLanes (const std::function<juce::String (const juce::String& target)>& to);
+        /** Keeps the texts of the lanes' points between commits (ChainLaneTexts.h). */
+        struct LaneTexts;
         /** The lanes as the agent reads them: {"param", "device": true, "num_points",
             "points": the first 32 as {"t_s", "value", "curve" only when not 0}}. */
         juce::var getAutomationLanesVar() const;
@@ -633,6 +641,7 @@ namespace tracktion::engine
     private:
         class LaneWatcher;
         std::unique_ptr<LaneWatcher> laneWatcher;
+        std::shared_ptr<LaneTexts> laneTexts;
         /** Set while the chain is rebuilt from its stored text (undo, redo, restore). */
         bool rebuildingFromState = false;
 

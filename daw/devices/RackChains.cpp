@@ -1,8 +1,14 @@
 #include "RackChains.h"
 
+#include "daw/app/StoredIds.h"
 #include "daw/devices/RackModel.h"
 
+#include "engine/model/Identifiers.h"
+#include "engine/model/PluginIdentifiers.h"
+#include "engine/model/racks/RackIdentifiers.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <limits>
@@ -11,8 +17,102 @@
 
 namespace te = tracktion::engine;
 
+namespace rack_chains_detail
+{
+    std::vector<dawrack::Chain> walkChains (const te::RackType& rackType);
+
+    /** The chains last derived from a rack, kept with the rack and dropped whenever
+        something they come from changes in its tree: a plug-in place or a wire comes, goes
+        or moves, a wire's ends change, or a plug-in's tail flag or id changes. Level, pan,
+        names, positions and plug-in settings leave them standing. */
+    class ChainCache final : public te::RackType::CallerCache,
+                             private juce::ValueTree::Listener
+    {
+    public:
+        explicit ChainCache (const te::RackType& rack) : state (rack.state)   { state.addListener (this); }
+        ~ChainCache() override                                                 { state.removeListener (this); }
+
+        std::shared_ptr<const std::vector<dawrack::Chain>> chains;
+
+    private:
+        juce::ValueTree state;
+
+        bool isPlace (const juce::ValueTree& tree) const
+        {
+            return tree.hasType (te::IDs::PLUGININSTANCE) && tree.getParent() == state;
+        }
+
+        bool shapesChains (const juce::ValueTree& tree, const juce::Identifier& property) const
+        {
+            if (tree.hasType (te::IDs::CONNECTION))
+                return tree.getParent() == state;
+
+            return tree.hasType (te::IDs::PLUGIN) && isPlace (tree.getParent())
+                && (property == storedids::chainTail || property == te::IDs::id);
+        }
+
+        void drop()                                                            { chains.reset(); }
+
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+        {
+            if (chains != nullptr && shapesChains (tree, property))
+                drop();
+        }
+
+        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override
+        {
+            if (parent == state || isPlace (parent))
+                drop();
+        }
+
+        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override
+        {
+            if (parent == state || isPlace (parent))
+                drop();
+        }
+
+        void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override
+        {
+            if (parent == state || isPlace (parent))
+                drop();
+        }
+
+        void valueTreeRedirected (juce::ValueTree&) override                  { drop(); }
+    };
+}
+
+std::shared_ptr<const std::vector<dawrack::Chain>> dawrack::sharedChains (const te::RackType& rackType)
+{
+    using namespace rack_chains_detail;
+
+    // Off the message thread nothing is kept: the tree only changes on it.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return std::make_shared<const std::vector<Chain>> (walkChains (rackType));
+
+    auto* cache = dynamic_cast<ChainCache*> (rackType.getCallerCache());
+
+    if (cache == nullptr)
+    {
+        auto made = std::make_unique<ChainCache> (rackType);
+        cache = made.get();
+        rackType.setCallerCache (std::move (made));
+    }
+
+    if (cache->chains == nullptr)
+        cache->chains = std::make_shared<const std::vector<Chain>> (walkChains (rackType));
+
+    return cache->chains;
+}
+
 std::vector<dawrack::Chain> dawrack::deriveChains (const te::RackType& rackType)
 {
+    return *sharedChains (rackType);
+}
+
+std::vector<dawrack::Chain> rack_chains_detail::walkChains (const te::RackType& rackType)
+{
+    using namespace dawrack;
+
     const auto plugins = rackType.getPlugins();
     const auto connections = rackType.getConnections();
 

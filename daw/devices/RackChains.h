@@ -2,6 +2,7 @@
 
 #include "engine/model/racks/RackType.h"
 
+#include <memory>
 #include <vector>
 
 namespace tracktion::engine
@@ -28,6 +29,10 @@ namespace dawrack
         one chain at most, and plug-ins no walk reaches stand as chains of their own. A flagged
         tail volume plug-in at the end of a walk becomes the chain's tail. Chains come in the
         list order of their tails (of their first plug-in without one), so edits inside a
-        chain keep chain indices. Only reads the rack. */
+        chain keep chain indices. Only reads the rack; the chains are kept with the rack until
+        its plug-ins or wires change, so repeated calls cost a copy. */
     std::vector<Chain> deriveChains (const tracktion::engine::RackType& rackType);
+    /** The same chains without a copy, shared with the rack's cache: they stay as they are
+        (and their plug-ins alive only while the rack keeps them) after the rack changes. */
+    std::shared_ptr<const std::vector<Chain>> sharedChains (const tracktion::engine::RackType& rackType);
 }

@@ -96,15 +96,20 @@ namespace dawrack_rides_detail
             return kept;
         };
 
-        bool lanesChanged = false, modifiersChanged = false;
-        const auto lanes = rewrite (node.serializeLanesUncapped(), "param", lanesChanged);
+        // Lanes are re-keyed in place: their points are neither copied nor written again.
+        const int lanesMoved = node.retargetLanes ([&] (const juce::String& target)
+        {
+            bool moved = false;
+            return destination (target, moved);
+        });
+        const bool lanesChanged = lanesMoved > 0;
+        touched += lanesMoved;
+
+        bool modifiersChanged = false;
         const auto modifiers = rewrite (node.getModifiersVar(), "target", modifiersChanged);
 
         if (lanesChanged)
-        {
-            node.setAutomationFromVar (lanes);
             node.commitLanesToState (true);
-        }
 
         if (modifiersChanged)
         {
@@ -204,7 +209,8 @@ juce::var dawsession::collectNativeRides (te::MonitorChainPlugin& node, const ju
     auto* rides = new juce::DynamicObject();
     rides->setProperty ("type", type);
     rides->setProperty ("occ", occurrence);
-    rides->setProperty ("lanes", keptWhere (node.serializeLanesUncapped(), "param", type, occurrence));
+    rides->setProperty ("lanes", node.serializeLanesUncapped ([&] (const juce::String& target)
+                                                              { return addresses (target, type, occurrence); }));
     rides->setProperty ("modifiers", keptWhere (node.getModifiersVar(), "target", type, occurrence));
     rides->setProperty ("controllers", controllers);
     return juce::var (rides);
@@ -215,11 +221,19 @@ int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::var&
     using namespace dawrack_rides_detail;
     int applied = 0;
 
+    // The lanes are stored once, after the last of them is written.
+    int lanesWritten = 0;
+
     if (auto* lanes = rides["lanes"].getArray())
         for (auto& lane : *lanes)
             if (const auto target = rekeyed (lane["param"].toString(), occurrence); target.isNotEmpty())
-                applied += node.writeAutomation (target, lane["points"], te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true)
-                             ? 1 : 0;
+                lanesWritten += node.writeAutomation (target, lane["points"], te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, false)
+                                  ? 1 : 0;
+
+    if (lanesWritten > 0)
+        node.commitLanesToState (true);
+
+    applied += lanesWritten;
 
     if (auto* modifiers = rides["modifiers"].getArray())
         for (auto& modifier : *modifiers)

@@ -120,6 +120,11 @@ juce::Array<int> dawsession::hostedRunIndices (te::PluginList& list)
     return run;
 }
 
+juce::Array<int> dawsession::hostedRunIndices (te::AudioTrack& track)
+{
+    return hostedRunIndices (track.pluginList);
+}
+
 bool dawsession::rackTypeStillPlaced (te::Edit& edit, const te::RackType& type)
 {
     for (auto* track : te::getAudioTracks (edit))

@@ -30,6 +30,8 @@ namespace dawsession
     /** The hosted run: the list indices, in list order, of the hosted plug-ins that are not
         instruments and of the rack instances. */
     juce::Array<int> hostedRunIndices (tracktion::engine::PluginList&);
+    /** The hosted run of the track's plug-in list. */
+    juce::Array<int> hostedRunIndices (tracktion::engine::AudioTrack&);
 
     /** A rack instance on an audio track or the master list uses the rack type. */
     bool rackTypeStillPlaced (tracktion::engine::Edit&, const tracktion::engine::RackType&);

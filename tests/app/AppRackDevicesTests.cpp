@@ -4,6 +4,7 @@
 #include "tests/app/AppRackCommandsFixture.h"
 
 #include "daw/app/StoredIds.h"
+#include "daw/devices/ChainJson.h"
 #include "daw/session/DawRackRides.h"
 
 namespace app_rack_devices_tests
@@ -285,6 +286,36 @@ TEST_F (AppRackDevices, MovingADeviceCarriesEverythingThatRidesOnIt)
     runOk ("rack.device_move", R"({"rack":"R","from_chain":0,"from_device":0,"to_chain":1})");
     EXPECT_EQ (nodeOf (0), nullptr);
     EXPECT_EQ (typesOn (1), juce::StringArray ({ "comp", "gate", "eq" }));
+}
+
+TEST_F (AppRackDevices, AMoveStoresTheLanesAsWrittenAfreshAndUndoGivesTheLineBack)
+{
+    makeRack (2);
+    for (int i = 0; i < 3; ++i)
+        runOk ("rack.device_add", R"({"rack":"R","device":"comp","chain":0})");
+    auto* source = nodeOf (0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (source->writeAutomation ("comp#" + juce::String (i) + ".threshold_db", points (-30.25 + i),
+                                              te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    edit().getUndoManager().beginNewTransaction();
+    const auto stored = [] (te::MonitorChainPlugin& node) { return node.state[te::MonitorChainPlugin::autoProp()].toString(); };
+    const auto line = stored (*source);
+
+    runOk ("rack.device_move", R"({"rack":"R","from_chain":0,"from_device":0,"to_chain":1})");
+    auto* target = nodeOf (1);
+    ASSERT_NE (target, nullptr);
+    EXPECT_EQ (laneTargets (*source), juce::StringArray ({ "comp#0.threshold_db", "comp#1.threshold_db" }));
+    EXPECT_EQ (laneTargets (*target), juce::StringArray ("comp#0.threshold_db"));
+    EXPECT_EQ (source->lanePoints ("comp#0.threshold_db").front().value, -29.25f);
+    EXPECT_EQ (source->lanePoints ("comp#1.threshold_db").front().value, -28.25f);
+    EXPECT_EQ (target->lanePoints ("comp#0.threshold_db").front().value, -30.25f);
+
+    for (auto* node : { source, target })
+        EXPECT_EQ (stored (*node), chainjson::oneLine (node->serializeLanesUncapped()));
+
+    edit().getUndoManager().undo();
+    EXPECT_EQ (stored (*source), line);
+    EXPECT_EQ (laneTargets (*source), juce::StringArray ({ "comp#0.threshold_db", "comp#1.threshold_db", "comp#2.threshold_db" }));
 }
 
 TEST_F (AppRackDevices, TheRidesToolkitReKeysByOccurrence)

@@ -171,6 +171,34 @@ TEST_F (AppTrackCoreContents, ChainBreaksAreHostedEffectsAndPlainRacksAfterTheHe
         EXPECT_EQ (dawsession::isChainBreakPlugin (t->pluginList, c.plugin, head2), c.isBreak) << c.what;
 }
 
+TEST_F (AppTrackCoreContents, TheHostedRunHoldsHostedEffectsAndEveryRackInListOrder)
+{
+    clearList();
+    EXPECT_TRUE (dawsession::hostedRunIndices (*t).isEmpty());
+
+    auto plain = edit->getRackList().addNewRackType();
+    auto drumType = edit->getRackList().addNewRackType();
+    drumType->state.setProperty (storedids::drumRack, true, nullptr);
+
+    addOfType (te::ArpPlugin::xmlTypeName, -1);                                     // 0
+    addSynth (-1);                                                                  // 1
+    t->pluginList.insertPlugin (edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), -1); // 2
+    addEffect (-1);                                                                 // 3
+    addRack (*plain, -1);                                                           // 4
+    addOfType ("auxsend", -1);                                                      // 5
+    addRack (*drumType, -1);                                                        // 6
+    addEffect (-1);                                                                 // 7
+    addOfType ("volume", -1);                                                       // 8
+    addOfType ("level", -1);                                                        // 9
+    ASSERT_EQ (t->pluginList.size(), 10);
+
+    EXPECT_EQ (dawsession::hostedRunIndices (*t), (juce::Array<int> { 3, 4, 6, 7 }));
+    EXPECT_EQ (dawsession::hostedRunIndices (*t), dawsession::hostedRunIndices (t->pluginList));
+
+    t->pluginList.getPlugins()[3]->removeFromParent();
+    EXPECT_EQ (dawsession::hostedRunIndices (*t), (juce::Array<int> { 3, 5, 6 }));
+}
+
 TEST_F (AppTrackCoreContents, TheLastInstanceTakesItsRackTypeAlong)
 {
     auto type = edit->getRackList().addNewRackType();

@@ -43,6 +43,7 @@ RackType::RackType (Edit& e, const juce::ValueTree& v)
 
 RackType::~RackType()
 {
+    callerCache.reset();
     watcher.reset();
     releaseMacroParameters();
     plugins.clear();

@@ -87,8 +87,21 @@ public:
     /** A new "RACK" tree with an id of the edit and the default name. */
     static juce::ValueTree createEmptyState (Edit&);
 
+    //==============================================================================
+    /** Something a caller derives from the rack and keeps with it (the workstation's
+        cache of its chains): the rack owns it, so it goes with the rack; the caller keeps
+        it in step with the tree. Message thread. */
+    struct CallerCache
+    {
+        virtual ~CallerCache() = default;
+    };
+
+    CallerCache* getCallerCache() const noexcept                   { return callerCache.get(); }
+    void setCallerCache (std::unique_ptr<CallerCache> cache) const  { callerCache = std::move (cache); }
+
 private:
     juce::ReferenceCountedArray<Plugin> plugins;
+    mutable std::unique_ptr<CallerCache> callerCache;
 
     void rebuildPlugins();
     juce::ValueTree findConnection (const RackConnection&) const;
