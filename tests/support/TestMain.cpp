@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -32,6 +33,9 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     test_main_detail::ignoreXErrorsLikeTheApplication();
+    // As in the application: a write to a socket whose peer has gone (a stand-in brain or
+    // server a test stopped) fails with an error instead of ending the whole run.
+    ::signal (SIGPIPE, SIG_IGN);
     // A test that ends with windows still up leaves their shared-memory images behind.
     std::atexit ([] { sharedmem::releaseOwnSegments(); });
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
