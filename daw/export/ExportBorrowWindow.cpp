@@ -14,8 +14,6 @@ namespace export_borrow_window_detail
 {
     /** How long after a put-back the timer keeps a clean edit clean, in milliseconds. */
     constexpr juce::uint32 settleMs = 2500;
-    /** How long the deferred reply waits for the export worker, which posted it as its last step. */
-    constexpr int finishedWorkerWaitMs = 2000;
 
     te::MonitorChainPlugin* masterChainOf (te::Edit& edit)
     {
@@ -185,10 +183,6 @@ void DawComponent::finishAgentExport (const juce::var& reply)
     auto handler = std::move (exportReply);
     exportReply = nullptr;
     exportReplyRequest = -1;
-
-    // The reply is posted as the worker's last step: once it has ended, an export asked for
-    // right after this answer is not refused as one already running.
-    exportThread.waitForThreadToExit (export_borrow_window_detail::finishedWorkerWaitMs);
     handler (reply);
 }
 

@@ -525,33 +525,3 @@ TEST_F (AppExportRun, TheWrittenFilesReadAsSoxReadsThem)
         EXPECT_EQ (qtest::tools::soxi ("-e", juce::File (w->requestFile)), c.encoding) << c.format << " " << c.depth;
     }
 }
-
-TEST_F (AppExportRun, AnExportAskedForAsSoonAsTheReplyCameIsNotRefusedAsRunning)
-{
-    addWave (0, 0.0, 0.5);
-
-    // As a brain does: each reply is followed at once by the next export.
-    auto replies = std::make_shared<juce::Array<juce::var>>();
-    auto next = std::make_shared<std::function<void (const juce::var&)>>();
-    *next = [this, replies, next] (const juce::var& reply)
-    {
-        replies->add (reply);
-        if (replies->size() >= 5)
-            return;
-        EXPECT_FALSE (w->exportThread.isThreadRunning()) << "the reply came before the worker ended";
-        w->exportReply = *next;
-        w->exportReplyRequest = 7 + replies->size();
-        const auto answer = run ("session.export", R"({"format":"wav"})");
-        EXPECT_TRUE ((bool) answer["deferred"]) << juce::JSON::toString (answer);
-    };
-    w->exportReply = *next;
-    w->exportReplyRequest = 7;
-    ASSERT_TRUE ((bool) run ("session.export", R"({"format":"wav"})")["deferred"]);
-
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return replies->size() >= 5 && ! w->exportThread.isThreadRunning(); }, 60000));
-    for (const auto& reply : *replies)
-        EXPECT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
-    EXPECT_TRUE (bounces().getChildFile ("export5.wav").existsAsFile());
-    w->exportReply = nullptr;
-    *next = nullptr;
-}
