@@ -10,6 +10,7 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
+#include "tests/app/AppConfirmButtons.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
 #include <atomic>
@@ -33,16 +34,6 @@ namespace command_entry_detail
     }
 
     inline juce::String entryText (const juce::var& v) { return juce::JSON::toString (v, true); }
-
-    /** The "Do it" or "Cancel" button of an alert window. */
-    inline juce::Button* entryButton (juce::Component& alert, const juce::String& label)
-    {
-        for (auto* child : alert.getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == label)
-                return button;
-
-        return nullptr;
-    }
 }
 
 using namespace command_entry_detail;
@@ -234,7 +225,7 @@ TEST_F (AppCommandEntry, ACommandThatNeedsTheUsersYesAsksInAWindowOrIsRefusedWit
         EXPECT_EQ (alert->getTitle(), "Confirm");
         EXPECT_TRUE (alert->getDescription().startsWith ("The agent wants to remove fx return \"verb\"."))
             << alert->getDescription();
-        auto* button = entryButton (*alert, label);
+        auto* button = confirm_buttons::labelled (*alert, label);
         ASSERT_NE (button, nullptr) << label;
         button->triggerClick();
     };

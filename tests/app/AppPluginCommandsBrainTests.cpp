@@ -1,6 +1,7 @@
 // The hosted plug-in and metronome commands as the assistant sends them: the real stand-in
 // brain asks for them during a turn, the window runs them (asking the user where the
 // catalogue says so) and the stand-in's record shows the replies.
+#include "tests/app/AppConfirmButtons.h"
 #include "tests/app/AppPluginCommandsReplies.h"
 #include "tests/app/AppPluginGuardSupport.h"
 #include "tests/app/AppStandInBrainFixture.h"
@@ -9,24 +10,10 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 
-namespace plugin_commands_brain_tests
-{
-    juce::Button* buttonLabelled (juce::Component& alert, const juce::String& label)
-    {
-        for (auto* child : alert.getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == label)
-                return button;
-
-        return nullptr;
-    }
-}
-
 class AppPluginCommandsBrain : public AppStandInBrainTest {};
 
 TEST_F (AppPluginCommandsBrain, TheAssistantReadsAndMovesAPlugInAndAsksBeforeTheSafetyList)
 {
-    using namespace plugin_commands_brain_tests;
-
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs a display (tools/test.sh runs the tests under Xvfb)";
 
@@ -44,7 +31,7 @@ TEST_F (AppPluginCommandsBrain, TheAssistantReadsAndMovesAPlugInAndAsksBeforeThe
         ASSERT_TRUE (qtest::pumpUntil ([&] { return w->openConfirmations.count (request) > 0
                                                     && w->openConfirmations[request].getComponent() != nullptr; }, 20000))
             << "no question for request " << request;
-        auto* button = buttonLabelled (*w->openConfirmations[request].getComponent(), "Do it");
+        auto* button = confirm_buttons::labelled (*w->openConfirmations[request].getComponent(), "Do it");
         ASSERT_NE (button, nullptr);
         button->triggerClick();
     };

@@ -1,6 +1,7 @@
 // Saving a rack preset over one of the same name as the assistant asks for it: the real
 // stand-in brain sends the commands during a turn, the window asks the user before the
 // existing file is replaced, and the file on the disk is replaced, or kept, byte for byte.
+#include "tests/app/AppConfirmButtons.h"
 #include "tests/app/AppPluginGuardSupport.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
@@ -27,15 +28,6 @@ namespace rack_preset_brain_tests
         juce::MemoryBlock data;
         file.loadFileAsData (data);
         return data;
-    }
-
-    juce::Button* confirmButton (juce::Component& alert, const juce::String& label)
-    {
-        for (auto* child : alert.getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == label)
-                return button;
-
-        return nullptr;
     }
 }
 
@@ -99,7 +91,7 @@ protected:
                                             "This is not covered by undo.");
         EXPECT_TRUE (rack_preset_brain_tests::bytesOf (wide()) == saved) << "nothing is saved before the user answers";
 
-        auto* button = rack_preset_brain_tests::confirmButton (*alert, label);
+        auto* button = confirm_buttons::labelled (*alert, label);
         ASSERT_NE (button, nullptr) << label;
         button->triggerClick();
     }
