@@ -6,6 +6,8 @@
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/projects/Project.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -202,6 +204,34 @@ TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErra
     EXPECT_TRUE (opened.isEmpty());
 }
 
+TEST_F (AppLibraryCommands, AnImportPutOffDuringATurnRunsOnceTheTurnEnds)
+{
+    using namespace library_commands_tests;
+    const auto file = copyOfRealFile ("automation.dawproject", home());
+    const auto project = home().getChildFile ("automation");
+    holdErrand();
+    dawsession::agentTurnActiveFlag() = true;
+    EXPECT_TRUE ((bool) run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }))["queued"]);
+    ASSERT_EQ (w->afterTurnJobs.size(), 1u);
+
+    // While the turn lasts the session timer leaves the job where it is.
+    for (int i = 0; i < 5; ++i)
+        w->tickAfterTurnJobs();
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_FALSE (project.exists());
+
+    // The turn over and the errand thread idle, the third idle tick runs it.
+    dawsession::agentTurnActiveFlag() = false;
+    releaseErrand();
+    for (int i = 0; i < 3 && ! w->afterTurnJobs.empty(); ++i)
+        w->tickAfterTurnJobs();
+    EXPECT_TRUE (w->afterTurnJobs.empty());
+    EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported automation.dawproject \xe2\x80\x94 2 tracks"));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 2000));
+    EXPECT_EQ (opened[0], project.getFullPathName());
+}
+
 TEST_F (AppLibraryCommands, SwitchHandsOverTheNoteWhenThereIsOne)
 {
     using namespace library_commands_tests;
@@ -378,11 +408,17 @@ TEST_F (AppLibraryCommands, ALibraryItemBecomesATrackOfItsOwn)
 
     for (const bool registerIt : { false, true })
     {
+        const auto queued = w->registerQueue.size();
         const auto reply = run ("library.import", object ({ { "id", id }, { "register", registerIt } }));
         expectOk (reply);
         EXPECT_EQ ((bool) reply["registered"], registerIt);
+        EXPECT_FALSE ((bool) reply["stack"]);
         EXPECT_EQ (reply["imported"].toString(), "Shaker");
         EXPECT_EQ (reply["file"].toString(), file.getFullPathName());
+        // Registered, the brain is asked to take the file as that track's stem.
+        ASSERT_EQ (w->registerQueue.size(), queued + (registerIt ? 1 : 0));
+        if (registerIt)
+            EXPECT_TRUE (w->registerQueue[queued].contains (reply["track"].toString())) << w->registerQueue[queued];
 
         auto* track = w->trackByExactName (reply["track"].toString());
         ASSERT_NE (track, nullptr) << juce::JSON::toString (reply);
@@ -391,11 +427,20 @@ TEST_F (AppLibraryCommands, ALibraryItemBecomesATrackOfItsOwn)
         EXPECT_NEAR (track->getClips()[0]->getPosition().getLength().inSeconds(), 0.1, 1.0e-3);
     }
 
+    // The new tracks are named after the file, as any dropped file's track is.
     const auto tracks = te::getAudioTracks (*w->getEdit());
     ASSERT_EQ (tracks.size(), before + 2);
-    EXPECT_EQ (tracks[before]->getName(), "Shaker");
-    EXPECT_EQ (tracks[before + 1]->getName(), "Shaker 2");
+    EXPECT_EQ (tracks[before]->getName(), "shaker");
+    EXPECT_EQ (tracks[before + 1]->getName(), "shaker 2");
     EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescription(), "add audio");
+
+    // With a track and a scene the item fills that pad of the launcher.
+    const auto padded = run ("library.import", object ({ { "id", id }, { "track", "shaker" }, { "scene", 1 } }));
+    expectOk (padded);
+    auto* slot = tracks[before]->getClipSlotList().getSlot (1);
+    ASSERT_NE (slot, nullptr);
+    ASSERT_NE (slot->getClip(), nullptr) << juce::JSON::toString (padded);
+    EXPECT_EQ (te::getAudioTracks (*w->getEdit()).size(), before + 2);
 }
 
 TEST_F (AppLibraryCommands, ADuplicateTakesItsSourcesFreezeRendersAndBrainState)

@@ -5,7 +5,6 @@
 // saved at once; work that leaves the open edit or needs the brain waits for the agent
 // turn's end or runs as an errand.
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawprojectImport.h"
@@ -204,33 +203,17 @@ namespace library_commands_detail
             return call.window.invokeCommand (slotSetClipId, juce::var (args));
         }
 
-        auto* edit = call.edit();
-        const auto unreadable = Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName()
-                                            + " is not a readable audio file)");
-        if (edit == nullptr)
-            return unreadable;
-
-        // A new track of its own, as one "add audio" step.
-        call.beginStep ("add audio");
-        auto* lane = dawsession::addBlankAudioTrack (*edit, call.window.uniqueStemName (item->getName()), nullptr);
-        juce::var result;
-
-        if (lane == nullptr || ! call.window.dropAudioClip (file, *lane, 0.0, false, false, result) || ! result.isObject())
-        {
-            if (lane != nullptr)
-                edit->deleteTrack (lane);
-            return unreadable;
-        }
-
-        call.window.registerTrackNode (lane);
+        // A new track of its own: the lane drop names it after the file and opens the "add
+        // audio" step; register false makes it a stem the brain learns of by its engine facts.
         const bool registerIt = ! call.hasArg ("register") || (bool) call.args["register"];
+        juce::var result;
+        call.window.dropAudioClip (file, juce::String(), 0.0, false, ! registerIt, &result);
 
-        if (registerIt)
-            call.window.enqueueRegister (file.getFullPathName(), lane->getName(), {}, {}, false, false, 0.0);
+        if (! result.isObject())
+            return Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName()
+                               + " is not a readable audio file)");
 
         auto* reply = result.getDynamicObject();
-        reply->setProperty ("ok", true);
-        reply->setProperty ("registered", registerIt);
         reply->setProperty ("imported", item->getName());
         reply->setProperty ("file", file.getFullPathName());
         return result;
