@@ -26,6 +26,32 @@ namespace library_commands_tests
         return juce::var (o);
     }
 
+    /** The names the edit picker offers, and the edits the browser's library view lists. */
+    juce::StringArray pickerEdits (DawComponent& w)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < w.editPicker.getNumItems(); ++i)
+            if (w.editPicker.getItemId (i) <= w.editPickerIds.size())
+                names.add (w.editPicker.getItemText (i));
+        return names;
+    }
+
+    juce::StringArray browserEdits (DawComponent& w)
+    {
+        juce::StringArray names;
+        for (const auto& e : w.browser->getLibraryEdits())
+            names.add (e.name);
+        return names;
+    }
+
+    juce::StringArray browserItems (DawComponent& w)
+    {
+        juce::StringArray names;
+        for (const auto& item : w.browser->libraryItems)
+            names.add (item.name);
+        return names;
+    }
+
     juce::StringArray strings (const juce::var& array)
     {
         juce::StringArray out;
@@ -262,6 +288,8 @@ TEST_F (AppLibraryCommands, LibraryItemsAddSearchAndImport)
     expectOk (first);
     EXPECT_FALSE (first.getDynamicObject()->hasProperty ("already_in_library"));
     const auto id = first["id"].toString();
+    ASSERT_NE (w->browser, nullptr);
+    EXPECT_EQ (browserItems (*w), juce::StringArray ("Loop"));
 
     // Again: already there; no name keeps the old one, a name renames.
     auto again = run ("library.add", object ({ { "path", file.getFullPathName() } }));
@@ -270,6 +298,7 @@ TEST_F (AppLibraryCommands, LibraryItemsAddSearchAndImport)
     EXPECT_EQ (again["name"].toString(), "Loop");
     again = run ("library.add", object ({ { "path", file.getFullPathName() }, { "name", "Groove" } }));
     EXPECT_EQ (again["name"].toString(), "Groove");
+    EXPECT_EQ (browserItems (*w), juce::StringArray ("Groove"));
 
     EXPECT_EQ (errorOf (run ("library.search", object ({ { "query", "   " } }))), "library.search needs a query");
     const auto found = run ("library.search", object ({ { "query", "Groove" } }));
@@ -289,6 +318,7 @@ TEST_F (AppLibraryCommands, LibraryItemsAddSearchAndImport)
 
     expectOk (run ("library.remove", object ({ { "id", id } })));
     EXPECT_EQ (library().getProjectItemForFile (file), nullptr);
+    EXPECT_TRUE (browserItems (*w).isEmpty());
     EXPECT_TRUE (file.existsAsFile());
 }
 
@@ -302,11 +332,17 @@ TEST_F (AppLibraryCommands, EditsNewRenameDeleteAndDuplicate)
     expectOk (made);
     EXPECT_EQ (made["name"].toString(), "B");
     const auto id = made["id"].toString();
-    // The library file holds it at once.
+    // The library file holds it at once, and the edit picker and the browser list it.
     EXPECT_TRUE (lib.getProjectFile().loadFileAsString().contains ("\"B\""));
+    ASSERT_NE (w->browser, nullptr);
+    EXPECT_TRUE (pickerEdits (*w).contains ("B")) << pickerEdits (*w).joinIntoString (", ");
+    EXPECT_TRUE (browserEdits (*w).contains ("B"));
 
     expectOk (run ("edit.rename", object ({ { "id", id }, { "name", "Bridge" } })));
     EXPECT_EQ (lib.getProjectItemForID (te::ProjectItemID (id))->getName(), "Bridge");
+    EXPECT_TRUE (pickerEdits (*w).contains ("Bridge"));
+    EXPECT_FALSE (pickerEdits (*w).contains ("B"));
+    EXPECT_TRUE (browserEdits (*w).contains ("Bridge"));
     EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "id", id }, { "name", "  " } }))), "edit.rename needs a name");
     EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "name", "x" } }))), "give id: the edit's id, from edits.list[] in the snapshot");
     EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "id", "1/2" }, { "name", "x" } }))),
@@ -330,6 +366,8 @@ TEST_F (AppLibraryCommands, EditsNewRenameDeleteAndDuplicate)
     EXPECT_EQ (copyItem->getSourceFile().getParentDirectory(), lib.getDefaultDirectory());
     EXPECT_TRUE (copyItem->getSourceFile().existsAsFile());
     EXPECT_EQ (above.findChildFiles (juce::File::findFilesAndDirectories, false).size(), aboveBefore);
+    EXPECT_TRUE (pickerEdits (*w).contains ("../x"));
+    EXPECT_TRUE (browserEdits (*w).contains ("../x"));
 
     // The open edit's duplicate is its live state.
     w->getEdit()->ensureNumberOfAudioTracks (3);
@@ -346,6 +384,8 @@ TEST_F (AppLibraryCommands, EditsNewRenameDeleteAndDuplicate)
     expectOk (run ("edit.delete", object ({ { "id", id } })));
     EXPECT_EQ (lib.getProjectItemForID (te::ProjectItemID (id)), nullptr);
     EXPECT_FALSE (bridgeFile.exists());
+    EXPECT_FALSE (pickerEdits (*w).contains ("Bridge"));
+    EXPECT_FALSE (browserEdits (*w).contains ("Bridge"));
 
     // The main edit, when it is not the open one.
     w->getEdit()->setProjectItemID (te::ProjectItemID (live["id"].toString()));

@@ -109,6 +109,16 @@ namespace library_commands_detail
     }
 
     //==============================================================================
+    /** The window's lists of the library follow a change: the browser's library view, and
+        with edits also the edit picker. */
+    void showLibraryChange (Call& call, bool edits)
+    {
+        if (edits)
+            call.window.refreshEditPicker();
+
+        call.window.refreshLibraryBrowser();
+    }
+
     juce::var libraryAdd (Call& call)
     {
         auto* library = libraryOf (call);
@@ -138,6 +148,7 @@ namespace library_commands_detail
         }
 
         library->save();
+        showLibraryChange (call, false);
 
         auto reply = okWith ({ { "id", item->getID().toString() },
                                { "name", item->getName() },
@@ -228,6 +239,7 @@ namespace library_commands_detail
         if (const auto refusal = dawsession::libraryRemoveItem (*library, call.strArg ("id"), call.edit()); refusal.isNotEmpty())
             return Call::fail (refusal);
 
+        showLibraryChange (call, false);
         return Call::ok();
     }
 
@@ -246,6 +258,7 @@ namespace library_commands_detail
             item->setName (name);
 
         library->save();
+        showLibraryChange (call, true);
         return okWith ({ { "id", item->getID().toString() }, { "name", item->getName() } });
     }
 
@@ -290,6 +303,7 @@ namespace library_commands_detail
 
         item->setName (name);
         library->save();
+        showLibraryChange (call, true);
         return Call::ok();
     }
 
@@ -307,6 +321,7 @@ namespace library_commands_detail
 
         library->removeProjectItem (item->getID(), true);
         library->save();
+        showLibraryChange (call, true);
         return Call::ok();
     }
 
@@ -383,6 +398,7 @@ namespace library_commands_detail
         juce::String seedError;
         const bool seeded = dawsession::seedDuplicateBrain (window.editBrainDir (item), window.editBrainDir (copy), rows,
                                                             seedError, renames);
+        showLibraryChange (call, true);
         auto reply = okWith ({ { "id", copy->getID().toString() }, { "name", copy->getName() } });
 
         if (! seeded)
