@@ -6,6 +6,8 @@
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/projects/Project.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -22,6 +24,32 @@ namespace library_commands_tests
         for (const auto& [name, value] : fields)
             o->setProperty (name, value);
         return juce::var (o);
+    }
+
+    /** The names the edit picker offers, and the edits the browser's library view lists. */
+    juce::StringArray pickerEdits (DawComponent& w)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < w.editPicker.getNumItems(); ++i)
+            if (w.editPicker.getItemId (i) <= w.editPickerIds.size())
+                names.add (w.editPicker.getItemText (i));
+        return names;
+    }
+
+    juce::StringArray browserEdits (DawComponent& w)
+    {
+        juce::StringArray names;
+        for (const auto& e : w.browser->getLibraryEdits())
+            names.add (e.name);
+        return names;
+    }
+
+    juce::StringArray browserItems (DawComponent& w)
+    {
+        juce::StringArray names;
+        for (const auto& item : w.browser->libraryItems)
+            names.add (item.name);
+        return names;
     }
 
     juce::StringArray strings (const juce::var& array)
@@ -202,6 +230,34 @@ TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErra
     EXPECT_TRUE (opened.isEmpty());
 }
 
+TEST_F (AppLibraryCommands, AnImportPutOffDuringATurnRunsOnceTheTurnEnds)
+{
+    using namespace library_commands_tests;
+    const auto file = copyOfRealFile ("automation.dawproject", home());
+    const auto project = home().getChildFile ("automation");
+    holdErrand();
+    dawsession::agentTurnActiveFlag() = true;
+    EXPECT_TRUE ((bool) run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }))["queued"]);
+    ASSERT_EQ (w->afterTurnJobs.size(), 1u);
+
+    // While the turn lasts the session timer leaves the job where it is.
+    for (int i = 0; i < 5; ++i)
+        w->tickAfterTurnJobs();
+    EXPECT_EQ (w->afterTurnJobs.size(), 1u);
+    EXPECT_FALSE (project.exists());
+
+    // The turn over and the errand thread idle, the third idle tick runs it.
+    dawsession::agentTurnActiveFlag() = false;
+    releaseErrand();
+    for (int i = 0; i < 3 && ! w->afterTurnJobs.empty(); ++i)
+        w->tickAfterTurnJobs();
+    EXPECT_TRUE (w->afterTurnJobs.empty());
+    EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
+    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported automation.dawproject \xe2\x80\x94 2 tracks"));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 2000));
+    EXPECT_EQ (opened[0], project.getFullPathName());
+}
+
 TEST_F (AppLibraryCommands, SwitchHandsOverTheNoteWhenThereIsOne)
 {
     using namespace library_commands_tests;
@@ -232,6 +288,8 @@ TEST_F (AppLibraryCommands, LibraryItemsAddSearchAndImport)
     expectOk (first);
     EXPECT_FALSE (first.getDynamicObject()->hasProperty ("already_in_library"));
     const auto id = first["id"].toString();
+    ASSERT_NE (w->browser, nullptr);
+    EXPECT_EQ (browserItems (*w), juce::StringArray ("Loop"));
 
     // Again: already there; no name keeps the old one, a name renames.
     auto again = run ("library.add", object ({ { "path", file.getFullPathName() } }));
@@ -240,6 +298,7 @@ TEST_F (AppLibraryCommands, LibraryItemsAddSearchAndImport)
     EXPECT_EQ (again["name"].toString(), "Loop");
     again = run ("library.add", object ({ { "path", file.getFullPathName() }, { "name", "Groove" } }));
     EXPECT_EQ (again["name"].toString(), "Groove");
+    EXPECT_EQ (browserItems (*w), juce::StringArray ("Groove"));
 
     EXPECT_EQ (errorOf (run ("library.search", object ({ { "query", "   " } }))), "library.search needs a query");
     const auto found = run ("library.search", object ({ { "query", "Groove" } }));
@@ -259,6 +318,7 @@ TEST_F (AppLibraryCommands, LibraryItemsAddSearchAndImport)
 
     expectOk (run ("library.remove", object ({ { "id", id } })));
     EXPECT_EQ (library().getProjectItemForFile (file), nullptr);
+    EXPECT_TRUE (browserItems (*w).isEmpty());
     EXPECT_TRUE (file.existsAsFile());
 }
 
@@ -272,11 +332,17 @@ TEST_F (AppLibraryCommands, EditsNewRenameDeleteAndDuplicate)
     expectOk (made);
     EXPECT_EQ (made["name"].toString(), "B");
     const auto id = made["id"].toString();
-    // The library file holds it at once.
+    // The library file holds it at once, and the edit picker and the browser list it.
     EXPECT_TRUE (lib.getProjectFile().loadFileAsString().contains ("\"B\""));
+    ASSERT_NE (w->browser, nullptr);
+    EXPECT_TRUE (pickerEdits (*w).contains ("B")) << pickerEdits (*w).joinIntoString (", ");
+    EXPECT_TRUE (browserEdits (*w).contains ("B"));
 
     expectOk (run ("edit.rename", object ({ { "id", id }, { "name", "Bridge" } })));
     EXPECT_EQ (lib.getProjectItemForID (te::ProjectItemID (id))->getName(), "Bridge");
+    EXPECT_TRUE (pickerEdits (*w).contains ("Bridge"));
+    EXPECT_FALSE (pickerEdits (*w).contains ("B"));
+    EXPECT_TRUE (browserEdits (*w).contains ("Bridge"));
     EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "id", id }, { "name", "  " } }))), "edit.rename needs a name");
     EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "name", "x" } }))), "give id: the edit's id, from edits.list[] in the snapshot");
     EXPECT_EQ (errorOf (run ("edit.rename", object ({ { "id", "1/2" }, { "name", "x" } }))),
@@ -300,6 +366,8 @@ TEST_F (AppLibraryCommands, EditsNewRenameDeleteAndDuplicate)
     EXPECT_EQ (copyItem->getSourceFile().getParentDirectory(), lib.getDefaultDirectory());
     EXPECT_TRUE (copyItem->getSourceFile().existsAsFile());
     EXPECT_EQ (above.findChildFiles (juce::File::findFilesAndDirectories, false).size(), aboveBefore);
+    EXPECT_TRUE (pickerEdits (*w).contains ("../x"));
+    EXPECT_TRUE (browserEdits (*w).contains ("../x"));
 
     // The open edit's duplicate is its live state.
     w->getEdit()->ensureNumberOfAudioTracks (3);
@@ -316,6 +384,8 @@ TEST_F (AppLibraryCommands, EditsNewRenameDeleteAndDuplicate)
     expectOk (run ("edit.delete", object ({ { "id", id } })));
     EXPECT_EQ (lib.getProjectItemForID (te::ProjectItemID (id)), nullptr);
     EXPECT_FALSE (bridgeFile.exists());
+    EXPECT_FALSE (pickerEdits (*w).contains ("Bridge"));
+    EXPECT_FALSE (browserEdits (*w).contains ("Bridge"));
 
     // The main edit, when it is not the open one.
     w->getEdit()->setProjectItemID (te::ProjectItemID (live["id"].toString()));
@@ -378,11 +448,17 @@ TEST_F (AppLibraryCommands, ALibraryItemBecomesATrackOfItsOwn)
 
     for (const bool registerIt : { false, true })
     {
+        const auto queued = w->registerQueue.size();
         const auto reply = run ("library.import", object ({ { "id", id }, { "register", registerIt } }));
         expectOk (reply);
         EXPECT_EQ ((bool) reply["registered"], registerIt);
+        EXPECT_FALSE ((bool) reply["stack"]);
         EXPECT_EQ (reply["imported"].toString(), "Shaker");
         EXPECT_EQ (reply["file"].toString(), file.getFullPathName());
+        // Registered, the brain is asked to take the file as that track's stem.
+        ASSERT_EQ (w->registerQueue.size(), queued + (registerIt ? 1 : 0));
+        if (registerIt)
+            EXPECT_TRUE (w->registerQueue[queued].contains (reply["track"].toString())) << w->registerQueue[queued];
 
         auto* track = w->trackByExactName (reply["track"].toString());
         ASSERT_NE (track, nullptr) << juce::JSON::toString (reply);
@@ -391,11 +467,20 @@ TEST_F (AppLibraryCommands, ALibraryItemBecomesATrackOfItsOwn)
         EXPECT_NEAR (track->getClips()[0]->getPosition().getLength().inSeconds(), 0.1, 1.0e-3);
     }
 
+    // The new tracks are named after the file, as any dropped file's track is.
     const auto tracks = te::getAudioTracks (*w->getEdit());
     ASSERT_EQ (tracks.size(), before + 2);
-    EXPECT_EQ (tracks[before]->getName(), "Shaker");
-    EXPECT_EQ (tracks[before + 1]->getName(), "Shaker 2");
+    EXPECT_EQ (tracks[before]->getName(), "shaker");
+    EXPECT_EQ (tracks[before + 1]->getName(), "shaker 2");
     EXPECT_EQ (w->getEdit()->getUndoManager().getUndoDescription(), "add audio");
+
+    // With a track and a scene the item fills that pad of the launcher.
+    const auto padded = run ("library.import", object ({ { "id", id }, { "track", "shaker" }, { "scene", 1 } }));
+    expectOk (padded);
+    auto* slot = tracks[before]->getClipSlotList().getSlot (1);
+    ASSERT_NE (slot, nullptr);
+    ASSERT_NE (slot->getClip(), nullptr) << juce::JSON::toString (padded);
+    EXPECT_EQ (te::getAudioTracks (*w->getEdit()).size(), before + 2);
 }
 
 TEST_F (AppLibraryCommands, ADuplicateTakesItsSourcesFreezeRendersAndBrainState)

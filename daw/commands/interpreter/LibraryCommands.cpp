@@ -5,7 +5,6 @@
 // saved at once; work that leaves the open edit or needs the brain waits for the agent
 // turn's end or runs as an errand.
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawprojectImport.h"
@@ -110,6 +109,16 @@ namespace library_commands_detail
     }
 
     //==============================================================================
+    /** The window's lists of the library follow a change: the browser's library view, and
+        with edits also the edit picker. */
+    void showLibraryChange (Call& call, bool edits)
+    {
+        if (edits)
+            call.window.refreshEditPicker();
+
+        call.window.refreshLibraryBrowser();
+    }
+
     juce::var libraryAdd (Call& call)
     {
         auto* library = libraryOf (call);
@@ -139,6 +148,7 @@ namespace library_commands_detail
         }
 
         library->save();
+        showLibraryChange (call, false);
 
         auto reply = okWith ({ { "id", item->getID().toString() },
                                { "name", item->getName() },
@@ -204,33 +214,17 @@ namespace library_commands_detail
             return call.window.invokeCommand (slotSetClipId, juce::var (args));
         }
 
-        auto* edit = call.edit();
-        const auto unreadable = Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName()
-                                            + " is not a readable audio file)");
-        if (edit == nullptr)
-            return unreadable;
-
-        // A new track of its own, as one "add audio" step.
-        call.beginStep ("add audio");
-        auto* lane = dawsession::addBlankAudioTrack (*edit, call.window.uniqueStemName (item->getName()), nullptr);
-        juce::var result;
-
-        if (lane == nullptr || ! call.window.dropAudioClip (file, *lane, 0.0, false, false, result) || ! result.isObject())
-        {
-            if (lane != nullptr)
-                edit->deleteTrack (lane);
-            return unreadable;
-        }
-
-        call.window.registerTrackNode (lane);
+        // A new track of its own: the lane drop names it after the file and opens the "add
+        // audio" step; register false makes it a stem the brain learns of by its engine facts.
         const bool registerIt = ! call.hasArg ("register") || (bool) call.args["register"];
+        juce::var result;
+        call.window.dropAudioClip (file, juce::String(), 0.0, false, ! registerIt, &result);
 
-        if (registerIt)
-            call.window.enqueueRegister (file.getFullPathName(), lane->getName(), {}, {}, false, false, 0.0);
+        if (! result.isObject())
+            return Call::fail ("couldn't import \"" + item->getName() + "\" as a track (" + file.getFileName()
+                               + " is not a readable audio file)");
 
         auto* reply = result.getDynamicObject();
-        reply->setProperty ("ok", true);
-        reply->setProperty ("registered", registerIt);
         reply->setProperty ("imported", item->getName());
         reply->setProperty ("file", file.getFullPathName());
         return result;
@@ -245,6 +239,7 @@ namespace library_commands_detail
         if (const auto refusal = dawsession::libraryRemoveItem (*library, call.strArg ("id"), call.edit()); refusal.isNotEmpty())
             return Call::fail (refusal);
 
+        showLibraryChange (call, false);
         return Call::ok();
     }
 
@@ -263,6 +258,7 @@ namespace library_commands_detail
             item->setName (name);
 
         library->save();
+        showLibraryChange (call, true);
         return okWith ({ { "id", item->getID().toString() }, { "name", item->getName() } });
     }
 
@@ -307,6 +303,7 @@ namespace library_commands_detail
 
         item->setName (name);
         library->save();
+        showLibraryChange (call, true);
         return Call::ok();
     }
 
@@ -324,6 +321,7 @@ namespace library_commands_detail
 
         library->removeProjectItem (item->getID(), true);
         library->save();
+        showLibraryChange (call, true);
         return Call::ok();
     }
 
@@ -400,6 +398,7 @@ namespace library_commands_detail
         juce::String seedError;
         const bool seeded = dawsession::seedDuplicateBrain (window.editBrainDir (item), window.editBrainDir (copy), rows,
                                                             seedError, renames);
+        showLibraryChange (call, true);
         auto reply = okWith ({ { "id", copy->getID().toString() }, { "name", copy->getName() } });
 
         if (! seeded)
