@@ -73,15 +73,28 @@ void AudioClipPlayer::sizeReadBuffers (ReadBuffers& b) const
     b.values.setSize (sourceChannels, chunkSize);
     if (resampling)
         b.raw.setSize (sourceChannels, (int) std::ceil (chunkSize * ratio) + 2 * interpolationReach + 4);
+
+    // Offline, the file's frames come a few blocks at a time (never more than the file holds).
+    if (copyHandle != nullptr && stream != nullptr)
+        b.copied.setSize (sourceChannels, (int) juce::jlimit ((juce::int64) 1, (juce::int64) copiedFramesWanted,
+                                                              stream->getLengthInSamples()));
+    else
+        b.copied.setSize (0, 0);
+
+    b.copiedFrames = 0;
 }
 
 bool AudioClipPlayer::prepareSource (const juce::File& file, AudioFileCache& fileCache, double rate)
 {
     cache = &fileCache;
     stream = fileCache.getMappedReader (file);
+    copyHandle.reset();
 
     if (stream != nullptr && stream->getSampleRate() > 0.0)
     {
+        if (offline)
+            copyHandle = stream->openCopyHandle();
+
         auto fileLength = stream->getLengthInSamples();
         ratio = stream->getSampleRate() / rate;
         resampling = std::abs (stream->getSampleRate() - rate) >= 1.0e-6;
@@ -292,7 +305,7 @@ void AudioClipPlayer::fetchStreamed (juce::int64 first, int count, ReadBuffers& 
 
     if (! resampling)
     {
-        ok = stream->read (values.getArrayOfWritePointers(), sourceChannels, 0, first, count);
+        ok = readSource (values.getArrayOfWritePointers(), first, count, b);
     }
     else
     {
@@ -300,13 +313,43 @@ void AudioClipPlayer::fetchStreamed (juce::int64 first, int count, ReadBuffers& 
         auto rawStart = (juce::int64) std::floor ((double) first * ratio) - interpolationReach;
         auto rawEnd = (juce::int64) std::floor ((double) (first + count - 1) * ratio) + interpolationReach + 1;
         auto rawCount = (int) std::min<juce::int64> (rawEnd - rawStart, raw.getNumSamples());
-        ok = stream->read (raw.getArrayOfWritePointers(), sourceChannels, 0, rawStart, rawCount);
+        ok = readSource (raw.getArrayOfWritePointers(), rawStart, rawCount, b);
         interpolate (first, count, rawStart, b);
     }
 
     // Silence was written where the file could not be read.
     if (! ok)
         cache->noteFailedRead();
+}
+
+bool AudioClipPlayer::readSource (float* const* dest, juce::int64 first, int count, ReadBuffers& b) const noexcept
+{
+    auto& copied = b.copied;
+    const int capacity = copied.getNumSamples();
+
+    if (capacity == 0 || copied.getNumChannels() < sourceChannels)
+        return stream->read (dest, sourceChannels, 0, first, count);
+
+    if (count > capacity)
+        return stream->readCopied (copyHandle.get(), dest, sourceChannels, 0, first, count);
+
+    // A read outside the frames read ahead fetches the next ones, in the direction the clip
+    // plays. A fetch that met a lost part of the file serves what it got (silence from the
+    // lost part on) and answers false for each read it serves.
+    if (b.copiedFrames == 0 || first < b.copiedStart || first + count > b.copiedStart + b.copiedFrames)
+    {
+        b.copiedStart = reversed ? first + count - capacity : first;
+        b.copiedFrames = capacity;
+        b.copiedOk = stream->readCopied (copyHandle.get(), copied.getArrayOfWritePointers(), sourceChannels, 0,
+                                         b.copiedStart, capacity);
+    }
+
+    const auto from = (int) (first - b.copiedStart);
+
+    for (int ch = 0; ch < sourceChannels; ++ch)
+        std::memcpy (dest[ch], copied.getReadPointer (ch, from), sizeof (float) * (size_t) count);
+
+    return b.copiedOk;
 }
 
 void AudioClipPlayer::interpolate (juce::int64 first, int count, juce::int64 rawStart, ReadBuffers& b) const noexcept
@@ -362,7 +405,8 @@ void AudioClipPlayer::touchSource (juce::int64 blockStart, int numSamples) const
 
     auto fileFirst = (juce::int64) std::floor ((double) lowest * ratio) - interpolationReach;
     auto fileLast = (juce::int64) std::ceil ((double) highest * ratio) + interpolationReach;
-    stream->prefetchPages (std::max<juce::int64> (0, fileFirst), fileLast - std::max<juce::int64> (0, fileFirst) + 1);
+    // Copied reads (offline) need the file in the system's cache, not in the mapping.
+    stream->prefetchCopied (copyHandle.get(), std::max<juce::int64> (0, fileFirst), fileLast - std::max<juce::int64> (0, fileFirst) + 1);
 }
 
 void AudioClipPlayer::readStream (juce::int64 first, int count, juce::AudioBuffer<float>& dest, ReadBuffers& b) const noexcept

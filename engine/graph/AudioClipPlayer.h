@@ -2,6 +2,7 @@
 
 #include "AudioFileCache.h"
 #include "ClipSourceMap.h"
+#include "../io/GuardedAudioReader.h"
 #include "../io/TimeStretchReadAhead.h"
 #include "../io/TimeStretcher.h"
 #include "../model/clips/AudioClipBase.h"
@@ -116,10 +117,17 @@ private:
     // The interpolator's taps either side of a position.
     static constexpr int interpolationReach = 2;
 
+    // Offline: file frames fetched per call of the file system, served to the blocks after.
+    static constexpr int copiedFramesWanted = 8192;
+
     /** The buffers a read of the source goes through: every thread that reads has its own. */
     struct ReadBuffers
     {
         juce::AudioBuffer<float> raw, values;   // streamed frames as read, then at the render rate
+        juce::AudioBuffer<float> copied;        // offline: file frames from copiedStart, read ahead
+        juce::int64 copiedStart = 0;
+        int copiedFrames = 0;                   // 0: nothing read ahead yet
+        bool copiedOk = true;                   // the read that filled them found the whole file
     };
 
     /** One run of a stretcher along the clip's stream, made a chunk at a time. */
@@ -140,6 +148,7 @@ private:
 
     AudioFileCache::Buffer source;
     std::shared_ptr<GuardedAudioReader> stream;
+    std::unique_ptr<GuardedAudioReader::CopyHandle> copyHandle;    // offline only
     AudioFileCache* cache = nullptr;
     double ratio = 1.0;                     // file rate / render rate (streamed sources)
     bool resampling = false;
@@ -183,6 +192,7 @@ private:
     juce::int64 sourceIndexAt (juce::int64 sample) const noexcept;
     int runLength (juce::int64 sample, juce::int64 limit) const noexcept;
     void fetchStreamed (juce::int64 first, int count, ReadBuffers&) const noexcept;
+    bool readSource (float* const* dest, juce::int64 first, int count, ReadBuffers&) const noexcept;
     void interpolate (juce::int64 first, int count, juce::int64 rawStart, ReadBuffers&) const noexcept;
 };
 

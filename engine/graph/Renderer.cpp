@@ -295,11 +295,14 @@ bool Renderer::RenderTask::writeRange (juce::AudioBuffer<float>& buf, int startS
     if (bitsToWrite >= 32)
         return writer->writeFromAudioSampleBuffer (buf, startSample, numSamples);
 
-    // Integer samples rounded to the nearest step of the depth (the writer itself would
-    // cut off the low bits), left-justified in 32 bits as writers take them.
-    auto scale = (double) (1 << (bitsToWrite - 1));
-    auto shift = 32 - bitsToWrite;
-    auto maxStep = (1 << (bitsToWrite - 1)) - 1;
+    // Integer samples rounded to the nearest step of the depth, halves away from zero (the
+    // writer itself would cut off the low bits), left-justified in 32 bits as writers take
+    // them. Values past full scale (and not-a-number, as silence) are held to the depth's
+    // range before rounding, so that a sample far beyond it still gives the nearest step.
+    const auto scale = (double) (1 << (bitsToWrite - 1));
+    const auto shift = 32 - bitsToWrite;
+    const auto maxStep = (1 << (bitsToWrite - 1)) - 1;
+    const auto held = scale + 1.0;
     bool ok = true;
 
     for (int start = 0; start < numSamples && ok; start += intBlock.getNumSamples())
@@ -311,8 +314,19 @@ bool Renderer::RenderTask::writeRange (juce::AudioBuffer<float>& buf, int startS
         {
             auto* in = buf.getReadPointer (ch, startSample + start);
             auto* out = reinterpret_cast<int*> (intBlock.getWritePointer (ch));
+
+            // Truncation, then a step away from zero when the part cut off is half or more:
+            // what lround gives, in a loop the compiler turns into vector code.
             for (int i = 0; i < n; ++i)
-                out[i] = (int) ((unsigned) juce::jlimit (-maxStep - 1, maxStep, (int) std::lround (in[i] * scale)) << shift);
+            {
+                auto v = (double) in[i] * scale;
+                v = v == v ? std::min (held, std::max (-held, v)) : 0.0;
+                const auto whole = (int) v;
+                const auto cut = v - (double) whole;
+                const auto rounded = whole + (cut >= 0.5 ? 1 : 0) - (cut <= -0.5 ? 1 : 0);
+                out[i] = (int) ((unsigned) std::min (maxStep, std::max (-maxStep - 1, rounded)) << shift);
+            }
+
             channels[ch] = out;
         }
 

@@ -3,7 +3,9 @@
 #include "MappedReadGuard.h"
 
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +49,11 @@ namespace guarded_audio_reader_detail
         return false;
        #endif
     }
+
+    // Copy handles open across the process, and the most allowed at a time (each holds a
+    // file descriptor).
+    inline std::atomic<int> copyHandlesOpen { 0 };
+    constexpr int mostCopyHandles = 256;
 
     // Channels getRange computes on the stack before handing results over.
     constexpr int maxRangeChannels = 64;
@@ -139,6 +146,7 @@ struct GuardedAudioReader::Mapping
     juce::int64 bytesPerFrame = 0;
     juce::int64 pageSize = 4096;
     bool plain16 = false;           // 16-bit little-endian frames, read straight from the mapping
+    std::uint64_t generation = 0;   // which mapping of the reader this is
 
     /** Frames from startSample up to the next page boundary, at least one. */
     juce::int64 framesInPage (juce::int64 startSample) const noexcept
@@ -174,6 +182,7 @@ std::unique_ptr<GuardedAudioReader::Mapping> GuardedAudioReader::makeMapping()
     using namespace guarded_audio_reader_detail;
 
     auto m = std::make_unique<Mapping>();
+    m->generation = ++mappingsMade;
     m->reader.reset (createMappedReader (file));
 
     if (m->reader == nullptr || m->reader->numChannels == 0)
@@ -233,6 +242,18 @@ bool GuardedAudioReader::read (juce::AudioBuffer<float>& dest, int destOffset, j
 bool GuardedAudioReader::read (float* const* dest, int numDestChannels, int destOffset,
                                juce::int64 startSample, int numSamples) noexcept
 {
+    return readFrames (nullptr, dest, numDestChannels, destOffset, startSample, numSamples);
+}
+
+bool GuardedAudioReader::readCopied (const CopyHandle* handle, float* const* dest, int numDestChannels, int destOffset,
+                                     juce::int64 startSample, int numSamples) noexcept
+{
+    return readFrames (handle, dest, numDestChannels, destOffset, startSample, numSamples);
+}
+
+bool GuardedAudioReader::readFrames (const CopyHandle* handle, float* const* dest, int numDestChannels, int destOffset,
+                                     juce::int64 startSample, int numSamples) noexcept
+{
     using namespace guarded_audio_reader_detail;
 
     if (numSamples <= 0 || numDestChannels <= 0)
@@ -260,7 +281,10 @@ bool GuardedAudioReader::read (float* const* dest, int numDestChannels, int dest
             auto fileChannels = juce::jmin ((int) m->reader->numChannels, numDestChannels);
             auto asInt = reinterpret_cast<int* const*> (dest);
 
-            if (m->plain16)
+            if (m->plain16 && handle != nullptr && handle->generation == m->generation)
+                ok = readPlain16Copied (*m, handle->fd, dest, fileChannels, destOffset + (int) first,
+                                        startSample + first, (int) (end - first));
+            else if (m->plain16)
                 ok = readPlain16 (*m, dest, fileChannels, destOffset + (int) first,
                                   startSample + first, (int) (end - first));
             else
@@ -313,6 +337,88 @@ bool GuardedAudioReader::readPlain16 (const Mapping& m, float* const* dest, int 
     }
 
     return true;
+}
+
+bool GuardedAudioReader::readPlain16Copied (const Mapping& m, int fd, float* const* dest, int numDestChannels, int destOffset,
+                                            juce::int64 startSample, int numSamples) noexcept
+{
+    // Whole frames per call, as many as the buffer holds; a short read means the file holds
+    // less than it did when it was mapped: what came is delivered, silence after it.
+    alignas (16) unsigned char bytes[16384];
+    const auto frameBytes = (size_t) m.bytesPerFrame;
+    const int framesPerCall = (int) juce::jmax ((size_t) 1, sizeof (bytes) / frameBytes);
+
+    if (frameBytes > sizeof (bytes))
+        return readPlain16 (m, dest, numDestChannels, destOffset, startSample, numSamples);
+
+    for (int done = 0; done < numSamples;)
+    {
+        const int wanted = juce::jmin (framesPerCall, numSamples - done);
+        const auto wantedBytes = (size_t) wanted * frameBytes;
+        const auto position = m.dataStart + (startSample + done) * m.bytesPerFrame;
+        size_t got = 0;
+
+        while (got < wantedBytes)
+        {
+            const auto n = ::pread (fd, bytes + got, wantedBytes - got, (off_t) (position + (juce::int64) got));
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n <= 0)
+                break;
+
+            got += (size_t) n;
+        }
+
+        const int frames = (int) (got / frameBytes);
+        guarded_audio_reader_detail::convertPlain16 (bytes, (int) m.reader->numChannels, dest, numDestChannels,
+                                                     destOffset + done, frames);
+
+        if (frames < wanted)
+        {
+            guarded_audio_reader_detail::clearChannels (dest, numDestChannels, destOffset + done + frames,
+                                                        numSamples - done - frames);
+            markFailed();
+            return false;
+        }
+
+        done += wanted;
+    }
+
+    return true;
+}
+
+std::unique_ptr<GuardedAudioReader::CopyHandle> GuardedAudioReader::openCopyHandle() const
+{
+    using namespace guarded_audio_reader_detail;
+    auto* m = mapping.load();
+
+    if (m == nullptr || failed.load() || ! m->plain16)
+        return {};
+
+    // Handles are few at a time: past the limit, reads go through the mapping.
+    if (copyHandlesOpen.fetch_add (1) >= mostCopyHandles)
+    {
+        copyHandlesOpen.fetch_sub (1);
+        return {};
+    }
+
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+    {
+        copyHandlesOpen.fetch_sub (1);
+        return {};
+    }
+
+    return std::unique_ptr<CopyHandle> (new CopyHandle (fd, m->generation));
+}
+
+GuardedAudioReader::CopyHandle::~CopyHandle()
+{
+    ::close (fd);
+    guarded_audio_reader_detail::copyHandlesOpen.fetch_sub (1);
 }
 
 bool GuardedAudioReader::readMapped (const Mapping& m, int* const* dest, int numDestChannels, int destOffset,
@@ -384,6 +490,27 @@ bool GuardedAudioReader::touchPages (juce::int64 startSample, juce::int64 numSam
 bool GuardedAudioReader::prefetchPages (juce::int64 startSample, juce::int64 numSamples) noexcept
 {
     return touchRange (startSample, numSamples, false);
+}
+
+bool GuardedAudioReader::prefetchCopied (const CopyHandle* handle, juce::int64 startSample, juce::int64 numSamples) noexcept
+{
+    readsInFlight.fetch_add (1);
+    auto* m = failed.load() ? nullptr : mapping.load();
+    const bool copied = m != nullptr && handle != nullptr && handle->generation == m->generation;
+    bool ok = m != nullptr;
+
+    if (copied)
+    {
+        auto end = juce::jlimit ((juce::int64) 0, m->available, startSample + numSamples);
+        auto begin = juce::jlimit ((juce::int64) 0, end, startSample);
+
+        if (begin < end)
+            ok = ::posix_fadvise (handle->fd, (off_t) (m->dataStart + begin * m->bytesPerFrame),
+                                  (off_t) ((end - begin) * m->bytesPerFrame), POSIX_FADV_WILLNEED) == 0;
+    }
+
+    readsInFlight.fetch_sub (1);
+    return copied ? ok : prefetchPages (startSample, numSamples);
 }
 
 bool GuardedAudioReader::touchRange (juce::int64 startSample, juce::int64 numSamples, bool markOnLostPage) noexcept

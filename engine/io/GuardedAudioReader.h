@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -64,6 +65,44 @@ public:
     /** The same into a buffer, all its channels. */
     bool read (juce::AudioBuffer<float>& dest, int destOffset, juce::int64 startSample, int numSamples) noexcept;
 
+    /** A file handle of the reader's own for readCopied, for offline work (a render, a
+        bounce): it may wait for the disk, and reads each frame once, where the first touch
+        of a mapped page costs far more than copying the page with the system's read call.
+        Closes the file when it goes. */
+    class CopyHandle
+    {
+    public:
+        ~CopyHandle();
+
+    private:
+        friend class GuardedAudioReader;
+        CopyHandle (int fileDescriptor, std::uint64_t mappingGeneration) noexcept
+            : fd (fileDescriptor), generation (mappingGeneration) {}
+
+        int fd = -1;
+        std::uint64_t generation = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (CopyHandle)
+    };
+
+    /** Opens a handle for readCopied (message thread or while building a render). Null when
+        the file cannot be opened, or the process holds too many of these already: reads then
+        go through the mapping. */
+    std::unique_ptr<CopyHandle> openCopyHandle() const;
+
+    /** As read(), for offline work only: 16-bit little-endian WAV frames are copied with the
+        system's read call through the handle (it may wait for the disk) and converted as
+        read() converts them, so the samples are the same. Other formats, a handle opened
+        before the file was mapped again, or a null handle read through the mapping. A file
+        that holds fewer frames than its mapping marks the file as a lost page does. */
+    bool readCopied (const CopyHandle*, float* const* dest, int numDestChannels, int destOffset,
+                     juce::int64 startSample, int numSamples) noexcept;
+
+    /** Asks the system to bring a range of the file into its cache ahead of copied reads
+        through the handle (without mapping it). Falls back to prefetchPages for a handle
+        opened before the file was mapped again, or a null one. */
+    bool prefetchCopied (const CopyHandle*, juce::int64 startSample, juce::int64 numSamples) noexcept;
+
     /** The lowest and highest value of each of the first numChannelsToRead channels over
         a range. On failure answers false and leaves results as they were. */
     bool getRange (juce::int64 startSample, juce::int64 numSamples,
@@ -103,8 +142,12 @@ private:
     void markFailed() noexcept;
     bool touchRange (juce::int64 startSample, juce::int64 numSamples, bool markOnLostPage) noexcept;
     void dropMapping();
+    bool readFrames (const CopyHandle*, float* const* dest, int numDestChannels, int destOffset,
+                     juce::int64 startSample, int numSamples) noexcept;
     bool readPlain16 (const Mapping&, float* const* dest, int numDestChannels, int destOffset,
                       juce::int64 startSample, int numSamples) noexcept;
+    bool readPlain16Copied (const Mapping&, int fd, float* const* dest, int numDestChannels, int destOffset,
+                            juce::int64 startSample, int numSamples) noexcept;
     bool readMapped (const Mapping&, int* const* dest, int numDestChannels, int destOffset,
                      juce::int64 startSample, int numSamples) noexcept;
 
@@ -114,6 +157,7 @@ private:
     juce::int64 lengthInSamples = 0;
 
     std::atomic<Mapping*> mapping { nullptr };
+    std::uint64_t mappingsMade = 0;     // numbers each mapping, for the copy handles
     std::atomic<int> readsInFlight { 0 };
     std::atomic<bool> failed { false }, releaseWanted { false };
     std::mutex ownerLock;   // release and validate only; never taken by readers

@@ -126,6 +126,17 @@ TEST_F (EngineGuardedAudioReader, ReadsAgreeWithTheStreamReader)
         EXPECT_EQ (firstDifference (part, 17, reference, 3333, 777, 0.0f), -1);
         EXPECT_EQ (firstNonZero (part, 0, 17), -1);
 
+        // Copied reads (offline work) give the same values, through a handle where the file
+        // is 16-bit WAV and through the mapping otherwise.
+        auto handle = reader->openCopyHandle();
+        EXPECT_EQ (handle != nullptr, c.bits == 16 && c.format == qtest::audio::Format::wav);
+        juce::AudioBuffer<float> copied (2, (int) len + 300);
+        copied.clear();
+        EXPECT_TRUE (reader->readCopied (handle.get(), copied.getArrayOfWritePointers(), 2, 0, -100, (int) len + 300));
+        EXPECT_EQ (firstNonZero (copied, 0, 100), -1);
+        EXPECT_EQ (firstDifference (copied, 100, reference, 0, (int) len, 0.0f), -1);
+        EXPECT_EQ (firstNonZero (copied, 100 + (int) len, copied.getNumSamples()), -1);
+
         juce::Range<float> levels[2];
         ASSERT_TRUE (reader->getRange (1000, 4000, levels, 1));
         auto expected = juce::FloatVectorOperations::findMinAndMax (reference.getReadPointer (0, 1000), 4000);
@@ -150,11 +161,14 @@ TEST_F (EngineGuardedAudioReader, NotAMappableFileIsRefused)
 
 TEST_F (EngineGuardedAudioReader, FileCutShortUnderTheMappingGivesDataThenSilenceAndIsMarked)
 {
-    // 24-bit frames are 6 bytes and straddle page boundaries; 16-bit frames never do.
-    for (int bits : { 16, 24 })
+    // 24-bit frames are 6 bytes and straddle page boundaries; 16-bit frames never do. A
+    // copied read (offline work, through its own file handle) meets the cut as a short read.
+    struct Case { int bits; bool copied; };
+
+    for (auto [bits, copied] : { Case { 16, false }, Case { 24, false }, Case { 16, true } })
     {
-        SCOPED_TRACE (bits);
-        auto f = home().getChildFile ("cut" + juce::String (bits) + ".wav");
+        SCOPED_TRACE (juce::String (bits) + (copied ? " copied" : ""));
+        auto f = home().getChildFile ("cut" + juce::String (bits) + (copied ? "c" : "") + ".wav");
         const double rate = 48000.0;
         ASSERT_TRUE (qtest::audio::write (f, qtest::audio::noise (0.8f, 1.0, rate, 2, 3), rate, bits));
         auto reference = streamRead (f, 2);
@@ -165,6 +179,8 @@ TEST_F (EngineGuardedAudioReader, FileCutShortUnderTheMappingGivesDataThenSilenc
         ASSERT_NE (reader, nullptr);
         const int len = (int) reader->getLengthInSamples();
         ASSERT_EQ (len, reference.getNumSamples());
+        auto handle = copied ? reader->openCopyHandle() : nullptr;
+        ASSERT_EQ (handle != nullptr, copied);
 
         // Cut the file in the middle of a page, on a frame boundary: frame `kept` is the
         // first frame whose bytes are gone.
@@ -177,7 +193,18 @@ TEST_F (EngineGuardedAudioReader, FileCutShortUnderTheMappingGivesDataThenSilenc
         // The read runs on another thread, as the render graph's would.
         bool ok = true;
         juce::AudioBuffer<float> got;
-        std::thread audio ([&] { got = readAll (*reader, 0, len, 2, &ok); });
+        std::thread audio ([&]
+        {
+            if (! copied)
+            {
+                got = readAll (*reader, 0, len, 2, &ok);
+                return;
+            }
+
+            got.setSize (2, len);
+            got.clear();
+            ok = reader->readCopied (handle.get(), got.getArrayOfWritePointers(), 2, 0, 0, len);
+        });
         audio.join();
 
         EXPECT_FALSE (ok);

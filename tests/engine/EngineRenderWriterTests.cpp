@@ -10,6 +10,8 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/GtestFixtures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 using namespace render_graph_test;
@@ -313,4 +315,57 @@ TEST_F (EngineRenderWriter, NoThreadOfTheRenderAllocates)
     EXPECT_EQ (onThisThread, 0) << "allocations on the render thread";
     EXPECT_EQ (allocationsSeen.load(), 0) << "allocations on the helpers or the writer thread";
     EXPECT_EQ (sink.framesWritten.load(), (juce::int64) frames);
+}
+
+TEST_F (EngineRenderWriter, SixteenBitSamplesRoundHalvesAwayFromZeroAndHoldBeyondFullScale)
+{
+    // Each integer sample is the nearest step of the depth, halves away from zero; a sample
+    // beyond full scale, however far, gives the step at that end of the range. The levels, in
+    // steps of the 16-bit depth on unity faders: halves either side of zero, near halves, the
+    // last steps of the range, and far past full scale on both sides.
+    const double steps[] = { 0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49, -0.49, 100.25, -100.75, 7.5, -7.5,
+                             32766.5, 32767.4, 32767.5, -32767.5, -32768.4, -32768.5, 40000.0, -40000.0,
+                             1.0e6, -1.0e6, 3.0e9, -3.0e9 };
+    constexpr int numSteps = (int) std::size (steps);
+    constexpr int levelFrames = 4800;
+
+    juce::AudioBuffer<float> source (2, levelFrames);
+    for (int i = 0; i < levelFrames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            source.setSample (ch, i, (float) (steps[(i + ch) % numSteps] / 32768.0));
+
+    // An edit of its own: one track on unity faders, playing the levels.
+    auto levels = makeEdit (*engine, 1);
+    addClip (*te::getAudioTracks (*levels)[0], writeSource (home(), "levels", source), 0.0, levelFrames / rate);
+
+    for (bool writerThread : { true, false })
+    {
+        SCOPED_TRACE (writerThread ? "writer thread" : "render thread");
+        te::Renderer::Parameters p (*levels);
+        p.destFile = home().getChildFile (writerThread ? "out/threaded.wav" : "out/direct.wav");
+        p.sampleRateForAudio = rate;
+        p.bitDepth = 16;
+        p.useWriterThread = writerThread;
+        p.time = { te::TimePosition(), te::TimePosition::fromSeconds (levelFrames / rate) };
+        ASSERT_TRUE (te::Renderer::renderToFile ("Rounding", p).existsAsFile());
+
+        auto written = qtest::audio::read (p.destFile);
+        ASSERT_EQ (written.getNumSamples(), levelFrames);
+
+        int wrong = 0;
+        for (int i = 0; i < levelFrames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                // The float level the graph carried, at the depth's scale, rounded by the rule.
+                const auto level = (double) source.getSample (ch, i) * 32768.0;
+                const auto expected = std::clamp (std::round (level), -32768.0, 32767.0);
+                const auto got = (double) written.getSample (ch, i) * 32768.0;
+
+                if (got != expected && ++wrong <= 5)
+                    ADD_FAILURE() << "frame " << i << " channel " << ch << ": level " << level
+                                  << " was written as " << got << ", not " << expected;
+            }
+
+        EXPECT_EQ (wrong, 0);
+    }
 }
