@@ -195,4 +195,4 @@ TEST_P (AppDrumRackLeanRender, TheLeanRenderIsTheSameAsThePlainOne)
     EXPECT_EQ (firstDifference (rg::render (*edit, leanLength, leanBlock), lean), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P (InputSilentOrSounding, AppDrumRackLeanRender, ::testing::Values (false, true));
+INSTANTIATE_TEST_SUITE_P (AppDrumRackInputSilentOrSounding, AppDrumRackLeanRender, ::testing::Values (false, true));

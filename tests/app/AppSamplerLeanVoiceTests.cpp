@@ -100,15 +100,22 @@ TEST_F (AppSamplerLeanVoice, EveryCaseSoundsTheSameThroughEitherLoop)
         ASSERT_TRUE (qtest::audio::write (stereoFile, audio, rate, 24));
     }
 
+    bool stereoLoaded = false;
+    load (mono);
     for (const auto& c : leanVoiceCases())
     {
         SCOPED_TRACE (c.name);
-        load (c.stereo ? stereoFile : mono);
+        if (c.stereo != stereoLoaded)
+            load (c.stereo ? stereoFile : mono);
+        stereoLoaded = c.stereo;
         ASSERT_TRUE (sampler->hasSample());
         for (auto& [name, value] : c.settings)
             EXPECT_TRUE (sampler->setParamByName (name, value)) << name;
         qtest::pumpFor (c.settings.back().first == juce::String ("reverse") ? 300 : 20);   // a reversed copy is made on the message thread
 
+        // A new note takes its envelope's first state from the last note of its voice slot:
+        // a first run leaves every slot as both compared runs will find it.
+        playCase (c, length);
         const auto lean = playCase (c, length);
         juce::AudioBuffer<float> plain;
         {
