@@ -41,6 +41,14 @@ namespace
         return y1 + t * (0.5f * (y2 - y0) + t * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + t * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
     }
 
+    /** simplerCubic where all four frames lie inside the sample (1 <= i <= n - 3): the same
+        value without the clamps. */
+    inline float simplerCubicInside (const float* d, int i, float t) noexcept
+    {
+        const float y0 = d[i - 1], y1 = d[i], y2 = d[i + 1], y3 = d[i + 2];
+        return y1 + t * (0.5f * (y2 - y0) + t * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + t * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
+    }
+
     inline double simplerLfo (int shape, double phase, uint64_t serial) noexcept
     {
         const double f = phase - std::floor (phase);
@@ -91,12 +99,16 @@ namespace
                     ea *= juce::jlimit (0.0, 1.0, toEnd / fade);
             }
 
-            const float l = simplerCubic (left, n, pos);
+            // Below the stop every frame read lies inside the sample but the one before the
+            // first: the clamps matter only there.
+            const int i = (int) pos;
+            const auto t = (float) (pos - i);
+            const float l = i >= 1 ? simplerCubicInside (left, i, t) : simplerCubic (left, n, pos);
             out0[j] += (float) (l * ea * amplitude);
 
             if (out1 != nullptr)
             {
-                const float r = readRight ? simplerCubic (right, n, pos) : l;
+                const float r = readRight ? (i >= 1 ? simplerCubicInside (right, i, t) : simplerCubic (right, n, pos)) : l;
                 out1[j] += (float) (r * ea * amplitude);
             }
 
