@@ -7,6 +7,7 @@
 #include "daw/devices/RackUngroup.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/session/DawNativeNodes.h"
+#include "engine/graph/LeanPaths.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/racks/RackInstance.h"
@@ -17,6 +18,7 @@
 #include "tests/support/TempHome.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace drum_rack_bench
@@ -193,5 +195,37 @@ namespace drum_rack_bench
         return c;
     }
 
+    /** The same rack through the plain paths (every pad called, every buffer summed, every
+        voice sample by sample): what the lean ones save, with the samples bit for bit equal. */
+    benchcmp::Comparison leanComparison()
+    {
+        static juce::AudioBuffer<float> plainPaths;
+        benchcmp::Comparison c { "drum_rack_16_pads_lean_vs_plain_paths",
+                                 setUp,
+                                 [] { kit().rackOut = rg::render (*kit().rack, renderLength, block); },
+                                 []
+                                 {
+                                     tracktion::engine::lean_paths::setEnabled (false);
+                                     plainPaths = rg::render (*kit().rack, renderLength, block);
+                                     tracktion::engine::lean_paths::setEnabled (true);
+                                 },
+                                 5,
+                                 comparison().tearDown };
+        c.sameResult = []
+        {
+            auto r = benchcmp::SameResult::agree();
+            int differing = 0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < renderLength; ++i)
+                    differing += std::memcmp (kit().rackOut.getReadPointer (ch, i), plainPaths.getReadPointer (ch, i), sizeof (float)) != 0 ? 1 : 0;
+            r.figure ("differing_samples", differing);
+            if (differing > 0)
+                r.differ ("the lean and the plain paths rendered different samples");
+            return r;
+        };
+        return c;
+    }
+
     const bool registered = benchcmp::add (comparison());
+    const bool leanRegistered = benchcmp::add (leanComparison());
 }

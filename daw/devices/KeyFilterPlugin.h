@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graph/SkippableWhenIdle.h"
 #include "engine/model/Plugin.h"
 
 #include <array>
@@ -12,7 +13,8 @@ namespace tracktion::engine
         sampler, and stops the pad when another pad of its choke group is struck (an All
         Notes Off to its own sampler at the moment of that hit). It does not transpose.
         Audio passes through untouched. */
-    class KeyFilterPlugin : public Plugin
+    class KeyFilterPlugin : public Plugin,
+                            public SkippableWhenIdle
     {
     public:
         explicit KeyFilterPlugin (PluginCreationInfo);
@@ -52,6 +54,8 @@ namespace tracktion::engine
 
         void initialise (const PluginInitialisationInfo&) override;
         void applyToBuffer (const PluginRenderContext&) override;
+        /** A block without MIDI has nothing to filter: the filter never touches audio. */
+        bool isIdleWithoutMidi() const noexcept override        { return true; }
         void valueTreeChanged() override;
         void restorePluginStateFromValueTree (const juce::ValueTree&) override;
 

@@ -11,6 +11,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
+
 namespace tracktion::engine
 {
 
@@ -269,6 +271,8 @@ SimplerPlugin::SampleBlob::Ptr SimplerPlugin::loadFile (const juce::File& file) 
     if (reader->numChannels < 2)
         blob->audio.copyFrom (1, 0, blob->audio, 0, 0, frames);
 
+    blob->identicalChannels = std::memcmp (blob->audio.getReadPointer (0), blob->audio.getReadPointer (1),
+                                           sizeof (float) * (size_t) frames) == 0;
     return blob;
 }
 
@@ -281,6 +285,7 @@ SimplerPlugin::SampleBlob::Ptr SimplerPlugin::reversedCopy (const SampleBlob::Pt
     out->sampleRate = s->sampleRate;
     out->audio.makeCopyOf (s->audio);
     out->audio.reverse (0, out->audio.getNumSamples());
+    out->identicalChannels = s->identicalChannels;
     return out;
 }
 

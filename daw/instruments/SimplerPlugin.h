@@ -2,6 +2,7 @@
 
 #include "engine/model/Plugin.h"
 #include "engine/model/PluginRenderContext.h"
+#include "engine/graph/SkippableWhenIdle.h"
 #include "SimplerVoice.h"
 
 #include <array>
@@ -30,6 +31,7 @@ namespace tracktion::engine
         only tries that lock (a block that finds it held adds nothing and counts a miss); an
         offline render waits for it so that a bounce never loses a block. */
     class SimplerPlugin : public Plugin,
+                          public SkippableWhenIdle,
                           private juce::AsyncUpdater
     {
     public:
@@ -50,6 +52,8 @@ namespace tracktion::engine
             using Ptr = juce::ReferenceCountedObjectPtr<SampleBlob>;
             juce::AudioBuffer<float> audio;
             double sampleRate = 0.0;
+            /** Both channels hold the same samples (a mono file): a voice reads one of them. */
+            bool identicalChannels = false;
         };
 
         /** One decoded layer: its source path and its sample (null when it could not be read). */
@@ -69,6 +73,8 @@ namespace tracktion::engine
         void applyToBuffer (const PluginRenderContext&) override;
         int getNumOutputChannelsGivenInputs (int) override      { return 2; }
         bool producesAudioWhenNoAudioInput() override           { return true; }
+        /** No voice sounds: a block without MIDI adds nothing and changes nothing. */
+        bool isIdleWithoutMidi() const noexcept override;
         bool takesMidiInput() override                          { return true; }
         bool isSynth() override                                 { return true; }
         double getLatencySeconds() override                     { return 0.0; }
@@ -330,6 +336,11 @@ namespace tracktion::engine
         int allocateVoice (int offset);
         void fadeOutVoice (simpler::Voice&, int offset);
         void renderVoice (simpler::Voice&, const BlockValues&, const SampleBlob* main, juce::AudioBuffer<float>&, int startSample, int numSamples);
+        /** The voice's samples from j on over a stretch where nothing but the sample position
+            moves (steady pitch, envelope held, no filter, LFO, loop or cut); answers the first
+            sample not rendered. */
+        int renderSteadyVoice (simpler::Voice&, const BlockValues&, const SampleBlob&, double step, double endLimit,
+                               double amplitude, float* out0, float* out1, int j, int numSamples) noexcept;
         void writeVoiceUi (const SampleBlob*);
         double blockTempo (const PluginRenderContext&) const noexcept;
 
@@ -400,6 +411,7 @@ namespace tracktion::engine
 
         std::array<std::atomic<float>, maxVoices> uiPositions;
         std::array<std::atomic<int>, maxVoices> uiNotes;
+        bool uiShowsNoVoice = true;         // audio thread: the last write showed every voice idle
 
         JUCE_DECLARE_NON_COPYABLE (SimplerPlugin)
     };

@@ -2,6 +2,7 @@
 // block, with fixed voice records and no allocation.
 #include "SimplerPlugin.h"
 
+#include "engine/graph/LeanPaths.h"
 #include "engine/model/tempo/TempoFeed.h"
 
 #include <cmath>
@@ -24,6 +25,7 @@ struct SimplerPlugin::BlockValues
     int lfoShape = 0, lfoTarget = 0;
     bool lfoActive = false;
     double lfoStep = 0, lfoAmount = 0;
+    bool lean = true;       // steady voices may take the lean loop
 };
 
 namespace
@@ -36,6 +38,14 @@ namespace
         const auto t = (float) (position - i);
         const float y0 = d[std::max (i - 1, 0)], y1 = d[i];
         const float y2 = d[std::min (i + 1, n - 1)], y3 = d[std::min (i + 2, n - 1)];
+        return y1 + t * (0.5f * (y2 - y0) + t * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + t * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
+    }
+
+    /** simplerCubic where all four frames lie inside the sample (1 <= i <= n - 3): the same
+        value without the clamps. */
+    inline float simplerCubicInside (const float* d, int i, float t) noexcept
+    {
+        const float y0 = d[i - 1], y1 = d[i], y2 = d[i + 1], y3 = d[i + 2];
         return y1 + t * (0.5f * (y2 - y0) + t * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + t * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
     }
 
@@ -57,6 +67,58 @@ namespace
                 return (double) ((x ^ (x >> 29)) & 0xFFFFFFull) / 8388607.0 - 1.0;
             }
         }
+    }
+
+    /** The lean loop of a steady voice: interpolated sample times the held envelope (and the
+        end fade when the mode has one), added to the outputs, the position and LFO phase
+        moving on by their steps. Every value is worked out by the same operations in the
+        same order as the general loop does, so the two give the same samples. Answers the
+        first sample not rendered; `ended` says the voice reached its end there. */
+    template <bool endFade, bool readRight>
+    int simplerSteadyRun (const float* left, const float* right, int n, double stop, double endLimit, double fade,
+                          double held, double amplitude, double step, double lfoStep, double& position, double& phase,
+                          float* out0, float* out1, int j, int numSamples, bool& ended) noexcept
+    {
+        double pos = position, ph = phase;
+
+        for (; j < numSamples; ++j)
+        {
+            if (pos >= stop)
+            {
+                ended = true;
+                break;
+            }
+
+            double ea = held;
+            if constexpr (endFade)
+            {
+                // (endLimit - pos) / fade is at least 1 wherever the distance is at least the
+                // fade, and the general loop's clamp makes that exactly 1.
+                const double toEnd = endLimit - pos;
+                if (toEnd < fade)
+                    ea *= juce::jlimit (0.0, 1.0, toEnd / fade);
+            }
+
+            // Below the stop every frame read lies inside the sample but the one before the
+            // first: the clamps matter only there.
+            const int i = (int) pos;
+            const auto t = (float) (pos - i);
+            const float l = i >= 1 ? simplerCubicInside (left, i, t) : simplerCubic (left, n, pos);
+            out0[j] += (float) (l * ea * amplitude);
+
+            if (out1 != nullptr)
+            {
+                const float r = readRight ? (i >= 1 ? simplerCubicInside (right, i, t) : simplerCubic (right, n, pos)) : l;
+                out1[j] += (float) (r * ea * amplitude);
+            }
+
+            pos += step;
+            ph += lfoStep;
+        }
+
+        position = pos;
+        phase = ph;
+        return j;
     }
 
     /** Holds the sample lock for one block: waiting when rendering offline, trying otherwise. */
@@ -172,16 +234,21 @@ void SimplerPlugin::applyToBuffer (const PluginRenderContext& rc)
         }
     }
 
-    bool layerVoices = false;
+    bool layerVoices = false, anyVoice = false;
     for (auto& v : voiceList)
+    {
+        anyVoice = anyVoice || v.active;
         layerVoices = layerVoices || (v.active && v.layerSample != nullptr);
+    }
 
-    if (sample != nullptr || layerVoices)
+    // With no voice sounding there is nothing to read the block's values for.
+    if (anyVoice && (sample != nullptr || layerVoices))
     {
         auto p = [this] (ParamIndex i) { return (double) params[(size_t) i]->getCurrentValue(); };
         constexpr auto relaxed = std::memory_order_relaxed;
 
         BlockValues b;
+        b.lean = lean_paths::enabled();
         b.rate = deviceRate;
         b.playMode = audio.playMode.load (relaxed);
         b.root = audio.rootNote.load (relaxed);
@@ -262,7 +329,16 @@ void SimplerPlugin::applyToBuffer (const PluginRenderContext& rc)
         }
     }
 
-    writeVoiceUi (sample);
+    if (anyVoice || ! uiShowsNoVoice)
+        writeVoiceUi (sample);
+}
+
+bool SimplerPlugin::isIdleWithoutMidi() const noexcept
+{
+    // Voices start only inside a block, which then writes the display; so a display showing
+    // every voice idle means none sounds (voices stopped elsewhere only make that truer). A
+    // block without MIDI starts none, and with none sounding it would rewrite nothing.
+    return uiShowsNoVoice;
 }
 
 double SimplerPlugin::blockTempo (const PluginRenderContext& rc) const noexcept
@@ -278,11 +354,13 @@ double SimplerPlugin::blockTempo (const PluginRenderContext& rc) const noexcept
 void SimplerPlugin::writeVoiceUi (const SampleBlob* sample)
 {
     const double n = sample != nullptr ? sample->audio.getNumSamples() : 0.0;
+    bool none = true;
     for (size_t i = 0; i < voiceList.size(); ++i)
     {
         const auto& v = voiceList[i];
         float pos = -1.0f;
         int note = -1;
+        none = none && ! v.active;
         if (v.active && ! v.stolen && (v.layerSample != nullptr || n > 0.0))
         {
             note = v.key;
@@ -291,6 +369,7 @@ void SimplerPlugin::writeVoiceUi (const SampleBlob* sample)
         uiPositions[i].store (pos, std::memory_order_relaxed);
         uiNotes[i].store (note, std::memory_order_relaxed);
     }
+    uiShowsNoVoice = none;
 }
 
 void SimplerPlugin::getActiveVoiceUi (float* positions, int* notes) const noexcept
@@ -333,7 +412,25 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
     const double sliceFade = std::max (blob->sampleRate * 0.003, 64.0);
     double c = 0.0;
 
-    for (int j = v.startOffset; j < numSamples; ++j)
+    // Without a glide under way, LFO on pitch or vibrato, the step is the same for the whole
+    // block: it is worked out once, by the same sum as per sample.
+    const bool steadyPitch = b.lean && v.currentPitch == v.targetPitch && ! (b.lfoActive && b.lfoTarget == 1) && ! (modWheel > 0.0001f);
+    const double steadyStep = steadyPitch ? stepBase * std::exp2 ((bend + v.currentPitch - root + b.transpose + b.detune / 100.0) / 12.0)
+                                          : 0.0;
+
+    // A voice whose envelope holds and that nothing else moves goes through the lean loop;
+    // the general loop below takes whatever that one leaves (nothing, when it ends there).
+    int j = v.startOffset;
+    if (steadyPitch && ! loop && b.filterMode == 0 && ! b.lfoActive && v.killStart < 0
+        && v.amp.state == simpler::Envelope::State::sustain
+        && (b.playMode != 0 || v.releaseOffset < j || v.releaseOffset >= numSamples))
+    {
+        j = renderSteadyVoice (v, b, *blob, steadyStep, endLimit, amplitude, out0, out1, j, numSamples);
+        if (! v.active || j >= numSamples)
+            return;
+    }
+
+    for (; j < numSamples; ++j)
     {
         if (j == v.releaseOffset)
         {
@@ -357,12 +454,16 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
 
         const double s = b.lfoActive ? simplerLfo (b.lfoShape, v.lfoPhase, v.serial) : 0.0;
 
-        double semis = bend + v.currentPitch - root + b.transpose + b.detune / 100.0;
-        if (b.lfoActive && b.lfoTarget == 1)
-            semis += b.lfoAmount * 2.0 * s;
-        if (modWheel > 0.0001f)
-            semis += modWheel * 0.3 * std::sin ((double) v.rendered * simplerTwoPi * 5.5 / b.rate);
-        const double step = stepBase * std::exp2 (semis / 12.0);
+        double step = steadyStep;
+        if (! steadyPitch)
+        {
+            double semis = bend + v.currentPitch - root + b.transpose + b.detune / 100.0;
+            if (b.lfoActive && b.lfoTarget == 1)
+                semis += b.lfoAmount * 2.0 * s;
+            if (modWheel > 0.0001f)
+                semis += modWheel * 0.3 * std::sin ((double) v.rendered * simplerTwoPi * 5.5 / b.rate);
+            step = stepBase * std::exp2 (semis / 12.0);
+        }
 
         if (loop && v.position >= b.le)
             v.position -= b.h;
@@ -465,6 +566,47 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
         ++v.rendered;
         v.lfoPhase += b.lfoStep;
     }
+}
+
+int SimplerPlugin::renderSteadyVoice (simpler::Voice& v, const BlockValues& b, const SampleBlob& blob, double step,
+                                     double endLimit, double amplitude, float* out0, float* out1, int j, int numSamples) noexcept
+{
+    const int n = blob.audio.getNumSamples();
+    const float* left = blob.audio.getReadPointer (0);
+    const float* right = blob.audio.getReadPointer (1);
+    const double stop = std::min (endLimit, (double) (n - 2));
+    const double fade = b.playMode == 1 ? std::max (blob.sampleRate * b.releaseSeconds, 64.0)
+                      : b.playMode == 2 ? std::max (blob.sampleRate * 0.003, 64.0) : 0.0;
+    const double held = v.amp.sustainLevel;
+    const bool readRight = ! blob.identicalChannels;
+    const int first = j;
+    bool ended = false;
+
+    if (fade > 0.0)
+        j = readRight ? simplerSteadyRun<true, true> (left, right, n, stop, endLimit, fade, held, amplitude, step, b.lfoStep, v.position, v.lfoPhase, out0, out1, j, numSamples, ended)
+                      : simplerSteadyRun<true, false> (left, right, n, stop, endLimit, fade, held, amplitude, step, b.lfoStep, v.position, v.lfoPhase, out0, out1, j, numSamples, ended);
+    else
+        j = readRight ? simplerSteadyRun<false, true> (left, right, n, stop, endLimit, fade, held, amplitude, step, b.lfoStep, v.position, v.lfoPhase, out0, out1, j, numSamples, ended)
+                      : simplerSteadyRun<false, false> (left, right, n, stop, endLimit, fade, held, amplitude, step, b.lfoStep, v.position, v.lfoPhase, out0, out1, j, numSamples, ended);
+
+    if (ended)
+        v.active = false;
+
+    // The envelopes moved on once per rendered sample: the held one stays at its level, the
+    // filter's (heard only through a filter, off here) takes its steps.
+    if (const int count = j - first; count > 0)
+    {
+        v.rendered += (uint64_t) count;
+        v.amp.level = held;
+
+        if (v.filter.state == simpler::Envelope::State::sustain)
+            v.filter.level = v.filter.sustainLevel;
+        else if (v.filter.state != simpler::Envelope::State::idle)
+            for (int k = 0; k < count; ++k)
+                v.filter.next();
+    }
+
+    return j;
 }
 
 //==============================================================================

@@ -1,6 +1,10 @@
 #include "RackRenderer.h"
 
 #include "../model/racks/RackInstance.h"
+#include "LeanPaths.h"
+#include "SkippableWhenIdle.h"
+
+#include <cstring>
 
 namespace tracktion::engine
 {
@@ -20,8 +24,10 @@ bool RackRenderer::prepare (RackInstance& instance, int maxBlockSize)
     {
         Node node;
         node.plugin = n.plugin;
+        node.skippable = dynamic_cast<SkippableWhenIdle*> (n.plugin.get());
         node.enabled = n.plugin->isEnabled() && n.plugin->isProcessingEnabled();
         node.buffer.setSize (2, maxBlockSize);
+        node.buffer.clear();
         node.midi.reserve (1024);
         nodes.push_back (std::move (node));
     }
@@ -45,8 +51,80 @@ bool RackRenderer::prepare (RackInstance& instance, int maxBlockSize)
     }
 
     input.setSize (2, maxBlockSize);
+    input.clear();
     inputMidi.reserve (1024);
+    planBuffers();
     return true;
+}
+
+void RackRenderer::planBuffers()
+{
+    // Each destination's wires in one run, in the wired graph's order (the order they sum in).
+    arriving.clear();
+    for (size_t i = 0; i <= nodes.size(); ++i)
+    {
+        const int dest = i < nodes.size() ? (int) i : -1;
+        if (dest >= 0)
+            nodes[i].firstWire = (int) arriving.size();
+        else
+            outputFirstWire = (int) arriving.size();
+
+        for (size_t w = 0; w < wires.size(); ++w)
+            if (wires[w].dest == dest)
+                arriving.push_back ((int) w);
+
+        if (dest >= 0)
+            nodes[i].endWire = (int) arriving.size();
+    }
+
+    // A plug-in whose audio is exactly its source's stereo pair, undelayed, from a plug-in
+    // whose audio goes nowhere else, takes that buffer over: the source is finished with it.
+    auto audioListeners = [this] (int source)
+    {
+        int count = 0;
+        for (auto& w : wires)
+            count += (! w.midi && w.source == source) ? 1 : 0;
+        return count;
+    };
+
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        auto& node = nodes[i];
+        node.owner = (int) i;
+        int source = -1, pairs = 0, audioWires = 0;
+
+        for (int k = node.firstWire; k < node.endWire; ++k)
+        {
+            const auto& w = wires[(size_t) arriving[(size_t) k]];
+            if (w.midi)
+                continue;
+
+            ++audioWires;
+            if (w.source >= 0 && w.sourceChannel == w.destChannel && w.delay.getDelay() == 0
+                && (source < 0 || source == w.source))
+            {
+                source = w.source;
+                pairs |= 1 << w.destChannel;
+            }
+        }
+
+        if (source >= 0 && audioWires == 2 && pairs == 3 && audioListeners (source) == 2)
+            node.owner = nodes[(size_t) source].owner;
+
+        auto& home = nodes[(size_t) node.owner].buffer;
+        node.channels[0] = home.getWritePointer (0);
+        node.channels[1] = home.getWritePointer (1);
+        node.silent = true;
+    }
+
+    for (auto& node : nodes)
+    {
+        node.buffer.clear();
+        node.bufferZero = true;
+    }
+
+    input.clear();
+    inputZero = true;
 }
 
 juce::Array<Plugin*> RackRenderer::getPlugins() const
@@ -97,6 +175,7 @@ int RackRenderer::prepareLatency (double newSampleRate)
             w.delay.prepare (1, delay);
     }
 
+    planBuffers();
     return latency;
 }
 
@@ -108,60 +187,119 @@ juce::Array<AutomatableParameter*> RackRenderer::getMacroParameters() const
     return result;
 }
 
-void RackRenderer::gather (int dest, juce::AudioBuffer<float>& into, MidiMessageArray* midiInto, int numSamples) noexcept
+void RackRenderer::gatherMidi (int firstWire, int endWire, MidiMessageArray& into, int numSamples) noexcept
 {
-    auto numChannels = std::min (2, into.getNumChannels());
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::clear (into.getWritePointer (ch), numSamples);
-    if (midiInto != nullptr)
-        midiInto->clear();
-
+    into.clear();
     int midiWires = 0;
 
-    for (auto& w : wires)
+    for (int k = firstWire; k < endWire; ++k)
     {
-        if (w.dest != dest)
+        auto& w = wires[(size_t) arriving[(size_t) k]];
+        if (! w.midi)
             continue;
 
-        auto& srcAudio = w.source < 0 ? input : nodes[(size_t) w.source].buffer;
         auto& srcMidi = w.source < 0 ? inputMidi : nodes[(size_t) w.source].midi;
 
-        if (w.midi)
-        {
-            if (midiInto == nullptr)
-                continue;
+        if (w.midiDelay.delay > 0)
+            w.midiDelay.process (srcMidi, into, samplesDone, numSamples, sampleRate);
+        else
+            for (auto& m : srcMidi)
+                into.addMidiMessage (m.message, m.timeSeconds);
 
-            if (w.midiDelay.delay > 0)
-                w.midiDelay.process (srcMidi, *midiInto, samplesDone, numSamples, sampleRate);
-            else
-                for (auto& m : srcMidi)
-                    midiInto->addMidiMessage (m.message, m.timeSeconds);
-
-            ++midiWires;
-        }
-        else if (w.destChannel < numChannels)
-        {
-            // One channel each way; views on the existing channels take no memory.
-            float* srcChannel = const_cast<float*> (srcAudio.getReadPointer (w.sourceChannel));
-            float* destChannel = into.getWritePointer (w.destChannel);
-            const juce::AudioBuffer<float> srcView (&srcChannel, 1, numSamples);
-            juce::AudioBuffer<float> destView (&destChannel, 1, numSamples);
-            w.delay.processAdding (srcView, destView, numSamples);
-        }
+        ++midiWires;
     }
 
     // Wires delayed by different amounts interleave: a plug-in is handed its MIDI in order.
-    if (midiInto != nullptr && midiWires > 1)
-        sortByTime (*midiInto);
+    if (midiWires > 1)
+        sortByTime (into);
+}
+
+bool RackRenderer::gatherAudio (int firstWire, int endWire, float* const* into, int numChannels,
+                                bool alreadyZero, bool lean, int numSamples) noexcept
+{
+    bool cleared = alreadyZero, silent = true;
+
+    for (int k = firstWire; k < endWire; ++k)
+    {
+        auto& w = wires[(size_t) arriving[(size_t) k]];
+        if (w.midi || w.destChannel >= numChannels)
+            continue;
+
+        // Zeros add nothing; a delayed wire still runs, its line holds earlier samples.
+        if (lean && w.delay.getDelay() == 0 && isSourceSilent (w.source))
+            continue;
+
+        if (! cleared)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::clear (into[ch], numSamples);
+            cleared = true;
+        }
+
+        // One channel each way; views on the existing channels take no memory.
+        float* srcChannel = w.source < 0 ? input.getWritePointer (w.sourceChannel)
+                                         : nodes[(size_t) w.source].at[w.sourceChannel];
+        float* destChannel = into[w.destChannel];
+        const juce::AudioBuffer<float> srcView (&srcChannel, 1, numSamples);
+        juce::AudioBuffer<float> destView (&destChannel, 1, numSamples);
+        w.delay.processAdding (srcView, destView, numSamples);
+        silent = false;
+    }
+
+    if (! cleared)
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::clear (into[ch], numSamples);
+
+    return silent;
+}
+
+bool RackRenderer::holdsOnlyZeros (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Bit patterns, so that the test is exact (a negative zero counts as sound) and vectorises.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* d = channels[ch];
+        uint32_t any = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, d + i, sizeof (bits));
+            any |= bits;
+        }
+
+        if (any != 0)
+            return false;
+    }
+
+    return true;
 }
 
 void RackRenderer::process (const PluginRenderContext& rc) noexcept
 {
     auto n = rc.bufferNumSamples;
     auto& io = *rc.destBuffer;
+    const int ioChannels = std::min (2, io.getNumChannels());
+    const bool lean = lean_paths::enabled();
 
-    for (int ch = 0; ch < 2; ++ch)
-        input.copyFrom (ch, 0, io, std::min (ch, io.getNumChannels() - 1), rc.bufferStartSample, n);
+    // The rack's input; on the lean path kept only when it holds sound.
+    {
+        const float* in[2] { io.getReadPointer (0, rc.bufferStartSample),
+                             io.getReadPointer (std::min (1, io.getNumChannels() - 1), rc.bufferStartSample) };
+
+        if (lean && holdsOnlyZeros (in, 2, n))
+        {
+            if (! inputZero)
+                input.clear();
+            inputZero = true;
+        }
+        else
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                input.copyFrom (ch, 0, io, std::min (ch, io.getNumChannels() - 1), rc.bufferStartSample, n);
+            inputZero = false;
+        }
+    }
 
     inputMidi.clear();
     if (rc.bufferForMidiMessages != nullptr)
@@ -171,21 +309,44 @@ void RackRenderer::process (const PluginRenderContext& rc) noexcept
     for (size_t i = 0; i < nodes.size(); ++i)
     {
         auto& node = nodes[i];
-        gather ((int) i, node.buffer, &node.midi, n);
+        gatherMidi (node.firstWire, node.endWire, node.midi, n);
 
-        if (! node.enabled)
-            continue;
+        // The input: already in place in the source's buffer, or summed into its own.
+        const bool inPlace = lean && node.owner != (int) i;
+        node.at[0] = lean ? node.channels[0] : node.buffer.getWritePointer (0);
+        node.at[1] = lean ? node.channels[1] : node.buffer.getWritePointer (1);
 
-        juce::AudioBuffer<float> view (node.buffer.getArrayOfWritePointers(), 2, n);
-        auto inner = rc;
-        inner.destBuffer = &view;
-        inner.bufferStartSample = 0;
-        inner.bufferForMidiMessages = &node.midi;
-        node.plugin->applyToBuffer (inner);
+        bool silent;
+        if (inPlace)
+            silent = nodes[(size_t) node.owner].bufferZero;   // its source wrote it last
+        else
+            silent = gatherAudio (node.firstWire, node.endWire, node.at, 2, lean && node.bufferZero, lean, n);
+
+        const bool skip = ! node.enabled
+                           || (lean && node.midi.isEmpty() && node.skippable != nullptr && node.skippable->isIdleWithoutMidi());
+
+        if (! skip)
+        {
+            juce::AudioBuffer<float> view (node.at, 2, n);
+            auto inner = rc;
+            inner.destBuffer = &view;
+            inner.isDestBufferClear = lean ? silent : rc.isDestBufferClear;
+            inner.bufferStartSample = 0;
+            inner.bufferForMidiMessages = &node.midi;
+            node.plugin->applyToBuffer (inner);
+
+            // Sound stays sound; silence is looked at again, as most plug-ins keep it.
+            silent = lean && silent && holdsOnlyZeros (node.at, 2, n);
+        }
+
+        // The plain path keeps no account: its buffers are taken as holding anything.
+        node.silent = lean && silent;
+        nodes[(size_t) (lean ? node.owner : (int) i)].bufferZero = node.silent;
     }
 
-    juce::AudioBuffer<float> out (io.getArrayOfWritePointers(), std::min (2, io.getNumChannels()), rc.bufferStartSample, n);
-    gather (-1, out, nullptr, n);
+    float* out[2] { io.getWritePointer (0, rc.bufferStartSample),
+                    ioChannels > 1 ? io.getWritePointer (1, rc.bufferStartSample) : nullptr };
+    gatherAudio (outputFirstWire, (int) arriving.size(), out, ioChannels, false, lean, n);
     samplesDone += n;
 }
 

@@ -8,6 +8,7 @@
 namespace tracktion::engine
 {
 class RackInstance;
+class SkippableWhenIdle;
 
 /** A rack instance as the render graph runs it: its type's wired graph resolved to
     indices when the graph is built. Each block every plug-in of the rack gets the sum of
@@ -15,7 +16,14 @@ class RackInstance;
     rack's output is the sum of the wires arriving at it. Stereo: pins 1 and 2.
     Parallel chains of different latency are delayed to meet in line at every plug-in
     and at the output, MIDI wires as well as audio ones; the rack reports its longest
-    path as its latency. */
+    path as its latency.
+
+    A rack of many chains (a drum rack's pads) mostly carries silence, so the renderer
+    keeps track of which buffers hold only zeros: silent sources are not summed, a buffer
+    already silent is not cleared again, and a plug-in that says its block would be a no-op
+    (idle, no MIDI: SkippableWhenIdle) is not called. A plug-in whose whole stereo input
+    comes from one plug-in that nothing else listens to works in that one's buffer instead
+    of a copy. None of this changes a sample of the result. */
 class RackRenderer
 {
 public:
@@ -67,14 +75,25 @@ private:
     struct Node
     {
         Plugin::Ptr plugin;
+        SkippableWhenIdle* skippable = nullptr;     // the plug-in, when it can tell an idle block
         juce::AudioBuffer<float> buffer;
         MidiMessageArray midi;
         bool enabled = true;
         int outLatency = 0;     // samples from the rack's input to this plug-in's output
+
+        int owner = -1;             // the node whose buffer this one works in (itself, or its only source)
+        float* channels[2] {};      // that buffer's two channels
+        float* at[2] {};            // where this block's output lies: those channels, or its own on the plain path
+        bool silent = true;         // this block's output (so far: the input) is all zeros
+        bool bufferZero = true;     // own buffer: holds only zeros (whoever wrote it last)
+        int firstWire = 0, endWire = 0;     // its arriving wires, in `arriving`
     };
 
     std::vector<Node> nodes;
     std::vector<Wire> wires;
+    std::vector<int> arriving;      // wire indices grouped by destination: each node's, then the output's
+    int outputFirstWire = 0;
+    bool inputZero = true;          // `input` holds only zeros
     juce::ReferenceCountedArray<AutomatableParameter> macros;
     juce::AudioBuffer<float> input;
     MidiMessageArray inputMidi;
@@ -85,7 +104,14 @@ private:
     int getSourceLatency (int source) const noexcept;
     int getArrivalLatency (int dest) const noexcept;
 
-    void gather (int dest, juce::AudioBuffer<float>& into, MidiMessageArray* midiInto, int numSamples) noexcept;
+    /** Groups the wires by destination and settles which plug-ins work in their source's buffer. */
+    void planBuffers();
+    void gatherMidi (int firstWire, int endWire, MidiMessageArray& into, int numSamples) noexcept;
+    /** Sums the audio wires arriving over [firstWire, endWire) into the channels, leaving out silent
+        sources; answers whether the sum is silent. `alreadyZero`: the channels hold only zeros. */
+    bool gatherAudio (int firstWire, int endWire, float* const* into, int numChannels, bool alreadyZero, bool lean, int numSamples) noexcept;
+    bool isSourceSilent (int source) const noexcept     { return source < 0 ? inputZero : nodes[(size_t) source].silent; }
+    static bool holdsOnlyZeros (const float* const* channels, int numChannels, int numSamples) noexcept;
     static void sortByTime (MidiMessageArray&) noexcept;
 };
 

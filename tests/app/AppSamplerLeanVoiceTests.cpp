@@ -1,0 +1,145 @@
+// The sampler's lean loop for steady voices against its general per-sample loop: for each
+// case (modes, envelopes, pitch, stereo or mono sample, cuts, a filter switched on while a
+// note sounds) the blocks are played twice from a fresh start, and the samples must be the
+// same bit for bit.
+#include "AppSamplerFixture.h"
+
+#include "engine/graph/LeanPaths.h"
+
+#include <cstring>
+
+namespace te = tracktion::engine;
+using namespace sampler_fixture;
+
+namespace
+{
+    struct LeanVoiceCase
+    {
+        const char* name;
+        bool stereo;
+        std::vector<std::pair<const char*, juce::var>> settings;
+        std::vector<Event> events;
+        int filterOnAt = -1;        // a low-pass filter switched on at this sample (a block edge), -1: never
+    };
+
+    Event leanOn (int sample, int note, int velocity = 110)  { return { sample, juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity) }; }
+    Event leanOff (int sample, int note)                     { return { sample, juce::MidiMessage::noteOff (1, note) }; }
+
+    std::vector<LeanVoiceCase> leanVoiceCases()
+    {
+        const auto cut = Event { 30000, juce::MidiMessage::allNotesOff (1) };
+        const auto bend = Event { 0, juce::MidiMessage::pitchWheel (1, 11000) };
+        return {
+            { "classic held then released", false, { { "mode", "classic" }, { "attack_ms", 0.0 }, { "release_ms", 40.0 } },
+              { leanOn (100, 60), leanOff (20000, 60) } },
+            { "one-shot to the end fade", false, { { "mode", "one_shot" }, { "attack_ms", 0.0 }, { "release_ms", 30.0 } },
+              { leanOn (300, 60), leanOff (1000, 60) } },
+            { "stereo, transposed", true, { { "mode", "one_shot" }, { "attack_ms", 0.0 }, { "transpose_st", 7.0 } },
+              { leanOn (0, 60), leanOn (9000, 55) } },
+            { "attack and decay into the hold", false,
+              { { "mode", "classic" }, { "attack_ms", 20.0 }, { "decay_ms", 50.0 }, { "sustain", 0.5 } },
+              { leanOn (1000, 60), leanOn (4000, 67), leanOff (36000, 60) } },
+            { "cut while sounding", true, { { "mode", "one_shot" }, { "attack_ms", 0.0 } }, { leanOn (0, 60), leanOn (700, 64), cut } },
+            { "bent before the note", false, { { "mode", "classic" }, { "attack_ms", 0.0 } }, { bend, leanOn (200, 62), leanOff (30000, 62) } },
+            { "reversed", true, { { "mode", "one_shot" }, { "attack_ms", 0.0 }, { "reverse", true } }, { leanOn (50, 60) } },
+            { "voices stolen", false, { { "mode", "classic" }, { "attack_ms", 0.0 }, { "voices", 2.0 } },
+              { leanOn (0, 60), leanOn (500, 62), leanOn (900, 64), leanOn (1300, 65), leanOff (20000, 64) } },
+            { "filter envelope moving under a filter that comes on", false,
+              { { "mode", "classic" }, { "attack_ms", 0.0 }, { "f_attack_ms", 30.0 }, { "f_decay_ms", 200.0 }, { "f_sustain", 0.2 },
+                { "filter_env", 0.8 }, { "filter_type", "off" } },
+              { leanOn (0, 60), leanOff (40000, 60) }, 12288 },
+        };
+    }
+
+    /** Switches the lean paths off for its lifetime. */
+    struct LeanVoicesOff
+    {
+        LeanVoicesOff()     { te::lean_paths::setEnabled (false); }
+        ~LeanVoicesOff()    { te::lean_paths::setEnabled (true); }
+    };
+}
+
+class AppSamplerLeanVoice : public AppSamplerFixture
+{
+protected:
+    /** Plays a case from a fresh start: all of it, or up to the filter's switch and then on. */
+    juce::AudioBuffer<float> playCase (const LeanVoiceCase& c, int numSamples)
+    {
+        if (c.filterOnAt < 0)
+            return play (c.events, numSamples);
+
+        sampler->setParamByName ("filter_type", "off");
+        auto first = play (c.events, c.filterOnAt);
+        sampler->setParamByName ("filter_type", "lp");
+        sampler->setParamByName ("cutoff_hz", 600.0);
+        std::vector<Event> later;
+        for (auto e : c.events)
+            if (e.sample >= c.filterOnAt)
+                later.push_back ({ e.sample - c.filterOnAt, e.message });
+        auto second = play (later, numSamples - c.filterOnAt, 256, true, false);
+
+        juce::AudioBuffer<float> out (2, numSamples);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            out.copyFrom (ch, 0, first, ch, 0, c.filterOnAt);
+            out.copyFrom (ch, c.filterOnAt, second, ch, 0, numSamples - c.filterOnAt);
+        }
+        return out;
+    }
+};
+
+TEST_F (AppSamplerLeanVoice, EveryCaseSoundsTheSameThroughEitherLoop)
+{
+    constexpr int length = 48000;
+    const auto mono = writeTone ("mono.wav", 330.0, 1.0, 1);
+    const auto stereoFile = home().getChildFile ("stereo.wav");
+    {
+        auto audio = qtest::audio::sine (330.0, 0.5f, 1.0, rate, 2);
+        auto right = qtest::audio::sine (495.0, 0.4f, 1.0, rate, 1);
+        audio.copyFrom (1, 0, right, 0, 0, right.getNumSamples());
+        ASSERT_TRUE (qtest::audio::write (stereoFile, audio, rate, 24));
+    }
+
+    bool stereoLoaded = false;
+    load (mono);
+    for (const auto& c : leanVoiceCases())
+    {
+        SCOPED_TRACE (c.name);
+        if (c.stereo != stereoLoaded)
+            load (c.stereo ? stereoFile : mono);
+        stereoLoaded = c.stereo;
+        ASSERT_TRUE (sampler->hasSample());
+        for (auto& [name, value] : c.settings)
+            EXPECT_TRUE (sampler->setParamByName (name, value)) << name;
+        qtest::pumpFor (c.settings.back().first == juce::String ("reverse") ? 300 : 20);   // a reversed copy is made on the message thread
+
+        // A new note takes its envelope's first state from the last note of its voice slot:
+        // a first run leaves every slot as both compared runs will find it.
+        playCase (c, length);
+        const auto lean = playCase (c, length);
+        juce::AudioBuffer<float> plain;
+        {
+            const LeanVoicesOff off;
+            plain = playCase (c, length);
+        }
+
+        EXPECT_GT (lean.getMagnitude (0, length), 0.05f);
+        int firstDiff = -1;
+        for (int ch = 0; ch < 2 && firstDiff < 0; ++ch)
+            for (int i = 0; i < length; ++i)
+                if (std::memcmp (lean.getReadPointer (ch, i), plain.getReadPointer (ch, i), sizeof (float)) != 0)
+                {
+                    firstDiff = ch * length + i;
+                    break;
+                }
+        EXPECT_EQ (firstDiff, -1);
+
+        sampler->setParamByName ("reverse", false);
+        sampler->setParamByName ("transpose_st", 0.0);
+        sampler->setParamByName ("voices", 32.0);
+        sampler->setParamByName ("filter_type", "off");
+        sampler->setParamByName ("decay_ms", 500.0);
+        sampler->setParamByName ("sustain", 1.0);
+        play ({ { 0, juce::MidiMessage::pitchWheel (1, 8192) } }, 256);
+    }
+}
