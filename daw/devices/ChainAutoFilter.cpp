@@ -508,16 +508,13 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
 
             afCutoffs (v, q.envTerm, count, p.lfoAmountOct, p.cutoffHz, lowest, highest);
 
-            // A glide, and the block's last cutoff, in log2 Hz.
-            for (int s = 0; s < count; ++s)
+            // A glide, and the block's last cutoff, in log2 Hz: the samples still gliding, the
+            // first of a glide that starts and the block's last.
+            const auto glideAt = [&] (int s)
             {
                 const int i = done + s;
                 const int left = std::max (0, glideFirst - i);
                 const bool gliding = left > 0, starts = glideStarts && i == 0;
-
-                if (! (gliding || starts || i == n - 1))
-                    continue;
-
                 double lf = std::log2 (v[s]);
 
                 if (starts)
@@ -530,7 +527,16 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
                 }
 
                 mem.lastCutoffLog2[ch] = lf;
-            }
+            };
+
+            const int glidingUpTo = std::max (juce::jlimit (0, count, glideFirst - done), glideStarts && done == 0 ? 1 : 0);
+            const int last = n - 1 - done;
+
+            for (int s = 0; s < glidingUpTo; ++s)
+                glideAt (s);
+
+            if (last >= glidingUpTo && last < count)
+                glideAt (last);
 
             afCoefficients (v, q.g[ch], q.den1[ch], q.den2[ch], count, turnPerHz, k1, k2);
         }
