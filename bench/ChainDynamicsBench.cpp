@@ -1,9 +1,10 @@
 // The chain's dynamics devices against Debian's LV2 dynamics plug-ins: 60 s of stereo at 48 kHz
-// in blocks of 512 on one core, the device on pink noise (and on a drum-like signal for the
-// limiter, the compressor and the duck) at settings that make it do its full work. The peer's
-// time is the one lv2bench reports for the plug-in's run loop at its default controls, except
-// where those defaults leave the peer without the device's work: such a peer runs in this
-// process on the same signal with the controls named in its case set (the rest at defaults).
+// in blocks of 512 on one core, at settings that make the device do its full work. The peer's
+// time is the one lv2bench reports for the plug-in's run loop at its default controls, on the
+// silence lv2bench feeds it, against the device on the same silence; each such line has an
+// "_on_signal" twin with both sides on pink noise (a drum-like signal for the limiter, the
+// compressor and the duck). Where the peer's defaults leave it without the device's work, the
+// peer runs in this process on the device's signal with the controls named in its case set.
 #include "Compare.h"
 
 #include "DeviceBenchSupport.h"
@@ -119,7 +120,11 @@ namespace
         c.name = name;
         c.setUp = [engine, peers, d, inProcess, name]
         {
-            std::printf ("%s.settings %s%s\n", name.c_str(), d.entry, d.drums ? " on drums" : d.keyed ? " keyed by drums" : "");
+            // lv2bench feeds its plug-in silence: against its figure the device runs on the same
+            // silence (the "_on_signal" twin runs both sides on the signal).
+            std::printf ("%s.settings %s%s\n", name.c_str(), d.entry,
+                         ! inProcess ? (d.keyed ? " on silence keyed by silence, as lv2bench runs its plug-in" : " on silence, as lv2bench runs its plug-in")
+                                     : d.drums ? " on drums" : d.keyed ? " keyed by drums" : "");
             *engine = std::make_unique<MonitorChain>();
             (*engine)->prepare (kDeviceBenchRate, 2, 512, false);
             (*engine)->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + d.entry + "]}"), true);
@@ -137,9 +142,12 @@ namespace
                              set.empty() ? "defaults" : set.c_str(), d.peerInstances, d.peerInstances > 1 ? "s, one per channel" : "");
             }
         };
-        c.quorvel = [engine, d]
+        c.quorvel = [engine, d, inProcess]
         {
-            runChain (**engine, 512, d.drums ? dynamicsDrums() : devicePinkNoise(), d.keyed ? &dynamicsDrums() : nullptr, d.transport);
+            if (! inProcess)
+                runChain (**engine, 512, deviceSilence(), d.keyed ? &deviceSilence() : nullptr, d.transport);
+            else
+                runChain (**engine, 512, d.drums ? dynamicsDrums() : devicePinkNoise(), d.keyed ? &dynamicsDrums() : nullptr, d.transport);
         };
         c.repeats = 5;   // the machine may be shared: the median of five turns each
 

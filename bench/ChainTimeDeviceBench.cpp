@@ -1,5 +1,6 @@
 // The chain's time-based devices against Debian's LV2 plug-ins doing the same work (60 s of
-// stereo pink noise at 48 kHz in blocks of 512 on one core, lv2bench timing the peer's run loop),
+// stereo at 48 kHz in blocks of 512 on one core: lv2bench timing the peer's run loop on the
+// silence it feeds, against the device on silence, and both sides on pink noise in process),
 // the convolution return against a bare JUCE convolution on the same responses, and the build
 // and load of the longest generated response against the time it lasts.
 #include "DeviceBenchSupport.h"
@@ -54,7 +55,8 @@ namespace
         c.name = name;
         c.setUp = [engine, inProcess, peer, name, onSignal, uri]
         {
-            std::printf ("%s.settings %s\n", name.c_str(), juce::JSON::toString (juce::JSON::parse (peer.settings), true).toRawUTF8());
+            std::printf ("%s.settings %s%s\n", name.c_str(), juce::JSON::toString (juce::JSON::parse (peer.settings), true).toRawUTF8(),
+                         onSignal ? " on pink noise" : " on silence, as lv2bench runs its plug-in");
             *engine = makeTimeEngine (peer.settings, kTimeBlock);
 
             if (onSignal)
@@ -64,7 +66,13 @@ namespace
                 std::printf ("%s.peer_settings defaults (in process on the device's signal)\n", name.c_str());
             }
         };
-        c.quorvel = [engine, peer] { devicebench::runChain (**engine, kTimeBlock, devicebench::devicePinkNoise(), peer.keyed ? &devicebench::deviceKeyNoise() : nullptr); };
+        // Against lv2bench's figure the device runs on the silence lv2bench feeds its plug-in.
+        c.quorvel = [engine, peer, onSignal]
+        {
+            const auto& source = onSignal ? devicebench::devicePinkNoise() : devicebench::deviceSilence();
+            const auto& key = onSignal ? devicebench::deviceKeyNoise() : devicebench::deviceSilence();
+            devicebench::runChain (**engine, kTimeBlock, source, peer.keyed ? &key : nullptr);
+        };
         c.repeats = 5;   // the machine may be shared: the median of five turns each
 
         if (onSignal)

@@ -57,6 +57,19 @@ namespace devicebench
         return noise;
     }
 
+    /** Ten seconds of stereo silence: what lv2bench feeds the plug-in it times (its inputs
+        are one zeroed buffer), so what the device runs on when compared with lv2bench's figure. */
+    inline const juce::AudioBuffer<float>& deviceSilence()
+    {
+        static const juce::AudioBuffer<float> silence = []
+        {
+            juce::AudioBuffer<float> b (2, 480000);
+            b.clear();
+            return b;
+        }();
+        return silence;
+    }
+
     inline bool deviceToolPresent (const char* tool)
     {
         return qtest::ChildRun::run ("/bin/sh", { "-c", std::string ("command -v ") + tool }, {}, 10000).exitCode == 0;

@@ -6,6 +6,8 @@
 #include "MonitorChain.h"
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 using namespace monitorchain;
 
@@ -41,70 +43,218 @@ namespace
         mem.smoothedMix = mix;
     }
 
-    /** One trapezoidal state-variable stage; `den` is 1 / (1 + g (g + k)). Answers the output
-        of the filter type. */
-    inline double afStage (double x, double g, double k, double den, double (&z)[2], int type) noexcept
-    {
-        const double u = (z[0] + g * (x - z[1])) * den;
-        const double w = z[1] + g * u;
-        z[0] = 2.0 * u - z[0];
-        z[1] = 2.0 * w - z[1];
+    /** The samples an auto filter works out at once. */
+    constexpr int kAfPiece = 64;
 
-        switch (type)
+    /** What the auto filter works out for a piece before its filter runs. */
+    struct AfPieceWork
+    {
+        int done = 0, count = 0;
+        double envTerm[kAfPiece], heard[kAfPiece], f[2][kAfPiece], g[2][kAfPiece], den1[2][kAfPiece], den2[2][kAfPiece];
+    };
+
+    /** The auto filter's recursions other than the filter: the envelope, and the sine LFO of
+        each side that has its own as a rotating phasor. Copied into the loop that runs them, so
+        that their values stay in registers. */
+    struct AfRecursions
+    {
+        double env, sinNow[2], cosNow[2];
+        double attack, release, envOctaves, sinStep, cosStep;
+        int sides;
+        bool sine;
+
+        /** Sample s of a piece: its key level (dB above -60) becomes the envelope's octaves, and
+            the LFO's value is written as the sides' cutoff values. */
+        [[gnu::always_inline]] inline void step (AfPieceWork& q, int s) noexcept
         {
-            case 1:  return x - k * u - w;
-            case 2:  return k * u;
-            case 3:  return x - k * u;
-            default: return w;
+            const double level = q.envTerm[s];
+            env = fastdb::choose (env < level, attack, release) * (env - level) + level;   // a mask, not a branch
+            q.envTerm[s] = envOctaves * env;
+
+            if (sine)
+            {
+                rotate<0> (q, s);
+
+                if (sides > 1)
+                    rotate<1> (q, s);
+            }
         }
+
+        /** One side's phasor (a fixed index keeps its values in registers). */
+        template <int Ch>
+        [[gnu::always_inline]] inline void rotate (AfPieceWork& q, int s) noexcept
+        {
+            q.f[Ch][s] = sinNow[Ch];
+            const double r = sinNow[Ch] * cosStep + cosNow[Ch] * sinStep;
+            cosNow[Ch] = cosNow[Ch] * cosStep - sinNow[Ch] * sinStep;
+            sinNow[Ch] = r;
+        }
+    };
+
+    /** The key's peak of each sample of a piece over its first two channels (`right` is
+        `left` for one), with 1 in `heard` where it is above -60 dB, else 0. */
+    QUORVEL_WIDE_VECTORS void afKeyPeaks (const float* __restrict left, const float* __restrict right, int count,
+                                          double* __restrict peakOut, double* __restrict heard) noexcept
+    {
+        for (int s = 0; s < count; ++s)
+        {
+            double peak = std::max (0.0, (double) std::abs (left[s]));
+            peak = std::max (peak, (double) std::abs (right[s]));
+            heard[s] = fastdb::choose (peak > 0.001, 1.0, 0.0);
+            peakOut[s] = fastdb::choose (peak > 0.001, peak, 0.001);
+        }
+    }
+
+    /** One trapezoidal state-variable stage with states z0, z1; `den` is 1 / (1 + g (g + k)).
+        Answers the output of the filter type. T is a double, or a pair of them worked lane by
+        lane with the same arithmetic (both channels at once). */
+    template <int Type, typename T>
+    inline T afStage (T x, T g, T k, T den, T& z0, T& z1) noexcept
+    {
+        const T u = (z0 + g * (x - z1)) * den;
+        const T w = z1 + g * u;
+        z0 = 2.0 * u - z0;
+        z1 = 2.0 * w - z1;
+
+        if constexpr (Type == 1)
+            return x - k * u - w;
+        else if constexpr (Type == 2)
+            return k * u;
+        else if constexpr (Type == 3)
+            return x - k * u;
+        else
+            return w;
+    }
+
+    /** |x| of each lane (its sign bit cleared, as std::abs does). */
+    inline chainmath::Pair afPairAbs (chainmath::Pair x) noexcept
+    {
+        using Bits = std::uint64_t __attribute__ ((vector_size (16)));
+        constexpr std::uint64_t magnitude = 0x7fffffffffffffffull;
+        return (chainmath::Pair) ((Bits) x & Bits { magnitude, magnitude });
     }
 
     /** The filter and the mix over a piece of C channels: the cutoff's coefficients of channel
         ch are g[ch][s], den1[ch][s] and den2[ch][s]. The states stay in registers over the piece
-        (stores to the device's memory would sit in each recursion's path). */
-    template <int C>
-    void afFilterPiece (float* const* out, int done, int count, const double* const* g, const double* const* den1,
-                        const double* const* den2, double k1, double k2, int type, bool fourPole, double mix, double mixStep,
-                        AfMem& mem, double& inPeak) noexcept
+        (stores to the device's memory would sit in each recursion's path), each in a variable
+        of its own. The first `besideCount` samples of the next piece's recursions run beside
+        the filter, so that their chains overlap the filter's. */
+    template <int C, int Type, bool FourPole>
+    void afFilterRun (float* const* out, int done, int count, const double* const* g, const double* const* den1,
+                      const double* const* den2, double k1, double k2, double mix, double mixStep, AfMem& mem, double& inPeak,
+                      AfRecursions& recursions, AfPieceWork& next, int besideCount) noexcept
     {
-        double z[C][2][2];
-
-        for (int ch = 0; ch < C; ++ch)
-            for (int st = 0; st < 2; ++st)
-                for (int e = 0; e < 2; ++e)
-                    z[ch][st][e] = mem.svf[ch][st][e];
-
+        AfRecursions r = recursions;
+        double a0 = mem.svf[0][0][0], a1 = mem.svf[0][0][1], b0 = mem.svf[0][1][0], b1 = mem.svf[0][1][1];
+        double c0 = mem.svf[1][0][0], c1 = mem.svf[1][0][1], d0 = mem.svf[1][1][0], d1 = mem.svf[1][1][1];
         double smoothedMix = mem.smoothedMix, peak = inPeak;
+        float* left = out[0] + done;
+        float* right = out[C - 1] + done;
 
-        for (int s = 0; s < count; ++s)
+        const auto smoothMix = [&]
         {
             if (smoothedMix < mix)
                 smoothedMix = std::min (mix, smoothedMix + mixStep);
             else if (smoothedMix > mix)
                 smoothedMix = std::max (mix, smoothedMix - mixStep);
 
-            const double sm = smoothedMix;
+            return smoothedMix;
+        };
 
-            for (int ch = 0; ch < C; ++ch)
+        if constexpr (C > 1)
+        {
+            // Both channels side by side in pairs: lane 0 the left, lane 1 the right.
+            using chainmath::Pair;
+            Pair z0 { a0, c0 }, z1 { a1, c1 }, y0 { b0, d0 }, y1 { b1, d1 }, peaks { peak, peak };
+            const Pair kk1 { k1, k1 }, kk2 { k2, k2 };
+
+            for (int s = 0; s < count; ++s)
             {
-                const double x = out[ch][done + s];
+                if (s < besideCount)
+                    r.step (next, s);
+
+                const double sm = smoothMix();
+                const Pair x { (double) left[s], (double) right[s] };
+                const Pair magnitude = afPairAbs (x);
+                peaks = peaks < magnitude ? magnitude : peaks;
+                const Pair gs { g[0][s], g[1][s] };
+                Pair h = afStage<Type> (x, gs, kk1, Pair { den1[0][s], den1[1][s] }, z0, z1);
+
+                if constexpr (FourPole)
+                    h = afStage<Type> (h, gs, kk2, Pair { den2[0][s], den2[1][s] }, y0, y1);
+
+                const Pair o = sm >= 1.0 ? h : sm * h + (1.0 - sm) * x;
+                left[s] = (float) o[0];
+                right[s] = (float) o[1];
+            }
+
+            a0 = z0[0]; c0 = z0[1]; a1 = z1[0]; c1 = z1[1];
+            b0 = y0[0]; d0 = y0[1]; b1 = y1[0]; d1 = y1[1];
+            peak = std::max (peaks[0], peaks[1]);
+        }
+        else
+        {
+            for (int s = 0; s < count; ++s)
+            {
+                if (s < besideCount)
+                    r.step (next, s);
+
+                const double sm = smoothMix();
+                const double x = left[s];
                 peak = std::max (peak, std::abs (x));
-                double h = afStage (x, g[ch][s], k1, den1[ch][s], z[ch][0], type);
+                double h = afStage<Type> (x, g[0][s], k1, den1[0][s], a0, a1);
 
-                if (fourPole)
-                    h = afStage (h, g[ch][s], k2, den2[ch][s], z[ch][1], type);
+                if constexpr (FourPole)
+                    h = afStage<Type> (h, g[0][s], k2, den2[0][s], b0, b1);
 
-                out[ch][done + s] = (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x);
+                left[s] = (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x);
             }
         }
 
-        for (int ch = 0; ch < C; ++ch)
-            for (int st = 0; st < 2; ++st)
-                for (int e = 0; e < 2; ++e)
-                    mem.svf[ch][st][e] = z[ch][st][e];
+        mem.svf[0][0][0] = a0; mem.svf[0][0][1] = a1; mem.svf[0][1][0] = b0; mem.svf[0][1][1] = b1;
+
+        if constexpr (C > 1)
+        {
+            mem.svf[1][0][0] = c0; mem.svf[1][0][1] = c1; mem.svf[1][1][0] = d0; mem.svf[1][1][1] = d1;
+        }
 
         mem.smoothedMix = smoothedMix;
         inPeak = peak;
+        recursions = r;
+    }
+
+    /** afFilterRun for the piece's channel count, filter type and slope. */
+    void afFilterPiece (int channels, int type, bool fourPole, float* const* out, int done, int count, const double* const* g,
+                        const double* const* den1, const double* const* den2, double k1, double k2, double mix, double mixStep,
+                        AfMem& mem, double& inPeak, AfRecursions& recursions, AfPieceWork& next, int besideCount) noexcept
+    {
+        const auto run = [&] (auto channelsOf, auto typeOf, auto fourOf)
+        {
+            afFilterRun<decltype (channelsOf)::value, decltype (typeOf)::value, decltype (fourOf)::value>
+                (out, done, count, g, den1, den2, k1, k2, mix, mixStep, mem, inPeak, recursions, next, besideCount);
+        };
+        const auto withType = [&] (auto channelsOf, auto fourOf)
+        {
+            switch (type)
+            {
+                case 1:  run (channelsOf, std::integral_constant<int, 1> {}, fourOf); break;
+                case 2:  run (channelsOf, std::integral_constant<int, 2> {}, fourOf); break;
+                case 3:  run (channelsOf, std::integral_constant<int, 3> {}, fourOf); break;
+                default: run (channelsOf, std::integral_constant<int, 0> {}, fourOf); break;
+            }
+        };
+        const auto withSlope = [&] (auto channelsOf)
+        {
+            if (fourPole)
+                withType (channelsOf, std::true_type {});
+            else
+                withType (channelsOf, std::false_type {});
+        };
+
+        if (channels > 1)
+            withSlope (std::integral_constant<int, 2> {});
+        else
+            withSlope (std::integral_constant<int, 1> {});
     }
 
     /** 20 log10 2: the key's level in dB from its log2. */
@@ -139,8 +289,7 @@ namespace
             level[s] = heard[s] * (kAfDbPerOctave * chainmath::log2Of (level[s]) + 60.0);
     }
 
-    /** The samples an auto filter works out at once. */
-    constexpr int kAfPiece = 64;
+
 }
 
 double MonitorChain::autoFilterLfo (double phase, int shape) noexcept
@@ -313,52 +462,41 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
 
     // The block in pieces: the key's levels, the cutoffs and the filter coefficients of a piece
     // are worked out sample by sample in loops of their own, then the filter runs through it.
-    for (int done = 0; done < n; done += kAfPiece)
+    // The envelope and the sine LFO are recursions from one sample to the next, as is the
+    // filter: the recursions of the next piece run in the loop of this piece's filter, so that
+    // their chains overlap instead of following one another.
+    AfPieceWork work[2];
+    AfRecursions recursions { mem.env, { sinNow[0], sinNow[1] }, { cosNow[0], cosNow[1] }, attack, release, envOctaves, sinStep, cosStep,
+                              sides, sine };
+    const int second = sides - 1;
+    const int pieceCount = (n + kAfPiece - 1) / kAfPiece;
+
+    // 7.1 The key's peaks of a piece as levels in dB above -60 (0 where unheard).
+    const auto levelsOf = [&] (AfPieceWork& q)
     {
-        const int count = std::min (kAfPiece, n - done);
-        double envTerm[kAfPiece], heard[kAfPiece], f[2][kAfPiece], g[2][kAfPiece], den1[2][kAfPiece], den2[2][kAfPiece];
+        if (keyChannels > 0)
+            afKeyPeaks (key[0] + q.done, key[keyChannels - 1] + q.done, q.count, q.envTerm, q.heard);
+        else
+            for (int s = 0; s < q.count; ++s)
+            {
+                q.heard[s] = 0.0;
+                q.envTerm[s] = 0.001;
+            }
 
-        // 7.1 The key's level and the envelope.
-        for (int s = 0; s < count; ++s)
-        {
-            double peak = 0.0;
+        afLevels (q.envTerm, q.heard, q.count);
+    };
 
-            for (int k = 0; k < keyChannels; ++k)
-                peak = std::max (peak, (double) std::abs (key[k][done + s]));
+    // 7.2, 7.4, 7.5 The other LFO shapes, the cutoffs held in range, a glide, and the filter's
+    // coefficients of a piece.
+    const auto cutoffsOf = [&] (AfPieceWork& q)
+    {
+        const int done = q.done, count = q.count;
 
-            heard[s] = fastdb::choose (peak > 0.001, 1.0, 0.0);
-            envTerm[s] = fastdb::choose (peak > 0.001, peak, 0.001);
-        }
-
-        afLevels (envTerm, heard, count);
-
-        double env = mem.env;
-
-        for (int s = 0; s < count; ++s)
-        {
-            const double level = envTerm[s];
-            env = (env < level ? attack : release) * (env - level) + level;
-            envTerm[s] = envOctaves * env;
-        }
-
-        mem.env = env;
-
-        // 7.2, 7.4 The LFO and the cutoff of each side that has its own, held in range.
         for (int ch = 0; ch < sides; ++ch)
         {
-            double* v = f[ch];
+            double* v = q.f[ch];
 
-            if (sine)
-            {
-                for (int s = 0; s < count; ++s)
-                {
-                    v[s] = sinNow[ch];
-                    const double r = sinNow[ch] * cosStep + cosNow[ch] * sinStep;
-                    cosNow[ch] = cosNow[ch] * cosStep - sinNow[ch] * sinStep;
-                    sinNow[ch] = r;
-                }
-            }
-            else
+            if (! sine)
             {
                 for (int s = 0; s < count; ++s)
                 {
@@ -368,18 +506,15 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
                 }
             }
 
-            afCutoffs (v, envTerm, count, p.lfoAmountOct, p.cutoffHz, lowest, highest);
+            afCutoffs (v, q.envTerm, count, p.lfoAmountOct, p.cutoffHz, lowest, highest);
 
-            // A glide, and the block's last cutoff, in log2 Hz.
-            for (int s = 0; s < count; ++s)
+            // A glide, and the block's last cutoff, in log2 Hz: the samples still gliding, the
+            // first of a glide that starts and the block's last.
+            const auto glideAt = [&] (int s)
             {
                 const int i = done + s;
                 const int left = std::max (0, glideFirst - i);
                 const bool gliding = left > 0, starts = glideStarts && i == 0;
-
-                if (! (gliding || starts || i == n - 1))
-                    continue;
-
                 double lf = std::log2 (v[s]);
 
                 if (starts)
@@ -392,38 +527,71 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
                 }
 
                 mem.lastCutoffLog2[ch] = lf;
-            }
+            };
 
-            // 7.5 The filter's coefficients.
-            afCoefficients (v, g[ch], den1[ch], den2[ch], count, turnPerHz, k1, k2);
+            const int glidingUpTo = std::max (juce::jlimit (0, count, glideFirst - done), glideStarts && done == 0 ? 1 : 0);
+            const int last = n - 1 - done;
+
+            for (int s = 0; s < glidingUpTo; ++s)
+                glideAt (s);
+
+            if (last >= glidingUpTo && last < count)
+                glideAt (last);
+
+            afCoefficients (v, q.g[ch], q.den1[ch], q.den2[ch], count, turnPerHz, k1, k2);
         }
 
         // Sides that start alike with no stereo offset share one cutoff.
-        const int second = sides - 1;
-
         if (c > 1 && sides == 1)
         {
             mem.lastCutoffLog2[1] = mem.lastCutoffLog2[0];
             mem.cutoffGlide[1] = mem.cutoffGlide[0];
         }
+    };
+
+    const auto start = [&] (AfPieceWork& q, int piece)
+    {
+        q.done = piece * kAfPiece;
+        q.count = std::min (kAfPiece, n - q.done);
+        levelsOf (q);
+    };
+
+    start (work[0], 0);
+
+    for (int s = 0; s < work[0].count; ++s)
+        recursions.step (work[0], s);
+
+    cutoffsOf (work[0]);
+
+    for (int piece = 0; piece < pieceCount; ++piece)
+    {
+        auto& q = work[piece & 1];
+        auto& next = work[(piece + 1) & 1];
+        const bool more = piece + 1 < pieceCount;
+
+        if (more)
+            start (next, piece + 1);
+
+        const int besideCount = more ? next.count : 0;   // never more than this piece's count
 
         // 7.3, 7.5, 7.6 The filter and the mix.
-        const double* gs[2] { g[0], g[second] };
-        const double* d1[2] { den1[0], den1[second] };
-        const double* d2[2] { den2[0], den2[second] };
+        const double* gs[2] { q.g[0], q.g[second] };
+        const double* d1[2] { q.den1[0], q.den1[second] };
+        const double* d2[2] { q.den2[0], q.den2[second] };
 
-        if (c > 1)
-            afFilterPiece<2> (out, done, count, gs, d1, d2, k1, k2, p.filterType, p.slope == 24, p.mix, mixStepNow, mem, inPeak);
-        else
-            afFilterPiece<1> (out, done, count, gs, d1, d2, k1, k2, p.filterType, p.slope == 24, p.mix, mixStepNow, mem, inPeak);
+        afFilterPiece (c, p.filterType, p.slope == 24, out, q.done, q.count, gs, d1, d2, k1, k2, p.mix, mixStepNow, mem, inPeak, recursions, next, besideCount);
 
-        if (done + count == n)
+        if (q.done + q.count == n)
         {
-            lastCutoff[0] = f[0][count - 1];
-            lastCutoff[1] = f[second][count - 1];
+            lastCutoff[0] = q.f[0][q.count - 1];
+            lastCutoff[1] = q.f[second][q.count - 1];
         }
+
+        if (more)
+            cutoffsOf (next);
     }
 
+    mem.env = recursions.env;
     mem.glideLeft = std::max (0, glideFirst - n);
     lastPhase = (p.lfoSync ? (beatsPerSample * (n - 1) + beat0) / quarters : p.lfoRateHz * (pos + n - 1) / rate) + phaseOffset;
 

@@ -88,6 +88,17 @@ namespace chainmath
         return exponent + 2.8853900817779268147 * z * horner (z * z, terms);   // 2 / ln 2
     }
 
+    /** The floor of x for |x| < 2^51 (and of the infinities and NaN), as std::floor gives it but
+        without a library call, so that loops of it run in vectors: the nearest integer by
+        adding and taking away 1.5 x 2^52, one less where that lies above x (chosen by a bit
+        mask: a choice made by a comparison would stay a branch). */
+    inline double floorOf (double x) noexcept
+    {
+        const double nearest = (x + 6755399441055744.0) - 6755399441055744.0;
+        const std::uint64_t above = (std::uint64_t) 0 - (std::uint64_t) (nearest > x);
+        return std::bit_cast<double> ((std::bit_cast<std::uint64_t> (nearest - 1.0) & above) | (std::bit_cast<std::uint64_t> (nearest) & ~above));
+    }
+
     /** sin x for |x| <= pi/2: its Taylor polynomial to x^17. */
     inline double sinHalfTurn (double x) noexcept
     {

@@ -2,6 +2,8 @@
 // the flanger (a sine-modulated short delay with feedback). Both tie their modulation to the
 // song position while playing and to their own clocks while stopped; a jump glides their delays
 // over 30 ms during live runs and starts them clean during an offline render.
+#include "ChainFastMath.h"
+#include "FastDecibels.h"
 #include "MonitorChain.h"
 
 #include <cmath>
@@ -12,11 +14,11 @@ namespace
 {
     constexpr double kModPi = juce::MathConstants<double>::pi;
 
-    double fracOf (double x) noexcept   { return x - std::floor (x); }
+    double fracOf (double x) noexcept   { return x - chainmath::floorOf (x); }
 
     double triangleOf (double phase) noexcept
     {
-        return phase < 0.25 ? 4.0 * phase : phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0;
+        return fastdb::choose (phase < 0.25, 4.0 * phase, fastdb::choose (phase < 0.75, 2.0 - 4.0 * phase, 4.0 * phase - 4.0));
     }
 
     /** The largest delay the line can be read at: its buffer length (the largest delay it
@@ -63,6 +65,35 @@ namespace
 
         last = d;
         return d;
+    }
+
+    /** The samples a chorus works out at once. */
+    constexpr int kChorusPiece = 64;
+
+    /** One chorus voice's delays in samples (before any clamp or glide) for samples
+        first .. first + count - 1 of the block: a triangle of the song time t, at `speed` turns a
+        second from `offset`, swinging `swing` ms around `centre` ms. */
+    QUORVEL_WIDE_VECTORS void chorusVoiceDelays (double* __restrict d, int first, int count, double pos, double secondsPerSample,
+                                                 double o, double speed, double offset, double centre, double swing,
+                                                 double rate) noexcept
+    {
+        for (int s = 0; s < count; ++s)
+        {
+            const double t = (pos + (first + s)) * secondsPerSample;
+            d[s] = rate * (centre + swing * triangleOf (fracOf (o + speed * t + offset))) / 1000.0;
+        }
+    }
+
+    /** A piece's computed delays of one voice, each clamped and glided (glidedDelay) with the
+        glide's samples left at the block's sample i being max(0, glideFirst - i). */
+    void glidePiece (double* d, int done, int count, double lo, double hi, double& last, double& offset, bool firstOfGlide,
+                     int glideFirst, int glideLen) noexcept
+    {
+        for (int s = 0; s < count; ++s)
+        {
+            const int i = done + s;
+            d[s] = glidedDelay (d[s], lo, hi, last, offset, firstOfGlide && i == 0, std::max (0, glideFirst - i), glideLen);
+        }
     }
 
     float wetDbOf (double peak) noexcept
@@ -128,70 +159,87 @@ void MonitorChain::applyChorus (juce::AudioBuffer<float>& buffer, int slot, ChoM
     const bool firstOfGlide = mem.glidePending;
     const double secondsPerSample = 1.0 / rate;
 
-    for (int i = 0; i < n; ++i)
+    // The block in pieces: the voices' delays of a piece, clamped and glided, are worked out in
+    // loops of their own.
+    const int glideFirst = mem.glideLeft;
+
+    for (int done = 0; done < n; done += kChorusPiece)
     {
-        const double t = (pos + i) * secondsPerSample;
-        double wet[2] {}, dry[2] {};
+        const int count = std::min (kChorusPiece, n - done);
+        double raw[2][2][kChorusPiece];
 
         for (int ch = 0; ch < c; ++ch)
         {
-            const double x = buffer.getSample (ch, i);
-            dry[ch] = x;
-            mem.line.pushSample (ch, (float) x);
             const double o = ch == 1 ? 0.5 : 0.0;
-            double sum = 0.0;
 
-            if (voice1)
+            for (int v = 0; v < 2; ++v)
             {
-                const double d = glidedDelay (rate * (3.2524 + 1.9502 * triangleOf (fracOf (o + 0.39986 * t + 0.25))) / 1000.0,
-                                              4.0, maxDelay, mem.lastDelay[ch][0], mem.glideOffset[ch][0], firstOfGlide && i == 0,
-                                              mem.glideLeft, mem.glideLen);
-                sum += mem.line.popSample (ch, (float) d, ! voice2);
+                if (! (v == 0 ? voice1 : voice2))
+                    continue;
+
+                if (v == 0)
+                    chorusVoiceDelays (raw[ch][0], done, count, pos, secondsPerSample, o, 0.39986, 0.25, 3.2524, 1.9502, rate);
+                else
+                    chorusVoiceDelays (raw[ch][1], done, count, pos, secondsPerSample, o, 0.82982, 0.75, 3.5021, 2.0964, rate);
+
+                glidePiece (raw[ch][v], done, count, 4.0, maxDelay, mem.lastDelay[ch][v], mem.glideOffset[ch][v], firstOfGlide,
+                            glideFirst, mem.glideLen);
             }
-
-            if (voice2)
-            {
-                const double d = glidedDelay (rate * (3.5021 + 2.0964 * triangleOf (fracOf (o + 0.82982 * t + 0.75))) / 1000.0,
-                                              4.0, maxDelay, mem.lastDelay[ch][1], mem.glideOffset[ch][1], firstOfGlide && i == 0,
-                                              mem.glideLeft, mem.glideLen);
-                sum += mem.line.popSample (ch, (float) d, true);
-            }
-
-            auto& hp = mem.filterState[ch][0];
-            const double high = hpB0 * (sum - hp[0]) - hpA1 * hp[1];
-            hp[0] = sum;
-            hp[1] = high;
-
-            auto& sh = mem.filterState[ch][1];
-            const double shelved = shB0 * high + shB1 * sh[0] - shA1 * sh[1];
-            sh[0] = high;
-            sh[1] = shelved;
-
-            wet[ch] = shelved;
-            wetPeak = std::max (wetPeak, std::abs (shelved));
         }
 
-        if (mem.glideLeft > 0)
-            --mem.glideLeft;
-
-        const double left = outGain * (dryGain * dry[0] + wetGain * wet[0]);
-        buffer.setSample (0, i, (float) left);
-        sumDry += dry[0] * dry[0];
-        sumOut += left * left;
-        double right = left;
-
-        if (c > 1)
+        for (int s = 0; s < count; ++s)
         {
-            right = outGain * (dryGain * dry[1] + wetGain * ((1.0 - stereo) * wet[0] + stereo * wet[1]));
-            buffer.setSample (1, i, (float) right);
-            sumDry += dry[1] * dry[1];
-            sumOut += right * right;
-        }
+            const int i = done + s;
+            double wet[2] {}, dry[2] {};
 
-        sumLR += left * right;
-        sumLL += left * left;
-        sumRR += right * right;
+            for (int ch = 0; ch < c; ++ch)
+            {
+                const double x = buffer.getSample (ch, i);
+                dry[ch] = x;
+                mem.line.pushSample (ch, (float) x);
+                double sum = 0.0;
+
+                if (voice1)
+                    sum += mem.line.popSample (ch, (float) raw[ch][0][s], ! voice2);
+
+                if (voice2)
+                    sum += mem.line.popSample (ch, (float) raw[ch][1][s], true);
+
+                auto& hp = mem.filterState[ch][0];
+                const double high = hpB0 * (sum - hp[0]) - hpA1 * hp[1];
+                hp[0] = sum;
+                hp[1] = high;
+
+                auto& sh = mem.filterState[ch][1];
+                const double shelved = shB0 * high + shB1 * sh[0] - shA1 * sh[1];
+                sh[0] = high;
+                sh[1] = shelved;
+
+                wet[ch] = shelved;
+                wetPeak = std::max (wetPeak, std::abs (shelved));
+            }
+
+            const double left = outGain * (dryGain * dry[0] + wetGain * wet[0]);
+            buffer.setSample (0, i, (float) left);
+            sumDry += dry[0] * dry[0];
+            sumOut += left * left;
+            double right = left;
+
+            if (c > 1)
+            {
+                right = outGain * (dryGain * dry[1] + wetGain * ((1.0 - stereo) * wet[0] + stereo * wet[1]));
+                buffer.setSample (1, i, (float) right);
+                sumDry += dry[1] * dry[1];
+                sumOut += right * right;
+            }
+
+            sumLR += left * right;
+            sumLL += left * left;
+            sumRR += right * right;
+        }
     }
+
+    mem.glideLeft = std::max (0, glideFirst - n);
 
     for (int ch = 2; ch < chans; ++ch)
         buffer.applyGain (ch, 0, n, (float) (outGain * dryGain));
@@ -250,30 +298,49 @@ void MonitorChain::applyFlanger (juce::AudioBuffer<float>& buffer, int slot, Fla
         cosNow[ch] = std::cos (phase);
     }
 
-    for (int i = 0; i < n; ++i)
+    // The block in pieces: each side's delays of a piece, clamped and glided, are worked out in
+    // loops of their own; the reads and the feedback run sample by sample.
+    const int glideFirst = mem.glideLeft;
+    float* const io0[2] = { buffer.getWritePointer (0), buffer.getWritePointer (c - 1) };
+
+    for (int done = 0; done < n; done += kChorusPiece)
     {
+        const int count = std::min (kChorusPiece, n - done);
+        double delays[2][kChorusPiece];
+
         for (int ch = 0; ch < c; ++ch)
         {
-            const double modulation = sinNow[ch];
-            const double rotated = sinNow[ch] * cosStep + cosNow[ch] * sinStep;
-            cosNow[ch] = cosNow[ch] * cosStep - sinNow[ch] * sinStep;
-            sinNow[ch] = rotated;
-            const double d = glidedDelay (base * (1.0 + depth * modulation), 4.0, std::max (hi, 4.0),
-                                          mem.lastDelay[ch], mem.glideOffset[ch], firstOfGlide && i == 0, mem.glideLeft, mem.glideLen);
-            const double x = buffer.getSample (ch, i);
-            const double wet = mem.line.popSample (ch, (float) d, true);
-            double write = x + feedback * wet;
-            write = std::isfinite (write) ? juce::jlimit (-64.0, 64.0, write) : 0.0;
-            mem.line.pushSample (ch, (float) write);
+            double* d = delays[ch];
 
-            buffer.setSample (ch, i, (float) (mix >= 1.0 ? wet : mix * wet + (1.0 - mix) * x));
-            peak = std::max (peak, std::abs (wet));
+            for (int s = 0; s < count; ++s)
+            {
+                const double modulation = sinNow[ch];
+                const double rotated = sinNow[ch] * cosStep + cosNow[ch] * sinStep;
+                cosNow[ch] = cosNow[ch] * cosStep - sinNow[ch] * sinStep;
+                sinNow[ch] = rotated;
+                d[s] = base * (1.0 + depth * modulation);
+            }
+
+            glidePiece (d, done, count, 4.0, std::max (hi, 4.0), mem.lastDelay[ch], mem.glideOffset[ch], firstOfGlide, glideFirst,
+                        mem.glideLen);
         }
 
-        if (mem.glideLeft > 0)
-            --mem.glideLeft;
+        for (int s = 0; s < count; ++s)
+            for (int ch = 0; ch < c; ++ch)
+            {
+                float* io = io0[ch] + done;
+                const double x = io[s];
+                const double wet = mem.line.popSample (ch, (float) delays[ch][s], true);
+                double write = x + feedback * wet;
+                write = std::isfinite (write) ? juce::jlimit (-64.0, 64.0, write) : 0.0;
+                mem.line.pushSample (ch, (float) write);
+
+                io[s] = (float) (mix >= 1.0 ? wet : mix * wet + (1.0 - mix) * x);
+                peak = std::max (peak, std::abs (wet));
+            }
     }
 
+    mem.glideLeft = std::max (0, glideFirst - n);
     mem.glidePending = false;
     mem.expectedPos = pos + n;
     mem.primed = true;

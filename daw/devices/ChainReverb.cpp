@@ -50,6 +50,21 @@ namespace
                 }
     }
 
+    /** One sample of the lines' modulation: each line's delay from its phasor, then the
+        phasors turned on by a sample. */
+    inline void rotateLines (double* __restrict sinNow, double* __restrict cosNow, const double* __restrict sinStep,
+                             const double* __restrict cosStep, const double* __restrict baseDelay, double depth,
+                             double* __restrict delay) noexcept
+    {
+        for (int k = 0; k < kRevLines; ++k)
+        {
+            delay[k] = baseDelay[k] + depth * (1.0 + sinNow[k]);
+            const double r = sinNow[k] * cosStep[k] + cosNow[k] * sinStep[k];
+            cosNow[k] = cosNow[k] * cosStep[k] - sinNow[k] * sinStep[k];
+            sinNow[k] = r;
+        }
+    }
+
     /** acc[s] += w x ring[base + s] for `count` samples, the ring positions wrapped. */
     void addRingTap (double* __restrict acc, const float* __restrict ring, int length, int base, int count, double w) noexcept
     {
@@ -211,15 +226,14 @@ QUORVEL_WIDE_VECTORS void returnsdsp::runReverb (const SendReturnParams& p, Retu
             addRingTap (outR, lines[kDiffusedRight], lineLength, li - p.erTap[k], count, kEarlySignsRight[k] * p.erGain[k]);
         }
 
-        // The modulated delay of every line at every sample.
+        // The modulated delay of every line at every sample, the sixteen lines of a sample side
+        // by side (so that the lines run in vectors), then turned line by line.
         for (int s = 0; s < count; ++s)
-            for (int k = 0; k < kLineChannels; ++k)
-            {
-                delays[k][s] = baseDelay[k] + depth * (1.0 + sinNow[k]);
-                const double r = sinNow[k] * cosStep[k] + cosNow[k] * sinStep[k];
-                cosNow[k] = cosNow[k] * cosStep[k] - sinNow[k] * sinStep[k];
-                sinNow[k] = r;
-            }
+            rotateLines (sinNow, cosNow, sinStep, cosStep, baseDelay, depth, turned[s]);
+
+        for (int k = 0; k < kLineChannels; ++k)
+            for (int s = 0; s < count; ++s)
+                delays[k][s] = turned[s][k];
 
         for (int k = 0; k < kLineChannels; ++k)
             readRing (lines[k], lineLength, li, delays[k], xs[k], count);

@@ -135,6 +135,129 @@ namespace
         }
     }
 
+    /** The compressor's two envelope stages over a piece. Stage one runs two envelopes with
+        different attacks and combines them with an allowance (a linear stage's envelopes hold
+        gain - 1, and v is then the combined gain factor); stage two runs the program-dependent
+        envelope on v and takes the lower of it and its input (k; in decibels k becomes a factor
+        afterwards). Each recursion is a chain from one sample to the next, so the piece runs in
+        short stretches with stage two one stretch behind stage one in the same loop: the two
+        chains then overlap instead of running one after the other, while the conversions
+        between the stages still run over arrays. Each new envelope value is worked out for
+        both of its coefficients and the one its comparison picks is kept, by a bit mask (a
+        branch on a noisy signal would often be mispredicted): the same arithmetic as picking
+        the coefficient first, with the comparison out of the chain. */
+    struct CompStages
+    {
+        float aS, aF, r1, a2, r2, W, Wgain;
+        bool lin1, lin2;
+
+        static constexpr int kStretch = 32;
+
+        struct Envs { float e1, e2, e3; };
+
+        /** Stage one at sample i: t is its target, v its output before any conversion. */
+        template <bool Lin1>
+        inline void one (const float* __restrict t, float* __restrict v, int i, Envs& e) const noexcept
+        {
+            const float x = t[i];
+            const float up1 = e.e1 * aS + x * (1.0f - aS), down1 = e.e1 * r1 + x * (1.0f - r1);
+            const float up2 = e.e2 * aF + x * (1.0f - aF), down2 = e.e2 * r1 + x * (1.0f - r1);
+            e.e1 = fastdb::choose (e.e1 > x, up1, down1);
+            e.e2 = fastdb::choose (e.e2 > x, up2, down2);
+
+            if constexpr (Lin1)
+                v[i] = std::min (std::max (e.e2 + 1.0f, 1.0e-9f) * Wgain, std::max (e.e1 + 1.0f, 1.0e-9f));
+            else
+                v[i] = std::min (e.e2 + W, e.e1);
+        }
+
+        /** Stage two at sample i, from stage one's converted output. */
+        template <bool Lin2>
+        inline void two (const float* __restrict v, float* __restrict k, int i, Envs& e) const noexcept
+        {
+            const float u = Lin2 ? v[i] - 1.0f : v[i];
+            const float up = e.e3 * a2 + u * (1.0f - a2), down = e.e3 * r2 + u * (1.0f - r2);
+            e.e3 = fastdb::choose (u < e.e3, up, down);
+
+            if constexpr (Lin2)
+                k[i] = std::min (std::max (e.e3 + 1.0f, 1.0e-9f), v[i]);
+            else
+                k[i] = std::min (e.e3, u);
+        }
+
+        /** Stage one's output converted for stage two, over [from, to). */
+        void convert (float* v, int from, int to) const noexcept
+        {
+            if (lin1 && ! lin2)
+                for (int i = from; i < to; ++i)
+                    v[i] = fastdb::db (v[i]);
+            else if (! lin1 && lin2)
+                for (int i = from; i < to; ++i)
+                    v[i] = fastdb::gain (v[i]);
+        }
+
+        template <bool Lin1, bool Lin2>
+        void runAs (float* __restrict target, float* __restrict v, float* __restrict k, int len, CompEnv& env) const noexcept
+        {
+            Envs e { env.e1, env.e2, env.e3 };
+            const int first = std::min (kStretch, len);
+
+            for (int i = 0; i < first; ++i)
+                one<Lin1> (target, v, i, e);
+
+            convert (v, 0, first);
+
+            // Stretch a of stage one beside stretch a - kStretch of stage two.
+            for (int a = kStretch; a < len; a += kStretch)
+            {
+                const int count = std::min (kStretch, len - a), behind = a - kStretch;
+
+                for (int i = 0; i < count; ++i)
+                {
+                    one<Lin1> (target, v, a + i, e);
+                    two<Lin2> (v, k, behind + i, e);
+                }
+
+                for (int i = count; i < kStretch; ++i)
+                    two<Lin2> (v, k, behind + i, e);
+
+                convert (v, a, a + count);
+            }
+
+            for (int i = (len - 1) / kStretch * kStretch; i < len; ++i)
+                two<Lin2> (v, k, i, e);
+
+            env.e1 = e.e1;
+            env.e2 = e.e2;
+            env.e3 = e.e3;
+
+            if (! Lin2)
+            {
+                env.gainDb = k[len - 1];
+
+                for (int i = 0; i < len; ++i)
+                    k[i] = fastdb::gain (k[i]);
+            }
+        }
+
+        void run (float* target, float* v, float* k, int len, CompEnv& env) const noexcept
+        {
+            if (lin1)
+            {
+                for (int i = 0; i < len; ++i)
+                    target[i] = fastdb::gain (target[i]) - 1.0f;
+
+                if (lin2) runAs<true, true> (target, v, k, len, env);
+                else      runAs<true, false> (target, v, k, len, env);
+            }
+            else
+            {
+                if (lin2) runAs<false, true> (target, v, k, len, env);
+                else      runAs<false, false> (target, v, k, len, env);
+            }
+        }
+    };
+
     float compCoef (double ms, double rate) noexcept
     {
         return (float) std::exp (-1.0 / (rate * ms / 1000.0));
@@ -239,7 +362,7 @@ float monitorchain::compStaticDb (int style, float thresholdDb, float ratio, flo
     return analyticDb (style, std::min (kneeDb, 72.0f), 1.0f - 1.0f / ratio, overDb);
 }
 
-void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompParams& p, CompEnv& env, double rate,
+QUORVEL_WIDE_VECTORS void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompParams& p, CompEnv& env, double rate,
                                    std::atomic<float>& grDb, std::atomic<float>& inDb) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -283,6 +406,7 @@ void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompP
     // stage's input, the second stage, and the gain. A linear stage works on gain factors, so
     // that a stage's decibels never go to a factor and back: 10^(min(a, b)/20) is the smaller
     // of the two factors.
+    const CompStages stages { aS, aF, r1, a2, r2, W, Wgain, lin1, lin2 };
     constexpr int piece = 256;
     float level[piece], target[piece], v[piece], k[piece];
 
@@ -336,69 +460,8 @@ void monitorchain::processOneComp (juce::AudioBuffer<float>& buffer, const CompP
             for (int i = 0; i < len; ++i)
                 target[i] = analyticDb (style, knee, q, level[i] - p.thresholdDb);
 
-        // 2. Stage one: two envelopes with different attacks, combined with an allowance. A
-        // linear stage's envelopes hold gain - 1; v is then the combined gain factor.
-        if (lin1)
-        {
-            for (int i = 0; i < len; ++i)
-                target[i] = fastdb::gain (target[i]) - 1.0f;
-
-            for (int i = 0; i < len; ++i)
-            {
-                const float t = target[i];
-                const float c1 = env.e1 > t ? aS : r1, c2 = env.e2 > t ? aF : r1;
-                env.e1 = env.e1 * c1 + t * (1.0f - c1);
-                env.e2 = env.e2 * c2 + t * (1.0f - c2);
-                v[i] = std::min (std::max (env.e2 + 1.0f, 1.0e-9f) * Wgain, std::max (env.e1 + 1.0f, 1.0e-9f));
-            }
-
-            if (! lin2)
-                for (int i = 0; i < len; ++i)
-                    v[i] = fastdb::db (v[i]);
-        }
-        else
-        {
-            for (int i = 0; i < len; ++i)
-            {
-                const float t = target[i];
-                const float c1 = env.e1 > t ? aS : r1, c2 = env.e2 > t ? aF : r1;
-                env.e1 = env.e1 * c1 + t * (1.0f - c1);
-                env.e2 = env.e2 * c2 + t * (1.0f - c2);
-                v[i] = std::min (env.e2 + W, env.e1);
-            }
-
-            if (lin2)
-                for (int i = 0; i < len; ++i)
-                    v[i] = fastdb::gain (v[i]);
-        }
-
-        // 3. Stage two: the program-dependent envelope, then the lower of it and its input. In
-        // decibels k is converted to a factor afterwards.
-        if (lin2)
-        {
-            for (int i = 0; i < len; ++i)
-            {
-                const float u = v[i] - 1.0f;
-                const float c3 = u < env.e3 ? a2 : r2;
-                env.e3 = env.e3 * c3 + u * (1.0f - c3);
-                k[i] = std::min (std::max (env.e3 + 1.0f, 1.0e-9f), v[i]);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < len; ++i)
-            {
-                const float u = v[i];
-                const float c3 = u < env.e3 ? a2 : r2;
-                env.e3 = env.e3 * c3 + u * (1.0f - c3);
-                k[i] = std::min (env.e3, u);
-            }
-
-            env.gainDb = k[len - 1];
-
-            for (int i = 0; i < len; ++i)
-                k[i] = fastdb::gain (k[i]);
-        }
+        // 2, 3. The two stages' envelopes (see CompStages).
+        stages.run (target, v, k, len, env);
 
         if (lin2)
             env.gainDb = (float) dbOf ((double) k[len - 1], 1.0e-9);

@@ -37,21 +37,60 @@ namespace
         return b;
     }
 
+    /** What both sample-by-sample forms of the compressor's law derive from its settings. */
+    struct RefCompSetup
+    {
+        int style;
+        complaw::Character ch;
+        float ratio;
+        bool flat;
+        float aS, aF, r1, a2, r2, h, makeup;
+
+        RefCompSetup (const CompParams& p, double rate)
+            : style (juce::jlimit (0, 5, p.style)), ch (complaw::kCompCharacters[style]), ratio (std::max (p.ratio, 1.0f)), flat (! (ratio > 1.0f))
+        {
+            const auto coef = [rate] (double ms) { return (float) std::exp (-1.0 / (rate * ms / 1000.0)); };
+            const double attack = std::max ((double) p.attackMs, 0.01), release = std::max ((double) p.releaseMs, 1.0);
+            aS = coef (attack * ch.A * ch.S);
+            aF = coef (attack * ch.A);
+            r1 = coef (release / ch.R);
+            a2 = coef (ch.p2a);
+            r2 = coef (ch.p2b + ch.p2c * release);
+            h = ch.holdMs > 0.0 ? coef (ch.holdMs) : 0.0f;
+            makeup = (float) std::pow (10.0, p.makeupDb / 20.0);
+        }
+    };
+
+    /** Sample i of a compressed pair takes its gain: on the mid or the side half, or on both
+        channels. */
+    void applyRefCompGain (float* L, float* R, int i, float gain, bool midSide, bool onMid)
+    {
+        if (midSide)
+        {
+            float m = 0.5f * (L[i] + R[i]), sd = 0.5f * (L[i] - R[i]);
+            (onMid ? m : sd) *= gain;
+            L[i] = m + sd;
+            R[i] = m - sd;
+        }
+        else
+        {
+            L[i] *= gain;
+            if (R != nullptr)
+                R[i] *= gain;
+        }
+    }
+
     /** The compressor's law one sample at a time with the library's logarithms and powers: the
         way the device computed it before its passes worked on arrays. */
     void referenceComp (juce::AudioBuffer<float>& buffer, const CompParams& p, CompEnv& env, double rate, float& grDb)
     {
         const int n = buffer.getNumSamples(), chans = std::min (2, buffer.getNumChannels());
-        const int style = juce::jlimit (0, 5, p.style);
-        const auto& ch = complaw::kCompCharacters[style];
-        const float ratio = std::max (p.ratio, 1.0f);
-        const bool flat = ! (ratio > 1.0f);
-        const auto coef = [rate] (double ms) { return (float) std::exp (-1.0 / (rate * ms / 1000.0)); };
-        const double attack = std::max ((double) p.attackMs, 0.01), release = std::max ((double) p.releaseMs, 1.0);
-        const float aS = coef (attack * ch.A * ch.S), aF = coef (attack * ch.A), r1 = coef (release / ch.R);
-        const float a2 = coef (ch.p2a), r2 = coef (ch.p2b + ch.p2c * release);
-        const float h = ch.holdMs > 0.0 ? coef (ch.holdMs) : 0.0f;
-        const float makeup = (float) std::pow (10.0, p.makeupDb / 20.0);
+        const RefCompSetup setup (p, rate);
+        const int style = setup.style;
+        const auto& ch = setup.ch;
+        const float ratio = setup.ratio;
+        const bool flat = setup.flat;
+        const float aS = setup.aS, aF = setup.aF, r1 = setup.r1, a2 = setup.a2, r2 = setup.r2, h = setup.h, makeup = setup.makeup;
         const float W = (float) ch.W;
         const bool midSide = p.channel != 0 && chans > 1;
         const auto gainOf = [] (float db) { return std::exp (db * 0.1151292546f); };
@@ -95,22 +134,120 @@ namespace
             const float w = ch.linear2 ? dbOfPlusOne (env.e3) : env.e3;
             env.gainDb = std::min (w, v);
             const float wet = (1.0f - p.mix) + p.mix * (gainOf (env.gainDb) * makeup);
-
-            if (midSide)
-            {
-                (p.channel == 1 ? m : s) *= wet;
-                L[i] = m + s;
-                R[i] = m - s;
-            }
-            else
-            {
-                L[i] *= wet;
-                if (R != nullptr)
-                    R[i] *= wet;
-            }
+            applyRefCompGain (L, R, i, wet, midSide, p.channel == 1);
         }
 
         grDb = env.gainDb;
+    }
+
+    /** The compressor's law one sample at a time with the device's own conversions (fastdb):
+        every step the arithmetic of the device's passes, so the two agree bit for bit. */
+    void ownConversionsComp (juce::AudioBuffer<float>& buffer, const CompParams& p, CompEnv& env, double rate, float& grDb)
+    {
+        const int n = buffer.getNumSamples(), chans = std::min (2, buffer.getNumChannels());
+        const RefCompSetup setup (p, rate);
+        const int style = setup.style;
+        const auto& ch = setup.ch;
+        const float ratio = setup.ratio;
+        const bool flat = setup.flat;
+        const float aS = setup.aS, aF = setup.aF, r1 = setup.r1, a2 = setup.a2, r2 = setup.r2, h = setup.h, makeup = setup.makeup;
+        const float W = (float) ch.W, Wgain = gainOfDb (W);
+        const bool midSide = p.channel != 0 && chans > 1, lin1 = ch.linear1, lin2 = ch.linear2;
+        float* L = buffer.getWritePointer (0);
+        float* R = chans > 1 ? buffer.getWritePointer (1) : nullptr;
+        float last = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            float x = midSide ? std::abs (0.5f * (L[i] + (p.channel == 1 ? 1.0f : -1.0f) * R[i]))
+                              : R != nullptr ? std::max (std::abs (L[i]), std::abs (R[i])) : std::abs (L[i]);
+
+            if (ch.holdMs > 0.0)
+            {
+                x = std::max (x, h * env.hold);
+                env.hold = x;
+            }
+
+            const float level = fastdb::db (std::max (x, 1.0e-12f));
+            float t = flat ? 0.0f : compStaticDb (style, p.thresholdDb, ratio, p.kneeDb, level - p.thresholdDb);
+
+            if (lin1)
+                t = fastdb::gain (t) - 1.0f;
+
+            const float c1 = env.e1 > t ? aS : r1, c2 = env.e2 > t ? aF : r1;
+            env.e1 = env.e1 * c1 + t * (1.0f - c1);
+            env.e2 = env.e2 * c2 + t * (1.0f - c2);
+            float v = lin1 ? std::min (std::max (env.e2 + 1.0f, 1.0e-9f) * Wgain, std::max (env.e1 + 1.0f, 1.0e-9f)) : std::min (env.e2 + W, env.e1);
+
+            if (lin1 && ! lin2)
+                v = fastdb::db (v);
+            else if (! lin1 && lin2)
+                v = fastdb::gain (v);
+
+            const float u = lin2 ? v - 1.0f : v;
+            const float c3 = u < env.e3 ? a2 : r2;
+            env.e3 = env.e3 * c3 + u * (1.0f - c3);
+            float k;
+
+            if (lin2)
+            {
+                k = std::min (std::max (env.e3 + 1.0f, 1.0e-9f), v);
+                last = k;
+            }
+            else
+            {
+                k = std::min (env.e3, u);
+                env.gainDb = k;
+                k = fastdb::gain (k);
+            }
+
+            k = (1.0f - p.mix) + p.mix * (k * makeup);
+            applyRefCompGain (L, R, i, k, midSide, p.channel == 1);
+        }
+
+        if (lin2)
+            env.gainDb = (float) dbOf ((double) last, 1.0e-9);
+
+        grDb = env.gainDb;
+    }
+
+    /** The device and a sample-by-sample form of its law over the same source in blocks of
+        `block`: both outputs, and the largest difference of their reported reductions. */
+    struct CompBothRuns
+    {
+        juce::AudioBuffer<float> fast, exact;
+        double worstGr = 0.0;
+    };
+
+    using CompReference = void (*) (juce::AudioBuffer<float>&, const CompParams&, CompEnv&, double, float&);
+
+    CompBothRuns runCompBoth (const juce::AudioBuffer<float>& source, int chans, const CompParams& p, int block, CompReference reference)
+    {
+        const double rate = 48000.0;
+        const int length = source.getNumSamples();
+        CompBothRuns r { juce::AudioBuffer<float> (chans, length), juce::AudioBuffer<float> (chans, length) };
+
+        for (int c = 0; c < chans; ++c)
+        {
+            r.fast.copyFrom (c, 0, source, c, 0, length);
+            r.exact.copyFrom (c, 0, source, c, 0, length);
+        }
+
+        CompEnv fastEnv, exactEnv;
+        std::atomic<float> gr { 0.0f }, in { -120.0f };
+        float exactGr = 0.0f;
+
+        for (int start = 0; start < length; start += block)
+        {
+            const int n = std::min (block, length - start);
+            juce::AudioBuffer<float> a (r.fast.getArrayOfWritePointers(), chans, start, n);
+            juce::AudioBuffer<float> b (r.exact.getArrayOfWritePointers(), chans, start, n);
+            processOneComp (a, p, fastEnv, rate, gr, in);
+            reference (b, p, exactEnv, rate, exactGr);
+            r.worstGr = std::max (r.worstGr, (double) std::abs (gr.load() - exactGr));
+        }
+
+        return r;
     }
 
     /** The true-peak estimate one output at a time (each interpolated point summed tap by tap). */
@@ -204,7 +341,6 @@ TEST (AppDynamicsFastPath, TheCompressorFollowsItsSampleBySampleLawInEveryStyle)
     // Each style on stereo, on one half of a mid/side pair and on mono, with and without a
     // knee, with makeup and a partial mix: the array passes agree with the law worked one sample at a time within
     // 2e-5 of full scale, and the reported reduction within 1e-3 dB.
-    const double rate = 48000.0;
     const auto source = fastPathNoise (2, 21000, 5);
     double worst = 0.0;
 
@@ -229,27 +365,10 @@ TEST (AppDynamicsFastPath, TheCompressorFollowsItsSampleBySampleLawInEveryStyle)
                     p.makeupDb = 3.0f;
                     p.mix = 0.8f;
 
-                    juce::AudioBuffer<float> fast (chans, source.getNumSamples()), exact (chans, source.getNumSamples());
-
-                    for (int c = 0; c < chans; ++c)
-                    {
-                        fast.copyFrom (c, 0, source, c, 0, source.getNumSamples());
-                        exact.copyFrom (c, 0, source, c, 0, source.getNumSamples());
-                    }
-
-                    CompEnv fastEnv, exactEnv;
-                    std::atomic<float> gr { 0.0f }, in { -120.0f };
-                    float exactGr = 0.0f;
-
-                    for (int start = 0; start < source.getNumSamples(); start += 700)
-                    {
-                        const int n = std::min (700, source.getNumSamples() - start);
-                        juce::AudioBuffer<float> a (fast.getArrayOfWritePointers(), chans, start, n);
-                        juce::AudioBuffer<float> b (exact.getArrayOfWritePointers(), chans, start, n);
-                        processOneComp (a, p, fastEnv, rate, gr, in);
-                        referenceComp (b, p, exactEnv, rate, exactGr);
-                        ASSERT_NEAR (gr.load(), exactGr, 1.0e-3) << start;
-                    }
+                    const auto runs = runCompBoth (source, chans, p, 700, referenceComp);
+                    const auto& fast = runs.fast;
+                    const auto& exact = runs.exact;
+                    ASSERT_LE (runs.worstGr, 1.0e-3);
 
                     for (int c = 0; c < chans; ++c)
                         for (int i = 0; i < source.getNumSamples(); ++i)
@@ -447,4 +566,51 @@ TEST (AppDynamicsFastPath, TheBlockWindowMaximumIsTheSlidingMaximum)
             ASSERT_EQ (pushBlockWindowMax (blocks, v), expected) << t;
         }
     }
+}
+
+TEST (AppDynamicsFastPath, TheCompressorsStagesGiveTheSampleBySampleSamplesExactly)
+{
+    // The envelope stages run side by side in stretches: every style, on stereo, on each half
+    // of a mid/side pair and on mono, in block sizes that cut the stretches anywhere, give the
+    // law worked one sample at a time with the same conversions bit for bit.
+    const auto source = fastPathNoise (2, 12000, 8);
+    bool moved = false;
+
+    for (int style = 0; style < 6; ++style)
+        for (int channel = 0; channel < 3; ++channel)
+            for (int chans : { 2, 1 })
+                for (int block : { 512, 700, 33, 1 })
+                    for (float ratio : { 4.0f, 1.0f })
+                    {
+                        if (chans == 1 && channel != 0)
+                            continue;
+
+                        SCOPED_TRACE (testing::Message() << "style " << style << " channel " << channel << " chans " << chans << " block " << block
+                                                         << " ratio " << ratio);
+                        CompParams p;
+                        p.present = true;
+                        p.style = style;
+                        p.channel = channel;
+                        p.thresholdDb = -32.0f;
+                        p.ratio = ratio;
+                        p.kneeDb = (float) (style % 2) * 6.0f;
+                        p.attackMs = 3.0f;
+                        p.releaseMs = 60.0f;
+                        p.makeupDb = 2.0f;
+                        p.mix = style == 4 ? 0.6f : 1.0f;
+
+                        const auto runs = runCompBoth (source, chans, p, block, ownConversionsComp);
+                        const auto& fast = runs.fast;
+                        const auto& exact = runs.exact;
+                        ASSERT_EQ (runs.worstGr, 0.0);
+
+                        for (int c = 0; c < chans; ++c)
+                            for (int i = 0; i < source.getNumSamples(); ++i)
+                            {
+                                ASSERT_EQ (fast.getSample (c, i), exact.getSample (c, i)) << c << " " << i;
+                                moved = moved || fast.getSample (c, i) != source.getSample (c, i);
+                            }
+                    }
+
+    EXPECT_TRUE (moved);
 }

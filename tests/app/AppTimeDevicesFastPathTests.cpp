@@ -1,7 +1,8 @@
 // The fast per-sample paths of the time-based devices against their plain forms: the short
 // polynomials against the library functions, the modulation devices' delay line against the
-// framework's, the delay and reverb worked in stretches against the sample-by-sample loop, and
-// the auto filter against its formulas evaluated with the library functions.
+// framework's, the delay and reverb worked in stretches against the sample-by-sample loop, the
+// auto filter against its formulas evaluated with the library functions, and the chorus and
+// flanger worked in pieces against their sample-by-sample loops.
 #include "TimeDevicesTestSupport.h"
 
 #include "daw/devices/ChainFastMath.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace
@@ -382,5 +384,303 @@ TEST (AppTimeDevicesFastPaths, AutoFilterMatchesItsFormulasWithTheLibraryFunctio
         }
 
         EXPECT_LT (fpRelativeDifference (plain, fast, 2), 1.0e-5) << c.json;
+    }
+}
+
+//==============================================================================
+// The chorus and the flanger worked in pieces (their delays, glides and read places in loops
+// of their own) against the sample-by-sample loops they replace: the same samples, bit for bit,
+// in every mode, on stereo and mono, in odd block sizes, across a glided jump.
+namespace
+{
+    constexpr double kPcRate = timedev_test::kRate;
+    constexpr double kPcPi = juce::MathConstants<double>::pi;
+
+    double pcFrac (double x) { return x - std::floor (x); }
+
+    double pcTriangle (double phase)
+    {
+        return phase < 0.25 ? 4.0 * phase : phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0;
+    }
+
+    double pcGlided (double d, double lo, double hi, double& last, double& offset, bool firstOfGlide, int glideLeft, int glideLen)
+    {
+        d = juce::jlimit (lo, hi, d);
+
+        if (firstOfGlide)
+            offset = last - d;
+
+        if (glideLeft > 0)
+            d = juce::jlimit (lo, hi, d + offset * glideLeft / glideLen);
+
+        last = d;
+        return d;
+    }
+
+    /** The jump rule both devices share in a live run: answers true when the block starts clean. */
+    template <typename Mem>
+    bool pcJump (Mem& mem, double pos)
+    {
+        const bool jumped = pos != mem.expectedPos, liveRun = true;
+
+        if (mem.resetPending || (mem.primed && jumped && ! liveRun))
+        {
+            mem.line.reset();
+            mem.glideLeft = 0;
+            mem.resetPending = mem.primed = mem.glidePending = false;
+            return true;
+        }
+
+        mem.resetPending = false;
+        mem.glidePending = mem.primed && jumped;
+
+        if (mem.glidePending)
+            mem.glideLen = mem.glideLeft = std::max (1, (int) std::lround (0.03 * kPcRate));
+
+        return false;
+    }
+
+    /** The chorus one sample at a time (live, playing), as the device ran before its pieces. */
+    void pcPreviousChorus (const monitorchain::ChorusParams& p, monitorchain::ChoMem& mem, juce::AudioBuffer<float>& buffer, double pos)
+    {
+        const int n = buffer.getNumSamples(), c = std::min (buffer.getNumChannels(), 2);
+
+        if (pcJump (mem, pos) || ! mem.primed)
+            mem.settle();
+
+        const double maxDelay = (double) mem.line.getMaximumDelayInSamples() + 1.0 - 3.0;
+        const bool voice1 = p.mode == 0 || p.mode == 2, voice2 = p.mode == 1 || p.mode == 2;
+        const double K = std::tan (kPcPi * (p.mode == 2 ? 60.0 : 38.0) / kPcRate);
+        const double hpB0 = 1.0 / (1.0 + K), hpA1 = (K - 1.0) / (K + 1.0);
+        const double twoRate = 2.0 * kPcRate, wz = 62663.46370556345, wp = 21716.1335542333;
+        const double shA0 = 1.0 + twoRate / wp;
+        const double shB0 = 1.3455 * (1.0 + twoRate / wz) / shA0, shB1 = 1.3455 * (1.0 - twoRate / wz) / shA0;
+        const double shA1 = (1.0 - twoRate / wp) / shA0;
+        const double h = p.mix;
+        double dryGain, wetGain;
+
+        if (h <= 0.5)
+        {
+            dryGain = 1.0 + h - 2.0 * h * h;
+            wetGain = h + 2.0 * h * h;
+        }
+        else
+        {
+            const double l = 1.0 - h;
+            dryGain = l + 2.0 * l * l;
+            wetGain = 1.0 + l - 2.0 * l * l;
+        }
+
+        const double outGain = std::pow (10.0, p.outputDb / 20.0);
+        const bool firstOfGlide = mem.glidePending;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = (pos + i) * (1.0 / kPcRate);
+            double wet[2] {}, dry[2] {};
+
+            for (int ch = 0; ch < c; ++ch)
+            {
+                const double x = buffer.getSample (ch, i);
+                dry[ch] = x;
+                mem.line.pushSample (ch, (float) x);
+                const double o = ch == 1 ? 0.5 : 0.0;
+                double sum = 0.0;
+
+                if (voice1)
+                {
+                    const double d = pcGlided (kPcRate * (3.2524 + 1.9502 * pcTriangle (pcFrac (o + 0.39986 * t + 0.25))) / 1000.0, 4.0,
+                                               maxDelay, mem.lastDelay[ch][0], mem.glideOffset[ch][0], firstOfGlide && i == 0,
+                                               mem.glideLeft, mem.glideLen);
+                    sum += mem.line.popSample (ch, (float) d, ! voice2);
+                }
+
+                if (voice2)
+                {
+                    const double d = pcGlided (kPcRate * (3.5021 + 2.0964 * pcTriangle (pcFrac (o + 0.82982 * t + 0.75))) / 1000.0, 4.0,
+                                               maxDelay, mem.lastDelay[ch][1], mem.glideOffset[ch][1], firstOfGlide && i == 0,
+                                               mem.glideLeft, mem.glideLen);
+                    sum += mem.line.popSample (ch, (float) d, true);
+                }
+
+                auto& hp = mem.filterState[ch][0];
+                const double high = hpB0 * (sum - hp[0]) - hpA1 * hp[1];
+                hp[0] = sum;
+                hp[1] = high;
+                auto& sh = mem.filterState[ch][1];
+                const double shelved = shB0 * high + shB1 * sh[0] - shA1 * sh[1];
+                sh[0] = high;
+                sh[1] = shelved;
+                wet[ch] = shelved;
+            }
+
+            if (mem.glideLeft > 0)
+                --mem.glideLeft;
+
+            buffer.setSample (0, i, (float) (outGain * (dryGain * dry[0] + wetGain * wet[0])));
+
+            if (c > 1)
+                buffer.setSample (1, i, (float) (outGain * (dryGain * dry[1] + wetGain * ((1.0 - p.stereo) * wet[0] + p.stereo * wet[1]))));
+        }
+
+        mem.glidePending = false;
+        mem.expectedPos = pos + n;
+        mem.primed = true;
+    }
+
+    /** The flanger one sample at a time (live, playing), as the device ran before its pieces. */
+    void pcPreviousFlanger (const monitorchain::FlangerParams& p, monitorchain::FlaMem& mem, juce::AudioBuffer<float>& buffer, double pos)
+    {
+        const int n = buffer.getNumSamples(), c = std::min (buffer.getNumChannels(), 2);
+        pcJump (mem, pos);
+
+        const double base = kPcRate * p.delayMs / 1000.0;
+        const double hi = std::min ((double) mem.line.getMaximumDelayInSamples() + 1.0 - 3.0, base * (1.0 + p.depth) + 4.0);
+        const double feedback = juce::jlimit (-0.95, 0.95, (double) p.feedback);
+        const bool firstOfGlide = mem.glidePending;
+        double sinNow[2], cosNow[2];
+        const double step = 2.0 * kPcPi * p.rateHz / kPcRate, sinStep = std::sin (step), cosStep = std::cos (step);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double phase = 2.0 * kPcPi * (p.rateHz * pos / kPcRate + (ch == 1 ? p.stereoDeg / 360.0 : 0.0));
+            sinNow[ch] = std::sin (phase);
+            cosNow[ch] = std::cos (phase);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < c; ++ch)
+            {
+                const double modulation = sinNow[ch];
+                const double rotated = sinNow[ch] * cosStep + cosNow[ch] * sinStep;
+                cosNow[ch] = cosNow[ch] * cosStep - sinNow[ch] * sinStep;
+                sinNow[ch] = rotated;
+                const double d = pcGlided (base * (1.0 + p.depth * modulation), 4.0, std::max (hi, 4.0), mem.lastDelay[ch],
+                                           mem.glideOffset[ch], firstOfGlide && i == 0, mem.glideLeft, mem.glideLen);
+                const double x = buffer.getSample (ch, i);
+                const double wet = mem.line.popSample (ch, (float) d, true);
+                double write = x + feedback * wet;
+                write = std::isfinite (write) ? juce::jlimit (-64.0, 64.0, write) : 0.0;
+                mem.line.pushSample (ch, (float) write);
+                buffer.setSample (ch, i, (float) (p.mix >= 1.0 ? wet : p.mix * wet + (1.0 - p.mix) * x));
+            }
+
+            if (mem.glideLeft > 0)
+                --mem.glideLeft;
+        }
+
+        mem.glidePending = false;
+        mem.expectedPos = pos + n;
+        mem.primed = true;
+    }
+
+    template <typename Mem>
+    void pcPrepare (Mem& mem)
+    {
+        mem.line.prepare ({ kPcRate, 512, 2 });
+        mem.line.setMaximumDelayInSamples ((int) (0.105 * kPcRate) + 8);
+    }
+
+    /** Runs the device's own step and the previous loop over the same blocks (a jump back at
+        the middle, which glides) and answers the first sample where they differ, or -1. */
+    template <typename Mem, typename Own, typename Previous>
+    int pcFirstDifference (int channels, int block, unsigned seed, Own own, Previous previous)
+    {
+        const int length = 20000;
+        juce::AudioBuffer<float> input (channels, length);
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> u (-0.7f, 0.7f);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                input.setSample (ch, i, u (rng));
+
+        juce::AudioBuffer<float> a (input), b (input);
+        Mem memA, memB;
+        pcPrepare (memA);
+        pcPrepare (memB);
+        double pos = 1000.0;
+
+        for (int at = 0; at < length; at += block)
+        {
+            const int n = std::min (block, length - at);
+
+            if (at >= length / 2 && at - block < length / 2)
+                pos = 300.0;   // a jump while playing: the delays glide over 30 ms
+
+            juce::AudioBuffer<float> va (a.getArrayOfWritePointers(), channels, at, n), vb (b.getArrayOfWritePointers(), channels, at, n);
+            own (va, memA, (long long) pos);
+            previous (vb, memB, pos);
+            pos += n;
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                if (a.getSample (ch, i) != b.getSample (ch, i) || ! std::isfinite (a.getSample (ch, i)))
+                    return i;
+
+        // The comparison means something: the device changed the signal.
+        for (int i = 0; i < length; ++i)
+            if (a.getSample (0, i) != input.getSample (0, i))
+                return -1;
+
+        return 0;
+    }
+}
+
+TEST (AppTimeDevicesFastPaths, FloorWithoutTheLibraryIsTheLibrarysFloor)
+{
+    const double cases[] = { 0.0, -0.0, 0.25, 0.5, 0.999999999, 1.0, 1.5, 2.5, -0.25, -0.5, -1.0, -1.5, -2.5, 123456.75, -123456.75,
+                             2251799813685247.5, -2251799813685247.5, 1.0e-300, -1.0e-300, 1.0e15 + 0.5,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+
+    for (double x : cases)
+        EXPECT_EQ (chainmath::floorOf (x), std::floor (x)) << x;
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<double> wide (-1.0e6, 1.0e6);
+
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double x = wide (rng);
+        ASSERT_EQ (chainmath::floorOf (x), std::floor (x)) << x;
+    }
+
+    EXPECT_TRUE (std::isnan (chainmath::floorOf (std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST (AppTimeDevicesFastPaths, ChorusAndFlangerGiveTheSampleBySampleLoopsSamples)
+{
+    struct Case { const char* json; int channels; int block; };
+    const Case cases[] = {
+        { R"({"entries": [{"type": "chorus", "mode": 2, "mix": 0.5}]})", 2, 512 },
+        { R"({"entries": [{"type": "chorus", "mode": 0, "mix": 0.8, "stereo": 0.3, "output_db": -3}]})", 2, 37 },
+        { R"({"entries": [{"type": "chorus", "mode": 1, "mix": 0.3}]})", 1, 64 },
+        { R"({"entries": [{"type": "chorus", "mode": 2, "mix": 1}]})", 2, 1 },
+        { R"({"entries": [{"type": "flanger", "feedback": 0.5, "stereo_deg": 90}]})", 2, 512 },
+        { R"({"entries": [{"type": "flanger", "feedback": -0.95, "depth": 1, "delay_ms": 0.1, "rate_hz": 5, "mix": 1}]})", 2, 100 },
+        { R"({"entries": [{"type": "flanger", "feedback": 0.9, "delay_ms": 12, "mix": 0.7}]})", 1, 63 },
+        { R"({"entries": [{"type": "flanger", "feedback": 0.3, "rate_hz": 0.05, "depth": 0.2}]})", 2, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto engine = timedev_test::makeEngine (c.json, 512);
+        const auto& live = engine->live();
+        const bool chorus = live.choCount > 0;
+        ASSERT_TRUE (chorus ? live.choParams[0].present : live.flaCount > 0 && live.flaParams[0].present) << c.json;
+        int differs;
+
+        if (chorus)
+            differs = pcFirstDifference<monitorchain::ChoMem> (c.channels, c.block, 9,
+                                                 [&] (juce::AudioBuffer<float>& b, monitorchain::ChoMem& m, long long pos) { engine->applyChorus (b, 0, m, pos, true); },
+                                                 [&] (juce::AudioBuffer<float>& b, monitorchain::ChoMem& m, double pos) { pcPreviousChorus (live.choParams[0], m, b, pos); });
+        else
+            differs = pcFirstDifference<monitorchain::FlaMem> (c.channels, c.block, 9,
+                                                 [&] (juce::AudioBuffer<float>& b, monitorchain::FlaMem& m, long long pos) { engine->applyFlanger (b, 0, m, pos, true); },
+                                                 [&] (juce::AudioBuffer<float>& b, monitorchain::FlaMem& m, double pos) { pcPreviousFlanger (live.flaParams[0], m, b, pos); });
+
+        EXPECT_EQ (differs, -1) << c.json;
     }
 }
