@@ -13,6 +13,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/Identifiers.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/AudioFile.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
@@ -296,17 +298,22 @@ namespace launcher_slot_record_command_tests
             }
         }
 
-        /** The quietest 10 ms block of channel 0 (RMS) over the seconds, the first 100 ms left out. */
-        float quietestBlockRms (double seconds)
+        /** Over the seconds: the 10 ms blocks of channel 0 that sound (RMS above 0.05) and the
+            longest run of blocks that do not. */
+        struct Silences { int loudBlocks = 0, longestSilent = 0; };
+        Silences longestSilenceBlocks (double seconds)
         {
-            float quietest = 1.0e9f;
+            Silences found;
+            int silent = 0;
             for (int64_t done = 0; done < (int64_t) (seconds * rate); done += block)
             {
                 fake->processBlock (block);
-                if (done >= (int64_t) (0.1 * rate))
-                    quietest = std::min (quietest, fake->getOutputBuffer().getRMSLevel (0, 0, block));
+                const bool loud = fake->getOutputBuffer().getRMSLevel (0, 0, block) > 0.05f;
+                found.loudBlocks += loud ? 1 : 0;
+                silent = loud ? 0 : silent + 1;
+                found.longestSilent = std::max (found.longestSilent, silent);
             }
-            return quietest;
+            return found;
         }
 
         te::Clip* padClip (te::AudioTrack& track, int scene)
@@ -367,11 +374,27 @@ TEST_F (AppLauncherSlotRecordCommand, ATakeAskedOffTheGridLoopsFromItsGridStartA
         EXPECT_EQ (rearmMarks (*inputs[i]), 0) << i;
     }
 
-    // Relaunched in phase: a whole loop later the pad still sounds in every block, so its
-    // silent head never plays.
+    // Relaunched at once, in phase with the take.
     auto handle = clip->getLaunchHandle();
     ASSERT_NE (handle, nullptr);
-    EXPECT_GT (quietestBlockRms (4.5), 0.05f);
+    qtest::pumpFor (100);   // the playback graph takes in the new pad clip
+
+    // The take file: silent over its head, the sine after it.
+    auto* wave = dynamic_cast<te::AudioClipBase*> (clip);
+    ASSERT_NE (wave, nullptr);
+    auto reader = te::AudioFile::createReader (wave->getOriginalFile());
+    ASSERT_NE (reader, nullptr) << wave->getOriginalFile().getFullPathName();
+    const auto headSamples = (juce::int64) (head * 0.5 * rate);
+    juce::AudioBuffer<float> taken ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&taken, 0, (int) reader->lengthInSamples, 0, true, true);
+    EXPECT_LT (taken.getMagnitude (0, 0, (int) headSamples - block), 1.0e-4f);
+    EXPECT_GT (taken.getMagnitude (0, (int) headSamples + block, block), 0.4f);
+
+    // The pad sounds on: its loop wraps every 8 beats with at most a de-click block, and
+    // the 1.4 s of silent head never plays.
+    const auto run = longestSilenceBlocks (9.0);
+    EXPECT_GT (run.loudBlocks, 800);
+    EXPECT_LE (run.longestSilent, 2);
     EXPECT_EQ (handle->getPlayingStatus(), te::LaunchHandle::PlayState::playing);
 }
 
