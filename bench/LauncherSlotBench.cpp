@@ -80,7 +80,8 @@ namespace launcher_slot_bench
             auto* slot = track->getClipSlotList().getSlot (0);
             auto* clip = slot != nullptr ? slot->getClip() : nullptr;
             auto* wave = dynamic_cast<te::WaveAudioClip*> (clip);
-            r.padSeconds = wave != nullptr ? te::AudioFile (wave->getOriginalFile()).getLength() : 0.0;
+            // What the pad plays, as the clip knows it (reading the file again is no part of loading).
+            r.padSeconds = wave != nullptr ? wave->getSourceLength() : 0.0;
         };
         c.peer = []
         {

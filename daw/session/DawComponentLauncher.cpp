@@ -1,14 +1,23 @@
 // Session playback: the launcher deck taking playback from the arrangement and handing it
-// back, and the session timer's watch over a deck that was launched on the grid.
+// back, the session timer's watch over a deck that was launched on the grid, and the slot
+// takes recorded into pads until they land there.
 #include "daw/window/DawComponent.h"
 
+#include "daw/commands/checks/CommandChecks.h"
 #include "daw/session/DawLauncherDeck.h"
+#include "daw/session/DawLauncherLoops.h"
 #include "daw/session/DawLauncherModel.h"
+#include "daw/session/DawSlotRecording.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/clips/Clip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
 #include "engine/playback/TransportControl.h"
+
+#include <set>
 
 namespace te = tracktion::engine;
 
@@ -101,4 +110,71 @@ void DawComponent::tickLauncherSession()
     }
 
     watchPendingSession();
+}
+
+//==============================================================================
+void DawComponent::noteSlotTakeStart (double askedBeat, double plannedBars)
+{
+    if (edit == nullptr)
+        return;
+
+    const auto span = dawsession::slotTakeSpan (*edit, askedBeat, plannedBars);
+    slotTakeAskedBeat = askedBeat;
+    slotTakeStartBeat = span.startBeat;
+    slotRecordStopBeat = span.endBeat;
+    slotTakePlannedBars = span.bars;
+}
+
+juce::var DawComponent::slotTakeDidNotStart (bool sessionWasOn)
+{
+    if (edit != nullptr)
+        dawsession::restoreSlotRecord (*edit, pendingSlotTakes);
+
+    pendingSlotTakes.clear();
+    slotTakeAskedBeat = slotTakeStartBeat = slotRecordStopBeat = -1.0;
+    slotTakePlannedBars = 0.0;
+
+    if (! sessionWasOn)
+        exitSessionPlayback();
+
+    return dawcmd::failReply ("recording did not start - the engine refused the take, and nothing was recorded "
+                              "(the inputs are armed as they were)");
+}
+
+bool DawComponent::landPendingSlotTakes()
+{
+    if (pendingSlotTakes.empty() || edit == nullptr || takeFlag || edit->getTransport().isRecording())
+        return false;
+
+    applyDeckLoopToLandedTakes();
+    dawsession::restoreSlotRecord (*edit, pendingSlotTakes);
+
+    if (launcherPlayback && edit->getTransport().isPlaying())
+        dawsession::launchRecordedSlots (*edit, pendingSlotTakes, slotTakeStartBeat);
+
+    pendingSlotTakes.clear();
+    slotTakeAskedBeat = slotTakeStartBeat = slotRecordStopBeat = -1.0;
+    return true;
+}
+
+void DawComponent::applyDeckLoopToLandedTakes()
+{
+    if (edit == nullptr || pendingSlotTakes.empty())
+        return;
+
+    // What was recorded before the take's quantised start is the head the loop skips.
+    const double head = slotTakeStartBeat >= 0.0 && slotTakeAskedBeat >= 0.0
+                      ? std::max (0.0, slotTakeStartBeat - slotTakeAskedBeat) : 0.0;
+    const double loopBars = slotTakePlannedBars > 0.0 ? slotTakePlannedBars : dawsession::deckLoopBars (*edit);
+
+    // Two inputs recording into one pad give it one loop.
+    std::set<te::EditItemID> aligned;
+
+    for (const auto& record : pendingSlotTakes)
+        if (aligned.insert (record.slot).second)
+            if (auto* slot = te::findClipSlotForID (*edit, record.slot))
+                if (auto* clip = slot->getClip())
+                    dawsession::alignLandedTake (*edit, *clip, head, loopBars, slotTakeStartBeat);
+
+    slotTakePlannedBars = 0.0;
 }

@@ -83,6 +83,11 @@ void dawsession::applyLoopBarsToClip (te::Edit& edit, te::Clip& clip, double bar
     clip.setLoopRangeBeats (te::BeatRange (te::BeatPosition::fromBeats (start), te::BeatDuration::fromBeats (length)));
 }
 
+double dawsession::deckLoopBars (te::Edit& edit)
+{
+    return (double) edit.state.getProperty (storedids::launcherLoopBars, 0.0);
+}
+
 int dawsession::applyLauncherLoopLength (te::Edit& edit, double bars)
 {
     edit.state.setProperty (storedids::launcherLoopBars, bars, &edit.getUndoManager());
@@ -137,7 +142,7 @@ bool dawsession::setSlotLoopRegion (te::AudioTrack& track, int slot, double star
     else if (lengthBeats == 0.0)
         clip->state.removeProperty (storedids::loopLenBeats, um);
 
-    applyLoopBarsToClip (edit, *clip, (double) edit.state.getProperty (storedids::launcherLoopBars, 0.0), false, -1.0);
+    applyLoopBarsToClip (edit, *clip, deckLoopBars (edit), false, -1.0);
 
     if (audio != nullptr)
         audio->setAutoTempo (true);
@@ -170,7 +175,7 @@ void dawsession::seedSlotRegionFromClipWindow (te::Edit& edit, te::Clip& clip)
     if (length < full - start - 0.01)
         clip.state.setProperty (storedids::loopLenBeats, length, um);
 
-    applyLoopBarsToClip (edit, clip, (double) edit.state.getProperty (storedids::launcherLoopBars, 0.0), true, -1.0);
+    applyLoopBarsToClip (edit, clip, deckLoopBars (edit), true, -1.0);
 }
 
 bool dawsession::setSlotPlayMode (te::AudioTrack& track, int slot, int loop, int autoTempo)
@@ -188,7 +193,7 @@ bool dawsession::setSlotPlayMode (te::AudioTrack& track, int slot, int loop, int
     {
         if (audio != nullptr)
             seedSlotLoopInfo (edit, *audio);
-        applyLoopBarsToClip (edit, *clip, (double) edit.state.getProperty (storedids::launcherLoopBars, 0.0), true, -1.0);
+        applyLoopBarsToClip (edit, *clip, deckLoopBars (edit), true, -1.0);
     }
     else if (loop == 0)
     {

@@ -16,6 +16,9 @@ namespace dawsession
         the time signature at atBeat (the transport's position when negative). */
     void applyLoopBarsToClip (tracktion::engine::Edit&, tracktion::engine::Clip&, double bars, bool force, double atBeat);
 
+    /** The deck's loop length in bars as the edit stores it (0: each clip's own length). */
+    double deckLoopBars (tracktion::engine::Edit&);
+
     /** Stores the deck's loop length, re-applies it to every slot clip that loops and sets
         the launch quantisation to match; answers the slot clips visited. */
     int applyLauncherLoopLength (tracktion::engine::Edit&, double bars);

@@ -70,11 +70,6 @@ namespace launcher_slots_detail
         return audio.getLength() > 0.0 ? audio : te::AudioFile();
     }
 
-    double launcherLoopBars (te::Edit& edit)
-    {
-        return (double) edit.state.getProperty (storedids::launcherLoopBars, 0.0);
-    }
-
     te::Clip* newMidiPadClip (te::Edit& edit, te::ClipSlot& pad, double lengthBeats)
     {
         const double beats = juce::jlimit (1.0, 4096.0, lengthBeats);
@@ -92,7 +87,7 @@ namespace launcher_slots_detail
         {
             midi->setUsesProxy (false);
             midi->setLoopRangeBeats ({ te::BeatPosition(), te::BeatPosition::fromBeats (beats) });
-            dawsession::applyLoopBarsToClip (edit, *midi, launcherLoopBars (edit), true, -1.0);
+            dawsession::applyLoopBarsToClip (edit, *midi, dawsession::deckLoopBars (edit), true, -1.0);
         }
 
         return clip;
@@ -123,7 +118,7 @@ namespace launcher_slots_detail
             clip->setLoopRangeBeats ({ te::BeatPosition(), te::BeatPosition::fromBeats (beats) });
         }
 
-        dawsession::applyLoopBarsToClip (edit, *clip, launcherLoopBars (edit), true, -1.0);
+        dawsession::applyLoopBarsToClip (edit, *clip, dawsession::deckLoopBars (edit), true, -1.0);
         return clip;
     }
 

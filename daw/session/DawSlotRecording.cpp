@@ -154,6 +154,19 @@ int dawsession::restoreSlotRecord (te::Edit& edit, const std::vector<SlotRecordR
     return healSlotRecordTargets (edit, &edit.getUndoManager());
 }
 
+bool dawsession::startSlotTake (te::Edit& edit)
+{
+    if (g_slotTakeStartForTest)
+        return g_slotTakeStartForTest (edit);
+
+    auto& transport = edit.getTransport();
+
+    if (! transport.isRecording())
+        transport.record (false, true);
+
+    return transport.isRecording();
+}
+
 dawsession::SlotTakeSpan dawsession::slotTakeSpan (te::Edit& edit, double askedBeat, double bars)
 {
     SlotTakeSpan span;

@@ -2,6 +2,7 @@
 
 #include "engine/model/EditItemID.h"
 
+#include <functional>
 #include <vector>
 
 namespace tracktion::engine
@@ -35,6 +36,12 @@ namespace dawsession
     /** Takes the pad targets away again and re-arms the tracks; then heals whatever still
         points at a pad. Answers what the heal answers. */
     int restoreSlotRecord (tracktion::engine::Edit&, const std::vector<SlotRecordRestore>&);
+
+    /** Starts recording the armed slot takes unless the transport records already (no
+        warning; no arrangement input need be armed). Answers whether it records. */
+    bool startSlotTake (tracktion::engine::Edit&);
+    /** A test may stand in for the engine's start of a slot take (empty: the engine's). */
+    inline std::function<bool (tracktion::engine::Edit&)> g_slotTakeStartForTest;
 
     /** When a slot take counts: from the next launch-grid point after the asked beat (the
         asked beat itself without launch quantisation) to bars bars later (-1 and 0 bars when

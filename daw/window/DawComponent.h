@@ -1247,6 +1247,18 @@ public:
     void tickLauncherSession();
     /** Every channel to slot mode, the arrangement's playhead frozen where it was left. */
     void takeOverForSession();
+    /** Notes when the slot takes under way count from (the launch-grid point after the
+        asked beat) and, with planned bars above 0, the beat the timer stops them at. */
+    void noteSlotTakeStart (double askedBeat, double plannedBars);
+    /** The engine refused the slot take: the inputs go back as they were, the pending takes
+        are dropped and session playback ends unless it was on before. Answers the refusal. */
+    juce::var slotTakeDidNotStart (bool sessionWasOn);
+    /** Once no recording runs: the recorded pads get their loops, the inputs go back to
+        their tracks and, while the deck plays, the pads relaunch in phase with the take.
+        False (nothing done) while a take runs or none is pending. */
+    bool landPendingSlotTakes();
+    /** Gives the pads the pending takes recorded into their loop start and length. */
+    void applyDeckLoopToLandedTakes();
 
     // Track core: names, blank tracks, sends, returns and the session timer's routing
     // pass (daw/session/DawComponentTracks.cpp)

@@ -384,12 +384,17 @@ void DawComponent::tickTempoFollow()
 
 void DawComponent::tickSlotRecordStop()
 {
-    if (edit == nullptr || slotRecordStopBeat <= 0.0)
+    if (edit == nullptr)
         return;
 
     auto& transport = edit->getTransport();
 
-    if (transport.isRecording())
+    if (! transport.isRecording())
+    {
+        // Stopped by other means: nothing is left to stop at its beat.
+        slotRecordStopBeat = -1.0;
+    }
+    else if (slotRecordStopBeat > 0.0 && ! pendingSlotTakes.empty())
     {
         const auto beat = edit->tempoSequence.toBeats (transport.getPosition()).inBeats();
 
@@ -400,12 +405,10 @@ void DawComponent::tickSlotRecordStop()
             afterRecordingStopped();
         }
     }
-    else
-    {
-        slotRecordStopBeat = -1.0;
-    }
 
-    // landPendingSlotTakes(): the slot takes land once no recording runs.
+    // The slot takes land once no recording runs.
+    if (! pendingSlotTakes.empty() && ! transport.isRecording())
+        landPendingSlotTakes();
 }
 
 void DawComponent::tickLauncherSteps()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "daw/mixer/LiveMeters.h"
+#include "daw/session/DawSlotRecording.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace dawwindow
 {
@@ -59,6 +61,12 @@ namespace dawwindow
         juce::uint64 launchSig = 0;
         /** The beat at which a slot recording stops by itself (-1: none). */
         double slotRecordStopBeat = -1.0;
+        /** The slot takes under way: one record per input pointed at a pad (empty: none),
+            the beat the take was asked at and the launch-grid beat it counts from (-1: none),
+            and the bars it was planned to run (0: until stopped). Its end is
+            slotRecordStopBeat. */
+        std::vector<dawsession::SlotRecordRestore> pendingSlotTakes;
+        double slotTakeAskedBeat = -1.0, slotTakeStartBeat = -1.0, slotTakePlannedBars = 0.0;
         /** The transport played at the last tick. */
         bool wasPlaying = false;
 

@@ -1,7 +1,7 @@
 // The commands that act on one pad of the Rizu Vuva: loading and clearing it, launching and
 // stopping it, its follow action, play mode and loop region, moving it to the arrangement, to
-// another pad or below itself, prehearing it, and the panel's key selection. Every pad command
-// checks the edit, the track and the scene first, in that order.
+// another pad or below itself, recording into it, prehearing it, and the panel's key
+// selection. Every pad command checks the edit, the track and the scene first, in that order.
 #include "daw/commands/interpreter/ClipCommandArgs.h"
 
 #include "daw/content/FileBrowserPanel.h"
@@ -11,6 +11,7 @@
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSlots.h"
 #include "daw/session/DawMidiSound.h"
+#include "daw/session/DawSlotRecording.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackVerbs.h"
@@ -22,7 +23,10 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
+
+#include <cmath>
 
 namespace launcher_slot_commands_detail
 {
@@ -313,6 +317,68 @@ namespace launcher_slot_commands_detail
         return reply;
     }
 
+    /** "1 bar", "2.5 bars": whole counts without decimals, others with one. */
+    juce::String barCountText (double bars)
+    {
+        const bool whole = std::abs (bars - std::round (bars)) < 1.0e-9;
+        return (whole ? juce::String (juce::roundToInt (bars)) : juce::String (bars, 1)) + (bars == 1.0 ? " bar" : " bars");
+    }
+
+    juce::var record (Call& call)
+    {
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        auto& window = call.window;
+        auto& edit = *call.edit();
+        auto& track = *pad.track;
+
+        if (padClip (track, pad.scene) != nullptr)
+            return Call::fail ("slot already has a clip (clear it first)");
+
+        if (window.takeInProgress())
+            return Call::fail (window.pendingSlotTakes.empty() ? "an arrangement take is rolling" + emDash + "stop it first (transport.record)"
+                                                               : "a slot take is already recording" + emDash + "stop the transport first");
+
+        window.landPendingSlotTakes();
+
+        if (! dawsession::isMidiTrack (track))
+            window.ensureInputs();
+
+        auto armed = dawsession::armSlotRecord (edit, track, pad.scene);
+
+        if (armed.empty())
+            return Call::fail ("no input to record from (enable an audio input / connect MIDI)");
+
+        window.pendingSlotTakes = std::move (armed);
+
+        const bool sessionWasOn = window.launcherPlayback;
+        window.enterSessionPlayback (false);
+        auto& transport = edit.getTransport();
+
+        if (! transport.isPlaying())
+            dawsession::parkOnLaunchGrid (edit);
+
+        const double askedBeat = edit.tempoSequence.toBeats (transport.getPosition()).inBeats();
+
+        if (! dawsession::startSlotTake (edit))
+            return window.slotTakeDidNotStart (sessionWasOn);
+
+        const double bars = call.hasArg ("bars") ? juce::jlimit (0.0, 64.0, (double) call.args["bars"])
+                                                 : dawsession::deckLoopBars (edit);
+        window.noteSlotTakeStart (askedBeat, bars);
+
+        if (bars > 0.0)
+            window.setStatus ("recording " + barCountText (bars) + " into the slot");
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("inputs", (int) window.pendingSlotTakes.size());
+        reply.getDynamicObject()->setProperty ("bars", bars);
+        return reply;
+    }
+
     juce::var launchSelected (Call& call)
     {
         // The key selection belongs to the Rizu Vuva panel, which this window does not show.
@@ -419,6 +485,7 @@ void registerLauncherSlotCases (CaseTable& table)
     table[10946] = audition;
     table[10948] = setPlayMode;
     table[10949] = duplicate;
+    table[10951] = record;
     table[10985] = launchSelected;
     table[10996] = move;
     table[11021] = setLoopRegion;
