@@ -3,8 +3,8 @@
 //    (reading the file, new ids, a unique name, normalising) against the engine's own
 //    RackTypeList::addRackTypeFrom of the same parsed tree (goal: ratio below 2).
 // 2. 1000 rack.chain_set {volume_db} calls through the interpreter on that rack against 1000
-//    direct dawrack::setChainVolumeDb calls (the frame and the chain derivation per call;
-//    goal: ratio below 3).
+//    direct dawrack::setChainVolumeDb calls (the frame per call; the rack keeps the chains it
+//    derived, so only the first call walks its wiring; goal: ratio below 3).
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/RackGrouping.h"

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tracktion::engine
 {
@@ -260,8 +261,29 @@ int MonitorChainPlugin::retargetLanes (const std::function<juce::String (const j
     return changed;
 }
 
+MonitorChainPlugin::LaneCommitHold::LaneCommitHold (MonitorChainPlugin& p) : plugin (p)
+{
+    ++plugin.laneCommitHolds;
+}
+
+MonitorChainPlugin::LaneCommitHold::~LaneCommitHold()
+{
+    if (--plugin.laneCommitHolds > 0 || ! plugin.laneCommitWaiting)
+        return;
+
+    plugin.laneCommitWaiting = false;
+    plugin.commitLanesToState (std::exchange (plugin.laneCommitWaitingUndoable, false));
+}
+
 void MonitorChainPlugin::commitLanesToState (bool undoable)
 {
+    if (laneCommitHolds > 0)
+    {
+        laneCommitWaiting = true;
+        laneCommitWaitingUndoable = laneCommitWaitingUndoable || undoable;
+        return;
+    }
+
     std::vector<Lane> copy;
 
     {
@@ -282,7 +304,7 @@ void MonitorChainPlugin::commitLanesToState (bool undoable)
     if (laneTexts == nullptr)
         laneTexts = std::make_shared<LaneTexts>();
 
-    state.setProperty (autoProp(), laneTexts->lineFor (copy), um);
+    state.setProperty (autoProp(), laneTexts->lineFor (std::move (copy)), um);
 }
 
 juce::var MonitorChainPlugin::getAutomationLanesVar() const

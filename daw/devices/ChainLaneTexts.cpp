@@ -10,18 +10,10 @@ namespace tracktion::engine
 
 namespace chain_lane_texts_detail
 {
+    /** The same points bit for bit (so 0 and -0, which write differently, differ). */
     bool samePoints (const std::vector<MonitorChainPlugin::Point>& a, const std::vector<MonitorChainPlugin::Point>& b)
     {
-        if (a.size() != b.size())
-            return false;
-
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::memcmp (&a[i].time, &b[i].time, sizeof (double)) != 0
-                || std::memcmp (&a[i].value, &b[i].value, sizeof (float)) != 0
-                || std::memcmp (&a[i].curve, &b[i].curve, sizeof (float)) != 0)
-                return false;
-
-        return true;
+        return a.size() == b.size() && (a.empty() || std::memcmp (a.data(), b.data(), a.size() * sizeof (a[0])) == 0);
     }
 }
 
@@ -39,18 +31,9 @@ juce::var MonitorChainPlugin::LaneTexts::pointVar (const Point& p)
 
 std::size_t MonitorChainPlugin::LaneTexts::hashOf (const std::vector<Point>& points)
 {
-    // The fields one by one: the point's padding, if any, takes no part.
-    std::string bytes;
-    bytes.reserve (points.size() * (sizeof (double) + 2 * sizeof (float)));
-
-    for (auto& p : points)
-    {
-        bytes.append (reinterpret_cast<const char*> (&p.time), sizeof (double));
-        bytes.append (reinterpret_cast<const char*> (&p.value), sizeof (float));
-        bytes.append (reinterpret_cast<const char*> (&p.curve), sizeof (float));
-    }
-
-    return std::hash<std::string_view>() (std::string_view (bytes));
+    static_assert (sizeof (Point) == sizeof (double) + 2 * sizeof (float), "a point has no padding to hash");
+    return std::hash<std::string_view>() (std::string_view (reinterpret_cast<const char*> (points.data()),
+                                                            points.size() * sizeof (Point)));
 }
 
 juce::String MonitorChainPlugin::LaneTexts::pointsText (const std::vector<Point>& points)
@@ -64,46 +47,74 @@ juce::String MonitorChainPlugin::LaneTexts::pointsText (const std::vector<Point>
     return chainjson::oneLine (list);
 }
 
-juce::String MonitorChainPlugin::LaneTexts::lineFor (const std::vector<Lane>& lanes)
+juce::String MonitorChainPlugin::LaneTexts::lineFor (std::vector<Lane> lanes)
 {
     using namespace chain_lane_texts_detail;
 
+    // Each lane's pieces first, so that the line is written once into room of its size.
     std::unordered_multimap<std::size_t, Kept> next;
-    juce::MemoryOutputStream out;
-    out << '[';
+    std::vector<std::pair<juce::String, juce::String>> pieces;   // the quoted target, the points' text
+    pieces.reserve (lanes.size());
+    size_t bytes = 2;
 
-    for (size_t i = 0; i < lanes.size(); ++i)
+    for (auto& lane : lanes)
     {
-        auto& lane = lanes[i];
         const auto hash = hashOf (lane.points);
-        juce::String text;
+        const juce::String* found = nullptr;
+        bool keptAlready = false;
 
-        for (auto [it, end] = next.equal_range (hash); it != end && text.isEmpty(); ++it)
+        for (auto [it, end] = next.equal_range (hash); it != end && found == nullptr; ++it)
             if (samePoints (it->second.points, lane.points))
-                text = it->second.text;
+                found = &it->second.text;
 
-        const bool keptAlready = text.isNotEmpty();
+        keptAlready = found != nullptr;
 
-        for (auto [it, end] = kept.equal_range (hash); it != end && text.isEmpty(); ++it)
+        for (auto [it, end] = kept.equal_range (hash); it != end && found == nullptr; ++it)
             if (samePoints (it->second.points, lane.points))
-                text = it->second.text;
+                found = &it->second.text;
 
-        if (text.isEmpty())
-            text = pointsText (lane.points);
+        auto text = found != nullptr ? *found : pointsText (lane.points);
+        auto target = juce::JSON::toString (juce::var (lane.param));
+        bytes += target.getNumBytesAsUTF8() + text.getNumBytesAsUTF8() + 32;   // the separators and keys around both
 
         if (! keptAlready)
-            next.emplace (hash, Kept { lane.points, text });
+            next.emplace (hash, Kept { std::move (lane.points), text });
 
-        if (i > 0)
-            out << ", ";
-
-        // As the JSON writer puts an object of "param" and "points" on one line.
-        out << "{\"param\": " << juce::JSON::toString (juce::var (lane.param)) << ", \"points\": " << text << '}';
+        pieces.emplace_back (std::move (target), std::move (text));
     }
 
-    out << ']';
+    // As the JSON writer puts an array of objects of "param" and "points" on one line,
+    // written straight into the room the line takes: the line is copied once.
+    static constexpr const char* opening = "{\"param\": ";
+    static constexpr const char* middle = ", \"points\": ";
+    juce::String line;
+    line.preallocateBytes (bytes);
+    auto* dest = line.getCharPointer().getAddress();
+
+    auto put = [&dest] (const char* text, size_t size)
+    {
+        std::memcpy (dest, text, size);
+        dest += size;
+    };
+
+    put ("[", 1);
+
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        if (i > 0)
+            put (", ", 2);
+
+        put (opening, std::strlen (opening));
+        put (pieces[i].first.toRawUTF8(), pieces[i].first.getNumBytesAsUTF8());
+        put (middle, std::strlen (middle));
+        put (pieces[i].second.toRawUTF8(), pieces[i].second.getNumBytesAsUTF8());
+        put ("}", 1);
+    }
+
+    put ("]", 1);
+    *dest = 0;
     kept.swap (next);
-    return out.toString();
+    return line;
 }
 
 } // namespace tracktion::engine

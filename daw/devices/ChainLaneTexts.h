@@ -15,8 +15,8 @@ namespace tracktion::engine
     struct MonitorChainPlugin::LaneTexts
     {
         /** The one-line JSON of the lanes ([{"param", "points"}, …]); keeps the texts of
-            exactly these lanes' points for the next time. */
-        juce::String lineFor (const std::vector<Lane>& lanes);
+            exactly these lanes' points (taking the points over) for the next time. */
+        juce::String lineFor (std::vector<Lane> lanes);
 
         /** A point in the stored form: {"t_s", "value", "curve" only when not 0}. */
         static juce::var pointVar (const Point&);

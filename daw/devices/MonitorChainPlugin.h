@@ -185,6 +185,19 @@ namespace tracktion::engine
         int retargetLanes (const std::function<juce::String (const juce::String& target)>& to);
         /** Keeps the texts of the lanes' points between commits (ChainLaneTexts.h). */
         struct LaneTexts;
+        /** While one lives, the lane commits asked for wait: when the last one goes, the lanes
+            are stored once (undoably when any of the commits was), so an edit made of several
+            lane steps writes "pelAutomation" once. Message thread. */
+        class LaneCommitHold
+        {
+        public:
+            explicit LaneCommitHold (MonitorChainPlugin&);
+            ~LaneCommitHold();
+
+        private:
+            MonitorChainPlugin& plugin;
+            JUCE_DECLARE_NON_COPYABLE (LaneCommitHold)
+        };
         /** The lanes as the agent reads them: {"param", "device": true, "num_points",
             "points": the first 32 as {"t_s", "value", "curve" only when not 0}}. */
         juce::var getAutomationLanesVar() const;
@@ -642,6 +655,8 @@ namespace tracktion::engine
         class LaneWatcher;
         std::unique_ptr<LaneWatcher> laneWatcher;
         std::shared_ptr<LaneTexts> laneTexts;
+        int laneCommitHolds = 0;
+        bool laneCommitWaiting = false, laneCommitWaitingUndoable = false;
         /** Set while the chain is rebuilt from its stored text (undo, redo, restore). */
         bool rebuildingFromState = false;
 

@@ -1,6 +1,7 @@
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/window/KeyMappings.h"
 
+#include <cstring>
 #include <cmath>
 #include <iomanip>
 #include <locale>
@@ -26,8 +27,11 @@ namespace command_checks_detail
 
     bool isOneOf (const juce::String& key, std::initializer_list<const char*> names)
     {
+        // Byte for byte: the names are plain ASCII, so this is the text comparison.
+        const auto* raw = key.toRawUTF8();
+
         for (auto* n : names)
-            if (key == n)
+            if (raw[0] == n[0] && std::strcmp (raw, n) == 0)
                 return true;
 
         return false;

@@ -9,6 +9,28 @@
 
 #include <cmath>
 
+namespace command_call_detail
+{
+    /** The text is the same for every call: made once. */
+    const juce::String& sharedLevelRangeError()
+    {
+        static const juce::String text = dawcmd::levelRangeError();
+        return text;
+    }
+
+    /** The argument's value, found by its name without pooling the name (a lookup every
+        argument read would otherwise make); null when the arguments have no such property. */
+    const juce::var* argNamed (const juce::var& args, const char* name)
+    {
+        if (auto* object = args.getDynamicObject())
+            for (auto& property : object->getProperties())
+                if (property.name.toString() == name)
+                    return &property.value;
+
+        return nullptr;
+    }
+}
+
 const char* const DawComponent::CommandCall::brainBusyText
     = "a brain action is already running \xe2\x80\x94 wait for it to finish, or cancel it";
 const char* const DawComponent::CommandCall::routingBusyText
@@ -23,14 +45,15 @@ DawComponent::CommandCall::CommandCall (DawComponent& w, int commandId, const ju
     : window (w), id (commandId), args (a), row (r),
       key (r != nullptr ? juce::String (r->key) : juce::String()),
       agentTurn (turn),
-      levelRangeError (dawcmd::levelRangeError())
+      levelRangeError (command_call_detail::sharedLevelRangeError())
 {
 }
 
 juce::var DawComponent::CommandCall::ok()
 {
+    static const juce::Identifier okKey ("ok");
     auto* o = new juce::DynamicObject();
-    o->setProperty ("ok", true);
+    o->setProperty (okKey, true);
     return juce::var (o);
 }
 
@@ -81,19 +104,20 @@ juce::var DawComponent::CommandCall::needs (const juce::String& what) const
 
 bool DawComponent::CommandCall::hasArg (const char* name) const
 {
-    auto* object = args.getDynamicObject();
-    return object != nullptr && object->hasProperty (name) && ! object->getProperty (name).isVoid();
+    auto* value = command_call_detail::argNamed (args, name);
+    return value != nullptr && ! value->isVoid();
 }
 
 juce::String DawComponent::CommandCall::strArg (const char* name) const
 {
-    auto* object = args.getDynamicObject();
-    return object != nullptr ? object->getProperty (name).toString() : juce::String();
+    auto* value = command_call_detail::argNamed (args, name);
+    return value != nullptr ? value->toString() : juce::String();
 }
 
 bool DawComponent::CommandCall::boolArg (const char* name, bool fallback) const
 {
-    return hasArg (name) ? (bool) args[name] : fallback;
+    auto* value = command_call_detail::argNamed (args, name);
+    return value != nullptr && ! value->isVoid() ? (bool) *value : fallback;
 }
 
 bool DawComponent::CommandCall::sceneArg (int& scene, juce::var& refusal) const

@@ -65,6 +65,27 @@ namespace dawcomponent_invoke_detail
         return isOneOf (id, { 10752, 10816, 10818, 10866, 10951, 10962, 10997, 11018, 11022 });
     }
 
+    /** The argument of that name (void when absent), read without pooling its name. */
+    juce::var argValue (const juce::var& args, const char* name)
+    {
+        if (auto* object = args.getDynamicObject())
+            for (auto& property : object->getProperties())
+                if (property.name.toString() == name)
+                    return property.value;
+
+        return {};
+    }
+
+    bool anyTrackFrozen (tracktion::engine::Edit* edit)
+    {
+        if (edit != nullptr)
+            for (auto* track : tracktion::engine::getAudioTracks (*edit))
+                if (track->isFrozen (tracktion::engine::FreezeType::anyFreeze))
+                    return true;
+
+        return false;
+    }
+
     /** The clip commands that also act on a launcher slot named by track and scene. */
     bool takesScene (int id)
     {
@@ -197,7 +218,7 @@ juce::String DawComponent::frozenContentRefusal (const juce::String& key, const 
 
     for (auto* name : { "track", "from", "to", "stem" })
     {
-        const auto value = args.getProperty (name, {});
+        const auto value = dawcomponent_invoke_detail::argValue (args, name);
 
         if (! value.isString())
             continue;
@@ -224,8 +245,10 @@ juce::String DawComponent::frozenContentRefusal (const juce::String& key, const 
             return refusal;
     }
 
+    // A rack's track can only be held by a freeze when some track of the edit is frozen.
     if (const auto rack = call.strArg ("rack"); rack.isNotEmpty())
-        return call.frozenRefusalOf (call.trackOfRack (rack));
+        return dawcomponent_invoke_detail::anyTrackFrozen (edit.get()) ? call.frozenRefusalOf (call.trackOfRack (rack))
+                                                                       : juce::String();
 
     // Nothing named: the selection decides. A clip command asks the arrangement's clip
     // selection, then the focused track when nothing is selected there; pads and racks go

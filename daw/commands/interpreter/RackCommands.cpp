@@ -17,6 +17,8 @@
 #include "engine/model/racks/RackType.h"
 #include "engine/plugins/ExternalPlugin.h"
 
+#include <algorithm>
+
 namespace rack_commands_detail
 {
     using Call = DawComponent::CommandCall;
@@ -243,14 +245,15 @@ namespace rack_commands_detail
             return Call::fail (noRackText);
 
         const int chain = chainArg (call);
-        auto chains = dawrack::deriveChains (*rack);
+        auto shared = dawrack::sharedChains (*rack);
 
-        for (auto& c : chains)
-            if (c.tail == nullptr)
-            {
-                chains = dawrack::normalize (*rack);
-                break;
-            }
+        if (std::any_of (shared->begin(), shared->end(), [] (auto& c) { return c.tail == nullptr; }))
+        {
+            dawrack::normalize (*rack);
+            shared = dawrack::sharedChains (*rack);
+        }
+
+        const auto& chains = *shared;
 
         if (! juce::isPositiveAndBelow (chain, (int) chains.size()))
             return Call::fail ("no chain " + juce::String (chain));

@@ -145,16 +145,19 @@ namespace rack_device_commands_detail
 
         // The later devices of the type keep their mappings and rides one occurrence lower;
         // those of the removed device go with it.
-        auto rows = type.isNotEmpty() ? dawsession::takeNativeMacroRows (*rack, *node, type, occurrence)
-                                      : dawsession::NativeMacroRows();
-        rows.erase (occurrence);
-        entries->remove (index);
-        dawsession::commitChainStep (*node, description);
-
-        if (type.isNotEmpty())
         {
-            dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence);
-            dawsession::putNativeMacroRows (*rack, *node, type, rows, -1);
+            const te::MonitorChainPlugin::LaneCommitHold lanes (*node);
+            auto rows = type.isNotEmpty() ? dawsession::takeNativeMacroRows (*rack, *node, type, occurrence)
+                                          : dawsession::NativeMacroRows();
+            rows.erase (occurrence);
+            entries->remove (index);
+            dawsession::commitChainStep (*node, description);
+
+            if (type.isNotEmpty())
+            {
+                dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence);
+                dawsession::putNativeMacroRows (*rack, *node, type, rows, -1);
+            }
         }
 
         dropEmptyNode (*rack, *node);
@@ -197,40 +200,47 @@ namespace rack_device_commands_detail
         if (target == nullptr)
             return Call::fail ("could not make a device chain there");
 
-        // Off the source: the moving device's mappings (kept under 0) and rides go with it,
-        // the later devices of its type keep theirs one occurrence lower.
-        auto rows = dawsession::takeNativeMacroRows (*rack, *source, type, occurrence);
-        dawsession::NativeMacroRows moving;
+        int ridesMoved = 0;
 
-        if (auto it = rows.find (occurrence); it != rows.end())
         {
-            moving[0] = it->second;
-            rows.erase (it);
+            // Each node stores its lanes once, however many lane steps the move makes on it.
+            const te::MonitorChainPlugin::LaneCommitHold sourceLanes (*source), targetLanes (*target);
+
+            // Off the source: the moving device's mappings (kept under 0) and rides go with it,
+            // the later devices of its type keep theirs one occurrence lower.
+            auto rows = dawsession::takeNativeMacroRows (*rack, *source, type, occurrence);
+            dawsession::NativeMacroRows moving;
+
+            if (auto it = rows.find (occurrence); it != rows.end())
+            {
+                moving[0] = it->second;
+                rows.erase (it);
+            }
+
+            const auto rides = dawsession::collectNativeRides (*source, type, occurrence);
+            sourceEntries->remove (fromDevice);
+            dawsession::commitChainStep (*source, sourceDescription);
+            dawsession::rekeyNativeRidesAfterRemoval (*source, type, occurrence);
+            dawsession::putNativeMacroRows (*rack, *source, type, rows, -1);
+
+            // Onto the target, after the devices of the type before the place shift up one.
+            auto targetDescription = dawsession::editableChain (*target);
+            auto* targetEntries = targetDescription["entries"].getArray();
+            const int toIndex = intOr (call, "to_index", -1);
+            const int position = juce::isPositiveAndNotGreaterThan (toIndex, targetEntries->size()) ? toIndex : targetEntries->size();
+            int landing = 0;
+
+            for (int i = 0; i < position; ++i)
+                landing += targetEntries->getReference (i)["type"].toString() == type ? 1 : 0;
+
+            auto targetRows = dawsession::takeNativeMacroRows (*rack, *target, type, landing);
+            dawsession::shiftNativeRidesForInsert (*target, type, landing, 1);
+            targetEntries->insert (position, entry);
+            dawsession::commitChainStep (*target, targetDescription);
+            dawsession::putNativeMacroRows (*rack, *target, type, targetRows, 1);
+            ridesMoved = dawsession::applyNativeRides (*target, rides, landing)
+                       + dawsession::putNativeMacroRows (*rack, *target, type, moving, landing);
         }
-
-        const auto rides = dawsession::collectNativeRides (*source, type, occurrence);
-        sourceEntries->remove (fromDevice);
-        dawsession::commitChainStep (*source, sourceDescription);
-        dawsession::rekeyNativeRidesAfterRemoval (*source, type, occurrence);
-        dawsession::putNativeMacroRows (*rack, *source, type, rows, -1);
-
-        // Onto the target, after the devices of the type before the place shift up one.
-        auto targetDescription = dawsession::editableChain (*target);
-        auto* targetEntries = targetDescription["entries"].getArray();
-        const int toIndex = intOr (call, "to_index", -1);
-        const int position = juce::isPositiveAndNotGreaterThan (toIndex, targetEntries->size()) ? toIndex : targetEntries->size();
-        int landing = 0;
-
-        for (int i = 0; i < position; ++i)
-            landing += targetEntries->getReference (i)["type"].toString() == type ? 1 : 0;
-
-        auto targetRows = dawsession::takeNativeMacroRows (*rack, *target, type, landing);
-        dawsession::shiftNativeRidesForInsert (*target, type, landing, 1);
-        targetEntries->insert (position, entry);
-        dawsession::commitChainStep (*target, targetDescription);
-        dawsession::putNativeMacroRows (*rack, *target, type, targetRows, 1);
-        const int ridesMoved = dawsession::applyNativeRides (*target, rides, landing)
-                             + dawsession::putNativeMacroRows (*rack, *target, type, moving, landing);
 
         if (source != target)
             dropEmptyNode (*rack, *source);
