@@ -729,15 +729,15 @@ void SimplerPlugin::startVoice (int note, float velocity, int offset, const Samp
     if (mono)
         lastNote = pitchNote;
 
+    // A note starts with the envelope times set now, not those the slot's last note had:
+    // an attack set since then shapes this note from its first sample.
     const double rate = deviceRate > 0.0 ? deviceRate : 44100.0;
-    auto restart = [rate] (simpler::Envelope& env, const simpler::Envelope& previous)
+    auto p = [this] (ParamIndex i) { return (double) params[(size_t) i]->getCurrentValue(); };
+    auto restart = [rate] (simpler::Envelope& env, double a, double d, double s, double r)
     {
-        env = previous;
+        env = {};
         env.rate = rate;
-        env.level = 0.0;
-        env.state = simpler::Envelope::State::idle;
-        if (previous.attackRate == 0.0 && previous.decayRate == 0.0 && previous.releaseRate == 0.0)
-            env.setTimes (0.1, 0.1, 1.0, 0.1);
+        env.setTimes (a, d, s, r);
         env.noteOn();
     };
 
@@ -745,8 +745,6 @@ void SimplerPlugin::startVoice (int note, float velocity, int offset, const Samp
     {
         const auto& entry = entries[e];
         auto& v = voiceList[(size_t) allocateVoice (offset)];
-        const auto oldAmp = v.amp;
-        const auto oldFilter = v.filter;
 
         v = {};
         v.active = true;
@@ -763,8 +761,8 @@ void SimplerPlugin::startVoice (int note, float velocity, int offset, const Samp
         v.currentPitch = glideSource;
         v.targetPitch = pitchNote;
         v.glideSpan = pitchNote - glideSource;
-        restart (v.amp, oldAmp);
-        restart (v.filter, oldFilter);
+        restart (v.amp, p (pAttack) / 1000.0, p (pDecay) / 1000.0, p (pSustain), p (pRelease) / 1000.0);
+        restart (v.filter, p (pFAttack) / 1000.0, p (pFDecay) / 1000.0, p (pFSustain), p (pFRelease) / 1000.0);
     }
 }
 

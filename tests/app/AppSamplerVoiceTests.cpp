@@ -125,6 +125,22 @@ TEST_F (AppSamplerVoice, AttackAndDecayTimesAreHeard)
     EXPECT_NEAR (env[35] / 0.5f, 0.5f, 0.01f);
 }
 
+TEST_F (AppSamplerVoice, ANoteRisesOverTheAttackSetWhenItStartsNotTheSlotsLastOne)
+{
+    // The voice slot's last note had no attack; the next note in that slot has one.
+    set ("attackMs", 0.0);
+    const auto first = play ({ on (0, 60), off (2400, 60) }, 24000);
+    ASSERT_GT (peakOf (first, 0, 64), 0.3f);
+    ASSERT_LT (peakOf (first, 20000, 4000), 1.0e-6f) << "the first note has ended";
+
+    set ("attackMs", 100.0);
+    const auto next = play ({ on (0, 60) }, 24000, 256, true, false);
+    const auto held = peakOf (next, 12000, 4000);
+    ASSERT_GT (held, 0.3f);
+    EXPECT_LT (peakOf (next, 0, 240), 0.1f * held);
+    EXPECT_NEAR (peakOf (next, 2300, 200) / held, 0.5f, 0.06f);
+}
+
 TEST_F (AppSamplerVoice, VoiceLimitsStealAndFade)
 {
     set ("attackMs", 0.0);
