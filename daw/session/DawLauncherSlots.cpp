@@ -108,6 +108,8 @@ namespace launcher_slots_detail
         if (clip == nullptr)
             return nullptr;
 
+        // The header was read to check the file: the clip need not read it again.
+        clip->adoptSourceHeader (audio);
         clip->setUsesProxy (false);
         dawsession::seedSlotLoopInfo (edit, *clip);
         clip->setAutoTempo (true);

@@ -328,6 +328,31 @@ TEST_F (EngineAudioClip, SourceFileLengthsAndMaximumLength)
     EXPECT_NEAR (clip.getSourceLength(), 3.0, 1e-9);
 }
 
+TEST_F (EngineAudioClip, AnAdoptedHeaderOfItsSourceSparesTheClipItsOwnRead)
+{
+    auto wav = writeWav ("adopted.wav", 2.0, 48000.0);
+    auto other = writeWav ("other.wav", 3.0, 48000.0);
+    const te::AudioFile header (wav), otherHeader (other);
+    ASSERT_NEAR (header.getLength(), 2.0, 1e-9);
+
+    auto& clip = insert<te::WaveAudioClip> (te::TrackItem::Type::wave, range (0.0, 2.0));
+    clip.getSourceFileReference().setToDirectFileReference (wav, false);
+
+    // With the files gone, only a header the clip was handed can give a length.
+    ASSERT_TRUE (wav.deleteFile());
+    ASSERT_TRUE (other.deleteFile());
+    clip.adoptSourceHeader (otherHeader);
+    EXPECT_EQ (clip.getSourceLength(), 0.0) << "another file's header is not the source's";
+
+    clip.adoptSourceHeader (header);
+    EXPECT_NEAR (clip.getSourceLength(), 2.0, 1e-9);
+    EXPECT_EQ (clip.getAudioFile().getSampleRate(), 48000.0);
+
+    // Told the file changed, the clip reads it again.
+    clip.sourceMediaChanged();
+    EXPECT_EQ (clip.getSourceLength(), 0.0);
+}
+
 TEST_F (EngineAudioClip, WarpTimeMarkersAndEffects)
 {
     auto wav = writeWav ("w.wav", 2.0);

@@ -179,6 +179,16 @@ AudioFile AudioClipBase::getSourceAudioFile() const
     return cachedAudioFile;
 }
 
+void AudioClipBase::adoptSourceHeader (const AudioFile& header) const
+{
+    if (header.isNull() || header.getFile() != getOriginalFile())
+        return;
+
+    cachedFile = header.getFile();
+    cachedVersion = mediaVersion;
+    cachedAudioFile = header;
+}
+
 double AudioClipBase::getSourceLength() const
 {
     return getSourceAudioFile().getLength();

@@ -101,6 +101,9 @@ public:
     virtual AudioFile getAudioFile() const;
     /** Length of the source in seconds of the file (0 when it cannot be read). */
     double getSourceLength() const;
+    /** Hands the clip the header of its source file that the caller has just read, so the
+        clip does not read it again; a header of any other file is ignored. */
+    void adoptSourceHeader (const AudioFile&) const;
     /** The source's length on the timeline: in beats of its loop info when following
         the tempo, else at the clip's speed; unlimited while looping. */
     TimeDuration getMaximumLength() const override;
