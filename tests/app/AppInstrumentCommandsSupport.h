@@ -3,7 +3,7 @@
 // A session window for the instrument, sampler and drum commands: an audio track "Bass" and
 // a MIDI track "Keys", the test plug-ins known to the engine, commands run by key through
 // the interpreter, and rendering of the window's edit.
-#include "tests/app/AppPluginGuardSupport.h"
+#include "tests/app/AppHostedPluginsWindow.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/interpreter/CommandCall.h"
@@ -26,67 +26,19 @@ namespace instrument_commands_tests
     namespace te = tracktion::engine;
     namespace rg = render_graph_test;
 
-    class InstrumentCommandsFixture : public qtest::TempHomeTest
+    class InstrumentCommandsFixture : public hosted_plugins_window::HostedPluginsWindowTest
     {
     protected:
-        std::unique_ptr<DawComponent> w;
-        te::AudioTrack* bass = nullptr;
-        te::AudioTrack* keys = nullptr;
-
         void SetUp() override
         {
-            TempHomeTest::SetUp();
-            w = plugin_guard_tests::openWindow (folderInHome ("Song"));
-            ASSERT_NE (w->getEdit(), nullptr);
-
-            auto& known = w->getEngine().getPluginManager().knownPluginList;
-            for (auto* name : { "QTestGain", "QTestSynth" })
-                if (auto d = hosted_test::describeTestPlugin (w->getEngine(), name))
-                    known.addType (*d);
-
-            auto& e = edit();
-            while (! te::getAudioTracks (e).isEmpty())
-                e.deleteTrack (te::getAudioTracks (e).getFirst());
-            w->pruneChainNodes();
-
-            bass = dawsession::addBlankAudioTrack (e, "Bass", nullptr);
-            keys = dawsession::appendNamedTrack (e, "Keys", "midi");
-            ASSERT_NE (bass, nullptr);
-            ASSERT_NE (keys, nullptr);
-            w->registerTrackNode (bass);
-            w->registerTrackNode (keys);
-            e.getUndoManager().clearUndoHistory();
+            HostedPluginsWindowTest::SetUp();
+            if (keys != nullptr)
+            {
+                w->registerTrackNode (keys);
+                edit().getUndoManager().clearUndoHistory();
+            }
         }
 
-        void TearDown() override
-        {
-            dawsession::agentTurnActiveFlag() = false;
-            w.reset();
-            TempHomeTest::TearDown();
-        }
-
-        te::Edit& edit() { return *w->getEdit(); }
-
-        juce::var run (const char* key, const juce::String& args = "{}")
-        {
-            const auto id = dawcmd::idForKey (key);
-            EXPECT_GT (id, 0) << key;
-            return w->invokeCommand (id, juce::JSON::parse (args));
-        }
-
-        juce::var runOk (const char* key, const juce::String& args)
-        {
-            auto reply = run (key, args);
-            EXPECT_TRUE ((bool) reply["ok"]) << key << " " << args << " -> " << juce::JSON::toString (reply, true);
-            return reply;
-        }
-
-        static juce::String errorOf (const juce::var& reply)
-        {
-            return (bool) reply["ok"] ? juce::String ("<ok>") : reply["error"].toString();
-        }
-
-        juce::String undoName()   { return edit().getUndoManager().getUndoDescription(); }
         bool canUndo()            { return edit().getUndoManager().canUndo(); }
 
         /** A sine file in the home folder (mono, 48 kHz); its JSON-quoted path. */

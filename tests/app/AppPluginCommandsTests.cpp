@@ -1,7 +1,7 @@
 // The hosted plug-in commands through the interpreter, on a session window whose engine
 // knows the built test plug-ins (QTestGain, an effect with a sidechain input and three
 // programs; QTestSynth, an instrument of forty parameters and no named programs).
-#include "tests/app/AppPluginGuardSupport.h"
+#include "tests/app/AppHostedPluginsWindow.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
@@ -22,63 +22,9 @@ namespace app_plugin_commands_tests
 {
     namespace te = tracktion::engine;
 
-    class AppPluginCommands : public qtest::TempHomeTest
+    class AppPluginCommands : public hosted_plugins_window::HostedPluginsWindowTest
     {
     protected:
-        std::unique_ptr<DawComponent> w;
-        te::AudioTrack* bass = nullptr;
-        te::AudioTrack* keys = nullptr;
-
-        void SetUp() override
-        {
-            TempHomeTest::SetUp();
-            w = plugin_guard_tests::openWindow (folderInHome ("Song"));
-            ASSERT_NE (w->getEdit(), nullptr);
-
-            auto& known = w->getEngine().getPluginManager().knownPluginList;
-            for (auto* name : { "QTestGain", "QTestSynth" })
-            {
-                auto d = hosted_test::describeTestPlugin (w->getEngine(), name);
-                ASSERT_TRUE (d.has_value()) << name;
-                known.addType (*d);
-            }
-
-            auto& e = edit();
-            while (! te::getAudioTracks (e).isEmpty())
-                e.deleteTrack (te::getAudioTracks (e).getFirst());
-            w->pruneChainNodes();
-
-            bass = dawsession::addBlankAudioTrack (e, "Bass", nullptr);
-            keys = dawsession::appendNamedTrack (e, "Keys", "midi");
-            ASSERT_NE (bass, nullptr);
-            ASSERT_NE (keys, nullptr);
-            w->registerTrackNode (bass);
-            e.getUndoManager().clearUndoHistory();
-        }
-
-        void TearDown() override
-        {
-            dawsession::agentTurnActiveFlag() = false;
-            w.reset();
-            TempHomeTest::TearDown();
-        }
-
-        te::Edit& edit() { return *w->getEdit(); }
-
-        juce::var run (const char* key, const juce::String& args = "{}")
-        {
-            const auto id = dawcmd::idForKey (key);
-            EXPECT_GT (id, 0) << key;
-            return w->invokeCommand (id, juce::JSON::parse (args));
-        }
-
-        static juce::String errorOf (const juce::var& reply)
-        {
-            return (bool) reply["ok"] ? juce::String ("<ok>") : reply["error"].toString();
-        }
-
-        juce::String undoName() { return edit().getUndoManager().getUndoDescription(); }
-
         /** Adds a plug-in by name through the command; answers its list index. */
         int add (const juce::String& track, const juce::String& name)
         {

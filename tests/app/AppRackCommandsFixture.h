@@ -3,7 +3,7 @@
 // The session window the rack command tests run on: a project in a temporary home, the
 // built test plug-ins in the engine's known list (QTestGain, an effect; QTestSynth, an
 // instrument), an audio track "Bass" with its chain node and a MIDI track "Keys".
-#include "tests/app/AppPluginGuardSupport.h"
+#include "tests/app/AppHostedPluginsWindow.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/interpreter/CommandCall.h"
@@ -44,70 +44,9 @@ namespace app_rack_commands_tests
     inline constexpr int renderLength = 48000;
     inline constexpr int probeAt = 30000;
 
-    class AppRackCommands : public qtest::TempHomeTest
+    class AppRackCommands : public hosted_plugins_window::HostedPluginsWindowTest
     {
     protected:
-        std::unique_ptr<DawComponent> w;
-        te::AudioTrack* bass = nullptr;
-        te::AudioTrack* keys = nullptr;
-
-        void SetUp() override
-        {
-            TempHomeTest::SetUp();
-            w = plugin_guard_tests::openWindow (folderInHome ("Song"));
-            ASSERT_NE (w->getEdit(), nullptr);
-
-            auto& known = w->getEngine().getPluginManager().knownPluginList;
-            for (auto* name : { "QTestGain", "QTestSynth" })
-            {
-                auto d = hosted_test::describeTestPlugin (w->getEngine(), name);
-                ASSERT_TRUE (d.has_value()) << name;
-                known.addType (*d);
-            }
-
-            auto& e = edit();
-            while (! te::getAudioTracks (e).isEmpty())
-                e.deleteTrack (te::getAudioTracks (e).getFirst());
-            w->pruneChainNodes();
-
-            bass = dawsession::addBlankAudioTrack (e, "Bass", nullptr);
-            keys = dawsession::appendNamedTrack (e, "Keys", "midi");
-            ASSERT_NE (bass, nullptr);
-            ASSERT_NE (keys, nullptr);
-            w->registerTrackNode (bass);
-            e.getUndoManager().clearUndoHistory();
-        }
-
-        void TearDown() override
-        {
-            dawsession::agentTurnActiveFlag() = false;
-            w.reset();
-            TempHomeTest::TearDown();
-        }
-
-        te::Edit& edit() { return *w->getEdit(); }
-
-        juce::var run (const char* key, const juce::String& args = "{}")
-        {
-            const auto id = dawcmd::idForKey (key);
-            EXPECT_GT (id, 0) << key;
-            return w->invokeCommand (id, juce::JSON::parse (args));
-        }
-
-        /** Runs a command that must succeed; its reply. */
-        juce::var runOk (const char* key, const juce::String& args)
-        {
-            auto reply = run (key, args);
-            EXPECT_TRUE ((bool) reply["ok"]) << key << " " << args << " -> " << juce::JSON::toString (reply, true);
-            return reply;
-        }
-
-        static juce::String errorOf (const juce::var& reply)
-        {
-            return (bool) reply["ok"] ? juce::String ("<ok>") : reply["error"].toString();
-        }
-
-        juce::String undoName() { return edit().getUndoManager().getUndoDescription(); }
 
         /** The status line once the window has shown what was posted to it. */
         juce::String status()
