@@ -1,5 +1,6 @@
 // The brain link against the stand-in brain over a real socket: the round trip of 1000
 // small requests, and the throughput of "edit_state" pushes of a 1 MB snapshot.
+#include "QuorvelTestPaths.h"
 #include "daw/agent/BrainClient.h"
 #include "daw/agent/BrainProcess.h"
 #include "tests/support/TempHome.h"

@@ -2,6 +2,7 @@
 // occurrences 0 to 3 against computing each range afresh, and 10,000 undoable writes of one
 // plug-in parameter in one transaction (which must leave one action) against 10,000 plain
 // sets of the same parameter.
+#include "QuorvelTestPaths.h"
 #include "bench/Compare.h"
 #include "daw/devices/DeviceParamClamps.h"
 #include "daw/session/DawDeviceTargets.h"

@@ -2,6 +2,7 @@
 // into the instance's buffer, one automated parameter handed over, channels copied) against
 // the same instance's processBlock called directly on the same buffers. And what scanning in
 // a child costs: the three test plug-ins scanned through the child against in process.
+#include "QuorvelTestPaths.h"
 #include "bench/Compare.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"

@@ -1,6 +1,7 @@
 // The loudness of a 10-minute stereo 48 kHz float file: Quorvel's measurement against the
 // libebur128 reference program on the same file. The comparison first checks that both
 // give the same loudness within 0.1 LU.
+#include "QuorvelTestPaths.h"
 #include "bench/Compare.h"
 #include "daw/export/DawLoudness.h"
 #include "tests/support/AudioGen.h"

@@ -3,6 +3,7 @@
 // who lost a file by searching 200 saved states of 64 KB, against a plain byte search of the
 // same encodings; and the session timer's lost-file step with nothing lost, against one
 // atomic load.
+#include "QuorvelTestPaths.h"
 #include "bench/Compare.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/plugins/PluginLostFiles.h"

@@ -4,6 +4,7 @@
 // 2. A one-second take on two armed inputs started and stopped with transport.record (the
 //    take check included) against TransportControl::record and stop on the same edit, on
 //    the fake audio device (goal: ratio below 1.2).
+#include "QuorvelTestPaths.h"
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/DawComponent.h"

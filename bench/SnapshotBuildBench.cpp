@@ -9,6 +9,7 @@
 // first_build_ms is a build that had to ask the plug-ins, build_reading_all_notes_ms one that
 // reads every note again. The JSON side is a budget, the cost of the text the snapshot becomes,
 // not a peer that builds a snapshot: there is no peer result to check.
+#include "QuorvelTestPaths.h"
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"

@@ -2,6 +2,7 @@
 // launch (argument list, environment, listening line), brain.log rotation, the heartbeat,
 // and a start that fails before handshaking.
 
+#include "QuorvelTestPaths.h"
 #include "daw/agent/BrainProcess.h"
 #include "tests/support/GtestFixtures.h"
 

@@ -2,6 +2,7 @@
 
 // The real DAWproject files written by another workstation, used read-only: tests import
 // copies of them.
+#include "QuorvelTestPaths.h"
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 

@@ -1,5 +1,6 @@
 // The loudness of a rendered file against libebur128 on the same files, the measure
 // folder's pruning, and the write-back of a measurement into the master limiter.
+#include "QuorvelTestPaths.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/window/DawComponent.h"

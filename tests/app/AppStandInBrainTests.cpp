@@ -2,6 +2,7 @@
 // the workstation drives it: its listening line, auth, hello, a chat turn, several
 // connections at once, the record of received lines and its scripted faults.
 
+#include "QuorvelTestPaths.h"
 #include "daw/agent/BrainClient.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/GtestFixtures.h"

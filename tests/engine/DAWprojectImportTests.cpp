@@ -1,5 +1,6 @@
 // Importing DAWproject archives: real files written by another workstation, an archive
 // made here, and files that are not DAWprojects.
+#include "QuorvelTestPaths.h"
 #include "engine/io/dawproject/DAWproject.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/MarkerManager.h"

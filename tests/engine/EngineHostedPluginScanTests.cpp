@@ -1,6 +1,7 @@
 // The engine's plug-in scanner: VST3 files scanned in a child copy of the built program,
 // failures blacklisted, the abort hook, the list kept in the settings, and the child's
 // start when nobody serves its pipe.
+#include "QuorvelTestPaths.h"
 #include "HostedPluginTestSupport.h"
 
 #include "engine/model/PluginScanChild.h"

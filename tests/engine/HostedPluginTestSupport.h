@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorvelTestPaths.h"
 #include "RenderGraphTestSupport.h"
 
 #include "engine/model/EditFileOperations.h"

@@ -1,3 +1,4 @@
+#include "QuorvelTestPaths.h"
 #include "ChildRun.h"
 
 #include "daw/platform/SharedMemory.h"

@@ -2,6 +2,7 @@
 
 // The outside programs the tests read sound files with: sox and soxi (format, length, the
 // level of a mix of files) and the loudness reference built on libebur128.
+#include "QuorvelTestPaths.h"
 #include <juce_core/juce_core.h>
 
 #include <limits>

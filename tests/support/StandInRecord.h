@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuorvelTestPaths.h"
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
