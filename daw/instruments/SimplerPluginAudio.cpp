@@ -332,8 +332,10 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
     const double endLimit = isLayer ? std::max (n - 2.0, 4.0)
                                     : (v.endPosition > 0.0 ? std::min (b.m, v.endPosition) : b.m);
     const bool loop = b.loop && ! isLayer;
+    // A sample held as one channel sounds the same on both sides.
+    const bool oneSide = blob->audio.getNumChannels() < 2;
     const float* left = blob->audio.getReadPointer (0);
-    const float* right = blob->audio.getReadPointer (1);
+    const float* right = blob->audio.getReadPointer (oneSide ? 0 : 1);
     const double amplitude = b.gain * (1.0 - b.velAmount + b.velAmount * v.velocity) * v.layerGain;
 
     float* out0 = buffer.getWritePointer (0, startSample);
@@ -407,14 +409,14 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
         }
 
         float l = simpler::cubicAt (left, n, v.position);
-        float r = simpler::cubicAt (right, n, v.position);
+        float r = oneSide ? l : simpler::cubicAt (right, n, v.position);
 
         if (loop && b.x > 1.0 && v.position > b.le - b.x && v.position - b.h >= 0.0)
         {
             const double theta = (v.position - (b.le - b.x)) / b.x * juce::MathConstants<double>::halfPi;
             const auto cw = (float) std::cos (theta), sw = (float) std::sin (theta);
             l = l * cw + simpler::cubicAt (left, n, v.position - b.h) * sw;
-            r = r * cw + simpler::cubicAt (right, n, v.position - b.h) * sw;
+            r = oneSide ? l : r * cw + simpler::cubicAt (right, n, v.position - b.h) * sw;
         }
 
         const double ef = v.filter.next();
@@ -506,7 +508,7 @@ int SimplerPlugin::renderSteadyVoice (simpler::Voice& v, const BlockValues& b, c
     simpler::SteadyVoice steady;
     steady.n = blob.audio.getNumSamples();
     steady.left = blob.audio.getReadPointer (0);
-    steady.right = blob.identicalChannels ? nullptr : blob.audio.getReadPointer (1);
+    steady.right = blob.identicalChannels || blob.audio.getNumChannels() < 2 ? nullptr : blob.audio.getReadPointer (1);
     steady.stop = std::min (endLimit, (double) (steady.n - 2));
     steady.endLimit = endLimit;
     steady.fade = b.playMode == 1 ? std::max (blob.sampleRate * b.releaseSeconds, 64.0)

@@ -5,10 +5,15 @@
 #include "daw/devices/ChainFastMath.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 
 #if QUORVEL_HAS_AVX2_FORM
  #include <immintrin.h>
+
+ // The widest form, for the processors with AVX-512. Those have fused multiply-adds, which the
+ // compiler would otherwise put in: every operation here rounds on its own, as in the others.
+ #define QUORVEL_AVX512_TARGET __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
 #endif
 
 namespace tracktion::engine::simpler
@@ -204,6 +209,93 @@ namespace
 
         steadySpanPlain<endFade, readRight> (v, p, stride, k, count, out0, out1);
     }
+
+    /** cubicFour at eight positions in AVX-512 vectors: where they lie within thirteen frames
+        of each other, from one load of sixteen. */
+    QUORVEL_AVX512_TARGET inline __m256 cubicEight (const float* d, int n, __m256i i, __m256 t) noexcept
+    {
+        __m256 y0, y1, y2, y3;
+        const int first = _mm256_cvtsi256_si32 (i);
+        const int lastOne = _mm256_extract_epi32 (i, 7);
+
+        if (lastOne - first <= 12 && first + 15 <= n)
+        {
+            const __m512 frames = _mm512_loadu_ps (d + first - 1);
+            const __m256i at = _mm256_sub_epi32 (i, _mm256_set1_epi32 (first));
+            const __m256i one = _mm256_set1_epi32 (1);
+            const __m256i at1 = _mm256_add_epi32 (at, one), at2 = _mm256_add_epi32 (at1, one), at3 = _mm256_add_epi32 (at2, one);
+            y0 = _mm512_castps512_ps256 (_mm512_permutexvar_ps (_mm512_castsi256_si512 (at), frames));
+            y1 = _mm512_castps512_ps256 (_mm512_permutexvar_ps (_mm512_castsi256_si512 (at1), frames));
+            y2 = _mm512_castps512_ps256 (_mm512_permutexvar_ps (_mm512_castsi256_si512 (at2), frames));
+            y3 = _mm512_castps512_ps256 (_mm512_permutexvar_ps (_mm512_castsi256_si512 (at3), frames));
+        }
+        else
+        {
+            const __m256i one = _mm256_set1_epi32 (1);
+            y1 = _mm256_i32gather_ps (d, i, 4);
+            y0 = _mm256_i32gather_ps (d, _mm256_sub_epi32 (i, one), 4);
+            y2 = _mm256_i32gather_ps (d, _mm256_add_epi32 (i, one), 4);
+            y3 = _mm256_i32gather_ps (d, _mm256_add_epi32 (i, _mm256_add_epi32 (one, one)), 4);
+        }
+
+        const __m256 half = _mm256_set1_ps (0.5f);
+        const __m256 a = _mm256_mul_ps (half, _mm256_sub_ps (y2, y0));
+        const __m256 b = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (y0, _mm256_mul_ps (_mm256_set1_ps (2.5f), y1)), _mm256_mul_ps (_mm256_set1_ps (2.0f), y2)),
+                                        _mm256_mul_ps (half, y3));
+        const __m256 c = _mm256_add_ps (_mm256_mul_ps (half, _mm256_sub_ps (y3, y0)), _mm256_mul_ps (_mm256_set1_ps (1.5f), _mm256_sub_ps (y1, y2)));
+        return _mm256_add_ps (y1, _mm256_mul_ps (t, _mm256_add_ps (a, _mm256_mul_ps (t, _mm256_add_ps (b, _mm256_mul_ps (t, c))))));
+    }
+
+    /** steadySpanWide eight samples at a time in AVX-512 vectors, lane by lane the same
+        operations (fused ones are kept out: this form's processors have them). */
+    template <bool endFade, bool readRight>
+    QUORVEL_AVX512_TARGET void steadySpanWider (const SteadyVoice& v, double p, double stride, int count, float* out0, float* out1) noexcept
+    {
+        const __m512d start = _mm512_set1_pd (p), strideV = _mm512_set1_pd (stride);
+        const __m512d lanes = _mm512_setr_pd (0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
+        const __m512d held = _mm512_set1_pd (v.held), amplitude = _mm512_set1_pd (v.amplitude);
+        const __m512d endLimit = _mm512_set1_pd (v.endLimit), fade = _mm512_set1_pd (v.fade);
+        const __m512d zero = _mm512_setzero_pd(), one = _mm512_set1_pd (1.0);
+
+        int k = 0;
+        for (; k + 8 <= count; k += 8)
+        {
+            const __m512d pos = _mm512_add_pd (start, _mm512_mul_pd (_mm512_add_pd (_mm512_set1_pd ((double) k), lanes), strideV));
+            const __m256i i = _mm512_cvttpd_epi32 (pos);
+            const __m256 t = _mm512_cvtpd_ps (_mm512_sub_pd (pos, _mm512_cvtepi32_pd (i)));
+
+            __m512d ea = held;
+            if constexpr (endFade)
+            {
+                const __m512d toEnd = _mm512_sub_pd (endLimit, pos);
+                const __mmask8 near = _mm512_cmp_pd_mask (toEnd, fade, _CMP_LT_OQ);
+                if (near != 0)
+                {
+                    const __m512d q = _mm512_div_pd (toEnd, fade);
+                    __m512d limited = _mm512_mask_blend_pd (_mm512_cmp_pd_mask (one, q, _CMP_LT_OQ), q, one);
+                    limited = _mm512_mask_blend_pd (_mm512_cmp_pd_mask (q, zero, _CMP_LT_OQ), limited, zero);
+                    ea = _mm512_mask_mul_pd (held, near, held, limited);
+                }
+            }
+
+            const __m256 l = cubicEight (v.left, v.n, i, t);
+            const __m256 left = _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_mul_pd (_mm512_cvtps_pd (l), ea), amplitude));
+            _mm256_storeu_ps (out0 + k, _mm256_add_ps (_mm256_loadu_ps (out0 + k), left));
+
+            if (out1 != nullptr)
+            {
+                __m256 right = left;
+                if constexpr (readRight)
+                {
+                    const __m256 r = cubicEight (v.right, v.n, i, t);
+                    right = _mm512_cvtpd_ps (_mm512_mul_pd (_mm512_mul_pd (_mm512_cvtps_pd (r), ea), amplitude));
+                }
+                _mm256_storeu_ps (out1 + k, _mm256_add_ps (_mm256_loadu_ps (out1 + k), right));
+            }
+        }
+
+        steadySpanPlain<endFade, readRight> (v, p, stride, k, count, out0, out1);
+    }
 #endif
 
     /** How many of the positions p + k * stride, k from 0 to count - 1, lie below the stop
@@ -222,7 +314,7 @@ namespace
     }
 
     template <bool endFade, bool readRight>
-    int steadyRun (bool wide, const SteadyVoice& v, double& position, float* out0, float* out1, int j, int numSamples,
+    int steadyRun (SteadyForm form, const SteadyVoice& v, double& position, float* out0, float* out1, int j, int numSamples,
                    bool& ended) noexcept
     {
         double pos = position;
@@ -249,13 +341,15 @@ namespace
             const int count = stepsBelow (pos, run.stride, run.count, v.stop);
             float* right = out1 != nullptr ? out1 + j : nullptr;
 #if QUORVEL_HAS_AVX2_FORM
-            if (wide)
+            if (form == SteadyForm::avx512)
+                steadySpanWider<endFade, readRight> (v, pos, run.stride, count, out0 + j, right);
+            else if (form == SteadyForm::avx2)
                 steadySpanWide<endFade, readRight> (v, pos, run.stride, count, out0 + j, right);
             else
 #endif
                 steadySpanPlain<endFade, readRight> (v, pos, run.stride, 0, count, out0 + j, right);
 
-            (void) wide;
+            (void) form;
             pos += (double) count * run.stride;
             j += count;
         }
@@ -265,23 +359,38 @@ namespace
     }
 }
 
-int renderSteadyInForm (bool wide, const SteadyVoice& v, double& position, float* out0, float* out1, int j, int numSamples,
+SteadyForm widestSteadyForm() noexcept
+{
+#if QUORVEL_HAS_AVX2_FORM
+    static const SteadyForm widest = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") ? SteadyForm::avx512
+             : chainmath::avx2Present ? SteadyForm::avx2 : SteadyForm::plain;
+    }();
+    return widest;
+#else
+    return SteadyForm::plain;
+#endif
+}
+
+int renderSteadyInForm (SteadyForm form, const SteadyVoice& v, double& position, float* out0, float* out1, int j, int numSamples,
                         bool& ended) noexcept
 {
-    wide = wide && chainmath::avx2Present;
+    form = std::min (form, widestSteadyForm());
     const bool readRight = v.right != nullptr;
 
     if (v.fade > 0.0)
-        return readRight ? steadyRun<true, true> (wide, v, position, out0, out1, j, numSamples, ended)
-                         : steadyRun<true, false> (wide, v, position, out0, out1, j, numSamples, ended);
+        return readRight ? steadyRun<true, true> (form, v, position, out0, out1, j, numSamples, ended)
+                         : steadyRun<true, false> (form, v, position, out0, out1, j, numSamples, ended);
 
-    return readRight ? steadyRun<false, true> (wide, v, position, out0, out1, j, numSamples, ended)
-                     : steadyRun<false, false> (wide, v, position, out0, out1, j, numSamples, ended);
+    return readRight ? steadyRun<false, true> (form, v, position, out0, out1, j, numSamples, ended)
+                     : steadyRun<false, false> (form, v, position, out0, out1, j, numSamples, ended);
 }
 
 int renderSteady (const SteadyVoice& v, double& position, float* out0, float* out1, int j, int numSamples, bool& ended) noexcept
 {
-    return renderSteadyInForm (true, v, position, out0, out1, j, numSamples, ended);
+    return renderSteadyInForm (widestSteadyForm(), v, position, out0, out1, j, numSamples, ended);
 }
 
 }

@@ -63,12 +63,19 @@ namespace tracktion::engine::simpler
         the position moving on by the step. Every sample is the value the sampler's general loop
         gives, bit for bit: the positions are those of its running sum (found a stretch at a time
         by exactSteps) and each value goes through the same operations in the same order, in
-        vectors where the processor has AVX2. Answers the first sample not rendered; `ended`
-        says the voice reached its stop there. */
+        the widest vectors the processor has (AVX-512 or AVX2). Answers the first sample not
+        rendered; `ended` says the voice reached its stop there. */
     int renderSteady (const SteadyVoice&, double& position, float* out0, float* out1, int j, int numSamples, bool& ended) noexcept;
 
-    /** renderSteady in the form chosen by hand: with AVX2 vectors (only where the processor has
-        them) or without. For the checks that the two agree. */
-    int renderSteadyInForm (bool wide, const SteadyVoice&, double& position, float* out0, float* out1, int j, int numSamples,
+    /** The forms of the lean loop, narrowest first: one sample at a time, four in AVX2
+        vectors, eight in AVX-512 ones. */
+    enum class SteadyForm { plain, avx2, avx512 };
+
+    /** The widest form this processor runs. */
+    SteadyForm widestSteadyForm() noexcept;
+
+    /** renderSteady in a form chosen by hand (a form wider than the processor runs takes the
+        widest it does). For the checks that the forms agree. */
+    int renderSteadyInForm (SteadyForm, const SteadyVoice&, double& position, float* out0, float* out1, int j, int numSamples,
                             bool& ended) noexcept;
 }

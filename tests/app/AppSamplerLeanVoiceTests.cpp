@@ -174,3 +174,53 @@ TEST_F (AppSamplerLeanVoice, EveryCaseSoundsTheSameThroughEitherLoop)
         play ({ { 0, juce::MidiMessage::pitchWheel (1, 8192) } }, 256);
     }
 }
+
+TEST_F (AppSamplerLeanVoice, MonoSamplesAreHeldAsOneChannelAndSoundOnBothSides)
+{
+    struct OneSideCase
+    {
+        const char* name;
+        int channels;
+        bool sidesDiffer;
+        int heldChannels;
+    };
+
+    const OneSideCase cases[] {
+        { "a mono file", 1, false, 1 },
+        { "a stereo file whose sides are the same", 2, false, 2 },
+        { "a stereo file whose sides differ", 2, true, 2 },
+    };
+
+    constexpr int length = 24000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto audio = qtest::audio::sine (330.0, 0.5f, 0.4, rate, c.channels);
+        if (c.sidesDiffer)
+            audio.applyGain (1, 0, audio.getNumSamples(), 0.5f);
+        const auto file = home().getChildFile (juce::String (c.name).replaceCharacter (' ', '_') + ".wav");
+        ASSERT_TRUE (qtest::audio::write (file, audio, rate, 24));
+        load (file);
+        ASSERT_TRUE (sampler->hasSample());
+        EXPECT_EQ (sampler->getSampleBlob()->audio.getNumChannels(), c.heldChannels);
+        EXPECT_TRUE (sampler->setParamByName ("mode", "one_shot"));
+        EXPECT_TRUE (sampler->setParamByName ("attack_ms", 0.0));
+        EXPECT_TRUE (sampler->setParamByName ("transpose_st", 2.0));
+
+        // Through either loop the same samples; one side held gives both sides alike.
+        const std::vector<Event> events { leanOn (10, 60), leanOn (9000, 64), { 15000, juce::MidiMessage::allNotesOff (1) } };
+        play (events, length);
+        const auto lean = play (events, length);
+        juce::AudioBuffer<float> plain;
+        {
+            const LeanVoicesOff off;
+            plain = play (events, length);
+        }
+
+        EXPECT_GT (lean.getMagnitude (0, 0, length), 0.05f);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (lean.getReadPointer (ch), plain.getReadPointer (ch), sizeof (float) * length), 0) << ch;
+        const bool sidesAlike = std::memcmp (lean.getReadPointer (0), lean.getReadPointer (1), sizeof (float) * length) == 0;
+        EXPECT_EQ (sidesAlike, ! c.sidesDiffer);
+    }
+}

@@ -1,6 +1,7 @@
 // The sampler's lean loop on its own: its running position found a stretch at a time must be
 // the running sum of the general loop, and its samples (with AVX2 vectors and without) those
-// of the general loop's operations, bit for bit, at block ends, sample ends, stops mid-block,
+// of the general loop's operations, bit for bit, in every form (one sample at a time, AVX2 and
+// AVX-512 vectors where the processor has them), at block ends, sample ends, stops mid-block,
 // fades, steps that skip frames and starts before the second frame.
 #include "daw/instruments/SimplerSteadyRun.h"
 
@@ -82,6 +83,8 @@ namespace
             { "into the end fade and the stop mid-block", 1.0, 23600.0, 0.0, 240.0, false, 0, 512 },
             { "a stop set early (a slice), into its fade", up7, 9000.5, 12000.0, 64.0, true, 0, 512 },
             { "a step over five frames: frames gathered", 2.5, 100.0, 0.0, 240.0, true, 0, 512 },
+            { "eight samples within thirteen frames", 1.6, 40.3, 0.0, 240.0, true, 0, 512 },
+            { "eight samples over more than thirteen frames", 1.75, 40.3, 0.0, 240.0, false, 0, 512 },
             { "a step over three frames near the end", 4.7, 23000.0, 0.0, 240.0, false, 0, 512 },
             { "a very slow step", 0.013, 2.0, 0.0, 0.0, false, 0, 512 },
             { "one sample per block", 1.0, 5000.0, 0.0, 240.0, true, 0, 1 },
@@ -147,7 +150,7 @@ TEST (AppSamplerSteadyRun, TheRunningPositionIsTheRunningSum)
     EXPECT_EQ (sim::exactSteps (0.0, 1.0, 10).count, 0);
 }
 
-TEST (AppSamplerSteadyRun, EveryCaseRendersAsTheGeneralLoopInBothForms)
+TEST (AppSamplerSteadyRun, EveryCaseRendersAsTheGeneralLoopInEveryForm)
 {
     constexpr int frames = 24000;
     std::vector<float> left ((size_t) frames), right ((size_t) frames);
@@ -174,32 +177,34 @@ TEST (AppSamplerSteadyRun, EveryCaseRendersAsTheGeneralLoopInBothForms)
         v.amplitude = 0.63;
         v.step = c.step;
 
-        // Block after block from the start position until the voice ends (or 200 blocks).
-        double general = c.start, plain = c.start, wide = c.start;
-        bool generalEnded = false, plainEnded = false, wideEnded = false;
+        // Block after block from the start position until the voice ends (or 200 blocks), in
+        // every form the processor runs.
+        const sim::SteadyForm forms[] { sim::SteadyForm::plain, sim::SteadyForm::avx2, sim::SteadyForm::avx512 };
+        double general = c.start, positions[3] { c.start, c.start, c.start };
+        bool generalEnded = false, formEnded[3] {};
         int blocks = 0, rendered = 0;
         for (; blocks < 200 && ! generalEnded; ++blocks)
         {
             const int first = blocks == 0 ? c.firstSample : 0;
             std::vector<float> g0 ((size_t) c.blockLength, 0.125f), g1 ((size_t) c.blockLength, -0.25f);
-            auto p0 = g0, p1 = g1, w0 = g0, w1 = g1;
-
             const int gj = generalLoop (v, general, g0.data(), g1.data(), first, c.blockLength, generalEnded);
-            const int pj = sim::renderSteadyInForm (false, v, plain, p0.data(), p1.data(), first, c.blockLength, plainEnded);
-            const int wj = sim::renderSteadyInForm (true, v, wide, w0.data(), w1.data(), first, c.blockLength, wideEnded);
             rendered += gj - first;
 
-            ASSERT_EQ (pj, gj) << "block " << blocks;
-            ASSERT_EQ (wj, gj) << "block " << blocks;
-            ASSERT_EQ (plainEnded, generalEnded);
-            ASSERT_EQ (wideEnded, generalEnded);
-            ASSERT_TRUE (sameBits (plain, general));
-            ASSERT_TRUE (sameBits (wide, general));
-            const auto bytes = sizeof (float) * (size_t) c.blockLength;
-            ASSERT_EQ (std::memcmp (p0.data(), g0.data(), bytes), 0) << "block " << blocks;
-            ASSERT_EQ (std::memcmp (p1.data(), g1.data(), bytes), 0) << "block " << blocks;
-            ASSERT_EQ (std::memcmp (w0.data(), g0.data(), bytes), 0) << "block " << blocks;
-            ASSERT_EQ (std::memcmp (w1.data(), g1.data(), bytes), 0) << "block " << blocks;
+            for (int f = 0; f < 3; ++f)
+            {
+                if (forms[f] > sim::widestSteadyForm())
+                    continue;
+
+                SCOPED_TRACE (testing::Message() << "form " << f << ", block " << blocks);
+                auto out0 = std::vector<float> ((size_t) c.blockLength, 0.125f), out1 = std::vector<float> ((size_t) c.blockLength, -0.25f);
+                const int fj = sim::renderSteadyInForm (forms[f], v, positions[f], out0.data(), out1.data(), first, c.blockLength, formEnded[f]);
+                ASSERT_EQ (fj, gj);
+                ASSERT_EQ (formEnded[f], generalEnded);
+                ASSERT_TRUE (sameBits (positions[f], general));
+                const auto bytes = sizeof (float) * (size_t) c.blockLength;
+                ASSERT_EQ (std::memcmp (out0.data(), g0.data(), bytes), 0);
+                ASSERT_EQ (std::memcmp (out1.data(), g1.data(), bytes), 0);
+            }
         }
 
         // Cases that start far enough from the stop render before they end there.
