@@ -140,14 +140,14 @@ namespace sampler_ops_bench
         same onset rule on them, so that both sides answer the same points. */
     juce::Array<double> plainOnsets (const juce::AudioBuffer<float>& audio, double sensitivity)
     {
-        const int n = audio.getNumSamples(), windows = n / 512;
+        const int n = audio.getNumSamples(), windows = n / 512, right = std::min (1, audio.getNumChannels() - 1);
         std::vector<double> level ((size_t) windows - 1);
         for (int j = 0; j < windows - 1; ++j)
         {
             double sum = 0.0;
             for (int i = j * 512; i < j * 512 + 512; ++i)
             {
-                const double m = 0.5 * ((double) audio.getSample (0, i) + (double) audio.getSample (1, i));
+                const double m = 0.5 * ((double) audio.getSample (0, i) + (double) audio.getSample (right, i));
                 sum += m * m;
             }
             level[(size_t) j] = std::sqrt (sum / 512.0);

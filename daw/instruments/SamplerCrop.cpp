@@ -123,7 +123,7 @@ juce::String dawsession::cropSampler (te::SimplerPlugin& sampler, const juce::Fi
     // The sample is held in playing order; the file keeps the region in forward order.
     juce::AudioBuffer<float> region (2, length);
     region.copyFrom (0, 0, sample->audio, 0, first, length);
-    region.copyFrom (1, 0, sample->audio, 1, first, length);
+    region.copyFrom (1, 0, sample->audio, std::min (1, sample->audio.getNumChannels() - 1), first, length);
     if ((bool) sampler.state.getProperty (te::SimplerPlugin::reverseProp(), false))
         region.reverse (0, length);
 

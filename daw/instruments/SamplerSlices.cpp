@@ -61,7 +61,7 @@ juce::Array<double> SimplerPlugin::detectSlices (double sensitivity)
     const int windows = d / window;
     std::vector<double> level ((size_t) windows - 1), rise ((size_t) windows - 1, 0.0);
     const auto* left = sample->audio.getReadPointer (0);
-    const auto* right = sample->audio.getReadPointer (1);
+    const auto* right = sample->audio.getReadPointer (std::min (1, sample->audio.getNumChannels() - 1));
     for (int j = 0; j < windows - 1; ++j)
     {
         double sum = 0.0;

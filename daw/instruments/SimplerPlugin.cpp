@@ -264,15 +264,15 @@ SimplerPlugin::SampleBlob::Ptr SimplerPlugin::loadFile (const juce::File& file) 
     const auto frames = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (reader->sampleRate * 60.0));
     SampleBlob::Ptr blob = new SampleBlob();
     blob->sampleRate = reader->sampleRate;
-    blob->audio.setSize (2, frames);
+    const bool twoSides = reader->numChannels > 1;
+    blob->audio.setSize (twoSides ? 2 : 1, frames);
     blob->audio.clear();
-    reader->read (&blob->audio, 0, frames, 0, true, reader->numChannels > 1);
+    reader->read (&blob->audio, 0, frames, 0, true, twoSides);
 
-    if (reader->numChannels < 2)
-        blob->audio.copyFrom (1, 0, blob->audio, 0, 0, frames);
-
-    blob->identicalChannels = std::memcmp (blob->audio.getReadPointer (0), blob->audio.getReadPointer (1),
-                                           sizeof (float) * (size_t) frames) == 0;
+    // A mono file is held as one channel, which voices play on both sides; a stereo file whose
+    // sides are the same keeps both, and voices read its left one for both.
+    blob->identicalChannels = ! twoSides || std::memcmp (blob->audio.getReadPointer (0), blob->audio.getReadPointer (1),
+                                                         sizeof (float) * (size_t) frames) == 0;
     return blob;
 }
 
@@ -334,6 +334,7 @@ SimplerPlugin::SampleBlob::Ptr SimplerPlugin::makeWarped (const SampleBlob::Ptr&
     SampleBlob::Ptr built = new SampleBlob();
     built->sampleRate = primary->sampleRate;
     built->audio = std::move (*out);
+    built->identicalChannels = built->audio.getNumChannels() < 2;
     return built;
 }
 

@@ -1,6 +1,7 @@
 // The sampler's voice engine: MIDI to sound on the audio thread, sample-accurate within the
 // block, with fixed voice records and no allocation.
 #include "SimplerPlugin.h"
+#include "SimplerSteadyRun.h"
 
 #include "engine/graph/LeanPaths.h"
 #include "engine/model/tempo/TempoFeed.h"
@@ -32,23 +33,6 @@ namespace
 {
     constexpr double simplerTwoPi = juce::MathConstants<double>::twoPi;
 
-    inline float simplerCubic (const float* d, int n, double position) noexcept
-    {
-        const int i = (int) position;
-        const auto t = (float) (position - i);
-        const float y0 = d[std::max (i - 1, 0)], y1 = d[i];
-        const float y2 = d[std::min (i + 1, n - 1)], y3 = d[std::min (i + 2, n - 1)];
-        return y1 + t * (0.5f * (y2 - y0) + t * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + t * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
-    }
-
-    /** simplerCubic where all four frames lie inside the sample (1 <= i <= n - 3): the same
-        value without the clamps. */
-    inline float simplerCubicInside (const float* d, int i, float t) noexcept
-    {
-        const float y0 = d[i - 1], y1 = d[i], y2 = d[i + 1], y3 = d[i + 2];
-        return y1 + t * (0.5f * (y2 - y0) + t * ((y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3) + t * (0.5f * (y3 - y0) + 1.5f * (y1 - y2))));
-    }
-
     inline double simplerLfo (int shape, double phase, uint64_t serial) noexcept
     {
         const double f = phase - std::floor (phase);
@@ -67,58 +51,6 @@ namespace
                 return (double) ((x ^ (x >> 29)) & 0xFFFFFFull) / 8388607.0 - 1.0;
             }
         }
-    }
-
-    /** The lean loop of a steady voice: interpolated sample times the held envelope (and the
-        end fade when the mode has one), added to the outputs, the position and LFO phase
-        moving on by their steps. Every value is worked out by the same operations in the
-        same order as the general loop does, so the two give the same samples. Answers the
-        first sample not rendered; `ended` says the voice reached its end there. */
-    template <bool endFade, bool readRight>
-    int simplerSteadyRun (const float* left, const float* right, int n, double stop, double endLimit, double fade,
-                          double held, double amplitude, double step, double lfoStep, double& position, double& phase,
-                          float* out0, float* out1, int j, int numSamples, bool& ended) noexcept
-    {
-        double pos = position, ph = phase;
-
-        for (; j < numSamples; ++j)
-        {
-            if (pos >= stop)
-            {
-                ended = true;
-                break;
-            }
-
-            double ea = held;
-            if constexpr (endFade)
-            {
-                // (endLimit - pos) / fade is at least 1 wherever the distance is at least the
-                // fade, and the general loop's clamp makes that exactly 1.
-                const double toEnd = endLimit - pos;
-                if (toEnd < fade)
-                    ea *= juce::jlimit (0.0, 1.0, toEnd / fade);
-            }
-
-            // Below the stop every frame read lies inside the sample but the one before the
-            // first: the clamps matter only there.
-            const int i = (int) pos;
-            const auto t = (float) (pos - i);
-            const float l = i >= 1 ? simplerCubicInside (left, i, t) : simplerCubic (left, n, pos);
-            out0[j] += (float) (l * ea * amplitude);
-
-            if (out1 != nullptr)
-            {
-                const float r = readRight ? (i >= 1 ? simplerCubicInside (right, i, t) : simplerCubic (right, n, pos)) : l;
-                out1[j] += (float) (r * ea * amplitude);
-            }
-
-            pos += step;
-            ph += lfoStep;
-        }
-
-        position = pos;
-        phase = ph;
-        return j;
     }
 
     /** Holds the sample lock for one block: waiting when rendering offline, trying otherwise. */
@@ -400,8 +332,10 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
     const double endLimit = isLayer ? std::max (n - 2.0, 4.0)
                                     : (v.endPosition > 0.0 ? std::min (b.m, v.endPosition) : b.m);
     const bool loop = b.loop && ! isLayer;
+    // A sample held as one channel sounds the same on both sides.
+    const bool oneSide = blob->audio.getNumChannels() < 2;
     const float* left = blob->audio.getReadPointer (0);
-    const float* right = blob->audio.getReadPointer (1);
+    const float* right = blob->audio.getReadPointer (oneSide ? 0 : 1);
     const double amplitude = b.gain * (1.0 - b.velAmount + b.velAmount * v.velocity) * v.layerGain;
 
     float* out0 = buffer.getWritePointer (0, startSample);
@@ -474,15 +408,15 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
             break;
         }
 
-        float l = simplerCubic (left, n, v.position);
-        float r = simplerCubic (right, n, v.position);
+        float l = simpler::cubicAt (left, n, v.position);
+        float r = oneSide ? l : simpler::cubicAt (right, n, v.position);
 
         if (loop && b.x > 1.0 && v.position > b.le - b.x && v.position - b.h >= 0.0)
         {
             const double theta = (v.position - (b.le - b.x)) / b.x * juce::MathConstants<double>::halfPi;
             const auto cw = (float) std::cos (theta), sw = (float) std::sin (theta);
-            l = l * cw + simplerCubic (left, n, v.position - b.h) * sw;
-            r = r * cw + simplerCubic (right, n, v.position - b.h) * sw;
+            l = l * cw + simpler::cubicAt (left, n, v.position - b.h) * sw;
+            r = oneSide ? l : r * cw + simpler::cubicAt (right, n, v.position - b.h) * sw;
         }
 
         const double ef = v.filter.next();
@@ -571,33 +505,32 @@ void SimplerPlugin::renderVoice (simpler::Voice& v, const BlockValues& b, const 
 int SimplerPlugin::renderSteadyVoice (simpler::Voice& v, const BlockValues& b, const SampleBlob& blob, double step,
                                      double endLimit, double amplitude, float* out0, float* out1, int j, int numSamples) noexcept
 {
-    const int n = blob.audio.getNumSamples();
-    const float* left = blob.audio.getReadPointer (0);
-    const float* right = blob.audio.getReadPointer (1);
-    const double stop = std::min (endLimit, (double) (n - 2));
-    const double fade = b.playMode == 1 ? std::max (blob.sampleRate * b.releaseSeconds, 64.0)
-                      : b.playMode == 2 ? std::max (blob.sampleRate * 0.003, 64.0) : 0.0;
-    const double held = v.amp.sustainLevel;
-    const bool readRight = ! blob.identicalChannels;
+    simpler::SteadyVoice steady;
+    steady.n = blob.audio.getNumSamples();
+    steady.left = blob.audio.getReadPointer (0);
+    steady.right = blob.identicalChannels || blob.audio.getNumChannels() < 2 ? nullptr : blob.audio.getReadPointer (1);
+    steady.stop = std::min (endLimit, (double) (steady.n - 2));
+    steady.endLimit = endLimit;
+    steady.fade = b.playMode == 1 ? std::max (blob.sampleRate * b.releaseSeconds, 64.0)
+                : b.playMode == 2 ? std::max (blob.sampleRate * 0.003, 64.0) : 0.0;
+    steady.held = v.amp.sustainLevel;
+    steady.amplitude = amplitude;
+    steady.step = step;
+
     const int first = j;
     bool ended = false;
-
-    if (fade > 0.0)
-        j = readRight ? simplerSteadyRun<true, true> (left, right, n, stop, endLimit, fade, held, amplitude, step, b.lfoStep, v.position, v.lfoPhase, out0, out1, j, numSamples, ended)
-                      : simplerSteadyRun<true, false> (left, right, n, stop, endLimit, fade, held, amplitude, step, b.lfoStep, v.position, v.lfoPhase, out0, out1, j, numSamples, ended);
-    else
-        j = readRight ? simplerSteadyRun<false, true> (left, right, n, stop, endLimit, fade, held, amplitude, step, b.lfoStep, v.position, v.lfoPhase, out0, out1, j, numSamples, ended)
-                      : simplerSteadyRun<false, false> (left, right, n, stop, endLimit, fade, held, amplitude, step, b.lfoStep, v.position, v.lfoPhase, out0, out1, j, numSamples, ended);
+    j = simpler::renderSteady (steady, v.position, out0, out1, j, numSamples, ended);
 
     if (ended)
         v.active = false;
 
-    // The envelopes moved on once per rendered sample: the held one stays at its level, the
-    // filter's (heard only through a filter, off here) takes its steps.
+    // The LFO's phase and the envelopes moved on once per rendered sample: the held one stays
+    // at its level, the filter's (heard only through a filter, off here) takes its steps.
     if (const int count = j - first; count > 0)
     {
+        v.lfoPhase = simpler::advanceExactly (v.lfoPhase, b.lfoStep, count);
         v.rendered += (uint64_t) count;
-        v.amp.level = held;
+        v.amp.level = steady.held;
 
         if (v.filter.state == simpler::Envelope::State::sustain)
             v.filter.level = v.filter.sustainLevel;

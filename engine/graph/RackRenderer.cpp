@@ -255,21 +255,29 @@ bool RackRenderer::gatherAudio (int firstWire, int endWire, float* const* into, 
 
 bool RackRenderer::holdsOnlyZeros (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    // Bit patterns, so that the test is exact (a negative zero counts as sound) and vectorises.
+    // Bit patterns, so that the test is exact (a negative zero counts as sound) and vectorises;
+    // a piece at a time, so that sound is found without reading the whole block.
+    constexpr int piece = 64;
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const float* d = channels[ch];
-        uint32_t any = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += piece)
         {
-            uint32_t bits;
-            std::memcpy (&bits, d + i, sizeof (bits));
-            any |= bits;
-        }
+            const int end = std::min (numSamples, start + piece);
+            uint32_t any = 0;
 
-        if (any != 0)
-            return false;
+            for (int i = start; i < end; ++i)
+            {
+                uint32_t bits;
+                std::memcpy (&bits, d + i, sizeof (bits));
+                any |= bits;
+            }
+
+            if (any != 0)
+                return false;
+        }
     }
 
     return true;
@@ -327,7 +335,13 @@ void RackRenderer::process (const PluginRenderContext& rc) noexcept
 
         if (! skip)
         {
+            // Silence is handed over marked clear, as the buffers mark what holds only zeros:
+            // their own operations (a gain, a ramp) then leave it alone, and a plug-in that
+            // writes nothing leaves the mark for the check below.
             juce::AudioBuffer<float> view (node.at, 2, n);
+            if (lean && silent)
+                view.clear();
+
             auto inner = rc;
             inner.destBuffer = &view;
             inner.isDestBufferClear = lean ? silent : rc.isDestBufferClear;
@@ -336,7 +350,7 @@ void RackRenderer::process (const PluginRenderContext& rc) noexcept
             node.plugin->applyToBuffer (inner);
 
             // Sound stays sound; silence is looked at again, as most plug-ins keep it.
-            silent = lean && silent && holdsOnlyZeros (node.at, 2, n);
+            silent = lean && silent && (view.hasBeenCleared() || holdsOnlyZeros (node.at, 2, n));
         }
 
         // The plain path keeps no account: its buffers are taken as holding anything.
