@@ -166,8 +166,9 @@ void DawComponent::dropSideAnswers (const juce::String& note)
         pendingChats.clear();
     }
 
-    // The engineer panel shows the note as a mid-turn status once it exists.
-    juce::ignoreUnused (had, note);
+    // The engineer panel shows the note as a mid-turn status.
+    if (had && note.isNotEmpty() && engineerPanel != nullptr)
+        engineerPanel->midTurnStatus (note);
 }
 
 bool DawComponent::agentTurnBusy()

@@ -1,23 +1,48 @@
+// Opening another edit of the project's library in the window (the switch's own steps are
+// in DawComponentEditSwitch.cpp).
 #include "daw/window/DawComponent.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/session/DawOpenReports.h"
 
 namespace te = tracktion::engine;
 
-juce::var DawComponent::openEditItem (const te::ProjectItem::Ptr& editItem)
+juce::var DawComponent::openEditItem (const te::ProjectItem::Ptr& item)
 {
-    if (editItem == nullptr || ! editItem->isEdit())
-        return dawcmd::failReply ("that library item is not an edit");
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    auto* done = new juce::DynamicObject();
+    done->setProperty ("ok", true);
+    const juce::var ok (done);
 
-    if (edit != nullptr && edit->getProjectItemID() == editItem->getID())
-    {
-        auto* reply = new juce::DynamicObject();
-        reply->setProperty ("ok", true);
-        reply->setProperty ("id", editItem->getID().toString());
-        reply->setProperty ("name", editItem->getName());
-        reply->setProperty ("already_open", true);
-        return juce::var (reply);
-    }
+    if (item == nullptr || ! item->isEdit())
+        return dawcmd::failReply ("not an edit");
 
-    // The window holds one edit for now; switching it to another is still to come.
-    return dawcmd::failReply ("opening another edit of the project in this window is not available yet");
+    if (edit != nullptr && edit->getProjectItemID() == item->getID())
+        return ok;
+
+    if (const auto refused = editSwitchRefusal(); ! refused.isVoid())
+        return refused;
+
+    finishRollingRecording();
+
+    if (launcherCapture || ! captureRuns.empty())
+        finishLauncherCapture();
+
+    if (edit != nullptr && ! saveSession())
+        return dawcmd::failReply ("the current edit could not be saved, so it stays open" + dash + statusText);
+
+    const auto file = item->getSourceFile();
+    bool fresh = false;
+    std::vector<dawsession::FreezeSaid> freezes;
+    auto next = loadEditForSwitch (file, fresh, freezes);
+
+    if (next == nullptr)
+        return dawcmd::failReply ("could not load the edit (" + file.getFileName() + ")" + dash + "the current edit is untouched");
+
+    leaveEditForSwitch();
+
+    if (fresh)
+        dawsession::makeFreshEditTrackless (*next);
+
+    enterEditForSwitch (std::move (next), item, file, std::move (freezes));
+    return ok;
 }

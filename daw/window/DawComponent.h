@@ -405,8 +405,10 @@ public:
     /** Tells the user where the last save went after a recovery. */
     void noteRecovered (const juce::File& kept);
 
-    /** Opens a library edit in this window; the reply of edit.open. (For now: answers
-        for the edit already open, and refuses another until windows switch edits.) */
+    /** Switches the window to another edit of the project's library: saves the open one,
+        refuses while work runs on it, then loads the other and brings everything over.
+        {"ok": true}, also for the edit already open, or {"ok": false, "error"}
+        (daw/session/DawComponentEditItems.cpp). */
     juce::var openEditItem (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& editItem);
 
     //==============================================================================
@@ -1335,6 +1337,9 @@ public:
     // The session timer and its watchers (daw/window/DawComponentTimer.cpp and the
     // watchers' own files).
     #include "daw/window/DawComponentTimerMembers.inc"
+
+    // Switching edits (daw/session/DawComponentEditSwitch.cpp).
+    #include "daw/session/DawComponentEditSwitchMembers.inc"
 
     using WorkerThread = dawwindow::WorkerThread;
     using RunThread = dawwindow::RunThread;

@@ -446,7 +446,7 @@ namespace library_commands_detail
         window.importTracks = juce::StringArray (track);
         window.importRenames.clear();
 
-        if (dir == window.lastPeekDir)
+        if (dir == window.peekedDir)
             if (const auto named = window.peekImportNames.find (track); named != window.peekImportNames.end() && named->second.isNotEmpty())
                 window.importRenames.add (track + "\n" + named->second);
 

@@ -1,0 +1,367 @@
+// Switching the window to another edit of the project: the refusals that keep the open
+// edit, loading the other one, letting go of everything that holds the old edit, and
+// bringing the engine, the chains, the views, the brain folder, the chat and the brain
+// over to the new one. The operations the switch shares with the window's teardown live
+// here too.
+#include "daw/window/DawComponent.h"
+#include "daw/commands/checks/CommandChecks.h"
+
+#include "daw/agent/ReferenceCard.h"
+#include "daw/app/StoredIds.h"
+#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/export/DawMissingMedia.h"
+#include "daw/instruments/StockDrumKit.h"
+#include "daw/session/DawHealing.h"
+#include "daw/session/DawLauncherDeck.h"
+#include "daw/session/DawOpenReports.h"
+#include "daw/session/DawSessionDevices.h"
+#include "daw/session/DawSlotRecording.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/window/EditWatcher.h"
+
+#include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
+
+namespace edit_switch_detail
+{
+    /** How long a switch waits for an errand that only drains asynchronous chats. */
+    constexpr int chatDrainWaitMs = 900;
+}
+
+juce::var DawComponent::editSwitchRefusal()
+{
+    using namespace edit_switch_detail;
+
+    // What the device views still hold for the brain goes out before anything is refused.
+    if (deviceView != nullptr)
+        deviceView->flushPendingCoedits();
+
+    if (auto* zoomed = dynamic_cast<DeviceChainView*> (dockOverlay.get()))
+        zoomed->flushPendingCoedits();
+
+    // An answer asked for in this edit can no longer land in it.
+    if (edit != nullptr)
+    {
+        dropSideAnswers (juce::String::fromUTF8 ("that answer won't come \xe2\x80\x94 you left the edit it was asked in"));
+
+        if (runThread.isThreadRunning() && drainingChats.load())
+            runThread.waitForThreadToExit (chatDrainWaitMs);
+    }
+
+    if (runThread.isThreadRunning())
+        return dawcmd::failReply ("can't switch edits during a run");
+
+    if (exportInProgress())
+        return dawcmd::failReply ("can't switch edits while an export is rendering");
+
+    if (freezeRendering || (edit != nullptr && edit->isRendering()))
+        return dawcmd::failReply ("can't switch edits while a track is freezing");
+
+    return {};
+}
+
+std::unique_ptr<te::Edit> DawComponent::loadEditForSwitch (const juce::File& file, bool& fresh,
+                                                          std::vector<dawsession::FreezeSaid>& freezes)
+{
+    std::unique_ptr<te::Edit> next;
+
+    if (file.existsAsFile() && file.getSize() > 0)
+    {
+        // The guard hears what the file will load beside what plays now, so a crash inside a
+        // plug-in during the load is pinned on it at the next start.
+        stampPluginPedalBeforeLoad (file, edit != nullptr ? dawsession::hostedExternalPluginNames (*edit) : juce::StringArray());
+        dawsession::synthDrumKit (dawsession::drumKitDir());
+        next = dawsession::loadEditForProject (engine, file, projectFolder, &freezes);
+        fresh = false;
+    }
+    else
+    {
+        next = te::createEmptyEdit (engine, file);
+        fresh = true;
+    }
+
+    if (next != nullptr)
+        dawsession::healLoadedEdit (*next);
+
+    return next;
+}
+
+void DawComponent::leaveEditForSwitch()
+{
+    releaseEditTenants();
+    referenceCard.reset();
+    saveChatHistory (true);
+
+    if (edit != nullptr)
+    {
+        if (editWatcher != nullptr)
+            editWatcher->watch ({});
+
+        dawsession::detachControlSurfaces (engine, edit.get());
+        auto& transport = edit->getTransport();
+        transport.stop (false, false, true);
+
+        if (! pendingSlotTakes.empty())
+        {
+            dawsession::restoreSlotRecord (*edit, pendingSlotTakes);
+            pendingSlotTakes.clear();
+        }
+    }
+
+    // The launcher capture of the old edit is over.
+    captureStartBeat = 0.0;
+    launcherCapture = launcherPlayback = launcherPlaybackPending = false;
+    captureRuns.clear();
+    captureEvents.clear();
+    deckSources.clear();
+
+    if (edit != nullptr)
+        edit->getTransport().freePlaybackContext();
+
+    // Nothing selected, pointed at or mapped may outlive the edit it belongs to.
+    selectionManager.deselectAll();
+    dockHost.setNode (nullptr);
+    zoomHost.setNode (nullptr);
+    trackedNodes.clear();
+    chainNodeCount = 0;
+
+    // Into the old edit's brain folder, which projectDir still names.
+    parkUnheardCoedits();
+
+    fileOperations.reset();
+    dropStandingCopy();
+    unwatchEdit();
+    versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
+    hostedFlushNextAllowed.clear();
+    hostedFlushEarliest = 0;
+}
+
+void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te::ProjectItem::Ptr& item, const juce::File& file,
+                                       std::vector<dawsession::FreezeSaid> freezes)
+{
+    const auto oldBrainDir = projectDir;
+
+    edit = std::move (next);
+    edit->setProjectItemID (item->getID());
+
+    // Loading and healing are no change of the user's, and not the user's to undo.
+    edit->getUndoManager().clearUndoHistory();
+    edit->resetChangedStatus();
+
+    editOpenedAt = nowMs();
+    keepEditChanged = false;
+    keepChangedTicks = 0;
+    declinedAtChangeCount = -1;
+    freezesLost = std::move (freezes);
+
+    if (! freezesLost.empty())
+    {
+        freezesArrivedAt = nowMs();
+        freezesSaid = false;
+    }
+
+    knownTakes.clear();
+    noteKnownTakes();
+
+    if (editWatcher != nullptr)
+        editWatcher->watch (edit->state);
+
+    markSnapshotOwed (true);
+    editFile = file;
+    // The main edit's unreadable file that could not be kept aside blocks saves of that file
+    // only: this one is readable.
+    editFileUnkept = false;
+    tempCopyWritten = false;
+
+    gridOriginSeconds = (double) edit->state.getProperty (storedids::gridOrigin, 0.0);
+    userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
+
+    trackNames = harvestNodes();
+
+    if (trackedNodes.empty())
+        trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
+
+    chainNodeCount = (int) trackedNodes.size();
+    dawsession::ensureMetronome (*edit);
+    dawsession::backToArrangement (*edit, nullptr);
+    installEngineHooks();
+
+    dawsession::applyUndoPrefs (*edit);
+    clearPerEditAgentCaches();
+
+    engine.getExternalControllerManager().setCurrentEdit (edit.get(), &selectionManager);
+    dawsession::restoreMidiMappings (*edit, trackedNodes);
+
+    for (const auto& entry : trackedNodes)
+        nodeForTrack (entry.first);
+
+    refreshPluginPedal();
+    wireDuckSidechains();
+    edit->getTransport().ensureContextAllocated (true);
+
+    if (auto master = trackedNodes.find ("master"); master != trackedNodes.end())
+        dockHost.setNode (master->second);
+
+    rebuildTransport();
+    readViewFromEdit();
+    buildArrangeView();
+    buildTrackUI();
+    makeReferenceCard();
+    selectNode ("master");
+
+    // The renames owed to the brain stay with the folder of the edit they were made in.
+    {
+        const juce::ScopedLock sl (renameLock);
+
+        if (! pendingRenames.isEmpty() && ! isScratch())
+            dawsession::parkPendingRenames (oldBrainDir, pendingRenames);
+
+        projectDir = editBrainDir (item);
+        pendingRenames = dawsession::takePendingRenames (projectDir);
+    }
+
+    if (! isScratch())
+        projectDir.createDirectory();
+
+    // The chat of the edit now open.
+    engineerFeedLines.clear();
+
+    if (engineerPanel != nullptr)
+    {
+        engineerPanel->clearFeed();
+        ensureSessions();
+
+        if (const auto transcript = chatsessions::file (projectDir, chatSessionId); transcript.existsAsFile())
+            engineerPanel->loadHistory (chatsessions::readTranscript (transcript));
+
+        pushSessions();
+    }
+
+    if (brain.isConnected())
+    {
+        auto* params = new juce::DynamicObject();
+        params->setProperty ("dir", projectDir.getFullPathName());
+
+        // A line the brain did not take is said again by the session timer.
+        if (! brain.notify ("open_edit", juce::var (params), BrainClient::Push::reliable))
+            openEditRetryDir = projectDir.getFullPathName();
+
+        chainsStale = true;
+    }
+
+    refreshEditPicker();
+    refreshLibraryBrowser();
+    pushFreshEditSnapshot();
+    resized();
+
+    const auto missing = missingMediaNames();
+    missingMediaAtSwitch = missing.size();
+
+    if (! missing.isEmpty() && ! chooserOpen && onOfferRelink != nullptr)
+        juce::MessageManager::callAsync ([weak = weakSelf]
+        {
+            if (auto* window = weak.get())
+                if (window->onOfferRelink != nullptr)
+                    window->onOfferRelink();
+        });
+}
+
+void DawComponent::clearPerEditAgentCaches()
+{
+    knownTracks.clearQuick();
+
+    if (engineerPanel != nullptr)
+        engineerPanel->setTracks ({});
+
+    brainStrips.clear();
+    stemRoles.clear();
+    brainFacts.clear();
+    brainTempoFact.clear();
+    brainTempoFactKnown = false;
+    brainChainsSeen = false;
+    brainChains = brainBuses = brainBusOutputs = brainSendReturns = brainRoutingUids = brainTempoMap = juce::var();
+    brainStems.clear();
+    stemExcluded.clear();
+    takenOutStems.clear();
+    stemDwell.clear();
+    pendingAfterMaps.clear();
+    busPlan = sendReturnsPlan = lastMixResult = juce::var();
+    heldChatReply.clear();
+    routingUndoSignature.clear();
+    beforeRunChains.clear();
+    observationCard.clear();
+    brainObservations.clear();
+    readoutSeen = readoutTiltKnown = readoutLufsKnown = readoutPeakKnown = false;
+    // The reference track is the edit's own (read again from the new edit's state).
+    referencePath.clear();
+    referenceListening = false;
+    gridTempoSettled = gridKeySettled = false;
+    stemFactsReported = false;
+    agentMixMarks.clear();
+}
+
+//==============================================================================
+void DawComponent::finishRollingRecording()
+{
+    if (edit == nullptr)
+        return;
+
+    auto& transport = edit->getTransport();
+
+    if (transport.isRecording())
+    {
+        transport.stopRecording (false);
+        afterRecordingStopped();
+    }
+
+    if (pendingSlotTakes.empty())
+        return;
+
+    applyDeckLoopToLandedTakes();
+    dawsession::restoreSlotRecord (*edit, pendingSlotTakes);
+    pendingSlotTakes.clear();
+    slotTakeAskedBeat = slotTakeStartBeat = slotRecordStopBeat = -1.0;
+}
+
+void DawComponent::releaseEditTenants()
+{
+    if (dockOverlay != nullptr)
+        closeDeviceZoom();
+
+    // Editor windows go from the newest back.
+    while (! editorWindows.empty())
+        editorWindows.pop_back();
+
+    if (macroArmIndex >= 0)
+        armRackMacroMap (-1, -1);
+
+    endMidiLearn ({});
+
+    // The arrangement and its header rows read the edit; buildArrangeView makes them anew.
+    arrangeView.reset();
+    trackHeads.reset();
+}
+
+void DawComponent::unwatchEdit()
+{
+    treeVersion.watch ({});
+}
+
+juce::StringArray DawComponent::missingMediaNames() const
+{
+    juce::StringArray names;
+
+    if (edit == nullptr)
+        return names;
+
+    for (const auto& record : dawsession::findMissingMedia (*edit))
+    {
+        const auto name = record.name.isNotEmpty() ? record.name : record.where;
+        names.addIfNotAlreadyThere (name);
+    }
+
+    return names;
+}
