@@ -5,6 +5,7 @@
 // Retirement: a window whose errand will not stop is set aside (hidden, its timer stopped,
 // said on standard error) and a quit then ends the process with code 0.
 #include "daw/agent/EngineerPanel.h"
+#include "daw/app/CrashReporter.h"
 #include "daw/app/MainWindow.h"
 #include "daw/app/PelvaronDawApplication.h"
 #include "daw/app/Prefs.h"
@@ -109,9 +110,19 @@ using namespace project_switching_tests;
 //==============================================================================
 TEST_F (AppProjectSwitching, AReturnsToItsOwnWindowAsItWasWithItsDeviceKeysPreferencesAndThemeReread)
 {
+    const auto folderA = home().getChildFile ("A");
+    ASSERT_FALSE (folderA.exists());
+    const auto bounds = app->getMainWindow()->getBounds();
+
     auto* a = switchTo ("A");
     ASSERT_NE (a, nullptr);
     ASSERT_NE (a, seed.get());
+    EXPECT_TRUE (folderA.isDirectory()) << "a missing folder is made";
+    EXPECT_EQ (app->getCurrentProjectFolder(), folderA);
+    EXPECT_EQ (app->getMainWindow()->getName(), App::titleFor (folderA));
+    EXPECT_EQ (app->getRecentProjects()[0], folderA.getFullPathName());
+    EXPECT_STREQ (crashreport::g_projectDir, folderA.getFullPathName().toRawUTF8());
+    EXPECT_EQ (app->getMainWindow()->getBounds(), bounds) << "the main window keeps its size";
     EXPECT_TRUE (seed->backgrounded) << "the window shown before went behind";
     EXPECT_EQ (DawComponent::frontProject, a);
 
