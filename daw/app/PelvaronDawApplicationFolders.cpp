@@ -5,6 +5,7 @@
 #include "Prefs.h"
 #include "SettingsPaths.h"
 
+#include "daw/devices/DeviceChainView.h"
 #include "daw/look/Alerts.h"
 #include "daw/look/TextScale.h"
 #include "daw/platform/SystemOpen.h"
@@ -218,31 +219,92 @@ void PelvaronDawApplication::switchProject (const juce::File& folder)
     if (mainWindow == nullptr)
         return;
 
+    // The co-edits the shown window's device views still hold go out whatever happens next.
+    auto* shown = currentWindow();
+
+    if (shown != nullptr)
+    {
+        if (shown->deviceView != nullptr)
+            shown->deviceView->flushPendingCoedits();
+
+        if (auto* zoomed = dynamic_cast<DeviceChainView*> (shown->dockOverlay.get()))
+            zoomed->flushPendingCoedits();
+    }
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
     DawComponent* target = nullptr;
 
     for (auto& w : windows)
         if (w->getProjectFolder() == folder)
             target = w.get();
 
-    if (target == nullptr)
+    if (target != nullptr && target == shown)
+        return;
+
+    // The window shown goes behind with its layout remembered.
+    if (shown != nullptr)
     {
-        folder.createDirectory();
+        shown->captureLayoutInto (uiState);
+        shown->leaveForeground();
+    }
+
+    mainWindow->clearContentComponent();
+
+    currentProjectFolder = folder;
+    crashreport::copyBounded (crashreport::g_projectDir, folder.getFullPathName().toRawUTF8());
+
+    const bool made = target == nullptr;
+
+    if (made)
+    {
         windows.push_back (std::make_unique<DawComponent> (folder));
         target = windows.back().get();
         wireProjectCallbacks (*target);
-        target->applyUiState (uiState);
-
-        if (target->folderWasEmpty())
-            target->useNewProjectLayout();
+    }
+    else
+    {
+        target->enterForeground();
     }
 
-    currentProjectFolder = folder;
-    DawComponent::frontProject = target;
-    mainWindow->setContentNonOwned (target, false);
+    target->applyUiState (uiState);
+
+    if (made && target->folderWasEmpty())
+        target->useNewProjectLayout();
+
+    // The main window keeps its size: the window takes the content area as it is.
+    const auto border = mainWindow->getContentComponentBorder();
+    const int width = mainWindow->getWidth() - border.getLeftAndRight();
+    const int height = mainWindow->getHeight() - border.getTopAndBottom();
+
+    if (width >= 1 && height >= 1)
+    {
+        const auto bounds = mainWindow->getBounds();
+        target->setSize (width, height);
+        mainWindow->setContentNonOwned (target, true);
+
+        if (mainWindow->getBounds() != bounds)
+            mainWindow->setBounds (bounds);
+    }
+    else
+    {
+        mainWindow->setContentNonOwned (target, true);
+    }
+
     mainWindow->setName (titleFor (folder));
     rememberRecentProject (folder);
-    crashreport::copyBounded (crashreport::g_projectDir, folder.getFullPathName().toRawUTF8());
     refreshProjectPickers();
+
+    juce::WeakReference<PelvaronDawApplication> app (this);
+    juce::MessageManager::callAsync ([app]
+    {
+        if (app == nullptr)
+            return;
+
+        app->offerRecoveryIfNeeded();
+        app->offerRelinkIfNeeded();
+    });
 }
 
 void PelvaronDawApplication::showThirdPartyNotices()

@@ -56,6 +56,9 @@ public:
     /** Binds the preview player to a device manager; bound to another one, it stops its
         preview and detaches from that one first. */
     void bindPreviewTo (juce::AudioDeviceManager& manager);
+    /** Stops the preview and leaves the device manager it was bound to (a window behind
+        gives the audio device up); bindPreviewTo binds it again. */
+    void unbindPreview()                                { stopPreview(); previewManager = nullptr; }
     /** Stops the preview that is playing. */
     void stopPreview()                                  { previewing = juce::File(); }
     /** Auditions a file (play off stops), transposed, at a gain, from a fraction of its

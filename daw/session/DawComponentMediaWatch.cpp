@@ -133,8 +133,10 @@ void DawComponent::reopenStalledAudio()
     if (input.isNotEmpty())
     {
         // Playback goes on without the input; the user's choice of it is kept for later.
+        // The inputs are closed now: a window coming back to the front opens outputs only,
+        // and arming a track opens the inputs again.
         dawsession::keepOutputOnly (engine);
-        inputsEnsured = false;
+        inputsOpened = false;
         message = juce::String::fromUTF8 ("\xe2\x9a\xa0 playback stopped because the audio input (") + input
                 + juce::String::fromUTF8 (") stopped delivering sound \xe2\x80\x94 Quorvel now plays without it. "
                                           "If it is a microphone, allow Quorvel in ")

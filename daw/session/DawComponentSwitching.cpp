@@ -1,21 +1,31 @@
+// Retiring a project window: its worker threads are stopped within a limit and the window
+// destroyed; a window whose worker will not stop is set aside instead (hidden, disconnected,
+// never freed) and settled when the process ends.
 #include "daw/window/DawComponent.h"
 
+#include "daw/commands/entry/AgentGlowRegistry.h"
 #include "daw/plugins/PluginGuard.h"
+
+#include <cstdio>
 
 bool DawComponent::stopWorkers (int joinMs)
 {
+    // A run in progress is cancelled at the brain; the export and every wait on the
+    // brain give up.
+    if (runThread.isThreadRunning())
+        brain.cancelRun();
+
+    exportCancel.store (true, std::memory_order_release);
+    brain.stopping.store (true, std::memory_order_release);
+
+    // Each worker is asked to exit, woken and waited for on its own limit; a worker
+    // that was not running counts as stopped.
     bool allStopped = true;
 
     for (WorkerThread* worker : { static_cast<WorkerThread*> (&runThread), static_cast<WorkerThread*> (&exportThread) })
     {
         if (! worker->isThreadRunning())
             continue;
-
-        if (worker == &runThread)
-        {
-            brain.cancelRun();
-            brain.stopping.store (1, std::memory_order_release);
-        }
 
         worker->signalThreadShouldExit();
         worker->wake.signal();
@@ -24,21 +34,38 @@ bool DawComponent::stopWorkers (int joinMs)
         allStopped = worker->waitForThreadToExit (joinMs) && allStopped;
     }
 
+    // A window has no sound factory of its own yet (it comes with the sample packs):
+    // nothing more to stop.
     return allStopped;
+}
+
+juce::String DawComponent::setAsideMessage() const
+{
+    return "a worker thread of " + projectFolder.getFileName() + " had not stopped " + juce::String (workerJoinMs / 1000)
+         + " s after the project was closed"
+         + (exportThread.isThreadRunning() ? " (the export's render)" : " (the engineer's)")
+         + "; the project is set aside, not freed";
 }
 
 void DawComponent::setAsideUnderWorker()
 {
+    if (frontProject == this)
+        frontProject = nullptr;
+
     stopTimer();
+    rescuesave::remove (this);
+    agentglow::Registry::global().forget (this);
+
+    closeOwnedWindows();
     setVisible (false);
 
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
 
-    if (frontProject == this)
-        frontProject = nullptr;
-
-    abandoned().push_back (this);
+    const auto message = setAsideMessage();
+    std::fprintf (stderr, "[daw] %s\n", message.toRawUTF8());
+    std::fflush (stderr);
+    juce::Logger::writeToLog (message);
 }
 
 bool DawComponent::retire (std::unique_ptr<DawComponent>& slot)
@@ -48,13 +75,14 @@ bool DawComponent::retire (std::unique_ptr<DawComponent>& slot)
 
     if (slot->stopWorkers (workerJoinMs))
     {
+        slot->brain.stopping.store (false, std::memory_order_release);
         slot.reset();
         return true;
     }
 
     // A worker is still inside: keep the window in memory for good rather than free it under the thread.
-    auto* window = slot.release();
-    window->setAsideUnderWorker();
+    slot->setAsideUnderWorker();
+    abandoned().push_back (slot.release());
     return false;
 }
 
@@ -67,9 +95,10 @@ int DawComponent::settleAbandonedAtExit()
         if (w == nullptr)
             continue;
 
+        // Its plug-ins do not count as live at the next start.
         dawguard::g_livePluginRegistry.remove (w->pedalKey);
         dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths());
-        w->engine.getPropertyStorage().flushSettingsToDisk();
+        w->engine.getPropertyStorage().getPropertiesFile().saveIfNeeded();
         ++settled;
     }
 

@@ -1,5 +1,9 @@
 #include "EngineSettings.h"
 
+#include "engine/model/Engine.h"
+#include "engine/model/PluginManager.h"
+#include "engine/model/surfaces/ExternalControllerManager.h"
+
 #include <map>
 #include <mutex>
 
@@ -81,6 +85,34 @@ void EngineSettings::setXmlPropertyItem (tracktion::engine::SettingID s, juce::S
 {
     if (! dropsWrite (s))
         PropertyStorage::setXmlPropertyItem (s, item, xml);
+}
+
+void rereadEngineSettings (tracktion::engine::Engine& engine)
+{
+    for (auto* surface : engine.getExternalControllerManager().getControllers())
+    {
+        if (surface == nullptr)
+            continue;
+
+        const auto [midiIn, midiOut] = engine.getExternalControllerManager().storedDevicesOf (surface->getName());
+
+        if (surface->getMidiInputDevice (0) != midiIn)
+            surface->setMidiInputDevice (0, midiIn);
+
+        if (surface->getBackChannelDevice (0) != midiOut)
+            surface->setBackChannelDevice (0, midiOut);
+    }
+
+    auto stored = engine.getPropertyStorage().getXmlProperty (tracktion::engine::SettingID::knownPluginList64);
+
+    if (stored == nullptr)
+        return;
+
+    auto& known = engine.getPluginManager().knownPluginList;
+    auto current = known.createXml();
+
+    if (current == nullptr || ! current->isEquivalentTo (stored.get(), true))
+        known.recreateFromXml (*stored);
 }
 
 } // namespace dawsession

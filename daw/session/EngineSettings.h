@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 
+namespace tracktion::engine { class Engine; }
+
 namespace dawsession
 {
     /** The engine's settings store. Every engine of the process that uses the same settings
@@ -43,4 +45,9 @@ namespace dawsession
 
         JUCE_DECLARE_NON_COPYABLE (EngineSettings)
     };
+
+    /** Takes into the engine what other windows may have stored in the shared settings
+        meanwhile: each control surface's MIDI input and output device, and the known
+        plug-in list (rebuilt only when the stored one differs). */
+    void rereadEngineSettings (tracktion::engine::Engine&);
 }

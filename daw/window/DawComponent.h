@@ -1332,6 +1332,7 @@ public:
     //==============================================================================
     // Commands
     #include "daw/window/DawComponentCommandMembers.inc"
+    #include "daw/session/DawComponentForegroundMembers.inc"
 
     //==============================================================================
     // The session timer and its watchers (daw/window/DawComponentTimer.cpp and the

@@ -66,7 +66,8 @@ void DawComponent::midiArmFollowsInputs()
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (backgrounded)
+    // Behind another window, or while the device is being opened for the front again.
+    if (backgrounded || devicesClosedForBackground)
         return;
 
     openChannelsOfNamedInput();

@@ -1,7 +1,6 @@
 #include "DawComponent.h"
 
 #include "daw/app/Prefs.h"
-#include "daw/look/PelPalette.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/KeyCell.h"
 
@@ -172,13 +171,6 @@ void DawComponent::refreshTextSize()
 {
     resized();
     sendLookAndFeelChange();
-    repaint();
-}
-
-void DawComponent::refreshTheme()
-{
-    projectPicker.setColour (juce::ComboBox::backgroundColourId, PelPalette::lcd);
-    projectPicker.setColour (juce::ComboBox::textColourId, PelPalette::accent);
     repaint();
 }
 

@@ -29,8 +29,6 @@ namespace dawwindow
         bool stallReported = false;
         /** The window closed its audio devices for another project window in front. */
         bool devicesClosedForBackground = false;
-        /** The audio input was opened for recording (the foreground reopens with inputs). */
-        bool inputsEnsured = false;
 
         //==============================================================================
         // Lost and returning media

@@ -143,6 +143,7 @@ TEST_F (AppDeviceWatch, ADeadInputIsDroppedAndPlaybackGoesOn)
 {
     openFake (2);
     ASSERT_TRUE (w->getEngine().getDeviceManager().deviceManager.getAudioDeviceSetup().inputDeviceName.isNotEmpty());
+    w->inputsOpened = true;     // as a recording opens them
     check (true);
 
     for (int i = 0; i < 3; ++i)
@@ -153,6 +154,7 @@ TEST_F (AppDeviceWatch, ADeadInputIsDroppedAndPlaybackGoesOn)
     const auto setup = w->getEngine().getDeviceManager().deviceManager.getAudioDeviceSetup();
     EXPECT_TRUE (setup.inputDeviceName.isEmpty());
     EXPECT_TRUE (setup.inputChannels.isZero());
+    EXPECT_FALSE (w->inputsOpened) << "the inputs are no longer open: the front opens outputs only, arming opens them again";
     ASSERT_NE (fake(), nullptr);
 
     // The next stall has no input left: the output device is reopened.

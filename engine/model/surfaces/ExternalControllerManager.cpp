@@ -609,6 +609,18 @@ void ExternalControllerManager::loadSettings()
     }
 }
 
+std::pair<juce::String, juce::String> ExternalControllerManager::storedDevicesOf (const juce::String& controllerName) const
+{
+    auto xml = juce::parseXML (engine.getPropertyStorage().getCustomProperty (controller_manager_detail::settingsKey).toString());
+
+    if (xml != nullptr)
+        for (auto* e : xml->getChildIterator())
+            if (e->getStringAttribute ("name") == controllerName)
+                return { e->getStringAttribute ("midiIn"), e->getStringAttribute ("midiOut") };
+
+    return {};
+}
+
 void ExternalControllerManager::saveSettings()
 {
     juce::XmlElement xml ("CONTROLLERS");

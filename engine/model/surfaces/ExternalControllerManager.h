@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tracktion::engine
@@ -67,6 +68,10 @@ public:
     ExternalController& addController (const juce::String& name, SurfaceKind, int stripOffset = 0);
     /** Makes the built-in controllers for the kinds switched on. */
     void createControllers (const ControlSurfaces&);
+
+    /** The MIDI input and back-channel (MIDI output) device names stored for the named
+        controller in the engine's settings; both empty when none is stored. */
+    std::pair<juce::String, juce::String> storedDevicesOf (const juce::String& controllerName) const;
 
     /** The names the built-in controllers get. */
     static juce::String getDefaultName (SurfaceKind, int extenderNumber = 0);
