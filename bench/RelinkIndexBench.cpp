@@ -51,7 +51,7 @@ namespace relink_index_bench
 
     static std::vector<std::string> foundPaths()
     {
-        const auto r = qtest::ChildRun::run ("find", { "-L", tree().getFullPathName().toStdString(), "-type", "f" }, {}, 600000);
+        const auto r = qtest::ChildRun::run ("/usr/bin/find", { "-L", tree().getFullPathName().toStdString(), "-type", "f" }, {}, 600000);
         std::vector<std::string> paths;
         size_t start = 0;
 
@@ -85,7 +85,7 @@ namespace relink_index_bench
                                      if (dawsession::indexForRelink (tree()).truncated)
                                          throw std::runtime_error ("the index gave up");
                                  },
-                                 benchcmp::command ("find", { "-L", tree().getFullPathName().toStdString(), "-type", "f" }),
+                                 benchcmp::command ("/usr/bin/find", { "-L", tree().getFullPathName().toStdString(), "-type", "f" }),
                                  5,
                                  [] { tree().deleteRecursively(); } };
         c.sameResult = sameFiles;
