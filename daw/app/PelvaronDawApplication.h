@@ -175,8 +175,8 @@ public:
     void offerPluginGuardAlertIfNeeded();
     /** Tells, once, about an update the installer could not install. */
     void reportLastUpdateIfNeeded();
-    /** Offers to relink the shown project's missing media; nothing to offer until the
-        relinking service exists. */
+    /** Offers to relink the shown project's missing media: an alert listing them, then a
+        folder chooser, then the report of the relink (nothing when none are missing). */
     void offerRelinkIfNeeded();
     /** The automatic update check once no dialog is open: while one is, it tries again
         after 5000 ms, at most triesLeft more times; then it checks anyway. */

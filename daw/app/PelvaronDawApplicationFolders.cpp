@@ -145,7 +145,7 @@ void PelvaronDawApplication::wireProjectCallbacks (DawComponent& window)
 
     window.onMenusChanged = [app] { if (app != nullptr) app->menuItemsChanged(); };
     window.onOpenFolderChooser = [app] { if (app != nullptr) app->pickOpenProjectFolder(); };
-    window.onOfferRelink = [] {};   // missing media are relinked once the relink offer exists
+    window.onOfferRelink = [app] { if (app != nullptr) app->offerRelinkIfNeeded(); };
     window.getTheme = [app] { return app != nullptr ? app->skinNumber : 6; };
     window.onTheme = [app] (int skin) { if (app != nullptr) app->applyTheme (juce::jlimit (0, 6, skin), true); };
     window.getZoom = [app] { return app != nullptr ? app->zoomFactor : 1.0f; };

@@ -66,11 +66,6 @@ namespace app_recovery_detail
     }
 }
 
-void PelvaronDawApplication::offerRelinkIfNeeded()
-{
-    // Missing media are relinked by hand until the relinking service exists: no offer.
-}
-
 void PelvaronDawApplication::offerRecoveryIfNeeded()
 {
     auto* shown = mainWindow != nullptr ? dynamic_cast<DawComponent*> (mainWindow->getContentComponent()) : nullptr;

@@ -135,8 +135,9 @@ namespace tracktion::engine
             (at most 16), read whole: the reader retries while the audio code is writing. */
         int readHeldNotes (int* notes, int maxNotes) const noexcept;
         /** The pitches the device itself is sounding at the end of the last block (at most
-            maxSounding), read whole like the held notes. */
-        int readSoundingNotes (int* pitches, int maxPitches) const noexcept;
+            maxSounding), read whole like the held notes; with `channels` given, the MIDI
+            channel of each as well. */
+        int readSoundingNotes (int* pitches, int maxPitches, int* channels = nullptr) const noexcept;
 
     private:
         juce::CachedValue<int> pattern, octaves, repeats, shift, scale, key, retrig;
@@ -172,6 +173,7 @@ namespace tracktion::engine
         std::atomic<int> publishedHeld[maxHeld] {};
         std::atomic<int> publishedHeldCount { 0 };
         std::atomic<int> publishedSoundingPitch[maxSounding] {};
+        std::atomic<int> publishedSoundingChannel[maxSounding] {};
         /** Publishes the held and the sounding notes inside one turn of the sequence counter. */
         void publishHeld() noexcept;
 

@@ -229,8 +229,13 @@ void ArpPlugin::publishHeld() noexcept
 
     int sounds = 0;
     for (auto& s : sounding)
-        if (s.active)
-            publishedSoundingPitch[sounds++].store (s.pitch, relaxed);
+    {
+        if (! s.active)
+            continue;
+
+        publishedSoundingPitch[sounds].store (s.pitch, relaxed);
+        publishedSoundingChannel[sounds++].store (s.channel, relaxed);
+    }
     publishedSounding.store (sounds, relaxed);
 
     std::atomic_thread_fence (std::memory_order_release);
@@ -255,7 +260,7 @@ int ArpPlugin::readHeldNotes (int* notes, int maxNotes) const noexcept
     }
 }
 
-int ArpPlugin::readSoundingNotes (int* pitches, int maxPitches) const noexcept
+int ArpPlugin::readSoundingNotes (int* pitches, int maxPitches, int* channels) const noexcept
 {
     for (;;)
     {
@@ -265,7 +270,12 @@ int ArpPlugin::readSoundingNotes (int* pitches, int maxPitches) const noexcept
 
         auto count = juce::jmin (maxPitches, publishedSounding.load (std::memory_order_relaxed));
         for (int i = 0; i < count; ++i)
+        {
             pitches[i] = publishedSoundingPitch[i].load (std::memory_order_relaxed);
+
+            if (channels != nullptr)
+                channels[i] = publishedSoundingChannel[i].load (std::memory_order_relaxed);
+        }
 
         std::atomic_thread_fence (std::memory_order_acquire);
         if (heldSequence.load (std::memory_order_relaxed) == before)

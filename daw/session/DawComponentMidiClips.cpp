@@ -1,6 +1,5 @@
 // MIDI clips made from the window: the arrangement's create callback and the insert command
-// come here, and the clip itself is made by the command midi.add_clip. And the notes an
-// arpeggiator leaves sounding when it is switched off.
+// come here, and the clip itself is made by the command midi.add_clip.
 #include "daw/window/DawComponent.h"
 
 #include "daw/session/DawMidiSound.h"
@@ -69,10 +68,4 @@ te::MidiClip* DawComponent::midiClipByIndex (te::AudioTrack* track, int index)
         return nullptr;
 
     return dynamic_cast<te::MidiClip*> (track->getClips()[index]);
-}
-
-void DawComponent::cutNotesLeftBy (te::AudioTrack& track)
-{
-    for (int channel = 1; channel <= 16; ++channel)
-        track.injectLiveMidiMessage (juce::MidiMessage::allNotesOff (channel));
 }

@@ -1,12 +1,9 @@
 #include "daw/session/DawUndoAftercare.h"
 
-#include "daw/timeline/ArrangeView.h"
-#include "daw/window/DawComponent.h"
-
 namespace dawsession
 {
     UndoAftercare::UndoAftercare (DawComponent& w)
-        : window (w), structure (w.trackStructureSig()), stems (w.stemTrackNames()), arps (arpsOnTracks (w))
+        : window (w), structure (w.trackStructureSig()), stems (w.stemTrackNames()), arps (w.arpsOnTracks())
     {
         if (auto* edit = w.getEdit())
             loop.emplace (*edit);
@@ -14,7 +11,7 @@ namespace dawsession
 
     void UndoAftercare::repairContent()
     {
-        cutNotesOfArpsTheUndoTook (window, arps);
+        window.cutNotesOfArpsTheUndoTook (arps);
 
         if (loop.has_value())
             loop->reseat();
@@ -29,31 +26,13 @@ namespace dawsession
     void UndoAftercare::repairLinks()
     {
         if (window.trackStructureSig() != structure)
-            healAndTellBrainAfterUndo (window, stems);
+            window.healAndTellBrainAfterUndo (stems);
         else
-            reconcileRoutingAfterUndo (window);
+            window.reconcileRoutingAfterUndo();
 
         window.syncRackChainNodes();
-        resyncMidiMappingsAfterUndo (window);
-        refreshAutoArmButton (window);
-
-        if (window.arrangeView != nullptr)
-            window.arrangeView->repaint();
-
-        window.repaint();
+        window.resyncMidiMappingsAfterUndo();
+        window.refreshAutoArmButton();
+        window.repaintTimeline();
     }
-
-    //==============================================================================
-    juce::StringArray arpsOnTracks (DawComponent&)                                   { return {}; }
-    void cutNotesOfArpsTheUndoTook (DawComponent&, const juce::StringArray&)         {}
-    void healAndTellBrainAfterUndo (DawComponent& w, const std::map<juce::String, juce::String>&) { reconcileRoutingAfterUndo (w); }
-
-    void reconcileRoutingAfterUndo (DawComponent& w)
-    {
-        // The brain's routing may now differ from the edit's: the next flush resyncs.
-        if (w.brainChainsSeen)
-            w.chainsStale = true;
-    }
-    void resyncMidiMappingsAfterUndo (DawComponent&)                                 {}
-    void refreshAutoArmButton (DawComponent&)                                        {}
 }

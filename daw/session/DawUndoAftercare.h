@@ -1,13 +1,13 @@
 #pragma once
 
 #include "daw/session/DawPitchFollowUps.h"
+#include "daw/window/DawComponent.h"
 
 #include <juce_core/juce_core.h>
 
 #include <map>
 #include <optional>
-
-class DawComponent;
+#include <vector>
 
 /** What every undo or redo command does around the undo manager's step, so that the
     window, the arpeggiator notes, the loop range, the routing and the brain stay in step
@@ -22,10 +22,11 @@ namespace dawsession
         explicit UndoAftercare (DawComponent&);
 
         /** The notes of arpeggiators the step took out, the loop back on its bars, the
-            assistant's clip pitch and the instrument knobs (repairs 1 to 3). */
+            assistant's clip pitch and the instrument knobs. */
         void repairContent();
-        /** The routing and the brain told of what the step changed, then the rack chain
-            nodes, the MIDI mappings, the auto-arm button and the timeline (repairs 5, 6). */
+        /** The brain told of what the step changed in tracks and routing (the window healed
+            after a change of the track structure), then the rack chain nodes, the MIDI
+            mappings, the auto-arm button and the timeline. */
         void repairLinks();
 
     private:
@@ -33,24 +34,6 @@ namespace dawsession
         juce::String structure;
         std::map<juce::String, juce::String> stems;
         std::optional<LoopBarsAcrossUndo> loop;
-        juce::StringArray arps;
+        std::vector<DawComponent::ArpOnTrack> arps;
     };
-
-    // The repairs whose owners build them elsewhere, here in a first, simple form.
-
-    /** The ids of the tracks that hold an arpeggiator (none are followed yet). */
-    juce::StringArray arpsOnTracks (DawComponent&);
-    /** Cuts the held notes of the arpeggiators of tracks the step removed (for now: the
-        engine's arpeggiators stop with their track). */
-    void cutNotesOfArpsTheUndoTook (DawComponent&, const juce::StringArray& arpsBefore);
-    /** Tells the brain which tracks the step removed or brought back (for now: the next
-        boot_sync resync catches the brain up). */
-    void healAndTellBrainAfterUndo (DawComponent&, const std::map<juce::String, juce::String>& stemsBefore);
-    /** Reports the routing the step changed (for now: marks the chains stale, so the
-        next flush resyncs with the brain). */
-    void reconcileRoutingAfterUndo (DawComponent&);
-    /** MIDI learn mappings whose targets came back (for now: nothing to follow yet). */
-    void resyncMidiMappingsAfterUndo (DawComponent&);
-    /** The transport's auto-arm button (for now: it reads the edit when painted). */
-    void refreshAutoArmButton (DawComponent&);
 }

@@ -86,6 +86,7 @@ class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
 namespace tracktion::engine { class MidiClip; }
 namespace tracktion::engine { class PluginList; }
+namespace tracktion::engine { class ArpPlugin; }
 namespace oscbridge { class OscBridge; }
 
 class DawComponent : public juce::Component,
@@ -1338,6 +1339,7 @@ public:
     // The session timer and its watchers (daw/window/DawComponentTimer.cpp and the
     // watchers' own files).
     #include "daw/window/DawComponentTimerMembers.inc"
+    #include "daw/session/DawComponentUndoFollowUpMembers.inc"
 
     // Switching edits (daw/session/DawComponentEditSwitch.cpp).
     #include "daw/session/DawComponentEditSwitchMembers.inc"

@@ -182,14 +182,7 @@ void DawComponent::buildTrackUI()
     focusedNode = kept.focus;
 
     // The arm switch is lit while any track writes automation.
-    bool armed = false;
-
-    if (edit != nullptr)
-        for (auto* track : tracktion::engine::getAudioTracks (*edit))
-            armed = armed || track->getAutomationMode() != tracktion::engine::AutomationMode::read;
-
-    automationArmToggle.setToggleState (armed, juce::dontSendNotification);
-    automationArmToggle.repaint();
+    refreshAutoArmButton();
 }
 
 juce::String DawComponent::modeKeyHint (int commandId, const juce::String& tail) const

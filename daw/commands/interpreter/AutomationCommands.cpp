@@ -11,7 +11,6 @@
 #include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackRouting.h"
-#include "daw/session/DawUndoAftercare.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
@@ -401,7 +400,7 @@ namespace automation_commands_detail
                 dawsession::endAllRides (window);
         }
 
-        dawsession::refreshAutoArmButton (window);
+        window.refreshAutoArmButton();
         window.repaint();
 
         auto reply = Call::ok();

@@ -723,7 +723,7 @@ namespace midi_commands_detail
                                     "Arpeggiator in the empty space below the tracks for a new one");
 
         if (! on && existing != nullptr)
-            call.window.cutNotesLeftBy (*track);
+            call.window.cutNotesLeftBy (*existing, *track);
 
         juce::StringArray unknown;
         auto* arp = dawsession::setTrackArp (*track, on, call.args, &unknown);

@@ -229,8 +229,8 @@ namespace plugin_commands_detail
         auto& window = call.window;
         call.beginStep ("remove plugin");
 
-        if (isArp (plugin))
-            window.cutNotesLeftBy (*track);
+        if (auto* arp = dynamic_cast<te::ArpPlugin*> (plugin))
+            window.cutNotesLeftBy (*arp, *track);
 
         const te::Plugin::Ptr held (plugin);
         dawsession::removeTrackPlugin (*call.edit(), *plugin);

@@ -1,0 +1,262 @@
+// What an undo or redo leaves beside the edit, brought back in line: the notes of
+// arpeggiators the step took out, the stems the brain holds, the chain nodes, the focus and
+// selection, the MIDI mappings, the automation-arm button and the timeline views. The
+// routing report lives in DawComponentUndoRouting.cpp.
+#include "daw/window/DawComponent.h"
+
+#include "daw/devices/DeviceChainView.h"
+#include "daw/instruments/ArpPlugin.h"
+#include "daw/session/DawHealing.h"
+#include "daw/session/DawTrackVerbs.h"
+#include "daw/timeline/ArrangeView.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/ParameterControlMappings.h"
+#include "engine/model/PluginList.h"
+
+namespace te = tracktion::engine;
+
+namespace undo_follow_up_detail
+{
+    juce::String excludedCoedit (const juce::String& stem, bool excluded)
+    {
+        return "/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&excluded=" + (excluded ? "true" : "false");
+    }
+
+    /** Moves a name from one list to the other (each once). */
+    void moveName (const juce::String& name, juce::StringArray& from, juce::StringArray& to)
+    {
+        from.removeString (name);
+        to.addIfNotAlreadyThere (name);
+    }
+
+    bool trackIsInEdit (te::Edit& edit, te::AudioTrack* track)
+    {
+        return track != nullptr && te::getAudioTracks (edit).contains (track);
+    }
+}
+
+//==============================================================================
+std::vector<DawComponent::ArpOnTrack> DawComponent::arpsOnTracks() const
+{
+    std::vector<ArpOnTrack> arps;
+
+    if (edit == nullptr)
+        return arps;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        for (auto* plugin : track->pluginList.getPlugins())
+            if (dynamic_cast<te::ArpPlugin*> (plugin) != nullptr)
+                arps.push_back ({ te::Plugin::Ptr (plugin), te::Selectable::WeakRef (track) });
+
+    return arps;
+}
+
+int DawComponent::cutNotesOfArpsTheUndoTook (const std::vector<ArpOnTrack>& before)
+{
+    if (edit == nullptr)
+        return 0;
+
+    int handled = 0;
+
+    for (const auto& seen : before)
+    {
+        auto* track = dynamic_cast<te::AudioTrack*> (seen.track.get());
+        auto* arp = dynamic_cast<te::ArpPlugin*> (seen.arp.get());
+
+        // A track the undo removed takes its notes along; an arpeggiator still in place plays on.
+        if (arp == nullptr || ! undo_follow_up_detail::trackIsInEdit (*edit, track)
+            || track->pluginList.getPlugins().contains (arp))
+            continue;
+
+        cutNotesLeftBy (*arp, *track);
+        ++handled;
+    }
+
+    return handled;
+}
+
+void DawComponent::cutNotesLeftBy (te::ArpPlugin& arp, te::AudioTrack& track)
+{
+    int pitches[te::ArpPlugin::maxSounding], channels[te::ArpPlugin::maxSounding];
+    const int count = arp.readSoundingNotes (pitches, te::ArpPlugin::maxSounding, channels);
+
+    for (int i = 0; i < count; ++i)
+    {
+        track.injectLiveMidiMessage (juce::MidiMessage::noteOff (channels[i], pitches[i]));
+
+        dawwindow::PendingOff off;
+        off.track = &track;
+        off.note = pitches[i];
+        off.channel = channels[i];
+        off.ticksLeft = 12;
+        pendingOffs.push_back (off);
+    }
+}
+
+//==============================================================================
+void DawComponent::healAndTellBrainAfterUndo (const std::map<juce::String, juce::String>& stemsBefore)
+{
+    const bool told = tellBrainAboutUndoneTracks (stemsBefore);
+    healAfterStructuralUndo();
+
+    if (told && ! runThread.isThreadRunning())
+        startAction ("flush_coedits");
+}
+
+bool DawComponent::tellBrainAboutUndoneTracks (const std::map<juce::String, juce::String>& stemsBefore)
+{
+    using namespace undo_follow_up_detail;
+
+    if (edit == nullptr)
+        return false;
+
+    const auto stemsNow = stemTrackNames();
+    bool told = false;
+
+    for (const auto& [key, oldName] : stemsBefore)
+    {
+        const auto now = stemsNow.find (key);
+
+        if (now == stemsNow.end())
+        {
+            // The undo removed the track: the brain stops mixing its stem.
+            if (brainStemNames.contains (oldName))
+            {
+                queueCoedit (excludedCoedit (oldName, true), true);
+                moveName (oldName, brainStemNames, takenOutStems);
+                told = true;
+            }
+
+            continue;
+        }
+
+        const auto& newName = now->second;
+
+        if (newName == oldName)
+            continue;
+
+        // The undo gave the track its other name back.
+        if (focusedNode == oldName)
+            focusedNode = newName;
+
+        if (const int at = selectedTrackNames.indexOf (oldName); at >= 0)
+            selectedTrackNames.set (at, newName);
+
+        if (takenOutStems.contains (newName))
+        {
+            if (brainStemNames.contains (oldName))
+            {
+                queueCoedit (excludedCoedit (oldName, true), true);
+                moveName (oldName, brainStemNames, takenOutStems);
+            }
+
+            queueCoedit (excludedCoedit (newName, false), true);
+            moveName (newName, takenOutStems, brainStemNames);
+            dawsession::carryLaneStateOutsideEdit (*this, oldName, newName);
+        }
+        else
+        {
+            dawsession::carryRenameOutsideEdit (*this, oldName, newName);
+        }
+
+        told = true;
+    }
+
+    // Tracks the undo brought back come back into the brain's mix.
+    for (const auto& [key, name] : stemsNow)
+    {
+        if (stemsBefore.count (key) != 0 || ! takenOutStems.contains (name))
+            continue;
+
+        queueCoedit (excludedCoedit (name, false), true);
+        moveName (name, takenOutStems, brainStemNames);
+        told = true;
+    }
+
+    return told;
+}
+
+void DawComponent::healAfterStructuralUndo()
+{
+    // The device views hand on what they still hold for the nodes as they were.
+    if (deviceView != nullptr)
+        deviceView->flushPendingCoedits();
+
+    if (auto* zoomed = dynamic_cast<DeviceChainView*> (dockOverlay.get()))
+        zoomed->flushPendingCoedits();
+
+    dockHost.setNode (nullptr);
+
+    trackedNodes.clear();
+    trackNames = harvestNodes();
+
+    auto exists = [this] (const juce::String& id)
+    {
+        return id == "master" || id.startsWith ("vca:") || trackNames.contains (id) || channelById (id) != nullptr;
+    };
+
+    if (! exists (focusedNode))
+        focusedNode = "master";
+
+    for (int i = selectedTrackNames.size(); --i >= 0;)
+        if (! exists (selectedTrackNames[i]))
+            selectedTrackNames.remove (i);
+
+    if (! exists (focusedTrackName))
+        focusedTrackName = focusedNode;
+
+    const auto current = focusedNode;
+    selectedTrackNames = juce::StringArray (current);
+    buildTrackUI();
+    selectedTrackNames = juce::StringArray (current);
+    selectionAnchor = current;
+    focusedTrackName = current;
+    focusNode (current);   // binds the dock to the node harvested anew
+
+    if (edit != nullptr)
+    {
+        if (auto* track = channelById (current))
+        {
+            if (! (selectionManager.getNumObjectsSelected() == 1 && selectionManager.getSelectedObject (0) == track))
+                selectionManager.selectOnly (track);
+        }
+        else if (selectionManager.getNumObjectsSelected() > 0)
+        {
+            selectionManager.deselectAll();
+        }
+    }
+
+    markSnapshotOwed (false);
+    reconcileRoutingAfterUndo();
+}
+
+//==============================================================================
+void DawComponent::resyncMidiMappingsAfterUndo()
+{
+    if (edit == nullptr)
+        return;
+
+    if (edit->state.getChildWithName ("CONTROLLERMAPPINGS").isValid()
+        || edit->getParameterControlMappings().getNumMappings() > 0)
+        dawsession::restoreMidiMappings (*edit, trackedNodes);
+}
+
+void DawComponent::refreshAutoArmButton()
+{
+    automationArmToggle.setToggleState (automationArmed(), juce::dontSendNotification);
+    automationArmToggle.repaint();
+}
+
+void DawComponent::repaintTimeline()
+{
+    if (browser != nullptr)
+        browser->refresh();
+
+    if (arrangeView != nullptr)
+        arrangeView->repaint();
+
+    repaint();
+}

@@ -1,0 +1,225 @@
+// The routing an undo or redo left, held against the brain's record of its last readout:
+// buses and returns to restore or remove, stems to route, send levels to set, and tracks
+// left playing into a track that is no bus. Reported once per change of what differs.
+#include "daw/window/DawComponent.h"
+
+#include "daw/app/StoredIds.h"
+#include "daw/session/DawTrackRouting.h"
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/TrackOutput.h"
+
+#include <cmath>
+#include <set>
+
+namespace te = tracktion::engine;
+
+namespace undo_routing_detail
+{
+    juce::String esc (const juce::String& text)    { return juce::URL::addEscapeChars (text, true); }
+
+    bool isRoutingTrackName (const juce::String& name)
+    {
+        return name.startsWith ("bus:") || name.startsWith ("return:");
+    }
+
+    juce::String routingCoedit (const char* verb, const juce::String& kind, const juce::String& id, const juce::String& uid)
+    {
+        return juce::String ("/api/") + verb + "?kind=" + kind + "&id=" + esc (id) + (uid.isNotEmpty() ? "&uid=" + esc (uid) : juce::String());
+    }
+
+    /** The return ids the brain's send returns list, in their order. */
+    juce::StringArray brainReturnIds (const juce::var& sendReturns)
+    {
+        juce::StringArray ids;
+
+        if (auto* returns = sendReturns["returns"].getArray())
+            for (auto& entry : *returns)
+                ids.add (entry["id"].toString());
+
+        return ids;
+    }
+
+    /** The bus the brain's buses put the stem on ("bus:" and the last such id), else empty. */
+    juce::String recordedBusOf (const juce::var& buses, const juce::String& stem)
+    {
+        juce::String found;
+
+        if (auto* object = buses.getDynamicObject())
+            for (auto& bus : object->getProperties())
+                if (auto* stems = bus.value.getArray(); stems != nullptr && stems->contains (juce::var (stem)))
+                    found = "bus:" + bus.name.toString();
+
+        return found;
+    }
+
+    juce::String notice (const juce::StringArray& misrouted)
+    {
+        const bool one = misrouted.size() == 1;
+        const juce::String them (one ? "it" : "them");
+
+        return juce::String::fromUTF8 ("\xe2\x9a\xa0 the undo left ") + juce::String (misrouted.size())
+             + (one ? " track" : " tracks") + " playing where nothing routed " + them + " ("
+             + misrouted.joinIntoString (", ") + juce::String::fromUTF8 (") \xe2\x80\x94 put back where the session has ") + them;
+    }
+}
+
+void DawComponent::reconcileRoutingAfterUndo()
+{
+    using namespace undo_routing_detail;
+
+    if (edit == nullptr)
+        return;
+
+    std::map<juce::String, te::AudioTrack*> routingTracks;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        if (isRoutingTrackName (track->getName()))
+            routingTracks[track->getName()] = track;
+
+    const bool brainHasBuses = brainBuses.getDynamicObject() != nullptr;   // a list is no bus record
+    const bool brainHasReturns = brainSendReturns["returns"].isArray();
+    const auto returnIds = brainReturnIds (brainSendReturns);
+    auto recordedUid = [this] (const juce::String& name) { return brainRoutingUids[juce::Identifier (name)].toString(); };
+
+    juce::StringArray restore, remove, route, sends, misrouted;
+
+    // Buses and returns the edit has and the brain lacks (or knows under another uid).
+    for (const auto& [name, track] : routingTracks)
+    {
+        const bool bus = name.startsWith ("bus:");
+
+        if (bus ? ! brainHasBuses : ! brainHasReturns)
+            continue;
+
+        const auto id = name.fromFirstOccurrenceOf (":", false, false);
+        const bool known = bus ? brainBuses.hasProperty (juce::Identifier (id)) : returnIds.contains (id);
+        const auto uid = track->state[storedids::routingUid].toString();
+        const auto theirs = recordedUid (name);
+
+        if (! known || (uid.isNotEmpty() && theirs.isNotEmpty() && uid != theirs))
+            restore.add (routingCoedit ("restore_routing", bus ? "bus" : "return", id, uid));
+    }
+
+    // Buses and returns the brain lists that the edit no longer has.
+    auto removeMissing = [&] (const juce::String& kind, const juce::String& id)
+    {
+        if (id.isNotEmpty() && routingTracks.count (kind + ":" + id) == 0)
+            remove.add (routingCoedit ("remove_routing", kind, id, recordedUid (kind + ":" + id)));
+    };
+
+    if (auto* buses = brainBuses.getDynamicObject())
+        for (auto& bus : buses->getProperties())
+            removeMissing ("bus", bus.name.toString());
+
+    for (auto& id : returnIds)
+        removeMissing ("return", id);
+
+    auto isPlainStem = [this] (te::AudioTrack& track)
+    {
+        const auto name = track.getName();
+        return ! isRoutingTrackName (name) && name != dawsession::nullSinkName && ! trackHasNoBrainStem (name);
+    };
+
+    // Stems on another bus than the brain's record, and tracks playing into a plain track.
+    if (brainHasBuses)
+    {
+        for (auto* track : te::getAudioTracks (*edit))
+        {
+            if (! isPlainStem (*track))
+                continue;
+
+            const auto stored = track->state[storedids::outputTarget].toString();
+
+            if (stored == "sends_only" || stored.startsWith ("track:") || stored.startsWith ("device:"))
+                continue;
+
+            const auto name = track->getName();
+            auto* into = track->getOutput().getDestinationTrack();
+
+            if (into != nullptr && ! into->getName().startsWith ("bus:"))
+            {
+                misrouted.add (name + juce::String::fromUTF8 (" \xe2\x86\x92 ") + into->getName());
+                continue;
+            }
+
+            const auto now = into != nullptr ? into->getName() : juce::String();
+
+            if (now != recordedBusOf (brainBuses, name))
+                route.add ("/api/route_stem?stem=" + esc (name) + "&bus=" + esc (now));
+        }
+    }
+
+    // Send levels that differ from the brain's record by more than a rounding.
+    if (brainHasReturns)
+    {
+        const auto byBus = dawsession::returnIdsByBus (*edit);
+        const auto recordedSends = brainSendReturns["sends"];
+
+        for (auto* track : te::getAudioTracks (*edit))
+        {
+            const auto name = track->getName();
+
+            if (! isRoutingTrackName (name) && ! isPlainStem (*track))
+                continue;
+
+            const auto current = dawsession::trackSendsDb (byBus, *track);
+            const auto recorded = recordedSends[juce::Identifier (name)];
+            std::set<juce::String> ids;
+
+            for (auto& [id, db] : current)
+                ids.insert (id);
+
+            if (auto* object = recorded.getDynamicObject())
+                for (auto& entry : object->getProperties())
+                    ids.insert (entry.name.toString());
+
+            for (auto& id : ids)
+            {
+                const auto mine = current.find (id);
+                const double now = mine != current.end() ? juce::jmax (mine->second, -60.0) : -60.0;
+                const auto theirs = recorded[juce::Identifier (id)];
+                const double before = theirs.isVoid() ? -60.0 : (double) theirs;
+
+                if (std::abs (now - before) > 0.08)
+                    sends.add ("/api/set_send?source=" + esc (name) + "&return=" + esc (id) + "&gain_db=" + juce::String (now, 2));
+            }
+        }
+    }
+
+    if (restore.isEmpty() && remove.isEmpty() && route.isEmpty() && sends.isEmpty() && misrouted.isEmpty())
+        return;
+
+    juce::StringArray parts;
+
+    for (auto* list : { &restore, &remove, &route, &sends, &misrouted })
+        parts.add (list->joinIntoString ("\n"));
+
+    const auto signature = parts.joinIntoString ("|");
+
+    // The same mismatches were reported after an earlier undo: nothing new to say.
+    if (signature == routingUndoSignature)
+        return;
+
+    routingUndoSignature = signature;
+
+    if (! misrouted.isEmpty())
+    {
+        // Shown with the brain's next readout, which a stale chain asks for.
+        resyncNotice = notice (misrouted);
+        chainsStale = true;
+    }
+
+    {
+        const juce::ScopedLock sl (coeditLock);
+
+        for (auto* list : { &restore, &remove, &route, &sends })
+            coeditQueue.addArray (*list);
+    }
+
+    if (! runThread.isThreadRunning())
+        startAction ("flush_coedits");
+}
