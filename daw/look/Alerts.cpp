@@ -1,5 +1,8 @@
 #include "Alerts.h"
 
+#include <memory>
+#include <utility>
+
 namespace dawalerts
 {
 
@@ -55,6 +58,39 @@ juce::AlertWindow* show (const juce::String& title, const juce::String& text, ju
     }), true);
 
     return alert;
+}
+
+void choose (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title, const juce::File& start,
+             const juce::String& patterns, int flags, std::function<void (const juce::File&)> onResult)
+{
+    if (auto& r = responder())
+    {
+        // One answer only, whichever of the two the responder calls first.
+        auto pending = std::make_shared<std::function<void (const juce::File&)>> (std::move (onResult));
+        auto once = [pending] (const juce::File& f)
+        {
+            if (auto cb = std::exchange (*pending, nullptr))
+                cb (f);
+        };
+
+        Shown shown;
+        shown.title = title;
+        shown.text = start.getFullPathName();
+        shown.chooser = true;
+        shown.start = start;
+        shown.patterns = patterns;
+        shown.chooserFlags = flags;
+        shown.pick = once;
+        r (shown, [once] (int) { once (juce::File()); });
+        return;
+    }
+
+    slot = std::make_unique<juce::FileChooser> (title, start, patterns, true);
+    slot->launchAsync (flags, [onResult] (const juce::FileChooser& chooser)
+    {
+        if (onResult != nullptr)
+            onResult (chooser.getResult());
+    });
 }
 
 juce::Component::SafePointer<juce::AlertWindow> showProgress (const juce::String& title, const juce::String& text,

@@ -32,18 +32,34 @@ namespace dawalerts
     /** Ends the progress window's modal state and deletes it, when it still exists. */
     void closeProgress (juce::Component::SafePointer<juce::AlertWindow>&);
 
-    /** What an alert would have shown, for a responder. */
+    /** Asks for a file or folder with the system's chooser (JUCE's own on Linux), kept alive in
+        `slot` until it answers; `flags` are juce::FileBrowserComponent's. The call returns at
+        once; `onResult` gets the chosen file on the message thread, or a default-constructed
+        File when the user cancels. */
+    void choose (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title, const juce::File& start,
+                 const juce::String& patterns, int flags, std::function<void (const juce::File&)> onResult);
+
+    /** What an alert or chooser would have shown, for a responder. */
     struct Shown
     {
         juce::String title, text;
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
         std::vector<Button> buttons;
         bool progress = false;
+
+        /** Set for a chooser: `text` is then the start folder's path. The responder answers it
+            with `pick` (a file) or cancels it with `answer`. */
+        bool chooser = false;
+        juce::File start;
+        juce::String patterns;
+        int chooserFlags = 0;
+        std::function<void (const juce::File&)> pick;
     };
 
-    /** Tests only: while a responder is set, alerts and progress windows go to it instead of
-        the screen; it answers a question by calling `answer` (empty for progress windows),
-        at once or later. An empty responder puts the screen back. */
+    /** Tests only: while a responder is set, alerts, progress windows and choosers go to it
+        instead of the screen; it answers a question by calling `answer` with a button's
+        result (empty for progress windows; any value cancels a chooser) or a chooser with
+        `Shown::pick`, at once or later. An empty responder puts the screen back. */
     using Responder = std::function<void (const Shown&, std::function<void (int)> answer)>;
     void setResponder (Responder);
 }
