@@ -1335,6 +1335,7 @@ public:
     // The session timer and its watchers (daw/window/DawComponentTimer.cpp and the
     // watchers' own files).
     #include "daw/window/DawComponentTimerMembers.inc"
+    #include "daw/window/DawComponentTeardownMembers.inc"
 
     using WorkerThread = dawwindow::WorkerThread;
     using RunThread = dawwindow::RunThread;
