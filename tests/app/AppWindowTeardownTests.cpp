@@ -207,6 +207,24 @@ TEST_F (AppWindowTeardown, ALockThatAnotherProcessWroteStays)
     EXPECT_FALSE (tempOf (f).exists()) << "no live copy held the folder when this one opened it";
 }
 
+TEST_F (AppWindowTeardown, TheWindowsOwnDialogsCloseWithIt)
+{
+    auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
+    w->showShortcutsEditor();
+    w->showPreferences (0);
+    qtest::pumpFor (50);
+
+    juce::Component::SafePointer<juce::Component> shortcuts (w->shortcutsWindow.getComponent()),
+                                                  preferences (w->preferencesWindow.getComponent());
+    ASSERT_NE (shortcuts.getComponent(), nullptr);
+    ASSERT_NE (preferences.getComponent(), nullptr);
+
+    w.reset();
+
+    EXPECT_EQ (shortcuts.getComponent(), nullptr);
+    EXPECT_EQ (preferences.getComponent(), nullptr);
+}
+
 TEST_F (AppWindowTeardown, AnotherLiveCopyAtOpeningKeepsTheTemporaryVersion)
 {
     const auto f = savedProject ("Shared");
