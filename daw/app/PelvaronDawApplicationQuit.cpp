@@ -13,6 +13,16 @@ struct PelvaronDawApplication::UnsavedReview
     std::function<void (bool cancelled)> done;
 };
 
+namespace app_quit_detail
+{
+    /** The save only became owed to an export that still holds the edit: nothing reached
+        the disk, and it would not before the process ended. */
+    bool saveWaitsForExport (DawComponent& w)
+    {
+        return w.saveAfterExport && (w.exportBorrow.held || w.exportRunning.load());
+    }
+}
+
 void PelvaronDawApplication::askAboutRunningExport (const juce::String& verb, std::function<void()> then)
 {
     bool exporting = false;
@@ -37,16 +47,34 @@ void PelvaronDawApplication::askAboutRunningExport (const juce::String& verb, st
 
 void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::function<void()> then, bool honourDeclines)
 {
-    // Exports and recordings stop first; they are not undone by a cancelled review.
+    // Exports stop first and give back what they borrowed; one that does not stop in time
+    // keeps its borrow and the flow goes on.
     for (auto& w : windows)
     {
-        if (w->exportThread.isThreadRunning())
+        auto& thread = w->exportThread;
+
+        if (! thread.isThreadRunning())
         {
-            w->exportCancel.store (true);
-            w->exportThread.signalThreadShouldExit();
-            w->exportThread.wake.signal();
-            w->exportThread.waitForThreadToExit (DawComponent::workerJoinMs);
+            w->putBackExportBorrow();
+            continue;
         }
+
+        w->exportCancel.store (true);
+        thread.signalThreadShouldExit();
+        thread.wake.signal();
+
+        if (thread.waitForThreadToExit (DawComponent::workerJoinMs))
+            w->putBackExportBorrow();
+    }
+
+    // Recordings stop keeping their takes, slot takes land and launcher captures finish,
+    // before any question: a cancelled review does not undo them.
+    for (auto& w : windows)
+    {
+        w->finishRollingRecording();
+
+        if (w->launcherCapture)
+            w->finishLauncherCapture();
     }
 
     auto review = std::make_shared<UnsavedReview>();
@@ -58,7 +86,8 @@ void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::fu
         if (edit == nullptr || ! edit->hasChangedSinceSaved())
             continue;
 
-        if (honourDeclines && w->declinedAtChangeCount == edit->getChangeCount())
+        // A project the user chose not to save, untouched since, is not asked about again.
+        if (honourDeclines && w->declineStillCurrent())
             continue;
 
         review->windows.emplace_back (w.get());
@@ -96,9 +125,9 @@ void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::fu
 
         for (size_t i = 0; i < r->windows.size(); ++i)
             if (auto* w = r->windows[i].getComponent())
-                if (r->answers[i] == 1 && w->getEdit() != nullptr && w->getEdit()->hasChangedSinceSaved()
-                     && ! w->saveSession())
-                    failed.add (w->getProjectFolder().getFileName());
+                if (r->answers[i] == 1 && w->getEdit() != nullptr && w->getEdit()->hasChangedSinceSaved())
+                    if (! w->saveSession() || app_quit_detail::saveWaitsForExport (*w))
+                        failed.add (w->getProjectFolder().getFileName());
 
         if (! failed.isEmpty())
         {
@@ -114,7 +143,7 @@ void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::fu
         for (size_t i = 0; i < r->windows.size(); ++i)
             if (auto* w = r->windows[i].getComponent())
                 if (r->answers[i] == 2 && w->getEdit() != nullptr && w->getEdit()->hasChangedSinceSaved())
-                    w->declinedAtChangeCount = w->getEdit()->getChangeCount();
+                    w->declineUnsavedChanges();
 
         r->then();
     };

@@ -154,7 +154,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     editOpenedAt = nowMs();
     keepEditChanged = false;
     keepChangedTicks = 0;
-    declinedAtChangeCount = -1;
+    declinedToSave = false;
     freezesLost = std::move (freezes);
 
     if (! freezesLost.empty())

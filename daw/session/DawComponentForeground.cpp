@@ -243,16 +243,9 @@ void DawComponent::refreshTheme()
 }
 
 //==============================================================================
-// least form until merged: the window has no remote MCP server yet (the remote-control
-// side builds it); nothing listens, so there is nothing to stop or start.
+// The window has no remote MCP server yet: nothing listens, so there is nothing to stop
+// or start.
 std::atomic<bool> DawComponent::mcpWanted { false };
 bool DawComponent::startRemoteMcp()        { return false; }
 void DawComponent::stopRemoteMcp()         {}
 int DawComponent::remoteMcpPort() const    { return -1; }
-
-// least form until merged: the teardown's own closeOwnedWindows replaces it.
-void DawComponent::closeOwnedWindows()
-{
-    for (auto* dialog : { &shortcutsWindow, &preferencesWindow })
-        delete dialog->getComponent();
-}

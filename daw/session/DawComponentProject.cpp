@@ -419,7 +419,7 @@ te::EditFileOperations& DawComponent::fileOps()
 
 void DawComponent::markSavedCheckpoint()
 {
-    declinedAtChangeCount = -1;
+    declinedToSave = false;
 
     if (coeditFlushInFlight.load())
     {

@@ -48,15 +48,3 @@ int DawComponent::relinkMissing (const juce::File& chosenFolder, int* ambiguous)
 
     return relinked;
 }
-
-// least form until merged (the edit-switching side owns missingMediaNames)
-juce::StringArray DawComponent::missingMediaNames() const
-{
-    juce::StringArray names;
-
-    if (edit != nullptr)
-        for (const auto& record : dawsession::findMissingMedia (*edit))
-            names.addIfNotAlreadyThere (record.name.isNotEmpty() ? record.name : record.where);
-
-    return names;
-}

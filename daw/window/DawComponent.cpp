@@ -178,61 +178,6 @@ DawComponent::DawComponent (juce::File folder)
     });
 }
 
-DawComponent::~DawComponent()
-{
-    stopTimer();
-
-    // The shortcuts dialog edits this window's command manager.
-    delete shortcutsWindow.getComponent();
-    delete preferencesWindow.getComponent();
-    selectionManager.removeChangeListener (&surfaceSelection);
-    unwireSurfaceStrips();
-    osc.reset();
-
-    if (auto* behaviour = dynamic_cast<dawsession::DawUIBehaviour*> (&engine.getUIBehaviour()))
-    {
-        behaviour->focusedEdit = nullptr;
-        behaviour->onWarning = nullptr;
-    }
-
-    // The look goes before the window: released as its own and as the process default.
-    setLookAndFeel (nullptr);
-
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-
-    rescuesave::remove (this);
-    engine.getDeviceManager().deviceManager.removeChangeListener (this);
-    waveInputWatch.reset();
-
-    if (frontProject == this)
-        frontProject = nullptr;
-
-    // The workers are joined first (an errand blocked on the brain ends once the client
-    // gives up its waits); one still inside the window would run on freed memory.
-    if (! stopWorkers (workerJoinMs))
-        exitUnderStuckWorker (runThread.isThreadRunning() ? "agent" : "export");
-
-    brain.abortWaits = false;
-
-    // Renames and co-edits still waiting reach the brain before the window goes.
-    flushCoeditsNow (1500);
-
-    releaseLock();
-    leavePluginGuard();
-    fileOperations.reset();
-
-    // The views read the edit: they go before it.
-    arrangeView.reset();
-    trackHeads.reset();
-
-    // The control surfaces were pointed at the edit when it opened.
-    if (edit != nullptr)
-        engine.getExternalControllerManager().detachFromEdit (edit.get());
-
-    edit.reset();
-}
-
 void dawwindow::WorkerThread::run()
 {
     while (! threadShouldExit())

@@ -1343,6 +1343,7 @@ public:
 
     // Switching edits (daw/session/DawComponentEditSwitch.cpp).
     #include "daw/session/DawComponentEditSwitchMembers.inc"
+    #include "daw/window/DawComponentTeardownMembers.inc"
 
     using WorkerThread = dawwindow::WorkerThread;
     using RunThread = dawwindow::RunThread;

@@ -53,8 +53,5 @@ namespace dawwindow
 
         /** An export is rendering; set and cleared by the export thread. */
         std::atomic<bool> exportRunning { false }, exportCancel { false };
-
-        /** The change count at which the user chose not to save; -1 when not declined. */
-        int declinedAtChangeCount = -1;
     };
 }

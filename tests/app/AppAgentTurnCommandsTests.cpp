@@ -407,11 +407,9 @@ TEST_F (AppAgentTurnFollowUps, AnOpenAskedForDuringAnErrandOpensTheEditWhenItEnd
     w->parkEvent.signal();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->afterTurnJobs.empty() && ! w->runThread.isThreadRunning(); }, 30000));
 
-    // The open ran as the user's: it opened the edit, or its failure says it did not run (in
-    // the user's words, not as the engineer's).
+    // The open ran as the user's and switched the window to the other edit.
     const auto opened = [&] { return w->getEdit() != nullptr && w->getEdit()->getProjectItemID().toString() == other; };
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return opened() || w->statusText.startsWith ("edit.open did not run: "); }, 10000))
-        << w->statusText;
+    ASSERT_TRUE (qtest::pumpUntil (opened, 10000)) << w->statusText;
 }
 
 TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)

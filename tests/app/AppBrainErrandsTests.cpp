@@ -13,6 +13,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 #include <limits>
+#include <unistd.h>
 
 namespace brain_errands_detail
 {
@@ -200,9 +201,14 @@ TEST (AppBrainErrandsStuckProbe, StuckWorker)
     std::fflush (stdout);
 
     // Destroying a window whose worker outlives the join ends the process.
-    auto second = std::make_unique<DawComponent> (home.home().getChildFile ("B"));
+    const auto folderB = home.home().getChildFile ("B");
+    ASSERT_TRUE (folderB.createDirectory());
+    auto second = std::make_unique<DawComponent> (folderB);
     second->parkMs = 60000;
+    second->queueCoedit ("/api/set_stem?stem=Kick&muted=true", false);
     ASSERT_TRUE (second->startAction ("console_park_deaf"));
+    std::printf ("[stuck] folder=%s\n", second->getProjectFolder().getFullPathName().toRawUTF8());
+    std::fflush (stdout);
     second.reset();
     std::printf ("[stuck] still here\n");
     std::fflush (stdout);
@@ -226,6 +232,21 @@ TEST (AppBrainErrandsStuck, AStuckWorkerIsSetAsideAndAWindowFreedUnderItEndsTheP
     const auto waited = std::stoi (r.out.substr (at + 7));
     EXPECT_GE (waited, 250);
     EXPECT_LT (waited, 5000);
+
+    // Nothing after the joins ran: the lock (the child's) stays and nothing was parked.
+    const auto named = r.out.find ("[stuck] folder=");
+    ASSERT_NE (named, std::string::npos) << r.out;
+    const auto lineEnd = r.out.find ('\n', named);
+    const juce::File folder (juce::String (r.out.substr (named + 15, lineEnd - named - 15)));
+    const auto lock = folder.getChildFile (".quorvel.lock");
+    EXPECT_TRUE (lock.existsAsFile()) << folder.getFullPathName();
+    EXPECT_GT (lock.loadFileAsString().trim().getIntValue(), 0);
+    EXPECT_NE (lock.loadFileAsString().trim().getIntValue(), (int) ::getpid());
+    EXPECT_FALSE (folder.getChildFile ("session.owed.coedits.json").exists());
+
+    // The child left its temporary home behind when it ended.
+    if (folder.getParentDirectory().getFullPathName().contains ("tmp"))
+        folder.getParentDirectory().deleteRecursively();
 }
 
 //==============================================================================

@@ -167,12 +167,12 @@ TEST_F (AppSaving, ASaveWritesTheEditTheViewAndTheCheckpoint)
     auto w = std::make_unique<DawComponent> (f);
     f.getChildFile ("session.json").replaceWithText ("{\"s\":1}");
     f.getChildFile ("session.discard").replaceWithText ("declined\r\n");
-    w->declinedAtChangeCount = 4;
+    w->declineUnsavedChanges();
     w->foldedGroups = { "Drums" };
 
     ASSERT_TRUE (w->saveSession());
     EXPECT_EQ (w->statusText, "session saved");
-    EXPECT_EQ (w->declinedAtChangeCount, -1);
+    EXPECT_FALSE (w->declinedToSave);
     EXPECT_EQ (app_saving_tests::bytesOf (f.getChildFile ("session.saved.json")), "{\"s\":1}");
     EXPECT_EQ (app_saving_tests::bytesOf (f.getChildFile ("session.saved.coedits.json")), "[]");
     EXPECT_FALSE (f.getChildFile ("session.discard").exists());

@@ -1,0 +1,156 @@
+// The window's end: the destructor's fixed order, the declined-to-save mark it honours and
+// the owned dialogs it closes.
+#include "DawComponent.h"
+
+#include "daw/agent/ReferenceCard.h"
+#include "daw/commands/entry/AgentGlowRegistry.h"
+#include "daw/devices/DeviceChainView.h"
+#include "daw/remote/OscBridge.h"
+#include "daw/session/DawRecovery.h"
+#include "daw/session/DawUIBehaviour.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/TransportBar.h"
+#include "daw/window/EditWatcher.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/MidiInputDevice.h"
+#include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
+
+//==============================================================================
+void DawComponent::declineUnsavedChanges()
+{
+    declinedToSave = true;
+    declinedAtVersion = editVersion();
+}
+
+bool DawComponent::declineStillCurrent()
+{
+    return declinedToSave && edit != nullptr && editVersion() == declinedAtVersion;
+}
+
+void DawComponent::closeOwnedWindows()
+{
+    for (auto* dialog : { &shortcutsWindow, &preferencesWindow })
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (dialog->getComponent()))
+            delete window;
+}
+
+//==============================================================================
+// Nothing that another thread, a posted callback or a view may still touch is freed before
+// that thread is stopped or that view is gone; what the user and the assistant produced is
+// written out first; the folder is left without this process's lock.
+DawComponent::~DawComponent()
+{
+    // The user's "Don't Save", when the edit has not changed since: nothing of it is sent
+    // or kept, and the brain's saved session is marked declined. Read while the edit is
+    // still watched.
+    const bool discard = declineStillCurrent();
+
+    if (frontProject == this)
+        frontProject = nullptr;
+
+    if (waveInputWatch != nullptr)
+        waveInputWatch->callback = nullptr;
+
+    if (auto* behaviour = dynamic_cast<dawsession::DawUIBehaviour*> (&engine.getUIBehaviour()))
+    {
+        behaviour->focusedEdit = nullptr;
+        behaviour->onWarning = nullptr;
+    }
+
+    stopTimer();
+
+    // The window's remote port goes before anything a remote message could reach.
+    osc.reset();
+
+    unwireSurfaceStrips();
+    rescuesave::remove (this);
+    unwatchEdit();
+
+    saveChatHistory (true);
+
+    if (! discard)
+        flushCoeditsNow (1500);
+
+    agentglow::Registry::global().forget (this);
+
+    mixerViewport.onAreaMoved = nullptr;
+    returnsViewport.onAreaMoved = nullptr;
+
+    auto& devices = engine.getDeviceManager();
+    devices.deviceManager.removeChangeListener (this);
+
+    for (int i = 0; i < devices.getNumMidiInDevices(); ++i)
+        if (auto* input = devices.getMidiInDevice (i))
+            input->getKeyboardState().removeListener (&midiInBlink);
+
+    commandManager.getKeyMappings()->removeChangeListener (&keyMapSaver);
+    commandManager.getKeyMappings()->removeChangeListener (&keyClashWatch);
+    selectionManager.removeChangeListener (&surfaceSelection);
+
+    closeOwnedWindows();
+
+    // The workers: a running export is told to stop and an errand blocked on the brain
+    // ends once the client gives up its waits. One still inside the window after the
+    // join would run on freed memory: the process ends instead, leaving the lock.
+    exportCancel.store (true, std::memory_order_release);
+    brain.abortWaits.store (true, std::memory_order_release);
+
+    if (! stopWorkers (workerJoinMs))
+        exitUnderStuckWorker (runThread.isThreadRunning() ? "agent" : "export");
+
+    brain.abortWaits.store (false, std::memory_order_release);
+
+    // What the brain has not heard reaches it now or waits in the brain folder.
+    if (! discard)
+    {
+        flushCoeditsNow (1500);
+        parkUnheardCoedits();
+    }
+
+    brain.stop();
+
+    if (discard && ! isScratch())
+        dawsession::declineUnsavedSession (getBrainFolder());
+
+    // The views read the edit: they go before it.
+    trackHeads.reset();
+    deviceView.reset();
+    transportBar.reset();
+    browser.reset();
+
+    if (edit != nullptr)
+    {
+        if (editWatcher != nullptr)
+            editWatcher->watch ({});
+
+        engine.getExternalControllerManager().detachFromEdit (edit.get());
+        edit->getTransport().stop (false, false, true);
+    }
+
+    while (! editorWindows.empty())
+        editorWindows.pop_back();
+
+    midiLearnTarget = nullptr;
+    dockOverlay.reset();
+    arrangeView.reset();
+
+    fileOperations.reset();
+    edit.reset();
+
+    // The temporary version is what recovery offers; another live copy of the program on
+    // this folder may still need it.
+    if (editFile != juce::File() && lockHolderAtOpen == 0)
+        tracktion::engine::EditFileOperations::getTempVersionOfEditFile (editFile).deleteFile();
+
+    releaseLock();
+    leavePluginGuard();
+
+    // The look goes before the window: released as its own and, when it is, as the
+    // process default (a newer window's default stays).
+    setLookAndFeel (nullptr);
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

@@ -1,0 +1,103 @@
+// The one place where tests answer what the program asks: alerts, progress windows and
+// file choosers all reach a responder instead of the screen while one is set.
+#include "daw/look/Alerts.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct Recorded
+    {
+        std::vector<dawalerts::Shown> shown;
+        std::vector<std::function<void (int)>> answers;
+
+        Recorded()
+        {
+            dawalerts::setResponder ([this] (const dawalerts::Shown& s, std::function<void (int)> answer)
+            {
+                shown.push_back (s);
+                answers.push_back (std::move (answer));
+            });
+        }
+
+        ~Recorded() { dawalerts::setResponder ({}); }
+    };
+}
+
+TEST (AppAlertSeam, AlertsAndProgressWindowsGoToTheResponder)
+{
+    Recorded r;
+    int result = -1;
+
+    EXPECT_EQ (dawalerts::show ("Unsaved changes", "Save?", juce::MessageBoxIconType::QuestionIcon,
+                                { { "Save", 1, dawalerts::Key::returnKey }, { "Cancel", 0, dawalerts::Key::escapeKey } },
+                                nullptr, [&] (int answer) { result = answer; }),
+               nullptr) << "nothing is put on the screen";
+    ASSERT_EQ (r.shown.size(), 1u);
+    EXPECT_EQ (r.shown[0].title, "Unsaved changes");
+    EXPECT_EQ (r.shown[0].text, "Save?");
+    EXPECT_FALSE (r.shown[0].chooser);
+    ASSERT_EQ (r.shown[0].buttons.size(), 2u);
+    EXPECT_EQ (r.shown[0].buttons[1].text, "Cancel");
+    EXPECT_EQ (result, -1) << "no answer before the responder gives one";
+    r.answers[0] (1);
+    EXPECT_EQ (result, 1);
+
+    auto progress = dawalerts::showProgress ("Relinking", "Searching", nullptr);
+    EXPECT_EQ (progress.getComponent(), nullptr);
+    ASSERT_EQ (r.shown.size(), 2u);
+    EXPECT_TRUE (r.shown[1].progress);
+    EXPECT_EQ (r.answers[1], nullptr) << "a progress window asks nothing";
+    dawalerts::closeProgress (progress);
+}
+
+TEST (AppAlertSeam, AChooserIsAnsweredOnceWithAFileOrCancelled)
+{
+    Recorded r;
+    const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    const juce::File start ("/srv/music"), picked ("/srv/music/Samples");
+
+    struct Case { const char* what; bool pick; juce::File expected; };
+    const Case cases[] = {
+        { "a picked folder arrives as it was picked", true, picked },
+        { "a cancelled chooser answers an empty file", false, juce::File() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        r.shown.clear();
+        r.answers.clear();
+
+        std::unique_ptr<juce::FileChooser> slot;
+        std::vector<juce::File> results;
+        dawalerts::choose (slot, "Locate the missing audio", start, "*.wav;*.aif", flags,
+                           [&] (const juce::File& f) { results.push_back (f); });
+
+        EXPECT_EQ (slot, nullptr) << "no chooser of the system's was made";
+        ASSERT_EQ (r.shown.size(), 1u);
+        const auto& shown = r.shown[0];
+        EXPECT_TRUE (shown.chooser);
+        EXPECT_FALSE (shown.progress);
+        EXPECT_EQ (shown.title, "Locate the missing audio");
+        EXPECT_EQ (shown.text, start.getFullPathName());
+        EXPECT_EQ (shown.start, start);
+        EXPECT_EQ (shown.patterns, "*.wav;*.aif");
+        EXPECT_EQ (shown.chooserFlags, flags);
+        EXPECT_TRUE (shown.buttons.empty());
+        EXPECT_TRUE (results.empty());
+
+        if (c.pick)
+            shown.pick (picked);
+        else
+            r.answers[0] (0);
+
+        ASSERT_EQ (results.size(), 1u);
+        EXPECT_EQ (results[0], c.expected);
+
+        // Whatever comes after the first answer is not heard.
+        shown.pick (juce::File ("/elsewhere"));
+        r.answers[0] (1);
+        EXPECT_EQ (results.size(), 1u);
+    }
+}
