@@ -2,8 +2,11 @@
 // node holding 64 "comp" devices, each with two lanes of 1000 points and a modulator, to the
 // rack's other chain and back (both moves re-key the rides of every later occurrence),
 // against the same two moves on a node whose devices carry nothing (goal: ratio below 10).
+// Only the moves are timed: what they left (the comps, every lane with its points, the
+// modulators and the stored lanes line) is checked once, before the timing.
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/ChainJson.h"
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackModel.h"
@@ -27,7 +30,9 @@ namespace rack_devices_bench
     {
         std::unique_ptr<qtest::ScopedTempHome> home;
         std::unique_ptr<DawComponent> w;
-        int riddenLanes = 0, riddenModulators = 0, riddenComps = 0, bareComps = 0;
+        /** The ridden node's lanes (target and points text, sorted) and modulator targets
+            before any move. */
+        juce::StringArray lanesBefore, modulatorsBefore;
     };
 
     World& world()
@@ -107,6 +112,31 @@ namespace rack_devices_bench
             node->addModifier (juce::JSON::parse ("{\"target\": \"comp#" + juce::String (i) + ".ratio\", \"depth\": 1}"));
     }
 
+    /** Each lane as its target and the text of its points, sorted by target. */
+    juce::StringArray laneRows (te::MonitorChainPlugin& node)
+    {
+        juce::StringArray rows;
+
+        if (const auto lanes = node.serializeLanesUncapped(); auto* list = lanes.getArray())
+            for (auto& lane : *list)
+                rows.add (lane["param"].toString() + " " + chainjson::oneLine (lane["points"]));
+
+        rows.sort (false);
+        return rows;
+    }
+
+    juce::StringArray modulatorTargets (te::MonitorChainPlugin& node)
+    {
+        juce::StringArray targets;
+
+        if (const auto modulators = node.getModifiersVar(); auto* list = modulators.getArray())
+            for (auto& modulator : *list)
+                targets.add (modulator["target"].toString());
+
+        targets.sort (false);
+        return targets;
+    }
+
     void open()
     {
         auto& s = world();
@@ -124,6 +154,8 @@ namespace rack_devices_bench
 
         makeRack ("Ridden", true);
         makeRack ("Bare", false);
+        s.lanesBefore = laneRows (*nodeOf ("Ridden", 0));
+        s.modulatorsBefore = modulatorTargets (*nodeOf ("Ridden", 0));
     }
 
     /** Occurrence 0 out to the other chain and back to the front. */
@@ -145,30 +177,25 @@ namespace rack_devices_bench
         benchcmp::Comparison c;
         c.name = "rack_device_move_64_comps_with_rides_vs_without";
         c.setUp = [] { open(); };
-        c.quorvel = []
-        {
-            auto& s = world();
-            moveOutAndBack ("Ridden");
-            auto* node = nodeOf ("Ridden", 0);
-            s.riddenComps = entriesOn (node);
-            s.riddenLanes = node->serializeLanesUncapped().size();
-            s.riddenModulators = node->getModifiersVar().size();
-        };
-        c.peer = []
-        {
-            moveOutAndBack ("Bare");
-            world().bareComps = entriesOn (nodeOf ("Bare", 0));
-        };
+        c.quorvel = [] { moveOutAndBack ("Ridden"); };
+        c.peer = [] { moveOutAndBack ("Bare"); };
         c.sameResult = []
         {
             auto& s = world();
-            auto r = benchcmp::SameResult::agree().figure ("comps", s.riddenComps).figure ("lanes", s.riddenLanes);
+            auto* ridden = nodeOf ("Ridden", 0);
+            auto* bare = nodeOf ("Bare", 0);
+            const int riddenComps = entriesOn (ridden), bareComps = entriesOn (bare);
+            const auto lanes = ridden != nullptr ? laneRows (*ridden) : juce::StringArray();
+            auto r = benchcmp::SameResult::agree().figure ("comps", riddenComps).figure ("lanes", lanes.size());
 
-            if (s.riddenComps != comps || s.bareComps != comps)
-                r.differ ("the moves did not leave every comp on its chain");
+            if (riddenComps != comps || bareComps != comps)
+                return r.differ ("the moves did not leave every comp on its chain");
 
-            if (s.riddenLanes != 2 * comps || s.riddenModulators != comps)
-                r.differ ("the moves lost rides");
+            if (lanes.size() != 2 * comps || lanes != s.lanesBefore || modulatorTargets (*ridden) != s.modulatorsBefore)
+                return r.differ ("the moves did not bring every lane and modulator back to its device");
+
+            if (ridden->state[te::MonitorChainPlugin::autoProp()].toString() != chainjson::oneLine (ridden->serializeLanesUncapped()))
+                return r.differ ("the stored lanes line is not the lanes written afresh");
 
             return r;
         };

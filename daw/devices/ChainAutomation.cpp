@@ -24,15 +24,16 @@ namespace chain_automation_detail
     constexpr double nano = 1.0e-9;
     constexpr int pointsShown = 32;
 
-
     /** One stored or written point; false when its time, value or curve is not finite or
         its value lies beyond float range (such a point would store as null and read back
         as 0, or break the ordering of the lane). */
     bool readPoint (const juce::var& row, bool clampTime, MonitorChainPlugin::Point& out)
     {
-        const double t = row.getProperty ("t_s", 0.0);
-        const double v = row.getProperty ("value", 0.0);
-        const double c = row.getProperty ("curve", 0.0);
+        // Named once: a lane of many points would otherwise look each name up per point.
+        static const juce::Identifier timeKey ("t_s"), valueKey ("value"), curveKey ("curve");
+        const double t = row.getProperty (timeKey, 0.0);
+        const double v = row.getProperty (valueKey, 0.0);
+        const double c = row.getProperty (curveKey, 0.0);
 
         if (! std::isfinite (t) || ! std::isfinite (v) || ! std::isfinite (c)
             || std::abs (v) > (double) std::numeric_limits<float>::max())

@@ -19,12 +19,14 @@ namespace chain_lane_texts_detail
 
 juce::var MonitorChainPlugin::LaneTexts::pointVar (const Point& p)
 {
+    // Named once: a lane of many points would otherwise look each name up per point.
+    static const juce::Identifier timeKey ("t_s"), valueKey ("value"), curveKey ("curve");
     auto* o = new juce::DynamicObject();
-    o->setProperty ("t_s", p.time);
-    o->setProperty ("value", (double) p.value);
+    o->setProperty (timeKey, p.time);
+    o->setProperty (valueKey, (double) p.value);
 
     if (p.curve != 0.0f)
-        o->setProperty ("curve", (double) p.curve);
+        o->setProperty (curveKey, (double) p.curve);
 
     return juce::var (o);
 }
@@ -52,35 +54,46 @@ juce::String MonitorChainPlugin::LaneTexts::lineFor (std::vector<Lane> lanes)
     using namespace chain_lane_texts_detail;
 
     // Each lane's pieces first, so that the line is written once into room of its size.
+    // The byte counts are kept with the texts: counting a text of many points again
+    // would walk it character by character.
+    struct Piece
+    {
+        juce::String target, text;
+        size_t targetBytes = 0, textBytes = 0;
+    };
+
     std::unordered_multimap<std::size_t, Kept> next;
-    std::vector<std::pair<juce::String, juce::String>> pieces;   // the quoted target, the points' text
+    std::vector<Piece> pieces;
     pieces.reserve (lanes.size());
     size_t bytes = 2;
 
     for (auto& lane : lanes)
     {
         const auto hash = hashOf (lane.points);
-        const juce::String* found = nullptr;
+        const Kept* found = nullptr;
         bool keptAlready = false;
 
         for (auto [it, end] = next.equal_range (hash); it != end && found == nullptr; ++it)
             if (samePoints (it->second.points, lane.points))
-                found = &it->second.text;
+                found = &it->second;
 
         keptAlready = found != nullptr;
 
         for (auto [it, end] = kept.equal_range (hash); it != end && found == nullptr; ++it)
             if (samePoints (it->second.points, lane.points))
-                found = &it->second.text;
+                found = &it->second;
 
-        auto text = found != nullptr ? *found : pointsText (lane.points);
-        auto target = juce::JSON::toString (juce::var (lane.param));
-        bytes += target.getNumBytesAsUTF8() + text.getNumBytesAsUTF8() + 32;   // the separators and keys around both
+        Piece piece;
+        piece.text = found != nullptr ? found->text : pointsText (lane.points);
+        piece.textBytes = found != nullptr ? found->bytes : std::strlen (piece.text.toRawUTF8());
+        piece.target = juce::JSON::toString (juce::var (lane.param));
+        piece.targetBytes = std::strlen (piece.target.toRawUTF8());
+        bytes += piece.targetBytes + piece.textBytes + 32;   // the separators and keys around both
 
         if (! keptAlready)
-            next.emplace (hash, Kept { std::move (lane.points), text });
+            next.emplace (hash, Kept { std::move (lane.points), piece.text, piece.textBytes });
 
-        pieces.emplace_back (std::move (target), std::move (text));
+        pieces.push_back (std::move (piece));
     }
 
     // As the JSON writer puts an array of objects of "param" and "points" on one line,
@@ -105,9 +118,9 @@ juce::String MonitorChainPlugin::LaneTexts::lineFor (std::vector<Lane> lanes)
             put (", ", 2);
 
         put (opening, std::strlen (opening));
-        put (pieces[i].first.toRawUTF8(), pieces[i].first.getNumBytesAsUTF8());
+        put (pieces[i].target.toRawUTF8(), pieces[i].targetBytes);
         put (middle, std::strlen (middle));
-        put (pieces[i].second.toRawUTF8(), pieces[i].second.getNumBytesAsUTF8());
+        put (pieces[i].text.toRawUTF8(), pieces[i].textBytes);
         put ("}", 1);
     }
 

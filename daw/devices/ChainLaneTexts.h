@@ -26,6 +26,7 @@ namespace tracktion::engine
         {
             std::vector<Point> points;
             juce::String text;
+            size_t bytes = 0;
         };
 
         std::unordered_multimap<std::size_t, Kept> kept;

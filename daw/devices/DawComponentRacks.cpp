@@ -2,6 +2,7 @@
 // a command addresses by chain and slot, the rack a command or a slot means, the knob of a
 // built-in device inside a rack, macro target texts and arming map-by-touch of a macro.
 #include "daw/window/DawComponent.h"
+#include "daw/commands/checks/CommandChecks.h"
 
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -48,12 +49,19 @@ te::RackType* DawComponent::rackFromArgs (const juce::var& args) const
     if (edit == nullptr)
         return nullptr;
 
-    if (const auto name = args.getProperty ("rack", {}).toString(); name.isNotEmpty())
+    auto* object = args.getDynamicObject();
+    const auto textOf = [object] (const char* name)
+    {
+        const auto* value = dawcmd::argNamed (object, name);
+        return value != nullptr ? value->toString() : juce::String();
+    };
+
+    if (const auto name = textOf ("rack"); name.isNotEmpty())
         for (auto* type : edit->getRackList().getTypes())
             if (type->getName() == name)
                 return type;
 
-    if (const auto channel = args.getProperty ("track", {}).toString(); channel.isNotEmpty())
+    if (const auto channel = textOf ("track"); channel.isNotEmpty())
         if (auto* track = channelById (channel))
             for (auto* plugin : track->pluginList)
                 if (auto* instance = dynamic_cast<te::RackInstance*> (plugin))

@@ -202,3 +202,54 @@ TEST_F (AppCommandChecks, KeyClasses)
     const auto fail = dawcmd::failReply ("nope");
     EXPECT_EQ (juce::JSON::toString (fail, true), "{\"ok\": false, \"error\": \"nope\"}");
 }
+
+TEST_F (AppCommandChecks, NamesAreClassedByTheirWholeText)
+{
+    // Every single-value name refuses a list; names that only share a beginning or an end with one do not.
+    for (auto* name : { "track", "stem", "source", "return", "bus", "rack", "id", "name", "new_name", "clip", "scene", "slot",
+                        "marker", "index", "take", "chain", "occ", "note", "on", "muted", "enabled", "solo", "exclusive",
+                        "pre_fader", "copy", "register", "replace", "kind", "type", "format", "mode", "target", "from", "to",
+                        "amount", "bars", "query", "scope", "tape", "tapes", "cards", "field", "print", "preset", "category",
+                        "description", "overwrite", "clear_routes", "pack", "sound", "instrument", "zip", "after_plugin" })
+    {
+        juce::DynamicObject::Ptr args (new juce::DynamicObject());
+        args->setProperty (name, juce::Array<juce::var> { 1 });
+        EXPECT_EQ (firstRefusal (juce::var (args.get())), juce::String (name) + " must be a single value, not a list or an object") << name;
+    }
+
+    for (auto* name : { "tracks", "rac", "racks", "ids", "a", "zips", "after_plugins", "Track" })
+    {
+        juce::DynamicObject::Ptr args (new juce::DynamicObject());
+        args->setProperty (name, juce::Array<juce::var> { 1 });
+        EXPECT_EQ (firstRefusal (juce::var (args.get())), "") << name;
+    }
+
+    struct Numeric { const char* name; bool numeric; };
+    const Numeric names[] = {
+        { "volume_db", true }, { "start_s", true }, { "attack_ms", true }, { "freq_hz", true }, { "swing_per_beat", true },
+        { "ceiling_dbtp", true }, { "target_lufs", true }, { "pan", true }, { "after_loops", true }, { "bpm", true },
+        { "_s", true }, { "s", false }, { "db", false }, { "volume_dB", false }, { "pans", false }, { "panning", false },
+        { "beats_x", false }, { "", false },
+    };
+
+    for (auto& n : names)
+        EXPECT_EQ (dawcmd::isNumericArgName (n.name), n.numeric) << n.name;
+}
+
+TEST_F (AppCommandChecks, ArgumentsAreFoundByTheirExactName)
+{
+    const auto args = json (R"({"rack": "R", "racks": 2, "chain": null, "volume_db": -3})");
+
+    ASSERT_NE (dawcmd::argNamed (args, "rack"), nullptr);
+    EXPECT_EQ (dawcmd::argNamed (args, "rack")->toString(), "R");
+    EXPECT_EQ ((int) *dawcmd::argNamed (args, "racks"), 2);
+    ASSERT_NE (dawcmd::argNamed (args, "chain"), nullptr);
+    EXPECT_TRUE (dawcmd::argNamed (args, "chain")->isVoid());
+    EXPECT_EQ ((double) *dawcmd::argNamed (args, "volume_db"), -3.0);
+
+    for (auto* absent : { "rac", "Rack", "volume", "", "pan" })
+        EXPECT_EQ (dawcmd::argNamed (args, absent), nullptr) << absent;
+
+    for (auto& notAnObject : { juce::var(), juce::var ("rack"), json ("[{\"rack\": 1}]") })
+        EXPECT_EQ (dawcmd::argNamed (notAnObject, "rack"), nullptr);
+}

@@ -3,6 +3,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+
 namespace command_catalogue_detail
 {
     using dawcmd::Spec;
@@ -397,21 +399,62 @@ const std::vector<Spec>& specs()
     return rows;
 }
 
+namespace catalogue_row_index
+{
+    /** The rows by id (the first row of each id, as a scan in catalogue order finds it)
+        and their keys as texts, made once: every command looks its row up. */
+    struct RowIndex
+    {
+        int lowest = 0;
+        std::vector<const Spec*> rows;
+        std::vector<juce::String> keys;
+
+        RowIndex()
+        {
+            const auto& all = specs();
+
+            if (all.empty())
+                return;
+
+            auto [low, high] = std::minmax_element (all.begin(), all.end(), [] (auto& a, auto& b) { return a.id < b.id; });
+            lowest = low->id;
+            rows.assign ((size_t) (high->id - lowest + 1), nullptr);
+            keys.resize (rows.size());
+
+            for (auto& s : all)
+                if (auto& slot = rows[(size_t) (s.id - lowest)]; slot == nullptr)
+                {
+                    slot = &s;
+                    keys[(size_t) (s.id - lowest)] = s.key;
+                }
+        }
+
+        int slotOf (int id) const
+        {
+            const auto slot = (juce::int64) id - lowest;
+            return slot >= 0 && slot < (juce::int64) rows.size() && rows[(size_t) slot] != nullptr ? (int) slot : -1;
+        }
+    };
+
+    const RowIndex& rowIndex()
+    {
+        static const RowIndex index;
+        return index;
+    }
+}
+
 const Spec* specForId (int id)
 {
-    for (auto& s : specs())
-        if (s.id == id)
-            return &s;
-
-    return nullptr;
+    const auto& index = catalogue_row_index::rowIndex();
+    const int slot = index.slotOf (id);
+    return slot >= 0 ? index.rows[(size_t) slot] : nullptr;
 }
 
 juce::String keyForId (int id)
 {
-    if (auto* s = specForId (id))
-        return s->key;
-
-    return {};
+    const auto& index = catalogue_row_index::rowIndex();
+    const int slot = index.slotOf (id);
+    return slot >= 0 ? index.keys[(size_t) slot] : juce::String();
 }
 
 int idForKey (const juce::String& key)

@@ -6,6 +6,8 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 namespace command_checks_detail
 {
@@ -25,16 +27,25 @@ namespace command_checks_detail
         return false;
     }
 
-    bool isOneOf (const juce::String& key, std::initializer_list<const char*> names)
+    bool isOneOf (const char* raw, std::initializer_list<const char*> names)
     {
         // Byte for byte: the names are plain ASCII, so this is the text comparison.
-        const auto* raw = key.toRawUTF8();
-
         for (auto* n : names)
             if (raw[0] == n[0] && std::strcmp (raw, n) == 0)
                 return true;
 
         return false;
+    }
+
+    bool isOneOf (const juce::String& key, std::initializer_list<const char*> names)
+    {
+        return isOneOf (key.toRawUTF8(), names);
+    }
+
+    /** The text ends with the suffix, byte for byte (the suffixes are plain ASCII). */
+    bool endsWith (std::string_view text, std::string_view suffix)
+    {
+        return text.size() >= suffix.size() && text.compare (text.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
 
     bool isNumber (const juce::var& v)
@@ -71,21 +82,67 @@ namespace command_checks_detail
         return text.isNotEmpty() && text.containsOnly ("0123456789+-.eE");
     }
 
-    const juce::StringArray& singleValueNames()
+    bool isSingleValueName (const char* name)
     {
-        static const juce::StringArray names {
+        return isOneOf (name, {
             "track", "stem", "source", "return", "bus", "rack", "id", "name", "new_name", "clip", "scene", "slot",
             "marker", "index", "take", "chain", "occ", "note", "on", "muted", "enabled", "solo", "exclusive",
             "pre_fader", "copy", "register", "replace", "kind", "type", "format", "mode", "target", "from", "to",
             "amount", "bars", "query", "scope", "tape", "tapes", "cards", "field", "print", "preset", "category",
             "description", "overwrite", "clear_routes", "pack", "sound", "instrument", "zip", "after_plugin"
-        };
-        return names;
+        });
     }
 
-    bool isIndexName (const juce::String& name)
+    bool isIndexName (const char* name)
     {
         return isOneOf (name, { "clip", "scene", "index", "slot", "take", "chain", "occ", "after_plugin" });
+    }
+
+    /** The property's name as the pool holds it, read without a copy. */
+    const char* rawName (const juce::Identifier& name)
+    {
+        return name.getCharPointer().getAddress();
+    }
+
+    /** What the checks make of an argument's name. */
+    enum NameClass : unsigned
+    {
+        pathName = 1, numberListName = 2, numericName = 4, singleValueName = 8, indexName = 16
+    };
+
+    unsigned classesOf (const char* raw)
+    {
+        return (isOneOf (raw, { "path", "dir", "into", "file" }) ? pathName : 0u)
+             | (isOneOf (raw, { "steps", "at", "gates", "probabilities" }) ? numberListName : 0u)
+             | (dawcmd::isNumericArgName (juce::String (juce::CharPointer_UTF8 (raw))) ? numericName : 0u)
+             | (isSingleValueName (raw) ? singleValueName : 0u)
+             | (isIndexName (raw) ? indexName : 0u);
+    }
+
+    /** The classes of a name, worked out once per name and thread: every property of every
+        call is asked. Kept by the pooled text's address; the entry holds the name, so the
+        pool keeps that text (and its address) for as long as the entry lives. */
+    unsigned classesOf (const juce::Identifier& name)
+    {
+        struct Entry
+        {
+            juce::Identifier name;
+            unsigned classes = 0;
+        };
+
+        constexpr size_t mostNames = 1024;
+        thread_local std::unordered_map<const char*, Entry> known;
+        const auto* raw = rawName (name);
+
+        if (auto it = known.find (raw); it != known.end())
+            return it->second.classes;
+
+        const auto classes = classesOf (raw);
+
+        if (known.size() < mostNames)
+            known.emplace (raw, Entry { name, classes });
+
+        return classes;
     }
 
     /** The home folder put in place of a leading "~" ("~" alone or "~/…"); other texts unchanged. */
@@ -132,7 +189,7 @@ namespace command_checks_detail
     }
 
     /** A single (not list, not object) value under a property name. */
-    bool badSingleValue (const juce::String& name, const juce::var& value, juce::String& error, bool insideParams)
+    bool badSingleValue (const juce::String& name, const juce::var& value, juce::String& error, bool insideParams, bool numeric)
     {
         if (isNumber (value))
         {
@@ -145,7 +202,7 @@ namespace command_checks_detail
             }
         }
 
-        if (insideParams || ! dawcmd::isNumericArgName (name) || isAbsent (value))
+        if (insideParams || ! numeric || isAbsent (value))
             return false;
 
         if (value.isString())
@@ -234,10 +291,10 @@ bool badPathArg (const juce::var& args, juce::String& error)
 
     for (auto& property : object->getProperties())
     {
-        const auto name = property.name.toString();
-
-        if (! ccd::isOneOf (name, { "path", "dir", "into", "file" }) || ccd::isAbsent (property.value))
+        if ((ccd::classesOf (property.name) & ccd::pathName) == 0 || ccd::isAbsent (property.value))
             continue;
+
+        const auto name = property.name.toString();
 
         if (! property.value.isString())
         {
@@ -285,9 +342,10 @@ bool badNumericArg (const juce::var& args, juce::String& error, bool insideParam
     {
         const auto name = property.name.toString();
         const auto& value = property.value;
+        const auto classes = ccd::classesOf (property.name);
 
         if (auto* list = value.getArray())
-            if (ccd::isOneOf (name, { "steps", "at", "gates", "probabilities" }) && ccd::badNumberList (name, *list, error))
+            if ((classes & ccd::numberListName) != 0 && ccd::badNumberList (name, *list, error))
                 return true;
 
         if (value.isArray() || value.getDynamicObject() != nullptr)
@@ -295,7 +353,7 @@ bool badNumericArg (const juce::var& args, juce::String& error, bool insideParam
             if (badNumericArg (value, error, insideParams || name == "params"))
                 return true;
         }
-        else if (ccd::badSingleValue (name, value, error, insideParams))
+        else if (ccd::badSingleValue (name, value, error, insideParams, (classes & ccd::numericName) != 0))
         {
             return true;
         }
@@ -313,17 +371,19 @@ bool badScalarArg (const juce::var& args, juce::String& error)
 
     for (auto& property : object->getProperties())
     {
-        const auto name = property.name.toString();
+        const auto classes = ccd::classesOf (property.name);
         const auto& value = property.value;
 
-        if (ccd::singleValueNames().contains (name) && (value.isArray() || value.getDynamicObject() != nullptr))
+        if ((classes & ccd::singleValueName) != 0 && (value.isArray() || value.getDynamicObject() != nullptr))
         {
-            error = name + " must be a single value, not a list or an object";
+            error = property.name.toString() + " must be a single value, not a list or an object";
             return true;
         }
 
-        if (! ccd::isIndexName (name))
+        if ((classes & ccd::indexName) == 0)
             continue;
+
+        const auto name = property.name.toString();
 
         if (value.isString())
         {
@@ -347,24 +407,45 @@ bool badScalarArg (const juce::var& args, juce::String& error)
 
 bool isNumericArgName (const juce::String& name)
 {
-    for (auto* suffix : { "_s", "_db", "_ms", "_hz", "_beat", "_beats", "_cents", "_dbtp", "_lufs", "_per_beat",
-                          "_per_chord", "_bpm" })
-        if (name.endsWith (suffix))
+    using namespace std::string_view_literals;
+    const auto* raw = name.toRawUTF8();
+    const std::string_view text (raw);
+
+    for (auto suffix : { "_s"sv, "_db"sv, "_ms"sv, "_hz"sv, "_beat"sv, "_beats"sv, "_cents"sv, "_dbtp"sv, "_lufs"sv,
+                         "_per_beat"sv, "_per_chord"sv, "_bpm"sv })
+        if (ccd::endsWith (text, suffix))
             return true;
 
-    return ccd::isOneOf (name, { "bpm", "semitones", "curve", "amount", "strength", "pan", "width", "numerator",
+    return ccd::isOneOf (raw, { "bpm", "semitones", "curve", "amount", "strength", "pan", "width", "numerator",
                             "denominator", "velocity", "bars", "cents", "octave", "octaves", "gate", "depth", "center",
                             "phase", "tune", "sensitivity", "swing", "probability", "humanize", "after_loops" });
 }
 
+const juce::var* argNamed (juce::DynamicObject* args, const char* name)
+{
+    if (args != nullptr)
+        for (auto& property : args->getProperties())
+            if (const auto* raw = ccd::rawName (property.name); raw[0] == name[0] && std::strcmp (raw, name) == 0)
+                return &property.value;
+
+    return nullptr;
+}
+
+const juce::var* argNamed (const juce::var& args, const char* name)
+{
+    return argNamed (args.getDynamicObject(), name);
+}
+
 bool numArg (const juce::var& args, const char* name, double lower, double upper, double& value, juce::String& error)
 {
-    const juce::String argName (name);
-    const auto v = args.getProperty (juce::Identifier (name), {});
+    // The name is made a text only for a refusal.
+    const auto* found = argNamed (args, name);
+    const auto v = found != nullptr ? *found : juce::var();
+    const auto argName = [name] { return juce::String (name); };
 
     if (ccd::isAbsent (v))
     {
-        error = argName + " is missing";
+        error = argName() + " is missing";
         return false;
     }
 
@@ -376,7 +457,7 @@ bool numArg (const juce::var& args, const char* name, double lower, double upper
 
         if (! ccd::onlyNumberCharacters (text))
         {
-            error = argName + " must be a number, got \"" + text + "\"";
+            error = argName() + " must be a number, got \"" + text + "\"";
             return false;
         }
 
@@ -388,19 +469,19 @@ bool numArg (const juce::var& args, const char* name, double lower, double upper
     }
     else
     {
-        error = argName + " must be a number";
+        error = argName() + " must be a number";
         return false;
     }
 
     if (! std::isfinite (d))
     {
-        error = argName + " must be a finite number";
+        error = argName() + " must be a finite number";
         return false;
     }
 
     if (d < lower || d > upper)
     {
-        error = argName + " " + ccd::numberText (d) + " is outside " + ccd::numberText (lower) + ".." + ccd::numberText (upper);
+        error = argName() + " " + ccd::numberText (d) + " is outside " + ccd::numberText (lower) + ".." + ccd::numberText (upper);
         return false;
     }
 

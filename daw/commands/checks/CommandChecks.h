@@ -32,6 +32,13 @@ namespace dawcmd
     /** The argument of this name must hold a number. */
     bool isNumericArgName (const juce::String& name);
 
+    /** The property of that name when the arguments are an object holding it (void
+        included), else null. Read without pooling the name: every command reads its
+        arguments, and looking a name up in the identifier pool costs more than the walk
+        over a call's few properties. */
+    const juce::var* argNamed (juce::DynamicObject* args, const char* name);
+    const juce::var* argNamed (const juce::var& args, const char* name);
+
     /** Reads a number within lower..upper (both inside). False with the refusal written;
         the value is left alone then. */
     bool numArg (const juce::var& args, const char* name, double lower, double upper, double& value, juce::String& error);

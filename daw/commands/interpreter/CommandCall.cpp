@@ -17,18 +17,6 @@ namespace command_call_detail
         static const juce::String text = dawcmd::levelRangeError();
         return text;
     }
-
-    /** The argument's value, found by its name without pooling the name (a lookup every
-        argument read would otherwise make); null when the arguments have no such property. */
-    const juce::var* argNamed (const juce::var& args, const char* name)
-    {
-        if (auto* object = args.getDynamicObject())
-            for (auto& property : object->getProperties())
-                if (property.name.toString() == name)
-                    return &property.value;
-
-        return nullptr;
-    }
 }
 
 const char* const DawComponent::CommandCall::brainBusyText
@@ -43,7 +31,8 @@ const char* const DawComponent::CommandCall::afterTurnNote
 
 DawComponent::CommandCall::CommandCall (DawComponent& w, int commandId, const juce::var& a, const dawcmd::Spec* r, bool turn)
     : window (w), id (commandId), args (a), row (r),
-      key (r != nullptr ? juce::String (r->key) : juce::String()),
+      key (r != nullptr ? dawcmd::keyForId (r->id) : juce::String()),
+      argsObject (a.getDynamicObject()),
       agentTurn (turn),
       levelRangeError (command_call_detail::sharedLevelRangeError())
 {
@@ -102,21 +91,26 @@ juce::var DawComponent::CommandCall::needs (const juce::String& what) const
     return fail (dawcmd::keyForId (id) + " needs " + what);
 }
 
+const juce::var* DawComponent::CommandCall::arg (const char* name) const
+{
+    return dawcmd::argNamed (argsObject, name);
+}
+
 bool DawComponent::CommandCall::hasArg (const char* name) const
 {
-    auto* value = command_call_detail::argNamed (args, name);
+    auto* value = arg (name);
     return value != nullptr && ! value->isVoid();
 }
 
 juce::String DawComponent::CommandCall::strArg (const char* name) const
 {
-    auto* value = command_call_detail::argNamed (args, name);
+    auto* value = arg (name);
     return value != nullptr ? value->toString() : juce::String();
 }
 
 bool DawComponent::CommandCall::boolArg (const char* name, bool fallback) const
 {
-    auto* value = command_call_detail::argNamed (args, name);
+    auto* value = arg (name);
     return value != nullptr && ! value->isVoid() ? (bool) *value : fallback;
 }
 
@@ -135,24 +129,25 @@ bool DawComponent::CommandCall::sceneArg (int& scene, juce::var& refusal) const
 
 juce::String DawComponent::CommandCall::wholeNumberArg (const char* name, int fallback, int low, int high, int& out) const
 {
-    if (! hasArg (name))
+    const auto* found = arg (name);
+
+    if (found == nullptr || found->isVoid())
     {
         out = fallback;
         return {};
     }
 
-    const auto v = args.getProperty (name, {});
-    const juce::String argName (name);
+    const auto& v = *found;
     const bool whole = v.isInt() || v.isInt64()
                     || (v.isDouble() && std::isfinite ((double) v) && std::floor ((double) v) == (double) v);
 
     if (! whole)
-        return argName + " must be a whole number";
+        return juce::String (name) + " must be a whole number";
 
     const auto n = (double) v;
 
     if (n < low || n > high)
-        return argName + " must be " + juce::String (low) + ".." + juce::String (high);
+        return juce::String (name) + " must be " + juce::String (low) + ".." + juce::String (high);
 
     out = (int) n;
     return {};

@@ -27,6 +27,8 @@ public:
     const dawcmd::Spec* const row;
     /** The row's key; empty without a row. */
     const juce::String key;
+    /** The arguments' object; null when they are not one. */
+    juce::DynamicObject* const argsObject;
     /** An agent turn was active when the command started. */
     const bool agentTurn;
 
@@ -57,6 +59,8 @@ public:
     /** The failure "<key> needs <what>". */
     juce::var needs (const juce::String& what) const;
 
+    /** The argument of that name (void included); null when the arguments hold none. */
+    const juce::var* arg (const char* name) const;
     /** The arguments are an object with this property, and it is not void (null). */
     bool hasArg (const char* name) const;
     /** The argument as text; empty when absent. Numbers give their text, booleans "1"/"0". */

@@ -11,6 +11,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/TransportControl.h"
 
+#include <algorithm>
+
 /** Finished when the call returns by any path: a command that changed the edit within a
     second of its opening keeps the edit marked as changed. */
 struct DawComponent::ResetWindowWatch
@@ -65,15 +67,56 @@ namespace dawcomponent_invoke_detail
         return isOneOf (id, { 10752, 10816, 10818, 10866, 10951, 10962, 10997, 11018, 11022 });
     }
 
-    /** The argument of that name (void when absent), read without pooling its name. */
-    juce::var argValue (const juce::var& args, const char* name)
+    /** What the frame asks of a command's key, worked out once per catalogue row. */
+    struct KeyFacts
     {
-        if (auto* object = args.getDynamicObject())
-            for (auto& property : object->getProperties())
-                if (property.name.toString() == name)
-                    return property.value;
+        std::string breadcrumb;
+        bool looksOnly = false, editsFrozenContent = false, isView = false, timeEdit = false;
+    };
 
-        return {};
+    KeyFacts factsOf (const dawcmd::Spec& row)
+    {
+        const juce::String key (row.key);
+        KeyFacts f;
+        f.breadcrumb = ("command: " + key).toStdString();
+        f.looksOnly = dawcmd::looksOnly (key);
+        f.editsFrozenContent = dawcmd::editsFrozenContent (key);
+        f.isView = juce::String (row.category) == "View";
+        f.timeEdit = (key.startsWith ("time.") && key != "time.copy") || key == "clip.warp_all";
+        return f;
+    }
+
+    /** The facts of the catalogue row of that id (every row is in the table). */
+    const KeyFacts& factsFor (const dawcmd::Spec& row)
+    {
+        struct Table
+        {
+            int lowest = 0;
+            std::vector<KeyFacts> facts;
+        };
+
+        static const Table table = []
+        {
+            Table t;
+            const auto& rows = dawcmd::specs();
+            auto [low, high] = std::minmax_element (rows.begin(), rows.end(), [] (auto& a, auto& b) { return a.id < b.id; });
+            t.lowest = low->id;
+            t.facts.resize ((size_t) (high->id - t.lowest + 1));
+
+            for (int id = t.lowest; id <= high->id; ++id)
+                if (auto* spec = dawcmd::specForId (id))
+                    t.facts[(size_t) (id - t.lowest)] = factsOf (*spec);
+
+            return t;
+        }();
+
+        return table.facts[(size_t) (row.id - table.lowest)];
+    }
+
+    /** What a freeze refusal says the command would have changed. */
+    juce::String frozenWhat()
+    {
+        return "an edit of its clips or devices";
     }
 
     bool anyTrackFrozen (tracktion::engine::Edit* edit)
@@ -100,15 +143,15 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
 
     // 1-4: the row, the breadcrumb, the scratch folder, looks-only.
     const auto* row = dawcmd::specForId (commandId);
-    const juce::String key = row != nullptr ? juce::String (row->key) : juce::String();
+    const auto* facts = row != nullptr ? &factsFor (*row) : nullptr;
 
-    if (row != nullptr)
-        crashreport::copyBounded (crashreport::g_breadcrumb, ("command: " + key).toRawUTF8());
+    if (facts != nullptr)
+        crashreport::copyBounded (crashreport::g_breadcrumb, facts->breadcrumb.c_str());
 
-    const bool looksOnly = row == nullptr || dawcmd::looksOnly (key);
+    const bool looksOnly = facts == nullptr || facts->looksOnly;
 
     if (row != nullptr && ! looksOnly && isScratch())
-        becomeProject ("the command " + key);
+        becomeProject ("the command " + dawcmd::keyForId (commandId));
 
     // 5: follow the edit, then the scope record.
     ResetWindowWatch watch;
@@ -136,7 +179,7 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
     auto handler = dawcmd::caseFor (commandId);
 
     if (handler == nullptr)
-        return dawcmd::failReply (key + " is not available yet");
+        return dawcmd::failReply (dawcmd::keyForId (commandId) + " is not available yet");
 
     CommandCall call (*this, commandId, args, row, dawsession::agentTurnActiveFlag().load());
     return handler (call);
@@ -145,7 +188,7 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
 juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row)
 {
     using namespace dawcomponent_invoke_detail;
-    const juce::String key = row != nullptr ? juce::String (row->key) : juce::String();
+    const auto* facts = row != nullptr ? &factsFor (*row) : nullptr;
 
     // 6: the generic argument checks; no status line.
     juce::String text;
@@ -166,18 +209,18 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
     }
 
     // 8: a freeze render lets only "View" commands through.
-    if (freezeRendering && (row == nullptr || juce::String (row->category) != "View"))
+    if (freezeRendering && (facts == nullptr || ! facts->isView))
         return juce::String (freezeRenderLabel)
              + juce::String::fromUTF8 (" is rendering \xe2\x80\x94 try again when it has finished (a few seconds)");
 
     // 9-12: only with an open edit.
     if (edit != nullptr)
     {
-        if (row != nullptr && dawcmd::editsFrozenContent (key))
-            if (auto refusal = frozenContentRefusal (key, args); refusal.isNotEmpty())
+        if (facts != nullptr && facts->editsFrozenContent)
+            if (auto refusal = frozenContentRefusal (dawcmd::keyForId (row->id), args); refusal.isNotEmpty())
                 return sayRefusal (refusal);
 
-        if ((row != nullptr && key.startsWith ("time.") && key != "time.copy") || key == "clip.warp_all")
+        if (facts != nullptr && facts->timeEdit)
             for (auto* track : tracktion::engine::getAudioTracks (*edit))
                 if (track->isFrozen (tracktion::engine::FreezeType::anyFreeze))
                     return sayRefusal (track->getName()
@@ -212,19 +255,19 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
 
 juce::String DawComponent::frozenContentRefusal (const juce::String& key, const juce::var& args)
 {
-    const juce::String what ("an edit of its clips or devices");
     CommandCall call (*this, 0, args, nullptr, false);
+    auto* object = args.getDynamicObject();
     bool namedTrack = false;
 
     for (auto* name : { "track", "from", "to", "stem" })
     {
-        const auto value = dawcomponent_invoke_detail::argValue (args, name);
+        const auto* found = dawcmd::argNamed (object, name);
 
-        if (! value.isString())
+        if (found == nullptr || ! found->isString())
             continue;
 
         namedTrack = true;
-        const auto text = value.toString();
+        const auto text = found->toString();
         juce::String refusal;
 
         if (text.startsWith ("rack:"))
@@ -238,7 +281,7 @@ juce::String DawComponent::frozenContentRefusal (const juce::String& key, const 
         }
         else
         {
-            refusal = frozenRefusalFor (text, what);
+            refusal = frozenRefusalFor (text, dawcomponent_invoke_detail::frozenWhat());
         }
 
         if (refusal.isNotEmpty())
@@ -246,9 +289,10 @@ juce::String DawComponent::frozenContentRefusal (const juce::String& key, const 
     }
 
     // A rack's track can only be held by a freeze when some track of the edit is frozen.
-    if (const auto rack = call.strArg ("rack"); rack.isNotEmpty())
-        return dawcomponent_invoke_detail::anyTrackFrozen (edit.get()) ? call.frozenRefusalOf (call.trackOfRack (rack))
-                                                                       : juce::String();
+    if (const auto* found = dawcmd::argNamed (object, "rack"))
+        if (const auto rack = found->toString(); rack.isNotEmpty())
+            return dawcomponent_invoke_detail::anyTrackFrozen (edit.get()) ? call.frozenRefusalOf (call.trackOfRack (rack))
+                                                                           : juce::String();
 
     // Nothing named: the selection decides. A clip command asks the arrangement's clip
     // selection, then the focused track when nothing is selected there; pads and racks go
@@ -262,11 +306,11 @@ juce::String DawComponent::frozenContentRefusal (const juce::String& key, const 
             return refusal;
 
         if (! arrangeView->hasClipOrTimeSelection() && focusedNode.isNotEmpty())
-            return frozenRefusalFor (focusedNode, what);
+            return frozenRefusalFor (focusedNode, dawcomponent_invoke_detail::frozenWhat());
     }
     else if (focusedNode.isNotEmpty() && (key.startsWith ("pad.") || key.startsWith ("drum_rack.") || key.startsWith ("rack.")))
     {
-        return frozenRefusalFor (focusedNode, what);
+        return frozenRefusalFor (focusedNode, dawcomponent_invoke_detail::frozenWhat());
     }
 
     return {};

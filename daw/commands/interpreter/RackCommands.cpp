@@ -218,7 +218,8 @@ namespace rack_commands_detail
 
     int chainArg (Call& call, const char* name = "chain")
     {
-        return call.hasArg (name) ? (int) call.args[name] : -1;
+        const auto* value = call.arg (name);
+        return value != nullptr && ! value->isVoid() ? (int) *value : -1;
     }
 
     juce::var chainRemove (Call& call)
@@ -258,34 +259,37 @@ namespace rack_commands_detail
         if (! juce::isPositiveAndBelow (chain, (int) chains.size()))
             return Call::fail ("no chain " + juce::String (chain));
 
+        // Each setting is read once; only the present ones are applied.
+        const bool setsVolume = call.hasArg ("volume_db"), setsPan = call.hasArg ("pan"), setsName = call.hasArg ("name"),
+                   setsMute = call.hasArg ("mute"), setsSolo = call.hasArg ("solo");
         double volumeDb = 0, pan = 0;
         juce::String error;
 
-        if (call.hasArg ("volume_db") && ! call.numArg ("volume_db", -100.0, 6.0, volumeDb, error))
+        if (setsVolume && ! call.numArg ("volume_db", -100.0, 6.0, volumeDb, error))
             return Call::fail ("rack.chain_set: " + error);
 
-        if (call.hasArg ("pan") && ! call.numArg ("pan", -1.0, 1.0, pan, error))
+        if (setsPan && ! call.numArg ("pan", -1.0, 1.0, pan, error))
             return Call::fail ("rack.chain_set: " + error);
 
         auto* um = &call.edit()->getUndoManager();
         auto meta = dawrack::chainMeta (*rack, chain, true);
 
-        if (call.hasArg ("name"))
+        if (setsName)
             meta.setProperty ("name", call.strArg ("name"), um);
 
-        if (call.hasArg ("mute"))
+        if (setsMute)
             meta.setProperty ("mute", call.boolArg ("mute", false), um);
 
-        if (call.hasArg ("solo"))
+        if (setsSolo)
             meta.setProperty ("solo", call.boolArg ("solo", false), um);
 
-        if (call.hasArg ("volume_db"))
+        if (setsVolume)
             dawrack::setChainVolumeDb (*rack, chains, chain, (float) volumeDb);
 
-        if (call.hasArg ("pan"))
+        if (setsPan)
             dawrack::setChainPan (chains, chain, (float) pan);
 
-        if (call.hasArg ("mute") || call.hasArg ("solo"))
+        if (setsMute || setsSolo)
             dawrack::applyMuteSolo (*rack, chains);
 
         return Call::ok();
