@@ -45,10 +45,5 @@ namespace dawwindow
         using AfterTurnJob = dawagent::AfterTurnJob;
         /** The commands waiting for the agent turn to end, in arrival order (message thread). */
         std::deque<AfterTurnJob> afterTurnJobs;
-        /** For the project folder last looked into (TrackState::peekedDir), the names its
-            tracks should take when imported (track name to new name). */
-        std::map<juce::String, juce::String> peekImportNames;
-        /** The renames of a track import ("old\nnew"), beside importDir and importTracks. */
-        juce::StringArray importRenames;
     };
 }

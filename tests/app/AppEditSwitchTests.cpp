@@ -367,10 +367,11 @@ TEST_F (AppEditSwitch, EditCommandsRefuseWithoutALibraryOrForAnUnknownId)
     EXPECT_EQ (errorOf (run ("edit.open", argsWithId ("1/2"))), "no library");
 }
 
-TEST_F (AppEditSwitch, ATrackImportTakesTheNameGivenForTheProjectLastLookedInto)
+TEST_F (AppEditSwitch, ATrackImportTakesTheColourShownForTheProjectLastLookedInto)
 {
     const auto other = folderInHome ("Other").getFullPathName();
-    w->peekImportNames["Bass"] = "Bass (Other)";
+    w->peekedColours["Bass"] = "ff3366cc";
+    w->importColours["Old"] = "ff000000";
     auto* o = new juce::DynamicObject();
     o->setProperty ("dir", other);
     o->setProperty ("track", "Bass");
@@ -379,12 +380,13 @@ TEST_F (AppEditSwitch, ATrackImportTakesTheNameGivenForTheProjectLastLookedInto)
     // Another folder was looked into last: the track keeps its name.
     w->peekedDir = folderInHome ("Third").getFullPathName();
     ASSERT_TRUE ((bool) run ("project.import_track", args)["ok"]);
-    EXPECT_TRUE (w->importRenames.isEmpty());
+    EXPECT_TRUE (w->importColours.empty()) << "a colour of an earlier import is not kept";
     qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 10000);
 
     w->peekedDir = other;
     ASSERT_TRUE ((bool) run ("project.import_track", args)["ok"]);
-    EXPECT_EQ (w->importRenames, juce::StringArray ("Bass\nBass (Other)"));
+    ASSERT_EQ (w->importColours.size(), 1u);
+    EXPECT_EQ (w->importColours["Bass"], "ff3366cc");
     qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 10000);
 }
 

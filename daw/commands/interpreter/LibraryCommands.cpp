@@ -444,11 +444,12 @@ namespace library_commands_detail
         auto& window = call.window;
         window.importDir = dir;
         window.importTracks = juce::StringArray (track);
-        window.importRenames.clear();
+        window.importColours.clear();
 
+        // A track of the project last looked into comes in with the colour the peek showed.
         if (dir == window.peekedDir)
-            if (const auto named = window.peekImportNames.find (track); named != window.peekImportNames.end() && named->second.isNotEmpty())
-                window.importRenames.add (track + "\n" + named->second);
+            if (const auto colour = window.peekedColours.find (track); colour != window.peekedColours.end() && colour->second.isNotEmpty())
+                window.importColours[track] = colour->second;
 
         window.startAction ("project_import");
         return okWith ({ { "started", true } });
