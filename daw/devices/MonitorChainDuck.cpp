@@ -85,7 +85,7 @@ namespace
 {
     /** A curve's value at a phase, its segments' powers taken by `power`. */
     template <typename Power>
-    double curveValueAt (int curve, double phase, int& hint, Power power) noexcept
+    [[gnu::always_inline]] inline double curveValueAt (int curve, double phase, int& hint, Power power) noexcept
     {
         using namespace ducklaw;
         curve = juce::jlimit (1, kCurves, curve);
@@ -134,7 +134,9 @@ namespace
         double take() const noexcept { return power ? base + span * (double) duckPower (u, e) : value; }
     };
 
-    CurvePlace duckCurvePlace (int curve, double phase, int& hint) noexcept
+    /** Always inlined, as curveValueAt is: a place kept in memory is read back in other widths
+        than it was written in, which stalls the processor on every sample it is taken. */
+    [[gnu::always_inline]] inline CurvePlace duckCurvePlace (int curve, double phase, int& hint) noexcept
     {
         CurvePlace place;
         place.value = curveValueAt (curve, phase, hint, [&place] (double u, double e) noexcept
