@@ -70,6 +70,20 @@ namespace devicebench
         return silence;
     }
 
+    /** The core every timed loop of this process runs on, both sides of each comparison alike:
+        the one the process was on when it first asked, so that benchmark processes running at
+        the same time do not all crowd onto one core (which slows whichever side's turns they
+        happen to overlap). */
+    inline int benchCore()
+    {
+        static const int core = []
+        {
+            const int current = sched_getcpu();
+            return current >= 0 && current < CPU_SETSIZE ? current : 0;
+        }();
+        return core;
+    }
+
     inline bool deviceToolPresent (const char* tool)
     {
         return qtest::ChildRun::run ("/bin/sh", { "-c", std::string ("command -v ") + tool }, {}, 10000).exitCode == 0;
@@ -92,7 +106,7 @@ namespace devicebench
         block size, the sample count, the time in seconds and the plug-in's URI. */
     inline double lv2benchMs (const std::string& uri, int block)
     {
-        const auto r = qtest::ChildRun::run ("/bin/sh", { "-c", "taskset -c 0 lv2bench -f -b " + std::to_string (block) + " -n "
+        const auto r = qtest::ChildRun::run ("/bin/sh", { "-c", "taskset -c " + std::to_string (benchCore()) + " lv2bench -f -b " + std::to_string (block) + " -n "
                                                                   + std::to_string (kDeviceBenchSamples) + " '" + uri + "'" }, {}, 600000);
         if (r.exitCode != 0)
             throw std::runtime_error ("lv2bench failed: " + r.err);
@@ -116,11 +130,11 @@ namespace devicebench
         throw std::runtime_error ("lv2bench printed no time for " + uri);
     }
 
-    /** Keeps the calling thread on core 0 while it lives. */
+    /** Keeps the calling thread on the benchmark's core while it lives. */
     struct OneCore
     {
         cpu_set_t before;
-        OneCore()  { sched_getaffinity (0, sizeof before, &before); cpu_set_t one; CPU_ZERO (&one); CPU_SET (0, &one); sched_setaffinity (0, sizeof one, &one); }
+        OneCore()  { sched_getaffinity (0, sizeof before, &before); cpu_set_t one; CPU_ZERO (&one); CPU_SET (benchCore(), &one); sched_setaffinity (0, sizeof one, &one); }
         ~OneCore() { sched_setaffinity (0, sizeof before, &before); }
     };
 

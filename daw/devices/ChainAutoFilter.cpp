@@ -61,14 +61,20 @@ namespace
         double env, sinNow[2], cosNow[2];
         double attack, release, envOctaves, sinStep, cosStep;
         int sides;
-        bool sine;
+        bool sine, attackFaster;
 
         /** Sample s of a piece: its key level (dB above -60) becomes the envelope's octaves, and
             the LFO's value is written as the sides' cutoff values. */
         [[gnu::always_inline]] inline void step (AfPieceWork& q, int s) noexcept
         {
-            const double level = q.envTerm[s];
-            env = fastdb::choose (env < level, attack, release) * (env - level) + level;   // a mask, not a branch
+            // (env < level ? attack : release) (env - level) + level: of the two candidates, the
+            // larger where the attack's factor is the smaller (below the level the difference is
+            // negative and the smaller factor gives the larger value; above it the larger factor
+            // does) and the smaller otherwise. The same value, with no comparison in the
+            // envelope's path from one sample to the next.
+            const double level = q.envTerm[s], difference = env - level;
+            const double viaAttack = attack * difference + level, viaRelease = release * difference + level;
+            env = attackFaster ? std::max (viaAttack, viaRelease) : std::min (viaAttack, viaRelease);
             q.envTerm[s] = envOctaves * env;
 
             if (sine)
@@ -98,8 +104,10 @@ namespace
     {
         for (int s = 0; s < count; ++s)
         {
-            double peak = std::max (0.0, (double) std::abs (left[s]));
-            peak = std::max (peak, (double) std::abs (right[s]));
+            // std::max's values, as choices that vectorise.
+            const double l = std::abs (left[s]), r = std::abs (right[s]);
+            double peak = fastdb::choose (0.0 < l, l, 0.0);
+            peak = fastdb::choose (peak < r, r, peak);
             heard[s] = fastdb::choose (peak > 0.001, 1.0, 0.0);
             peakOut[s] = fastdb::choose (peak > 0.001, peak, 0.001);
         }
@@ -139,7 +147,7 @@ namespace
         (stores to the device's memory would sit in each recursion's path), each in a variable
         of its own. The first `besideCount` samples of the next piece's recursions run beside
         the filter, so that their chains overlap the filter's. */
-    template <int C, int Type, bool FourPole>
+    template <int C, int Type, bool FourPole, bool Wet>
     void afFilterRun (float* const* out, int done, int count, const double* const* g, const double* const* den1,
                       const double* const* den2, double k1, double k2, double mix, double mixStep, AfMem& mem, double& inPeak,
                       AfRecursions& recursions, AfPieceWork& next, int besideCount) noexcept
@@ -173,7 +181,6 @@ namespace
                 if (s < besideCount)
                     r.step (next, s);
 
-                const double sm = smoothMix();
                 const Pair x { (double) left[s], (double) right[s] };
                 const Pair magnitude = afPairAbs (x);
                 peaks = peaks < magnitude ? magnitude : peaks;
@@ -183,7 +190,14 @@ namespace
                 if constexpr (FourPole)
                     h = afStage<Type> (h, gs, kk2, Pair { den2[0][s], den2[1][s] }, y0, y1);
 
-                const Pair o = sm >= 1.0 ? h : sm * h + (1.0 - sm) * x;
+                Pair o = h;
+
+                if constexpr (! Wet)
+                {
+                    const double sm = smoothMix();
+                    o = sm >= 1.0 ? h : sm * h + (1.0 - sm) * x;
+                }
+
                 left[s] = (float) o[0];
                 right[s] = (float) o[1];
             }
@@ -199,7 +213,6 @@ namespace
                 if (s < besideCount)
                     r.step (next, s);
 
-                const double sm = smoothMix();
                 const double x = left[s];
                 peak = std::max (peak, std::abs (x));
                 double h = afStage<Type> (x, g[0][s], k1, den1[0][s], a0, a1);
@@ -207,7 +220,13 @@ namespace
                 if constexpr (FourPole)
                     h = afStage<Type> (h, g[0][s], k2, den2[0][s], b0, b1);
 
-                left[s] = (float) (sm >= 1.0 ? h : sm * h + (1.0 - sm) * x);
+                if constexpr (! Wet)
+                {
+                    const double sm = smoothMix();
+                    h = sm >= 1.0 ? h : sm * h + (1.0 - sm) * x;
+                }
+
+                left[s] = (float) h;
             }
         }
 
@@ -228,10 +247,16 @@ namespace
                         const double* const* den1, const double* const* den2, double k1, double k2, double mix, double mixStep,
                         AfMem& mem, double& inPeak, AfRecursions& recursions, AfPieceWork& next, int besideCount) noexcept
     {
+        // Fully wet with the mix settled there, the piece has no mix to smooth or blend.
+        const bool wet = mem.smoothedMix == mix && mix >= 1.0;
         const auto run = [&] (auto channelsOf, auto typeOf, auto fourOf)
         {
-            afFilterRun<decltype (channelsOf)::value, decltype (typeOf)::value, decltype (fourOf)::value>
-                (out, done, count, g, den1, den2, k1, k2, mix, mixStep, mem, inPeak, recursions, next, besideCount);
+            if (wet)
+                afFilterRun<decltype (channelsOf)::value, decltype (typeOf)::value, decltype (fourOf)::value, true>
+                    (out, done, count, g, den1, den2, k1, k2, mix, mixStep, mem, inPeak, recursions, next, besideCount);
+            else
+                afFilterRun<decltype (channelsOf)::value, decltype (typeOf)::value, decltype (fourOf)::value, false>
+                    (out, done, count, g, den1, den2, k1, k2, mix, mixStep, mem, inPeak, recursions, next, besideCount);
         };
         const auto withType = [&] (auto channelsOf, auto fourOf)
         {
@@ -467,7 +492,7 @@ void MonitorChain::applyAutoFilter (juce::AudioBuffer<float>& buffer, int slot, 
     // their chains overlap instead of following one another.
     AfPieceWork work[2];
     AfRecursions recursions { mem.env, { sinNow[0], sinNow[1] }, { cosNow[0], cosNow[1] }, attack, release, envOctaves, sinStep, cosStep,
-                              sides, sine };
+                              sides, sine, attack <= release };
     const int second = sides - 1;
     const int pieceCount = (n + kAfPiece - 1) / kAfPiece;
 

@@ -29,15 +29,9 @@ namespace chainblock
         return sum;
     }
 
-    /** The largest magnitude of the samples (0 for none). */
-    inline float peakMagnitude (const float* d, int n) noexcept
-    {
-        if (n <= 0)
-            return 0.0f;
-
-        const auto range = juce::FloatVectorOperations::findMinAndMax (d, n);
-        return std::max (0.0f, std::max (-range.getStart(), range.getEnd()));
-    }
+    /** The sum of the squared samples as sumOfSquares gives it, and the largest magnitude of
+        the samples (0 for none; for a sample not a number, not a number). */
+    void squaresAndPeak (const float* d, int n, double& sum, float& peak) noexcept;
 
     /** True when a sample is infinite or not a number (its exponent bits all set). */
     inline bool anyNonFinite (const float* d, int n) noexcept

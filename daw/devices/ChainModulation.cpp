@@ -7,6 +7,7 @@
 #include "MonitorChain.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace monitorchain;
 
@@ -94,6 +95,73 @@ namespace
             const int i = done + s;
             d[s] = glidedDelay (d[s], lo, hi, last, offset, firstOfGlide && i == 0, std::max (0, glideFirst - i), glideLen);
         }
+    }
+
+    /** A piece's computed delays of one side held to lo .. hi where no glide runs in it (what
+        glidePiece does then). */
+    QUORVEL_WIDE_VECTORS void clampPiece (double* __restrict d, int count, double lo, double hi, double& last) noexcept
+    {
+        for (int s = 0; s < count; ++s)
+            d[s] = fastdb::atMost (fastdb::atLeast (d[s], lo), hi);   // juce::jlimit's value, as a choice that vectorises
+
+        last = d[count - 1];
+    }
+
+    /** What the flanger's sides share while they run: the feedback, the mix and the wet peak
+        so far (eight lanes of it). */
+    struct FlangerLanes
+    {
+        double feedback, mix;
+        float peaks[8] {};
+
+        double peak() const noexcept   { return *std::max_element (std::begin (peaks), std::end (peaks)); }
+    };
+
+    /** One side of the flanger over a piece: its reads at the delays `d`, the feedback written
+        back and the mix, in stretches in which no read reaches a sample written within them
+        (each at most as long as the piece's shortest delay less one). */
+    QUORVEL_WIDE_VECTORS void flangerSide (ModDelayLine& line, int ch, float* __restrict io, const double* __restrict d, int count,
+                                           FlangerLanes& lanes) noexcept
+    {
+        float delays[kChorusPiece], wet[kChorusPiece], write[kChorusPiece];
+        int shortest = std::numeric_limits<int>::max();
+
+        for (int s = 0; s < count; ++s)
+        {
+            delays[s] = (float) d[s];
+            shortest = std::min (shortest, (int) delays[s]);
+        }
+
+        const int run = std::max (1, shortest - 1);
+        const double feedback = lanes.feedback, mix = lanes.mix, dry = 1.0 - mix;
+        const bool allWet = mix >= 1.0;
+
+        for (int at = 0; at < count; at += run)
+        {
+            const int m = std::min (run, count - at);
+            line.popRun (ch, delays + at, wet + at, m);
+
+            for (int s = at; s < at + m; ++s)
+            {
+                const double x = io[s], w = wet[s];
+                const double v = x + feedback * w;
+                // std::isfinite's test and juce::jlimit's value, as choices that vectorise.
+                write[s] = (float) fastdb::choose (std::abs (v) <= std::numeric_limits<double>::max(),
+                                                   fastdb::atMost (fastdb::atLeast (v, -64.0), 64.0), 0.0);
+                io[s] = (float) fastdb::choose (allWet, w, mix * w + dry * x);
+            }
+
+            line.pushRun (ch, write + at, m);
+        }
+
+        int s = 0;
+
+        for (; s + 8 <= count; s += 8)
+            for (int k = 0; k < 8; ++k)
+                lanes.peaks[k] = fastdb::atLeast (lanes.peaks[k], std::abs (wet[s + k]));
+
+        for (; s < count; ++s)
+            lanes.peaks[0] = fastdb::atLeast (lanes.peaks[0], std::abs (wet[s]));
     }
 
     float wetDbOf (double peak) noexcept
@@ -285,10 +353,11 @@ void MonitorChain::applyFlanger (juce::AudioBuffer<float>& buffer, int slot, Fla
     const double feedback = juce::jlimit (-0.95, 0.95, (double) p.feedback);
     const double mix = p.mix;
     const bool firstOfGlide = mem.glidePending;
-    double peak = 0.0;
 
-    // Each side's sine as a rotating phasor, set exactly at the block start.
-    double sinNow[2], cosNow[2];
+    // Both sides' sines as rotating phasors side by side (lane 0 the left, lane 1 the right), set
+    // exactly at the block start.
+    using chainmath::Pair;
+    Pair sinNow, cosNow;
     const double step = 2.0 * kModPi * p.rateHz / rate, sinStep = std::sin (step), cosStep = std::cos (step);
 
     for (int ch = 0; ch < 2; ++ch)
@@ -299,47 +368,42 @@ void MonitorChain::applyFlanger (juce::AudioBuffer<float>& buffer, int slot, Fla
     }
 
     // The block in pieces: each side's delays of a piece, clamped and glided, are worked out in
-    // loops of their own; the reads and the feedback run sample by sample.
+    // loops of their own; then each side's reads, feedback and writes run in stretches short
+    // enough that no read reaches a sample written within them.
     const int glideFirst = mem.glideLeft;
     float* const io0[2] = { buffer.getWritePointer (0), buffer.getWritePointer (c - 1) };
+    const double top = std::max (hi, 4.0);
+    FlangerLanes lanes { feedback, mix };
 
     for (int done = 0; done < n; done += kChorusPiece)
     {
         const int count = std::min (kChorusPiece, n - done);
         double delays[2][kChorusPiece];
 
+        for (int s = 0; s < count; ++s)
+        {
+            const Pair modulation = sinNow;
+            const Pair rotated = sinNow * cosStep + cosNow * sinStep;
+            cosNow = cosNow * cosStep - sinNow * sinStep;
+            sinNow = rotated;
+            delays[0][s] = base * (1.0 + depth * modulation[0]);
+            delays[1][s] = base * (1.0 + depth * modulation[1]);
+        }
+
         for (int ch = 0; ch < c; ++ch)
         {
             double* d = delays[ch];
 
-            for (int s = 0; s < count; ++s)
-            {
-                const double modulation = sinNow[ch];
-                const double rotated = sinNow[ch] * cosStep + cosNow[ch] * sinStep;
-                cosNow[ch] = cosNow[ch] * cosStep - sinNow[ch] * sinStep;
-                sinNow[ch] = rotated;
-                d[s] = base * (1.0 + depth * modulation);
-            }
+            if ((firstOfGlide && done == 0) || glideFirst > done)
+                glidePiece (d, done, count, 4.0, top, mem.lastDelay[ch], mem.glideOffset[ch], firstOfGlide, glideFirst, mem.glideLen);
+            else
+                clampPiece (d, count, 4.0, top, mem.lastDelay[ch]);
 
-            glidePiece (d, done, count, 4.0, std::max (hi, 4.0), mem.lastDelay[ch], mem.glideOffset[ch], firstOfGlide, glideFirst,
-                        mem.glideLen);
+            flangerSide (mem.line, ch, io0[ch] + done, d, count, lanes);
         }
-
-        for (int s = 0; s < count; ++s)
-            for (int ch = 0; ch < c; ++ch)
-            {
-                float* io = io0[ch] + done;
-                const double x = io[s];
-                const double wet = mem.line.popSample (ch, (float) delays[ch][s], true);
-                double write = x + feedback * wet;
-                write = std::isfinite (write) ? juce::jlimit (-64.0, 64.0, write) : 0.0;
-                mem.line.pushSample (ch, (float) write);
-
-                io[s] = (float) (mix >= 1.0 ? wet : mix * wet + (1.0 - mix) * x);
-                peak = std::max (peak, std::abs (wet));
-            }
     }
 
+    const double peak = lanes.peak();
     mem.glideLeft = std::max (0, glideFirst - n);
     mem.glidePending = false;
     mem.expectedPos = pos + n;

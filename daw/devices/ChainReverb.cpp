@@ -5,6 +5,7 @@
 #include "ChainReturnsRun.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace monitorchain;
 
@@ -78,6 +79,41 @@ namespace
 
         for (int s = straight; s < count; ++s)
             acc[s] += w * ring[base + s - length];
+    }
+
+    using Quad = double __attribute__ ((vector_size (32)));
+    using QuadIndex = long long __attribute__ ((vector_size (32)));
+
+    /** dst[c * dstStride + r] = src[r * srcStride + c] for r < rows, c < cols: in blocks of
+        four by four turned in registers, the edges one value at a time. It moves values only. */
+    [[gnu::always_inline]] inline void transpose (const double* __restrict src, int srcStride, double* __restrict dst, int dstStride,
+                                                  int rows, int cols) noexcept
+    {
+        const int fullRows = rows & ~3, fullCols = cols & ~3;
+
+        for (int r = 0; r < fullRows; r += 4)
+            for (int c = 0; c < fullCols; c += 4)
+            {
+                const double* from = src + r * srcStride + c;
+                Quad r0, r1, r2, r3;
+                std::memcpy (&r0, from, sizeof r0);
+                std::memcpy (&r1, from + srcStride, sizeof r1);
+                std::memcpy (&r2, from + 2 * srcStride, sizeof r2);
+                std::memcpy (&r3, from + 3 * srcStride, sizeof r3);
+                const Quad t0 = __builtin_shuffle (r0, r1, QuadIndex { 0, 4, 2, 6 }), t1 = __builtin_shuffle (r0, r1, QuadIndex { 1, 5, 3, 7 });
+                const Quad t2 = __builtin_shuffle (r2, r3, QuadIndex { 0, 4, 2, 6 }), t3 = __builtin_shuffle (r2, r3, QuadIndex { 1, 5, 3, 7 });
+                const Quad c0 = __builtin_shuffle (t0, t2, QuadIndex { 0, 1, 4, 5 }), c1 = __builtin_shuffle (t1, t3, QuadIndex { 0, 1, 4, 5 });
+                const Quad c2 = __builtin_shuffle (t0, t2, QuadIndex { 2, 3, 6, 7 }), c3 = __builtin_shuffle (t1, t3, QuadIndex { 2, 3, 6, 7 });
+                double* to = dst + c * dstStride + r;
+                std::memcpy (to, &c0, sizeof c0);
+                std::memcpy (to + dstStride, &c1, sizeof c1);
+                std::memcpy (to + 2 * dstStride, &c2, sizeof c2);
+                std::memcpy (to + 3 * dstStride, &c3, sizeof c3);
+            }
+
+        for (int r = 0; r < rows; ++r)
+            for (int c = r < fullRows ? fullCols : 0; c < cols; ++c)
+                dst[c * dstStride + r] = src[r * srcStride + c];
     }
 
     inline int behind (int index, int back, int length) noexcept
@@ -231,18 +267,14 @@ QUORVEL_WIDE_VECTORS void returnsdsp::runReverb (const SendReturnParams& p, Retu
         for (int s = 0; s < count; ++s)
             rotateLines (sinNow, cosNow, sinStep, cosStep, baseDelay, depth, turned[s]);
 
-        for (int k = 0; k < kLineChannels; ++k)
-            for (int s = 0; s < count; ++s)
-                delays[k][s] = turned[s][k];
+        transpose (&turned[0][0], kRevLines, &delays[0][0], kRevSub, count, kLineChannels);
 
         for (int k = 0; k < kLineChannels; ++k)
             readRing (lines[k], lineLength, li, delays[k], xs[k], count);
 
         // Each line's loop section, the lines side by side (turned so that the sixteen values of a
         // sample lie together).
-        for (int s = 0; s < count; ++s)
-            for (int k = 0; k < kLineChannels; ++k)
-                turned[s][k] = xs[k][s];
+        transpose (&xs[0][0], kRevSub, &turned[0][0], kRevLines, kLineChannels, count);
 
         for (int s = 0; s < count; ++s)
             for (int k = 0; k < kLineChannels; ++k)
@@ -254,9 +286,7 @@ QUORVEL_WIDE_VECTORS void returnsdsp::runReverb (const SendReturnParams& p, Retu
                 turned[s][k] = y;
             }
 
-        for (int k = 0; k < kLineChannels; ++k)
-            for (int s = 0; s < count; ++s)
-                xs[k][s] = turned[s][k];
+        transpose (&turned[0][0], kRevLines, &xs[0][0], kRevSub, count, kLineChannels);
 
         // Output taps, then the feedback through the Hadamard matrix with the input injected.
         for (int k = 0; k < kLineChannels; ++k)

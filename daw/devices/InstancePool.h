@@ -141,7 +141,8 @@ public:
     template <typename Fn>
     void forEachRecord (Fn&& fn) noexcept
     {
-        for (auto& s : seats) if (s != nullptr) fn (*s);
+        // Only the first seatCount seats can hold a record (remap leaves the rest empty).
+        for (int i = 0; i < seatCount; ++i) if (seats[(size_t) i] != nullptr) fn (*seats[(size_t) i]);
         for (int i = 0; i < spareCount; ++i) if (spare[(size_t) i] != nullptr) fn (*spare[(size_t) i]);
     }
 

@@ -85,7 +85,7 @@ namespace
 {
     /** A curve's value at a phase, its segments' powers taken by `power`. */
     template <typename Power>
-    double curveValueAt (int curve, double phase, int& hint, Power power) noexcept
+    [[gnu::always_inline]] inline double curveValueAt (int curve, double phase, int& hint, Power power) noexcept
     {
         using namespace ducklaw;
         curve = juce::jlimit (1, kCurves, curve);
@@ -134,7 +134,9 @@ namespace
         double take() const noexcept { return power ? base + span * (double) duckPower (u, e) : value; }
     };
 
-    CurvePlace duckCurvePlace (int curve, double phase, int& hint) noexcept
+    /** Always inlined, as curveValueAt is: a place kept in memory is read back in other widths
+        than it was written in, which stalls the processor on every sample it is taken. */
+    [[gnu::always_inline]] inline CurvePlace duckCurvePlace (int curve, double phase, int& hint) noexcept
     {
         CurvePlace place;
         place.value = curveValueAt (curve, phase, hint, [&place] (double u, double e) noexcept
@@ -241,6 +243,14 @@ double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& b
     // while its last value still waits for its power takes that power on the spot.
     constexpr int piece = 256;
     double curveOf[piece];
+
+    // The live key detector's filter states and followers, kept out of the record while the
+    // block runs (each is in its own recursion from one sample to the next).
+    double kz0[4], kz1[4];
+    std::copy (mem.keyState[0], mem.keyState[0] + 4, kz0);
+    std::copy (mem.keyState[1], mem.keyState[1] + 4, kz1);
+    double keyPeakFollow = mem.peak, keyAverage = mem.average;
+
     CurvePlace places[piece];
     int waiting[piece];
     float placeU[piece], placeE[piece], powers[piece];
@@ -341,7 +351,7 @@ double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& b
                 {
                     const double x = key->getSample (ch, j);
                     keyPeak = std::max (keyPeak, std::abs (x));
-                    auto* z = mem.keyState[ch];
+                    double* z = ch == 0 ? kz0 : kz1;
                     const double y = hb0 * x + hb1 * z[0] + hb2 * z[1] - ha1 * z[2] - ha2 * z[3];
                     z[1] = z[0];
                     z[0] = x;
@@ -350,11 +360,11 @@ double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& b
                     d = std::max (d, std::abs (y));
                 }
 
-                mem.peak = std::max (d, mem.peak * peakFall);
-                mem.average = mem.average * averageK + mem.peak * (1.0 - averageK);
-                const bool hot = mem.peak > 0.1 && mem.peak > mem.average * 1.9952623;
+                keyPeakFollow = std::max (d, keyPeakFollow * peakFall);
+                keyAverage = keyAverage * averageK + keyPeakFollow * (1.0 - averageK);
+                const bool hot = keyPeakFollow > 0.1 && keyPeakFollow > keyAverage * 1.9952623;
 
-                if (mem.peak < mem.average * 1.2302688)
+                if (keyPeakFollow < keyAverage * 1.2302688)
                     mem.armed = true;
 
                 if (hot && ! mem.wasHot && mem.armed && mem.sampleCount - mem.lastTrigger >= holdOff)
@@ -453,6 +463,11 @@ double monitorchain::applyDuck (MonitorChain& chain, juce::AudioBuffer<float>& b
             }
         }
     }
+
+    std::copy (kz0, kz0 + 4, mem.keyState[0]);
+    std::copy (kz1, kz1 + 4, mem.keyState[1]);
+    mem.peak = keyPeakFollow;
+    mem.average = keyAverage;
 
     // The key level: the detector's input in live mode, the key buffer's peak otherwise.
     if (mode != 2 && key != nullptr && ! key->hasBeenCleared())

@@ -1,7 +1,10 @@
 #include "MonitorChain.h"
 #include "ChainBlockMath.h"
+#include "ChainFastMath.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 using namespace monitorchain;
 
@@ -273,6 +276,24 @@ void MonitorChain::applyRides (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
+QUORVEL_WIDE_VECTORS void chainblock::squaresAndPeak (const float* d, int n, double& sum, float& peak) noexcept
+{
+    sum = sumOfSquares (d, n);
+
+    // The magnitudes' bit patterns order as their values do: the largest pattern, found with
+    // integer comparisons (which run in vectors), is the largest magnitude.
+    std::uint32_t top = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, d + i, sizeof bits);
+        top = std::max (top, bits & 0x7FFFFFFFu);
+    }
+
+    peak = std::bit_cast<float> (top);
+}
+
 float MonitorChain::tapChainBoundary (const juce::AudioBuffer<float>& buffer, int n, int ch, int k, float& prev) noexcept
 {
     if (k < 0 || k > kMaxSteps)
@@ -285,9 +306,11 @@ float MonitorChain::tapChainBoundary (const juce::AudioBuffer<float>& buffer, in
     {
         for (int c = 0; c < std::min (ch, 2); ++c)
         {
-            const auto* d = buffer.getReadPointer (c);
-            rms[c] = std::sqrt (chainblock::sumOfSquares (d, n) / n);
-            peakDb[c] = toDb (chainblock::peakMagnitude (d, n));
+            double squares = 0.0;
+            float peak = 0.0f;
+            chainblock::squaresAndPeak (buffer.getReadPointer (c), n, squares, peak);
+            rms[c] = std::sqrt (squares / n);
+            peakDb[c] = toDb (peak);
             rmsDb[c] = toDb (rms[c]);
         }
 

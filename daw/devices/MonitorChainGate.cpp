@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace monitorchain;
 
@@ -36,6 +37,25 @@ void monitorchain::readGateParams (const juce::var& entry, GateParams& p, double
     setGateCharacter (p, (int) juce::jlimit<juce::int64> (-1000000, 1000000, chainread::integer (entry, "character", 0)), sr);
 }
 
+GateCoefficients monitorchain::gateCoefficients (const GateParams& p, double rate) noexcept
+{
+    const auto& k = gatelaw::kCharacters[juce::jlimit (0, 3, p.character)];
+    const auto e = [rate] (double ms) noexcept { return poleMs (ms, rate); };
+    const double riseMs = k.riseFactor * p.attackMs + k.riseBaseMs;
+    const double T = p.thresholdDb;
+
+    return { e (k.detectorDecayMs),
+             e (riseMs),
+             e (k.fallMs),
+             e (k.openFactor * p.attackMs + k.openBaseMs),
+             e (k.closingFactor * std::pow (std::max ((double) p.releaseMs, 0.0), k.closingExponent)),
+             e (k.followerFactor * p.releaseMs + k.followerBaseMs),
+             riseMs > 0.0 || k.fallMs > 0.0,
+             (int) std::trunc (rate * p.holdMs * k.holdFactor / 1000.0),
+             T,
+             T - (std::max ((double) p.hysteresisDb, 0.0) + k.extraHysteresisDb) };
+}
+
 void monitorchain::applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buffer, int slot, GateMem& mem) noexcept
 {
     const auto& s = chain.live();
@@ -57,20 +77,9 @@ void monitorchain::applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buf
         return;
 
     const auto& k = gatelaw::kCharacters[juce::jlimit (0, 3, p.character)];
-    const auto e = [rate] (double ms) noexcept { return poleMs (ms, rate); };
-
-    // Per block: the detector, level, opening, closing and follower coefficients.
-    const double d = e (k.detectorDecayMs);
-    const double riseMs = k.riseFactor * p.attackMs + k.riseBaseMs;
-    const double ar = e (riseMs), af = e (k.fallMs);
-    const bool smoothLevel = riseMs > 0.0 || k.fallMs > 0.0;
-    const double h = e (k.openFactor * p.attackMs + k.openBaseMs);
-    const double l = e (k.closingFactor * std::pow (std::max ((double) p.releaseMs, 0.0), k.closingExponent));
-    const double m = e (k.followerFactor * p.releaseMs + k.followerBaseMs);
+    const auto [d, ar, af, h, l, m, smoothLevel, holdSamples, T, Tc] = gateCoefficients (p, rate);
     const int holdCap = std::max (0, (int) mem.hold.values.size() - 2);
-    const int P = std::min ((int) std::trunc (rate * p.holdMs * k.holdFactor / 1000.0), holdCap);
-    const double T = p.thresholdDb;
-    const double Tc = T - (std::max ((double) p.hysteresisDb, 0.0) + k.extraHysteresisDb);
+    const int P = std::min (holdSamples, holdCap);
     const int domain = k.linear ? 1 : 0;
     const double floor = k.linear ? std::pow (10.0, range / 20.0) : (double) range;
 
@@ -88,9 +97,28 @@ void monitorchain::applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buf
         mem.domain = domain;
     }
 
+    // Per block: detector levels past which a sample's outcome is known without its level in
+    // decibels, a thousandth of a decibel inside each bound so that no rounding can cross it. At
+    // or above `openFrom` / `openFromShut` the gate is (or becomes) open; at or below `shutTo` it
+    // is (or stays) shut with its target at the floor. Only where the level drives the gate
+    // directly: a smoothed level needs every sample's decibels.
+    constexpr double margin = 1.0e-3;
+    const bool direct = ! smoothLevel;
+    const auto linearOf = [] (double db) noexcept { return std::pow (10.0, db / 20.0); };
+    const double openFrom = linearOf (Tc + margin), openFromShut = linearOf (T + margin);
+    const double floorFrom = std::min (T + (range - k.closedOffsetDb) / (p.ratio - 1.0), Tc) - margin;
+    const double shutTo = direct && floorFrom >= -120.0 ? linearOf (floorFrom) : -1.0;
+    const double openTarget = std::max (k.openTargetDb, (double) range);
+
     float* io[2] { buffer.getWritePointer (0), chans > 1 ? buffer.getWritePointer (1) : nullptr };
     double largestY = -120.0;
+    float knownPeak = 0.0f;
     float gainDb = mem.gainDb;
+
+    // The last conversions, reused while their inputs repeat (a settled gate repeats them).
+    float gainDbDone = std::numeric_limits<float>::quiet_NaN(), gain = 1.0f;
+    double targetDone = std::numeric_limits<double>::quiet_NaN(), targetGain = 1.0;
+    double followerDone = std::numeric_limits<double>::quiet_NaN(), followerDb = 0.0;
 
     for (int i = 0; i < n; ++i)
     {
@@ -98,34 +126,39 @@ void monitorchain::applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buf
         float c = 0.0f;
 
         for (int ch = 0; ch < chans; ++ch)
-        {
-            float x = io[ch][i];
-
-            if (p.scHpfOn)
-                x = tdf2 (p.scHpf, x, mem.filterState[0][ch]);
-
-            if (p.scLpfOn)
-                x = tdf2 (p.scLpf, x, mem.filterState[1][ch]);
-
-            for (int sec = 0; sec < std::min (p.sectionCount, 2); ++sec)
-                x = tdf2 (p.sections[sec], x, mem.filterState[2 + sec][ch]);
-
-            c = std::max (c, std::abs (x));
-        }
+            c = std::max (c, std::abs (gateSideChain (p, io[ch][i], mem.filterState, ch)));
 
         mem.detector = std::max (c, (float) d * mem.detector);
-        double Y = std::max (dbOf (mem.detector, 1.0e-12), -120.0);
-        largestY = std::max (largestY, Y);
+        const double det = mem.detector;
+        double target;
 
-        if (smoothLevel)
+        if (direct && det >= (mem.open ? openFrom : openFromShut))
         {
-            mem.level = Y + (mem.level - Y) * (Y > mem.level ? ar : af);
-            Y = mem.level;
+            mem.open = true;
+            target = openTarget;
+            knownPeak = std::max (knownPeak, mem.detector);
         }
+        else if (det <= shutTo)
+        {
+            mem.open = false;
+            target = range;
+            knownPeak = std::max (knownPeak, mem.detector);
+        }
+        else
+        {
+            double Y = std::max (dbOf (det, 1.0e-12), -120.0);
+            largestY = std::max (largestY, Y);
 
-        mem.open = Y >= (mem.open ? Tc : T);
-        double target = mem.open ? k.openTargetDb : std::min ((p.ratio - 1.0) * (Y - T) + k.closedOffsetDb, k.openTargetDb);
-        target = std::max (target, (double) range);
+            if (smoothLevel)
+            {
+                mem.level = Y + (mem.level - Y) * (Y > mem.level ? ar : af);
+                Y = mem.level;
+            }
+
+            mem.open = Y >= (mem.open ? Tc : T);
+            target = mem.open ? k.openTargetDb : std::min ((p.ratio - 1.0) * (Y - T) + k.closedOffsetDb, k.openTargetDb);
+            target = std::max (target, (double) range);
+        }
 
         if (P >= 1)
         {
@@ -136,21 +169,41 @@ void monitorchain::applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buf
         ++mem.sampleClock;
 
         if (k.linear)
-            target = gainOfDb (target);
+        {
+            if (target != targetDone)
+            {
+                targetDone = target;
+                targetGain = gainOfDb (target);
+            }
+
+            target = targetGain;
+        }
 
         auto& U = mem.gainFollower;
         auto& Wf = mem.outFollower;
         U = target + (U - target) * (U < target ? h : l);
         Wf = Wf < U ? U : U + (Wf - U) * m;
 
-        const double g = k.linear ? 20.0 * std::log10 (std::max (Wf, 1.0e-9)) : Wf;
-        gainDb = (float) juce::jlimit ((double) range, 0.0, g);
-        const float gain = gainOfDb (gainDb);
+        if (k.linear && Wf != followerDone)
+        {
+            followerDone = Wf;
+            followerDb = 20.0 * std::log10 (std::max (Wf, 1.0e-9));
+        }
+
+        gainDb = (float) juce::jlimit ((double) range, 0.0, k.linear ? followerDb : Wf);
+
+        if (gainDb != gainDbDone)
+        {
+            gainDbDone = gainDb;
+            gain = gainOfDb (gainDb);
+        }
 
         for (int ch = 0; ch < chans; ++ch)
             io[ch][i] *= gain;
     }
 
+    // The samples whose decibels were not needed still count for the input meter.
+    largestY = std::max (largestY, std::max (dbOf (knownPeak, 1.0e-12), -120.0));
     mem.gainDb = gainDb;
     chain.gateGrDb[(size_t) slot].store (gainDb, std::memory_order_relaxed);
     chain.gateInDb[(size_t) slot].store ((float) largestY, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MonitorChainMem.h"
+#include "MonitorChainWindows.h"
 
 #include <juce_core/juce_core.h>
 
@@ -33,4 +34,32 @@ namespace monitorchain
     /** Gate `slot` of the live chain over the first two channels, in place. Nothing happens (no
         meters either) when its ratio is 1 or less or its range 0 dB or more. */
     void applyGate (MonitorChain& chain, juce::AudioBuffer<float>& buffer, int slot, GateMem& mem) noexcept;
+
+    /** A gate's per-block constants: detector, level, opening, closing and follower coefficients,
+        its hold in samples (uncapped) and its opening and closing thresholds. */
+    struct GateCoefficients
+    {
+        double d, ar, af, h, l, m;
+        bool smoothLevel;
+        int holdSamples;
+        double T, Tc;
+    };
+
+    GateCoefficients gateCoefficients (const GateParams& p, double sampleRate) noexcept;
+
+    /** One channel's sample through the gate's side chain: the filters in use, then the
+        character's shelves, each with its own state in `state`. */
+    inline float gateSideChain (const GateParams& p, float x, float (&state)[4][2][2], int ch) noexcept
+    {
+        if (p.scHpfOn)
+            x = tdf2 (p.scHpf, x, state[0][ch]);
+
+        if (p.scLpfOn)
+            x = tdf2 (p.scLpf, x, state[1][ch]);
+
+        for (int sec = 0; sec < std::min (p.sectionCount, 2); ++sec)
+            x = tdf2 (p.sections[sec], x, state[2 + sec][ch]);
+
+        return x;
+    }
 }

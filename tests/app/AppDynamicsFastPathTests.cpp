@@ -2,6 +2,7 @@
 #include "daw/devices/FastDecibels.h"
 #include "daw/devices/MonitorChainComp.h"
 #include "daw/devices/MonitorChainDuck.h"
+#include "daw/devices/MonitorChainGate.h"
 #include "daw/devices/MonitorChainLimiter.h"
 #include "daw/devices/MonitorChainWindows.h"
 #include "daw/devices/DuckLaw.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -613,4 +615,147 @@ TEST (AppDynamicsFastPath, TheCompressorsStagesGiveTheSampleBySampleSamplesExact
                     }
 
     EXPECT_TRUE (moved);
+}
+
+namespace
+{
+    /** The gate's state in the sample-by-sample form of its law. */
+    struct RefGateState
+    {
+        float filterState[4][2][2] {};
+        float detector = 0.0f, gainDb = -80.0f;
+        double level = -120.0, gainFollower = 0.0, outFollower = 0.0, largestY = -120.0;
+        bool open = false, first = true;
+        std::deque<float> held;
+    };
+
+    /** The gate's law one sample at a time with the library's logarithms and powers, and its hold
+        as the plain maximum of the last targets: the way the device computed every sample before
+        it learned to skip the conversions whose results it already knows. */
+    void referenceGate (juce::AudioBuffer<float>& buffer, const GateParams& p, RefGateState& g, double rate)
+    {
+        const auto& k = gatelaw::kCharacters[juce::jlimit (0, 3, p.character)];
+        const float range = std::min (p.rangeDb, 0.0f);
+        const int n = buffer.getNumSamples(), chans = std::min (2, buffer.getNumChannels());
+        const auto [d, ar, af, h, l, m, smoothLevel, P, T, Tc] = gateCoefficients (p, rate);
+
+        if (g.first)
+        {
+            g.gainFollower = g.outFollower = k.linear ? std::pow (10.0, range / 20.0) : (double) range;
+            g.first = false;
+        }
+
+        g.largestY = -120.0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            float c = 0.0f;
+
+            for (int ch = 0; ch < chans; ++ch)
+                c = std::max (c, std::abs (gateSideChain (p, buffer.getSample (ch, i), g.filterState, ch)));
+
+            g.detector = std::max (c, (float) d * g.detector);
+            double Y = std::max (20.0 * std::log10 (std::max ((double) g.detector, 1.0e-12)), -120.0);
+            g.largestY = std::max (g.largestY, Y);
+
+            if (smoothLevel)
+            {
+                g.level = Y + (g.level - Y) * (Y > g.level ? ar : af);
+                Y = g.level;
+            }
+
+            g.open = Y >= (g.open ? Tc : T);
+            double target = g.open ? k.openTargetDb : std::min ((p.ratio - 1.0) * (Y - T) + k.closedOffsetDb, k.openTargetDb);
+            target = std::max (target, (double) range);
+
+            if (P >= 1)
+            {
+                g.held.push_back ((float) target);
+                if ((int) g.held.size() > P + 1)
+                    g.held.pop_front();
+                target = *std::max_element (g.held.begin(), g.held.end());
+            }
+
+            if (k.linear)
+                target = std::exp (target * 0.11512925464970229);
+
+            auto& U = g.gainFollower;
+            auto& W = g.outFollower;
+            U = target + (U - target) * (U < target ? h : l);
+            W = W < U ? U : U + (W - U) * m;
+
+            const double gain = k.linear ? 20.0 * std::log10 (std::max (W, 1.0e-9)) : W;
+            g.gainDb = (float) juce::jlimit ((double) range, 0.0, gain);
+            const float factor = std::exp (g.gainDb * 0.1151292546f);
+
+            for (int ch = 0; ch < chans; ++ch)
+                buffer.setSample (ch, i, buffer.getSample (ch, i) * factor);
+        }
+    }
+}
+
+TEST (AppDynamicsFastPath, TheGateGivesItsSampleBySampleLawExactly)
+{
+    // Every character, held and not, with and without hysteresis and side-chain filters, on
+    // noise whose level walks through the threshold, in block sizes that cut its stretches
+    // anywhere: the device's output and its meters are the per-sample law's bit for bit.
+    struct Case { int character; double threshold, ratio, range, holdMs, hysteresis, attack, release, hpf, lpf; };
+    const Case cases[] = {
+        { 0, -20.0, 4.0, -80.0, 10.0, 0.0, 1.0, 100.0, 0.0, 20000.0 },
+        { 1, -30.0, 2.0, -40.0, 0.0, 3.0, 5.0, 250.0, 0.0, 20000.0 },
+        { 2, -25.0, 10.0, -60.0, 5.0, 2.0, 0.5, 60.0, 120.0, 20000.0 },
+        { 3, -35.0, 3.0, -24.0, 20.0, 0.0, 2.0, 150.0, 0.0, 8000.0 },
+        { 0, -10.0, 1.5, -12.0, 0.0, 6.0, 10.0, 30.0, 80.0, 12000.0 },
+        { 1, -45.0, 8.0, -90.0, 50.0, 0.0, 0.1, 500.0, 0.0, 20000.0 },
+        { 0, -50.0, 20.0, -100.0, 2.0, 1.0, 1.0, 5.0, 0.0, 20000.0 },
+    };
+    const double rate = 48000.0;
+    const auto source = fastPathNoise (2, 42000, 23);
+
+    for (const auto& c : cases)
+        for (const int block : { 512, 97 })
+        {
+            SCOPED_TRACE (testing::Message() << "character " << c.character << " threshold " << c.threshold << " block " << block);
+            const auto entry = juce::String::formatted (
+                R"({"type": "gate", "character": %d, "threshold_db": %g, "ratio": %g, "range_db": %g, "hold_ms": %g, "hysteresis_db": %g,)"
+                R"( "attack_ms": %g, "release_ms": %g, "sc_hpf_hz": %g, "sc_lpf_hz": %g})",
+                c.character, c.threshold, c.ratio, c.range, c.holdMs, c.hysteresis, c.attack, c.release, c.hpf, c.lpf);
+            auto engine = dyntest::engineFor (entry, rate, 512);
+            GateParams p;
+            readGateParams (juce::JSON::parse (entry), p, rate);
+            RefGateState ref;
+            int mismatches = 0, changed = 0, openBlocks = 0, closedBlocks = 0;
+
+            for (int start = 0; start < source.getNumSamples(); start += block)
+            {
+                const int n = std::min (block, source.getNumSamples() - start);
+                juce::AudioBuffer<float> device (2, n), exact (2, n);
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    device.copyFrom (ch, 0, source, ch, start, n);
+                    exact.copyFrom (ch, 0, source, ch, start, n);
+                }
+
+                engine->process (device, nullptr, start, true, 0);
+                referenceGate (exact, p, ref, rate);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        mismatches += device.getSample (ch, i) != exact.getSample (ch, i) ? 1 : 0;
+                        changed += exact.getSample (ch, i) != source.getSample (ch, start + i) ? 1 : 0;
+                    }
+
+                ASSERT_EQ (engine->gateGrDb[0].load(), ref.gainDb) << start;
+                ASSERT_EQ (engine->gateInDb[0].load(), (float) ref.largestY) << start;
+                ASSERT_EQ (engine->gateOpen[0].load(), ref.open ? 1.0f : 0.0f) << start;
+                (ref.open ? openBlocks : closedBlocks) += 1;
+            }
+
+            EXPECT_EQ (mismatches, 0);
+            EXPECT_GT (changed, source.getNumSamples() / 10);
+            EXPECT_GT (openBlocks, 0);
+            EXPECT_GT (closedBlocks, 0);
+        }
 }

@@ -270,6 +270,9 @@ TEST (AppTimeDevicesFastPaths, DelayAndReverbMatchTheSampleBySampleLoop)
         { R"({"entries": [{"type": "return_reverb", "decay_s": 12, "pre_delay_ms": 0, "tone": 0.9, "mix": 1}]})", 2, 100 },
         { R"({"entries": [{"type": "return_reverb", "decay_s": 0.4, "pre_delay_ms": 250, "mix": 1}]})", 1, 64 },
         { R"({"entries": [{"type": "send_return", "return_entries": [{"type": "return_delay", "delay_ms": 30}, {"type": "return_reverb"}]}]})", 2, 7 },
+        // Stretches whose lengths are no multiple of four, and shorter than four.
+        { R"({"entries": [{"type": "return_reverb", "decay_s": 3, "mix": 1}]})", 2, 37 },
+        { R"({"entries": [{"type": "return_reverb", "decay_s": 0.8, "tone": 0.2, "mix": 1}]})", 2, 3 },
     };
 
     for (const auto& c : cases)
@@ -319,6 +322,10 @@ TEST (AppTimeDevicesFastPaths, AutoFilterMatchesItsFormulasWithTheLibraryFunctio
         { R"({"entries": [{"type": "auto_filter", "filter_type": 2, "lfo_shape": 5, "resonance": 0.9, "lfo_rate_hz": 11, "env_amount_oct": -3, "env_attack_ms": 0.1}]})", false },
         { R"({"entries": [{"type": "auto_filter", "filter_type": 3, "slope_db_oct": 24, "cutoff_hz": 500, "lfo_phase_deg": 45, "env_amount_oct": 4, "key_stem_id": "k"}]})", true },
         { R"({"entries": [{"type": "auto_filter", "cutoff_hz": 15000, "lfo_amount_oct": 6, "lfo_rate_hz": 20, "lfo_stereo_deg": 180, "slope_db_oct": 24}]})", false },
+        // An envelope whose attack is slower than its release, and one whose attack is faster,
+        // fully wet and half wet.
+        { R"({"entries": [{"type": "auto_filter", "cutoff_hz": 800, "env_amount_oct": 3, "env_attack_ms": 400, "env_release_ms": 5, "mix": 1}]})", false },
+        { R"({"entries": [{"type": "auto_filter", "filter_type": 1, "cutoff_hz": 300, "env_amount_oct": 5, "env_attack_ms": 1, "env_release_ms": 900, "mix": 0.5, "key_stem_id": "k"}]})", true },
     };
 
     const int length = 24000, block = 256;   // the last block is shorter
@@ -662,6 +669,11 @@ TEST (AppTimeDevicesFastPaths, ChorusAndFlangerGiveTheSampleBySampleLoopsSamples
         { R"({"entries": [{"type": "flanger", "feedback": -0.95, "depth": 1, "delay_ms": 0.1, "rate_hz": 5, "mix": 1}]})", 2, 100 },
         { R"({"entries": [{"type": "flanger", "feedback": 0.9, "delay_ms": 12, "mix": 0.7}]})", 1, 63 },
         { R"({"entries": [{"type": "flanger", "feedback": 0.3, "rate_hz": 0.05, "depth": 0.2}]})", 2, 3 },
+        // The longest delays the flanger takes, and delays held at four samples (stretches of
+        // three) in blocks of odd sizes.
+        { R"({"entries": [{"type": "flanger", "feedback": 0.8, "delay_ms": 20, "depth": 1, "rate_hz": 2, "stereo_deg": 180, "mix": 0.6}]})", 2, 64 },
+        { R"({"entries": [{"type": "flanger", "feedback": 0.95, "delay_ms": 0.5, "depth": 0.9, "rate_hz": 9}]})", 1, 37 },
+        { R"({"entries": [{"type": "flanger", "feedback": -0.6, "delay_ms": 1.4, "depth": 0.5, "rate_hz": 1, "mix": 1}]})", 2, 130 },
     };
 
     for (const auto& c : cases)
