@@ -241,9 +241,8 @@ TEST_F (AppMidiPatterns, TheTrackArpeggiatorGoesFirstAndOnlyOnce)
     EXPECT_FALSE ((bool) reply["enabled"]);
     EXPECT_EQ (dawsession::trackArp (named (name)), nullptr);
     named (name).takeLiveMidiMessages (live);
-    EXPECT_EQ (live.size(), 16) << "the notes the arpeggiator left are ended on every channel";
-    for (auto& m : live.messages)
-        EXPECT_TRUE (m.message.isAllNotesOff());
+    EXPECT_EQ (live.size(), 0) << "an arpeggiator that sounds no note leaves nothing to end";
+    EXPECT_TRUE (w->pendingOffs.empty());
 
     reply = run ("track.set_arp", R"({"track":"Instrument","on":false})");
     expectOk (reply);
