@@ -313,6 +313,27 @@ public:
     void settleModulationAfterBlock() noexcept;
 
     //==============================================================================
+    // Colour and stereo devices (audio thread)
+    /** The clipper: drive, hard or soft-knee clip at the base rate or at twice it, meters and
+        the delta audition. */
+    void applyClip (juce::AudioBuffer<float>& buffer, int slot, ClipMem& mem) noexcept;
+    /** The saturation; a multiband one is handed to applyMultibandSaturation. Answers the input
+        level in dB. */
+    float applySaturation (juce::AudioBuffer<float>& buffer, int slot, SatMem& mem) noexcept;
+    /** The three-band saturation; answers the high band's level in dB. */
+    float applyMultibandSaturation (juce::AudioBuffer<float>& buffer, int slot, SatMem& mem) noexcept;
+    /** The overdrive, classic or one of the amp characters; answers the output level in dB. */
+    float applyOverdrive (juce::AudioBuffer<float>& buffer, int slot, OdMem& mem) noexcept;
+    /** The utility: ramped gain, width, mono, polarity, bass mono, DC filter and balance. */
+    void applyUtility (juce::AudioBuffer<float>& buffer, int slot, UtilMem& mem) noexcept;
+    /** The width with its stereoize taps and listen modes; answers the correlation. */
+    float applyWidth (juce::AudioBuffer<float>& buffer, int slot, WidMem& mem) noexcept;
+    /** The three-band imager. */
+    void applyImager (juce::AudioBuffer<float>& buffer, int slot, ImgMem& mem) noexcept;
+    /** The band width of band-width index `index`; answers the correlation. */
+    float applyBandWidth (juce::AudioBuffer<float>& buffer, int index) noexcept;
+
+    //==============================================================================
     /** The state the audio thread runs. Read and written only under `stateLock`. */
     ChainState& live() noexcept                 { return *liveState; }
     const ChainState& live() const noexcept     { return *liveState; }
@@ -456,6 +477,18 @@ public:
     std::array<std::atomic<int>, monitorchain::kMaxInstances> clipTpRequest;
     std::array<std::atomic<std::int16_t>, monitorchain::kEntrySlots> entrySlot;
     std::array<std::atomic<bool>, monitorchain::kMaxInstances> utilityLive;
+
+    // Colour and stereo devices: ran flags of this block, and the scope rings of the chain view.
+    bool satRan[monitorchain::kMaxInstances] {}, odRan[monitorchain::kMaxInstances] {}, clipRan[monitorchain::kMaxInstances] {};
+    std::array<std::atomic<bool>, monitorchain::kMaxInstances> utilRan, widthRan, imagerRan;
+    int colourCountsLast[3] {};   // utility, width, imager instances of the last block
+    /** The utility and the width whose scope the chain view shows (slot index; -1 none). */
+    std::atomic<int> utilScopeSource { -1 }, widthScopeSource { -1 };
+    /** Scope rings: interleaved left/right pairs; each write index counts pairs and wraps. */
+    std::array<std::atomic<float>, 512> utilScope, widthScope;
+    std::array<std::atomic<float>, 4096> widthInput;
+    std::atomic<int> utilScopeIndex { 0 }, widthScopeIndex { 0 }, widthInputIndex { 0 };
+    std::atomic<int> bwScopeIndex[monitorchain::kMaxBandWidth] {};
 
     // Designs made by prepare
     BiquadD satTone[satchar::kToneRows][4][4];     // voicing, rate x1/x2/x4/x8, section

@@ -1,5 +1,6 @@
 #include "MonitorChain.h"
 #include "ChainModulationRead.h"
+#include "ColourStereo.h"
 #include "MonitorChainLimiter.h"
 #include "MonitorChainParseEq.h"
 #include "MonitorChainDesign.h"
@@ -545,14 +546,6 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                         if (type == ChainType::utility && occurrence < kMaxInstances)
                             readUtilityParams (entry, s.utilParams[occurrence], true, sampleRate);
 
-                        if (type == ChainType::width && occurrence < kMaxInstances)
-                        {
-                            auto& w = s.widParams[occurrence];
-                            w = WidthParams();
-                            w.present = true;
-                            w.width = (float) chainread::finite (entry, "width", 1.0, 0.0, 2.0);
-                        }
-
                         modulationread::read (chainread::text (entry, "type", {}), entry, s, occurrence);
 
                         // An enabled limiter is armed: its lookahead line runs from the first block.
@@ -567,7 +560,10 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
             // The parameter readers of the device kinds fill their records here as they land;
             // until then a record keeps its defaults and its step passes audio unchanged.
             if (s.stepCount > stepsBefore)
+            {
                 readDynamicsEntry (s, s.stepKind[s.stepCount - 1], s.stepInstance[s.stepCount - 1], entry, sampleRate);
+                readColourStereoEntry (s, s.stepKind[s.stepCount - 1], s.stepInstance[s.stepCount - 1], entry, sampleRate);
+            }
 
             const bool madeStep = s.stepCount > stepsBefore && type != ChainType::eq && type != ChainType::tilt
                                   && type != ChainType::matchEq;

@@ -2,6 +2,7 @@
 #include "ChainBlockMath.h"
 #include "ChainTimeSteps.h"
 #include "MonitorChainLimiter.h"
+#include "ColourStereo.h"
 #include "MonitorChainDynamics.h"
 #include "MonitorChainDynEq.h"
 
@@ -210,6 +211,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
         {
             std::fill (std::begin (limRan), std::end (limRan), false);
             beginDynamicsPass (*this);
+            beginColourStereoPass (*this);
 
             if (! processed)
                 stemGain = 1.0f;
@@ -353,32 +355,10 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                         }
                         break;
 
-                    case LinStep::Width:
-                        // The stereo width as a mid/side balance (0 mono, 1 as is, 2 twice
-                        // the side); the stereoizer and the listen modes come with the
-                        // stereo devices.
-                        if (instance >= 0 && instance < s.widCount && chans >= 2)
-                        {
-                            const auto& w = s.widParams[instance];
-
-                            if (w.present && std::abs (w.width - 1.0f) > 1.0e-6f)
-                            {
-                                auto* left = buffer.getWritePointer (0);
-                                auto* right = buffer.getWritePointer (1);
-
-                                for (int i = 0; i < n; ++i)
-                                {
-                                    const float mid = 0.5f * (left[i] + right[i]), side = 0.5f * (left[i] - right[i]) * w.width;
-                                    left[i] = mid + side;
-                                    right[i] = mid - side;
-                                }
-                            }
-                        }
-                        break;
-
                     default:
-                        // Devices whose processing is not in this engine yet pass the block.
-                        if (! runDynamicsStep (*this, s.stepKind[k], instance, buffer, sidechain, position, playing))
+                        // Every other device kind: dynamics, colour and stereo, then the time-based devices.
+                        if (! runDynamicsStep (*this, s.stepKind[k], instance, buffer, sidechain, position, playing)
+                            && ! runColourStereoStep (*this, s.stepKind[k], instance, buffer))
                             runTimeDeviceStep (*this, buffer, s.stepKind[k], instance, sidechain, position, playing);
                         break;
                 }
@@ -513,6 +493,8 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
         // The chain's summary gain reduction.
         chainGrDb[0].store (processed ? chainGainReductionDb (*this) : 0.0f, std::memory_order_relaxed);
+
+        endColourStereoPass (*this, runSteps, sleeping);
 
         // Which utilities are still running: a removed one is kept in the next chain while it fades.
         for (int i = 0; i < kMaxInstances; ++i)
