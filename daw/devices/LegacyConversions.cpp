@@ -4,6 +4,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 
 #include "daw/devices/ChainJson.h"
+#include "daw/devices/ColourClipLaw.h"
 #include "daw/devices/EqLaw.h"
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainDesign.h"
@@ -52,7 +53,6 @@ namespace chain_legacy_detail
 
     double round4 (double v)    { return std::round (v * 10000.0) / 10000.0; }
     double round1 (double v)    { return std::round (v * 10.0) / 10.0; }
-    double single (double v)    { return (double) (float) v; }
 
     juce::String typeOf (const juce::var& entry)
     {
@@ -182,21 +182,14 @@ void MonitorChainPlugin::convertLegacyClip (juce::var& chain)
         const double o = num (entry, "output_db", 0.0), s = num (entry, "oversample", 1.0);
         const bool enabled = (bool) entry.getProperty ("enabled", true);
 
-        double level = t < -12.0 ? 0.251188643150958 : std::pow (10.0, std::min (t, 0.0) / 20.0);
-        const double g = juce::jlimit (-12.0, 12.0, o);
-        double makeup = 0.0;
-
-        if (g > 0.0 && level * std::pow (10.0, g / 20.0) <= 1.0)
-        {
-            level *= std::pow (10.0, g / 20.0);
-            makeup = single (g);
-        }
+        const auto law = cliplaw::fromLegacy (t, h, o, (juce::int64) s);
+        const double g = juce::jlimit (-12.0, 12.0, o), makeup = law.gainDb;
 
         remove (entry, { "threshold_db", "hardness", "output_db" });
         set (entry, "gain_db", makeup);
-        set (entry, "clip_pct", single (level * 100.0));
-        set (entry, "softness", single (h < 0.0 ? 1.0 : juce::jlimit (0.0, 1.0, 1.0 - h)));
-        set (entry, "oversample", (int) s > 1 ? 2 : 1);
+        set (entry, "clip_pct", (double) law.clipPct);
+        set (entry, "softness", (double) law.softness);
+        set (entry, "oversample", law.oversample);
 
         if (const double residual = round4 (g - makeup); std::abs (residual) > 1.0e-9)
         {

@@ -134,6 +134,7 @@ namespace monitorchain
         clearOnce (dryDelay, dryClear);
         latency = 0;
         blockCounter = 0;
+        plainRan = false;
     }
 
     void SatMem::rest() noexcept

@@ -137,6 +137,7 @@ namespace monitorchain
         int blockCounter = 0;
         int modeKey = -2;
         bool seated = false;
+        bool plainRan = false;   // the last block took the plain path while the oversampled one's latency held
 
         void rest() noexcept;
     };
