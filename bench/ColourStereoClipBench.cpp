@@ -1,9 +1,9 @@
 // The chain's clipper against Calf Saturator: Debian's LV2 sets have no clipper, and the
 // saturator is the nearest static shaper among them. 60 s of stereo at 48 kHz in blocks of 512
-// on one core: lv2bench timing the peer's run loop on the silence it feeds, against the clipper
-// on the same silence, and the "_on_signal" twin with both sides on pink noise in this process.
-// The clipper drives by 6 dB into a soft knee (its whole law at work on every sample), at the
-// base rate and at twice it.
+// on one core: lv2bench timing the peer's run loop at its defaults, against the clipper on pink
+// noise (on silence the chain would fall asleep after two seconds and time nothing), and the
+// "_on_signal" twin with the peer too on the pink noise, in this process. The clipper drives by
+// 6 dB into a soft knee (its whole law at work on every sample), at the base rate and at twice it.
 #include "Compare.h"
 #include "DeviceBenchSupport.h"
 #include "Lv2InProcess.h"
@@ -34,7 +34,7 @@ namespace
         {
             std::printf ("%s.settings %s%s; the peer is Calf Saturator at its defaults, the nearest static shaper "
                          "in Debian's LV2 sets (none has a clipper)\n",
-                         name.c_str(), clip.entry, onSignal ? " on pink noise" : " on silence, as lv2bench runs its plug-in");
+                         name.c_str(), clip.entry, onSignal ? " on pink noise, the peer too" : " on pink noise, the peer timed by lv2bench");
             *engine = std::make_unique<MonitorChain>();
             (*engine)->prepare (devicebench::kDeviceBenchRate, 2, kClipBlock, false);
             (*engine)->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + clip.entry + "]}"), true);
@@ -44,10 +44,7 @@ namespace
                 *peer = std::make_unique<devicebench::Lv2InProcess> (kSaturatorUri, std::vector<devicebench::Lv2Setting> {},
                                                                      devicebench::kDeviceBenchRate, kClipBlock);
         };
-        c.quorvel = [engine, onSignal]
-        {
-            devicebench::runChain (**engine, kClipBlock, onSignal ? devicebench::devicePinkNoise() : devicebench::deviceSilence());
-        };
+        c.quorvel = [engine] { devicebench::runChain (**engine, kClipBlock, devicebench::devicePinkNoise()); };
         c.repeats = 5;   // the machine may be shared: the median of five turns each
 
         if (onSignal)
