@@ -388,6 +388,36 @@ TEST (AppColourStereoClip, ChangingTheChannelCountKeepsTheLagWithoutAClick)
     }
 }
 
+TEST (AppColourStereoClip, SwitchingOversamplingStartsFromRest)
+{
+    // Delta of a signal below the knee: silence while the dry copy and the oversampled output
+    // stay aligned. Back at twice the rate after a stretch at the base rate, both restart empty
+    // (a fresh oversampler, an empty history): nothing of the audio before the stretch returns.
+    const auto chainWith = [] (int oversample)
+    {
+        return juce::JSON::parse (R"({"entries": [{"type": "clip", "uid": 5, "clip_pct": 50, "softness": 0.5, "delta": true, "oversample": )"
+                                  + juce::String (oversample) + "}]}");
+    };
+    const auto quiet = [] (int c, std::int64_t s) { return 0.25f * tones (c, s); };
+    auto engine = dyntest::engineFor (clipJson (""));
+    std::int64_t at = 0;
+
+    const auto play = [&] (int samples)
+    {
+        const auto out = dyntest::render (*engine, samples, 512, [&] (int c, std::int64_t s) { return quiet (c, at + s); }, 2, nullptr, at);
+        at += samples;
+        return peakOf (out, 0, samples);
+    };
+
+    engine->applyMonitorChain (chainWith (2), false);
+    play (4096);
+    EXPECT_LT (play (2048), 2.0e-3);
+    engine->applyMonitorChain (chainWith (1), false);
+    EXPECT_EQ (play (2048), 0.0);
+    engine->applyMonitorChain (chainWith (2), false);
+    EXPECT_LT (play (2048), 2.0e-3);
+}
+
 TEST (AppColourStereoClip, ProcessingDoesNotAllocateIncludingAnOversamplingSwitch)
 {
     const auto chainOf = [] (const char* firstOversample)
