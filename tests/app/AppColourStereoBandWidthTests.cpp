@@ -130,16 +130,29 @@ TEST (AppColourStereoBandWidthRender, TheBandsSideMovesAndTheOtherBandsKeepTheir
 
     const int total = 24000;
 
-    for (const auto& row : rows)
+    // A band width applied to a fresh engine, or in force when the engine is prepared, starts at
+    // its width.
+    for (size_t turn = 0; turn < 2 * std::size (rows); ++turn)
     {
-        auto engine = dyntest::engineFor (juce::String (R"({"type": "band_width", "band": ")") + row.band + "\", \"width\": "
-                                          + juce::String (row.width) + "}", kBwRate);
+        const bool prepared = turn >= std::size (rows);
+        const auto& row = rows[turn % std::size (rows)];
+        const auto entry = juce::String (R"({"type": "band_width", "band": ")") + row.band + "\", \"width\": " + juce::String (row.width) + "}";
+        auto engine = dyntest::engineFor (entry, kBwRate);
+
+        if (prepared)   // as the chain's plug-in does when the host prepares it
+        {
+            engine->prepare (kBwRate, 2, 512, false);
+            engine->setProcessed (true);
+            engine->applyMonitorChain (juce::JSON::parse ("{\"entries\": [" + entry + "]}"), true);
+        }
+
         const auto in = sideSine (total, row.hz, kBwRate);
         const auto out = dyntest::render (*engine, total, 512, bufferSignal (in));
         const auto want = bandWidthReference (in, row.width, row.lo, row.hi, kBwRate, row.width);
 
         for (int c = 0; c < 2; ++c)
-            EXPECT_LT (splitref::maxDiff (out, c, want.out[(size_t) c], 0, total), 2.0e-6) << row.band << " " << row.hz << " Hz, channel " << c;
+            EXPECT_LT (splitref::maxDiff (out, c, want.out[(size_t) c], 0, total), 2.0e-6)
+                << row.band << " " << row.hz << " Hz, channel " << c << (prepared ? ", prepared" : "");
 
         const double sideDb = dyntest::db (sideRms (out, total / 2, total) / sideRms (in, total / 2, total));
         EXPECT_GE (sideDb, row.sideDbAtLeast) << row.band << " " << row.hz << " Hz at width " << row.width;

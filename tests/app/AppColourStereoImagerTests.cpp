@@ -31,12 +31,15 @@ namespace
     /** The imager as described: three literal bands per channel, per-band mid and scaled side,
         the widths ramping from 1 at 2/(0.03 rate) per sample. */
     std::array<std::vector<double>, 2> imagerReference (const juce::AudioBuffer<float>& in, const float (&widths)[3], double lo,
-                                                         double hi, double rate)
+                                                         double hi, double rate, bool seated = false)
     {
         splitref::Bands left (lo, hi, rate), right (lo, hi, rate);
         const int n = in.getNumSamples();
         std::array<std::vector<double>, 2> out { std::vector<double> ((size_t) n), std::vector<double> ((size_t) n) };
         float w[3] = { 1.0f, 1.0f, 1.0f };
+
+        if (seated)
+            std::copy (std::begin (widths), std::end (widths), std::begin (w));
         const float step = splitref::widthStep (rate);
 
         for (int i = 0; i < n; ++i)
@@ -181,16 +184,27 @@ TEST (AppColourStereoImagerRender, EachBandScalesItsOwnSideAndRampsThere)
 
     const auto in = splitref::noise (12000, 11);
 
-    for (const auto& row : rows)
-    {
-        auto engine = dyntest::engineFor (imagerJson (row.widths, row.lo, row.hi), kImgRate);
-        const auto out = dyntest::render (*engine, in.getNumSamples(), 480, fromBuffer (in));
-        const auto want = imagerReference (in, row.widths, row.readLo, row.readHi, kImgRate);
+    // A new imager ramps from width 1; one that is in force when the engine is prepared starts
+    // at its widths.
+    for (const bool prepared : { false, true })
+        for (const auto& row : rows)
+        {
+            auto engine = dyntest::engineFor (imagerJson (row.widths, row.lo, row.hi), kImgRate);
 
-        for (int c = 0; c < 2; ++c)
-            EXPECT_LT (splitref::maxDiff (out, c, want[(size_t) c], 0, in.getNumSamples()), 2.0e-6)
-                << row.widths[0] << "/" << row.widths[1] << "/" << row.widths[2] << " channel " << c;
-    }
+            if (prepared)   // as the chain's plug-in does when the host prepares it
+            {
+                engine->prepare (kImgRate, 2, 512, false);
+                engine->setProcessed (true);
+                engine->applyMonitorChain (juce::JSON::parse ("{\"entries\": [" + imagerJson (row.widths, row.lo, row.hi) + "]}"), true);
+            }
+
+            const auto out = dyntest::render (*engine, in.getNumSamples(), 480, fromBuffer (in));
+            const auto want = imagerReference (in, row.widths, row.readLo, row.readHi, kImgRate, prepared);
+
+            for (int c = 0; c < 2; ++c)
+                EXPECT_LT (splitref::maxDiff (out, c, want[(size_t) c], 0, in.getNumSamples()), 2.0e-6)
+                    << row.widths[0] << "/" << row.widths[1] << "/" << row.widths[2] << " channel " << c << (prepared ? ", prepared" : "");
+        }
 
     // All widths 0: once the ramps are done both channels are the same samples.
     const float mono[3] = { 0.0f, 0.0f, 0.0f };
