@@ -238,6 +238,17 @@ TEST (AppColourStereoImagerRender, BandCorrelationsAndWhatAMonoBufferGets)
             EXPECT_NEAR (engine->imagerCorr[0][(size_t) b].load(), row.expected, 1.0e-6) << row.what << ", band " << b;
     }
 
+    // Each band has its own meter: lows the same in both channels, highs opposite.
+    {
+        const float ones[3] = { 1.0f, 1.0f, 1.0f };
+        auto engine = dyntest::engineFor (imagerJson (ones, 150.0, 2000.0), kImgRate);
+        dyntest::render (*engine, 24000, 512, [] (int c, std::int64_t i)
+                         { return dyntest::sine (i, 60.0, 0.4, kImgRate) + (c == 0 ? 1.0f : -1.0f) * dyntest::sine (i, 9000.0, 0.4, kImgRate); });
+
+        EXPECT_NEAR (engine->imagerCorr[0][0].load(), 1.0f, 1.0e-3) << "low band";
+        EXPECT_NEAR (engine->imagerCorr[0][2].load(), -1.0f, 1.0e-3) << "high band";
+    }
+
     // A mono buffer passes untouched and the imager does not count as having run.
     const float spread[3] = { 2.0f, 0.0f, 2.0f };
     auto engine = dyntest::engineFor (imagerJson (spread, 150.0, 2000.0), kImgRate, 512, 1);
