@@ -361,7 +361,6 @@ public:
     int compSeatCount = 0;
     monitorchain::BwSlot bwState[monitorchain::kMaxBandWidth];
     std::uint32_t bwSeatKeys[monitorchain::kMaxBandWidth] {};
-    float bwSeatValue[monitorchain::kMaxBandWidth] {};
     int bwSeatCount = 0;
     std::atomic<float> bwScope[monitorchain::kMaxBandWidth][512];
 

@@ -258,7 +258,7 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
         for (int j = 0; j < kMaxBandWidth; ++j)
         {
             bwSeatKeys[j] = j < next.bwCount ? next.bwKeys[j] : 0u;
-            bwSeatValue[j] = next.bwParams[j].width;
+            bwState[j].width = next.bwParams[j].width;
         }
 
         bwSeatCount = next.bwCount;

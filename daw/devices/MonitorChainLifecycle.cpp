@@ -520,7 +520,7 @@ void MonitorChain::prepare (double newRate, int channels, int blockSize, bool st
     {
         bwState[j] = {};
         bwSeatKeys[j] = j < chainInForce.bwCount ? chainInForce.bwKeys[j] : 0u;
-        bwSeatValue[j] = chainInForce.bwParams[j].width;
+        bwState[j].width = chainInForce.bwParams[j].width;
     }
 
     bwSeatCount = chainInForce.bwCount;

@@ -2,6 +2,7 @@
 #include "MonitorChainDesign.h"
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
+#include "StereoSplit.h"
 
 #include <cmath>
 #include <cstring>
@@ -119,16 +120,7 @@ namespace monitorchain::spectralread
         bandwidthspec::edges (entry, sr, b.lo, b.hi);
 
         // A 4th-order Butterworth split at each edge: low-pass pair, then high-pass pair.
-        constexpr double q1 = 0.541196100146197, q2 = 1.3065629648763766;
-        const double edge[2] = { b.lo, b.hi };
-
-        for (int e = 0; e < 2; ++e)
-        {
-            b.sections[e * 4 + 0] = MonitorChain::makeBiquadD (5, sr, edge[e], q1, 0.0);
-            b.sections[e * 4 + 1] = MonitorChain::makeBiquadD (5, sr, edge[e], q2, 0.0);
-            b.sections[e * 4 + 2] = MonitorChain::makeBiquadD (6, sr, edge[e], q1, 0.0);
-            b.sections[e * 4 + 3] = MonitorChain::makeBiquadD (6, sr, edge[e], q2, 0.0);
-        }
+        stereosplit::design (b.sections, sr, b.lo, b.hi);
 
         b.present = true;
         s.bwKeys[i] = bandWidthIdentity (b.lo, b.hi);
