@@ -1,8 +1,9 @@
 // The chain's overdrive against Calf Tape Simulator (a drive stage with filters around it, the
 // nearest overdrive in Debian's LV2 sets): 60 s of stereo at 48 kHz in blocks of 512 on one core.
-// lv2bench times the peer's run loop on the silence it feeds, against the device on the same
-// silence; the "_on_signal" twin runs both sides on pink noise in this process. The device runs
-// its shaper 8x oversampled, once with the classic curve and once with the "crunchy" amp.
+// lv2bench times the peer's run loop at its default controls; the device runs on pink noise (on
+// silence the chain would go to sleep after two seconds and time nothing). The "_on_signal" twin
+// runs the peer in this process on the same pink noise. The device runs its shaper 8x
+// oversampled, once with the classic curve and once with the "crunchy" amp.
 #include "DeviceBenchSupport.h"
 #include "Compare.h"
 #include "Lv2InProcess.h"
@@ -34,7 +35,7 @@ namespace
         c.setUp = [engine, inProcess, od, name, onSignal, uri]
         {
             std::printf ("%s.settings %s%s\n", name.c_str(), juce::JSON::toString (juce::JSON::parse (od.settings), true).toRawUTF8(),
-                         onSignal ? " on pink noise" : " on silence, as lv2bench runs its plug-in");
+                         onSignal ? " on pink noise, the peer in process" : " on pink noise (lv2bench runs its plug-in on silence)");
             *engine = std::make_unique<MonitorChain>();
             (*engine)->prepare (devicebench::kDeviceBenchRate, 2, kOdBlock, false);
             (*engine)->setProcessed (true);
@@ -47,10 +48,7 @@ namespace
                 std::printf ("%s.peer_settings defaults (in process on the device's signal)\n", name.c_str());
             }
         };
-        c.quorvel = [engine, onSignal]
-        {
-            devicebench::runChain (**engine, kOdBlock, onSignal ? devicebench::devicePinkNoise() : devicebench::deviceSilence());
-        };
+        c.quorvel = [engine] { devicebench::runChain (**engine, kOdBlock, devicebench::devicePinkNoise()); };
         c.repeats = 5;   // the machine may be shared: the median of five turns each
 
         if (onSignal)

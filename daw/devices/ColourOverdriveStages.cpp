@@ -3,7 +3,9 @@
 #include "MonitorChainWindows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 using namespace monitorchain;
 
@@ -13,23 +15,83 @@ namespace
     // sections, so that every model keeps its own and resumes from it when switched back in.
     constexpr int kBand = 0, kPre = 1, kDe = 2, kPostLp = 3, kDcBlock = 4, kAmpIn = 5, kAmpOut = 8;
     constexpr int kPerChannel = 36;
-    constexpr double kLog2e = 1.4426950408889634074;
 
     double* stateOf (OdMem& mem, int channel, int section) noexcept
     {
         return mem.filterState + channel * kPerChannel + 2 * section;
     }
 
-    /** e^-a for 0 <= a (taken as at most 600, where the value is long below any sample). */
-    inline double expNegative (double a) noexcept
+    constexpr float kLog2eF = 1.44269504f;
+
+    /** 2^x in single precision for any x (taken into -126..126): 2^round(x) times a
+        polynomial of 2^r, |r| <= 1/2 (relative error about 1e-7). Branch-free, so that the
+        loops calling it run in vectors. */
+    inline float exp2Fast (float x) noexcept
     {
-        return chainmath::exp2Of (-std::min (a, 600.0) * kLog2e);
+        x = x < -126.0f ? -126.0f : (x > 126.0f ? 126.0f : x);
+        const float whole = (x + 12582912.0f) - 12582912.0f;   // nearest integer
+        const float r = (x - whole) * 0.69314718f;
+        const float p = 1.0f + r * (1.0f + r * (0.5f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f))))));
+        return p * std::bit_cast<float> ((std::int32_t) ((std::int32_t) whole + 127) << 23);
+    }
+
+    /** log2 x in single precision for a positive, normal x: the exponent plus
+        2 atanh((m - 1)/(m + 1)) / ln 2 for the mantissa m taken into [sqrt 1/2, sqrt 2). */
+    inline float log2Fast (float x) noexcept
+    {
+        const auto bits = std::bit_cast<std::int32_t> (x);
+        const std::int32_t high = (std::int32_t) ((bits & 0x007fffff) > 0x3504f3);   // mantissa above sqrt 2
+        const float m = std::bit_cast<float> ((bits & 0x007fffff) | ((127 - high) << 23));
+        const float exponent = (float) (((bits >> 23) & 0xff) - 127 + high);
+        const float z = (m - 1.0f) / (m + 1.0f), z2 = z * z;
+        return exponent + 2.88539008f * z * (1.0f + z2 * (1.0f / 3.0f + z2 * (1.0f / 5.0f + z2 * (1.0f / 7.0f + z2 * (1.0f / 9.0f)))));
     }
 
     /** The classic curve before its make-up: sign(u) (1 - e^-|u|). */
-    inline double classicCurve (double u) noexcept
+    inline float classicCurve (float u) noexcept
     {
-        return std::copysign (1.0 - expNegative (std::abs (u)), u);
+        const float a = std::min (std::abs (u), 80.0f);
+        return std::copysign (1.0f - exp2Fast (-a * kLog2eF), u);
+    }
+
+    /** -expm1(x) / (2 J) with x = min(-2 J s, 60): the asymmetry's bend of the input; its
+        series near 0, where 1 - e^x would lose the digits. */
+    inline float bend (float s, float twoJ, float inverseTwoJ) noexcept
+    {
+        const float x = std::min (-twoJ * s, 60.0f);
+        const float series = x * (1.0f + x * (0.5f + x * (1.0f / 6.0f + x * (1.0f / 24.0f + x * (1.0f / 120.0f + x * (1.0f / 720.0f + x * (1.0f / 5040.0f)))))));
+        const float expm1 = std::abs (x) < 0.35f ? series : exp2Fast (x * kLog2eF) - 1.0f;
+        return -expm1 * inverseTwoJ;
+    }
+
+    QUORVEL_WIDE_VECTORS
+    void shapeClassic (float* v, int n, float gain, float scale, float bias) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            v[i] = scale * (classicCurve (gain * v[i] + 0.2f) - bias);
+    }
+
+    /** The amp shaper: s / (|s / d|^p + 1)^(1/p), d the positive ceiling for s >= 0 and 1 below. */
+    QUORVEL_WIDE_VECTORS
+    void shapeAmp (float* v, int n, float gain, float scale, float p, float ceiling, float twoJ) noexcept
+    {
+        const float inverseP = 1.0f / p, inverseCeiling = 1.0f / ceiling, inverseTwoJ = twoJ > 0.0f ? 1.0f / twoJ : 0.0f;
+        const bool asymmetric = twoJ > 0.0f;
+
+        if (asymmetric)
+            for (int i = 0; i < n; ++i)
+                v[i] = bend (gain * v[i], twoJ, inverseTwoJ);
+        else
+            for (int i = 0; i < n; ++i)
+                v[i] = gain * v[i];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float s = std::min (std::max (v[i], -1.0e6f), 1.0e6f);
+            const float t = std::max (std::abs (s) * (s >= 0.0f ? inverseCeiling : 1.0f), 1.0e-30f);
+            const float power = exp2Fast (p * log2Fast (t));
+            v[i] = scale * s * exp2Fast (-log2Fast (1.0f + power) * inverseP);
+        }
     }
 }
 
@@ -49,9 +111,10 @@ odstage::Stages::Stages (const OdParams& p, const MonitorChain& chain, OdMem& m)
     if (amp < 0)
     {
         shapeGain = p.driveGain;
-        shapeScale = (double) p.invDrive * (double) MonitorChain::kOdEb;
-        // The curve's own value at the bias point, so that silence maps to exactly 0.
-        biasValue = classicCurve (0.2);
+        shapeScale = p.invDrive * MonitorChain::kOdEb;
+        // The curve's own value at the bias point (1 - e^-0.2, kOdF0 as this curve computes
+        // it), so that silence maps to exactly 0.
+        biasValue = classicCurve (0.2f);
         return;
     }
 
@@ -117,34 +180,9 @@ float odstage::Stages::input (float* x, int n, int channel) noexcept
 void odstage::Stages::shape (float* v, int n) const noexcept
 {
     if (amp < 0)
-    {
-        const double gain = shapeGain, scale = shapeScale, bias = biasValue;
-
-        for (int i = 0; i < n; ++i)
-            v[i] = (float) (scale * (classicCurve (gain * (double) v[i] + 0.2) - bias));
-
-        return;
-    }
-
-    const double gain = shapeGain, scale = shapeScale, p = exponent, inverseP = 1.0 / exponent, c = ceiling;
-    const double twoJ = 2.0 * asymmetry;
-    const bool asymmetric = asymmetry > 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        double s = gain * (double) v[i];
-
-        // The asymmetry bends the input before the power law: -expm1(-2 J s) / (2 J).
-        if (asymmetric)
-            s = (1.0 - chainmath::exp2Of (std::min (-twoJ * s, 60.0) * kLog2e)) / twoJ;
-
-        s = std::clamp (s, -1.0e6, 1.0e6);
-
-        // s / (|s / d|^p + 1)^(1/p): d is the positive ceiling for s >= 0 and 1 below.
-        const double t = std::max (std::abs (s) / (s >= 0.0 ? c : 1.0), 1.0e-300);
-        const double power = chainmath::exp2Of (std::max (p * chainmath::log2Of (t), -1000.0));
-        v[i] = (float) (scale * s * chainmath::exp2Of (-chainmath::log2Of (1.0 + power) * inverseP));
-    }
+        shapeClassic (v, n, shapeGain, shapeScale, biasValue);
+    else
+        shapeAmp (v, n, shapeGain, shapeScale, exponent, ceiling, 2.0f * asymmetry);
 }
 
 float odstage::Stages::output (float* w, int n, int channel, const float* dry, int offset) noexcept

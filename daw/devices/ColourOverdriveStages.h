@@ -44,7 +44,7 @@ namespace odstage
         const double* tapGain = nullptr;
         int tapCount = 0;
         double postGain = 1.0;
-        double shapeGain = 1.0, shapeScale = 1.0, biasValue = 0.0;
-        double exponent = 1.0, asymmetry = 0.0, ceiling = 1.0;
+        float shapeGain = 1.0f, shapeScale = 1.0f, biasValue = 0.0f;
+        float exponent = 1.0f, asymmetry = 0.0f, ceiling = 1.0f;
     };
 }
