@@ -355,11 +355,13 @@ void MonitorChain::designForRate()
     // rate replaces the choice only when strictly nearer), its sections designed at this rate.
     for (int amp = 0; amp < odchar::kAmps; ++amp)
     {
-        const odchar::RateRow* best = &odchar::kAmpRate[amp][0];
+        int nearest = 0;
 
-        for (const auto& row : odchar::kAmpRate[amp])
-            if (std::abs (std::log (sr / row.rate)) < std::abs (std::log (sr / best->rate)))
-                best = &row;
+        for (int r = 1; r < odchar::kRates; ++r)
+            if (std::abs (std::log (sr / odchar::kReferenceRates[r])) < std::abs (std::log (sr / odchar::kReferenceRates[nearest])))
+                nearest = r;
+
+        const odchar::RateRow* best = &odchar::kAmpRate[amp][nearest];
 
         for (int s = 0; s < odchar::kSections; ++s)
         {

@@ -48,6 +48,9 @@ TEST (AppColourStereoOverdriveAmps, SuppliedRowsHoldTheVoicingAndTheToldSections
     // Every amp has one row per reference rate, in the order 44.1, 48, 88.2, 96, 176.4, 192 kHz.
     const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
 
+    for (int r = 0; r < odchar::kRates; ++r)
+        EXPECT_EQ (odchar::kReferenceRates[r], rates[r]);
+
     for (int amp = 0; amp < odchar::kAmps; ++amp)
         for (int r = 0; r < odchar::kRates; ++r)
             EXPECT_EQ (odchar::kAmpRate[amp][r].rate, rates[r]);

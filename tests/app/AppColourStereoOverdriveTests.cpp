@@ -154,6 +154,26 @@ TEST (AppColourStereoOverdriveReader, OutputBelowMinus24GivesTheExactFloorAndThe
         EXPECT_FLOAT_EQ (p.toneLp.b0, (float) tone.b0);
         EXPECT_FLOAT_EQ (p.toneLp.a1, (float) tone.a1);
     }
+
+    // The same through the chain's parser, for the second overdrive of a chain.
+    auto engine = dyntest::engineFor (odEntry ("") + ", " + odEntry ("\"output_db\": -25, \"character\": \"power\""));
+    bool read = false;
+    dyntest::withLive (*engine, [&read] (const monitorchain::ChainState& s)
+    {
+        read = true;
+        EXPECT_EQ (s.odCount, 2);
+        EXPECT_EQ (s.odParams[1].outGain, (float) 0.06309573444801933);
+        EXPECT_EQ (s.odParams[1].character, 3);
+        EXPECT_EQ (s.odParams[0].outGain, 1.0f);
+    });
+    EXPECT_TRUE (read);
+}
+
+TEST (AppColourStereoOverdriveReader, ClassicCurveConstants)
+{
+    EXPECT_NEAR (MonitorChain::kOdF0, 1.0 - std::exp (-0.2), 1e-7);
+    EXPECT_NEAR (MonitorChain::kOdEb, std::exp (0.2), 1e-6);
+    EXPECT_NEAR (MonitorChain::kOdEb * (1.0f - MonitorChain::kOdF0), 1.0f, 1e-6f);
 }
 
 //==============================================================================
