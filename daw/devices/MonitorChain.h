@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainReturnsRun.h"
+#include "ColourOverdriveAmps.h"
 #include "InstancePool.h"
 #include "MonitorChainMem.h"
 #include "MonitorChainState.h"
@@ -324,6 +325,9 @@ public:
     float applyMultibandSaturation (juce::AudioBuffer<float>& buffer, int slot, SatMem& mem) noexcept;
     /** The overdrive, classic or one of the amp characters; answers the output level in dB. */
     float applyOverdrive (juce::AudioBuffer<float>& buffer, int slot, OdMem& mem) noexcept;
+    /** The classic overdrive curve's value at its bias point (1 - e^-0.2) and the make-up that
+        undoes it (e^0.2 = 1 / (1 - kOdF0)); set when the program starts. */
+    static const float kOdF0, kOdEb;
     /** The utility: ramped gain, width, mono, polarity, bass mono, DC filter and balance. */
     void applyUtility (juce::AudioBuffer<float>& buffer, int slot, UtilMem& mem) noexcept;
     /** The width with its stereoize taps and listen modes; answers the correlation. */
@@ -492,7 +496,7 @@ public:
     // Designs made by prepare
     BiquadD satTone[satchar::kToneRows][4][4];     // voicing, rate x1/x2/x4/x8, section
     BiquadD odAmpSections[odchar::kAmps][odchar::kSections];
-    int odAmpTapSamples[odchar::kAmps][6] {};
+    double odAmpTapSamples[odchar::kAmps][odchar::kMaxTaps] {};   // tap delays in samples, fractional
     float odAmpPostGain[odchar::kAmps] {};
     Biquad loudnessFilter[2];
     int loudnessBlock = 4800;

@@ -1,3 +1,4 @@
+#include "ColourOverdriveAmps.h"
 #include "MonitorChainDesign.h"
 
 #include <cmath>

@@ -184,7 +184,9 @@ std::unique_ptr<OdMem> MonitorChain::makeOdMem() const
     for (int i = 0; i < 3; ++i)
         m->oversamplers[i] = makeOversampler (numChannels, 2 << i, maxBlockSize);
 
-    m->dryDelay.setSize (numChannels, 128);
+    // Two channels of dry history, then two of the drive signal's (the overdrive runs at most
+    // two channels).
+    m->dryDelay.setSize (4, 128);
     m->dryDelay.clear();
     m->dryClear = true;
 
@@ -349,25 +351,17 @@ void MonitorChain::designForRate()
 {
     const double sr = sampleRate;
 
-    // Overdrive amps: per amp the row of the nearest reference rate (log distance, ties to the earlier).
+    // Overdrive amps: per amp the row of the nearest reference rate in log distance (a later
+    // rate replaces the choice only when strictly nearer), its sections designed at this rate.
     for (int amp = 0; amp < odchar::kAmps; ++amp)
     {
-        const odchar::RateRow* best = nullptr;
-        double bestDistance = 0.0;
+        int nearest = 0;
 
-        for (const auto& row : odchar::kAmpRate)
-        {
-            if (row.amp != amp)
-                continue;
+        for (int r = 1; r < odchar::kRates; ++r)
+            if (std::abs (std::log (sr / odchar::kReferenceRates[r])) < std::abs (std::log (sr / odchar::kReferenceRates[nearest])))
+                nearest = r;
 
-            const double distance = std::abs (std::log (sr / row.rate));
-
-            if (best == nullptr || distance < bestDistance)
-            {
-                best = &row;
-                bestDistance = distance;
-            }
-        }
+        const odchar::RateRow* best = &odchar::kAmpRate[amp][nearest];
 
         for (int s = 0; s < odchar::kSections; ++s)
         {
@@ -375,17 +369,18 @@ void MonitorChain::designForRate()
             const double f = std::min (sec.freq, 0.49 * sr);
             int shape;
 
-            if (s == 0)                 shape = sec.type == 0 ? 6 : sec.type == 1 ? 5 : sec.type == 3 ? 2 : 0;
-            else if (s < 11)            shape = sec.type == 0 ? 6 : sec.type == 3 ? 2 : 0;
-            else                        shape = sec.type == 0 ? 6 : 5;
+            if (s == 0)                 shape = sec.type == odchar::kHighPass ? 6 : sec.type == odchar::kLowPass ? 5 : sec.type == odchar::kHighShelf ? 2 : 0;
+            else if (s < 11)            shape = sec.type == odchar::kHighPass ? 6 : sec.type == odchar::kHighShelf ? 2 : 0;
+            else                        shape = sec.type == odchar::kHighPass ? 6 : 5;
 
             odAmpSections[amp][s] = makeBiquadD (shape, sr, f, sec.width, sec.gainDb);
         }
 
+        // The taps keep their fractional delays: the audio path reads between two samples.
         const auto& a = odchar::kAmp[amp];
 
-        for (int t = 0; t < 6; ++t)
-            odAmpTapSamples[amp][t] = t < a.tapCount ? (int) (a.tapMs[t] * 0.001 * sr) : 0;
+        for (int t = 0; t < odchar::kMaxTaps; ++t)
+            odAmpTapSamples[amp][t] = t < a.tapCount ? a.tapMs[t] * 0.001 * sr : 0.0;
 
         odAmpPostGain[amp] = (float) std::pow (10.0, a.postGainDb / 20.0);
     }

@@ -48,9 +48,9 @@ TEST (AppChainEngineDesign, AmpCharactersUseTheNearestReferenceRate)
     for (const auto& c : { Case { 48000.0, 0, 1, 5677.0, 24.0 },
                            Case { 46000.0, 0, 1, 5605.14, 23.95 },   // nearer 44100 than 48000 in log distance
                            Case { 44100.0, 0, 2, 3894.14, -13.59 * 0.5 },
-                           Case { 96000.0, 0, 1, 5677.0, 24.0 },
+                           Case { 96000.0, 0, 1, 5776.45, 23.417 },
                            Case { 48000.0, 1, 1, 1559.0, 8.83 },
-                           Case { 44100.0, 2, 1, 2664.0, 24.0 },
+                           Case { 44100.0, 2, 1, 2664.12, 24.0 },
                            Case { 48000.0, 2, 8, 2597.0, -9.052 } })
     {
         SCOPED_TRACE (juce::String (c.rate) + " amp " + juce::String (c.amp) + " section " + juce::String (c.section));
@@ -66,8 +66,8 @@ TEST (AppChainEngineDesign, AmpCharactersUseTheNearestReferenceRate)
         EXPECT_NEAR (designGainDb (engine->odAmpSections[amp][0], 48000.0, 8000.0), 0.0, 0.1);
     }
 
-    EXPECT_EQ (engine->odAmpTapSamples[2][5], 482);   // 10.05 ms
-    EXPECT_EQ (engine->odAmpTapSamples[0][4], 0);     // four taps only
+    EXPECT_NEAR (engine->odAmpTapSamples[2][5], 482.4, 1e-9);   // 10.05 ms, fractional
+    EXPECT_EQ (engine->odAmpTapSamples[0][4], 0.0);   // four taps only
     EXPECT_NEAR (engine->odAmpPostGain[2], std::pow (10.0, -22.472 / 20.0), 1e-6);
 }
 
