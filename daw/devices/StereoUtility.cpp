@@ -137,97 +137,133 @@ void MonitorChain::applyUtility (juce::AudioBuffer<float>& buffer, int slot, Uti
     float* dcRight = mem.dcState[1];
     double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0;
 
-    // One loop for both cases; while nothing ramps, the ramps and the switches they imply stay
-    // out of it.
+    // One path for both cases; while nothing ramps, the ramps and the switches they imply stay
+    // out of the loops. A block runs in runs of samples, each through the stages in turn (the
+    // crossover's two halves apart, so that each keeps its states in registers).
     const bool ramping = ! gainSettled || width != widthTarget || signL != leftTarget || signR != rightTarget
                       || balance != balanceTarget || bass != bassTarget || dc != dcTarget;
+
+    constexpr int kRun = 256;
+    float bassAt[kRun], balanceAt[kRun];
+    double lowMono[kRun];
 
     const auto run = [&] (auto ramps)
     {
         constexpr bool moving = decltype (ramps)::value;
 
-        for (int i = 0; i < n; ++i)
+        for (int start = 0; start < n; start += kRun)
         {
-            if constexpr (moving)
+            const int len = std::min (kRun, n - start);
+            float* l = left + start;
+            float* r = right + start;
+
+            // Gain, DC filter, polarity and width.
+            for (int i = 0; i < len; ++i)
             {
-                if (! gainSettled)
+                if constexpr (moving)
                 {
-                    gainDb = stereometer::rampToward (gainDb, gainTarget, gainStep);
-                    gain = linear (gainDb);
+                    if (! gainSettled)
+                    {
+                        gainDb = stereometer::rampToward (gainDb, gainTarget, gainStep);
+                        gain = linear (gainDb);
+                    }
+
+                    width = stereometer::rampToward (width, widthTarget, wideStep);
+                    signL = stereometer::rampToward (signL, leftTarget, wideStep);
+                    signR = stereometer::rampToward (signR, rightTarget, wideStep);
+                    balance = stereometer::rampToward (balance, balanceTarget, wideStep);
+                    bass = stereometer::rampToward (bass, bassTarget, unitStep);
+                    dc = stereometer::rampToward (dc, dcTarget, unitStep);
+                    bassAt[i] = bass;
+                    balanceAt[i] = balance;
                 }
 
-                width = stereometer::rampToward (width, widthTarget, wideStep);
-                signL = stereometer::rampToward (signL, leftTarget, wideStep);
-                signR = stereometer::rampToward (signR, rightTarget, wideStep);
-                balance = stereometer::rampToward (balance, balanceTarget, wideStep);
-                bass = stereometer::rampToward (bass, bassTarget, unitStep);
-                dc = stereometer::rampToward (dc, dcTarget, unitStep);
-            }
+                float x = l[i], y = r[i];
 
-            float x = left[i], y = right[i];
+                if (dcRuns)
+                {
+                    x = gain * (x - dc * tdf2 (dcLp, x, dcLeft));
 
-            if (dcRuns)
-            {
-                x = gain * (x - dc * tdf2 (dcLp, x, dcLeft));
+                    if (stereo)
+                        y = gain * (y - dc * tdf2 (dcLp, y, dcRight));
+                }
+                else
+                {
+                    x *= gain;
+                    y *= gain;
+                }
 
                 if (stereo)
-                    y = gain * (y - dc * tdf2 (dcLp, y, dcRight));
-            }
-            else
-            {
-                x *= gain;
-                y *= gain;
+                {
+                    x *= signL;
+                    y *= signR;
+
+                    if (width != 1.0f)
+                    {
+                        const float m = 0.5f * (x + y), s = width * 0.5f * (x - y);
+                        x = m + s;
+                        y = m - s;
+                    }
+
+                    r[i] = y;
+                }
+                else if (signL < 1.0f && signR < 1.0f)
+                {
+                    // One channel: both polarities only count when both sides are inverted.
+                    x *= 0.5f * (signL + signR);
+                }
+
+                l[i] = x;
             }
 
             if (stereo)
             {
-                x *= signL;
-                y *= signR;
-
-                if (width != 1.0f)
-                {
-                    const float m = 0.5f * (x + y), s = width * 0.5f * (x - y);
-                    x = m + s;
-                    y = m - s;
-                }
-
+                // Bass mono: the lows of both sides summed to mono, the highs kept per side.
                 if (bassRuns)
                 {
-                    const Pair both { (double) x, (double) y };
-                    Pair low = both, high = both;
-
-                    for (int k = 0; k < 4; ++k)
+                    for (int i = 0; i < len; ++i)
                     {
-                        low = section (lowPath[k], low, z[0][k][0], z[0][k][1]);
-                        high = section (highPath[k], high, z[1][k][0], z[1][k][1]);
+                        Pair low { (double) l[i], (double) r[i] };
+
+                        for (int k = 0; k < 4; ++k)
+                            low = section (lowPath[k], low, z[0][k][0], z[0][k][1]);
+
+                        lowMono[i] = 0.5 * (low[0] + low[1]);
                     }
 
-                    const double lowMono = 0.5 * (low[0] + low[1]);
-                    x = (float) ((1.0 - bass) * x + bass * (lowMono + high[0]));
-                    y = (float) ((1.0 - bass) * y + bass * (lowMono + high[1]));
+                    for (int i = 0; i < len; ++i)
+                    {
+                        Pair high { (double) l[i], (double) r[i] };
+
+                        for (int k = 0; k < 4; ++k)
+                            high = section (highPath[k], high, z[1][k][0], z[1][k][1]);
+
+                        const double b = moving ? bassAt[i] : bass;
+                        l[i] = (float) ((1.0 - b) * l[i] + b * (lowMono[i] + high[0]));
+                        r[i] = (float) ((1.0 - b) * r[i] + b * (lowMono[i] + high[1]));
+                    }
                 }
 
-                if (balance != 0.0f)
-                {
-                    y *= std::min (balance + 1.0f, 1.0f);
-                    x *= std::min (1.0f - balance, 1.0f);
-                }
+                // Balance.
+                if (moving || balance != 0.0f)
+                    for (int i = 0; i < len; ++i)
+                    {
+                        const float b = moving ? balanceAt[i] : balance;
 
-                right[i] = y;
+                        if (b != 0.0f)
+                        {
+                            r[i] *= std::min (b + 1.0f, 1.0f);
+                            l[i] *= std::min (1.0f - b, 1.0f);
+                        }
+                    }
             }
-            else
+
+            for (int i = 0; i < len; ++i)
             {
-                // One channel: both polarities only count when both sides are inverted.
-                if (signL < 1.0f && signR < 1.0f)
-                    x *= 0.5f * (signL + signR);
-
-                y = x;
+                sumLR += (double) l[i] * r[i];
+                sumLL += (double) l[i] * l[i];
+                sumRR += (double) r[i] * r[i];
             }
-
-            left[i] = x;
-            sumLR += (double) x * y;
-            sumLL += (double) x * x;
-            sumRR += (double) y * y;
         }
     };
 

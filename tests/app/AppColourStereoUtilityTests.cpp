@@ -71,14 +71,14 @@ TEST (AppColourStereoUtility, PolarityFollowsTheSwitchesOnBothSidesAndOnMono)
 {
     // Polarity ramps by 2 units per 30 ms, so from +1 to -1 in 30 ms (1440 samples); afterwards
     // each side is the input times its sign. On one channel, only both sides inverted count.
-    struct Row { const char* entry; int channels; float left, right; };
+    struct Row { const char* entry; int channels; float left, right; double gainDb; };
     const Row rows[] = {
-        { R"({"type": "utility", "invert": true})", 2, -1.0f, -1.0f },
-        { R"({"type": "utility", "invert": true, "invert_left": 0})", 2, 1.0f, -1.0f },
-        { R"({"type": "utility", "invert_left": true})", 2, -1.0f, 1.0f },
-        { R"({"type": "utility", "invert_left": true})", 1, 1.0f, 1.0f },
-        { R"({"type": "utility", "invert_right": true, "width": 0, "balance": 1, "bass_mono": true})", 1, 1.0f, 1.0f },
-        { R"({"type": "utility", "invert": true})", 1, -1.0f, -1.0f },
+        { R"({"type": "utility", "invert": true})", 2, -1.0f, -1.0f, 0.0 },
+        { R"({"type": "utility", "invert": true, "invert_left": 0})", 2, 1.0f, -1.0f, 0.0 },
+        { R"({"type": "utility", "invert_left": true, "gain_db": -6})", 2, -1.0f, 1.0f, -6.0 },
+        { R"({"type": "utility", "invert_left": true})", 1, 1.0f, 1.0f, 0.0 },
+        { R"({"type": "utility", "invert_right": true, "width": 0, "balance": 1, "bass_mono": true})", 1, 1.0f, 1.0f, 0.0 },
+        { R"({"type": "utility", "invert": true, "gain_db": -6, "width": 0, "balance": -1})", 1, -1.0f, -1.0f, -6.0 },
     };
 
     for (const auto& row : rows)
@@ -86,11 +86,12 @@ TEST (AppColourStereoUtility, PolarityFollowsTheSwitchesOnBothSidesAndOnMono)
         SCOPED_TRACE (juce::String (row.entry) + " on " + juce::String (row.channels) + " channel(s)");
         auto e = stereotest::engine (row.entry, stereotest::Start::added, row.channels);
         const auto out = dyntest::render (*e, 4096, 512, in, row.channels);
+        const float gain = (float) std::pow (10.0, row.gainDb / 20.0);
 
         for (int c = 0; c < row.channels; ++c)
         {
             const float sign = c == 0 ? row.left : row.right;
-            EXPECT_EQ (stereotest::worstDifference (out, c, [&] (int i) { return sign * in (c, i); }, 1536, 4096), 0.0);
+            EXPECT_EQ (stereotest::worstDifference (out, c, [&] (int i) { return sign * (gain * in (c, i)); }, 1536, 4096), 0.0);
         }
 
         // While the sign ramps, an inverted side passes through zero gain (at 15 ms).
@@ -252,13 +253,14 @@ TEST (AppColourStereoUtility, DcFilterTakesOutAnOffsetAndKeepsTheTone)
         return (float) (0.25 + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) s / kRate));
     };
 
+    for (const int channels : { 2, 1 })
     for (const bool on : { true, false })
     {
-        SCOPED_TRACE (on ? "dc filter on" : "dc filter off");
-        auto e = stereotest::engine (on ? R"({"type": "utility", "dc_filter": true})" : R"({"type": "utility"})");
-        const auto out = dyntest::render (*e, 96000, 512, offset);
+        SCOPED_TRACE (juce::String (on ? "dc filter on, " : "dc filter off, ") + juce::String (channels) + " channel(s)");
+        auto e = stereotest::engine (on ? R"({"type": "utility", "dc_filter": true})" : R"({"type": "utility"})", stereotest::Start::added, channels);
+        const auto out = dyntest::render (*e, 96000, 512, offset, channels);
 
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < channels; ++c)
         {
             double mean = 0.0;
 
