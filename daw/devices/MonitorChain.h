@@ -131,9 +131,10 @@ public:
     /** Re-seats every pool and every inline table onto the live state's keys, in the order the
         audio pass uses. Audio thread, under the state lock. */
     void reseatState() noexcept;
-    /** Puts the output gain where the chain in force sets it, with no glide: for a chain
-        taken before processing starts (a track prepared at -6 dB starts at -6 dB). Not
-        while blocks run. */
+    /** Puts the output gain where the chain in force sets it, with no glide, and has the first
+        block seat its utilities, widths and imagers on their parameters: for a chain taken
+        before processing starts (a track prepared at -6 dB and width 0 starts at -6 dB and
+        mono). Not while blocks run. */
     void settleGainToChain() noexcept;
 
     void remapCompMemory() noexcept;

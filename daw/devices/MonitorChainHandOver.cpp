@@ -185,6 +185,11 @@ void MonitorChain::settleGainToChain() noexcept
 {
     const auto gain = liveState != nullptr ? liveState->chainGain : 1.0f;
     gainRamp.setCurrentAndTargetValue (std::isfinite (gain) ? gain : 1.0f);
+
+    // prepare asks for the seat only when the chain was in force before it; a chain taken just
+    // after prepare (the plug-in's first start) starts on its parameters as well.
+    if (liveState != nullptr && (liveState->widCount > 0 || liveState->imgCount > 0 || liveState->utilCount > 0))
+        stereoSeatPending = true;
 }
 
 void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
