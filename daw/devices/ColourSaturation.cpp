@@ -94,6 +94,8 @@ void monitorchain::readSaturationParams (const juce::var& entry, SatParams& p, d
 //==============================================================================
 namespace
 {
+    constexpr int kSpan = 256;   // samples the plain path shapes at a time
+
     float blockPeak (const juce::AudioBuffer<float>& buffer, int channels, int n) noexcept
     {
         float peak = 0.0f;
@@ -121,12 +123,7 @@ namespace
     void shapeBlock (const satshape::Shaper& shaper, juce::dsp::AudioBlock<float> up) noexcept
     {
         for (size_t c = 0; c < up.getNumChannels(); ++c)
-        {
-            if (shaper.twoJ > 0.0f)
-                shapeSpanAsymmetric (shaper, up.getChannelPointer (c), (int) up.getNumSamples());
-            else
-                shapeSpanSymmetric (shaper, up.getChannelPointer (c), (int) up.getNumSamples());
-        }
+            satshape::shapeSpan (shaper, up.getChannelPointer (c), (int) up.getNumSamples());
     }
 
     /** After the shaper, at the base rate: the tone sections of the curve (when it has them),
@@ -146,6 +143,14 @@ namespace
         y *= outGain;
         return mix < 1.0f ? mix * y + (1.0f - mix) * dry : y;
     }
+}
+
+void satshape::shapeSpan (const Shaper& shaper, float* d, int length) noexcept
+{
+    if (shaper.twoJ > 0.0f)
+        shapeSpanAsymmetric (shaper, d, length);
+    else
+        shapeSpanSymmetric (shaper, d, length);
 }
 
 float MonitorChain::applySaturation (juce::AudioBuffer<float>& buffer, int slot, SatMem& mem) noexcept
@@ -228,8 +233,16 @@ float MonitorChain::applySaturation (juce::AudioBuffer<float>& buffer, int slot,
             float* d = buffer.getWritePointer (c);
             double* z = mem.filterState + 8 * c;
 
-            for (int i = 0; i < n; ++i)
-                d[i] = finishSample (satshape::shape (shaper, d[i]), d[i], tone, z, outGain, mix);
+            for (int start = 0; start < n; start += kSpan)
+            {
+                const int length = std::min (kSpan, n - start);
+                float shaped[kSpan];
+                std::copy (d + start, d + start + length, shaped);
+                satshape::shapeSpan (shaper, shaped, length);
+
+                for (int i = 0; i < length; ++i)
+                    d[start + i] = finishSample (shaped[i], d[start + i], tone, z, outGain, mix);
+            }
         }
     }
 

@@ -35,42 +35,62 @@ namespace
         so that the bands add up to the input with a flat magnitude. */
     void runBands (float* d, int length, const BiquadD* xo, const BandSet& set, double* z, float (&peaks)[3]) noexcept
     {
+        constexpr int kSpan = 128;
         const auto& lpLo = xo[0];
         const auto& hpLo = xo[1];
         const auto& lpHi = xo[2];
         const auto& hpHi = xo[3];
 
-        for (int i = 0; i < length; ++i)
+        // In spans: the split of every sample, then each band's curve over the span (in
+        // vectors), then the tones and the sum.
+        for (int start = 0; start < length; start += kSpan)
         {
-            const double x = d[i];
-            const double low0 = tdf2 (lpLo, tdf2 (lpLo, x, z), z + 2);
-            const double rest = tdf2 (hpLo, tdf2 (hpLo, x, z + 4), z + 6);
-            const double band[3] = {
-                tdf2 (lpHi, tdf2 (lpHi, low0, z + 16), z + 18) + tdf2 (hpHi, tdf2 (hpHi, low0, z + 20), z + 22),
-                tdf2 (lpHi, tdf2 (lpHi, rest, z + 8), z + 10),
-                tdf2 (hpHi, tdf2 (hpHi, rest, z + 12), z + 14),
-            };
+            const int count = std::min (kSpan, length - start);
+            double band[3][kSpan];
+            float shaped[3][kSpan];
 
-            double out = 0.0;
+            for (int i = 0; i < count; ++i)
+            {
+                const double x = d[start + i];
+                const double low0 = tdf2 (lpLo, tdf2 (lpLo, x, z), z + 2);
+                const double rest = tdf2 (hpLo, tdf2 (hpLo, x, z + 4), z + 6);
+                band[0][i] = tdf2 (lpHi, tdf2 (lpHi, low0, z + 16), z + 18) + tdf2 (hpHi, tdf2 (hpHi, low0, z + 20), z + 22);
+                band[1][i] = tdf2 (lpHi, tdf2 (lpHi, rest, z + 8), z + 10);
+                band[2][i] = tdf2 (hpHi, tdf2 (hpHi, rest, z + 12), z + 14);
+            }
 
             for (int b = 0; b < 3; ++b)
             {
-                const float v = (float) band[b];
-                peaks[b] = std::max (peaks[b], std::abs (v));
-                double w = satshape::shape (set.shaper[b], v);
-
-                if (const auto* tone = set.tone[b])
+                for (int i = 0; i < count; ++i)
                 {
-                    double* tz = z + 24 + 8 * b;
-
-                    for (int s = 0; s < 4; ++s)
-                        w = tdf2 (tone[s], w, tz + 2 * s);
+                    shaped[b][i] = (float) band[b][i];
+                    peaks[b] = std::max (peaks[b], std::abs (shaped[b][i]));
                 }
 
-                out += set.wet[b] * w + set.dry[b] * band[b];
+                satshape::shapeSpan (set.shaper[b], shaped[b], count);
             }
 
-            d[i] = (float) out;
+            for (int i = 0; i < count; ++i)
+            {
+                double out = 0.0;
+
+                for (int b = 0; b < 3; ++b)
+                {
+                    double w = shaped[b][i];
+
+                    if (const auto* tone = set.tone[b])
+                    {
+                        double* tz = z + 24 + 8 * b;
+
+                        for (int s = 0; s < 4; ++s)
+                            w = tdf2 (tone[s], w, tz + 2 * s);
+                    }
+
+                    out += set.wet[b] * w + set.dry[b] * band[b][i];
+                }
+
+                d[start + i] = (float) out;
+            }
         }
     }
 }

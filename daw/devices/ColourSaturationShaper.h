@@ -85,10 +85,8 @@ namespace satshape
         return k.postGain * (float) knee;
     }
 
-    inline float shape (const Shaper& k, float x) noexcept
-    {
-        return k.twoJ > 0.0f ? shapeWith<true> (k, x) : shapeWith<false> (k, x);
-    }
+    /** The curve over a span in place, in vectors. */
+    void shapeSpan (const Shaper& k, float* d, int length) noexcept;
 
     /** A level in dB for the read-outs: -120 for silence. */
     inline float levelDb (float v) noexcept
