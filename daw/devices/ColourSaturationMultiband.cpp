@@ -1,3 +1,4 @@
+#include "ChainFastMath.h"
 #include "ColourSaturationShaper.h"
 #include "ColourStereo.h"
 #include "DryAlign.h"
@@ -29,11 +30,25 @@ namespace
     // Filter state of one channel: twelve crossover sections, then four tone sections per band.
     constexpr int kChannelState = 48;
 
-    /** One channel through the split, the bands' curves and their sum, in place. `xo` holds the
-        low split's low-pass and high-pass, then the high split's, at the rate the channel runs
-        at. The low band runs through the high split's all-pass (its low-pass plus its high-pass),
-        so that the bands add up to the input with a flat magnitude. */
-    void runBands (float* d, int length, const BiquadD* xo, const BandSet& set, double* z, float (&peaks)[3]) noexcept
+    using Pair = chainmath::Pair;
+
+    /** One transposed direct form II step of a section on a left and a right value at once. */
+    inline Pair tdf2Pair (const BiquadD& f, Pair x, Pair* z) noexcept
+    {
+        const Pair y = f.b0 * x + z[0];
+        z[0] = f.b1 * x - f.a1 * y + z[1];
+        z[1] = f.b2 * x - f.a2 * y;
+        return y;
+    }
+
+    /** Two channels (`left` and `right`, which may be the same channel) through the split, the
+        bands' curves and their sum, in place, worked as pairs. `xo` holds the low split's
+        low-pass and high-pass, then the high split's, at the rate the channels run at. The low
+        band runs through the high split's all-pass (its low-pass plus its high-pass), so that
+        the bands add up to the input with a flat magnitude. `state`: kChannelState doubles per
+        channel, twelve crossover sections then four tone sections per band. */
+    void runBands (float* left, float* right, int length, const BiquadD* xo, const BandSet& set, double* state,
+                   float (&peaks)[3]) noexcept
     {
         constexpr int kSpan = 128;
         const auto& lpLo = xo[0];
@@ -41,56 +56,65 @@ namespace
         const auto& lpHi = xo[2];
         const auto& hpHi = xo[3];
 
+        Pair z[kChannelState];
+
+        for (int k = 0; k < kChannelState; ++k)
+            z[k] = Pair { state[k], state[kChannelState + k] };
+
         // In spans: the split of every sample, then each band's curve over the span (in
         // vectors), then the tones and the sum.
         for (int start = 0; start < length; start += kSpan)
         {
             const int count = std::min (kSpan, length - start);
-            double band[3][kSpan];
-            float shaped[3][kSpan];
+            Pair band[3][kSpan];
+            float shaped[3][2 * kSpan];
 
             for (int i = 0; i < count; ++i)
             {
-                const double x = d[start + i];
-                const double low0 = tdf2 (lpLo, tdf2 (lpLo, x, z), z + 2);
-                const double rest = tdf2 (hpLo, tdf2 (hpLo, x, z + 4), z + 6);
-                band[0][i] = tdf2 (lpHi, tdf2 (lpHi, low0, z + 16), z + 18) + tdf2 (hpHi, tdf2 (hpHi, low0, z + 20), z + 22);
-                band[1][i] = tdf2 (lpHi, tdf2 (lpHi, rest, z + 8), z + 10);
-                band[2][i] = tdf2 (hpHi, tdf2 (hpHi, rest, z + 12), z + 14);
+                const Pair x { (double) left[start + i], (double) right[start + i] };
+                const Pair low0 = tdf2Pair (lpLo, tdf2Pair (lpLo, x, z), z + 2);
+                const Pair rest = tdf2Pair (hpLo, tdf2Pair (hpLo, x, z + 4), z + 6);
+                band[0][i] = tdf2Pair (lpHi, tdf2Pair (lpHi, low0, z + 16), z + 18) + tdf2Pair (hpHi, tdf2Pair (hpHi, low0, z + 20), z + 22);
+                band[1][i] = tdf2Pair (lpHi, tdf2Pair (lpHi, rest, z + 8), z + 10);
+                band[2][i] = tdf2Pair (hpHi, tdf2Pair (hpHi, rest, z + 12), z + 14);
             }
 
             for (int b = 0; b < 3; ++b)
             {
                 for (int i = 0; i < count; ++i)
                 {
-                    shaped[b][i] = (float) band[b][i];
-                    peaks[b] = std::max (peaks[b], std::abs (shaped[b][i]));
+                    shaped[b][2 * i] = (float) band[b][i][0];
+                    shaped[b][2 * i + 1] = (float) band[b][i][1];
+                    peaks[b] = std::max ({ peaks[b], std::abs (shaped[b][2 * i]), std::abs (shaped[b][2 * i + 1]) });
                 }
 
-                satshape::shapeSpan (set.shaper[b], shaped[b], count);
+                satshape::shapeSpan (set.shaper[b], shaped[b], 2 * count);
             }
 
             for (int i = 0; i < count; ++i)
             {
-                double out = 0.0;
+                Pair out { 0.0, 0.0 };
 
                 for (int b = 0; b < 3; ++b)
                 {
-                    double w = shaped[b][i];
+                    Pair w { (double) shaped[b][2 * i], (double) shaped[b][2 * i + 1] };
 
                     if (const auto* tone = set.tone[b])
-                    {
-                        double* tz = z + 24 + 8 * b;
-
                         for (int s = 0; s < 4; ++s)
-                            w = tdf2 (tone[s], w, tz + 2 * s);
-                    }
+                            w = tdf2Pair (tone[s], w, z + 24 + 8 * b + 2 * s);
 
                     out += set.wet[b] * w + set.dry[b] * band[b][i];
                 }
 
-                d[start + i] = (float) out;
+                right[start + i] = (float) out[1];
+                left[start + i] = (float) out[0];
             }
+        }
+
+        for (int k = 0; k < kChannelState; ++k)
+        {
+            state[k] = z[k][0];
+            state[kChannelState + k] = z[k][1];
         }
     }
 }
@@ -153,9 +177,8 @@ float MonitorChain::applyMultibandSaturation (juce::AudioBuffer<float>& buffer, 
         juce::dsp::AudioBlock<float> wet (dryScratch.getArrayOfWritePointers(), (size_t) width, (size_t) length);
         auto up = os->processSamplesUp (wet);
 
-        for (int c = 0; c < width; ++c)
-            runBands (up.getChannelPointer ((size_t) c), (int) up.getNumSamples(), p.xo + 4, set, mem.filterState + kChannelState * c,
-                      bandPeak);
+        runBands (up.getChannelPointer (0), up.getChannelPointer ((size_t) width - 1), (int) up.getNumSamples(), p.xo + 4, set,
+                  mem.filterState, bandPeak);
 
         os->processSamplesDown (wet);
 
