@@ -24,9 +24,33 @@ namespace autofilterlaw
     inline constexpr double kQNotch[kPoints]  = { 0.499, 0.553, 0.617, 0.691, 0.781, 0.889, 1.02, 1.184, 1.39, 1.515, 1.656, 1.818, 2.006 };
 }
 
-/** The tone rows of the saturation curves: a high-pass corner, then three peaks (Hz, dB, Q). */
+/** The saturation curves: per curve (0 "tanh", 1 "warm", 2 "tube", 3 "hard") the shaper's knee
+    exponent, its pre-gain offset from the drive, its asymmetry and positive ceiling, and the tone
+    row that follows it (-1: none); the output level law (a, b, k) that holds the level as the
+    drive rises; the word the device's face shows; then the tone rows: a high-pass corner, then
+    three peaks (Hz, dB, Q). */
 namespace satchar
 {
+    inline constexpr int kCurves = 4;
+
+    struct Curve { double p, offsetDb, asymmetry, ceiling; int toneRow; };
+    inline constexpr Curve kCurve[kCurves] = {
+        { 3.83, 0.94, 0.0, 1.0, -1 },
+        { 3.83, 0.94, 0.0, 1.0, 0 },
+        { 2.83, 0.0, 0.32, 1.34, 1 },
+        { 1.06, 2.51, 0.0, 1.0, -1 },
+    };
+
+    struct Level { double aDb, bDb, k; };
+    inline constexpr Level kLevel[kCurves] = {
+        { 0.97, 16.9, 0.498 },
+        { 0.99, 16.8, 0.522 },
+        { 0.79, 11.8, 0.44 },
+        { 3.99, 29.3, 0.124 },
+    };
+
+    inline constexpr const char* kFaceWord[kCurves] = { "SOFT", "TAPE", "TUBE", "HEAVY" };
+
     inline constexpr int kToneRows = 2;
     inline constexpr double kTone[kToneRows][10] = {
         { 31.2, 33.8, 4.15, 0.42, 1196.0, 0.98, 1.16, 10880.0, 0.77, 0.54 },

@@ -171,7 +171,8 @@ std::unique_ptr<SatMem> MonitorChain::makeSatMem() const
     for (int i = 0; i < 3; ++i)
         m->oversamplers[i] = makeOversampler (numChannels, 2 << i, maxBlockSize);
 
-    m->dryDelay.setSize (numChannels, 128);
+    // Two channels at least: a stereo block on a mono chain keeps the latency on both sides.
+    m->dryDelay.setSize (std::max (numChannels, 2), 128);
     m->dryDelay.clear();
     m->dryClear = true;
     return m;
