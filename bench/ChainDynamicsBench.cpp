@@ -130,6 +130,11 @@ namespace
             (*engine)->applyMonitorChain (juce::JSON::parse (juce::String ("{\"entries\": [") + d.entry + "]}"), true);
             (*engine)->setProcessed (true);
 
+            // On silence the chain would fall asleep after two seconds and time nothing: kept
+            // awake, as in an offline render, the device does its whole work on every block.
+            if (! inProcess)
+                (*engine)->rendering = true;
+
             peers->clear();
 
             if (inProcess)

@@ -59,6 +59,11 @@ namespace
                          onSignal ? " on pink noise" : " on silence, as lv2bench runs its plug-in");
             *engine = makeTimeEngine (peer.settings, kTimeBlock);
 
+            // On silence the chain would fall asleep after two seconds and time nothing: kept
+            // awake, as in an offline render, the device does its whole work on every block.
+            if (! onSignal)
+                (*engine)->rendering = true;
+
             if (onSignal)
             {
                 *inProcess = std::make_unique<devicebench::Lv2InProcess> (uri, std::vector<devicebench::Lv2Setting> {},
