@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 // The devices' oversampler against juce::dsp::Oversampling with the same settings (half-band
@@ -22,7 +23,7 @@ namespace
     float signal (int channel, int s)
     {
         // Tones across the band, one near Nyquist, and a deterministic noise.
-        const auto noise = (float) (((unsigned) (s * 1103515245 + 12345 + channel * 7919) >> 9) & 0xffff) / 65536.0f - 0.5f;
+        const auto noise = (float) ((((std::uint32_t) s * 1103515245u + 12345u + (std::uint32_t) channel * 7919u) >> 9) & 0xffffu) / 65536.0f - 0.5f;
         return 0.5f * std::sin (0.0131f * (float) s + (float) channel) + 0.2f * std::sin (2.9f * (float) s)
                + 0.3f * noise;
     }
