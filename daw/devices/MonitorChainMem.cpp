@@ -69,8 +69,7 @@ namespace monitorchain
     std::unique_ptr<Oversampler> makeOversampler (int channels, int factor, int blockSize)
     {
         const auto stages = (size_t) (factor >= 8 ? 3 : factor >= 4 ? 2 : 1);
-        auto os = std::make_unique<Oversampler> ((size_t) std::max (channels, 1), stages,
-                                                 Oversampler::filterHalfBandFIREquiripple, true, true);
+        auto os = std::make_unique<Oversampler> ((size_t) std::max (channels, 1), stages);
         os->initProcessing ((size_t) std::max (blockSize, 1));
         return os;
     }

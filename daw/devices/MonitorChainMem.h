@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainModDelayLine.h"
+#include "ColourOversampler.h"
 #include "MonitorChainState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -120,7 +121,7 @@ namespace monitorchain
         void rest() noexcept;
     };
 
-    using Oversampler = juce::dsp::Oversampling<float>;
+    using Oversampler = ColourOversampler;
 
     /** A half-band equiripple oversampler of the given factor (2, 4 or 8), maximum quality,
         integer latency, ready for blocks of up to `blockSize` samples. */
