@@ -3,6 +3,7 @@
 #include "ChainFastMath.h"
 #include "FastDecibels.h"
 #include "MonitorChainFilters.h"
+#include "MonitorChainMem.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -99,7 +100,7 @@ namespace satshape
         standing in for channels it lacks) runs up, through `wet`, and down in `scratch`, in
         pieces the oversampler takes; the result is dropped. `width`: the oversampler's channels. */
     template <typename Wet>
-    void keepOversamplerInStep (juce::dsp::Oversampling<float>& os, int width, const juce::AudioBuffer<float>& input, int channels, int n,
+    void keepOversamplerInStep (monitorchain::Oversampler& os, int width, const juce::AudioBuffer<float>& input, int channels, int n,
                                 juce::AudioBuffer<float>& scratch, int maxBlock, Wet&& wet) noexcept
     {
         const int piece = std::min (maxBlock, scratch.getNumSamples());
