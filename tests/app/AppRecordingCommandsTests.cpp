@@ -342,12 +342,14 @@ TEST_F (AppRecordingCommands, RetrospectiveTurnsWhatWasHeardIntoClips)
     transport().play (false);
     feed (12.0, 0.25f);
 
-    auto reply = run ("record.retrospective");
+    // The capture tells the brain, whose start may post its own line meanwhile.
+    juce::var reply;
+    const auto shown = statusesDuring ([&] { reply = run ("record.retrospective"); });
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
     EXPECT_EQ ((int) reply["clips"], 1);
     EXPECT_EQ ((int) reply["seconds"], 10);
     EXPECT_EQ (juce::JSON::toString (reply["tracks"], true), R"(["Vox"])");
-    EXPECT_EQ (status(), "Captured the last 10 s onto Vox");
+    EXPECT_TRUE (shown.contains ("Captured the last 10 s onto Vox")) << shown.joinIntoString (" | ");
     EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "retrospective record");
     auto* clip = firstWave (*vox);
     ASSERT_NE (clip, nullptr);
