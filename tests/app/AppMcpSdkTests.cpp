@@ -5,8 +5,6 @@
 #include "tests/support/ChildRun.h"
 #include "tests/support/StandInRecord.h"
 
-#include <csignal>
-
 using namespace mcptest;
 
 namespace
@@ -56,10 +54,13 @@ namespace
             }
         }
 
+        juce::File goFile() const  { return home().getSiblingFile ("go"); }
+
         bool startClient (qtest::ChildRun& child, const std::string& mode)
         {
             return child.start (node.toStdString(),
-                                { clientFolder().getChildFile ("client.mjs").getFullPathName().toStdString(), local() + "/mcp", mode },
+                                { clientFolder().getChildFile ("client.mjs").getFullPathName().toStdString(), local() + "/mcp", mode,
+                                  goFile().getFullPathName().toStdString() },
                                 {}, clientFolder().getFullPathName().toStdString());
         }
 
@@ -94,8 +95,7 @@ TEST_F (AppMcpSdkTest, ConnectsCallsAndRefreshesAfterAnHour)
 
     ASSERT_TRUE (child.waitForOutput ("WAITING expire", 60000)) << child.outputSoFar();
     clockMs += 3600001;   // the access token lapses; the refresh token does not
-    ASSERT_TRUE (child.waitUntilCatching (SIGUSR2, 10000));
-    child.signal (SIGUSR2);
+    ASSERT_TRUE (goFile().create());
 
     auto result = finish (child);
     EXPECT_EQ (juce::JSON::toString (result["tools"], true), "[\"echo\", \"wait\", \"big\"]");
@@ -103,7 +103,7 @@ TEST_F (AppMcpSdkTest, ConnectsCallsAndRefreshesAfterAnHour)
                "[\"{\\\"text\\\": \\\"first\\\"}\", \"{\\\"text\\\": \\\"after an hour\\\"}\"]");
     EXPECT_EQ ((int) result["registrations"], 1);
     EXPECT_EQ ((int) result["tokensSaved"], 2);   // the code's pair, then the refreshed one
-    EXPECT_EQ (result["serverVersion"]["name"].toString(), "quorvel");
+    EXPECT_EQ (result["serverVersion"]["name"].toString(), "quorvel") << juce::JSON::toString (result, true);
 }
 
 TEST_F (AppMcpSdkTest, ALocalClientConnectsWhileTheTunnelIsUp)
@@ -124,7 +124,7 @@ TEST_F (AppMcpSdkTest, CancelledCallsFreeTheirWorkers)
     auto result = finish (child);
 
     EXPECT_EQ ((int) result["cancelled"], 5);
-    EXPECT_EQ (stub.waitsCancelled.load(), 5);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return stub.waitsCancelled.load() == 5; }, 5000));
     EXPECT_LT (stub.lastWaitMs.load(), 2000 + 200 + 500);
     EXPECT_EQ (stub.waitsRunning.load(), 0);
 

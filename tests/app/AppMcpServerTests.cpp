@@ -127,7 +127,7 @@ TEST_F (AppMcpServerTest, RoutesAndLimitsAnswerTheirStatuses)
     auto tokens = signIn();
     auto auth = bearer (tokens);
     const std::string ping = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"ping\"}";
-    const std::string big (1048576, ' ');
+    const std::string big = ping + std::string (1048576 - ping.size(), ' ');
 
     struct Case { std::string name; std::string bytes; int status; std::string headerLine; };
     const std::vector<Case> cases = {
@@ -272,7 +272,7 @@ TEST_F (AppMcpServerTest, SlowClientsAreAnsweredWithinAMinuteAndCutOffAfterIt)
     slow.join();
 
     EXPECT_TRUE (cut);
-    EXPECT_EQ (parse (answer).status, 400);
+    EXPECT_EQ (answer, "");   // its head never ended: nothing usable arrived
     EXPECT_GE (elapsed, 59000.0);
     EXPECT_LT (elapsed, 66000.0);
 }

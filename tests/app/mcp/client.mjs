@@ -1,16 +1,17 @@
 // The official MCP client against a Quorvel MCP server that a test started:
-//   node client.mjs URL MODE
+//   node client.mjs URL MODE [GO]
 // MODE "expire": connect (OAuth with the browser played by fetch), list the tools, call
-// "echo", print "WAITING expire", wait for SIGUSR2 (the test moves the store's clock past an
-// hour meanwhile) and call "echo" again, which needs a refresh.
+// "echo", print "WAITING expire", wait until the file GO exists (the test moves the store's
+// clock past an hour, then makes it) and call "echo" again, which needs a refresh.
 // MODE "call": connect, list, call "echo".
 // MODE "cancel": connect, then call "wait" five times with a request timeout of 2 s.
 // The last line printed is "RESULT " and a JSON object.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { UnauthorizedError } from '@modelcontextprotocol/sdk/client/auth.js';
+import { existsSync } from 'node:fs';
 
-const [serverUrl, mode = 'call'] = process.argv.slice(2);
+const [serverUrl, mode = 'call', goFile = ''] = process.argv.slice(2);
 const redirect = 'http://localhost:8090/callback';
 const result = { tokensSaved: 0, registrations: 0, asked: 0, errors: [], calls: [], tools: [] };
 
@@ -101,12 +102,12 @@ async function main() {
         else result.errors.push(String(e));
       }
     }
+    await client.ping();
   } else {
     await echo(client, 'first');
     if (mode === 'expire') {
-      const moved = new Promise((resolve) => process.once('SIGUSR2', resolve));
       console.log('WAITING expire');
-      await moved;
+      for (let i = 0; i < 600 && !existsSync(goFile); ++i) await sleep(50);
       await echo(client, 'after an hour');
     }
   }
