@@ -184,24 +184,27 @@ TEST_F (AppMcpServerTest, RoutesAndLimitsAnswerTheirStatuses)
 
 TEST_F (AppMcpServerTest, ConnectionsAreCloseOnExec)
 {
+    auto socketsWithCloseOnExec = [] (int skipped)
+    {
+        int found = 0;
+        for (auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles | juce::File::findDirectories, false))
+        {
+            auto fd = entry.getFileName().getIntValue();
+            if (fd != skipped && entry.getLinkedTarget().getFileName().startsWith ("socket:") && (::fcntl (fd, F_GETFD) & FD_CLOEXEC) != 0)
+                ++found;
+        }
+        return found;
+    };
+
+    auto before = socketsWithCloseOnExec (-1);   // the listener among them
     RawClient c (port);
     ASSERT_TRUE (c.connected);
-    int found = 0;
-    // The listening socket and the accepted one are both this process's descriptors.
-    for (auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles | juce::File::findDirectories, false))
-    {
-        auto target = entry.getLinkedTarget().getFileName();
-        if (! target.startsWith ("socket:"))
-            continue;
-        auto fd = entry.getFileName().getIntValue();
-        if (fd == c.socket.getRawSocketHandle())
-            continue;
-        if (::fcntl (fd, F_GETFD) & FD_CLOEXEC)
-            ++found;
-    }
-    EXPECT_GE (found, 1);
-    c.send (request ("GET", "/", {}, {}, host()));
-    EXPECT_EQ (parse (c.readAll()).status, 404);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return server->connectionsInHand() == 1; }, 5000));
+    EXPECT_EQ (socketsWithCloseOnExec (c.socket.getRawSocketHandle()), before + 1);   // and the accepted one
+    EXPECT_GE (before, 1);
+
+    server->stop();
+    EXPECT_EQ (socketsWithCloseOnExec (c.socket.getRawSocketHandle()), before - 1);
 }
 
 TEST_F (AppMcpServerTest, ACancelledCallEndsWithoutAnAnswerAndFreesItsWorker)
