@@ -128,7 +128,7 @@ void KnobTypeIn::componentBeingDeleted (juce::Component& c)
     delete this;
 }
 
-KnobTypeInContent::KnobTypeInContent (juce::Slider& s) : slider (&s)
+KnobTypeInContent::KnobTypeInContent (juce::Slider& s) : slider (&s), watched (&s)
 {
     setSize (s.getWidth() > 50 ? s.getWidth() + 14 : 64, 24);
 
@@ -169,8 +169,11 @@ void KnobTypeInContent::parentHierarchyChanged()
 
 void KnobTypeInContent::componentBeingDeleted (juce::Component& c)
 {
-    if (&c != slider.getComponent())
+    // The slider's own part is gone by now: compare addresses, not a cast of it.
+    if (&c != watched)
         return;
+
+    watched = nullptr;
 
     c.removeComponentListener (this);
     slider = nullptr;

@@ -57,6 +57,7 @@ namespace hw
         void close();
 
         juce::Component::SafePointer<juce::Slider> slider;
+        juce::Component* watched;
         juce::TextEditor editor;
     };
 }

@@ -303,11 +303,15 @@ void RackSurface::paint (juce::Graphics& g)
 
     g.setFont (captionFont());
     g.setColour (PelPalette::textFaint);
-    g.drawText (juce::String ("CHAINS ") + juce::String::fromUTF8 ("\xc2\xb7 ") + juce::String (columns.size()), captionArea,
-                juce::Justification::centredLeft, false);
+    g.drawText (chainCountText(), captionArea, juce::Justification::centredLeft, false);
 
-    if (captionArea.getWidth() >= 431)
+    if (showsDropHint())
         g.drawText ("DROP A DEVICE ON A CHAIN, BETWEEN ROWS TO PLACE IT", captionArea, juce::Justification::centredRight, true);
+}
+
+juce::String RackSurface::chainCountText() const
+{
+    return juce::String ("CHAINS ") + juce::String::fromUTF8 ("\xc2\xb7 ") + juce::String (columns.size());
 }
 
 void RackSurface::CaptionButton::paint (juce::Graphics& g)

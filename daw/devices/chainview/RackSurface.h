@@ -117,6 +117,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The chain count the caption strip shows. */
+    juce::String chainCountText() const;
+    /** Whether the caption strip has room for the drop hint. */
+    bool showsDropHint() const noexcept  { return captionArea.getWidth() >= 431; }
+
     /** The deck panel under the macro bank, the columns and the new-chain zone. */
     static void paintDeck (juce::Graphics&, juce::Rectangle<float>);
     /** Whether a drag description is one the surface takes. */
