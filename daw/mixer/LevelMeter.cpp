@@ -3,6 +3,9 @@
 #include "MeterLook.h"
 #include "daw/look/PelPalette.h"
 
+#include <utility>
+#include <vector>
+
 namespace levelmeter
 {
 
@@ -136,10 +139,42 @@ namespace
         }
     }
 
+    /** Circles gathered by colour and filled once per colour, in the order the colours came. */
+    class CircleBatch
+    {
+    public:
+        void add (juce::Colour colour, float cx, float cy, float radius)
+        {
+            for (auto& [c, path] : groups)
+                if (c == colour)
+                {
+                    path.addEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
+                    return;
+                }
+
+            groups.emplace_back (colour, juce::Path());
+            groups.back().second.addEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
+        }
+
+        void fill (juce::Graphics& g)
+        {
+            for (auto& [colour, path] : groups)
+            {
+                g.setColour (colour);
+                g.fillPath (path);
+            }
+        }
+
+    private:
+        std::vector<std::pair<juce::Colour, juce::Path>> groups;
+    };
+
     void paintDots (juce::Graphics& g, const Column& c)
     {
         const float r = juce::jmin (0.3f * (c.w + 2.0f), 2.6f);
         const float cx = c.x + c.w / 2.0f;
+        // The halos go under every dot; dots of one colour are filled in one go.
+        CircleBatch halos, dots;
 
         for (float centre = c.bottom - 3.5f; centre > (float) c.y + 4.0f; centre -= 7.0f)
         {
@@ -149,23 +184,22 @@ namespace
             {
                 if (centre >= c.rmsY)
                 {
-                    const float halo = r + 1.7f;
-                    g.setColour (zone.withAlpha (0.35f));
-                    g.fillEllipse (cx - halo, centre - halo, 2.0f * halo, 2.0f * halo);
-                    g.setColour (zone);
+                    halos.add (zone.withAlpha (0.35f), cx, centre, r + 1.7f);
+                    dots.add (zone, cx, centre, r);
                 }
                 else
                 {
-                    g.setColour (zone.withAlpha (0.3f));
+                    dots.add (zone.withAlpha (0.3f), cx, centre, r);
                 }
             }
             else
             {
-                g.setColour (juce::Colours::white.withAlpha (0.07f));
+                dots.add (juce::Colours::white.withAlpha (0.07f), cx, centre, r);
             }
-
-            g.fillEllipse (cx - r, centre - r, 2.0f * r, 2.0f * r);
         }
+
+        halos.fill (g);
+        dots.fill (g);
     }
 
     void paintScan (juce::Graphics& g, const Column& c)
