@@ -198,11 +198,15 @@ TEST (AppHardwareLook, UnlitLcdTextIsAlwaysTheSameColour)
 
 TEST (AppHardwareLook, ScanlinesLightEveryThirdRowFromOneTilePerAlpha)
 {
+    // The cache lives as long as the process: each run of this test takes alphas of its own.
+    static int run = 0;
+    const float alpha = 0.9f - 0.002f * (float) run, other = alpha - 0.001f;
+    ++run;
     const int before = hw::scanlineTileCount();
-    const auto image = paintOn (juce::Colours::white, 30, 30, [] (juce::Graphics& g) { hw::scanlines (g, { 3.0f, 3.0f, 24.0f, 24.0f }, 0.917f); });
-    paintOn (juce::Colours::white, 4, 4, [] (juce::Graphics& g) { hw::scanlines (g, { 0.0f, 0.0f, 4.0f, 4.0f }, 0.917f); });
+    const auto image = paintOn (juce::Colours::white, 30, 30, [&] (juce::Graphics& g) { hw::scanlines (g, { 3.0f, 3.0f, 24.0f, 24.0f }, alpha); });
+    paintOn (juce::Colours::white, 4, 4, [&] (juce::Graphics& g) { hw::scanlines (g, { 0.0f, 0.0f, 4.0f, 4.0f }, alpha); });
     EXPECT_EQ (hw::scanlineTileCount(), before + 1) << "one tile for one alpha";
-    paintOn (juce::Colours::white, 8, 8, [] (juce::Graphics& g) { hw::scanlines (g, { 0.0f, 0.0f, 8.0f, 8.0f }, 0.913f); });
+    paintOn (juce::Colours::white, 8, 8, [&] (juce::Graphics& g) { hw::scanlines (g, { 0.0f, 0.0f, 8.0f, 8.0f }, other); });
     EXPECT_EQ (hw::scanlineTileCount(), before + 2);
 
     for (int y = 5; y < 26; ++y)
