@@ -49,4 +49,13 @@ namespace qtest::x11
     bool internWindowManagerAtoms (const juce::String& displayName);
     /** Asks the window to close as a window manager would (WM_DELETE_WINDOW). */
     bool requestClose (long id, const juce::String& displayName);
+
+    /** What the window shows on the display, read back from the X server (XGetImage of the
+        whole window); an invalid image when the window cannot be read. An empty display
+        name is the DISPLAY of this process. */
+    juce::Image captureWindow (unsigned long id, const juce::String& displayName = {});
+
+    /** `captureWindow` written as a PNG file (its folder made first); false when nothing was
+        captured or written. */
+    bool saveWindowPng (unsigned long id, const juce::File& file, const juce::String& displayName = {});
 }
