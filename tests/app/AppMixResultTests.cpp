@@ -335,6 +335,26 @@ TEST_F (AppMixResult, WithoutAStripNoStripIsFetched)
     EXPECT_NEAR (w->trackedNodes.at ("master")->getStemGainDb(), -2.0f, 1.0e-6f);
 }
 
+TEST_F (AppMixResult, TheStandInsOwnChainsAnswerIsReadAsTheChains)
+{
+    // Only the result is scripted: the chains and the strip come from the stand-in as it is.
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {
+        "add_return": {"result": {"chains": {"master": {"entries": []}}, "strip": {}}}
+    }})"));
+    openWindow();
+    w->routingJobs.push_back ({ "add_return", juce::var (new juce::DynamicObject()) });
+
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->mixResultsApplied > 0; }, 20000));
+    const auto methods = methodsOf (record);
+    EXPECT_TRUE (methods.contains ("get_chains"));
+    EXPECT_TRUE (methods.contains ("get_strip"));
+
+    // The answers are the chains and the strip themselves, keyed by stem: no stem "chains".
+    EXPECT_TRUE (w->lastMixResult["chains"].isObject()) << juce::JSON::toString (w->lastMixResult);
+    EXPECT_FALSE (w->lastMixResult["chains"].hasProperty ("chains")) << juce::JSON::toString (w->lastMixResult);
+    EXPECT_FALSE (w->lastMixResult["strip"].hasProperty ("strip")) << juce::JSON::toString (w->lastMixResult);
+}
+
 TEST_F (AppMixResult, OffTheErrandThreadQueuedCoeditsOnlyMarkTheChainsStale)
 {
     openWindow();
