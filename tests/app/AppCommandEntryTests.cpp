@@ -74,6 +74,10 @@ TEST_F (AppCommandEntry, RefusalsAndServiceRequestsAreAnsweredByTheirRequestId)
     openWindow();
     // The master: an eq, its limiter and its fader after it (the user's).
     w->trackedNodes.at ("master")->setChain (juce::JSON::parse (R"({"entries":[{"type":"eq"},{"type":"limiter"},{"type":"gain","gain_db":0}]})"));
+    // The session timer reports the engine's facts (the tempo map the brain does not hold yet)
+    // as co-edits on its next tick, which on a busy machine may fall inside the turn and
+    // give coedits.take something to take: the test holds the timer.
+    w->stopSessionTimer();
     runTurn ("chat");
 
     EXPECT_EQ (entryText (resultOf (1)), R"({"ok": true})");                                 // nothing queued: no "coedits"

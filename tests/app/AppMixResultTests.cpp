@@ -25,6 +25,7 @@
 #include "tests/app/AppMixResultFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace mix_result_tests_detail
 {
@@ -962,7 +963,10 @@ TEST_F (AppReadout, AFailedObservationRequestSaysWhy)
     ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"readout": {"silent": true}}},
                                                           "observations": {"error": "nothing measured yet"}}})"));
     openWith ({ "a" });
+    qtest::StatusLines lines (*w);
     ASSERT_TRUE (w->startAction ("readout"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("observations unavailable: "); }, 20000)) << w->statusText;
-    EXPECT_TRUE (w->statusText.contains ("nothing measured yet"));
+    ASSERT_TRUE (lines.waitFor ([] (const juce::String& line)
+    {
+        return line.startsWith ("observations unavailable: ") && line.contains ("nothing measured yet");
+    })) << lines.all();
 }

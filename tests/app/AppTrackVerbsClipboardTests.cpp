@@ -6,6 +6,7 @@
 
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/timeline/ArrangeView.h"
+#include "tests/support/StatusLines.h"
 
 namespace
 {
@@ -59,12 +60,13 @@ TEST_F (AppTrackVerbsClipboard, PastingALaneThatStillExistsMakesACopyBelowIt)
     holdErrands (window());
     window().copyTracks ({ "Kick" });
     song.edit().getUndoManager().clearUndoHistory();
+    qtest::StatusLines lines (window());
 
     const auto reply = window().pasteTracksFromClipboard();
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "track": "Kick 2", "tracks": ["Kick 2"]})");
     EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Kick 2,Snare,Vox");
     // The status line is posted; the held errand's brain start-up may post its own around it.
-    EXPECT_TRUE (qtest::pumpUntil ([this] { return window().statusText == "pasted track Kick 2"; }, 2000)) << window().statusText;
+    EXPECT_TRUE (lines.waitFor ("pasted track Kick 2")) << lines.all();
     EXPECT_EQ (song.edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"), "paste track");
 
     const auto waiting = waitingRegistrations (window());
