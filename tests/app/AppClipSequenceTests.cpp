@@ -53,12 +53,17 @@ protected:
 
 TEST_F (AppClipSequence, TimeInsertedAfterADuplicateOrAPasteMovesEveryClip)
 {
-    struct Case { const char* name; std::vector<std::pair<const char*, const char*>> before; const char* keysAfter; const char* padAfter; };
+    using Steps = std::vector<std::pair<const char*, const char*>>;
+    struct Case { const char* name; Steps before; const char* key; const char* args; const char* keysAfter; const char* padAfter; };
+    const auto insert = R"({"start_s": 1, "length_s": 2})";
     const Case cases[] = {
-        { "duplicate", { { "clip.duplicate", R"({"track": "Keys", "clip": 0})" } },
+        { "duplicate", { { "clip.duplicate", R"({"track": "Keys", "clip": 0})" } }, "time.insert", insert,
           "0.000-1.000 3.000-6.000 6.000-10.000", "0.000-1.000 3.000-12.000" },
         { "copy and paste", { { "clip.copy", R"({"track": "Keys", "clip": 0})" }, { "clip.paste", R"({"track": "Pad", "at_s": 20})" } },
-          "0.000-1.000 3.000-6.000", "0.000-1.000 3.000-12.000 22.000-26.000" },
+          "time.insert", insert, "0.000-1.000 3.000-6.000", "0.000-1.000 3.000-12.000 22.000-26.000" },
+        // A duplicated span makes room at its end the same way.
+        { "duplicate, then a span", { { "clip.duplicate", R"({"track": "Keys", "clip": 0})" } }, "time.duplicate",
+          R"({"start_s": 1, "end_s": 3})", "0.000-3.000 3.000-5.000 5.000-6.000 6.000-10.000", "0.000-3.000 3.000-5.000 5.000-12.000" },
     };
 
     for (const auto& c : cases)
@@ -73,7 +78,7 @@ TEST_F (AppClipSequence, TimeInsertedAfterADuplicateOrAPasteMovesEveryClip)
         for (const auto& [key, args] : c.before)
             expectOk (send (key, args));
 
-        expectOk (send ("time.insert", R"({"start_s": 1, "length_s": 2})"));
+        expectOk (send (c.key, c.args));
 
         auto sorted = [this] (int i)
         {
