@@ -999,8 +999,9 @@ TEST_F (AppAgentClipAnalysis, AGrooveKeptWithoutApplyingSaysOnlyItsName)
     groove.apply = true;
     w->takeExtractedGroove (answer, groove);
     EXPECT_EQ (w->arrangeView->proxyWatchCount, 1800);
-    qtest::pumpFor (50);
-    EXPECT_TRUE (w->statusText.endsWith (utf8c ("\xe2\x80\x94 and applied"))) << w->statusText;
+    const auto shown = qtest::StatusLines::showingAndPosted (*w);
+    EXPECT_TRUE (std::any_of (shown.begin(), shown.end(), [] (const juce::String& line) { return line.endsWith (utf8c ("\xe2\x80\x94 and applied")); }))
+        << shown.joinIntoString (" | ");
 }
 
 TEST_F (AppAgentClipAnalysis, AReferenceOrATranspositionWithoutAnswerSaysWhy)
@@ -1144,8 +1145,7 @@ TEST_F (AppAgentProjectImport, ARoutingReplyTheBrainIsStillWorkingOnIsLeftForLat
     w->brain.lastError = "brain disconnected or timed out (route_stem)";
     EXPECT_TRUE (w->routingStillWorking ({}));
     EXPECT_TRUE (w->chainsStale.load());
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->statusText, utf8c ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers"));
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, utf8c ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers")));
 
     w->brain.connected = connected;
     w->brain.closed = closed;

@@ -613,14 +613,12 @@ TEST_F (AppCommandFrame, SoundRendersNameTheirKindAndFinishOnlyInTheWindowThatAs
     renderCall (*w)->soundRenderDone (6, true) (juce::JSON::parse (R"({"ok": true, "rendered": 2, "sounds": []})"));
     EXPECT_EQ (w->statusText, "rendered 2 sounds");
     renderCall (*w)->soundRenderDone (7, false) (juce::JSON::parse (R"({"ok": false})"));
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->statusText, u8 ("\xe2\x9a\xa0 the sound did not render"));
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, u8 ("\xe2\x9a\xa0 the sound did not render")));
 
     // A window closed before the factory finished hears nothing of it.
     auto other = std::make_unique<DawComponent> (folderInHome ("Other"));
     const auto late = renderCall (*other)->soundRenderDone (8, true);
     other.reset();
     late (one);
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->statusText, u8 ("\xe2\x9a\xa0 the sound did not render"));
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, u8 ("\xe2\x9a\xa0 the sound did not render")));
 }

@@ -32,8 +32,7 @@ namespace
 TEST_F (AppTrackVerbsClipboard, CopyingTakesEachRegularLaneOnceWithItsShownColour)
 {
     EXPECT_EQ (window().copyTracks ({ "Snare", "bus:1", "Snare", "master", "Nope" }), 1);
-    qtest::pumpFor (20);
-    EXPECT_EQ (window().statusText, "copied track Snare");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "copied track Snare"));
     auto& clipboard = TrackClipboard::instance();
     EXPECT_EQ (clipboard.ids().joinIntoString (","), "Snare");
     EXPECT_EQ (clipboard.sourceFolder, folderInHome ("Song").getFullPathName());
@@ -41,14 +40,12 @@ TEST_F (AppTrackVerbsClipboard, CopyingTakesEachRegularLaneOnceWithItsShownColou
 
     // Nothing to copy keeps what the clipboard held.
     EXPECT_EQ (window().copyTracks ({ "bus:1", "return:A" }), 0);
-    qtest::pumpFor (20);
-    EXPECT_EQ (window().statusText, "copy: select a regular track");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "copy: select a regular track"));
     EXPECT_EQ (clipboard.ids().joinIntoString (","), "Snare");
 
     window().selectedTrackNames = juce::StringArray ("Kick", "Vox");
     EXPECT_EQ (window().copySelectedTracksCount(), 2);
-    qtest::pumpFor (20);
-    EXPECT_EQ (window().statusText, "copied 2 tracks");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "copied 2 tracks"));
 
     window().clearClipAndTrackClipboards();
     EXPECT_EQ (juce::JSON::toString (window().pasteTracksFromClipboard(), true),

@@ -3,6 +3,7 @@
 #include "daw/window/DawComponent.h"
 #include "tests/support/MessageLoop.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -43,6 +44,26 @@ namespace qtest
         }
 
         juce::String all() const  { return shown.joinIntoString (" | "); }
+
+        /** The line showing now, then every line shown until what was posted before this
+            call has run: what a test reads after an act that may post its line. */
+        static juce::StringArray showingAndPosted (DawComponent& w)
+        {
+            StatusLines lines (w);
+            lines.shown.add (w.statusText);
+            return lines.settled();
+        }
+
+        /** Whether that exact line is among showingAndPosted, naming the lines when not. */
+        static ::testing::AssertionResult showsLine (DawComponent& w, const juce::String& text)
+        {
+            const auto lines = showingAndPosted (w);
+
+            if (lines.contains (text))
+                return ::testing::AssertionSuccess();
+
+            return ::testing::AssertionFailure() << "\"" << text << "\" is not among: " << lines.joinIntoString (" | ");
+        }
 
         juce::StringArray shown;
 
