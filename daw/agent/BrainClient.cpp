@@ -1,9 +1,11 @@
 #include "BrainClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -228,12 +230,38 @@ juce::var BrainClient::parseLine (const juce::String& line)
     juce::var message;
     if (line.trim().isEmpty())
         return {};
-    if (juce::JSON::parse (line, message).failed())
+    if (const auto parsed = juce::JSON::parse (line, message); parsed.failed())
     {
+        // A request that cannot be read is still answered when its id can be, so that
+        // the brain does not wait for a reply that never comes; nothing of it is run.
+        if (const int id = lenientRequestId (line); id >= 0)
+        {
+            brainclient_detail::say ("[brain] unreadable request " + juce::String (id) + " answered: " + parsed.getErrorMessage());
+            writeReply (id, object ({ { "error", "the request could not be read: " + parsed.getErrorMessage() } }), -1.0);
+            return {};
+        }
         noteUnreadable (line);
         return {};
     }
     return message;
+}
+
+int BrainClient::lenientRequestId (const juce::String& line)
+{
+    const int key = line.indexOf ("\"daw_request\":");
+    if (key < 0)
+        return -1;
+
+    auto p = line.getCharPointer() + (key + 14);
+    while (*p == ' ' || *p == '\t')
+        ++p;
+
+    juce::int64 id = 0;
+    int digits = 0;
+    for (; juce::CharacterFunctions::isDigit (*p) && digits < 10; ++p, ++digits)
+        id = id * 10 + (*p - '0');
+
+    return digits > 0 && id <= std::numeric_limits<int>::max() ? (int) id : -1;
 }
 
 juce::var BrainClient::awaitReply (int id, int limitMs)
@@ -678,7 +706,21 @@ void BrainClient::appendUtf8 (juce::String& text, juce::MemoryBlock& pending, co
     }
 
     if (complete > 0)
-        text += juce::String::fromUTF8 (reinterpret_cast<const char*> (b), (int) complete);
+    {
+        // A raw NUL byte would end the text there and drop the rest of its line with its
+        // newline: it is kept as the JSON escape, which the line's parse then refuses.
+        const auto* end = b + complete;
+        for (const auto* from = b; from < end;)
+        {
+            const auto* nul = std::find (from, end, (juce::uint8) 0);
+            if (nul > from)
+                text += juce::String::fromUTF8 (reinterpret_cast<const char*> (from), (int) (nul - from));
+            if (nul == end)
+                break;
+            text += "\\u0000";
+            from = nul + 1;
+        }
+    }
     pending.removeSection (0, complete);
 }
 

@@ -102,6 +102,9 @@ public:
     static void appendUtf8 (juce::String& text, juce::MemoryBlock& pending, const void* data, size_t length);
     static juce::String unreadableNote (int count);
     void noteUnreadable (const juce::String& line);
+    /** The id of a daw_request read leniently from a line that is not JSON: the digits after
+        the first "daw_request": (spaces allowed before them); -1 when there are none. */
+    static int lenientRequestId (const juce::String& line);
     /** The whole line for a message: JSON text without raw newlines. */
     static juce::String toLine (const juce::var& message);
 

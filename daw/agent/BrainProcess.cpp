@@ -1,6 +1,7 @@
 #include "BrainProcess.h"
 
 #include "../app/WholeFile.h"
+#include "engine/core/ChildDescriptors.h"
 
 #include <sys/stat.h>
 
@@ -271,6 +272,8 @@ bool BrainProcess::launch (const juce::StringArray& command, const juce::File& p
     ++launchCount;
     exited = false;
     exitCode = -1;
+    tracktion::markDescriptorsCloseOnExec();
+
     if (argv.isEmpty() || ! process.start (argv, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         error = "failed to spawn brain server";

@@ -160,10 +160,9 @@ void DawComponent::sayBrainNotices (const juce::var& notices)
     {
         for (auto& t : texts)
         {
-            w.statusText = juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + t;
+            w.sayStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + t);
             w.feedLine (w.statusText);
         }
-        w.statusAt = juce::Time::getMillisecondCounter();
         w.repaint();
     });
 }

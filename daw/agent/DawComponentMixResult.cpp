@@ -341,15 +341,11 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
     const bool quiet = (t.commandRequest || t.resync) && summary.isEmpty();
 
     if (! quiet)
-    {
-        statusText = summary;
-        statusAt = juce::Time::getMillisecondCounter();
-    }
+        sayStatus (summary);
 
     if (t.showNotice && resyncNotice.isNotEmpty())
     {
-        statusText = std::exchange (resyncNotice, {});
-        statusAt = juce::Time::getMillisecondCounter();
+        sayStatus (std::exchange (resyncNotice, {}));
         repaint (0, 0, getWidth(), 38);
         feedStatusLine (statusText, false);
     }

@@ -4,6 +4,7 @@
 #include "WholeFile.h"
 
 #include "daw/look/Alerts.h"
+#include "engine/core/ChildDescriptors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -377,6 +378,7 @@ bool installAndRelaunch (const Host& host, const juce::File& archive, const Info
                                expectedTeam, info.build, 120);
 
     auto process = std::make_unique<juce::ChildProcess>();
+    tracktion::markDescriptorsCloseOnExec();
 
     if (! process->start (argv, 0))
         return false;

@@ -54,6 +54,10 @@ namespace tracktion::engine
         /** Takes a deep copy of the description (duck hits dropped, "eq_law" 2) and hands it
             to the chain engine while prepared; stores nothing and makes no undo step. */
         void setChain (const juce::var& chain);
+        /** setChain without a word to the hooks: for a passing state that is taken back
+            before it matters to anyone else (the measure's cut at the master's limiter), so
+            that what the hooks report stays the net change. */
+        void setChainUnreported (const juce::var& chain);
         /** Writes the live chain into the stored "pelChain" as one line of JSON. */
         void flushPluginStateToValueTree() override;
         /** A deep copy of the chain description in force (the engine's last applied chain
@@ -659,6 +663,8 @@ namespace tracktion::engine
         bool laneCommitWaiting = false, laneCommitWaitingUndoable = false;
         /** Set while the chain is rebuilt from its stored text (undo, redo, restore). */
         bool rebuildingFromState = false;
+        /** Set while setChainUnreported applies its chain. */
+        bool chainChangeUnreported = false;
 
         struct FeedIntake : MeterIntake
         {

@@ -177,8 +177,14 @@ void MonitorChainPlugin::setChain (const juce::var& chain)
     }
 
     // Undo and redo report through their own observers.
-    if (! rebuildingFromState)
+    if (! rebuildingFromState && ! chainChangeUnreported)
         reportChainChange (before, chainVar);
+}
+
+void MonitorChainPlugin::setChainUnreported (const juce::var& chain)
+{
+    const chain_storage_detail::FlagScope unreported (chainChangeUnreported);
+    setChain (chain);
 }
 
 juce::var MonitorChainPlugin::getChainVar() const

@@ -214,8 +214,9 @@ void DawComponent::cutMasterChainForMeasure()
         if (dawcmd::lastLimiterIndex (description) < 0)
             return;
 
+        // The cut is taken back when the render ends: the brain is told of neither half.
         measureCutChain = chain;
-        chain->setChain (dawsession::chainCutAtLastLimiter (description));
+        chain->setChainUnreported (dawsession::chainCutAtLastLimiter (description));
     }
 }
 
@@ -232,7 +233,7 @@ void DawComponent::uncutMasterChain()
     const auto uncut = dawsession::chainUncut (cut->getChainVar(), changed);
 
     if (changed)
-        cut->setChain (uncut);
+        cut->setChainUnreported (uncut);
 }
 
 juce::String DawComponent::brainExportPathRefusal (const juce::var& args) const

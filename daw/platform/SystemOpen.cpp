@@ -1,5 +1,7 @@
 #include "SystemOpen.h"
 
+#include "engine/core/ChildDescriptors.h"
+
 #include <sys/stat.h>
 
 namespace systemopen
@@ -34,6 +36,7 @@ bool open (const juce::File& file, Kind kind, const juce::StringArray& allowedEx
         return false;
 
     juce::ChildProcess process;
+    tracktion::markDescriptorsCloseOnExec();
     // "--" would be passed on by xdg-open; an absolute path can never be taken as an option.
     return process.start (juce::StringArray { "xdg-open", file.getFullPathName() }, 0);
 }

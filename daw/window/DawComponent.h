@@ -513,7 +513,7 @@ public:
     /** Test hook: called on the export thread after the master render ("master", 0) and
         before each measured part ("part", its index). */
     std::function<void (const juce::String&, int)> exportStageForTest;
-    /** Called with every status line posted through setStatus as it is shown. */
+    /** Called with every status line shown through setStatus or sayStatus. */
     std::function<void (const juce::String&)> statusShownForTest;
     /** The measure forms of a run (daw/export/MixMeasure.cpp), export thread. The
         pre-limiter measure answers its measure object, void when it did not run. */

@@ -34,6 +34,9 @@ void DawComponent::sayStatus (const juce::String& text)
     statusText = text;
     statusAt = nowMs();
     repaint (statusStripArea());
+
+    if (statusShownForTest != nullptr)
+        statusShownForTest (text);
 }
 
 void DawComponent::setStatus (juce::String text, bool offerRetry, bool asWarning)

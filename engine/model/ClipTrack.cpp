@@ -267,13 +267,16 @@ void ClipTrack::insertSpaceIntoTrack (TimePosition time, TimeDuration amount)
 {
     Track::insertSpaceIntoTrack (time, amount);
 
+    // Each split adds a clip tree, which rebuilds the clip list: the clips are walked in a
+    // copy of the list taken before, never in the list itself.
+    const juce::ReferenceCountedArray<Clip> before (clips);
     juce::ReferenceCountedArray<Clip> toMove;
-    for (auto* c : clips)
+    for (auto* c : before)
         if (c->getStart() >= time)
             toMove.add (c);
 
     // A clip running across the time is split there so only its later part moves.
-    for (auto* c : clips)
+    for (auto* c : before)
         if (c->getStart() < time && c->getEnd() > time)
             if (auto* right = splitClip (*c, time))
                 toMove.add (right);

@@ -2,6 +2,7 @@
 #include "Engine.h"
 #include "PluginManager.h"
 #include "PluginScanChild.h"
+#include "../core/ChildDescriptors.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -176,6 +177,8 @@ bool PluginScanner::ensureChild()
 
     auto before = findScannerChildren();
     auto c = std::make_unique<Coordinator>();
+
+    markDescriptorsCloseOnExec();
 
     if (! c->launchWorkerProcess (manager.getScannerExecutable(), pluginscan::childCommandLineId,
                                   pluginscan::childPingTimeoutMs, 0))

@@ -14,6 +14,7 @@
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "tests/app/AppAgentTurnFixture.h"
+#include "tests/support/StatusLines.h"
 
 namespace agent_command_tests_detail
 {
@@ -97,17 +98,19 @@ TEST_F (AppAgentTurnCommands, TheAssistantsUndoOfATurnIsCheckedFirst)
     EXPECT_TRUE ((bool) run ("edit.undo", R"({"expect_agent": true, "turn": 7})")["ok"]);
     EXPECT_EQ (markers(), 0);
 
-    run ("edit.redo");
-    qtest::pumpFor (50);
-    EXPECT_EQ (w->statusText, utf8c ("redo brought the engineer's timeline edit back \xe2\x80\x94 not the mix moves or levels of that "
-                                     "turn (ask for those again)"));
+    const auto redoNote = utf8c ("redo brought the engineer's timeline edit back \xe2\x80\x94 not the mix moves or levels of that "
+                                 "turn (ask for those again)");
+    {
+        qtest::StatusLines shown (*w);
+        run ("edit.redo");
+        EXPECT_TRUE (shown.waitFor (redoNote)) << shown.all();
+    }
 
-    // A plain redo says nothing.
+    // A plain redo says nothing of the engineer (whatever else is posted meanwhile).
     run ("edit.undo");
+    qtest::StatusLines shown (*w);
     run ("edit.redo");
-    w->statusText.clear();
-    qtest::pumpFor (50);
-    EXPECT_TRUE (w->statusText.isEmpty()) << w->statusText;
+    EXPECT_FALSE (shown.settled().joinIntoString ("\n").contains ("redo brought")) << shown.all();
 }
 
 TEST_F (AppAgentTurnCommands, AnUndoLowersTheMixMarksAboveTheHistoryLeft)
@@ -996,8 +999,9 @@ TEST_F (AppAgentClipAnalysis, AGrooveKeptWithoutApplyingSaysOnlyItsName)
     groove.apply = true;
     w->takeExtractedGroove (answer, groove);
     EXPECT_EQ (w->arrangeView->proxyWatchCount, 1800);
-    qtest::pumpFor (50);
-    EXPECT_TRUE (w->statusText.endsWith (utf8c ("\xe2\x80\x94 and applied"))) << w->statusText;
+    const auto shown = qtest::StatusLines::showingAndPosted (*w);
+    EXPECT_TRUE (std::any_of (shown.begin(), shown.end(), [] (const juce::String& line) { return line.endsWith (utf8c ("\xe2\x80\x94 and applied")); }))
+        << shown.joinIntoString (" | ");
 }
 
 TEST_F (AppAgentClipAnalysis, AReferenceOrATranspositionWithoutAnswerSaysWhy)
@@ -1043,6 +1047,7 @@ TEST_F (AppAgentProjectImport, QueuedRoutingJobsSendWhatTheyMean)
 {
     scriptWith (R"({"methods": {"rename_bus": {"result": {"ok": true}}}})");
     openWith ({ "Vox", "Bass" });
+    qtest::StatusLines shown (*w);
 
     struct Case { const char* kind; const char* args; const char* method; const char* sent; };
     const Case cases[] = {
@@ -1063,13 +1068,14 @@ TEST_F (AppAgentProjectImport, QueuedRoutingJobsSendWhatTheyMean)
     }
 
     // A rename the brain did not confirm applies the reply but re-keys nothing.
-    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "bus renamed"; }, 5000)) << w->statusText;
+    EXPECT_TRUE (shown.waitFor ("bus renamed")) << shown.all();
 }
 
 TEST_F (AppAgentProjectImport, QueuedRoutingJobsThatCannotRunSayWhy)
 {
     scriptWith ("{}");
     openWith ({ "Vox" });
+    qtest::StatusLines shown (*w);
 
     struct Case { const char* kind; const char* args; juce::String status; };
     const Case cases[] = {
@@ -1082,7 +1088,7 @@ TEST_F (AppAgentProjectImport, QueuedRoutingJobsThatCannotRunSayWhy)
     {
         w->routingJobs.push_back ({ c.kind, juce::JSON::parse (c.args) });
         runOnly ("routing_job");
-        EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == c.status; }, 5000)) << c.kind << ": " << w->statusText;
+        EXPECT_TRUE (shown.waitFor (c.status)) << c.kind << ": " << shown.all();
     }
 
     EXPECT_TRUE (requestsOf ("route_stem").isEmpty()) << "a gone stem never reaches the brain";
@@ -1139,8 +1145,7 @@ TEST_F (AppAgentProjectImport, ARoutingReplyTheBrainIsStillWorkingOnIsLeftForLat
     w->brain.lastError = "brain disconnected or timed out (route_stem)";
     EXPECT_TRUE (w->routingStillWorking ({}));
     EXPECT_TRUE (w->chainsStale.load());
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->statusText, utf8c ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers"));
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, utf8c ("the mix engine is still working on that \xe2\x80\x94 it shows here as soon as it answers")));
 
     w->brain.connected = connected;
     w->brain.closed = closed;

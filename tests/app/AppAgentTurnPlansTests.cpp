@@ -2,6 +2,7 @@
 // plan applied through the real stand-in brain.
 
 #include "tests/app/AppAgentTurnFixture.h"
+#include "tests/support/StatusLines.h"
 
 namespace agent_plan_tests_detail
 {
@@ -124,10 +125,11 @@ TEST_F (AppAgentTurnPlans, AnAppliedPlanSaysWhatWasSkippedAndWhatFailed)
                     {"ok": false, "error": "ignored", "detail": {"violations": [{"message": "too loud for the bus"}]}}]}}}})");
     openWith ({ "Vox" });
     w->pendingPlan = juce::JSON::parse (R"({"steps": [{"kind": "run"}]})");
+    qtest::StatusLines shown (*w);
 
     runErrand ("apply_plan");
     EXPECT_EQ (juce::JSON::toString (paramsOf ("apply_plan")["plan"], true), "{\"steps\": [{\"kind\": \"run\"}]}");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "partly applied"; }, 5000)) << w->statusText;
+    ASSERT_TRUE (shown.waitFor ("partly applied")) << shown.all();
 
     const auto lines = w->engineerFeedLines.textsOf (FeedKind::statusLine);
     EXPECT_TRUE (lines.contains (utf8p ("1 step was skipped \xe2\x80\x94 what it pointed at moved since you approved it; ask again")))
@@ -143,9 +145,9 @@ TEST_F (AppAgentTurnPlans, APlanAppliedOverAChangedMixSaysSo)
     openWith ({ "Vox" });
     w->pendingPlan = juce::JSON::parse (R"({"steps": [{"kind": "run"}]})");
 
+    qtest::StatusLines shown (*w);
     runErrand ("apply_plan");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("applied"); }, 5000)) << w->statusText;
-    EXPECT_EQ (w->statusText, utf8p ("applied \xe2\x80\x94 note: the mix changed since this plan was proposed"));
+    EXPECT_TRUE (shown.waitFor (utf8p ("applied \xe2\x80\x94 note: the mix changed since this plan was proposed"))) << shown.all();
 }
 
 TEST_F (AppAgentTurnPlans, ARejectedApplyKeepsThePlan)

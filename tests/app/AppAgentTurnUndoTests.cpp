@@ -2,6 +2,7 @@
 // its answer makes, the run's marks and undo offers, refusals and a brain that is not there.
 
 #include "tests/app/AppAgentTurnFixture.h"
+#include "tests/support/StatusLines.h"
 
 namespace agent_undo_tests_detail
 {
@@ -57,9 +58,10 @@ TEST_F (AppAgentTurnUndo, AnUndoneRunLosesItsNewestMarkAndItsOffers)
     markRuns ({ "g-1", "g-2", "g-3", "g-2" });
     w->engineerFeedLines.offerUndoRun ("g-2");
     w->undoGesture = "g-2";
+    qtest::StatusLines shown (*w);
 
     runErrand ("undo");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "undid the run (2 moves)"; }, 5000)) << w->statusText;
+    ASSERT_TRUE (shown.waitFor ("undid the run (2 moves)")) << shown.all();
     EXPECT_EQ (juce::JSON::toString (paramsOf ("undo"), true), "{\"gesture\": \"g-2\"}");
 
     juce::StringArray marks;
@@ -78,9 +80,10 @@ TEST_F (AppAgentTurnUndo, ARefusalKeepsTheMarkAndSaysWhy)
     openWith ({ "Vox" });
     markRuns ({ "g-1" });
     w->undoGesture = "g-1";
+    qtest::StatusLines shown (*w);
 
     runErrand ("undo");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "that run was edited since"; }, 5000)) << w->statusText;
+    ASSERT_TRUE (shown.waitFor ("that run was edited since")) << shown.all();
     ASSERT_EQ (w->agentMixMarks.size(), 1u);
     EXPECT_EQ (w->agentMixMarks[0].name, "g-1");
     EXPECT_EQ (w->engineerFeedLines.undoOffers(), 0) << "the offer for the refused run is withdrawn";

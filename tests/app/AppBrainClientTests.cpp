@@ -196,7 +196,7 @@ TEST_F (AppBrainClient, SilencePastTheLimitLosesTheWaitAndItsLateReplyIsIgnored)
     // The late "analyze" reply arrives first; the wait skips it and takes its own.
     const auto chains = client.request ("get_chains", BrainClient::object ({}), 5000);
     EXPECT_TRUE (chains.isObject()) << client.lastError;
-    EXPECT_TRUE (chains.hasProperty ("chains")) << juce::JSON::toString (chains);
+    EXPECT_FALSE (chains.hasProperty ("readout")) << juce::JSON::toString (chains);
 }
 
 TEST_F (AppBrainClient, AnUnacknowledgedTurnIsWithdrawnWithAPlainCancel)

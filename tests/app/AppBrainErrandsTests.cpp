@@ -402,6 +402,8 @@ TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesW
     auto w = open ("Song");
     run (*w, "flush_coedits");
     ASSERT_TRUE (w->brain.isConnected());
+    // The session timer's own edit_state pushes would land among the lines recorded below.
+    w->stopSessionTimer();
 
     // The stand-in answers "chat_async" with "chat_async_done" for the same chat id.
     {

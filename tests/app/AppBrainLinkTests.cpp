@@ -7,6 +7,7 @@
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
+#include "tests/support/StatusLines.h"
 
 class AppBrainLink : public qtest::TempHomeTest
 {
@@ -110,12 +111,13 @@ TEST_F (AppBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheWindow)
     useScript (R"({"methods":{"hello":{"result":{"notices":["first","","second"],"spend_is_estimate":true,
                    "api_key":{"set":true,"needed":false,"source":"keychain"}}}}})");
     auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
+    qtest::StatusLines lines (*window);
     ASSERT_TRUE (window->ensureBrain());
     EXPECT_TRUE (window->spendIsEstimate.load());
 
     const auto second = juce::String::fromUTF8 ("\xe2\x9a\xa0 second");
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return window->apiKeySet.load() && window->statusText == second; }, 2000))
-        << window->statusText;
+    EXPECT_TRUE (lines.waitFor (second)) << lines.all();
+    EXPECT_TRUE (window->apiKeySet.load());
     EXPECT_FALSE (window->apiKeyNeeded.load());
     EXPECT_EQ (window->apiKeySource, "keychain");
 }
@@ -128,12 +130,12 @@ TEST_F (AppBrainLink, ALostConnectionIsGreetedAgainAndSendsItsCoeditsFirst)
     EXPECT_TRUE (requestsOf ("coedit", 0).isEmpty()) << "a first greeting resends nothing";
 
     window->queueCoedit ("/api/set_stem?stem=Bass&gain_db=-3", false);
+    qtest::StatusLines lines (*window);
     window->brain.stop();   // the connection breaks
     ASSERT_TRUE (window->ensureBrain());
 
     EXPECT_EQ (requestsOf ("hello", 2).size(), 2);
-    const auto lost = juce::String::fromUTF8 ("brain lost \xe2\x80\x94 reconnecting\xe2\x80\xa6");
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return window->statusText == lost; }, 2000)) << window->statusText;
+    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("brain lost \xe2\x80\x94 reconnecting\xe2\x80\xa6"))) << lines.all();
     auto coedits = requestsOf ("coedit");
     ASSERT_EQ (coedits.size(), 1);
     EXPECT_EQ (coedits[0]["params"]["urls"][0].toString(), "/api/set_stem?stem=Bass&gain_db=-3");

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace brain_process_tests_detail
 {
@@ -56,21 +57,38 @@ namespace brain_process_tests_detail
         return out;
     }
 
-    /** The command line of our own child whose environment carries this heartbeat path. */
-    inline juce::StringArray cmdlineOfChildWith (const juce::String& heartbeatPath)
+    /** The /proc folder of our own child whose environment carries this heartbeat path. */
+    inline juce::File procOfChildWith (const juce::String& heartbeatPath)
     {
         const auto wanted = "PELVARON_DAW_HEARTBEAT=" + heartbeatPath;
         for (auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
         {
             auto dir = entry.getFile();
-            if (! dir.getFileName().containsOnly ("0123456789"))
-                continue;
-            if (! procEntries (dir.getChildFile ("environ")).contains (wanted))
-                continue;
-            auto args = procEntries (dir.getChildFile ("cmdline"));
-            return args;
+            if (dir.getFileName().containsOnly ("0123456789") && procEntries (dir.getChildFile ("environ")).contains (wanted))
+                return dir;
         }
         return {};
+    }
+
+    /** The command line of our own child whose environment carries this heartbeat path. */
+    inline juce::StringArray cmdlineOfChildWith (const juce::String& heartbeatPath)
+    {
+        const auto dir = procOfChildWith (heartbeatPath);
+        return dir == juce::File() ? juce::StringArray() : procEntries (dir.getChildFile ("cmdline"));
+    }
+
+    /** What the descriptors of a process's fd folder that are sockets link to ("socket:[inode]"). */
+    inline juce::StringArray socketLinks (const juce::File& fdFolder)
+    {
+        juce::StringArray out;
+        for (auto& entry : juce::RangedDirectoryIterator (fdFolder, false, "*", juce::File::findFilesAndDirectories))
+        {
+            char target[256] {};
+            const auto n = ::readlink (entry.getFile().getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+            if (n > 0 && juce::String (target).startsWith ("socket:"))
+                out.add (target);
+        }
+        return out;
     }
 
     inline int modeOf (const juce::File& f)
@@ -238,4 +256,30 @@ TEST_F (AppBrainProcess, ExitBeforeHandshakeWritesTheFailureLogAndBacksOff)
     EXPECT_EQ (again, error);
     EXPECT_EQ (p.getLaunchCount(), 1);
     EXPECT_EQ (BrainProcess::retryBackoffMs, 30000u);
+}
+
+TEST_F (AppBrainProcess, TheStartedBrainHoldsNoneOfTheWorkstationsSockets)
+{
+    // Sockets the workstation holds while it starts its brain: an OSC port and a listener.
+    juce::DatagramSocket osc;
+    ASSERT_TRUE (osc.bindToPort (0, "127.0.0.1"));
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    const auto ours = socketLinks (juce::File ("/proc/self/fd"));
+    ASSERT_GE (ours.size(), 2);
+
+    ScopedEnv brain ("PELVARON_DAW_BRAIN", standIn().getFullPathName());
+    BrainProcess p;
+    juce::String error;
+    ASSERT_TRUE (p.ensureStarted (project, error)) << error;
+
+    const auto child = procOfChildWith (p.getHeartbeatFile().getFullPathName());
+    ASSERT_NE (child, juce::File());
+    const auto theirs = socketLinks (child.getChildFile ("fd"));
+    EXPECT_FALSE (theirs.isEmpty()) << "the brain's own listening socket";
+
+    for (const auto& link : theirs)
+        EXPECT_FALSE (ours.contains (link)) << link << " is the workstation's";
+
+    p.stop();
 }

@@ -74,6 +74,10 @@ TEST_F (AppCommandEntry, RefusalsAndServiceRequestsAreAnsweredByTheirRequestId)
     openWindow();
     // The master: an eq, its limiter and its fader after it (the user's).
     w->trackedNodes.at ("master")->setChain (juce::JSON::parse (R"({"entries":[{"type":"eq"},{"type":"limiter"},{"type":"gain","gain_db":0}]})"));
+    // The session timer reports the engine's facts (the tempo map the brain does not hold yet)
+    // as co-edits on its next tick, which on a busy machine may fall inside the turn and
+    // give coedits.take something to take: the test holds the timer.
+    w->stopSessionTimer();
     runTurn ("chat");
 
     EXPECT_EQ (entryText (resultOf (1)), R"({"ok": true})");                                 // nothing queued: no "coedits"
@@ -95,6 +99,50 @@ TEST_F (AppCommandEntry, RefusalsAndServiceRequestsAreAnsweredByTheirRequestId)
     for (const auto& line : w->toolLines)
         refusedLines += line.done && ! line.ok && line.after == "refused" ? 1 : 0;
     EXPECT_EQ (refusedLines, 3);
+}
+
+TEST_F (AppCommandEntry, ARequestThatCannotBeReadIsAnsweredByItsIdAndChangesNothing)
+{
+    // 1: a NUL escape in an argument; 50: a raw NUL byte inside the line; 2: the next request,
+    // read in step after both. The first is awaited for at most a second.
+    script_ (R"({"methods":{"chat":{"steps":[
+        {"daw_request":"track.rename","args":{"track":"Audio 1","name":"Lead\u0000x"},"timeout_ms":1000},
+        {"raw":"{\"daw_request\":50,\"command\":\"track.rename\",\"args\":{\"track\":\"Audio 1\",\"name\":\"B\u0000\"}}\n"},
+        {"daw_request":"nope.x","args":{}}
+    ]}}})");
+
+    openWindow();
+    auto& edit = *w->getEdit();
+    edit.ensureNumberOfAudioTracks (1);
+    te::getAudioTracks (edit)[0]->setName ("Audio 1");
+    const auto undoBefore = edit.getUndoManager().getUndoDescription();
+    runTurn ("chat");
+
+    for (const int id : { 1, 50 })
+    {
+        SCOPED_TRACE (id);
+        const auto reply = entryReplyLine (record, id);
+        ASSERT_TRUE (reply.isObject()) << "no reply";
+        EXPECT_TRUE (reply["result"]["error"].toString().startsWith ("the request could not be read: ")) << entryText (reply);
+        EXPECT_FALSE (reply.hasProperty ("app_ms"));
+    }
+
+    // The first was answered while the brain still waited for it, before it sent the next.
+    int firstAt = -1, nextAt = -1, at = 0;
+    for (const auto& line : entryReceived (record))
+    {
+        if (line.hasProperty ("daw_reply") && (int) line["daw_reply"] == 1 && firstAt < 0) firstAt = at;
+        if (line.hasProperty ("daw_reply") && (int) line["daw_reply"] == 2 && nextAt < 0) nextAt = at;
+        ++at;
+    }
+    EXPECT_GE (firstAt, 0);
+    EXPECT_LT (firstAt, nextAt);
+    EXPECT_EQ (entryText (resultOf (2)), R"({"ok": false, "error": "unknown command: nope.x"})");
+
+    // Nothing of either ran.
+    EXPECT_EQ (te::getAudioTracks (edit)[0]->getName(), "Audio 1");
+    EXPECT_EQ (edit.getUndoManager().getUndoDescription(), undoBefore);
+    EXPECT_EQ (w->brain.unreadableLines, 0);
 }
 
 TEST_F (AppCommandEntry, ARoutingPayloadKeepsTheUsersLimiterTailAndIsAnsweredAfterASnapshot)

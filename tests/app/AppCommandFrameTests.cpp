@@ -19,6 +19,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace te = tracktion::engine;
 
@@ -279,16 +280,17 @@ TEST_F (AppCommandFrame, CheckedCallsShowFailuresInTheStatusLine)
 {
     auto w = openProject();
     w->statusText = "before";
+    qtest::StatusLines lines (*w);
 
     const auto reply = w->invokeChecked (10751, {});
     EXPECT_EQ (errorOf (reply), "unknown command") << "the reply comes back unchanged";
     EXPECT_EQ (w->statusText, "before") << "the status line is posted";
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "unknown command"; }, 2000));
+    EXPECT_TRUE (lines.waitFor ("unknown command")) << lines.all();
 
     // A gate refusal without a status line of its own is shown too.
     EXPECT_EQ (errorOf (w->invokeChecked (idOf ("clip.move"), juce::JSON::parse (R"({"track":"Audio 1"})"))),
                "clip.move needs clip: the clip's index on that track (tracks[].clips[] in the snapshot)");
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("clip.move needs clip"); }, 2000));
+    EXPECT_TRUE (lines.waitFor ([] (const juce::String& line) { return line.startsWith ("clip.move needs clip"); })) << lines.all();
 }
 
 TEST_F (AppCommandFrame, ReplyAndArgumentHelpers)
@@ -611,14 +613,12 @@ TEST_F (AppCommandFrame, SoundRendersNameTheirKindAndFinishOnlyInTheWindowThatAs
     renderCall (*w)->soundRenderDone (6, true) (juce::JSON::parse (R"({"ok": true, "rendered": 2, "sounds": []})"));
     EXPECT_EQ (w->statusText, "rendered 2 sounds");
     renderCall (*w)->soundRenderDone (7, false) (juce::JSON::parse (R"({"ok": false})"));
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->statusText, u8 ("\xe2\x9a\xa0 the sound did not render"));
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, u8 ("\xe2\x9a\xa0 the sound did not render")));
 
     // A window closed before the factory finished hears nothing of it.
     auto other = std::make_unique<DawComponent> (folderInHome ("Other"));
     const auto late = renderCall (*other)->soundRenderDone (8, true);
     other.reset();
     late (one);
-    qtest::pumpFor (30);
-    EXPECT_EQ (w->statusText, u8 ("\xe2\x9a\xa0 the sound did not render"));
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, u8 ("\xe2\x9a\xa0 the sound did not render")));
 }

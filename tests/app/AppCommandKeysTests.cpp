@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <set>
+#include "tests/support/StatusLines.h"
 
 
 class AppCommandKeys : public qtest::TempHomeTest
@@ -127,8 +128,9 @@ TEST_F (AppCommandKeys, PerformRunsTheCommandAndShowsItsFailure)
     EXPECT_FALSE (w->statusText.contains ("Undid")) << w->statusText;
 
     w->statusText = "before";
+    qtest::StatusLines lines (*w);
     EXPECT_TRUE (w->perform (juce::ApplicationCommandTarget::InvocationInfo (10751)));
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "unknown command"; }, 2000)) << "a failure shows";
+    EXPECT_TRUE (lines.waitFor ("unknown command")) << "a failure shows: " << lines.all();
 
     EXPECT_EQ (DawComponent::keyDoorArgs (idOf ("track.add_midi"))["instrument"], juce::var ("none"));
     EXPECT_TRUE (DawComponent::keyDoorArgs (idOf ("track.add")).isVoid());

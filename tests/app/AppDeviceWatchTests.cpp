@@ -13,6 +13,7 @@
 #include "tests/support/MessageLoop.h"
 
 #include <algorithm>
+#include "tests/support/StatusLines.h"
 
 namespace device_watch_tests
 {
@@ -167,6 +168,7 @@ TEST_F (AppDeviceWatch, ADeadInputIsDroppedAndPlaybackGoesOn)
 TEST_F (AppDeviceWatch, ADeviceGoneAfterTheReopenSaysSoundIsOff)
 {
     openFake (0);
+    qtest::StatusLines lines (*w);
     check (true);
     fakeType()->refuseDevices = true;
 
@@ -174,7 +176,7 @@ TEST_F (AppDeviceWatch, ADeviceGoneAfterTheReopenSaysSoundIsOff)
         check (false);
 
     EXPECT_EQ (w->getEngine().getDeviceManager().getCurrentAudioDevice(), nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->statusText == dead; }, 2000)) << w->statusText;
+    ASSERT_TRUE (lines.waitFor (dead)) << lines.all();
     EXPECT_EQ (feedCount (deadInFeed), 1);
 
     // With no device open the watch rests.

@@ -11,6 +11,7 @@
 #include "engine/model/projects/Project.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace te = tracktion::engine;
 
@@ -191,6 +192,7 @@ TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErra
 
     // Inside an agent turn: queued once, with the after-turn reply.
     dawsession::agentTurnActiveFlag() = true;
+    qtest::StatusLines lines (*w);
     const auto args = object ({ { "path", file.getFullPathName() } });
     for (int i = 0; i < 2; ++i)
     {
@@ -200,7 +202,7 @@ TEST_F (AppLibraryCommands, ProjectCommandsWaitForTheTurnOrAreRefusedWhileAnErra
         EXPECT_EQ (reply["note"].toString(), DawComponent::CommandCall::afterTurnNote);
     }
     const auto waiting = juce::String::fromUTF8 ("project.import_dawproject \xe2\x80\x94 runs when this turn ends");
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == waiting; }, 2000)) << w->statusText;
+    EXPECT_TRUE (lines.waitFor (waiting)) << lines.all();
     ASSERT_EQ (w->afterTurnJobs.size(), 1u);
     EXPECT_EQ (w->afterTurnJobs.front().commandId, 10851);
     EXPECT_FALSE (w->afterTurnJobs.front().userWords);

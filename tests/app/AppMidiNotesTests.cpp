@@ -5,6 +5,7 @@
 
 #include "daw/session/DawMidiClips.h"
 #include "daw/session/DawMidiCurves.h"
+#include "tests/support/StatusLines.h"
 
 namespace midi_notes_tests_detail
 {
@@ -144,8 +145,7 @@ TEST_F (AppMidiNotes, MidiClipsAreAtLeastHalfASecondAndAnExistingSpanIsAnswered)
     EXPECT_TRUE ((bool) reply["existing"]);
     EXPECT_EQ ((int) reply["clip"], 0);
     EXPECT_EQ (named (name).getClips().size(), 1);
-    qtest::pumpFor (20);
-    EXPECT_EQ (w->statusText, "Instrument already has a MIDI clip over that span");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "Instrument already has a MIDI clip over that span"));
 
     EXPECT_EQ (errorOf (run ("midi.add_clip", R"({"track":"Audio 1"})")),
                "Audio 1 is an audio track " + dash + " MIDI clips go on a MIDI track (track.add_midi)");

@@ -115,6 +115,72 @@ TEST_F (AppMixMeasure, TheWholeMixIsMeasuredBeforeTheLimiterAndTheMakeUpWritten)
     EXPECT_EQ (dawsession::mixMeasureDir().findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2);
 }
 
+TEST_F (AppMixMeasure, TheBrainIsToldOnlyTheNetChangeOfTheMeasure)
+{
+    addWave (0, 0.0, 2.0);
+    auto* master = w->nodeForTrack ("master");
+    ASSERT_EQ (master, &masterChain());
+    ASSERT_TRUE (master->isWired());
+    limiterChain();
+    qtest::pumpFor (30);
+
+    const auto before = masterChain().getChainVar();
+    const int queuedBefore = w->queuedCoedits().size();
+    ASSERT_TRUE ((bool) measureWith ("mix.measure", "{}")["ok"]);
+    auto sent = w->queuedCoedits();
+    sent.removeRange (0, queuedBefore);
+
+    // The brain's copy: the chain it held before, with the master's device co-edits applied.
+    auto copy = before.clone();
+    auto* entries = copy["entries"].getArray();
+    ASSERT_NE (entries, nullptr);
+
+    for (const auto& url : sent)
+    {
+        juce::StringPairArray query;
+        for (const auto& pair : juce::StringArray::fromTokens (url.fromFirstOccurrenceOf ("?", false, false), "&", ""))
+            query.set (pair.upToFirstOccurrenceOf ("=", false, false),
+                       juce::URL::removeEscapeChars (pair.fromFirstOccurrenceOf ("=", false, false)));
+
+        if (query["stem"] != "master" || ! url.startsWith ("/api/device_"))
+            continue;
+
+        int occurrence = query["occurrence"].getIntValue();
+        juce::DynamicObject* entry = nullptr;
+        for (auto& e : *entries)
+            if (e["type"].toString() == query["device"] && occurrence-- == 0)
+                entry = e.getDynamicObject();
+
+        ASSERT_NE (entry, nullptr) << url;
+
+        if (url.startsWith ("/api/device_enabled?"))
+            entry->setProperty ("enabled", query["enabled"] == "true");
+        else if (url.startsWith ("/api/device_param?"))
+            entry->setProperty (juce::Identifier (query["param"]), query["value"].getDoubleValue());
+        else
+            ADD_FAILURE() << "a structure change the measure did not make: " << url;
+    }
+
+    // Switch for switch and number for number, the copy is the chain the window holds now.
+    const auto now = masterChain().getChainVar();
+    ASSERT_EQ (now["entries"].size(), entries->size());
+    for (int i = 0; i < entries->size(); ++i)
+    {
+        const auto& held = (*entries)[i];
+        const auto& real = now["entries"][i];
+        EXPECT_EQ ((bool) held.getProperty ("enabled", true), (bool) real.getProperty ("enabled", true)) << i;
+
+        for (auto* side : { held.getDynamicObject(), real.getDynamicObject() })
+            for (const auto& property : side->getProperties())
+                if (property.name.toString() != "type" && property.name.toString() != "enabled"
+                    && (property.value.isDouble() || property.value.isInt() || property.value.isBool()))
+                    EXPECT_NEAR ((double) held.getProperty (property.name, -999.0), (double) real.getProperty (property.name, -999.0), 1.0e-6)
+                        << i << " " << property.name.toString() << "\n" << sent.joinIntoString ("\n");
+    }
+
+    EXPECT_TRUE (now["entries"][1].hasProperty ("makeup_db")) << "the make-up is a real change, and it is sent";
+}
+
 TEST_F (AppMixMeasure, AnExportCarriesThePreLimiterMeasureOnlyTowardATarget)
 {
     addWave (0, 0.0, 2.0);

@@ -25,6 +25,7 @@
 #include "tests/app/AppMixResultFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace mix_result_tests_detail
 {
@@ -333,6 +334,26 @@ TEST_F (AppMixResult, WithoutAStripNoStripIsFetched)
     EXPECT_TRUE (methodsOf (record).contains ("get_chains"));
     EXPECT_FALSE (methodsOf (record).contains ("get_strip"));
     EXPECT_NEAR (w->trackedNodes.at ("master")->getStemGainDb(), -2.0f, 1.0e-6f);
+}
+
+TEST_F (AppMixResult, TheStandInsOwnChainsAnswerIsReadAsTheChains)
+{
+    // Only the result is scripted: the chains and the strip come from the stand-in as it is.
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {
+        "add_return": {"result": {"chains": {"master": {"entries": []}}, "strip": {}}}
+    }})"));
+    openWindow();
+    w->routingJobs.push_back ({ "add_return", juce::var (new juce::DynamicObject()) });
+
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->mixResultsApplied > 0; }, 20000));
+    const auto methods = methodsOf (record);
+    EXPECT_TRUE (methods.contains ("get_chains"));
+    EXPECT_TRUE (methods.contains ("get_strip"));
+
+    // The answers are the chains and the strip themselves, keyed by stem: no stem "chains".
+    EXPECT_TRUE (w->lastMixResult["chains"].isObject()) << juce::JSON::toString (w->lastMixResult);
+    EXPECT_FALSE (w->lastMixResult["chains"].hasProperty ("chains")) << juce::JSON::toString (w->lastMixResult);
+    EXPECT_FALSE (w->lastMixResult["strip"].hasProperty ("strip")) << juce::JSON::toString (w->lastMixResult);
 }
 
 TEST_F (AppMixResult, OffTheErrandThreadQueuedCoeditsOnlyMarkTheChainsStale)
@@ -942,7 +963,10 @@ TEST_F (AppReadout, AFailedObservationRequestSaysWhy)
     ASSERT_TRUE (script.replaceWithText (R"({"methods": {"boot_sync": {"result": {"readout": {"silent": true}}},
                                                           "observations": {"error": "nothing measured yet"}}})"));
     openWith ({ "a" });
+    qtest::StatusLines lines (*w);
     ASSERT_TRUE (w->startAction ("readout"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("observations unavailable: "); }, 20000)) << w->statusText;
-    EXPECT_TRUE (w->statusText.contains ("nothing measured yet"));
+    ASSERT_TRUE (lines.waitFor ([] (const juce::String& line)
+    {
+        return line.startsWith ("observations unavailable: ") && line.contains ("nothing measured yet");
+    })) << lines.all();
 }

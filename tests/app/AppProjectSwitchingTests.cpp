@@ -32,6 +32,7 @@
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace project_switching_tests
 {
@@ -246,9 +247,10 @@ TEST_F (AppProjectSwitching, TheOscPortGoesWithTheWindowInFrontAndATakenPortIsSa
     const int taken = holder.getBoundPort();
     dawsession::setOscConfig (b->getEngine(), { true, taken });
 
+    qtest::StatusLines lines (*a);
     EXPECT_EQ (switchTo ("A"), a);
     const auto said = "OSC remote: could not listen on port " + juce::String (taken) + " (in use) - it is off for now";
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return a->statusText.contains (said); }, 3000)) << a->statusText;
+    EXPECT_TRUE (lines.waitFor ([&] (const juce::String& line) { return line.contains (said); })) << lines.all();
     EXPECT_FALSE (a->osc->isListening());
 }
 

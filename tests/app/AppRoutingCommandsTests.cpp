@@ -5,6 +5,7 @@
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace
 {
@@ -268,8 +269,7 @@ TEST_F (AppRoutingCommands, AQueuedRoutingCommandSaysSoInTheStatusLine)
     dawsession::agentTurnActiveFlag() = true;
     const auto queued = song.run ("return.add", R"({"kind":"reverb"})");
     EXPECT_TRUE ((bool) queued["queued"]) << juce::JSON::toString (queued, true);
-    qtest::pumpFor (30);
-    EXPECT_EQ (window().statusText, "add return queued after this pass");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "add return queued after this pass"));
     {
         const juce::ScopedLock sl (window().routingLock);
         ASSERT_EQ (window().routingJobs.size(), 1u);
@@ -292,8 +292,7 @@ TEST_F (AppRoutingCommands, TwelveReturnsAreTheMostAndGroupsComeFromTheSelection
     song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},
                                                   {"id":"7"},{"id":"8"},{"id":"9"},{"id":"10"},{"id":"11"},{"id":"12"}]}})");
     EXPECT_EQ (errorOf (song.run ("return.add", "{}")), juce::String::fromUTF8 ("return limit reached \xe2\x80\x94 12 max (Ableton)"));
-    qtest::pumpFor (30);
-    EXPECT_EQ (window().statusText, "12 returns max (Ableton)");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "12 returns max (Ableton)"));
     EXPECT_FALSE (window().runThread.isThreadRunning());
 
     song.realize (R"({"send_returns":{"returns":[{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"},

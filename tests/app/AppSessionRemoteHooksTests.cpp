@@ -8,6 +8,7 @@
 #include "engine/plugins/AuxSendPlugin.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace te = tracktion::engine;
 
@@ -153,8 +154,7 @@ TEST_F (AppSessionRemoteHooks, SurfaceEventsChangeOnlyAFrontWindowsEdit)
     {
         const auto undoBefore = w->getEdit()->getUndoManager().getNumActionsInCurrentTransaction();
         EXPECT_TRUE (c.press());
-        qtest::pumpFor (20);
-        EXPECT_EQ (w->statusText, c.said);
+        EXPECT_TRUE (qtest::StatusLines::showsLine (*w, c.said));
         EXPECT_FALSE (vox.isSolo (false));
         EXPECT_EQ (w->getEdit()->getUndoManager().getNumActionsInCurrentTransaction(), undoBefore);
     }

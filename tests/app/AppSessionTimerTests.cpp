@@ -16,6 +16,7 @@
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace te = tracktion::engine;
 
@@ -253,12 +254,13 @@ TEST_F (AppSessionTimer, AMidiLearnLeftAloneForSixtySecondsIsCancelled)
     ASSERT_NE (param, nullptr);
     w->beginMidiLearn (*param);
     ASSERT_NE (w->midiLearnTarget, nullptr);
+    qtest::StatusLines lines (*w);
 
     tick (30 * 59);
     EXPECT_NE (w->midiLearnTarget, nullptr) << "still listening after 59 s";
     tick (31);
     EXPECT_EQ (w->midiLearnTarget, nullptr);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "MIDI Learn cancelled (no control moved)"; }, 2000))
+    EXPECT_TRUE (lines.waitFor ("MIDI Learn cancelled (no control moved)"))
         << w->statusText;
 }
 
@@ -292,9 +294,10 @@ TEST_F (AppSessionTimer, AMidiInputAddedDuringPlaybackIsReadInOnceTheTransportSt
     }
 
     w->statusText = "idle";
+    qtest::StatusLines lines (*w);
     tick();
     EXPECT_FALSE (w->midiInputsChanged);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "MIDI devices updated"; }, 2000)) << w->statusText;
+    EXPECT_TRUE (lines.waitFor ("MIDI devices updated")) << lines.all();
 
     // Once only.
     w->statusText = "idle";

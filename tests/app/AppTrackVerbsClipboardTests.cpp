@@ -6,6 +6,7 @@
 
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/timeline/ArrangeView.h"
+#include "tests/support/StatusLines.h"
 
 namespace
 {
@@ -31,8 +32,7 @@ namespace
 TEST_F (AppTrackVerbsClipboard, CopyingTakesEachRegularLaneOnceWithItsShownColour)
 {
     EXPECT_EQ (window().copyTracks ({ "Snare", "bus:1", "Snare", "master", "Nope" }), 1);
-    qtest::pumpFor (20);
-    EXPECT_EQ (window().statusText, "copied track Snare");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "copied track Snare"));
     auto& clipboard = TrackClipboard::instance();
     EXPECT_EQ (clipboard.ids().joinIntoString (","), "Snare");
     EXPECT_EQ (clipboard.sourceFolder, folderInHome ("Song").getFullPathName());
@@ -40,14 +40,12 @@ TEST_F (AppTrackVerbsClipboard, CopyingTakesEachRegularLaneOnceWithItsShownColou
 
     // Nothing to copy keeps what the clipboard held.
     EXPECT_EQ (window().copyTracks ({ "bus:1", "return:A" }), 0);
-    qtest::pumpFor (20);
-    EXPECT_EQ (window().statusText, "copy: select a regular track");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "copy: select a regular track"));
     EXPECT_EQ (clipboard.ids().joinIntoString (","), "Snare");
 
     window().selectedTrackNames = juce::StringArray ("Kick", "Vox");
     EXPECT_EQ (window().copySelectedTracksCount(), 2);
-    qtest::pumpFor (20);
-    EXPECT_EQ (window().statusText, "copied 2 tracks");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (window(), "copied 2 tracks"));
 
     window().clearClipAndTrackClipboards();
     EXPECT_EQ (juce::JSON::toString (window().pasteTracksFromClipboard(), true),
@@ -59,12 +57,13 @@ TEST_F (AppTrackVerbsClipboard, PastingALaneThatStillExistsMakesACopyBelowIt)
     holdErrands (window());
     window().copyTracks ({ "Kick" });
     song.edit().getUndoManager().clearUndoHistory();
+    qtest::StatusLines lines (window());
 
     const auto reply = window().pasteTracksFromClipboard();
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "track": "Kick 2", "tracks": ["Kick 2"]})");
     EXPECT_EQ (laneOrder().joinIntoString (","), "Kick,Kick 2,Snare,Vox");
     // The status line is posted; the held errand's brain start-up may post its own around it.
-    EXPECT_TRUE (qtest::pumpUntil ([this] { return window().statusText == "pasted track Kick 2"; }, 2000)) << window().statusText;
+    EXPECT_TRUE (lines.waitFor ("pasted track Kick 2")) << lines.all();
     EXPECT_EQ (song.edit().getUndoManager().getUndoDescriptions().joinIntoString ("|"), "paste track");
 
     const auto waiting = waitingRegistrations (window());

@@ -9,6 +9,7 @@
 #include "engine/model/tempo/PitchSequence.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StatusLines.h"
 
 namespace te = tracktion::engine;
 
@@ -64,8 +65,7 @@ TEST_F (AppWarpQueued, MatchKeyWaitsBehindARunningErrandWithoutATargetKeyOnAnUnt
                R"({"ok": true, "queued": true, "note": "queued: the key detection needs the brain, which is busy until this )"
                R"(turn ends - it runs then. The clip's pitch in the next edit snapshot is the result; when no key is found )"
                R"(the clip is left as it is and the feed says so. Do not act on the clip's key in this turn"})");
-    qtest::pumpFor (20);
-    EXPECT_EQ (w->statusText, "Match Key queued after this pass");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "Match Key queued after this pass"));
     {
         const juce::ScopedLock sl (w->matchKeyLock);
         ASSERT_EQ (w->matchKeyJobs.size(), 1u);

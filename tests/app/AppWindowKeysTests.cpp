@@ -21,6 +21,7 @@
 #include "tests/support/MessageLoop.h"
 
 #include <set>
+#include "tests/support/StatusLines.h"
 
 namespace
 {
@@ -385,25 +386,23 @@ TEST_F (AppWindowInputWatch, ADeviceChangeIsSaidAndALostDeviceReported)
     settle();
     w->audioDeviceSig = {};
     w->statusText = {};
+    qtest::StatusLines lines (*w);
 
     qtest::FakeAudioDeviceOptions options;
     options.sampleRate = 44100.0;
     ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, options), nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->statusText.startsWith (juce::String::fromUTF8 ("audio \xe2\x86\x92")); }, 3000));
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("audio \xe2\x86\x92 Fake Device @ 44.1 kHz \xe2\x80\x94 sound is back"));
+    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("audio \xe2\x86\x92 Fake Device @ 44.1 kHz \xe2\x80\x94 sound is back"))) << lines.all();
     EXPECT_EQ (w->audioDeviceSig, "Fake Device@44100+");
 
     // Another rate of the same device is a change, without "sound is back".
     options.sampleRate = 48000.0;
     ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, options), nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->statusText.contains ("48.0 kHz"); }, 3000));
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("audio \xe2\x86\x92 Fake Device @ 48.0 kHz"));
+    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("audio \xe2\x86\x92 Fake Device @ 48.0 kHz"))) << lines.all();
 
     // Losing it says so, with the preferences' key as this system names it.
     dm().deviceManager.closeAudioDevice();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->statusText.contains ("no audio output"); }, 3000));
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; "
-                                                      "pick a device in Preferences (Ctrl+,)"));
+    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; "
+                                                    "pick a device in Preferences (Ctrl+,)"))) << lines.all();
     EXPECT_TRUE (w->audioDeviceSig.isEmpty());
 
     // A window in the background does not react.
