@@ -46,7 +46,7 @@ TEST_F (AppAgentTurnPlans, CommandStepsReadAsRows)
     {
         const auto rows = w->movesFromPlanStep (commandStep (c.key, c.args));
         ASSERT_EQ (rows.size(), 1u) << c.args;
-        EXPECT_EQ (rows[0].device, c.device) << c.args;
+        EXPECT_EQ (rows[0].dev, c.device) << c.args;
         EXPECT_EQ (rows[0].value, c.value) << c.args;
         EXPECT_EQ (rows[0].stem, c.stem) << c.args;
         EXPECT_EQ (rows[0].track, c.track) << c.args;
@@ -74,12 +74,12 @@ TEST_F (AppAgentTurnPlans, ProposalsRunsAndOtherStepsReadAsRows)
     EXPECT_EQ (rows[0].stem, "Vox");
     EXPECT_EQ (rows[1].stem, "master");
     EXPECT_EQ (rows[1].value, "gain_db -1.5 dB");
-    EXPECT_EQ (rows[3].device, "PROPOSAL") << "a proposal without actions gets the generic row";
+    EXPECT_EQ (rows[3].dev, "PROPOSAL") << "a proposal without actions gets the generic row";
     EXPECT_EQ (rows[4].value, "take 3.wav");
     EXPECT_EQ (rows[4].track, "DAW");
     EXPECT_EQ (rows[5].track, "auto mix");
     EXPECT_TRUE (rows[6].type.isEmpty());
-    EXPECT_TRUE (rows[6].device.isEmpty());
+    EXPECT_TRUE (rows[6].dev.isEmpty());
     EXPECT_TRUE (w->askRowsForPlan (juce::JSON::parse (R"({"steps": {}})")).empty());
 }
 

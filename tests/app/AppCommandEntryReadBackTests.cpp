@@ -1,5 +1,5 @@
 // The read-back, folds and glow keys of the assistant's tool lines.
-#include "daw/commands/entry/AgentGlow.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
 

@@ -1,7 +1,7 @@
 // The lost-media watch: audio files the engine can no longer read are said once by name and
 // again when they come back; the edit's own renders nobody plays are never said; samplers
 // load their samples again when a drive comes back or the window returns to the front.
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/window/DawComponent.h"

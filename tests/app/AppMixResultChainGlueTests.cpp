@@ -3,7 +3,7 @@
 // when their trigger or the tempo moves), the chain tails that follow a chain anchored
 // after a hosted plug-in, and the run's moves as the feed shows them.
 
-#include "daw/commands/entry/AgentGlowRegistry.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/MonitorChainTailPlugin.h"
 #include "engine/model/AudioTrack.h"

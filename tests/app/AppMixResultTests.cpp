@@ -7,8 +7,7 @@
 // rendered mix.
 
 #include "daw/app/StoredIds.h"
-#include "daw/commands/entry/AgentGlow.h"
-#include "daw/commands/entry/AgentGlowRegistry.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawHarmony.h"
@@ -246,10 +245,10 @@ TEST_F (AppMixResult, ObjectChainsAreSetAndArrayChainsOnlyGlow)
     // A changed array still lights the changed device and its track.
     apply (parsed (R"({"chains": {"master": [{"type": "comp", "uid": "c", "threshold_db": -20}, {"type": "eq", "uid": "e2"}]}})"));
     const auto& glow = agentglow::Registry::global();
-    EXPECT_GT (glow.touchedAt ("device:master:c", w.get()), 0u);
-    EXPECT_GT (glow.touchedAt ("device:master:e2", w.get()), 0u);
-    EXPECT_GT (glow.touchedAt ("track:master", w.get()), 0u);
-    EXPECT_EQ (glow.touchedAt ("device:master:e", w.get()), 0u) << "unchanged devices stay dark";
+    EXPECT_GT (glow.level ("device:master:comp#0"), 0.0f);
+    EXPECT_GT (glow.level ("device:master:eq#0"), 0.0f);
+    EXPECT_GT (glow.level ("track:master"), 0.0f);
+    EXPECT_EQ (glow.level ("device:master:e"), 0.0f) << "devices glow under their place, not their uid";
     EXPECT_EQ (juce::JSON::toString (node->getChainVar()), before);
 
     apply (parsed (R"({"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}, "bus:nobody": {"entries": []}}})"));
@@ -290,7 +289,7 @@ TEST_F (AppMixResult, ChangedDeviceKeysNameNewAndChangedDevices)
 {
     const auto before = parsed (R"([{"type": "eq", "uid": "e"}, {"type": "comp", "uid": "c", "ratio": 2}, {"type": "gain"}])");
     const auto after = parsed (R"([{"type": "eq", "uid": "e"}, {"type": "comp", "uid": "c", "ratio": 4}, {"type": "gain"}, {"type": "width"}])");
-    EXPECT_EQ (agentglow::changedDeviceKeys (before, after).joinIntoString (","), "c,width#3");
+    EXPECT_EQ (agentglow::changedDeviceKeys (before, after).joinIntoString (","), "comp#0,width#0");
     EXPECT_TRUE (agentglow::changedDeviceKeys (after, after).isEmpty());
 }
 

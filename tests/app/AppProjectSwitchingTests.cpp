@@ -4,7 +4,7 @@
 // preferences, the theme and the plug-in quarantine that other windows changed meanwhile.
 // Retirement: a window whose errand will not stop is set aside (hidden, its timer stopped,
 // said on standard error) and a quit then ends the process with code 0.
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/MainWindow.h"
 #include "daw/app/PelvaronDawApplication.h"

@@ -4,7 +4,7 @@
 #include "tests/app/AppSessionTimerClock.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawBlankTrack.h"
