@@ -129,11 +129,15 @@ TEST_F (AppAgentTurnPlans, AnAppliedPlanSaysWhatWasSkippedAndWhatFailed)
     EXPECT_EQ (juce::JSON::toString (paramsOf ("apply_plan")["plan"], true), "{\"steps\": [{\"kind\": \"run\"}]}");
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "partly applied"; }, 5000)) << w->statusText;
 
-    const auto lines = w->engineerFeedLines.textsOf (FeedKind::statusLine);
+    juce::StringArray lines;
+
+    for (const auto* b : feedOf (FeedKind::status))
+        lines.add (b->text);
+
     EXPECT_TRUE (lines.contains (utf8p ("1 step was skipped \xe2\x80\x94 what it pointed at moved since you approved it; ask again")))
         << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.contains (utf8p ("2 step(s) couldn't be applied \xe2\x80\x94 too loud for the bus"))) << lines.joinIntoString ("\n");
-    EXPECT_EQ (feedOf (FeedKind::liveMove).size(), 1u);
+    EXPECT_EQ (feedOf (FeedKind::move).size(), 1u);
     EXPECT_TRUE (w->pendingPlan.isVoid());
 }
 

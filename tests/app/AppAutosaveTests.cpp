@@ -3,6 +3,7 @@
 // edit an export hands back, which stays clean only while nothing changed it.
 
 #include "tests/app/AppSessionTimerClock.h"
+#include "tests/support/FeedListing.h"
 
 #include "daw/app/CrashReporter.h"
 #include "daw/app/Prefs.h"
@@ -78,7 +79,7 @@ protected:
     int feedCount (const juce::String& text) const
     {
         int n = 0;
-        for (const auto& line : w->engineerPanel->feedTexts())
+        for (const auto& line : qtest::feedTexts (*w->engineerPanel))
             n += line == text ? 1 : 0;
         return n;
     }

@@ -2,6 +2,7 @@
 // block: reopening a stalled device, dropping a dead input, a device gone for good, the
 // one-time warning and the re-arming after ten seconds of flowing audio.
 #include "daw/agent/panel/EngineerPanel.h"
+#include "tests/support/FeedListing.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppSessionTimerClock.h"
 #include "daw/window/WindowTexts.h"
@@ -88,7 +89,7 @@ protected:
         if (w->engineerPanel == nullptr)
             return 0;
 
-        const auto texts = w->engineerPanel->feedTexts();
+        const auto texts = qtest::feedTexts (*w->engineerPanel);
         return (int) std::count (texts.begin(), texts.end(), text);
     }
 };

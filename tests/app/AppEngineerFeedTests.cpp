@@ -246,12 +246,14 @@ TEST_F (AppEngineerFeed, RunEndRevealsItsBlocksInOrder)
     panel.endRun ({ move ("Keys") }, {}, "LUFS -14.0", "-12.0", {}, true, "g2");
     EXPECT_TRUE (blocks()[4].undoId.isEmpty()) << "the older action row loses undo run";
     EXPECT_FALSE (blocks()[4].offerCompare) << "and a/b";
-    EXPECT_EQ (blocks().back().undoId, "g2");
+    EXPECT_EQ (kinds(), "3,3,3,5,7,8,3,6,7,8") << "move, delta, action row and meta line";
+    EXPECT_EQ (blocks()[8].undoId, "g2");
+    EXPECT_TRUE (blocks()[8].offerCompare);
 
-    const auto before = blocks().size();
+    panel.clearFeed();
+    panel.feed.liveStartMs = 0;
     panel.endRun ({}, {}, {}, {}, {}, false, {});
-    EXPECT_EQ (blocks().size(), before + 1);
-    EXPECT_EQ (blocks().back().kind, Kind::verbs);
+    EXPECT_EQ (kinds(), "7") << "an empty end still has its action row";
 
     // beginRun while live replaces the live row and forgets what streamed unsealed.
     panel.beginRun ("one");
@@ -265,7 +267,8 @@ TEST_F (AppEngineerFeed, RunEndRevealsItsBlocksInOrder)
     // A proposal marks its moves as previews and keeps older offers.
     panel.offerPrintMidi ("brief");
     panel.askPreview ({ move ("Bass"), move ("Vox") }, "try this", true, juce::var ("plan"), "the ask");
-    EXPECT_TRUE (blocks()[blocks().size() - 4].offerPrint) << "older rows keep their offers";
+    EXPECT_TRUE (blocks()[blocks().size() - 5].offerPrint) << "older rows keep their offers";
+    EXPECT_TRUE (blocks()[blocks().size() - 4].preview);
     EXPECT_TRUE (blocks()[blocks().size() - 3].preview);
     EXPECT_EQ (blocks().back().kind, Kind::verbs);
     EXPECT_TRUE (blocks().back().offerDoIt);
