@@ -2,7 +2,6 @@
 // the plain words of a catalogue command, and the outcome of an applied plan.
 
 #include "daw/devices/DeviceParamWrites.h"
-#include "daw/agent/panel/FeedClock.h"
 #include "daw/window/DawComponent.h"
 
 namespace agent_plans_detail
@@ -276,13 +275,7 @@ void DawComponent::showPlanApplied (const juce::var& event)
 
     if (auto* moves = event["moves"].getArray())
         for (const auto& move : *moves)
-            toFeed ([m = moveFromVar (move)] (EngineerPanel& p)
-            {
-                if (p.isLive())
-                    p.liveMove (m);
-                else
-                    p.insertLive (EngineerPanel::FeedView::Block::move (m, feedclock::now()));
-            });
+            toFeed ([m = moveFromVar (move)] (EngineerPanel& p) { p.liveMove (m); });   // the run's end shows them all
 
     if (stale > 0)
         feedStatusLine (juce::String (stale) + (stale == 1 ? " step was" : " steps were")

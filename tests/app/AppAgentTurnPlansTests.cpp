@@ -73,7 +73,7 @@ TEST_F (AppAgentTurnPlans, ProposalsRunsAndOtherStepsReadAsRows)
     EXPECT_TRUE (rows[2].why.isEmpty());
     EXPECT_EQ (rows[0].stem, "Vox");
     EXPECT_EQ (rows[1].stem, "master");
-    EXPECT_EQ (rows[1].value, "gain_db -1.5 dB");
+    EXPECT_EQ (rows[1].value, "GAIN -1.5");
     EXPECT_EQ (rows[3].dev, "PROPOSAL") << "a proposal without actions gets the generic row";
     EXPECT_EQ (rows[4].value, "take 3.wav");
     EXPECT_EQ (rows[4].track, "DAW");

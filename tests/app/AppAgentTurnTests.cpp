@@ -138,9 +138,9 @@ TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
         { R"({"reply": "here is a plan", "plan": {"steps": [{"kind": "run", "payload": {"brief": "glue", "max_passes": 2}}]}})",
           { FeedKind::move, FeedKind::prose, FeedKind::verbs }, "" },
         { R"({"reply": "kept", "moves": [{"stem": "Vox", "type": "eq"}], "chains": {"Vox": {"entries": []}}})",
-          {}, "" },
+          { FeedKind::move, FeedKind::prose, FeedKind::verbs }, "" },
         { R"({"reply": "fine", "turn_delta": {"was": "-16 LUFS", "now": "-14 LUFS"}})",
-          { FeedKind::delta, FeedKind::prose }, "" },
+          { FeedKind::prose, FeedKind::delta }, "fine" },
     };
 
     for (const auto& c : cases)
@@ -160,6 +160,9 @@ TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
 
         if (! gained.empty() && gained.size() == c.kinds.size())
             EXPECT_EQ (w->engineerPanel->feed.blocks[before].text, c.text) << c.end;
+
+        if (juce::String (c.end).contains ("g-1"))
+            EXPECT_EQ (w->engineerPanel->feed.blocks.back().undoId, "g-1") << "the run can be taken back";
         EXPECT_EQ (w->statusBarText, "ready");
     }
 
@@ -167,7 +170,7 @@ TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
     const auto replies = feedOf (FeedKind::prose);
     EXPECT_EQ (replies[1]->text, "(no reply)");
     const auto rows = feedOf (FeedKind::verbs);
-    EXPECT_EQ (rows[1]->undoId, "g-1");
+    EXPECT_TRUE (rows[1]->undoId.isEmpty()) << "a later run's end took the offer";
 
     // The plan's preview carries the plan and the message its approval sends.
     ASSERT_GE (rows.size(), 3u);
@@ -176,12 +179,12 @@ TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
     EXPECT_EQ (offer->proposalText, "the message");
     EXPECT_TRUE (offer->proposal.isObject());
     const auto moves = feedOf (FeedKind::move);
-    ASSERT_EQ (moves.size(), 2u);
+    ASSERT_EQ (moves.size(), 3u);
     EXPECT_TRUE (moves[1]->preview);
     EXPECT_EQ (moves[1]->track, "mix run");
     EXPECT_EQ (moves[1]->value, utf8t ("glue \xc2\xb7 2 passes"));
 
-    // Moves with chains: neither moves nor reply here; the reply heads the run's end.
+    // Moves with chains: the run that lands the chains shows them, headed by the held reply.
     EXPECT_TRUE (w->heldChatReply.isEmpty()) << "the chain pass took it";
 }
 

@@ -41,7 +41,7 @@ namespace edit_switch_tests
     {
         auto chats = brain.getChildFile ("chats");
         ASSERT_TRUE (chats.createDirectory());
-        ASSERT_TRUE (chats.getChildFile ("s7.json").replaceWithText ("[{\"t\": " + juce::JSON::toString (line) + "}]"));
+        ASSERT_TRUE (chats.getChildFile ("s7.json").replaceWithText ("[{\"k\": \"user\", \"t\": " + juce::JSON::toString (line) + "}]"));
         ASSERT_TRUE (chats.getChildFile ("index.json").replaceWithText (
             R"({"active": "s7", "sessions": [{"id": "s7", "title": "B chat", "updated": 1, "count": 1}]})"));
     }

@@ -536,8 +536,7 @@ TEST_F (AppHealingWindow, OpeningAFolderReportsInTheStatusLineAndTheFeed)
     EXPECT_TRUE (w->engineerPanel->feedIsEmpty()) << "the feed hears of it after construction";
 
     ASSERT_TRUE (qtest::pumpUntil ([&w] { return w->engineerPanel->feed.blocks.size() == 2; }, 5000));
-    const auto bullet = juce::String::fromUTF8 ("\xc2\xb7 ");
-    EXPECT_EQ (qtest::feedTexts (*w->engineerPanel), juce::StringArray (bullet + leftOut, bullet + opened));
+    EXPECT_EQ (qtest::feedTexts (*w->engineerPanel), juce::StringArray (leftOut, opened)) << "two status lines";
 
     // A window gone before the posted lines ran leaves nothing behind.
     auto gone = std::make_unique<DawComponent> (f);

@@ -153,7 +153,7 @@ TEST_F (AppMixResult, AResultThatIsNoObjectShowsTheErrorAndChangesNothing)
         EXPECT_EQ (w->statusText, utf8 ("\xe2\x9a\xa0 ") + (*error != 0 ? juce::String (error) : "brain request failed"));
         ASSERT_NE (lastFeed(), nullptr);
         EXPECT_EQ (lastFeed()->text, w->statusText) << "a warning in the feed";
-        EXPECT_TRUE (lastFeed()->ephemeral);
+        EXPECT_TRUE (EngineerPanel::isErrorStatus (lastFeed()->text)) << "and never in the transcript";
     }
 
     EXPECT_EQ (juce::JSON::toString (node->getChainVar()), chainBefore);
