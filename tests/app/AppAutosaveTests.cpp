@@ -78,10 +78,7 @@ protected:
     /** How often the text stands in the engineer panel's feed. */
     int feedCount (const juce::String& text) const
     {
-        int n = 0;
-        for (const auto& line : qtest::feedTexts (*w->engineerPanel))
-            n += line == text ? 1 : 0;
-        return n;
+        return qtest::timesSaid (*w->engineerPanel, text);
     }
 };
 

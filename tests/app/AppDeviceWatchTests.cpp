@@ -89,8 +89,7 @@ protected:
         if (w->engineerPanel == nullptr)
             return 0;
 
-        const auto texts = qtest::feedTexts (*w->engineerPanel);
-        return (int) std::count (texts.begin(), texts.end(), text);
+        return qtest::timesSaid (*w->engineerPanel, text);
     }
 };
 

@@ -43,3 +43,19 @@ namespace qtest
         return found.empty() ? nullptr : found.back();
     }
 }
+
+namespace qtest
+{
+    /** How often the text was said in the feed: a status line repeated at once shows once
+        with its count ("text  ×3"). */
+    inline int timesSaid (const EngineerPanel& panel, const juce::String& text)
+    {
+        const auto marker = text + juce::String::fromUTF8 ("  \xc3\x97");
+        int n = 0;
+
+        for (const auto& line : feedTexts (panel))
+            n += line == text ? 1 : (line.startsWith (marker) ? line.substring (marker.length()).getIntValue() : 0);
+
+        return n;
+    }
+}
