@@ -74,3 +74,24 @@ TEST_F (AppEngineerFeedWindow, MovesOfAnInterruptedRunAreShownAtTheBrainsStart)
     EXPECT_EQ (moves[0]->revealAt, 0u);
     EXPECT_EQ (moves[1]->revealAt, 0u);
 }
+
+TEST_F (AppEngineerFeedWindow, ToolLinesLeftOpenByATurnAreSettledWithTheReason)
+{
+    w = std::make_unique<DawComponent> (folderInHome ("Song"));
+    auto& panel = *w->engineerPanel;
+    const int open = panel.toolCall ("clip.split", "split", "Vox", "before", {}, {}, {});
+    const int done = panel.toolCall ("clip.split", "split", "Bass", {}, {}, {}, {});
+    panel.toolDone (done, true, {}, "done", {});
+    w->openToolRows["clip.split"] = open;
+    w->openToolRows["gone"] = 99;
+
+    w->settleChatToolRows ("interrupted");
+    EXPECT_TRUE (w->openToolRows.empty());
+    const auto lines = qtest::blocksOf (panel, EngineerPanel::FeedView::tool);
+    ASSERT_EQ (lines.size(), 2u);
+    EXPECT_TRUE (lines[0]->noResult);
+    EXPECT_EQ (lines[0]->pendingCall, 0);
+    EXPECT_TRUE (lines[0]->toolWas.isEmpty());
+    EXPECT_EQ (EngineerPanel::FeedView::toolResult (*lines[0]), "interrupted");
+    EXPECT_FALSE (lines[1]->noResult) << "a finished line is left alone";
+}
