@@ -58,25 +58,6 @@ namespace dawagent
         std::function<void (const juce::var&)> reply;
     };
 
-    struct GlowBefore
-    {
-        juce::String clipId;
-        juce::StringArray clipIds;
-    };
-
-    struct ToolLine
-    {
-        int id = 0;
-        juce::String key, verb, target, before, after, detail;
-        juce::StringArray argLines;
-        bool done = false, ok = false;
-    };
-
-    struct ToolFold
-    {
-        juce::String key, title, section, item;
-    };
-
     struct AfterTurnJob
     {
         int commandId = 0;

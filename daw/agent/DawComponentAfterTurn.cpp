@@ -34,8 +34,7 @@ void DawComponent::runNextAfterTurnJob()
 
     if (switching)
     {
-        const auto replies = engineerFeedLines.textsOf (dawagent::FeedEntry::Kind::chatReply);
-        auto reply = replies.isEmpty() ? juce::String() : replies[replies.size() - 1];
+        auto reply = engineerPanel != nullptr ? engineerPanel->lastReplyText() : juce::String();
 
         if (reply.length() > 600)
             reply = reply.substring (0, 600).trimEnd() + juce::String::fromUTF8 ("\xe2\x80\xa6");
@@ -56,7 +55,6 @@ void DawComponent::runNextAfterTurnJob()
         const auto text = key + (job.userWords ? " did not run: " : " (queued by the engineer) did not run: ")
                         + result.getProperty ("error", {}).toString();
         setStatus (text);
-        engineerFeedLines.errorLine (text);
-        drawFeed();
+        toFeed ([text] (EngineerPanel& p) { p.errorLine (text, false, {}, false); });
     }
 }

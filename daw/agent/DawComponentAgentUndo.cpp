@@ -92,11 +92,19 @@ void DawComponent::takeUndoResult (const juce::String& gesture, const juce::Stri
                 break;
             }
 
-    engineerFeedLines.withdrawUndoOffer (gesture);
+    // The run was taken back (or refused): no action row offers it any more.
+    toFeed ([gesture, refusal] (EngineerPanel& p)
+    {
+        if (gesture.isNotEmpty())
+            for (auto& block : p.feed.blocks)
+                if (block.kind == EngineerPanel::FeedView::verbs && block.undoId == gesture)
+                    block.undoId.clear();
 
-    if (refusal.isNotEmpty())
-        engineerFeedLines.errorLine (refusal);
+        if (refusal.isNotEmpty())
+            p.errorLine (refusal, false, {}, false);
 
-    drawFeed();
+        p.feed.relayout();
+    });
+
     repaint();
 }

@@ -1,6 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/SharedBrain.h"
+#include "daw/window/KeyMappings.h"
 
 namespace dawcomponent_brainup_detail
 {
@@ -139,8 +140,28 @@ bool DawComponent::ensureBrain()
         turnGate.forgetBrainTurns();
     }
 
-    brain.request ("recover_inflight", {}, recoverInflightLimitMs);
+    // The moves of a run the lost link interrupted had already landed: the feed shows them.
+    const auto recovered = brain.request ("recover_inflight", {}, recoverInflightLimitMs);
     brain.lastError.clear();
+
+    if (const auto* moves = recovered.getProperty ("moves", {}).getArray(); moves != nullptr && ! moves->isEmpty())
+    {
+        onMessageThread (this, [moves = *moves] (DawComponent& w)
+        {
+            if (w.engineerPanel == nullptr)
+                return;
+
+            juce::Array<EngineerPanel::Move> landed;
+
+            for (const auto& move : moves)
+                landed.add (w.moveFromVar (move));
+
+            const auto undoKeys = dawui::keyPressText ({ 'z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::altModifier, 0 });
+            w.engineerPanel->recoveredMoves (landed, juce::String::fromUTF8 ("the engineer stopped mid-turn \xe2\x80\x94 these moves had already landed (")
+                                                         + undoKeys + " takes them back)");
+        });
+    }
+
     return true;
 }
 

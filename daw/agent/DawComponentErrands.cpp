@@ -214,8 +214,15 @@ void DawComponent::settleChatToolRowsLater (const juce::String& words)
 
 void DawComponent::settleChatToolRows (const juce::String& words)
 {
-    // Without an engineer panel there are no feed rows to close: only the map is emptied.
-    juce::ignoreUnused (words);
+    // The tool lines whose result never came show the reason instead.
+    if (engineerPanel != nullptr && ! openToolRows.empty())
+    {
+        for (const auto& [name, call] : openToolRows)
+            engineerPanel->settleTool (call, words);
+
+        engineerPanel->feed.relayout();
+    }
+
     openToolRows.clear();
 }
 

@@ -3,8 +3,7 @@
 // changes the edit, lets the changed devices glow and ends the run in the feed.
 
 #include "daw/agent/MixResultRead.h"
-#include "daw/commands/entry/AgentGlow.h"
-#include "daw/commands/entry/AgentGlowRegistry.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/session/DawChainApply.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawRoutingUids.h"
@@ -264,10 +263,8 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
             const auto before = brainChains[p.name];
             const auto changed = agentglow::changedDeviceKeys (before, p.value);
 
-            const auto now = juce::Time::getMillisecondCounter();
-
             for (const auto& device : changed)
-                agentglow::Registry::global().touch ("device:" + stem + ":" + device, this, now);
+                agentglow::touch ("device:" + stem + ":" + device, this);
 
             if (! changed.isEmpty() || (before.isArray() && before.size() != p.value.size()))
                 agentglow::touch (stem == "master" ? juce::String ("track:master") : "track:" + stem, this);
@@ -353,38 +350,35 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
     if (auto* moves = t.moves.getArray(); moves != nullptr && ! moves->isEmpty())
     {
         const bool cancelled = t.stopReason == "cancelled";
-        dawagent::FeedEntry end;
-        end.moves = moves->size();
+        juce::Array<EngineerPanel::Move> rows;
 
         for (const auto& move : *moves)
-            end.rows.push_back (moveFromVar (move));
+            rows.add (moveFromVar (move));
 
-        end.gesture = t.gesture;
-        end.comparable = ! beforeRunChains.empty();
-
+        const bool comparable = ! beforeRunChains.empty();
+        juce::String fromText, toText, footer;
         const auto after = t.readout["lufs_i"];
 
         if (! t.lufsBefore.isVoid() && ! after.isVoid() && std::abs ((double) t.lufsBefore - (double) after) >= 0.05)
         {
-            end.fromText = "LUFS " + juce::String ((double) t.lufsBefore, 1);
-            end.toText = juce::String ((double) after, 1);
+            fromText = "LUFS " + juce::String ((double) t.lufsBefore, 1);
+            toText = juce::String ((double) after, 1);
         }
 
         if (cancelled)
-            end.footer = "stopped";
+            footer = "stopped";
 
         if (t.passes >= 1)
-            end.footer += (end.footer.isNotEmpty() ? footerDot : juce::String()) + juce::String (t.passes)
-                          + (t.passes == 1 ? " pass" : " passes");
+            footer += (footer.isNotEmpty() ? footerDot : juce::String()) + juce::String (t.passes)
+                      + (t.passes == 1 ? " pass" : " passes");
 
         if (t.costUsd > 0)
-            end.footer += (end.footer.isNotEmpty() ? footerDot : juce::String())
-                          + spend (t.costUsd, spendIsEstimate.load());
+            footer += (footer.isNotEmpty() ? footerDot : juce::String()) + spend (t.costUsd, spendIsEstimate.load());
 
-        end.text = cancelled ? juce::String::fromUTF8 ("Stopped at your \xe2\x96\xa0 \xe2\x80\x94 keeping the ")
-                                   + juce::String (end.moves)
-                                   + (end.moves == 1 ? " move that had landed." : " moves that had landed.")
-                             : heldChatReply;
+        const auto reply = cancelled ? juce::String::fromUTF8 ("Stopped at your \xe2\x96\xa0 \xe2\x80\x94 keeping the ")
+                                           + juce::String (rows.size())
+                                           + (rows.size() == 1 ? " move that had landed." : " moves that had landed.")
+                                     : heldChatReply;
         heldChatReply.clear();
 
         if (t.gesture.isNotEmpty())
@@ -395,8 +389,8 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
                 agentMixMarks.erase (agentMixMarks.begin());
         }
 
-        engineerFeedLines.runEnd (end);
-        drawFeed();
+        toFeed ([rows, reply, fromText, toText, footer, comparable, gesture = t.gesture] (EngineerPanel& p)
+                { p.endRun (rows, reply, fromText, toText, footer, comparable, gesture); });
     }
     else if (! quiet)
     {

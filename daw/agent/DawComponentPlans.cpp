@@ -178,7 +178,7 @@ std::vector<EngineerPanel::Move> DawComponent::movesFromPlanStep (const juce::va
 
     EngineerPanel::Move row;
     row.type = kind;
-    row.device = kind.toUpperCase();
+    row.dev = kind.toUpperCase();
     row.stem = "master";
     row.track = kind == "run" ? "mix run" : kind == "auto_mix" ? "auto mix" : "DAW";
     row.colour = effectiveTrackColour ("master").getARGB();
@@ -201,7 +201,7 @@ std::vector<EngineerPanel::Move> DawComponent::movesFromPlanStep (const juce::va
         juce::String object;
         juce::StringArray details;
         describeCommand (key, args, row.verb, object, details);
-        row.device = key;
+        row.dev = key;
 
         juce::String targetArg;
 
@@ -234,19 +234,19 @@ std::vector<EngineerPanel::Move> DawComponent::movesFromPlanStep (const juce::va
 
         if (key == "track.set_gain" && args.hasProperty ("gain_db"))
         {
-            row.device = "FADER";
+            row.dev = "FADER";
             row.value = moveDb ((double) args["gain_db"]);
         }
         else if (key == "track.set_pan" && args.hasProperty ("pan"))
         {
             const double pan = args["pan"];
-            row.device = "PAN";
+            row.dev = "PAN";
             row.value = std::abs (pan) < 0.005 ? juce::String ("centre")
                                                : juce::String (juce::roundToInt (std::abs (pan) * 100.0)) + (pan < 0 ? "% left" : "% right");
         }
         else if (key == "track.set_mute" && args.hasProperty ("muted"))
         {
-            row.device = "MUTE";
+            row.dev = "MUTE";
             row.value = (bool) args["muted"] ? "on" : "off";
         }
     }
@@ -275,11 +275,11 @@ void DawComponent::showPlanApplied (const juce::var& event)
 
     if (auto* moves = event["moves"].getArray())
         for (const auto& move : *moves)
-            engineerFeedLines.liveMove (moveFromVar (move));
+            toFeed ([m = moveFromVar (move)] (EngineerPanel& p) { p.liveMove (m); });   // the run's end shows them all
 
     if (stale > 0)
-        engineerFeedLines.statusLine (juce::String (stale) + (stale == 1 ? " step was" : " steps were")
-                                      + " skipped" + planDash + "what it pointed at moved since you approved it; ask again", false);
+        feedStatusLine (juce::String (stale) + (stale == 1 ? " step was" : " steps were")
+                            + " skipped" + planDash + "what it pointed at moved since you approved it; ask again", false);
 
     if (stale < failed)
     {
@@ -300,11 +300,10 @@ void DawComponent::showPlanApplied (const juce::var& event)
             }
         }
 
-        engineerFeedLines.statusLine (juce::String (failed - stale) + " step(s) couldn't be applied"
-                                      + (error.isNotEmpty() ? planDash + error : juce::String()), false);
+        feedStatusLine (juce::String (failed - stale) + " step(s) couldn't be applied"
+                            + (error.isNotEmpty() ? planDash + error : juce::String()), false);
     }
 
-    drawFeed();
     pendingPlan = juce::var();
 
     auto message = juce::String (failed > 0 ? "partly applied" : "applied");

@@ -181,20 +181,20 @@ void DawComponent::runTurnErrand (const juce::String& name)
         {
             if (const auto* moves = end["moves"].getArray(); moves != nullptr && ! moves->isEmpty())
             {
-                std::vector<EngineerPanel::Move> rows;
+                juce::Array<EngineerPanel::Move> rows;
 
                 for (const auto& move : *moves)
-                    rows.push_back (w.moveFromVar (move));
+                    rows.add (w.moveFromVar (move));
 
-                w.engineerFeedLines.askPreview (std::move (rows), end["advice"].toString(), {}, message);
+                w.toFeed ([rows, advice = end["advice"].toString(), message] (EngineerPanel& p)
+                          { p.askPreview (rows, advice, false, {}, message); });
             }
             else
             {
                 const auto advice = end["advice"].toString();
-                w.engineerFeedLines.chatReply (advice.isNotEmpty() ? advice : juce::String ("(no advice)"));
+                w.toFeed ([advice] (EngineerPanel& p) { p.chatReply (advice.isNotEmpty() ? advice : juce::String ("(no advice)")); });
             }
 
-            w.drawFeed();
             w.statusBarText = "advice ready";
             w.repaint();
         });
@@ -213,12 +213,13 @@ void DawComponent::runTurnErrand (const juce::String& name)
 
         postToWindow (*this, [text, offer, brief] (DawComponent& w)
         {
-            w.engineerFeedLines.chatReply (text);
+            w.toFeed ([text, offer, brief] (EngineerPanel& p)
+            {
+                p.chatReply (text);
 
-            if (offer)
-                w.engineerFeedLines.offerPrintMidi (brief);
-
-            w.drawFeed();
+                if (offer)
+                    p.offerPrintMidi (brief);
+            });
         });
         setStatusBar (text);
     }
@@ -228,8 +229,7 @@ void DawComponent::runTurnErrand (const juce::String& name)
 
         postToWindow (*this, [text] (DawComponent& w)
         {
-            w.engineerFeedLines.chatReply (text.isNotEmpty() ? text : juce::String ("(no reply)"));
-            w.drawFeed();
+            w.toFeed ([text] (EngineerPanel& p) { p.chatReply (text.isNotEmpty() ? text : juce::String ("(no reply)")); });
             w.statusBarText = "ready";
             w.repaint();
         });
@@ -249,8 +249,7 @@ void DawComponent::showChatEnd (const juce::var& event, const juce::String& mess
     if (const auto& delta = event["turn_delta"]; delta.isObject())
         postToWindow (*this, [was = delta["was"].toString(), now = delta["now"].toString()] (DawComponent& w)
         {
-            w.engineerFeedLines.deltaLine (was, now);
-            w.drawFeed();
+            w.toFeed ([was, now] (EngineerPanel& p) { p.deltaLine (was, now); });
         });
 
     const auto& plan = event["plan"];
@@ -258,7 +257,12 @@ void DawComponent::showChatEnd (const juce::var& event, const juce::String& mess
 
     if (plan.isObject() && turnListHasItems (plan["steps"]))
     {
-        engineerFeedLines.askPreview (askRowsForPlan (plan), reply, plan, message);
+        juce::Array<EngineerPanel::Move> rows;
+
+        for (auto& row : askRowsForPlan (plan))
+            rows.add (row);
+
+        toFeed ([rows, reply, plan, message] (EngineerPanel& p) { p.askPreview (rows, reply, false, plan, message); });
     }
     else if (moves != nullptr && ! moves->isEmpty())
     {
@@ -269,47 +273,27 @@ void DawComponent::showChatEnd (const juce::var& event, const juce::String& mess
         }
         else
         {
-            for (const auto& move : *moves)
-                engineerFeedLines.liveMove (moveFromVar (move));
+            juce::Array<EngineerPanel::Move> shown;
 
-            engineerFeedLines.chatReply (reply);
+            for (const auto& move : *moves)
+                shown.add (moveFromVar (move));
+
+            toFeed ([shown, reply, gesture = event["gesture"].toString()] (EngineerPanel& p)
+                    { p.endRun (shown, reply, {}, {}, {}, false, gesture); });
         }
     }
     else
     {
-        engineerFeedLines.chatReply (reply.isNotEmpty() ? reply : juce::String ("(no reply)"));
-        engineerFeedLines.offerUndoRun (event["gesture"].toString());
+        toFeed ([reply, gesture = event["gesture"].toString()] (EngineerPanel& p)
+        {
+            p.chatReply (reply.isNotEmpty() ? reply : juce::String ("(no reply)"));
+            p.offerUndoRun (gesture);
+        });
     }
 
-    drawFeed();
     statusBarText = "ready";
     repaint();
 
     if (turnSaysMix (event))
         applyChainsAndReadout (event, "applied", false, false, 0, {});
-}
-
-//==============================================================================
-void DawComponent::drawFeed()
-{
-    if (engineerPanel == nullptr)
-        return;
-
-    using Kind = dawagent::FeedEntry::Kind;
-
-    for (const auto& e : engineerFeedLines.takeUndrawn())
-    {
-        if (e.kind == Kind::statusLine)
-        {
-            engineerPanel->statusLine (e.text);
-            continue;
-        }
-
-        for (const auto& row : e.rows)
-            engineerPanel->append (row.device + "  " + row.track + "  " + row.value);
-
-        for (const auto& line : { e.text, e.footer })
-            if (line.isNotEmpty())
-                engineerPanel->append (line);
-    }
 }

@@ -10,7 +10,7 @@ namespace dawagent
 {
     struct FeedMove
     {
-        juce::String type, device, stem, track;
+        juce::String type, dev, stem, track;
         juce::uint32 colour = 0;
         juce::String value, why;
         bool preview = false;

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "MainWindowPlacement.h"
 
+#include "daw/agent/AgentGlow.h"
 #include "daw/look/Alerts.h"
 #include "daw/look/PelPalette.h"
 
@@ -14,6 +15,9 @@ PelvaronDawApplication::MainWindow::MainWindow (const juce::String& title, juce:
 
     if (content != nullptr)
         setContentNonOwned (content, true);
+
+    // The glows shown are those of the session window this window shows.
+    agentglow::Registry::global().setCurrentScope (content);
 
     setResizable (true, false);
     setResizeLimits (windowplacement::minWidth, windowplacement::minHeight,

@@ -5,6 +5,7 @@
 #include "Prefs.h"
 #include "SettingsPaths.h"
 
+#include "daw/agent/AgentGlow.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/look/Alerts.h"
 #include "daw/look/TextScale.h"
@@ -292,6 +293,7 @@ void PelvaronDawApplication::switchProject (const juce::File& folder)
         mainWindow->setContentNonOwned (target, true);
     }
 
+    agentglow::Registry::global().setCurrentScope (target);
     mainWindow->setName (titleFor (folder));
     rememberRecentProject (folder);
     refreshProjectPickers();

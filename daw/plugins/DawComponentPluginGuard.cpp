@@ -3,7 +3,7 @@
 // lost a file they were reading.
 #include "daw/window/DawComponent.h"
 
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/plugins/PluginFilesLost.h"
 #include "daw/plugins/PluginGuard.h"

@@ -227,7 +227,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
         projectDir.createDirectory();
 
     // The chat of the edit now open.
-    engineerFeedLines.clear();
+    pendingFeedCalls.clear();
 
     if (engineerPanel != nullptr)
     {

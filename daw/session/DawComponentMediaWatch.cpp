@@ -5,7 +5,7 @@
 // again when a drive returns.
 #include "daw/window/DawComponent.h"
 
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/export/DawMissingMedia.h"

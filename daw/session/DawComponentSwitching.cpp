@@ -3,7 +3,7 @@
 // never freed) and settled when the process ends.
 #include "daw/window/DawComponent.h"
 
-#include "daw/commands/entry/AgentGlowRegistry.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/plugins/PluginGuard.h"
 
 #include <cstdio>
@@ -54,7 +54,7 @@ void DawComponent::setAsideUnderWorker()
 
     stopTimer();
     rescuesave::remove (this);
-    agentglow::Registry::global().forget (this);
+    agentglow::Registry::global().forgetScope (this);
 
     closeOwnedWindows();
     setVisible (false);

@@ -168,8 +168,7 @@ juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckCh
     sayStatus (deckChannel ? "added \"" + name + "\" to the Rizu Vuva"
                            : "added empty track \"" + name + "\" " + juce::String::fromUTF8 ("\xe2\x80\x94")
                                  + " drop audio onto it to fill it");
-    engineerFeedLines.add (juce::String::fromUTF8 ("\xc2\xb7 ")
-                           + (deckChannel ? "added Rizu Vuva channel " : "added empty track ") + name);
+    feedLine (juce::String::fromUTF8 ("\xc2\xb7 ") + (deckChannel ? "added Rizu Vuva channel " : "added empty track ") + name);
     repaint();
     return name;
 }

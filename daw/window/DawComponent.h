@@ -2,8 +2,8 @@
 
 #include "daw/agent/AgentRecords.h"
 #include "daw/agent/AgentTurnGate.h"
-#include "daw/agent/EngineerPanel.h"
-#include "daw/agent/EngineerFeed.h"
+#include "daw/agent/panel/EngineerPanel.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/agent/BrainClient.h"
 #include "daw/app/RescueSave.h"
 #include "daw/app/StoredIds.h"
@@ -573,6 +573,9 @@ public:
         "extract_clip_groove" and "tune_clip_notes" whose queue holds jobs, while the errand
         thread is idle. */
     void tickErrandStarts();
+    /** While something the assistant touched still glows here: prunes the registry and
+        repaints the views whose keys glow. */
+    void tickAgentGlow();
     /** Ends the process (exit code 70) rather than free a window under its running worker. */
     [[noreturn]] static void exitUnderStuckWorker (const char* workerName);
     /** Shows an errand's failure in the status line and ends the live turn; any thread. */
@@ -740,7 +743,6 @@ public:
         clip's state, playing the stem file (message thread). */
     void placeSplitStemLike (const juce::String& trackId, const juce::ValueTree& sourceState);
     /** Hands the feed entries the engineer panel has not drawn yet to the panel. */
-    void drawFeed();
 
     // Undo, save and the assistant's errands as commands (daw/commands/interpreter/AgentCommands.cpp)
     // and the after-turn runner (daw/agent/DawComponentAfterTurn.cpp).
@@ -773,8 +775,17 @@ public:
     /** A brain move ("stem", "type", "params", "rationale") as the feed shows it
         (daw/agent/DawComponentMoves.cpp). */
     EngineerPanel::Move moveFromVar (const juce::var& move) const;
-    /** Decibels with one decimal, "+" in front when not negative, then " dB". */
-    static juce::String moveDb (double db);
+    /** The short device tag of a move type ("DYN EQ", "DE-ESS"; others upper case). */
+    static juce::String moveDevLabel (const juce::String& type);
+    /** A move's value text, with its time range after it when it has one. */
+    static juce::String moveValueText (const juce::String& type, const juce::var& params);
+    static juce::String moveValueTextUnranged (const juce::String& type, const juce::var& params);
+    /** "1:05.3–2:10.0" from params.time_range_s [start, end]; empty otherwise. */
+    static juce::String moveRangeText (const juce::var& params);
+    /** Decibels with that many decimals, "+" in front when not negative, then " dB". */
+    static juce::String moveDb (double value, int decimals = 1);
+    /** "2.5 kHz" from 1000 Hz on, else whole hertz. */
+    static juce::String moveHz (double hz);
 
     // The brain's strips on the tracks and the routing follow-ups of a mix result
     // (daw/agent/DawComponentBrainStrips.cpp); message thread.
@@ -888,11 +899,8 @@ public:
     /** One command request of the brain on its way to the message thread. */
     using BrainRequest = dawagent::BrainRequest;
 
-    /** What the glow compares: the clip the command addressed and every clip before it ran. */
-    using GlowBefore = dawagent::GlowBefore;
-
-    /** Which tool lines fold together: key, title, section, item (all empty = no fold). */
-    using ToolFold = dawagent::ToolFold;
+    /** Which tool lines fold together: key, head, unit, item (all empty = no fold). */
+    using ToolFold = EngineerPanel::ToolFold;
 
     /** Puts the two handlers into the brain client. */
     void installBrainEntry();
@@ -908,7 +916,7 @@ public:
     void performBrainCommand (const BrainRequest& request);
     void answerConfirmation (const BrainRequest& request, bool confirmOnly, int result);
     void finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
-                             const juce::String& before, int coeditsBefore, int coeditsAfter, const GlowBefore& glow);
+                             const juce::String& before, int coeditsBefore, int coeditsAfter, const agentglow::Before& glow);
     void forgetBrainRequest (int requestNumber);
 
     /** Owes the brain a track rename ("old\nnew"); any thread. */
@@ -946,15 +954,15 @@ public:
     /** The value a command sets, as a short text; empty when nothing reads back. */
     juce::String readCommandValue (const juce::String& key, const juce::var& args) const;
     static ToolFold toolFoldFor (const juce::String& key, const juce::var& args, const juce::String& target);
-    void glowForAgentCommand (const juce::String& key, const juce::var& args, const juce::var& reply, const GlowBefore& before);
+    void glowForAgentCommand (const juce::String& key, const juce::var& args, const juce::var& reply, const agentglow::Before& before);
     /** The clip a command addresses and every clip of the arrangement, taken before it runs;
         empty without an arrangement view. */
-    GlowBefore glowBefore (const juce::String& key, const juce::var& args) const;
-    /** Adds a tool line worded by describeCommand (with the given verb and target where it
-        gives none); answers its id. */
-    int addToolLine (const juce::String& key, const juce::var& args, const juce::String& before,
+    agentglow::Before glowBefore (const juce::String& key, const juce::var& args) const;
+    /** Shows a command's tool line in the feed, worded by describeCommand (with the given
+        verb and target where it gives none), and counts it in commandsRun; answers its call
+        number (0 without a panel). */
+    int toolCallFor (const juce::String& key, const juce::var& args, const juce::String& before,
                      const juce::String& verbIfNone = {}, const juce::String& targetIfNone = {});
-    void completeToolLine (int id, bool ok, const juce::String& before, const juce::String& after, const juce::String& detail);
 
     //==============================================================================
     // Retirement
@@ -1118,10 +1126,14 @@ public:
     // Status line
     /** The assistant's chat panel. */
     std::unique_ptr<EngineerPanel> engineerPanel;
-    /** Adds a line to the chat feed; before the panel exists it waits in engineerFeedLines. */
+    /** Runs a feed call on the panel; what is said before the panel exists waits in
+        pendingFeedCalls, which makeEngineerPanel replays in order. */
+    void toFeed (std::function<void (EngineerPanel&)> call);
+    std::vector<std::function<void (EngineerPanel&)>> pendingFeedCalls;
+    /** A line for the feed, routed by its first character (EngineerPanel::append). */
     void feedLine (const juce::String& text);
-    /** A status line for the feed (and the panel when it exists). */
-    void feedStatusLine (const juce::String& text, bool live);
+    /** A status line for the feed; endsTurn closes the live run. */
+    void feedStatusLine (const juce::String& text, bool endsTurn);
 
     //==============================================================================
     // Component

@@ -3,7 +3,7 @@
 // input appears, and the session timer's step for the typing keys and the MIDI-in lamp.
 #include "daw/window/DawComponent.h"
 
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/KeyMappings.h"

@@ -4,7 +4,7 @@
 // view switches, and the bottom area that holds the mixer or an editor.
 #include "daw/window/DawComponent.h"
 
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"

@@ -1,19 +1,21 @@
 #include "DawComponent.h"
 
-void DawComponent::feedLine (const juce::String& text)
+void DawComponent::toFeed (std::function<void (EngineerPanel&)> call)
 {
-    engineerFeedLines.add (text);
-
     if (engineerPanel != nullptr)
-        engineerPanel->append (engineerFeedLines.takeUndrawn().back().text);
+        call (*engineerPanel);
+    else
+        pendingFeedCalls.push_back (std::move (call));
 }
 
-void DawComponent::feedStatusLine (const juce::String& text, bool live)
+void DawComponent::feedLine (const juce::String& text)
 {
-    engineerFeedLines.statusLine (text, live);
+    toFeed ([text] (EngineerPanel& p) { p.append (text); });
+}
 
-    if (engineerPanel != nullptr)
-        engineerPanel->statusLine (engineerFeedLines.takeUndrawn().back().text);
+void DawComponent::feedStatusLine (const juce::String& text, bool endsTurn)
+{
+    toFeed ([text, endsTurn] (EngineerPanel& p) { p.statusLine (text, endsTurn); });
 }
 
 void DawComponent::makeEngineerPanel()
@@ -21,13 +23,8 @@ void DawComponent::makeEngineerPanel()
     engineerPanel = std::make_unique<EngineerPanel>();
 
     // The lines said before the panel existed come first, in order.
-    for (const auto& entry : engineerFeedLines.takeUndrawn())
-    {
-        if (entry.kind == dawagent::FeedEntry::Kind::statusLine)
-            engineerPanel->statusLine (entry.text);
-        else if (entry.text.isNotEmpty() || entry.kind == dawagent::FeedEntry::Kind::append)
-            engineerPanel->append (entry.text);
-    }
+    for (auto& call : std::exchange (pendingFeedCalls, {}))
+        call (*engineerPanel);
 
     // The chat sessions, and the current one's transcript in the feed.
     ensureSessions();

@@ -1,6 +1,6 @@
 #include "DawComponent.h"
 
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/session/DawUIBehaviour.h"
 
 namespace dawcomponentstatus_detail
@@ -66,7 +66,7 @@ void DawComponent::showPostedStatus (const juce::String& text, bool offerRetry, 
         const bool retry = offerRetry && lastChatMessage.isNotEmpty();
 
         // A warning said by the window itself during a live turn belongs to that turn.
-        if (fromMessageThread && engineerPanel->hasLiveTurn())
+        if (fromMessageThread && engineerPanel->isLive())
             engineerPanel->midTurnStatus (text);
         else
             engineerPanel->errorLine (text, retry, lastChatMessage, lastChatWasAsk);

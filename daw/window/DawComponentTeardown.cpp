@@ -3,7 +3,7 @@
 #include "DawComponent.h"
 
 #include "daw/agent/ReferenceCard.h"
-#include "daw/commands/entry/AgentGlowRegistry.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawRecovery.h"
@@ -73,7 +73,7 @@ DawComponent::~DawComponent()
     if (! discard)
         flushCoeditsNow (1500);
 
-    agentglow::Registry::global().forget (this);
+    agentglow::Registry::global().forgetScope (this);
 
     mixerViewport.onAreaMoved = nullptr;
     returnsViewport.onAreaMoved = nullptr;

@@ -17,6 +17,7 @@
 #include "daw/session/DawTrackRouting.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/TransportBar.h"
 #include "daw/session/DawLauncherWatch.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -65,8 +66,7 @@ void DawComponent::timerCallback()
     tickMidiDevices();                                 // 16
     tickErrandStarts();                                // 17
 
-    // 18. The assistant's glow repaints (arrangement, header column, transport bar, device
-    //     views and strips) while some glow is younger than 1400 ms.
+    tickAgentGlow();                                   // 18
 
     tickAfterTurnJobs();                               // 19
     tickFollowUpErrands();                             // 20
@@ -522,4 +522,20 @@ void DawComponent::tickDeckSources()
         syncDeckStems();
 
     wasPlaying = playing;
+}
+
+void DawComponent::tickAgentGlow()
+{
+    auto& glow = agentglow::Registry::global();
+
+    if (! glow.anyActiveWithPrefix ({}))
+        return;
+
+    glow.prune();
+
+    if (arrangeView != nullptr && glow.anyActiveWithPrefix ("clip:"))
+        arrangeView->repaint();
+
+    if (transportBar != nullptr && glow.anyActiveWithPrefix ("transport:"))
+        transportBar->repaint();
 }

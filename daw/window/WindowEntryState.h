@@ -20,9 +20,6 @@ namespace dawwindow
     {
         using BrainReply = std::function<void (const juce::var&)>;
 
-        /** One tool line of the assistant in the chat feed. */
-        using ToolLine = dawagent::ToolLine;
-
         /** The open confirmation windows by request number, and the ones the brain gave up on. */
         std::map<int, juce::Component::SafePointer<juce::AlertWindow>> openConfirmations;
         std::set<int> abandonedConfirmations;
@@ -33,11 +30,8 @@ namespace dawwindow
         std::map<int, int> soundTicketOfRequest;
         /** The sends a routing step could not place (source, return). */
         std::vector<std::pair<juce::String, juce::String>> sendsNotPlaced;
-        /** The assistant's tool lines, oldest first, and how many were added. */
-        std::vector<ToolLine> toolLines;
-        int agentToolLineCount = 0;
-        /** The parts of the window the assistant touched, with when (millisecond counter). */
-        std::map<juce::String, juce::uint32> agentGlow;
+        /** How many of the brain's commands the entry took in (each shown as a tool line). */
+        int commandsRun = 0;
 
         /** A command put off until the agent turn ends: its id, a deep copy of its arguments,
             and whether a failure is worded as the user's own command (else as one queued by

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "daw/agent/ChatSessions.h"
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/window/WorkspaceFit.h"
 
 #include <juce_core/juce_core.h>

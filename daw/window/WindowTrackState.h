@@ -1,6 +1,5 @@
 #pragma once
 
-#include "daw/agent/EngineerFeed.h"
 #include "daw/session/DawLauncherCapture.h"
 #include "daw/timeline/LaneLayout.h"
 
@@ -25,10 +24,6 @@ namespace dawwindow
         /** The last message sent from the composer (offered for a retry) and its mode. */
         juce::String lastChatMessage { "make the vocal sit in the mix" };
         bool lastChatWasAsk = false;
-
-        /** The feed owed to the engineer panel, each entry with its kind (plain line, status
-            line, run end, undo offer); the panel takes the entries it has not drawn yet. */
-        dawagent::EngineerFeed engineerFeedLines;
 
         /** The display's clickable parts (recomputed by every paint), the CLIP lamp's hover and
             deadlines, the load and its falling peak, the two MIDI lamps and the engineer text's

@@ -238,7 +238,7 @@ TEST_F (AppAgentTurnCommands, TheRunnerWaitsThreeIdleTicksAndHandsASwitchItsNote
     auto* args = new juce::DynamicObject();
     args->setProperty ("dir", other.getFullPathName());
     w->afterTurnJobs.push_back ({ dawcmd::idForKey ("project.switch"), juce::var (args), false });
-    w->engineerFeedLines.chatReply (juce::String::repeatedString ("y", 700));
+    w->engineerPanel->chatReply (juce::String::repeatedString ("y", 700));
 
     // The turn that queued the job has just ended: the idle count starts again.
     w->stopSessionTimer();
@@ -270,9 +270,9 @@ protected:
     {
         juce::String text;
 
-        for (const auto& e : w->engineerFeedLines.entries())
-            if (e.kind == FeedKind::statusLine && e.error)
-                text = e.text;
+        for (const auto* b : feedOf (FeedKind::status))
+            if (b->ephemeral)
+                text = b->text;
 
         return text;
     }
@@ -372,11 +372,11 @@ TEST_F (AppAgentTurnFollowUps, AFailedAfterTurnJobSaysWhoseItWas)
     }
 
     // A job that runs says nothing of its own.
-    const int lines = w->engineerFeedLines.size();
+    const auto lines = w->engineerPanel->feed.blocks.size();
     w->afterTurnJobs.push_back ({ dawcmd::idForKey ("track.unfold_all"), juce::var (new juce::DynamicObject()), false });
     w->runNextAfterTurnJob();
     qtest::pumpFor (30);
-    EXPECT_EQ (w->engineerFeedLines.size(), lines);
+    EXPECT_EQ (w->engineerPanel->feed.blocks.size(), lines);
 }
 
 TEST_F (AppAgentTurnFollowUps, AnOpenAskedForDuringAnErrandOpensTheEditWhenItEnds)
@@ -423,25 +423,31 @@ TEST_F (AppAgentTurnFollowUps, ToolLinesCarryTheCommandsPlainWords)
                   const char* verb; const char* target; const char* argLines; const char* line; };
     const Case cases[] = {
         { "track.add_midi", R"({"name": "Bass"})", "", "", "add", "MIDI track Bass", "name: Bass",
-          "\xc2\xb7 track.add_midi: done" },
-        { "mix.measure", "{}", "", "", "measure", "mix measure", "", "\xc2\xb7 mix.measure: done" },
+          "" },
+        { "mix.measure", "{}", "", "", "measure", "mix measure", "", "" },
         { "device.set", R"({"track": "Vox", "params": {"comp.threshold_db": -20}})", "route", "routing applied",
           "set", "Vox device comp threshold_db", "track: Vox|params: {\"comp.threshold_db\": -20}",
-          "\xc2\xb7 device.set Vox: done" },
-        { "", "{}", "route", "routing applied", "route", "routing applied", "", "\xc2\xb7 route: done" },
+          "" },
+        { "", "{}", "route", "routing applied", "route", "routing applied", "", "" },
     };
 
     for (const auto& c : cases)
     {
-        const int id = w->addToolLine (c.key, juce::JSON::parse (c.args), {}, c.verbIfNone, c.targetIfNone);
-        const auto& line = w->toolLines.back();
-        EXPECT_EQ (line.id, id);
-        EXPECT_EQ (line.verb, c.verb) << c.key;
+        w->engineerPanel->clearFeed();
+        const int run = w->commandsRun;
+        const int id = w->toolCallFor (c.key, juce::JSON::parse (c.args), {}, c.verbIfNone, c.targetIfNone);
+        EXPECT_EQ (w->commandsRun, run + 1);
+        ASSERT_EQ (w->engineerPanel->feed.blocks.size(), 1u);
+        const auto& line = w->engineerPanel->feed.blocks.back();
+        EXPECT_EQ (line.pendingCall, id);
+        EXPECT_EQ (line.toolKey, c.key);
+        EXPECT_EQ (line.toolVerb, c.verb) << c.key;
         EXPECT_EQ (line.target, c.target) << c.key;
-        EXPECT_EQ (line.argLines.joinIntoString ("|"), c.argLines) << c.key;
+        EXPECT_EQ (line.detail.joinIntoString ("|"), c.argLines) << c.key;
 
-        w->completeToolLine (id, true, {}, "done", {});
-        EXPECT_EQ (w->engineerFeedLines.entries().back().text, utf8c (c.line)) << c.key;
+        w->engineerPanel->toolDone (id, true, {}, "done", {});
+        EXPECT_EQ (line.pendingCall, 0);
+        EXPECT_TRUE (EngineerPanel::FeedView::toolResult (line).isEmpty()) << c.key << juce::String (c.line);
     }
 }
 
@@ -461,7 +467,7 @@ protected:
             const juce::ScopedLock sl (w->registerLock);
             w->registerQueue = lines;
         }
-        w->engineerFeedLines.clear();
+        w->engineerPanel->clearFeed();
         ASSERT_TRUE (w->startAction ("register"));
         ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
         qtest::pumpFor (150);
@@ -505,7 +511,7 @@ TEST_F (AppAgentStemRegistry, ALineSendsItsFieldsAndAFailureSaysHowToRetry)
     EXPECT_DOUBLE_EQ ((double) second["start_s"], 2.5);
 
     // Each refused file says where to retry from; the brain's missing reason reads "brain error".
-    const auto lines = w->engineerFeedLines.textsOf (FeedKind::append);
+    const auto lines = qtest::feedTexts (*w->engineerPanel);
     const auto lead = utf8c ("\xe2\x9a\xa0 couldn't register ");
     const auto plays = utf8c (" \xe2\x80\x94 it plays, but the agent can't mix it; ");
     EXPECT_TRUE (lines.contains (lead + "Vox.wav" + plays + "bounce or import it again to retry (brain error)")) << lines.joinIntoString ("\n");
@@ -626,7 +632,7 @@ TEST_F (AppAgentStemRegistry, ABrainThatGoesAwayWithoutAnswerGetsTheLineAgainFir
                 w->registerQueue.add (next);
         }
 
-        w->engineerFeedLines.clear();
+        w->engineerPanel->clearFeed();
         const int importsBefore = requestsOf ("import").size();
         testing::internal::CaptureStderr();
         ASSERT_TRUE (w->startAction ("register"));
@@ -658,7 +664,7 @@ TEST_F (AppAgentStemRegistry, ABrainThatGoesAwayWithoutAnswerGetsTheLineAgainFir
             // Three tries are all a line gets.
             EXPECT_FALSE (left.joinIntoString ("\n").contains ("bus:Drums")) << left.joinIntoString ("|");
             EXPECT_TRUE (err.contains ("[daw] background register failed for " + vox)) << err;
-            EXPECT_TRUE (w->engineerFeedLines.textsOf (FeedKind::append).joinIntoString ("\n").contains (utf8c ("couldn't register Vox.wav")));
+            EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n").contains (utf8c ("couldn't register Vox.wav")));
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/agent/AgentTurnGate.h"
+#include "tests/support/FeedListing.h"
 #include "daw/session/DawTurnState.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
@@ -14,7 +15,7 @@
 class AppAgentTurnTest : public AppMixResultStemsTest
 {
 protected:
-    using FeedKind = dawagent::FeedEntry::Kind;
+    using FeedKind = EngineerPanel::FeedView::Kind;
 
     void scriptWith (const juce::String& json)    { ASSERT_TRUE (script.replaceWithText (json)); }
 
@@ -33,16 +34,21 @@ protected:
         qtest::pumpFor (150);
     }
 
-    /** The feed entries of one kind, in order. */
-    std::vector<dawagent::FeedEntry> feedOf (FeedKind kind) const
+    /** The feed blocks of one kind, in order. */
+    std::vector<const EngineerPanel::FeedView::Block*> feedOf (FeedKind kind) const
     {
-        std::vector<dawagent::FeedEntry> found;
+        return qtest::blocksOf (*w->engineerPanel, kind);
+    }
 
-        for (const auto& e : w->engineerFeedLines.entries())
-            if (e.kind == kind)
-                found.push_back (e);
+    /** The kinds of the blocks from index `from` on. */
+    std::vector<int> kindsFrom (size_t from) const
+    {
+        std::vector<int> kinds;
 
-        return found;
+        for (size_t i = from; i < w->engineerPanel->feed.blocks.size(); ++i)
+            kinds.push_back (w->engineerPanel->feed.blocks[i].kind);
+
+        return kinds;
     }
 
     /** The params of the first request of the method the stand-in received. */

@@ -47,7 +47,7 @@ TEST_F (AppAgentTurnPlans, CommandStepsReadAsRows)
     {
         const auto rows = w->movesFromPlanStep (commandStep (c.key, c.args));
         ASSERT_EQ (rows.size(), 1u) << c.args;
-        EXPECT_EQ (rows[0].device, c.device) << c.args;
+        EXPECT_EQ (rows[0].dev, c.device) << c.args;
         EXPECT_EQ (rows[0].value, c.value) << c.args;
         EXPECT_EQ (rows[0].stem, c.stem) << c.args;
         EXPECT_EQ (rows[0].track, c.track) << c.args;
@@ -74,13 +74,13 @@ TEST_F (AppAgentTurnPlans, ProposalsRunsAndOtherStepsReadAsRows)
     EXPECT_TRUE (rows[2].why.isEmpty());
     EXPECT_EQ (rows[0].stem, "Vox");
     EXPECT_EQ (rows[1].stem, "master");
-    EXPECT_EQ (rows[1].value, "gain_db -1.5 dB");
-    EXPECT_EQ (rows[3].device, "PROPOSAL") << "a proposal without actions gets the generic row";
+    EXPECT_EQ (rows[1].value, "GAIN -1.5");
+    EXPECT_EQ (rows[3].dev, "PROPOSAL") << "a proposal without actions gets the generic row";
     EXPECT_EQ (rows[4].value, "take 3.wav");
     EXPECT_EQ (rows[4].track, "DAW");
     EXPECT_EQ (rows[5].track, "auto mix");
     EXPECT_TRUE (rows[6].type.isEmpty());
-    EXPECT_TRUE (rows[6].device.isEmpty());
+    EXPECT_TRUE (rows[6].dev.isEmpty());
     EXPECT_TRUE (w->askRowsForPlan (juce::JSON::parse (R"({"steps": {}})")).empty());
 }
 
@@ -131,11 +131,15 @@ TEST_F (AppAgentTurnPlans, AnAppliedPlanSaysWhatWasSkippedAndWhatFailed)
     EXPECT_EQ (juce::JSON::toString (paramsOf ("apply_plan")["plan"], true), "{\"steps\": [{\"kind\": \"run\"}]}");
     ASSERT_TRUE (shown.waitFor ("partly applied")) << shown.all();
 
-    const auto lines = w->engineerFeedLines.textsOf (FeedKind::statusLine);
+    juce::StringArray lines;
+
+    for (const auto* b : feedOf (FeedKind::status))
+        lines.add (b->text);
+
     EXPECT_TRUE (lines.contains (utf8p ("1 step was skipped \xe2\x80\x94 what it pointed at moved since you approved it; ask again")))
         << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.contains (utf8p ("2 step(s) couldn't be applied \xe2\x80\x94 too loud for the bus"))) << lines.joinIntoString ("\n");
-    EXPECT_EQ (feedOf (FeedKind::liveMove).size(), 1u);
+    EXPECT_EQ (feedOf (FeedKind::move).size(), 1u);
     EXPECT_TRUE (w->pendingPlan.isVoid());
 }
 

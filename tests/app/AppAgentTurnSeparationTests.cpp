@@ -62,9 +62,9 @@ protected:
     /** The landing's line in the feed (the status line moves on as the stems register). */
     juce::String said() const
     {
-        for (const auto& line : w->engineerFeedLines.textsOf (FeedKind::statusLine))
-            if (line.contains ("stem track"))
-                return line;
+        for (const auto* b : qtest::blocksOf (*w->engineerPanel, EngineerPanel::FeedView::status))
+            if (b->text.contains ("stem track"))
+                return b->text;
 
         return {};
     }

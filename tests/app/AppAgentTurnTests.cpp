@@ -3,6 +3,7 @@
 // the turn's close in the undo gate; the working and summary lines as tables.
 
 #include "tests/app/AppAgentTurnFixture.h"
+#include "tests/support/FeedListing.h"
 
 namespace agent_turn_tests_detail
 {
@@ -35,8 +36,8 @@ TEST_F (AppAgentTurn, AFailedEndTakesTheFailurePathAndResyncs)
 
     runErrand ("chat");
     // The status line moves on (the stem's registration follows); the feed keeps the failure.
-    EXPECT_TRUE (w->engineerPanel->feedTexts().contains ("chat failed: boom")) << w->engineerPanel->feedTexts().joinIntoString ("|");
-    EXPECT_TRUE (feedOf (FeedKind::chatReply).empty()) << "the reply of a failed turn is not shown";
+    EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).contains ("chat failed: boom")) << qtest::feedTexts (*w->engineerPanel).joinIntoString ("|");
+    EXPECT_TRUE (feedOf (FeedKind::prose).empty()) << "the reply of a failed turn is not shown";
     EXPECT_GT (countOf ("boot_sync"), resyncsBefore) << "the brain may have applied part of the turn";
 }
 
@@ -51,7 +52,7 @@ TEST_F (AppAgentTurn, AWaitWithoutAnEndSaysWhatTheClientKnows)
     DawComponent::turnIdleMs = idleBefore;
     juce::String failure;
 
-    for (const auto& line : w->engineerPanel->feedTexts())
+    for (const auto& line : qtest::feedTexts (*w->engineerPanel))
         if (line.startsWith ("chat failed: "))
             failure = line;
 
@@ -126,56 +127,64 @@ TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
     struct Case
     {
         const char* end;
-        std::vector<FeedKind> kinds;   // what the feed gains, in order
-        const char* text;          // the last entry's text
+        std::vector<int> kinds;    // what the feed gains, in order
+        const char* text;          // the text of the first block gained (for a delta: its now)
     };
 
     const Case cases[] = {
         { R"({"plan": {"steps": []}, "moves": [{"stem": "Vox", "type": "comp"}], "reply": "done"})",
-          { FeedKind::liveMove, FeedKind::chatReply }, "done" },
-        { R"({"reply": "", "gesture": "g-1"})", { FeedKind::chatReply, FeedKind::undoOffer }, "" },
+          { FeedKind::move, FeedKind::prose, FeedKind::verbs }, "" },
+        { R"({"reply": "", "gesture": "g-1"})", { FeedKind::prose, FeedKind::verbs }, "(no reply)" },
         { R"({"reply": "here is a plan", "plan": {"steps": [{"kind": "run", "payload": {"brief": "glue", "max_passes": 2}}]}})",
-          { FeedKind::askPreview }, "here is a plan" },
+          { FeedKind::move, FeedKind::prose, FeedKind::verbs }, "" },
         { R"({"reply": "kept", "moves": [{"stem": "Vox", "type": "eq"}], "chains": {"Vox": {"entries": []}}})",
-          { FeedKind::runEnd }, "kept" },
+          { FeedKind::move, FeedKind::prose, FeedKind::verbs }, "" },
         { R"({"reply": "fine", "turn_delta": {"was": "-16 LUFS", "now": "-14 LUFS"}})",
-          { FeedKind::chatReply, FeedKind::deltaLine }, "-14 LUFS" },
+          { FeedKind::prose, FeedKind::delta }, "fine" },
     };
 
     for (const auto& c : cases)
     {
-        const int before = w->engineerFeedLines.size();
+        const auto before = w->engineerPanel->feed.blocks.size();
         w->showChatEnd (juce::JSON::parse (juce::String::fromUTF8 (c.end)), "the message");
-        qtest::pumpUntil ([&] { return w->engineerFeedLines.size() >= before + (int) c.kinds.size(); }, 3000);
+        qtest::pumpUntil ([&] { return w->engineerPanel->feed.blocks.size() >= before + c.kinds.size(); }, 3000);
         qtest::pumpFor (50);
 
-        std::vector<FeedKind> gained;
-        const auto& entries = w->engineerFeedLines.entries();
+        auto gained = kindsFrom (before);
 
-        for (int i = before; i < (int) entries.size(); ++i)
-            gained.push_back (entries[(size_t) i].kind);
+        // A run's end adds its meta line when the run had a live row.
+        if (! gained.empty() && gained.back() == FeedKind::meta)
+            gained.pop_back();
 
         EXPECT_EQ (gained, c.kinds) << c.end;
-        EXPECT_EQ (w->engineerFeedLines.last()->text, c.text) << c.end;
+
+        if (! gained.empty() && gained.size() == c.kinds.size())
+            EXPECT_EQ (w->engineerPanel->feed.blocks[before].text, c.text) << c.end;
+
+        if (juce::String (c.end).contains ("g-1"))
+            EXPECT_EQ (w->engineerPanel->feed.blocks.back().undoId, "g-1") << "the run can be taken back";
         EXPECT_EQ (w->statusBarText, "ready");
     }
 
     // The empty reply read "(no reply)" and offered the run back.
-    const auto replies = feedOf (FeedKind::chatReply);
-    EXPECT_EQ (replies[1].text, "(no reply)");
-    EXPECT_EQ (feedOf (FeedKind::undoOffer).front().gesture, "g-1");
+    const auto replies = feedOf (FeedKind::prose);
+    EXPECT_EQ (replies[1]->text, "(no reply)");
+    const auto rows = feedOf (FeedKind::verbs);
+    EXPECT_TRUE (rows[1]->undoId.isEmpty()) << "a later run's end took the offer";
 
     // The plan's preview carries the plan and the message its approval sends.
-    const auto preview = feedOf (FeedKind::askPreview).front();
-    ASSERT_EQ (preview.rows.size(), 1u);
-    EXPECT_TRUE (preview.rows[0].preview);
-    EXPECT_EQ (preview.rows[0].track, "mix run");
-    EXPECT_EQ (preview.rows[0].value, utf8t ("glue \xc2\xb7 2 passes"));
-    EXPECT_EQ (preview.message, "the message");
-    EXPECT_TRUE (preview.plan.isObject());
+    ASSERT_GE (rows.size(), 3u);
+    const auto* offer = rows[2];
+    EXPECT_TRUE (offer->offerDoIt);
+    EXPECT_EQ (offer->proposalText, "the message");
+    EXPECT_TRUE (offer->proposal.isObject());
+    const auto moves = feedOf (FeedKind::move);
+    ASSERT_EQ (moves.size(), 3u);
+    EXPECT_TRUE (moves[1]->preview);
+    EXPECT_EQ (moves[1]->track, "mix run");
+    EXPECT_EQ (moves[1]->value, utf8t ("glue \xc2\xb7 2 passes"));
 
-    // Moves with chains: neither moves nor reply here; the reply heads the run's end.
-    EXPECT_EQ (feedOf (FeedKind::liveMove).size(), 1u);
+    // Moves with chains: the run that lands the chains shows them, headed by the held reply.
     EXPECT_TRUE (w->heldChatReply.isEmpty()) << "the chain pass took it";
 }
 
@@ -190,18 +199,18 @@ TEST_F (AppAgentTurn, RunAdviceAndAutoMixEndsThroughTheBrain)
     openWith ({ "Vox" });
 
     runErrand ("run");
-    EXPECT_EQ (feedOf (FeedKind::chatReply).back().text, "(no reply)");
+    EXPECT_EQ (feedOf (FeedKind::prose).back()->text, "(no reply)");
     EXPECT_EQ (w->statusBarText, "ready");
     EXPECT_EQ (w->mixResultsApplied, 0) << "a run that answered in chat applies no chains";
 
     runErrand ("advise");
-    EXPECT_EQ (feedOf (FeedKind::chatReply).back().text, "(no advice)");
+    EXPECT_EQ (feedOf (FeedKind::prose).back()->text, "(no advice)");
     EXPECT_EQ (w->statusBarText, "advice ready");
 
     w->autoMixBrief = "club mix";
     runErrand ("automix");
-    EXPECT_EQ (feedOf (FeedKind::chatReply).back().text, "Auto Mix did not run");
-    EXPECT_TRUE (feedOf (FeedKind::printOffer).empty()) << "nothing to print";
+    EXPECT_EQ (feedOf (FeedKind::prose).back()->text, "Auto Mix did not run");
+    EXPECT_TRUE (feedOf (FeedKind::verbs).empty()) << "nothing to print";
     EXPECT_FALSE (paramsOf ("auto_mix").hasProperty ("print_midi"));
     EXPECT_EQ (w->statusBarText, "Auto Mix did not run");
     EXPECT_EQ (paramsOf ("auto_mix")["brief"].toString(), "club mix");
@@ -215,10 +224,11 @@ TEST_F (AppAgentTurn, AnAutoMixThatWouldPrintOffersTheMidiParts)
     w->autoMixPrintMidi = true;
 
     runErrand ("automix");
-    EXPECT_EQ (feedOf (FeedKind::chatReply).back().text, "2 MIDI parts");
+    EXPECT_EQ (feedOf (FeedKind::prose).back()->text, "2 MIDI parts");
     EXPECT_TRUE ((bool) paramsOf ("auto_mix")["print_midi"]);
-    ASSERT_EQ (feedOf (FeedKind::printOffer).size(), 1u);
-    EXPECT_EQ (feedOf (FeedKind::printOffer).front().message, "club mix");
+    ASSERT_EQ (feedOf (FeedKind::verbs).size(), 1u);
+    EXPECT_TRUE (feedOf (FeedKind::verbs).front()->offerPrint);
+    EXPECT_EQ (feedOf (FeedKind::verbs).front()->printBrief, "club mix");
 }
 
 TEST_F (AppAgentTurn, AnAdvisedMoveIsAPreviewThatCarriesTheMessage)
@@ -229,13 +239,14 @@ TEST_F (AppAgentTurn, AnAdvisedMoveIsAPreviewThatCarriesTheMessage)
     w->turnMessage = "what would you change?";
 
     runErrand ("advise");
-    const auto previews = feedOf (FeedKind::askPreview);
-    ASSERT_EQ (previews.size(), 1u);
-    EXPECT_EQ (previews[0].text, "try this");
-    EXPECT_EQ (previews[0].message, "what would you change?");
-    EXPECT_TRUE (previews[0].plan.isVoid()) << "approving it sends the message again as a chat";
-    ASSERT_EQ (previews[0].rows.size(), 1u);
-    EXPECT_EQ (previews[0].rows[0].value, "ratio 2");
+    const auto offers = feedOf (FeedKind::verbs);
+    ASSERT_EQ (offers.size(), 1u);
+    EXPECT_EQ (feedOf (FeedKind::prose).back()->text, "try this");
+    EXPECT_EQ (offers[0]->proposalText, "what would you change?");
+    EXPECT_TRUE (offers[0]->proposal.isVoid()) << "approving it sends the message again as a chat";
+    ASSERT_EQ (feedOf (FeedKind::move).size(), 1u);
+    EXPECT_TRUE (feedOf (FeedKind::move)[0]->preview);
+    EXPECT_EQ (feedOf (FeedKind::move)[0]->value, "RATIO 2.0");
     EXPECT_EQ (w->mixResultsApplied, 0) << "advice changes nothing";
 }
 

@@ -19,10 +19,28 @@ protected:
         for (auto* g : gestures)
         {
             w->agentMixMarks.push_back ({ g, (int) w->agentMixMarks.size() });
-            dawagent::FeedEntry end;
-            end.gesture = g;
-            w->engineerFeedLines.runEnd (end);
+            offerRow (g);
         }
+    }
+
+    /** An action row that offers to take the run back. */
+    void offerRow (const char* gesture)
+    {
+        EngineerPanel::FeedView::Block row;
+        row.kind = EngineerPanel::FeedView::verbs;
+        row.hasMoves = true;
+        row.undoId = gesture;
+        w->engineerPanel->feed.add (std::move (row));
+    }
+
+    int undoOffers() const
+    {
+        int n = 0;
+
+        for (const auto* b : feedOf (FeedKind::verbs))
+            n += b->undoId.isNotEmpty() ? 1 : 0;
+
+        return n;
     }
 };
 
@@ -56,7 +74,7 @@ TEST_F (AppAgentTurnUndo, AnUndoneRunLosesItsNewestMarkAndItsOffers)
         "get_chains": {"result": {"Vox": {"entries": [{"type": "gain", "gain_db": -4}]}}}}})");
     openWith ({ "Vox" });
     markRuns ({ "g-1", "g-2", "g-3", "g-2" });
-    w->engineerFeedLines.offerUndoRun ("g-2");
+    offerRow ("g-2");
     w->undoGesture = "g-2";
     qtest::StatusLines shown (*w);
 
@@ -70,7 +88,7 @@ TEST_F (AppAgentTurnUndo, AnUndoneRunLosesItsNewestMarkAndItsOffers)
         marks.add (m.name + "@" + juce::String (m.undoCount));
 
     EXPECT_EQ (marks.joinIntoString (","), "g-1@0,g-2@1,g-3@2") << "only the newer of two marks of the run goes";
-    EXPECT_EQ (w->engineerFeedLines.undoOffers(), 2) << "no entry offers the run any more; the others still do";
+    EXPECT_EQ (undoOffers(), 2) << "no entry offers the run any more; the others still do";
     EXPECT_NEAR (w->trackedNodes.at ("Vox")->getStemGainDb(), -4.0f, 1.0e-6f) << "the chains handed back are applied";
 }
 
@@ -86,15 +104,15 @@ TEST_F (AppAgentTurnUndo, ARefusalKeepsTheMarkAndSaysWhy)
     ASSERT_TRUE (shown.waitFor ("that run was edited since")) << shown.all();
     ASSERT_EQ (w->agentMixMarks.size(), 1u);
     EXPECT_EQ (w->agentMixMarks[0].name, "g-1");
-    EXPECT_EQ (w->engineerFeedLines.undoOffers(), 0) << "the offer for the refused run is withdrawn";
+    EXPECT_EQ (undoOffers(), 0) << "the offer for the refused run is withdrawn";
 
     const auto errors = [&]
     {
         juce::StringArray found;
 
-        for (const auto& e : w->engineerFeedLines.entries())
-            if (e.kind == FeedKind::statusLine && e.error)
-                found.add (e.text);
+        for (const auto* b : feedOf (FeedKind::status))
+            if (b->ephemeral)
+                found.add (b->text);
 
         return found;
     }();
@@ -113,5 +131,5 @@ TEST_F (AppAgentTurnUndo, AnEmptyGestureLetsTheBrainChooseAndNoAnswerSaysSo)
     EXPECT_EQ (juce::JSON::toString (paramsOf ("undo"), true), "{}");
     EXPECT_EQ (w->statusText, "undo failed: the engine is gone");
     EXPECT_EQ (w->agentMixMarks.size(), 1u);
-    EXPECT_EQ (w->engineerFeedLines.undoOffers(), 1) << "marks and feed stay as they were";
+    EXPECT_EQ (undoOffers(), 1) << "marks and feed stay as they were";
 }

@@ -3,6 +3,7 @@
 // edit an export hands back, which stays clean only while nothing changed it.
 
 #include "tests/app/AppSessionTimerClock.h"
+#include "tests/support/FeedListing.h"
 
 #include "daw/app/CrashReporter.h"
 #include "daw/app/Prefs.h"
@@ -77,10 +78,7 @@ protected:
     /** How often the text stands in the engineer panel's feed. */
     int feedCount (const juce::String& text) const
     {
-        int n = 0;
-        for (const auto& line : w->engineerPanel->feedTexts())
-            n += line == text ? 1 : 0;
-        return n;
+        return qtest::timesSaid (*w->engineerPanel, text);
     }
 };
 

@@ -1,6 +1,8 @@
 // A clip command of the assistant through the real stand-in brain: when its reply arrives
 // the track's clips are back in time order, and the moved clip glows.
 #include "daw/agent/SharedBrain.h"
+#include "daw/agent/AgentGlow.h"
+#include "tests/support/FeedListing.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/timeline/ArrangeView.h"
@@ -55,6 +57,6 @@ TEST_F (AppClipBrain, AMovedClipIsSortedIntoPlaceAndGlowsWhenTheReplyArrives)
     EXPECT_EQ (track.getClips()[0], moved) << "the moved clip comes first now";
     EXPECT_EQ (track.getClips()[0]->getName(), "B");
     EXPECT_DOUBLE_EQ (track.getClips()[0]->getPosition().getStart().inSeconds(), 0.5);
-    EXPECT_EQ (w->agentGlow.count ("clip:" + moved->itemID.toString()), 1u);
-    EXPECT_EQ (w->agentGlow.count ("track:Audio 1"), 1u);
+    EXPECT_GT (agentglow::Registry::global().level ("clip:" + moved->itemID.toString()), 0.0f);
+    EXPECT_GT (agentglow::Registry::global().level ("track:Audio 1"), 0.0f);
 }

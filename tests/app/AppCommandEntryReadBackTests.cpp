@@ -1,5 +1,6 @@
 // The read-back, folds and glow keys of the assistant's tool lines.
-#include "daw/commands/entry/AgentGlow.h"
+#include "daw/agent/AgentGlow.h"
+#include "tests/support/FeedListing.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
 
@@ -28,8 +29,8 @@ TEST (AppCommandEntryReadBack, ToolLinesFoldByCommandAndTrack)
     {
         const auto fold = DawComponent::toolFoldFor (c.key, readBackJson (c.args), "the target");
         EXPECT_EQ (fold.key, c.foldKey) << c.key;
-        EXPECT_EQ (fold.title, c.title) << c.key;
-        EXPECT_EQ (fold.section, c.section) << c.key;
+        EXPECT_EQ (fold.head, c.title) << c.key;
+        EXPECT_EQ (fold.unit, c.section) << c.key;
         EXPECT_EQ (fold.item, c.item) << c.key;
     }
 }
@@ -111,12 +112,22 @@ TEST_F (AppCommandEntryReadBackWindow, ValuesReadBackAsMoves)
 TEST_F (AppCommandEntryReadBackWindow, AFailedOrQueuedCommandDoesNotGlow)
 {
     const auto args = readBackJson (R"({"track":"Bass"})");
+    juce::Component other;
 
     w->glowForAgentCommand ("clip.move", args, readBackJson (R"({"ok":false,"error":"no"})"), {});
     w->glowForAgentCommand ("clip.move", args, readBackJson (R"({"ok":true,"queued":true})"), {});
     w->glowForAgentCommand ("clip.move", args, juce::var (false), {});
-    EXPECT_TRUE (w->agentGlow.empty());
+    auto& glow = agentglow::Registry::global();
+    glow.forgetScope (w.get());
+    EXPECT_EQ (glow.level ("track:Bass"), 0.0f);
 
     w->glowForAgentCommand ("clip.move", args, juce::var(), {});
-    EXPECT_EQ (w->agentGlow.count ("track:Bass"), 1u);
+    EXPECT_EQ (glow.level ("track:Bass"), 1.0f);
+    glow.setCurrentScope (&other);
+    EXPECT_EQ (glow.level ("track:Bass"), 0.0f) << "another window's glow does not show";
+    glow.setCurrentScope (w.get());
+    EXPECT_EQ (glow.level ("track:Bass"), 1.0f);
+    w.reset();
+    glow.setCurrentScope (nullptr);
+    EXPECT_EQ (glow.level ("track:Bass"), 0.0f) << "a window gone leaves no key of its own";
 }

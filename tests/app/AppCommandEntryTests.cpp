@@ -2,6 +2,7 @@
 // stand-in sends daw_request lines during a turn, the window guards, asks, runs and
 // answers them, and the stand-in's record of received lines shows the replies.
 #include "daw/agent/SharedBrain.h"
+#include "tests/support/FeedListing.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -96,8 +97,8 @@ TEST_F (AppCommandEntry, RefusalsAndServiceRequestsAreAnsweredByTheirRequestId)
 
     // Each refusal is a refused tool line in the engineer feed.
     int refusedLines = 0;
-    for (const auto& line : w->toolLines)
-        refusedLines += line.done && ! line.ok && line.after == "refused" ? 1 : 0;
+    for (const auto* line : qtest::blocksOf (*w->engineerPanel, EngineerPanel::FeedView::tool))
+        refusedLines += line->pendingCall == 0 && line->failed && line->toolNow == "refused" ? 1 : 0;
     EXPECT_EQ (refusedLines, 3);
 }
 
@@ -240,9 +241,15 @@ TEST_F (AppCommandEntry, CommandsOfOneTurnAreOneUndoStepAndBareRepliesNameTheirS
     EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
 
     // The tool line reads the tempo back before and after.
-    const auto readBack = juce::String (bpmBefore, 1) + " BPM" + juce::String::fromUTF8 (" \xe2\x86\x92 ") + "100.0 BPM";
-    EXPECT_TRUE (w->engineerPanel->feedTexts().joinIntoString ("\n").contains ("tempo.set: " + readBack))
-        << w->engineerPanel->feedTexts().joinIntoString ("\n");
+    const EngineerPanel::FeedView::Block* tempoLine = nullptr;
+
+    for (const auto* line : qtest::blocksOf (*w->engineerPanel, EngineerPanel::FeedView::tool))
+        if (line->toolKey == "tempo.set")
+            tempoLine = line;
+
+    ASSERT_NE (tempoLine, nullptr) << qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n");
+    EXPECT_EQ (tempoLine->toolWas, juce::String (bpmBefore, 1) + " BPM");
+    EXPECT_EQ (tempoLine->toolNow, "100.0 BPM");
 }
 
 TEST_F (AppCommandEntry, ACommandThatNeedsTheUsersYesAsksInAWindowOrIsRefusedWithoutOne)

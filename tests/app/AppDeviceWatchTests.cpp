@@ -1,7 +1,8 @@
 // The audio stream watch on a fake device whose stream time only moves when the test runs a
 // block: reopening a stalled device, dropping a dead input, a device gone for good, the
 // one-time warning and the re-arming after ten seconds of flowing audio.
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
+#include "tests/support/FeedListing.h"
 #include "daw/window/DawComponent.h"
 #include "tests/app/AppSessionTimerClock.h"
 #include "daw/window/WindowTexts.h"
@@ -89,8 +90,7 @@ protected:
         if (w->engineerPanel == nullptr)
             return 0;
 
-        const auto texts = w->engineerPanel->feedTexts();
-        return (int) std::count (texts.begin(), texts.end(), text);
+        return qtest::timesSaid (*w->engineerPanel, text);
     }
 };
 

@@ -2,6 +2,7 @@
 // the window takes from the new edit, the refusals that keep the open edit, a missing or
 // empty edit file, the relink offer, and the two edit commands that reach the switch.
 #include "tests/app/AppStandInBrainFixture.h"
+#include "tests/support/FeedListing.h"
 
 #include "daw/agent/ChatSessions.h"
 #include "daw/app/StoredIds.h"
@@ -40,7 +41,7 @@ namespace edit_switch_tests
     {
         auto chats = brain.getChildFile ("chats");
         ASSERT_TRUE (chats.createDirectory());
-        ASSERT_TRUE (chats.getChildFile ("s7.json").replaceWithText ("[{\"t\": " + juce::JSON::toString (line) + "}]"));
+        ASSERT_TRUE (chats.getChildFile ("s7.json").replaceWithText ("[{\"k\": \"user\", \"t\": " + juce::JSON::toString (line) + "}]"));
         ASSERT_TRUE (chats.getChildFile ("index.json").replaceWithText (
             R"({"active": "s7", "sessions": [{"id": "s7", "title": "B chat", "updated": 1, "count": 1}]})"));
     }
@@ -150,7 +151,7 @@ TEST_F (AppEditSwitch, TheBrainTheChatAndTheGridFollowTheEditOpened)
 
     // The feed shows B's current chat session.
     ASSERT_NE (w->engineerPanel, nullptr);
-    EXPECT_EQ (w->engineerPanel->feedTexts(), juce::StringArray ("said in B"));
+    EXPECT_EQ (qtest::feedTexts (*w->engineerPanel), juce::StringArray ("said in B"));
     EXPECT_EQ (w->chatSessionId, "s7");
 
     // What B holds is saved when the window leaves it; the grid comes from each edit.
@@ -162,7 +163,7 @@ TEST_F (AppEditSwitch, TheBrainTheChatAndTheGridFollowTheEditOpened)
     EXPECT_EQ (w->getBrainFolder(), folder);
     EXPECT_DOUBLE_EQ (w->gridOriginSeconds, 0.0);
     EXPECT_FALSE (w->userTempo);
-    EXPECT_FALSE (w->engineerPanel->feedTexts().contains ("said in B"));
+    EXPECT_FALSE (qtest::feedTexts (*w->engineerPanel).contains ("said in B"));
     ASSERT_TRUE (qtest::sleepUntil ([&] { return linesOf ("open_edit").size() == 2; }, 3000));
     EXPECT_EQ (linesOf ("open_edit")[1]["params"]["dir"].toString(), folder.getFullPathName());
 
@@ -243,7 +244,7 @@ TEST_F (AppEditSwitch, WorkOnTheEditKeepsItOpen)
         const juce::ScopedLock sl (w->pendingChatLock);
         EXPECT_TRUE (w->pendingChats.empty());
     }
-    EXPECT_TRUE (w->engineerPanel->feedTexts().contains (
+    EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).contains (
         juce::String::fromUTF8 ("that answer won't come \xe2\x80\x94 you left the edit it was asked in")));
     w->parkEvent.signal();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 10000));

@@ -2,6 +2,7 @@
 // folder gives: colour slots, kinds, agent pitch stamps, launcher recording targets, kit
 // samples found again, MIDI mappings into device chains, the metronome, and the texts.
 #include "AppDrumPads.h"
+#include "tests/support/FeedListing.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ClickPlugin.h"
 #include "daw/devices/MonitorChain.h"
@@ -534,9 +535,8 @@ TEST_F (AppHealingWindow, OpeningAFolderReportsInTheStatusLineAndTheFeed)
     ASSERT_NE (w->engineerPanel, nullptr);
     EXPECT_TRUE (w->engineerPanel->feedIsEmpty()) << "the feed hears of it after construction";
 
-    ASSERT_TRUE (qtest::pumpUntil ([&w] { return w->engineerPanel->getFeed().size() == 2; }, 5000));
-    const auto bullet = juce::String::fromUTF8 ("\xc2\xb7 ");
-    EXPECT_EQ (w->engineerPanel->feedTexts(), juce::StringArray (bullet + leftOut, bullet + opened));
+    ASSERT_TRUE (qtest::pumpUntil ([&w] { return w->engineerPanel->feed.blocks.size() == 2; }, 5000));
+    EXPECT_EQ (qtest::feedTexts (*w->engineerPanel), juce::StringArray (leftOut, opened)) << "two status lines";
 
     // A window gone before the posted lines ran leaves nothing behind.
     auto gone = std::make_unique<DawComponent> (f);

@@ -1,7 +1,8 @@
 // The lost-media watch: audio files the engine can no longer read are said once by name and
 // again when they come back; the edit's own renders nobody plays are never said; samplers
 // load their samples again when a drive comes back or the window returns to the front.
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
+#include "tests/support/FeedListing.h"
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/window/DawComponent.h"
@@ -64,7 +65,7 @@ protected:
 
     bool inFeed (const juce::String& text) const
     {
-        return w->engineerPanel != nullptr && w->engineerPanel->feedTexts().contains (text);
+        return w->engineerPanel != nullptr && qtest::feedTexts (*w->engineerPanel).contains (text);
     }
 };
 

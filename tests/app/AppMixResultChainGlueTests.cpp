@@ -3,7 +3,8 @@
 // when their trigger or the tempo moves), the chain tails that follow a chain anchored
 // after a hosted plug-in, and the run's moves as the feed shows them.
 
-#include "daw/commands/entry/AgentGlowRegistry.h"
+#include "daw/agent/AgentGlow.h"
+#include "tests/support/FeedListing.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/MonitorChainTailPlugin.h"
 #include "engine/model/AudioTrack.h"
@@ -142,25 +143,24 @@ TEST_F (AppMixResultChainGlue, ARunsEndCarriesItsMovesAsTheFeedShowsThem)
                          {"type": "eq", "params": {"stem": "master", "freq_hz": 2500.5}}],
                "stop_reason": "targets met", "passes": 1})");
 
-    const auto* end = w->engineerFeedLines.last();
-    ASSERT_NE (end, nullptr);
-    ASSERT_EQ (end->kind, dawagent::FeedEntry::Kind::runEnd);
-    ASSERT_EQ (end->rows.size(), 2u);
+    const auto rows = qtest::blocksOf (*w->engineerPanel, EngineerPanel::FeedView::move);
+    ASSERT_EQ (rows.size(), 2u);
 
-    const auto& comp = end->rows[0];
-    EXPECT_EQ (comp.type, "comp");
-    EXPECT_EQ (comp.device, "Compressor");
+    const auto& comp = *rows[0];
+    EXPECT_EQ (comp.moveType, "comp");
+    EXPECT_EQ (comp.dev, "COMP");
     EXPECT_EQ (comp.stem, "Vox");
     EXPECT_EQ (comp.track, "Vox");
     EXPECT_EQ (comp.colour, w->effectiveTrackColour ("Vox").getARGB());
-    EXPECT_EQ (comp.value, juce::String::fromUTF8 ("threshold_db -18.0 dB  \xc2\xb7  ratio 3  \xc2\xb7  enabled on"));
+    EXPECT_EQ (comp.value, juce::String::fromUTF8 ("THR -18.0 \xc2\xb7 3.0:1"));
     EXPECT_EQ (comp.why, "tame the peaks");
     EXPECT_FALSE (comp.preview);
 
-    const auto& eq = end->rows[1];
+    const auto& eq = *rows[1];
     EXPECT_EQ (eq.stem, "master") << "a move without a stem is the master's";
-    EXPECT_EQ (eq.device, "EQ");
-    EXPECT_EQ (eq.value, "freq_hz 2500.5");
+    EXPECT_EQ (eq.colour, w->effectiveTrackColour ("master").getARGB());
+    EXPECT_EQ (eq.dev, "EQ");
+    EXPECT_EQ (eq.value, "FREQ HZ 2500.5") << "without a band the numbers are read as they come";
     EXPECT_TRUE (eq.why.isEmpty());
 }
 

@@ -7,8 +7,8 @@
 // rendered mix.
 
 #include "daw/app/StoredIds.h"
-#include "daw/commands/entry/AgentGlow.h"
-#include "daw/commands/entry/AgentGlowRegistry.h"
+#include "tests/support/FeedListing.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawHarmony.h"
@@ -72,7 +72,9 @@ protected:
             w->queueCoedit (url, false);
     }
 
-    const dawagent::FeedEntry* lastFeed() const { return w->engineerFeedLines.last(); }
+    using Kind = EngineerPanel::FeedView::Kind;
+    const EngineerPanel::FeedView::Block* lastFeed() const { return qtest::lastBlock (*w->engineerPanel); }
+    const EngineerPanel::FeedView::Block* lastOf (int kind) const { return qtest::lastOf (*w->engineerPanel, kind); }
 };
 
 //==============================================================================
@@ -107,15 +109,13 @@ TEST_F (AppMixResult, AnEmptyResultClearsTheStatusUnlessACommandAskedForIt)
     w->statusText = "before";
     apply (parsed ("{}"));
     EXPECT_EQ (w->statusText, "");
-    ASSERT_NE (lastFeed(), nullptr);
-    EXPECT_EQ (lastFeed()->kind, dawagent::FeedEntry::Kind::statusLine);
-    EXPECT_EQ (lastFeed()->text, "");
+    EXPECT_TRUE (w->engineerPanel->feedIsEmpty()) << "an empty status line adds nothing";
 
-    const int entries = w->engineerFeedLines.size();
+    w->engineerPanel->statusLine ("said");
     w->statusText = "before";
     apply (parsed ("{}"), {}, true);
     EXPECT_EQ (w->statusText, "before");
-    EXPECT_EQ (w->engineerFeedLines.size(), entries);
+    EXPECT_EQ (w->engineerPanel->feed.blocks.size(), 1u);
 }
 
 TEST_F (AppMixResult, RefusedControlChangesAreCountedWithTheFirstReason)
@@ -152,7 +152,9 @@ TEST_F (AppMixResult, AResultThatIsNoObjectShowsTheErrorAndChangesNothing)
         w->applyChainsAndReadout (juce::var ("nope"), "mixed", false, false, 0, {});
         qtest::pumpFor (50);
         EXPECT_EQ (w->statusText, utf8 ("\xe2\x9a\xa0 ") + (*error != 0 ? juce::String (error) : "brain request failed"));
-        EXPECT_EQ (w->engineerFeedLines.last()->text, utf8 ("\xc2\xb7 ") + w->statusText);
+        ASSERT_NE (lastFeed(), nullptr);
+        EXPECT_EQ (lastFeed()->text, w->statusText) << "a warning in the feed";
+        EXPECT_TRUE (EngineerPanel::isErrorStatus (lastFeed()->text)) << "and never in the transcript";
     }
 
     EXPECT_EQ (juce::JSON::toString (node->getChainVar()), chainBefore);
@@ -196,12 +198,14 @@ TEST_F (AppMixResult, ACancelledRunKeepsItsMovesAndSaysSo)
     apply (parsed (R"({"moves": [{}, {}, {}, {}, {}], "stop_reason": "cancelled", "passes": 2, "cost_usd": 0.5,
                         "lufs_before": -18.0, "readout": {"lufs_i": -14.04}})"));
 
-    ASSERT_NE (lastFeed(), nullptr);
-    EXPECT_EQ (lastFeed()->kind, dawagent::FeedEntry::Kind::runEnd);
-    EXPECT_EQ (lastFeed()->text, utf8 ("Stopped at your \xe2\x96\xa0 \xe2\x80\x94 keeping the 5 moves that had landed."));
-    EXPECT_EQ (lastFeed()->footer, utf8 ("stopped \xc2\xb7 2 passes \xc2\xb7 $0.50"));
-    EXPECT_EQ (lastFeed()->fromText, "LUFS -18.0");
-    EXPECT_EQ (lastFeed()->toText, "-14.0");
+    ASSERT_NE (lastOf (Kind::prose), nullptr);
+    EXPECT_EQ (lastOf (Kind::prose)->text, utf8 ("Stopped at your \xe2\x96\xa0 \xe2\x80\x94 keeping the 5 moves that had landed."));
+    EXPECT_EQ (qtest::blocksOf (*w->engineerPanel, Kind::move).size(), 5u);
+    ASSERT_EQ (lastFeed()->kind, Kind::meta);
+    EXPECT_EQ (lastFeed()->text, utf8 ("stopped \xc2\xb7 2 passes \xc2\xb7 $0.50"));
+    ASSERT_NE (lastOf (Kind::delta), nullptr);
+    EXPECT_EQ (lastOf (Kind::delta)->was, "LUFS -18.0");
+    EXPECT_EQ (lastOf (Kind::delta)->now, "-14.0");
     EXPECT_TRUE (w->heldChatReply.isEmpty());
 }
 
@@ -211,11 +215,11 @@ TEST_F (AppMixResult, AHeldChatReplyHeadsTheRunThatLandsItsChains)
     w->heldChatReply = "I pulled the vocal forward.";
     apply (parsed (R"({"moves": [{}], "chains": {"master": {"entries": []}}, "passes": 1, "lufs_before": -14, "readout": {"lufs_i": -14.02}})"));
 
-    ASSERT_NE (lastFeed(), nullptr);
-    EXPECT_EQ (lastFeed()->kind, dawagent::FeedEntry::Kind::runEnd);
-    EXPECT_EQ (lastFeed()->text, "I pulled the vocal forward.");
-    EXPECT_EQ (lastFeed()->footer, "1 pass");
-    EXPECT_TRUE (lastFeed()->fromText.isEmpty());
+    ASSERT_NE (lastOf (Kind::prose), nullptr);
+    EXPECT_EQ (lastOf (Kind::prose)->text, "I pulled the vocal forward.");
+    ASSERT_EQ (lastFeed()->kind, Kind::meta);
+    EXPECT_EQ (lastFeed()->text, "1 pass");
+    EXPECT_EQ (lastOf (Kind::delta), nullptr);
     EXPECT_TRUE (w->heldChatReply.isEmpty());
 }
 
@@ -247,10 +251,10 @@ TEST_F (AppMixResult, ObjectChainsAreSetAndArrayChainsOnlyGlow)
     // A changed array still lights the changed device and its track.
     apply (parsed (R"({"chains": {"master": [{"type": "comp", "uid": "c", "threshold_db": -20}, {"type": "eq", "uid": "e2"}]}})"));
     const auto& glow = agentglow::Registry::global();
-    EXPECT_GT (glow.touchedAt ("device:master:c", w.get()), 0u);
-    EXPECT_GT (glow.touchedAt ("device:master:e2", w.get()), 0u);
-    EXPECT_GT (glow.touchedAt ("track:master", w.get()), 0u);
-    EXPECT_EQ (glow.touchedAt ("device:master:e", w.get()), 0u) << "unchanged devices stay dark";
+    EXPECT_GT (glow.level ("device:master:comp#0"), 0.0f);
+    EXPECT_GT (glow.level ("device:master:eq#0"), 0.0f);
+    EXPECT_GT (glow.level ("track:master"), 0.0f);
+    EXPECT_EQ (glow.level ("device:master:e"), 0.0f) << "devices glow under their place, not their uid";
     EXPECT_EQ (juce::JSON::toString (node->getChainVar()), before);
 
     apply (parsed (R"({"chains": {"master": {"entries": [{"type": "gain", "uid": "g", "gain_db": -9}]}, "bus:nobody": {"entries": []}}})"));
@@ -291,7 +295,7 @@ TEST_F (AppMixResult, ChangedDeviceKeysNameNewAndChangedDevices)
 {
     const auto before = parsed (R"([{"type": "eq", "uid": "e"}, {"type": "comp", "uid": "c", "ratio": 2}, {"type": "gain"}])");
     const auto after = parsed (R"([{"type": "eq", "uid": "e"}, {"type": "comp", "uid": "c", "ratio": 4}, {"type": "gain"}, {"type": "width"}])");
-    EXPECT_EQ (agentglow::changedDeviceKeys (before, after).joinIntoString (","), "c,width#3");
+    EXPECT_EQ (agentglow::changedDeviceKeys (before, after).joinIntoString (","), "comp#0,width#0");
     EXPECT_TRUE (agentglow::changedDeviceKeys (after, after).isEmpty());
 }
 
@@ -409,9 +413,9 @@ TEST_F (AppBrainStrips, TheBrainsPanIsSetExactlyAndHeard)
     const auto heard = renderMix (0.5);
     EXPECT_LT (channelRms (heard, 0), 0.001f) << "hard right leaves the left channel silent";
     EXPECT_GT (channelRms (heard, 1), 0.1f);
-    const auto lines = w->engineerFeedLines.textsOf (dawagent::FeedEntry::Kind::append);
+    const auto lines = qtest::feedTexts (*w->engineerPanel);
     ASSERT_FALSE (lines.isEmpty());
-    EXPECT_EQ (lines[lines.size() - 1], juce::String::fromUTF8 ("\xc2\xb7 the engineer set a pan 1.00"));
+    EXPECT_EQ (lines[lines.size() - 1], "the engineer set a pan 1.00");
 }
 
 TEST_F (AppBrainStrips, ARepeatedMuteLeavesTheUsersOwnMute)
@@ -481,17 +485,18 @@ TEST_F (AppBrainStrips, StemsNoTrackPlaysLeaveTheMixAndAreCounted)
     for (const auto& [strip, line] : cases)
     {
         apply (parsed (juce::String ("{\"chains\": {\"a\": {}}, \"strip\": ") + strip + "}"), true);
-        ASSERT_NE (w->engineerFeedLines.last(), nullptr);
-        EXPECT_EQ (w->engineerFeedLines.last()->text, juce::String::fromUTF8 (line));
+        const auto* last = qtest::lastBlock (*w->engineerPanel);
+        ASSERT_NE (last, nullptr);
+        EXPECT_EQ (last->text, juce::String::fromUTF8 (line).fromFirstOccurrenceOf (" ", false, false));
     }
 
     EXPECT_EQ (queuedStartingWith ("/api/set_stem?stem=s6&excluded=true").size(), 1);
     EXPECT_TRUE (w->takenOutStems.contains ("s6"));
 
     // Once out, a stem is not taken out again.
-    const int entries = w->engineerFeedLines.size();
+    const auto entries = w->engineerPanel->feed.blocks.size();
     apply (R"({"chains": {"a": {}}, "strip": {"s1": {}}})", true);
-    EXPECT_EQ (w->engineerFeedLines.size(), entries);
+    EXPECT_EQ (w->engineerPanel->feed.blocks.size(), entries);
 }
 
 TEST_F (AppBrainStrips, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
@@ -819,7 +824,7 @@ protected:
 
     juce::String lastFeedText()
     {
-        auto* last = w->engineerFeedLines.last();
+        auto* last = qtest::lastBlock (*w->engineerPanel);
         return last != nullptr ? last->text : juce::String();
     }
 

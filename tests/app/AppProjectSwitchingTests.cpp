@@ -4,7 +4,8 @@
 // preferences, the theme and the plug-in quarantine that other windows changed meanwhile.
 // Retirement: a window whose errand will not stop is set aside (hidden, its timer stopped,
 // said on standard error) and a quit then ends the process with code 0.
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
+#include "tests/support/FeedListing.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/MainWindow.h"
 #include "daw/app/PelvaronDawApplication.h"
@@ -185,7 +186,7 @@ TEST_F (AppProjectSwitching, AReturnsToItsOwnWindowAsItWasWithItsDeviceKeysPrefe
 
     EXPECT_EQ (a->getEdit(), editA);
     EXPECT_EQ (lane->getName(), "Kept");
-    EXPECT_TRUE (a->engineerPanel->feedTexts().contains ("a line of A's chat"));
+    EXPECT_TRUE (qtest::feedTexts (*a->engineerPanel).contains ("a line of A's chat"));
     editA->getUndoManager().undo();
     EXPECT_EQ (lane->getName(), firstName) << "the undo history is A's as it was";
 

@@ -3,6 +3,7 @@
 // may remove the routing tracks the session no longer has.
 
 #include "daw/devices/ChainReplay.h"
+#include "tests/support/FeedListing.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -113,13 +114,13 @@ TEST_F (AppResync, ABootSyncThatRemovesBusesClearsTheUndoHistoryAndSaysWhich)
     qtest::pumpFor (20);
 
     EXPECT_FALSE (w->getEdit()->getUndoManager().canUndo());
-    ASSERT_NE (w->engineerFeedLines.last(), nullptr);
-    EXPECT_EQ (w->engineerFeedLines.last()->kind, dawagent::FeedEntry::Kind::statusLine);
-    EXPECT_EQ (w->engineerFeedLines.last()->text, "removed 2 tracks not in the session: drums, keys");
+    ASSERT_NE (qtest::lastBlock (*w->engineerPanel), nullptr);
+    EXPECT_EQ (qtest::lastBlock (*w->engineerPanel)->kind, EngineerPanel::FeedView::status);
+    EXPECT_EQ (qtest::lastBlock (*w->engineerPanel)->text, "removed 2 tracks not in the session: drums, keys");
 
     apply (R"({"buses": {"solo": ["a"]}})");
     apply (R"({"buses": {}})", true);
-    EXPECT_EQ (w->engineerFeedLines.last()->text, "removed 1 track not in the session: solo");
+    EXPECT_EQ (qtest::lastBlock (*w->engineerPanel)->text, "removed 1 track not in the session: solo");
 }
 
 TEST_F (AppResync, WithoutAResyncRemovedRoutingTracksJoinTheSummary)

@@ -1,5 +1,6 @@
 // What a session window is right after construction and once its settle call ran.
 #include "daw/devices/MonitorChainPlugin.h"
+#include "tests/support/FeedListing.h"
 #include "daw/session/DawOpening.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -125,7 +126,7 @@ TEST_F (AppSessionConstruction, DroppedRidesAreSaidOnceWithTheirTracks)
         + "8 automation lane(s) or modulator(s) rode a control the re-fitted devices no longer have, and were left out: "
           "limiter.ceiling, Vox: comp.ratio, Vox: comp.attack, Vox: eq.low_gain, Vox: eq.high_gain, Vox: gate.threshold and 2 more";
     EXPECT_EQ (w->statusText, expected);
-    EXPECT_EQ (w->engineerPanel->getFeed().back().text, expected);
+    EXPECT_EQ (w->engineerPanel->feed.blocks.back().text, expected);
     EXPECT_TRUE (vox->droppedRides.isEmpty() && master->droppedRides.isEmpty()) << "each drop is said once";
 
     // Fewer than seven name them all.

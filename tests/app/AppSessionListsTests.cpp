@@ -1,6 +1,7 @@
 // The project lists the window fills (edit picker, browser library, chat sessions), the
 // tracks offered to the chat, the fold signature and the selection kept over a rebuild.
 #include "daw/agent/ChatSessions.h"
+#include "tests/support/FeedListing.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/KeptSelection.h"
@@ -102,7 +103,7 @@ TEST_F (AppSessionLists, AProjectKeepsItsChatSessionOverReopening)
     ASSERT_TRUE (chatsessions::file (f, first).replaceWithText (R"([{"k": "user", "t": "make it louder"}])"));
     auto again = openOn (f);
     EXPECT_EQ (again->chatSessionId, first);
-    EXPECT_TRUE (again->engineerPanel->feedTexts().contains ("make it louder"));
+    EXPECT_TRUE (qtest::feedTexts (*again->engineerPanel).contains ("make it louder"));
 }
 
 TEST_F (AppSessionLists, TheBrowserGetsTheLibrarysItemsWithTheirCategoryWords)

@@ -1,5 +1,6 @@
 // The session window's status line: postings, warnings and the chat feed.
 #include "daw/window/DawComponent.h"
+#include "tests/support/FeedListing.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
@@ -7,7 +8,20 @@
 
 namespace
 {
-    using Kind = EngineerPanel::LineKind;
+    /** What a status line became in the feed: nothing, a closing error or a line inside the run. */
+    enum class Kind { plain, error, midTurn };
+
+    /** The blocks other than the live row. */
+    std::vector<const EngineerPanel::FeedView::Block*> shownBlocks (const EngineerPanel& panel)
+    {
+        std::vector<const EngineerPanel::FeedView::Block*> shown;
+
+        for (const auto& b : panel.feed.blocks)
+            if (b.kind != EngineerPanel::FeedView::live)
+                shown.push_back (&b);
+
+        return shown;
+    }
 
     class AppSessionStatusLine : public qtest::TempHomeTest
     {
@@ -57,9 +71,9 @@ TEST_F (AppSessionStatusLine, WarningsGoToAFeedThatHasLines)
             panel.append ("hello");
 
         if (c.liveTurn)
-            panel.openLiveTurn();
+            panel.beginRun ("working");
 
-        const auto before = panel.getFeed().size();
+        const auto before = shownBlocks (panel).size();
         w->workingDetail = "detail";
 
         if (c.fromWorker)
@@ -78,21 +92,25 @@ TEST_F (AppSessionStatusLine, WarningsGoToAFeedThatHasLines)
         EXPECT_EQ (w->statusText, text) << c.text;
         EXPECT_NE (w->statusAt, 0u) << c.text;
         EXPECT_TRUE (w->workingDetail.isEmpty()) << c.text;
-        ASSERT_EQ (panel.getFeed().size(), before + (size_t) c.linesAdded) << c.text;
+        const auto shown = shownBlocks (panel);
+        ASSERT_EQ (shown.size(), before + (size_t) c.linesAdded) << c.text;
 
         if (c.linesAdded > 0)
         {
-            EXPECT_EQ (panel.getFeed()[before].kind, c.kind) << c.text;
-            EXPECT_EQ (panel.getFeed()[before].text, text) << c.text;
+            EXPECT_EQ (shown[before]->kind, EngineerPanel::FeedView::status) << c.text;
+            EXPECT_TRUE (shown[before]->ephemeral) << c.text;
+            EXPECT_EQ (shown[before]->text, text) << c.text;
+            EXPECT_NE (c.kind, Kind::plain) << c.text;
         }
 
         if (c.linesAdded == 2)
         {
-            EXPECT_EQ (panel.getFeed()[before + 1].kind, Kind::retry);
-            EXPECT_EQ (panel.getFeed()[before + 1].text, "make the vocal sit in the mix");
+            EXPECT_EQ (shown[before + 1]->kind, EngineerPanel::FeedView::verbs);
+            EXPECT_TRUE (shown[before + 1]->offerRetry);
+            EXPECT_EQ (shown[before + 1]->retryText, "make the vocal sit in the mix");
         }
 
-        EXPECT_EQ (panel.hasLiveTurn(), c.turnStaysOpen) << c.text;
+        EXPECT_EQ (panel.isLive(), c.turnStaysOpen) << c.text;
     }
 }
 
@@ -123,7 +141,7 @@ TEST_F (AppSessionStatusLine, EngineWarningsShowWithTheSignAndKeepTheClock)
 
     const auto line = u8 ("\xe2\x9a\xa0 the disk is slow");
     EXPECT_EQ (w->statusText, line);
-    EXPECT_EQ (w->engineerPanel->getFeed().back().text, line);
+    EXPECT_EQ (w->engineerPanel->feed.blocks.back().text, line);
     EXPECT_EQ (w->statusAt, 12345u) << "the freshness clock is not restarted";
 }
 

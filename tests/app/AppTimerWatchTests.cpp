@@ -1,13 +1,15 @@
 // The session timer's watchers of the assistant's work: observation cards, the working line,
 // re-freezing renders lost at load, rack macro mapping and the asynchronous chats.
 #include "tests/app/AppClipFixture.h"
+#include "tests/support/FeedListing.h"
 #include "tests/app/AppSessionTimerClock.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawBlankTrack.h"
+#include "engine/model/PluginCache.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
@@ -387,7 +389,7 @@ TEST_F (AppTimerWatchChats, ChatsOlderThan120sAreDroppedAndTheOthersDrained)
         EXPECT_EQ (w->pendingChats.count ("fresh"), 1u);
     }
 
-    EXPECT_TRUE (w->engineerPanel->feedTexts().contains (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again")));
+    EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).contains (juce::String::fromUTF8 ("I lost that answer \xe2\x80\x94 ask again")));
     EXPECT_EQ (w->lastDrainAt, clock.nowMs()) << "the answers still awaited are drained";
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
 

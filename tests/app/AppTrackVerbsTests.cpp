@@ -2,6 +2,7 @@
 // one, a mixed selection), duplicating them (names, place, colour, the rendered sum) and
 // recolouring lanes and groups, read from replies, the edit, the undo history and the sound.
 #include "tests/app/AppTrackVerbsFixture.h"
+#include "tests/support/FeedListing.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/DeviceChainView.h"
@@ -429,7 +430,7 @@ TEST_F (AppTrackVerbs, ChatTokensOfARenamedTrackAreResolvedAgainAndGoneOnesDropp
     EXPECT_EQ (panel.getTokens()[0].hint, "also work on the track \"Kick In\"");
     EXPECT_EQ (panel.getTokens()[0].colour, juce::Colour (0xff12ab9f));
     EXPECT_EQ (panel.getTokens()[1].kind, "selection");
-    EXPECT_EQ (panel.feedTexts().joinIntoString ("|"), juce::String::fromUTF8 ("the attached track Gone is gone \xe2\x80\x94 token removed"));
+    EXPECT_EQ (qtest::feedTexts (panel).joinIntoString ("|"), juce::String::fromUTF8 ("the attached track Gone is gone \xe2\x80\x94 token removed"));
 }
 
 TEST_F (AppTrackVerbs, ACopysPluginIdMapWaitsForItsRegistrationAndFollowsARename)

@@ -154,7 +154,7 @@ void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const B
     if (command.isNotEmpty())
     {
         const auto asked = args.getProperty ("asked", {});
-        line = addToolLine (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route", status);
+        line = toolCallFor (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route", status);
         glowForAgentCommand (command, asked, juce::var(), {});
     }
 
@@ -171,7 +171,8 @@ void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const B
             return;
 
         if (line != 0)
-            w->completeToolLine (line, true, {}, "done", {});
+            if (w->engineerPanel != nullptr)
+                w->engineerPanel->toolDone (line, true, {}, "done", {});
 
         w->pushFreshEditSnapshot();
         auto answer = BrainClient::object ({ { "ok", true } });
@@ -350,8 +351,11 @@ void DawComponent::runBrainCommand (const BrainRequest& request)
 
 void DawComponent::refuseBrainCommand (const BrainRequest& request, const juce::String& refusal)
 {
-    const int line = addToolLine (request.key, request.args, {});
-    completeToolLine (line, false, {}, "refused", refusal);
+    const int line = toolCallFor (request.key, request.args, {});
+
+    if (engineerPanel != nullptr)
+        engineerPanel->toolDone (line, false, {}, "refused", refusal);
+
     request.reply (dawcmd::failReply (refusal));
 }
 
@@ -387,7 +391,7 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
 {
     const auto glow = glowBefore (request.key, request.args);
     const auto before = readCommandValue (request.key, request.args);
-    const int line = addToolLine (request.key, request.args, before);
+    const int line = toolCallFor (request.key, request.args, before);
 
     const auto queueLength = [this]
     {
@@ -433,7 +437,7 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
 }
 
 void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::var& commandReply, int toolLine,
-                                       const juce::String& before, int coeditsBefore, int coeditsAfter, const GlowBefore& glow)
+                                       const juce::String& before, int coeditsBefore, int coeditsAfter, const agentglow::Before& glow)
 {
     const auto& key = request.key;
     glowForAgentCommand (key, request.args, commandReply, glow);
@@ -448,7 +452,9 @@ void DawComponent::finishBrainCommand (const BrainRequest& request, const juce::
     if (queued)
         after = "queued";
 
-    completeToolLine (toolLine, ok, queued ? juce::String() : before, after, commandReply.getProperty ("error", {}).toString());
+    if (engineerPanel != nullptr)
+        engineerPanel->toolDone (toolLine, ok, queued ? juce::String() : before, after,
+                                 commandReply.getProperty ("error", {}).toString());
 
     // The brain reads clips by index next: every track's clips go back into time order.
     if (auto* e = getEdit())

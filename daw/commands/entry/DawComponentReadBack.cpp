@@ -2,7 +2,7 @@
 // follow it: the value it sets read back before and after, its tool line in the engineer
 // feed, the fold of repeated lines and the glow on what it touched.
 #include "daw/commands/checks/AgentGuards.h"
-#include "daw/commands/entry/AgentGlow.h"
+#include "daw/agent/AgentGlow.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
 
@@ -13,21 +13,6 @@
 
 namespace read_back_detail
 {
-    /** A dB value as a move: "+" for 0 and above, one decimal, " dB". */
-    juce::String moveDb (double db)
-    {
-        return (db >= 0 ? "+" : "") + juce::String (db, 1) + " dB";
-    }
-
-    /** A frequency as a move: kHz with one decimal from 1000 Hz, else whole Hz. */
-    juce::String moveHz (double hz)
-    {
-        if (hz >= 1000.0)
-            return juce::String (hz / 1000.0, 1) + " kHz";
-
-        return juce::String ((int) std::round (hz)) + " Hz";
-    }
-
     /** The field of a chain entry a parameter key names; band keys ("low_gain") name a
         field of the band's object. */
     juce::var paramOf (const juce::var& entry, const juce::String& key)
@@ -92,9 +77,9 @@ namespace read_back_detail
             if (value.isString())
                 shown = stored.toString();
             else if (param.endsWith ("_db"))
-                shown = moveDb (stored.isVoid() ? 0.0 : (double) stored);
+                shown = DawComponent::moveDb (stored.isVoid() ? 0.0 : (double) stored);
             else if (param.endsWith ("_hz"))
-                shown = moveHz (stored.isVoid() ? 0.0 : (double) stored);
+                shown = DawComponent::moveHz (stored.isVoid() ? 0.0 : (double) stored);
             else
                 shown = juce::String (stored.isVoid() ? 0.0 : (double) stored, 2);
 
@@ -159,40 +144,38 @@ DawComponent::ToolFold DawComponent::toolFoldFor (const juce::String& key, const
     else if (key == "device.set" && text ("target").isNotEmpty())
         fold = { fold.key, track + " device", "params", text ("target").replaceCharacter ('.', ' ') };
     else
-        fold.title = target;
+        fold.head = target;
 
     return fold;
 }
 
 void DawComponent::glowForAgentCommand (const juce::String& key, const juce::var& args, const juce::var& reply,
-                                        const GlowBefore& before)
+                                        const agentglow::Before& before)
 {
     const bool failed = reply.isObject() ? ! (bool) reply.getProperty ("ok", true) : ! (reply.isVoid() || (bool) reply);
 
     if (failed || (bool) reply.getProperty ("queued", false))
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
-
     for (const auto& glowKey : agentglow::keysForCommand (key, args))
-        agentGlow[glowKey] = now;
+        agentglow::touch (glowKey, this);
 
     if (arrangeView == nullptr)
         return;
 
     if (before.clipId.isNotEmpty() && key != "clip.duplicate" && key != "clip.copy" && arrangeView->hasClipWithId (before.clipId))
-        agentGlow["clip:" + before.clipId] = now;
+        agentglow::touch ("clip:" + before.clipId, this);
 
     const auto made = agentglow::clipsMade (before.clipIds, arrangeView->allClipIds());
 
     if (made.size() <= agentglow::maxNewClipsToGlow)
         for (const auto& id : made)
-            agentGlow["clip:" + id] = now;
+            agentglow::touch ("clip:" + id, this);
 }
 
-DawComponent::GlowBefore DawComponent::glowBefore (const juce::String& key, const juce::var& args) const
+agentglow::Before DawComponent::glowBefore (const juce::String& key, const juce::var& args) const
 {
-    GlowBefore before;
+    agentglow::Before before;
 
     if (arrangeView == nullptr)
         return before;
@@ -213,79 +196,22 @@ DawComponent::GlowBefore DawComponent::glowBefore (const juce::String& key, cons
     return before;
 }
 
-int DawComponent::addToolLine (const juce::String& key, const juce::var& args, const juce::String& before,
+int DawComponent::toolCallFor (const juce::String& key, const juce::var& args, const juce::String& before,
                                const juce::String& verbIfNone, const juce::String& targetIfNone)
 {
-    ToolLine line;
-    line.id = ++agentToolLineCount;
-    line.key = key;
-    line.before = before;
-    describeCommand (key, args, line.verb, line.target, line.argLines);
+    juce::String verb, target;
+    juce::StringArray detail;
+    describeCommand (key, args, verb, target, detail);
 
-    if (line.verb.isEmpty())
-        line.verb = verbIfNone;
+    if (verb.isEmpty())
+        verb = verbIfNone;
 
-    if (line.target.isEmpty())
-        line.target = targetIfNone;
+    if (target.isEmpty())
+        target = targetIfNone;
 
-    toolLines.push_back (line);
-
-    // The feed keeps the recent lines; older ones are in the chat's history.
-    constexpr size_t keptLines = 256;
-
-    if (toolLines.size() > keptLines)
-        toolLines.erase (toolLines.begin());
-
-    return line.id;
-}
-
-void DawComponent::completeToolLine (int id, bool ok, const juce::String& before, const juce::String& after,
-                                     const juce::String& detail)
-{
-    for (auto& line : toolLines)
-    {
-        if (line.id != id)
-            continue;
-
-        line.done = true;
-        line.ok = ok;
-        line.before = before;
-        line.after = after;
-        line.detail = detail;
-
-        // The feed's line names the command by its key and the track it acted on; the
-        // record keeps the plain words (verb, object, details) for the panel.
-        juce::String text = juce::String::fromUTF8 ("\xc2\xb7 ") + (line.key.isNotEmpty() ? line.key : line.verb);
-
-        const auto namedIn = [&line] (const char* name)
-        {
-            for (const auto& arg : line.argLines)
-                if (arg.startsWith (name))
-                    return arg.fromFirstOccurrenceOf (": ", false, false);
-
-            return juce::String();
-        };
-
-        for (auto* name : { "track: ", "stem: ", "source: " })
-        {
-            if (const auto named = namedIn (name); named.isNotEmpty())
-            {
-                text << " " << named;
-                break;
-            }
-        }
-
-        text << ": ";
-
-        if (before.isNotEmpty())
-            text << before << juce::String::fromUTF8 (" \xe2\x86\x92 ");
-
-        text << after;
-
-        if (detail.isNotEmpty())
-            text << juce::String::fromUTF8 (" \xe2\x80\x94 ") << detail;
-
-        feedLine (text);
-        return;
-    }
+    const int call = engineerPanel != nullptr
+                         ? engineerPanel->toolCall (key, verb, target, before, {}, detail, toolFoldFor (key, args, target))
+                         : 0;
+    ++commandsRun;
+    return call;
 }

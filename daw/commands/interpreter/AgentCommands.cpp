@@ -195,10 +195,13 @@ namespace agent_commands_detail
         w.autoMixBrief = call.strArg ("brief");
         w.autoMixPrintMidi = call.args.getProperty ("print_midi", false);
 
-        w.engineerFeedLines.userLine ((w.autoMixPrintMidi ? juce::String ("print to audio + auto mix") : juce::String ("auto mix"))
-                                      + (w.autoMixBrief.isNotEmpty() ? agentCmdDash + w.autoMixBrief : juce::String()));
-        w.engineerFeedLines.beginRun (juce::String::fromUTF8 ("auto mix building\xe2\x80\xa6"));
-        w.drawFeed();
+        const auto said = (w.autoMixPrintMidi ? juce::String ("print to audio + auto mix") : juce::String ("auto mix"))
+                          + (w.autoMixBrief.isNotEmpty() ? agentCmdDash + w.autoMixBrief : juce::String());
+        w.toFeed ([said] (EngineerPanel& p)
+        {
+            p.userLine (said);
+            p.beginRun (juce::String::fromUTF8 ("auto mix building\xe2\x80\xa6"));
+        });
 
         w.startAction ("automix");
         return Call::ok();

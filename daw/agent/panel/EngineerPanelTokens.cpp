@@ -1,6 +1,6 @@
 // The composer's context tokens: added once per kind and target, re-resolved against the
 // project, and carried along when a track is renamed.
-#include "daw/agent/EngineerPanel.h"
+#include "daw/agent/panel/EngineerPanel.h"
 
 void EngineerPanel::addToken (const juce::String& kind, const juce::String& target, const juce::String& label,
                               juce::Colour colour, const juce::String& hint)
