@@ -9,6 +9,7 @@
 #include "tests/app/AppRenderSupport.h"
 
 #include "engine/graph/TrackFreeze.h"
+#include "engine/model/MarkerManager.h"
 #include "engine/model/TrackOutput.h"
 #include "engine/model/clips/WaveAudioClip.h"
 
@@ -238,4 +239,46 @@ TEST_F (AppFreezeCommands, ABounceIntoAFullEditAddsNoTrackAndLeavesNoFile)
     EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Vox"})")), "bounce render failed");
     EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore);
     EXPECT_FALSE (bounceFolder().getChildFile ("Vox bounce.wav").exists()) << "the render this call made is deleted";
+}
+
+TEST_F (AppFreezeCommands, AnAgentTurnWithARenderBetweenTwoCommandsUndoesInOneStep)
+{
+    // As the brain's entry runs a turn's commands: the gate opens (or continues) the turn's
+    // transaction and raises the flag, the command runs, the gate notes it, the flag drops.
+    const struct { const char* key; const char* args; } renders[] = {
+        { "track.freeze", R"({"track": "Vox"})" },
+        { "track.bounce", R"({"track": "Vox"})" },
+    };
+
+    int brainTurn = 40;
+
+    for (const auto& render : renders)
+    {
+        SCOPED_TRACE (render.key);
+        auto& undo = edit().getUndoManager();
+        undo.clearUndoHistory();
+        const auto tracksBefore = trackOrder();
+
+        const auto turnCommand = [&] (const char* key, const juce::String& args)
+        {
+            w->turnGate.begin (undo, brainTurn, key);
+            const auto reply = run (key, args);
+            w->turnGate.note (undo);
+            dawsession::agentTurnActiveFlag() = false;
+            return reply;
+        };
+
+        ++brainTurn;
+        expectOk (turnCommand ("marker.add", R"({"name": "before", "position_s": 1})"));
+        expectOk (turnCommand (render.key, render.args));
+        expectOk (turnCommand ("marker.add", R"({"name": "after", "position_s": 2})"));
+        w->closeAgentTurn();
+        ASSERT_EQ (edit().getMarkerManager().getMarkers().size(), 2);
+
+        expectOk (run ("edit.undo"));
+        EXPECT_EQ (edit().getMarkerManager().getMarkers().size(), 0) << "both commands around the render go in the one step";
+        EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
+        EXPECT_EQ (trackOrder(), tracksBefore) << "the bounce's new track goes with them";
+        EXPECT_FALSE (undo.canUndo()) << "nothing of the turn is left behind";
+    }
 }
