@@ -85,6 +85,9 @@ public:
     void clearCountIn()                                 { setCountIn (0, 0, 0.0, 4); }
     /** Whether the play head is still inside the count-in. */
     bool isInCountIn() const noexcept;
+    /** The count-in as last set, in timeline samples at the device's rate; safe on the
+        audio thread. */
+    ClickGenerator::CountIn getCountIn() const noexcept { return click.getCountIn(); }
     /** Whether the edit records (as setRecording last said); safe on the audio thread. */
     bool isRecording() const noexcept                   { return click.recording.load(); }
 
