@@ -53,6 +53,12 @@ public:
     /** Builds the graph again from the edit as it is now (message thread). */
     void rebuildGraph();
     int getNumGraphBuilds() const noexcept              { return numBuilds; }
+    /** Whether a rebuild of the graph was asked for (a tempo change, the device starting)
+        and is not made yet. Message thread. */
+    bool isRestartPending() const noexcept              { return isUpdatePending(); }
+    /** Whether the graph built last has reached the audio thread, which plays it from the
+        play head (false before the first block took it). */
+    bool isGraphInPlay() const noexcept                 { return numBuilds > 0 && ! graphs.isGraphWaiting(); }
     /** Deletes the graphs the audio thread has let go of (message thread; also on a timer). */
     void collectGarbage();
 
