@@ -657,6 +657,11 @@ void EditRenderGraph::initialisePlugins()
         p->baseClassInitialise (info);
         if (! alreadyRunning)
             p->reset();
+        // Unless the device moved to another rate: the graph it ran in plays no more blocks
+        // (a graph made for another rate is never played), so it is prepared again here,
+        // at the new rate, before the new graph reaches the audio thread.
+        else if (! options.isRendering && p->getPreparedSampleRate() != options.sampleRate)
+            p->prepareAgain (info);
     }
 
     // Latency is known once a plug-in is prepared at the graph's rate.
