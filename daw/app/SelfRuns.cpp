@@ -169,12 +169,12 @@ namespace selfruns_detail
 
             report (launchTag, "t+3s: " + playingAndPosition (transport) + " device=" + device);
 
-            // The engine rebuilds its graph inside restartPlayback, so no restart is ever
-            // left pending, and a context always carries its play head.
+            // A restart is pending while a graph rebuild is asked for and not yet made; the
+            // play head is without a node while no graph has reached the audio thread.
             if (auto* context = transport.getCurrentPlaybackContext())
                 report (launchTag, "t+3s state: graph_allocated=" + yn (context->getNumGraphBuilds() > 0)
-                                     + " restart_pending=" + yn (false)
-                                     + " node_playhead_null=" + yn (context->getNodePlayHead() == nullptr));
+                                     + " restart_pending=" + yn (context->isRestartPending())
+                                     + " node_playhead_null=" + yn (! context->isGraphInPlay()));
         });
 
         after (9000, window, [] (DawComponent& w, te::Edit& edit)
@@ -278,12 +278,39 @@ namespace selfruns_detail
         return false;
     }
 
+    /** Makes the run's virtual MIDI port through the system's MIDI (once per process: a
+        second run finds it made). Answers why it could not be made, or empty. */
+    juce::String openVirtualMidiPort()
+    {
+        // Held for the life of the process, which the system drops it with; deleting it
+        // during static destruction would reach a MIDI client already gone.
+        static juce::MidiOutput* port = nullptr;
+
+        if (port != nullptr)
+            return {};
+
+        port = juce::MidiOutput::createNewDevice ("slotrec-smoke").release();
+
+        if (port != nullptr)
+            return {};
+
+        if (! juce::File ("/dev/snd/seq").exists())
+            return "no ALSA sequencer on this system (/dev/snd/seq is missing)";
+
+        return "the ALSA sequencer refused a new port";
+    }
+
     void scheduleSlotRecord (const Window& window)
     {
         after (3000, window, [] (DawComponent& w, te::Edit& edit)
         {
-            // The engine always makes the device, or hands back the one of that name that a
-            // run before made: that one counts as already in use.
+            // A port of the system's MIDI (ALSA's sequencer) that other programs can reach.
+            const auto why = openVirtualMidiPort();
+            if (why.isNotEmpty())
+                return report (slotRecordTag, "FAIL no virtual midi: " + why);
+
+            // The engine's own input of that name (the one a run before made counts as
+            // already in use), which the run records from.
             w.getEngine().getDeviceManager().createVirtualMidiDevice ("slotrec-smoke");
             edit.getUndoManager().beginNewTransaction ("slot-record run track");
             dawsession::addInstrumentTrack (edit, slotRecordTrack, true);

@@ -16,7 +16,8 @@ namespace tracktion::engine
         transport plays it mixes short synthesised clicks onto the master's audio, on the
         beats, bars or note values of its rhythm, the bar lines accented. Whether it sounds
         follows the edit's click settings (on, only while recording, the range in which it
-        always sounds, its level). Exports carry no click. */
+        always sounds, its level); a recording's count-in clicks its own beats whatever
+        those settings say. Exports carry no click. */
     class ClickPlugin : public Plugin
     {
     public:
@@ -109,11 +110,18 @@ namespace tracktion::engine
         bool shouldSound (const PluginRenderContext&, const EditClickSettings&) const noexcept;
         void silenceVoice() noexcept                            { voiceBuffer = nullptr; voicePos = -1; }
         void renderVoice (const PluginRenderContext&, int startSample, int numSamples, float gain) noexcept;
-        void placeClicks (const PluginRenderContext&, const tempo::Sequence&, float gain) noexcept;
+        void placeClicks (const PluginRenderContext&, const tempo::Sequence&, float gain,
+                          juce::int64 countInStart, juce::int64 countInEnd) noexcept;
         /** Starts a click at an edit time when it falls on a sample of the block; answers
-            false once the time lies beyond the block. */
+            false once the time lies beyond the block. A time inside the count-in is passed
+            over: the count-in clicks its own beats. */
         bool startClickAt (const PluginRenderContext&, const tempo::Sequence&, double seconds,
-                           juce::int64 blockStart, float gain, int& clicksLeft) noexcept;
+                           juce::int64 blockStart, float gain, int& clicksLeft,
+                           juce::int64 countInStart, juce::int64 countInEnd) noexcept;
+        /** Starts a click at a timeline sample when it is one of the block's; answers false
+            once the sample lies beyond the block. */
+        bool startClickAtSample (const PluginRenderContext&, juce::int64 at, bool accent, juce::int64 blockStart,
+                                 float gain, int& clicksLeft) noexcept;
 
         JUCE_DECLARE_NON_COPYABLE (ClickPlugin)
     };

@@ -2,6 +2,7 @@
 
 #include "engine/model/Edit.h"
 #include "engine/model/tempo/TempoFeed.h"
+#include "engine/playback/ClickGenerator.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 
@@ -75,14 +76,11 @@ void ClickPlugin::renderVoice (const PluginRenderContext& rc, int startSample, i
         silenceVoice();
 }
 
-bool ClickPlugin::startClickAt (const PluginRenderContext& rc, const tempo::Sequence& seq, double seconds,
-                                juce::int64 blockStart, float gain, int& clicksLeft) noexcept
+bool ClickPlugin::startClickAtSample (const PluginRenderContext& rc, juce::int64 at, bool accent, juce::int64 blockStart,
+                                      float gain, int& clicksLeft) noexcept
 {
-    using namespace click_plugin_audio_detail;
-
     // Each click belongs to the block holding its own sample, so none is lost or doubled
     // at a block boundary, however the times round.
-    const auto at = (juce::int64) std::llround (seconds * sampleRate);
     const int offset = (int) (at - blockStart);
 
     if (offset >= rc.bufferNumSamples || clicksLeft <= 0)
@@ -90,10 +88,6 @@ bool ClickPlugin::startClickAt (const PluginRenderContext& rc, const tempo::Sequ
 
     if (offset < 0)
         return true;
-
-    const auto bb = seq.toBarsAndBeats (seq.toBeats (TimePosition::fromSeconds (seconds)));
-    const double intoBar = bb.beats.inBeats();
-    const bool accent = intoBar < accentBeats || intoBar > bb.numerator - accentBeats;
 
     // One voice: the new click replaces the one sounding (what it played already stays).
     voiceBuffer = &getClickBuffer (soundIndex.load (std::memory_order_relaxed), accent);
@@ -103,7 +97,25 @@ bool ClickPlugin::startClickAt (const PluginRenderContext& rc, const tempo::Sequ
     return true;
 }
 
-void ClickPlugin::placeClicks (const PluginRenderContext& rc, const tempo::Sequence& seq, float gain) noexcept
+bool ClickPlugin::startClickAt (const PluginRenderContext& rc, const tempo::Sequence& seq, double seconds,
+                                juce::int64 blockStart, float gain, int& clicksLeft,
+                                juce::int64 countInStart, juce::int64 countInEnd) noexcept
+{
+    using namespace click_plugin_audio_detail;
+
+    const auto at = (juce::int64) std::llround (seconds * sampleRate);
+
+    if (at >= countInStart && at < countInEnd)
+        return at - blockStart < rc.bufferNumSamples;
+
+    const auto bb = seq.toBarsAndBeats (seq.toBeats (TimePosition::fromSeconds (seconds)));
+    const double intoBar = bb.beats.inBeats();
+    const bool accent = intoBar < accentBeats || intoBar > bb.numerator - accentBeats;
+    return startClickAtSample (rc, at, accent, blockStart, gain, clicksLeft);
+}
+
+void ClickPlugin::placeClicks (const PluginRenderContext& rc, const tempo::Sequence& seq, float gain,
+                               juce::int64 countInStart, juce::int64 countInEnd) noexcept
 {
     using namespace click_plugin_audio_detail;
 
@@ -112,7 +124,10 @@ void ClickPlugin::placeClicks (const PluginRenderContext& rc, const tempo::Seque
     const int rhythm = juce::jlimit (0, (int) rhythmNames.size() - 1, rhythmIndex.load (std::memory_order_relaxed));
     int clicksLeft = maxClicksPerBlock;
 
-    auto clickAt = [&] (double seconds) { return startClickAt (rc, seq, seconds, blockStart, gain, clicksLeft); };
+    auto clickAt = [&] (double seconds)
+    {
+        return startClickAt (rc, seq, seconds, blockStart, gain, clicksLeft, countInStart, countInEnd);
+    };
     auto timeOf = [&] (BarsAndBeats b) { return seq.toTime (seq.toBeats (b)).inSeconds(); };
 
     const auto here = seq.toBarsAndBeats (seq.toBeats (start));
@@ -168,7 +183,22 @@ void ClickPlugin::applyToBuffer (const PluginRenderContext& rc)
 
     const auto settings = editSettings.read();
 
-    if (! rc.isPlaying || ! shouldSound (rc, settings))
+    // A recording's count-in, in timeline samples: it clicks its beats whether or not the
+    // metronome is on; the settings govern the clicks after it. The graph runs inside the
+    // playback context's callback, so the context is there while it plays.
+    ClickGenerator::CountIn countIn;
+
+    if (rc.isPlaying)
+        if (auto* context = edit.getTransport().getCurrentPlaybackContext())
+            countIn = context->getCountIn();
+
+    const auto blockStart = (juce::int64) std::llround (rc.editTime.getStart().inSeconds() * sampleRate);
+    const auto countInStart = countIn.start, countInEnd = countIn.numBeats > 0 ? countIn.end() : countIn.start;
+    const bool countsIn = countInEnd > countInStart && blockStart < countInEnd
+                           && blockStart + rc.bufferNumSamples > countInStart;
+    const bool clicks = rc.isPlaying && shouldSound (rc, settings);
+
+    if (! clicks && ! countsIn)
     {
         silenceVoice();
         return;
@@ -183,7 +213,18 @@ void ClickPlugin::applyToBuffer (const PluginRenderContext& rc)
     if (rc.bufferNumSamples < 1 || rc.editTime.isEmpty())
         return;
 
-    tempoFeed->read ([&] (const tempo::Sequence& seq) { placeClicks (rc, seq, gain); });
+    if (countsIn)
+    {
+        int clicksLeft = maxClicksPerBlock;
+
+        for (int beat = 0; beat < countIn.numBeats; ++beat)
+            if (! startClickAtSample (rc, countIn.beatSample (beat), beat % std::max (1, countIn.beatsPerBar) == 0,
+                                      blockStart, gain, clicksLeft))
+                break;
+    }
+
+    if (clicks)
+        tempoFeed->read ([&] (const tempo::Sequence& seq) { placeClicks (rc, seq, gain, countInStart, countInEnd); });
 }
 
 } // namespace tracktion::engine

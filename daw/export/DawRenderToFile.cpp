@@ -139,7 +139,9 @@ dawsession::RenderWatch::Verdict dawsession::RenderWatch::look (float progress)
     if (now - lastLookMs < window)
         return Verdict::none;
 
-    if (expectedSeconds * (double) (progress - lastProgress) >= window / 1000.0 / 120.0)
+    // A render of several passes (a freeze with its pre-fader pass) starts its progress
+    // again: that is moving on too.
+    if (progress < lastProgress || expectedSeconds * (double) (progress - lastProgress) >= window / 1000.0 / 120.0)
     {
         lastAdvanceMs = now;
     }

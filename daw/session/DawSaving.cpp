@@ -4,6 +4,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/WholeFile.h"
 
+#include "engine/graph/TrackFreeze.h"
 #include "engine/model/AudioTrack.h"
 
 #include <set>
@@ -75,7 +76,10 @@ void dawsession::keepFreezeFiles (te::Edit& edit, const juce::File& projectFolde
     for (auto* track : te::getAudioTracks (edit))
     {
         if (track->isFrozen (te::FreezeType::individualFreeze))
+        {
             ownRenders.insert (dawsaving_detail::freezeFileNameOf (*track));
+            ownRenders.insert (te::track_freeze::getPreFaderFreezeFile (*track).getFileName());
+        }
 
         anyGroupFreeze = anyGroupFreeze || track->isFrozen (te::FreezeType::groupFreeze);
     }

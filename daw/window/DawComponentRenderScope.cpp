@@ -16,8 +16,9 @@ dawwindow::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::St
     window.freezeRendering = true;
     window.freezeRenderLabel = reason;
 
-    // The render's undo steps are the user's, not an agent turn's.
-    dawsession::agentTurnActiveFlag().store (false);
+    // The render's undo steps are the user's, not an agent turn's; the turn gets its flag
+    // back when the render ends.
+    agentTurnBefore = dawsession::agentTurnActiveFlag().exchange (false);
 
     if (window.isShowing())
     {
@@ -41,6 +42,7 @@ dawwindow::FreezeRenderScope::~FreezeRenderScope()
 
         veil.reset();
         window.freezeRendering = false;
+        dawsession::agentTurnActiveFlag().store (agentTurnBefore);
     }
 
     veil.reset();

@@ -23,8 +23,10 @@ namespace dawwindow
     };
 
     /** Lives while a freeze, bounce or consolidate renders: the window is rendering (edits
-        are refused with the reason), and a shown window is veiled. Only the outermost
-        scope acts. Message thread. */
+        are refused with the reason), and a shown window is veiled. The render's own undo
+        steps are the user's; the agent-turn flag comes back as the scope found it, so the
+        rest of an agent turn still joins the turn. Only the outermost scope acts. Message
+        thread. */
     class FreezeRenderScope
     {
     public:
@@ -36,6 +38,7 @@ namespace dawwindow
     private:
         DawComponent& window;
         bool ownsFreeze = false;
+        bool agentTurnBefore = false;
         std::unique_ptr<FreezeVeil> veil;
         JUCE_DECLARE_NON_COPYABLE (FreezeRenderScope)
     };

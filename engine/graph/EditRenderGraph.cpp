@@ -105,6 +105,15 @@ void EditRenderGraph::createNodes()
 
         addSteps (*node, t->pluginList, options.usePlugins);
 
+        if (options.preFaderTapOf.isValid() && t->itemID == options.preFaderTapOf && endAtPreFaderTap (*node))
+        {
+            if (audio != nullptr)
+                addClips (*node);
+
+            nodes.push_back (std::move (node));
+            continue;
+        }
+
         for (auto* p = t->getParentFolderTrack(); p != nullptr; p = p->getParentFolderTrack())
             if (auto* vca = p->getVCAPlugin(); vca != nullptr && p->isProcessing (true))
             {
@@ -132,8 +141,13 @@ void EditRenderGraph::addSteps (GraphNode& node, PluginList& list, bool usePlugi
     if (! usePlugins)
         return;
 
+    // Sends before the volume-and-pan plug-in pick up the signal before the fader.
+    bool pastFader = false;
+
     for (auto* p : list)
     {
+        pastFader = pastFader || dynamic_cast<VolumeAndPanPlugin*> (p) != nullptr;
+
         if (! p->isEnabled() || ! p->isProcessingEnabled() || dynamic_cast<VCAPlugin*> (p) != nullptr)
             continue;
 
@@ -145,6 +159,7 @@ void EditRenderGraph::addSteps (GraphNode& node, PluginList& list, bool usePlugi
             s.kind = GraphNode::Step::Kind::send;
             s.send = send;
             s.bus = send->getBusNumber();
+            s.preFader = ! pastFader;
         }
         else if (auto* ret = dynamic_cast<AuxReturnPlugin*> (p))
         {
@@ -169,14 +184,36 @@ void EditRenderGraph::addSteps (GraphNode& node, PluginList& list, bool usePlugi
 void EditRenderGraph::addFrozenTrack (GraphNode& node)
 {
     // The freeze render holds the track's clips, plug-ins and level; only its sends still
-    // run, feeding their returns from the render.
+    // run, feeding their returns from the render. Its pre-fader sends keep their tap: they
+    // pick up the pre-fader render, which already carries their trim.
     node.takeLiveMidi = false;
     node.frozenAudio = track_freeze::loadFreezeAudio (track_freeze::getFreezeFile (*node.audioTrack), options.sampleRate);
+
+    if (auto pre = track_freeze::getPreFaderFreezeFile (*node.audioTrack); pre.existsAsFile())
+        node.frozenPreFaderAudio = track_freeze::loadFreezeAudio (pre, options.sampleRate);
+
     addSteps (node, node.track->pluginList, options.usePlugins);
 
     node.steps.erase (std::remove_if (node.steps.begin(), node.steps.end(),
                                       [] (const GraphNode::Step& s) { return s.kind != GraphNode::Step::Kind::send; }),
                       node.steps.end());
+
+    for (auto& s : node.steps)
+        s.trimInSignal = s.preFader && node.frozenPreFaderAudio != nullptr;
+}
+
+bool EditRenderGraph::endAtPreFaderTap (GraphNode& node)
+{
+    // The track's sound up to its first pre-fader send, nothing after it (no fader, no VCA).
+    auto first = std::find_if (node.steps.begin(), node.steps.end(),
+                               [] (const GraphNode::Step& s) { return s.kind == GraphNode::Step::Kind::send && s.preFader; });
+
+    if (first == node.steps.end())
+        return false;
+
+    node.preFaderTapSend = first->send;
+    node.steps.erase (first, node.steps.end());
+    return true;
 }
 
 void EditRenderGraph::addMasterSteps (GraphNode& master)
@@ -657,6 +694,11 @@ void EditRenderGraph::initialisePlugins()
         p->baseClassInitialise (info);
         if (! alreadyRunning)
             p->reset();
+        // Unless the device moved to another rate: the graph it ran in plays no more blocks
+        // (a graph made for another rate is never played), so it is prepared again here,
+        // at the new rate, before the new graph reaches the audio thread.
+        else if (! options.isRendering && p->getPreparedSampleRate() != options.sampleRate)
+            p->prepareAgain (info);
     }
 
     // Latency is known once a plug-in is prepared at the graph's rate.

@@ -41,6 +41,9 @@ public:
         /** When not empty, only these clips play. */
         juce::Array<Clip*> allowedClips;
         bool isRendering = false;
+        /** When valid, that track ends at its first pre-fader send (see
+            Renderer::Parameters::preFaderTapOf). */
+        EditItemID preFaderTapOf;
         /** Threads that process independent nodes of a block together (the calling
             thread counts as one). */
         int numThreads = 1;
@@ -141,6 +144,9 @@ private:
     void addMasterSteps (GraphNode&);
     /** A frozen track: its freeze render in place of its clips, and its sends. */
     void addFrozenTrack (GraphNode&);
+    /** The pre-fader freeze render of a track: the node ends before its first pre-fader
+        send. False (nothing changed) when it has none. */
+    bool endAtPreFaderTap (GraphNode&);
     void addClips (GraphNode&);
     void addSlotClips (GraphNode&);
     void carryOutFollowAction (GraphNode&, int playerIndex, double beat, juce::Random&) noexcept;

@@ -23,6 +23,9 @@ public:
     /** Message thread: deletes the graph the audio thread let go of; answers whether one was. */
     bool collectGarbage();
 
+    /** Any thread: whether a graph was posted that the audio thread has not taken yet. */
+    bool isGraphWaiting() const noexcept                { return pending.load() != nullptr; }
+
     /** Audio thread: the graph to render this block with (null before the first). */
     EditRenderGraph* getGraphForBlock() noexcept;
 

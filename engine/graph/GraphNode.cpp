@@ -6,6 +6,7 @@
 #include "../plugins/AuxSendPlugin.h"
 #include "../plugins/VCAPlugin.h"
 
+#include <optional>
 #include <utility>
 
 namespace tracktion::engine
@@ -53,6 +54,12 @@ void GraphNode::allocate (int maxBlockSize, int numSlots)
     {
         keyTap.setSize (2, maxBlockSize);
         keyTap.clear();
+    }
+
+    if (frozenPreFaderAudio != nullptr)
+    {
+        preFaderBlock.setSize (2, maxBlockSize);
+        preFaderBlock.clear();
     }
 }
 
@@ -147,8 +154,9 @@ void GraphNode::runStep (Step& s, juce::AudioBuffer<float>& view, const PluginRe
                 break;
 
             auto gain = (float) juce::Decibels::decibelsToGain (volumeFaderPositionToDB (s.send->gainParam->getCurrentValue()), -999.0);
-            if (auto trim = behaviour->getAuxSendGainTrim (*s.send))
-                gain *= *trim;
+            if (! s.trimInSignal)
+                if (auto trim = behaviour->getAuxSendGainTrim (*s.send))
+                    gain *= *trim;
             if (s.send->invertPhase.get())
                 gain = -gain;
 
@@ -197,16 +205,17 @@ void GraphNode::copyKeyTap (const juce::AudioBuffer<float>& view, int offset) no
         keyTap.copyFrom (ch, offset, view, ch, 0, view.getNumSamples());
 }
 
-void GraphNode::addFrozenAudio (juce::int64 timelineStart, int numSamples, juce::AudioBuffer<float>& view) const noexcept
+void GraphNode::addFrozenAudio (const juce::AudioBuffer<float>& render, juce::int64 timelineStart, int numSamples,
+                                juce::AudioBuffer<float>& view) noexcept
 {
-    const auto length = (juce::int64) frozenAudio->getNumSamples();
+    const auto length = (juce::int64) render.getNumSamples();
     const auto from = std::max<juce::int64> (timelineStart, 0), to = std::min<juce::int64> (timelineStart + numSamples, length);
 
     if (to <= from)
         return;
 
     for (int ch = 0; ch < 2; ++ch)
-        view.addFrom (ch, (int) (from - timelineStart), *frozenAudio, ch, (int) from, (int) (to - from));
+        view.addFrom (ch, (int) (from - timelineStart), render, ch, (int) from, (int) (to - from));
 }
 
 void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRate, bool isRendering, int slot,
@@ -254,7 +263,19 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
         addSlotAudio (view, numSamples);
 
     if (frozenAudio != nullptr)
-        addFrozenAudio (time, numSamples, view);
+        addFrozenAudio (*frozenAudio, time, numSamples, view);
+
+    // A frozen track's pre-fader sends pick up its pre-fader render, as they picked up the
+    // signal before its fader when it played live.
+    std::optional<juce::AudioBuffer<float>> preFaderView;
+
+    if (frozenPreFaderAudio != nullptr)
+    {
+        SlotPointers pre (preFaderBlock, offset);
+        preFaderView.emplace (pre.channels, 2, numSamples);
+        preFaderView->clear();
+        addFrozenAudio (*frozenPreFaderAudio, time, numSamples, *preFaderView);
+    }
 
     if (! isRendering)
         addLiveInputs (view, numSamples);
@@ -286,11 +307,19 @@ void GraphNode::process (juce::int64 graphStart, int numSamples, double sampleRa
         if ((int) i == keyTapStep)
             copyKeyTap (view, offset);
 
-        runStep (steps[i], view, rc, offset);
+        if (preFaderView && steps[i].preFader)
+            runStep (steps[i], *preFaderView, rc, offset);
+        else
+            runStep (steps[i], view, rc, offset);
     }
 
     if (keyTapStep >= 0 && keyTapStep >= (int) steps.size())
         copyKeyTap (view, offset);
+
+    // A pre-fader freeze render holds what the track's pre-fader sends pick up.
+    if (preFaderTapSend != nullptr)
+        if (auto trim = behaviour->getAuxSendGainTrim (*preFaderTapSend))
+            view.applyGain (*trim);
 
     if (! vcas.empty())
         view.applyGain (getVCAGain());

@@ -60,6 +60,8 @@ public:
         // Sends
         AuxSendPlugin* send = nullptr;
         bool sendActive = false;
+        bool preFader = false;      ///< the send sits before the track's volume-and-pan plug-in
+        bool trimInSignal = false;  ///< what it picks up already carries the send's trim
         int sendLatency = 0;        ///< the latency of the signal the send picks up
         juce::AudioBuffer<float> sendBuffer;
 
@@ -117,6 +119,12 @@ public:
     /** A frozen track's freeze render, played from the timeline's start in place of its
         clips; null for a track that is not frozen. */
     std::shared_ptr<const juce::AudioBuffer<float>> frozenAudio;
+    /** The frozen track's pre-fader freeze render, which its pre-fader sends pick up; null
+        without one (they then pick up the freeze render). */
+    std::shared_ptr<const juce::AudioBuffer<float>> frozenPreFaderAudio;
+    /** The pre-fader freeze being rendered: the node ends before this send, and its output
+        carries the send's trim. */
+    AuxSendPlugin* preFaderTapSend = nullptr;
     const LiveInputs* liveInputs = nullptr;     ///< the graph's; null when nothing plays live
 
     int inLatency = 0, outLatency = 0;
@@ -129,6 +137,8 @@ public:
     int keyTapStep = -1;
     int keyTapLatency = 0;
     juce::AudioBuffer<float> keyTap;
+    /** The block of the pre-fader freeze render that the pre-fader sends pick up. */
+    juce::AudioBuffer<float> preFaderBlock;
     /** What plug-ins keyed from this node hear, slot after slot like the output. */
     const juce::AudioBuffer<float>& getKeySignal() const noexcept  { return keyTapStep >= 0 ? keyTap : buffer; }
 
@@ -175,7 +185,8 @@ private:
 
     void releaseNotesAfterJump (juce::int64 timelineStart) noexcept;
     void addLiveInputs (juce::AudioBuffer<float>& view, int numSamples) const noexcept;
-    void addFrozenAudio (juce::int64 timelineStart, int numSamples, juce::AudioBuffer<float>& view) const noexcept;
+    static void addFrozenAudio (const juce::AudioBuffer<float>& render, juce::int64 timelineStart, int numSamples,
+                                juce::AudioBuffer<float>& view) noexcept;
     void followSoundingNotes (int firstEvent) noexcept;
     int slotSize = 0;   // samples from one slot of the batch to the next
 

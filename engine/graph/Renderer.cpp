@@ -126,6 +126,7 @@ bool Renderer::RenderTask::start()
     o.usePlugins = params.usePlugins;
     o.useMasterPlugins = params.useMasterPlugins;
     o.allowedClips = params.allowedClips;
+    o.preFaderTapOf = params.preFaderTapOf;
     o.isRendering = true;
     o.numThreads = params.engine->getEngineBehaviour().getNumberOfCPUsToUseForAudio();
 

@@ -49,6 +49,10 @@ public:
         bool useMasterPlugins = true;
         /** When not empty, only these clips play. */
         juce::Array<Clip*> allowedClips;
+        /** When valid, that track's output is what its pre-fader sends pick up (its plug-ins
+            up to its first send before the fader, the send's trim applied): the pre-fader
+            freeze of the track. */
+        EditItemID preFaderTapOf;
 
         /** Converts, dithers and writes the file on a thread of its own, fed through a
             bounded queue, while the graph renders on (in batches of blocks where that

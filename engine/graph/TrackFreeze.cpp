@@ -7,6 +7,8 @@
 #include "../model/Engine.h"
 #include "../model/TrackOutput.h"
 #include "../model/clips/WaveAudioClip.h"
+#include "../plugins/AuxSendPlugin.h"
+#include "../plugins/VolumeAndPanPlugin.h"
 
 namespace tracktion::engine
 {
@@ -40,6 +42,25 @@ namespace track_freeze_detail
 juce::File track_freeze::getFreezeFile (const AudioTrack& track)
 {
     return track.edit.getTempDirectory (false).getChildFile ("trackFreeze_" + track.itemID.toString() + ".freeze");
+}
+
+juce::File track_freeze::getPreFaderFreezeFile (const AudioTrack& track)
+{
+    return track.edit.getTempDirectory (false).getChildFile ("trackFreeze_" + track.itemID.toString() + ".prefader.freeze");
+}
+
+bool track_freeze::hasPreFaderSend (const AudioTrack& track)
+{
+    for (auto* p : track.pluginList)
+    {
+        if (dynamic_cast<VolumeAndPanPlugin*> (p) != nullptr)
+            return false;
+
+        if (dynamic_cast<AuxSendPlugin*> (p) != nullptr && p->isEnabled())
+            return true;
+    }
+
+    return false;
 }
 
 bool track_freeze::freezeTrack (AudioTrack& track, FreezeType type)
@@ -81,6 +102,20 @@ bool track_freeze::freezeTrack (AudioTrack& track, FreezeType type)
         return false;
     }
 
+    // What the pre-fader sends pick up, rendered apart: the freeze file holds the track
+    // after its fader. Without it they fall back on the freeze file.
+    const auto preFader = getPreFaderFreezeFile (track);
+    preFader.deleteFile();
+
+    if (hasPreFaderSend (track))
+    {
+        params.destFile = preFader;
+        params.preFaderTapOf = track.itemID;
+
+        if (! Renderer::renderToFile ("Freezing " + track.getName(), params).existsAsFile())
+            preFader.deleteFile();
+    }
+
     track.setFrozen (true, type);
     edit.restartPlayback();
     return true;
@@ -90,6 +125,7 @@ void track_freeze::unfreezeTrack (AudioTrack& track, FreezeType type)
 {
     track.setFrozen (false, type);
     getFreezeFile (track).deleteFile();
+    getPreFaderFreezeFile (track).deleteFile();
     track.edit.restartPlayback();
 }
 

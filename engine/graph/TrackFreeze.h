@@ -19,14 +19,21 @@ namespace track_freeze
 {
     /** "trackFreeze_" + the track's item id + ".freeze" in the edit's temporary folder. */
     juce::File getFreezeFile (const AudioTrack&);
+    /** "trackFreeze_" + the track's item id + ".prefader.freeze" beside it: what the
+        track's pre-fader sends picked up, rendered with the freeze when it has such sends. */
+    juce::File getPreFaderFreezeFile (const AudioTrack&);
+    /** The track has an aux send before its volume-and-pan plug-in. */
+    bool hasPreFaderSend (const AudioTrack&);
 
     /** Renders the track (with what plays into it for a group freeze) into its freeze file
         at the device's rate (at least 44.1 kHz), 32-bit float, over the edit's length, then
-        marks it frozen. The render runs through the interface's task runner, whose progress
+        marks it frozen; a track with pre-fader sends also gets its pre-fader freeze file,
+        which its pre-fader sends play from (without it they play from the freeze file).
+        The render runs through the interface's task runner, whose progress
         hook may stop it. False, leaving the track unfrozen and no file, when it failed. */
     bool freezeTrack (AudioTrack&, FreezeType);
 
-    /** Marks the track unfrozen and deletes its freeze file. */
+    /** Marks the track unfrozen and deletes its freeze files. */
     void unfreezeTrack (AudioTrack&, FreezeType);
 
     /** The graph plays the track's freeze file: it is frozen on its own or as a group, and

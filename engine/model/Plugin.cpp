@@ -36,8 +36,22 @@ void Plugin::baseClassInitialise (const PluginInitialisationInfo& info)
     if (initialiseCount++ == 0)
     {
         tempoPosition = std::make_unique<TempoSequencePosition> (edit.tempoSequence);
+        preparedSampleRate = info.sampleRate;
         initialise (info);
     }
+}
+
+void Plugin::prepareAgain (const PluginInitialisationInfo& info)
+{
+    if (initialiseCount == 0)
+        return;
+
+    sampleRate = info.sampleRate;
+    blockSizeSamples = info.blockSizeSamples;
+    deinitialise();
+    preparedSampleRate = info.sampleRate;
+    initialise (info);
+    reset();
 }
 
 TempoSequencePosition* Plugin::getTempoPosition (const PluginRenderContext& rc)

@@ -66,6 +66,12 @@ public:
     void baseClassInitialise (const PluginInitialisationInfo&);
     void baseClassDeinitialise();
     bool isInitialised() const noexcept                 { return initialiseCount > 0; }
+    /** The rate the plug-in was last prepared at (0 before it was prepared). */
+    double getPreparedSampleRate() const noexcept       { return preparedSampleRate; }
+    /** Prepares an initialised plug-in again from scratch (deinitialise, initialise, reset),
+        as when the device moved to another rate. Message thread, while no block processes
+        the plug-in; nothing happens to a plug-in that is not initialised. */
+    void prepareAgain (const PluginInitialisationInfo&);
 
     /** The edit's tempo map at the start of a block: the beat, bar and tempo of the block's
         edit time. The cursor is made on the message thread when the plug-in is first
@@ -160,7 +166,7 @@ protected:
 private:
     int initialiseCount = 0;
     std::unique_ptr<TempoSequencePosition> tempoPosition;
-    double sampleRate = 44100.0;
+    double sampleRate = 44100.0, preparedSampleRate = 0.0;
     int blockSizeSamples = 512;
     bool flushNeeded = false;
 

@@ -141,7 +141,7 @@ std::optional<juce::int64> ClickGenerator::getCountInEnd() const noexcept
     auto c = countIn.read();
     if (c.numBeats <= 0)
         return std::nullopt;
-    return c.start + (juce::int64) std::llround (c.numBeats * c.beatLength);
+    return c.end();
 }
 
 bool ClickGenerator::isClickAllowedAt (juce::int64 sample) const noexcept
@@ -206,10 +206,10 @@ void ClickGenerator::renderChunk (const Frame& frame, juce::int64 t0, int numSam
     int numClicks = 0;
     auto t1 = t0 + numSamples;
     auto count = countIn.read();
-    auto countInEnd = count.start + (juce::int64) std::llround (count.numBeats * count.beatLength);
+    auto countInEnd = count.end();
 
     for (int k = 0; k < count.numBeats && numClicks < maxClicksPerChunk; ++k)
-        if (auto s = count.start + (juce::int64) std::llround (k * count.beatLength); s >= t0 && s < t1)
+        if (auto s = count.beatSample (k); s >= t0 && s < t1)
             clicks[numClicks++] = { s, k % count.beatsPerBar == 0 };
 
     if (frame.tempo != nullptr && t1 > 0)

@@ -57,10 +57,26 @@ public:
     /** A range of timeline samples in which the click always sounds (empty: none). */
     void setAlwaysRange (juce::int64 start, juce::int64 end) noexcept;
 
+    /** A count-in: numBeats beats of beatLength samples from start (none when numBeats is 0),
+        the first beat of each bar of beatsPerBar accented. */
+    struct CountIn
+    {
+        juce::int64 start = 0;
+        int numBeats = 0, beatsPerBar = 4;
+        double beatLength = 0;
+
+        /** Where the recording starts: the end of the last beat. */
+        juce::int64 end() const noexcept     { return start + (juce::int64) std::llround (numBeats * beatLength); }
+        /** The sample of a beat of the count-in. */
+        juce::int64 beatSample (int beat) const noexcept { return start + (juce::int64) std::llround (beat * beatLength); }
+    };
+
     /** The count-in: numBeats beats of beatLength samples from countInStart. */
     void setCountIn (juce::int64 countInStart, int numBeats, double beatLength, int beatsPerBar) noexcept;
     /** The end of the count-in (where recording starts), or none. */
     std::optional<juce::int64> getCountInEnd() const noexcept;
+    /** The count-in as last set (any thread). */
+    CountIn getCountIn() const noexcept                 { return countIn.read(); }
 
     //==============================================================================
     /** Audio thread: the frame for this block (null before the first). */
@@ -84,13 +100,6 @@ private:
     {
         juce::uint64 generation;
         std::unique_ptr<Frame> frame;
-    };
-
-    struct CountIn
-    {
-        juce::int64 start = 0;
-        int numBeats = 0, beatsPerBar = 4;
-        double beatLength = 0;
     };
 
     static constexpr int maxVoices = 4;

@@ -53,6 +53,12 @@ public:
     /** Builds the graph again from the edit as it is now (message thread). */
     void rebuildGraph();
     int getNumGraphBuilds() const noexcept              { return numBuilds; }
+    /** Whether a rebuild of the graph was asked for (a tempo change, the device starting)
+        and is not made yet. Message thread. */
+    bool isRestartPending() const noexcept              { return isUpdatePending(); }
+    /** Whether the graph built last has reached the audio thread, which plays it from the
+        play head (false before the first block took it). */
+    bool isGraphInPlay() const noexcept                 { return numBuilds > 0 && ! graphs.isGraphWaiting(); }
     /** Deletes the graphs the audio thread has let go of (message thread; also on a timer). */
     void collectGarbage();
 
@@ -85,6 +91,9 @@ public:
     void clearCountIn()                                 { setCountIn (0, 0, 0.0, 4); }
     /** Whether the play head is still inside the count-in. */
     bool isInCountIn() const noexcept;
+    /** The count-in as last set, in timeline samples at the device's rate; safe on the
+        audio thread. */
+    ClickGenerator::CountIn getCountIn() const noexcept { return click.getCountIn(); }
     /** Whether the edit records (as setRecording last said); safe on the audio thread. */
     bool isRecording() const noexcept                   { return click.recording.load(); }
 

@@ -9,9 +9,11 @@
 #include "tests/app/AppRenderSupport.h"
 
 #include "engine/graph/TrackFreeze.h"
+#include "engine/model/MarkerManager.h"
 #include "engine/model/TrackOutput.h"
 #include "engine/model/clips/WaveAudioClip.h"
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -79,7 +81,8 @@ TEST_F (AppFreezeCommands, AFrozenTrackSoundsAsBeforeAndRefusesANewLevelUntilUnf
     EXPECT_EQ (juce::JSON::toString (run ("track.freeze", R"({"track": "Vox"})"), true), R"({"ok": true})");
     EXPECT_TRUE (s->vox->isFrozen (te::FreezeType::individualFreeze));
     EXPECT_TRUE (te::track_freeze::getFreezeFile (*s->vox).existsAsFile());
-    EXPECT_EQ (keptFreezeFiles().size(), 1) << "the freeze file is kept in the project's .frozen folder";
+    EXPECT_TRUE (te::track_freeze::getPreFaderFreezeFile (*s->vox).existsAsFile()) << "Vox sends before its fader";
+    EXPECT_EQ (keptFreezeFiles().size(), 2) << "the freeze files are kept in the project's .frozen folder";
 
     const auto after = s->render();
     EXPECT_GT (qtest::audio::rms (before), 0.1f);
@@ -238,4 +241,124 @@ TEST_F (AppFreezeCommands, ABounceIntoAFullEditAddsNoTrackAndLeavesNoFile)
     EXPECT_EQ (errorOf (run ("track.bounce", R"({"track": "Vox"})")), "bounce render failed");
     EXPECT_EQ (te::getAudioTracks (edit()).size(), tracksBefore);
     EXPECT_FALSE (bounceFolder().getChildFile ("Vox bounce.wav").exists()) << "the render this call made is deleted";
+}
+
+TEST_F (AppFreezeCommands, AnAgentTurnWithARenderBetweenTwoCommandsUndoesInOneStep)
+{
+    // As the brain's entry runs a turn's commands: the gate opens (or continues) the turn's
+    // transaction and raises the flag, the command runs, the gate notes it, the flag drops.
+    const struct { const char* key; const char* args; } renders[] = {
+        { "track.freeze", R"({"track": "Vox"})" },
+        { "track.bounce", R"({"track": "Vox"})" },
+    };
+
+    int brainTurn = 40;
+
+    for (const auto& render : renders)
+    {
+        SCOPED_TRACE (render.key);
+        auto& undo = edit().getUndoManager();
+        undo.clearUndoHistory();
+        const auto tracksBefore = trackOrder();
+
+        const auto turnCommand = [&] (const char* key, const juce::String& args)
+        {
+            w->turnGate.begin (undo, brainTurn, key);
+            const auto reply = run (key, args);
+            w->turnGate.note (undo);
+            dawsession::agentTurnActiveFlag() = false;
+            return reply;
+        };
+
+        ++brainTurn;
+        expectOk (turnCommand ("marker.add", R"({"name": "before", "position_s": 1})"));
+        expectOk (turnCommand (render.key, render.args));
+        expectOk (turnCommand ("marker.add", R"({"name": "after", "position_s": 2})"));
+        w->closeAgentTurn();
+        ASSERT_EQ (edit().getMarkerManager().getMarkers().size(), 2);
+
+        expectOk (run ("edit.undo"));
+        EXPECT_EQ (edit().getMarkerManager().getMarkers().size(), 0) << "both commands around the render go in the one step";
+        EXPECT_FALSE (s->vox->isFrozen (te::FreezeType::anyFreeze));
+        EXPECT_EQ (trackOrder(), tracksBefore) << "the bounce's new track goes with them";
+        EXPECT_FALSE (undo.canUndo()) << "nothing of the turn is left behind";
+    }
+}
+
+TEST_F (AppFreezeCommands, AFrozenTracksSendsKeepTheirTap)
+{
+    // What Vox's send brings to its return: the edit with the send less the edit without it.
+    constexpr int settleSamples = 4096;
+    const auto atTheReturn = [this, settleSamples]
+    {
+        s->voxSend->setMute (false);
+        const auto with = s->render();
+        s->voxSend->setMute (true);
+        auto without = s->render();
+        s->voxSend->setMute (false);
+
+        for (int ch = 0; ch < 2; ++ch)
+            without.addFrom (ch, 0, with, ch, 0, with.getNumSamples(), -1.0f);
+
+        without.applyGain (-1.0f);
+
+        // Past the first blocks, where the levels the test has just set still glide.
+        juce::AudioBuffer<float> settled (2, without.getNumSamples() - settleSamples);
+        for (int ch = 0; ch < 2; ++ch)
+            settled.copyFrom (ch, 0, without, ch, settleSamples, settled.getNumSamples());
+
+        return settled;
+    };
+
+    const auto minusInf = -std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* what;
+        bool preFader;
+        float chainDb, volumeDb;
+        float heardDb;   // what the send brings, against Vox's own level; below -150: nothing
+    } cases[] = {
+        { "pre-fader, the volume at -inf dB", true, 0.0f, minusInf, app_channel::sendDb },
+        { "pre-fader, the fader at -60 dB", true, -60.0f, 0.0f, app_channel::sendDb },
+        { "post-fader, the fader at -20 dB", false, -20.0f, 0.0f, -20.0f + app_channel::sendDb },
+        { "post-fader, the volume at -inf dB", false, 0.0f, minusInf, -200.0f },
+    };
+
+    s->kick->setMute (true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectOk (run ("track.freeze", R"({"track": "Vox", "on": false})"));
+
+        // The send before the volume-and-pan plug-in, or at the end of the list.
+        auto& list = s->vox->pluginList;
+        te::Plugin::Ptr send (s->voxSend);
+        s->voxSend->removeFromParent();
+        const int at = c.preFader ? list.indexOf (s->vox->getVolumePlugin()) : list.size();
+        list.insertPlugin (send, at);
+        s->voxSend = dynamic_cast<te::AuxSendPlugin*> (list[at]);
+        ASSERT_NE (s->voxSend, nullptr);
+        ASSERT_EQ (te::track_freeze::hasPreFaderSend (*s->vox), c.preFader);
+
+        s->chainOf ("Vox").setStemGainDb (c.chainDb);
+        s->vox->getVolumePlugin()->setVolumeDb (c.volumeDb);
+
+        const auto before = atTheReturn();
+        expectOk (run ("track.freeze", R"({"track": "Vox"})"));
+        ASSERT_TRUE (s->vox->isFrozen (te::FreezeType::individualFreeze));
+        EXPECT_EQ (te::track_freeze::getPreFaderFreezeFile (*s->vox).existsAsFile(), c.preFader);
+        const auto after = atTheReturn();
+
+        const auto dB = [] (float level) { return juce::Decibels::gainToDecibels (level, -200.0f); };
+        const auto voxRms = 0.25f / std::sqrt (2.0f);
+
+        if (c.heardDb > -150.0f)
+            EXPECT_NEAR (dB (qtest::audio::rms (before)), dB (voxRms) + c.heardDb, 0.5) << "before the freeze";
+        else
+            EXPECT_LT (dB (qtest::audio::rms (before)), -150.0f) << "before the freeze";
+
+        EXPECT_NEAR (dB (qtest::audio::rms (after)), dB (qtest::audio::rms (before)), 0.1) << "at the level it had before the freeze";
+        EXPECT_LT (largestDifference (before, after), 1.0e-4f);
+    }
 }

@@ -365,6 +365,65 @@ TEST_F (AppMetronome, TheEditsClickSettingsDecideWhenItSounds)
     }
 }
 
+TEST_F (AppMetronome, ACountInClicksItsBeatsWhetherOrNotTheMetronomeIsOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool enabled, recordingOnly;
+        bool clicksAfter;   // the metronome goes on clicking once the take has begun
+    };
+
+    const Case cases[] = {
+        { "metronome off", false, false, false },
+        { "metronome off, only while recording", false, true, false },
+        { "metronome on", true, false, true },
+        { "metronome on, only while recording", true, true, true },
+    };
+
+    // 120 bpm in 4/4: a take from 2.25 s counts in one bar from 0.25 s, off the beat grid,
+    // so the count-in's clicks are told apart from the metronome's.
+    const double takeStart = 2.25, beatSeconds = 0.5;
+    const auto countInStart = (juce::int64) std::llround ((takeStart - 4 * beatSeconds) * sampleRate);
+    const auto takeSample = (juce::int64) std::llround (takeStart * sampleRate);
+    const int numSamples = (int) (takeSample - countInStart) + (int) sampleOfBeat (3.5);
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        transport().stop (false, false);
+        edit->clickTrackEnabled = c.enabled;
+        edit->clickTrackRecordingOnly = c.recordingOnly;
+        edit->setCountInMode (te::Edit::CountIn::oneBar);
+        transport().ensureContextAllocated (true);
+        transport().setPosition (te::TimePosition::fromSeconds (takeStart));
+        ASSERT_TRUE (transport().record (false, true));
+        ASSERT_TRUE (transport().isCountingIn());
+
+        auto out = run (numSamples);
+
+        std::vector<Expected> clicks;
+        for (int k = 0; k < 4; ++k)
+            clicks.push_back ({ countInStart + (juce::int64) std::llround (k * beatSeconds * sampleRate), k == 0 });
+
+        if (c.clicksAfter)
+            for (auto& e : clicksEvery (1.0, 4, countInStart + numSamples))
+                if (e.sample >= takeSample)
+                    clicks.push_back (e);
+
+        auto expected = expectedOutput (clicks, countInStart, numSamples, 0, 1.0f);
+        EXPECT_GT (expected.getMagnitude (0, 0, (int) (takeSample - countInStart)), 0.1f);
+        EXPECT_LT (largestDifference (out, expected, 0), 1.0e-6f);
+        EXPECT_LT (largestDifference (out, expected, 1), 1.0e-6f);
+
+        if (! c.clicksAfter)
+            EXPECT_EQ (out.getMagnitude (0, (int) (takeSample - countInStart), numSamples - (int) (takeSample - countInStart)), 0.0f)
+                << "the take itself is silent with the metronome off";
+
+        transport().stopRecording (true);
+    }
+}
+
 TEST_F (AppMetronome, UndoingARhythmChangeSwitchesTheAudibleRhythmBackAtOnce)
 {
     auto& um = edit->getUndoManager();

@@ -9,6 +9,8 @@
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/StandInRecord.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <csignal>
 #include <regex>
 #include <sys/stat.h>
@@ -215,6 +217,17 @@ TEST_F (AppSelfRunsOutside, TheLauncherRunReportsEachStep)
                                    std::regex (R"(t\+16s: isPlaying=[yn] pos_s=[0-9]+\.[0-9]{2} first_track_peak_db=-?[0-9]+\.[0-9])")))
         << all;
 
+    // The playback context's state, read from it: no restart waits once the graph plays.
+    if (const auto state = lineStarting (lines, "t+3s state: "); state.isNotEmpty())
+    {
+        EXPECT_TRUE (std::regex_match (state.toStdString(),
+                                       std::regex (R"(t\+3s state: graph_allocated=[yn] restart_pending=[yn] node_playhead_null=[yn])")))
+            << all;
+
+        if (state.contains ("graph_allocated=y") && lineStarting (lines, "t+3s: ").contains ("playing=y"))
+            EXPECT_TRUE (state.endsWith ("restart_pending=n node_playhead_null=n")) << all;
+    }
+
     // The track's meters were read through its device-chain node.
     EXPECT_TRUE (std::regex_match (lineStarting (lines, "track 'Loop'").toStdString(),
                                    std::regex (R"(track 'Loop' peak dB L/R = -?[0-9]+\.[0-9] / -?[0-9]+\.[0-9]  playhead_s=[0-9]+\.[0-9]{2})")))
@@ -260,12 +273,36 @@ TEST_F (AppSelfRunsOutside, TheSlotRecordRunReportsEachStep)
     const auto lines = tagged (app, "[SLOTREC-SMOKE] ");
     const auto all = lines.joinIntoString ("\n");
 
-    EXPECT_EQ (lines[0], "virtual midi created; letting the device rescan settle") << all;
+    // The run's port is one of the system's MIDI: this process can make one exactly when the
+    // program can (ALSA's sequencer is there), and then the run goes on with it.
+    const bool systemMidi = juce::MidiOutput::createNewDevice ("selfruns-test-probe") != nullptr;
+
+    if (systemMidi)
+    {
+        EXPECT_EQ (lines[0], "virtual midi created; letting the device rescan settle") << all;
+        EXPECT_FALSE (all.contains ("FAIL no virtual midi")) << all;
+    }
+    else
+    {
+        EXPECT_EQ (lines[0], "FAIL no virtual midi: no ALSA sequencer on this system (/dev/snd/seq is missing)") << all;
+    }
+
+    // The later steps run at their times either way.
     EXPECT_TRUE (std::regex_match (lines[1].toStdString(), std::regex (R"(midi inputs enabled: [0-9]+)"))) << all;
-    EXPECT_GE (lines[1].fromLastOccurrenceOf (" ", false, false).getIntValue(), 1) << "the virtual input at least";
-    EXPECT_TRUE (isReplyAfter (lines[2], "slot.record -> ")) << all;
-    EXPECT_TRUE (std::regex_match (lines[3].toStdString(), std::regex (R"(mid-record: slot_targeted=[yn] transport_recording=[yn])"))) << all;
-    EXPECT_TRUE (std::regex_match (lines[4].toStdString(), std::regex (R"(after stop: slot_target_restored=[yn] recorded_clip=[yn])"))) << all;
-    EXPECT_EQ (lines.size(), 5) << all;
+    int next = 2;
+
+    if (systemMidi)
+    {
+        EXPECT_GE (lines[1].fromLastOccurrenceOf (" ", false, false).getIntValue(), 1) << "the virtual input at least";
+        EXPECT_TRUE (isReplyAfter (lines[next++], "slot.record -> ")) << all;
+    }
+    else
+    {
+        EXPECT_EQ (lines[next++], "FAIL no instrument track") << all;
+    }
+
+    EXPECT_TRUE (std::regex_match (lines[next++].toStdString(), std::regex (R"(mid-record: slot_targeted=[yn] transport_recording=[yn])"))) << all;
+    EXPECT_TRUE (std::regex_match (lines[next++].toStdString(), std::regex (R"(after stop: slot_target_restored=[yn] recorded_clip=[yn])"))) << all;
+    EXPECT_EQ (lines.size(), next) << all;
     EXPECT_EQ (terminate (app).exitCode, 0);
 }

@@ -54,6 +54,8 @@ TEST_F (AppSessionRenderScope, EditsAreRefusedWhileViewCommandsRun)
     }
 
     EXPECT_FALSE (w->freezeRendering);
+    EXPECT_TRUE (dawsession::agentTurnActiveFlag().load()) << "the turn's flag is back as the scope found it";
+    dawsession::agentTurnActiveFlag() = false;
 }
 
 TEST_F (AppSessionRenderScope, OnlyTheOutermostScopeOfAShownWindowVeilsIt)

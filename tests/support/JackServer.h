@@ -6,6 +6,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -30,8 +31,10 @@ namespace qtest
     class JackServer
     {
     public:
-        explicit JackServer (double sampleRate = 48000.0, int blockSize = 512)
-            : rate (sampleRate), period (blockSize)
+        /** With synchronous, the server waits for every client to finish each cycle before
+            the next (jackd -S), so no client is passed over on a loaded machine. */
+        explicit JackServer (double sampleRate = 48000.0, int blockSize = 512, bool synchronous = false)
+            : rate (sampleRate), period (blockSize), sync (synchronous)
         {
             static std::atomic<int> counter { 0 };
             name = "quorvel-test-" + juce::String ((int) ::getpid()) + "-" + juce::String (++counter);
@@ -62,8 +65,15 @@ namespace qtest
             const std::string path = jackd->getFullPathName().toStdString();
             const std::string serverName = name.toStdString();
             const std::string rateText = std::to_string ((int) rate), periodText = std::to_string (period);
-            const char* argv[] = { path.c_str(), "--no-realtime", "-n", serverName.c_str(), "-d", "dummy",
-                                   "-r", rateText.c_str(), "-p", periodText.c_str(), nullptr };
+            std::vector<const char*> argv { path.c_str(), "--no-realtime" };
+
+            if (sync)
+                argv.push_back ("-S");
+
+            for (const char* a : { "-n", serverName.c_str(), "-d", "dummy", "-r", rateText.c_str(), "-p", periodText.c_str() })
+                argv.push_back (a);
+
+            argv.push_back (nullptr);
 
             setDefaultServer();
 
@@ -72,7 +82,7 @@ namespace qtest
             // jackd is chatty; its output is of no use to the test's log.
             posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-            const auto rc = ::posix_spawn (&pid, path.c_str(), &actions, nullptr, const_cast<char**> (argv), environ);
+            const auto rc = ::posix_spawn (&pid, path.c_str(), &actions, nullptr, const_cast<char**> (argv.data()), environ);
             posix_spawn_file_actions_destroy (&actions);
 
             if (rc != 0)
@@ -209,6 +219,7 @@ namespace qtest
 
         double rate;
         int period;
+        bool sync = false;
         juce::String name, error;
         pid_t pid = -1;
         std::optional<std::string> savedServer;
