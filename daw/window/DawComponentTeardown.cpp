@@ -3,6 +3,7 @@
 #include "DawComponent.h"
 
 #include "daw/agent/ReferenceCard.h"
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/commands/entry/AgentGlowRegistry.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/remote/OscBridge.h"

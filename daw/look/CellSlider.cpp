@@ -1,0 +1,81 @@
+#include "daw/look/CellSlider.h"
+
+#include "daw/look/PelPalette.h"
+
+CellSlider::CellSlider()
+{
+    setSliderStyle (juce::Slider::LinearBarVertical);
+    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setScrollWheelEnabled (false);
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+}
+
+void CellSlider::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown() || e.mods.isCtrlDown())
+        return;
+
+    dragStartValue = getValue();
+    dragging = true;
+}
+
+void CellSlider::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    const double scale = e.mods.isShiftDown() ? 0.12 : 1.0;
+    setValue (dragStartValue - (double) e.getDistanceFromDragStartY() * dragSensitivity * scale, juce::sendNotificationAsync);
+}
+
+void CellSlider::mouseUp (const juce::MouseEvent&)
+{
+    dragging = false;
+}
+
+void CellSlider::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (isDoubleClickReturnEnabled())
+        setValue (getDoubleClickReturnValue(), juce::sendNotificationAsync);
+}
+
+void CellSlider::paint (juce::Graphics& g)
+{
+    const bool hovered = isMouseOver (true) || dragging;
+    const bool lit = ! (isNeutral != nullptr && isNeutral (getValue()));
+    auto litColour = PelPalette::accent;
+
+    if (const auto* tint = getProperties().getVarPointer ("tint"))
+        litColour = juce::Colour ((juce::uint32) (juce::int64) *tint).interpolatedWith (juce::Colours::white, 0.28f);
+
+    auto textColour = lit ? litColour : PelPalette::textDim;
+
+    if (hovered)
+        textColour = textColour.brighter (0.25f);
+
+    auto area = getLocalBounds();
+
+    if (caption.isNotEmpty() && getHeight() >= 22)
+    {
+        const int bandHeight = juce::jmin (getHeight(), juce::roundToInt (captionFontSize + 2.0f));
+        auto band = area.removeFromBottom (bandHeight);
+        const auto colour = captionColour.isTransparent() ? PelPalette::textFaint
+                                                          : captionColour.withAlpha (hovered ? 1.0f : 0.85f);
+        g.setColour (colour);
+        g.setFont (juce::Font (captionFontSize));
+        g.drawText (caption, band, juce::Justification::centredTop, false);
+    }
+
+    const auto text = getTextFromValue (getValue());
+    g.setFont (juce::Font (valueFontSize));
+
+    if (lit)
+    {
+        g.setColour (textColour.withMultipliedAlpha (0.25f));
+        g.drawText (text, area.translated (-1, 0), juce::Justification::centred, false);
+        g.drawText (text, area.translated (1, 0), juce::Justification::centred, false);
+    }
+
+    g.setColour (textColour);
+    g.drawText (text, area, juce::Justification::centred, false);
+}
