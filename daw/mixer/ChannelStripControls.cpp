@@ -47,7 +47,8 @@ juce::String ChannelStrip::lockedByFreeze() const
 
 juce::String ChannelStrip::panText (double value)
 {
-    const int n = juce::roundToInt (std::abs (value) * 50.0);
+    // Half rounds up, also for a value the slider's step left a hair below it (-0.25 as -0.2499…).
+    const int n = (int) std::floor (std::abs (value) * 50.0 + 0.5 + 1.0e-9);
     return n == 0 ? juce::String ("C") : juce::String (n) + (value < 0.0 ? "L" : "R");
 }
 
@@ -65,7 +66,7 @@ double ChannelStrip::parsePan (const juce::String& typed)
 
 juce::String ChannelStrip::widthText (double value)
 {
-    return value <= 0.005 ? juce::String ("mono") : juce::String (juce::roundToInt (value * 100.0)) + "%";
+    return value <= 0.005 ? juce::String ("mono") : juce::String ((int) std::round (value * 100.0)) + "%";
 }
 
 double ChannelStrip::parseWidth (const juce::String& typed)
@@ -95,7 +96,7 @@ double ChannelStrip::delayRate() const
 juce::String ChannelStrip::delayText (double ms) const
 {
     if (dawprefs::live().trackDelayInSamples)
-        return juce::String (juce::roundToInt (ms * 0.001 * delayRate())) + " smp";
+        return juce::String ((long long) std::round (ms * 0.001 * delayRate())) + " smp";
 
     return juce::String (ms, 2) + " ms";
 }

@@ -22,7 +22,6 @@ namespace
         static juce::String rect (juce::Rectangle<int> r) { return r.toString(); }
     };
 
-    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 }
 
 TEST_F (AppMixerLayout, StripsAreFourPixelsNarrowerThanTheirColumns)

@@ -18,6 +18,8 @@ namespace app_mixer_strip
 {
     namespace te = tracktion::engine;
 
+    inline juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
+
     /** A mouse event on the component at the point, pressed at `down`. */
     inline juce::MouseEvent mouse (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = {},
                                    juce::Point<float> down = {}, int clicks = 1, bool dragged = false)
