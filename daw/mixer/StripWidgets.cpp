@@ -101,6 +101,20 @@ void LampButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         ink = ink.withMultipliedAlpha (juce::jmin (1.0f, 1.0f / stripAlpha));
 
     g.setColour (ink);
+
+    if (glyph == juce::String::fromUTF8 ("\xe2\x8f\xbb"))
+    {
+        // The power sign drawn, as the interface fonts may not carry it: an open ring and a bar.
+        const float r = juce::jmin ((float) getHeight(), glyphSize) * 0.38f;
+        const auto c = getLocalBounds().toFloat().getCentre();
+        juce::Path sign;
+        sign.addCentredArc (c.x, c.y, r, r, 0.0f, 0.7f, juce::MathConstants<float>::twoPi - 0.7f, true);
+        sign.startNewSubPath (c.x, c.y - r * 1.25f);
+        sign.lineTo (c.x, c.y - r * 0.15f);
+        g.strokePath (sign, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return;
+    }
+
     g.setFont (juce::Font (glyphSize));
     g.drawText (glyph, getLocalBounds(), juce::Justification::centred, false);
 }

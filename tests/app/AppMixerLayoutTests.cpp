@@ -249,6 +249,35 @@ TEST_F (AppMixerLayout, LevelHistoryReplacesTheMeterAreas)
     }
 }
 
+TEST_F (AppMixerLayout, WideChainStripsShowTheWidthRibbonAndHistoryStripsTheirReadout)
+{
+    struct Case { const char* kind; int mode; bool history; bool ribbon; bool bottomReadout; };
+    for (auto c : { Case { "track", 2, false, true, false }, Case { "track", 1, false, false, false }, Case { "track", 2, true, true, true },
+                    Case { "master", 2, false, false, false }, Case { "track", 0, true, false, false } })
+    {
+        auto s = juce::String (c.kind) == "master" ? masterStrip() : leadStrip();
+        s->levelHistoryShown = c.history;
+        place (*s, c.mode, 500);
+        const auto where = juce::String (c.kind) + " " + juce::String (c.mode) + (c.history ? " history" : "");
+
+        EXPECT_EQ (s->widthSlider.isVisible(), c.ribbon) << where;
+
+        // The bottom rows stack upwards: the readout last, the width ribbon above it.
+        if (c.bottomReadout)
+        {
+            EXPECT_EQ (s->readoutArea.getHeight(), 22) << where;
+            EXPECT_EQ (s->readoutArea.getBottom(), 500 - 4) << where;
+            EXPECT_EQ (s->volumeTipArea, s->readoutArea) << where;
+        }
+
+        if (c.ribbon)
+        {
+            EXPECT_EQ (s->widthSlider.getBottom(), c.bottomReadout ? s->readoutArea.getY() - 2 : 500 - 4) << where;
+            EXPECT_EQ (s->widthSlider.getHeight(), 17) << where;
+        }
+    }
+}
+
 TEST_F (AppMixerLayout, TheOutputKeyReadsTheOutputWhereverItSits)
 {
     auto master = masterStrip();
