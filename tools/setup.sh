@@ -41,16 +41,26 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
+# Node and npm run the official MCP client of the MCP server's tests. Debian's npm is
+# installed only when npm itself is missing: a node package that carries its own npm
+# clashes with it.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if ((${#missing[@]} > 0)); then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null 2>&1 || { echo "Need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
+    sudo="sudo"
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing missing packages: ${missing[*]}"
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null 2>&1 || { echo "Need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
-  sudo="sudo"
+# The pinned MCP client, installed from its lock file when missing or older than the lock.
+mcp_client="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/app/mcp"
+if [[ ! -d "$mcp_client/node_modules" || "$mcp_client/package-lock.json" -nt "$mcp_client/node_modules" ]]; then
+  (cd "$mcp_client" && npm ci --no-audit --no-fund && touch node_modules)
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

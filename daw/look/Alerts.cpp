@@ -20,6 +20,32 @@ void setResponder (Responder r)
     responder() = std::move (r);
 }
 
+namespace
+{
+    juce::AlertWindow* makeAlert (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
+                                  const std::vector<Button>& buttons, juce::Component* parent)
+    {
+        auto* alert = new juce::AlertWindow (title, text, icon, parent);
+        alert->setTitle (title);
+        alert->setDescription (text);
+
+        for (auto& b : buttons)
+        {
+            const juce::KeyPress ret (juce::KeyPress::returnKey), esc (juce::KeyPress::escapeKey);
+
+            switch (b.key)
+            {
+                case Key::returnKey: alert->addButton (b.text, b.result, ret); break;
+                case Key::escapeKey: alert->addButton (b.text, b.result, esc); break;
+                case Key::both:      alert->addButton (b.text, b.result, ret, esc); break;
+                case Key::none:      alert->addButton (b.text, b.result); break;
+            }
+        }
+
+        return alert;
+    }
+}
+
 juce::AlertWindow* show (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
                          const std::vector<Button>& buttons, juce::Component* parent,
                          std::function<void (int)> onResult)
@@ -34,27 +60,45 @@ juce::AlertWindow* show (const juce::String& title, const juce::String& text, ju
         return nullptr;
     }
 
-    auto* alert = new juce::AlertWindow (title, text, icon, parent);
-    alert->setTitle (title);
-    alert->setDescription (text);
-
-    for (auto& b : buttons)
-    {
-        const juce::KeyPress ret (juce::KeyPress::returnKey), esc (juce::KeyPress::escapeKey);
-
-        switch (b.key)
-        {
-            case Key::returnKey: alert->addButton (b.text, b.result, ret); break;
-            case Key::escapeKey: alert->addButton (b.text, b.result, esc); break;
-            case Key::both:      alert->addButton (b.text, b.result, ret, esc); break;
-            case Key::none:      alert->addButton (b.text, b.result); break;
-        }
-    }
-
+    auto* alert = makeAlert (title, text, icon, buttons, parent);
     alert->enterModalState (true, juce::ModalCallbackFunction::create ([onResult] (int result)
     {
         if (onResult != nullptr)
             onResult (result);
+    }), true);
+
+    return alert;
+}
+
+juce::AlertWindow* showWithText (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
+                                 const std::vector<Button>& buttons, const juce::String& fieldText,
+                                 juce::Component* parent, std::function<void (int, const juce::String&)> onResult)
+{
+    if (auto& r = responder())
+    {
+        auto typed = std::make_shared<juce::String> (fieldText);
+        Shown shown { title, text, icon, buttons, false };
+        shown.textField = true;
+        shown.fieldText = fieldText;
+        shown.typeText = [typed] (const juce::String& t) { *typed = t; };
+        r (shown, [onResult, typed] (int result)
+        {
+            if (onResult != nullptr)
+                onResult (result, *typed);
+        });
+        return nullptr;
+    }
+
+    auto* alert = makeAlert (title, text, icon, buttons, parent);
+    alert->addTextEditor ("text", fieldText, {}, false);
+    juce::Component::SafePointer<juce::AlertWindow> safe (alert);
+    // The modal callbacks run before the window is deleted: the field is still there.
+    alert->enterModalState (true, juce::ModalCallbackFunction::create ([onResult, safe] (int result)
+    {
+        const auto typed = safe != nullptr ? safe->getTextEditorContents ("text") : juce::String();
+
+        if (onResult != nullptr)
+            onResult (result, typed);
     }), true);
 
     return alert;

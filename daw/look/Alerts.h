@@ -24,6 +24,12 @@ namespace dawalerts
                              const std::vector<Button>& buttons, juce::Component* parent,
                              std::function<void (int)> onResult = {});
 
+    /** An alert with one text field (named "text", no label, not a password field) holding
+        `fieldText` at first; the answer comes with the field's text as it stands then. */
+    juce::AlertWindow* showWithText (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
+                                     const std::vector<Button>& buttons, const juce::String& fieldText,
+                                     juce::Component* parent, std::function<void (int, const juce::String&)> onResult);
+
     /** A window without buttons that shows work in progress, modal without taking the
         keyboard focus. Close it with `closeProgress`. */
     juce::Component::SafePointer<juce::AlertWindow> showProgress (const juce::String& title, const juce::String& text,
@@ -54,6 +60,12 @@ namespace dawalerts
         juce::String patterns;
         int chooserFlags = 0;
         std::function<void (const juce::File&)> pick;
+
+        /** Set for an alert with a text field: `fieldText` is what it holds at first, and the
+            responder types into it with `typeText` before it answers. */
+        bool textField = false;
+        juce::String fieldText;
+        std::function<void (const juce::String&)> typeText;
     };
 
     /** Tests only: while a responder is set, alerts, progress windows and choosers go to it

@@ -1,11 +1,11 @@
-#include "daw/look/CellSlider.h"
+#include "CellSlider.h"
 
-#include "daw/look/PelPalette.h"
+#include "PelPalette.h"
 
 CellSlider::CellSlider()
 {
     setSliderStyle (juce::Slider::LinearBarVertical);
-    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setScrollWheelEnabled (false);
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }
@@ -25,7 +25,7 @@ void CellSlider::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const double scale = e.mods.isShiftDown() ? 0.12 : 1.0;
-    setValue (dragStartValue - (double) e.getDistanceFromDragStartY() * dragSensitivity * scale, juce::sendNotificationAsync);
+    setValue (dragStartValue - (double) e.getDistanceFromDragStartY() * dragSensitivity * scale, juce::sendNotificationSync);
 }
 
 void CellSlider::mouseUp (const juce::MouseEvent&)
@@ -36,17 +36,20 @@ void CellSlider::mouseUp (const juce::MouseEvent&)
 void CellSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
     if (isDoubleClickReturnEnabled())
-        setValue (getDoubleClickReturnValue(), juce::sendNotificationAsync);
+        setValue (getDoubleClickReturnValue(), juce::sendNotificationSync);
 }
+
+void CellSlider::mouseEnter (const juce::MouseEvent&)  { repaint(); }
+void CellSlider::mouseExit (const juce::MouseEvent&)   { repaint(); }
 
 void CellSlider::paint (juce::Graphics& g)
 {
-    const bool hovered = isMouseOver (true) || dragging;
+    const bool hovered = isMouseOver() || dragging;
     const bool lit = ! (isNeutral != nullptr && isNeutral (getValue()));
     auto litColour = PelPalette::accent;
 
-    if (const auto* tint = getProperties().getVarPointer ("tint"))
-        litColour = juce::Colour ((juce::uint32) (juce::int64) *tint).interpolatedWith (juce::Colours::white, 0.28f);
+    if (getProperties().contains ("tint"))
+        litColour = juce::Colour ((juce::uint32) (juce::int64) getProperties()["tint"]).interpolatedWith (juce::Colours::white, 0.28f);
 
     auto textColour = lit ? litColour : PelPalette::textDim;
 
@@ -57,12 +60,10 @@ void CellSlider::paint (juce::Graphics& g)
 
     if (caption.isNotEmpty() && getHeight() >= 22)
     {
-        const int bandHeight = juce::jmin (getHeight(), juce::roundToInt (captionFontSize + 2.0f));
-        auto band = area.removeFromBottom (bandHeight);
-        const auto colour = captionColour.isTransparent() ? PelPalette::textFaint
-                                                          : captionColour.withAlpha (hovered ? 1.0f : 0.85f);
-        g.setColour (colour);
+        const auto band = area.removeFromBottom (juce::jmin (juce::roundToInt (captionFontSize + 2.0f), area.getHeight()));
         g.setFont (juce::Font (captionFontSize));
+        g.setColour (captionColour.isTransparent() ? PelPalette::textFaint
+                                                   : captionColour.withAlpha (hovered ? 1.0f : 0.85f));
         g.drawText (caption, band, juce::Justification::centredTop, false);
     }
 

@@ -5,8 +5,9 @@
 #include <functional>
 
 /** A small value cell: a lit number dragged up or down, with an optional caption under it.
-    The slider underneath supplies the range, interval, value text, double-click value and
-    value-change notification; the mouse handling and the drawing are the cell's own. */
+    It replaces the slider's own mouse handling and drawing; the slider underneath supplies
+    the range, interval, value text, double-click value and change notification. A colour
+    under the component property "tint" (an ARGB integer) replaces the accent. */
 class CellSlider : public juce::Slider
 {
 public:
@@ -15,21 +16,25 @@ public:
     float valueFontSize = 12.0f;
     float captionFontSize = 8.0f;
     juce::String caption;
-    /** Transparent stands for the palette's faint text. */
+    /** Transparent: the faint text colour. */
     juce::Colour captionColour { juce::Colours::transparentBlack };
     /** Value change per pixel of vertical drag. */
     double dragSensitivity = 0.1;
-    /** Answers whether a value stands at its neutral point (drawn unlit); unset: none is. */
+    /** Whether a value stands at its neutral point (drawn unlit); unset: none does. */
     std::function<bool (double)> isNeutral;
-
-    double dragStartValue = 0.0;
-    bool dragging = false;
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override   { repaint(); }
-    void mouseExit (const juce::MouseEvent&) override    { repaint(); }
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+
+    bool isDragging() const noexcept  { return dragging; }
+
+private:
+    double dragStartValue = 0.0;
+    bool dragging = false;
 };

@@ -1,115 +1,69 @@
-#include "daw/look/KnobBehaviour.h"
+#include "KnobBehaviour.h"
 
-#include "daw/look/PelPalette.h"
+#include "PelPalette.h"
 
-namespace knob_behaviour_detail
+namespace hw
 {
-    juce::String format (juce::Slider& s, double value)
-    {
-        const auto& props = s.getProperties();
 
-        if (props.contains ("uxOff") && std::abs (value - (double) props["uxOff"]) < 0.000001)
-            return "OFF";
-
-        if ((bool) props.getWithDefault ("uxFreq", false) && value >= 1000.0)
-            return juce::String (value / 1000.0, 1) + "k";
-
-        const int decimals = s.getNumDecimalPlacesToDisplay();
-        auto text = decimals < 1 ? juce::String (juce::roundToInt (value)) : juce::String (value, decimals);
-
-        if (value >= 0.0 && s.getMinimum() < 0.0 && ! (bool) props.getWithDefault ("uxNoPlus", false))
-            text = "+" + text;
-
-        return text;
-    }
-
-    double parse (juce::Slider& s, const juce::String& typed)
-    {
-        auto text = typed.trim().toLowerCase().removeCharacters ("+ ");
-        const auto& props = s.getProperties();
-
-        if (text == "off")
-            return props.contains ("uxOff") ? (double) props["uxOff"] : s.getValue();
-
-        if (text.containsChar (0x221e) || text == "-inf" || text == "inf")
-            return s.getMinimum();
-
-        double sign = 1.0, multiplier = 1.0;
-
-        if (text.startsWith ("l"))
-        {
-            sign = -1.0;
-            text = text.substring (1);
-        }
-        else if (text.startsWith ("r"))
-        {
-            text = text.substring (1);
-        }
-
-        if (text.endsWith ("k"))
-        {
-            multiplier = 1000.0;
-            text = text.dropLastCharacters (1);
-        }
-
-        return sign * multiplier * text.getDoubleValue();
-    }
-
-    /** The type-in box: one editor that sets the slider on Return. */
-    class TypeInContent : public juce::Component
-    {
-    public:
-        explicit TypeInContent (juce::Slider& s) : slider (&s)
-        {
-            setSize (s.getWidth() > 50 ? s.getWidth() + 14 : 64, 24);
-            editor.setFont (juce::Font (13.0f, juce::Font::bold));
-            editor.setJustification (juce::Justification::centred);
-            editor.setColour (juce::TextEditor::backgroundColourId, PelPalette::lcd);
-            editor.setColour (juce::TextEditor::textColourId, PelPalette::lcdText);
-            editor.setColour (juce::TextEditor::highlightColourId, PelPalette::accent.withAlpha (0.35f));
-            editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-            editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-            editor.setSelectAllWhenFocused (true);
-            editor.setText (s.getTextFromValue (s.getValue()).trim(), false);
-            editor.onReturnKey = [this]
-            {
-                const auto text = editor.getText().trim();
-
-                if (auto* target = slider.getComponent(); target != nullptr && text.isNotEmpty())
-                {
-                    target->setValue (target->getValueFromText (text), juce::sendNotificationSync);
-
-                    if (slider != nullptr && slider->onDragEnd != nullptr)
-                        slider->onDragEnd();
-                }
-
-                close();
-            };
-            editor.onEscapeKey = [this] { close(); };
-            addAndMakeVisible (editor);
-        }
-
-        void resized() override                 { editor.setBounds (getLocalBounds()); }
-        void parentHierarchyChanged() override  { if (isShowing()) editor.grabKeyboardFocus(); }
-
-    private:
-        void close()
-        {
-            if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
-                box->dismiss();
-        }
-
-        juce::Component::SafePointer<juce::Slider> slider;
-        juce::TextEditor editor;
-    };
+namespace
+{
+    bool hasOff (const juce::Slider& s)    { return s.getProperties().contains ("uxOff"); }
+    double offValue (const juce::Slider& s) { return (double) s.getProperties()["uxOff"]; }
 }
 
-void hw::attachKnobUX (juce::Slider& slider, juce::Component* popupParent)
+juce::String knobText (const juce::Slider& s, double value)
 {
-    using namespace knob_behaviour_detail;
+    if (hasOff (s) && std::abs (value - offValue (s)) < 0.000001)
+        return "OFF";
+
+    if ((bool) s.getProperties()["uxFreq"] && value >= 1000.0)
+        return juce::String (value / 1000.0, 1) + "k";
+
+    const int decimals = s.getNumDecimalPlacesToDisplay();
+    auto text = decimals < 1 ? juce::String (juce::roundToInt (value)) : juce::String (value, decimals);
+
+    if (value >= 0.0 && s.getMinimum() < 0.0 && ! (bool) s.getProperties()["uxNoPlus"])
+        text = "+" + text;
+
+    return text;
+}
+
+double knobValue (const juce::Slider& s, const juce::String& typed)
+{
+    auto text = typed.trim().toLowerCase().removeCharacters ("+ ");
+
+    if (text == "off")
+        return hasOff (s) ? offValue (s) : s.getValue();
+
+    if (text.contains (juce::String::fromUTF8 ("\xe2\x88\x9e")) || text == "-inf" || text == "inf")
+        return s.getMinimum();
+
+    double sign = 1.0, multiplier = 1.0;
+
+    if (text.startsWith ("l"))
+    {
+        text = text.substring (1);
+        sign = -1.0;
+    }
+    else if (text.startsWith ("r"))
+    {
+        text = text.substring (1);
+    }
+
+    if (text.endsWith ("k"))
+    {
+        text = text.dropLastCharacters (1);
+        multiplier = 1000.0;
+    }
+
+    return sign * multiplier * text.getDoubleValue();
+}
+
+void attachKnobUX (juce::Slider& slider, juce::Component* popupParent)
+{
     auto& props = slider.getProperties();
 
-    if ((bool) props.getWithDefault ("uxAttached", false))
+    if ((bool) props["uxAttached"])
         return;
 
     props.set ("uxAttached", true);
@@ -123,10 +77,10 @@ void hw::attachKnobUX (juce::Slider& slider, juce::Component* popupParent)
     slider.setMouseClickGrabsKeyboardFocus (false);
 
     if (slider.textFromValueFunction == nullptr)
-        slider.textFromValueFunction = [s = &slider] (double v) { return format (*s, v); };
+        slider.textFromValueFunction = [&slider] (double v) { return knobText (slider, v); };
 
     if (slider.valueFromTextFunction == nullptr)
-        slider.valueFromTextFunction = [s = &slider] (const juce::String& t) { return parse (*s, t); };
+        slider.valueFromTextFunction = [&slider] (const juce::String& t) { return knobValue (slider, t); };
 
     slider.setPopupDisplayEnabled (true, true, popupParent, 2000);
 
@@ -135,20 +89,20 @@ void hw::attachKnobUX (juce::Slider& slider, juce::Component* popupParent)
     slider.addComponentListener (typeIn);
 }
 
-void hw::KnobTypeIn::mouseDoubleClick (const juce::MouseEvent& e)
+void KnobTypeIn::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (slider == nullptr || e.eventComponent != slider || ! slider->isEnabled())
         return;
 
     if (e.mods.isAltDown())
     {
-        const auto* reset = slider->getProperties().getVarPointer ("uxResetVal");
+        const auto& props = slider->getProperties();
 
-        if (reset == nullptr)
+        if (! props.contains ("uxResetVal"))
             return;
 
         juce::Component::SafePointer<juce::Slider> safe (slider);
-        slider->setValue ((double) *reset, juce::sendNotificationSync);
+        slider->setValue ((double) props["uxResetVal"], juce::sendNotificationSync);
 
         if (safe != nullptr && safe->onDragEnd != nullptr)
             safe->onDragEnd();
@@ -158,13 +112,13 @@ void hw::KnobTypeIn::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (auto* top = slider->getTopLevelComponent())
     {
-        auto content = std::make_unique<knob_behaviour_detail::TypeInContent> (*slider);
-        const auto area = top->getLocalArea (nullptr, slider->getScreenBounds());
-        juce::CallOutBox::launchAsynchronously (std::move (content), area, top);
+        auto content = std::make_unique<KnobTypeInContent> (*slider);
+        const auto target = top->getLocalArea (nullptr, slider->getScreenBounds());
+        juce::CallOutBox::launchAsynchronously (std::move (content), target, top);
     }
 }
 
-void hw::KnobTypeIn::componentBeingDeleted (juce::Component& c)
+void KnobTypeIn::componentBeingDeleted (juce::Component& c)
 {
     if (&c != slider)
         return;
@@ -173,3 +127,78 @@ void hw::KnobTypeIn::componentBeingDeleted (juce::Component& c)
     slider->removeComponentListener (this);
     delete this;
 }
+
+KnobTypeInContent::KnobTypeInContent (juce::Slider& s) : slider (&s), watched (&s)
+{
+    setSize (s.getWidth() > 50 ? s.getWidth() + 14 : 64, 24);
+
+    editor.setFont (juce::Font (13.0f, juce::Font::bold));
+    editor.setJustification (juce::Justification::centred);
+    editor.setColour (juce::TextEditor::backgroundColourId, PelPalette::lcd);
+    editor.setColour (juce::TextEditor::textColourId, PelPalette::lcdText);
+    editor.setColour (juce::TextEditor::highlightColourId, PelPalette::accent.withAlpha (0.35f));
+    editor.setColour (juce::TextEditor::highlightedTextColourId, PelPalette::lcdText);
+    editor.setColour (juce::CaretComponent::caretColourId, PelPalette::lcdText);
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    editor.setSelectAllWhenFocused (true);
+    editor.setText (s.getTextFromValue (s.getValue()).trim(), false);
+    editor.onReturnKey = [this] { commit(); };
+    editor.onEscapeKey = [this] { close(); };
+    addAndMakeVisible (editor);
+
+    s.addComponentListener (this);
+}
+
+KnobTypeInContent::~KnobTypeInContent()
+{
+    if (slider != nullptr)
+        slider->removeComponentListener (this);
+}
+
+void KnobTypeInContent::resized()
+{
+    editor.setBounds (getLocalBounds());
+}
+
+void KnobTypeInContent::parentHierarchyChanged()
+{
+    if (isShowing())
+        editor.grabKeyboardFocus();
+}
+
+void KnobTypeInContent::componentBeingDeleted (juce::Component& c)
+{
+    // The slider's own part is gone by now: compare addresses, not a cast of it.
+    if (&c != watched)
+        return;
+
+    watched = nullptr;
+
+    c.removeComponentListener (this);
+    slider = nullptr;
+    close();
+}
+
+void KnobTypeInContent::commit()
+{
+    const auto text = editor.getText();
+
+    if (slider != nullptr && text.trim().isNotEmpty())
+    {
+        slider->setValue (slider->getValueFromText (text), juce::sendNotificationSync);
+
+        if (slider != nullptr && slider->onDragEnd != nullptr)
+            slider->onDragEnd();
+    }
+
+    close();
+}
+
+void KnobTypeInContent::close()
+{
+    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        box->dismiss();
+}
+
+} // namespace hw

@@ -2,17 +2,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The knob behaviour every slider of the interface shares. */
+/** The behaviour every knob of the program shares: units-aware value texts and parsing, a
+    value bubble while dragging or hovering, Alt-double-click to reset and double-click to
+    type a value into a small LCD box in a call-out.
+
+    Component properties on the slider steer it, set by its owner before or after attaching:
+    "uxOff" (a value shown as "OFF", typed as "off"), "uxFreq" (values of 1000 and more in
+    thousands with "k"), "uxNoPlus" (no "+" in front of non-negative values of a range that
+    goes below 0). Attaching sets "uxAttached" and "uxResetVal". Message thread. */
 namespace hw
 {
-    /** Gives the slider the shared behaviour once (marked "uxAttached"): its enabled
-        double-click value moves into "uxResetVal" and its own double-click return is
-        switched off; clicks take no keyboard focus; value text functions are supplied when
-        it has none; the value bubble shows while dragging and on hover; a double-click
-        opens a type-in box over it, an Alt+double-click sets it back to "uxResetVal". */
+    /** Attaches the behaviour (once: a second call does nothing). The value bubble shows in
+        `popupParent`, or on the desktop when it is null. Value-text functions the owner
+        installed earlier stay. */
     void attachKnobUX (juce::Slider& slider, juce::Component* popupParent);
 
-    /** The double-click of an attached slider; deletes itself with its slider. */
+    /** The value text of the shared formatter. */
+    juce::String knobText (const juce::Slider&, double value);
+
+    /** The value the shared parser reads from a typed text. */
+    double knobValue (const juce::Slider&, const juce::String& text);
+
+    /** Listens to one slider for double-clicks: Alt resets, a plain one opens the type-in
+        box. Made by `attachKnobUX`; deletes itself with its slider. */
     class KnobTypeIn : public juce::MouseListener, public juce::ComponentListener
     {
     public:
@@ -23,5 +35,29 @@ namespace hw
 
     private:
         juce::Slider* slider;
+    };
+
+    /** The type-in box shown in a call-out: one LCD text editor with the slider's value
+        text. Return sets the typed value and ends the drag; Escape sets nothing; the box
+        closes when its slider is deleted. */
+    class KnobTypeInContent : public juce::Component, public juce::ComponentListener
+    {
+    public:
+        explicit KnobTypeInContent (juce::Slider&);
+        ~KnobTypeInContent() override;
+
+        void resized() override;
+        void parentHierarchyChanged() override;
+        void componentBeingDeleted (juce::Component&) override;
+
+        juce::TextEditor& getEditor() noexcept   { return editor; }
+
+    private:
+        void commit();
+        void close();
+
+        juce::Component::SafePointer<juce::Slider> slider;
+        juce::Component* watched;
+        juce::TextEditor editor;
     };
 }

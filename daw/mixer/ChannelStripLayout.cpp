@@ -434,7 +434,7 @@ void ChannelStrip::resized()
         delayCell.setBounds (delayCellArea);
         delayCell.setVisible (true);
 
-        if (! delayCell.dragging)
+        if (! delayCell.isDragging())
             delayCell.setValue (delayMs(), juce::dontSendNotification);
     }
 

@@ -3,7 +3,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/RackPresets.h"
-#include "daw/devices/RackSurface.h"
+#include "daw/devices/chainview/RackSurface.h"
 #include "daw/session/DawTrackKinds.h"
 #include "engine/model/AudioTrack.h"
 

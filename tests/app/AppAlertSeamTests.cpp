@@ -1,6 +1,7 @@
 // The one place where tests answer what the program asks: alerts, progress windows and
 // file choosers all reach a responder instead of the screen while one is set.
 #include "daw/look/Alerts.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,34 @@ TEST (AppAlertSeam, AChooserIsAnsweredOnceWithAFileOrCancelled)
         r.answers[0] (1);
         EXPECT_EQ (results.size(), 1u);
     }
+}
+
+TEST (AppAlertSeam, AnAlertWithATextFieldAnswersWithWhatWasTyped)
+{
+    const std::vector<dawalerts::Button> buttons { { "Save", 1, dawalerts::Key::returnKey }, { "Cancel", 0, dawalerts::Key::escapeKey } };
+    std::vector<std::pair<int, juce::String>> answers;
+    auto record = [&] (int result, const juce::String& text) { answers.push_back ({ result, text }); };
+
+    {
+        Recorded r;
+        dawalerts::showWithText ("Name", "Call it:", juce::MessageBoxIconType::NoIcon, buttons, "Bus", nullptr, record);
+        ASSERT_EQ (r.shown.size(), 1u);
+        EXPECT_TRUE (r.shown[0].textField);
+        EXPECT_EQ (r.shown[0].fieldText, "Bus");
+        r.answers[0] (0);
+        r.shown[0].typeText ("Wide Bus");
+        r.answers[0] (1);
+    }
+
+    // On the screen: the window's own field, read when it closes.
+    auto* alert = dawalerts::showWithText ("Name", "Call it:", juce::MessageBoxIconType::NoIcon, buttons, "Bus", nullptr, record);
+    ASSERT_NE (alert, nullptr);
+    ASSERT_NE (alert->getTextEditor ("text"), nullptr);
+    EXPECT_EQ (alert->getTextEditorContents ("text"), "Bus");
+    alert->getTextEditor ("text")->setText ("Drums");
+    alert->exitModalState (1);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return answers.size() == 3; }, 3000));
+
+    const std::vector<std::pair<int, juce::String>> expected { { 0, "Bus" }, { 1, "Wide Bus" }, { 1, "Drums" } };
+    EXPECT_EQ (answers, expected);
 }

@@ -2,6 +2,9 @@
 // preferences and height, read back as rectangles.
 #include "tests/app/AppMixerStripFixture.h"
 #include "tests/support/X11.h"
+#include "QuorvelTestPaths.h"
+
+#include <iostream>
 
 #include <set>
 
@@ -392,10 +395,33 @@ TEST_F (AppMixerLayout, TheFixtureStripsAsAPicture)
     window.setVisible (true);
     window.toFront (false);
     ASSERT_TRUE (qtest::pumpUntil ([&window] { return window.painted; }, 10000));
-    qtest::pumpFor (200);
 
-    const auto file = qtest::x11::saveScreenshot ("mixer-strips-default", window.getScreenBounds());
-    ASSERT_TRUE (file.existsAsFile());
+    // The display shows the strips once a grid of its pixels matches the window's own
+    // rendering of itself.
+    const auto id = (unsigned long) (juce::pointer_sized_int) window.getWindowHandle();
+    const auto expected = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+    const auto shown = qtest::pumpUntil ([&]
+    {
+        const auto shot = qtest::x11::captureWindow (id);
+        if (! shot.isValid() || shot.getWidth() < expected.getWidth() || shot.getHeight() < expected.getHeight())
+            return false;
+        for (int gy = 1; gy < 12; ++gy)
+            for (int gx = 1; gx < 20; ++gx)
+            {
+                const int px = gx * expected.getWidth() / 20, py = gy * expected.getHeight() / 12;
+                const auto a = shot.getPixelAt (px, py), b = expected.getPixelAt (px, py);
+                if (std::abs (a.getRed() - b.getRed()) > 3 || std::abs (a.getGreen() - b.getGreen()) > 3
+                    || std::abs (a.getBlue() - b.getBlue()) > 3)
+                    return false;
+            }
+        return true;
+    }, 10000);
+    ASSERT_TRUE (shown) << "the strips never showed on the display";
+
+    const auto file = juce::File (QUORVEL_APP_PATH).getParentDirectory().getParentDirectory().getParentDirectory()
+                          .getChildFile ("screenshots/mixer-strips-default.png");
+    ASSERT_TRUE (qtest::x11::saveWindowPng (id, file)) << file.getFullPathName();
+    std::cout << "screenshot: " << file.getFullPathName() << std::endl;
 
     const auto picture = juce::ImageFileFormat::loadFrom (file);
     ASSERT_TRUE (picture.isValid());

@@ -534,12 +534,12 @@ TEST_F (AppMixerStrip, ARightClickOnTheDelayCellOpensItsUnitMenuAndStartsNoDrag)
 
     juce::PopupMenu::dismissAllActiveMenus();
     s->delayCell.mouseDown (mouse (s->delayCell, { 20.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier, { 20.0f, 10.0f }));
-    EXPECT_FALSE (s->delayCell.dragging);
+    EXPECT_FALSE (s->delayCell.isDragging());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the unit menu is open";
     ASSERT_TRUE (qtest::pumpUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 5000));
 
     s->delayCell.mouseDown (mouse (s->delayCell, { 20.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, { 20.0f, 10.0f }));
-    EXPECT_TRUE (s->delayCell.dragging);
+    EXPECT_TRUE (s->delayCell.isDragging());
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     s->delayCell.mouseUp (mouse (s->delayCell, { 20.0f, 10.0f }));
     holder.removeChildComponent (s.get());

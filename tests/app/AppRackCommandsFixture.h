@@ -44,6 +44,16 @@ namespace app_rack_commands_tests
     inline constexpr int renderLength = 48000;
     inline constexpr int probeAt = 30000;
 
+    /** The index of a plug-in's parameter of that name. */
+    inline int paramIndexNamed (te::Plugin& p, const juce::String& name)
+    {
+        const auto params = p.getAutomatableParameters();
+        for (int i = 0; i < params.size(); ++i)
+            if (params[i]->getParameterName() == name)
+                return i;
+        return -1;
+    }
+
     class AppRackCommands : public hosted_plugins_window::HostedPluginsWindowTest
     {
     protected:

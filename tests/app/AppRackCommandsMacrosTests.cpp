@@ -7,16 +7,6 @@ namespace app_rack_macros_tests
 {
     using namespace app_rack_commands_tests;
 
-    /** The index of a plug-in's parameter of that name. */
-    int paramIndexNamed (te::Plugin& p, const juce::String& name)
-    {
-        const auto params = p.getAutomatableParameters();
-        for (int i = 0; i < params.size(); ++i)
-            if (params[i]->getParameterName() == name)
-                return i;
-        return -1;
-    }
-
     /** QTestGain's "Gain" at a normalised position heard as a gain factor (-60..12 dB). */
     float gainAt (float position)
     {

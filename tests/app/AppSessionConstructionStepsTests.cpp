@@ -6,7 +6,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/MonitorChainTailPlugin.h"
 #include "daw/devices/RackPresets.h"
-#include "daw/devices/RackSurface.h"
+#include "daw/devices/chainview/RackSurface.h"
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawOpening.h"
 #include "daw/window/DawComponent.h"

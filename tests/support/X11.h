@@ -50,13 +50,12 @@ namespace qtest::x11
     /** Asks the window to close as a window manager would (WM_DELETE_WINDOW). */
     bool requestClose (long id, const juce::String& displayName);
 
-    /** Reads the root window of the display (DISPLAY when none is named), cropped to the
-        area when one is given, and writes it as "<name>.png" into the build's screenshots/
-        folder; prints the path and answers the file (a file that does not exist when the
-        display could not be read). */
-    juce::File saveScreenshot (const juce::String& name, juce::Rectangle<int> area = {}, const juce::String& displayName = {});
+    /** What the window shows on the display, read back from the X server (XGetImage of the
+        whole window); an invalid image when the window cannot be read. An empty display
+        name is the DISPLAY of this process. */
+    juce::Image captureWindow (unsigned long id, const juce::String& displayName = {});
 
-    /** The folder saveScreenshot writes into: screenshots/ in the build folder that holds the
-        running test program. */
-    juce::File screenshotFolder();
+    /** `captureWindow` written as a PNG file (its folder made first); false when nothing was
+        captured or written. */
+    bool saveWindowPng (unsigned long id, const juce::File& file, const juce::String& displayName = {});
 }

@@ -1,0 +1,203 @@
+// The MCP server's cost per request over a real loopback connection, against a bare
+// answering loop on a JUCE socket that reads the request head and writes the same bytes;
+// and the time of a token refresh, which writes the OAuth file.
+#include "bench/Compare.h"
+#include "daw/remote/McpServer.h"
+#include "tests/support/TempHome.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+    std::string roundTrip (int port, const std::string& request)
+    {
+        juce::StreamingSocket s;
+        if (! s.connect ("127.0.0.1", port, 2000))
+            return {};
+        s.write (request.data(), (int) request.size());
+        std::string out;
+        char buffer[16384];
+        for (;;)
+        {
+            auto got = ::recv (s.getRawSocketHandle(), buffer, sizeof (buffer), 0);
+            if (got <= 0)
+                break;
+            out.append (buffer, (size_t) got);
+        }
+        return out;
+    }
+
+    std::string post (const std::string& target, const std::string& body, const std::string& headers)
+    {
+        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Length: "
+               + std::to_string (body.size()) + "\r\n\r\n" + body;
+    }
+
+    std::string bodyOf (const std::string& raw)
+    {
+        auto at = raw.find ("\r\n\r\n");
+        return at == std::string::npos ? std::string() : raw.substr (at + 4);
+    }
+
+    /** The peer: accepts, reads the head (and a body of the stated length), writes the
+        canned answer and closes. */
+    class BareLoop : public juce::Thread
+    {
+    public:
+        BareLoop() : juce::Thread ("bench bare loop") {}
+        ~BareLoop() override
+        {
+            listener.close();
+            stopThread (2000);
+        }
+
+        int start()
+        {
+            listener.createListener (0, "127.0.0.1");
+            startThread();
+            return listener.getBoundPort();
+        }
+
+        std::string answer;
+
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                std::unique_ptr<juce::StreamingSocket> c (listener.waitForNextConnection());
+                if (c == nullptr || threadShouldExit())
+                    return;
+                std::string buffer;
+                char piece[8192];
+                size_t headEnd;
+                while ((headEnd = buffer.find ("\r\n\r\n")) == std::string::npos)
+                {
+                    auto got = ::recv (c->getRawSocketHandle(), piece, sizeof (piece), 0);
+                    if (got <= 0)
+                        break;
+                    buffer.append (piece, (size_t) got);
+                }
+                auto lengthAt = buffer.find ("Content-Length: ");
+                size_t length = lengthAt == std::string::npos ? 0 : (size_t) std::atol (buffer.c_str() + lengthAt + 16);
+                while (headEnd != std::string::npos && buffer.size() < headEnd + 4 + length)
+                {
+                    auto got = ::recv (c->getRawSocketHandle(), piece, sizeof (piece), 0);
+                    if (got <= 0)
+                        break;
+                    buffer.append (piece, (size_t) got);
+                }
+                c->write (answer.data(), (int) answer.size());
+            }
+        }
+
+    private:
+        juce::StreamingSocket listener;
+    };
+
+    struct Bench
+    {
+        qtest::ScopedTempHome home;
+        std::unique_ptr<mcpbridge::Server> server;
+        BareLoop bareDiscovery, bareCall;
+        int port = -1, discoveryPeer = -1, callPeer = -1;
+        std::string token, refresh, clientId;
+        std::string serverBytes, peerBytes;
+
+        std::string discoveryRequest() const
+        {
+            return "GET /.well-known/oauth-authorization-server HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        }
+
+        std::string callRequest() const
+        {
+            return post ("/mcp", R"({"jsonrpc": "2.0", "id": 1, "method": "tools/call", "params": {"name": "echo", "arguments": {"text": "hello"}}})",
+                         "Authorization: Bearer " + token + "\r\nContent-Type: application/json\r\n");
+        }
+
+        Bench()
+        {
+            mcpbridge::Handlers h;
+            h.callTool = [] (const juce::String&, const juce::var& arguments, const mcpbridge::CancelFlag&)
+            { return mcpbridge::toolResult (juce::JSON::toString (arguments, true), false); };
+            server = std::make_unique<mcpbridge::Server> (h);
+            server->setOnAsk ([] (const mcpauth::Ask& a) { mcpauth::store().answerAsk (a.id, true); });
+            server->start (0);
+            port = server->getPort();
+
+            auto reg = juce::JSON::parse (juce::String (bodyOf (roundTrip (port, post ("/oauth/register",
+                R"({"client_name": "bench", "redirect_uris": ["http://localhost:8090/callback"]})", {})))));
+            clientId = reg["client_id"].toString().toStdString();
+            std::string verifier (50, 'v');
+            auto d = mcpauth::sha256 (juce::String (verifier));
+            auto challenge = mcpauth::base64Url (d.data(), d.size()).toStdString();
+            auto page = roundTrip (port, "GET /oauth/authorize?response_type=code&client_id=" + clientId
+                                        + "&redirect_uri=http%3A%2F%2Flocalhost%3A8090%2Fcallback&code_challenge=" + challenge
+                                        + "&code_challenge_method=S256 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            auto askAt = page.find ("ask=");
+            auto ask = page.substr (askAt + 4, 32);
+            auto done = roundTrip (port, "GET /oauth/authorize?ask=" + ask + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            auto code = done.substr (done.find ("code=") + 5, 48);
+            auto tokens = juce::JSON::parse (juce::String (bodyOf (roundTrip (port, post ("/oauth/token",
+                "grant_type=authorization_code&client_id=" + clientId + "&code=" + code + "&code_verifier=" + verifier, {})))));
+            token = tokens["access_token"].toString().toStdString();
+            refresh = tokens["refresh_token"].toString().toStdString();
+
+            bareDiscovery.answer = roundTrip (port, discoveryRequest());
+            bareCall.answer = roundTrip (port, callRequest());
+            discoveryPeer = bareDiscovery.start();
+            callPeer = bareCall.start();
+        }
+
+        double refreshMs()
+        {
+            return benchcmp::medianMs ([this]
+            {
+                auto answer = juce::JSON::parse (juce::String (bodyOf (roundTrip (port, post ("/oauth/token",
+                    "grant_type=refresh_token&client_id=" + clientId + "&refresh_token=" + refresh, {})))));
+                refresh = answer["refresh_token"].toString().toStdString();
+            }, 20);
+        }
+    };
+
+    Bench& bench()
+    {
+        static Bench b;
+        return b;
+    }
+
+    benchcmp::Comparison requestComparison (const char* name, bool call)
+    {
+        benchcmp::Comparison c;
+        c.name = name;
+        c.repeats = 200;
+        c.quorvel = [call]
+        {
+            auto& b = bench();
+            b.serverBytes = roundTrip (b.port, call ? b.callRequest() : b.discoveryRequest());
+        };
+        c.peer = [call]
+        {
+            auto& b = bench();
+            b.peerBytes = roundTrip (call ? b.callPeer : b.discoveryPeer, call ? b.callRequest() : b.discoveryRequest());
+        };
+        c.sameResult = []
+        {
+            auto& b = bench();
+            if (b.serverBytes.empty() || b.serverBytes != b.peerBytes)
+                return benchcmp::SameResult().differ ("the server and the bare loop answered different bytes");
+            return benchcmp::SameResult::agree().figure ("answer_bytes", (double) b.serverBytes.size());
+        };
+        if (call)
+            c.figures = [] (double, double) { std::printf ("mcp_token_refresh_ms %.3f\n", bench().refreshMs()); };
+        return c;
+    }
+
+    const bool registeredDiscovery = benchcmp::add (requestComparison ("mcp_discovery_vs_bare_socket_loop", false));
+    const bool registeredCall = benchcmp::add (requestComparison ("mcp_tools_call_vs_bare_socket_loop", true));
+}

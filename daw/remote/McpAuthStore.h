@@ -1,0 +1,148 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+/** What the MCP server knows about the chat applications that may use it: registered
+    clients and their refresh grants (kept in remote_mcp.json), and the codes, access tokens
+    and Allow/Deny questions that live in memory only. Secrets never reach the file in clear:
+    client secrets and refresh tokens are kept as SHA-256 hex digests, and codes and access
+    tokens are looked up by their digests too. One store per process. */
+namespace mcpauth
+{
+    struct Client
+    {
+        juce::String id;
+        juce::String secretSha256;      // empty for a client without a secret
+        juce::String name;
+        juce::StringArray redirectUris;
+        int64_t createdMs = 0;
+        int64_t lastGrantMs = 0;
+    };
+
+    struct Grant
+    {
+        juce::String refreshSha256;
+        juce::String clientId;
+        int64_t expiresMs = 0;
+        int64_t retiredMs = 0;          // 0 while current
+    };
+
+    struct Code
+    {
+        juce::String clientId, redirectUri, codeChallenge;
+        int64_t expiresMs = 0;
+    };
+
+    struct Access
+    {
+        juce::String clientId;
+        int64_t expiresMs = 0;
+    };
+
+    /** One Allow/Deny question of an authorize request. */
+    struct Ask
+    {
+        juce::String id;
+        juce::String clientId;
+        juce::String appName;
+        juce::String redirectUri;
+        juce::String state;
+        juce::String codeChallenge;
+        int64_t createdMs = 0;
+        int answer = 0;                 // 0 pending, +1 allowed, -1 denied
+    };
+
+    /** How long a refresh token stays usable after its first use. */
+    constexpr int64_t kRefreshGraceMs = 120000;
+
+    class Store
+    {
+    public:
+        /** Guards every member below; held for the whole of each operation. */
+        std::mutex mutex;
+
+        bool loaded = false;
+        juce::String zrokName;
+        int zrokPid = 0;
+        std::vector<Client> clients;
+        std::vector<Grant> grants;
+        std::map<juce::String, Code> codes;     // by SHA-256 hex of the code
+        std::map<juce::String, Access> access;  // by SHA-256 hex of the token
+        std::vector<Ask> asks;
+
+        /** remote_mcp.json: QUORVEL_REMOTE_MCP_FILE when absolute, else in the data folder. */
+        static juce::File file();
+
+        // With the mutex held by the caller.
+        void load();
+        void save();
+        void purge();
+
+        // Each takes the mutex itself.
+        void revokeAll();
+        void answerAsk (const juce::String& id, bool allowed);
+
+        /** The registration answer, or a void value with `refusal` set. */
+        juce::var registerClient (const juce::var& metadata, juce::String& refusal);
+        /** Opens a question for an authorize request; false with `refusal` set. */
+        bool startAsk (const juce::StringPairArray& params, Ask& question, juce::String& refusal);
+        /** The redirect address once the question is answered; empty while it is pending or
+            unknown (`known` tells which). */
+        juce::String pollAsk (const juce::String& id, bool& known, juce::String* appName = nullptr);
+        /** The token answer, or a void value with the OAuth error code and description set. */
+        juce::var token (const juce::StringPairArray& params, const juce::String& basicId,
+                         const juce::String& basicSecret, juce::String& error, juce::String& description);
+        /** 1 valid, 0 no bearer credentials, -1 unknown or expired. */
+        int checkBearer (const juce::String& authorization);
+
+        /** A new token pair for the client; mutex held, no load or purge. */
+        juce::var issue (const juce::String& clientId);
+
+        /** Forgets everything in memory and reads the file again on the next operation. */
+        void reloadForTests();
+
+    private:
+        /** Drops the oldest client that never held a grant and is not in the middle of its
+            authorisation; false when none qualifies. */
+        bool dropOneUnusedClient();
+    };
+
+    /** The one store of the process, created on first use. */
+    Store& store();
+
+    /** The time the store works with, in ms since the epoch. */
+    int64_t nowMs();
+    /** Replaces the store's clock (tests move it); an empty function restores the real one. */
+    void setClock (std::function<int64_t()> clock);
+
+    /** `count` bytes from the system's cryptographic random source, as lower-case hex. */
+    juce::String randomHex (size_t count);
+
+    std::array<uint8_t, 32> sha256 (const juce::String& text);
+    juce::String sha256Hex (const juce::String& text);
+    juce::String base64Url (const void* data, size_t size);
+    /** Constant-time comparison; false when either text is empty or the lengths differ. */
+    bool sameText (const juce::String& a, const juce::String& b);
+
+    // The OAuth operations' pure parts.
+    juce::var resourceMetadata (const juce::String& base);
+    juce::var serverMetadata (const juce::String& base);
+    juce::StringPairArray parseForm (const juce::String& text);
+    bool acceptableRedirect (const juce::String& uri);
+    /** Percent-encoding of every byte but ASCII letters, digits and "_-.~()". */
+    juce::String percentEncode (const juce::String& text);
+    /** Percent-decoding with "+" read as a space; malformed escapes stay as they are. */
+    juce::String percentDecode (const juce::String& text);
+
+    // The pages of the authorize step.
+    juce::String html (const juce::String& text);
+    juce::String messagePage (const juce::String& title, const juce::String& text);
+    juce::String waitingPage (const juce::String& questionId, const juce::String& appName);
+}

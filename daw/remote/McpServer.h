@@ -1,0 +1,126 @@
+#pragma once
+
+#include "McpAuthStore.h"
+#include "McpJsonRpc.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+/** The MCP server: a small HTTP/1.1 server on 127.0.0.1 (one request per connection,
+    answered and closed) that serves the OAuth discovery documents and endpoints and the MCP
+    endpoint "/mcp", whose JSON-RPC bodies go to the window's tools. */
+namespace mcpbridge
+{
+    struct HttpRequest
+    {
+        juce::String method;     // upper-cased; empty when no request line was read
+        juce::String target;
+        juce::String body;
+        juce::StringPairArray headers { true };   // names lower-cased
+        bool complete = false;
+        int errorStatus = 400;
+    };
+
+    struct Answer
+    {
+        int status = 200;
+        juce::String body;
+        juce::String extraHeaders;   // whole header lines, each ending CR LF
+        juce::String contentType = "application/json";
+        /** The connection is closed without any answer (a request that was cancelled). */
+        bool silent = false;
+
+        Answer withHeaders (const juce::String& lines) const;
+    };
+
+    struct AuthContext
+    {
+        std::function<juce::String()> publicBase;
+        std::function<void (const mcpauth::Ask&)> onAsk;
+    };
+
+    using Clock = std::chrono::steady_clock;
+
+    /** Reads one request. Gives up after `idleTimeoutMs` of silence, when the stop flag is
+        raised, or when the request is not whole by `deadline`. */
+    HttpRequest readRequest (juce::StreamingSocket& connection, const std::atomic<bool>& stop, int idleTimeoutMs,
+                             Clock::time_point deadline = Clock::time_point::max());
+    Answer route (const HttpRequest& request, const AuthContext& auth, const Handlers& handlers,
+                  PendingCalls* calls = nullptr);
+    /** Writes the answer; gives up (the caller closes) when the stop flag is raised or the peer
+        takes nothing for `stallTimeoutMs`. */
+    void writeResponse (juce::StreamingSocket& connection, int status, const juce::String& body,
+                        const juce::String& contentType, const juce::String& extraHeaders,
+                        const std::atomic<bool>* stop = nullptr, int stallTimeoutMs = 10000);
+    juce::String baseFor (const HttpRequest& request, const AuthContext& auth);
+
+    Answer jsonAnswer (int status, const juce::var& value, const juce::String& extraHeaders = {});
+    Answer htmlAnswer (int status, const juce::String& htmlText);
+    Answer oauthError (int status, const juce::String& error, const juce::String& description);
+
+    class Server : public juce::Thread
+    {
+    public:
+        /** Limits of one connection; the defaults are the server's. */
+        struct Limits
+        {
+            int idleTimeoutMs = 10000;       // silence while reading
+            int wholeRequestMs = 60000;      // head and body, counted from the accept
+            int writeStallMs = 10000;        // a peer that takes no answer bytes
+            int maxWaiting = 32;             // accepted connections waiting for a worker
+        };
+
+        static constexpr int kWorkers = 4;
+
+        explicit Server (Handlers handlers);
+        ~Server() override;
+
+        void setPublicBase (std::function<juce::String()> publicBase);
+        void setOnAsk (std::function<void (const mcpauth::Ask&)> onAsk);
+        /** For tests; set before start. */
+        void setLimits (Limits newLimits)   { limits = newLimits; }
+
+        /** Listens on 127.0.0.1 and the port (0 picks a free one); false when it cannot. */
+        bool start (int port);
+        /** Stops listening and waits for the accept thread and every request job. */
+        void stop();
+
+        AuthContext authContext() const;
+        int getPort() const               { return port.load(); }
+        bool isListening() const;
+        /** Connections accepted and not yet finished, running or waiting for a worker. */
+        int connectionsInHand() const     { return inHand.load(); }
+
+        void run() override;
+
+        class Job : public juce::ThreadPoolJob
+        {
+        public:
+            Job (Server& owner, std::unique_ptr<juce::StreamingSocket> connection);
+            ~Job() override;
+            JobStatus runJob() override;
+
+        private:
+            Server& server;
+            std::unique_ptr<juce::StreamingSocket> connection;
+            Clock::time_point acceptedAt;
+        };
+
+    private:
+        const Handlers handlers;
+        Limits limits;
+        juce::CriticalSection lock;
+        std::function<juce::String()> publicBase;
+        std::function<void (const mcpauth::Ask&)> onAsk;
+        std::unique_ptr<juce::StreamingSocket> listener;
+        std::atomic<bool> stopping { false };
+        std::atomic<int> port { -1 };
+        std::atomic<int> inHand { 0 };
+        PendingCalls calls;
+        juce::ThreadPool pool { kWorkers };
+    };
+}

@@ -1,0 +1,324 @@
+// The MCP server's HTTP layer over real loopback connections: discovery, headers, the base
+// address, the bearer challenge, routes and limits, and the bounds that keep slow or
+// cancelled clients from holding the workers.
+#include "AppMcpFixture.h"
+
+#include <fcntl.h>
+
+using namespace mcptest;
+
+namespace
+{
+    using AppMcpServerTest = McpServerTest;
+}
+
+TEST_F (AppMcpServerTest, DiscoveryDocumentsAnswerExactlyWithTheirHeaders)
+{
+    auto resource = get ("/.well-known/oauth-protected-resource");
+    ASSERT_EQ (resource.status, 200) << resource.raw;
+    EXPECT_EQ (resource.body, "{\"resource\": \"" + local() + "/mcp\", \"authorization_servers\": [\"" + local()
+                                  + "\"], \"scopes_supported\": [\"quorvel\"], \"bearer_methods_supported\": [\"header\"], "
+                                    "\"resource_name\": \"Quorvel\"}");
+    EXPECT_EQ (resource.head, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                  + std::to_string (resource.body.size())
+                                  + "\r\nCache-Control: no-store\r\nConnection: close\r\n");
+    EXPECT_EQ (get ("/.well-known/oauth-protected-resource/mcp").body, resource.body);
+
+    auto server = get ("/.well-known/oauth-authorization-server");
+    ASSERT_EQ (server.status, 200);
+    auto document = server.json();
+    auto* doc = document.getDynamicObject();
+    ASSERT_NE (doc, nullptr);
+    juce::StringArray keys;
+    for (auto& p : doc->getProperties())
+        keys.add (p.name.toString());
+    EXPECT_EQ (keys.joinIntoString (","), "issuer,authorization_endpoint,token_endpoint,registration_endpoint,scopes_supported,"
+                                          "response_types_supported,grant_types_supported,code_challenge_methods_supported,"
+                                          "token_endpoint_auth_methods_supported");
+    EXPECT_EQ (doc->getProperty ("issuer").toString().toStdString(), local());
+    EXPECT_EQ (doc->getProperty ("token_endpoint").toString().toStdString(), local() + "/oauth/token");
+    EXPECT_EQ (juce::JSON::toString (doc->getProperty ("code_challenge_methods_supported"), true), "[\"S256\"]");
+    EXPECT_EQ (juce::JSON::toString (doc->getProperty ("token_endpoint_auth_methods_supported"), true),
+               "[\"none\", \"client_secret_post\", \"client_secret_basic\"]");
+
+    for (auto* path : { "/.well-known/oauth-authorization-server/mcp", "/.well-known/openid-configuration",
+                        "/.well-known/openid-configuration/mcp" })
+        EXPECT_EQ (get (path).body, server.body) << path;
+
+    for (auto* path : { "/.well-known/oauth-protected-resource", "/.well-known/openid-configuration" })
+    {
+        auto refused = post (path, "{}");
+        EXPECT_EQ (refused.status, 405) << path;
+        EXPECT_TRUE (refused.hasHeaderLine ("Allow: GET")) << refused.raw;
+        EXPECT_EQ (refused.head.find ("Content-Type"), std::string::npos);
+        EXPECT_TRUE (refused.hasHeaderLine ("Content-Length: 0"));
+    }
+}
+
+TEST_F (AppMcpServerTest, BaseAddressFollowsForwardingHeadersAndKeepsLocalClientsLocal)
+{
+    struct Case { std::vector<std::pair<const char*, const char*>> headers; const char* tunnel; const char* base; };
+    const Case cases[] = {
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "public.example" } }, "", "https://public.example" },
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "public.example" }, { "x-forwarded-proto", "ftp" } }, "", "https://public.example" },
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "public.example" }, { "x-forwarded-proto", "HTTP, https" } }, "", "http://public.example" },
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "evil.example/x" } }, "", "http://127.0.0.1:5000" },
+        { { { "host", "other.example" }, { "x-forwarded-host", "a b" } }, "", "https://other.example" },
+        { {}, "", "http://127.0.0.1" },
+        // A local client keeps its own address while the tunnel is up ...
+        { { { "host", "127.0.0.1:5000" } }, "https://qor0123456789.share.example", "http://127.0.0.1:5000" },
+        // ... a request that came through the tunnel's proxy gets the tunnel's.
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-for", "203.0.113.5" } }, "https://qor0123456789.share.example", "https://qor0123456789.share.example" },
+        { { { "host", "127.0.0.1:5000" }, { "forwarded", "for=203.0.113.5" } }, "https://qor0123456789.share.example", "https://qor0123456789.share.example" },
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "qor0123456789.share.example" } }, "https://qor0123456789.share.example", "https://qor0123456789.share.example" },
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-for", "203.0.113.5" } }, "", "http://127.0.0.1:5000" },
+    };
+
+    for (auto& c : cases)
+    {
+        mcpbridge::HttpRequest r;
+        for (auto& [name, value] : c.headers)
+            r.headers.set (name, value);
+        mcpbridge::AuthContext auth;
+        juce::String tunnelAddress (c.tunnel);
+        auth.publicBase = [tunnelAddress] { return tunnelAddress; };
+        EXPECT_EQ (mcpbridge::baseFor (r, auth), juce::String (c.base)) << c.base;
+    }
+
+    // Over the wire: the issuer a local client is told, with the tunnel up.
+    setTunnel ("https://qor0123456789.share.example");
+    auto issuer = [this] (const std::string& headers)
+    { return get ("/.well-known/oauth-authorization-server", headers).json()["issuer"].toString().toStdString(); };
+    EXPECT_EQ (issuer (""), local());
+    EXPECT_EQ (issuer ("X-Forwarded-For: 203.0.113.5\r\n"), "https://qor0123456789.share.example");
+    EXPECT_EQ (issuer ("X-Forwarded-Host: qor0123456789.share.example\r\n"), "https://qor0123456789.share.example");
+}
+
+TEST_F (AppMcpServerTest, McpWithoutAValidTokenAnswersTheBearerChallenge)
+{
+    auto challenge = "WWW-Authenticate: Bearer realm=\"quorvel\", resource_metadata=\"" + local()
+                     + "/.well-known/oauth-protected-resource\", scope=\"quorvel\"";
+
+    struct Case { const char* authorization; const char* body; bool invalidToken; };
+    const Case cases[] = {
+        { "", "{\"error\": \"unauthorized\", \"error_description\": \"sign in: connect this app to Quorvel\"}", false },
+        { "Authorization: Bearer    \r\n", "{\"error\": \"unauthorized\", \"error_description\": \"sign in: connect this app to Quorvel\"}", false },
+        { "Authorization: Basic abc\r\n", "{\"error\": \"unauthorized\", \"error_description\": \"sign in: connect this app to Quorvel\"}", false },
+        { "Authorization: Bearer qa_unknown\r\n", "{\"error\": \"invalid_token\", \"error_description\": \"the token is unknown or expired\"}", true },
+    };
+
+    for (auto& c : cases)
+    {
+        auto r = post ("/mcp", "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"ping\"}", c.authorization);
+        EXPECT_EQ (r.status, 401) << c.authorization;
+        EXPECT_EQ (r.body, c.body);
+        EXPECT_TRUE (r.hasHeaderLine (challenge + (c.invalidToken ? ", error=\"invalid_token\"" : ""))) << r.raw;
+    }
+
+    auto tokens = signIn();
+    auto lower = post ("/mcp", "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"ping\"}",
+                       "authorization: bearer " + tokens["access_token"].toString().toStdString() + "\r\n");
+    EXPECT_EQ (lower.status, 200) << lower.raw;
+    EXPECT_EQ (lower.body, "{\"jsonrpc\": \"2.0\", \"id\": 1, \"result\": {}}");
+}
+
+TEST_F (AppMcpServerTest, RoutesAndLimitsAnswerTheirStatuses)
+{
+    auto tokens = signIn();
+    auto auth = bearer (tokens);
+    const std::string ping = "{\"jsonrpc\": \"2.0\", \"id\": 1, \"method\": \"ping\"}";
+    const std::string big = ping + std::string (1048576 - ping.size(), ' ');
+
+    struct Case { std::string name; std::string bytes; int status; std::string headerLine; };
+    const std::vector<Case> cases = {
+        { "trailing slash", request ("POST", "/mcp/", ping, auth, host()), 200, "" },
+        { "two trailing slashes", request ("POST", "/mcp//", ping, auth, host()), 200, "" },
+        { "root", request ("GET", "/", {}, {}, host()), 404, "" },
+        { "get mcp", request ("GET", "/mcp", {}, auth, host()), 405, "Allow: POST, DELETE" },
+        { "put mcp", request ("PUT", "/mcp", {}, auth, host()), 405, "Allow: POST, DELETE" },
+        { "delete mcp", request ("DELETE", "/mcp", {}, auth, host()), 204, "" },
+        { "plain text without token", request ("POST", "/mcp", ping, "Content-Type: text/plain\r\n", host()), 401, "" },
+        { "plain text with token", request ("POST", "/mcp", ping, auth + "Content-Type: text/plain\r\n", host()), 415, "" },
+        { "no content type", request ("POST", "/mcp", ping, auth, host()), 200, "" },
+        { "too long", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 1048577\r\n\r\n", 413, "" },
+        { "negative length", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: -1\r\n\r\n", 413, "" },
+        { "longest body", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 1048576\r\n\r\n" + big, 200, "" },
+        { "chunks too long", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n80000\r\n"
+                                 + std::string (0x80000, ' ') + "\r\n80001\r\n", 413, "" },
+        { "chunks", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: Chunked\r\n\r\n5;x=1\r\n{\"jso\r\n"
+                        + juce::String::toHexString ((int) ping.size() - 5).toStdString() + "\r\n" + ping.substr (5) + "\r\n0\r\n\r\n", 200, "" },
+        { "head too long", "GET /mcp HTTP/1.1\r\nX-Long: " + std::string (16400, 'a'), 431, "" },
+        { "origin on register", request ("POST", "/oauth/register", "{}", "Origin: https://a.example\r\n", host()), 403, "" },
+        { "origin on token", request ("POST", "/oauth/token", "", "Origin: https://a.example\r\n", host()), 403, "" },
+        { "origin on mcp", request ("POST", "/mcp", ping, auth + "Origin: null\r\n", host()), 403, "" },
+        { "origin on discovery", request ("GET", "/.well-known/oauth-authorization-server", {}, "Origin: https://a.example\r\n", host()), 200, "" },
+        { "get register", request ("GET", "/oauth/register", {}, {}, host()), 405, "Allow: POST" },
+        { "post authorize", request ("POST", "/oauth/authorize", "", {}, host()), 405, "Allow: GET" },
+        { "early close", "POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", 400, "" },
+    };
+
+    for (auto& c : cases)
+    {
+        RawClient client (port);
+        ASSERT_TRUE (client.connected);
+        client.send (c.bytes);
+        if (c.name == "early close")
+            ::shutdown (client.socket.getRawSocketHandle(), SHUT_WR);
+        auto r = parse (client.readAll());
+        EXPECT_EQ (r.status, c.status) << c.name << "\n" << r.raw.substr (0, 300);
+        if (! c.headerLine.empty())
+            EXPECT_TRUE (r.hasHeaderLine (c.headerLine)) << c.name;
+        if (c.status == 200 && c.name.find ("origin") == std::string::npos)
+            EXPECT_EQ (r.body, "{\"jsonrpc\": \"2.0\", \"id\": 1, \"result\": {}}") << c.name;
+        if (c.status != 200)
+            EXPECT_TRUE (r.status == 401 || r.body.empty() || r.head.find ("Content-Type") != std::string::npos) << c.name;
+    }
+
+    // A request line of two words gets no answer at all.
+    RawClient twoWords (port);
+    twoWords.send ("GET /mcp\r\nHost: x\r\n\r\n");
+    auto nothing = twoWords.readAll();
+    EXPECT_TRUE (twoWords.closedByPeer);
+    EXPECT_EQ (nothing, "");
+}
+
+TEST_F (AppMcpServerTest, ConnectionsAreCloseOnExec)
+{
+    auto socketsWithCloseOnExec = [] (int skipped)
+    {
+        int found = 0;
+        for (auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles | juce::File::findDirectories, false))
+        {
+            auto fd = entry.getFileName().getIntValue();
+            if (fd != skipped && entry.getLinkedTarget().getFileName().startsWith ("socket:") && (::fcntl (fd, F_GETFD) & FD_CLOEXEC) != 0)
+                ++found;
+        }
+        return found;
+    };
+
+    auto before = socketsWithCloseOnExec (-1);   // the listener among them
+    RawClient c (port);
+    ASSERT_TRUE (c.connected);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return server->connectionsInHand() == 1; }, 5000));
+    EXPECT_EQ (socketsWithCloseOnExec (c.socket.getRawSocketHandle()), before + 1);   // and the accepted one
+    EXPECT_GE (before, 1);
+
+    server->stop();
+    EXPECT_EQ (socketsWithCloseOnExec (c.socket.getRawSocketHandle()), before - 1);
+}
+
+TEST_F (AppMcpServerTest, ACancelledCallEndsWithoutAnAnswerAndFreesItsWorker)
+{
+    auto tokens = signIn();
+    auto other = signIn ("Other app");
+
+    for (int round = 0; round < 5; ++round)
+    {
+        RawClient waiting (port);
+        waiting.send (request ("POST", "/mcp", "{\"jsonrpc\": \"2.0\", \"id\": 5, \"method\": \"tools/call\", \"params\": {\"name\": \"wait\"}}",
+                               bearer (tokens), host()));
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return stub.waitsRunning.load() == 1; }, 10000));
+
+        const std::string cancel = "{\"jsonrpc\": \"2.0\", \"method\": \"notifications/cancelled\", \"params\": {\"requestId\": 5}}";
+        // Another caller cannot cancel it; its notification is still answered 202.
+        auto foreign = rpc (other, cancel);
+        EXPECT_EQ (foreign.status, 202);
+        EXPECT_EQ (stub.waitsRunning.load(), 1);
+
+        auto answered = rpc (tokens, cancel);
+        auto answeredAt = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (answered.status, 202);
+        EXPECT_TRUE (answered.hasHeaderLine ("Content-Length: 0"));
+        EXPECT_EQ (answered.head.find ("Content-Type"), std::string::npos);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return stub.waitsRunning.load() == 0; }, 10000));
+        EXPECT_LT (stub.cancelSeenAt.load() - answeredAt, 200.0);
+
+        EXPECT_EQ (waiting.readAll(), "");
+        EXPECT_TRUE (waiting.closedByPeer);
+    }
+    EXPECT_EQ (stub.waitsCancelled.load(), 5);
+
+    auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (get ("/.well-known/oauth-authorization-server").status, 200);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+}
+
+TEST_F (AppMcpServerTest, SlowClientsAreAnsweredWithinAMinuteAndCutOffAfterIt)
+{
+    // A head in pieces 5 s apart is answered: silence is limited, not pace ...
+    const std::string pieces[] = { "GET /.well-known/oauth-authorization-server HTTP/1.1", "\r\nHost: 127.0.0.1", "\r\n\r\n" };
+    std::thread slow ([&]
+    {
+        RawClient c (port);
+        for (auto& p : pieces)
+        {
+            if (&p != pieces)
+                std::this_thread::sleep_for (5s);   // the client's pace, not a wait for the server
+            c.send (p);
+        }
+        EXPECT_EQ (parse (c.readAll()).status, 200);
+    });
+
+    // ... but a request still incomplete a minute after its accept is given up.
+    RawClient dribble (port);
+    dribble.send ("GET /.well-known/oauth-authorization-server HTTP/1.1\r\n");
+    auto started = juce::Time::getMillisecondCounterHiRes();
+    bool cut = false;
+    std::string answer;
+    for (int i = 0; i < 15 && ! cut; ++i)
+    {
+        dribble.send ("X");
+        answer += dribble.readAll (5000);
+        cut = dribble.closedByPeer;
+    }
+    auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+    slow.join();
+
+    EXPECT_TRUE (cut);
+    EXPECT_EQ (answer, "");   // its head never ended: nothing usable arrived
+    EXPECT_GE (elapsed, 59000.0);
+    EXPECT_LT (elapsed, 66000.0);
+}
+
+TEST_F (AppMcpServerTest, QueueIsBoundedAndStopDoesNotWaitForClients)
+{
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 40; ++i)
+        idle.push_back (std::make_unique<RawClient> (port));
+
+    // Four are read by the workers and thirty-two wait; the last four are closed at once.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return server->connectionsInHand() == 36; }, 5000));
+    int closed = 0;
+    for (int i = 36; i < 40; ++i)
+        closed += idle[(size_t) i]->waitClosed (5000) ? 1 : 0;
+    EXPECT_EQ (closed, 4);
+    EXPECT_EQ (server->connectionsInHand(), 36);
+
+    idle.clear();
+    auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (get ("/.well-known/oauth-authorization-server").status, 200);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+
+    // A client that asks for a large answer and never reads it.
+    auto tokens = signIn();
+    RawClient greedy (port);
+    int receiveBuffer = 4096;
+    ::setsockopt (greedy.socket.getRawSocketHandle(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof (receiveBuffer));
+    greedy.send (request ("POST", "/mcp", "{\"jsonrpc\": \"2.0\", \"id\": 3, \"method\": \"tools/call\", \"params\": {\"name\": \"big\"}}",
+                          bearer (tokens), host()));
+
+    // And one that sends half a head.
+    RawClient slow (port);
+    slow.send ("GET /.well-known/oauth-authorization-server HTTP/1.1\r\n");
+
+    pollfd p { greedy.socket.getRawSocketHandle(), POLLIN, 0 };
+    ASSERT_EQ (::poll (&p, 1, 10000), 1);   // the answer has started
+
+    started = juce::Time::getMillisecondCounterHiRes();
+    server->stop();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+    EXPECT_EQ (server->getPort(), -1);
+    EXPECT_FALSE (server->isListening());
+    EXPECT_EQ (slow.readAll (2000), "");
+    EXPECT_TRUE (slow.closedByPeer);
+}
