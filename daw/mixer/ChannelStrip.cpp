@@ -5,6 +5,7 @@
 #include "daw/look/KnobBehaviour.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/SpokenNames.h"
+#include "daw/mixer/LevelMeter.h"
 #include "daw/window/KeyMappings.h"
 
 #include "engine/model/AudioTrack.h"
@@ -532,9 +533,12 @@ void ChannelStrip::paint (juce::Graphics& g)
 
     g.setColour (PelPalette::lcd);
 
-    for (auto area : { meterArea, historyArea, inBarArea, outBarArea, readoutArea, grArea })
+    for (auto area : { historyArea, inBarArea, outBarArea, readoutArea, grArea })
         if (! area.isEmpty())
             g.fillRect (area);
+
+    if (! meterArea.isEmpty())
+        drawLevelMeter (g, meterArea, peakL, peakR, rmsL, rmsR, heldPeak, juce::Colours::transparentBlack, 0, 2, 2);
 
     g.setColour (PelPalette::grid);
 

@@ -1,5 +1,6 @@
 #include "daw/mixer/StripWidgets.h"
 
+#include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 
@@ -48,19 +49,31 @@ RibbonButton::RibbonButton (const juce::String& g, Mark m)
 
 void RibbonButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    // A plain face until the strip's key looks are drawn: lit in the key colour, or an
-    // outline while hinted or off.
+    // A plain face until the strip's key looks are drawn: the glass key or a plate, lit in
+    // the key colour, outlined while hinted.
     const auto area = getLocalBounds().toFloat().reduced (0.5f);
     const bool lit = getToggleState() && ! hint;
-    auto face = lit ? colour : PelPalette::panel;
 
-    if (highlighted || down)
-        face = face.brighter (down ? 0.2f : 0.1f);
+    if (glass)
+    {
+        hw::glassKey (g, area, highlighted, down, lit, colour, 3.0f);
+    }
+    else
+    {
+        auto face = lit ? colour : PelPalette::panel;
 
-    g.setColour (face.withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
-    g.fillRoundedRectangle (area, 3.0f);
-    g.setColour (getToggleState() && hint ? colour : PelPalette::border);
-    g.drawRoundedRectangle (area, 3.0f, 1.0f);
+        if (highlighted || down)
+            face = face.brighter (down ? 0.2f : 0.1f);
+
+        g.setColour (face.withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
+        g.fillRoundedRectangle (area, 3.0f);
+    }
+
+    if (getToggleState() && hint)
+    {
+        g.setColour (colour);
+        g.drawRoundedRectangle (area, 3.0f, 1.0f);
+    }
 
     const auto ink = lit ? PelPalette::bg : (hint ? colour.withAlpha (0.7f) : PelPalette::textDim);
     g.setColour (ink.withMultipliedAlpha (isEnabled() ? 1.0f : 0.5f));
