@@ -1,6 +1,7 @@
 #include "DawComponent.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
 #include "daw/remote/OscBridge.h"

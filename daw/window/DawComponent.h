@@ -79,6 +79,7 @@
     order their lifetimes need. */
 namespace dawcmd { struct Spec; }
 class ArrangeView;
+class ChannelStrip;
 class DeviceChainView;
 class ReferenceCard;
 class TransportBar;
@@ -1003,6 +1004,13 @@ public:
     juce::PopupMenu stripWidthMenu() const;
     /** The command key and arguments a choice of that menu runs; an empty key for none. */
     static std::pair<juce::String, juce::var> stripWidthChoice (int choice);
+    /** What a choice of that menu does: its command through invokeCommand, the reply not
+        shown; nothing once the window is gone or for a dismissed menu. */
+    std::function<void (int)> stripWidthMenuHandler();
+    /** Lays every strip out again for the window's width mode and the view preferences:
+        a strip of another mode takes the mode (and its column's width), then lays out and
+        repaints (daw/mixer/DawComponentMixerView.cpp). */
+    void layOutStrips();
     /** The window's look-and-feel, made the process default by the newest window. */
     PelvaronLookAndFeel lookAndFeel;
     /** The mixer shows its strips: wanted, and no editor panel nor the dock overlay is open. */
@@ -1018,6 +1026,9 @@ public:
 
     //==============================================================================
     // Panels and widgets, made by the constructor (daw/window/DawComponentWidgets.cpp)
+    /** The mixer strips, one per track, bus, return, VCA and the master; they stand on the
+        mixer wall. */
+    juce::OwnedArray<ChannelStrip> strips;
     /** The mixer and the return strips, shown by the layout. */
     HookViewport mixerViewport, returnsViewport;
     MixerWall mixerWall;

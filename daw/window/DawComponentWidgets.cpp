@@ -9,6 +9,7 @@
 #include "daw/devices/DeviceViewWiring.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/PelPalette.h"
+#include "daw/look/PopupMenus.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/timeline/TransportBar.h"
 
@@ -220,14 +221,7 @@ void DawComponent::makeMixerArea()
 
     mixerWall.onBackgroundMenu = [this] (juce::Point<int>)
     {
-        stripWidthMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [weak = weakSelf] (int choice)
-        {
-            auto* w = weak.get();
-            const auto [key, args] = stripWidthChoice (choice);
-
-            if (w != nullptr && key.isNotEmpty())
-                w->invokeChecked (dawcmd::idForKey (key), args);
-        });
+        stripWidthMenu().showMenuAsync (menus::atMouse(), stripWidthMenuHandler());
     };
 
     mixerWall.onBracketClick = [this] (const juce::String& group) { setGroupFolded (group, ! foldedGroups.contains (group)); };
@@ -251,6 +245,18 @@ juce::PopupMenu DawComponent::stripWidthMenu() const
     menu.addItem (5, "In/Out", true, prefs.showIoSection);
     menu.addItem (4, "Track Delay", true, prefs.showTrackDelay);
     return menu;
+}
+
+std::function<void (int)> DawComponent::stripWidthMenuHandler()
+{
+    return [weak = weakSelf] (int choice)
+    {
+        auto* w = weak.get();
+        const auto [key, args] = stripWidthChoice (choice);
+
+        if (w != nullptr && key.isNotEmpty())
+            w->invokeCommand (dawcmd::idForKey (key), args);
+    };
 }
 
 std::pair<juce::String, juce::var> DawComponent::stripWidthChoice (int choice)

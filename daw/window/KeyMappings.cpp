@@ -60,14 +60,23 @@ juce::StringArray takeBackMenuChords (juce::ApplicationCommandManager& manager,
 }
 }
 
+juce::String dawui::modifierText (const juce::ModifierKeys& mods)
+{
+    juce::StringArray parts;
+
+    if (mods.isCommandDown() || mods.isCtrlDown())  parts.add ("Ctrl");
+    if (mods.isAltDown())                           parts.add ("Alt");
+    if (mods.isShiftDown())                         parts.add ("Shift");
+
+    return parts.joinIntoString ("+");
+}
+
 juce::String dawui::keyPressText (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers();
-    juce::String text;
+    auto text = modifierText (key.getModifiers());
 
-    if (mods.isCommandDown() || mods.isCtrlDown())  text << "Ctrl+";
-    if (mods.isAltDown())                           text << "Alt+";
-    if (mods.isShiftDown())                         text << "Shift+";
+    if (text.isNotEmpty())
+        text << "+";
 
     const auto code = key.getKeyCode();
 

@@ -21,6 +21,10 @@ namespace dawui
         e.g. "Ctrl+Alt+Z". The command key is Ctrl. */
     juce::String keyPressText (const juce::KeyPress& key);
 
+    /** Modifier keys alone as keyPressText writes them, joined by "+" without the key:
+        "Alt", "Shift", "Ctrl+Alt"; empty for none. */
+    juce::String modifierText (const juce::ModifierKeys& mods);
+
     juce::StringArray takeBackMenuChords (juce::ApplicationCommandManager& manager,
                                           const std::map<int, juce::Array<juce::KeyPress>>& previous,
                                           const std::function<juce::String (const juce::KeyPress&)>& menuOwner);

@@ -1,5 +1,6 @@
 // The window's own view commands: the keyboard-shortcuts editor, the computer MIDI
-// keyboard, the mixer sections the preferences switch and the bottom time ruler.
+// keyboard, the mixer's strip width and the sections the preferences switch, and the
+// bottom time ruler.
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/app/Prefs.h"
@@ -61,11 +62,24 @@ namespace view_commands_detail
     {
         auto& prefs = dawprefs::live();
         prefs.*flag = wantedState (call, prefs.*flag);
+        call.window.layOutStrips();
         call.window.updateView();
         call.window.repaint();
         call.window.sayStatus (prefs.*flag ? shown : hidden);
         call.window.freshSnapshotOwed = true;
         return DawComponent::onReply (prefs.*flag);
+    }
+
+    /** view.mixer_width: "narrow", "default" or "wide"; anything else steps to the next width. */
+    juce::var mixerWidth (Call& call)
+    {
+        const auto mode = call.args.getProperty ("mode", {}).toString();
+        auto& window = call.window;
+        window.mixerWidthMode = mode == "narrow" ? 0 : mode == "default" ? 1 : mode == "wide" ? 2 : (window.mixerWidthMode + 1) % 3;
+        window.layOutStrips();
+        window.updateView();
+        window.freshSnapshotOwed = true;
+        return Call::ok();
     }
 
     juce::var trackDelay (Call& call)
@@ -103,6 +117,7 @@ void registerViewCases (CaseTable& table)
     using namespace view_commands_detail;
     table[11054] = showShortcuts;
     table[11055] = computerKeyboard;
+    table[10954] = mixerWidth;
     table[11049] = trackDelay;
     table[11071] = ioSection;
     table[11069] = timeRuler;

@@ -1,0 +1,132 @@
+// A rebuild of the mixer constructs every strip, and a width change lays every strip out
+// again. On an edit of 400 tracks with their chains: the construction of 400 track strips
+// and the layout of all 400 after a width-mode change, each against one 60 Hz frame, and
+// one strip's layout in microseconds.
+#include "bench/Compare.h"
+#include "daw/look/PelPalette.h"
+#include "daw/mixer/ChannelStrip.h"
+#include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawNativeNodes.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/support/TempHome.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace mixer_strips_bench
+{
+    namespace te = tracktion::engine;
+    constexpr int trackCount = 400;
+    constexpr double frameMs = 1000.0 / 60.0;
+
+    struct Session
+    {
+        std::unique_ptr<te::Engine> engine;
+        std::unique_ptr<te::Edit> edit;
+        std::vector<std::pair<te::AudioTrack*, te::MonitorChainPlugin*>> tracks;
+        std::vector<std::unique_ptr<ChannelStrip>> strips;
+        int layouts = 0;
+    };
+
+    Session& session()
+    {
+        static Session s;
+        return s;
+    }
+
+    void openEdit()
+    {
+        auto& s = session();
+
+        if (s.edit != nullptr)
+            return;
+
+        static auto folder = qtest::makeTempFolder ("quorvel-mixer-strips-bench");
+        s.engine = std::make_unique<te::Engine> ("QuorvelBench");
+        dawsession::registerNativeNodes (*s.engine);
+        s.edit = te::createEmptyEdit (*s.engine, folder.getChildFile ("mix.tracktionedit"));
+
+        while (! te::getAudioTracks (*s.edit).isEmpty())
+            s.edit->deleteTrack (te::getAudioTracks (*s.edit).getFirst());
+
+        for (int i = 0; i < trackCount; ++i)
+        {
+            te::MonitorChainPlugin* chain = nullptr;
+            auto* t = dawsession::addBlankAudioTrack (*s.edit, "Track " + juce::String (i + 1), &chain);
+
+            if (t == nullptr || chain == nullptr)
+                throw std::runtime_error ("the edit did not take its tracks");
+
+            s.tracks.emplace_back (t, chain);
+        }
+    }
+
+    void buildStrips()
+    {
+        auto& s = session();
+        s.strips.clear();
+
+        for (auto [t, chain] : s.tracks)
+        {
+            auto strip = std::make_unique<ChannelStrip> (t, t->getName(), t->getName(), t->getVolumePlugin(), true,
+                                                        PelPalette::trackColour (t->getName().hashCode()), chain);
+            strip->setSendTargets ({ "A" }, {});
+            strip->setBounds (0, 0, ChannelStrip::stripWidth (1, false), 420);
+            s.strips.push_back (std::move (strip));
+        }
+
+        if ((int) s.strips.size() != trackCount || s.strips.back()->fader.getParentComponent() == nullptr)
+            throw std::runtime_error ("the strips were not built");
+    }
+
+    void relayout()
+    {
+        auto& s = session();
+        const int mode = s.layouts++ % 2 == 0 ? 2 : 1;
+
+        for (auto& strip : s.strips)
+        {
+            strip->widthMode = mode;
+            strip->setSize (ChannelStrip::stripWidth (mode, false), 420);
+        }
+
+        if (s.strips.front()->widthMode != mode || s.strips.front()->getWidth() != ChannelStrip::stripWidth (mode, false))
+            throw std::runtime_error ("the strips did not take the width");
+    }
+
+    void closeEdit()
+    {
+        auto& s = session();
+        s.strips.clear();
+        s.tracks.clear();
+        s.edit.reset();
+        s.engine.reset();
+    }
+
+    const bool registered = []
+    {
+        benchcmp::Comparison build { "mixer_strips_build_400_tracks", openEdit, buildStrips, {}, 5 };
+        build.peerReportedMs = [] { return frameMs; };
+        build.budgetOnly = "against one 60 Hz frame (16.7 ms)";
+        build.figures = [] (double ms, double)
+        {
+            std::printf ("mixer_strips_build_400_tracks.frames %.3f\n", ms / frameMs);
+            std::printf ("mixer_strips_build_400_tracks.us_per_strip %.2f\n", ms * 1000.0 / trackCount);
+        };
+        benchcmp::add (std::move (build));
+
+        benchcmp::Comparison layout { "mixer_strips_relayout_400_tracks", [] { openEdit(); buildStrips(); }, relayout, {}, 9 };
+        layout.peerReportedMs = [] { return frameMs; };
+        layout.tearDown = closeEdit;
+        layout.budgetOnly = "against one 60 Hz frame (16.7 ms)";
+        layout.figures = [] (double ms, double)
+        {
+            std::printf ("mixer_strips_relayout_400_tracks.frames %.4f\n", ms / frameMs);
+            std::printf ("mixer_strips_relayout_400_tracks.us_per_strip %.2f\n", ms * 1000.0 / trackCount);
+        };
+        benchcmp::add (std::move (layout));
+        return true;
+    }();
+}

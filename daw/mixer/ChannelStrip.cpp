@@ -1,0 +1,547 @@
+// The channel strip's construction, its setters and the level it shows.
+#include "daw/mixer/ChannelStrip.h"
+
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/look/KnobBehaviour.h"
+#include "daw/look/PelPalette.h"
+#include "daw/look/SpokenNames.h"
+#include "daw/mixer/LevelMeter.h"
+#include "daw/window/KeyMappings.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+namespace te = tracktion::engine;
+
+namespace channel_strip_detail
+{
+    const juce::String ioChannelTip = juce::String::fromUTF8 (
+        "Input channel \xe2\x80\x94 which channel of that source. \"Configure\xe2\x80\xa6\" splits a stereo pair into two mono "
+        "inputs, or joins two back into one; a track routed to a channel you re-pair reads as No Input afterwards, "
+        "because the channel it named no longer exists.");
+
+    const juce::String midiChannelTip = juce::String::fromUTF8 (
+        "MIDI channel \xe2\x80\x94 which channel of that device this track hears. The filter belongs to the DEVICE: every "
+        "track listening to the same keyboard shares it, so changing it here changes it for all of them. It is not an "
+        "undo step.");
+
+    void hideAndAdd (ChannelStrip& strip, juce::Component& c)
+    {
+        strip.addChildComponent (c);
+    }
+
+    void wellButton (juce::TextButton& b, bool dropdown)
+    {
+        b.getProperties().set ("well", true);
+
+        if (dropdown)
+            b.getProperties().set ("dropdown", true);
+
+        b.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+        b.setColour (juce::TextButton::textColourOffId, PelPalette::textDim);
+        b.setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    void monitorKey (RibbonButton& key, const juce::String& tip)
+    {
+        key.glass = true;
+        key.glyphSize = 10.0f;
+        key.colour = juce::Colour (0xff53dac2);
+        key.setTooltip (tip);
+    }
+}
+
+ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce::String& name, te::VolumeAndPanPlugin* volume,
+                            bool trackControls, juce::Colour colour, te::MonitorChainPlugin* chainPlugin)
+    : track (t), volumePlugin (volume), key (k), displayName (name), hasTrackControls (trackControls), headColour (colour),
+      chain (chainPlugin), hasChainPlugin (chainPlugin != nullptr)
+{
+    using namespace channel_strip_detail;
+
+    // 2. The rename box, then the controls in order.
+    addChildComponent (rename.editor);
+
+    // 3. The fader.
+    fader.setSliderStyle (juce::Slider::LinearVertical);
+    fader.setRange (-60.0, 6.0, 0.1);
+    fader.setScrollWheelEnabled (false);
+    fader.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    fader.setTextValueSuffix (" dB");
+    fader.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    fader.setLookAndFeel (&faderLook);
+    fader.setValue (faderSource(), juce::dontSendNotification);
+    fader.setTooltip (juce::String::fromUTF8 ("Volume\nThis channel's level, \xe2\x88\x92" "60 to +6 dB. Shift-drag for fine moves, "
+                                              "double-click for unity. While automation is armed, moves record as rides."));
+    addAndMakeVisible (fader);
+
+    // 4. The pan knob.
+    pan.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    pan.setRange (-1.0, 1.0, 0.01);
+    pan.setScrollWheelEnabled (false);
+    pan.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    pan.setLookAndFeel (&faderLook);
+    pan.setValue (volumePlugin != nullptr ? (double) volumePlugin->getPan() : 0.0, juce::dontSendNotification);
+    pan.setDoubleClickReturnValue (true, 0.0);
+    pan.getProperties().set ("tint", (juce::int64) headColour.getARGB());
+    pan.textFromValueFunction = [] (double v) { return panText (v); };
+    pan.valueFromTextFunction = [] (const juce::String& s) { return parsePan (s); };
+    addAndMakeVisible (pan);
+    hw::attachKnobUX (pan, nullptr);
+
+    // 5. The width ribbon.
+    widthSlider.setSliderStyle (juce::Slider::LinearBar);
+    widthSlider.setSliderSnapsToMousePosition (false);
+    widthSlider.setScrollWheelEnabled (false);
+    widthSlider.setRange (0.0, 2.0, 0.01);
+    widthSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    widthSlider.setDoubleClickReturnValue (true, 1.0);
+    widthSlider.getProperties().set ("fieldLabel", "W");
+    widthSlider.setTooltip (juce::String::fromUTF8 ("Stereo width \xe2\x80\x94 double-click: 100%"));
+
+    if (auto* c = liveChain())
+        widthSlider.setValue (c->getStemWidth(), juce::dontSendNotification);
+    else
+        widthSlider.setValue (1.0, juce::dontSendNotification);
+
+    widthSlider.textFromValueFunction = [] (double v) { return widthText (v); };
+    widthSlider.valueFromTextFunction = [] (const juce::String& s) { return parseWidth (s); };
+    addChildComponent (widthSlider);
+
+    // 6. The track keys, or the master's inert ones.
+    const bool isMaster = key == "master";
+
+    if (hasTrackControls)
+    {
+        powerLamp.setClickingTogglesState (true);
+        powerLamp.glyphSize = 13.0f;
+        powerLamp.plate = true;
+        powerLamp.setToggleState (track == nullptr || track->isProcessing (false), juce::dontSendNotification);
+        powerLamp.setTooltip ("Track on / off");
+
+        muteKey.setClickingTogglesState (true);
+        muteKey.setToggleState (track != nullptr && track->isMuted (false), juce::dontSendNotification);
+        muteKey.setTooltip ("Mute");
+        soloKey.setClickingTogglesState (true);
+        soloKey.setToggleState (track != nullptr && track->isSolo (false), juce::dontSendNotification);
+        soloKey.setTooltip ("Solo");
+        freezeKey.setClickingTogglesState (true);
+        freezeKey.colour = juce::Colour (0xff53dac2);
+        freezeKey.setTooltip (juce::String::fromUTF8 ("Freeze \xe2\x80\x94 commit this track's chain to free CPU"));
+        armKey.colour = juce::Colour (0xffe5493c);
+        armKey.setTooltip ("Arm for recording");
+
+        for (auto* k : { &muteKey, &soloKey, &freezeKey, &armKey })
+            k->glass = true;
+
+        outputButton.setMouseClickGrabsKeyboardFocus (false);
+        outputButton.getProperties().set ("well", true);
+        outputButton.getProperties().set ("dropdown", true);
+        outputButton.setColour (juce::TextButton::textColourOffId, PelPalette::textDim);
+        outputButton.setTooltip ("Output routing");
+
+        addAndMakeVisible (powerLamp);
+        addAndMakeVisible (muteKey);
+        addAndMakeVisible (soloKey);
+        addAndMakeVisible (freezeKey);
+        addChildComponent (armKey);
+        addChildComponent (outputButton);
+    }
+    else if (isMaster)
+    {
+        for (auto* k : { &muteKey, &soloKey, &armKey, &freezeKey })
+        {
+            k->setEnabled (false);
+            addChildComponent (*k);
+        }
+
+        outputButton.setButtonText (juce::String::fromUTF8 ("OUT 1\xc2\xb7" "2"));
+        outputButton.setMouseClickGrabsKeyboardFocus (false);
+        outputButton.getProperties().set ("well", true);
+        outputButton.setEnabled (false);
+        addChildComponent (outputButton);
+    }
+
+    // 7. The input rows.
+    wellButton (inputSourceButton, true);
+    inputSourceButton.setTooltip (juce::String::fromUTF8 (
+        "Input source \xe2\x80\x94 where this track LISTENS. Pick a hardware input (or a MIDI device on a MIDI track); "
+        "\"No Input\" leaves it playing only what is already on it. Choosing an input does not ARM the track \xe2\x80\x94 "
+        "the record key does."));
+    wellButton (inputChannelButton, true);
+    inputChannelButton.setTooltip (ioChannelTip);
+    monitorKey (monitorInKey, juce::String::fromUTF8 ("Monitor IN \xe2\x80\x94 you always hear the input on this track, armed or not."));
+    monitorKey (monitorAutoKey, juce::String::fromUTF8 ("Monitor AUTO \xe2\x80\x94 you hear the input only while the track is armed. The usual choice."));
+    monitorKey (monitorOffKey, juce::String::fromUTF8 (
+        "Monitor OFF \xe2\x80\x94 you never hear the input on this track, even while it is armed and recording. Use it when "
+        "you are monitoring through your interface instead."));
+
+    for (auto* c : std::initializer_list<juce::Component*> { &inputSourceButton, &inputChannelButton, &monitorInKey, &monitorAutoKey, &monitorOffKey })
+        hideAndAdd (*this, *c);
+
+    // 8. The track delay and keep latency.
+    delayCell.caption = "TRACK DELAY";
+    delayCell.setRange (-200.0, 200.0, 0.01);
+    delayCell.setDoubleClickReturnValue (true, 0.0);
+    delayCell.valueFontSize = 11.0f;
+    delayCell.dragSensitivity = 0.5;
+    delayCell.isNeutral = [] (double v) { return std::abs (v) < 0.005; };
+    delayCell.textFromValueFunction = [this] (double v) { return delayText (v); };
+    delayCell.valueFromTextFunction = [this] (const juce::String& s) { return parseDelay (s); };
+    delayCell.setTooltip (juce::String::fromUTF8 (
+        "Track Delay\nDelays or PRE-delays this channel, to line it up with the rest \xe2\x80\x94 a player who rushes, a mic "
+        "that sits back, an outboard box. Drag to set (") + dawui::modifierText (juce::ModifierKeys::shiftModifier)
+        + juce::String::fromUTF8 (" fine), double-click for 0, right-click to switch ms / samples. A NEGATIVE delay is "
+                                  "played early by delaying every other channel."));
+    addChildComponent (delayCell);
+
+    keepLatencyButton.getProperties().set ("well", true);
+    keepLatencyButton.getProperties().set ("caps", true);
+    keepLatencyButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    keepLatencyButton.setMouseClickGrabsKeyboardFocus (false);
+    keepLatencyButton.setTooltip (juce::String::fromUTF8 (
+        "Keep Latency\nLit: this channel keeps its full plug-in latency while it is record-armed. Unlit: the plug-ins on it "
+        "that ADD latency are bypassed while armed, so you monitor yourself in time \xe2\x80\x94 everything comes back when "
+        "you disarm."));
+    addChildComponent (keepLatencyButton);
+
+    // 9. The sends.
+    sendView.setViewedComponent (&sendContent, false);
+    sendView.setScrollBarsShown (true, false);
+    addAndMakeVisible (sendView);
+
+    attachControls();
+
+    // 10. Chips, identity, speech, the live refresh.
+    refreshChainChips (true);
+    applyIdentity();
+    nameForSpeech();
+    startTimerHz (60);
+}
+
+ChannelStrip::~ChannelStrip()
+{
+    stopTimer();
+
+    while (! sendKnobs.isEmpty())
+        sendKnobs.removeLast();
+
+    fader.setLookAndFeel (nullptr);
+    pan.setLookAndFeel (nullptr);
+}
+
+te::MonitorChainPlugin* ChannelStrip::liveChain() const
+{
+    return dynamic_cast<te::MonitorChainPlugin*> (chain.get());
+}
+
+double ChannelStrip::faderSource() const
+{
+    if (auto* c = liveChain())
+    {
+        float played = 0.0f;
+
+        if (c->playedLaneValue ("gain.gain_db", c->edit.getTransport().getPosition().inSeconds(), played))
+            return played;
+
+        return c->getStemGainDb();
+    }
+
+    if (volumePlugin != nullptr)
+        return volumePlugin->getVolumeDb();
+
+    return 0.0;
+}
+
+void ChannelStrip::setVcaControls (std::function<float()> getter, std::function<void (float)> setter)
+{
+    isVca = true;
+    vcaGain = std::move (getter);
+    onVcaGain = std::move (setter);
+    faderLook.vca = true;
+    fader.setRange (-60.0, 6.0, 0.1);
+    fader.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    fader.setTooltip ("VCA fader\nTrims every member of this group together without moving their own faders. Double-click for unity.");
+    fader.setValue (vcaGain != nullptr ? (double) vcaGain() : 0.0, juce::dontSendNotification);
+    pan.setVisible (false);
+}
+
+void ChannelStrip::setIoInput (bool midi)
+{
+    ioIsMidi = midi;
+    ioKnown = true;
+    const auto& tip = midi ? channel_strip_detail::midiChannelTip : channel_strip_detail::ioChannelTip;
+
+    if (inputChannelButton.getTooltip() != tip)
+        inputChannelButton.setTooltip (tip);
+}
+
+void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce::StringArray& labels)
+{
+    while (! sendKnobs.isEmpty())
+        sendKnobs.removeLast();
+
+    sendTargets = targets;
+    sendLabels = labels;
+
+    for (int i = 0; i < targets.size(); ++i)
+    {
+        const auto target = targets[i];
+        const auto label = i < labels.size() ? labels[i] : target;
+        auto* knob = new FineSlider();
+        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob->setScrollWheelEnabled (false);
+        knob->setRange (-60.0, 0.0, 0.1);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob->setLookAndFeel (&sendLook);
+        knob->getProperties().set ("tint", (juce::int64) PelPalette::trackColour (target.hashCode()).getARGB());
+        knob->setTooltip ("Send " + label + juce::String::fromUTF8 (" \xe2\x80\x94 ") + target
+                          + juce::String::fromUTF8 (" (\xe2\x88\x92" "60 dB = off)"));
+        knob->textFromValueFunction = [] (double v) { return sendText (v); };
+        knob->setDoubleClickReturnValue (true, -60.0);
+        knob->setValue (sendLevelOf != nullptr ? (double) sendLevelOf (target) : -60.0, juce::dontSendNotification);
+        knob->onValueChange = [this, knob, target]
+        {
+            if (onTouched != nullptr)
+                onTouched();
+
+            if (onSendLevel != nullptr)
+                onSendLevel (target, (float) knob->getValue());
+        };
+        sendContent.addAndMakeVisible (knob);
+        hw::attachKnobUX (*knob, nullptr);
+        sendKnobs.add (knob);
+    }
+
+    nameForSpeech();
+    resized();
+    repaint();
+}
+
+void ChannelStrip::setReturnControls (const juce::String& id, bool preFader)
+{
+    isReturn = true;
+    returnId = id;
+    returnPreFader = preFader;
+
+    delayCell.setRange (0.0, 200.0, 0.01);
+    delayCell.setTooltip (juce::String::fromUTF8 (
+        "Track Delay\nDelays this return, to line its tail up with the rest. Drag to set (")
+        + dawui::modifierText (juce::ModifierKeys::shiftModifier)
+        + " fine), double-click for 0, right-click to switch ms / samples. A return cannot be PRE-delayed: it is fed by "
+          "sends, so there is nothing to play early.");
+
+    tapButton.setTooltip ("Send tap: Pre (dry, pre-fader) / Post (post-fader)");
+    tapButton.getProperties().set ("well", true);
+    tapButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    tapButton.setMouseClickGrabsKeyboardFocus (false);
+
+    auto show = [this] (bool pre)
+    {
+        tapButton.setButtonText (pre ? "PRE" : "POST");
+        tapButton.setColour (juce::TextButton::textColourOffId, pre ? PelPalette::accent : PelPalette::textDim);
+    };
+
+    show (preFader);
+    tapButton.onClick = [this, show]
+    {
+        const bool old = returnPreFader;
+
+        if (returnIsPreFader == nullptr)
+        {
+            returnPreFader = ! old;
+            show (returnPreFader);
+        }
+
+        if (onReturnTap != nullptr)
+            onReturnTap (! old);
+
+        reflectReturnTap();
+    };
+
+    addAndMakeVisible (tapButton);
+    resized();
+}
+
+void ChannelStrip::setDisplayActive (bool active)
+{
+    if (active == displayActive)
+        return;
+
+    displayActive = active;
+
+    if (hasTrackControls)
+        powerLamp.setToggleState (active, juce::dontSendNotification);
+
+    applyIdentity();
+
+    if (hasTrackControls)
+        updateLampBar();
+
+    const float alpha = baseAlpha * (active ? 1.0f : 0.55f);
+    setAlpha (alpha);
+
+    if (powerLamp.stripAlpha != alpha)
+    {
+        powerLamp.stripAlpha = alpha;
+        powerLamp.repaint();
+    }
+
+    repaint();
+}
+
+bool ChannelStrip::isGrType (const juce::String& type)
+{
+    return juce::StringArray { "comp", "limiter", "dynamic_eq", "mb_comp", "deess", "gate", "duck" }.contains (type);
+}
+
+//==============================================================================
+juce::Colour ChannelStrip::rawHeadColour() const
+{
+    if (masterTrack != nullptr && ! masterTrack->getColour().isTransparent())
+        return masterTrack->getColour();
+
+    if (track != nullptr && ! track->getColour().isTransparent())
+        return track->getColour();
+
+    if (groupTrack != nullptr && ! groupTrack->getColour().isTransparent())
+        return groupTrack->getColour().darker (0.15f);
+
+    if (key == "master")
+        return PelPalette::accent;
+
+    return headColour;
+}
+
+void ChannelStrip::updateLampBar()
+{
+    powerLamp.colour = appliedTint.isTransparent() ? rawHeadColour() : appliedTint;
+    powerLamp.repaint();
+}
+
+bool ChannelStrip::refreshChainChips (bool)
+{
+    // The chips and their fingerprint come with the live refresh; until then the rack shows
+    // its empty slot only.
+    return false;
+}
+
+void ChannelStrip::refreshMonitorKeys()
+{
+    const auto mode = currentMonitor != nullptr ? currentMonitor() : juce::String();
+    monitorInKey.setToggleState (mode == "in", juce::dontSendNotification);
+    monitorAutoKey.setToggleState (mode == "auto", juce::dontSendNotification);
+    monitorOffKey.setToggleState (mode == "off", juce::dontSendNotification);
+}
+
+void ChannelStrip::refreshIoCells()
+{
+    if (currentInputSource != nullptr)
+        inputSourceButton.setButtonText (currentInputSource());
+
+    if (currentInputChannel != nullptr)
+        inputChannelButton.setButtonText (currentInputChannel());
+}
+
+void ChannelStrip::refreshKeepLatch()
+{
+    keepLatencyButton.setToggleState (keepsLatency != nullptr && keepsLatency(), juce::dontSendNotification);
+}
+
+void ChannelStrip::reflectReturnTap()
+{
+    if (returnIsPreFader == nullptr)
+        return;
+
+    returnPreFader = returnIsPreFader();
+    tapButton.setButtonText (returnPreFader ? "PRE" : "POST");
+    tapButton.setColour (juce::TextButton::textColourOffId, returnPreFader ? PelPalette::accent : PelPalette::textDim);
+}
+
+void ChannelStrip::nameForSpeech()
+{
+    const std::pair<juce::Component*, const char*> labels[] {
+        { &fader, "Volume" }, { &pan, "Pan" }, { &widthSlider, "Stereo width" }, { &powerLamp, "Power" },
+        { &muteKey, "Mute" }, { &soloKey, "Solo" }, { &armKey, "Record arm" }, { &freezeKey, "Freeze" },
+        { &outputButton, "Output" }, { &delayCell, "Track delay" }, { &keepLatencyButton, "Keep latency" },
+        { &inputSourceButton, "Input" }, { &inputChannelButton, "Input channel" }, { &monitorInKey, "Monitor In" },
+        { &monitorAutoKey, "Monitor Auto" }, { &monitorOffKey, "Monitor Off" }, { &tapButton, "Send tap, pre or post fader" } };
+
+    for (auto& [control, label] : labels)
+        dawui::speakAs (*control, label, displayName);
+
+    for (int i = 0; i < sendKnobs.size(); ++i)
+    {
+        const auto target = sendTargets[i];
+        dawui::speakAs (*sendKnobs[i], "Send to " + (target.isNotEmpty() ? target : juce::String (i + 1)), displayName);
+    }
+}
+
+void ChannelStrip::applyIdentity()
+{
+    auto colour = rawHeadColour();
+
+    if (! displayActive)
+        colour = colour.withSaturation (0.06f).withMultipliedBrightness (0.8f);
+
+    if (colour == appliedTint)
+        return;
+
+    appliedTint = colour;
+    fader.getProperties().set ("tint", (juce::int64) colour.getARGB());
+    pan.getProperties().set ("tint", (juce::int64) colour.getARGB());
+    repaint();
+}
+
+//==============================================================================
+void ChannelStrip::timerCallback()
+{
+    // The live refresh (meters, followed values, chips) ticks here.
+}
+
+juce::String ChannelStrip::getTooltip()
+{
+    // The painted areas' tooltips come with the strip's pointer handling.
+    return {};
+}
+
+bool ChannelStrip::isInterestedInDragSource (const SourceDetails&)
+{
+    return false;
+}
+
+void ChannelStrip::itemDropped (const SourceDetails&)
+{
+}
+
+void ChannelStrip::paint (juce::Graphics& g)
+{
+    // A plain strip until its painting lands: the slab, the head colour and name, the
+    // meter wells and the rack's slots.
+    const auto colour = appliedTint.isTransparent() ? rawHeadColour() : appliedTint;
+    g.setColour (PelPalette::deck);
+    g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 4.0f);
+    g.setColour (colour);
+    g.fillRect (getLocalBounds().reduced (4).removeFromTop (3));
+
+    const auto head = headBarLayout();
+    const auto upper = displayName.toUpperCase();
+    g.setColour (PelPalette::text);
+    g.setFont (juce::Font ((float) nameFontHeight (upper, head[4].getWidth()), juce::Font::bold));
+    g.drawText (upper, head[4], juce::Justification::centredLeft, true);
+
+    g.setColour (PelPalette::lcd);
+
+    for (auto area : { historyArea, inBarArea, outBarArea, readoutArea, grArea })
+        if (! area.isEmpty())
+            g.fillRect (area);
+
+    if (! meterArea.isEmpty())
+        drawLevelMeter (g, meterArea, peakL, peakR, rmsL, rmsR, heldPeak, juce::Colours::transparentBlack, 0, 2, 2);
+
+    g.setColour (PelPalette::grid);
+
+    for (auto slot : rackSlots)
+        g.drawRect (slot.getIntersection (rackArea));
+}

@@ -1,0 +1,315 @@
+#pragma once
+
+#include "daw/look/InlineRename.h"
+#include "daw/mixer/MixerLooks.h"
+#include "daw/mixer/StripWidgets.h"
+
+#include "engine/model/Selectable.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace tracktion::engine
+{
+class AudioTrack;
+class MonitorChainPlugin;
+class Track;
+class VolumeAndPanPlugin;
+}
+
+/** One vertical mixer strip: a track, a group bus, an FX return, a VCA or the master.
+    The kind follows from what it was built with and from the setters called afterwards.
+    The strip writes level, pan, width, track power and (without a mute handler) mute into
+    the edit itself and reports them as co-edits; everything else goes to the window through
+    the callback members, which the window fills after construction. Message thread only. */
+class ChannelStrip : public juce::Component,
+                     public juce::TooltipClient,
+                     public juce::DragAndDropTarget,
+                     private juce::Timer
+{
+public:
+    /** One entry of the output menu. */
+    struct OutputTarget
+    {
+        juce::String value;          ///< what onOutput receives; compared with currentOutputValue
+        juce::String label;          ///< the menu text
+        bool separatorBefore = false;
+    };
+
+    /** One device chip of the insert rack. */
+    struct Chip
+    {
+        juce::String type;
+        int occurrence = 0;
+        int count = 1;
+        bool enabled = true;
+        juce::Rectangle<int> area;
+    };
+
+    /** The panel the send knobs sit on; the send view scrolls it. */
+    class SendContent : public juce::Component
+    {
+    public:
+        explicit SendContent (ChannelStrip& owner) : strip (&owner) {}
+        void paint (juce::Graphics&) override;
+
+    private:
+        ChannelStrip* strip;
+    };
+
+    ChannelStrip (tracktion::engine::AudioTrack* track, const juce::String& key, const juce::String& displayName,
+                  tracktion::engine::VolumeAndPanPlugin* volumePlugin, bool hasTrackControls, juce::Colour headColour,
+                  tracktion::engine::MonitorChainPlugin* chainPlugin);
+    ~ChannelStrip() override;
+
+    //==============================================================================
+    // Callbacks the window fills; an empty one is skipped. To touch is to call onTouched
+    // first, which every control handler does.
+    std::function<void()> onTouched, onSelect, onContextMenu;
+    std::function<void (const juce::String&)> onCoedit;
+    std::function<void (const juce::String& key, float db)> onRideGain;
+    std::function<void (const juce::String& target, float db)> onSendLevel;
+    std::function<float (const juce::String& target)> sendLevelOf;
+    std::function<void (float db)> onReturnLevel;
+    std::function<void (bool preFader)> onReturnTap;
+    std::function<bool()> returnIsPreFader, metersLive, automationArmed;
+    std::function<void (const juce::String& param)> onRevealLane;
+    std::function<bool()> volumeAutomated;
+    std::function<void()> onArm;
+    std::function<bool()> isArmed, receivesMidi, canFreeze;
+    std::function<void (bool muted)> onMute;
+    std::function<void (bool soloed)> onSolo;
+    std::function<void (bool pan)> onDragStart, onDragEnd;
+    std::function<void (bool pan, double value)> onGroupDrag;
+    std::function<double()> delayMs;
+    std::function<void (double ms)> onDelay;
+    std::function<bool()> keepsLatency;
+    std::function<void (bool keep)> onKeepLatency;
+    std::function<bool()> showsKeepLatency;
+    std::function<double()> sampleRate;
+    std::function<juce::String()> currentOutput;
+    std::function<juce::StringArray()> routeTargets;
+    std::function<void (const juce::String&)> onOutput;
+    std::function<juce::String()> currentOutputValue;
+    std::function<std::vector<OutputTarget>()> outputTargets;
+    std::function<juce::StringArray()> inputSources;
+    std::function<juce::String()> currentInputSource;
+    std::function<void (const juce::String&)> onInputSource;
+    std::function<juce::StringArray()> inputChannels;
+    std::function<juce::String()> currentInputChannel;
+    std::function<void (const juce::String&)> onInputChannel;
+    std::function<void()> onConfigureInputs;
+    std::function<juce::String()> currentMonitor;
+    std::function<void (const juce::String& mode)> onMonitor;
+    std::function<void (const juce::String& type)> onOpenDevice;
+    std::function<void (const juce::String& description, bool altHeld)> onDeviceDrop;
+    std::function<void (juce::Rectangle<int> slot)> onAddDeviceAt;
+    std::function<void (bool freeze)> onFreeze;
+    std::function<void (const juce::String& newName)> onRename;
+
+    //==============================================================================
+    /** The name the rename box starts with; empty: the display name. */
+    juce::String renameText;
+    tracktion::engine::AudioTrack* track = nullptr;
+    /** The edit's master track, on the master strip only; its colour wins. */
+    tracktion::engine::Track* masterTrack = nullptr;
+    tracktion::engine::VolumeAndPanPlugin* volumePlugin = nullptr;
+    /** The node key: a track name, "vca:" + name, "return:" + id or "master". */
+    juce::String key;
+    bool dropHover = false;
+    juce::String displayName;
+    InlineRename rename;
+    /** A return's letter badge, "A" to "Z"; empty otherwise. */
+    juce::String letter;
+    bool hasTrackControls = false;
+    bool selected = false, focused = false;
+    juce::Colour headColour;
+    tracktion::engine::Selectable::WeakRef chain;
+
+    // Meter state (the live refresh fills it)
+    float peakL = -100.0f, peakR = -100.0f, rmsL = -100.0f, rmsR = -100.0f, heldPeak = -100.0f;
+    float inPeak = -100.0f, outPeak = -100.0f, gainReductionDb = 0.0f;
+    bool clipLatched = false;
+    std::vector<float> levelHistory = std::vector<float> (270, -100.0f);
+    bool mixSumShown = false, mixSumLow = false;
+    float mixSumDb = 0.0f;
+    juce::String mixSumReason;
+
+    juce::Colour appliedTint { juce::Colours::transparentBlack };
+    bool displayActive = true;
+    float baseAlpha = 1.0f;
+    FaderLookAndFeel faderLook;
+    FlatKnobLookAndFeel sendLook;
+    std::vector<Chip> chips;
+    juce::String chipSignature;
+    bool chipsShowGr = false;
+    int chainRevision = -1;
+
+    //==============================================================================
+    // Layout inputs the window sets, and the results every layout recomputes
+    /** 0 narrow, 1 default, 2 wide (a VCA strip is always given 0). */
+    int widthMode = 1;
+    /** The strip shows its level-history wall instead of meter bars. */
+    bool levelHistoryShown = false;
+    /** The strip was built with a device-chain plug-in. */
+    bool hasChainPlugin = false;
+
+    int compactionLevel = 0;
+    bool faderOnMeter = false;
+    int meterInset = 0;
+    juce::Rectangle<int> buttonRowArea, ioArea, ioInputLabelArea, ioMonitorLabelArea, ioOutputLabelArea;
+    juce::Rectangle<int> inBarArea, outBarArea, readoutArea, volumeTipArea;
+    juce::Rectangle<int> rackArea, panArea, delayCellArea, meterArea, scaleArea, grArea, historyArea, foldArea;
+    int rackRows = 0;
+    juce::Array<juce::Rectangle<int>> rackSlots;
+    float rackScroll = 0.0f;
+    int rackScrollRounded = 0, rackContentHeight = 0;
+    int hoveredSlot = -1, hoveredChip = -1;
+
+    juce::String frozenBy;
+
+    //==============================================================================
+    // Child widgets, in creation order
+    FineSlider fader, pan;
+    RibbonButton muteKey { "M", RibbonButton::Mark::none }, soloKey { "S", RibbonButton::Mark::none },
+                 freezeKey { juce::String::fromUTF8 ("\xe2\x9d\x84"), RibbonButton::Mark::none },
+                 armKey { {}, RibbonButton::Mark::record };
+    LampButton powerLamp { juce::String::fromUTF8 ("\xe2\x8f\xbb") };
+    juce::TextButton outputButton { "Master" };
+    FineSlider widthSlider;
+    SendContent sendContent { *this };
+    juce::Viewport sendView;
+    DelayCellSlider delayCell;
+    juce::TextButton keepLatencyButton { "Keep Latency" }, inputSourceButton { "Ext. In" }, inputChannelButton { "1/2" };
+    RibbonButton monitorInKey { "In", RibbonButton::Mark::none }, monitorAutoKey { "Auto", RibbonButton::Mark::none },
+                 monitorOffKey { "Off", RibbonButton::Mark::none };
+    juce::TextButton tapButton { "Post" };
+
+    juce::OwnedArray<FineSlider> sendKnobs;
+    juce::StringArray sendTargets, sendLabels;
+    bool ioIsMidi = false, ioKnown = false;
+    bool isReturn = false, returnPreFader = false;
+    juce::String returnId;
+    bool isVca = false;
+    std::function<float()> vcaGain;
+    std::function<void (float)> onVcaGain;
+    tracktion::engine::AudioTrack* groupTrack = nullptr;
+    bool hasFoldButton = false, folded = false;
+    std::function<void()> onFoldToggle;
+    juce::Rectangle<int> foldButtonBounds;
+
+    //==============================================================================
+    // Construction and setters
+    /** Turns the strip into a VCA strip reading and setting the VCA's gain in dB. */
+    void setVcaControls (std::function<float()> getter, std::function<void (float)> setter);
+    /** Switches the input rows between audio and MIDI wording (and asks for them). */
+    void setIoInput (bool midi);
+    /** Rebuilds the send knobs, one per target; a label past the end of labels is the target. */
+    void setSendTargets (const juce::StringArray& targets, const juce::StringArray& labels);
+    /** Turns the strip into an FX-return strip with its tap key. */
+    void setReturnControls (const juce::String& returnId, bool preFader);
+    /** The level the fader should show now: the chain's played gain lane, else its stem
+        gain; else the volume plug-in's level; else 0 dB. */
+    double faderSource() const;
+    /** Shows the strip lit or dark (0.55 of its alpha). */
+    void setDisplayActive (bool active);
+    /** Reports a co-edit: "/api/set_stem?stem=" + the escaped key + "&" + text. */
+    void pushEdit (const juce::String& text);
+    /** The frozen track that locks this strip's level and width; empty when free. */
+    juce::String lockedByFreeze() const;
+    /** The device types that reduce gain. */
+    static bool isGrType (const juce::String& type);
+    /** The chain plug-in while it is alive, else null. */
+    tracktion::engine::MonitorChainPlugin* liveChain() const;
+
+    //==============================================================================
+    // Colours, chips, live cells and speech
+    juce::Colour rawHeadColour() const;
+    void updateLampBar();
+    /** Rebuilds the chips when the chain changed (or always with force); true when they did. */
+    bool refreshChainChips (bool force);
+    void refreshMonitorKeys();
+    void refreshIoCells();
+    void refreshKeepLatch();
+    void reflectReturnTap();
+    void nameForSpeech();
+    void applyIdentity();
+
+    //==============================================================================
+    // Layout
+    /** The column a strip of that width mode takes in the mixer (a VCA's is always 60). */
+    static int columnWidth (int widthMode, bool vca);
+    /** A strip's width in its column: 4 pixels narrower. */
+    static int stripWidth (int widthMode, bool vca)  { return columnWidth (widthMode, vca) - 4; }
+
+    void resized() override;
+    /** Lamp slot, fold button, VCA mark, return-letter badge and name; empty when not shown. */
+    std::array<juce::Rectangle<int>, 5> headBarLayout() const;
+    /** 15, 14, 13 or 12: the bold font height the name fits the width in. */
+    static int nameFontHeight (const juce::String& name, int width);
+    void layoutInsertRack();
+    /** The empty rack slot under the point, or -1. */
+    int emptySlotAt (juce::Point<int> p) const;
+    bool showsHandCursorAt (juce::Point<int> p) const;
+    void reresolveRackHover();
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    juce::String getTooltip() override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    /** A menu of the strip and what a pick of an id does (nothing once the strip is gone). */
+    struct StripMenu
+    {
+        juce::PopupMenu menu;
+        std::function<void (int)> pick;
+    };
+
+    /** The output button's menu: the window's targets, else "Master" and the route targets. */
+    StripMenu outputMenu();
+    /** An input button's menu from the list and current getters; "Configure…" (9000) last
+        when the window can configure inputs. Empty without the list or the setter. */
+    StripMenu inputMenu (std::function<juce::StringArray()> list, std::function<juce::String()> current,
+                         std::function<void (const juce::String&)> setter);
+    /** The delay cell's unit menu: "Milliseconds" (1) and "Samples" (2). */
+    StripMenu delayUnitMenu();
+
+    /** The delay text in the unit the preference chooses ("10.00 ms", "480 smp"). */
+    juce::String delayText (double ms) const;
+    /** Typed delay text to milliseconds: "smp"/"sample" or "ms" name the unit, else the preference does. */
+    double parseDelay (const juce::String& text) const;
+    /** The pan's text: "C", or 0 … 50 followed by "L" or "R". */
+    static juce::String panText (double value);
+    static double parsePan (const juce::String& text);
+    static juce::String widthText (double value);
+    static double parseWidth (const juce::String& text);
+    static juce::String sendText (double db);
+
+private:
+    void timerCallback() override;
+
+    void attachControls();
+    void faderMoved();
+    void panMoved();
+    void widthMoved();
+    void powerClicked();
+    void muteClicked();
+    void soloClicked();
+    void freezeClicked();
+    void showMenu (StripMenu, juce::Component& target);
+    double delayRate() const;
+    void placeOutputKey (juce::Rectangle<int> area, bool inIoSection);
+
+    JUCE_DECLARE_NON_COPYABLE (ChannelStrip)
+};
+
+namespace dawsession
+{
+    /** Why a frozen track's control is locked: "Frozen — " + what + " is locked", then
+        whether the track's group (a "bus:" locker) or the track itself is frozen. */
+    juce::String frozenTip (const juce::String& lockingName, const juce::String& what);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "daw/look/CellSlider.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** A slider whose Shift-drag moves at a fifth of the pointer's travel from the press, with
+    its tooltip and hit test as hooks. The strip's fader, pan, width and send knobs. */
+class FineSlider : public juce::Slider
+{
+public:
+    FineSlider() = default;
+
+    /** Where the last press happened, in the slider's coordinates. */
+    juce::Point<float> downPosition;
+    /** Supplies the tooltip instead of the slider's tooltip text when set. */
+    std::function<juce::String()> tooltipFunction;
+    /** Decides which points take the mouse when set; the whole bounds otherwise. */
+    std::function<bool (juce::Point<int>)> hitTestFunction;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    bool hitTest (int x, int y) override;
+    juce::String getTooltip() override;
+};
+
+/** A key of a strip or a track head: mute, solo, freeze, arm and the monitor keys. */
+class RibbonButton : public juce::Button
+{
+public:
+    enum class Mark { none = 0, record = 1 };
+
+    RibbonButton (const juce::String& glyph, Mark mark);
+
+    /** The caption ("M", "S", "❄", "In", "Auto", "Off"). */
+    juce::String glyph;
+    /** record: the key shows the record dot instead of a caption. */
+    Mark mark;
+    /** The key's colour when lit. */
+    juce::Colour colour;
+    float glyphSize = 11.0f;
+    /** While on, drawn as a hint (outline, dimmed caption) instead of lit. */
+    bool hint = false;
+    /** Drawn as a glass key instead of a plate. */
+    bool glass = false;
+
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+};
+
+/** The power lamp of a strip or a track head. */
+class LampButton : public juce::Button
+{
+public:
+    explicit LampButton (const juce::String& glyph);
+
+    juce::String glyph;
+    juce::Colour colour;
+    /** Glyph colour while off; transparent stands for the palette's faint text. */
+    juce::Colour offInk { juce::Colours::transparentBlack };
+    /** Glyph colour while on; transparent stands for an ink made from `colour`. */
+    juce::Colour onInk { juce::Colours::transparentBlack };
+    float glyphSize = 10.0f;
+    /** A faint plate behind the lamp while the mouse is over it or presses it. */
+    bool plate = false;
+    /** The alpha the owning strip is drawn with; the off glyph is strengthened by its inverse. */
+    float stripAlpha = 1.0f;
+    /** The on-ink comes from a brighter `colour`. */
+    bool brightInk = false;
+
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+};
+
+/** The strip's track-delay cell: a cell slider whose right-click is a hook. */
+class DelayCellSlider : public CellSlider
+{
+public:
+    DelayCellSlider() = default;
+
+    /** Called on a right-click; such a press starts no drag. */
+    std::function<void()> onRightClick;
+
+    void mouseDown (const juce::MouseEvent&) override;
+};
+
+/** The accessible title of a key by its caption: "Record arm" for the record key, "Power",
+    "Freeze", "Mute", "Solo", "Monitor In/Auto/Off", else the caption itself. */
+juce::String spokenKeyName (const juce::String& glyph, bool isRecord);
