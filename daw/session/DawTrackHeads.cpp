@@ -16,8 +16,8 @@ namespace track_heads_detail
     /** The lane's index in the layout; -1 when it has none. */
     int laneIndex (const LaneLayout& layout, const juce::String& id)
     {
-        for (int i = 0; i < layout.laneKeys.size() && i < layout.numLanes(); ++i)
-            if (layout.laneKeys[i] != nullptr && layout.laneKeys[i]->getName() == id)
+        for (int i = 0; i < layout.laneTracks.size() && i < layout.numLanes(); ++i)
+            if (layout.laneTracks[i] != nullptr && layout.laneTracks[i]->getName() == id)
                 return i;
 
         return -1;
