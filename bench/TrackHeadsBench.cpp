@@ -104,13 +104,10 @@ namespace track_heads_bench
             throw std::runtime_error ("the column does not hold every row and knob");
     }
 
-    /** Runs ticks until the next is of the given phase (0 = keys and labels). */
+    /** Makes the next tick one of the given phase (0 = keys and labels). */
     void tickTo (int phase)
     {
-        auto& column = *rig->column;
-
-        while ((column.tick + 1) % 6 != phase)
-            column.timerCallback();
+        rig->column->tick = (phase + 5) % 6;
     }
 
     /** A comparison of `callsPerRun` runs of the work against as many 60 Hz frames. */

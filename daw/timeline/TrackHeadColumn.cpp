@@ -25,9 +25,12 @@ namespace head_column_detail
     /** The widget follows the model unless the user holds it; answers whether it moved. */
     bool follow (juce::Slider& widget, double model)
     {
+        if (std::abs (widget.getValue() - model) < 1e-4)
+            return false;
+
         const auto* cell = dynamic_cast<CellSlider*> (&widget);
 
-        if (widget.isMouseButtonDown() || (cell != nullptr && cell->dragging) || std::abs (widget.getValue() - model) < 1e-4)
+        if (widget.isMouseButtonDown() || (cell != nullptr && cell->dragging))
             return false;
 
         widget.setValue (model, juce::dontSendNotification);
@@ -477,8 +480,9 @@ void TrackHeadColumn::refreshRename()
 
 void TrackHeadColumn::refreshGroupHover()
 {
+    // The pointer's place is asked of the display only while it is over the column.
     const bool over = isMouseOver (true);
-    const auto mouse = getMouseXYRelative();
+    const auto mouse = over ? getMouseXYRelative() : juce::Point<int>();
     te::Track* hovered = nullptr;
 
     if (over)
