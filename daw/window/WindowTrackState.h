@@ -47,6 +47,8 @@ namespace dawwindow
             window's names: one value each, shared with the arrangement. */
         double& gridOriginSeconds = laneLayout.gridOriginS;
         juce::StringArray& foldedGroups = laneLayout.foldedGroups;
+        /** The group the mixer wall focuses (empty for none), the layout's. */
+        juce::String& focusedGroup = laneLayout.focusedGroup;
 
         /** The no-dialog mode (tests, scripted runs) and the dialogs it skipped. */
         bool noDialogs = false;

@@ -102,6 +102,21 @@ TEST_F (AppTrackHeadsWindow, TheColumnFollowsTheRowsAndFoldsWithTheArrangement)
     EXPECT_EQ (window().selectedTrackNames, heads().orderedIds());
 }
 
+TEST_F (AppTrackHeadsWindow, TheMixersGroupFocusDimsTheRowsOutsideIt)
+{
+    ASSERT_NE (window().mixerWall.onGroupFocus, nullptr);
+    window().mixerWall.onGroupFocus ("Drums");
+    EXPECT_EQ (window().laneLayout.focusedGroup, "Drums");
+    EXPECT_EQ (&window().focusedGroup, &window().laneLayout.focusedGroup) << "one focus group";
+
+    const float step = 1.0f / 255.0f;
+    EXPECT_NEAR (heads().rows[1]->mute.getAlpha(), 1.0f, step) << "Kick is in the group";
+    EXPECT_NEAR (heads().rows[3]->mute.getAlpha(), 0.62f, step) << "Bass is not";
+
+    window().mixerWall.onGroupFocus ({});
+    EXPECT_NEAR (heads().rows[3]->mute.getAlpha(), 1.0f, step);
+}
+
 TEST_F (AppTrackHeadsWindow, RenamingThroughTheRowsNameField)
 {
     window().noDialogs = true;
