@@ -1,47 +1,70 @@
+// The inline name field.
 #include "daw/look/InlineRename.h"
+
+#include "daw/look/PelPalette.h"
 
 InlineRename::InlineRename()
 {
-    editor.setMultiLine (false);
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor.onReturnKey = [this]
-    {
-        const auto text = editor.getText().trim();
-        auto callback = commit;
-        hide();
-
-        if (callback != nullptr && text.isNotEmpty())
-            callback (text);
-    };
-    editor.onEscapeKey = [this] { hide(); };
-    editor.onFocusLost = [this] { hide(); };
+    getProperties().set ("noBorder", true);
+    setBorder ({});
+    setIndents (0, 0);
+    setJustification (juce::Justification::centredLeft);
+    setSelectAllWhenFocused (true);
+    setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::TextEditor::highlightColourId, PelPalette::accent.withAlpha (0.4f));
+    onReturnKey = [this] { commit(); };
+    onEscapeKey = [this] { cancel(); };
+    onFocusLost = [this] { commit(); };
 }
 
-void InlineRename::show (juce::Rectangle<int> area, const juce::String& initial, std::function<void (const juce::String&)> onCommit,
-                         float fontHeight, juce::Colour textColour)
+void InlineRename::repaintAround()
 {
-    commit = std::move (onCommit);
-    shownArea = area;
-    editor.setFont (juce::Font (fontHeight, juce::Font::bold));
-    editor.setColour (juce::TextEditor::textColourId, textColour);
-    editor.setText (initial, false);
-    editor.setBounds (area);
-    editor.setVisible (true);
-    editor.selectAll();
-    editor.grabKeyboardFocus();
+    if (auto* parent = getParentComponent())
+        parent->repaint (getBounds().expanded (2));
 }
 
-void InlineRename::hide()
+void InlineRename::show (juce::Rectangle<int> area, const juce::String& text, std::function<void (const juce::String&)> onCommit,
+                         float fontHeight, juce::Colour colour)
 {
-    commit = nullptr;
+    commitAction = std::move (onCommit);
+    setFont (juce::Font (fontHeight, juce::Font::bold));
+    applyFontToAllText (juce::Font (fontHeight, juce::Font::bold));
+    applyColourToAllText (colour);
+    setColour (juce::TextEditor::textColourId, colour);
+    setColour (juce::TextEditor::highlightedTextColourId, colour);
+    setColour (juce::CaretComponent::caretColourId, colour);
+    setBounds (area);
+    setText (text, juce::dontSendNotification);
+    setVisible (true);
+    repaintAround();
+    toFront (isShowing());
 
-    if (! editor.isVisible())
+    if (isShowing())
+        grabKeyboardFocus();
+
+    selectAll();
+}
+
+void InlineRename::commit()
+{
+    if (! isVisible())
         return;
 
-    editor.setVisible (false);
+    auto action = std::move (commitAction);
+    commitAction = nullptr;
+    const auto name = getText().trim();
+    setVisible (false);
+    repaintAround();
 
-    if (auto* owner = editor.getParentComponent())
-        owner->repaint (shownArea.expanded (2));
+    if (action != nullptr && name.isNotEmpty())
+        action (name);
+}
+
+void InlineRename::cancel()
+{
+    commitAction = nullptr;
+    setVisible (false);
+    repaintAround();
 }

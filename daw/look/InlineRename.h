@@ -4,24 +4,24 @@
 
 #include <functional>
 
-/** The inline rename editor: a borderless single-line box shown over an area of its
-    owner, calling back with the new name. The owner adds `editor` as a hidden child. */
-class InlineRename
+/** The text field laid over a name a view draws itself, to type a new name in place: no
+    frame or background, the caller's font and colour. Return or losing the focus commits,
+    Escape cancels; the new name (trimmed, never empty) goes to the callback. */
+class InlineRename : public juce::TextEditor
 {
 public:
     InlineRename();
 
-    /** Shows the editor over the area with a bold font of that height and colour and the
-        initial text. Return commits (hides, repaints around the area and calls back with
-        the trimmed text when it is not empty); Escape or losing the focus cancels. */
-    void show (juce::Rectangle<int> area, const juce::String& initial, std::function<void (const juce::String&)> onCommit,
-               float fontHeight, juce::Colour textColour);
+    /** Starts a rename over the area; a rename still open is abandoned without a call. */
+    void show (juce::Rectangle<int> area, const juce::String& text, std::function<void (const juce::String&)> onCommit,
+               float fontHeight, juce::Colour colour);
+    /** Ends the rename and hands the name over (nothing when the field is hidden). */
+    void commit();
+    /** Drops the rename without a call. */
+    void cancel();
 
-    void hide();
-
-    juce::TextEditor editor;
+    std::function<void (const juce::String&)> commitAction;
 
 private:
-    std::function<void (const juce::String&)> commit;
-    juce::Rectangle<int> shownArea;
+    void repaintAround();
 };

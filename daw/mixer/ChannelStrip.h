@@ -306,10 +306,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ChannelStrip)
 };
-
-namespace dawsession
-{
-    /** Why a frozen track's control is locked: "Frozen — " + what + " is locked", then
-        whether the track's group (a "bus:" locker) or the track itself is frozen. */
-    juce::String frozenTip (const juce::String& lockingName, const juce::String& what);
-}

@@ -87,3 +87,10 @@ public:
 /** The accessible title of a key by its caption: "Record arm" for the record key, "Power",
     "Freeze", "Mute", "Solo", "Monitor In/Auto/Off", else the caption itself. */
 juce::String spokenKeyName (const juce::String& glyph, bool isRecord);
+
+namespace dawsession
+{
+    /** Why a frozen track's control is locked: "Frozen — " + what + " is locked", then
+        whether the track's group (a "bus:" locker) or the track itself is frozen. */
+    juce::String frozenTip (const juce::String& lockingName, const juce::String& what);
+}

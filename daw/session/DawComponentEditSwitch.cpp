@@ -176,7 +176,7 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     editFileUnkept = false;
     tempCopyWritten = false;
 
-    gridOriginSeconds = (double) edit->state.getProperty (storedids::gridOrigin, 0.0);
+    laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
     userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
 
     trackNames = harvestNodes();

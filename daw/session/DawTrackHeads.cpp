@@ -1,42 +1,93 @@
-// The window's header rows and group folds: the rows follow the edit and the folded groups,
-// a folded regular row gives its lane the folded height, and a group fold rebuilds the
-// track interface on a later turn of the message loop (never under the view that asked).
+// The window's header column: built from the arrangement rows and the returns on the shared
+// lane layout, with the callbacks the window answers so far; and group folds, which rebuild
+// the track interface on a later turn of the message loop (never under the view that asked).
 #include "daw/window/DawComponent.h"
 
+#include "daw/look/PelPalette.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTrackVerbs.h"
 #include "daw/snapshot/ArrangeRows.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/timeline/TrackHeadColumn.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace te = tracktion::engine;
 
-namespace track_heads_detail
+juce::Array<TrackHeadColumn::Spec> DawComponent::headRowSpecs() const
 {
-    /** The lane's index in the layout; -1 when it has none. */
-    int laneIndex (const LaneLayout& layout, const juce::String& id)
-    {
-        for (int i = 0; i < layout.laneKeys.size() && i < layout.numLanes(); ++i)
-            if (layout.laneKeys[i] != nullptr && layout.laneKeys[i]->getName() == id)
-                return i;
+    juce::Array<TrackHeadColumn::Spec> specs;
 
-        return -1;
+    if (edit == nullptr)
+        return specs;
+
+    const auto chainOf = [this] (const juce::String& name) -> te::MonitorChainPlugin*
+    {
+        const auto found = trackedNodes.find (name);
+        return found != trackedNodes.end() ? found->second : nullptr;
+    };
+
+    // A group's members are counted with no group folded.
+    std::map<juce::String, int> members;
+
+    for (const auto& row : dawsession::arrangeRows (*edit, {}))
+        if (row.indent > 0 && ! row.isBusHeader)
+            ++members[row.bus];
+
+    for (const auto& row : dawsession::arrangeRows (*edit, foldedGroups))
+    {
+        TrackHeadColumn::Spec spec;
+        spec.track = row.track;
+        spec.chain = chainOf (row.track->getName());
+        spec.id = row.track->getName();
+
+        if (row.isBusHeader)
+        {
+            spec.name = row.bus;
+            spec.colour = PelPalette::trackColour (1);
+            spec.isGroup = true;
+            spec.childCount = members[row.bus];
+        }
+        else
+        {
+            spec.name = spec.id;
+            spec.colour = PelPalette::trackColour (dawsession::trackColourOrdinal (*edit, *row.track));
+            spec.depth = row.indent > 0 ? 1 : 0;
+        }
+
+        specs.add (spec);
     }
+
+    int returns = 0;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        if (! track->getName().startsWith ("return:"))
+            continue;
+
+        TrackHeadColumn::Spec spec;
+        spec.track = track;
+        spec.chain = chainOf (track->getName());
+        spec.id = track->getName();
+        spec.name = spec.id.fromFirstOccurrenceOf (":", false, false);
+        spec.colour = PelPalette::trackColour (spec.name.hashCode());
+        spec.letter = juce::String::charToString ((juce::juce_wchar) ('A' + returns++ % 26));
+        specs.add (spec);
+    }
+
+    return specs;
 }
 
 juce::StringArray DawComponent::headRowIds() const
 {
     juce::StringArray ids;
 
-    if (edit == nullptr)
-        return ids;
-
-    for (const auto& row : dawsession::arrangeRows (*edit, foldedGroups))
-        ids.add (row.track->getName());
-
-    for (auto* track : te::getAudioTracks (*edit))
-        if (track->getName().startsWith ("return:"))
-            ids.add (track->getName());
+    for (const auto& spec : headRowSpecs())
+        ids.add (spec.id);
 
     return ids;
 }
@@ -48,21 +99,49 @@ void DawComponent::buildTrackHeads()
     if (edit == nullptr)
         return;
 
-    trackHeads = std::make_unique<TrackHeadColumn> ([this] { return headRowIds(); });
-    trackHeads->onGroupFold = [this] (const juce::String& group) { setGroupFolded (group, ! foldedGroups.contains (group)); };
-    trackHeads->getRowHeight = [this] (const juce::String& id)
+    trackHeads = std::make_unique<TrackHeadColumn> (headRowSpecs(), laneLayout);
+    auto& column = *trackHeads;
+
+    const auto master = trackedNodes.find ("master");
+    const te::Plugin::Ptr masterVolume = edit->getMasterVolumePlugin();
+    column.setMasterRow (master != trackedNodes.end() ? master->second : nullptr,
+                         dynamic_cast<te::VolumeAndPanPlugin*> (masterVolume.get()), nullptr);
+
+    column.canFreeze = [this] (const juce::String& id) { return dawsession::canFreezeTrack (freezeTargetById (id)); };
+    column.onFoldGroup = [this] (const juce::String& group) { setGroupFolded (group, ! foldedGroups.contains (group)); };
+    column.onLayoutChanged = [this]
     {
-        const int lane = track_heads_detail::laneIndex (laneLayout, id);
-        return lane >= 0 ? laneLayout.heights[(size_t) lane] : 0;
-    };
-    trackHeads->setRowHeight = [this] (const juce::String& id, int px)
-    {
-        if (const int lane = track_heads_detail::laneIndex (laneLayout, id); lane >= 0)
+        if (arrangeView != nullptr)
         {
-            laneLayout.setHeight (lane, px);
-            resized();
+            arrangeView->resized();
+            arrangeView->repaint();
         }
     };
+    // The rename rebuilds the column, so it runs after the name field's commit has returned.
+    column.onRename = [this] (const juce::String& id, const juce::String& name)
+    {
+        juce::MessageManager::callAsync ([weak = weakSelf, id, name]
+        {
+            if (auto* w = weak.get())
+                dawsession::renameTrack (*w, id, name, nullptr);
+        });
+    };
+    column.isPlaying = [this] { return edit != nullptr && edit->getTransport().isPlaying(); };
+    column.gridLabel = [this] { return arrangeView != nullptr ? arrangeView->gridLabel() : juce::String(); };
+    column.isSnapOn = [this] { return arrangeView != nullptr && arrangeView->snapOn; };
+
+    const auto returns = editReturnIds();
+    juce::StringArray letters;
+
+    for (int i = 0; i < returns.size(); ++i)
+        letters.add (juce::String::charToString ((juce::juce_wchar) ('A' + i % 26)));
+
+    column.setSendTargets (returns, letters);
+    column.selectedIds = selectedTrackNames;
+    column.focusId = focusedNode;
+    // Behind the view switches that stand over its top.
+    addAndMakeVisible (column);
+    column.toBack();
 }
 
 void DawComponent::setGroupFolded (const juce::String& groupId, bool folded)

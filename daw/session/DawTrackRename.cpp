@@ -261,13 +261,17 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
 
 void dawsession::promptRenameTrack (DawComponent& window, const juce::String& name)
 {
+    // The row's own name field takes the new name in place.
+    if (window.trackHeads != nullptr && window.trackHeads->startRename (name))
+        return;
+
     if (window.noDialogs)
     {
         ++window.dialogsSkipped;
         return;
     }
 
-    // The mixer strips' and the header rows' name fields take this over once they exist.
+    // The mixer strips' name fields come first once they exist.
     window.setStatus (name == "master" ? juce::String::fromUTF8 ("the master can't be renamed \xe2\x80\x94 its name is its routing identity")
                                        : juce::String ("that track can't be renamed here"));
 }

@@ -191,9 +191,9 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
     const int position = track_verbs_detail::regularLaneNames (*edit).indexOf (id);
 
     // The lane's height goes with its key: the track's address must not lend it to a later one.
-    if (const int key = laneLayout.laneKeys.indexOf (lane); key >= 0)
+    if (const int key = laneLayout.laneTracks.indexOf (lane); key >= 0)
     {
-        laneLayout.laneKeys.remove (key);
+        laneLayout.laneTracks.remove (key);
 
         if (key < (int) laneLayout.heights.size())
             laneLayout.heights.erase (laneLayout.heights.begin() + key);

@@ -66,9 +66,9 @@ void ArrangeView::paint (juce::Graphics&)
 void ArrangeView::resized()
 {
     const auto lanes = laneArea();
-    laneLayout.top = lanes.getY();
-    laneLayout.fit (lanes.getBottom() - laneLayout.bottomReserve);
-    laneLayout.clampScroll (lanes.getBottom() - laneLayout.bottomReserve);
+    laneLayout.lanesTop = lanes.getY();
+    laneLayout.fit (lanes.getBottom());
+    laneLayout.clampScroll();
 }
 
 void ArrangeView::mouseMove (const juce::MouseEvent&)  { resyncIfEditChanged(); }

@@ -121,13 +121,7 @@ juce::uint64 ArrangeView::clipIdSignature() const
 
 void ArrangeView::rebuildClips()
 {
-    // 1. What must survive, by track and clip identity.
-    std::map<te::AudioTrack*, int> heightOf;
-
-    for (int i = 0; i < laneLayout.laneKeys.size() && i < (int) laneLayout.heights.size(); ++i)
-        if (auto* key = laneLayout.laneKeys[i])
-            heightOf.emplace (key, laneLayout.heights[(size_t) i]);
-
+    // 1. What must survive, by clip identity (the lane heights survive by track identity).
     te::Clip* const selectedWas = selectedBox != nullptr ? selectedBox->clip : nullptr;
     te::Clip* const draggedWas = dragBox != nullptr ? dragBox->clip : nullptr;
     const int dragModeWas = dragMode;
@@ -212,25 +206,17 @@ void ArrangeView::rebuildClips()
     }
 
     // 7. Lane heights: a lane keeps its track's height; a new one gets the new-lane height.
-    const int lanes = laneTracks.size();
-    std::vector<int> heights;
+    laneLayout.carryHeights (laneTracks, returnLaneCount);
+    laneLayout.ensure (laneTracks.size());
+    juce::Array<bool> groupFlags;
 
-    for (int i = 0; i < lanes; ++i)
-    {
-        const auto found = heightOf.find (laneTracks[i]);
-        const bool isReturn = i >= lanes - returnLaneCount;
-        heights.push_back (found != heightOf.end() ? found->second
-                                                   : (isReturn ? LaneLayout::newReturnLaneHeight : LaneLayout::newLaneHeight));
-    }
+    for (const bool isGroup : laneIsGroup)
+        groupFlags.add (isGroup);
 
-    laneLayout.heights = heights;
-    laneLayout.laneKeys = laneTracks;
-    laneLayout.ensure (lanes);
-    laneLayout.setGroupLanes (laneIsGroup);
-    laneLayout.pinnedCount = returnLaneCount;
+    laneLayout.setGroupLanes (groupFlags);
     const auto area = laneArea();
-    laneLayout.top = area.getY();
-    laneLayout.fit (area.getBottom() - laneLayout.bottomReserve);
+    laneLayout.lanesTop = area.getY();
+    laneLayout.fit (area.getBottom());
 
     // 8. Restore by clip identity.
     const auto boxOf = [this] (const te::Clip* clip) -> ClipBox*

@@ -228,12 +228,12 @@ void ArrangeView::fitWidth()
 
 void ArrangeView::fitHeight()
 {
-    const int bottom = laneArea().getBottom() - laneLayout.bottomReserve;
-    laneLayout.autoFit = true;
+    const int bottom = laneArea().getBottom();
+    laneLayout.fitMode = true;
     laneLayout.scroll = 0;
     laneLayout.fit (bottom);
-    laneLayout.autoFit = false;
-    laneLayout.clampScroll (0);
+    laneLayout.fitMode = false;
+    laneLayout.clampScroll();
 
     if (onLanesChanged != nullptr)
         onLanesChanged();

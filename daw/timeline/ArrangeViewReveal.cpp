@@ -15,7 +15,7 @@ void ArrangeView::revealTrack (const juce::String& name)
         laneTop += laneLayout.heights[(size_t) i];
 
     const int laneBottom = laneTop + laneLayout.heights[(size_t) lane];
-    const int visible = std::max (0, laneArea().getHeight() - laneLayout.pinnedHeight());
+    const int visible = std::max (0, laneArea().getHeight() - laneLayout.pinnedRegionHeight());
 
     if (laneTop < laneLayout.scroll)
         laneLayout.scroll = laneTop;

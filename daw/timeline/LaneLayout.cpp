@@ -1,111 +1,254 @@
 #include "daw/timeline/LaneLayout.h"
 
+#include <cmath>
+#include <map>
+
 void LaneLayout::ensure (int count)
 {
     count = std::max (0, count);
     heights.resize ((size_t) count, newLaneHeight);
 
-    while (laneKeys.size() > count)
-        laneKeys.removeLast();
+    while (laneTracks.size() > count)
+        laneTracks.removeLast();
 
-    while (laneKeys.size() < count)
-        laneKeys.add (nullptr);
+    while (laneTracks.size() < count)
+        laneTracks.add (nullptr);
 
-    if ((int) groupLanes.size() > count)
-        groupLanes.resize ((size_t) count);
-
-    pinnedCount = juce::jlimit (0, count, pinnedCount);
+    while (groupLanes.size() > count)
+        groupLanes.removeLast();
 }
 
-void LaneLayout::setGroupLanes (const std::vector<bool>& flags)
+void LaneLayout::setGroupLanes (const juce::Array<bool>& flags)
 {
-    for (size_t i = 0; i < flags.size() && i < heights.size(); ++i)
-        if (flags[i] && (i >= groupLanes.size() || ! groupLanes[i]))
-            heights[i] = std::max (heights[i], newLaneHeight);
+    for (int i = 0; i < flags.size() && i < numLanes(); ++i)
+        if (flags[i] && ! groupLanes[i])
+            heights[(size_t) i] = std::max (heights[(size_t) i], newLaneHeight);
 
     groupLanes = flags;
+
+    while (groupLanes.size() > numLanes())
+        groupLanes.removeLast();
+
+    while (groupLanes.size() < numLanes())
+        groupLanes.add (false);
 }
 
-int LaneLayout::scrollingHeight() const
+int LaneLayout::heightOf (int lane) const noexcept
+{
+    return lane >= 0 && lane < numLanes() ? heights[(size_t) lane] : newLaneHeight;
+}
+
+int LaneLayout::ordinarySum() const
 {
     int sum = 0;
 
-    for (int i = 0; i < numLanes() - pinnedCount; ++i)
+    for (int i = 0; i < firstPinned(); ++i)
         sum += heights[(size_t) i];
 
     return sum;
 }
 
-int LaneLayout::pinnedHeight() const
+int LaneLayout::pinnedSum() const
 {
     int sum = 0;
 
-    for (int i = std::max (0, numLanes() - pinnedCount); i < numLanes(); ++i)
+    for (int i = firstPinned(); i < numLanes(); ++i)
         sum += heights[(size_t) i];
 
     return sum;
+}
+
+int LaneLayout::pinnedRegionHeight() const
+{
+    if (pinnedCount <= 0)
+        return 0;
+
+    // Rounded to the nearest integer, halves to even.
+    const int cap = std::max (minLaneHeight, (int) std::nearbyint ((lanesBottom - lanesTop) * pinnedShare));
+    return std::min (cap, pinnedSum());
+}
+
+int LaneLayout::scrollBottom() const
+{
+    return lanesBottom - pinnedRegionHeight();
 }
 
 void LaneLayout::fit (int bottom)
 {
-    fitBottom = bottom;
+    lanesBottom = bottom;
 
-    if (! autoFit || heights.empty())
+    const int ordinary = firstPinned();
+
+    if (! fitMode || ordinary == 0)
         return;
 
-    const int area = std::max (0, bottom - top);
-    int room = area;
+    int groupSum = 0, groups = 0;
 
-    if (pinnedCount > 0)
+    for (int i = 0; i < ordinary; ++i)
     {
-        const int pinnedArea = std::max (minLaneHeight * pinnedCount, (int) (area * pinnedShare));
-        const int each = juce::jlimit (minLaneHeight, maxPinnedHeight, pinnedArea / pinnedCount);
-
-        for (int i = numLanes() - pinnedCount; i < numLanes(); ++i)
-            heights[(size_t) i] = each;
-
-        room -= each * pinnedCount;
+        if (groupLanes[i])
+        {
+            groupSum += heights[(size_t) i];
+            ++groups;
+        }
     }
 
-    int fitted = 0;
+    const int free = std::max (0, bottom - (groupSum + lanesTop + pinnedRegionHeight()));
+    const int share = std::max (minFittedHeight, free / std::max (1, ordinary - groups));
 
-    for (int i = 0; i < numLanes() - pinnedCount; ++i)
-    {
-        if ((size_t) i < groupLanes.size() && groupLanes[(size_t) i])
-            room -= heights[(size_t) i];
-        else
-            ++fitted;
-    }
-
-    if (fitted == 0)
-        return;
-
-    const int each = std::max (minFittedHeight, room / fitted);
-
-    for (int i = 0; i < numLanes() - pinnedCount; ++i)
-        if ((size_t) i >= groupLanes.size() || ! groupLanes[(size_t) i])
-            heights[(size_t) i] = each;
+    for (int i = 0; i < ordinary; ++i)
+        if (! groupLanes[i])
+            heights[(size_t) i] = share;
 }
 
-void LaneLayout::setHeight (int lane, int px)
+void LaneLayout::setHeight (int lane, int height)
 {
-    if (lane < 0 || lane >= numLanes())
-        return;
+    height = std::max (minLaneHeight, height);
 
-    heights[(size_t) lane] = juce::jlimit (minLaneHeight, isPinned (lane) ? maxPinnedHeight : maxLaneHeight, px);
-    autoFit = false;
+    if (lane >= 0 && lane < numLanes() - pinnedCount)
+    {
+        heights[(size_t) lane] = std::min (height, maxLaneHeight);
+        fitMode = false;
+    }
+    else if (pinnedCount > 0 && lane >= firstPinned())
+    {
+        if (lane < numLanes())
+            heights[(size_t) lane] = std::min (height, maxPinnedHeight);
+        else
+            heights.push_back (std::min (height, maxPinnedHeight));
+    }
 }
 
-void LaneLayout::setPinnedHeightFromTop (int lane, int px)
+int LaneLayout::setPinnedHeightFromTop (int lane, int height)
 {
     if (! isPinned (lane))
-        return;
+        return 0;
 
-    heights[(size_t) lane] = juce::jlimit (minLaneHeight, maxPinnedHeight, px);
+    const int before = heights[(size_t) lane];
+    heights[(size_t) lane] = juce::jlimit (minLaneHeight, maxPinnedHeight, height);
+    const int change = heights[(size_t) lane] - before;
+    pinnedScroll += change;
+    clampScroll();
+    return change;
 }
 
-void LaneLayout::clampScroll (int bottom)
+void LaneLayout::clampScroll (int)
 {
-    const int visible = std::max (0, bottom - top - pinnedHeight());
-    scroll = juce::jlimit (0, std::max (0, scrollingHeight() - visible), scroll);
+    const int band = pinnedRegionHeight();
+    scroll = juce::jlimit (0, std::max (0, lanesTop + ordinarySum() + band - lanesBottom), scroll);
+    pinnedScroll = juce::jlimit (0, std::max (0, pinnedSum() - band), pinnedScroll);
+}
+
+int LaneLayout::top (int lane) const
+{
+    if (pinnedCount > 0 && lane >= firstPinned())
+    {
+        int y = lanesBottom - pinnedScroll - pinnedRegionHeight();
+
+        for (int i = firstPinned(); i < lane && i < numLanes(); ++i)
+            y += heights[(size_t) i];
+
+        return y;
+    }
+
+    int y = lanesTop - scroll;
+
+    for (int i = 0; i < lane && i < firstPinned(); ++i)
+        y += heights[(size_t) i];
+
+    return y;
+}
+
+int LaneLayout::laneAt (int y) const
+{
+    const int band = pinnedRegionHeight();
+
+    if (pinnedCount > 0 && numLanes() > firstPinned() && y >= lanesBottom - band && y < lanesBottom)
+    {
+        int edge = lanesBottom - pinnedScroll - band;
+
+        for (int i = firstPinned(); i < numLanes(); ++i)
+        {
+            edge += heights[(size_t) i];
+
+            if (edge > y)
+                return i;
+        }
+
+        return numLanes() - 1;
+    }
+
+    int laneTop = lanesTop - scroll;
+
+    for (int i = 0; i < firstPinned(); ++i)
+    {
+        const int h = heights[(size_t) i];
+
+        if (laneTop <= y && y < laneTop + h)
+            return i;
+
+        laneTop += h;
+    }
+
+    return -1;
+}
+
+int LaneLayout::boundaryAt (int y, int toleranceAbove, int toleranceBelow) const
+{
+    const auto near = [&] (int edge)
+    {
+        const int tolerance = edge < y ? toleranceBelow : toleranceAbove;
+        return std::abs (y - edge) <= tolerance;
+    };
+
+    int edge = lanesTop - scroll;
+
+    for (int i = 0; i < firstPinned(); ++i)
+    {
+        edge += heights[(size_t) i];
+
+        if (near (edge))
+            return i;
+    }
+
+    if (pinnedCount <= 0 || firstPinned() == 0)
+        return -1;
+
+    const int band = pinnedRegionHeight();
+    edge = lanesBottom - pinnedScroll - band;
+
+    for (int i = firstPinned(); i < numLanes(); ++i)
+    {
+        if (edge >= lanesBottom - band && edge <= lanesBottom && near (edge))
+            return i;
+
+        edge += heights[(size_t) i];
+    }
+
+    return -1;
+}
+
+void LaneLayout::carryHeights (const juce::Array<tracktion::engine::AudioTrack*>& tracks, int pinned)
+{
+    std::map<tracktion::engine::AudioTrack*, int> heightOfTrack;
+
+    for (int i = 0; i < laneTracks.size() && i < numLanes(); ++i)
+        if (auto* track = laneTracks[i])
+            heightOfTrack.emplace (track, heights[(size_t) i]);
+
+    const int lanes = tracks.size();
+    pinned = juce::jlimit (0, lanes, pinned);
+    std::vector<int> carried;
+    carried.reserve ((size_t) lanes);
+
+    for (int i = 0; i < lanes; ++i)
+    {
+        const auto found = heightOfTrack.find (tracks[i]);
+        carried.push_back (found != heightOfTrack.end() ? found->second
+                                                        : (i >= lanes - pinned ? newReturnLaneHeight : newLaneHeight));
+    }
+
+    heights = std::move (carried);
+    laneTracks = tracks;
+    pinnedCount = pinned;
 }

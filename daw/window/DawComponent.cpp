@@ -100,7 +100,7 @@ DawComponent::DawComponent (juce::File folder)
 
     refreshPluginPedal();
     wireDuckSidechains();
-    gridOriginSeconds = (double) edit->state.getProperty (storedids::gridOrigin, 0.0);
+    laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
     userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
     edit->getTransport().ensureContextAllocated();
 

@@ -1235,6 +1235,10 @@ public:
     /** The ids of the arrangement's rows in display order: lanes and group heads (members of
         folded groups left out), then returns. */
     juce::StringArray headRowIds() const;
+    /** The header rows of those ids, as the column is built from them. */
+    juce::Array<TrackHeadColumn::Spec> headRowSpecs() const;
+    /** The edit's returns by name (the text after "return:"), in edit order. */
+    juce::StringArray editReturnIds() const;
 
     //==============================================================================
     // Arrangement navigation: replies and lane heights (daw/timeline/DawComponentArrangeNav.cpp)

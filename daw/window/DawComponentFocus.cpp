@@ -81,6 +81,13 @@ void DawComponent::applyFocus (const juce::String& id)
     if (arrangeView != nullptr)
         arrangeView->setSelectedTracks (selectedTrackNames, id);
 
+    if (trackHeads != nullptr)
+    {
+        trackHeads->selectedIds = selectedTrackNames;
+        trackHeads->focusId = id;
+        trackHeads->repaint();
+    }
+
     if (deviceView != nullptr)
     {
         if (deviceView->nodeId != id)
@@ -157,6 +164,13 @@ void DawComponent::buildTrackUI()
     if (arrangeView != nullptr)
         arrangeView->rebuildClips();
 
+    // The header column is made anew on the rebuilt lanes.
+    if (trackHeads != nullptr || arrangeView != nullptr)
+    {
+        buildTrackHeads();
+        resized();
+    }
+
     // The selection follows the rows that are left (the ids the header rows carry).
     juce::StringArray rowIds;
 
@@ -180,6 +194,12 @@ void DawComponent::buildTrackUI()
     selectedTrackNames = kept.selection;
     selectionAnchor = kept.anchor;
     focusedNode = kept.focus;
+
+    if (trackHeads != nullptr)
+    {
+        trackHeads->selectedIds = selectedTrackNames;
+        trackHeads->focusId = focusedNode;
+    }
 
     // The arm switch is lit while any track writes automation.
     refreshAutoArmButton();

@@ -233,6 +233,12 @@ void DawComponent::resized()
     if (arrangeView != nullptr)
         arrangeView->setBounds (x, y, left, mainH);
 
+    if (trackHeads != nullptr)
+    {
+        trackHeads->setBounds (headX, y, hw, mainH);
+        trackHeads->relayout();
+    }
+
     // 8. Two rows of view switches over the header column.
     if (trackHeads != nullptr)
     {

@@ -76,6 +76,13 @@ void DawComponent::timerCallback()
 
     // 24. refreshKeyCell();
 
+    // The header rows show their automation choosers while the arrangement edits automation.
+    if (trackHeads != nullptr && arrangeView != nullptr && trackHeads->automationMode != arrangeView->autoEditMode)
+    {
+        trackHeads->automationMode = arrangeView->autoEditMode;
+        trackHeads->relayout();
+    }
+
     tickTempoFollow();                                 // 25
 
     drainPendingNoteOffs();                            // 26

@@ -16,10 +16,12 @@ namespace te = tracktion::engine;
 void DawComponent::buildArrangeView()
 {
     arrangeView.reset();
-    buildTrackHeads();
 
     if (edit == nullptr)
+    {
+        buildTrackHeads();
         return;
+    }
 
     arrangeView = std::make_unique<ArrangeView> (*edit, trackNames, laneLayout);
     arrangeView->onSay = [this] (const juce::String& text) { sayStatus (text); };
@@ -33,6 +35,7 @@ void DawComponent::buildArrangeView()
         return std::make_shared<FreezeRenderScope> (*this, target, "a consolidate", "Consolidating ");
     };
     applyArrangePrefs();
+    buildTrackHeads();
 }
 
 te::AudioTrack* DawComponent::trackById (const juce::String& id) const

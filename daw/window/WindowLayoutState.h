@@ -51,8 +51,6 @@ namespace dawwindow
         juce::String lastFoldSignature;
 
         juce::StringArray editPickerIds;
-        /** The group the mixer wall focuses (empty for none). */
-        juce::String focusedGroup;
 
         /** The chat sessions of the project, with the current one's id in chatSessionId. */
         chatsessions::List chatSessions;

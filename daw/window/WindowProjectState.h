@@ -20,8 +20,7 @@ namespace dawwindow
         /** The number of entries of trackedNodes after the last change of the track structure;
             the session timer's first readout waits for it to be above 0. */
         int chainNodeCount = 0;
-        /** The grid origin in seconds and whether the user set the tempo, read from the edit. */
-        double gridOriginSeconds = 0.0;
+        /** Whether the user set the tempo, read from the edit. */
         bool userTempo = false;
         /** Frozen tracks whose renders did not survive the load. */
         std::vector<dawsession::FreezeSaid> freezesLost;
@@ -45,7 +44,6 @@ namespace dawwindow
         std::atomic<bool> coeditFlushInFlight { false }, checkpointOwed { false };
         std::atomic<bool> tempCopyWritten { false };
         bool saveAfterExport = false, keepEditChanged = false;
-        juce::StringArray foldedGroups;
         std::vector<dawsession::CoeditSent> coeditSent;
 
         /** Set at opening when the project has recovery snapshots to offer. */

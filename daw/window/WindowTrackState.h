@@ -38,6 +38,12 @@ namespace dawwindow
 
         /** The lane geometry the arrangement and the header column share. */
         LaneLayout laneLayout;
+        /** The layout's grid origin (read from the edit) and its folded groups under the
+            window's names: one value each, shared with the arrangement. */
+        double& gridOriginSeconds = laneLayout.gridOriginS;
+        juce::StringArray& foldedGroups = laneLayout.foldedGroups;
+        /** The group the mixer wall focuses (empty for none), the layout's. */
+        juce::String& focusedGroup = laneLayout.focusedGroup;
 
         /** The no-dialog mode (tests, scripted runs) and the dialogs it skipped. */
         bool noDialogs = false;

@@ -292,8 +292,8 @@ TEST_F (AppClipOrder, TheLaneAreaLeavesRoomForTheBands)
     EXPECT_EQ (r.getWidth(), 992);
 
     view().resized();
-    EXPECT_EQ (w->laneLayout.top, 138);
-    EXPECT_EQ (w->laneLayout.fitBottom, 138 + 736);
+    EXPECT_EQ (w->laneLayout.lanesTop, 138);
+    EXPECT_EQ (w->laneLayout.lanesBottom, 138 + 736);
 }
 
 TEST_F (AppClipOrder, KeyNamesAndTheTakeGuard)

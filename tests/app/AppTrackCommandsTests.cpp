@@ -71,6 +71,9 @@ TEST_F (AppTrackCommands, AddRefusesWhatIsNoAudioAndAsksTheBrainForAPath)
 
 TEST_F (AppTrackCommands, SelectAndSelectAllFollowTheHeaderRows)
 {
+    // The header column is made with the track interface, after the song's lanes.
+    window().buildTrackUI();
+
     const struct { const char* args; const char* answer; } selects[] {
         { R"({"track":"Snare"})", "<ok>" },
         { R"({"track":"master"})", "<ok>" },
@@ -109,9 +112,10 @@ TEST_F (AppTrackCommands, FoldHeightFoldsARowAndAGroupHeadFoldsItsGroup)
     EXPECT_EQ (window().trackHeads->orderedIds().joinIntoString (","), "bus:Drums,Kick,Snare,Vox");
 
     EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"Vox"})")), "<ok>");
-    EXPECT_TRUE (window().trackHeads->isFolded ("Vox"));
+    const auto voxFolded = [this] { return window().trackHeads->isLaneFolded (window().trackHeads->orderedIds().indexOf ("Vox")); };
+    EXPECT_TRUE (voxFolded());
     EXPECT_EQ (errorOf (song.run ("track.fold_height", R"({"track":"Vox"})")), "<ok>");
-    EXPECT_FALSE (window().trackHeads->isFolded ("Vox"));
+    EXPECT_FALSE (voxFolded());
 
     window().selectNode ("master");
     EXPECT_EQ (errorOf (song.run ("track.fold_height")), "needs a track");

@@ -59,3 +59,15 @@ namespace qtest::x11
         captured or written. */
     bool saveWindowPng (unsigned long id, const juce::File& file, const juce::String& displayName = {});
 }
+
+namespace qtest::x11
+{
+    /** Reads the whole display (its root window) and writes it as a PNG named `fileName`
+        into the build's "screenshots" folder, printing the path; answers the picture
+        (invalid when the display could not be read). For a person to look at. */
+    juce::Image saveScreenshot (const juce::String& displayName, const juce::String& fileName);
+
+    /** Writes a picture (a view painted in-process) the same way into the screenshots
+        folder, printing the path; answers whether it was written. */
+    bool saveScreenshotImage (const juce::Image& image, const juce::String& fileName);
+}
