@@ -5,6 +5,8 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 add_library(quorvel_juce STATIC)
 
+# The optimisation level comes from the build type alone (JUCE's recommended flags only
+# repeat it), so that a target may choose its own after it: the tests do.
 target_link_libraries(quorvel_juce
   PRIVATE
     juce::juce_core
@@ -22,7 +24,6 @@ target_link_libraries(quorvel_juce
     juce::juce_dsp
     juce::juce_osc
   PUBLIC
-    juce::juce_recommended_config_flags
     PkgConfig::QUORVEL_CODECS
     PkgConfig::QUORVEL_FFTW
     Threads::Threads

@@ -1,20 +1,50 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything and runs every test (under a virtual display).
 # Extra arguments go to ctest, e.g. -L engine.
+# It ends with where the time went (set-up, build, tests) and how much of the build the
+# compiler cache served.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/tools/setup.sh"
-"$root/tools/build.sh"
 build="${QUORVEL_BUILD_DIR:-$root/build}"
+
+# Compiles served from the cache and compiles run, from ccache's counters.
+cache_counts() {
+  command -v ccache >/dev/null 2>&1 || { echo "0 0"; return; }
+  ccache --print-stats 2>/dev/null | awk '
+    $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit += $2 }
+    $1 == "cache_miss" { miss += $2 }
+    END { printf "%d %d\n", hit, miss }'
+}
+
+t0=$SECONDS
+"$root/tools/setup.sh"
+t1=$SECONDS
+read -r hits0 misses0 < <(cache_counts)
+"$root/tools/build.sh"
+read -r hits1 misses1 < <(cache_counts)
+t2=$SECONDS
+
+report() {
+  local t3=$SECONDS hits=$((hits1 - hits0)) misses=$((misses1 - misses0))
+  echo "time: set-up $((t1 - t0)) s, build $((t2 - t1)) s, tests $((t3 - t2)) s, in all $((t3 - t0)) s"
+  if ((hits + misses > 0)); then
+    awk -v h="$hits" -v m="$misses" 'BEGIN { printf "compiler cache: %.1f %% of %d compiles served from the cache (%d hits, %d compiled)\n", 100 * h / (h + m), h + m, h, m }'
+  else
+    echo "compiler cache: nothing was compiled"
+  fi
+}
+
 cd "$build"
 run() { xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 "$@"; }
+status=0
 if (($# > 0)); then
-  run --parallel "${QUORVEL_JOBS:-$(nproc)}" "$@"
-  exit
+  run --parallel "${QUORVEL_JOBS:-$(nproc)}" "$@" || status=$?
+  report
+  exit "$status"
 fi
 # The JACK tests time audio between clients of a server that runs without real-time priority
 # here: they run alone, after the others, so that no other test takes the cores from it.
-status=0
 run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E 'Jack' || status=$?
 run --parallel 1 -R 'Jack' || status=$?
+report
 exit "$status"
