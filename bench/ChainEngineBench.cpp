@@ -108,7 +108,8 @@ namespace
                 while (! handEngine->tryEnterStateLockForBlock()) {}
 
                 const auto t0 = std::chrono::steady_clock::now();
-                *copyTarget = handEngine->live();
+                std::memcpy (copyTarget.get(), static_cast<const monitorchain::ChainStatePlain*> (&handEngine->live()),
+                             sizeof (monitorchain::ChainStatePlain));
                 copies.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - t0).count());
                 const bool same = std::memcmp (copyTarget.get(), static_cast<const monitorchain::ChainStatePlain*> (&handEngine->live()),
                                                sizeof (monitorchain::ChainStatePlain)) == 0;

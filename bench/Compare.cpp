@@ -52,6 +52,48 @@ namespace
     }
 }
 
+namespace
+{
+    /** One comparison after its set-up: one untimed run of each side, the check, then the
+        timed runs; answers false when the sides disagreed. */
+    bool runOne (const Comparison& c)
+    {
+        // One untimed run of each side, whose results are checked before anything is timed.
+        c.quorvel();
+        if (c.peerReportedMs)
+            c.peerReportedMs();
+        else
+            c.peer();
+
+        if (! report (c))
+        {
+            std::fflush (stdout);
+            return false;
+        }
+        std::fflush (stdout);
+
+        // The two sides take turns, so that a change in the machine's load during the run
+        // falls on both alike; each side's figure is the median of its runs.
+        std::vector<double> ours, theirs;
+
+        for (int i = 0; i < std::max (1, c.repeats); ++i)
+        {
+            ours.push_back (medianMs (c.quorvel, 1, false));
+            theirs.push_back (c.peerReportedMs ? c.peerReportedMs() : medianMs (c.peer, 1, false));
+        }
+
+        std::sort (ours.begin(), ours.end());
+        std::sort (theirs.begin(), theirs.end());
+        const double q = ours[ours.size() / 2], p = theirs[theirs.size() / 2];
+        std::printf ("%s.quorvel_ms %.3f\n", c.name.c_str(), q);
+        std::printf ("%s.peer_ms %.3f\n", c.name.c_str(), p);
+        if (c.figures)
+            c.figures (q, p);
+        std::printf ("%s.ratio %.3f\n", c.name.c_str(), p > 0 ? q / p : 0.0);
+        return true;
+    }
+}
+
 SetUpCheck& setUpCheck (const std::string& comparisonName, const std::string& whatWasCompared)
 {
     static std::map<std::string, std::unique_ptr<SetUpCheck>> checks;
@@ -130,52 +172,37 @@ int runAll (const std::string& filter)
             }
         }
 
+        // A comparison that fails after its set-up still takes down what the set-up made
+        // (a window with its timer and threads, an engine, a device), so that the next
+        // comparison starts from the same process as when run alone.
+        bool setUpDone = false;
+
         try
         {
             if (c.setUp)
                 c.setUp();
+            setUpDone = true;
 
-            // One untimed run of each side, whose results are checked before anything is timed.
-            c.quorvel();
-            if (c.peerReportedMs)
-                c.peerReportedMs();
-            else
-                c.peer();
-
-            if (! report (c))
-            {
+            if (! runOne (c))
                 rc = 1;
-                std::fflush (stdout);
-                continue;
-            }
-            std::fflush (stdout);
-
-            // The two sides take turns, so that a change in the machine's load during the run
-            // falls on both alike; each side's figure is the median of its runs.
-            std::vector<double> ours, theirs;
-
-            for (int i = 0; i < std::max (1, c.repeats); ++i)
-            {
-                ours.push_back (medianMs (c.quorvel, 1, false));
-                theirs.push_back (c.peerReportedMs ? c.peerReportedMs() : medianMs (c.peer, 1, false));
-            }
-
-            std::sort (ours.begin(), ours.end());
-            std::sort (theirs.begin(), theirs.end());
-            const double q = ours[ours.size() / 2], p = theirs[theirs.size() / 2];
-            std::printf ("%s.quorvel_ms %.3f\n", c.name.c_str(), q);
-            std::printf ("%s.peer_ms %.3f\n", c.name.c_str(), p);
-            if (c.figures)
-                c.figures (q, p);
-            std::printf ("%s.ratio %.3f\n", c.name.c_str(), p > 0 ? q / p : 0.0);
-
-            if (c.tearDown)
-                c.tearDown();
         }
         catch (const std::exception& e)
         {
             std::printf ("%s.error %s\n", c.name.c_str(), e.what());
             rc = 1;
+        }
+
+        if (setUpDone && c.tearDown)
+        {
+            try
+            {
+                c.tearDown();
+            }
+            catch (const std::exception& e)
+            {
+                std::printf ("%s.error the tear-down failed: %s\n", c.name.c_str(), e.what());
+                rc = 1;
+            }
         }
 
         std::fflush (stdout);

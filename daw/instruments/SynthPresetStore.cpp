@@ -43,28 +43,22 @@ namespace preset_store_detail
 
     void readFile (const juce::File& file, const juce::String& category, Listing& listing)
     {
-        juce::var parsed;
-        if (! parse (file.loadFileAsString(), parsed))
+        Ref ref;
+
+        // The listing found it a file: it is opened without asking again (a file gone
+        // since, or a folder in its place, reads as nothing either way).
+        juce::FileInputStream in (file);
+
+        if (! readListingFields (in.openedOk() ? in.readEntireStreamAsString() : juce::String(), ref.description, ref.tags))
         {
             listing.unreadable.add (file.getFileName());
             return;
         }
 
-        Ref ref;
         ref.user = true;
         ref.category = category;
         ref.name = file.getFileNameWithoutExtension();
         ref.file = file;
-        ref.description = parsed["description"].toString().trim().substring (0, 200);
-
-        if (auto* tags = parsed["tags"].getArray())
-            for (auto& t : *tags)
-            {
-                if (ref.tags.size() >= 12)
-                    break;
-                ref.tags.add (t.toString().trim().substring (0, 32));
-            }
-
         listing.refs.add (ref);
     }
 

@@ -78,6 +78,10 @@ namespace vessompresets
     juce::File userRoot();
     Listing scan (const juce::File& root);
     bool parse (const juce::String& text, juce::var& out);
+    /** What the listing shows of a preset file's text, with the same answer as `parse` and
+        reading the description and tags from its result, without building the patch: false
+        when the text is not a preset. */
+    bool readListingFields (const juce::String& text, juce::String& description, juce::StringArray& tags);
     void refresh();
     void refreshSoon (std::function<void()> done);
     Listing& cached();

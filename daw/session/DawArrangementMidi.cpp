@@ -7,6 +7,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/clips/ClipFactory.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiIdentifiers.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/midi/MidiNote.h"
 #include "engine/model/tempo/TempoSequence.h"
@@ -257,6 +258,14 @@ juce::String writeMidi (te::Edit& edit, const MidiPlan& plan, std::vector<te::Cl
     {
         auto state = placement.part->clips[(size_t) placement.clipIndex].state.createCopy();
         edit.createNewItemID().writeID (state, nullptr);
+
+        // The piece's own notes and events replace the part's: they leave the copy before it
+        // is placed, rather than being placed and cleared again.
+        auto partSequence = state.getChildWithName (te::modelids::SEQUENCE);
+        for (int i = partSequence.getNumChildren(); --i >= 0;)
+            if (const auto child = partSequence.getChild (i); child.hasType (te::modelids::NOTE) || child.hasType (te::modelids::CONTROL))
+                partSequence.removeChild (i, nullptr);
+
         te::assignNewIDsToAutomationCurveModifiers (edit, state);
         auto* clip = placement.track->insertClipWithState (state);
         auto* midi = dynamic_cast<te::MidiClip*> (clip);

@@ -132,6 +132,7 @@ void dawsession::restoreWarpMap (te::AudioClipBase& clip, const juce::String& te
     // What the manager keeps after clearing, then what was inserted: read once and followed
     // here, so a long map is not read back from the tree for every marker.
     auto present = warp.getMarkers();
+    std::vector<te::WarpMarker> inserted;
 
     for (auto& piece : juce::StringArray::fromTokens (text, ";", {}))
     {
@@ -149,10 +150,12 @@ void dawsession::restoreWarpMap (te::AudioClipBase& clip, const juce::String& te
         if (! repeated)
         {
             const te::WarpMarker marker { clipEditTime (source), clipEditTime (warped) };
-            warp.insertMarker (marker);
+            inserted.push_back (marker);
             present.add (marker);
         }
     }
+
+    warp.insertMarkers (inserted);
 }
 
 bool dawsession::removeGrooveFromAudioClip (te::AudioClipBase& clip, juce::UndoManager* undo)

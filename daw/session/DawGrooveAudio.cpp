@@ -125,12 +125,10 @@ bool dawsession::recomputeAudioGroove (te::Edit& edit, te::AudioClipBase& clip, 
         }
 
         if (! holds (placed, m))
-        {
-            warp.insertMarker (m);
             placed.push_back (m);
-        }
     }
 
+    warp.insertMarkers (placed);
     return true;
 }
 

@@ -438,9 +438,15 @@ void Edit::updateMuteSoloStatuses()
 
     // Each track's destination (by index), found once.
     std::vector<int> dest ((size_t) n, -1);
+    std::unordered_map<const Track*, int> indexOfTrack;
+    indexOfTrack.reserve ((size_t) n);
+    for (int i = n; --i >= 0;)
+        indexOfTrack[all.getUnchecked (i)] = i;   // the first index where a track repeats
     for (int i = 0; i < n; ++i)
         if (auto* a = dynamic_cast<AudioTrack*> (all.getUnchecked (i)))
-            dest[(size_t) i] = all.indexOf (a->getOutput().getDestinationTrack());
+            if (auto* d = a->getOutput().getDestinationTrack())
+                if (auto found = indexOfTrack.find (d); found != indexOfTrack.end())
+                    dest[(size_t) i] = found->second;
 
     auto ancestorsOrChainHave = [&] (int i, auto flag)
     {

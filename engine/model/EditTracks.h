@@ -2,7 +2,8 @@
 
 #include "Track.h"
 
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace tracktion::engine
 {
@@ -43,10 +44,12 @@ private:
     static constexpr size_t maxDetached = 512;
     /** The tracks by item id (the first in tree order where ids repeat), remade with the
         list, so lookups by id cost no walk over every track. */
-    std::map<EditItemID, Track*> byID;
+    std::vector<std::pair<EditItemID, Track*>> byID;
+    static bool byFirst (const std::pair<EditItemID, Track*>& a, const std::pair<EditItemID, Track*>& b)  { return a.first < b.first; }
 
+    struct Lookup;
     void rebuild();
-    void collect (const juce::ValueTree& parent, std::vector<Track::Ptr>& out, std::vector<Track::Ptr>& fresh);
+    void collect (const juce::ValueTree& parent, Lookup&, std::vector<Track::Ptr>& out, std::vector<Track::Ptr>& fresh);
     static bool isTrackContainer (const juce::ValueTree&);
 
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;

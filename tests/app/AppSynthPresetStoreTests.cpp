@@ -264,3 +264,81 @@ TEST_F (AppSynthPresetStore, StaleBackgroundScanDoesNotHideASavedPreset)
     ASSERT_EQ (vessompresets::cached().refs.size(), 1);
     EXPECT_EQ (vessompresets::cached().refs[0].id(), "BASS/Wobble");
 }
+
+TEST (AppSynthPresetListing, TheListingReadsWhatTheFullParseReads)
+{
+    // The listing passes over the patch without building it: on every text it must refuse
+    // what the full parse refuses and read the same description and tags from the rest.
+    const char* const texts[] = {
+        R"({"quorvel":"vessom-preset","format":1,"description":"Warm","tags":["bass","warm"],"patch":{"knobs":{"a":0.5,"b":-12,"c":1e3}}})",
+        R"(  {"patch":{}, "description":"  padded  ", "tags":[" x ", 3, 2.5, true, null, {"o":1}, ["a"]]}  trailing words)",
+        R"({"patch":{"set":{"osc1.wave":"saw"},"routes":[{"source":"lfo1","depth":0.15}]},"description":42})",
+        R"({"patch":{},"description":{"nested":"object"},"tags":"not a list"})",
+        R"({"patch":{},"description":["a"],"tags":[1,2,3,4,5,6,7,8,9,10,11,12,13,14]})",
+        R"({"description":"first","description":"second","patch":{},"tags":["a"],"tags":["b"]})",
+        R"({"patch":{},"patch":[]})",
+        R"({"patch":[],"patch":{}})",
+        R"({"patch":"text"})",
+        R"({"description":"no patch"})",
+        R"(["an", "array"])",
+        R"()",
+        R"(   )",
+        R"(plain words)",
+        R"({"patch":{},"description":"esc \" \\ \/ \b \f \n \r \t \u00e9 \u20AC \a \q"})",
+        R"({"patch":{},"descr\u0069ption":"by an escape"})",
+        R"({"patch":{"k":"bad \u12G4 escape"}})",
+        R"({"patch":{"k":"\u0000"}})",
+        R"({"patch":{"":1}})",
+        R"({"":1,"patch":{}})",
+        R"({"patch":{"k":1},})",
+        R"({"patch":{"k":[1,2,]}})",
+        R"({"patch":{"k":1,,"j":2}})",
+        R"({"patch":{"k":01}})",
+        R"({"patch":{"k":-  5,"j":-x}})",
+        R"({"patch":{"k":1.5x}})",
+        R"({"patch":{"k":12x}})",
+        R"({"patch":{"k":1e}, "description":"d"})",
+        R"({"patch":{"k":.5}})",
+        R"({"patch":{"k":tru}})",
+        R"({"patch":{"k":true,"j":false,"n":null}, "description":'single quoted'})",
+        R"({"patch":{'k':1}})",
+        R"({"patch":{"k" 1}})",
+        R"({"patch":{"k":1)",
+        R"({"patch":{"k":"unterminated)",
+        R"({"patch":{"deep":{"a":{"b":{"c":[[[{}]]]}}}}, "tags":["t"]})",
+        R"({"patch":{}, "description":99999999999, "tags":[-3000000000, 1.25e-3]})",
+    };
+
+    // An object reads as its address ("Object 0x..."), which no two parses share.
+    auto withoutAddress = [] (juce::String s)
+    {
+        return s.startsWith ("Object 0x") && s.substring (9).containsOnly ("0123456789abcdefABCDEF") ? juce::String ("Object") : s;
+    };
+
+    for (const auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        juce::var parsed;
+        const bool full = vessompresets::parse (juce::String::fromUTF8 (text), parsed);
+        juce::String description;
+        juce::StringArray tags;
+        const bool listed = vessompresets::readListingFields (juce::String::fromUTF8 (text), description, tags);
+        ASSERT_EQ (listed, full);
+
+        if (! full)
+            continue;
+
+        juce::StringArray expectedTags;
+        if (auto* list = parsed["tags"].getArray())
+            for (auto& t : *list)
+                if (expectedTags.size() < 12)
+                    expectedTags.add (withoutAddress (t.toString().trim().substring (0, 32)));
+
+        for (auto& t : tags)
+            t = withoutAddress (t);
+
+        EXPECT_EQ (withoutAddress (description), withoutAddress (parsed["description"].toString().trim().substring (0, 200)));
+        EXPECT_EQ (tags.joinIntoString ("|"), expectedTags.joinIntoString ("|"));
+        EXPECT_EQ (tags.size(), expectedTags.size());
+    }
+}

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace te = tracktion::engine;
 using te::TimePosition;
@@ -15,6 +17,22 @@ using te::TimePosition;
 namespace automation_curve_tests
 {
     inline TimePosition at (double s)  { return TimePosition::fromSeconds (s); }
+
+    /** Stores points of value 0.5 at the given times, with a child that is not a point
+        after the one at index foreignAfter (none for -1). */
+    inline void storePoints (juce::ValueTree& tree, const std::vector<double>& times, int foreignAfter)
+    {
+        for (size_t i = 0; i < times.size(); ++i)
+        {
+            juce::ValueTree p (te::modelids::POINT);
+            p.setProperty (te::modelids::time, times[i], nullptr);
+            p.setProperty (te::modelids::value, 0.5f, nullptr);
+            tree.appendChild (p, nullptr);
+
+            if ((int) i == foreignAfter)
+                tree.appendChild (juce::ValueTree ("QORFOREIGN"), nullptr);
+        }
+    }
 
     struct Fixture : public ::testing::Test
     {
@@ -167,40 +185,50 @@ TEST_F (EngineAutomationCurve, ReadsStoredCurvesAndClampsTheirBend)
 
 TEST_F (EngineAutomationCurve, AddingPointsAsOneBatchPlacesThemAsOneByOne)
 {
+    // A curve of points only, stored in time order, places a batch by bisection; a child
+    // that is not a point or a time out of order (or not a number) takes the walk. Every
+    // case gives the tree and the undo of adding the points one by one.
     using P = te::AutomationCurve::Point;
-    struct Case { const char* name; std::vector<double> existing; std::vector<P> added; };
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<P> appended, prepended, middle;
+    for (int i = 0; i < 300; ++i)
+    {
+        appended.push_back ({ at (10.0 + 0.01 * (i - i % 3)), (float) i / 300.0f, 0.25f });
+        prepended.push_back ({ at (9.0 - 0.01 * i), (float) i / 300.0f, -0.5f });
+        middle.push_back ({ at (1.0 + 0.013 * ((i * 37) % 300)), (float) (i % 11) / 11.0f, 0.0f });
+    }
+
+    struct Case { const char* name; std::vector<double> existing; std::vector<P> added; int foreignAfter = 0; };
+    const std::vector<double> stored { 1.0, 2.0, 2.0, 3.0, 5.0 };
     const Case cases[] = {
         { "into an empty curve, out of order", {}, { { at (3.0), 0.3f, 0.0f }, { at (1.0), 0.1f, 0.5f }, { at (2.0), 0.2f, 0.0f } } },
         { "equal times keep their order after the stored point", { 1.0, 2.0 }, { { at (2.0), 0.7f, 0.0f }, { at (2.0), 0.8f, 0.0f }, { at (1.0), 0.9f, 0.0f } } },
         { "before, between and after", { 1.0, 5.0 }, { { at (0.5), 0.0f, 0.0f }, { at (9.0), 1.0f, -2.0f }, { at (3.0), 0.5f, 0.0f } } },
         { "nothing", { 1.0 }, {} },
+        { "appended", stored, appended, -1 },
+        { "prepended", stored, prepended, -1 },
+        { "inserted in the middle", stored, middle, -1 },
+        { "on the stored times", stored, { { at (2.0), 0.1f, 0.0f }, { at (1.0), 0.2f, 0.0f }, { at (5.0), 0.3f, 0.0f }, { at (0.0), 0.4f, 0.0f } }, -1 },
+        { "many into an empty curve", {}, middle, -1 },
+        { "stored out of order", { 3.0, 1.0, 2.0 }, middle, -1 },
+        { "a stored time that is not a number", { 1.0, nan, 2.0 }, middle, -1 },
+        { "an added time that is not a number", stored, { { at (2.5), 0.1f, 0.0f }, { TimePosition::fromSeconds (nan), 0.2f, 0.0f }, { at (1.5), 0.3f, 0.0f }, { at (9.0), 0.4f, 0.0f } }, -1 },
+        { "many with a child that is not a point", stored, middle, 1 },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
 
-        // Two curves with the same stored points and a child that is not a point among them.
-        auto make = [&c] (juce::ValueTree& tree)
-        {
-            for (size_t i = 0; i < c.existing.size(); ++i)
-            {
-                juce::ValueTree p (te::modelids::POINT);
-                p.setProperty (te::modelids::time, c.existing[i], nullptr);
-                p.setProperty (te::modelids::value, 0.5f, nullptr);
-                tree.appendChild (p, nullptr);
-
-                if (i == 0)
-                    tree.appendChild (juce::ValueTree ("QORFOREIGN"), nullptr);
-            }
-        };
+        // Two curves with the same stored points.
+        auto make = [&c] (juce::ValueTree& tree)   { automation_curve_tests::storePoints (tree, c.existing, c.foreignAfter); };
 
         juce::ValueTree oneByOneState (te::modelids::AUTOMATIONCURVE), batchState (te::modelids::AUTOMATIONCURVE);
         make (oneByOneState);
         make (batchState);
         juce::UndoManager um;
         te::AutomationCurve oneByOne (oneByOneState, &um), batch (batchState, &um);
-        const auto before = batchState.createCopy();
+        const auto before = batchState.toXmlString();
 
         for (auto& p : c.added)
             oneByOne.addPoint (p.time, p.value, p.curve, &um);
@@ -208,21 +236,26 @@ TEST_F (EngineAutomationCurve, AddingPointsAsOneBatchPlacesThemAsOneByOne)
         um.beginNewTransaction();
         batch.addPoints (c.added, &um);
 
-        EXPECT_TRUE (batchState.isEquivalentTo (oneByOneState)) << batchState.toXmlString();
+        // As text, so that stored times that are not numbers compare too.
+        EXPECT_EQ (batchState.toXmlString(), oneByOneState.toXmlString());
         ASSERT_EQ (batch.getNumPoints(), oneByOne.getNumPoints());
 
         for (int i = 0; i < batch.getNumPoints(); ++i)
         {
-            EXPECT_EQ (batch.getPointTime (i), oneByOne.getPointTime (i));
-            EXPECT_EQ (batch.getPointValue (i), oneByOne.getPointValue (i));
-            EXPECT_EQ (batch.getPointCurve (i), oneByOne.getPointCurve (i));
+            const auto a = batch.getPoint (i), b = oneByOne.getPoint (i);
+            EXPECT_TRUE (a.time == b.time || (std::isnan (a.time.inSeconds()) && std::isnan (b.time.inSeconds()))) << i;
+            EXPECT_EQ (a.value, b.value) << i;
+            EXPECT_EQ (a.curve, b.curve) << i;
         }
 
         if (! c.added.empty())
         {
-            um.undo();
-            EXPECT_TRUE (batchState.isEquivalentTo (before));
+            const auto after = batchState.toXmlString();
+            ASSERT_TRUE (um.undo());
+            EXPECT_EQ (batchState.toXmlString(), before);
             EXPECT_EQ (batch.getNumPoints(), (int) c.existing.size());
+            ASSERT_TRUE (um.redo());
+            EXPECT_EQ (batchState.toXmlString(), after);
         }
     }
 }

@@ -348,6 +348,94 @@ TEST_F (EngineEditUndo, MovesKeepOrderAndRefuseLoops)
     edit_core_tests::expectObjectsMatchTree (*edit);
 }
 
+TEST_F (EngineEditUndo, TheTrackListKeepsItsObjectsThroughEveryKindOfChange)
+{
+    // The list finds each tree's object again by its place, its id or a search, whatever
+    // the change: after each one the objects are the ones the tree describes, a tree that
+    // stayed keeps its object, and a tree that comes back (undo) gets its old one again.
+    auto edit = te::createEmptyEdit (*engine, {});
+    edit->ensureNumberOfAudioTracks (8);
+    auto folder = edit->insertNewFolderTrack (te::TrackInsertPoint (*te::getAudioTracks (*edit)[4], true), nullptr, false);
+    edit->moveTrack (te::getAudioTracks (*edit)[5], te::TrackInsertPoint (folder.get(), nullptr));
+    edit->moveTrack (te::getAudioTracks (*edit)[6], te::TrackInsertPoint (*te::getAudioTracks (*edit)[5], false));
+    auto& um = edit->getUndoManager();
+    um.clearUndoHistory();
+
+    auto track = [&] (int i) { return te::getAudioTracks (*edit)[i]; };
+    auto topLevel = [&] { return edit->state; };
+
+    struct Step { const char* name; std::function<void()> run; };
+    const Step steps[] = {
+        { "add at the start", [&] { edit->insertNewAudioTrack (te::TrackInsertPoint (nullptr, nullptr), nullptr); } },
+        { "add in the middle", [&] { edit->insertNewAudioTrack (te::TrackInsertPoint (*track (3), false), nullptr); } },
+        { "add at the end", [&] { edit->insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (*edit), nullptr); } },
+        { "add into the folder", [&] { edit->insertNewAudioTrack (te::TrackInsertPoint (folder.get(), nullptr), nullptr); } },
+        { "remove the first", [&] { edit->deleteTrack (track (0)); } },
+        { "remove in the middle", [&] { edit->deleteTrack (track (4)); } },
+        { "move the last to the front", [&] { edit->moveTrack (te::getAllTracks (*edit).getLast(), te::TrackInsertPoint (nullptr, nullptr)); } },
+        { "move the first to the end", [&] { edit->moveTrack (track (0), te::TrackInsertPoint::getEndOfTracks (*edit)); } },
+        { "move one place on", [&] { edit->moveTrack (track (2), te::TrackInsertPoint (*track (3), false)); } },
+        { "move into the folder", [&] { edit->moveTrack (track (0), te::TrackInsertPoint (folder.get(), nullptr)); } },
+        { "move out of the folder", [&] { edit->moveTrack (folder->getAllSubTracks (false).getFirst(), te::TrackInsertPoint (nullptr, nullptr)); } },
+        { "reverse the order", [&] { auto root = topLevel(); for (int i = 0; i < root.getNumChildren(); ++i) root.moveChild (root.getNumChildren() - 1, i, &um); } },
+        { "a track's id changes", [&] { te::EditItemID::fromRawID (900001).writeID (track (2)->state, &um); edit->moveTrack (track (2), te::TrackInsertPoint (nullptr, nullptr)); } },
+        { "two tracks share an id", [&] { track (1)->itemID.writeID (track (3)->state, &um); edit->moveTrack (track (3), te::TrackInsertPoint (nullptr, nullptr)); } },
+        { "remove the folder", [&] { edit->deleteTrack (folder.get()); } },
+    };
+
+    auto objectsByTree = [&]
+    {
+        std::vector<std::pair<juce::ValueTree, te::Track*>> r;
+        for (auto* t : te::getAllTracks (*edit))
+            r.emplace_back (t->state, t);
+        return r;
+    };
+    auto describe = [] (const std::vector<std::pair<juce::ValueTree, te::Track*>>& list)
+    {
+        juce::String d;
+        for (auto& [tree, object] : list)
+            d << tree[te::IDs::name].toString() << "/" << juce::String::toHexString ((juce::pointer_sized_int) object) << " ";
+        return d.toStdString();
+    };
+    auto expectSameObjects = [&] (const std::vector<std::pair<juce::ValueTree, te::Track*>>& before, const char* when)
+    {
+        for (auto& [tree, object] : before)
+            if (tree.isAChildOf (edit->state))
+                EXPECT_EQ (edit->getTrackList().findTrackForState (tree), object) << when;
+
+        // The lookups agree with a walk over the list.
+        for (auto* t : te::getAllTracks (*edit))
+        {
+            EXPECT_EQ (edit->getTrackList().findTrackForState (t->state), t) << when;
+            te::Track* firstWithID = nullptr;
+            for (auto* u : te::getAllTracks (*edit))
+                if (firstWithID == nullptr && u->itemID == t->itemID)
+                    firstWithID = u;
+            EXPECT_EQ (edit->findTrackForID (t->itemID), firstWithID) << when;
+        }
+    };
+
+    for (auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        const auto before = objectsByTree();
+        um.beginNewTransaction (s.name);
+        s.run();
+        edit_core_tests::expectObjectsMatchTree (*edit);
+        expectSameObjects (before, "after the change");
+        const auto after = objectsByTree();
+
+        ASSERT_TRUE (um.undo());
+        edit_core_tests::expectObjectsMatchTree (*edit);
+        EXPECT_EQ (objectsByTree(), before) << describe (objectsByTree()) << "\n" << describe (before);
+        expectSameObjects (before, "after the undo");
+
+        ASSERT_TRUE (um.redo());
+        edit_core_tests::expectObjectsMatchTree (*edit);
+        EXPECT_EQ (objectsByTree(), after);
+    }
+}
+
 TEST_F (EngineEditUndo, InhibitorKeepsLaterChangesInTheOpenTransaction)
 {
     auto edit = te::createEmptyEdit (*engine, {});

@@ -253,20 +253,37 @@ void AutomationCurve::addPoints (const std::vector<Point>& newPoints, juce::Undo
 
     // The same placement as addPoint, on a working copy of the list that follows each
     // insertion, so that the tree is read back once.
+    // Where the points are read back, every child is a point and they stand in time order
+    // (the usual case), a point's child index is its index in the list and its place is
+    // found by bisection; a point without an ordered time (NaN) ends that shortcut.
+    const bool fresh = ! stale;
     ScopedDeferredRebuild deferred (*this);
     PointBatch batch (state, um);
     auto list = points;
     auto states = pointStates;
+    bool ordered = fresh && state.getNumChildren() == (int) list.size()
+                    && std::adjacent_find (list.begin(), list.end(), [] (const Point& a, const Point& b) { return ! (a.time <= b.time); }) == list.end();
 
     for (auto& p : newPoints)
     {
-        const int index = insertIndexIn (list, p.time);
-        int childIndex = -1;
+        ordered = ordered && p.time == p.time;
+        int index = 0, childIndex = -1;
 
-        if (index < (int) list.size())
-            childIndex = state.indexOf (states[(size_t) index]);
-        else if (! states.empty())
-            childIndex = state.indexOf (states.back()) + 1;
+        if (ordered)
+        {
+            index = (int) (std::upper_bound (list.begin(), list.end(), p.time,
+                                             [] (TimePosition t, const Point& q) { return t < q.time; }) - list.begin());
+            childIndex = list.empty() ? -1 : index;
+        }
+        else
+        {
+            index = insertIndexIn (list, p.time);
+
+            if (index < (int) list.size())
+                childIndex = state.indexOf (states[(size_t) index]);
+            else if (! states.empty())
+                childIndex = state.indexOf (states.back()) + 1;
+        }
 
         auto v = createPointState (p.time, p.value, p.curve);
         batch.addChild (v, childIndex);

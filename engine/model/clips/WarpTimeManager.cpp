@@ -2,6 +2,9 @@
 #include "ClipIdentifiers.h"
 #include "ClipStateHelpers.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tracktion::engine
 {
 
@@ -70,6 +73,36 @@ int WarpTimeManager::insertMarker (WarpMarker m)
     v.setProperty (IDs::warpMarkerTime, m.warpTime.inSeconds(), nullptr);
     w.addChild (v, childIndex, undoManager);
     return markerIndex;
+}
+
+void WarpTimeManager::insertMarkers (const std::vector<WarpMarker>& markers)
+{
+    if (markers.empty())
+        return;
+
+    auto w = getOrCreateWarpTimeState();
+
+    // The warp time of every child, NaN standing for a child that is not a marker (it never
+    // stops the walk, as no time compares above it), followed through the insertions.
+    constexpr auto notAMarker = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> times;
+    times.reserve ((size_t) w.getNumChildren() + markers.size());
+
+    for (const auto& child : w)
+        times.push_back (child.hasType (IDs::WARPMARKER) ? markerFromTree (child).warpTime.inSeconds() : notAMarker);
+
+    for (const auto& m : markers)
+    {
+        juce::ValueTree v (IDs::WARPMARKER);
+        v.setProperty (IDs::sourceTime, m.sourceTime.inSeconds(), nullptr);
+        v.setProperty (IDs::warpMarkerTime, m.warpTime.inSeconds(), nullptr);
+
+        const auto t = m.warpTime.inSeconds();
+        const auto at = std::find_if (times.begin(), times.end(), [t] (double other) { return other > t; });
+        const auto childIndex = (int) (at - times.begin());
+        times.insert (at, markerFromTree (v).warpTime.inSeconds());
+        w.addChild (v, childIndex, undoManager);
+    }
 }
 
 void WarpTimeManager::removeMarker (int index)

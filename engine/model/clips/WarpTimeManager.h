@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "../../core/TimeTypes.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -35,6 +37,9 @@ public:
 
     /** Inserts a marker in warp-time order; answers its index. */
     int insertMarker (WarpMarker);
+    /** Inserts the markers one after another, each as insertMarker would (the same
+        children in the same places, one undoable step each), reading the tree once. */
+    void insertMarkers (const std::vector<WarpMarker>&);
     void removeMarker (int index);
     void removeAllMarkers();
 

@@ -62,11 +62,13 @@ namespace midi_list_detail
         if (o == nullptr)
             o = new ObjectType (child);
 
-        // Usually appended: count the same-type children before it only when it is not last.
+        // Usually appended: count the same-type children before it only when it is not last
+        // (the last child is checked first, so an append does not search the children).
         int index = live.size();
-        const int childIndex = parent.indexOf (child);
+        const int lastIndex = parent.getNumChildren() - 1;
+        const int childIndex = parent.getChild (lastIndex) == child ? lastIndex : parent.indexOf (child);
 
-        if (childIndex < parent.getNumChildren() - 1)
+        if (childIndex < lastIndex)
         {
             index = 0;
             for (int i = 0; i < childIndex; ++i)
