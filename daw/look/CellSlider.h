@@ -34,7 +34,10 @@ public:
 
     bool isDragging() const noexcept  { return dragging; }
 
+protected:
+    /** Set while a drag of the cell (or of a subclass's own gesture) is held. */
+    bool dragging = false;
+
 private:
     double dragStartValue = 0.0;
-    bool dragging = false;
 };
