@@ -35,7 +35,7 @@ public:
     bool isDragging() const noexcept  { return dragging; }
 
 protected:
-    /** Set while a drag of the cell (or of a subclass's own gesture) is held. */
+    /** Set while a drag of the cell is under way (also by cells with their own drag). */
     bool dragging = false;
 
 private:

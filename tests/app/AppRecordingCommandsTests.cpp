@@ -1,6 +1,7 @@
 // Arming, takes, count-in, punch, the retrospective capture and the click, through the
 // interpreter on the fake audio device (two stereo inputs, driven block by block); and the
 // take check after recording stops, on take files in the project's "recordings" folder.
+#include "daw/agent/SharedBrain.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/ClickPlugin.h"
 #include "daw/session/DawBlankTrack.h"
@@ -23,6 +24,7 @@
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
 
 namespace app_recording_commands_tests
 {
@@ -399,6 +401,14 @@ TEST_F (AppRecordingCommands, TheClickSwitchesAndItsSound)
 
 TEST_F (AppRecordingCommands, TheTakeCheckNamesSilentAndCutTakes)
 {
+    // The brain takes each take's registration, as a brain with a model does: one that
+    // refused it would clear the lane's source, and the take check would then look at the
+    // lane's last take again whenever that refusal came in before the next check.
+    auto script = home().getChildFile ("script.json");
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"import": {"result": {"ok": true, "reset": false}}}})"));
+    qtest::ScopedEnv scriptPath ("PELVARON_STANDIN_SCRIPT", script.getFullPathName());
+    SharedBrain::instance().discard();
+
     // Each check says one warning; registering the new takes starts an errand whose own
     // lines may come before or after it.
     auto check = [this] { return warningsOf (statusesDuring ([this] { w->afterRecordingStopped(); })); };

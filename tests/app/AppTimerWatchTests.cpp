@@ -10,6 +10,7 @@
 #include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawBlankTrack.h"
 #include "engine/model/PluginCache.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
