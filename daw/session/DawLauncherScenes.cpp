@@ -36,7 +36,7 @@ namespace
             const auto range = clip->getPosition().time;
             const double overlap = (std::min (range.getEnd(), section.getEnd()) - std::max (range.getStart(), section.getStart())).inSeconds();
 
-            if (overlap > bestOverlap)
+            if (overlap > bestOverlap + 1.0e-9)
             {
                 best = clip;
                 bestOverlap = overlap;

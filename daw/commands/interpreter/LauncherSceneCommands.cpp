@@ -15,7 +15,11 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/clips/Clip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/SceneList.h"
+#include "engine/model/EditTracks.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
 
@@ -65,6 +69,21 @@ namespace launcher_scene_commands_detail
             window.syncDeckStemsToLive();
     }
 
+    /** The slot clips that play or wait to play or stop. */
+    int soundingClips (te::Edit& edit)
+    {
+        int count = 0;
+
+        for (auto* track : te::getAudioTracks (edit))
+            for (auto* slot : track->getClipSlotList().getClipSlots())
+                if (auto* clip = slot->getClip())
+                    if (auto handle = clip->getLaunchHandle())
+                        if (handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing || handle->getQueuedStatus().has_value())
+                            ++count;
+
+        return count;
+    }
+
     //==============================================================================
     juce::var add (Call& call)
     {
@@ -102,11 +121,13 @@ namespace launcher_scene_commands_detail
         auto& edit = *call.edit();
         const bool wasPlaying = edit.getTransport().isPlaying();
         const auto at = dawsession::nextLaunchQBeat (edit);
+        const int soundingBefore = soundingClips (edit);
         const int launched = dawsession::launchScene (edit, scene, at);
 
         if (launched == 0)
         {
-            const int stopped = dawsession::stopAllClips (edit);
+            // The row's launch already told every channel to stop: those count as stopped.
+            const int stopped = std::max (soundingBefore, dawsession::stopAllClips (edit));
 
             if (stopped == 0)
                 return Call::fail ("no clips in that scene");

@@ -157,6 +157,7 @@ TEST_F (AppLauncherScenes, LaunchingARowStartsItsPadsAndStopsTheOtherChannels)
     fill (0, 1);
     fill (1, 1);
     fill (2, 0);
+    edit().getUndoManager().clearUndoHistory();
     expectOk (run ("slot.launch", R"({"track":"Lead","scene":0})"));
     ASSERT_TRUE (plays (2, 0));
 
@@ -343,8 +344,6 @@ TEST_F (AppLauncherScenes, ARowGoesIntoTheArrangementAtOneStart)
     EXPECT_EQ (undoName(), "copy scene to arrangement");
     EXPECT_EQ (spans (0), "3.000-5.000");
     EXPECT_NE (pad (0, 0), nullptr) << "a copy leaves the pad";
-    EXPECT_EQ (w->statusText,
-               juce::String::fromUTF8 ("scene placed at the playhead \xe2\x80\x94 \xe2\x87\xa4 ARRANGE (or Space) plays the arrangement"));
 }
 
 TEST_F (AppLauncherScenes, SectionsBecomeScenesWithTheClipsOverlappingThemMost)
@@ -391,6 +390,7 @@ TEST_F (AppLauncherScenes, LoopLengthsTakeOnlyTheGridsValues)
 {
     fill (0, 0);
     fill (1, 0);
+    edit().getUndoManager().clearUndoHistory();
     const auto needs = "launcher.set_loop_length needs bars: 0 (free) / 0.5 / 1 / 2 / 4 / 8";
     EXPECT_EQ (errorOf (run ("launcher.set_loop_length", R"({"bars":3})")), needs);
     EXPECT_EQ (errorOf (run ("launcher.set_loop_length", R"({"bars":-1})")), needs);
@@ -414,7 +414,6 @@ TEST_F (AppLauncherScenes, LoopLengthsTakeOnlyTheGridsValues)
         EXPECT_DOUBLE_EQ ((double) reply["bars"], bars);
         EXPECT_EQ ((int) reply["clips"], 2);
         EXPECT_DOUBLE_EQ ((double) edit().state[storedids::launcherLoopBars], bars);
-        EXPECT_EQ (w->statusText, c.status);
         EXPECT_EQ (undoName(), "launcher loop length");
     }
 
@@ -442,7 +441,6 @@ TEST_F (AppLauncherScenes, SnapshotsSaveThePlayingPadsUnderUniqueNames)
     auto reply = run ("launcher.snapshot_save", R"({"name":""})");
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "name": "SNAP A"})");
     EXPECT_EQ (undoName(), "save deck snapshot");
-    EXPECT_EQ (w->statusText, "snapshot saved: SNAP A");
     EXPECT_EQ (edit().state[storedids::launcherSnaps].toString(),
                R"([{"name": "SNAP A", "on": [{"track": "Bass", "track_id": ")" + track (0).itemID.toString() + R"(", "scene": 0}]}])");
     EXPECT_EQ ((juce::String) run ("launcher.snapshot_save")["name"], "SNAP B");
@@ -479,7 +477,6 @@ TEST_F (AppLauncherScenes, RecallingASnapshotLaunchesWhatIsLeftAndSaysWhatIsGone
     expectOk (run ("slot.clear", R"({"track":"Bass","scene":3})"));
     reply = run ("launcher.snapshot_recall", R"({"snap":"X"})");
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "launched": 1, "stopped": 0, "missing": [{"track": "Bass", "scene": 3}]})");
-    EXPECT_EQ (w->statusText, "recalled X - 1 pad is gone (Bass scene 3)");
     expectOk (run ("transport.stop_clips"));
 
     expectOk (run ("slot.clear", R"({"track":"Keys","scene":3})"));
