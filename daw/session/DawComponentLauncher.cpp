@@ -12,6 +12,7 @@
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
@@ -94,6 +95,31 @@ void DawComponent::startDeckTransport()
     // The jam capture's start beat is set here once the capture can be armed.
     dawsession::parkOnLaunchGrid (*edit);
     transport.play (false);
+}
+
+void DawComponent::syncDeckStemsToLive()
+{
+    if (edit == nullptr)
+        return;
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        if (! dawsession::isDeckChannel (*track) || ! track->getClips().isEmpty())
+            continue;
+
+        const juce::File file (dawsession::liveSlotSource (*track));
+
+        if (file.existsAsFile() && file.getFullPathName() != dawsession::brainAudioSource (*track))
+            registerDeckSource (*track, file, 0.0);
+    }
+}
+
+double DawComponent::editPlayheadSeconds() const
+{
+    if (arrangeView != nullptr)
+        return arrangeView->playheadSeconds();
+
+    return edit != nullptr ? edit->getTransport().getPosition().inSeconds() : 0.0;
 }
 
 void DawComponent::tickLauncherSession()

@@ -62,10 +62,23 @@ void DawComponent::followTakesPlayed()
 //==============================================================================
 void DawComponent::armDeckFollow (const juce::String& snapshotName)
 {
-    deckFollowName = snapshotName;
+    deckFollowName.clear();
     deckFollowStart = 0.0;
     deckFollowLatched = false;
-    deckFollowArmed = snapshotName.isNotEmpty();
+    deckFollowArmed = false;
+
+    if (edit == nullptr || snapshotName.isEmpty())
+        return;
+
+    // Armed under the snapshot's stored name, and only when it has a follow.
+    const auto list = dawsession::launcherSnapshots (*edit);
+    const int index = dawsession::launcherSnapshotIndex (list, snapshotName);
+
+    if (index < 0 || ! list[index].getProperty ("follow", {}).isObject())
+        return;
+
+    deckFollowName = list[index].getProperty ("name", {}).toString();
+    deckFollowArmed = true;
 }
 
 void DawComponent::watchDeckFollow()

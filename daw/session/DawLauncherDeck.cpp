@@ -174,16 +174,9 @@ int dawsession::stopAllClips (te::Edit& edit)
 {
     int stopped = 0;
 
+    // Every clip is told to stop; only those that played or waited to play count.
     for (auto* track : te::getAudioTracks (edit))
-    {
-        auto slots = track->getClipSlotList().getClipSlots();
-        for (int i = 0; i < slots.size(); ++i)
-            if (auto handle = launcherHandleOf (*track, i))
-            {
-                handle->stop (std::nullopt);
-                ++stopped;
-            }
-    }
+        stopped += stopTrackClips (*track, std::nullopt);
 
     return stopped;
 }

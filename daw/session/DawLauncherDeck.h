@@ -41,7 +41,8 @@ namespace dawsession
         Answers the channels playing or launched. */
     int launchAllSlots (tracktion::engine::Edit&, std::optional<tracktion::engine::MonotonicBeat>,
                         const std::function<int (tracktion::engine::AudioTrack&)>& choose);
-    /** Stops every slot clip of the edit at once, playing or not; answers how many. */
+    /** Stops every slot clip of the edit at once; answers how many played or had anything
+        queued. */
     int stopAllClips (tracktion::engine::Edit&);
 
     /** While the transport stands: moves the playhead back to the launch-grid point at or

@@ -25,6 +25,7 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -129,6 +130,54 @@ std::vector<dawsession::SlotRecordRestore> dawsession::armSlotRecord (te::Edit& 
         for (auto* input : inputs)
             if (input->isMidi() == midi && pointAtPad (*input, *pad, track, false, midi, armed))
                 break;
+
+    return armed;
+}
+
+std::vector<dawsession::SlotRecordRestore> dawsession::armSessionRecord (te::Edit& edit,
+                                                                         std::vector<std::pair<te::AudioTrack*, int>>& pairs)
+{
+    std::vector<SlotRecordRestore> armed;
+    auto& transport = edit.getTransport();
+    transport.ensureContextAllocated();
+    auto* context = transport.getCurrentPlaybackContext();
+
+    if (context == nullptr)
+        return armed;
+
+    const auto inputs = context->getAllInputs();
+
+    for (auto* track : te::getAudioTracks (edit))
+    {
+        const auto name = track->getName();
+
+        if (name.startsWith ("bus:") || name.startsWith ("return:"))
+            continue;
+
+        const bool recordArmed = std::any_of (inputs.begin(), inputs.end(),
+                                              [track] (auto* input) { return input->isRecordingEnabled (track->itemID); });
+
+        if (! recordArmed)
+            continue;
+
+        const auto& slots = track->getClipSlotList();
+        int target = slots.getNumSlots();
+
+        for (int i = 0; i < slots.getNumSlots(); ++i)
+            if (auto* slot = slots.getSlot (i); slot == nullptr || slot->getClip() == nullptr)
+            {
+                target = i;
+                break;
+            }
+
+        auto records = armSlotRecord (edit, *track, target);
+
+        if (records.empty())
+            continue;
+
+        pairs.emplace_back (track, target);
+        armed.insert (armed.end(), records.begin(), records.end());
+    }
 
     return armed;
 }

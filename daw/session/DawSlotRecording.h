@@ -3,6 +3,7 @@
 #include "engine/model/EditItemID.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tracktion::engine
@@ -32,6 +33,13 @@ namespace dawsession
         track's destinations to be armed again; with none, the first input of the kind. Empty
         when nothing was armed (a pad outside 0..511, no playback context, no input). */
     std::vector<SlotRecordRestore> armSlotRecord (tracktion::engine::Edit&, tracktion::engine::AudioTrack&, int slot);
+
+    /** Arms every record-armed channel (an input records to it) to record into its first
+        empty pad (one past its last when all are filled); each armed (track, pad) goes to
+        `pairs` in track order. Answers every input pointed at a pad; empty without a
+        playback context or an armed channel. */
+    std::vector<SlotRecordRestore> armSessionRecord (tracktion::engine::Edit&,
+                                                     std::vector<std::pair<tracktion::engine::AudioTrack*, int>>& pairs);
 
     /** Takes the pad targets away again and re-arms the tracks; then heals whatever still
         points at a pad. Answers what the heal answers. */

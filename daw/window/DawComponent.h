@@ -1271,6 +1271,12 @@ public:
     void enterSessionPlayback (bool quantised);
     /** Parks on the launch grid and starts the transport, unless it plays. */
     void startDeckTransport();
+    /** Every channel without arrangement clips takes the file its deck plays (or is queued
+        to play) as its deck source, when that differs from the one it has. */
+    void syncDeckStemsToLive();
+    /** The playhead as the arrangement shows it (its frozen playhead while the deck owns
+        playback), else the transport's position; 0 without an edit. */
+    double editPlayheadSeconds() const;
     /** The session timer's launcher step: a pending session becomes one when the deck
         sounds (or is given up when the launch was cancelled), and a session re-asserts slot
         mode and the loop hold. */

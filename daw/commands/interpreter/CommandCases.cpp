@@ -28,6 +28,8 @@ namespace dawcmd
     void registerLauncherLoopCases (CaseTable&);
     void registerRackCases (CaseTable&);
     void registerLauncherSlotCases (CaseTable&);
+    void registerLauncherSceneCases (CaseTable&);
+    void registerLauncherSnapshotCases (CaseTable&);
     void registerInstrumentCases (CaseTable&);
     void registerSynthPresetCases (CaseTable&);
     void registerSamplerCases (CaseTable&);
@@ -70,6 +72,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerLauncherLoopCases,
                                                                               dawcmd::registerRackCases,
                                                                               dawcmd::registerLauncherSlotCases,
+                                                                              dawcmd::registerLauncherSceneCases,
+                                                                              dawcmd::registerLauncherSnapshotCases,
                                                                               dawcmd::registerInstrumentCases,
                                                                               dawcmd::registerSynthPresetCases,
                                                                               dawcmd::registerSamplerCases,

@@ -1,6 +1,10 @@
-// The Rizu Vuva's loop-length shortcuts: each sets the launcher's loop length through
-// launcher.set_loop_length, whose reply is theirs.
+// The Rizu Vuva's loop length (launcher.set_loop_length) and its shortcuts: each shortcut
+// sets the launcher's loop length through launcher.set_loop_length, whose reply is theirs.
 #include "daw/commands/interpreter/CommandCall.h"
+
+#include "daw/session/DawLauncherLoops.h"
+
+#include <cmath>
 
 namespace launcher_loop_detail
 {
@@ -19,6 +23,51 @@ namespace launcher_loop_detail
     {
         // The nested call runs the whole command frame again.
         return call.window.invokeCommand (setLoopLengthId, call.loopLengthArgs());
+    }
+
+    /** The loop lengths the deck takes, in bars (0: every clip its own length). */
+    constexpr double loopLengths[] = { 0.0, 0.5, 1.0, 2.0, 4.0, 8.0 };
+
+    juce::String loopLengthStatus (double bars)
+    {
+        if (bars == 0.0)
+            return "loop length: free (full clip)";
+
+        if (bars == 0.5)
+            return "loop length: 1/2 bar";
+
+        return "loop length: " + juce::String (juce::roundToInt (bars)) + (bars == 1.0 ? " bar" : " bars");
+    }
+
+    juce::var setLoopLength (DawComponent::CommandCall& call)
+    {
+        using Call = DawComponent::CommandCall;
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        const juce::String choices = "bars: 0 (free) / 0.5 / 1 / 2 / 4 / 8";
+
+        if (! call.hasArg ("bars"))
+            return call.needs (choices);
+
+        const auto& given = call.args["bars"];
+        const double bars = (double) given;
+        const bool known = (given.isInt() || given.isInt64() || given.isDouble())
+                            && std::any_of (std::begin (loopLengths), std::end (loopLengths), [bars] (double b) { return b == bars; });
+
+        if (! known)
+            return Call::fail (call.key + " needs " + choices);
+
+        call.beginStep ("launcher loop length");
+        const int clips = dawsession::applyLauncherLoopLength (*edit, bars);
+        call.window.setStatus (loopLengthStatus (bars));
+
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("bars", bars);
+        reply.getDynamicObject()->setProperty ("clips", clips);
+        return reply;
     }
 }
 
@@ -43,5 +92,7 @@ void registerLauncherLoopCases (CaseTable& table)
 {
     for (const auto& shortcut : launcher_loop_detail::loopShortcuts)
         table[shortcut.id] = launcher_loop_detail::loopShortcut;
+
+    table[launcher_loop_detail::setLoopLengthId] = launcher_loop_detail::setLoopLength;
 }
 }

@@ -107,17 +107,6 @@ namespace launcher_slot_commands_detail
         return newName;
     }
 
-    /** The arrangement's playhead: where the arrangement resumes while the deck owns
-        playback, else the transport's position. */
-    double arrangementPlayheadSeconds (DawComponent& window)
-    {
-        if (window.launcherPlayback)
-            return window.arrangementReturnSeconds;
-
-        auto* edit = window.getEdit();
-        return edit != nullptr ? edit->getTransport().getPosition().inSeconds() : 0.0;
-    }
-
     //==============================================================================
     juce::var setClip (Call& call)
     {
@@ -237,7 +226,7 @@ namespace launcher_slot_commands_detail
 
         auto& window = call.window;
         const bool given = call.hasArg ("start_s");
-        const double start = given ? (double) call.args["start_s"] : arrangementPlayheadSeconds (window);
+        const double start = given ? (double) call.args["start_s"] : window.editPlayheadSeconds();
 
         if (given && start < 0.0)
             return Call::fail ("slot.to_arrangement: start_s is before the start of the timeline");

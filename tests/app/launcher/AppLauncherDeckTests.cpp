@@ -89,7 +89,7 @@ TEST_F (AppLauncherModel, LaunchingAndStoppingPadsTracksScenesAndTheDeck)
     EXPECT_EQ (dawsession::launchAllSlots (*edit, at, [] (te::AudioTrack&) { return 3; }), 0) << "an empty chosen pad: no fallback";
     EXPECT_EQ (dawsession::launchAllSlots (*edit, at, [] (te::AudioTrack&) { return -1; }), 2);
     EXPECT_EQ (handleOf (0, 0)->getQueuedStatus(), te::LaunchHandle::QueueState::playQueued) << "the first filled pad";
-    EXPECT_EQ (dawsession::stopAllClips (*edit), 3);
+    EXPECT_EQ (dawsession::stopAllClips (*edit), 2) << "the two queued launches; the silent pad is not counted";
     EXPECT_FALSE (dawsession::anyLaunchedClipActive (*edit));
 }
 

@@ -543,3 +543,40 @@ TEST_F (AppLauncherSlotRecordCommand, AMidiTrackWithoutAMidiInputTakesTheFirstOn
         EXPECT_FALSE (input->isRecordingEnabled (keys->itemID)) << "no track arming was taken over, none is given back";
     }
 }
+
+TEST_F (AppLauncherSlotRecordCommand, ASessionRecordTakesEveryArmedChannelIntoItsNextEmptyPadAndPunchesOut)
+{
+    EXPECT_EQ (errorOf (run ("launcher.record")), "no record-armed track (arm one in its head card first)");
+
+    armTwoInputsOn (*vox);
+
+    // An arrangement take is not the session's to punch out.
+    {
+        run ("transport.record");
+        ASSERT_TRUE (transport().isRecording());
+        EXPECT_EQ (errorOf (run ("launcher.record")), "an arrangement take is rolling (stop it with transport.record)");
+        run ("transport.record");
+        ASSERT_FALSE (transport().isRecording());
+        transport().setPosition (te::TimePosition());
+    }
+
+    dawsession::g_slotTakeStartForTest = [] (te::Edit&) { return false; };
+    EXPECT_EQ (errorOf (run ("launcher.record")), "recording did not start - the engine refused the take, and nothing was "
+                                                  "recorded (the inputs are armed as they were)");
+    EXPECT_TRUE (w->pendingSlotTakes.empty());
+    EXPECT_TRUE (audioInputs()[0]->isRecordingEnabled (vox->itemID));
+    dawsession::g_slotTakeStartForTest = nullptr;
+
+    inputSine (0.5f);
+    const auto reply = run ("launcher.record");
+    EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "tracks": 1, "scene": 0})");
+    ASSERT_TRUE (transport().isRecording());
+    EXPECT_EQ (w->pendingSlotTakes.size(), 2u) << "both inputs of the channel";
+    EXPECT_TRUE (w->launcherPlayback);
+
+    runTicksFor (2.0);
+    EXPECT_EQ (juce::JSON::toString (run ("launcher.record"), true), R"({"ok": true})");
+    EXPECT_FALSE (transport().isRecording());
+    w->tickSlotRecordStop();
+    EXPECT_NE (padClip (*vox, 0), nullptr) << "the take landed in its pad";
+}
