@@ -17,9 +17,9 @@ namespace
     using Kind = EngineerPanel::FeedView::Kind;
     using FeedView = EngineerPanel::FeedView;
 
-    juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
+    juce::String paintText (const char* text)  { return juce::String::fromUTF8 (text); }
 
-    bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
+    bool nearColour (juce::Colour a, juce::Colour b, int tolerance = 6)
     {
         return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
                && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
@@ -32,7 +32,7 @@ namespace
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                n += near (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+                n += nearColour (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
 
         return n;
     }
@@ -301,7 +301,7 @@ TEST_F (AppEngineerPanelFeed, RetryAloneHasNoDotAndLiveLabelIsOrange)
 
 TEST_F (AppEngineerPanelFeed, PainterTexts)
 {
-    const auto dot = u8 (" \xc2\xb7 ");
+    const auto dot = paintText (" \xc2\xb7 ");
 
     struct Live { const char* runText; juce::uint32 ms; double cost; bool estimate; const char* label; juce::String clock; };
     const Live lives[] = {
@@ -309,12 +309,12 @@ TEST_F (AppEngineerPanelFeed, PainterTexts)
         { "mixing \xc2\xb7 pass 2", 75000, 0.0, false, "MIXING", "pass 2" + dot + "1:15" },
         { "mixing", 5000, 0.05, false, "MIXING", "0:05" + dot + "$0.050" },
         { "mixing", 5000, 1.5, false, "MIXING", "0:05" + dot + "$1.50" },
-        { "mixing", 5000, 1.5, true, "MIXING", "0:05" + dot + u8 ("\xe2\x89\x88 API $1.50") },
+        { "mixing", 5000, 1.5, true, "MIXING", "0:05" + dot + paintText ("\xe2\x89\x88 API $1.50") },
     };
 
     for (const auto& c : lives)
     {
-        const auto t = FeedView::liveText (u8 (c.runText), c.ms, c.cost, c.estimate);
+        const auto t = FeedView::liveText (paintText (c.runText), c.ms, c.cost, c.estimate);
         EXPECT_EQ (t.label, c.label) << c.runText;
         EXPECT_EQ (t.clock, c.clock) << c.runText;
     }
@@ -341,7 +341,7 @@ TEST_F (AppEngineerPanelFeed, PainterTexts)
         { [&] (EngineerPanel& p) { p.feed.add (toolLine ("set", 4, false)); }, "4 moves" },
         { [&] (EngineerPanel& p) { p.feed.add (toolLine ("read", 1, false)); p.feed.add (toolLine ("Measure", 1, false)); }, "" },
         { [&] (EngineerPanel& p) { p.feed.add (Block::move (move ("A"), 0)); p.deltaLine ("-14", "-11 LUFS"); },
-          "1 move" + dot + u8 ("\xe2\x86\x92 -11 LUFS") },
+          "1 move" + dot + paintText ("\xe2\x86\x92 -11 LUFS") },
     };
 
     for (const auto& c : folds)
@@ -365,7 +365,7 @@ TEST_F (AppEngineerPanelFeed, StartScreenTracksStartersAndTyping)
     };
 
     for (const auto& c : counts)
-        EXPECT_EQ (FeedView::trackCountText (c.drawn, c.known), u8 (c.text));
+        EXPECT_EQ (FeedView::trackCountText (c.drawn, c.known), paintText (c.text));
 
     EXPECT_EQ (FeedView::starterPrompts(), (juce::StringArray { "balance the mix", "vocals sit better", "punchier drums" }));
 
@@ -625,7 +625,7 @@ TEST_F (AppEngineerPanelFeedClicks, FoldJumpPicturesSoundsAndAnswers)
     press (q, 101);
     EXPECT_EQ (feed().blocks[(size_t) q].answered, -1);
     EXPECT_EQ (feed().blocks.back().text,
-               u8 ("answer that once the engineer has finished \xe2\x80\x94 the card stays live until then"));
+               paintText ("answer that once the engineer has finished \xe2\x80\x94 the card stays live until then"));
     idle = true;
     press (q, 101);
     EXPECT_EQ (feed().blocks[(size_t) q].answered, 1);
@@ -670,7 +670,7 @@ TEST_F (AppEngineerPanelFeedClicks, TooltipsSearchAndScroll)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (tipOf (c.kind, c.code), u8 (c.text)) << c.code;
+        EXPECT_EQ (tipOf (c.kind, c.code), paintText (c.text)) << c.code;
 
     Block tool;
     tool.kind = Kind::tool;
@@ -690,4 +690,45 @@ TEST_F (AppEngineerPanelFeedClicks, TooltipsSearchAndScroll)
     EXPECT_EQ (port->getViewPositionY(), blockTop (target) - 60);
     feed().scrollBlockIntoView (0);
     EXPECT_EQ (port->getViewPositionY(), 0);
+}
+
+TEST_F (AppEngineerPanelFeedClicks, StartScreenClicks)
+{
+    std::vector<std::pair<juce::String, bool>> sent;
+    bool idle = false;
+    panel.onSend = [&] (const juce::String& m, bool agent) { sent.push_back ({ m, agent }); };
+    panel.isIdle = [&] { return idle; };
+    panel.setObservations ({ { "the vocal is buried", "lift it", "lift the vocal 2 dB" } });
+    feed().observationsShownAt = 0;
+    panel.editor.setText ("half typ");
+    paintFeed();
+
+    ASSERT_EQ (feed().starterZones.size(), 3);
+    ASSERT_EQ (feed().observationZones.size(), 1);
+    const auto starter = feed().starterZones[1].getCentre();
+    EXPECT_EQ (feed().tooltipAt (starter), "Try this\nSends the prompt as written.");
+    EXPECT_EQ (feed().tooltipAt (feed().observationZones[0].getCentre()),
+               "Observation\nThe verb IS the action: runs this finding as a pre-scoped brief.");
+    feed().mouseMove (event (starter));
+    EXPECT_EQ (feed().hoverStarter, 1);
+    feed().mouseDown (event (starter));
+    EXPECT_EQ (panel.editor.getText(), "vocals sit better");
+    EXPECT_EQ (panel.editor.getCaretPosition(), panel.editor.getText().length());
+    EXPECT_TRUE (sent.empty()) << "a starter is never sent";
+
+    feed().mouseDown (event (feed().observationZones[0].getCentre()));
+    ASSERT_EQ (feed().blocks.size(), 1u) << "the busy line replaces the screen";
+    EXPECT_EQ (feed().blocks[0].text, paintText ("the engineer is busy \xe2\x80\x94 try that when it has finished"));
+    EXPECT_TRUE (sent.empty());
+
+    panel.clearFeed();
+    idle = true;
+    panel.agentMode = true;
+    paintFeed();
+    feed().mouseDown (event (feed().observationZones[0].getCentre()));
+    ASSERT_EQ (feed().blocks.size(), 1u);
+    EXPECT_EQ ((int) feed().blocks[0].kind, (int) Kind::user);
+    EXPECT_EQ (feed().blocks[0].text, "lift the vocal 2 dB");
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0], std::make_pair (juce::String ("lift the vocal 2 dB"), true));
 }

@@ -73,7 +73,7 @@ namespace
 
 TEST_F (AppSamplerCrop, TheRegionBecomesANewFileThatThenPlaysWhole)
 {
-    auto kick = writeRamp ("kick.wav", 1.0, rate);
+    auto kick = writeRamp ("kick.wav", 1.0, sampler_fixture::rate);
     ASSERT_EQ (sampler->setSample (kick, 60), "");
     sampler->setRegion (0.25, 0.75);
     sampler->setSlices ({ 0.3 });
@@ -91,7 +91,7 @@ TEST_F (AppSamplerCrop, TheRegionBecomesANewFileThatThenPlaysWhole)
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->numChannels, 2u);
         EXPECT_EQ (reader->bitsPerSample, 24u);
-        EXPECT_EQ (reader->sampleRate, rate);
+        EXPECT_EQ (reader->sampleRate, sampler_fixture::rate);
         EXPECT_EQ (reader->lengthInSamples, 24000);
     }
     auto audio = qtest::audio::read (written);
@@ -109,7 +109,7 @@ TEST_F (AppSamplerCrop, TheRegionBecomesANewFileThatThenPlaysWhole)
     set ("releaseMs", 1.0);
     auto out = play ({ on (0, 60) }, 36000);
     EXPECT_NEAR (out.getSample (0, 0), -0.25f, 0.02f);
-    EXPECT_NEAR (lastSoundOf (out, 1.0e-3f) / rate, 0.5, 0.005);
+    EXPECT_NEAR (lastSoundOf (out, 1.0e-3f) / sampler_fixture::rate, 0.5, 0.005);
 
     // A second crop of the same sample takes the next name.
     ASSERT_TRUE (sampler->setSample (kick, 60).isEmpty());
@@ -120,7 +120,7 @@ TEST_F (AppSamplerCrop, TheRegionBecomesANewFileThatThenPlaysWhole)
 
 TEST_F (AppSamplerCrop, AReversedRegionIsWrittenForwardAndStillPlaysReversed)
 {
-    ASSERT_EQ (sampler->setSample (writeRamp ("ramp.wav", 1.0, rate), 60), "");
+    ASSERT_EQ (sampler->setSample (writeRamp ("ramp.wav", 1.0, sampler_fixture::rate), 60), "");
     sampler->setReverse (true);
     // In playing order 0..0.5 is the file's second half, played backwards.
     sampler->setRegion (0.0, 0.5);
@@ -168,7 +168,7 @@ TEST_F (AppSamplerCrop, WhatCannotBeCroppedIsRefused)
 
 TEST_F (AppSamplerCrop, AFailedWriteLeavesNoFileAndTheSamplerAsItWas)
 {
-    auto kick = writeRamp ("kick.wav", 1.0, rate);
+    auto kick = writeRamp ("kick.wav", 1.0, sampler_fixture::rate);
     ASSERT_EQ (sampler->setSample (kick, 60), "");
     sampler->setRegion (0.1, 0.9);
     const auto before = sampler->state.createCopy();
