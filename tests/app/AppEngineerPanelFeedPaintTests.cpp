@@ -37,6 +37,13 @@ namespace
         return n;
     }
 
+    juce::Array<EngineerPanel::Obs> oneCard (const char* text, const char* action, const char* prompt)
+    {
+        juce::Array<EngineerPanel::Obs> cards;
+        cards.add (EngineerPanel::Obs { text, action, prompt });
+        return cards;
+    }
+
     bool allBackground (const juce::Image& image, juce::Rectangle<int> area)
     {
         area = area.getIntersection (image.getBounds());
@@ -385,10 +392,10 @@ TEST_F (AppEngineerPanelFeed, StartScreenTracksStartersAndTyping)
     ASSERT_EQ (feed().starterZones.size(), 2) << "the third does not fit";
     EXPECT_FALSE (allBackground (image, { 28 + a0 + 10 + a1 + 2, 300 - 26, 8, 18 })) << "the dot after the second";
 
-    panel.setObservations ({ { "the mix peaks at -0.1 dBFS", "pull it down", "lower the master" } });
+    panel.setObservations (oneCard ("the mix peaks at -0.1 dBFS", "pull it down", "lower the master"));
     const auto shown = feed().observationsShownAt;
     EXPECT_EQ (shown, now);
-    panel.setObservations ({ { "the mix peaks at -0.1 dBFS", "other", "other prompt" } });
+    panel.setObservations (oneCard ("the mix peaks at -0.1 dBFS", "other", "other prompt"));
     EXPECT_EQ (feed().observations[0].prompt, "lower the master") << "the same texts keep the old cards";
 
     const auto bodyFont = FeedView::proseFont();
@@ -698,7 +705,7 @@ TEST_F (AppEngineerPanelFeedClicks, StartScreenClicks)
     bool idle = false;
     panel.onSend = [&] (const juce::String& m, bool agent) { sent.push_back ({ m, agent }); };
     panel.isIdle = [&] { return idle; };
-    panel.setObservations ({ { "the vocal is buried", "lift it", "lift the vocal 2 dB" } });
+    panel.setObservations (oneCard ("the vocal is buried", "lift it", "lift the vocal 2 dB"));
     feed().observationsShownAt = 0;
     panel.editor.setText ("half typ");
     paintFeed();
@@ -724,9 +731,15 @@ TEST_F (AppEngineerPanelFeedClicks, StartScreenClicks)
     panel.clearFeed();
     idle = true;
     panel.agentMode = true;
-    paintFeed();
+    feed().setSize (418, 880);
+    {
+        juce::Image screen (juce::Image::ARGB, 418, 880, true);
+        juce::Graphics g (screen);
+        feed().paint (g);
+    }
+    ASSERT_EQ (feed().observationZones.size(), 1) << "the screen again once the feed is cleared";
     feed().mouseDown (event (feed().observationZones[0].getCentre()));
-    ASSERT_EQ (feed().blocks.size(), 1u);
+    ASSERT_EQ (feed().blocks.size(), 1u) << feed().observationZones[0].toString() << " starters " << feed().starterZones.size() << " h " << feed().getHeight() << " sent " << sent.size() << " obs " << feed().observations.size();
     EXPECT_EQ ((int) feed().blocks[0].kind, (int) Kind::user);
     EXPECT_EQ (feed().blocks[0].text, "lift the vocal 2 dB");
     ASSERT_EQ (sent.size(), 1u);
