@@ -60,6 +60,7 @@ void DawComponent::mirrorEngineerBusyAndContext()
     {
         panel.busy = turnBusy;
         panel.refreshSendButton();
+        panel.workingChanged();
         panel.repaint();
     }
 
@@ -117,7 +118,15 @@ void DawComponent::mirrorEngineerKeyAndCards()
     // 5. Observation cards while the chat is empty.
     // (The master meter gives no stereo width yet: the nearly-mono card waits for it.)
     if (panel.feedIsEmpty() && countTicksTo (observationTicks, observationRebuildAt))
+    {
         observationCard = computeObservations (live, -1.0f);
+        juce::Array<EngineerPanel::Obs> cards;
+
+        for (const auto& o : observationCard)
+            cards.add ({ o.text, o.verb, o.brief });
+
+        panel.setObservations (cards);
+    }
 
     // 6. The chat transcript.
     if (countTicksTo (chatSaveTicks, chatSaveTicksMark))

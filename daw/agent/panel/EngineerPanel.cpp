@@ -8,6 +8,8 @@ EngineerPanel::EngineerPanel() : feed (*this)
     feedViewport.setViewedComponent (&feed, false);
     feedViewport.setScrollBarsShown (true, false);
     addAndMakeVisible (feedViewport);
+    editor.getProperties().set ("noBorder", true);
+    addAndMakeVisible (editor);
 }
 
 EngineerPanel::~EngineerPanel()
@@ -32,18 +34,50 @@ void EngineerPanel::timerCallback()
 {
     flushStream();
 
-    // The timer runs while a run is live, text streams or a block is still being revealed.
-    const auto now = feedclock::now();
-    bool revealing = false;
+    if (soundPlaying)
+    {
+        soundPlaying = false;
 
-    for (const auto& block : feed.blocks)
-        if (block.revealAt != 0 && (juce::int32) (now - block.revealAt) < 4000)
-            revealing = true;
+        if (isSoundPlaying)
+            for (const auto& b : feed.blocks)
+            {
+                for (const auto& file : b.soundFiles)
+                    if (isSoundPlaying (file))
+                    {
+                        soundPlaying = true;
+                        break;
+                    }
 
-    if (! isLive() && streamPending.isEmpty() && ! revealing)
-        stopTimer();
+                if (soundPlaying)
+                    break;
+            }
+
+        feed.repaint();
+
+        if (soundPlaying)
+            return;
+    }
+
+    // The timer runs while a run is live, text streams, the feed still animates or a
+    // turn is working.
+    if (! isLive() && ! feed.animating() && streamBlock < 0 && streamPending.isEmpty())
+    {
+        if (! busy)
+            stopTimer();
+
+        return;
+    }
 
     feed.repaint();
+}
+
+void EngineerPanel::putStarter (const juce::String& prompt)
+{
+    editor.setText (prompt, false);
+    editor.moveCaretToEnd();
+
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
 }
 
 void EngineerPanel::clearFeed()

@@ -31,8 +31,16 @@ public:
         juce::String key, head, unit, item;
     };
 
+    /** One observation card of the empty feed: the finding, its action caption and the
+        message sent when it is clicked. */
+    struct Obs
+    {
+        juce::String text, action, prompt;
+    };
+
     /** The feed: the block list, its live row and its measuring. */
-    class FeedView : public juce::Component
+    class FeedView : public juce::Component,
+                     public juce::TooltipClient
     {
     public:
         explicit FeedView (EngineerPanel& owner);
@@ -81,6 +89,9 @@ public:
             Block (Block&&) = default;
             Block& operator= (Block&&) = default;
 
+            /** The texts the session search looks through, joined by single blanks. */
+            juce::String searchText() const;
+
             /** A move block from a move, revealed from the given time. */
             static Block move (const Move& m, juce::uint32 revealAt);
             /** A plan block. */
@@ -90,11 +101,70 @@ public:
             JUCE_DECLARE_NON_COPYABLE (Block)
         };
 
+        /** One click zone of the last paint: the block, its area in feed coordinates and
+            the action code (0 "undo run", 1 "a/b", 2 "jump", 3 "do it", 4 "retry",
+            5 "skip", 6 "STOP", 7 "print to audio + auto mix", -1 a move's row, -2 the
+            head of an exchange, 100 + i an answer, 200 + i a sound, 300 + i a picture). */
+        struct Zone
+        {
+            juce::int32 block = -1;
+            juce::Rectangle<int> area;
+            juce::int32 code = 0;
+        };
+
         std::vector<Block> blocks;
         int liveIndex = -1;
         juce::uint32 liveStartMs = 0;
         int laidOutWidth = 0;
-        int hoverBlock = -1, hoverAction = -1, hoverStarter = -1;
+        int hoverBlock = -1, hoverAction = -1, hoverStarter = -1, hoverObservation = -1;
+        /** The zones the last paint of a non-empty feed drew, in paint order. */
+        std::vector<Zone> zones;
+        /** The "a/b" word is held down. */
+        bool compareHeld = false;
+
+        // ---- the start screen of an empty feed
+        /** The observation cards the screen types out. */
+        juce::Array<Obs> observations;
+        /** When the current observations arrived (0: shown without typing). */
+        juce::uint32 observationsShownAt = 0;
+        /** The starter prompts and observation action phrases of the last paint of the screen. */
+        juce::Array<juce::Rectangle<int>> starterZones, observationZones;
+        /** The three starter prompts, in order. */
+        static const juce::StringArray& starterPrompts();
+        /** The count after the track row: "+" and the names not drawn, then "· " and the count. */
+        static juce::String trackCountText (int drawn, int known);
+        void paintConsole (juce::Graphics& g);
+
+        // ---- painting
+        void paint (juce::Graphics& g) override;
+        void paintBlock (juce::Graphics& g, Block& block, int index, juce::Rectangle<int> area, juce::uint32 nowMs);
+        void paintPictures (juce::Graphics& g, const Block& block, int index, int x, int y);
+        static void promptMark (juce::Graphics& g, juce::Rectangle<int> r, juce::Colour c);
+        /** The one-line summary of the exchange whose user line is at index. */
+        juce::String foldSummary (int index) const;
+        static juce::Font proseFont();
+        static juce::Font rowFont();
+        /** The feed still needs frames: a live run, observations being typed, a block revealing. */
+        bool animating() const;
+
+        // ---- the mouse
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        juce::String getTooltip() override;
+        juce::String tooltipAt (juce::Point<int> p) const;
+        /** Scrolls so that the block's top lands 60 px below the top of the view. */
+        void scrollBlockIntoView (int index);
+
+        /** The live row's texts: the upper-case label and the clock line (pass, run time, spend). */
+        struct LiveText
+        {
+            juce::String label, clock;
+        };
+        static LiveText liveText (const juce::String& runText, juce::uint32 runMs, double costUsd, bool estimate);
+        /** Minutes, ":" and two-digit seconds of a run time in milliseconds. */
+        static juce::String runClock (juce::uint32 runMs);
 
         /** Appends a block, trims the list past 1240 blocks into the saved head, relayouts. */
         void add (Block block);
@@ -172,6 +242,23 @@ public:
     /** Closes the waiting tool line of that call number without a result, showing reason. */
     void settleTool (int callNumber, const juce::String& reason);
     bool isLive() const noexcept                          { return feed.liveIndex >= 0; }
+    /** The 30 Hz animation timer runs. */
+    bool animationRunning() const noexcept                { return isTimerRunning(); }
+
+    // ---- the feed's actions (an index past the end does nothing)
+    bool pressDoIt (size_t index);
+    bool pressRetry (size_t index);
+    bool pressPrintMidi (size_t index);
+    void pressPicture (size_t index, int picture);
+    void pressSound (size_t index, int sound);
+    void answerQuestion (size_t index, int option);
+    /** Sends observation index of the empty feed as the user's message. */
+    void runObservation (int index);
+    /** Puts a starter prompt into the composer in place of what was typed, caret at its end. */
+    void putStarter (const juce::String& prompt);
+
+    /** The composer's message box. */
+    juce::TextEditor editor;
 
     // ---- streamed reply text
     void streamDelta (const juce::String& turnId, const juce::String& delta);
@@ -235,8 +322,25 @@ public:
     };
 
     /** The tracks the panel offers to mention (the first ordinary tracks). */
-    void setTracks (const juce::Array<KnownTrack>& known)  { tracks = known; }
-    const juce::Array<KnownTrack>& getTracks() const noexcept { return tracks; }
+    void setTracks (const juce::Array<KnownTrack>& known)
+    {
+        knownTracks = known;
+
+        if (feedIsEmpty())
+            feed.repaint();
+    }
+    const juce::Array<KnownTrack>& getTracks() const noexcept { return knownTracks; }
+    juce::Array<KnownTrack> knownTracks;
+
+    /** Takes the cards unless they hold the same texts as the shown ones (then the typing
+        is not started again). */
+    void setObservations (const juce::Array<Obs>& cards);
+
+    /** The file of a stored picture name: "~/…" and absolute paths as they are, else
+        under the chats folder (the empty file without one). */
+    juce::File pictureFile (const juce::String& name) const;
+    /** Draws a picture file into r, reduced to fit and centred (a crossed box without one). */
+    static void paintThumb (juce::Graphics& g, const juce::File& file, juce::Rectangle<int> r);
 
     /** A context token of the composer: a track, a device, the time selection or a
         picture the message means. */
@@ -255,9 +359,6 @@ public:
         juce::Colour colour;
     };
 
-    /** Re-resolves a track or device token (kind, target); set by the window. */
-    std::function<TokenResolution (const juce::String&, const juce::String&)> resolveToken;
-
     /** Appends a token unless one of the same kind and target is there. */
     void addToken (const juce::String& kind, const juce::String& target, const juce::String& label, juce::Colour colour,
                    const juce::String& hint);
@@ -267,6 +368,56 @@ public:
     /** A renamed track: its track tokens and the device tokens on it follow the new name. */
     void retargetTokens (const juce::String& oldName, const juce::String& newName);
     const juce::Array<Token>& getTokens() const noexcept  { return tokens; }
+
+    // ---- what the panel asks of the window (an unset callback is never called)
+    std::function<void (const juce::String& message, bool agentMode)> onSend;
+    std::function<void (const juce::String& brief)> onAutoMix;
+    std::function<void()> onReference;
+    std::function<void (const juce::String& model, const juce::String& effort)> onLlmChanged;
+    std::function<void (bool fast)> onFastChanged;
+    std::function<void (bool agentMode)> onModeChanged;
+    std::function<void()> onCancelRun;
+    /** Plays the sound, or stops it while it plays. */
+    std::function<void (const juce::String& path)> onPlaySound;
+    std::function<bool (const juce::String& path)> isSoundPlaying;
+    std::function<bool (const juce::File&)> acceptsPictureFile;
+    std::function<void (const juce::StringArray& paths)> onPictureFiles;
+    /** Attaches pasted pictures; true when it took the key. */
+    std::function<bool()> onPastePictures;
+    std::function<void (const juce::File&)> onOpenPicture;
+    /** The folder the edit's chat pictures are stored under. */
+    std::function<juce::File()> chatsFolder;
+    std::function<void()> onVoice;
+    std::function<void()> onStopDictation;
+    std::function<void (const juce::String& gesture)> onUndoMove;
+    /** The mix as it was before the run (true) and back (false). */
+    std::function<void (bool before)> onCompare;
+    std::function<void (const juce::String& target, const juce::String& device)> onJump;
+    std::function<void()> onAttach;
+    std::function<bool (const juce::var& plan, const juce::String& text)> onApplyPlan;
+    std::function<void()> onSkip;
+    std::function<bool (const juce::String& message, bool askMode)> onRetry;
+    std::function<bool (const juce::String& brief)> onPrintMidi;
+    /** A sent message and a retried one are added to the feed. */
+    bool echoUserLines = true;
+    /** The Ask and Agent buttons show. */
+    bool showModeToggle = true;
+    /** No agent turn runs and the errand thread is idle. */
+    std::function<bool()> isIdle;
+    /** Re-resolves a track or device token (kind, target); set by the window. */
+    std::function<TokenResolution (const juce::String&, const juce::String&)> resolveToken;
+    std::function<void()> onNewSession;
+    std::function<void (const juce::String& id)> onOpenSession;
+    std::function<void (const juce::String& id, const juce::String& title)> onRenameSession;
+    std::function<void (const juce::String& id)> onDeleteSession;
+    std::function<void (bool open)> onRailOpenChanged;
+    std::function<juce::var (const juce::String& query)> onSearchSessions;
+
+    /** Agent mode (true) or Ask mode (false). */
+    bool agentMode = true;
+    /** A feed sound was started and may still play. */
+    bool soundPlaying = false;
+
 
     // What the session timer mirrors into the panel on every tick.
     /** An agent turn is busy (the composer's busy state); the line saying what it does. */
@@ -302,6 +453,8 @@ public:
     /** Refreshes the send button for the busy state (the button comes with the full composer). */
     void refreshSendButton()                              { ++sendButtonRefreshes; }
     int sendButtonRefreshes = 0;
+    /** The working state changed: the timer runs to pulse the status light. */
+    void workingChanged()                                 { startAnimation(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -310,7 +463,6 @@ private:
     juce::Viewport feedViewport;
     bool rail = true;
     juce::var sessionList;
-    juce::Array<KnownTrack> tracks;
     juce::Array<Token> tokens;
 
     void timerCallback() override;
