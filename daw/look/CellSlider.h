@@ -34,7 +34,10 @@ public:
 
     bool isDragging() const noexcept  { return dragging; }
 
+protected:
+    /** A drag of the cell (or of a derived cell's own gesture) is under way. */
+    bool dragging = false;
+
 private:
     double dragStartValue = 0.0;
-    bool dragging = false;
 };

@@ -30,7 +30,7 @@ namespace head_column_detail
 
         const auto* cell = dynamic_cast<CellSlider*> (&widget);
 
-        if (widget.isMouseButtonDown() || (cell != nullptr && cell->dragging))
+        if (widget.isMouseButtonDown() || (cell != nullptr && cell->isDragging()))
             return false;
 
         widget.setValue (model, juce::dontSendNotification);
