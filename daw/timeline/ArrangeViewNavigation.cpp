@@ -36,10 +36,6 @@ namespace arrange_view_navigation_detail
             view.zoomHistory.erase (view.zoomHistory.begin());
     }
 
-    double clampZoom (const ArrangeView& view, double z)
-    {
-        return juce::jlimit (ArrangeView::zMin (view.viewLen), ArrangeView::zMax (view.viewLen), z);
-    }
 }
 
 //==============================================================================
@@ -165,7 +161,7 @@ void ArrangeView::zoomTimeStep (double factor)
     pushState (*this);
 
     const double across = (anchor - viewStart) / std::max (visible, 1e-9);
-    zoom = clampZoom (*this, zoom * factor);
+    zoom = clampZoom (zoom * factor);
     const double nowVisible = visibleSeconds();
     viewStart = clampScroll (*this, anchor - juce::jlimit (0.0, 1.0, across) * nowVisible, nowVisible);
     followSuspended = true;
@@ -185,7 +181,7 @@ void ArrangeView::zoomToSelection()
     const double pad = 0.05 * (timeSelection.end - timeSelection.start);
     const double start = std::max (timeSelection.start - pad, 0.0);
     const double span = std::max (timeSelection.end + pad - start, 0.001);
-    zoom = clampZoom (*this, lengthOf (*this) / span);
+    zoom = clampZoom (lengthOf (*this) / span);
     viewStart = clampScroll (*this, start, visibleSeconds());
     repaint();
 }
@@ -199,7 +195,7 @@ void ArrangeView::zoomBack()
 
     const auto [visible, scroll] = zoomHistory.back();
     zoomHistory.pop_back();
-    zoom = clampZoom (*this, lengthOf (*this) / std::max (visible, 1e-6));
+    zoom = clampZoom (lengthOf (*this) / std::max (visible, 1e-6));
     viewStart = clampScroll (*this, std::max (scroll, 0.0), visibleSeconds());
     followSuspended = true;
     repaint();
@@ -220,7 +216,7 @@ void ArrangeView::fitWidth()
         target = std::max ({ target, 0.0, 8.0 });
     }
 
-    zoom = clampZoom (*this, lengthOf (*this) / target);
+    zoom = clampZoom (lengthOf (*this) / target);
     viewStart = 0.0;
     followSuspended = true;
     repaint();
