@@ -342,7 +342,7 @@ void DawComponent::takeExtractedGroove (const juce::var& reply, const ExtractGro
                 // The clip's proxy renders anew with its groove: the view watches for it.
                 if (arrangeView != nullptr)
                 {
-                    arrangeView->proxyWatchCount = proxyWatchTicks;
+                    arrangeView->proxyWatchTicks = proxyWatchTicks;
                     arrangeView->repaint();
                 }
             }

@@ -124,7 +124,7 @@ void DawComponent::syncSurfaceLights()
 
     const bool armed = automationArmed();
     const bool snap = arrangeView != nullptr && arrangeView->snapOn;
-    const bool follow = arrangeView != nullptr && arrangeView->followOn;
+    const bool follow = arrangeView != nullptr && arrangeView->followPlayhead;
     const int bits = (armed ? 1 : 0) | (snap ? 2 : 0) | (follow ? 4 : 0);
 
     if (bits == surfaceLightBits)

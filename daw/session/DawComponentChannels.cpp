@@ -224,10 +224,12 @@ void DawComponent::applyGlobalTempo (double bpm, double atSeconds)
         return;
 
     auto& tempo = atSeconds >= 0 ? sequence.getTempoAt (te::TimePosition::fromSeconds (atSeconds)) : *sequence.getTempo (0);
+    const double oldBpm = tempo.getBpm();
     tempo.setBpm (juce::jlimit (dawcomponent_channels_detail::minBpm, dawcomponent_channels_detail::maxBpm, bpm));
 
+    // The arrangement keeps the same music in view.
     if (arrangeView != nullptr)
-        arrangeView->repaint();
+        arrangeView->tempoRescaledFrom (tempo.getStartTime().inSeconds(), oldBpm, tempo.getBpm());
 
     repaint();
 }

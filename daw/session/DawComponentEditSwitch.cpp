@@ -341,6 +341,9 @@ void DawComponent::releaseEditTenants()
     endMidiLearn ({});
 
     // The arrangement and its header rows read the edit; buildArrangeView makes them anew.
+    if (arrangeView != nullptr)
+        arrangeView->releaseEdit();
+
     arrangeView.reset();
     trackHeads.reset();
 }

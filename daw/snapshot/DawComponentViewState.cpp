@@ -193,16 +193,16 @@ juce::var DawComponent::arrangeViewVar() const
     if (arrangeView == nullptr)
         return juce::var (view);
 
-    view->setProperty ("start_s", arrangeView->scrollS);
-    view->setProperty ("end_s", arrangeView->scrollS + arrangeView->visibleSeconds());
-    view->setProperty ("follow", arrangeView->followOn);
+    view->setProperty ("start_s", arrangeView->viewStart);
+    view->setProperty ("end_s", arrangeView->viewStart + arrangeView->visibleSeconds());
+    view->setProperty ("follow", arrangeView->followPlayhead);
 
     if (arrangeView->drawMode)
         view->setProperty ("draw_mode", true);
 
     gridStateInto (*view);
 
-    if (arrangeView->autoEditMode)
+    if (arrangeView->automationEdit)
         view->setProperty ("automation_edit", true);
 
     return juce::var (view);

@@ -11,6 +11,8 @@
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/ChordClip.h"
 #include "engine/model/clips/PatternGenerator.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/playback/TransportControl.h"
 
 namespace te = tracktion::engine;
 
@@ -18,7 +20,7 @@ ArrangeView::ClipBox::ClipBox() = default;
 ArrangeView::ClipBox::~ClipBox() = default;
 
 ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layout)
-    : edit (e), laneLayout (layout)
+    : edit (e), layout (layout)
 {
     laneNames = std::move (names);
     rebuildClips();
@@ -28,6 +30,9 @@ ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layo
 ArrangeView::~ArrangeView()
 {
     stopTimer();
+
+    if (scrubbing && ! editReleased)
+        edit.getTransport().setUserDragging (false);
 
     // The thumbnails hold the edit; they go before it.
     clipBoxes.clear();
@@ -41,17 +46,17 @@ void ArrangeView::timerCallback()
 
 void ArrangeView::watchProxyRenders()
 {
-    if (proxyWatchCount <= 0 || gestureUnderway())
+    if (proxyWatchTicks <= 0 || gestureUnderway())
         return;
 
-    --proxyWatchCount;
+    --proxyWatchTicks;
 
     for (auto* box : clipBoxes)
     {
-        if (box->clip != nullptr && box->clip->getAudioFile().getFile() != box->sourceFile)
+        if (box->clip != nullptr && box->clip->getAudioFile().getFile() != box->file)
         {
             rebuildClips();
-            proxyWatchCount = 0;
+            proxyWatchTicks = 0;
             return;
         }
     }
@@ -66,9 +71,9 @@ void ArrangeView::paint (juce::Graphics&)
 void ArrangeView::resized()
 {
     const auto lanes = laneArea();
-    laneLayout.lanesTop = lanes.getY();
-    laneLayout.fit (lanes.getBottom());
-    laneLayout.clampScroll();
+    layout.lanesTop = lanes.getY();
+    layout.fit (masterTop());
+    layout.clampScroll();
 }
 
 void ArrangeView::mouseMove (const juce::MouseEvent&)  { resyncIfEditChanged(); }
@@ -77,35 +82,37 @@ void ArrangeView::mouseDown (const juce::MouseEvent&)  { resyncIfEditChanged(); 
 
 void ArrangeView::mouseUp (const juce::MouseEvent&)
 {
-    dragMode = 0;
-    dragBox = nullptr;
-    midiMoveClip = nullptr;
-    midiEditClip = nullptr;
-    rangePress = marqueeActive = false;
-    scrubbing = loopBraceDrag = overviewDrag = false;
-    autoGesture = false;
-    compSwipeRow = compBoundary = -1;
-    sectionDrag = tempoPointDrag = launcherHoverLane = markerDrag = -1;
+    pressMode = Mode::none;
+    pressedBox = nullptr;
+    moveTargetRow = noteMoveTargetRow = -1;
+    noteMoveClip = noteTrimClip = takePickClip = compBoundaryClip = nullptr;
+    sectionMoveClip = sectionResizeClip = nullptr;
+    pendingSelectionMove = marqueeActive = false;
+    scrubbing = autoEditActive = false;
+    loopGesture = overviewDragMode = 0;
+    takePickIndex = compBoundaryIndex = tempoDragIndex = launcherHit = -1;
+    markerDragId = {};
 }
 
 bool ArrangeView::gestureUnderway() const
 {
-    return dragMode != 0 || dragBox != nullptr || midiMoveClip != nullptr || midiEditClip != nullptr || rangePress
-        || marqueeActive || scrubbing || loopBraceDrag || overviewDrag || autoGesture
-        || compSwipeRow >= 0 || compBoundary >= 0 || sectionDrag >= 0 || tempoPointDrag >= 0
-        || launcherHoverLane >= 0 || markerDrag >= 0;
+    return pressMode != Mode::none || pressedBox != nullptr || noteMoveClip != nullptr || noteTrimClip != nullptr
+        || takePickClip != nullptr || compBoundaryClip != nullptr || sectionMoveClip != nullptr
+        || sectionResizeClip != nullptr || pendingSelectionMove || marqueeActive || scrubbing || autoEditActive
+        || loopGesture != 0 || overviewDragMode != 0 || tempoDragIndex >= 0 || launcherHit >= 0
+        || markerDragId.isValid();
 }
 
 //==============================================================================
-double ArrangeView::zMin (double viewLength)
+double ArrangeView::zMin (double viewLen)
 {
-    const double l = std::max (viewLength, 1.0);
+    const double l = std::max (viewLen, 1.0);
     return juce::jlimit (0.003, 1.0, l / std::max (1.5 * l, 300.0));
 }
 
-double ArrangeView::zMax (double viewLength)
+double ArrangeView::zMax (double viewLen)
 {
-    const double l = std::max (viewLength, 1.0);
+    const double l = std::max (viewLen, 1.0);
     return std::max (4.0 * l, 400.0);
 }
 
@@ -113,28 +120,88 @@ void ArrangeView::ensureViewLen (double length, bool shrink)
 {
     const double wanted = std::max (length, 1.0);
 
-    if (! viewLengthSet)
+    if (! viewLenSet)
     {
-        viewLengthSet = true;
-        viewLength = wanted;
-        zoom = juce::jlimit (zMin (viewLength), zMax (viewLength), 1.0);
+        // The first look: the whole edit with a little room, else sixteen bars (at least 8 s).
+        viewLenSet = true;
+        viewLen = wanted;
+        const double editLength = edit.getLength().inSeconds();
+        double span = editLength * 1.05;
+
+        if (editLength <= 0.5)
+        {
+            auto& tempo = edit.tempoSequence;
+            const double first = tempo.toBeats (te::TimePosition()).inBeats();
+            const double beats = 16.0 * std::max (1, tempo.getTimeSigAt (te::TimePosition()).getNumerator());
+            span = std::max (tempo.toTime (te::BeatPosition::fromBeats (first + beats)).inSeconds(), 8.0);
+        }
+
+        zoom = clampZoom (viewLen / std::max (span, 1e-6));
         return;
     }
 
-    if (wanted > viewLength || (shrink && wanted < viewLength))
+    if (wanted > viewLen)
     {
         // The visible span stays what it was: the zoom follows the new length.
-        const double span = viewLength / std::max (zoom, 0.0001);
-        viewLength = wanted;
-        zoom = juce::jlimit (zMin (viewLength), zMax (viewLength), viewLength / std::max (span, 1e-6));
-
-        if (shrink)
-        {
-            const double visible = viewLength / std::max (zoom, 0.0001);
-            const double extent = std::max ({ scrollExtentS, 1.5 * viewLength + 8.0, visible });
-            scrollS = juce::jlimit (0.0, std::max (0.0, extent - visible), scrollS);
-        }
+        zoom = clampZoom (zoom * wanted / viewLen);
+        viewLen = wanted;
     }
+    else if (shrink && wanted < viewLen - 0.000001)
+    {
+        zoom = juce::jlimit (0.0001, zMax (wanted), zoom * wanted / viewLen);
+        viewLen = wanted;
+        viewStart = clampViewStart (viewStart);
+    }
+}
+
+double ArrangeView::clampZoom (double z) const
+{
+    return juce::jlimit (zMin (viewLen), zMax (viewLen), z);
+}
+
+double ArrangeView::clampViewStart (double start) const
+{
+    const double l = std::max (viewLen, 1.0);
+    const double visible = l / std::max (zoom, 0.0001);
+    const double extent = std::max ({ 1.5 * l + 8.0, visible, scrollExtent });
+    return juce::jlimit (0.0, std::max (0.0, extent - visible), start);
+}
+
+void ArrangeView::tempoRescaledFrom (double anchor, double oldBpm, double newBpm)
+{
+    if (oldBpm <= 1.0 || newBpm <= 1.0 || std::abs (newBpm - oldBpm) < 0.000000001)
+        return;
+
+    const double ratio = newBpm / oldBpm;
+
+    // The same music stays in view: the times before the anchor keep theirs.
+    if (anchor <= 0.000001)
+    {
+        zoom = clampZoom (zoom * ratio);
+        viewStart = clampViewStart (viewStart / ratio);
+    }
+    else if (anchor <= viewStart)
+    {
+        zoom = clampZoom (zoom * ratio);
+        viewStart = clampViewStart (anchor + (viewStart - anchor) / ratio);
+    }
+
+    repaint();
+}
+
+void ArrangeView::releaseEdit()
+{
+    if (scrubbing)
+    {
+        edit.getTransport().setUserDragging (false);
+        scrubbing = false;
+    }
+
+    editReleased = true;
+
+    // The thumbnails hold the edit's files; they go now.
+    for (auto* box : clipBoxes)
+        box->thumbnail.reset();
 }
 
 int ArrangeView::sectionH() const
@@ -179,7 +246,7 @@ void ArrangeView::setFrozenPlayhead (std::optional<double> seconds)
         return;
 
     frozenPlayhead = seconds;
-    cachedPlayheadPx = -1;
+    playheadX = -1;
     repaint();
 }
 
@@ -253,6 +320,6 @@ bool ArrangeView::hasClipWithId (const juce::String& id) const
 
 void ArrangeView::say (const juce::String& text) const
 {
-    if (onSay != nullptr)
-        onSay (text);
+    if (onStatus != nullptr)
+        onStatus (text);
 }

@@ -5,6 +5,7 @@
 #include "daw/timeline/LaneLayout.h"
 
 #include "engine/core/TimeTypes.h"
+#include "engine/model/EditItemID.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -48,7 +49,7 @@ public:
         /** The waveform's peaks, read in the background; the view repaints as they come. */
         std::unique_ptr<tracktion::engine::SmartThumbnail> thumbnail;
         /** The clip's audio file when the box was made. */
-        juce::File sourceFile;
+        juce::File file;
 
         JUCE_DECLARE_NON_COPYABLE (ClipBox)
     };
@@ -96,16 +97,73 @@ public:
 
     /** Grows the view's time length to cover `length` (shrink: also shortens it). */
     void ensureViewLen (double length, bool shrink);
+    /** The zoom clamped to the current view length's bounds. */
+    double clampZoom (double z) const;
+    /** A view start kept inside 0 .. the scroll limit at the current zoom. */
+    double clampViewStart (double start) const;
+    /** Keeps the same music in view after a global tempo change at the anchor time. */
+    void tempoRescaledFrom (double anchor, double oldBpm, double newBpm);
+    /** Lets go of the edit before it goes: ends a scrub, releases the thumbnails. */
+    void releaseEdit();
+
+    //==============================================================================
+    // Snap grid
+    /** The one snapping rule: the nearest grid step counted from the grid origin (halves
+        away from it), never negative; max(t, 0) with snapping off. */
+    double snapTime (double t, double length) const;
+    /** Moves the grid origin (never negative) and stores it in the edit, without an undo step. */
+    void setGridOrigin (double t);
+    void buildGridMenu (juce::PopupMenu&) const;
+    /** The grid menu's result: changes only the grid state. */
+    void gridMenuChosen (int id);
+    void showGridMenu();
+
     /** The zoom factor's bounds for a view length L (the visible span is L / zoom): at the
         widest the view shows 1.5 × L, at least 300 s and never more than L / 0.003; at the
         closest a quarter of a second, or L / 400 for a shorter L. */
-    static double zMin (double viewLength);
-    static double zMax (double viewLength);
+    static double zMin (double viewLen);
+    static double zMax (double viewLen);
 
     /** The sections band plus the chords band: 0, 16, 18 or 34 pixels. */
     int sectionH() const;
     /** Where the lanes lie in the view. */
     juce::Rectangle<int> laneArea() const;
+
+    //==============================================================================
+    // Coordinates. The length argument is the timeline length: max(viewLen, 1), or the
+    // length a running gesture captured at its press.
+    /** The integer x of a time (rounded to nearest, halves to even), for clips, labels,
+        markers and the playhead. */
+    int timeToX (double time, double length) const;
+    /** The unrounded x of a time, for grid lines and ticks. */
+    float timeToXf (double time, double length) const;
+    /** The time under an x; 0 while the view is 8 px wide or less. */
+    double xToTime (int px, double length) const;
+
+    /** The lane index equal to the lane count stands for the master strip. */
+    int laneTop (int lane) const;
+    /** The master strip's height for it, 120 for an index without a height. */
+    int laneH (int lane) const;
+    /** The lane for a pointer position: never -1 while lanes exist (0 above the first lane,
+        the last ordinary lane below them); -1 without lanes. */
+    int laneAt (int y) const;
+    /** The row a moved clip would go to: beyond the last ordinary lane the rows go on as new
+        rows of its height; -1 over a pinned lane or without ordinary lanes; 0 without lanes. */
+    int rowAt (int y) const;
+    /** The lane (never the master strip) whose band holds y where that band is visible, or -1. */
+    int laneIndexAtY (int y) const;
+    bool laneRowVisibleAt (int lane, int y) const;
+    bool inMasterStrip (int y) const;
+    /** The top of the master strip: the lane area's bottom less its height. */
+    int masterTop() const;
+    /** The lanes before the pinned return lanes. */
+    int ordinaryLaneCount() const;
+
+    /** A clip's rectangle in its lane (at least 3 px wide); serves audio boxes too. */
+    juce::Rectangle<int> midiClipRect (const MidiBox&, double length) const;
+    juce::Rectangle<int> midiClipRect (const ClipBox&, double length) const;
+    /** Where an audio clip is drawn: in the row it will land in while a move drags it. */
+    juce::Rectangle<int> drawnClipRect (const ClipBox&, double length) const;
 
     //==============================================================================
     // Clip edits for commands
@@ -181,9 +239,6 @@ public:
     bool pasteTimeAt (double seconds);
     std::vector<ClipboardEntry> collectTimeEntries (double start, double end) const;
     void placeTimeEntries (const std::vector<ClipboardEntry>&, double sourceStart, double at, double length);
-    /** The length of the time clipboard; 0 when nothing was copied. */
-    double timeClipboardLength() const noexcept     { return timeLength; }
-
     //==============================================================================
     // State setters
     void setFrozenPlayhead (std::optional<double> seconds);
@@ -191,7 +246,8 @@ public:
     void setSelectedTrack (const juce::String& name);
     /** Selects several tracks at once, with the lane of the focused one. */
     void setSelectedTracks (const juce::StringArray& names, const juce::String& focused);
-    /** Selects the lane and scrolls it into view (its top, or as much of it as fits). */
+    /** Scrolls the ordinary lanes so that the named lane is in view (its top, or as much of
+        it as fits); a return lane or an unknown name changes nothing. */
     void revealTrack (const juce::String& name);
 
     //==============================================================================
@@ -219,7 +275,7 @@ public:
 
     //==============================================================================
     // Callbacks the window installs (empty until installed)
-    std::function<void (const juce::String&)> onSay;
+    std::function<void (const juce::String&)> onStatus;
     std::function<void()> onLanesChanged;
     std::function<void()> onViewStateChanged;
     /** Makes an empty MIDI clip (track name, start and length in seconds; a length of 0
@@ -235,13 +291,13 @@ public:
 
     //==============================================================================
     tracktion::engine::Edit& edit;
-    LaneLayout& laneLayout;
+    LaneLayout& layout;
 
     // Lanes, in display order; the last returnLaneCount are return lanes.
     juce::Array<tracktion::engine::AudioTrack*> laneTracks;
-    std::vector<bool> laneIsGroup;
-    std::vector<int> laneDepth;
-    juce::StringArray laneGroupNames, laneNames;
+    std::vector<bool> laneIsGroupHead;
+    std::vector<int> laneInGroup;
+    juce::StringArray laneGroups, laneNames;
     int returnLaneCount = 0;
 
     // Clip boxes.
@@ -249,8 +305,8 @@ public:
     std::vector<MidiBox> midiBoxes, stepBoxes;
 
     // What the last rebuild and resync saw.
-    juce::uint64 storedSignature = 0, storedFingerprint = 0;
-    bool deferredCheck = false;
+    juce::uint64 clipIdSignatureAtRebuild = 0, trackClipHash = 0;
+    bool resyncPending = false;
 
     /** One audio track's share of the fingerprint and the signature, kept while its clip
         list is unchanged (the same track object, id and clip-list version). */
@@ -264,50 +320,80 @@ public:
 
     // Selection.
     ClipBox* selectedBox = nullptr;
-    tracktion::engine::Clip* selectedClip = nullptr;
+    tracktion::engine::Clip* selectedNoteClip = nullptr;
     juce::StringArray selectedTracks;
     int selectedLane = -1;
     TimeSelection timeSelection;
-    bool marqueeActive = false, rangePress = false;
+    bool marqueeActive = false;
     /** The last group duplicate (forgotten when the selection changes). */
     std::vector<GroupSib> lastDuplicated;
     int lastDuplicateCount = 0;
     // The time clipboard (this view's own).
-    std::vector<ClipboardEntry> timeEntries;
-    std::vector<dawsession::LaneClip> laneRegions;
-    std::vector<dawsession::CurveClip> curveRegions;
-    double timeSourceStart = 0.0, timeLength = 0.0;
+    std::vector<ClipboardEntry> timeClipboard;
+    std::vector<dawsession::LaneClip> timeClipboardLanes;
+    std::vector<dawsession::CurveClip> timeClipboardCurves;
+    double timeClipboardStart = 0.0, timeClipboardLength = 0.0;
 
-    // Drag state.
-    ClipBox* dragBox = nullptr;
-    int dragMode = 0;
+    /** What a press on an audio clip grabs; it stays with the pressed box until the release. */
+    enum class Mode
+    {
+        none,
+        move,
+        trimStart,
+        trimEnd,
+        fadeIn,
+        fadeOut,
+        fadeInShape,
+        fadeOutShape
+    };
+
+    // Gesture state.
+    Mode pressMode = Mode::none;
+    ClipBox* pressedBox = nullptr;
+    ClipBox* hoverBox = nullptr;
+    int moveTargetRow = -1;
+    float moveGrabOffsetY = 0.0f;
+    int launcherHit = -1;
     bool groupMove = false;
     std::vector<GroupSib> groupSibs;
-    tracktion::engine::Clip* midiMoveClip = nullptr;
-    int midiMoveLane = -1;
-    float midiGrabOffset = 0.0f;
-    tracktion::engine::Clip* midiEditClip = nullptr;
-    int midiEditLane = -1;
-    bool midiEditFlag = false;
+    bool pendingSelectionMove = false;
+    tracktion::engine::Clip* noteMoveClip = nullptr;
+    int noteMoveFromLane = -1, noteMoveTargetRow = -1;
+    float noteMoveGrabOffsetY = 0.0f;
+    tracktion::engine::Clip* noteTrimClip = nullptr;
+    int noteTrimLane = -1;
+    bool noteTrimStartEdge = false;
+    tracktion::engine::Clip* takePickClip = nullptr;
+    int takePickIndex = -1;
+    tracktion::engine::Clip* compBoundaryClip = nullptr;
+    int compBoundaryIndex = -1;
+    /** The modifiers held at the press of a clip gesture. */
     bool dragAlt = false, dragShift = false, dragCommand = false;
-    double dragTimeScale = 1.0;
-    ClipBox* hoverBox = nullptr;
-    int markerDrag = -1, sectionDrag = -1, compSwipeRow = -1, compBoundary = -1;
-    int tempoPointDrag = -1, launcherHoverLane = -1;
-    bool scrubbing = false, loopBraceDrag = false, overviewDrag = false;
+    /** The timeline length the gesture's time mapping was fixed at. */
+    double gestureZoom = 1.0;
+    bool scrubbing = false;
+    int lastPointerX = -1;
+    int loopGesture = 0;
+
+    // Strip gesture state.
+    int overviewDragMode = 0;
+    tracktion::engine::EditItemID markerDragId;
+    tracktion::engine::Clip* sectionMoveClip = nullptr;
+    tracktion::engine::Clip* sectionResizeClip = nullptr;
+    int tempoDragIndex = -1;
 
     // Grid.
-    bool snapOn = true, triplet = false;
-    int gridMode = 0, adaptiveLevel = 3, fixedIndex = 5;
+    bool snapOn = true, tripletGrid = false, gridFixed = false;
+    int adaptiveGridLevel = 3, fixedGridIndex = 5;
 
     // View window.
-    double viewLength = 1.0, zoom = 1.0, scrollS = 0.0, scrollExtentS = 0.0;
-    bool viewLengthSet = false;
+    double viewLen = 1.0, zoom = 1.0, viewStart = 0.0, scrollExtent = 0.0;
+    bool viewLenSet = false;
     /** Earlier view states, (visible seconds, scroll), most recent last. */
     std::vector<std::pair<double, double>> zoomHistory;
-    bool followOn = true, followPaused = false, manualScroll = false;
+    bool followPlayhead = true, followSuspended = false, manualScroll = false;
     std::optional<double> frozenPlayhead;
-    int cachedPlayheadPx = -1;
+    int playheadX = -1;
     /** The launcher's capture preview: its beat offset while one is shown. */
     std::optional<double> capturePreviewBeats;
 
@@ -315,14 +401,14 @@ public:
     bool tempoLaneShown = false, bottomRulerShown = false, timeRulerShown = true;
 
     // Automation editing.
-    bool autoEditMode = false, drawMode = false, drawTurnedAutoOn = false, autoGesture = false;
+    bool automationEdit = false, drawMode = false, drawTurnedAutoOn = false, autoEditActive = false;
     juce::String autoHoverLabel;
     juce::Point<int> autoHoverPos;
 
     /** Counts down while clip proxies render; the cache is rebuilt when a box's file moved. */
-    int proxyWatchCount = 0;
+    int proxyWatchTicks = 0;
     /** Set by the window when the edit goes before the view. */
-    bool editGone = false;
+    bool editReleased = false;
 
     /** The pixel heights of the bands above and below the lanes. */
     static constexpr int margin = 4, rulerH = 62, sectionsH = 18, chordsH = 16, tempoLaneH = 38, bottomRulerH = 22;
@@ -375,7 +461,7 @@ public:
     double barsSecAt (double t, double bars) const;
 
     /** Asks the view to bring the playhead into sight on its next scroll tick. */
-    bool revealPlayheadOnce = false;
+    bool revealPlayheadPending = false;
 
     //==============================================================================
     // Audio clip fades, gain, normalise, reverse and warp markers
@@ -442,7 +528,7 @@ public:
     // Consolidate and crop
     void consolidateSelection();
     /** Glues the track's audio clips over a..b (the whole track when a >= b) into one
-        rendered clip; true when one was made (else `lastConsolidateError` tells why). */
+        rendered clip; true when one was made (else `consolidateError` tells why). */
     bool consolidateTrackRange (tracktion::engine::AudioTrack&, double a, double b, bool ownStep);
     void consolidateAt (int lane, tracktion::engine::Clip*);
     juce::Array<tracktion::engine::Clip*> consolidateTargets (int lane, tracktion::engine::Clip*) const;
@@ -453,8 +539,8 @@ public:
     /** Empty when a render may start now, else why not (installed by the window). */
     std::function<juce::String()> renderRefusal;
     /** Holds the project for a render of the named target while the scope lives. */
-    std::function<std::shared_ptr<void> (const juce::String& target)> beginRenderScope;
-    juce::String lastConsolidateError;
+    std::function<std::shared_ptr<void> (const juce::String& target)> holdRenderDoor;
+    juce::String consolidateError;
 
     //==============================================================================
     // Takes and comping
@@ -474,6 +560,7 @@ private:
     /** Rebuilds when an audio box's source file is no longer its clip's file. */
     void watchProxyRenders();
     void say (const juce::String& text) const;
+    juce::Rectangle<int> clipRectOn (int lane, const tracktion::engine::Clip*, double length) const;
     void openStep (const juce::String& name);
     /** The overlap clean-up after a move or trim: on the named lane's track, else the
         clip's own audio track. */

@@ -123,41 +123,43 @@ void ArrangeView::rebuildClips()
 {
     // 1. What must survive, by clip identity (the lane heights survive by track identity).
     te::Clip* const selectedWas = selectedBox != nullptr ? selectedBox->clip : nullptr;
-    te::Clip* const draggedWas = dragBox != nullptr ? dragBox->clip : nullptr;
-    const int dragModeWas = dragMode;
+    te::Clip* const draggedWas = pressedBox != nullptr ? pressedBox->clip : nullptr;
+    const Mode pressModeWas = pressMode;
     const bool groupMoveWas = groupMove;
     const auto siblingsWas = groupSibs;
-    te::Clip* const movingWas = midiMoveClip;
-    const float grabWas = midiGrabOffset;
-    te::Clip* const editingWas = midiEditClip;
-    const bool editFlagWas = midiEditFlag;
-    const bool marqueeWas = marqueeActive, rangePressWas = rangePress, timeSelectionWas = timeSelection.active;
+    te::Clip* const movingWas = noteMoveClip;
+    const float grabWas = noteMoveGrabOffsetY;
+    te::Clip* const editingWas = noteTrimClip;
+    const bool editFlagWas = noteTrimStartEdge;
+    const bool marqueeWas = marqueeActive, pendingMoveWas = pendingSelectionMove, timeSelectionWas = timeSelection.active;
     const bool altWas = dragAlt, shiftWas = dragShift, commandWas = dragCommand;
 
     // 2. Clear.
     laneTracks.clearQuick();
-    laneIsGroup.clear();
-    laneDepth.clear();
-    laneGroupNames.clearQuick();
+    laneIsGroupHead.clear();
+    laneInGroup.clear();
+    laneGroups.clearQuick();
     laneNames.clearQuick();
     returnLaneCount = 0;
-    selectedBox = dragBox = hoverBox = nullptr;
+    selectedBox = pressedBox = hoverBox = nullptr;
     clipBoxes.clear();
     midiBoxes.clear();
     stepBoxes.clear();
-    dragMode = 0;
+    pressMode = Mode::none;
+    moveTargetRow = noteMoveTargetRow = -1;
     groupMove = false;
     groupSibs.clear();
-    midiMoveClip = midiEditClip = nullptr;
-    midiMoveLane = midiEditLane = -1;
-    midiEditFlag = false;
+    noteMoveClip = noteTrimClip = takePickClip = compBoundaryClip = nullptr;
+    noteMoveFromLane = noteTrimLane = -1;
+    noteTrimStartEdge = false;
     dragAlt = dragShift = dragCommand = false;
-    markerDrag = sectionDrag = -1;
-    compSwipeRow = compBoundary = -1;
-    marqueeActive = rangePress = timeSelection.active = false;
+    markerDragId = {};
+    sectionMoveClip = sectionResizeClip = nullptr;
+    takePickIndex = compBoundaryIndex = -1;
+    marqueeActive = pendingSelectionMove = timeSelection.active = false;
 
     // 3, 4.
-    storedSignature = clipIdSignature();
+    clipIdSignatureAtRebuild = clipIdSignature();
     ensureViewLen (edit.getLength().inSeconds(), false);
 
     // 5, 6. Lanes of tracks and groups, then the returns.
@@ -165,9 +167,9 @@ void ArrangeView::rebuildClips()
     {
         const int lane = laneTracks.size();
         laneTracks.add (track);
-        laneIsGroup.push_back (group);
-        laneDepth.push_back (depth);
-        laneGroupNames.add (groupName);
+        laneIsGroupHead.push_back (group);
+        laneInGroup.push_back (depth);
+        laneGroups.add (groupName);
         laneNames.add (track->getName());
 
         for (auto* clip : track->getClips())
@@ -178,7 +180,7 @@ void ArrangeView::rebuildClips()
                 box->lane = lane;
                 box->clip = audio;
                 const auto file = audio->getAudioFile();
-                box->sourceFile = file.getFile();
+                box->file = file.getFile();
                 box->thumbnail = std::make_unique<te::SmartThumbnail> (edit.engine, file, *this, &edit);
             }
             else if (dynamic_cast<te::MidiClip*> (clip) != nullptr)
@@ -192,7 +194,7 @@ void ArrangeView::rebuildClips()
         }
     };
 
-    for (const auto& row : dawsession::arrangeRows (edit, laneLayout.foldedGroups))
+    for (const auto& row : dawsession::arrangeRows (edit, layout.foldedGroups))
         if (row.track != nullptr)
             addLane (row.track, row.isBusHeader, row.indent > 0 ? 1 : 0, row.bus);
 
@@ -206,17 +208,17 @@ void ArrangeView::rebuildClips()
     }
 
     // 7. Lane heights: a lane keeps its track's height; a new one gets the new-lane height.
-    laneLayout.carryHeights (laneTracks, returnLaneCount);
-    laneLayout.ensure (laneTracks.size());
+    layout.carryHeights (laneTracks, returnLaneCount);
+    layout.ensure (laneTracks.size());
     juce::Array<bool> groupFlags;
 
-    for (const bool isGroup : laneIsGroup)
+    for (const bool isGroup : laneIsGroupHead)
         groupFlags.add (isGroup);
 
-    laneLayout.setGroupLanes (groupFlags);
+    layout.setGroupLanes (groupFlags);
     const auto area = laneArea();
-    laneLayout.lanesTop = area.getY();
-    laneLayout.fit (area.getBottom());
+    layout.lanesTop = area.getY();
+    layout.fit (masterTop());
 
     // 8. Restore by clip identity.
     const auto boxOf = [this] (const te::Clip* clip) -> ClipBox*
@@ -256,8 +258,8 @@ void ArrangeView::rebuildClips()
     {
         if (auto* box = boxOf (draggedWas))
         {
-            dragBox = box;
-            dragMode = dragModeWas;
+            pressedBox = box;
+            pressMode = pressModeWas;
             restoreSiblings();
             dragBack = true;
         }
@@ -267,9 +269,9 @@ void ArrangeView::rebuildClips()
     {
         if (const int lane = laneOfMidiOrStep (movingWas); lane >= 0)
         {
-            midiMoveClip = movingWas;
-            midiMoveLane = lane;
-            midiGrabOffset = grabWas;
+            noteMoveClip = movingWas;
+            noteMoveFromLane = lane;
+            noteMoveGrabOffsetY = grabWas;
 
             if (! dragBack)
                 restoreSiblings();
@@ -282,9 +284,9 @@ void ArrangeView::rebuildClips()
     {
         if (const int lane = laneOfMidiOrStep (editingWas); lane >= 0)
         {
-            midiEditClip = editingWas;
-            midiEditLane = lane;
-            midiEditFlag = editFlagWas;
+            noteTrimClip = editingWas;
+            noteTrimLane = lane;
+            noteTrimStartEdge = editFlagWas;
 
             if (! dragBack)
                 restoreSiblings();
@@ -297,8 +299,8 @@ void ArrangeView::rebuildClips()
     if (marqueeWas)
         marqueeActive = timeSelection.active = timeSelectionWas;
 
-    if (rangePressWas)
-        rangePress = timeSelection.active = timeSelectionWas;
+    if (pendingMoveWas)
+        pendingSelectionMove = timeSelection.active = timeSelectionWas;
 
     // 10.
     if (dragBack)
@@ -306,7 +308,7 @@ void ArrangeView::rebuildClips()
         dragAlt = altWas;
         dragShift = shiftWas;
         dragCommand = commandWas;
-        dragTimeScale = std::max (viewLength, 1.0);
+        gestureZoom = std::max (viewLen, 1.0);
     }
 
     repaint();
@@ -328,10 +330,10 @@ void ArrangeView::resyncIfEditChanged()
     // clip lists changed, then two comparisons.
     const auto [fingerprint, signature] = arrange_cache_detail::marksOf (edit, &trackMarks);
 
-    if (fingerprint == storedFingerprint && signature == storedSignature && (! deferredCheck || gestureUnderway()))
+    if (fingerprint == trackClipHash && signature == clipIdSignatureAtRebuild && (! resyncPending || gestureUnderway()))
         return;
 
-    storedFingerprint = fingerprint;
+    trackClipHash = fingerprint;
 
     // The deep check: only when something moved, or a check waits.
     std::unordered_set<const void*> tracks, clips;
@@ -372,15 +374,15 @@ void ArrangeView::resyncIfEditChanged()
     // What a rebuild now would add can wait until the gesture ends.
     if (gestureUnderway())
     {
-        deferredCheck = true;
+        resyncPending = true;
         return;
     }
 
-    deferredCheck = false;
+    resyncPending = false;
 
     for (auto* track : laneTracks)
         clipCount += track->getClips().size();
 
-    if (clipCount != clipBoxes.size() + (int) midiBoxes.size() + (int) stepBoxes.size() || storedSignature != signature)
+    if (clipCount != clipBoxes.size() + (int) midiBoxes.size() + (int) stepBoxes.size() || clipIdSignatureAtRebuild != signature)
         rebuildClips();
 }

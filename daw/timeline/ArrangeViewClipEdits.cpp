@@ -87,7 +87,7 @@ void ArrangeView::reselect (te::Clip* clip)
             if (box->clip == clip)
             {
                 selectedBox = box;
-                selectedClip = nullptr;
+                selectedNoteClip = nullptr;
                 return;
             }
         }
@@ -95,7 +95,7 @@ void ArrangeView::reselect (te::Clip* clip)
         return;
     }
 
-    selectedClip = clip;
+    selectedNoteClip = clip;
     selectedBox = nullptr;
 }
 
@@ -142,7 +142,7 @@ bool ArrangeView::deleteSelectionOrClip()
         return true;
     }
 
-    const bool clipSelected = (selectedBox != nullptr && selectedBox->clip != nullptr) || laneOfMidiOrStep (selectedClip) >= 0;
+    const bool clipSelected = (selectedBox != nullptr && selectedBox->clip != nullptr) || laneOfMidiOrStep (selectedNoteClip) >= 0;
 
     if (selectedTracks.size() >= 2 && clipSelected)
     {
@@ -160,7 +160,7 @@ bool ArrangeView::deleteSelectionOrClip()
             }
 
             selectedBox = nullptr;
-            selectedClip = nullptr;
+            selectedNoteClip = nullptr;
             rebuildClips();
             say ("deleted " + juce::String (count) + " clips" + arrange_edits_detail::undoHint());
             return true;
@@ -175,10 +175,10 @@ bool ArrangeView::deleteSelectionOrClip()
         return true;
     }
 
-    if (laneOfMidiOrStep (selectedClip) >= 0)
+    if (laneOfMidiOrStep (selectedNoteClip) >= 0)
     {
-        auto* clip = selectedClip;
-        selectedClip = nullptr;
+        auto* clip = selectedNoteClip;
+        selectedNoteClip = nullptr;
         removeClip (clip);
         return true;
     }
@@ -316,8 +316,8 @@ juce::String ArrangeView::frozenRefusalInSelection (const juce::String& verb) co
         if (auto text = refusalOf (selectedBox->lane); text.isNotEmpty())
             return text;
 
-    if (selectedClip != nullptr)
-        if (auto text = refusalOf (laneOfMidiOrStep (selectedClip)); text.isNotEmpty())
+    if (selectedNoteClip != nullptr)
+        if (auto text = refusalOf (laneOfMidiOrStep (selectedNoteClip)); text.isNotEmpty())
             return text;
 
     if (timeSelection.active)
@@ -330,17 +330,17 @@ juce::String ArrangeView::frozenRefusalInSelection (const juce::String& verb) co
 
 bool ArrangeView::hasClipOrTimeSelection() const
 {
-    return selectedBox != nullptr || laneOfMidiOrStep (selectedClip) >= 0 || timeSelection.active;
+    return selectedBox != nullptr || laneOfMidiOrStep (selectedNoteClip) >= 0 || timeSelection.active;
 }
 
 void ArrangeView::clearClipSelection()
 {
     lastDuplicated.clear();
 
-    if (selectedBox != nullptr || selectedClip != nullptr)
+    if (selectedBox != nullptr || selectedNoteClip != nullptr)
     {
         selectedBox = nullptr;
-        selectedClip = nullptr;
+        selectedNoteClip = nullptr;
         repaint();
     }
 }
@@ -390,11 +390,11 @@ bool ArrangeView::clipSetChanged() const
 
 void ArrangeView::toggleAutomationEdit()
 {
-    autoEditMode = ! autoEditMode;
-    autoGesture = false;
+    automationEdit = ! automationEdit;
+    autoEditActive = false;
     drawTurnedAutoOn = false;
 
-    if (! autoEditMode)
+    if (! automationEdit)
         drawMode = false;
 
     clearAutoHover();

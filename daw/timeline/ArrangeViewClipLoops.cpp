@@ -82,10 +82,10 @@ juce::String ArrangeView::loopSelectedClip (bool& found)
         return loopClip (selectedBox->clip, std::nullopt);
     }
 
-    if (selectedClip != nullptr && laneOfMidiOrStep (selectedClip) >= 0)
+    if (selectedNoteClip != nullptr && laneOfMidiOrStep (selectedNoteClip) >= 0)
     {
         found = true;
-        return loopClip (selectedClip, std::nullopt);
+        return loopClip (selectedNoteClip, std::nullopt);
     }
 
     return {};
@@ -104,7 +104,7 @@ bool ArrangeView::agentAddClipEffect (const juce::String& trackText, int index, 
     if (! dawsession::addClipEffect (*clip, type, value, highPass))
         return false;
 
-    proxyWatchCount = arrange_clip_loops_detail::proxyWatchTicks;
+    proxyWatchTicks = arrange_clip_loops_detail::proxyWatchTicks;
     repaint();
     return true;
 }
@@ -121,7 +121,7 @@ bool ArrangeView::agentRemoveClipEffect (const juce::String& trackText, int inde
     if (! dawsession::removeClipEffect (*clip, effectIndex))
         return false;
 
-    proxyWatchCount = arrange_clip_loops_detail::proxyWatchTicks;
+    proxyWatchTicks = arrange_clip_loops_detail::proxyWatchTicks;
     repaint();
     return true;
 }

@@ -95,13 +95,13 @@ void ArrangeView::copySelectedClip()
         return;
     }
 
-    if (const int lane = laneOfMidiOrStep (selectedClip); lane >= 0)
-        clipboard.push_back (arrange_clipboard_detail::entryOf (*selectedClip, lane, nameOf (lane), key));
+    if (const int lane = laneOfMidiOrStep (selectedNoteClip); lane >= 0)
+        clipboard.push_back (arrange_clipboard_detail::entryOf (*selectedNoteClip, lane, nameOf (lane), key));
 }
 
 int ArrangeView::cutSelectedClip()
 {
-    const bool clipSelected = (selectedBox != nullptr && selectedBox->clip != nullptr) || laneOfMidiOrStep (selectedClip) >= 0;
+    const bool clipSelected = (selectedBox != nullptr && selectedBox->clip != nullptr) || laneOfMidiOrStep (selectedNoteClip) >= 0;
 
     if (selectedTracks.size() >= 2 && ! clipSelected)
     {
@@ -124,10 +124,10 @@ int ArrangeView::cutSelectedClip()
             selectedBox->clip->removeFromParent();
             selectedBox = nullptr;
         }
-        else if (selectedClip != nullptr)
+        else if (selectedNoteClip != nullptr)
         {
-            selectedClip->removeFromParent();
-            selectedClip = nullptr;
+            selectedNoteClip->removeFromParent();
+            selectedNoteClip = nullptr;
         }
     }
     else
@@ -144,7 +144,7 @@ int ArrangeView::cutSelectedClip()
         }
 
         selectedBox = nullptr;
-        selectedClip = nullptr;
+        selectedNoteClip = nullptr;
     }
 
     rebuildClips();
@@ -191,7 +191,7 @@ juce::StringArray ArrangeView::pasteClipsAt (double seconds, bool preferFocusedL
     auto usableLane = [this] (int lane)
     {
         return lane >= 0 && lane < laneTracks.size() && lane < laneTracks.size() - returnLaneCount
-               && ! ((size_t) lane < laneIsGroup.size() && laneIsGroup[(size_t) lane]) && frozenLaneLock (lane).isEmpty();
+               && ! ((size_t) lane < laneIsGroupHead.size() && laneIsGroupHead[(size_t) lane]) && frozenLaneLock (lane).isEmpty();
     };
 
     std::vector<std::pair<te::Clip*, te::AudioTrack*>> pasted;

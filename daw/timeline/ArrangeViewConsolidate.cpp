@@ -54,21 +54,21 @@ te::Clip* ArrangeView::glue (te::AudioTrack& track, const juce::Array<te::Clip*>
 {
     const auto editFile = edit.getEditFile();
     const auto folder = glueFolder (editFile == juce::File() ? juce::File() : editFile.getParentDirectory());
-    lastConsolidateError.clear();
+    consolidateError.clear();
 
     const auto target = track.getName();
     auto hold = [this, target]() -> std::shared_ptr<void>
     {
-        return beginRenderScope ? beginRenderScope (target) : std::shared_ptr<void>();
+        return holdRenderDoor ? holdRenderDoor (target) : std::shared_ptr<void>();
     };
 
-    return dawsession::consolidateClips (edit, track, clips, folder, false, hold, &lastConsolidateError);
+    return dawsession::consolidateClips (edit, track, clips, folder, false, hold, &consolidateError);
 }
 
 bool ArrangeView::consolidateTrackRange (te::AudioTrack& track, double a, double b, bool ownStep)
 {
     using namespace arrange_consolidate_detail;
-    lastConsolidateError.clear();
+    consolidateError.clear();
 
     if (consolidateRefusal().isNotEmpty())
         return false;
@@ -86,7 +86,7 @@ bool ArrangeView::consolidateTrackRange (te::AudioTrack& track, double a, double
 
     if (auto missing = dawsession::missingArrangementAudio (edit, &track, &candidates); ! missing.isEmpty())
     {
-        lastConsolidateError = dawsession::missingAudioRefusal (missing);
+        consolidateError = dawsession::missingAudioRefusal (missing);
         return false;
     }
 
@@ -222,8 +222,8 @@ void ArrangeView::consolidateAt (int lane, te::Clip* clip)
         return;
     }
 
-    say (lastConsolidateError.isNotEmpty()
-             ? "consolidate failed: " + lastConsolidateError
+    say (consolidateError.isNotEmpty()
+             ? "consolidate failed: " + consolidateError
              : juce::String::fromUTF8 ("consolidate failed \xe2\x80\x94 the render didn't produce audio"));
 }
 

@@ -22,14 +22,14 @@ namespace arrange_duplicate_detail
 
 void ArrangeView::revealTime (double t)
 {
-    const double length = std::max (viewLength, 1.0);
+    const double length = std::max (viewLen, 1.0);
     const double visible = length / std::max (zoom, 0.0001);
 
-    if (t >= scrollS && t <= scrollS + visible)
+    if (t >= viewStart && t <= viewStart + visible)
         return;
 
-    const double most = std::max (std::max ({ 1.5 * length + 8.0, visible, scrollExtentS }) - visible, 0.0);
-    scrollS = juce::jlimit (0.0, most, t - visible / 2.0);
+    const double most = std::max (std::max ({ 1.5 * length + 8.0, visible, scrollExtent }) - visible, 0.0);
+    viewStart = juce::jlimit (0.0, most, t - visible / 2.0);
     manualScroll = true;
 }
 
@@ -80,7 +80,7 @@ bool ArrangeView::agentDuplicateClip (const juce::String& trackText, int index)
 
 bool ArrangeView::hasDuplicatableClip() const
 {
-    return selectedBox != nullptr || selectedClip != nullptr;
+    return selectedBox != nullptr || selectedNoteClip != nullptr;
 }
 
 void ArrangeView::duplicateSelectedClip()
@@ -101,8 +101,8 @@ void ArrangeView::duplicateSelectedClip()
 
     if (selectedBox != nullptr)
         duplicateClip (selectedBox->lane, selectedBox->clip);
-    else if (selectedClip != nullptr)
-        duplicateClip (laneOfMidiOrStep (selectedClip), selectedClip);
+    else if (selectedNoteClip != nullptr)
+        duplicateClip (laneOfMidiOrStep (selectedNoteClip), selectedNoteClip);
 }
 
 std::vector<ArrangeView::GroupSib> ArrangeView::liveLastDuplicated() const
@@ -148,7 +148,7 @@ void ArrangeView::duplicateClips (const std::vector<GroupSib>& list)
 
     const double offset = std::max (last - first, 0.05);
     openStep ("duplicate clips");
-    te::Clip* anchor = selectedBox != nullptr ? selectedBox->clip : selectedClip;
+    te::Clip* anchor = selectedBox != nullptr ? selectedBox->clip : selectedNoteClip;
     te::Clip* newAnchor = nullptr;
     std::vector<GroupSib> made;
 

@@ -89,7 +89,7 @@ bool ArrangeView::loopSelectedClips()
 bool ArrangeView::selectedClipsSpan (double& start, double& end) const
 {
     const bool boxed = selectedBox != nullptr
-                    || (selectedClip != nullptr && laneOfMidiOrStep (selectedClip) >= 0);
+                    || (selectedNoteClip != nullptr && laneOfMidiOrStep (selectedNoteClip) >= 0);
     bool found = false;
     double first = 0.0, last = 0.0;
 
@@ -106,7 +106,7 @@ bool ArrangeView::selectedClipsSpan (double& start, double& end) const
     if (! found)
     {
         const te::Clip* clip = selectedBox != nullptr ? (const te::Clip*) selectedBox->clip
-                             : (selectedClip != nullptr && laneOfMidiOrStep (selectedClip) >= 0) ? selectedClip
+                             : (selectedNoteClip != nullptr && laneOfMidiOrStep (selectedNoteClip) >= 0) ? selectedNoteClip
                                                                                                  : nullptr;
 
         if (clip == nullptr)
@@ -140,7 +140,7 @@ void ArrangeView::keyHeightZoom (bool taller)
 {
     using namespace arrange_view_loop_detail;
     const double factor = taller ? tallerFactor : 1.0 / tallerFactor;
-    const int lanes = laneLayout.numLanes();
+    const int lanes = layout.numLanes();
     int first = 0, last = lanes - 1;
 
     if (timeSelection.active && timeSelection.firstLane <= timeSelection.lastLane)
@@ -151,15 +151,15 @@ void ArrangeView::keyHeightZoom (bool taller)
 
     for (int lane = first; lane <= last; ++lane)
     {
-        const int height = scaledHeight (laneLayout, lane, factor);
+        const int height = scaledHeight (layout, lane, factor);
 
-        if (laneLayout.isPinned (lane))
-            laneLayout.setPinnedHeightFromTop (lane, height);
+        if (layout.isPinned (lane))
+            layout.setPinnedHeightFromTop (lane, height);
         else
-            laneLayout.setHeight (lane, height);
+            layout.setHeight (lane, height);
     }
 
-    laneLayout.clampScroll (laneArea().getBottom());
+    layout.clampScroll (laneArea().getBottom());
 
     if (onLanesChanged != nullptr)
         onLanesChanged();
@@ -171,23 +171,23 @@ int ArrangeView::keyHeightZoomLane (int lane, bool taller)
 {
     using namespace arrange_view_loop_detail;
 
-    if (lane < 0 || lane >= laneLayout.numLanes())
+    if (lane < 0 || lane >= layout.numLanes())
         return -1;
 
-    const int height = scaledHeight (laneLayout, lane, taller ? tallerFactor : 1.0 / tallerFactor);
+    const int height = scaledHeight (layout, lane, taller ? tallerFactor : 1.0 / tallerFactor);
 
-    if (laneLayout.isPinned (lane))
-        laneLayout.setPinnedHeightFromTop (lane, height);
+    if (layout.isPinned (lane))
+        layout.setPinnedHeightFromTop (lane, height);
     else
-        laneLayout.setHeight (lane, height);
+        layout.setHeight (lane, height);
 
-    laneLayout.clampScroll (laneArea().getBottom());
+    layout.clampScroll (laneArea().getBottom());
 
     if (onLanesChanged != nullptr)
         onLanesChanged();
 
     repaint();
-    return laneLayout.heights[(size_t) lane];
+    return layout.heights[(size_t) lane];
 }
 
 //==============================================================================
@@ -227,19 +227,19 @@ void ArrangeView::toggleDrawMode()
 
     if (drawMode)
     {
-        if (! autoEditMode)
+        if (! automationEdit)
         {
-            autoEditMode = true;
+            automationEdit = true;
             drawTurnedAutoOn = true;
         }
     }
     else
     {
         if (drawTurnedAutoOn)
-            autoEditMode = false;
+            automationEdit = false;
 
         drawTurnedAutoOn = false;
-        autoGesture = false;
+        autoEditActive = false;
         clearAutoHover();
     }
 

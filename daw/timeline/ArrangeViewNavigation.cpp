@@ -18,28 +18,24 @@ namespace arrange_view_navigation_detail
     constexpr int fixedSteps = 9, adaptiveLevels = 5;
     constexpr int drawableInset = 8;
 
-    double viewLen (const ArrangeView& view)    { return std::max (view.viewLength, 1.0); }
+    double lengthOf (const ArrangeView& view)    { return std::max (view.viewLen, 1.0); }
 
     /** The scroll range for a visible span: 0 .. the farthest the view may scroll to. */
     double clampScroll (const ArrangeView& view, double scroll, double visible)
     {
-        const double l = viewLen (view);
-        const double extent = std::max ({ view.scrollExtentS, 1.5 * l + 8.0, visible });
+        const double l = lengthOf (view);
+        const double extent = std::max ({ view.scrollExtent, 1.5 * l + 8.0, visible });
         return juce::jlimit (0.0, std::max (0.0, extent - visible), scroll);
     }
 
     void pushState (ArrangeView& view)
     {
-        view.zoomHistory.emplace_back (view.visibleSeconds(), view.scrollS);
+        view.zoomHistory.emplace_back (view.visibleSeconds(), view.viewStart);
 
         if (view.zoomHistory.size() > zoomHistoryLimit)
             view.zoomHistory.erase (view.zoomHistory.begin());
     }
 
-    double clampZoom (const ArrangeView& view, double z)
-    {
-        return juce::jlimit (ArrangeView::zMin (view.viewLength), ArrangeView::zMax (view.viewLength), z);
-    }
 }
 
 //==============================================================================
@@ -56,8 +52,8 @@ int ArrangeView::beatNote() const
 double ArrangeView::beatsFromOrigin (double seconds) const
 {
     const double beats = edit.tempoSequence.toBeats (te::TimePosition::fromSeconds (seconds)).inBeats();
-    const double origin = laneLayout.gridOriginS > 1e-9
-                              ? edit.tempoSequence.toBeats (te::TimePosition::fromSeconds (laneLayout.gridOriginS)).inBeats()
+    const double origin = layout.gridOriginS > 1e-9
+                              ? edit.tempoSequence.toBeats (te::TimePosition::fromSeconds (layout.gridOriginS)).inBeats()
                               : 0.0;
     return beats - origin;
 }
@@ -65,7 +61,7 @@ double ArrangeView::beatsFromOrigin (double seconds) const
 double ArrangeView::adaptiveMinPx() const
 {
     static constexpr double px[] = { 110.0, 70.0, 44.0, 26.0, 14.0 };
-    return std::max (px[juce::jlimit (0, 4, adaptiveLevel)], 1.0);
+    return std::max (px[juce::jlimit (0, 4, adaptiveGridLevel)], 1.0);
 }
 
 double ArrangeView::gridBeats (double length) const
@@ -74,11 +70,11 @@ double ArrangeView::gridBeats (double length) const
     static constexpr double noteQuarters[] = { 2.0, 1.0, 0.5, 0.25, 0.125 };
 
     const double n = barBeats(), d = beatNote();
-    const double t = triplet ? 2.0 / 3.0 : 1.0;
+    const double t = tripletGrid ? 2.0 / 3.0 : 1.0;
 
-    if (gridMode != 0)
+    if (gridFixed)
     {
-        const int index = juce::jlimit (0, 8, fixedIndex);
+        const int index = juce::jlimit (0, 8, fixedGridIndex);
         const double step = index < 4 ? bars[index] * n : noteQuarters[index - 4] * d / 4.0;
         return step * t;
     }
@@ -88,8 +84,8 @@ double ArrangeView::gridBeats (double length) const
     if (w <= 1.0)
         return std::max (n, 0.001);
 
-    const double end = std::max (scrollS + length / std::max (zoom, 0.0001), 0.0);
-    const double visibleBeats = beatsFromOrigin (end) - beatsFromOrigin (std::max (scrollS, 0.0));
+    const double end = std::max (viewStart + length / std::max (zoom, 0.0001), 0.0);
+    const double visibleBeats = beatsFromOrigin (end) - beatsFromOrigin (std::max (viewStart, 0.0));
     const double perBeat = w / std::max (visibleBeats, 1e-6);
     const double minPx = adaptiveMinPx();
     double step = t;
@@ -105,22 +101,22 @@ double ArrangeView::gridBeats (double length) const
 
 juce::String ArrangeView::gridLabel() const
 {
-    const double t = triplet ? 2.0 / 3.0 : 1.0;
-    const double b = gridBeats (std::max (viewLength, 1.0)) / t;
+    const double t = tripletGrid ? 2.0 / 3.0 : 1.0;
+    const double b = gridBeats (std::max (viewLen, 1.0)) / t;
     const double n = barBeats(), d = beatNote();
 
     // Ties go to the even neighbour (the default rounding mode).
     if (b >= n - 0.001)
-        return juce::String ((juce::int64) std::nearbyint (b / n)) + " Bar" + (triplet ? " T" : "");
+        return juce::String ((juce::int64) std::nearbyint (b / n)) + " Bar" + (tripletGrid ? " T" : "");
 
-    return "1/" + juce::String ((juce::int64) std::nearbyint (d / b)) + (triplet ? "T" : "");
+    return "1/" + juce::String ((juce::int64) std::nearbyint (d / b)) + (tripletGrid ? "T" : "");
 }
 
 bool ArrangeView::narrowGrid()
 {
     using namespace arrange_view_navigation_detail;
-    auto& value = gridMode != 0 ? fixedIndex : adaptiveLevel;
-    const int top = gridMode != 0 ? fixedSteps - 1 : adaptiveLevels - 1;
+    auto& value = gridFixed ? fixedGridIndex : adaptiveGridLevel;
+    const int top = gridFixed ? fixedSteps - 1 : adaptiveLevels - 1;
     const int was = value;
     value = std::min (value + 1, top);
     repaint();
@@ -129,7 +125,7 @@ bool ArrangeView::narrowGrid()
 
 bool ArrangeView::widenGrid()
 {
-    auto& value = gridMode != 0 ? fixedIndex : adaptiveLevel;
+    auto& value = gridFixed ? fixedGridIndex : adaptiveGridLevel;
     const int was = value;
     value = std::max (value - 1, 0);
     repaint();
@@ -138,10 +134,10 @@ bool ArrangeView::widenGrid()
 
 void ArrangeView::setGridFixed (bool fixed)
 {
-    if ((gridMode != 0) == fixed)
+    if (gridFixed == fixed)
         return;
 
-    gridMode = fixed ? 1 : 0;
+    gridFixed = fixed;
     repaint();
 
     if (onLanesChanged != nullptr)
@@ -151,7 +147,7 @@ void ArrangeView::setGridFixed (bool fixed)
 //==============================================================================
 double ArrangeView::visibleSeconds() const
 {
-    return arrange_view_navigation_detail::viewLen (*this) / std::max (zoom, 0.0001);
+    return arrange_view_navigation_detail::lengthOf (*this) / std::max (zoom, 0.0001);
 }
 
 void ArrangeView::zoomTimeStep (double factor)
@@ -160,15 +156,15 @@ void ArrangeView::zoomTimeStep (double factor)
     const double visible = visibleSeconds();
     const double anchor = timeSelection.active && timeSelection.end > timeSelection.start
                               ? 0.5 * (timeSelection.start + timeSelection.end)
-                              : scrollS + visible / 2.0;
+                              : viewStart + visible / 2.0;
 
     pushState (*this);
 
-    const double across = (anchor - scrollS) / std::max (visible, 1e-9);
-    zoom = clampZoom (*this, zoom * factor);
+    const double across = (anchor - viewStart) / std::max (visible, 1e-9);
+    zoom = clampZoom (zoom * factor);
     const double nowVisible = visibleSeconds();
-    scrollS = clampScroll (*this, anchor - juce::jlimit (0.0, 1.0, across) * nowVisible, nowVisible);
-    followPaused = true;
+    viewStart = clampScroll (*this, anchor - juce::jlimit (0.0, 1.0, across) * nowVisible, nowVisible);
+    followSuspended = true;
     repaint();
 }
 
@@ -185,8 +181,8 @@ void ArrangeView::zoomToSelection()
     const double pad = 0.05 * (timeSelection.end - timeSelection.start);
     const double start = std::max (timeSelection.start - pad, 0.0);
     const double span = std::max (timeSelection.end + pad - start, 0.001);
-    zoom = clampZoom (*this, viewLen (*this) / span);
-    scrollS = clampScroll (*this, start, visibleSeconds());
+    zoom = clampZoom (lengthOf (*this) / span);
+    viewStart = clampScroll (*this, start, visibleSeconds());
     repaint();
 }
 
@@ -199,9 +195,9 @@ void ArrangeView::zoomBack()
 
     const auto [visible, scroll] = zoomHistory.back();
     zoomHistory.pop_back();
-    zoom = clampZoom (*this, viewLen (*this) / std::max (visible, 1e-6));
-    scrollS = clampScroll (*this, std::max (scroll, 0.0), visibleSeconds());
-    followPaused = true;
+    zoom = clampZoom (lengthOf (*this) / std::max (visible, 1e-6));
+    viewStart = clampScroll (*this, std::max (scroll, 0.0), visibleSeconds());
+    followSuspended = true;
     repaint();
 }
 
@@ -220,20 +216,20 @@ void ArrangeView::fitWidth()
         target = std::max ({ target, 0.0, 8.0 });
     }
 
-    zoom = clampZoom (*this, viewLen (*this) / target);
-    scrollS = 0.0;
-    followPaused = true;
+    zoom = clampZoom (lengthOf (*this) / target);
+    viewStart = 0.0;
+    followSuspended = true;
     repaint();
 }
 
 void ArrangeView::fitHeight()
 {
-    const int bottom = laneArea().getBottom();
-    laneLayout.fitMode = true;
-    laneLayout.scroll = 0;
-    laneLayout.fit (bottom);
-    laneLayout.fitMode = false;
-    laneLayout.clampScroll();
+    const int bottom = masterTop();
+    layout.fitMode = true;
+    layout.scroll = 0;
+    layout.fit (bottom);
+    layout.fitMode = false;
+    layout.clampScroll();
 
     if (onLanesChanged != nullptr)
         onLanesChanged();
@@ -247,23 +243,23 @@ void ArrangeView::nudgePlayhead (int steps, bool byBar)
     if (takeHold.holds (edit, false))
         return;
 
-    const double step = byBar ? std::max ((double) barBeats(), 0.001) : std::max (gridBeats (std::max (viewLength, 1.0)), 1e-6);
+    const double step = byBar ? std::max ((double) barBeats(), 0.001) : std::max (gridBeats (std::max (viewLen, 1.0)), 1e-6);
     auto& transport = edit.getTransport();
     const double beat = beatsFromOrigin (std::max (transport.getPosition().inSeconds(), 0.0));
     const double target = std::round (beat / step) * step + steps * step;
 
-    const double originBeats = laneLayout.gridOriginS > 1e-9
-                                   ? edit.tempoSequence.toBeats (te::TimePosition::fromSeconds (laneLayout.gridOriginS)).inBeats()
+    const double originBeats = layout.gridOriginS > 1e-9
+                                   ? edit.tempoSequence.toBeats (te::TimePosition::fromSeconds (layout.gridOriginS)).inBeats()
                                    : 0.0;
     const double position = std::max (edit.tempoSequence.toTime (te::BeatPosition::fromBeats (std::max (target + originBeats, 0.0))).inSeconds(), 0.0);
     transport.setPosition (te::TimePosition::fromSeconds (position));
 
     const double visible = visibleSeconds();
 
-    if (position < scrollS || position > scrollS + visible)
+    if (position < viewStart || position > viewStart + visible)
     {
-        scrollS = arrange_view_navigation_detail::clampScroll (*this, position - visible / 2.0, visible);
-        followPaused = true;
+        viewStart = arrange_view_navigation_detail::clampScroll (*this, position - visible / 2.0, visible);
+        followSuspended = true;
     }
 
     repaint();

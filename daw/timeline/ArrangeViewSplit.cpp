@@ -185,10 +185,10 @@ void ArrangeView::splitSelectedAtPlayhead()
         return;
     }
 
-    if (const int lane = laneOfMidiOrStep (selectedClip); lane >= 0)
+    if (const int lane = laneOfMidiOrStep (selectedNoteClip); lane >= 0)
     {
-        if (playheadInsideClip (selectedClip))
-            splitClipAt (lane, selectedClip, t, true);
+        if (playheadInsideClip (selectedNoteClip))
+            splitClipAt (lane, selectedNoteClip, t, true);
         else
             say (juce::String::fromUTF8 ("can't split \xe2\x80\x94 put the playhead inside the clip first"));
     }

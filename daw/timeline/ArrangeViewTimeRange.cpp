@@ -149,11 +149,11 @@ void ArrangeView::copyTimeRange (double a, double b)
     if (b - a <= 0.001)
         return;
 
-    timeEntries = collectTimeEntries (a, b);
-    laneRegions = dawsession::copyRegionOfEveryLane (edit, a, b);
-    curveRegions = dawsession::copyRegionOfEveryCurve (edit, a, b);
-    timeSourceStart = a;
-    timeLength = b - a;
+    timeClipboard = collectTimeEntries (a, b);
+    timeClipboardLanes = dawsession::copyRegionOfEveryLane (edit, a, b);
+    timeClipboardCurves = dawsession::copyRegionOfEveryCurve (edit, a, b);
+    timeClipboardStart = a;
+    timeClipboardLength = b - a;
 }
 
 void ArrangeView::deleteTimeRange (double a, double b)
@@ -207,7 +207,7 @@ void ArrangeView::duplicateTimeRange (double a, double b)
 
 bool ArrangeView::pasteTimeAt (double x)
 {
-    const double len = timeLength;
+    const double len = timeClipboardLength;
 
     if (len <= 0.001)
         return false;
@@ -215,11 +215,11 @@ bool ArrangeView::pasteTimeAt (double x)
     openStep ("paste time");
     dawsession::makeMarkersPoints (edit);
     dawsession::straightenEngineCurvesAt (edit, { x }, nullptr);
-    const auto pastes = dawsession::prepareCurvePaste (edit, curveRegions, x);
+    const auto pastes = dawsession::prepareCurvePaste (edit, timeClipboardCurves, x);
     te::insertSpaceIntoEdit (edit, { arrange_time_detail::at (x), arrange_time_detail::at (x + len) });
-    dawsession::pasteRegionIntoEveryLane (edit, laneRegions, x, len);
+    dawsession::pasteRegionIntoEveryLane (edit, timeClipboardLanes, x, len);
     dawsession::applyCurvePaste (edit, pastes, x, len);
-    placeTimeEntries (timeEntries, timeSourceStart, x, len);
+    placeTimeEntries (timeClipboard, timeClipboardStart, x, len);
     rebuildClips();
     timeSelection = { true, x, x + len, 0, std::max (laneTracks.size() - 1, 0) };
 

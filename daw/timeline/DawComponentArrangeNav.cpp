@@ -21,9 +21,9 @@ void DawComponent::gridStateInto (juce::DynamicObject& obj) const
         return;
 
     obj.setProperty ("grid", arrangeView->gridLabel());
-    obj.setProperty ("grid_mode", arrangeView->gridMode == 1 ? "fixed" : "adaptive");
+    obj.setProperty ("grid_mode", arrangeView->gridFixed ? "fixed" : "adaptive");
     obj.setProperty ("snap", arrangeView->snapOn);
-    obj.setProperty ("triplet", arrangeView->triplet);
+    obj.setProperty ("triplet", arrangeView->tripletGrid);
 }
 
 juce::var DawComponent::gridReply() const
@@ -39,8 +39,8 @@ juce::var DawComponent::arrangeViewReply() const
 
     if (arrangeView != nullptr)
     {
-        reply.getDynamicObject()->setProperty ("view_start_s", arrangeView->scrollS);
-        reply.getDynamicObject()->setProperty ("view_end_s", arrangeView->scrollS + arrangeView->visibleSeconds());
+        reply.getDynamicObject()->setProperty ("view_start_s", arrangeView->viewStart);
+        reply.getDynamicObject()->setProperty ("view_end_s", arrangeView->viewStart + arrangeView->visibleSeconds());
     }
 
     return reply;
@@ -65,11 +65,11 @@ void DawComponent::applyArrangePrefs()
     const auto& prefs = dawprefs::live();
     auto& view = *arrangeView;
     view.snapOn = prefs.snapOn;
-    view.gridMode = prefs.gridMode == 1 ? 1 : 0;
-    view.adaptiveLevel = juce::jlimit (0, 4, prefs.adaptiveLevel);
-    view.fixedIndex = juce::jlimit (0, 8, prefs.fixedIndex);
-    view.triplet = prefs.tripletGrid;
-    view.followOn = prefs.followEnabled;
+    view.gridFixed = prefs.gridMode == 1;
+    view.adaptiveGridLevel = juce::jlimit (0, 4, prefs.adaptiveLevel);
+    view.fixedGridIndex = juce::jlimit (0, 8, prefs.fixedIndex);
+    view.tripletGrid = prefs.tripletGrid;
+    view.followPlayhead = prefs.followEnabled;
     view.setBottomRulerShown (prefs.showTimeRuler);
     view.repaint();
 }

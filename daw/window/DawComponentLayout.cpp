@@ -231,7 +231,13 @@ void DawComponent::resized()
     }
 
     if (arrangeView != nullptr)
+    {
+        // A new view (construction, an edit switch) joins at the back, under the panels.
+        if (arrangeView->getParentComponent() != this)
+            addAndMakeVisible (*arrangeView, 0);
+
         arrangeView->setBounds (x, y, left, mainH);
+    }
 
     if (trackHeads != nullptr)
     {

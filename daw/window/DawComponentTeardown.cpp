@@ -135,6 +135,10 @@ DawComponent::~DawComponent()
 
     midiLearnTarget = nullptr;
     dockOverlay.reset();
+
+    if (arrangeView != nullptr)
+        arrangeView->releaseEdit();
+
     arrangeView.reset();
 
     fileOperations.reset();

@@ -77,9 +77,9 @@ void DawComponent::timerCallback()
     // 24. refreshKeyCell();
 
     // The header rows show their automation choosers while the arrangement edits automation.
-    if (trackHeads != nullptr && arrangeView != nullptr && trackHeads->automationMode != arrangeView->autoEditMode)
+    if (trackHeads != nullptr && arrangeView != nullptr && trackHeads->automationMode != arrangeView->automationEdit)
     {
-        trackHeads->automationMode = arrangeView->autoEditMode;
+        trackHeads->automationMode = arrangeView->automationEdit;
         trackHeads->relayout();
     }
 

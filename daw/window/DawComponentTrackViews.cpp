@@ -24,13 +24,13 @@ void DawComponent::buildArrangeView()
     }
 
     arrangeView = std::make_unique<ArrangeView> (*edit, trackNames, laneLayout);
-    arrangeView->onSay = [this] (const juce::String& text) { sayStatus (text); };
+    arrangeView->onStatus = [this] (const juce::String& text) { sayStatus (text); };
     arrangeView->onLanesChanged = [this] { resized(); };
     arrangeView->onViewStateChanged = [this] { markSnapshotOwed (true); };
     arrangeView->onCreateMidiClip = [this] (const juce::String& id, double start, double length) { return createMidiClipAt (id, start, length); };
     arrangeView->takeHold.report = [this] (const juce::String& text) { sayStatus (text); };
     arrangeView->renderRefusal = [this] { return renderDoorRefusal(); };
-    arrangeView->beginRenderScope = [this] (const juce::String& target) -> std::shared_ptr<void>
+    arrangeView->holdRenderDoor = [this] (const juce::String& target) -> std::shared_ptr<void>
     {
         return std::make_shared<FreezeRenderScope> (*this, target, "a consolidate", "Consolidating ");
     };

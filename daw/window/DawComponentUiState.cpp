@@ -132,11 +132,11 @@ void DawComponent::capturePrefsFromUi()
     {
         auto& prefs = dawprefs::live();
         prefs.snapOn = arrangeView->snapOn;
-        prefs.gridMode = arrangeView->gridMode == 1 ? 1 : 0;
-        prefs.adaptiveLevel = arrangeView->adaptiveLevel;
-        prefs.fixedIndex = arrangeView->fixedIndex;
-        prefs.tripletGrid = arrangeView->triplet;
-        prefs.followEnabled = arrangeView->followOn;
+        prefs.gridMode = arrangeView->gridFixed ? 1 : 0;
+        prefs.adaptiveLevel = arrangeView->adaptiveGridLevel;
+        prefs.fixedIndex = arrangeView->fixedGridIndex;
+        prefs.tripletGrid = arrangeView->tripletGrid;
+        prefs.followEnabled = arrangeView->followPlayhead;
     }
 }
 

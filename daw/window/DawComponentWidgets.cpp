@@ -41,8 +41,8 @@ void DawComponent::makeViewToggles()
         if (arrangeView == nullptr)
             return;
 
-        arrangeView->followOn = ! arrangeView->followOn;
-        arrangeView->followPaused = false;
+        arrangeView->followPlayhead = ! arrangeView->followPlayhead;
+        arrangeView->followSuspended = false;
         arrangeView->repaint();
     };
     tempoLaneToggle.onClick = [this]

@@ -996,7 +996,7 @@ TEST_F (AppAgentClipAnalysis, AGrooveKeptWithoutApplyingSaysOnlyItsName)
 
     // Applied, the clip's proxy renders anew and the arrangement watches for it.
     ASSERT_NE (w->arrangeView, nullptr);
-    w->arrangeView->proxyWatchCount = 0;
+    w->arrangeView->proxyWatchTicks = 0;
     voxClip().autoTempo = true;
     auto beats = voxClip().getLoopInfo();
     beats.setNumBeats (2.0);   // one second at 120 BPM: a tempo to groove against
@@ -1004,7 +1004,7 @@ TEST_F (AppAgentClipAnalysis, AGrooveKeptWithoutApplyingSaysOnlyItsName)
     groove.templateName = "Vox push";
     groove.apply = true;
     w->takeExtractedGroove (answer, groove);
-    EXPECT_EQ (w->arrangeView->proxyWatchCount, 1800);
+    EXPECT_EQ (w->arrangeView->proxyWatchTicks, 1800);
     const auto shown = qtest::StatusLines::showingAndPosted (*w);
     EXPECT_TRUE (std::any_of (shown.begin(), shown.end(), [] (const juce::String& line) { return line.endsWith (utf8c ("\xe2\x80\x94 and applied")); }))
         << shown.joinIntoString (" | ");

@@ -39,8 +39,8 @@ protected:
     void setView (double visibleSeconds, int width = 800)
     {
         view().setSize (width, 400);
-        view().zoom = std::max (view().viewLength, 1.0) / visibleSeconds;
-        view().scrollS = 0.0;
+        view().zoom = std::max (view().viewLen, 1.0) / visibleSeconds;
+        view().viewStart = 0.0;
     }
 };
 
@@ -156,16 +156,16 @@ TEST_F (AppArrangeNav, FixedAndTripletGridStepsAndLabels)
     for (const auto& c : cases)
     {
         setTimeSig (c.sig);
-        view().gridMode = 1;
-        view().fixedIndex = c.fixedIndex;
-        view().triplet = c.triplet;
+        view().gridFixed = true;
+        view().fixedGridIndex = c.fixedIndex;
+        view().tripletGrid = c.triplet;
         EXPECT_NEAR (view().gridBeats (1.0), c.beats, 1e-12) << c.sig << " " << c.fixedIndex;
         EXPECT_EQ (view().gridLabel(), c.label) << c.sig << " " << c.fixedIndex;
     }
 
     setTimeSig ("6/8");
-    view().triplet = false;
-    view().fixedIndex = 6;
+    view().tripletGrid = false;
+    view().fixedGridIndex = 6;
     auto reply = run ("grid.narrower");
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "grid": "1/16", "grid_mode": "fixed", "snap": true, "triplet": false})");
 }
@@ -173,10 +173,10 @@ TEST_F (AppArrangeNav, FixedAndTripletGridStepsAndLabels)
 TEST_F (AppArrangeNav, AdaptiveGridFollowsTheZoom)
 {
     setBpm (120.0);
-    view().gridMode = 0;
-    view().adaptiveLevel = 3;
+    view().gridFixed = false;
+    view().adaptiveGridLevel = 3;
     setView (16.0);     // eight bars of 4/4 across 800 px
-    EXPECT_DOUBLE_EQ (view().gridBeats (std::max (view().viewLength, 1.0)), 2.0);
+    EXPECT_DOUBLE_EQ (view().gridBeats (std::max (view().viewLen, 1.0)), 2.0);
     EXPECT_EQ (view().gridLabel(), "1/2");
 
     for (int width : { 0, 9 })
@@ -186,12 +186,12 @@ TEST_F (AppArrangeNav, AdaptiveGridFollowsTheZoom)
     }
 
     setView (16.0);
-    view().adaptiveLevel = 0;
+    view().adaptiveGridLevel = 0;
     const auto label = view().gridLabel();
     EXPECT_EQ (errorOf (run ("grid.wider")), "the grid is already as wide as it goes (" + label + ", adaptive)");
 
-    view().gridMode = 1;
-    view().fixedIndex = 8;
+    view().gridFixed = true;
+    view().fixedGridIndex = 8;
     EXPECT_EQ (errorOf (run ("grid.narrower")), "the grid is already as narrow as it goes (1/32, fixed)");
 }
 
@@ -234,14 +234,14 @@ TEST_F (AppArrangeNav, ZoomHistoryAndFitWidth)
     EXPECT_NEAR (view().visibleSeconds(), 20.0 / 1.3, 1e-9);
     run ("arrange.zoom_out");
     EXPECT_NEAR (view().visibleSeconds(), 20.0, 1e-9);
-    EXPECT_NEAR (view().scrollS, 0.0, 1e-9);
+    EXPECT_NEAR (view().viewStart, 0.0, 1e-9);
 
     view().zoomHistory.clear();
     std::vector<std::pair<double, double>> states;
 
     for (int i = 0; i < 65; ++i)
     {
-        states.emplace_back (view().visibleSeconds(), view().scrollS);
+        states.emplace_back (view().visibleSeconds(), view().viewStart);
         expectOk (run ("arrange.zoom_in"));
     }
 
@@ -271,14 +271,14 @@ TEST_F (AppArrangeNav, ZoomHistoryAndFitWidth)
 TEST_F (AppArrangeNav, ZoomAnchorsOnTheSelectionAndZoomToSelectionPads)
 {
     setView (20.0);
-    view().scrollExtentS = 1000.0;
+    view().scrollExtent = 1000.0;
     view().timeSelection = { true, 100.0, 104.0, 0, 0 };
     view().zoomTimeStep (1.3);
     // The anchor lies right of the view: it lands on the view's right edge.
-    EXPECT_NEAR (view().scrollS + view().visibleSeconds(), 102.0, 1e-6);
+    EXPECT_NEAR (view().viewStart + view().visibleSeconds(), 102.0, 1e-6);
 
     view().zoomToSelection();
-    EXPECT_NEAR (view().scrollS, 99.8, 1e-9);
+    EXPECT_NEAR (view().viewStart, 99.8, 1e-9);
     EXPECT_NEAR (view().visibleSeconds(), 4.4, 1e-9);
 }
 
@@ -299,8 +299,8 @@ TEST_F (AppArrangeNav, WithoutAViewOnlyZoomSelectionAndFitHeightSucceed)
 TEST_F (AppArrangeNav, PlayheadNudgeRoundsToTheGridThenSteps)
 {
     setBpm (120.0);         // one beat is half a second
-    view().gridMode = 1;
-    view().fixedIndex = 5;  // 1/4: one beat in 4/4
+    view().gridFixed = true;
+    view().fixedGridIndex = 5;  // 1/4: one beat in 4/4
 
     struct Case { double fromBeats; int steps; bool byBar; double wantBeats; };
     const Case cases[] = {
@@ -328,7 +328,7 @@ TEST_F (AppArrangeNav, PlayheadNudgeRoundsToTheGridThenSteps)
     addWave (0, 0.0, 4.0);
     EXPECT_NEAR ((double) run ("arrange.playhead_end")["position_s"], edit().getLength().inSeconds(), 1e-9);
     EXPECT_NEAR ((double) run ("arrange.playhead_home")["position_s"], 0.0, 1e-9);
-    EXPECT_TRUE (view().revealPlayheadOnce);
+    EXPECT_TRUE (view().revealPlayheadPending);
 }
 
 TEST_F (AppArrangeNav, ArrowsWalkTheLanes)
@@ -349,7 +349,7 @@ TEST_F (AppArrangeNav, ArrowsWalkTheLanes)
 
 TEST_F (AppArrangeNav, DrawModeSwitchesAutomationWithItAndSaysSoToTheUser)
 {
-    view().autoEditMode = false;
+    view().automationEdit = false;
     w->statusText = {};
     auto reply = run ("arrange.draw_mode", R"({"on": true})");
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "on": true, "automation_edit": true})");
@@ -361,7 +361,7 @@ TEST_F (AppArrangeNav, DrawModeSwitchesAutomationWithItAndSaysSoToTheUser)
     EXPECT_EQ (w->statusText, "Draw Mode off, and Automation Mode with it");
 
     // With automation editing on already, it stays on.
-    view().autoEditMode = true;
+    view().automationEdit = true;
     run ("arrange.draw_mode");
     reply = run ("arrange.draw_mode");
     EXPECT_TRUE ((bool) reply["automation_edit"]);

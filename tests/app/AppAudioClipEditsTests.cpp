@@ -333,7 +333,7 @@ TEST_F (AppAudioClipEdits, ClipEffectsAreAddedByTypeWordAndTheLastOneSwitchesEff
     EXPECT_EQ (filter.getChild (0)["mode"].toString(), "lowpass");
     EXPECT_FLOAT_EQ ((float) filter.getChild (0)["frequency"], 4000.0f);
     EXPECT_EQ (undoName(), "add clip effect");
-    EXPECT_EQ (view().proxyWatchCount, 1800);
+    EXPECT_EQ (view().proxyWatchTicks, 1800);
 
     struct Case { const char* args; const char* error; };
     const Case refusals[] = {

@@ -220,10 +220,10 @@ TEST_F (AppAutomationCommands, TheEditToggleSaysOnlyWhatItChanged)
 {
     auto* view = w->arrangeView.get();
     ASSERT_NE (view, nullptr);
-    ASSERT_FALSE (view->autoEditMode);
+    ASSERT_FALSE (view->automationEdit);
 
     EXPECT_EQ (json (run ("automation.edit_toggle", R"({"on": true})")), R"({"ok": true, "on": true})");
-    EXPECT_TRUE (view->autoEditMode);
+    EXPECT_TRUE (view->automationEdit);
     EXPECT_TRUE (w->statusText.startsWith ("Automation Mode on")) << w->statusText;
 
     w->sayStatus ("idle");

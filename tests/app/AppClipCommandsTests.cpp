@@ -331,10 +331,10 @@ TEST_F (AppClipCommands, ViewStateSettersAndTheAutomationSwitch)
 
     view().drawMode = true;
     view().toggleAutomationEdit();
-    EXPECT_TRUE (view().autoEditMode);
+    EXPECT_TRUE (view().automationEdit);
     EXPECT_TRUE (view().drawMode);
     view().toggleAutomationEdit();
-    EXPECT_FALSE (view().autoEditMode);
+    EXPECT_FALSE (view().automationEdit);
     EXPECT_FALSE (view().drawMode) << "switching automation off ends draw mode";
 
     // The frozen playhead reads back, and clearing it falls back to the transport.

@@ -210,7 +210,7 @@ TEST_F (AppClipOrder, TheCacheFollowsTracksLanesAndClips)
     view().resyncIfEditChanged();
     ASSERT_EQ (view().clipBoxes.size(), 1);
     EXPECT_EQ (view().clipBoxes[0]->lane, 1);
-    EXPECT_EQ (view().clipBoxes[0]->sourceFile, wav);
+    EXPECT_EQ (view().clipBoxes[0]->file, wav);
     EXPECT_NE (view().clipBoxes[0]->thumbnail, nullptr);
 
     // Nothing changed: the resync keeps the boxes it has; what it keeps of each track
@@ -218,12 +218,12 @@ TEST_F (AppClipOrder, TheCacheFollowsTracksLanesAndClips)
     auto* before = view().clipBoxes[0];
     view().resyncIfEditChanged();
     EXPECT_EQ (view().clipBoxes[0], before);
-    EXPECT_EQ (view().storedFingerprint, ArrangeView::quickFingerprint (edit()));
-    EXPECT_EQ (view().storedSignature, view().clipIdSignature());
+    EXPECT_EQ (view().trackClipHash, ArrangeView::quickFingerprint (edit()));
+    EXPECT_EQ (view().clipIdSignatureAtRebuild, view().clipIdSignature());
     addRaw (2, 3.0, 4.0, "y");
     view().resyncIfEditChanged();
-    EXPECT_EQ (view().storedFingerprint, ArrangeView::quickFingerprint (edit()));
-    EXPECT_EQ (view().storedSignature, view().clipIdSignature());
+    EXPECT_EQ (view().trackClipHash, ArrangeView::quickFingerprint (edit()));
+    EXPECT_EQ (view().clipIdSignatureAtRebuild, view().clipIdSignature());
     EXPECT_EQ (view().clipBoxes.size(), 2);
 }
 
@@ -237,17 +237,17 @@ TEST_F (AppClipOrder, ADragSurvivesAnUndoUnderneathAndPutsOffWhatItDoesNotNeed)
     auto* b = addRaw (0, 2.0, 3.0, "b");
     view().rebuildClips();
 
-    view().dragBox = boxOf (a);
-    view().dragMode = 1;
+    view().pressedBox = boxOf (a);
+    view().pressMode = ArrangeView::Mode::move;
     view().groupSibs = { { a, 0.0, 0, 1.0 }, { b, 2.0, 0, 3.0 } };
 
     // Undo takes b away while a is dragged: rebuilt at once, the drag goes on without b.
     undo.undo();
     view().resyncIfEditChanged();
     EXPECT_EQ (view().clipBoxes.size(), 2);
-    ASSERT_NE (view().dragBox, nullptr);
-    EXPECT_EQ (view().dragBox->clip, a);
-    EXPECT_EQ (view().dragMode, 1);
+    ASSERT_NE (view().pressedBox, nullptr);
+    EXPECT_EQ (view().pressedBox->clip, a);
+    EXPECT_EQ (view().pressMode, ArrangeView::Mode::move);
     ASSERT_EQ (view().groupSibs.size(), 1u);
     EXPECT_EQ (view().groupSibs[0].clip, a);
 
@@ -255,14 +255,14 @@ TEST_F (AppClipOrder, ADragSurvivesAnUndoUnderneathAndPutsOffWhatItDoesNotNeed)
     addRaw (1, 0.0, 1.0, "new");
     view().resyncIfEditChanged();
     EXPECT_EQ (view().clipBoxes.size(), 2);
-    EXPECT_TRUE (view().deferredCheck);
+    EXPECT_TRUE (view().resyncPending);
 
     view().mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                       &view(), &view(), juce::Time(), {}, juce::Time(), 1, false));
     EXPECT_FALSE (view().gestureUnderway());
     view().resyncIfEditChanged();
     EXPECT_EQ (view().clipBoxes.size(), 3);
-    EXPECT_FALSE (view().deferredCheck);
+    EXPECT_FALSE (view().resyncPending);
 }
 
 TEST_F (AppClipOrder, TheLaneAreaLeavesRoomForTheBands)
@@ -293,7 +293,7 @@ TEST_F (AppClipOrder, TheLaneAreaLeavesRoomForTheBands)
 
     view().resized();
     EXPECT_EQ (w->laneLayout.lanesTop, 138);
-    EXPECT_EQ (w->laneLayout.lanesBottom, 138 + 736);
+    EXPECT_EQ (w->laneLayout.lanesBottom, 138 + 736 - w->laneLayout.masterHeight) << "the master strip closes the lane area";
 }
 
 TEST_F (AppClipOrder, KeyNamesAndTheTakeGuard)

@@ -168,8 +168,8 @@ TEST_F (AppProjectSwitching, AReturnsToItsOwnWindowAsItWasWithItsDeviceKeysPrefe
     const auto keymapText = dawui::defaultKeyMappingsFile().loadFileAsString();
 
     ASSERT_NE (b->arrangeView, nullptr);
-    const bool follow = ! a->arrangeView->followOn;
-    b->arrangeView->followOn = follow;
+    const bool follow = ! a->arrangeView->followPlayhead;
+    b->arrangeView->followPlayhead = follow;
 
     const auto themeBefore = a->themeSignature;
     app->applyTheme (2, false);
@@ -201,7 +201,7 @@ TEST_F (AppProjectSwitching, AReturnsToItsOwnWindowAsItWasWithItsDeviceKeysPrefe
     EXPECT_TRUE (a->commandManager.getKeyMappings()->containsMapping (command, chord)) << "B's mapping is active in A";
     qtest::pumpFor (30);
     EXPECT_EQ (dawui::defaultKeyMappingsFile().loadFileAsString(), keymapText) << "taking them in writes nothing back";
-    EXPECT_EQ (a->arrangeView->followOn, follow) << "B's preference is A's now";
+    EXPECT_EQ (a->arrangeView->followPlayhead, follow) << "B's preference is A's now";
     EXPECT_EQ (dawprefs::live().followEnabled, follow);
 
     EXPECT_EQ (a->themeSignature, DawComponent::paletteSignature());

@@ -135,10 +135,10 @@ TEST_F (AppSessionWidgets, ARightClickRunsTheArmMenuAndPressesOtherSwitches)
     EXPECT_TRUE (w->tempoLaneToggle.getToggleState());
     EXPECT_NE (w->arrangeView->tempoLaneShown, laneBefore);
 
-    const bool followBefore = w->arrangeView->followOn;
+    const bool followBefore = w->arrangeView->followPlayhead;
     w->followToggle.mouseDown (click (w->followToggle, false));
     w->followToggle.mouseUp (click (w->followToggle, false));
-    EXPECT_NE (w->arrangeView->followOn, followBefore);
+    EXPECT_NE (w->arrangeView->followPlayhead, followBefore);
 }
 
 TEST_F (AppSessionWidgets, TipsShowOnlyWhileTheyAreWanted)

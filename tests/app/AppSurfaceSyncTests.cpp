@@ -160,7 +160,7 @@ TEST_F (AppSurfaceSync, LightsAreSentOncePerChange)
 {
     ASSERT_NE (w->arrangeView, nullptr);
     w->arrangeView->snapOn = false;
-    w->arrangeView->followOn = false;
+    w->arrangeView->followPlayhead = false;
 
     w->syncSurfaceLights();
     EXPECT_EQ (w->surfaceLightBits, 0) << "a surface coming into use gets every light";
@@ -180,7 +180,7 @@ TEST_F (AppSurfaceSync, LightsAreSentOncePerChange)
     EXPECT_TRUE (sent.isEmpty());
 
     w->arrangeView->snapOn = true;
-    w->arrangeView->followOn = true;
+    w->arrangeView->followPlayhead = true;
     w->syncSurfaceLights();
     EXPECT_EQ (w->surfaceLightBits, 1 | 2 | 4);
 }

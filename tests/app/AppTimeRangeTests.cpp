@@ -32,7 +32,7 @@ TEST_F (AppTimeRange, PastingTimeInsertsTheSpanWithTheCopiedMaterial)
                                                 te::TimeRange (te::TimePosition::fromSeconds (3.0), te::TimePosition::fromSeconds (9.0)));
 
     expectOk (run ("time.copy", R"({"start_s": 4, "end_s": 8})"));
-    EXPECT_EQ (view().timeEntries.size(), 2u) << "the long clip and the marker; neither the touching clip nor the section";
+    EXPECT_EQ (view().timeClipboard.size(), 2u) << "the long clip and the marker; neither the touching clip nor the section";
     expectOk (run ("time.paste", R"({"at_s": 20})"));
     EXPECT_EQ (undoName(), "paste time");
 

@@ -73,8 +73,8 @@ namespace arrange_nav_commands_detail
 
         if (auto* view = viewOf (call))
         {
-            view->revealPlayheadOnce = true;
-            view->followPaused = false;
+            view->revealPlayheadPending = true;
+            view->followSuspended = false;
         }
 
         return call.window.playheadReply();
@@ -157,15 +157,15 @@ namespace arrange_nav_commands_detail
         if (view == nullptr)
             return Call::fail (noView);
 
-        if (const bool on = wantedSwitch (call, view->followOn); on != view->followOn)
+        if (const bool on = wantedSwitch (call, view->followPlayhead); on != view->followPlayhead)
         {
-            view->followOn = on;
-            view->followPaused = false;
+            view->followPlayhead = on;
+            view->followSuspended = false;
             view->repaint();
         }
 
         auto reply = Call::ok();
-        setProp (reply, "on", view->followOn);
+        setProp (reply, "on", view->followPlayhead);
         return reply;
     }
 
@@ -268,12 +268,12 @@ namespace arrange_nav_commands_detail
         if (view == nullptr)
             return Call::fail (noView);
 
-        const bool drawBefore = view->drawMode, autoBefore = view->autoEditMode;
+        const bool drawBefore = view->drawMode, autoBefore = view->automationEdit;
 
         if (wantedSwitch (call, drawBefore) != drawBefore)
             view->toggleDrawMode();
 
-        const bool drawAfter = view->drawMode, autoAfter = view->autoEditMode;
+        const bool drawAfter = view->drawMode, autoAfter = view->automationEdit;
         call.window.markSnapshotOwed (false);
 
         if (! call.agentTurn && drawAfter != drawBefore)
@@ -314,7 +314,7 @@ namespace arrange_nav_commands_detail
         }
 
         return Call::fail (juce::String ("the grid is already as ") + (narrower ? "narrow" : "wide") + " as it goes ("
-                           + view->gridLabel() + (view->gridMode == 1 ? ", fixed" : ", adaptive") + ")");
+                           + view->gridLabel() + (view->gridFixed ? ", fixed" : ", adaptive") + ")");
     }
 
     juce::var gridSwitch (Call& call)
@@ -324,7 +324,7 @@ namespace arrange_nav_commands_detail
         if (view == nullptr)
             return Call::fail (noView);
 
-        auto& flag = call.id == 10804 ? view->triplet : view->snapOn;
+        auto& flag = call.id == 10804 ? view->tripletGrid : view->snapOn;
 
         if (const bool on = wantedSwitch (call, flag); on != flag)
         {
@@ -348,7 +348,7 @@ namespace arrange_nav_commands_detail
         if (mode.isNotEmpty() && mode != "fixed" && mode != "adaptive")
             return Call::fail ("grid.toggle_mode: mode is \"fixed\" or \"adaptive\" (got \"" + mode + "\")");
 
-        view->setGridFixed (mode.isNotEmpty() ? mode == "fixed" : view->gridMode != 1);
+        view->setGridFixed (mode.isNotEmpty() ? mode == "fixed" : ! view->gridFixed);
         call.window.markSnapshotOwed (false);
         return call.window.gridReply();
     }

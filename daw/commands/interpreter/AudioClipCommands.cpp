@@ -473,7 +473,7 @@ namespace audio_clip_commands_detail
         }
 
         if (! view->consolidateTrackRange (*track, start, end, true))
-            return Call::fail (view->lastConsolidateError.isNotEmpty() ? "consolidate failed: " + view->lastConsolidateError
+            return Call::fail (view->consolidateError.isNotEmpty() ? "consolidate failed: " + view->consolidateError
                                                                        : juce::String ("nothing to consolidate"));
 
         return Call::ok();

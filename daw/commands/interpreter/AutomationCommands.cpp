@@ -416,9 +416,9 @@ namespace automation_commands_detail
         if (view == nullptr)
             return Call::fail ("no arrange view");
 
-        const bool wanted = call.hasArg ("on") ? call.boolArg ("on", true) : ! view->autoEditMode;
+        const bool wanted = call.hasArg ("on") ? call.boolArg ("on", true) : ! view->automationEdit;
 
-        if (wanted == view->autoEditMode)
+        if (wanted == view->automationEdit)
         {
             // Asked for on while draw mode had switched it on: it now stands on its own.
             if (wanted)
@@ -429,13 +429,13 @@ namespace automation_commands_detail
             view->toggleAutomationEdit();
 
             if (! call.agentTurn)
-                call.window.sayStatus (view->autoEditMode
+                call.window.sayStatus (view->automationEdit
                                            ? "Automation Mode on" + call.window.modeKeyHint (call.id, " switches it off")
                                            : juce::String ("Automation Mode off"));
         }
 
         call.window.markSnapshotOwed (true);
-        return DawComponent::onReply (view->autoEditMode);
+        return DawComponent::onReply (view->automationEdit);
     }
 
     juce::var automationReenable (Call& call)

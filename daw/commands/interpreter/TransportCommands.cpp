@@ -152,8 +152,8 @@ namespace transport_commands_detail
         // The arrangement follows the playhead again.
         if (auto* view = window.arrangeView.get())
         {
-            view->revealPlayheadOnce = true;
-            view->followPaused = false;
+            view->revealPlayheadPending = true;
+            view->followSuspended = false;
         }
 
         return Call::ok();

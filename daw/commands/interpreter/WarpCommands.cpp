@@ -397,7 +397,7 @@ namespace warp_commands_detail
 
             if (auto* view = viewOf (call))
             {
-                view->proxyWatchCount = 1800;
+                view->proxyWatchTicks = 1800;
                 view->repaint();
             }
 
