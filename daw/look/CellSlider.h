@@ -34,7 +34,9 @@ public:
 
     bool isDragging() const noexcept  { return dragging; }
 
+protected:
+    bool dragging = false;
+
 private:
     double dragStartValue = 0.0;
-    bool dragging = false;
 };

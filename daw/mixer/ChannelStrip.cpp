@@ -61,7 +61,7 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
     using namespace channel_strip_detail;
 
     // 2. The rename box, then the controls in order.
-    addChildComponent (rename.editor);
+    addChildComponent (rename);
 
     // 3. The fader.
     fader.setSliderStyle (juce::Slider::LinearVertical);
