@@ -12,6 +12,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/StandInRecord.h"
 
