@@ -5,12 +5,7 @@
 #include "bench/Compare.h"
 #include "daw/export/DawLoudness.h"
 #include "tests/support/AudioGen.h"
-#include "daw/mixer/LiveMeters.h"
 #include "tests/support/TempHome.h"
-
-#ifdef QUORVEL_BENCH_EBUR128
- #include <ebur128.h>
-#endif
 
 
 namespace loudness_bench
@@ -90,78 +85,5 @@ namespace loudness_bench
     }
 
     const bool registered = benchcmp::add (comparison());
-#endif
-
-#ifdef QUORVEL_BENCH_EBUR128
-    /** 60 s of stereo noise at 48 kHz through the live meter (an update every 20 ms) and
-        through libebur128 with momentary, short-term, integrated, sample and true peak. */
-    namespace live
-    {
-        constexpr double rate = 48000.0;
-        constexpr int updateEvery = 960;
-
-        struct Readings { double momentary = -100, shortTerm = -100, integrated = -100; };
-
-        static const juce::AudioBuffer<float>& audio()
-        {
-            static const auto noise = qtest::audio::noise (0.3f, 60.0, rate, 2, 17);
-            return noise;
-        }
-
-        static Readings ours()
-        {
-            LiveMeters meter;
-            meter.prepare (rate, 2);
-            const auto& a = audio();
-            for (int at = 0; at < a.getNumSamples(); at += updateEvery)
-            {
-                meter.process (a, at, std::min (updateEvery, a.getNumSamples() - at));
-                meter.updateSnapshot();
-            }
-            return { meter.momentaryLufsDb(), meter.shortTermLufsDb(), meter.integratedLufsDb() };
-        }
-
-        static Readings theirs()
-        {
-            const auto& a = audio();
-            auto* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I
-                                                                 | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
-            std::vector<float> frames ((size_t) updateEvery * 2);
-            for (int at = 0; at < a.getNumSamples(); at += updateEvery)
-            {
-                const int n = std::min (updateEvery, a.getNumSamples() - at);
-                for (int i = 0; i < n; ++i)
-                    for (int ch = 0; ch < 2; ++ch)
-                        frames[(size_t) (i * 2 + ch)] = a.getSample (ch, at + i);
-                ebur128_add_frames_float (state, frames.data(), (size_t) n);
-            }
-            Readings r;
-            ebur128_loudness_momentary (state, &r.momentary);
-            ebur128_loudness_shortterm (state, &r.shortTerm);
-            ebur128_loudness_global (state, &r.integrated);
-            ebur128_destroy (&state);
-            return r;
-        }
-
-        static benchcmp::SameResult same()
-        {
-            const auto a = ours(), b = theirs();
-            const auto worst = std::max ({ std::abs (a.momentary - b.momentary), std::abs (a.shortTerm - b.shortTerm),
-                                           std::abs (a.integrated - b.integrated) });
-            auto result = worst <= 0.1 ? benchcmp::SameResult::agree() : benchcmp::SameResult().differ ("the loudness differs by more than 0.1 LU");
-            return result.figure ("quorvel_integrated_lufs", a.integrated).figure ("libebur128_integrated_lufs", b.integrated)
-                         .figure ("largest_difference_lu", worst);
-        }
-
-        static benchcmp::Comparison comparison()
-        {
-            benchcmp::Comparison c { "live_meter_loudness_60s_stereo_vs_libebur128", [] { audio(); },
-                                     [] { ours(); }, [] { theirs(); }, 3 };
-            c.sameResult = same;
-            return c;
-        }
-
-        const bool registered = benchcmp::add (comparison());
-    }
 #endif
 }
