@@ -389,7 +389,7 @@ std::vector<DawComponent::Observation> DawComponent::computeObservations (bool l
                 continue;
 
             // The chain output's newest band row: its second band spans 60 to 150 Hz.
-            const bool sounding = chain->getMeterSnapshot().live;
+            const bool sounding = chain->getMeterSnapshot().active;
             const auto rows = chain->readBandHistory (0, 1);
 
             if (sounding && ! rows.empty() && rows.back().bands[1] > -24.0f)

@@ -101,7 +101,7 @@ void DawComponent::mirrorEngineerKeyAndCards()
     // 1.-3. The key and tempo label, and whether the master plays.
     const auto label = engineerKeyLabel();
     const auto* meter = masterMeterSnapshot();
-    const bool live = meter != nullptr && meter->live;
+    const bool live = meter != nullptr && meter->active;
 
     if (label != panel.keyLabel || live != panel.keyLabelLive)
     {

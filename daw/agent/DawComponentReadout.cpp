@@ -83,7 +83,7 @@ void DawComponent::takeObservations (const juce::var& observations)
     // The card takes the new observations at once; the session timer rebuilds it while
     // the chat is empty.
     const auto* meter = masterMeterSnapshot();
-    observationCard = computeObservations (meter != nullptr && meter->live, -1.0f);
+    observationCard = computeObservations (meter != nullptr && meter->active, -1.0f);
 }
 
 //==============================================================================

@@ -131,7 +131,7 @@ namespace selfruns_detail
             return std::nullopt;
 
         const auto& snapshot = node->getMeterSnapshot();
-        return std::make_pair (snapshot.peakDb[0], snapshot.peakDb[1]);
+        return std::make_pair (snapshot.peakDbL, snapshot.peakDbR);
     }
 
     juce::String playingAndPosition (te::TransportControl& transport)

@@ -1,4 +1,5 @@
 #include "MonitorChain.h"
+#include "daw/mixer/KWeighting.h"
 
 #include <cmath>
 #include <map>
@@ -420,22 +421,10 @@ namespace
     // K-weighting of the loudness meter for one rate: the high-shelf stage, then the high-pass.
     void designLoudness (double sr, MonitorChain::Biquad (&out)[2])
     {
-        const double pi = juce::MathConstants<double>::pi;
-        {
-            const double f0 = 1681.974450955533, g = 3.999843853973347, q = 0.7071752369554196;
-            const double k = std::tan (pi * f0 / sr);
-            const double vh = std::pow (10.0, g / 20.0), vb = std::pow (vh, 0.4996667741545416);
-            const double a0 = 1.0 + k / q + k * k;
-            out[0] = { (float) ((vh + vb * k / q + k * k) / a0), (float) (2.0 * (k * k - vh) / a0),
-                       (float) ((vh - vb * k / q + k * k) / a0), (float) (2.0 * (k * k - 1.0) / a0),
-                       (float) ((1.0 - k / q + k * k) / a0) };
-        }
-        {
-            const double f0 = 38.13547087602444, q = 0.5003270373238773;
-            const double k = std::tan (pi * f0 / sr);
-            const double a0 = 1.0 + k / q + k * k;
-            out[1] = { 1.0f, -2.0f, 1.0f, (float) (2.0 * (k * k - 1.0) / a0), (float) ((1.0 - k / q + k * k) / a0) };
-        }
+        const auto stages = kweighting::design (sr);
+        for (int i = 0; i < 2; ++i)
+            out[i] = { (float) stages[(size_t) i].b0, (float) stages[(size_t) i].b1, (float) stages[(size_t) i].b2,
+                       (float) stages[(size_t) i].a1, (float) stages[(size_t) i].a2 };
     }
 }
 

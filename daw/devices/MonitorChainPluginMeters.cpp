@@ -31,7 +31,7 @@ const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot()
 {
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (meterSnapshotMs == 0 || now - meterSnapshotMs > 3)
+    if (meterSnapshotMs == 0 || now - meterSnapshotMs >= 4)
     {
         feed.meters.readSnapshotInto (meterSnapshot);
         meterSnapshotMs = juce::jmax ((juce::uint32) 1, now);

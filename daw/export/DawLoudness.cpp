@@ -1,6 +1,7 @@
 #include "DawLoudness.h"
 
 #include "daw/app/SettingsPaths.h"
+#include "daw/mixer/KWeighting.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -34,27 +35,10 @@ namespace loudness_detail
     /** The two K-weighting sections for a sample rate: a high shelf, then a high pass. */
     static std::pair<Biquad, Biquad> kWeighting (double fs)
     {
+        const auto stages = kweighting::design (fs);
         Biquad shelf, pass;
-        {
-            const auto K = std::tan (5284.078578647628 / fs);
-            const auto Vh = 1.5848647011308556, Vb = 1.2587209302325617, Q = 0.7071752369554196;
-            const auto a0 = 1.0 + K / Q + K * K;
-            shelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
-            shelf.b1 = 2.0 * (K * K - Vh) / a0;
-            shelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
-            shelf.a1 = 2.0 * (K * K - 1.0) / a0;
-            shelf.a2 = (1.0 - K / Q + K * K) / a0;
-        }
-        {
-            const auto K = std::tan (119.8061151453059 / fs);
-            const auto Q = 0.5003270373238773;
-            const auto a0 = 1.0 + K / Q + K * K;
-            pass.b0 = 1.0;
-            pass.b1 = -2.0;
-            pass.b2 = 1.0;
-            pass.a1 = 2.0 * (K * K - 1.0) / a0;
-            pass.a2 = (1.0 - K / Q + K * K) / a0;
-        }
+        shelf.b0 = stages[0].b0; shelf.b1 = stages[0].b1; shelf.b2 = stages[0].b2; shelf.a1 = stages[0].a1; shelf.a2 = stages[0].a2;
+        pass.b0 = stages[1].b0;  pass.b1 = stages[1].b1;  pass.b2 = stages[1].b2;  pass.a1 = stages[1].a1;  pass.a2 = stages[1].a2;
         return { shelf, pass };
     }
 

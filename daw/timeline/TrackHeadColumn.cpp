@@ -407,15 +407,15 @@ void TrackHeadColumn::meterTick (MeterState& meter, const LiveMeters::Snapshot& 
         shown += (target - shown) * (target > shown ? up : down);
     };
 
-    ballistic (meter.peakL, snapshot.peakDb[0], 0.6f, 0.11f);
-    ballistic (meter.peakR, snapshot.peakDb[1], 0.6f, 0.11f);
-    meter.rmsL += (snapshot.rmsDb[0] - meter.rmsL) * 0.3f;
-    meter.rmsR += (snapshot.rmsDb[1] - meter.rmsR) * 0.3f;
+    ballistic (meter.peakL, snapshot.peakDbL, 0.6f, 0.11f);
+    ballistic (meter.peakR, snapshot.peakDbR, 0.6f, 0.11f);
+    meter.rmsL += (snapshot.rmsDbL - meter.rmsL) * 0.3f;
+    meter.rmsR += (snapshot.rmsDbR - meter.rmsR) * 0.3f;
 
     const double dt = meter.lastTick != 0 ? (now - meter.lastTick) * 0.001 : 0.0;
     meter.lastTick = now;
 
-    const float m = std::max (snapshot.peakDb[0], snapshot.peakDb[1]);
+    const float m = std::max (snapshot.peakDbL, snapshot.peakDbR);
 
     if (meter.heldPeak <= m)
     {
@@ -441,7 +441,7 @@ bool TrackHeadColumn::rowMeters (const Spec& spec, bool playing) const
     if (playing)
         return ! (isLauncherPlayback != nullptr && isLauncherPlayback());
 
-    return spec.chain->getMeterSnapshot().live;
+    return spec.chain->getMeterSnapshot().active;
 }
 
 //==============================================================================
@@ -727,7 +727,7 @@ void TrackHeadColumn::timerCallback()
 
     if (masterChain != nullptr)
     {
-        if (playing || masterChain->getMeterSnapshot().live)
+        if (playing || masterChain->getMeterSnapshot().active)
         {
             meterTick (masterMeter, masterChain->getMeterSnapshot(), now, wasLive);
             live = true;

@@ -54,8 +54,8 @@ void DawComponent::tickMetersAndLoad()
     if (const auto* meter = masterMeterSnapshot())
     {
         // The meter's loudness is its louder channel's level; the peak its louder channel's peak.
-        const float loudness = juce::jmax (meter->rmsDb[0], meter->rmsDb[1]);
-        const float peak = juce::jmax (meter->peakDb[0], meter->peakDb[1]);
+        const float loudness = juce::jmax (meter->rmsDbL, meter->rmsDbR);
+        const float peak = juce::jmax (meter->peakDbL, meter->peakDbR);
 
         auto follow = [] (float& value, float target)
         {
@@ -92,9 +92,9 @@ void DawComponent::tickLamps()
 {
     const auto now = nowMs();
 
-    if (const auto* meter = masterMeterSnapshot(); meter != nullptr && meter->live)
+    if (const auto* meter = masterMeterSnapshot(); meter != nullptr && meter->active)
     {
-        const float peak = juce::jmax (meter->peakDb[0], meter->peakDb[1]);
+        const float peak = juce::jmax (meter->peakDbL, meter->peakDbR);
 
         if (peak > 0.0f)
             clipRedUntil = now + 1500;

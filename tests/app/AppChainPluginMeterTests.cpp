@@ -128,18 +128,19 @@ TEST (AppChainPluginMeter, MutedGainsFeedSilenceSoTheMetersFall)
 
     d.feed.drainOnce();
     d.feed.meters.readSnapshotInto (snap);
-    EXPECT_NEAR (snap.peakDb[0], 20.0 * std::log10 (0.5), 0.01);
-    EXPECT_NEAR (snap.peakDb[1], 0.0, 0.01) << "channel 1 carries 1.0";
-    EXPECT_NEAR (snap.rmsDb[0], 20.0 * std::log10 (0.5), 0.01);
-    EXPECT_TRUE (snap.live);
+    EXPECT_NEAR (snap.peakDbL, 20.0 * std::log10 (0.5), 0.01);
+    EXPECT_NEAR (snap.peakDbR, 0.0, 0.01) << "channel 1 carries 1.0";
+    EXPECT_NEAR (snap.rmsDbL, 20.0 * std::log10 (0.5), 0.01);
+    EXPECT_TRUE (snap.active);
 
     // The same audio, with the track muted.
     auto loud = meterBlock (2, 256, 0.5f);
     d.feed.push (loud, 0.0f, 0.0f);
     d.feed.drainOnce();
     d.feed.meters.readSnapshotInto (snap);
-    EXPECT_EQ (snap.peakDb[0], LiveMeters::Snapshot::silentDb);
-    EXPECT_EQ (snap.rmsDb[1], LiveMeters::Snapshot::silentDb);
+    EXPECT_EQ (snap.peakDbL, LiveMeters::Snapshot::silentDb);
+    EXPECT_EQ (snap.peakDbR, LiveMeters::Snapshot::silentDb);
+    EXPECT_NEAR (snap.rmsDbR, 10.0 * std::log10 (1024.0 / 1280.0), 0.01) << "the open window holds the silent block too";
     EXPECT_FLOAT_EQ (loud.getSample (0, 10), 0.5f) << "the audio itself is untouched";
 }
 
@@ -171,13 +172,13 @@ TEST_F (AppChainPluginMeterPlugin, TheSharedThreadMetersWhatTheBlockHandsOver)
     intake->pushBlock (meterBlock (2, 512, 0.25f), 1.0f, 0.5f);
 
     LiveMeters::Snapshot snap;
-    EXPECT_TRUE (qtest::sleepUntil ([&] { p.feed.meters.readSnapshotInto (snap); return snap.live; }, 1000))
+    EXPECT_TRUE (qtest::sleepUntil ([&] { p.feed.meters.readSnapshotInto (snap); return snap.active; }, 1000))
         << "drained within a few 20 ms sweeps";
-    EXPECT_NEAR (snap.peakDb[0], 20.0 * std::log10 (0.25), 0.01);
-    EXPECT_NEAR (snap.peakDb[1], 20.0 * std::log10 (0.25), 0.01) << "0.5 × 0.5";
+    EXPECT_NEAR (snap.peakDbL, 20.0 * std::log10 (0.25), 0.01);
+    EXPECT_NEAR (snap.peakDbR, 20.0 * std::log10 (0.25), 0.01) << "0.5 × 0.5";
 
     const auto& cached = p.getMeterSnapshot();
-    EXPECT_NEAR (cached.peakDb[0], snap.peakDb[0], 0.01);
+    EXPECT_NEAR (cached.peakDbL, snap.peakDbL, 0.01);
 
     std::vector<float> levels, times;
     for (int tap : { 5, 0, 3, -1 })
@@ -253,7 +254,7 @@ TEST (AppChainPluginMeter, ATapWhoseGenerationChangesRestartsItsMeters)
 
     LiveMeters::Snapshot snap;
     meters->readSnapshotInto (snap);
-    EXPECT_NEAR (snap.peakDb[0], 20.0 * std::log10 (0.5), 0.01);
+    EXPECT_NEAR (snap.peakDbL, 20.0 * std::log10 (0.5), 0.01);
     feed.monitor = nullptr;
 }
 

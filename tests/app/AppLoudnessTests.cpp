@@ -17,50 +17,14 @@ namespace te = tracktion::engine;
 
 namespace app_loudness
 {
-    /** Pink noise (Paul Kellet's filter over uniform white noise) of a peak near amplitude. */
-    juce::AudioBuffer<float> pink (float amplitude, double seconds, double rate, int channels, juce::int64 seed)
-    {
-        auto white = qtest::audio::noise (1.0f, seconds, rate, channels, seed);
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            double b0 = 0, b1 = 0, b2 = 0;
-            auto* d = white.getWritePointer (ch);
-            for (int i = 0; i < white.getNumSamples(); ++i)
-            {
-                const double w = d[i];
-                b0 = 0.99765 * b0 + w * 0.0990460;
-                b1 = 0.96300 * b1 + w * 0.2965164;
-                b2 = 0.57000 * b2 + w * 1.0526913;
-                d[i] = (float) ((b0 + b1 + b2 + w * 0.1848) * 0.11 * amplitude);
-            }
-        }
-        return white;
-    }
+    using qtest::audio::pink;
 
     juce::AudioBuffer<float> sine (double seconds, double rate, int channels, float db)
     {
         return qtest::audio::sine (997.0, std::pow (10.0f, db / 20.0f), seconds, rate, channels);
     }
 
-    juce::AudioBuffer<float> joined (std::initializer_list<juce::AudioBuffer<float>> parts)
-    {
-        int total = 0, channels = 0;
-        for (auto& p : parts)
-        {
-            total += p.getNumSamples();
-            channels = std::max (channels, p.getNumChannels());
-        }
-        juce::AudioBuffer<float> out (channels, total);
-        out.clear();
-        int at = 0;
-        for (auto& p : parts)
-        {
-            for (int ch = 0; ch < p.getNumChannels(); ++ch)
-                out.copyFrom (ch, at, p, ch, 0, p.getNumSamples());
-            at += p.getNumSamples();
-        }
-        return out;
-    }
+    using qtest::audio::joined;
 
     using qtest::tools::loudnessReference;
 }

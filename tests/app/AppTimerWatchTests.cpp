@@ -13,6 +13,7 @@
 #include "engine/playback/TransportControl.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/StandInRecord.h"

@@ -48,9 +48,9 @@ protected:
     void meterReads (float peakDb, bool live)
     {
         w->masterMeter = {};
-        w->masterMeter.peakDb[0] = peakDb;
-        w->masterMeter.peakDb[1] = peakDb - 6.0f;
-        w->masterMeter.live = live;
+        w->masterMeter.peakDbL = peakDb;
+        w->masterMeter.peakDbR = peakDb - 6.0f;
+        w->masterMeter.active = live;
         w->masterMeterReadAt = DawComponent::nowHiResMs();
     }
 };

@@ -553,10 +553,10 @@ TEST_F (AppTrackHeads, ArmTooltipWhileReceivingMidi)
 TEST_F (AppTrackHeads, MeterBallistics)
 {
     LiveMeters::Snapshot loud, silent, zero, over;
-    loud.peakDb[0] = -6.0f;
-    loud.peakDb[1] = -12.0f;
-    zero.peakDb[0] = zero.peakDb[1] = 0.0f;
-    over.peakDb[0] = 0.1f;
+    loud.peakDbL = -6.0f;
+    loud.peakDbR = -12.0f;
+    zero.peakDbL = zero.peakDbR = 0.0f;
+    over.peakDbL = 0.1f;
 
     TrackHeadColumn::MeterState m;
     TrackHeadColumn::meterTick (m, zero, 1000, false);

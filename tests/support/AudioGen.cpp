@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 namespace qtest::audio
 {
 
@@ -32,6 +34,45 @@ juce::AudioBuffer<float> noise (float amplitude, double seconds, double sampleRa
         for (int i = 0; i < n; ++i)
             b.setSample (c, i, amplitude * (r.nextFloat() * 2.0f - 1.0f));
     return b;
+}
+
+juce::AudioBuffer<float> pink (float amplitude, double seconds, double sampleRate, int channels, juce::int64 seed)
+{
+    auto white = noise (1.0f, seconds, sampleRate, channels, seed);
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        double b0 = 0, b1 = 0, b2 = 0;
+        auto* d = white.getWritePointer (ch);
+        for (int i = 0; i < white.getNumSamples(); ++i)
+        {
+            const double w = d[i];
+            b0 = 0.99765 * b0 + w * 0.0990460;
+            b1 = 0.96300 * b1 + w * 0.2965164;
+            b2 = 0.57000 * b2 + w * 1.0526913;
+            d[i] = (float) ((b0 + b1 + b2 + w * 0.1848) * 0.11 * amplitude);
+        }
+    }
+    return white;
+}
+
+juce::AudioBuffer<float> joined (std::initializer_list<juce::AudioBuffer<float>> parts)
+{
+    int total = 0, channels = 0;
+    for (auto& p : parts)
+    {
+        total += p.getNumSamples();
+        channels = std::max (channels, p.getNumChannels());
+    }
+    juce::AudioBuffer<float> out (channels, total);
+    out.clear();
+    int at = 0;
+    for (auto& p : parts)
+    {
+        for (int ch = 0; ch < p.getNumChannels(); ++ch)
+            out.copyFrom (ch, at, p, ch, 0, p.getNumSamples());
+        at += p.getNumSamples();
+    }
+    return out;
 }
 
 juce::AudioBuffer<float> silence (double seconds, double sampleRate, int channels)

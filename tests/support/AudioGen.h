@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace qtest::audio
@@ -14,6 +15,13 @@ namespace qtest::audio
     /** Uniform white noise in [-amplitude, amplitude], the same for a given seed. */
     juce::AudioBuffer<float> noise (float amplitude, double seconds, double sampleRate,
                                     int channels = 2, juce::int64 seed = 1);
+
+    /** Pink noise (Paul Kellet's filter over uniform white noise) of a peak near amplitude. */
+    juce::AudioBuffer<float> pink (float amplitude, double seconds, double sampleRate,
+                                   int channels = 2, juce::int64 seed = 1);
+
+    /** The parts one after the other, as many channels as the widest (the others silent there). */
+    juce::AudioBuffer<float> joined (std::initializer_list<juce::AudioBuffer<float>> parts);
 
     juce::AudioBuffer<float> silence (double seconds, double sampleRate, int channels = 2);
 

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <limits>
+#include <vector>
 
 namespace qtest::tools
 {
@@ -71,6 +72,53 @@ namespace qtest::tools
         return { true, words[0].getDoubleValue(), words[1].getDoubleValue() };
 #else
         juce::ignoreUnused (f);
+        return {};
+#endif
+    }
+
+    /** libebur128's momentary and short-term loudness after exactly `positions` frames of a
+        file (ascending), with its integrated loudness of the whole file. A mono file is
+        measured as one plain channel when `singleChannel`, else as dual mono. */
+    struct LoudnessReferenceAt
+    {
+        bool ok = false;
+        double lufs = 0;
+        std::vector<double> momentary, shortTerm;
+    };
+
+    inline LoudnessReferenceAt loudnessReferenceAt (const juce::File& f, const std::vector<juce::int64>& positions,
+                                                    bool singleChannel)
+    {
+#ifdef QUORVEL_LOUDNESS_REF
+        juce::StringArray args { QUORVEL_LOUDNESS_REF };
+        if (singleChannel)
+            args.add ("--single");
+        args.add (f.getFullPathName());
+        for (auto p : positions)
+            args.add (juce::String (p));
+
+        juce::ChildProcess p;
+        if (! p.start (args, juce::ChildProcess::wantStdOut))
+            return {};
+        auto lines = juce::StringArray::fromLines (p.readAllProcessOutput().trim());
+        p.waitForProcessToFinish (60000);
+        if (lines.size() != (int) positions.size() + 1)
+            return {};
+
+        LoudnessReferenceAt out;
+        out.lufs = juce::StringArray::fromTokens (lines[0], " ", "")[0].getDoubleValue();
+        for (int i = 1; i < lines.size(); ++i)
+        {
+            auto words = juce::StringArray::fromTokens (lines[i], " ", "");
+            if (words.size() != 3 || words[0].getLargeIntValue() != positions[(size_t) i - 1])
+                return {};
+            out.momentary.push_back (words[1].getDoubleValue());
+            out.shortTerm.push_back (words[2].getDoubleValue());
+        }
+        out.ok = true;
+        return out;
+#else
+        juce::ignoreUnused (f, positions, singleChannel);
         return {};
 #endif
     }
