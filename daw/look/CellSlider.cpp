@@ -17,6 +17,9 @@ void CellSlider::mouseDown (const juce::MouseEvent& e)
 
     dragStartValue = getValue();
     dragging = true;
+
+    if (onDragStart != nullptr)
+        onDragStart();
 }
 
 void CellSlider::mouseDrag (const juce::MouseEvent& e)
@@ -30,7 +33,13 @@ void CellSlider::mouseDrag (const juce::MouseEvent& e)
 
 void CellSlider::mouseUp (const juce::MouseEvent&)
 {
+    if (! dragging)
+        return;
+
     dragging = false;
+
+    if (onDragEnd != nullptr)
+        onDragEnd();
 }
 
 void CellSlider::mouseDoubleClick (const juce::MouseEvent&)
