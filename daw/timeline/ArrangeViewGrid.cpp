@@ -32,11 +32,14 @@ void ArrangeView::setGridOrigin (double t)
     const double origin = std::max (t, 0.0);
     layout.gridOriginS = origin;
 
+    // An origin that is not stored reads as 0: storing the same value changes nothing.
     const double old = edit.state.getProperty (storedids::gridOrigin, 0.0);
-    edit.state.setProperty (storedids::gridOrigin, origin, nullptr);
 
     if (std::abs (old - origin) > 1e-9)
+    {
+        edit.state.setProperty (storedids::gridOrigin, origin, nullptr);
         edit.markAsChanged();
+    }
 
     if (onLanesChanged != nullptr)
         onLanesChanged();

@@ -18,10 +18,12 @@ TEST_F (AppArrangeCoordinates, TimeMapsToXAndBackAtTheEdges)
     EXPECT_NEAR (v.timeToXf (10.0, length), 4.0f + 99.2f, 1e-3f) << "grid lines keep the fraction";
     EXPECT_NEAR (v.xToTime (4 + 496, length), 50.0, 1e-9);
 
-    // Halves go to the even neighbour: 0.5 px and 1.5 px from the origin.
-    const double halfPx = length / 992.0 / 2.0;
-    EXPECT_EQ (v.timeToX (halfPx, length), 4);
-    EXPECT_EQ (v.timeToX (3.0 * halfPx, length), 6);
+    // Halves go to the even neighbour: 0.5 px and 1.5 px from the origin (over 124 s the
+    // view has 8 px a second, so these times fall exactly on the halves).
+    const double exact = 124.0;
+    const double halfPx = exact / 992.0 / 2.0;
+    EXPECT_EQ (v.timeToX (halfPx, exact), 4);
+    EXPECT_EQ (v.timeToX (3.0 * halfPx, exact), 6);
 
     // A zoom of 0 maps as 0.0001.
     for (const double t : { -5.0, 0.0, 0.37, 250.0, 9000.0 })

@@ -94,13 +94,15 @@ TEST_F (AppArrangeGrid, TheGridMenuListsItsEntriesAndItsResultsChangeOnlyTheGrid
     EXPECT_FALSE (v.tripletGrid);
     EXPECT_NEAR (v.gridBeats (1.0), plain, 1e-12) << "twice restores the plain grid";
 
-    // Each mode remembers its own setting.
+    // Each mode remembers its own setting (switching modes by command tells the window).
     v.gridMenuChosen (11);
     v.gridMenuChosen (23);
+    EXPECT_EQ (lanesChanged, 0) << "the menu calls no window callback";
     v.setGridFixed (false);
     EXPECT_EQ (v.adaptiveGridLevel, 1);
     v.setGridFixed (true);
     EXPECT_EQ (v.fixedGridIndex, 3);
+    lanesChanged = 0;
 
     v.gridMenuChosen (1);
     EXPECT_FALSE (v.snapOn);
@@ -123,7 +125,7 @@ TEST_F (AppArrangeGrid, TheGridOriginIsOneStoredValueWithoutAnUndoStep)
 
     v.setGridOrigin (-2.0);
     EXPECT_EQ (layout.gridOriginS, 0.0);
-    EXPECT_EQ ((double) edit().state.getProperty (storedids::gridOrigin, -1.0), 0.0);
+    EXPECT_FALSE (edit().state.hasProperty (storedids::gridOrigin)) << "an origin not stored reads 0: nothing to write";
     EXPECT_FALSE (edit().hasChangedSinceSaved()) << "0 was already the stored origin";
     EXPECT_EQ (lanesChanged, 1) << "the same value still tells the window";
 

@@ -129,13 +129,13 @@ TEST_F (AppMidiNotes, OverlapsOfOnePitchAreSettledByWhoWins)
 TEST_F (AppMidiNotes, MidiClipsAreAtLeastHalfASecondAndAnExistingSpanIsAnswered)
 {
     const auto name = addMidiTrack (R"({"instrument":"none"})");
-    EXPECT_EQ (w->statusText, "added MIDI track \"Instrument\" " + dash + " double-click the lane to add notes; drop an instrument on it to hear them");
+    EXPECT_EQ (w->statusText, "added MIDI track \"Instrument\" " + midi_notes_tests_detail::dash + " double-click the lane to add notes; drop an instrument on it to hear them");
 
     auto reply = run ("midi.add_clip", R"({"track":"Instrument","length_s":0.2})");
     expectOk (reply);
     EXPECT_DOUBLE_EQ ((double) reply["length_s"], 0.5);
     EXPECT_EQ (reply["note"].toString(), "a MIDI clip is at least 0.5 s long: this one is 0.5 s, not the length asked for");
-    EXPECT_EQ (reply["silent"].toString(), "Instrument has no instrument yet " + dash
+    EXPECT_EQ (reply["silent"].toString(), "Instrument has no instrument yet " + midi_notes_tests_detail::dash
                                            + " its MIDI plays nothing until one is on it (track.set_instrument, or drop one on the track)");
     EXPECT_EQ (undoName(), "add MIDI clip");
     EXPECT_EQ (named (name).getClips().size(), 1);
@@ -148,7 +148,7 @@ TEST_F (AppMidiNotes, MidiClipsAreAtLeastHalfASecondAndAnExistingSpanIsAnswered)
     EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "Instrument already has a MIDI clip over that span"));
 
     EXPECT_EQ (errorOf (run ("midi.add_clip", R"({"track":"Audio 1"})")),
-               "Audio 1 is an audio track " + dash + " MIDI clips go on a MIDI track (track.add_midi)");
+               "Audio 1 is an audio track " + midi_notes_tests_detail::dash + " MIDI clips go on a MIDI track (track.add_midi)");
     EXPECT_EQ (errorOf (run ("midi.add_clip", R"({"track":"Nobody"})")), "no track Nobody");
     EXPECT_TRUE (errorOf (run ("midi.add_clip", R"({"track":"Instrument","start_s":-1})")).startsWith ("midi.add_clip: "));
 
@@ -175,7 +175,7 @@ TEST_F (AppMidiNotes, TheWindowMakesClipsOnMidiTracksOnlyAndInsertsOverTheSelect
     EXPECT_TRUE (track (0).getClips().isEmpty());
 
     EXPECT_TRUE (w->createMidiClipAt (b, 0.0, 1.0));
-    EXPECT_EQ (w->statusText, b + ": the clip is made " + dash
+    EXPECT_EQ (w->statusText, b + ": the clip is made " + midi_notes_tests_detail::dash
                               + " its notes play nothing until an instrument is on the track (drop one on it, or the dock's +)");
 
     // A time selection over three MIDI lanes: one clip per lane, one undo step.
