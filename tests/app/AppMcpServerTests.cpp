@@ -4,6 +4,7 @@
 #include "AppMcpFixture.h"
 
 #include <fcntl.h>
+#include <map>
 
 using namespace mcptest;
 
@@ -184,27 +185,50 @@ TEST_F (AppMcpServerTest, RoutesAndLimitsAnswerTheirStatuses)
 
 TEST_F (AppMcpServerTest, ConnectionsAreCloseOnExec)
 {
-    auto socketsWithCloseOnExec = [] (int skipped)
+    // The socket descriptors of this process and whether each closes on exec. Other parts of
+    // the process may open sockets or mark descriptors meanwhile, so the test looks only at
+    // the descriptors a server of its own makes: its listener, then the connection it accepts.
+    auto sockets = []
     {
-        int found = 0;
+        std::map<int, bool> found;
         for (auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles | juce::File::findDirectories, false))
-        {
-            auto fd = entry.getFileName().getIntValue();
-            if (fd != skipped && entry.getLinkedTarget().getFileName().startsWith ("socket:") && (::fcntl (fd, F_GETFD) & FD_CLOEXEC) != 0)
-                ++found;
-        }
+            if (entry.getLinkedTarget().getFileName().startsWith ("socket:"))
+            {
+                const auto fd = entry.getFileName().getIntValue();
+                const auto flags = ::fcntl (fd, F_GETFD);
+                if (flags >= 0)
+                    found[fd] = (flags & FD_CLOEXEC) != 0;
+            }
         return found;
     };
+    auto added = [] (const std::map<int, bool>& before, const std::map<int, bool>& after, int skipped)
+    {
+        std::map<int, bool> made;
+        for (auto& [fd, closes] : after)
+            if (before.count (fd) == 0 && fd != skipped)
+                made[fd] = closes;
+        return made;
+    };
 
-    auto before = socketsWithCloseOnExec (-1);   // the listener among them
-    RawClient c (port);
+    mcpbridge::Server own (stub.handlers());
+    const auto beforeStart = sockets();
+    ASSERT_TRUE (own.start (0));
+    const auto listeners = added (beforeStart, sockets(), -1);
+    ASSERT_EQ (listeners.size(), 1u);
+    EXPECT_TRUE (listeners.begin()->second) << "the listener";
+
+    const auto beforeAccept = sockets();
+    RawClient c (own.getPort());
     ASSERT_TRUE (c.connected);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return server->connectionsInHand() == 1; }, 5000));
-    EXPECT_EQ (socketsWithCloseOnExec (c.socket.getRawSocketHandle()), before + 1);   // and the accepted one
-    EXPECT_GE (before, 1);
+    ASSERT_TRUE (qtest::pumpUntil ([&own] { return own.connectionsInHand() == 1; }, 5000));
+    const auto accepted = added (beforeAccept, sockets(), c.socket.getRawSocketHandle());
+    ASSERT_EQ (accepted.size(), 1u);
+    EXPECT_TRUE (accepted.begin()->second) << "the accepted connection";
 
-    server->stop();
-    EXPECT_EQ (socketsWithCloseOnExec (c.socket.getRawSocketHandle()), before - 1);
+    own.stop();
+    const auto afterStop = sockets();
+    EXPECT_EQ (afterStop.count (listeners.begin()->first), 0u) << "the listener is closed";
+    EXPECT_EQ (afterStop.count (accepted.begin()->first), 0u) << "the connection is closed";
 }
 
 TEST_F (AppMcpServerTest, ACancelledCallEndsWithoutAnAnswerAndFreesItsWorker)
