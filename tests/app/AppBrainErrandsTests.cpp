@@ -404,6 +404,9 @@ TEST_F (AppBrainErrands, AfterAnErrandAnsweredChatsEndTheDrainAndUnansweredOnesW
     ASSERT_TRUE (w->brain.isConnected());
     // The session timer's own edit_state pushes would land among the lines recorded below.
     w->stopSessionTimer();
+    // A push sent just before the timer stopped may not be recorded yet: the stand-in reads
+    // and records its lines in order, so once it has answered a request, it has them all.
+    ASSERT_FALSE (w->brain.request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isVoid());
 
     // The stand-in answers "chat_async" with "chat_async_done" for the same chat id.
     {
