@@ -7,6 +7,20 @@
 using Block = EngineerPanel::FeedView::Block;
 using FeedView = EngineerPanel::FeedView;
 
+namespace
+{
+    /** Only the newest action row offers an undo and a comparison: the older rows lose theirs. */
+    void retireOffers (FeedView& feed)
+    {
+        for (auto& b : feed.blocks)
+            if (b.kind == FeedView::verbs)
+            {
+                b.undoId.clear();
+                b.offerCompare = false;
+            }
+    }
+}
+
 void EngineerPanel::beginRun (const juce::String& workingText)
 {
     feed.removeLive();
@@ -87,12 +101,7 @@ void EngineerPanel::endRun (const juce::Array<Move>& moves, const juce::String& 
         feed.add (std::move (b));
     }
 
-    for (auto& b : feed.blocks)
-        if (b.kind == FeedView::verbs)
-        {
-            b.undoId.clear();
-            b.offerCompare = false;
-        }
+    retireOffers (feed);
 
     Block row;
     row.kind = FeedView::verbs;
@@ -161,12 +170,7 @@ void EngineerPanel::offerUndoRun (const juce::String& undoId)
     if (undoId.isEmpty())
         return;
 
-    for (auto& b : feed.blocks)
-        if (b.kind == FeedView::verbs)
-        {
-            b.undoId.clear();
-            b.offerCompare = false;
-        }
+    retireOffers (feed);
 
     Block row;
     row.kind = FeedView::verbs;
