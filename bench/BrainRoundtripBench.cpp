@@ -1,6 +1,6 @@
 // The brain link against the stand-in brain over a real socket: the round trip of 1000
 // small requests, and the throughput of "edit_state" pushes of a 1 MB snapshot.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "daw/agent/BrainClient.h"
 #include "daw/agent/BrainProcess.h"
 #include "tests/support/TempHome.h"
@@ -24,7 +24,7 @@ namespace brain_roundtrip_bench
         {
             auto project = home->home().getChildFile ("Song");
             project.createDirectory();
-            ok = process.startBundled (juce::File (QUORVEL_SOURCE_DIR "/tools/brain/pelvaron_daw_brain"), project, error)
+            ok = process.startBundled (qtest::sourceDir().getChildFile ("tools/brain/pelvaron_daw_brain"), project, error)
               && client.connectOnly (process.getPort(), error, process.getToken());
             client.connected = ok;
         }

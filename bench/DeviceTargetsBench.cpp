@@ -2,7 +2,7 @@
 // occurrences 0 to 3 against computing each range afresh, and 10,000 undoable writes of one
 // plug-in parameter in one transaction (which must leave one action) against 10,000 plain
 // sets of the same parameter.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "bench/Compare.h"
 #include "daw/devices/DeviceParamClamps.h"
 #include "daw/session/DawDeviceTargets.h"
@@ -123,7 +123,7 @@ namespace device_targets_bench
         edit->ensureNumberOfAudioTracks (1);
 
         juce::OwnedArray<juce::PluginDescription> found;
-        const auto file = juce::File (QUORVEL_TEST_PLUGINS_DIR).getChildFile ("QTestGain.vst3");
+        const auto file = qtest::testPluginsDir().getChildFile ("QTestGain.vst3");
 
         if (auto* vst3 = engine.getPluginManager().findFormat ("VST3"))
             vst3->findAllTypesForFile (found, file.getFullPathName());

@@ -2,7 +2,7 @@
 // into the instance's buffer, one automated parameter handed over, channels copied) against
 // the same instance's processBlock called directly on the same buffers. And what scanning in
 // a child costs: the three test plug-ins scanned through the child against in process.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "bench/Compare.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -201,7 +201,7 @@ namespace hosted_plugin_bench
 
     static juce::String testPlugin (const char* name)
     {
-        return juce::File (QUORVEL_TEST_PLUGINS_DIR).getChildFile (juce::String (name) + ".vst3").getFullPathName();
+        return qtest::testPluginsDir().getChildFile (juce::String (name) + ".vst3").getFullPathName();
     }
 
     //==============================================================================
@@ -222,7 +222,7 @@ namespace hosted_plugin_bench
         pm.setScannerExecutable (juce::File (qtest::appPath()));
 
         juce::PluginDirectoryScanner scanner (pm.knownPluginList, *pm.findFormat ("VST3"),
-                                              juce::FileSearchPath (QUORVEL_TEST_PLUGINS_DIR), true,
+                                              juce::FileSearchPath (qtest::testPluginsDir().getFullPathName()), true,
                                               home.home().getChildFile ("pedal"), false);
         juce::String name;
         while (scanner.scanNextFile (true, name)) {}

@@ -1,11 +1,11 @@
 // The loudness of a 10-minute stereo 48 kHz float file: Quorvel's measurement against the
 // libebur128 reference program on the same file. The comparison first checks that both
 // give the same loudness within 0.1 LU.
-#include "QuorvelTestPaths.h"
 #include "bench/Compare.h"
 #include "daw/export/DawLoudness.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestPaths.h"
 
 
 namespace loudness_bench
@@ -22,11 +22,12 @@ namespace loudness_bench
         return s;
     }
 
-#ifdef QUORVEL_LOUDNESS_REF
+    static juce::String referenceProgram()  { return qtest::loudnessReferenceProgram().getFullPathName(); }
+
     static double referenceLufs()
     {
         juce::ChildProcess p;
-        if (! p.start (juce::StringArray { QUORVEL_LOUDNESS_REF, holder().file.getFullPathName() }, juce::ChildProcess::wantStdOut))
+        if (! p.start (juce::StringArray { referenceProgram(), holder().file.getFullPathName() }, juce::ChildProcess::wantStdOut))
             return -1000.0;
         auto words = juce::StringArray::fromTokens (p.readAllProcessOutput().trim(), " ", "");
         p.waitForProcessToFinish (120000);
@@ -69,21 +70,18 @@ namespace loudness_bench
 
     static benchcmp::Comparison comparison()
     {
-        benchcmp::Comparison c { "loudness_10min_stereo_vs_libebur128", makeSource, measure,
-                                 [] { benchcmp::command (QUORVEL_LOUDNESS_REF, { holder().file.getFullPathName().toStdString() })(); }, 3 };
-        c.sameResult = sameLoudness;
-        return c;
-    }
+        if (qtest::loudnessReferenceProgram().existsAsFile())
+        {
+            benchcmp::Comparison c { "loudness_10min_stereo_vs_libebur128", makeSource, measure,
+                                     [] { benchcmp::command (referenceProgram().toStdString(), { holder().file.getFullPathName().toStdString() })(); }, 3 };
+            c.sameResult = sameLoudness;
+            return c;
+        }
 
-    const bool registered = benchcmp::add (comparison());
-#else
-    static benchcmp::Comparison comparison()
-    {
         benchcmp::Comparison c { "loudness_10min_stereo_vs_libebur128", {}, [] {}, [] {}, 1 };
         c.sameResult = [] { return benchcmp::SameResult().differ ("skipped: the libebur128 reference is not built"); };
         return c;
     }
 
     const bool registered = benchcmp::add (comparison());
-#endif
 }

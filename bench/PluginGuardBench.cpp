@@ -3,7 +3,7 @@
 // who lost a file by searching 200 saved states of 64 KB, against a plain byte search of the
 // same encodings; and the session timer's lost-file step with nothing lost, against one
 // atomic load.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "bench/Compare.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/plugins/PluginLostFiles.h"
@@ -35,7 +35,7 @@ namespace plugin_guard_bench
     {
         juce::OwnedArray<juce::PluginDescription> found;
         if (auto* f = engine.getPluginManager().findFormat ("VST3"))
-            f->findAllTypesForFile (found, juce::File (QUORVEL_TEST_PLUGINS_DIR).getChildFile (juce::String (name) + ".vst3").getFullPathName());
+            f->findAllTypesForFile (found, qtest::testPluginsDir().getChildFile (juce::String (name) + ".vst3").getFullPathName());
         if (found.isEmpty())
             throw std::runtime_error (std::string ("cannot find ") + name);
         return *found.getFirst();

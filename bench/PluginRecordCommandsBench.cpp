@@ -4,7 +4,7 @@
 // 2. A one-second take on two armed inputs started and stopped with transport.record (the
 //    take check included) against TransportControl::record and stop on the same edit, on
 //    the fake audio device (goal: ratio below 1.2).
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/DawComponent.h"
@@ -68,7 +68,7 @@ namespace plugin_record_commands_bench
             r->w = openWindow ("PluginAddBench");
             r->formats.addDefaultFormats();
             juce::OwnedArray<juce::PluginDescription> found;
-            const auto file = juce::File (QUORVEL_TEST_PLUGINS_DIR).getChildFile ("QTestGain.vst3").getFullPathName();
+            const auto file = qtest::testPluginsDir().getChildFile ("QTestGain.vst3").getFullPathName();
 
             for (auto* format : r->formats.getFormats())
                 if (format->getName() == "VST3")

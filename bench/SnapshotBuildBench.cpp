@@ -9,7 +9,7 @@
 // first_build_ms is a build that had to ask the plug-ins, build_reading_all_notes_ms one that
 // reads every note again. The JSON side is a budget, the cost of the text the snapshot becomes,
 // not a peer that builds a snapshot: there is no peer result to check.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -135,7 +135,7 @@ namespace snapshot_build_bench
         juce::OwnedArray<juce::PluginDescription> found;
 
         if (auto* format = p.engine.getPluginManager().findFormat ("VST3"))
-            format->findAllTypesForFile (found, juce::File (QUORVEL_TEST_PLUGINS_DIR).getChildFile ("QTestSynth.vst3").getFullPathName());
+            format->findAllTypesForFile (found, qtest::testPluginsDir().getChildFile ("QTestSynth.vst3").getFullPathName());
 
         if (found.isEmpty())
             throw std::runtime_error ("the test synth is not built");

@@ -2,7 +2,7 @@
 // launch (argument list, environment, listening line), brain.log rotation, the heartbeat,
 // and a start that fails before handshaking.
 
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "daw/agent/BrainProcess.h"
 #include "tests/support/GtestFixtures.h"
 
@@ -18,7 +18,7 @@
 
 namespace brain_process_tests_detail
 {
-    inline juce::File standIn() { return juce::File (QUORVEL_SOURCE_DIR "/tools/brain/pelvaron_daw_brain"); }
+    inline juce::File standIn() { return qtest::sourceDir().getChildFile ("tools/brain/pelvaron_daw_brain"); }
 
     /** Sets (or unsets, with an empty value) an environment variable for one test. */
     class ScopedEnv

@@ -2,7 +2,7 @@
 
 // The real DAWproject files written by another workstation, used read-only: tests import
 // copies of them.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -11,7 +11,7 @@ namespace app_dawproject_files
     /** A copy of the named real file in the folder. */
     inline juce::File copyOfRealFile (const juce::String& name, const juce::File& folder)
     {
-        const auto source = juce::File (QUORVEL_SOURCE_DIR).getChildFile ("tests/data/dawproject").getChildFile (name);
+        const auto source = qtest::sourceDir().getChildFile ("tests/data/dawproject").getChildFile (name);
         const auto copy = folder.getChildFile (name);
         EXPECT_TRUE (source.copyFileTo (copy)) << source.getFullPathName();
         return copy;

@@ -5,7 +5,7 @@
 #include "daw/agent/panel/FeedClock.h"
 #include "daw/agent/panel/FeedDraw.h"
 #include "daw/look/PelPalette.h"
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -437,7 +437,7 @@ TEST_F (AppEngineerPanelFeed, Screenshot)
     const auto shot = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
     ASSERT_EQ (shot.getWidth(), 418);
 
-    const auto file = juce::File (QUORVEL_APP_PATH).getParentDirectory().getParentDirectory().getParentDirectory()
+    const auto file = qtest::buildDir()
                           .getChildFile ("screenshots/engineer-panel-1-feed.png");
     file.getParentDirectory().createDirectory();
     file.deleteFile();

@@ -1,6 +1,5 @@
 // The loudness of a rendered file against libebur128 on the same files, the measure
 // folder's pruning, and the write-back of a measurement into the master limiter.
-#include "QuorvelTestPaths.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/window/DawComponent.h"
@@ -35,9 +34,8 @@ class AppLoudness : public qtest::TempHomeTest {};
 
 TEST_F (AppLoudness, AgreesWithLibebur128OnTheSameFiles)
 {
-#ifndef QUORVEL_LOUDNESS_REF
-    GTEST_SKIP() << "the loudness reference (libebur128, libsndfile) is not built";
-#endif
+    if (! qtest::tools::hasLoudnessReference())
+        GTEST_SKIP() << "the loudness reference (libebur128, libsndfile) is not built";
     using qtest::audio::Format;
     struct Case { const char* name; juce::AudioBuffer<float> audio; double rate; int bits; Format format; };
     const double r = 48000.0;

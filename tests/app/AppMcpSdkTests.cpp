@@ -9,7 +9,7 @@ using namespace mcptest;
 
 namespace
 {
-    juce::File clientFolder()  { return juce::File (QUORVEL_SOURCE_DIR "/tests/app/mcp"); }
+    juce::File clientFolder()  { return qtest::sourceDir().getChildFile ("tests/app/mcp"); }
 
     juce::String findNode()
     {

@@ -2,7 +2,7 @@
 // preferences and height, read back as rectangles.
 #include "tests/app/AppMixerStripFixture.h"
 #include "tests/support/X11.h"
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 
 #include <iostream>
 
@@ -418,7 +418,7 @@ TEST_F (AppMixerLayout, TheFixtureStripsAsAPicture)
     }, 10000);
     ASSERT_TRUE (shown) << "the strips never showed on the display";
 
-    const auto file = juce::File (QUORVEL_APP_PATH).getParentDirectory().getParentDirectory().getParentDirectory()
+    const auto file = qtest::buildDir()
                           .getChildFile ("screenshots/mixer-strips-default.png");
     ASSERT_TRUE (qtest::x11::saveWindowPng (id, file)) << file.getFullPathName();
     std::cout << "screenshot: " << file.getFullPathName() << std::endl;

@@ -5,7 +5,7 @@
 // strip of level meters in their six looks in a window and saves screenshots of it.
 #include "tests/app/AppRackCommandsFixture.h"
 
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "daw/devices/chainview/RackSurface.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/PelvaronLookAndFeel.h"
@@ -115,7 +115,7 @@ namespace
 
         static juce::File screenshots()
         {
-            return juce::File (QUORVEL_APP_PATH).getParentDirectory().getParentDirectory().getParentDirectory()
+            return qtest::buildDir()
                        .getChildFile ("screenshots");
         }
 

@@ -2,7 +2,7 @@
 // the workstation drives it: its listening line, auth, hello, a chat turn, several
 // connections at once, the record of received lines and its scripted faults.
 
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "daw/agent/BrainClient.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/GtestFixtures.h"
@@ -19,7 +19,7 @@ namespace standin_brain_detail
     constexpr int startLimitMs = 15000;
     constexpr int replyLimitMs = 10000;
 
-    inline std::string standInPath() { return QUORVEL_SOURCE_DIR "/tools/brain/pelvaron_daw_brain"; }
+    inline std::string standInPath() { return qtest::sourceDir().getChildFile ("tools/brain/pelvaron_daw_brain").getFullPathName().toStdString(); }
 
     /** The stand-in as a child process, with what its listening line announced. */
     struct StandIn

@@ -1,6 +1,6 @@
 // Importing DAWproject archives: real files written by another workstation, an archive
 // made here, and files that are not DAWprojects.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "engine/io/dawproject/DAWproject.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/MarkerManager.h"
@@ -28,7 +28,7 @@ namespace dawproject_import_tests
 
     inline juce::File testDataFolder()
     {
-        return juce::File (QUORVEL_SOURCE_DIR).getChildFile ("tests/data/dawproject");
+        return qtest::sourceDir().getChildFile ("tests/data/dawproject");
     }
 
     /** Every file and folder below a folder, as relative paths. */

@@ -1,7 +1,7 @@
 // The engine's plug-in scanner: VST3 files scanned in a child copy of the built program,
 // failures blacklisted, the abort hook, the list kept in the settings, and the child's
 // start when nobody serves its pipe.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "HostedPluginTestSupport.h"
 
 #include "engine/model/PluginScanChild.h"
@@ -92,7 +92,7 @@ class EngineHostedPluginScan : public qtest::TempHomeTest {};
 
 TEST_F (EngineHostedPluginScan, TheChildFindsTheTestPluginsAndTheListIsKept)
 {
-    auto folder = juce::File (QUORVEL_TEST_PLUGINS_DIR);
+    auto folder = qtest::testPluginsDir();
     {
         auto engine = makeScanningEngine ("QuorvelScanKept");
         ScanRun run (*engine, folder, home().getChildFile ("pedal"));
@@ -122,7 +122,7 @@ TEST_F (EngineHostedPluginScan, APluginThatCrashesItsScanIsBlacklisted)
     auto engine = makeScanningEngine ("QuorvelScanCrash");
     {
         qtest::ScopedEnv env ("QTEST_CRASH_ON_LOAD", "crash");
-        ScanRun run (*engine, juce::File (QUORVEL_TEST_PLUGINS_DIR), home().getChildFile ("pedal"));
+        ScanRun run (*engine, qtest::testPluginsDir(), home().getChildFile ("pedal"));
     }
 
     auto& list = engine->getPluginManager().knownPluginList;

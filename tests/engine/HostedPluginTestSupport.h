@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include "RenderGraphTestSupport.h"
 
 #include "engine/model/EditFileOperations.h"
@@ -19,7 +19,7 @@ namespace hosted_test
     /** The built test plug-in of that name ("QTestGain", "QTestSynth", "QTestCrash"). */
     inline juce::File testPluginFile (const juce::String& name)
     {
-        return juce::File (QUORVEL_TEST_PLUGINS_DIR).getChildFile (name + ".vst3");
+        return qtest::testPluginsDir().getChildFile (name + ".vst3");
     }
 
     /** The description of a plug-in file, read in this process. */

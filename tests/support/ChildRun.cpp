@@ -1,4 +1,3 @@
-#include "QuorvelTestPaths.h"
 #include "ChildRun.h"
 
 #include "daw/platform/SharedMemory.h"
@@ -18,11 +17,6 @@ extern char** environ;
 
 namespace qtest
 {
-
-std::string appPath()
-{
-    return QUORVEL_APP_PATH;
-}
 
 namespace
 {

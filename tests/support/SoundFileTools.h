@@ -2,7 +2,7 @@
 
 // The outside programs the tests read sound files with: sox and soxi (format, length, the
 // level of a mix of files) and the loudness reference built on libebur128.
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include <juce_core/juce_core.h>
 
 #include <limits>
@@ -52,28 +52,20 @@ namespace qtest::tools
     /** True when the reference program (libebur128 reading through libsndfile) was built. */
     inline bool hasLoudnessReference()
     {
-#ifdef QUORVEL_LOUDNESS_REF
-        return juce::File (QUORVEL_LOUDNESS_REF).existsAsFile();
-#else
-        return false;
-#endif
+        return loudnessReferenceProgram().existsAsFile();
     }
 
     inline LoudnessReference loudnessReference (const juce::File& f)
     {
-#ifdef QUORVEL_LOUDNESS_REF
         juce::ChildProcess p;
-        if (! p.start (juce::StringArray { QUORVEL_LOUDNESS_REF, f.getFullPathName() }, juce::ChildProcess::wantStdOut))
+        if (! hasLoudnessReference()
+            || ! p.start (juce::StringArray { loudnessReferenceProgram().getFullPathName(), f.getFullPathName() }, juce::ChildProcess::wantStdOut))
             return {};
         auto words = juce::StringArray::fromTokens (p.readAllProcessOutput().trim(), " ", "");
         p.waitForProcessToFinish (60000);
         if (words.size() != 2)
             return {};
         return { true, words[0].getDoubleValue(), words[1].getDoubleValue() };
-#else
-        juce::ignoreUnused (f);
-        return {};
-#endif
     }
 
     /** libebur128's momentary and short-term loudness after exactly `positions` frames of a
@@ -89,8 +81,10 @@ namespace qtest::tools
     inline LoudnessReferenceAt loudnessReferenceAt (const juce::File& f, const std::vector<juce::int64>& positions,
                                                     bool singleChannel)
     {
-#ifdef QUORVEL_LOUDNESS_REF
-        juce::StringArray args { QUORVEL_LOUDNESS_REF };
+        if (! hasLoudnessReference())
+            return {};
+
+        juce::StringArray args { loudnessReferenceProgram().getFullPathName() };
         if (singleChannel)
             args.add ("--single");
         args.add (f.getFullPathName());
@@ -117,9 +111,5 @@ namespace qtest::tools
         }
         out.ok = true;
         return out;
-#else
-        juce::ignoreUnused (f, positions, singleChannel);
-        return {};
-#endif
     }
 }

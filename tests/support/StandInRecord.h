@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -10,7 +10,7 @@
 namespace qtest
 {
     /** The stand-in brain of the source tree (tools/brain/pelvaron_daw_brain). */
-    inline juce::File standInBrain() { return juce::File (QUORVEL_SOURCE_DIR "/tools/brain/pelvaron_daw_brain"); }
+    inline juce::File standInBrain() { return sourceDir().getChildFile ("tools/brain/pelvaron_daw_brain"); }
 
     /** Sets (or unsets, for an empty value) an environment variable until destroyed. */
     class ScopedEnv

@@ -2,7 +2,7 @@
 // sources.
 #include "X11.h"
 
-#include "QuorvelTestPaths.h"
+#include "tests/support/TestPaths.h"
 
 #include <iostream>
 
@@ -15,7 +15,7 @@ namespace qtest::x11
 bool saveScreenshotImage (const juce::Image& image, const juce::String& fileName)
 {
     // The build folder holds the program: build/Quorvel_artefacts/<config>/Quorvel.
-    const auto folder = juce::File (QUORVEL_APP_PATH).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("screenshots");
+    const auto folder = qtest::buildDir().getChildFile ("screenshots");
     const auto file = folder.getChildFile (fileName);
 
     if (! image.isValid() || ! folder.createDirectory() || (file.exists() && ! file.deleteFile()))
