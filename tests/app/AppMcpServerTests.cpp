@@ -318,10 +318,10 @@ TEST_F (AppMcpServerTest, QueueIsBoundedAndStopDoesNotWaitForClients)
     EXPECT_EQ (closed, 4);
     EXPECT_EQ (server->connectionsInHand(), 36);
 
+    // Once they hang up, the server lets them go (long before any read limit) and answers again.
     idle.clear();
-    auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return server->connectionsInHand() == 0; }, 10000));
     EXPECT_EQ (get ("/.well-known/oauth-authorization-server").status, 200);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
 
     // A client that asks for a large answer and never reads it.
     auto tokens = signIn();

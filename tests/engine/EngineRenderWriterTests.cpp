@@ -11,6 +11,7 @@
 #include "tests/support/GtestFixtures.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <thread>
 
@@ -77,8 +78,13 @@ namespace render_writer_test
 
             bool write (const int** samples, int numSamples) override
             {
-                if (owner.delay.count() > 0)
-                    std::this_thread::sleep_for (owner.delay);
+                // Held until the test's condition holds (at most a minute), from the first block on.
+                if (owner.holdUntil != nullptr && ! owner.released)
+                {
+                    for (int i = 0; i < 60000 && ! owner.holdUntil(); ++i)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    owner.released = true;
+                }
 
                 // The left channel's first sample of each block, in arrival order (room taken up front).
                 if (owner.firstSamples.size() < owner.firstSamples.capacity())
@@ -96,7 +102,8 @@ namespace render_writer_test
             std::unique_ptr<juce::AudioFormatWriter> inner;
         };
 
-        std::chrono::microseconds delay { 0 };
+        std::function<bool()> holdUntil;
+        bool released = false;
         bool countAllocations = false;
         std::vector<int> firstSamples;
         std::atomic<juce::int64> framesWritten { 0 };
@@ -239,19 +246,20 @@ TEST_F (EngineRenderWriter, TheWriterThreadWritesTheSameBytesAsTheRenderThread)
 
 TEST_F (EngineRenderWriter, ASlowWriterMakesTheRenderWaitAndLosesNoBlock)
 {
-    // Blocks of 4096 get a queue of 16; the sink takes 20 ms a block, far longer than the
-    // graph takes to render one, so the queue fills and the render has to wait.
+    // Blocks of 4096 get a queue of 16; the sink holds its first block until the render has
+    // found the queue full and waited for the writer, however the machine is loaded.
     constexpr int blockSize = 4096;
     constexpr int numBlocks = (frames + blockSize - 1) / blockSize;
     SinkFormat slow;
-    slow.delay = std::chrono::milliseconds (20);
     slow.firstSamples.reserve (4096);
 
     auto p = paramsFor ("slow.wav");
     p.audioFormat = &slow;
     p.bitDepth = 24;
     p.blockSizeForAudio = blockSize;
-    auto task = run (p);
+    auto task = te::render_utils::createRenderTask (p, "Export", nullptr, nullptr);
+    slow.holdUntil = [&task] { return task->getNumWaitsForWriter() > 0; };
+    while (task->runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain) {}
     ASSERT_TRUE (task->errorMessage.isEmpty());
     EXPECT_GT (numBlocks, te::RenderBlockQueue::slotsForBlockSize (blockSize));
     EXPECT_GT (task->getNumWaitsForWriter(), 0) << "the queue filled and the render waited for the writer";
