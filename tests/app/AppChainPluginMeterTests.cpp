@@ -169,15 +169,19 @@ TEST_F (AppChainPluginMeterPlugin, TheSharedThreadMetersWhatTheBlockHandsOver)
 
     auto* intake = p.meterIntake.load();
     ASSERT_NE (intake, nullptr) << "the feed is installed where the block frame hands its audio";
-    intake->pushBlock (meterBlock (2, 512, 0.25f), 1.0f, 0.5f);
+    // Blocks keep coming, as from a playing track, until a reading shows them: a sweep without
+    // new audio shows no peak, so a single block could be missed by a reader that comes late.
+    const auto block = meterBlock (2, 512, 0.25f);
+    const auto metered = [] (const LiveMeters::Snapshot& s) { return s.active && s.peakDbL > -90.0f; };
 
     LiveMeters::Snapshot snap;
-    EXPECT_TRUE (qtest::sleepUntil ([&] { p.feed.meters.readSnapshotInto (snap); return snap.active; }, 1000))
-        << "drained within a few 20 ms sweeps";
+    EXPECT_TRUE (qtest::sleepUntil ([&] { intake->pushBlock (block, 1.0f, 0.5f); p.feed.meters.readSnapshotInto (snap); return metered (snap); }, 5000))
+        << "drained by the 20 ms sweeps";
     EXPECT_NEAR (snap.peakDbL, 20.0 * std::log10 (0.25), 0.01);
     EXPECT_NEAR (snap.peakDbR, 20.0 * std::log10 (0.25), 0.01) << "0.5 × 0.5";
 
-    const auto& cached = p.getMeterSnapshot();
+    LiveMeters::Snapshot cached;
+    EXPECT_TRUE (qtest::sleepUntil ([&] { intake->pushBlock (block, 1.0f, 0.5f); cached = p.getMeterSnapshot(); return metered (cached); }, 5000));
     EXPECT_NEAR (cached.peakDbL, snap.peakDbL, 0.01);
 
     std::vector<float> levels, times;
