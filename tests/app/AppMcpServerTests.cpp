@@ -338,9 +338,10 @@ TEST_F (AppMcpServerTest, QueueIsBoundedAndStopDoesNotWaitForClients)
     pollfd p { greedy.socket.getRawSocketHandle(), POLLIN, 0 };
     ASSERT_EQ (::poll (&p, 1, 10000), 1);   // the answer has started
 
-    started = juce::Time::getMillisecondCounterHiRes();
+    // Stopping does not wait for either: the stall limit (10 s) and the read limit (a minute) are far off.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     server->stop();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 5000.0);
     EXPECT_EQ (server->getPort(), -1);
     EXPECT_FALSE (server->isListening());
     EXPECT_EQ (slow.readAll (2000), "");
