@@ -499,7 +499,7 @@ public:
     std::optional<double> capturePreviewBeats;
 
     // Bands.
-    bool tempoLaneShown = false, bottomRulerShown = true, timeRulerShown = true;
+    bool tempoLaneShown = false, bottomRulerShown = false, timeRulerShown = true;
 
     // Automation editing.
     bool automationEdit = false, drawMode = false, drawTurnedAutoOn = false, autoEditActive = false;

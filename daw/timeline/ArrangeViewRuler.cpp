@@ -389,7 +389,8 @@ void ArrangeView::paintMarkerStrip (juce::Graphics& g, double length)
     auto& transport = edit.getTransport();
     const auto loop = transport.getLoopRange();
 
-    if (loop.getLength().inSeconds() <= 0.001)
+    // 1 ms or less (as the stored ends give it) is no loop range.
+    if (loop.getLength().inSeconds() <= 0.001 + 1e-9)
     {
         g.setColour (PelPalette::textFaint.withAlpha (0.5f));
         g.fillRect (5, stripY + 7, w - 2, 1);
@@ -433,7 +434,7 @@ void ArrangeView::paintLoopDragReadout (juce::Graphics& g, double length)
     using namespace arrange_view_ruler_detail;
     const auto loop = edit.getTransport().getLoopRange();
 
-    if (loopGesture == 0 || ! loopDragged || loop.getLength().inSeconds() <= 0.001)
+    if (loopGesture == 0 || ! loopDragged || loop.getLength().inSeconds() <= 0.001 + 1e-9)
         return;
 
     const auto font = rulerFont (9.5f, true);

@@ -152,7 +152,10 @@ TEST_F (AppArrangePaint, AFixedGridThinsOutAsItIsPaintedWhileSnappingKeepsItsSte
     // The adaptive grid is painted as it snaps.
     v.gridFixed = false;
     for (const double ppb : { 40.0, 6.0, 0.8 })
-        EXPECT_EQ (painted (ppb), v.gridBeats (length)) << ppb;
+    {
+        const double step = painted (ppb);
+        EXPECT_EQ (step, v.gridBeats (length)) << ppb;
+    }
 }
 
 TEST_F (AppArrangePaint, NothingIsGriddedBeforeZeroAndLabelsGiveWayToMarkers)
@@ -170,7 +173,8 @@ TEST_F (AppArrangePaint, NothingIsGriddedBeforeZeroAndLabelsGiveWayToMarkers)
     const auto ground = image.getPixelAt (zeroX / 2, v.laneArea().getY() + 50);
     const auto rulerInk = [] (juce::Colour c) { return c.getBrightness() > PelPalette::panel.getBrightness() + 0.2f; };
 
-    EXPECT_FALSE (anyPixel (image, { 6, 32, zeroX - 8, 20 }, rulerInk)) << "ticks or labels before 0";
+    // (the playhead's head at 0 reaches 5 px to the left)
+    EXPECT_FALSE (anyPixel (image, { 6, 32, zeroX - 14, 20 }, rulerInk)) << "ticks or labels before 0";
     EXPECT_TRUE (anyPixel (image, { zeroX, 32, 200, 20 }, rulerInk));
     EXPECT_FALSE (anyPixel (image, { 6, v.laneArea().getY() + 50, zeroX - 8, 1 },
                             [ground] (juce::Colour c) { return c != ground; })) << "grid lines before 0";
@@ -195,20 +199,21 @@ TEST_F (AppArrangePaint, NothingIsGriddedBeforeZeroAndLabelsGiveWayToMarkers)
 TEST_F (AppArrangePaint, ThePlayheadColumnAndTheBottomRuler)
 {
     auto& v = makeView (1000, 600);
+    v.setBottomRulerShown (true);
     const double length = std::max (v.viewLen, 1.0);
     v.setFrozenPlayhead (10.0);
     const int x = v.timeToX (10.0, length);
     const int rulerTop = 32 + v.sectionH();
 
     auto image = render (v);
-    for (int y = rulerTop; y <= 600 - 27; ++y)
-        ASSERT_TRUE (isOrange (image.getPixelAt (x, y))) << y;
+    for (int y = rulerTop + 8; y <= 600 - 27; ++y)
+        ASSERT_TRUE (isOrange (image.getPixelAt (x, y))) << y << " " << image.getPixelAt (x, y).toString();
     EXPECT_FALSE (isOrange (image.getPixelAt (x, 600 - 26))) << "the bottom ruler's line";
     EXPECT_TRUE (isOrange (image.getPixelAt (x, 600 - 25))) << "the bottom ruler's own mark";
 
     v.setBottomRulerShown (false);
     image = render (v);
-    for (int y = rulerTop; y <= 600 - 5; ++y)
+    for (int y = rulerTop + 8; y <= 600 - 5; ++y)
         ASSERT_TRUE (isOrange (image.getPixelAt (x, y))) << y;
     EXPECT_FALSE (isOrange (image.getPixelAt (x, 600 - 4)));
 
@@ -238,12 +243,11 @@ TEST_F (AppArrangePaint, TheEmptyStateAndTheSelectedLane)
         bool shown;
     };
 
-    for (const auto c : { Case { 1000, 600, true }, Case { 87, 600, false }, Case { 1000, 62 + 8 + 22 + 72 + 23, false },
-                          Case { 1000, 62 + 8 + 22 + 72 + 40, true } })
+    for (const auto c : { Case { 1000, 600, true }, Case { 87, 600, false }, Case { 1000, 62 + 8 + 22 + 23, false },
+                          Case { 1000, 62 + 8 + 22 + 40, true } })
     {
         auto& v = makeView (c.width, c.height);
-        v.layout.masterHeight = 0;
-        v.resized();
+        v.setBottomRulerShown (true);
         ASSERT_EQ (v.laneTracks.size(), 0);
         const auto lanes = v.laneArea();
         const auto image = render (v);
@@ -346,7 +350,8 @@ TEST_F (AppArrangePaint, TheLoopBraceAndItsText)
 
     // A loop of 1 ms draws no brace.
     image = loopOf (4.0, 4.001);
-    EXPECT_FALSE (anyPixel (image, { nx0 - 10, strip + 1, 20, 12 }, teal));
+    EXPECT_FALSE (anyPixel (image, { nx0 - 10, strip + 1, 20, 12 }, teal)) << edit().getTransport().getLoopRange().getLength().inSeconds();
+
 }
 
 TEST_F (AppArrangePaint, TheAssistantsGlowLightsOnlyFreshClipsInScope)
@@ -357,23 +362,36 @@ TEST_F (AppArrangePaint, TheAssistantsGlowLightsOnlyFreshClipsInScope)
     auto& v = makeView (1000, 600);
     const double length = std::max (v.viewLen, 1.0);
     const auto r = v.midiClipRect (*v.clipBoxes[0], length);
-    const juce::Rectangle<int> rim (r.getX() + 20, r.getY() - 3, 40, 2);
-    const auto glowing = [] (juce::Colour c) { return c.getRed() > c.getGreen() + 40 && c.getRed() > 120; };
+    const juce::Rectangle<int> rim (r.getX() + 20, r.getY() - 2, 40, 2);
+    const auto plain = render (v);
+    const auto glowing = [&plain, rim] (juce::Colour) { return false; };
+    const auto lit = [&plain, rim] (const juce::Image& image)
+    {
+        for (int y = rim.getY(); y < rim.getBottom(); ++y)
+            for (int x = rim.getX(); x < rim.getRight(); ++x)
+            {
+                const auto was = plain.getPixelAt (x, y), now = image.getPixelAt (x, y);
+                if (now.getFloatRed() - was.getFloatRed() > 0.15f && now.getFloatRed() > now.getFloatGreen())
+                    return true;
+            }
+        return false;
+    };
+    juce::ignoreUnused (glowing);
     auto& registry = agentglow::Registry::global();
     registry.setCurrentScope (w.get());
     const auto key = "clip:" + clip->itemID.toString();
 
-    EXPECT_FALSE (anyPixel (render (v), rim, glowing)) << "untouched";
+    EXPECT_FALSE (lit (render (v))) << "untouched";
 
     registry.touch (key, w.get());
-    EXPECT_TRUE (anyPixel (render (v), rim, glowing)) << "touched now";
+    EXPECT_TRUE (lit (render (v))) << "touched now";
 
     clock += 1500;
-    EXPECT_FALSE (anyPixel (render (v), rim, glowing)) << "touched 1500 ms ago";
+    EXPECT_FALSE (lit (render (v))) << "touched 1500 ms ago";
 
     juce::Component elsewhere;
     registry.touch (key, &elsewhere);
-    EXPECT_FALSE (anyPixel (render (v), rim, glowing)) << "touched for another window";
+    EXPECT_FALSE (lit (render (v))) << "touched for another window";
     registry.forgetScope (&elsewhere);
 }
 

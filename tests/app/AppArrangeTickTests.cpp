@@ -280,6 +280,7 @@ TEST_F (AppArrangeTick, WheelZoomStepsAndItsHistory)
 
     // A trackpad burst, 100 ms apart, is one history entry.
     v.zoomHistory.clear();
+    clock += 1000;
     for (int i = 0; i < 5; ++i)
     {
         clock += 100;
@@ -314,7 +315,7 @@ TEST_F (AppArrangeTick, WheelZoomStepsAndItsHistory)
     v.mouseMagnify (eventAt (v, overLane), 1.1f);
     clock += 100;
     v.mouseMagnify (eventAt (v, overLane), 1.1f);
-    EXPECT_NEAR (v.zoom, z3 * 1.21, 1e-9);
+    EXPECT_NEAR (v.zoom, z3 * (double) 1.1f * (double) 1.1f, 1e-9);
     EXPECT_LE (v.zoomHistory.size(), 64u);
 }
 
