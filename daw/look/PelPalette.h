@@ -22,6 +22,13 @@ struct PelPalette
         return juce::Colour::fromHSV ((float) index / 12.0f + 0.02f, 0.55f, 0.78f, 1.0f);
     }
 
+    /** The colour of a bus family (a group's name): the same name always gets the same
+        colour; an empty name that of seed 1. */
+    static juce::Colour busFamilyColour (const juce::String& family)
+    {
+        return trackColour (family.isEmpty() ? 1 : family.hashCode());
+    }
+
     static inline juce::Colour bg          { 0xff141618 };
     static inline juce::Colour laneBg      { 0xff19231f };
     static inline juce::Colour panel       { 0xff2f3438 };

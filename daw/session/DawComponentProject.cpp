@@ -1,5 +1,6 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
+#include "daw/timeline/ArrangeView.h"
 #include "daw/window/WindowTexts.h"
 
 #include <cmath>
@@ -351,9 +352,14 @@ void DawComponent::writeViewToEdit()
         for (const auto& key : deviceView->foldedDevices)
             devices.add (key);
 
-    // The arrangement's span and scroll join this once the arrangement view keeps them.
     view->setProperty ("folded_groups", groups);
     view->setProperty ("folded_devices", devices);
+
+    if (arrangeView != nullptr)
+    {
+        view->setProperty ("span_s", arrangeView->visibleSeconds());
+        view->setProperty ("scroll_s", arrangeView->viewStart);
+    }
 
     const auto text = juce::JSON::toString (juce::var (view), true, 15);
 

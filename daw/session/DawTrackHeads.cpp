@@ -129,6 +129,7 @@ void DawComponent::buildTrackHeads()
     column.isPlaying = [this] { return edit != nullptr && edit->getTransport().isPlaying(); };
     column.gridLabel = [this] { return arrangeView != nullptr ? arrangeView->gridLabel() : juce::String(); };
     column.isSnapOn = [this] { return arrangeView != nullptr && arrangeView->snapOn; };
+    column.onGridMenu = [this] { if (arrangeView != nullptr) arrangeView->showGridMenu(); };
 
     const auto returns = editReturnIds();
     juce::StringArray letters;

@@ -38,42 +38,16 @@ ArrangeView::~ArrangeView()
     clipBoxes.clear();
 }
 
-void ArrangeView::timerCallback()
-{
-    resyncIfEditChanged();
-    watchProxyRenders();
-}
-
-void ArrangeView::watchProxyRenders()
-{
-    if (proxyWatchTicks <= 0 || gestureUnderway())
-        return;
-
-    --proxyWatchTicks;
-
-    for (auto* box : clipBoxes)
-    {
-        if (box->clip != nullptr && box->clip->getAudioFile().getFile() != box->file)
-        {
-            rebuildClips();
-            proxyWatchTicks = 0;
-            return;
-        }
-    }
-}
-
 //==============================================================================
-void ArrangeView::paint (juce::Graphics&)
-{
-    resyncIfEditChanged();
-}
-
 void ArrangeView::resized()
 {
     const auto lanes = laneArea();
     layout.lanesTop = lanes.getY();
     layout.fit (masterTop());
     layout.clampScroll();
+
+    if (isMouseOverOrDragging())
+        refreshHoverAt (getMouseXYRelative());
 }
 
 void ArrangeView::mouseMove (const juce::MouseEvent&)  { resyncIfEditChanged(); }

@@ -20,6 +20,7 @@ namespace tracktion::engine
 class AudioClipBase;
 class AudioTrack;
 class Clip;
+class MonitorChainPlugin;
 class Edit;
 class SmartThumbnail;
 class WaveAudioClip;
@@ -265,13 +266,113 @@ public:
 
     //==============================================================================
     // Component
-    void paint (juce::Graphics&) override;
-    void resized() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     /** Ends every gesture. */
     void mouseUp (const juce::MouseEvent&) override;
+    /** Zooms or scrolls the time axis, scrolls the lanes or zooms a lane's height. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Pinch zoom of the time axis. */
+    void mouseMagnify (const juce::MouseEvent&, float scale) override;
+    void paint (juce::Graphics&) override;
+    /** The group-focus scrim and the assistant's glow, over everything. */
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    // Carried over a rebuild, cropping, chain lookup
+    /** The view state that survives a rebuild of the view. */
+    struct CarriedViewState
+    {
+        bool followPlayhead = true, followSuspended = false, timeSelectionValid = false;
+        double selectionStart = 0.0, selectionEnd = 0.0;
+        tracktion::engine::AudioTrack* firstTrack = nullptr;
+        tracktion::engine::AudioTrack* lastTrack = nullptr;
+        std::vector<ClipboardEntry> clipboard;
+        double clipboardStart = 0.0, clipboardLength = 0.0;
+        std::vector<dawsession::LaneClip> clipboardLanes;
+        std::vector<dawsession::CurveClip> clipboardCurves;
+        bool automationEdit = false, drawMode = false, automationOnForDraw = false;
+    };
+
+    CarriedViewState carriedViewState() const;
+    /** Takes a carried state over; the time selection only while both end tracks are lanes. */
+    void restoreCarriedViewState (const CarriedViewState&);
+    /** Shows `span` seconds (when above 0) from `start`, within the zoom and scroll limits. */
+    void showSpanFrom (double span, double start);
+    /** Trims the lane's clips that overlap the range to it; true when any changed. */
+    bool cropRange (int lane, double start, double end);
+    /** The lane's device chain ("master": the master list's), or null. */
+    tracktion::engine::MonitorChainPlugin* nodeForTrackName (const juce::String& name) const;
+
+    //==============================================================================
+    // Following and zoom
+    /** The 60 Hz tick (public so that tests can drive it). */
+    void timerCallback() override;
+    /** Rebuilds when an audio box's source file is no longer its clip's file. */
+    void watchProxyRenders();
+    /** The following and edge-scrolling step of the tick. */
+    void autoScrollAndFollow();
+    /** After a zoom change, keeps the playhead at the same fraction of the width while
+        following a playing transport; false when it did nothing. */
+    bool zoomKeepsPlayhead (double spanBefore);
+    /** Lane-height zoom around the lane under y, or over the time selection's lanes. */
+    void zoomTrackHeight (int y, double factor);
+    /** Every repaint the tick asks for goes through here (full ones as the local bounds). */
+    void repaintPart (juce::Rectangle<int> area);
+    /** While set, repaintPart appends each area it is asked for. */
+    std::vector<juce::Rectangle<int>>* repaintLog = nullptr;
+    /** The loop drag's step and the hover's refresh (the pointer gestures fill them in). */
+    void applyLoopDrag (double time);
+    void refreshHoverAt (juce::Point<int> position);
+
+    //==============================================================================
+    // Painting
+    /** The lane colour: the track's own, a return's teal, its group bus's family, or the
+        palette's colour for its ordinal. */
+    juce::Colour laneColourRaw (int lane) const;
+    /** A lane's band for the focus scrim, across the whole width; empty when none shows. */
+    juce::Rectangle<int> focusScrimRect (int lane) const;
+    /** The assistant's glow level of the clip's "clip:" key. */
+    float clipGlowLevel (const tracktion::engine::Clip*) const;
+    void drawEmptyState (juce::Graphics&);
+    /** The overview strip and the drop preview (drawn by their own gestures' code). */
+    void drawOverview (juce::Graphics&);
+    void drawDropPreview (juce::Graphics&);
+    /** A MIDI or step clip's drawn rectangle (the note editor's view of it). */
+    juce::Rectangle<int> drawnNoteRect (const MidiBox&, juce::Rectangle<int> r) const;
+
+    //==============================================================================
+    // Ruler, grid and time labels
+    /** The painted grid step in beats: a fixed grid thins out so lines stay 4 px apart. */
+    double drawnGridBeats (double length) const;
+    /** The grid beats (from the origin) at the left and right ends of what is visible. */
+    std::pair<double, double> beatsToPaint (juce::Graphics&, double length) const;
+    void paintTimeZebra (juce::Graphics&, juce::Rectangle<int> area, double length);
+    void paintGridLines (juce::Graphics&, double length);
+    void paintRuler (juce::Graphics&, double length);
+    void paintMarkerStrip (juce::Graphics&, double length);
+    void paintMarkerFlags (juce::Graphics&, double length);
+    void paintLoopDragReadout (juce::Graphics&, double length);
+    void paintBottomRuler (juce::Graphics&, double length, int playheadPx);
+    juce::Array<juce::Rectangle<int>> markerLabelRects (double length) const;
+    static bool rulerLabelUnderMarker (int x, const juce::String& label, const juce::Array<juce::Rectangle<int>>&);
+    juce::String rulerLabel (double t, double step = 0.0) const;
+    juce::String barBeatSixteenth (double t) const;
+    juce::String loopBraceLabel (double start, double end) const;
+    juce::String loopDragReadout (double start, double end) const;
+    int barAtTime (double t) const;
+    /** The bottom ruler's label step in seconds for a pixel rate, and a clock text. */
+    static double clockLabelStep (double pixelsPerSecond);
+    static juce::String clockLabel (double t, double labelStep);
+    /** The time of a grid beat counted from the origin (never below 0). */
+    double timeOfGridBeat (double beat) const;
+    /** Runs through the audio boxes of the lanes that reach into the bounds (boxes are kept
+        in lane order). */
+    void forEachVisibleBox (juce::Rectangle<int> bounds, const std::function<void (ClipBox&)>&);
+    /** The font of the ruler's texts. */
+    static juce::Font rulerFont (float height, bool bold = false);
 
     //==============================================================================
     // Callbacks the window installs (empty until installed)
@@ -404,6 +505,17 @@ public:
     bool automationEdit = false, drawMode = false, drawTurnedAutoOn = false, autoEditActive = false;
     juce::String autoHoverLabel;
     juce::Point<int> autoHoverPos;
+
+    // The tick's bookkeeping.
+    bool wasPlaying = false, wasRecording = false, loopShown = false, loopDragged = false, dragHover = false;
+    double stoppedPlayheadTime = -1.0, shownLoopStart = 0.0, shownLoopEnd = 0.0;
+    int overviewPlayheadX = -1, lastSectionH = 0;
+    juce::int64 loopKey = -1;
+    juce::uint64 processingHash = 0;
+    juce::uint32 lastSpokenSyncMs = 0, lastWheelZoomMs = 0, lastMagnifyMs = 0, heightZoomMs = 0;
+    double heightZoomAccum = 1.0;
+    int heightZoomLane = -1;
+    bool wheelZoomedOnce = false, magnifiedOnce = false;
 
     /** Counts down while clip proxies render; the cache is rebuilt when a box's file moved. */
     int proxyWatchTicks = 0;
@@ -556,9 +668,6 @@ public:
     static juce::String takeProblem (tracktion::engine::Clip&, int take);
 
 private:
-    void timerCallback() override;
-    /** Rebuilds when an audio box's source file is no longer its clip's file. */
-    void watchProxyRenders();
     void say (const juce::String& text) const;
     juce::Rectangle<int> clipRectOn (int lane, const tracktion::engine::Clip*, double length) const;
     void openStep (const juce::String& name);

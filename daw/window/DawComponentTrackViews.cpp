@@ -35,6 +35,11 @@ void DawComponent::buildArrangeView()
         return std::make_shared<FreezeRenderScope> (*this, target, "a consolidate", "Consolidating ");
     };
     applyArrangePrefs();
+
+    // The span and start the edit was saved with.
+    if (pendingViewSpan > 0.000001 || pendingViewScroll > 0.0)
+        arrangeView->showSpanFrom (pendingViewSpan, pendingViewScroll);
+
     buildTrackHeads();
 }
 

@@ -1,0 +1,588 @@
+// The arrangement's paint in its layers: backgrounds and lanes, the ruler and marker strip,
+// clip bodies, the grid, the launcher override, move feedback, the time selection, the loop,
+// markers, the playhead, the bottom ruler and the empty state; over the children the group
+// focus scrim and the assistant's glow. Lane colours live here too.
+#include "daw/timeline/ArrangeView.h"
+
+#include "daw/agent/AgentGlow.h"
+#include "daw/look/PelPalette.h"
+#include "daw/snapshot/ArrangeRows.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/EditTracksSpecial.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/playback/TransportControl.h"
+
+#include <algorithm>
+
+namespace te = tracktion::engine;
+
+namespace arrange_view_paint_detail
+{
+    const juce::Colour loopTeal { 0xff53dac2 }, playheadOrange { 0xffe8913a };
+
+    juce::Colour dimmed (juce::Colour c)
+    {
+        return c.withSaturation (c.getSaturation() * 0.1f).withBrightness (c.getBrightness() * 0.42f);
+    }
+
+    /** The region a lane is seen through: the scrolling lanes, or the pinned dock. */
+    juce::Rectangle<int> regionOf (const ArrangeView& view, int lane)
+    {
+        const auto lanes = view.laneArea();
+        auto& layout = view.layout;
+
+        if (layout.isPinned (lane))
+        {
+            const int h = layout.pinnedRegionHeight();
+            return { lanes.getX(), layout.lanesBottom - h, lanes.getWidth(), h };
+        }
+
+        return { lanes.getX(), layout.lanesTop, lanes.getWidth(), std::max (0, layout.scrollBottom() - layout.lanesTop) };
+    }
+
+    juce::Rectangle<int> scrollingRegion (const ArrangeView& view)
+    {
+        const auto lanes = view.laneArea();
+        return { lanes.getX(), view.layout.lanesTop, lanes.getWidth(),
+                 std::max (0, view.layout.scrollBottom() - view.layout.lanesTop) };
+    }
+}
+
+//==============================================================================
+juce::Colour ArrangeView::laneColourRaw (int lane) const
+{
+    if (lane < 0 || lane >= laneTracks.size() || laneTracks[lane] == nullptr)
+        return PelPalette::trackColour (lane);
+
+    auto* track = laneTracks[lane];
+    const auto own = track->getColour();
+    const auto name = track->getName();
+
+    if (lane < (int) laneIsGroupHead.size() && laneIsGroupHead[(size_t) lane])
+    {
+        if (! own.isTransparent())
+            return own;
+
+        const auto group = name.fromFirstOccurrenceOf ("bus:", false, false);
+        return PelPalette::trackColour (group.isEmpty() ? 1 : group.hashCode());
+    }
+
+    if (name.startsWith ("return:"))
+        return arrange_view_paint_detail::loopTeal;
+
+    if (! own.isTransparent())
+        return own;
+
+    if (auto* bus = track->getOutput().getDestinationTrack(); bus != nullptr && bus->getName().startsWith ("bus:"))
+    {
+        const auto busColour = bus->getColour();
+
+        if (! busColour.isTransparent())
+            return busColour.darker (0.15f);
+
+        return PelPalette::busFamilyColour (bus->getName().fromFirstOccurrenceOf ("bus:", false, false)).darker (0.15f);
+    }
+
+    return PelPalette::trackColour (dawsession::trackColourOrdinal (edit, *track));
+}
+
+juce::Rectangle<int> ArrangeView::focusScrimRect (int lane) const
+{
+    if (lane < 0 || lane >= laneTracks.size() || getWidth() <= 0)
+        return {};
+
+    const auto region = arrange_view_paint_detail::regionOf (*this, lane);
+    const int top = laneTop (lane);
+    const int from = std::max (top, region.getY());
+    const int to = std::min (top + std::max (laneH (lane), 1) - 1, region.getBottom());
+
+    if (to <= from)
+        return {};
+
+    return { 0, from, getWidth(), to - from };
+}
+
+float ArrangeView::clipGlowLevel (const te::Clip* clip) const
+{
+    if (clip == nullptr)
+        return 0.0f;
+
+    return agentglow::Registry::global().level ("clip:" + clip->itemID.toString());
+}
+
+juce::Rectangle<int> ArrangeView::drawnNoteRect (const MidiBox&, juce::Rectangle<int> r) const
+{
+    return r;
+}
+
+void ArrangeView::drawOverview (juce::Graphics&) {}
+void ArrangeView::drawDropPreview (juce::Graphics&) {}
+
+void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::function<void (ClipBox&)>& fn)
+{
+    const int lanes = laneTracks.size();
+    int lane = 0;
+
+    // The boxes follow the lanes' order: skip whole lanes outside the bounds.
+    auto it = clipBoxes.begin();
+    const auto end = clipBoxes.end();
+
+    while (it != end)
+    {
+        lane = (*it)->lane;
+        const bool shown = lane >= 0 && lane < lanes && laneTop (lane) < bounds.getBottom()
+                        && laneTop (lane) + laneH (lane) > bounds.getY();
+
+        if (! shown && lane >= 0)
+        {
+            it = std::lower_bound (it, end, lane + 1, [] (const ClipBox* box, int l) { return box->lane < l; });
+            continue;
+        }
+
+        fn (**it);
+        ++it;
+    }
+}
+
+void ArrangeView::drawEmptyState (juce::Graphics& g)
+{
+    const auto lanes = laneArea();
+
+    if (lanes.getHeight() < 24 || std::max (0, getWidth() - 8) < 80)
+        return;
+
+    g.setColour ((dragHover ? PelPalette::accent : PelPalette::textDim).withAlpha (0.8f));
+    g.setFont (juce::Font (13.0f));
+    g.drawText (dragHover ? "Drop to add a track" : "Drop audio, stems, or samples here", lanes,
+                juce::Justification::centred, true);
+}
+
+//==============================================================================
+void ArrangeView::paint (juce::Graphics& g)
+{
+    using namespace arrange_view_paint_detail;
+    resyncIfEditChanged();
+
+    const double length = std::max (viewLen, 1.0);
+    const auto lanes = laneArea();
+    const auto clipBounds = g.getClipBounds();
+    const int w = std::max (0, getWidth() - 8);
+    const int s = sectionH();
+    const int laneCount = laneTracks.size();
+    const auto white = juce::Colours::white;
+
+    // 1. Background and overview.
+    g.fillAll (PelPalette::bg);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        drawOverview (g);
+    }
+
+    // 2. The lanes' ground with the time zebra.
+    if (! lanes.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (lanes);
+        g.setColour (PelPalette::laneBg);
+        g.fillRect (lanes);
+        paintTimeZebra (g, lanes, length);
+    }
+
+    // 3. Lanes: selection, folded group ghosts, separators.
+    for (int k = 0; k < laneCount; ++k)
+    {
+        const int top = laneTop (k), h = laneH (k);
+        const auto region = regionOf (*this, k);
+        const juce::Rectangle<int> band (4, top, w, h);
+
+        if (! band.intersects (clipBounds) || ! band.intersects (region))
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (region);
+
+        if (selectedTracks.contains (laneNames[k]))
+        {
+            g.setColour (white.withAlpha (0.055f));
+            g.fillRect (band);
+        }
+
+        const bool head = k < (int) laneIsGroupHead.size() && laneIsGroupHead[(size_t) k];
+
+        if (head && layout.foldedGroups.contains (laneGroups[k]))
+        {
+            auto colour = laneColourRaw (k);
+
+            if (laneTracks[k] != nullptr && ! laneTracks[k]->isProcessing (true))
+                colour = dimmed (colour);
+
+            const auto busName = "bus:" + laneGroups[k];
+
+            for (auto* member : te::getAudioTracks (edit))
+            {
+                auto* dest = member->getOutput().getDestinationTrack();
+
+                if (dest == nullptr || dest->getName() != busName)
+                    continue;
+
+                for (auto* clip : member->getClips())
+                {
+                    const auto pos = clip->getPosition();
+                    const int x0 = timeToX (pos.getStart().inSeconds(), length);
+                    const int x1 = timeToX (pos.getEnd().inSeconds(), length);
+                    auto ghost = juce::Rectangle<int> (x0, top + 3, x1 - x0 < 3 ? std::max (2, x1 - x0) : x1 - x0, h - 6)
+                                     .getIntersection (lanes);
+
+                    if (ghost.isEmpty() || ! ghost.intersects (clipBounds))
+                        continue;
+
+                    g.setColour (colour.withAlpha (0.22f));
+                    g.fillRect (ghost);
+                    g.setColour (colour.withAlpha (0.45f));
+                    g.fillRect (ghost.getX(), ghost.getY(), ghost.getWidth(), 1);
+                }
+            }
+        }
+
+        const bool last = k == laneCount - 1;
+        const bool nextHead = ! last && k + 1 < (int) laneIsGroupHead.size() && laneIsGroupHead[(size_t) k + 1];
+        float alpha = 0.154f;
+
+        if (! last && ! nextHead)
+        {
+            const bool same = k + 1 >= (int) laneInGroup.size() || k >= (int) laneInGroup.size()
+                              || laneInGroup[(size_t) k + 1] == laneInGroup[(size_t) k];
+            alpha = same ? 0.07f : 0.154f;
+        }
+
+        g.setColour (white.withAlpha (alpha));
+        g.fillRect (lanes.getX(), top + h - 1, lanes.getWidth(), 1);
+    }
+
+    // 4. The line above the pinned dock.
+    if (returnLaneCount > 0)
+    {
+        g.setColour (PelPalette::text.withAlpha (0.18f));
+        g.fillRect (lanes.getX(), layout.lanesBottom - layout.pinnedRegionHeight() - 1, lanes.getWidth(), 1);
+    }
+
+    // 5. The master strip.
+    {
+        const int top = masterTop();
+
+        if (selectedTracks.contains ("master"))
+        {
+            g.setColour (white.withAlpha (0.055f));
+            g.fillRect (lanes.getX(), top, lanes.getWidth(), layout.masterHeight);
+        }
+
+        g.setColour (white.withAlpha (0.07f));
+        g.fillRect (lanes.getX(), top, lanes.getWidth(), 1);
+        g.fillRect (lanes.getX(), lanes.getBottom() - 1, lanes.getWidth(), 1);
+    }
+
+    // 6. Ruler, marker and loop strip, marker flags.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        paintRuler (g, length);
+    }
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        paintMarkerStrip (g, length);
+    }
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        paintMarkerFlags (g, length);
+    }
+
+    // 7. Clip bodies, moved clips on top.
+    const auto scrolling = scrollingRegion (*this);
+    const auto isSibling = [this] (const te::Clip* clip)
+    {
+        return std::any_of (groupSibs.begin(), groupSibs.end(), [clip] (const GroupSib& sib) { return sib.clip == clip; });
+    };
+    const auto isMoved = [&] (const ClipBox& box)
+    {
+        if (pressMode == Mode::move && pressedBox != nullptr)
+            return &box == pressedBox || isSibling (box.clip);
+
+        return noteMoveClip != nullptr && groupMove && isSibling (box.clip);
+    };
+    const auto bodyColour = [this] (int lane, bool selectedClip)
+    {
+        auto c = laneColourRaw (lane);
+
+        if (lane >= 0 && lane < laneTracks.size() && laneTracks[lane] != nullptr && ! laneTracks[lane]->isProcessing (true))
+            c = arrange_view_paint_detail::dimmed (c);
+
+        if (lane >= 0 && lane < laneNames.size() && selectedTracks.contains (laneNames[lane]))
+            return c.interpolatedWith (juce::Colours::white, selectedClip ? 0.62f : 0.5f);
+
+        return c.withSaturation (c.getSaturation() * 0.78f).withBrightness (c.getBrightness() * 0.84f);
+    };
+
+    if (! scrolling.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (scrolling);
+        const auto paintBounds = g.getClipBounds();
+        std::vector<ClipBox*> moved;
+        juce::Colour laneColour;
+        int colourLane = -2;
+        bool colourSelected = false;
+
+        const auto body = [&] (ClipBox& box)
+        {
+            const auto r = drawnClipRect (box, length);
+
+            if (r.isEmpty() || ! r.intersects (paintBounds))
+                return;
+
+            const bool selected = &box == selectedBox;
+
+            if (box.lane != colourLane || selected != colourSelected)
+            {
+                laneColour = bodyColour (box.lane, selected);
+                colourLane = box.lane;
+                colourSelected = selected;
+            }
+
+            g.setColour (laneColour);
+            g.fillRect (r);
+        };
+
+        forEachVisibleBox (paintBounds, [&] (ClipBox& box)
+        {
+            if (isMoved (box))
+                moved.push_back (&box);
+            else
+                body (box);
+        });
+
+        // Moved clips may be drawn on other lanes than their own.
+        for (auto* box : clipBoxes)
+            if (isMoved (*box) && std::find (moved.begin(), moved.end(), box) == moved.end())
+                moved.push_back (box);
+
+        for (auto* box : moved)
+            body (*box);
+
+        for (const auto* boxes : { &midiBoxes, &stepBoxes })
+        {
+            for (const auto& box : *boxes)
+            {
+                const auto r = drawnNoteRect (box, midiClipRect (box, length));
+
+                if (r.isEmpty() || ! r.intersects (paintBounds))
+                    continue;
+
+                g.setColour (bodyColour (box.lane, box.clip == selectedNoteClip));
+                g.fillRect (r);
+            }
+        }
+    }
+
+    // 9. Grid lines.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        paintGridLines (g, length);
+    }
+
+    // 11. Lanes whose launcher slots play instead of the arrangement.
+    if (! scrolling.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (scrolling);
+        g.setColour (PelPalette::bg.withAlpha (0.62f));
+
+        for (int k = 0; k < laneCount; ++k)
+            if (laneTracks[k] != nullptr && laneTracks[k]->playSlotClips.get())
+                g.fillRect (4, laneTop (k), w, laneH (k));
+    }
+
+    // 13. The automation hover hint.
+    if (autoHoverLabel.isNotEmpty())
+    {
+        const juce::Rectangle<int> box (autoHoverPos.x + 10, autoHoverPos.y - 20, 7 * autoHoverLabel.length() + 12, 16);
+        g.setColour (PelPalette::bg.withAlpha (0.94f));
+        g.fillRoundedRectangle (box.toFloat(), 3.0f);
+        g.setColour (juce::Colour (0xffe5484d));
+        g.setFont (juce::Font (10.0f, juce::Font::bold));
+        g.drawText (autoHoverLabel, box, juce::Justification::centred, true);
+    }
+
+    // 14. Where a moved clip will land.
+    if ((pressMode == Mode::move && pressedBox != nullptr) || noteMoveClip != nullptr)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (scrolling);
+        const int firstReturn = laneCount - returnLaneCount;
+        const bool audio = pressMode == Mode::move && pressedBox != nullptr;
+        const int target = audio ? moveTargetRow : noteMoveTargetRow;
+        const int from = audio ? pressedBox->lane : noteMoveFromLane;
+        const int lastTrack = firstReturn - 1;
+
+        if (audio && firstReturn > 0 && target >= firstReturn)
+        {
+            const int lastH = laneH (lastTrack);
+            const juce::Rectangle<float> row (5.0f, (float) (laneTop (lastTrack) + lastH + 3),
+                                              getWidth() > 10 ? (float) getWidth() - 10.0f : 0.0f,
+                                              (float) std::max (lastH - 2, 0));
+            g.setColour (PelPalette::accent.withAlpha (0.1f));
+            g.fillRect (row);
+            g.setColour (PelPalette::accent.withAlpha (0.8f));
+            const float dashes[] = { 5.0f, 4.0f };
+            g.drawDashedLine ({ row.getX(), row.getY(), row.getRight(), row.getY() }, dashes, 2, 1.6f);
+            g.drawDashedLine ({ row.getX(), row.getBottom(), row.getRight(), row.getBottom() }, dashes, 2, 1.6f);
+            g.setFont (juce::Font (11.0f, juce::Font::bold));
+            g.drawText ("+ New track", juce::Rectangle<float> (13.0f, row.getY(), getWidth() > 18 ? (float) getWidth() - 26.0f : 0.0f,
+                                                              row.getHeight()),
+                        juce::Justification::centredLeft, true);
+        }
+        else if (target >= 0 && target <= lastTrack && target != from)
+        {
+            g.setColour (PelPalette::accent.withAlpha (0.85f));
+            g.fillRect (5, laneTop (target) + 1, 3, laneH (target) - 2);
+        }
+
+        const te::Clip* movedClip = audio ? static_cast<const te::Clip*> (pressedBox->clip) : noteMoveClip;
+
+        if (movedClip != nullptr)
+        {
+            g.setColour (white.withAlpha (0.9f));
+            g.fillRect (timeToX (movedClip->getPosition().getStart().inSeconds(), length) - 1, lanes.getY(), 2, lanes.getHeight());
+        }
+    }
+
+    // 15. The time selection.
+    if (timeSelection.active && timeSelection.end > timeSelection.start && timeSelection.firstLane >= 0
+        && timeSelection.lastLane >= timeSelection.firstLane)
+    {
+        const int x0 = timeToX (timeSelection.start, length);
+        const int x1 = std::max (x0 + 1, timeToX (timeSelection.end, length));
+        const int top = laneTop (timeSelection.firstLane);
+        const int bottom = laneTop (timeSelection.lastLane) + laneH (timeSelection.lastLane);
+        g.setColour (white.withAlpha (0.42f));
+        g.fillRect (x0, top, x1 - x0, bottom - top);
+        g.setColour (white.withAlpha (0.6f));
+        g.fillRect (x0, top, 1, bottom - top);
+        g.fillRect (x1, top, 1, bottom - top);
+    }
+
+    // 17. The loop over the lanes.
+    auto& transport = edit.getTransport();
+
+    if (transport.looping.get())
+    {
+        const auto loop = transport.getLoopRange();
+        const int x0 = timeToX (loop.getStart().inSeconds(), length);
+        const int x1 = std::max (x0 + 1, timeToX (loop.getEnd().inSeconds(), length));
+        g.setColour (loopTeal.withAlpha (0.06f));
+        g.fillRect (x0, lanes.getY(), x1 - x0, lanes.getHeight());
+        g.setColour (loopTeal.withAlpha (0.45f));
+        g.fillRect (x0, lanes.getY(), 1, lanes.getHeight());
+        g.fillRect (x1, lanes.getY(), 1, lanes.getHeight());
+    }
+
+    // 18. The loop drag's readout.
+    paintLoopDragReadout (g, length);
+
+    // 19. Marker lines.
+    if (auto* markers = edit.getMarkerTrack())
+    {
+        g.setColour (loopTeal.withAlpha (0.4f));
+
+        for (auto* marker : markers->getClips())
+        {
+            const int x = timeToX (marker->getPosition().getStart().inSeconds(), length);
+
+            if (x >= 3 && x <= lanes.getRight() + 1)
+                g.fillRect (x, lanes.getY(), 1, lanes.getHeight());
+        }
+    }
+
+    // 20. The playhead.
+    const int px = playheadX >= 0 ? playheadX : timeToX (playheadSeconds(), length);
+
+    if (px >= 3 && px <= lanes.getRight() + 1)
+    {
+        const int rulerTop = 32 + s;
+        g.setColour (playheadOrange);
+        g.fillRect (px, rulerTop, 1, std::max (0, getHeight() - 4 - rulerTop));
+        juce::Path head;
+        head.addTriangle ((float) px - 5.0f, (float) rulerTop, (float) px + 5.0f, (float) rulerTop, (float) px,
+                          (float) rulerTop + 7.0f);
+        g.fillPath (head);
+    }
+
+    // 21. The bottom clock ruler.
+    if (bottomRulerShown)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        paintBottomRuler (g, length, px);
+    }
+
+    // 22, 23. No lanes yet; a drop on the way.
+    if (laneCount == 0)
+        drawEmptyState (g);
+
+    if (dragHover)
+    {
+        drawDropPreview (g);
+        g.setColour (PelPalette::accent.withAlpha (0.9f));
+        g.drawRoundedRectangle (1.5f, 1.5f, std::max (0.0f, (float) getWidth() - 3.0f), std::max (0.0f, (float) getHeight() - 3.0f),
+                                4.0f, 2.5f);
+    }
+}
+
+void ArrangeView::paintOverChildren (juce::Graphics& g)
+{
+    const double length = std::max (viewLen, 1.0);
+    const int laneCount = laneTracks.size();
+
+    // The group in focus: every lane outside it is dimmed toward the lanes' ground.
+    if (layout.focusedGroup.isNotEmpty() && laneCount > 0)
+    {
+        juce::String current;
+        g.setColour (PelPalette::laneBg.withAlpha (0.45f));
+
+        for (int k = 0; k < laneCount; ++k)
+        {
+            juce::String group;
+            const bool head = k < (int) laneIsGroupHead.size() && laneIsGroupHead[(size_t) k];
+            const bool member = k >= (int) laneInGroup.size() || laneInGroup[(size_t) k] != 0;
+
+            if (head)
+            {
+                current = laneTracks[k] != nullptr ? laneTracks[k]->getName().fromFirstOccurrenceOf ("bus:", false, false)
+                                                   : laneGroups[k];
+                group = laneGroups[k];
+            }
+            else if (member)
+            {
+                group = current;
+            }
+
+            if (group != layout.focusedGroup)
+                if (const auto r = focusScrimRect (k); ! r.isEmpty())
+                    g.fillRect (r);
+        }
+    }
+
+    // The assistant's glow around the clips it changed.
+    if (! agentglow::Registry::global().anyActiveWithPrefix ("clip:"))
+        return;
+
+    for (auto* box : clipBoxes)
+        if (const float level = clipGlowLevel (box->clip); level > 0.0f)
+            agentglow::drawGlow (g, midiClipRect (*box, length).toFloat(), level, 4.0f);
+
+    for (const auto* boxes : { &midiBoxes, &stepBoxes })
+        for (const auto& box : *boxes)
+            if (const float level = clipGlowLevel (box.clip); level > 0.0f)
+                agentglow::drawGlow (g, drawnNoteRect (box, midiClipRect (box, length)).toFloat(), level, 4.0f);
+}
