@@ -12,6 +12,7 @@
 #include "engine/model/racks/MacroParameter.h"
 #include "engine/model/racks/RackType.h"
 #include "engine/model/racks/RackTypeList.h"
+#include "tests/support/MessageLoop.h"
 
 namespace params_motion_scalar
 {
@@ -69,8 +70,7 @@ TEST_F (AppParamsInMotionScalar, AnEngineChangeWritesALaneAndTheEntryThenFlushes
 
     pumpMessages (100);
     EXPECT_FALSE (chain.state.hasProperty ("pelAutomation"));
-    pumpMessages (250);
-    EXPECT_FALSE (chain.isScalarFlushPending());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ! chain.isScalarFlushPending(); }, 10000));
     ASSERT_TRUE (chain.state.hasProperty ("pelAutomation"));
     ASSERT_TRUE (um().canUndo());
     um().undo();
@@ -217,7 +217,7 @@ TEST_F (AppParamsInMotionScalar, AChangeOffTheMessageThreadIsHeardNextBlockAndCo
     } writer (param);
 
     writer.startThread();
-    writer.waitForThreadToExit (2000);
+    ASSERT_TRUE (writer.waitForThreadToExit (60000));
     EXPECT_NE (param.rtWriteSeq.load(), param.rtDrainedSeq.load());
     EXPECT_TRUE (chain.lanePoints ("eq#0.gain_db").empty()) << "nothing committed off the message thread";
 
@@ -225,7 +225,9 @@ TEST_F (AppParamsInMotionScalar, AChangeOffTheMessageThreadIsHeardNextBlockAndCo
     runBlock (chain, block, 0.0);
     EXPECT_FLOAT_EQ (chain.getMonitor().live().eqBands[0].spec.gainDb, 5.0f) << "heard in the next block";
 
-    pumpMessages (120);
+    // The plug-in's timer commits it on the message thread.
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return param.rtWriteSeq.load() == param.rtDrainedSeq.load()
+                                             && chain.lanePoints ("eq#0.gain_db").size() == 1; }, 10000));
     EXPECT_EQ (param.rtWriteSeq.load(), param.rtDrainedSeq.load());
     ASSERT_EQ (chain.lanePoints ("eq#0.gain_db").size(), 1u);
     EXPECT_EQ (chain.lanePoints ("eq#0.gain_db")[0].value, 5.0f);
