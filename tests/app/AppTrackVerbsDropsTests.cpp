@@ -232,6 +232,7 @@ TEST_F (AppTrackVerbsDrops, ADeckLaneWithADefaultNameTakesItsFilesNameLaterAndRe
     // A window gone before the call runs is left alone.
     addBlankLane ("Audio 3");
     ASSERT_TRUE (dawsession::renameDeckLaneAfterFile (window(), "Audio 3", wav ("Pad", 0.5f, 0.5)));
+    releaseErrands();
     qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000);
     song.w.reset();
     qtest::pumpFor (50);

@@ -126,6 +126,7 @@ TEST_F (AppTrackVerbsDuplicatedEdits, TheFlushSendsRenamesBeforeCoeditsAndWaitsF
     record.deleteFile();
     window().flushCoeditsNow (1500);
     EXPECT_TRUE (received ("rename_stem").isEmpty()) << "nothing is sent while the errand thread runs";
+    releaseErrands();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! window().runThread.isThreadRunning(); }, 20000));
 
     record.deleteFile();

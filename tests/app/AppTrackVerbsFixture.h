@@ -17,13 +17,22 @@ protected:
     void SetUp() override
     {
         AppStandInBrainTest::SetUp();
-        // A brain request the tests can keep the errand worker busy on (holdErrands).
-        ASSERT_TRUE (script.replaceWithText (R"({"methods": {"project_peek": {"delay_ms": 4000}}})"));
+        // A brain request the tests can keep the errand worker busy on (holdErrands) until they
+        // let it go (releaseErrands).
+        auto methods = std::make_unique<juce::DynamicObject>();
+        auto peek = std::make_unique<juce::DynamicObject>();
+        peek->setProperty ("hold_until_file", releaseFile().getFullPathName());
+        methods->setProperty ("project_peek", peek.release());
+        auto plan = std::make_unique<juce::DynamicObject>();
+        plan->setProperty ("methods", methods.release());
+        ASSERT_TRUE (script.replaceWithText (juce::JSON::toString (juce::var (plan.release()))));
         song.make (folderInHome ("Song"), folderInHome ("audio"));
     }
 
     void TearDown() override
     {
+        releaseErrands();
+
         if (song.w != nullptr)
             qtest::pumpUntil ([this] { return ! song.w->runThread.isThreadRunning(); }, 20000);
 
@@ -61,11 +70,18 @@ protected:
 
     /** Keeps the errand worker on a slow brain request for about 4 s, so that the jobs
         queued meanwhile stay in their queues. */
+    /** The file whose making lets a held errand go. */
+    juce::File releaseFile()  { return folderInHome ("hold").getChildFile ("release-errands"); }
+
+    /** Keeps the errand worker busy on a brain request until `releaseErrands`. */
     void holdErrands (DawComponent& w)
     {
+        releaseFile().deleteFile();
         w.peekDir = folderInHome ("elsewhere").getFullPathName();
         ASSERT_TRUE (w.startAction ("project_peek"));
     }
+
+    void releaseErrands()  { releaseFile().create(); }
 
     /** The registrations waiting, one line each: path, stem, bus, source, optional. */
     juce::StringArray waitingRegistrations (DawComponent& w)
