@@ -2,7 +2,7 @@
 // with their visibility, the edit watcher and the scripted runs' arming.
 #include "daw/agent/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/timeline/TransportBar.h"
 #include "daw/window/DawComponent.h"
