@@ -29,12 +29,17 @@ namespace
 
 TEST_F (AppChainViewWindow, TheViewsEditsReachTheBrainOnceAndASaveKeepsThem)
 {
+    ASSERT_TRUE (script.replaceWithText ("{}"));
     openWith ({ "a" });
     auto* master = w->trackedNodes.at ("master");
     ASSERT_NE (master, nullptr);
     master->setChainStep (parsed (R"({"entries": [{"type": "gain", "gain_db": 0}]})"));
     w->selectNode ("master");
     ASSERT_EQ (&w->deviceView->getHost(), &w->dockHost);
+
+    // A project, not a scratch folder, so that its co-edits go out.
+    ASSERT_TRUE (w->saveSession());
+    ASSERT_FALSE (w->isScratch());
     clearQueue();
 
     auto& view = *w->deviceView;
@@ -42,10 +47,13 @@ TEST_F (AppChainViewWindow, TheViewsEditsReachTheBrainOnceAndASaveKeepsThem)
     EXPECT_EQ (w->queuedCoedits().joinIntoString ("|"), "http://127.0.0.1:1/api/chain_param?device_type=gain&occurrence=0&value=-3.5000")
         << "the chain node's own report is held";
 
-    // Sent to the stand-in (a scratch folder's co-edits wait in the queue until it becomes a
-    // project): once either way, and no second string of that edit in the hooks' wording.
+    ASSERT_TRUE (w->ensureBrain());
     w->flushCoeditsNow (10000);
-    EXPECT_EQ (coeditsWith ("gain").joinIntoString ("|"), "http://127.0.0.1:1/api/chain_param?device_type=gain&occurrence=0&value=-3.5000");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return coeditsReceived().contains ("http://127.0.0.1:1/api/chain_param?device_type=gain&occurrence=0&value=-3.5000"); }, 30000))
+        << coeditsReceived().joinIntoString ("\n") << " | status: " << w->statusText << " | queued: "
+        << w->queuedCoedits().joinIntoString (" ") << " | lines: " << qtest::standInReceived (record).size();
+    EXPECT_EQ (coeditsWith ("gain").joinIntoString ("|"), "http://127.0.0.1:1/api/chain_param?device_type=gain&occurrence=0&value=-3.5000")
+        << "no second string of that edit in the hooks' wording";
 
     // A drag queues nothing until its end.
     clearQueue();
