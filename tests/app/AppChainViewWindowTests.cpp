@@ -31,7 +31,7 @@ TEST_F (AppChainViewWindow, TheViewsEditsReachTheBrainOnceAndASaveKeepsThem)
 {
     ASSERT_TRUE (script.replaceWithText ("{}"));
     openWith ({ "a" });
-    auto* master = w->trackedNodes.at ("master");
+    auto* master = w->nodeForTrack ("master");   // wired: its hooks report what commands set
     ASSERT_NE (master, nullptr);
     master->setChainStep (parsed (R"({"entries": [{"type": "gain", "gain_db": 0}]})"));
     w->selectNode ("master");
