@@ -22,12 +22,13 @@ namespace device_chain_view_params_detail
     /** The flags only the sound hears; never stored with the chain. */
     constexpr const char* auditionFlags[] = { "listen", "delta", "listen_mid", "listen_side" };
 
-    /** Removes the audition flags from every entry (and return entry); true when any went. */
-    bool stripAuditionFlags (juce::var& chain)
+    /** Finds (strip false) or removes (strip true) the audition flags of every entry and
+        return entry; true when there were any. */
+    bool auditionFlagsIn (const juce::var& chain, bool strip)
     {
-        bool stripped = false;
+        bool found = false;
 
-        auto stripList = [&stripped] (const juce::var& list, auto& self) -> void
+        auto walk = [&found, strip] (const juce::var& list, auto& self) -> void
         {
             if (auto* entries = list.getArray())
                 for (auto& entry : *entries)
@@ -36,16 +37,18 @@ namespace device_chain_view_params_detail
                         for (auto* flag : auditionFlags)
                             if (object->hasProperty (flag))
                             {
-                                object->removeProperty (flag);
-                                stripped = true;
+                                found = true;
+
+                                if (strip)
+                                    object->removeProperty (flag);
                             }
 
                         self (object->getProperty ("return_entries"), self);
                     }
         };
 
-        stripList (chain.getProperty ("entries", {}), stripList);
-        return stripped;
+        walk (chain.getProperty ("entries", {}), walk);
+        return found;
     }
 
     /** Deep equality of chain values: numbers and booleans by value (an integer 3 equals a
@@ -117,8 +120,11 @@ void DeviceChainView::commitEdited (const juce::var& chain, bool undoStep)
     using namespace device_chain_view_params_detail;
 
     // A held listen key stays audible: the stored chain goes without it, the sound with it.
-    auto stored = chain.clone();
-    const bool held = stripAuditionFlags (stored);
+    const bool held = auditionFlagsIn (chain, false);
+    auto stored = held ? chain.clone() : chain;
+
+    if (held)
+        auditionFlagsIn (stored, true);
 
     if (undoStep)
         host.commitChain (stored);
