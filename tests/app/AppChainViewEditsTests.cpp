@@ -309,6 +309,17 @@ TEST_F (AppChainViewEdits, GroupSwitchesAndTheWidthOfATrack)
     EXPECT_TRUE (undoNames.isEmpty());
     EXPECT_EQ (host.posts().joinIntoString ("|"), "/api/device_enabled?device_type=gate&occurrence=0&enabled=false");
 
+    // A plug-in box by itself.
+    plugins.clear();
+    view->selection = {};
+    view->powerFromBox ("plugin", -1, 7, true);
+    EXPECT_EQ (plugins.joinIntoString ("|"), "7 on");
+
+    // The entry the sound plays, a return inside a send-return included.
+    host.monitor.applyMonitorChain (juce::JSON::parse (R"({"entries": [{"type": "send_return", "return_entries": [{"type": "return_delay", "mix": 0.25}]}]})"), false);
+    EXPECT_EQ ((double) view->findEntry ("return_delay", 0)["mix"], 0.25);
+    EXPECT_TRUE (view->findEntry ("return_delay", 1).isVoid());
+
     // The width device of a track is its strip width.
     host.setChainJson (R"({"entries": [{"type": "width"}]})");
     view->nodeId = "Drums";
