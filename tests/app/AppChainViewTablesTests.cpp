@@ -57,6 +57,15 @@ TEST (AppChainViewTables, KnobListsLabelsClampsNamesAndSwitches)
             ASSERT_NE (row, nullptr) << type << " " << knob.key;
             EXPECT_EQ (row->lo, (float) knob.min) << type << " " << knob.key;
             EXPECT_EQ (row->hi, (float) knob.max) << type << " " << knob.key;
+
+            // A knob's row bounds by range, except the stepped knobs.
+            const auto pair = juce::String (type) + "." + knob.key;
+            const int kind = juce::StringArray { "auto_filter.filter_type", "auto_filter.lfo_shape", "auto_filter.lfo_sync",
+                                                 "auto_filter.lfo_rate_note", "chorus.mode", "duck.trigger", "duck.curve",
+                                                 "duck.length", "duck.band", "width.stereoize_ms" }.contains (pair) ? 4
+                           : pair == "saturation.oversample" || pair == "overdrive.oversample" ? 2
+                           : pair == "auto_filter.slope_db_oct" ? 5 : 0;
+            EXPECT_EQ ((int) row->kind, kind) << pair;
         }
 
     EXPECT_EQ (knobs, 132);
