@@ -6,7 +6,7 @@
 #include "SettingsPaths.h"
 
 #include "daw/agent/AgentGlow.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/Alerts.h"
 #include "daw/look/TextScale.h"
 #include "daw/platform/SystemOpen.h"

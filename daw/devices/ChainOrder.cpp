@@ -21,7 +21,7 @@ juce::String didudad::orderQuery (const juce::var& chain)
             if (type.isEmpty() || type == "gain")
                 continue;
 
-            order.add (type + "#" + juce::String (occurrences[type]++));
+            order.add (juce::URL::addEscapeChars (type, true, true) + "#" + juce::String (occurrences[type]++));
             after.add (placeToken (entry));
         }
 

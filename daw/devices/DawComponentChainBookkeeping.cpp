@@ -6,7 +6,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ChainOrder.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawTrackContents.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/devices/MonitorChain.h"
+#include "daw/devices/MonitorHost.h"
 
 #include "engine/model/Selectable.h"
 
@@ -11,8 +12,10 @@ namespace tracktion::engine { class MonitorChainPlugin; }
 /** A device host of the session window: the chain view's door to one node's device-chain
     plug-in. It keeps the plug-in by weak reference, so one the edit deleted is seen as gone,
     and owns a fallback chain engine of its own for when it is bound to nothing. The window
-    holds two (the dock's and the zoomed view's). Message thread. */
-class DawMonitorHost
+    holds two (the dock's and the zoomed view's). Message thread.
+
+    The meter, spectrogram and band-history read-outs and httpGet answer empty in this form. */
+class DawMonitorHost : public MonitorHost
 {
 public:
     DawMonitorHost() = default;
@@ -22,19 +25,37 @@ public:
     void setNode (tracktion::engine::MonitorChainPlugin* plugin);
     /** The bound plug-in while it is alive; null otherwise. */
     tracktion::engine::MonitorChainPlugin* getNode() const;
-    /** The chain engine the host's views play through: the fallback chain (the plug-in's
-        own engine is reached through the plug-in). */
-    MonitorChain& getMonitor() noexcept                     { return fallbackChain; }
+    /** The plug-in a host is bound to when it is a window's host; null for any other host. */
+    static tracktion::engine::MonitorChainPlugin* nodeOf (const MonitorHost& host);
 
-    /** Hands a co-edit URL to the window (when it set onPost). */
-    void post (const juce::String& url)                      { if (onPost != nullptr) onPost (url); }
+    /** The bound plug-in's chain engine, else the fallback chain. */
+    MonitorChain& getMonitor() override;
+    void commitChain (const juce::var& chain) override;
+    void commitChainLive (const juce::var& chain) override;
+    void commitChainMonitorOnly (const juce::var& chain) override;
+    juce::var chainAsSet() override;
     /** Keeps the focused track's chain-tail plug-ins in step (when the window set it). */
-    void syncChainTails()                                    { if (onSyncChainTails != nullptr) onSyncChainTails(); }
+    void syncChainTails() override                           { if (onSyncChainTails != nullptr) onSyncChainTails(); }
+    void handOnParam (const juce::String& deviceType, int occurrence, const juce::String& param,
+                      double value, bool commit) override;
+    const LiveMeters::Snapshot& meterSnapshot() const override;
+    bool metersActive() const override                       { return false; }
+    std::int64_t readSpectrogram (int tap, std::int64_t firstColumn, std::vector<std::uint8_t>& columns,
+                                  bool secondRing, std::vector<double>* columnTimes) const override;
+    int readBandHistory (int tap, std::vector<float>& rows, std::vector<float>& secondRows) const override;
+    int getPort() const override                             { return 1; }
+    /** Hands a co-edit URL, its stem completed (withStem), to the window (when it set onPost). */
+    void post (const juce::String& url) override             { if (onPost != nullptr) onPost (withStem (url)); }
+    juce::String httpGet (const juce::String&) override      { return "{}"; }
 
-    bool isUtilityShown() const noexcept                     { return utilityShown; }
-    void setUtilityShown (bool on) noexcept                  { utilityShown = on; }
-    bool isMasterMode() const noexcept                       { return masterMode; }
-    void setMasterMode (bool on) noexcept                    { masterMode = on; }
+    bool isUtilityShown() const override                     { return utilityShown; }
+    void setUtilityShown (bool on) override                  { utilityShown = on; }
+    bool isMasterMode() const override                       { return masterMode; }
+    void setMasterMode (bool on) override                    { masterMode = on; }
+
+    /** The URL cut at its first "&stem=", then, unless the host's stem is empty or "master",
+        "&stem=" and the stem escaped as a query value. */
+    juce::String withStem (const juce::String& url) const;
 
     /** The node id the host serves ("master" until bound elsewhere). */
     juce::String stem { "master" };

@@ -1,7 +1,7 @@
 #include "daw/devices/DeviceClipboard.h"
 
 #include "daw/devices/DawMonitorHost.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"
@@ -31,7 +31,7 @@ juce::Array<juce::var> DeviceClipboard::entries() const
 
 int DeviceClipboard::copyFrom (const DeviceChainView& view, bool cut)
 {
-    auto* node = view.getHost().getNode();
+    auto* node = DawMonitorHost::nodeOf (view.getHost());
     std::vector<int> occurrences;
     const auto copies = view.copySelectedDeviceEntries (&occurrences);
 
@@ -59,9 +59,13 @@ int DeviceClipboard::copyFrom (const DeviceChainView& view, bool cut)
 
 int DeviceClipboard::pasteInto (DeviceChainView& view, int* ridesMade)
 {
-    auto* node = view.getHost().getNode();
+    auto* node = DawMonitorHost::nodeOf (view.getHost());
     if (ridesMade != nullptr)
         *ridesMade = 0;
+
+    // A window's host bound to no channel shows a stand-in chain that nothing keeps.
+    if (auto* own = dynamic_cast<DawMonitorHost*> (&view.getHost()); own != nullptr && node == nullptr)
+        return 0;
 
     std::vector<std::pair<int, int>> placed;
     const int pasted = view.pasteDeviceEntries (entries(), &placed);

@@ -1,7 +1,7 @@
 #include "daw/devices/DeviceViewWiring.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"

@@ -114,6 +114,12 @@ public:
     /** Parses a description into the state that is not live and hands it to the audio thread. */
     void applyMonitorChain (const juce::var& description, bool fresh);
 
+    /** The EQ bank's bands a chain description uses, reading its "entries": one per "eq",
+        two per "tilt", a "match_eq" as many as its "bands" array holds (0 without one). A
+        chain without entries uses 0; the bank holds 32. */
+    static int bankBandsUsed (const juce::var& chain);
+    static constexpr int kBankBands = 32;
+
     /** Reads a description into `state` (which must be empty) without touching the engine's
         running state; the return-slot bookkeeping of the engine is written as for a chain that
         is applied. */

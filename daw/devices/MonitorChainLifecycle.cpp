@@ -91,6 +91,27 @@ juce::var MonitorChain::getChain() const
     return chainVar.clone();
 }
 
+int MonitorChain::bankBandsUsed (const juce::var& chain)
+{
+    int used = 0;
+
+    if (const auto* entries = chain.getProperty ("entries", {}).getArray())
+        for (const auto& entry : *entries)
+        {
+            const auto type = entry.getProperty ("type", {}).toString();
+
+            if (type == "eq")
+                used += 1;
+            else if (type == "tilt")
+                used += 2;
+            else if (type == "match_eq")
+                if (const auto* bands = entry.getProperty ("bands", {}).getArray())
+                    used += bands->size();
+        }
+
+    return used;
+}
+
 void MonitorChain::setStemName (const juce::String& name)
 {
     const auto legal = juce::File::createLegalFileName (name).trim();

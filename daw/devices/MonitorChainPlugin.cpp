@@ -11,6 +11,9 @@ namespace tracktion::engine
 
 void MonitorChainPlugin::reportChainChange (const juce::var& before, const juce::var& after)
 {
+    if (chainReportHolds > 0)
+        return;
+
     // Parameters of devices that were there before: the fader's level, then the others.
     std::map<juce::String, int> oldCounts;
 

@@ -107,6 +107,17 @@ namespace tracktion::engine
 
         bool isWired() const noexcept                           { return onParameterChange != nullptr; }
 
+        /** While one is alive, setChain reports nothing through the three hooks above: a
+            chain view reports its own edits itself, once. Holds nest. */
+        struct ChainReportHold
+        {
+            explicit ChainReportHold (MonitorChainPlugin& p) : plugin (p)  { ++plugin.chainReportHolds; }
+            ~ChainReportHold()                                              { --plugin.chainReportHolds; }
+            MonitorChainPlugin& plugin;
+            JUCE_DECLARE_NON_COPYABLE (ChainReportHold)
+        };
+        int chainReportHolds = 0;
+
         /** The stem the chain's ducking or auto-filter device takes as key input
             ("key_stem_id"); empty when it has none. */
         juce::String getTriggerStemId() const;

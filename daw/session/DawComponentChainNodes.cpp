@@ -1,6 +1,6 @@
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/ChainCoedits.h"
 

@@ -8,7 +8,7 @@
 
 #include "daw/agent/ReferenceCard.h"
 #include "daw/app/StoredIds.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/export/DawMissingMedia.h"
 #include "daw/instruments/StockDrumKit.h"

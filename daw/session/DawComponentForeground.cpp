@@ -9,7 +9,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/app/UiState.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/remote/OscBridge.h"

@@ -4,7 +4,7 @@
 #include "daw/window/WindowTexts.h"
 
 #include <cmath>
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/RackModel.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/plugins/PluginGuard.h"

@@ -4,7 +4,7 @@
 // routing report lives in DawComponentUndoRouting.cpp.
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawTrackVerbs.h"

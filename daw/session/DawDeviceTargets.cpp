@@ -42,8 +42,8 @@ juce::Range<float> deviceTargetRangeUncached (const juce::String& target)
 
     // The chain view's own parameter specs first, then the clamp table.
     for (const auto& spec : deviceParamSpecs (type))
-        if (spec.key == field)
-            return ordered (spec.minimum, spec.maximum);
+        if (field == spec.key)
+            return ordered ((float) spec.min, (float) spec.max);
 
     if (const auto* row = findDeviceParamClamp (type.toRawUTF8(), field.toRawUTF8()))
         return ordered (row->lo, row->hi);

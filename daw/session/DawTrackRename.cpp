@@ -5,7 +5,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawTrackNames.h"

@@ -20,7 +20,7 @@
 #include "daw/window/EditWatcher.h"
 #include "daw/agent/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"

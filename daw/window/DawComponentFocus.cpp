@@ -5,7 +5,7 @@
 // flag and the hint is empty.
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/ArrangeRows.h"
 #include "daw/snapshot/SnapshotOrganisation.h"

@@ -2,7 +2,7 @@
 // and the view restore compare, and the colour every view shows for a track.
 #include "daw/window/DawComponent.h"
 
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"
 
 #include "engine/model/AudioTrack.h"

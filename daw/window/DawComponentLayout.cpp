@@ -6,7 +6,7 @@
 
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/TextScale.h"
 #include "daw/timeline/ArrangeView.h"

@@ -5,7 +5,7 @@
 #include "daw/agent/ReferenceCard.h"
 #include "daw/agent/AgentGlow.h"
 #include "daw/mixer/ChannelStrip.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawUIBehaviour.h"

@@ -5,7 +5,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/agent/ReferenceCard.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceViewWiring.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/PelPalette.h"

@@ -2,7 +2,7 @@
 // copied or cut with what drives them and pasted onto the chain the dock shows, heard on
 // rendered samples; the refusals, and a cut that copied nothing removing nothing.
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceClipboard.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"

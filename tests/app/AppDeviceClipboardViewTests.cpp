@@ -1,7 +1,7 @@
 // The chain view's parts of the device clipboard: what a selection copies, the order and the
 // one undo step of a delete, what a chain may take (types and capacity), folds after a
 // removal, and the rides that follow devices when occurrences shift.
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"

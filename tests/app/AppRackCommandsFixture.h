@@ -27,7 +27,7 @@
 #include "tests/support/MessageLoop.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/session/DawMidiLearn.h"

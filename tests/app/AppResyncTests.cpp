@@ -37,7 +37,8 @@ protected:
         juce::StringArray made;
 
         for (const auto& url : all)
-            if (url.startsWith ("/api/set_stem?") || url.startsWith ("/api/set_chain?") || url.startsWith ("/api/set_send?"))
+            if (url.startsWith ("/api/set_stem?") || url.startsWith ("/api/set_send?")
+                || url.startsWith ("/api/add_device?device_type=") || url.startsWith ("/api/device_order?order="))
                 made.add (url);
 
         return made;
@@ -83,7 +84,9 @@ TEST_F (AppResync, AResetStemAlsoGetsItsChainAndItsSends)
     resyncStrip ("a", true, true);
     auto expected = juce::StringArray { "/api/set_stem?stem=a&gain_db=0.00", "/api/set_stem?stem=a&pan=0.000",
                                         "/api/set_stem?stem=a&muted=false" };
-    expected.addArray (didudad::chainReplayUrls (node->getChainVar(), "a"));
+    const juce::StringArray replay { "/api/add_device?device_type=eq&stem=a", "/api/device_order?order=eq#0&after=-&stem=a" };
+    EXPECT_EQ (didudad::chainReplayUrls (node->getChainVar(), "a"), replay);
+    expected.addArray (replay);
     expected.add ("/api/set_send?source=a&return=verb&gain_db=-60.00");
     EXPECT_EQ (resyncCoedits().joinIntoString ("|"), expected.joinIntoString ("|"));
 }

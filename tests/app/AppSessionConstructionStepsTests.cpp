@@ -2,7 +2,7 @@
 // device order it tells the brain, the takes already on disk, the typing keys' notes and
 // the rack preset query, the window's look-and-feel and the mixer wall's background menu.
 #include "daw/devices/ChainOrder.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/MonitorChainTailPlugin.h"
 #include "daw/devices/RackPresets.h"

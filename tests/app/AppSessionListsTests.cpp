@@ -2,7 +2,7 @@
 // tracks offered to the chat, the fold signature and the selection kept over a rebuild.
 #include "daw/agent/ChatSessions.h"
 #include "tests/support/FeedListing.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawLibrary.h"
 #include "daw/session/KeptSelection.h"
 #include "daw/window/DawComponent.h"

@@ -2,7 +2,7 @@
 // with their visibility, the edit watcher and the scripted runs' arming.
 #include "daw/agent/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/timeline/TransportBar.h"
 #include "daw/window/DawComponent.h"
@@ -80,14 +80,17 @@ TEST_F (AppSessionPanels, TheDockHostServesTheMasterAndItsHooksReachTheWindow)
     EXPECT_TRUE (w->getEdit()->hasChangedSinceSaved());
     EXPECT_EQ (w->queuedCoedits().size(), queued);
 
-    // Unbinding empties the fallback chain.
+    // Bound, the faces read the plug-in's own engine; unbinding empties the fallback chain.
+    EXPECT_EQ (&w->dockHost.getMonitor(), &w->trackedNodes["master"]->getMonitor());
     auto* entry = new juce::DynamicObject();
     entry->setProperty ("type", "comp");
     entry->setProperty ("enabled", true);
     auto* chain = new juce::DynamicObject();
     chain->setProperty ("entries", juce::Array<juce::var> { juce::var (entry) });
-    w->dockHost.getMonitor().applyMonitorChain (juce::var (chain), false);
+    w->dockHost.setNode (nullptr);
+    w->dockHost.commitChain (juce::var (chain));
     ASSERT_EQ (w->dockHost.getMonitor().getChain()["entries"].size(), 1);
+    EXPECT_EQ (w->dockHost.chainAsSet()["entries"].size(), 1);
     w->dockHost.setNode (nullptr);
     EXPECT_EQ (w->dockHost.getNode(), nullptr);
     EXPECT_EQ (w->dockHost.getMonitor().getChain()["entries"].size(), 0);

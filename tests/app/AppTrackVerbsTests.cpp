@@ -5,7 +5,7 @@
 #include "tests/support/FeedListing.h"
 
 #include "daw/app/StoredIds.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/KeyFilterPlugin.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawFreezeRefusal.h"

@@ -1,7 +1,7 @@
 // The session window's layout: how the side panels share the width with the arrangement,
 // the geometry of the top bar, dock and bottom area, the notice of hidden panels, and the
 // view state read back from the edit.
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/window/DawComponent.h"
 #include "daw/window/WorkspaceFit.h"
 #include "engine/model/AudioTrack.h"

@@ -4,7 +4,8 @@
 // the user gets a plain success and the assistant a refusal that says what to name.
 #include "daw/commands/interpreter/CommandCall.h"
 
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/DawMonitorHost.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceClipboard.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawTrackClipboard.h"
@@ -31,7 +32,7 @@ namespace clipboard_commands_detail
     /** The built-in devices the chain shows, counted as entries other than the fader. */
     int shownDeviceCount (DeviceChainView& view)
     {
-        auto* node = view.getHost().getNode();
+        auto* node = DawMonitorHost::nodeOf (view.getHost());
         return node != nullptr ? node->getChainEntryCount() : 0;
     }
 

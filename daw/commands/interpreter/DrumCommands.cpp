@@ -4,7 +4,7 @@
 // promotion in the open step and rebuilds the views first.
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackModel.h"

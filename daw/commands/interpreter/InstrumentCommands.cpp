@@ -3,7 +3,7 @@
 // instrument. The instruments do the work; the cases resolve the track, refuse with the
 // exact texts before anything changes and open the named undo step.
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/instruments/SamplerOperations.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/SynthPatch.h"

@@ -3,7 +3,7 @@
 // sidechain from another track, starting a scan, and the user's quarantine list.
 #include "daw/commands/interpreter/CommandCall.h"
 
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackChains.h"
 #include "daw/export/ExportBorrow.h"

@@ -6,7 +6,7 @@
 #include "daw/commands/interpreter/RackCommandArgs.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/devices/RackModel.h"

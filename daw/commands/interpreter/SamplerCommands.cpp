@@ -4,7 +4,7 @@
 // key/velocity layers, on the track itself or on one drum pad. Every range is checked before
 // anything changes.
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/instruments/PlainKitSounds.h"
 #include "daw/instruments/SamplerOperations.h"
 #include "daw/instruments/SimplerPlugin.h"

@@ -1,85 +1,24 @@
 // The chain view's selection at work: copying the selected built-in devices as chain entries,
 // pasting such entries onto the chain shown, and deleting what is selected.
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 
-#include "daw/devices/DawMonitorHost.h"
+#include "daw/devices/ChainReplay.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/MonitorHost.h"
+#include "daw/devices/chainview/DeviceChainViewDetail.h"
 
 #include <algorithm>
 #include <map>
 
 namespace device_chain_edits_detail
 {
-    /** The chain as set on the host: a deep copy of the bound plug-in's description (of its
-        engine's chain when it holds none), else the host's stand-in chain. */
-    juce::var chainAsSet (DawMonitorHost& host)
-    {
-        if (auto* plugin = host.getNode())
-        {
-            auto description = plugin->getChainVar();
-            return description.isObject() ? description : plugin->getMonitor().getChain().clone();
-        }
-
-        return host.getMonitor().getChain().clone();
-    }
-
-    /** Commits an edited chain as one undo step (closing a live gesture that is open). */
-    void commitChain (DawMonitorHost& host, const juce::var& chain)
-    {
-        if (auto* plugin = host.getNode())
-            plugin->setChainStep (chain);
-        else
-            host.getMonitor().applyMonitorChain (chain, false);
-    }
-
-    /** Sets the chain without an undo step and opens a live gesture: the commitChain that
-        ends it makes the one step. */
-    void commitChainLive (DawMonitorHost& host, const juce::var& chain)
-    {
-        if (auto* plugin = host.getNode())
-        {
-            if (! plugin->liveStepOpen)
-            {
-                plugin->syncChainProperty();
-                plugin->liveStepOpen = true;
-            }
-
-            plugin->setChain (chain);
-        }
-        else
-        {
-            host.getMonitor().applyMonitorChain (chain, false);
-        }
-    }
-
-    /** The entries array of a description, made (as an object with an empty array) when
-        the description is not an object or holds no array. */
-    juce::Array<juce::var>& entriesOf (juce::var& chain)
-    {
-        if (! chain.isObject())
-            chain = juce::var (new juce::DynamicObject());
-
-        if (! chain["entries"].isArray())
-            chain.getDynamicObject()->setProperty ("entries", juce::Array<juce::var>());
-
-        return *chain["entries"].getArray();
-    }
+    using namespace device_chain_view_detail;
 
     bool covers (const DeviceChainView::SelKey& key, const juce::String& type, int occurrence)
     {
         return ! key.isPlugin() && key.type == type && (key.occ < 0 || key.occ == occurrence);
     }
 
-    int countOfType (const juce::Array<juce::var>& entries, const juce::String& type)
-    {
-        int n = 0;
-
-        for (const auto& entry : entries)
-            n += entry["type"].toString() == type ? 1 : 0;
-
-        return n;
-    }
 }
 
 juce::Array<juce::var> DeviceChainView::copySelectedDeviceEntries (std::vector<int>* occurrences) const
@@ -91,7 +30,7 @@ juce::Array<juce::var> DeviceChainView::copySelectedDeviceEntries (std::vector<i
     if (occurrences != nullptr)
         occurrences->clear();
 
-    const auto chain = chainAsSet (host);
+    const auto chain = host.chainAsSet();
     const auto* entries = chain["entries"].getArray();
 
     if (entries == nullptr)
@@ -142,14 +81,11 @@ int DeviceChainView::pasteDeviceEntries (const juce::Array<juce::var>& entries, 
         return 0;
     }
 
-    // A host bound to no channel shows a stand-in chain that nothing keeps.
-    if (host.getNode() == nullptr)
-        return 0;
-
-    auto chain = chainAsSet (host);
+    auto chain = host.chainAsSet();
     auto& list = entriesOf (chain);
     const auto addable = addableTypesFor (nodeId);
     juce::StringArray unfit;
+    std::vector<std::pair<int, int>> placedHere;
     juce::String firstRefusal;
     int refused = 0, added = 0;
 
@@ -180,13 +116,16 @@ int DeviceChainView::pasteDeviceEntries (const juce::Array<juce::var>& entries, 
         list.add (entry.clone());
         ++added;
 
+        placedHere.push_back ({ i, occurrence });
+
         if (placed != nullptr)
             placed->push_back ({ i, occurrence });
     }
 
     if (added > 0)
     {
-        commitChain (host, chain);
+        host.commitChain (chain);
+        reportAddedEntries (placedHere, entries);
         scheduleRebuild();
     }
 
@@ -253,7 +192,7 @@ bool DeviceChainView::deleteSelectedDevice()
 
     // Built-in devices: each type from its highest occurrence down, so the occurrences
     // still to remove keep naming the same devices.
-    const auto chain = chainAsSet (host);
+    const auto chain = host.chainAsSet();
     const auto* entries = chain["entries"].getArray();
     std::vector<std::pair<juce::String, int>> removals;
 
@@ -286,39 +225,23 @@ bool DeviceChainView::deleteSelectedDevice()
     return removedPlugin || ! removals.empty();
 }
 
-void DeviceChainView::removeDevice (const juce::String& type, int occurrence, bool last)
+void DeviceChainView::reportAddedEntries (const std::vector<std::pair<int, int>>& placed,
+                                          const juce::Array<juce::var>& entries)
 {
-    using namespace device_chain_edits_detail;
+    const auto prefix = reportPrefix();
 
-    if (const auto refusal = addRefusal != nullptr ? addRefusal() : juce::String(); refusal.isNotEmpty())
-    {
-        if (onStatus != nullptr)
-            onStatus (refusal);
-
+    if (prefix.isEmpty())
         return;
-    }
 
-    auto chain = chainAsSet (host);
-    auto& list = entriesOf (chain);
-    bool removed = false;
+    auto post = [this] (const juce::String& url) { host.post (url); };
 
-    for (int i = 0, seen = 0; i < list.size() && ! removed; ++i)
+    for (const auto& [index, occurrence] : placed)
     {
-        if (list.getReference (i)["type"].toString() == type && seen++ == occurrence)
-        {
-            list.remove (i);
-            removed = true;
-        }
+        const auto& entry = entries.getReference (index);
+        const auto type = entry["type"].toString();
+        post (prefix + "/api/add_device?device_type=" + juce::URL::addEscapeChars (type, true, true));
+        didudad::entryPersistUrls (prefix, type, occurrence, entry, post);
     }
 
-    // The chain's own structure hook tells the brain what left (and the new order).
-    if (last)
-        commitChain (host, chain);
-    else
-        commitChainLive (host, chain);
-
-    if (removed && onDeviceRemoved != nullptr)
-        onDeviceRemoved (type, occurrence);
-
-    scheduleRebuild();
+    postOrder();
 }

@@ -1,15 +1,24 @@
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 
-#include "daw/devices/DawMonitorHost.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/session/DawRackRides.h"
+#include "daw/devices/MonitorHost.h"
+#include "daw/devices/chainview/DeviceChainViewDetail.h"
 #include "daw/look/PelPalette.h"
 
-DeviceChainView::DeviceChainView (DawMonitorHost& h) : host (h) {}
+DeviceChainView::DeviceChainView (MonitorHost& h) : host (h) {}
 
 DeviceChainView::~DeviceChainView()
 {
     cancelPendingUpdate();
+    closeOpenGestures ([] (const OpenGesture&) { return true; });
+}
+
+void DeviceChainView::clearDeviceSelection()
+{
+    if (selection.empty())
+        return;
+
+    selection.clear();
+    repaint();
 }
 
 void DeviceChainView::handleAsyncUpdate()
@@ -98,17 +107,14 @@ void DeviceChainView::foldsFollowRemoval (const juce::String& chainKey, const ju
 bool DeviceChainView::insertDeviceEntries (const juce::String& type, const juce::Array<juce::var>& entries, bool masterGuard,
                                            int* occurrenceOut, int position)
 {
-    auto* node = host.getNode();
-
-    if (node == nullptr || entries.isEmpty() || ! addableTypesFor (nodeId).contains (type))
+    if (entries.isEmpty() || ! addableTypesFor (nodeId).contains (type))
         return false;
 
-    auto chain = dawsession::editableChain (*node);
+    auto chain = host.chainAsSet();
+    auto* list = &device_chain_view_detail::entriesOf (chain);
 
     if (capacityRefusal (chain, type, entries.size(), nodeId).isNotEmpty())
         return false;
-
-    auto* list = chain["entries"].getArray();
     int at = juce::isPositiveAndNotGreaterThan (position, list->size()) ? position : list->size();
     const bool trackChain = nodeId != "master" && ! nodeId.startsWith ("return:") && ! nodeId.startsWith ("rack:");
 
@@ -136,20 +142,24 @@ bool DeviceChainView::insertDeviceEntries (const juce::String& type, const juce:
         if (const int limiter = indexOfType ("limiter", true); limiter >= 0)
             at = juce::jmin (at, limiter);
 
+    int before = 0;
+
+    for (int i = 0; i < at; ++i)
+        before += list->getReference (i)["type"].toString() == type ? 1 : 0;
+
     if (occurrenceOut != nullptr)
-    {
-        int before = 0;
-
-        for (int i = 0; i < at; ++i)
-            before += list->getReference (i)["type"].toString() == type ? 1 : 0;
-
         *occurrenceOut = before;
-    }
+
+    std::vector<std::pair<int, int>> placed;
 
     for (int i = 0; i < entries.size(); ++i)
+    {
         list->insert (at + i, entries.getReference (i).clone());
+        placed.push_back ({ i, before + i });
+    }
 
-    dawsession::commitChainStep (*node, chain);
+    host.commitChain (chain);
+    reportAddedEntries (placed, entries);
     scheduleRebuild();
     return true;
 }

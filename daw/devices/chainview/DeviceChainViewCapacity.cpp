@@ -1,35 +1,17 @@
 // What a chain may hold: the built-in device types by kind of chain, and the limits on how
 // many devices of a type (and in all) one chain runs.
-#include "daw/devices/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 
 #include "daw/devices/DeviceLabels.h"
+#include "daw/devices/MonitorChain.h"
 
 namespace device_chain_capacity_detail
 {
-    constexpr int maxEntries = 128, maxSpaceDevices = 3, maxBankBands = 32;
+    constexpr int maxEntries = 128, maxSpaceDevices = 3, maxBankBands = MonitorChain::kBankBands;
 
     bool isSpaceDevice (const juce::String& type)
     {
         return type == "return_reverb" || type == "return_delay" || type == "return_convolution";
-    }
-
-    /** The EQ bank's bands an entry takes: one per "eq", two per "tilt", a "match_eq" as
-        many as it holds. */
-    int bankBandsOf (const juce::var& entry)
-    {
-        const auto type = entry["type"].toString();
-
-        if (type == "eq")
-            return 1;
-
-        if (type == "tilt")
-            return 2;
-
-        if (type == "match_eq")
-            if (const auto* bands = entry["bands"].getArray())
-                return bands->size();
-
-        return 0;
     }
 
     struct PerTypeLimit
@@ -79,7 +61,8 @@ juce::String DeviceChainView::capacityRefusal (const juce::var& chain, const juc
     using namespace device_chain_capacity_detail;
 
     const auto* entries = chain["entries"].getArray();
-    int sameType = 0, space = 0, bankBands = 0;
+    int sameType = 0, space = 0;
+    const int bankBands = MonitorChain::bankBandsUsed (chain);
     const int total = entries != nullptr ? entries->size() : 0;
 
     if (entries != nullptr)
@@ -89,7 +72,6 @@ juce::String DeviceChainView::capacityRefusal (const juce::var& chain, const juc
             const auto entryType = entry["type"].toString();
             sameType += entryType == type ? 1 : 0;
             space += isSpaceDevice (entryType) ? 1 : 0;
-            bankBands += bankBandsOf (entry);
         }
     }
 
