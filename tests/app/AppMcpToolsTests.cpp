@@ -5,6 +5,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/session/DawTurnState.h"
+#include "engine/model/MarkerManager.h"
 
 using namespace mcpwindowtest;
 
@@ -128,7 +129,7 @@ TEST_F (AppMcpTools, TheProjectReadIsCompactAndOneChannelComesWhole)
 
     const auto nope = call ("get_project", R"({"track":"nope"})");
     EXPECT_TRUE (isError (nope));
-    EXPECT_EQ (textOf (nope), R"({"error":"no track, group, return or VCA named 'nope' (get_project with no track lists them)"})");
+    EXPECT_EQ (textOf (nope), R"J({"error": "no track, group, return or VCA named 'nope' (get_project with no track lists them)"})J");
 }
 
 TEST_F (AppMcpTools, TheCommandListIsShortUnfilteredAndCarriesArgumentsByFamily)
@@ -233,14 +234,21 @@ TEST_F (AppMcpTools, RunCommandIsOneUndoStepNamedAfterItsKey)
     auto* chain = track (0).pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
     ASSERT_NE (chain, nullptr);
     EXPECT_NEAR (chain->getStemGainDb(), -6.0, 0.01);
-    EXPECT_EQ (undo.getUndoDescription(), "Remote: track.set_gain");
     EXPECT_TRUE (qtest::StatusLines::showsLine (*window, u8 ("Remote \xe2\x96\xb8 track.set_gain")));
-
-    // One step: undoing it once puts the level back.
-    undo.undo();
-    EXPECT_NEAR (chain->getStemGainDb(), 0.0, 0.01);
-    EXPECT_NE (undo.getUndoDescription(), "Remote: track.set_gain");
     EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
+
+    // A command that changes the edit is one undo step named after it: undoing it once takes
+    // the whole command back.
+    auto& markers = window->getEdit()->getMarkerManager();
+    const auto before = markers.getMarkers().size();
+    const auto added = call ("run_command", R"({"command":"marker.add","args":{"position_s":2,"name":"Drop"}})");
+    EXPECT_FALSE (isError (added)) << textOf (added);
+    EXPECT_EQ (markers.getMarkers().size(), before + 1);
+    EXPECT_EQ (undo.getUndoDescription(), "Remote: marker.add");
+    undo.undo();
+    EXPECT_EQ (markers.getMarkers().size(), before);
+    EXPECT_NE (undo.getUndoDescription(), "Remote: marker.add");
+    chain->setStemGainDb (0.0f);
 
     // Arguments that are not JSON run with an empty object; a command with no answer is {"ok": true}.
     const auto bad = call ("run_command", R"({"command":"track.set_gain","args":"not json"})");

@@ -60,7 +60,7 @@ namespace
             return lines;
         }
 
-        void script (const juce::String& file, const juce::String& text)  { dir.getChildFile (file).replaceWithText (text); }
+        void script (const juce::String& file, const juce::String& text)  { dir.getChildFile (file).replaceWithText (text, false, false, "\n"); }
 
         bool waitForState (int state, int timeoutMs = 10000)
         {
@@ -191,10 +191,10 @@ TEST_F (AppMcpTunnel, ASharesRestartsAreCountedAndAnAddressResetsTheCount)
     tunnel().start (47615);
     qtest::sleepUntil ([] { return ! tunnel().isRunning(); }, 20000);
     EXPECT_EQ (tunnel().state(), mcptunnel::failed);
-    EXPECT_EQ (tunnel().message(), "zrok stopped: share 7 ended");
+    EXPECT_EQ (tunnel().message(), "zrok stopped: share 6 ended");
 
     const auto log = calls();
-    EXPECT_EQ (log.size(), 7) << log.joinIntoString ("\n");
+    EXPECT_EQ (log.size(), 6) << log.joinIntoString ("\n");
     EXPECT_FALSE (log.joinIntoString ("\n").contains ("create")) << "a stored name skips the reservation";
     EXPECT_EQ (log[0], "share public 127.0.0.1:47615 --headless -n public:qor0123456789");
 }

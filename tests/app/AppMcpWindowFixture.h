@@ -3,12 +3,15 @@
 // A session window on a small project (tracks "Vox", "Kick" and "Bass", each with its chain
 // plug-in; two clips on Vox), the stand-in brain or a missing one, and helpers that run a
 // remote tool call on another thread while the test's message loop turns.
+#include "daw/agent/SharedBrain.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/remote/McpAuthStore.h"
 #include "daw/remote/McpJsonRpc.h"
 #include "daw/remote/McpServer.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/PluginList.h"
 #include "engine/model/clips/MidiClip.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -49,16 +52,21 @@ namespace mcpwindowtest
             storeFile = std::make_unique<qtest::ScopedEnv> ("QUORVEL_REMOTE_MCP_FILE", home().getChildFile ("remote_mcp.json").getFullPathName());
             mcpauth::store().reloadForTests();
             brainVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
+            // No automatic errands: the brain hears only what the test sends.
+            noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+            SharedBrain::instance().discard();
         }
 
         void TearDown() override
         {
             window.reset();
+            SharedBrain::instance().discard();
             DawComponent::mcpWanted = false;
             mcpauth::store().reloadForTests();
             script.reset();
             record.reset();
             brainVar.reset();
+            noAutoBrain.reset();
             storeFile.reset();
             TempHomeTest::TearDown();
         }
@@ -101,6 +109,8 @@ namespace mcpwindowtest
 
                 if (track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>() == nullptr)
                     track->pluginList.insertPlugin (edit.getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {}), 0);
+
+                w->registerTrackNode (track);
             }
 
             auto* vox = te::getAudioTracks (edit)[0];
@@ -122,7 +132,7 @@ namespace mcpwindowtest
             return juce::JSON::parse (textOf (call ("get_project", trackName.isEmpty() ? "{}" : "{\"track\":\"" + trackName + "\"}")));
         }
 
-        std::unique_ptr<qtest::ScopedEnv> storeFile, brainVar, script, record;
+        std::unique_ptr<qtest::ScopedEnv> storeFile, brainVar, noAutoBrain, script, record;
         std::unique_ptr<DawComponent> window;
     };
 

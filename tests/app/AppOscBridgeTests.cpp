@@ -110,7 +110,7 @@ TEST_F (AppOscBridge, TheResolverSkipsBusesAndReturns)
     edit.ensureNumberOfAudioTracks (4);
     auto* bus = te::getAudioTracks (edit)[3];
     bus->setName ("bus:Drums");
-    edit.moveTrack (bus, {});
+    edit.moveTrack (bus, te::TrackInsertPoint (*te::getAudioTracks (edit)[0], true));
     ASSERT_EQ (te::getAudioTracks (edit)[0]->getName(), "bus:Drums");
 
     const juce::String expected[] { "Vox", "Kick", "Bass", "" };
@@ -171,7 +171,7 @@ TEST_F (AppOscBridge, CmdAddressesRunThroughTheOscGuard)
 
     // The guard lets a local sender record (the interpreter's own answer follows).
     EXPECT_EQ (window->oscRefusal ("transport.record", {}), "");
-    EXPECT_EQ (window->oscRefusal ("osc.set", juce::JSON::parse (R"({"enabled":false})")), "");
+    EXPECT_EQ (window->oscRefusal ("record.arm", juce::JSON::parse (R"({"track":"Vox"})")), "");
 
     // An error that starts with its key names it once.
     shown = sendAndSettle ({ "/cmd/track.set_pan", "s", R"({"track":"Kick","pan":"left"})" });
