@@ -366,3 +366,52 @@ TEST_F (AppMcpSwitch, TheOfficialClientReadsAndChangesTheProjectWhileTheTunnelIs
     EXPECT_FALSE (juce::File ("/proc/" + juce::String ((int) sharePid)).exists());
     EXPECT_EQ (mcptunnel::shared().state(), mcptunnel::off);
 }
+
+TEST_F (AppMcpSwitch, HeldCallsLeaveAWorkerForDiscoveryAndTheSwitchEndsThemPromptly)
+{
+    useStandIn (R"({"methods": {"mcp_tool": {"steps": [{"sleep_ms": 5000}]}}})");
+    window = openProject();
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    const auto tokens = signIn ("Held Chat");
+    const auto headers = "Authorization: Bearer " + tokens["access_token"].toString().toStdString()
+                         + "\r\nContent-Type: application/json\r\nAccept: application/json, text/event-stream\r\n";
+    auto callBody = [] (int id, const char* tool)
+    {
+        return R"({"jsonrpc":"2.0","id":)" + std::to_string (id) + R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":{}}})";
+    };
+
+    // Three brain calls wait on the window: one runs as the errand, two retry behind it.
+    std::vector<std::future<mcptest::Reply>> held;
+
+    for (int i = 0; i < 3; ++i)
+        held.push_back (std::async (std::launch::async, [=]
+        {
+            mcptest::RawClient client (kPort);
+            client.send (mcptest::request ("POST", "/mcp", callBody (10 + i, "analyze_session"), headers, "127.0.0.1:47615"));
+            return mcptest::parse (client.readAll (20000));
+        }));
+
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return received ("mcp_tool") == 1; }, 20000));
+    qtest::pumpFor (300);
+
+    // The fourth is busy at once, and a worker is left for discovery.
+    auto started = juce::Time::getMillisecondCounter();
+    const auto fourth = http ("POST", "/mcp", callBody (20, "describe_region"), headers);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+    EXPECT_NE (fourth.body.find ("Quorvel is busy with something else in this project"), std::string::npos) << fourth.raw;
+
+    started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server").status, 200);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+
+    // Switching off ends every waiting call within a step of the wait and frees the port.
+    started = juce::Time::getMillisecondCounter();
+    window->setRemoteMcp (false);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+    EXPECT_NE (holdPort (kPort), nullptr);
+
+    for (auto& call : held)
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return call.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 2000));
+
+    qtest::pumpUntil ([this] { return ! window->runThread.isThreadRunning(); }, 20000);
+}
