@@ -127,6 +127,45 @@ namespace
             return tokens.json();
         }
 
+        const juce::File clientFolder { QUORVEL_SOURCE_DIR "/tests/app/mcp" };
+
+        /** node, when it and the MCP client are installed; empty otherwise. */
+        juce::String findNode() const
+        {
+            juce::String node;
+
+            for (auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+                if (auto candidate = juce::File (folder).getChildFile ("node"); folder.isNotEmpty() && candidate.existsAsFile())
+                    node = candidate.getFullPathName();
+
+            return clientFolder.getChildFile ("node_modules/@modelcontextprotocol/sdk/package.json").existsAsFile() ? node : juce::String();
+        }
+
+        static bool onCi()  { return juce::SystemStats::getEnvironmentVariable ("CI", {}) == "true"; }
+
+        /** Starts the client in a mode against the window and presses "Allow" for it. */
+        bool startClient (qtest::ChildRun& child, const juce::String& node, const std::string& mode)
+        {
+            if (! child.start (node.toStdString(), { clientFolder.getChildFile ("client.mjs").getFullPathName().toStdString(),
+                                                     "http://127.0.0.1:47615/mcp", mode },
+                               {}, clientFolder.getFullPathName().toStdString()))
+                return false;
+
+            qtest::pumpUntil ([] { return ! alerts().isEmpty(); }, 60000);
+
+            if (alerts().isEmpty())
+                return false;
+
+            alerts().getFirst()->triggerButtonClick ("Allow");
+            return true;
+        }
+
+        static juce::var resultOf (const std::string& out)
+        {
+            const auto at = out.rfind ("RESULT ");
+            return at == std::string::npos ? juce::var() : juce::JSON::parse (juce::String (out.substr (at + 7, out.find ('\n', at) - at - 7)));
+        }
+
         static mcptest::Reply rpc (const juce::var& tokens, const std::string& body)
         {
             return http ("POST", "/mcp", body,
@@ -299,17 +338,11 @@ TEST_F (AppMcpSwitch, AnAnswerAfterTheQuestionLapsedChangesNothing)
 
 TEST_F (AppMcpSwitch, TheOfficialClientReadsAndChangesTheProjectWhileTheTunnelIsOnline)
 {
-    juce::String node;
+    const auto node = findNode();
 
-    for (auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-        if (auto candidate = juce::File (folder).getChildFile ("node"); folder.isNotEmpty() && candidate.existsAsFile())
-            node = candidate.getFullPathName();
-
-    const juce::File clientFolder (QUORVEL_SOURCE_DIR "/tests/app/mcp");
-
-    if (node.isEmpty() || ! clientFolder.getChildFile ("node_modules/@modelcontextprotocol/sdk/package.json").existsAsFile())
+    if (node.isEmpty())
     {
-        if (juce::SystemStats::getEnvironmentVariable ("CI", {}) == "true")
+        if (onCi())
             FAIL() << "node or the MCP client is missing (tools/setup.sh installs them)";
         GTEST_SKIP() << "node or the MCP client is missing (tools/setup.sh installs them)";
     }
@@ -340,17 +373,11 @@ TEST_F (AppMcpSwitch, TheOfficialClientReadsAndChangesTheProjectWhileTheTunnelIs
     EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server").json()["issuer"].toString(), "http://127.0.0.1:47615");
 
     qtest::ChildRun child;
-    ASSERT_TRUE (child.start (node.toStdString(), { clientFolder.getChildFile ("client.mjs").getFullPathName().toStdString(),
-                                                    "http://127.0.0.1:47615/mcp", "window" },
-                              {}, clientFolder.getFullPathName().toStdString()));
-    auto* alert = [] { qtest::pumpUntil ([] { return ! alerts().isEmpty(); }, 60000); return alerts().isEmpty() ? nullptr : alerts().getFirst(); }();
-    ASSERT_NE (alert, nullptr) << child.outputSoFar();
-    alert->triggerButtonClick ("Allow");
+    ASSERT_TRUE (startClient (child, node, "window")) << child.outputSoFar();
     qtest::pumpUntil ([&] { return ! child.isRunning(); }, 60000);
     const auto ended = child.wait (5000);
-    const auto at = ended.out.rfind ("RESULT ");
-    ASSERT_NE (at, std::string::npos) << ended.out << ended.err;
-    const auto result = juce::JSON::parse (juce::String (ended.out.substr (at + 7, ended.out.find ('\n', at) - at - 7)));
+    const auto result = resultOf (ended.out);
+    ASSERT_TRUE (result.isObject()) << ended.out << ended.err;
 
     EXPECT_EQ (result["failure"].toString(), "") << ended.out;
     EXPECT_EQ (juce::JSON::toString (result["tools"], true), "[\"get_project\", \"list_commands\"]");
@@ -413,5 +440,36 @@ TEST_F (AppMcpSwitch, HeldCallsLeaveAWorkerForDiscoveryAndTheSwitchEndsThemPromp
     for (auto& call : held)
         EXPECT_TRUE (qtest::pumpUntil ([&] { return call.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 2000));
 
+    qtest::pumpUntil ([this] { return ! window->runThread.isThreadRunning(); }, 20000);
+}
+
+TEST_F (AppMcpSwitch, TheClientsTimeoutEndsAHeldBrainCallAndClosesItsConnection)
+{
+    const auto node = findNode();
+
+    if (node.isEmpty())
+    {
+        if (onCi())
+            FAIL() << "node or the MCP client is missing (tools/setup.sh installs them)";
+        GTEST_SKIP() << "node or the MCP client is missing (tools/setup.sh installs them)";
+    }
+
+    useStandIn (R"({"methods": {"mcp_tool": {"steps": [{"sleep_ms": 6000}]}}})");
+    window = openProject();
+    ASSERT_TRUE (window->setRemoteMcp (true));
+
+    qtest::ChildRun child;
+    ASSERT_TRUE (startClient (child, node, "held")) << child.outputSoFar();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return child.outputSoFar().find ("CANCELLED") != std::string::npos; }, 60000)) << child.outputSoFar();
+
+    // The call stopped waiting and its connection closed; the errand goes on.
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return window->mcpServer->connectionsInHand() == 0; }, 300));
+    EXPECT_TRUE (window->runThread.isThreadRunning());
+
+    qtest::pumpUntil ([&] { return ! child.isRunning(); }, 20000);
+    const auto result = resultOf (child.wait (5000).out);
+    EXPECT_EQ (result["failure"].toString(), "");
+    EXPECT_TRUE (result["heldError"].toString().contains ("timed out")) << juce::JSON::toString (result);
+    EXPECT_LT ((int) result["heldMs"], 2500);
     qtest::pumpUntil ([this] { return ! window->runThread.isThreadRunning(); }, 20000);
 }

@@ -6,6 +6,8 @@
 // MODE "call": connect, list, call "echo".
 // MODE "cancel": connect, then call "wait" five times with a request timeout of 2 s.
 // MODE "window": connect to a session window, list, read the project and pan Vox.
+// MODE "held": connect to a session window and call the brain tool "analyze_session" with a
+// request timeout of 2 s; print "CANCELLED" when the SDK gives up, then ping after 1 s.
 // The last line printed is "RESULT " and a JSON object.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
@@ -103,6 +105,17 @@ async function main() {
         else result.errors.push(String(e));
       }
     }
+    await client.ping();
+  } else if (mode === 'held') {
+    const started = Date.now();
+    try {
+      await client.callTool({ name: 'analyze_session', arguments: {} }, undefined, { timeout: 2000 });
+    } catch (e) {
+      result.heldMs = Date.now() - started;
+      result.heldError = String(e);
+      console.log('CANCELLED');
+    }
+    await sleep(1000);
     await client.ping();
   } else if (mode === 'window') {
     const read = await client.callTool({ name: 'get_project', arguments: {} });
