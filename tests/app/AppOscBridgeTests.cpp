@@ -12,6 +12,8 @@
 
 #include <juce_osc/juce_osc.h>
 
+#include <unistd.h>
+
 using namespace mcpwindowtest;
 
 namespace
@@ -213,4 +215,51 @@ TEST_F (AppOscBridge, BundlesRunInOrderToADepthOfEight)
 
     EXPECT_EQ (gainLines, 9) << lines.all();
     EXPECT_NEAR (gainOf (1), 0.9f * 66.0f - 60.0f, 0.01) << "the ninth level (depth 8) ran last, the tenth not at all";
+}
+
+TEST_F (AppOscBridge, TheSocketIsBoundToTheLoopbackAndClosedOnExec)
+{
+    // The UDP socket bound to the port, found by its inode, and its descriptor's flags.
+    const auto hexPort = ":" + juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/net/udp").loadFileAsString());
+    juce::String inode, address;
+
+    for (auto& line : lines)
+    {
+        auto fields = juce::StringArray::fromTokens (line.trim(), " ", "");
+        fields.removeEmptyStrings();
+
+        if (fields.size() > 9 && fields[1].endsWith (hexPort))
+        {
+            address = fields[1].upToFirstOccurrenceOf (":", false, false);
+            inode = fields[9];
+        }
+    }
+
+    ASSERT_TRUE (inode.isNotEmpty());
+    EXPECT_EQ (address, "0100007F") << "127.0.0.1 only";
+    bool found = false;
+
+    for (int fd = 0; fd < 4096; ++fd)
+    {
+        char target[256] = {};
+        const auto length = ::readlink (("/proc/self/fd/" + juce::String (fd)).toRawUTF8(), target, sizeof (target) - 1);
+
+        if (length <= 0 || juce::String (target, (size_t) length) != "socket:[" + inode + "]")
+            continue;
+
+        juce::StringArray info;
+        info.addLines (juce::File ("/proc/self/fdinfo/" + juce::String (fd)).loadFileAsString());
+
+        for (auto& field : info)
+            if (field.startsWith ("flags:"))
+            {
+                const auto flags = std::stol (field.fromFirstOccurrenceOf (":", false, false).trim().toStdString(), nullptr, 8);
+                EXPECT_NE (flags & 02000000, 0) << "close-on-exec";
+                found = true;
+            }
+    }
+
+    EXPECT_TRUE (found) << "no descriptor holds the socket " << inode;
 }
