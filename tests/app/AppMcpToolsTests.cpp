@@ -260,6 +260,37 @@ TEST_F (AppMcpTools, RunCommandIsOneUndoStepNamedAfterItsKey)
 }
 
 //==============================================================================
+TEST_F (AppMcpTools, AnOwnToolItsWaiterGaveUpDoesNotRunLate)
+{
+    window = openProject();
+    auto& markers = window->getEdit()->getMarkerManager();
+    const auto before = markers.getMarkers().size();
+
+    struct Case { const char* what; bool switchOff; };
+    for (auto c : { Case { "switched off", true }, Case { "cancelled", false } })
+    {
+        auto off = flag();
+        auto cancel = flag();
+        auto handlers = window->mcpHandlers (off);
+
+        // The loop does not turn: the call stays queued while its waiter gives up.
+        auto pending = std::async (std::launch::async, [&]
+        {
+            return handlers.callTool ("run_command", juce::JSON::parse (R"({"command":"marker.add","args":{"position_s":3}})"), cancel);
+        });
+        (c.switchOff ? off : cancel)->store (true);
+        ASSERT_EQ (pending.wait_for (std::chrono::seconds (5)), std::future_status::ready) << c.what;
+        const auto result = pending.get();
+        EXPECT_TRUE (isError (result));
+
+        if (c.switchOff)
+            EXPECT_EQ (textOf (result), "remote control was switched off in Quorvel");
+
+        qtest::pumpFor (100);
+        EXPECT_EQ (markers.getMarkers().size(), before) << c.what << ": the abandoned call never ran";
+    }
+}
+
 TEST_F (AppMcpTools, AQueuedOwnToolOfADestroyedWindowNeverRuns)
 {
     window = openProject();
