@@ -33,6 +33,8 @@ packages=(
   x42-plugins lsp-plugins-lv2
   # dynamics benchmark peers: Calf's and ZAM's dynamics plug-ins
   calf-plugins zam-plugins
+  # OSC tests: oscsend, a sender of single OSC messages
+  liblo-tools
 )
 
 missing=()

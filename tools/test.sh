@@ -43,8 +43,9 @@ if (($# > 0)); then
   exit "$status"
 fi
 # The JACK tests time audio between clients of a server that runs without real-time priority
-# here: they run alone, after the others, so that no other test takes the cores from it.
-run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E 'Jack' || status=$?
-run --parallel 1 -R 'Jack' || status=$?
+# here: they run alone, after the others, so that no other test takes the cores from it. The
+# remote-control switch tests share the window's fixed MCP port, 47615: they run one at a time.
+run --parallel "${QUORVEL_JOBS:-$(nproc)}" -E 'Jack|AppMcpSwitch' || status=$?
+run --parallel 1 -R 'Jack|AppMcpSwitch' || status=$?
 report
 exit "$status"

@@ -2,7 +2,6 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
-#include "daw/remote/OscBridge.h"
 #include "daw/session/DawSessionDevices.h"
 
 #include "engine/model/AudioTrack.h"
@@ -265,67 +264,4 @@ void dawwindow::SurfaceSelection::changeListenerCallback (juce::ChangeBroadcaste
 
             return;
         }
-}
-
-//==============================================================================
-bool DawComponent::applyOscConfig()
-{
-    if (osc != nullptr)
-        osc->stop();
-
-    const auto [enabled, port] = dawsession::getOscConfig (engine);
-
-    if (! enabled || backgrounded)
-        return true;
-
-    if (osc == nullptr)
-    {
-        juce::WeakReference<DawComponent> weak (this);
-
-        osc = std::make_unique<oscbridge::OscBridge> (
-            [weak] (int index) -> juce::String
-            {
-                auto* w = weak.get();
-
-                if (w == nullptr || w->edit == nullptr)
-                    return {};
-
-                auto tracks = te::getAudioTracks (*w->edit);
-                return juce::isPositiveAndBelow (index, tracks.size()) ? tracks[index]->getName() : juce::String();
-            },
-            [weak] (const juce::String& key, const juce::var& args)
-            {
-                // The receiver calls on the message thread; the command is posted so that
-                // it never runs inside the receiver's own delivery.
-                juce::MessageManager::callAsync ([weak, key, args]
-                {
-                    if (auto* w = weak.get(); w != nullptr && ! w->backgrounded)
-                        w->runOscCommand (key, args);
-                });
-            });
-    }
-
-    return osc->start (port);
-}
-
-void DawComponent::runOscCommand (const juce::String& key, const juce::var& args)
-{
-    const int id = dawcmd::idForKey (key);
-
-    if (id < 0)
-    {
-        setStatus ("OSC: unknown command: " + key, false, true);
-        return;
-    }
-
-    if (const auto refusal = mcpRefusal (key, args); refusal.isNotEmpty())
-    {
-        setStatus ("OSC: " + refusal, false, true);
-        return;
-    }
-
-    const auto reply = invokeCommand (id, args);
-
-    if (! (bool) reply.getProperty ("ok", false))
-        setStatus ("OSC: " + reply.getProperty ("error", "that didn't apply").toString(), false, true);
 }

@@ -281,9 +281,22 @@ void Store::revokeAll()
 void Store::answerAsk (const juce::String& id, bool allowed)
 {
     std::lock_guard<std::mutex> l (mutex);
+    const auto now = nowMs();
+
+    // A question that lapsed keeps its silence, even before the next purge drops it.
     for (auto& a : asks)
-        if (a.id == id && a.answer == 0)
+        if (a.id == id && a.answer == 0 && now - a.createdMs <= kAskLifetimeMs)
             a.answer = allowed ? 1 : -1;
+}
+
+juce::String hostOf (const juce::String& address)
+{
+    if (! address.contains ("://"))
+        return {};
+
+    return address.fromFirstOccurrenceOf ("://", false, false)
+                  .upToFirstOccurrenceOf ("/", false, false)
+                  .upToFirstOccurrenceOf ("?", false, false);
 }
 
 void Store::reloadForTests()

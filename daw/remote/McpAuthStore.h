@@ -141,6 +141,10 @@ namespace mcpauth
     /** Percent-decoding with "+" read as a space; malformed escapes stay as they are. */
     juce::String percentDecode (const juce::String& text);
 
+    /** The host (with its port) of an address: "scheme://host:port/path?query" gives
+        "host:port"; an address without "://" gives empty text. */
+    juce::String hostOf (const juce::String& address);
+
     // The pages of the authorize step.
     juce::String html (const juce::String& text);
     juce::String messagePage (const juce::String& title, const juce::String& text);

@@ -1,10 +1,110 @@
 #include "OscBridge.h"
 
+#include <fcntl.h>
+
 namespace oscbridge
 {
 
-OscBridge::OscBridge (TrackNameAt nameAt, CommandHook hook)
-    : trackNameAt (std::move (nameAt)), commandHook (std::move (hook))
+namespace
+{
+    std::optional<float> numberOf (const juce::OSCMessage& message)
+    {
+        if (message.isEmpty())
+            return std::nullopt;
+
+        const auto& first = message[0];
+
+        if (first.isFloat32())
+            return first.getFloat32();
+
+        if (first.isInt32())
+            return (float) first.getInt32();
+
+        return std::nullopt;
+    }
+
+    juce::var argsWith (std::initializer_list<std::pair<const char*, juce::var>> pairs)
+    {
+        auto* object = new juce::DynamicObject();
+
+        for (auto& [key, value] : pairs)
+            object->setProperty (key, value);
+
+        return juce::var (object);
+    }
+}
+
+std::optional<ParsedCommand> parseCmdAddress (const juce::OSCMessage& message)
+{
+    const auto address = message.getAddressPattern().toString();
+
+    if (! address.startsWith ("/cmd/"))
+        return std::nullopt;
+
+    ParsedCommand parsed { address.substring (5), {} };
+
+    if (parsed.command.isEmpty())
+        return std::nullopt;
+
+    if (! message.isEmpty() && message[0].isString())
+        if (auto value = juce::JSON::parse (message[0].getString()); value.isObject())
+            parsed.args = value;
+
+    return parsed;
+}
+
+std::optional<ParsedCommand> parseErgonomicAddress (const juce::OSCMessage& message, const TrackIdAt& trackIdAt)
+{
+    const auto parts = juce::StringArray::fromTokens (message.getAddressPattern().toString(), "/", "");
+    juce::StringArray kept;
+
+    for (auto& part : parts)
+        if (part.isNotEmpty())
+            kept.add (part);
+
+    const auto value = numberOf (message);
+
+    if (kept.size() == 3 && kept[0] == "track")
+    {
+        const auto name = trackIdAt != nullptr ? trackIdAt (kept[1].getIntValue()) : juce::String();
+
+        if (name.isEmpty() || ! value.has_value())
+            return std::nullopt;
+
+        const auto v = *value;
+
+        if (kept[2] == "volume")
+            return ParsedCommand { "track.set_gain", argsWith ({ { "track", name }, { "gain_db", v < 0.0f ? -60.0 : juce::jmin (v, 1.0f) * 66.0 - 60.0 } }) };
+
+        if (kept[2] == "pan")
+            return ParsedCommand { "track.set_pan", argsWith ({ { "track", name }, { "pan", juce::jlimit (-1.0f, 1.0f, v) } }) };
+
+        if (kept[2] == "mute")
+            return ParsedCommand { "track.set_mute", argsWith ({ { "track", name }, { "muted", v >= 0.5f } }) };
+
+        return std::nullopt;
+    }
+
+    if (kept.size() == 2 && kept[0] == "transport")
+    {
+        const bool zero = value.has_value() && *value == 0.0f;
+
+        if (kept[1] == "play")
+            return zero ? std::nullopt : std::optional<ParsedCommand> (ParsedCommand { "transport.play_pause", {} });
+
+        if (kept[1] == "stop")
+            return zero ? std::nullopt : std::optional<ParsedCommand> (ParsedCommand { "transport.stop", {} });
+
+        if (kept[1] == "seek" && value.has_value())
+            return ParsedCommand { "transport.seek", argsWith ({ { "position_s", (double) *value } }) };
+    }
+
+    return std::nullopt;
+}
+
+//==============================================================================
+OscBridge::OscBridge (TrackIdAt resolver)
+    : trackIdAt (std::move (resolver))
 {
     receiver.addListener (this);
 }
@@ -33,15 +133,16 @@ bool OscBridge::start (int newPort)
     if (! candidate->bindToPort (newPort, "127.0.0.1"))
         return false;
 
-    socket = std::move (candidate);
+    // Programs the window starts do not inherit the port.
+    ::fcntl (candidate->getRawSocketHandle(), F_SETFD, FD_CLOEXEC);
 
-    if (! receiver.connectToSocket (*socket))
+    if (! receiver.connectToSocket (*candidate))
     {
-        socket->shutdown();
-        socket.reset();
+        candidate->shutdown();
         return false;
     }
 
+    socket = std::move (candidate);
     port = newPort;
     return true;
 }
@@ -59,58 +160,34 @@ void OscBridge::stop()
     port = -1;
 }
 
-bool OscBridge::commandFor (const juce::OSCMessage& message, juce::String& key, juce::var& args) const
-{
-    const auto address = message.getAddressPattern().toString();
-
-    if (address.startsWith ("/cmd/"))
-    {
-        key = address.fromFirstOccurrenceOf ("/cmd/", false, false);
-        args = juce::var (new juce::DynamicObject());
-
-        if (! message.isEmpty() && message[0].isString())
-        {
-            const auto parsed = juce::JSON::parse (message[0].getString());
-
-            if (parsed.isObject())
-                args = parsed;
-        }
-
-        return key.isNotEmpty();
-    }
-
-    if (address.startsWith ("/track/"))
-    {
-        const auto rest = address.fromFirstOccurrenceOf ("/track/", false, false);
-        const auto index = rest.upToFirstOccurrenceOf ("/", false, false);
-        const auto verb = rest.fromFirstOccurrenceOf ("/", false, false);
-        const auto name = (index.containsOnly ("0123456789") && index.isNotEmpty() && trackNameAt != nullptr)
-                            ? trackNameAt (index.getIntValue()) : juce::String();
-
-        if (name.isEmpty() || (verb != "mute" && verb != "solo"))
-            return false;
-
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("track", name);
-
-        if (verb == "solo" && ! message.isEmpty() && (message[0].isFloat32() || message[0].isInt32()))
-            object->setProperty ("on", message[0].isFloat32() ? message[0].getFloat32() >= 0.5f : message[0].getInt32() != 0);
-
-        key = verb == "mute" ? "track.mute_toggle" : "track.solo";
-        args = juce::var (object);
-        return true;
-    }
-
-    return false;
-}
-
 void OscBridge::oscMessageReceived (const juce::OSCMessage& message)
 {
-    juce::String key;
-    juce::var args;
+    auto parsed = parseCmdAddress (message);
 
-    if (commandHook != nullptr && commandFor (message, key, args))
-        commandHook (key, args);
+    if (! parsed.has_value())
+        parsed = parseErgonomicAddress (message, trackIdAt);
+
+    if (parsed.has_value() && onCommand != nullptr)
+        onCommand (parsed->command, parsed->args);
+}
+
+void OscBridge::oscBundleReceived (const juce::OSCBundle& bundle)
+{
+    takeBundle (bundle, 0);
+}
+
+void OscBridge::takeBundle (const juce::OSCBundle& bundle, int depth)
+{
+    if (depth > maxBundleDepth)
+        return;
+
+    for (auto& element : bundle)
+    {
+        if (element.isMessage())
+            oscMessageReceived (element.getMessage());
+        else if (element.isBundle())
+            takeBundle (element.getBundle(), depth + 1);
+    }
 }
 
 }

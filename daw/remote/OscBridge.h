@@ -4,20 +4,36 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace oscbridge
 {
+    /** One command an OSC message carries: its catalogue key and its arguments (an object,
+        or a void value when the message gave none). */
+    struct ParsedCommand
+    {
+        juce::String command;
+        juce::var args;
+    };
+
+    /** Names the track at an index (for the track addresses); empty text when none. */
+    using TrackIdAt = std::function<juce::String (int index)>;
+
+    /** "/cmd/<key>", with a JSON object text as an optional first argument. */
+    std::optional<ParsedCommand> parseCmdAddress (const juce::OSCMessage& message);
+    /** "/track/<n>/volume|pan|mute" with a number, "/transport/play|stop" and
+        "/transport/seek" with a number. */
+    std::optional<ParsedCommand> parseErgonomicAddress (const juce::OSCMessage& message, const TrackIdAt& trackIdAt);
+
     /** The OSC bridge of one session window: listens for OSC messages on 127.0.0.1 only
         and hands each command on to the window on the message thread. */
     class OscBridge : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
     {
     public:
-        /** Names the track at an index (for the track addresses). */
-        using TrackNameAt = std::function<juce::String (int index)>;
-        /** Runs one command (its key and argument object) on the message thread. */
-        using CommandHook = std::function<void (const juce::String& key, const juce::var& args)>;
+        /** Where parsed commands go; empty: they are dropped. */
+        std::function<void (const juce::String& key, const juce::var& args)> onCommand;
 
-        OscBridge (TrackNameAt trackNameAt, CommandHook commandHook);
+        explicit OscBridge (TrackIdAt trackIdAt);
         ~OscBridge() override;
 
         /** Stops any listener, then listens on 127.0.0.1 at the port; false when the port
@@ -30,18 +46,19 @@ namespace oscbridge
         int getPort() const noexcept                        { return port; }
         bool isListening() const noexcept                   { return port >= 0; }
 
-        /** The command a message carries: "/cmd/<key>" with an optional JSON object as its
-            first argument, or "/track/<index>/<verb>" with a value; false for other addresses. */
-        bool commandFor (const juce::OSCMessage& message, juce::String& key, juce::var& args) const;
-
-    private:
-        TrackNameAt trackNameAt;
-        CommandHook commandHook;
-        juce::OSCReceiver receiver { "daw-osc" };
-        std::unique_ptr<juce::DatagramSocket> socket;
-        int port = -1;
+        /** Every message of a bundle in order, nested bundles to a depth of 8. */
+        void takeBundle (const juce::OSCBundle& bundle, int depth);
 
         void oscMessageReceived (const juce::OSCMessage&) override;
+        void oscBundleReceived (const juce::OSCBundle&) override;
+
+        static constexpr int maxBundleDepth = 8;
+
+    private:
+        TrackIdAt trackIdAt;
+        std::unique_ptr<juce::DatagramSocket> socket;
+        juce::OSCReceiver receiver { "daw-osc" };
+        int port = -1;
 
         JUCE_DECLARE_NON_COPYABLE (OscBridge)
     };

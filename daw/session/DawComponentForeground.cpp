@@ -241,11 +241,3 @@ void DawComponent::refreshTheme()
 
     repaint();
 }
-
-//==============================================================================
-// The window has no remote MCP server yet: nothing listens, so there is nothing to stop
-// or start.
-std::atomic<bool> DawComponent::mcpWanted { false };
-bool DawComponent::startRemoteMcp()        { return false; }
-void DawComponent::stopRemoteMcp()         {}
-int DawComponent::remoteMcpPort() const    { return -1; }

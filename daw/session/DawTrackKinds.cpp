@@ -146,6 +146,18 @@ bool isAgentTrack (const te::Track* track)
     return isBusTrack (track) || isReturnTrack (track);
 }
 
+juce::String nonAgentTrackIdAtIndex (te::Edit& edit, int index)
+{
+    if (index < 0)
+        return {};
+
+    for (auto* track : te::getAudioTracks (edit))
+        if (! isAgentTrack (track) && index-- == 0)
+            return track->getName();
+
+    return {};
+}
+
 bool isBusTrack (const te::Track* track)
 {
     return nameStartsWith (track, "bus:");

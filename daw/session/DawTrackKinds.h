@@ -24,6 +24,9 @@ namespace dawsession
     bool isBusTrack (const tracktion::engine::Track*);
     /** A track whose name begins with "return:"; false for null. */
     bool isReturnTrack (const tracktion::engine::Track*);
+    /** The name of the index-th audio track (from 0) in edit order, buses and returns not
+        counted; empty text past the end or for a negative index. */
+    juce::String nonAgentTrackIdAtIndex (tracktion::engine::Edit&, int index);
     /** The null sink, named exactly "sink:null"; false for null. */
     bool isSinkTrack (const tracktion::engine::Track*);
 

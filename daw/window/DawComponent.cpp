@@ -4,6 +4,7 @@
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
+#include "daw/remote/McpServer.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"

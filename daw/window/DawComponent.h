@@ -89,6 +89,8 @@ namespace tracktion::engine { class MidiClip; }
 namespace tracktion::engine { class PluginList; }
 namespace tracktion::engine { class ArpPlugin; }
 namespace oscbridge { class OscBridge; }
+namespace mcpbridge { class Server; struct Handlers; }
+namespace mcpauth { struct Ask; }
 
 class DawComponent : public juce::Component,
                      public juce::TooltipClient,
@@ -284,7 +286,7 @@ public:
     void surfaceMovedFader (const juce::String& name, float position);
     void surfaceMovedPan (const juce::String& name, float pan);
     void surfaceMovedSend (tracktion::engine::AuxSendPlugin& send, float position);
-    /** Runs a command an OSC sender asked for, with the remote checks. */
+    /** Runs a command an OSC sender asked for, after the OSC guard (daw/remote/DawComponentOsc.cpp). */
     void runOscCommand (const juce::String& key, const juce::var& args);
 
     /** Moves the window's focus to a node (track name, "bus:…", "return:…", "master"). */
@@ -1367,6 +1369,7 @@ public:
     // Commands
     #include "daw/window/DawComponentCommandMembers.inc"
     #include "daw/session/DawComponentForegroundMembers.inc"
+    #include "daw/remote/DawComponentRemoteMembers.inc"
 
     //==============================================================================
     // The session timer and its watchers (daw/window/DawComponentTimer.cpp and the

@@ -6,6 +6,7 @@
 #include "daw/agent/AgentGlow.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/remote/McpServer.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawUIBehaviour.h"
@@ -62,8 +63,10 @@ DawComponent::~DawComponent()
 
     stopTimer();
 
-    // The window's remote port goes before anything a remote message could reach.
+    // The window's remote ports go before anything a remote message could reach: calls
+    // waiting on the MCP server give up and its port is free at once.
     osc.reset();
+    stopRemoteMcp();
 
     unwireSurfaceStrips();
     rescuesave::remove (this);

@@ -41,6 +41,10 @@ namespace dawwindow
         static inline int consoleParkMs = 30000;
         /** A remote tool's listing limit and its run's idle limit; an agent turn's idle limit. */
         static inline int remoteToolListMs = 20000, remoteToolIdleMs = 900000, turnIdleMs = 1800000;
+        /** A remote call's waits: the busy errand worker retried, an own tool's run, the
+            brain's tool list; at most this many calls of one server run wait at once. */
+        static inline int remoteBusyRetryMs = 60000, remoteOwnToolMs = 120000, remoteListWaitMs = 30000;
+        static constexpr int remoteMaxWaiting = 3;
         /** One wait for an "import" reply (the register errand waits again in slices). */
         static inline int importReplyWaitMs = 120000;
         /** What console_park_deaf saw: the audio track count, -1 without an edit. */

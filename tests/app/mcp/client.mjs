@@ -5,6 +5,9 @@
 // clock past an hour, then makes it) and call "echo" again, which needs a refresh.
 // MODE "call": connect, list, call "echo".
 // MODE "cancel": connect, then call "wait" five times with a request timeout of 2 s.
+// MODE "window": connect to a session window, list, read the project and pan Vox.
+// MODE "held": connect to a session window and call the brain tool "analyze_session" with a
+// request timeout of 2 s; print "CANCELLED" when the SDK gives up, then ping after 1 s.
 // The last line printed is "RESULT " and a JSON object.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
@@ -103,6 +106,22 @@ async function main() {
       }
     }
     await client.ping();
+  } else if (mode === 'held') {
+    const started = Date.now();
+    try {
+      await client.callTool({ name: 'analyze_session', arguments: {} }, undefined, { timeout: 2000 });
+    } catch (e) {
+      result.heldMs = Date.now() - started;
+      result.heldError = String(e);
+      console.log('CANCELLED');
+    }
+    await sleep(1000);
+    await client.ping();
+  } else if (mode === 'window') {
+    const read = await client.callTool({ name: 'get_project', arguments: {} });
+    result.project = JSON.parse(read.content[0].text);
+    const pan = await client.callTool({ name: 'run_command', arguments: { command: 'track.set_pan', args: { track: 'Vox', pan: -0.25 } } });
+    result.calls.push(pan.content[0].text);
   } else {
     await echo(client, 'first');
     if (mode === 'expire') {

@@ -1,0 +1,475 @@
+// The remote-access switch: the front window's server on 127.0.0.1:47615, the Allow prompt
+// a chat application's authorize request opens, revoke, the port held by another program,
+// foreground changes and the window's end. These tests use the fixed port: they skip, saying
+// why, when another program holds it.
+#include "AppMcpFixture.h"
+#include "AppMcpWindowFixture.h"
+
+#include "daw/remote/McpTunnel.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/support/ChildRun.h"
+#include "tests/support/X11.h"
+
+using namespace mcpwindowtest;
+
+namespace
+{
+    constexpr int kPort = 47615;
+
+    class AppMcpSwitch : public McpWindowTest
+    {
+    protected:
+        void SetUp() override
+        {
+            McpWindowTest::SetUp();
+            juce::String why;
+
+            if (! remotePortFree (why))
+                GTEST_SKIP() << why;
+        }
+
+        void TearDown() override
+        {
+            for (auto* alert : alerts())
+                delete alert;
+
+            if (window != nullptr)
+                window->setRemoteMcp (false);
+
+            McpWindowTest::TearDown();
+        }
+
+        static juce::Array<juce::AlertWindow*> alerts()
+        {
+            juce::Array<juce::AlertWindow*> found;
+
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    found.add (alert);
+
+            return found;
+        }
+
+        static juce::AlertWindow* waitForAlert()
+        {
+            qtest::pumpUntil ([] { return ! alerts().isEmpty(); }, 10000);
+            return alerts().isEmpty() ? nullptr : alerts().getFirst();
+        }
+
+        static juce::Button* buttonOf (juce::AlertWindow& alert, const juce::String& text)
+        {
+            for (auto* child : alert.getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+                    return button;
+
+            return nullptr;
+        }
+
+        /** Raw HTTP to the window's server from another thread while the loop turns. */
+        static mcptest::Reply http (const std::string& method, const std::string& target, const std::string& body = {},
+                                    const std::string& headers = {})
+        {
+            return onWorker ([=]
+            {
+                mcptest::RawClient client (kPort);
+                client.send (mcptest::request (method, target, body, headers, "127.0.0.1:" + std::to_string (kPort)));
+                return mcptest::parse (client.readAll (10000));
+            });
+        }
+
+        static juce::var registerApp (const std::string& name)
+        {
+            const auto body = R"({"client_name":")" + name + R"(","redirect_uris":["http://localhost:8090/callback?x=1"],"token_endpoint_auth_method":"none"})";
+            return http ("POST", "/oauth/register", body, "Content-Type: application/json\r\n").json();
+        }
+
+        static std::string verifier()  { return std::string (43, 'v'); }
+
+        static std::string authorizeTarget (const juce::var& client)
+        {
+            const auto d = mcpauth::sha256 (juce::String (verifier()));
+            return "/oauth/authorize?response_type=code&client_id=" + client["client_id"].toString().toStdString()
+                   + "&redirect_uri=" + mcpauth::percentEncode ("http://localhost:8090/callback?x=1").toStdString()
+                   + "&code_challenge=" + mcpauth::base64Url (d.data(), d.size()).toStdString() + "&code_challenge_method=S256&state=s";
+        }
+
+        /** The question id on the waiting page of an authorize request. */
+        static std::string askIdOf (const mcptest::Reply& page)
+        {
+            const auto at = page.body.find ("ask=");
+            return at == std::string::npos ? std::string() : page.body.substr (at + 4, page.body.find_first_of ("&\"", at + 4) - at - 4);
+        }
+
+        /** Signs an application in, the test pressing "Allow"; answers the token answer. */
+        juce::var signIn (const std::string& name)
+        {
+            const auto client = registerApp (name);
+            const auto page = http ("GET", authorizeTarget (client));
+            EXPECT_EQ (page.status, 200) << page.raw;
+            auto* alert = waitForAlert();
+            EXPECT_NE (alert, nullptr);
+
+            if (alert == nullptr)
+                return {};
+
+            alert->triggerButtonClick ("Allow");
+            qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000);
+            const auto done = http ("GET", "/oauth/authorize?ask=" + askIdOf (page));
+            EXPECT_EQ (done.status, 302) << done.raw;
+            const auto location = done.header ("Location");
+            const auto at = location.find ("code=");
+            const auto code = at == std::string::npos ? std::string() : location.substr (at + 5, location.find ('&', at) - at - 5);
+            const auto tokens = http ("POST", "/oauth/token",
+                                      "grant_type=authorization_code&client_id=" + client["client_id"].toString().toStdString() + "&code=" + code
+                                          + "&code_verifier=" + verifier() + "&redirect_uri=" + mcpauth::percentEncode ("http://localhost:8090/callback?x=1").toStdString(),
+                                      "Content-Type: application/x-www-form-urlencoded\r\n");
+            EXPECT_EQ (tokens.status, 200) << tokens.raw;
+            return tokens.json();
+        }
+
+        const juce::File clientFolder { QUORVEL_SOURCE_DIR "/tests/app/mcp" };
+
+        /** node, when it and the MCP client are installed; empty otherwise. */
+        juce::String findNode() const
+        {
+            juce::String node;
+
+            for (auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+                if (auto candidate = juce::File (folder).getChildFile ("node"); folder.isNotEmpty() && candidate.existsAsFile())
+                    node = candidate.getFullPathName();
+
+            return clientFolder.getChildFile ("node_modules/@modelcontextprotocol/sdk/package.json").existsAsFile() ? node : juce::String();
+        }
+
+        static bool onCi()  { return juce::SystemStats::getEnvironmentVariable ("CI", {}) == "true"; }
+
+        /** Starts the client in a mode against the window and presses "Allow" for it. */
+        bool startClient (qtest::ChildRun& child, const juce::String& node, const std::string& mode)
+        {
+            if (! child.start (node.toStdString(), { clientFolder.getChildFile ("client.mjs").getFullPathName().toStdString(),
+                                                     "http://127.0.0.1:47615/mcp", mode },
+                               {}, clientFolder.getFullPathName().toStdString()))
+                return false;
+
+            qtest::pumpUntil ([] { return ! alerts().isEmpty(); }, 60000);
+
+            if (alerts().isEmpty())
+                return false;
+
+            alerts().getFirst()->triggerButtonClick ("Allow");
+            return true;
+        }
+
+        static juce::var resultOf (const std::string& out)
+        {
+            const auto at = out.rfind ("RESULT ");
+            return at == std::string::npos ? juce::var() : juce::JSON::parse (juce::String (out.substr (at + 7, out.find ('\n', at) - at - 7)));
+        }
+
+        static mcptest::Reply rpc (const juce::var& tokens, const std::string& body)
+        {
+            return http ("POST", "/mcp", body,
+                         "Authorization: Bearer " + tokens["access_token"].toString().toStdString() + "\r\nContent-Type: application/json\r\n"
+                         "Accept: application/json, text/event-stream\r\n");
+        }
+    };
+}
+
+TEST_F (AppMcpSwitch, OnServesTheWindowRevokeSignsEveryAppOutAndOffStops)
+{
+    EXPECT_FALSE (DawComponent::mcpWanted.load()) << "remote control is off after every start";
+    window = openProject();
+    EXPECT_EQ (window->remoteMcpPort(), kPort);
+    qtest::StatusLines lines (*window);
+
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    EXPECT_TRUE (DawComponent::mcpWanted.load());
+    EXPECT_TRUE (lines.waitFor (u8 ("Remote MCP is on \xe2\x80\x94 its address is in Preferences \xe2\x96\xb8 Control Surfaces. A chat app that connects must be allowed here, in Quorvel")));
+    EXPECT_EQ (holdPort (kPort), nullptr) << "the window listens on 47615";
+
+    const auto tokens = signIn ("Test Chat");
+    const auto listed = rpc (tokens, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"run_command","arguments":{"command":"track.set_pan","args":{"track":"Vox","pan":0.5}}}})");
+    EXPECT_EQ (listed.status, 200) << listed.raw;
+
+
+    window->remoteRevokeCallback()();
+    EXPECT_TRUE (lines.waitFor ("Remote MCP: every chat app's access is revoked - each one must be allowed again"));
+    const auto stored = juce::JSON::parse (mcpauth::Store::file());
+    EXPECT_EQ (stored["clients"].size(), 0);
+    EXPECT_EQ (stored["grants"].size(), 0);
+    EXPECT_EQ (rpc (tokens, R"({"jsonrpc":"2.0","id":3,"method":"ping"})").status, 401);
+    EXPECT_EQ (holdPort (kPort), nullptr) << "the server keeps listening";
+
+    window->remoteSwitchCallback() (false);
+    EXPECT_TRUE (lines.waitFor ("Remote MCP is off"));
+    EXPECT_FALSE (DawComponent::mcpWanted.load());
+    EXPECT_NE (holdPort (kPort), nullptr);
+}
+
+TEST_F (AppMcpSwitch, AHeldPortLeavesTheSwitchOffOrSaysItIsOffForNow)
+{
+    window = openProject();
+    qtest::StatusLines lines (*window);
+    {
+        const auto held = holdPort (kPort);
+        ASSERT_NE (held, nullptr);
+        window->remoteSwitchCallback() (true);
+        EXPECT_TRUE (lines.waitFor ("Remote MCP: could not listen on port 47615 (in use)"));
+        EXPECT_FALSE (DawComponent::mcpWanted.load());
+    }
+
+    // On, then the port taken while the window was behind.
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    window->leaveForeground();
+    EXPECT_EQ (window->mcpServer, nullptr);
+    {
+        const auto held = holdPort (kPort);
+        ASSERT_NE (held, nullptr) << "a window behind frees the port";
+        window->enterForeground();
+        EXPECT_TRUE (lines.waitFor ("Remote MCP: could not listen on port 47615 (in use) - it is off for now"));
+        EXPECT_TRUE (DawComponent::mcpWanted.load());
+    }
+
+    window->leaveForeground();
+    window->enterForeground();
+    EXPECT_EQ (holdPort (kPort), nullptr) << "the next foreground change tries again";
+}
+
+TEST_F (AppMcpSwitch, TheServerMovesToTheWindowInFrontAndGoesWithItsWindow)
+{
+    window = openProject ("One");
+    auto second = openProject ("Two");
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    auto firstRun = window->mcpOff;
+    ASSERT_NE (firstRun, nullptr);
+
+    window->leaveForeground();
+    second->enterForeground();
+    EXPECT_TRUE (firstRun->load()) << "calls waiting on the first window end";
+    EXPECT_EQ (window->mcpServer, nullptr);
+    ASSERT_NE (second->mcpServer, nullptr);
+    EXPECT_EQ (second->mcpServer->getPort(), kPort);
+
+    // Destroying the window frees the port at once.
+    second.reset();
+    mcpbridge::Server fresh ({});
+    EXPECT_TRUE (fresh.start (kPort));
+    fresh.stop();
+}
+
+TEST_F (AppMcpSwitch, ThePromptNamesTheAppAndItsHostAndEscapeDenies)
+{
+    struct HostCase { const char* address; const char* host; };
+    const HostCase hosts[] { { "https://claude.example:8443/cb?x=1", "claude.example:8443" }, { "http://localhost:8090", "localhost:8090" },
+                             { "localhost:8090/cb", "" }, { "app://h?q", "h" } };
+
+    for (auto& c : hosts)
+        EXPECT_EQ (mcpauth::hostOf (c.address), c.host) << c.address;
+
+    // The window shown on the display, so that the prompt comes over it.
+    window = openProject();
+    window->setSize (1200, 800);
+    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window->setVisible (true);
+    qtest::pumpFor (200);
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    const auto client = registerApp ("Test Chat");
+    const auto page = http ("GET", authorizeTarget (client));
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Allow Test Chat to operate Quorvel?");
+    EXPECT_EQ (alert->getDescription(),
+               u8 ("Test Chat (it will return to localhost:8090) is asking to read this project and run Quorvel\xe2\x80\x99s commands: "
+                   "change levels, devices, clips, automation and the transport. It cannot reach your files, record or start "
+                   "Quorvel\xe2\x80\x99s own engineer. Allow it only if you just connected it yourself. You can revoke it in "
+                   "Preferences \xe2\x96\xb8 Control Surfaces."));
+    auto* allow = buttonOf (*alert, "Allow");
+    auto* deny = buttonOf (*alert, "Deny");
+    ASSERT_NE (allow, nullptr);
+    ASSERT_NE (deny, nullptr);
+    EXPECT_FALSE (allow->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (deny->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
+
+    // A screenshot of the prompt over the window, for a person to look at.
+    alert->toFront (true);
+    qtest::pumpFor (300);
+    const auto shot = qtest::x11::saveScreenshot (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), "mcp-allow-prompt.png");
+
+    if (shot.isValid())
+    {
+        const auto area = alert->getScreenBounds().getIntersection (shot.getBounds());
+        const auto first = shot.getPixelAt (area.getX() + 1, area.getY() + 1);
+        bool varied = false;
+
+        for (int y = area.getY(); y < area.getBottom() && ! varied; y += 3)
+            for (int x = area.getX(); x < area.getRight() && ! varied; x += 3)
+                varied = shot.getPixelAt (x, y) != first;
+
+        EXPECT_TRUE (varied) << "the prompt's area is not one colour";
+    }
+
+    EXPECT_TRUE (static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000);
+    const auto denied = http ("GET", "/oauth/authorize?ask=" + askIdOf (page));
+    EXPECT_EQ (denied.status, 302) << denied.raw;
+    EXPECT_NE (denied.header ("Location").find ("error=access_denied"), std::string::npos) << denied.raw;
+}
+
+TEST_F (AppMcpSwitch, AnAnswerAfterTheQuestionLapsedChangesNothing)
+{
+    std::atomic<int64_t> clock { 1800000000000LL };
+    mcpauth::setClock ([&clock] { return clock.load(); });
+    window = openProject();
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    const auto client = registerApp ("Late Chat");
+    const auto page = http ("GET", authorizeTarget (client));
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+
+    clock += 181000;
+    alert->triggerButtonClick ("Allow");
+    qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000);
+    const auto late = http ("GET", "/oauth/authorize?ask=" + askIdOf (page));
+    EXPECT_NE (late.status, 302) << late.raw;
+    EXPECT_EQ (late.header ("Location").find ("code="), std::string::npos);
+    window->setRemoteMcp (false);
+    mcpauth::setClock ({});
+}
+
+TEST_F (AppMcpSwitch, TheOfficialClientReadsAndChangesTheProjectWhileTheTunnelIsOnline)
+{
+    const auto node = findNode();
+
+    if (node.isEmpty())
+    {
+        if (onCi())
+            FAIL() << "node or the MCP client is missing (tools/setup.sh installs them)";
+        GTEST_SKIP() << "node or the MCP client is missing (tools/setup.sh installs them)";
+    }
+
+    // The stand-in zrok2 shares the port once remote control is on.
+    const auto standIn = home().getChildFile ("zrok-standin");
+    standIn.createDirectory();
+    standIn.getChildFile ("shares").replaceWithText ("online");
+    const auto zrok = home().getChildFile ("zrok-bin/zrok2");
+    zrok.getParentDirectory().createDirectory();
+    ASSERT_TRUE (clientFolder.getChildFile ("zrok2").copyFileTo (zrok));
+    zrok.setExecutePermission (true);
+    home().getChildFile ("zrok-home/environment.json").create();
+    qtest::ScopedEnv zrokVar ("QUORVEL_ZROK", zrok.getFullPathName());
+    qtest::ScopedEnv zrokHome ("QUORVEL_ZROK_HOME", home().getChildFile ("zrok-home").getFullPathName());
+    qtest::ScopedEnv standInDir ("ZROK_STANDIN_DIR", standIn.getFullPathName());
+
+    window = openProject();
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    ASSERT_TRUE (qtest::pumpUntil ([] { return mcptunnel::shared().state() == mcptunnel::online; }, 10000)) << mcptunnel::shared().message();
+    EXPECT_EQ (mcptunnel::shared().address(), "https://qor.share.example");
+
+    // A request through the tunnel names the tunnel's address; a local one its own.
+    EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server", {}, "X-Forwarded-Host: qor.share.example\r\n").json()["issuer"].toString(),
+               "https://qor.share.example");
+    EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server", {}, "X-Forwarded-Proto: https\r\n").json()["issuer"].toString(),
+               "https://qor.share.example");
+    EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server").json()["issuer"].toString(), "http://127.0.0.1:47615");
+
+    qtest::ChildRun child;
+    ASSERT_TRUE (startClient (child, node, "window")) << child.outputSoFar();
+    qtest::pumpUntil ([&] { return ! child.isRunning(); }, 60000);
+    const auto ended = child.wait (5000);
+    const auto result = resultOf (ended.out);
+    ASSERT_TRUE (result.isObject()) << ended.out << ended.err;
+
+    EXPECT_EQ (result["failure"].toString(), "") << ended.out;
+    EXPECT_EQ (juce::JSON::toString (result["tools"], true), "[\"get_project\", \"list_commands\"]");
+    EXPECT_EQ (result["project"]["tracks"][0]["name"].toString(), "Vox");
+    EXPECT_EQ (result["serverVersion"]["version"].toString(), "2");
+    EXPECT_NEAR (track (0).getVolumePlugin()->getPan(), -0.25f, 0.001);
+
+
+    // Switching off ends the share.
+    const auto sharePid = mcptunnel::shared().childPid();
+    ASSERT_GT (sharePid, 0);
+    window->setRemoteMcp (false);
+    EXPECT_FALSE (juce::File ("/proc/" + juce::String ((int) sharePid)).exists());
+    EXPECT_EQ (mcptunnel::shared().state(), mcptunnel::off);
+}
+
+TEST_F (AppMcpSwitch, HeldCallsLeaveAWorkerForDiscoveryAndTheSwitchEndsThemPromptly)
+{
+    useStandIn (R"({"methods": {"mcp_tool": {"steps": [{"sleep_ms": 5000}]}}})");
+    window = openProject();
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    const auto tokens = signIn ("Held Chat");
+    const auto headers = "Authorization: Bearer " + tokens["access_token"].toString().toStdString()
+                         + "\r\nContent-Type: application/json\r\nAccept: application/json, text/event-stream\r\n";
+    auto callBody = [] (int id, const char* tool)
+    {
+        return R"({"jsonrpc":"2.0","id":)" + std::to_string (id) + R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":{}}})";
+    };
+
+    // Three brain calls wait on the window: one runs as the errand, two retry behind it.
+    std::vector<std::future<mcptest::Reply>> held;
+
+    for (int i = 0; i < 3; ++i)
+        held.push_back (std::async (std::launch::async, [=]
+        {
+            mcptest::RawClient client (kPort);
+            client.send (mcptest::request ("POST", "/mcp", callBody (10 + i, "analyze_session"), headers, "127.0.0.1:47615"));
+            return mcptest::parse (client.readAll (20000));
+        }));
+
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return received ("mcp_tool") == 1; }, 20000));
+    qtest::pumpFor (300);
+
+    // The fourth is busy at once, and a worker is left for discovery.
+    auto started = juce::Time::getMillisecondCounter();
+    const auto fourth = http ("POST", "/mcp", callBody (20, "describe_region"), headers);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+    EXPECT_NE (fourth.body.find ("Quorvel is busy with something else in this project"), std::string::npos) << fourth.raw;
+
+    started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server").status, 200);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+
+    // Switching off ends every waiting call within a step of the wait and frees the port.
+    started = juce::Time::getMillisecondCounter();
+    window->setRemoteMcp (false);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+    EXPECT_NE (holdPort (kPort), nullptr);
+
+    for (auto& call : held)
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return call.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 2000));
+
+    qtest::pumpUntil ([this] { return ! window->runThread.isThreadRunning(); }, 20000);
+}
+
+TEST_F (AppMcpSwitch, TheClientsTimeoutEndsAHeldBrainCallAndClosesItsConnection)
+{
+    const auto node = findNode();
+
+    if (node.isEmpty())
+    {
+        if (onCi())
+            FAIL() << "node or the MCP client is missing (tools/setup.sh installs them)";
+        GTEST_SKIP() << "node or the MCP client is missing (tools/setup.sh installs them)";
+    }
+
+    useStandIn (R"({"methods": {"mcp_tool": {"steps": [{"sleep_ms": 6000}]}}})");
+    window = openProject();
+    ASSERT_TRUE (window->setRemoteMcp (true));
+
+    qtest::ChildRun child;
+    ASSERT_TRUE (startClient (child, node, "held")) << child.outputSoFar();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return child.outputSoFar().find ("CANCELLED") != std::string::npos; }, 60000)) << child.outputSoFar();
+
+    // The call stopped waiting and its connection closed; the errand goes on.
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return window->mcpServer->connectionsInHand() == 0; }, 300));
+    EXPECT_TRUE (window->runThread.isThreadRunning());
+
+    qtest::pumpUntil ([&] { return ! child.isRunning(); }, 20000);
+    const auto result = resultOf (child.wait (5000).out);
+    EXPECT_EQ (result["failure"].toString(), "");
+    EXPECT_TRUE (result["heldError"].toString().contains ("timed out")) << juce::JSON::toString (result);
+    EXPECT_LT ((int) result["heldMs"], 2500);
+    qtest::pumpUntil ([this] { return ! window->runThread.isThreadRunning(); }, 20000);
+}

@@ -1,0 +1,265 @@
+// The OSC bridge as a local sender drives it: oscsend's messages on 127.0.0.1 for the track,
+// transport and "/cmd/" addresses, the OSC guard's refusals and status lines, and bundles
+// (sent with JUCE's sender, since oscsend sends none) nested past the depth limit.
+#include "AppMcpWindowFixture.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/remote/OscBridge.h"
+#include "daw/session/DawTrackKinds.h"
+#include "engine/model/Edit.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <juce_osc/juce_osc.h>
+
+#include <unistd.h>
+
+using namespace mcpwindowtest;
+
+namespace
+{
+    class AppOscBridge : public McpWindowTest
+    {
+    protected:
+        void SetUp() override
+        {
+            McpWindowTest::SetUp();
+
+            if (! juce::File ("/usr/bin/oscsend").existsAsFile())
+            {
+                if (juce::SystemStats::getEnvironmentVariable ("CI", {}) == "true")
+                    FAIL() << "oscsend is missing (tools/setup.sh installs liblo-tools)";
+                GTEST_SKIP() << "oscsend is missing (tools/setup.sh installs liblo-tools)";
+            }
+
+            window = openProject();
+            juce::DatagramSocket probe;
+            probe.bindToPort (0, "127.0.0.1");
+            port = probe.getBoundPort();
+            probe.shutdown();
+            const auto reply = window->invokeCommand (dawcmd::idForKey ("osc.set"),
+                                                      juce::JSON::parse (R"({"enabled":true,"port":)" + juce::String (port) + "}"));
+            ASSERT_TRUE ((bool) reply.getProperty ("ok", false)) << juce::JSON::toString (reply);
+            ASSERT_TRUE (window->osc != nullptr && window->osc->getPort() == port);
+        }
+
+        /** oscsend 127.0.0.1 port address [types values...], then the loop turns until the
+            status line that message shows, or a marker line sent after it. */
+        void send (const juce::StringArray& message)
+        {
+            juce::StringArray command { "/usr/bin/oscsend", "127.0.0.1", juce::String (port) };
+            command.addArray (message);
+            juce::ChildProcess child;
+            ASSERT_TRUE (child.start (command));
+            child.waitForProcessToFinish (5000);
+            EXPECT_EQ (child.getExitCode(), 0u) << command.joinIntoString (" ");
+        }
+
+        /** Sends the message, then a harmless marker, and waits until the marker ran: the
+            message before it has then been handled too. */
+        juce::StringArray sendAndSettle (const juce::StringArray& message)
+        {
+            qtest::StatusLines lines (*window);
+            send (message);
+            send ({ "/cmd/zz.settle" });
+            EXPECT_TRUE (lines.waitFor ([] (const juce::String& l) { return l == "OSC: unknown command zz.settle"; }, 10000))
+                << lines.all();
+            return lines.shown;
+        }
+
+        float gainOf (int index)
+        {
+            return track (index).pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getStemGainDb();
+        }
+
+        int port = -1;
+    };
+}
+
+TEST_F (AppOscBridge, TrackAddressesSetLevelPanAndMuteOfTheCountedTracks)
+{
+    struct Case { juce::StringArray message; float gainDb; };
+    const Case levels[] { { { "/track/0/volume", "f", "0.5" }, -27.0f }, { { "/track/0/volume", "i", "2" }, 6.0f },
+                          { { "/track/0/volume", "f", "-1" }, -60.0f }, { { "/track/x/volume", "f", "1" }, 6.0f } };
+
+    for (auto& c : levels)
+    {
+        sendAndSettle (c.message);
+        EXPECT_NEAR (gainOf (0), c.gainDb, 0.01) << c.message.joinIntoString (" ");
+    }
+
+    sendAndSettle ({ "/track/7/volume", "f", "0" });
+    EXPECT_NEAR (gainOf (0), 6.0f, 0.01);
+    EXPECT_NEAR (gainOf (1), 0.0f, 0.01);
+    EXPECT_NEAR (gainOf (2), 0.0f, 0.01);
+
+    sendAndSettle ({ "/track/0/pan", "f", "1.7" });
+    EXPECT_NEAR (track (0).getVolumePlugin()->getPan(), 1.0f, 0.001);
+
+    sendAndSettle ({ "/track/0/mute", "f", "0.5" });
+    EXPECT_TRUE (track (0).isMuted (false));
+    sendAndSettle ({ "/track/0/mute", "f", "0.49" });
+    EXPECT_FALSE (track (0).isMuted (false));
+
+    // The old solo address is gone.
+    sendAndSettle ({ "/track/1/solo", "f", "1" });
+    EXPECT_FALSE (track (1).isSolo (false));
+}
+
+TEST_F (AppOscBridge, TheResolverSkipsBusesAndReturns)
+{
+    auto& edit = *window->getEdit();
+    edit.ensureNumberOfAudioTracks (4);
+    auto* bus = te::getAudioTracks (edit)[3];
+    bus->setName ("bus:Drums");
+    edit.moveTrack (bus, te::TrackInsertPoint (*te::getAudioTracks (edit)[0], true));
+    ASSERT_EQ (te::getAudioTracks (edit)[0]->getName(), "bus:Drums");
+
+    const juce::String expected[] { "Vox", "Kick", "Bass", "" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (dawsession::nonAgentTrackIdAtIndex (edit, i), expected[i]);
+    EXPECT_EQ (dawsession::nonAgentTrackIdAtIndex (edit, -1), "");
+
+    sendAndSettle ({ "/track/0/volume", "f", "0" });
+    EXPECT_NEAR (te::getAudioTracks (edit)[1]->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getStemGainDb(), -60.0f, 0.01);
+}
+
+TEST_F (AppOscBridge, TransportAddressesPlayStopAndSeek)
+{
+    auto& transport = window->getEdit()->getTransport();
+    sendAndSettle ({ "/transport/play", "i", "0" });
+    EXPECT_FALSE (transport.isPlaying());
+    sendAndSettle ({ "/transport/play", "i", "1" });
+    EXPECT_TRUE (transport.isPlaying());
+    sendAndSettle ({ "/transport/play" });
+    EXPECT_FALSE (transport.isPlaying());
+
+    sendAndSettle ({ "/transport/seek" });
+    EXPECT_NEAR (transport.getPosition().inSeconds(), 0.0, 0.01);
+    sendAndSettle ({ "/transport/seek", "f", "12.5" });
+    EXPECT_NEAR (transport.getPosition().inSeconds(), 12.5, 0.01);
+}
+
+TEST_F (AppOscBridge, CmdAddressesRunThroughTheOscGuard)
+{
+    const auto folder = window->getProjectFolder().getFullPathName();
+    const auto tracksBefore = te::getAudioTracks (*window->getEdit()).size();
+
+    struct Case { juce::StringArray message; juce::String line; };
+    const Case cases[] {
+        { { "/cmd/transport.stop" }, "OSC: transport.stop" },
+        { { "/cmd/agent.run" }, u8 ("OSC: 'agent.run' starts the engineer \xe2\x80\x94 start it in the app") },
+        { { "/cmd/foo.bar" }, "OSC: unknown command foo.bar" },
+        { { "/cmd/return.remove", "s", R"({"id":"1"})" }, u8 ("OSC: 'return.remove' needs confirmation \xe2\x80\x94 do it in the app") },
+        { { "/cmd/track.add", "s", R"({"path":"/etc/hostname"})" },
+          "OSC: 'track.add' was given 'path' outside this project's folder (" + folder + "): remote control does not reach the rest of the disk" },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto shown = sendAndSettle (c.message);
+        EXPECT_TRUE (shown.contains (c.line)) << c.message.joinIntoString (" ") << ": " << shown.joinIntoString (" | ").toStdString();
+    }
+
+    EXPECT_EQ (te::getAudioTracks (*window->getEdit()).size(), tracksBefore) << "no track was added from outside the folder";
+
+    // A JSON object is the argument; a JSON array gives none.
+    auto shown = sendAndSettle ({ "/cmd/track.set_gain", "s", R"({"track":"Kick","gain_db":-6})" });
+    EXPECT_NEAR (gainOf (1), -6.0f, 0.01);
+    EXPECT_TRUE (shown.contains ("OSC: track.set_gain"));
+    shown = sendAndSettle ({ "/cmd/track.set_gain", "s", R"(["Kick",-12])" });
+    EXPECT_NEAR (gainOf (1), -6.0f, 0.01);
+    EXPECT_TRUE (shown.contains ("OSC: track.set_gain - needs a track")) << shown.joinIntoString (" | ");
+
+    // The guard lets a local sender record (the interpreter's own answer follows).
+    EXPECT_EQ (window->oscRefusal ("transport.record", {}), "");
+    EXPECT_EQ (window->oscRefusal ("record.arm", juce::JSON::parse (R"({"track":"Vox"})")), "");
+
+    // An error that starts with its key names it once.
+    shown = sendAndSettle ({ "/cmd/track.set_pan", "s", R"({"track":"Kick","pan":"left"})" });
+    bool once = false;
+    for (auto& line : shown)
+        once = once || (line.startsWith ("OSC: track.set_pan - ") && ! line.contains ("track.set_pan: "));
+    EXPECT_TRUE (once) << shown.joinIntoString (" | ");
+
+    // The bare "/cmd/" is ignored.
+    shown = sendAndSettle ({ "/cmd/" });
+    for (auto& line : shown)
+        EXPECT_EQ (line, "OSC: unknown command zz.settle");
+}
+
+TEST_F (AppOscBridge, BundlesRunInOrderToADepthOfEight)
+{
+    // Level d carries "/track/0/volume" with the level (d + 1) / 10; the deepest level that
+    // runs sets the last level.
+    juce::OSCBundle levels[10];
+
+    for (int depth = 9; depth >= 0; --depth)
+    {
+        levels[depth].addElement (juce::OSCMessage ("/track/1/volume", (float) (depth + 1) / 10.0f));
+
+        if (depth < 9)
+            levels[depth].addElement (levels[depth + 1]);
+    }
+
+    juce::OSCSender sender;
+    ASSERT_TRUE (sender.connect ("127.0.0.1", port));
+    qtest::StatusLines lines (*window);
+    ASSERT_TRUE (sender.send (levels[0]));
+    send ({ "/cmd/zz.settle" });
+    ASSERT_TRUE (lines.waitFor ([] (const juce::String& l) { return l == "OSC: unknown command zz.settle"; }, 10000));
+
+    int gainLines = 0;
+    for (auto& line : lines.shown)
+        gainLines += line == "OSC: track.set_gain" ? 1 : 0;
+
+    EXPECT_EQ (gainLines, 9) << lines.all();
+    EXPECT_NEAR (gainOf (1), 0.9f * 66.0f - 60.0f, 0.01) << "the ninth level (depth 8) ran last, the tenth not at all";
+}
+
+TEST_F (AppOscBridge, TheSocketIsBoundToTheLoopbackAndClosedOnExec)
+{
+    // The UDP socket bound to the port, found by its inode, and its descriptor's flags.
+    const auto hexPort = ":" + juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/net/udp").loadFileAsString());
+    juce::String inode, address;
+
+    for (auto& line : lines)
+    {
+        auto fields = juce::StringArray::fromTokens (line.trim(), " ", "");
+        fields.removeEmptyStrings();
+
+        if (fields.size() > 9 && fields[1].endsWith (hexPort))
+        {
+            address = fields[1].upToFirstOccurrenceOf (":", false, false);
+            inode = fields[9];
+        }
+    }
+
+    ASSERT_TRUE (inode.isNotEmpty());
+    EXPECT_EQ (address, "0100007F") << "127.0.0.1 only";
+    bool found = false;
+
+    for (int fd = 0; fd < 4096; ++fd)
+    {
+        char target[256] = {};
+        const auto length = ::readlink (("/proc/self/fd/" + juce::String (fd)).toRawUTF8(), target, sizeof (target) - 1);
+
+        if (length <= 0 || juce::String (target, (size_t) length) != "socket:[" + inode + "]")
+            continue;
+
+        juce::StringArray info;
+        info.addLines (juce::File ("/proc/self/fdinfo/" + juce::String (fd)).loadFileAsString());
+
+        for (auto& field : info)
+            if (field.startsWith ("flags:"))
+            {
+                const auto flags = std::stol (field.fromFirstOccurrenceOf (":", false, false).trim().toStdString(), nullptr, 8);
+                EXPECT_NE (flags & 02000000, 0) << "close-on-exec";
+                found = true;
+            }
+    }
+
+    EXPECT_TRUE (found) << "no descriptor holds the socket " << inode;
+}
