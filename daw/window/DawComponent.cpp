@@ -16,7 +16,7 @@
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/session/EngineSettings.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/transport/TransportBar.h"
 #include "daw/window/EditWatcher.h"
 #include "daw/agent/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"

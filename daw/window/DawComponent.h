@@ -12,6 +12,7 @@
 #include "daw/export/ExportBorrow.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
+#include "daw/session/DawTakeHold.h"
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawLauncherCapture.h"
 #include "daw/snapshot/AgentPictures.h"
@@ -1073,11 +1074,42 @@ public:
     void makeReferenceCard();
     void makeBrowser();
     void makeMixerArea();
-    /** Makes the transport bar anew. */
+    /** Makes the transport bar anew on the edit and installs its callbacks
+        (daw/transport/DawComponentTransport.cpp). */
     void rebuildTransport();
     /** Hands every overridden automation target of every chain back to its lane. */
     void reenableOverriddenAutomation();
     void editPickerChanged();
+
+    //==============================================================================
+    // The transport bar's wiring (daw/transport/DawComponentTransport.cpp)
+    /** The recording guard handed to the views: refusals go to the status line at once. */
+    dawsession::TakeHold takeHoldForViews();
+    /** The key cell's text and tooltip: the project key, or the measured song key. */
+    void refreshKeyCell();
+    /** A live tempo step of a drag or wheel gesture: the first opens the undo step "set tempo";
+        while playing the tempo is applied at most every 120 ms. */
+    void transportTempoLive (double bpm);
+    /** The end of a tempo gesture, or a typed tempo (run as tempo.set at the playhead). */
+    void transportTempoCommit (double bpm);
+    /** A key menu item 1 … 24: sets the project key, or transposes a measured song. */
+    void transportKeyPick (int item);
+    /** The metronome button's menu (count-in, sound, rhythm, record-only) and its choice. */
+    juce::PopupMenu metronomeMenu();
+    void takeMetronomeChoice (int result);
+    /** The automation-arm toggle: arms every track when none is armed, else disarms all. */
+    void automationArmClicked();
+    /** The arm toggle's record-mode menu and its choice (stored in the preferences). */
+    juce::PopupMenu recordModeMenu();
+    void takeRecordModeChoice (int result);
+    /** Clamps, saves and applies the live preferences record. */
+    void applyAndSavePrefs();
+
+    /** A live tempo gesture holds its undo step open; the tempo in force at tempoDragAtS is
+        the one it changes; the last live application's millisecond stamp. */
+    bool tempoDragOpen = false;
+    double tempoDragAtS = 0.0;
+    juce::uint32 tempoDragStampMs = 0;
 
     //==============================================================================
     // Project lists (daw/session/DawComponentLibrary.cpp)

@@ -10,7 +10,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/TextScale.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/transport/TransportBar.h"
 
 #include <algorithm>
 
@@ -87,8 +87,13 @@ void DawComponent::resized()
 
         if (transportBar != nullptr)
         {
+            // The bar centres its buttons on the window's middle, then gives back what it leaves unused.
             const int gap = std::min (rest, 16);
+            transportBar->centreX = W / 2 - x;
             transportBar->setBounds (x, 3, std::max (0, rest - gap), inner);
+
+            if (transportBar->usedRight < transportBar->getWidth())
+                transportBar->setSize (std::max (0, transportBar->usedRight), inner);
         }
     }
 

@@ -10,7 +10,7 @@
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/transport/TransportBar.h"
 #include "daw/window/EditWatcher.h"
 
 #include "engine/devices/DeviceManager.h"
