@@ -16,6 +16,7 @@
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/session/EngineSettings.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/clipeditor/AudioClipView.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/window/EditWatcher.h"
 #include "daw/agent/ReferenceCard.h"

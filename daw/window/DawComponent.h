@@ -84,6 +84,8 @@ class ChannelStrip;
 class DeviceChainView;
 class ReferenceCard;
 class TransportBar;
+class AudioClipView;
+namespace tracktion::engine { class AudioClipBase; class Clip; }
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
 namespace tracktion::engine { class MidiClip; }
@@ -1104,6 +1106,25 @@ public:
     void takeRecordModeChoice (int result);
     /** Clamps, saves and applies the live preferences record. */
     void applyAndSavePrefs();
+
+    //==============================================================================
+    // The audio clip editor panel (daw/clipeditor/DawComponentClipEditor.cpp)
+    /** Opens the panel on the clip in place of the mixer band (a counted reference keeps the
+        clip); closing deletes the panel, drops the reference and lays the window out. */
+    void openAudioClipEditor (tracktion::engine::AudioClipBase& clip);
+    void closeAudioClipEditor();
+    /** One edit of the panel as its clip command; false when the clip has no address or the
+        command refused. */
+    bool clipEditorEdit (const juce::String& key, const juce::var& value, bool sameGesture);
+    /** The colour the panel paints the clip in. */
+    juce::Colour clipEditorColour();
+    /** Runs the key match of the open clip, or says "no clip open" in the panel. */
+    void matchClipKey();
+    /** A key-match result also shows in the panel while it shows that clip. */
+    void showKeyMatchInClipEditor (const juce::String& text, juce::int64 clipId);
+
+    std::unique_ptr<AudioClipView> audioClipEditor;
+    juce::ReferenceCountedObjectPtr<tracktion::engine::Clip> audioClipEditorClip;
 
     /** A live tempo gesture holds its undo step open; the tempo in force at tempoDragAtS is
         the one it changes; the last live application's millisecond stamp. */

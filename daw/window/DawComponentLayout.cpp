@@ -5,6 +5,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
+#include "daw/clipeditor/AudioClipView.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -47,8 +48,8 @@ namespace dawcomponent_layout_detail
 
 bool DawComponent::bottomEditorOpen() const
 {
-    // The editor panels arrive with their views; the zoomed device already opens here.
-    return dockOverlay != nullptr;
+    // The zoomed device and the audio clip panel open here; the other editors arrive with their views.
+    return dockOverlay != nullptr || audioClipEditor != nullptr;
 }
 
 bool DawComponent::mixerStripsShown() const
@@ -277,7 +278,11 @@ void DawComponent::resized()
 
     if (editorOpen)
     {
-        dockOverlay->setBounds (bottomArea);
+        if (audioClipEditor != nullptr)
+            audioClipEditor->setBounds (bottomArea);
+        else
+            dockOverlay->setBounds (bottomArea);
+
         bottomArea = {};
         return;
     }

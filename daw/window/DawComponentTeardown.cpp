@@ -10,6 +10,7 @@
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/timeline/ArrangeView.h"
+#include "daw/clipeditor/AudioClipView.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/window/EditWatcher.h"
 
@@ -118,6 +119,8 @@ DawComponent::~DawComponent()
     // The views read the edit: they go before it.
     trackHeads.reset();
     deviceView.reset();
+    audioClipEditor.reset();
+    audioClipEditorClip = nullptr;
     transportBar.reset();
     browser.reset();
 
