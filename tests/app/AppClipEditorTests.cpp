@@ -5,6 +5,7 @@
 
 #include "daw/clipeditor/AudioClipView.h"
 #include "daw/look/PelPalette.h"
+#include "daw/snapshot/ArrangeRows.h"
 #include "tests/support/X11.h"
 
 #include "engine/model/clips/LoopInfo.h"
@@ -476,7 +477,17 @@ TEST_F (AppClipEditor, AGoneClipClosesThePanelAndAnswersFalse)
     qtest::pumpFor (10);
     EXPECT_EQ (panel->statusLabel.getText(), "no confident key in this sample");
 
-    EXPECT_EQ (panel->laneColour(), w->getEdit() != nullptr ? w->clipEditorColour() : PelPalette::accent);
+    // The panel's colour: the track's own, else its palette colour; the accent without an arrangement.
+    auto& track = *clip->getTrack();
+    const auto own = track.getColour();
+    EXPECT_EQ (panel->laneColour(), own.isTransparent() ? PelPalette::trackColour (dawsession::trackColourOrdinal (edit(), track)) : own);
+    track.setColour (juce::Colour (0xff123456));
+    EXPECT_EQ (panel->laneColour(), juce::Colour (0xff123456));
+    {
+        auto view = std::move (w->arrangeView);
+        EXPECT_EQ (panel->laneColour(), PelPalette::accent);
+        w->arrangeView = std::move (view);
+    }
     ASSERT_TRUE ((bool) run ("clip.delete", argsOf ({ { "track", "Audio 1" }, { "clip", 0 } }))["ok"]);
     EXPECT_FALSE (w->clipEditorEdit ("pitch", 2.0, false));
     panel->tick();

@@ -165,6 +165,7 @@ TEST_F (AppTransportWiring, AKeyChoiceSetsTheProjectKeyOrTransposesTheSong)
     // A measured key: the song keeps its mode and moves to the chosen key's relative.
     struct Case { const char* song; int item; const char* tonic; };
     const Case cases[] { { "C maj", 22, "C" }, { "A min", 1, "A" }, { "E dor", 5, "E" } };
+    int midPassSeen = 0;
 
     for (const auto& c : cases)
     {
@@ -185,9 +186,13 @@ TEST_F (AppTransportWiring, AKeyChoiceSetsTheProjectKeyOrTransposesTheSong)
             {
                 EXPECT_EQ (w->statusText, wiringU8 ("the engineer is mid-pass \xe2\x80\x94 try the key change when it finishes"));
                 EXPECT_TRUE (w->transposeTonic.isEmpty());
+                ++midPassSeen;
             }
         }
     }
+
+    // The errand reaches out to the brain, which takes far longer than the next choice.
+    EXPECT_GE (midPassSeen, 1);
 
     qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 20000);
 }
