@@ -1,6 +1,7 @@
 // The transport bar on an edit of the engine layer: its layout and the window's contract, the
 // readouts and the timer, the transport actions and their guard, the drawn icons, and the
 // tempo, key and signature cells with the automation lamp.
+#include "daw/agent/AgentGlow.h"
 #include "daw/look/PelPalette.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/transport/TransportPainters.h"
@@ -660,7 +661,34 @@ TEST_F (AppTransportBar, TheBarPaintsItsReadoutsAndGlow)
     lay (900);
     bar->tick();
     const auto image = render (*bar);
-    // The TIME and BAR·BEAT values are inked in their cells.
+    // The TIME and BAR·BEAT values are inked in their cells; nothing glows.
     EXPECT_FALSE (inkBounds (image.getClippedImage (bar->timeCell)).isEmpty());
     EXPECT_FALSE (inkBounds (image.getClippedImage (bar->barBeatCell)).isEmpty());
+    const auto besidePlay = bar->playButton.getBounds().getCentre().withY (bar->playButton.getY() - 1);
+    EXPECT_EQ (image.getPixelAt (besidePlay.x, besidePlay.y).getAlpha(), 0);
+
+    // After the assistant played, an orange ring glows around the play button, not around stop.
+    agentglow::touch ("transport:play", nullptr);
+    const auto glowing = render (*bar);
+    const auto ring = glowing.getPixelAt (besidePlay.x, besidePlay.y);
+    EXPECT_GT (ring.getAlpha(), 0);
+    EXPECT_GT (ring.getRed(), ring.getBlue());
+    const auto besideStop = bar->stopButton.getBounds().getCentre().withY (bar->stopButton.getY() - 1);
+    EXPECT_EQ (glowing.getPixelAt (besideStop.x, besideStop.y).getAlpha(), 0);
+    agentglow::Registry::global().forgetScope (nullptr);
+}
+
+TEST_F (AppTransportBar, TheWellIsARecessedLcdFace)
+{
+    juce::Image image (juce::Image::ARGB, 60, 30, true);
+    {
+        juce::Graphics g (image);
+        transportbar::drawWell (g, { 0, 0, 60, 30 });
+    }
+
+    EXPECT_EQ (image.getPixelAt (30, 15), PelPalette::lcd);
+    // The top shadow darkens the face just under the edge; the border is near black.
+    EXPECT_LT (image.getPixelAt (30, 1).getBrightness(), PelPalette::lcd.getBrightness());
+    EXPECT_LT (image.getPixelAt (0, 15).getAlpha(), 255);
+    EXPECT_LT (image.getPixelAt (1, 15).getBrightness(), PelPalette::lcd.getBrightness());
 }
