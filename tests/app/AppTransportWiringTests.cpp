@@ -412,3 +412,26 @@ TEST_F (AppTransportWiring, TheBarsButtonsRunTheTransportCommands)
     if (! played)
         GTEST_SKIP() << "no playback context here";
 }
+
+TEST_F (AppTransportWiring, TheWindowsHoldShowsTheRecordingRefusals)
+{
+    // The window's hold: a take in progress (stood in for here) refuses the loop and the
+    // return to start, and the refusal shows in the status line at once.
+    ASSERT_TRUE (bar().hold.report != nullptr);
+    bar().hold.isRecording = [] (te::Edit&) { return true; };
+    transport().setPosition (te::TimePosition::fromSeconds (1.0));
+
+    bar().loopButton.triggerClick();
+    qtest::pumpFor (5);
+    EXPECT_FALSE (transport().looping.get());
+    EXPECT_FALSE (bar().loopButton.getToggleState());
+    EXPECT_EQ (w->statusText, wiringU8 ("recording \xe2\x80\x94 stop to change the loop (a change would end the take)"));
+
+    bar().returnButton.triggerClick();
+    qtest::pumpFor (5);
+    EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 1.0);
+    EXPECT_EQ (w->statusText, wiringU8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
+
+    // The window's own predicate asks the edit's transport.
+    EXPECT_FALSE (w->takeHoldForViews().holds (edit(), true));
+}
