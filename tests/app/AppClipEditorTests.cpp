@@ -22,7 +22,7 @@ namespace appclipeditor_detail
                                  at != down);
     }
 
-    struct Sent { juce::String key; juce::var value; bool same; };
+    struct Sent { juce::String key; juce::var value; bool same; juce::uint32 atMs; };
 
     juce::Image clipRender (juce::Component& c)
     {
@@ -48,7 +48,7 @@ protected:
         panel->setSize (width, height);
         panel->onEdit = [this] (const juce::String& key, const juce::var& value, bool same)
         {
-            sent.push_back ({ key, value, same });
+            sent.push_back ({ key, value, same, juce::Time::getMillisecondCounter() });
             return answer;
         };
         return panel;
@@ -148,12 +148,22 @@ TEST_F (AppClipEditor, AQuickGainDragSendsAtMostEvery40MsAndTheFinalValue)
     for (int i = 1; i <= 10; ++i)
         cell.mouseDrag (clipMouseAt (cell, { 20.0f, 20.0f - 6.0f * (float) i }, down));
 
-    // All ten steps came within a few milliseconds: the first went out, the rest wait.
+    // The first step went out; every further value of the drag came at least 40 ms later.
     ASSERT_GE (sent.size(), 1u);
-    EXPECT_LE (sent.size(), 2u);
     EXPECT_NEAR ((double) sent[0].value, 0.5, 1.0e-9);
+    EXPECT_FALSE (sent[0].same);
+
+    for (size_t i = 1; i < sent.size(); ++i)
+    {
+        EXPECT_GE (sent[i].atMs - sent[i - 1].atMs, AudioClipView::ValueCell::sendIntervalMs) << i;
+        EXPECT_TRUE (sent[i].same);
+    }
+
+    // The release sends the final value when the last step was held back.
+    const auto beforeRelease = sent.size();
     cell.mouseUp (clipMouseAt (cell, { 20.0f, -40.0f }, down));
     EXPECT_NEAR ((double) sent.back().value, 5.0, 1.0e-9);
+    EXPECT_LE (sent.size(), beforeRelease + 1);
     EXPECT_TRUE (sent.back().same);
 
     // A release without movement sends nothing.

@@ -478,14 +478,18 @@ TEST_F (AppTransportBar, AWheelBurstCommitsOnceAfterItsLastStep)
     up.deltaY = 0.05f;
     const juce::Point<float> at (5.0f, 5.0f);
 
-    for (int i = 0; i < 3; ++i)
-        cell.mouseWheelMove (mouseAt (cell, at, at), up);
+    double lastStep = 0;
 
-    const auto lastStep = juce::Time::getMillisecondCounterHiRes();
+    for (int i = 0; i < 3; ++i)
+    {
+        lastStep = juce::Time::getMillisecondCounterHiRes();
+        cell.mouseWheelMove (mouseAt (cell, at, at), up);
+    }
+
     EXPECT_EQ (live, juce::Array<double> ({ 121.0, 122.0, 123.0 }));
     EXPECT_TRUE (cell.busy());
     ASSERT_TRUE (qtest::pumpUntil ([&commits] { return ! commits.isEmpty(); }, 5000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - lastStep, TempoCell::wheelCommitMs - 5.0);
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - lastStep, (double) TempoCell::wheelCommitMs);
     EXPECT_EQ (commits, juce::Array<double> ({ 123.0 }));
     EXPECT_FALSE (cell.busy());
 
