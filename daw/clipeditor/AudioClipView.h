@@ -84,8 +84,8 @@ public:
         std::function<void()> onClick;
     };
 
-    /** The picture of what the clip plays (Part of the panel, painted from peaks read off the
-        message thread). */
+    /** The panel's left side: the picture of what the clip plays, painted from peaks read
+        off the message thread. */
     class WavePane;
 
     /** Applies one edit through `onEdit` (true while unset), then re-reads the clip soon. */
