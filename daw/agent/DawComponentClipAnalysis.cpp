@@ -244,6 +244,7 @@ void DawComponent::takeKeyMatch (const juce::var& reply, const MatchKeyJob& job)
     }
 
     setStatus (message);
+    showKeyMatchInClipEditor (message, job.clipId);
 }
 
 void DawComponent::takeNoteTuning (const juce::var& reply, const PitchCorrectJob& job)

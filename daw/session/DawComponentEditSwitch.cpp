@@ -4,6 +4,7 @@
 // over to the new one. The operations the switch shares with the window's teardown live
 // here too.
 #include "daw/window/DawComponent.h"
+#include "daw/transport/TransportBar.h"
 #include "daw/commands/checks/CommandChecks.h"
 
 #include "daw/agent/ReferenceCard.h"
@@ -339,6 +340,14 @@ void DawComponent::releaseEditTenants()
         armRackMacroMap (-1, -1);
 
     endMidiLearn ({});
+
+    // The clip panel and the transport bar read the edit; rebuildTransport makes the bar anew.
+    closeAudioClipEditor();
+
+    if (transportBar != nullptr)
+        removeChildComponent (transportBar.get());
+
+    transportBar.reset();
 
     // The arrangement and its header rows read the edit; buildArrangeView makes them anew.
     if (arrangeView != nullptr)

@@ -12,6 +12,7 @@
 #include "daw/export/ExportBorrow.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
+#include "daw/session/DawTakeHold.h"
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawLauncherCapture.h"
 #include "daw/snapshot/AgentPictures.h"
@@ -83,6 +84,8 @@ class ChannelStrip;
 class DeviceChainView;
 class ReferenceCard;
 class TransportBar;
+class AudioClipView;
+namespace tracktion::engine { class AudioClipBase; class Clip; }
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
 namespace tracktion::engine { class MidiClip; }
@@ -1075,11 +1078,61 @@ public:
     void makeReferenceCard();
     void makeBrowser();
     void makeMixerArea();
-    /** Makes the transport bar anew. */
+    /** Makes the transport bar anew on the edit and installs its callbacks
+        (daw/transport/DawComponentTransport.cpp). */
     void rebuildTransport();
     /** Hands every overridden automation target of every chain back to its lane. */
     void reenableOverriddenAutomation();
     void editPickerChanged();
+
+    //==============================================================================
+    // The transport bar's wiring (daw/transport/DawComponentTransport.cpp)
+    /** The recording guard handed to the views: refusals go to the status line at once. */
+    dawsession::TakeHold takeHoldForViews();
+    /** The key cell's text and tooltip: the project key, or the measured song key. */
+    void refreshKeyCell();
+    /** A live tempo step of a drag or wheel gesture: the first opens the undo step "set tempo";
+        while playing the tempo is applied at most every 120 ms. */
+    void transportTempoLive (double bpm);
+    /** The end of a tempo gesture, or a typed tempo (run as tempo.set at the playhead). */
+    void transportTempoCommit (double bpm);
+    /** A key menu item 1 … 24: sets the project key, or transposes a measured song. */
+    void transportKeyPick (int item);
+    /** The metronome button's menu (count-in, sound, rhythm, record-only) and its choice. */
+    juce::PopupMenu metronomeMenu();
+    void takeMetronomeChoice (int result);
+    /** The automation-arm toggle: arms every track when none is armed, else disarms all. */
+    void automationArmClicked();
+    /** The arm toggle's record-mode menu and its choice (stored in the preferences). */
+    juce::PopupMenu recordModeMenu();
+    void takeRecordModeChoice (int result);
+    /** Clamps, saves and applies the live preferences record. */
+    void applyAndSavePrefs();
+
+    //==============================================================================
+    // The audio clip editor panel (daw/clipeditor/DawComponentClipEditor.cpp)
+    /** Opens the panel on the clip in place of the mixer band (a counted reference keeps the
+        clip); closing deletes the panel, drops the reference and lays the window out. */
+    void openAudioClipEditor (tracktion::engine::AudioClipBase& clip);
+    void closeAudioClipEditor();
+    /** One edit of the panel as its clip command; false when the clip has no address or the
+        command refused. */
+    bool clipEditorEdit (const juce::String& key, const juce::var& value, bool sameGesture);
+    /** The colour the panel paints the clip in. */
+    juce::Colour clipEditorColour();
+    /** Runs the key match of the open clip, or says "no clip open" in the panel. */
+    void matchClipKey();
+    /** A key-match result also shows in the panel while it shows that clip. */
+    void showKeyMatchInClipEditor (const juce::String& text, juce::int64 clipId);
+
+    std::unique_ptr<AudioClipView> audioClipEditor;
+    juce::ReferenceCountedObjectPtr<tracktion::engine::Clip> audioClipEditorClip;
+
+    /** A live tempo gesture holds its undo step open; the tempo in force at tempoDragAtS is
+        the one it changes; the last live application's millisecond stamp. */
+    bool tempoDragOpen = false;
+    double tempoDragAtS = 0.0;
+    juce::uint32 tempoDragStampMs = 0;
 
     //==============================================================================
     // Project lists (daw/session/DawComponentLibrary.cpp)

@@ -5,12 +5,13 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
+#include "daw/clipeditor/AudioClipView.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/TextScale.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/transport/TransportBar.h"
 
 #include <algorithm>
 
@@ -47,8 +48,8 @@ namespace dawcomponent_layout_detail
 
 bool DawComponent::bottomEditorOpen() const
 {
-    // The editor panels arrive with their views; the zoomed device already opens here.
-    return dockOverlay != nullptr;
+    // The zoomed device and the audio clip panel open here; the other editors arrive with their views.
+    return dockOverlay != nullptr || audioClipEditor != nullptr;
 }
 
 bool DawComponent::mixerStripsShown() const
@@ -87,8 +88,13 @@ void DawComponent::resized()
 
         if (transportBar != nullptr)
         {
+            // The bar centres its buttons on the window's middle, then gives back what it leaves unused.
             const int gap = std::min (rest, 16);
+            transportBar->centreX = W / 2 - x;
             transportBar->setBounds (x, 3, std::max (0, rest - gap), inner);
+
+            if (transportBar->usedRight < transportBar->getWidth())
+                transportBar->setSize (std::max (0, transportBar->usedRight), inner);
         }
     }
 
@@ -272,7 +278,11 @@ void DawComponent::resized()
 
     if (editorOpen)
     {
-        dockOverlay->setBounds (bottomArea);
+        if (audioClipEditor != nullptr)
+            audioClipEditor->setBounds (bottomArea);
+        else
+            dockOverlay->setBounds (bottomArea);
+
         bottomArea = {};
         return;
     }

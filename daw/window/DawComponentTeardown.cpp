@@ -11,7 +11,8 @@
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawUIBehaviour.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/clipeditor/AudioClipView.h"
+#include "daw/transport/TransportBar.h"
 #include "daw/window/EditWatcher.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -121,6 +122,8 @@ DawComponent::~DawComponent()
     // The views read the edit: they go before it.
     trackHeads.reset();
     deviceView.reset();
+    audioClipEditor.reset();
+    audioClipEditorClip = nullptr;
     transportBar.reset();
     browser.reset();
 

@@ -17,7 +17,7 @@
 #include "daw/session/DawTrackRouting.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/transport/TransportBar.h"
 #include "daw/session/DawLauncherWatch.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -74,7 +74,7 @@ void DawComponent::timerCallback()
     tickStatusFreshness();                             // 22
     mirrorEngineerKeyAndCards();                       // 23
 
-    // 24. refreshKeyCell();
+    refreshKeyCell();                                  // 24
 
     // The header rows show their automation choosers while the arrangement edits automation.
     if (trackHeads != nullptr && arrangeView != nullptr && trackHeads->automationMode != arrangeView->automationEdit)
@@ -373,7 +373,13 @@ void DawComponent::tickTempoFollow()
 
     const auto bpm = edit->tempoSequence.getBpmAt (edit->getTransport().getPosition());
 
-    // (The transport bar's tempo cell takes bpm here, when it moved by 0.005 or more.)
+    // The tempo cell shows the tempo at the playhead, unless the user is changing it.
+    if (transportBar != nullptr)
+        if (auto& cell = transportBar->tempoCell; ! cell.busy() && std::abs (cell.bpm - bpm) >= 0.005)
+        {
+            cell.bpm = bpm;
+            cell.repaint();
+        }
 
     if (std::abs (bpm - lastTempo) <= 1.0e-9)
     {

@@ -5,7 +5,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/transport/TransportBar.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiOutputDevice.h"
 #include "engine/playback/TransportControl.h"
@@ -126,10 +126,12 @@ void DawComponent::tickAutomationLamp()
         return;
 
     // Lit while some hand move holds a target away from its automation.
-    if (const bool lit = anyTargetOverridden(); lit != automationLampLit)
+    if (const bool lit = anyTargetOverridden(); lit != automationLampLit || lit != transportBar->autoLamp.lit)
     {
         automationLampLit = lit;
-        transportBar->repaint();
+        transportBar->autoLamp.lit = lit;
+        transportBar->autoLamp.refreshHint();
+        transportBar->autoLamp.repaint();
     }
 }
 

@@ -11,7 +11,7 @@
 #include "daw/look/PelPalette.h"
 #include "daw/look/PopupMenus.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/transport/TransportBar.h"
 
 #include "engine/devices/DeviceManager.h"
 
@@ -119,55 +119,17 @@ void DawComponent::makeTopBarControls()
     projectPicker.onChange = [this] { pickerChanged(); };
     addAndMakeVisible (projectPicker);
 
-    // The arm switch arms writing on every track; its menu picks the writing mode.
-    automationArmToggle.onClick = [this]
-    {
-        invokeChecked (dawcmd::idForKey ("automation.record"), dawcomponentwidgets_detail::oneArg ("armed", automationArmToggle.getToggleState()));
-    };
+    // The arm switch arms or disarms every track; its menu picks the writing mode.
+    automationArmToggle.onClick = [this] { automationArmClicked(); };
     automationArmToggle.onMenu = [this]
     {
-        juce::PopupMenu menu;
-        const char* const modes[] = { "touch", "latch", "write", "off" };
-
-        for (int i = 0; i < 4; ++i)
-            menu.addItem (i + 1, juce::String (modes[i]).substring (0, 1).toUpperCase() + juce::String (modes[i]).substring (1));
-
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&automationArmToggle),
-                            [weak = weakSelf] (int chosen)
-                            {
-                                const char* const picked[] = { "touch", "latch", "write", "off" };
-
-                                if (auto* w = weak.get(); w != nullptr && chosen >= 1 && chosen <= 4)
-                                    w->invokeChecked (dawcmd::idForKey ("automation.record"),
-                                                      dawcomponentwidgets_detail::oneArg ("mode", picked[chosen - 1]));
-                            });
+        recordModeMenu().showMenuAsync (menus::base().withTargetComponent (&automationArmToggle), [weak = weakSelf] (int chosen)
+        {
+            if (auto* w = weak.get())
+                w->takeRecordModeChoice (chosen);
+        });
     };
     addAndMakeVisible (automationArmToggle);
-}
-
-void DawComponent::rebuildTransport()
-{
-    if (transportBar != nullptr)
-        removeChildComponent (transportBar.get());
-
-    transportBar = std::make_unique<TransportBar>();
-    addAndMakeVisible (*transportBar);
-}
-
-void DawComponent::editPickerChanged()
-{
-    const int id = editPicker.getSelectedId();
-
-    if (id == 9999)
-    {
-        invokeChecked (dawcmd::idForKey ("edit.new"), {});
-        refreshEditPicker();
-    }
-    else if (id >= 1 && id <= editPickerIds.size())
-    {
-        invokeChecked (dawcmd::idForKey ("edit.open"), dawcomponentwidgets_detail::oneArg ("id", editPickerIds[id - 1]));
-        refreshEditPicker();
-    }
 }
 
 void DawComponent::bindDeviceHosts()

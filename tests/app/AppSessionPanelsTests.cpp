@@ -4,7 +4,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
-#include "daw/timeline/TransportBar.h"
+#include "daw/transport/TransportBar.h"
 #include "daw/window/DawComponent.h"
 #include "daw/window/EditWatcher.h"
 #include "engine/devices/DeviceManager.h"

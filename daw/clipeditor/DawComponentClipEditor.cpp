@@ -1,0 +1,137 @@
+// The window's side of the audio clip editor panel: opening and closing it in place of the
+// mixer band, its edits mapped to the clip commands, its colour, and the key match.
+#include "daw/window/DawComponent.h"
+
+#include "daw/clipeditor/AudioClipView.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/look/PelPalette.h"
+#include "daw/snapshot/ArrangeRows.h"
+#include "daw/timeline/ArrangeView.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/clips/LoopInfo.h"
+#include "engine/model/tempo/PitchSequence.h"
+#include "engine/model/tempo/PitchSetting.h"
+#include "engine/model/tempo/TempoSequence.h"
+
+namespace te = tracktion::engine;
+
+void DawComponent::openAudioClipEditor (te::AudioClipBase& clip)
+{
+    if (edit == nullptr)
+        return;
+
+    closeAudioClipEditor();
+    audioClipEditorClip = &clip;
+    audioClipEditor = std::make_unique<AudioClipView> (*edit, clip);
+    auto& panel = *audioClipEditor;
+
+    panel.onClose = [weak = weakSelf]
+    {
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (auto* w = weak.get(); w != nullptr && (w->audioClipEditor != nullptr || w->audioClipEditorClip != nullptr))
+                w->closeAudioClipEditor();
+        });
+    };
+    panel.laneColour = [this] { return clipEditorColour(); };
+    panel.onEdit = [this] (const juce::String& key, const juce::var& value, bool sameGesture) { return clipEditorEdit (key, value, sameGesture); };
+    panel.onMatchKey = [this] { matchClipKey(); };
+
+    addAndMakeVisible (panel);
+    updateView();
+}
+
+void DawComponent::closeAudioClipEditor()
+{
+    if (audioClipEditor == nullptr && audioClipEditorClip == nullptr)
+        return;
+
+    if (audioClipEditor != nullptr)
+        removeChildComponent (audioClipEditor.get());
+
+    audioClipEditor.reset();
+    audioClipEditorClip = nullptr;
+    updateView();
+}
+
+bool DawComponent::clipEditorEdit (const juce::String& key, const juce::var& value, bool sameGesture)
+{
+    juce::String trackName;
+    int index = -1;
+
+    if (audioClipEditorClip == nullptr || ! clipAddress (audioClipEditorClip.get(), trackName, index))
+        return false;
+
+    struct Mapping { const char* key; const char* command; const char* argument; };
+    static constexpr Mapping mappings[] {
+        { "pitch", "clip.pitch", "semitones" }, { "gain", "clip.gain", "gain_db" }, { "reverse", "clip.reverse", "reversed" },
+        { "warp", "clip.warp", "on" }, { "loop", "clip.loop", "on" }, { "auto_pitch", "clip.auto_pitch", "on" },
+    };
+
+    const Mapping* mapping = nullptr;
+
+    for (const auto& m : mappings)
+        if (key == m.key)
+            mapping = &m;
+
+    if (mapping == nullptr)
+        return false;
+
+    auto* args = new juce::DynamicObject();
+    juce::var holder (args);
+    args->setProperty ("track", trackName);
+    args->setProperty ("clip", index);
+
+    if (sameGesture)
+        args->setProperty ("same_gesture", true);
+
+    args->setProperty (mapping->argument, value);
+
+    // Following the key needs the clip's root: a file that knows none takes the song's key at
+    // the clip's start.
+    if (key == "auto_pitch" && (bool) value && edit != nullptr)
+        if (auto* audio = dynamic_cast<te::AudioClipBase*> (audioClipEditorClip.get()); audio != nullptr && audio->getLoopInfo().getRootNote() < 0)
+        {
+            const auto beat = edit->tempoSequence.toBeats (audio->getPosition().getStart());
+            args->setProperty ("root_note", ((edit->pitchSequence.getPitchAt (beat).getPitch() % 12) + 12) % 12);
+        }
+
+    return (bool) invokeChecked (dawcmd::idForKey (mapping->command), holder).getProperty ("ok", false);
+}
+
+juce::Colour DawComponent::clipEditorColour()
+{
+    auto* track = audioClipEditorClip != nullptr ? audioClipEditorClip->getTrack() : nullptr;
+
+    if (track == nullptr || arrangeView == nullptr || edit == nullptr)
+        return PelPalette::accent;
+
+    const auto own = track->getColour();
+    return own.isTransparent() ? PelPalette::trackColour (dawsession::trackColourOrdinal (*edit, *track)) : own;
+}
+
+void DawComponent::matchClipKey()
+{
+    juce::String trackName;
+    int index = -1;
+
+    if (audioClipEditorClip != nullptr && clipAddress (audioClipEditorClip.get(), trackName, index))
+    {
+        auto* args = new juce::DynamicObject();
+        args->setProperty ("track", trackName);
+        args->setProperty ("clip", index);
+        invokeCommand (dawcmd::idForKey ("clip.match_key"), juce::var (args));
+    }
+    else if (audioClipEditor != nullptr)
+    {
+        audioClipEditor->statusLabel.setText ("no clip open", juce::dontSendNotification);
+    }
+}
+
+void DawComponent::showKeyMatchInClipEditor (const juce::String& text, juce::int64 clipId)
+{
+    if (audioClipEditor != nullptr && (juce::int64) audioClipEditor->clip.itemID.getRawID() == clipId)
+        audioClipEditor->statusLabel.setText (text, juce::dontSendNotification);
+}

@@ -1,0 +1,333 @@
+// The window's side of the transport bar and the top strip's pickers: the callbacks that a new
+// bar gets, the live tempo gesture as one undo step, the key, signature and metronome choices,
+// the Edit picker and the automation-arm toggle with its record-mode menu.
+#include "daw/window/DawComponent.h"
+
+#include "daw/app/Prefs.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/ClickPlugin.h"
+#include "daw/look/PopupMenus.h"
+#include "daw/session/DawOpenReports.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/timeline/ArrangeView.h"
+#include "daw/transport/TransportBar.h"
+#include "daw/transport/TransportPainters.h"
+#include "daw/window/KeyCell.h"
+
+#include "engine/model/Edit.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/playback/TransportControl.h"
+
+namespace dawtransport_detail
+{
+    juce::var args (std::initializer_list<std::pair<const char*, juce::var>> pairs)
+    {
+        auto* o = new juce::DynamicObject();
+
+        for (const auto& [key, value] : pairs)
+            o->setProperty (key, value);
+
+        return juce::var (o);
+    }
+
+    const juce::StringArray& soundIds()
+    {
+        static const juce::StringArray ids { "classic", "click", "wood" };
+        return ids;
+    }
+
+    const juce::StringArray& rhythmIds()
+    {
+        static const juce::StringArray ids { "auto", "bar", "1/2", "1/2T", "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T" };
+        return ids;
+    }
+
+    bool replyOk (const juce::var& reply)
+    {
+        return reply.isObject() && (bool) reply.getProperty ("ok", false);
+    }
+}
+
+dawsession::TakeHold DawComponent::takeHoldForViews()
+{
+    dawsession::TakeHold hold;
+    hold.isRecording = [] (tracktion::engine::Edit& e) { return e.getTransport().isRecording(); };
+    hold.report = [weak = weakSelf] (const juce::String& text)
+    {
+        if (auto* w = weak.get())
+            w->sayStatus (text);
+    };
+    return hold;
+}
+
+void DawComponent::rebuildTransport()
+{
+    using namespace dawtransport_detail;
+
+    if (transportBar != nullptr)
+        removeChildComponent (transportBar.get());
+
+    transportBar.reset();
+    // A gesture of the old bar can no longer commit: what it applied stays in its own step.
+    tempoDragOpen = false;
+
+    if (edit == nullptr)
+        return;
+
+    transportBar = std::make_unique<TransportBar> (*edit);
+    auto& bar = *transportBar;
+
+    bar.hold = takeHoldForViews();
+    bar.onRecord = [this] { invokeChecked (dawcmd::idForKey ("transport.record"), {}); };
+    bar.onPlayPause = [this] { invokeCommand (dawcmd::idForKey ("transport.play_pause"), {}); };
+    bar.onStop = [this] { invokeCommand (dawcmd::idForKey ("transport.stop"), {}); };
+    bar.onLeaveLauncher = [this] { exitSessionPlayback(); };
+    bar.onReturnedToStart = [this]
+    {
+        if (arrangeView != nullptr)
+        {
+            arrangeView->revealPlayheadPending = true;
+            arrangeView->followSuspended = false;
+        }
+    };
+    bar.gridOrigin = [this] { return laneLayout.gridOriginS; };
+    bar.onTempoLive = [this] (double bpm) { transportTempoLive (bpm); };
+    bar.onTempoCommit = [this] (double bpm) { transportTempoCommit (bpm); };
+    bar.onKeyPick = [this] (int item) { transportKeyPick (item); };
+    bar.onMetronome = [this] { invokeCommand (dawcmd::idForKey ("metronome.set"), {}); };
+    bar.onMetronomeMenu = [this] (juce::Rectangle<int> screenBounds)
+    {
+        if (edit == nullptr)
+            return;
+
+        metronomeMenu().showMenuAsync (menus::under (screenBounds), [weak = weakSelf] (int result)
+        {
+            if (auto* w = weak.get())
+                w->takeMetronomeChoice (result);
+        });
+    };
+    bar.onSignaturePick = [this] (int numerator, int denominator)
+    {
+        auto a = args ({ { "numerator", numerator }, { "denominator", denominator } });
+
+        if (edit != nullptr)
+            a.getDynamicObject()->setProperty ("in_force_at_s", std::max (edit->getTransport().getPosition().inSeconds(), 0.0));
+
+        invokeCommand (dawcmd::idForKey ("tempo.set_time_sig"), a);
+    };
+    bar.onReenableAutomation = [this]
+    {
+        clearAllOverrides();
+        sayStatus ("automation re-enabled");
+    };
+
+    refreshKeyCell();
+    addAndMakeVisible (bar);
+    resized();
+}
+
+void DawComponent::refreshKeyCell()
+{
+    if (transportBar == nullptr)
+        return;
+
+    const auto cell = dawui::keyCellFor (projectKeyText(), readoutKeyText);
+    auto& key = transportBar->keyCell;
+    key.setTooltip (cell.tooltip);
+
+    if (key.text != cell.text)
+    {
+        key.text = cell.text;
+        key.repaint();
+    }
+}
+
+//==============================================================================
+void DawComponent::transportTempoLive (double bpm)
+{
+    if (edit == nullptr)
+        return;
+
+    if (! tempoDragOpen)
+    {
+        dawsession::openUserEditStep (edit->getUndoManager(), "set tempo");
+        tempoDragOpen = true;
+        tempoDragAtS = edit->getTransport().getPosition().inSeconds();
+    }
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (! edit->getTransport().isPlaying() || now - tempoDragStampMs >= 120)
+    {
+        tempoDragStampMs = now;
+        applyGlobalTempo (bpm, tempoDragAtS);
+    }
+}
+
+void DawComponent::transportTempoCommit (double bpm)
+{
+    if (tempoDragOpen && edit != nullptr)
+    {
+        tempoDragOpen = false;
+        applyGlobalTempo (bpm, tempoDragAtS);
+        return;
+    }
+
+    auto a = dawtransport_detail::args ({ { "bpm", bpm } });
+
+    if (edit != nullptr)
+        a.getDynamicObject()->setProperty ("in_force_at_s", std::max (edit->getTransport().getPosition().inSeconds(), 0.0));
+
+    invokeCommand (dawcmd::idForKey ("tempo.set"), a);
+}
+
+void DawComponent::transportKeyPick (int item)
+{
+    if (item < 1 || item > 24)
+        return;
+
+    const bool major = item <= 12;
+    int t = (item - 1) % 12;
+
+    if (readoutKeyText.isEmpty())
+    {
+        // The status says the key only when the command took it; a refusal shows its own error.
+        const auto tonic = juce::String (transportbar::kTonics[t]);
+        const auto reply = invokeChecked (dawcmd::idForKey ("key.set"),
+                                          dawtransport_detail::args ({ { "tonic", tonic }, { "scale", major ? "major" : "minor" } }));
+
+        if (dawtransport_detail::replyOk (reply))
+            sayStatus ("project key: " + tonic + (major ? " major" : " minor"));
+
+        refreshKeyCell();
+        return;
+    }
+
+    if (runThread.isThreadRunning())
+    {
+        sayStatus (juce::String::fromUTF8 ("the engineer is mid-pass \xe2\x80\x94 try the key change when it finishes"));
+        return;
+    }
+
+    // The song keeps its own mode and moves to the chosen key's relative in that mode.
+    const auto song = readoutKeyText.trim().toLowerCase();
+
+    if (! major && song.endsWith ("maj"))
+        t = (t + 3) % 12;
+    else if (major && song.endsWith ("min"))
+        t = (t + 9) % 12;
+
+    invokeChecked (dawcmd::idForKey ("agent.transpose"), dawtransport_detail::args ({ { "tonic", juce::String (transportbar::kTonics[t]) } }));
+}
+
+juce::PopupMenu DawComponent::metronomeMenu()
+{
+    using namespace dawtransport_detail;
+    juce::PopupMenu menu;
+
+    if (edit == nullptr)
+        return menu;
+
+    auto* click = dawsession::ensureMetronome (*edit);
+    const auto mode = edit->getCountInMode();
+    const int countIn = mode == tracktion::engine::Edit::CountIn::oneBar ? 1 : mode == tracktion::engine::Edit::CountIn::twoBar ? 2 : 0;
+    const auto rhythm = click != nullptr ? click->getRhythm() : juce::String ("auto");
+    const auto sound = click != nullptr ? click->getSound() : juce::String ("classic");
+
+    menu.addSectionHeader ("Count-In");
+    const char* const counts[] { "None", "1 Bar", "2 Bars" };
+
+    for (int i = 0; i < 3; ++i)
+        menu.addItem (100 + i, counts[i], true, countIn == i);
+
+    menu.addSectionHeader ("Sound");
+    const char* const sounds[] { "Classic", "Click", "Wood" };
+
+    for (int i = 0; i < 3; ++i)
+        menu.addItem (200 + i, sounds[i], true, sound == soundIds()[i]);
+
+    menu.addSectionHeader ("Rhythm");
+
+    for (int i = 0; i < rhythmIds().size(); ++i)
+        menu.addItem (300 + i, i == 0 ? juce::String ("Auto") : i == 1 ? juce::String ("1 Bar") : rhythmIds()[i], true, rhythm == rhythmIds()[i]);
+
+    menu.addSeparator();
+    menu.addItem (400, "Enable Only While Recording", true, edit->clickTrackRecordingOnly.get());
+    return menu;
+}
+
+void DawComponent::takeMetronomeChoice (int result)
+{
+    using namespace dawtransport_detail;
+
+    if (result <= 0)
+        return;
+
+    if (result == 400)
+        invokeCommand (dawcmd::idForKey ("metronome.set_record_only"), {});
+    else if (result >= 100 && result < 200)
+        invokeCommand (dawcmd::idForKey ("record.count_in"), args ({ { "bars", result - 100 } }));
+    else if (result >= 200 && result < 300 && result - 200 < soundIds().size())
+        invokeCommand (dawcmd::idForKey ("metronome.set_sound"), args ({ { "sound", soundIds()[result - 200] } }));
+    else if (result >= 300 && result - 300 < rhythmIds().size())
+        invokeCommand (dawcmd::idForKey ("metronome.set_rhythm"), args ({ { "rhythm", rhythmIds()[result - 300] } }));
+}
+
+//==============================================================================
+void DawComponent::editPickerChanged()
+{
+    const int id = editPicker.getSelectedId();
+
+    if (id == 9999)
+    {
+        // A refused new edit shows its own reason; only a made one is opened.
+        const auto reply = invokeChecked (dawcmd::idForKey ("edit.new"), {});
+
+        if (dawtransport_detail::replyOk (reply))
+            invokeChecked (dawcmd::idForKey ("edit.open"), dawtransport_detail::args ({ { "id", reply.getProperty ("id", {}) } }));
+    }
+    else if (id >= 1 && id <= editPickerIds.size())
+    {
+        invokeChecked (dawcmd::idForKey ("edit.open"), dawtransport_detail::args ({ { "id", editPickerIds[id - 1] } }));
+    }
+
+    refreshEditPicker();
+}
+
+void DawComponent::automationArmClicked()
+{
+    const bool arm = edit == nullptr || ! automationArmed();
+    invokeCommand (dawcmd::idForKey ("automation.record"), dawtransport_detail::args ({ { "armed", arm } }));
+}
+
+juce::PopupMenu DawComponent::recordModeMenu()
+{
+    const auto& mode = dawprefs::live().automationRecordMode;
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Automation record");
+    menu.addItem (1, "Touch  (write while held, glide back)", true, mode == "touch");
+    menu.addItem (2, "Latch  (write from the first touch until stop)", true, mode == "latch");
+    menu.addItem (3, "Write  (lay the fader from play start)", true, mode == "write");
+    return menu;
+}
+
+void DawComponent::takeRecordModeChoice (int result)
+{
+    if (result <= 0)
+        return;
+
+    const juce::String mode = result == 1 ? "touch" : result == 3 ? "write" : "latch";
+    dawprefs::live().automationRecordMode = mode;
+    capturePrefsFromUi();
+    applyAndSavePrefs();
+
+    if (edit != nullptr && automationArmed())
+        invokeCommand (dawcmd::idForKey ("automation.record"), dawtransport_detail::args ({ { "armed", true }, { "mode", mode } }));
+}
+
+void DawComponent::applyAndSavePrefs()
+{
+    dawprefs::live() = dawprefs::clamped (dawprefs::live());
+    dawprefs::save (dawprefs::defaultPrefsFile(), dawprefs::live());
+    applyLivePrefs();
+}
