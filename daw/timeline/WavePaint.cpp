@@ -82,11 +82,19 @@ namespace detail
         r.columns = r.scale * visible.getWidth();
         r.rows = r.scale * visible.getHeight();
 
-        r.edge = &edgeBuffer();
-        r.step = &stepBuffer();
         const auto size = (size_t) r.columns * (size_t) (r.rows + 1);
-        r.edge->assign (size, 0.0f);
-        r.step->assign (size, 0.0f);
+        edgeBuffer().assign (size, 0.0f);
+        stepBuffer().assign (size, 0.0f);
+        r.edge = edgeBuffer().data();
+        r.step = stepBuffer().data();
+
+        const int S = r.scale;
+        r.columnOffset = (double) S * area.getX() - (double) S * visible.getX();
+        r.centre = (double) S * (area.getY() + area.getHeight() / 2);
+        r.reach = (double) verticalZoom * 0.46 * area.getHeight() * S;
+        r.yLow = (double) S * area.getY();
+        r.yHigh = (double) S * area.getBottom();
+        r.visibleTop = (double) S * visible.getY();
         return true;
     }
 
@@ -120,64 +128,14 @@ namespace detail
         return &level;
     }
 
-    void addBand (Raster& r, double from, double to, float mn, float mx)
-    {
-        const int S = r.scale;
-        const double offset = (double) S * r.area.getX() - (double) S * r.visible.getX();
-        const double a = juce::jmax ((from - r.startTime) / r.secondsPerPixel + offset, 0.0);
-        const double gEnd = juce::jmin ((to - r.startTime) / r.secondsPerPixel + offset, (double) r.columns);
-        if (gEnd <= a)
-            return;
-
-        const double centre = (double) S * (r.area.getY() + r.area.getHeight() / 2);
-        const double reach = (double) r.verticalZoom * 0.46 * r.area.getHeight() * S;
-        const auto yOf = [&] (float v)
-        {
-            return juce::jlimit ((double) S * r.area.getY(), (double) S * r.area.getBottom(), centre - v * reach);
-        };
-        const double yMax = yOf (mx), yMin = yOf (mn);
-        const double top = juce::jmax (juce::jmin (yMax, yMin) - (double) S * r.visible.getY(), 0.0);
-        // One output pixel more, so that a flat signal still shows as a line.
-        const double bottom = juce::jmin (juce::jmax (yMax, yMin) + S - (double) S * r.visible.getY(), (double) r.rows);
-        if (bottom <= top)
-            return;
-
-        const int stride = r.rows + 1;
-        auto& edge = *r.edge;
-        auto& step = *r.step;
-        const int r0 = (int) std::floor (top);
-        const int r1 = juce::jmin ((int) std::ceil (bottom), r.rows);
-        const int lastColumn = juce::jmin ((int) std::ceil (gEnd), r.columns) - 1;
-
-        for (int c = (int) std::floor (a); c <= lastColumn; ++c)
-        {
-            const double w = juce::jmin ((double) c + 1.0, gEnd) - juce::jmax ((double) c, a);
-            if (w <= 0.0)
-                continue;
-
-            const auto column = (size_t) c * (size_t) stride;
-            if (r1 - r0 < 2)
-            {
-                edge[column + (size_t) r0] += (float) (w * (bottom - top));
-            }
-            else
-            {
-                edge[column + (size_t) r0] += (float) (w * (r0 + 1 - top));
-                edge[column + (size_t) (r1 - 1)] += (float) (w * (bottom - (r1 - 1)));
-                step[column + (size_t) (r0 + 1)] += (float) w;
-                step[column + (size_t) (r1 - 1)] -= (float) w;
-            }
-        }
-    }
-
     void finish (juce::Graphics& g, const Raster& r)
     {
         juce::Image mask (juce::Image::SingleChannel, r.columns, r.rows, true);
         {
             juce::Image::BitmapData bits (mask, juce::Image::BitmapData::writeOnly);
             const int stride = r.rows + 1;
-            const auto& edge = *r.edge;
-            const auto& step = *r.step;
+            const float* edge = r.edge;
+            const float* step = r.step;
             for (int c = 0; c < r.columns; ++c)
             {
                 const auto column = (size_t) c * (size_t) stride;

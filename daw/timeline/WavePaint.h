@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -49,8 +50,10 @@ namespace detail
         int scale = 1, columns = 0, rows = 0;
         double startTime = 0, secondsPerPixel = 0;
         float verticalZoom = 1.0f;
-        std::vector<float>* edge = nullptr;
-        std::vector<float>* step = nullptr;
+        float* edge = nullptr;
+        float* step = nullptr;
+        // Per-call constants of addBand, in device pixels relative to the visible part.
+        double columnOffset = 0, centre = 0, reach = 0, yLow = 0, yHigh = 0, visibleTop = 0;
     };
 
     /** Steps 1 to 5 of a paint: false when nothing is to be drawn. */
@@ -65,7 +68,47 @@ namespace detail
     BinCache::Level* cacheLevel (BinCache&, int n, std::int64_t k0, std::int64_t k1);
 
     /** Adds one bin's band (from..to seconds, min and max value) to the raster. */
-    void addBand (Raster&, double from, double to, float mn, float mx);
+    inline void addBand (Raster& r, double from, double to, float mn, float mx)
+    {
+        const double a = std::max ((from - r.startTime) / r.secondsPerPixel + r.columnOffset, 0.0);
+        const double g = std::min ((to - r.startTime) / r.secondsPerPixel + r.columnOffset, (double) r.columns);
+        if (g <= a)
+            return;
+
+        const double yMax = std::clamp (r.centre - mx * r.reach, r.yLow, r.yHigh);
+        const double yMin = std::clamp (r.centre - mn * r.reach, r.yLow, r.yHigh);
+        const double top = std::max (std::min (yMax, yMin) - r.visibleTop, 0.0);
+        // One output pixel more, so that a flat signal still shows as a line.
+        const double bottom = std::min (std::max (yMax, yMin) + r.scale - r.visibleTop, (double) r.rows);
+        if (bottom <= top)
+            return;
+
+        const int stride = r.rows + 1;
+        const int r0 = (int) std::floor (top);
+        const int r1 = std::min ((int) std::ceil (bottom), r.rows);
+        const int lastColumn = std::min ((int) std::ceil (g), r.columns) - 1;
+
+        for (int c = (int) std::floor (a); c <= lastColumn; ++c)
+        {
+            const double w = std::min ((double) c + 1.0, g) - std::max ((double) c, a);
+            if (w <= 0.0)
+                continue;
+
+            float* edge = r.edge + (size_t) c * (size_t) stride;
+            if (r1 - r0 < 2)
+            {
+                edge[r0] += (float) (w * (bottom - top));
+            }
+            else
+            {
+                float* step = r.step + (size_t) c * (size_t) stride;
+                edge[r0] += (float) (w * (r0 + 1 - top));
+                edge[r1 - 1] += (float) (w * (bottom - (r1 - 1)));
+                step[r0 + 1] += (float) w;
+                step[r1 - 1] -= (float) w;
+            }
+        }
+    }
 
     /** Builds the alpha image from the raster and draws it with the current brush. */
     void finish (juce::Graphics&, const Raster&);
