@@ -74,7 +74,6 @@ namespace track_heads_paint
             layout.pinnedCount = pinned;
             column = std::make_unique<TrackHeadColumn> (std::move (specs), layout);
             column->setSize (width, layout.lanesBottom + layout.masterHeight + 30);
-            column->setMasterRow (nullptr, nullptr, nullptr);
             return *column;
         }
 
