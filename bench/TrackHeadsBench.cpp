@@ -146,4 +146,51 @@ namespace track_heads_bench
         layout.clampScroll();
         rig->column->relayout();
     }, "the lay-out pass"));
+    //==============================================================================
+    // One paint of the column (with its children) into an image 260 x 1000 px, meters moving.
+    void setUpPaint (bool folded)
+    {
+        setUp();
+        auto& layout = rig->layout;
+        layout.lanesBottom = 880;
+        layout.masterHeight = 72;
+
+        if (folded)
+            for (size_t i = 0; i + returns < layout.heights.size(); ++i)
+                layout.heights[i] = 24;
+
+        rig->column->setSize (260, 1000);
+        rig->column->relayout();
+    }
+
+    int paintFrame = 0;
+
+    void paintOnce()
+    {
+        auto& column = *rig->column;
+        ++paintFrame;
+
+        for (int i = 0; i < column.rows.size(); ++i)
+        {
+            auto& row = *column.rows[i];
+            row.peakL = row.rmsL = -40.0f + (float) ((i * 7 + paintFrame * 3) % 40);
+            row.peakR = row.rmsR = row.peakL - 3.0f;
+            row.heldPeak = row.peakL + 2.0f;
+        }
+
+        juce::Image image (juce::Image::ARGB, 260, 1000, false);
+        juce::Graphics g (image);
+        column.paintEntireComponent (g, true);
+    }
+
+    benchcmp::Comparison paintAgainstFrames (const char* name, bool folded)
+    {
+        auto c = againstFrames (name, [] { paintOnce(); }, "one paint of the column");
+        c.setUp = [folded] { setUpPaint (folded); };
+        c.budgetOnly = "the budget is the 60 Hz frame one paint of the column runs in (goal: well below 0.25 of it)";
+        return c;
+    }
+
+    const bool paintLanes = benchcmp::add (paintAgainstFrames ("track_heads_paint_400_rows_120px_lanes_vs_frame", false));
+    const bool paintFolded = benchcmp::add (paintAgainstFrames ("track_heads_paint_400_rows_folded_lanes_vs_frame", true));
 }

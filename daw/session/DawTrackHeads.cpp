@@ -126,6 +126,17 @@ void DawComponent::buildTrackHeads()
                 dawsession::renameTrack (*w, id, name, nullptr);
         });
     };
+    column.onSelect = [this] (const juce::String& id, juce::ModifierKeys) { selectNode (id); };
+    column.onCoedit = [this] (const juce::String& url) { queueCoedit (url, true); };
+    // The move rebuilds the column, so it runs after the column's gesture has ended.
+    column.onMoveRow = [this] (const juce::String& moved, const juce::String& below)
+    {
+        juce::MessageManager::callAsync ([weak = weakSelf, moved, below]
+        {
+            if (auto* w = weak.get())
+                w->reorderTrack (moved, below);
+        });
+    };
     column.isPlaying = [this] { return edit != nullptr && edit->getTransport().isPlaying(); };
     column.gridLabel = [this] { return arrangeView != nullptr ? arrangeView->gridLabel() : juce::String(); };
     column.isSnapOn = [this] { return arrangeView != nullptr && arrangeView->snapOn; };

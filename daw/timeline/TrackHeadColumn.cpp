@@ -247,31 +247,7 @@ void TrackHeadColumn::buildRow (int index)
         if (onChooseAutoTarget != nullptr)
             onChooseAutoTarget (id, row->autoTarget.getScreenBounds());
     };
-    row->onClick = [this, row, id]
-    {
-        const auto current = outputLabelOf != nullptr ? outputLabelOf (id) : juce::String ("Master");
-        const auto targets = routeTargetsOf != nullptr ? routeTargetsOf (id) : juce::StringArray();
-        juce::PopupMenu menu;
-        menu.addItem (1, "Master", true, current == "Master");
-
-        if (! targets.isEmpty())
-            menu.addSeparator();
-
-        for (int j = 0; j < targets.size(); ++j)
-            menu.addItem (100 + j, targets[j].toUpperCase(), true, targets[j] == current);
-
-        juce::Component::SafePointer<TrackHeadColumn> column (this);
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (row), [column, id, targets] (int result)
-        {
-            if (column == nullptr || column->onRoute == nullptr)
-                return;
-
-            if (result == 1)
-                column->onRoute (id, "master");
-            else if (result >= 100 && result - 100 < targets.size())
-                column->onRoute (id, targets[result - 100]);
-        });
-    };
+    row->onClick = [this, row, id] { showRouteMenu (*row, id); };
     row->pan.onValueChange = [this, row, spec, id]
     {
         if (auto* volume = hcd::volumeOf (spec))

@@ -26,6 +26,9 @@ class VolumeAndPanPlugin;
     edit's tracks and plug-ins on a 60 Hz timer and hands every action to the window through
     the callbacks the window installs. The window builds a new column whenever tracks,
     groups, folds or names change. Message thread only. */
+/** A value-cell tray: a dark gradient with an outline and a lit top edge. */
+void drawCellTray (juce::Graphics&, juce::Rectangle<int> area, float cornerSize);
+
 class TrackHeadColumn : public juce::Component,
                         public juce::TooltipClient,
                         private juce::Timer
@@ -170,6 +173,18 @@ public:
     /** Reports one edit as a co-edit: "/api/set_stem?stem=" + the escaped id + "&" + keyValue. */
     void pushEdit (const juce::String& id, const juce::String& keyValue);
 
+    /** The output route menu of a row: 1 "Master", then target j as 100 + j in upper case;
+        `targets` receives what the result numbers refer to. */
+    juce::PopupMenu routeMenu (const juce::String& id, juce::StringArray& targets) const;
+    /** Acts on a route menu result (onRoute; nothing for other results or when unset). */
+    void routeMenuResult (const juce::String& id, const juce::StringArray& targets, int result);
+    /** Opens the route menu under a row's route key. */
+    void showRouteMenu (Row& row, const juce::String& id);
+    /** The menu of a popup click below the rows: insert an audio, MIDI or return track. */
+    static juce::PopupMenu insertTrackMenu();
+    void insertTrackMenuResult (int result);
+    void showInsertTrackMenu();
+
     /** The level a row's level cell shows: the chain's played "gain.gain_db" lane value, else
         its stem level; without a chain the track volume plug-in's level (0 without one). */
     static double gainOf (const Spec&);
@@ -304,10 +319,24 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
+    /** The assistant's glow over the rows it touched. */
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    //==============================================================================
+    // Painting.
+    /** The colour a row is painted in (its track's, its group's, its spec's; faded while the
+        track is off). */
+    juce::Colour rowColour (int row) const;
+    /** Dark ink (0xFF141618) on colours where it reads at least as well as white, else white. */
+    static juce::Colour inkOn (juce::Colour);
+    /** The prompt of an empty column: add an audio or a MIDI track. */
+    void drawAddTrackPrompt (juce::Graphics&);
     /** The 60 Hz refresh (public so that tests can drive it tick by tick). */
     void timerCallback() override;
 
@@ -322,6 +351,12 @@ private:
     static void writePan (tracktion::engine::VolumeAndPanPlugin&, double value);
 
     void buildRow (int index);
+    void paintRow (juce::Graphics&, int index, const tracktion::engine::Track* group, int cardWidth);
+    void paintGroupRails (juce::Graphics&);
+    void paintMasterRow (juce::Graphics&);
+    void paintFooter (juce::Graphics&);
+    /** Writes the row colour into a row's widgets, each only when it differs. */
+    void tintRowWidgets (Row&, const Spec&, juce::Colour, bool selected);
     void refreshRowKeys (Row&, const Spec&);
     bool refreshRowValues (Row&, const Spec&);
     bool rowMeters (const Spec&, bool playing) const;

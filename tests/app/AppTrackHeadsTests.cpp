@@ -9,6 +9,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/TrackOutput.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/app/AppTrackHeadsPaintFixture.h"
 #include "tests/support/EditFixture.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"
@@ -34,43 +35,9 @@ namespace
         return column.getLocalArea (control.getParentComponent(), control.getBounds());
     }
 
-    class AppTrackHeads : public qtest::EditTest
+    class AppTrackHeads : public track_heads_paint::HeadColumnTest
     {
     protected:
-        void SetUp() override
-        {
-            EditTest::SetUp();
-            dawsession::registerNativeNodes (*engine);
-
-            while (! te::getAudioTracks (*edit).isEmpty())
-                edit->deleteTrack (te::getAudioTracks (*edit).getFirst());
-
-            layout.lanesTop = 0;
-            layout.lanesBottom = 1000;
-        }
-
-        void TearDown() override
-        {
-            column.reset();
-            EditTest::TearDown();
-        }
-
-        /** A track with a device chain, and its row. */
-        TrackHeadColumn::Spec addTrack (const juce::String& name, bool group = false, int depth = 0)
-        {
-            te::MonitorChainPlugin* chain = nullptr;
-            auto* track = dawsession::addBlankAudioTrack (*edit, name, &chain);
-            TrackHeadColumn::Spec spec;
-            spec.track = track;
-            spec.chain = chain;
-            spec.id = name;
-            spec.name = group ? name.fromFirstOccurrenceOf ("bus:", false, false) : name.fromFirstOccurrenceOf (":", false, false);
-            spec.name = spec.name.isEmpty() ? name : spec.name;
-            spec.isGroup = group;
-            spec.depth = depth;
-            return spec;
-        }
-
         static TrackHeadColumn::Spec plain (const juce::String& id, bool group = false, int depth = 0)
         {
             TrackHeadColumn::Spec spec;
@@ -81,20 +48,6 @@ namespace
             spec.depth = depth;
             return spec;
         }
-
-        /** A column of the specs over lanes of the given heights (the last `pinned` pinned). */
-        TrackHeadColumn& make (juce::Array<TrackHeadColumn::Spec> specs, std::vector<int> heights, int width = 200, int pinned = 0)
-        {
-            column.reset();
-            layout.heights = std::move (heights);
-            layout.pinnedCount = pinned;
-            column = std::make_unique<TrackHeadColumn> (std::move (specs), layout);
-            column->setSize (width, layout.lanesBottom + layout.masterHeight + 30);
-            return *column;
-        }
-
-        LaneLayout layout;
-        std::unique_ptr<TrackHeadColumn> column;
     };
 }
 

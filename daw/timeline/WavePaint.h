@@ -1,0 +1,159 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+/** The waveform of an audio source drawn as a filled min/max envelope, shared by the clip
+    boxes of the arrangement, the live takes, the launcher's channel pictures and the file
+    browser's preview strip. Coverage is computed analytically per device pixel (up to 3x)
+    and drawn as an alpha mask with the caller's current colour or gradient. Message thread
+    only: the raster buffers are shared between calls and the caches are unguarded. */
+namespace wavepaint
+{
+/** Default length of a finest bin: 256 samples at 44.1 kHz. */
+constexpr double defaultBinSeconds = 256.0 / 44100.0;
+
+/** Levels of min/max bins per zoom level, owned by whoever draws one source. It empties
+    itself when the thumbnail it was filled from changes (more samples read, other length). */
+struct BinCache
+{
+    struct Level
+    {
+        std::vector<float> mins, maxs;
+        std::vector<std::uint8_t> done;
+    };
+
+    std::map<int, Level> levels;        // at most three are kept
+    std::int64_t signature = 0;
+    int binsComputed = 0;               // statistics: bins computed into the cache
+};
+
+/** Draws thumb's envelope between startTime and endTime (seconds of its source) over
+    area, averaging the channels. binSeconds > 0 is the thumbnail's own time per stored
+    point (queries are aligned to whole points); 0 or less takes defaultBinSeconds. */
+void drawMonoEnvelope (juce::Graphics& g, const juce::AudioThumbnailBase& thumb,
+                       juce::Rectangle<int> area, double startTime, double endTime,
+                       float verticalZoom, BinCache* cache, double binSeconds);
+
+namespace detail
+{
+    /** The raster of one call: per device column, (rows + 1) coverage fractions and running
+        deltas, reused by every call. */
+    struct Raster
+    {
+        juce::Rectangle<int> area, visible;
+        int scale = 1, columns = 0, rows = 0;
+        double startTime = 0, secondsPerPixel = 0;
+        float verticalZoom = 1.0f;
+        float* edge = nullptr;
+        float* step = nullptr;
+        // Per-call constants of addBand, in device pixels relative to the visible part.
+        double columnOffset = 0, centre = 0, reach = 0, yLow = 0, yHigh = 0, visibleTop = 0;
+    };
+
+    /** Steps 1 to 5 of a paint: false when nothing is to be drawn. */
+    bool begin (juce::Graphics&, Raster&, juce::Rectangle<int> area, double startTime,
+                double endTime, float verticalZoom, double binSeconds);
+
+    /** The zoom level for the raster's pixel size; with a cache bins are 8 times finer. */
+    int levelFor (const Raster&, double binSeconds, bool cached);
+
+    /** The cache level for level n covering bins below k1, or null to work without it
+        (makes room by dropping the level farthest from n). */
+    BinCache::Level* cacheLevel (BinCache&, int n, std::int64_t k0, std::int64_t k1);
+
+    /** Adds one bin's band (from..to seconds, min and max value) to the raster. */
+    inline void addBand (Raster& r, double from, double to, float mn, float mx)
+    {
+        const double a = std::max ((from - r.startTime) / r.secondsPerPixel + r.columnOffset, 0.0);
+        const double g = std::min ((to - r.startTime) / r.secondsPerPixel + r.columnOffset, (double) r.columns);
+        if (g <= a)
+            return;
+
+        const double yMax = std::clamp (r.centre - mx * r.reach, r.yLow, r.yHigh);
+        const double yMin = std::clamp (r.centre - mn * r.reach, r.yLow, r.yHigh);
+        const double top = std::max (std::min (yMax, yMin) - r.visibleTop, 0.0);
+        // One output pixel more, so that a flat signal still shows as a line.
+        const double bottom = std::min (std::max (yMax, yMin) + r.scale - r.visibleTop, (double) r.rows);
+        if (bottom <= top)
+            return;
+
+        const int stride = r.rows + 1;
+        const int r0 = (int) std::floor (top);
+        const int r1 = std::min ((int) std::ceil (bottom), r.rows);
+        const int lastColumn = std::min ((int) std::ceil (g), r.columns) - 1;
+
+        for (int c = (int) std::floor (a); c <= lastColumn; ++c)
+        {
+            const double w = std::min ((double) c + 1.0, g) - std::max ((double) c, a);
+            if (w <= 0.0)
+                continue;
+
+            float* edge = r.edge + (size_t) c * (size_t) stride;
+            if (r1 - r0 < 2)
+            {
+                edge[r0] += (float) (w * (bottom - top));
+            }
+            else
+            {
+                float* step = r.step + (size_t) c * (size_t) stride;
+                edge[r0] += (float) (w * (r0 + 1 - top));
+                edge[r1 - 1] += (float) (w * (bottom - (r1 - 1)));
+                step[r0 + 1] += (float) w;
+                step[r1 - 1] -= (float) w;
+            }
+        }
+    }
+
+    /** Builds the alpha image from the raster and draws it with the current brush. */
+    void finish (juce::Graphics&, const Raster&);
+}
+
+/** The worker: minMax (double from, double to, float& min, float& max) gives one bin's band. */
+template <typename BandFunction>
+void drawEnvelope (juce::Graphics& g, juce::Rectangle<int> area, double startTime, double endTime,
+                   float verticalZoom, double binSeconds, BinCache* cache, BandFunction&& minMax)
+{
+    detail::Raster r;
+    if (! detail::begin (g, r, area, startTime, endTime, verticalZoom, binSeconds))
+        return;
+
+    const int n = detail::levelFor (r, binSeconds, cache != nullptr);
+    const double b = binSeconds * std::ldexp (1.0, n);
+
+    const auto k0 = juce::jmax ((std::int64_t) std::floor ((startTime + r.scale * (r.visible.getX() - area.getX()) * r.secondsPerPixel) / b),
+                                (std::int64_t) 0);
+    const auto k1 = (std::int64_t) std::ceil ((startTime + r.scale * (r.visible.getRight() - area.getX()) * r.secondsPerPixel) / b);
+
+    BinCache::Level* level = cache != nullptr ? detail::cacheLevel (*cache, n, k0, k1) : nullptr;
+
+    for (auto k = k0; k < k1; ++k)
+    {
+        float mn = 0.0f, mx = 0.0f;
+        if (level != nullptr && level->done[(size_t) k] != 0)
+        {
+            mn = level->mins[(size_t) k];
+            mx = level->maxs[(size_t) k];
+        }
+        else
+        {
+            minMax ((double) k * b, (double) (k + 1) * b, mn, mx);
+            if (level != nullptr)
+            {
+                level->mins[(size_t) k] = mn;
+                level->maxs[(size_t) k] = mx;
+                level->done[(size_t) k] = 1;
+                ++cache->binsComputed;
+            }
+        }
+        detail::addBand (r, (double) k * b, (double) (k + 1) * b, mn, mx);
+    }
+
+    detail::finish (g, r);
+}
+} // namespace wavepaint
