@@ -108,6 +108,11 @@ juce::Colour DawComponent::clipEditorColour()
     if (track == nullptr || arrangeView == nullptr || edit == nullptr)
         return PelPalette::accent;
 
+    const int lane = arrangeView->laneTracks.indexOf (dynamic_cast<te::AudioTrack*> (track));
+
+    if (lane >= 0)
+        return arrangeView->laneColourRaw (lane);
+
     const auto own = track->getColour();
     return own.isTransparent() ? PelPalette::trackColour (dawsession::trackColourOrdinal (*edit, *track)) : own;
 }
