@@ -251,7 +251,7 @@ TEST_F (AppEngineerPanelFeed, EveryKindRegistersItsZones)
     ASSERT_NE (zoneOf (m, -1), nullptr);
     EXPECT_EQ (zoneOf (m, -1)->area, juce::Rectangle<int> (0, blockTop (m), feed().laidOutWidth, 20))
         << "a move's zone is its whole first row";
-    EXPECT_EQ (feed().laidOutWidth, 418);
+    EXPECT_EQ (feed().laidOutWidth, feed().findParentComponentOfClass<juce::Viewport>()->getMaximumVisibleWidth());
 }
 
 TEST_F (AppEngineerPanelFeed, RevealFoldAndMissingPictures)
