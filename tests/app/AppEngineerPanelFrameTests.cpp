@@ -4,6 +4,7 @@
 // built program with its start screen.
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/agent/panel/FeedClock.h"
+#include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/window/DawComponent.h"
@@ -416,6 +417,54 @@ TEST_F (AppEngineerPanelFrame, TheTimerStopsWhenNothingAnimates)
     panel.timerCallback();
     EXPECT_FALSE (panel.soundPlaying);
     EXPECT_FALSE (panel.animationRunning());
+}
+
+TEST_F (AppEngineerPanelFrame, GlassPaneAndThePalette)
+{
+    // The composer's pane: a faint rim and a lit top edge, no body.
+    struct Case { juce::Rectangle<float> r; bool drawn; };
+    for (const auto& c : { Case { { 0, 0, 60, 30 }, true }, Case { { 0, 0, 0, 30 }, false }, Case { { 0, 0, 60, 0 }, false } })
+    {
+        juce::Image image (juce::Image::ARGB, 60, 30, true);
+        {
+            juce::Graphics g (image);
+            hw::glassPane (g, c.r, 3.0f);
+        }
+        int touched = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 60; ++x)
+                touched += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+
+        EXPECT_EQ (touched > 0, c.drawn) << c.r.toString();
+        EXPECT_EQ (image.getPixelAt (30, 15).getAlpha(), 0) << "no body";
+
+        if (c.drawn)
+        {
+            const auto top = image.getPixelAt (30, 0);
+            EXPECT_GT (top.getAlpha(), 10) << "the lit top edge";
+            EXPECT_LT (top.getAlpha(), 60);
+            EXPECT_GT (image.getPixelAt (0, 15).getAlpha(), 0) << "the rim";
+            EXPECT_LT (image.getPixelAt (0, 15).getAlpha(), top.getAlpha());
+        }
+    }
+
+    // A theme change: the chosen mode reads in the display text, the other faint.
+    const auto keptLcd = PelPalette::lcdText;
+    PelPalette::lcdText = juce::Colours::red;
+    panel.applyColours();
+    EXPECT_EQ (panel.agentButton.findColour (juce::TextButton::textColourOffId), juce::Colours::red);
+    EXPECT_EQ (panel.askButton.findColour (juce::TextButton::textColourOffId), PelPalette::textFaint);
+    EXPECT_EQ (panel.modelButton.findColour (juce::TextButton::textColourOffId), juce::Colours::red);
+
+    std::vector<bool> modes;
+    panel.onModeChanged = [&modes] (bool agent) { modes.push_back (agent); };
+    panel.askButton.onClick();
+    EXPECT_FALSE (panel.agentMode);
+    EXPECT_EQ (panel.askButton.findColour (juce::TextButton::textColourOffId), juce::Colours::red);
+    panel.askButton.onClick();
+    EXPECT_EQ (modes, (std::vector<bool> { false, false })) << "each click tells the window, changed or not";
+    PelPalette::lcdText = keptLcd;
+    panel.applyColours();
 }
 
 // ---- the built program
