@@ -12,6 +12,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
 #include "tests/support/X11.h"
 
 #include "engine/model/EditTracks.h"
@@ -465,6 +466,63 @@ TEST_F (AppEngineerPanelFrame, GlassPaneAndThePalette)
     EXPECT_EQ (modes, (std::vector<bool> { false, false })) << "each click tells the window, changed or not";
     PelPalette::lcdText = keptLcd;
     panel.applyColours();
+}
+
+// ---- in the session window
+
+namespace engineer_frame_tests
+{
+    class AppEngineerPanelFrameWindow : public qtest::TempHomeTest
+    {
+    protected:
+        void SetUp() override
+        {
+            TempHomeTest::SetUp();
+            noBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
+            noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+            w = std::make_unique<DawComponent> (folderInHome ("Song"));
+            w->stopSessionTimer();
+            qtest::pumpFor (30);
+        }
+
+        void TearDown() override
+        {
+            w.reset();
+            TempHomeTest::TearDown();
+        }
+
+        std::unique_ptr<qtest::ScopedEnv> noBrain, noAutoBrain;
+        std::unique_ptr<DawComponent> w;
+    };
+}
+
+TEST_F (AppEngineerPanelFrameWindow, TheWindowSetsWhatItCanAnswerAndTheRestStaysHidden)
+{
+    ASSERT_NE (w->engineerPanel, nullptr);
+    auto& panel = *w->engineerPanel;
+    ASSERT_TRUE (panel.isIdle != nullptr);
+    EXPECT_TRUE (panel.isIdle()) << "no turn runs and the errand thread is idle";
+    ASSERT_TRUE (panel.chatsFolder != nullptr);
+    EXPECT_EQ (panel.chatsFolder(), w->getBrainFolder().getChildFile ("chats"));
+    EXPECT_TRUE (panel.onCancelRun != nullptr);
+    EXPECT_TRUE (panel.onSkip == nullptr) << "skip does nothing";
+
+    // What has no window side yet hides: Voice, Reference and the rail.
+    w->setSize (1480, 880);
+    panel.setSize (360, 800);
+    EXPECT_FALSE (panel.voiceButton.isVisible());
+    EXPECT_FALSE (panel.referenceButton.isVisible());
+    EXPECT_TRUE (panel.railBounds.isEmpty());
+    EXPECT_FALSE (panel.feedArea.isEmpty());
+    EXPECT_EQ (panel.composerArea.getBottom(), 796);
+
+    // A theme change reaches the panel's colours.
+    const auto kept = PelPalette::text;
+    PelPalette::text = juce::Colours::yellow;
+    w->refreshTheme();
+    EXPECT_EQ (panel.editor.findColour (juce::TextEditor::textColourId), juce::Colours::yellow);
+    PelPalette::text = kept;
+    w->refreshTheme();
 }
 
 // ---- the built program
