@@ -56,11 +56,11 @@ void DawComponent::mirrorEngineerBusyAndContext()
     auto& panel = *engineerPanel;
 
     // 1. The composer's busy state.
-    if (turnBusy != panel.busy)
+    if (turnBusy != panel.working)
     {
-        panel.busy = turnBusy;
+        panel.working = turnBusy;
         panel.refreshSendButton();
-        panel.workingChanged();
+        panel.startAnimation();
         panel.repaint();
     }
 

@@ -66,6 +66,17 @@ void glassCard (juce::Graphics& g, juce::Rectangle<float> r, float radius, float
     topLine (g, r, radius, 0.8f);
 }
 
+void glassPane (juce::Graphics& g, juce::Rectangle<float> r, float radius)
+{
+    if (isEmpty (r))
+        return;
+
+    g.setColour (juce::Colours::white.withAlpha (0.06f));
+    outlineInset (g, r, radius);
+    g.setColour (juce::Colours::white.withAlpha (0.11f));
+    topLine (g, r, radius, 0.8f);
+}
+
 void glassLip (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, float radius, float lipHeight, float alpha)
 {
     if (isEmpty (r) || lipHeight <= 0.0f)

@@ -13,6 +13,10 @@ namespace hw
         Nothing for an empty rectangle. */
     void glassCard (juce::Graphics&, juce::Rectangle<float> r, float radius, float lift);
 
+    /** A pane of glass without a body: a faint rim and a lit top edge. Nothing for an empty
+        rectangle. */
+    void glassPane (juce::Graphics&, juce::Rectangle<float> r, float radius);
+
     /** A strip of `colour` (brightness at most 0.72) across the top of a card, `lipHeight`
         high, top corners rounded. Nothing for an empty rectangle or lip. */
     void glassLip (juce::Graphics&, juce::Rectangle<float> r, juce::Colour colour, float radius, float lipHeight,

@@ -224,6 +224,9 @@ void DawComponent::refreshTheme()
 
     // The engineer panel, the browser and the reference card paint from the palette;
     // the two pickers keep colours of their own.
+    if (engineerPanel != nullptr)
+        engineerPanel->applyColours();
+
     for (auto* picker : { &editPicker, &projectPicker })
     {
         picker->setColour (juce::ComboBox::backgroundColourId, PelPalette::lcd);

@@ -1,4 +1,5 @@
 #include "DawComponent.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
 
 void DawComponent::toFeed (std::function<void (EngineerPanel&)> call)
 {
@@ -21,6 +22,11 @@ void DawComponent::feedStatusLine (const juce::String& text, bool endsTurn)
 void DawComponent::makeEngineerPanel()
 {
     engineerPanel = std::make_unique<EngineerPanel>();
+
+    // What the panel asks of the window (the others stay unset until their window side comes).
+    engineerPanel->isIdle = [this] { return ! agentTurnBusy() && ! runThread.isThreadRunning(); };
+    engineerPanel->chatsFolder = [this] { return projectDir.getChildFile ("chats"); };
+    engineerPanel->onCancelRun = [this] { invokeCommand (dawcmd::idForKey ("agent.cancel"), {}); };
 
     // The lines said before the panel existed come first, in order.
     for (auto& call : std::exchange (pendingFeedCalls, {}))

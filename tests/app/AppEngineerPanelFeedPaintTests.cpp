@@ -251,7 +251,7 @@ TEST_F (AppEngineerPanelFeed, EveryKindRegistersItsZones)
     ASSERT_NE (zoneOf (m, -1), nullptr);
     EXPECT_EQ (zoneOf (m, -1)->area, juce::Rectangle<int> (0, blockTop (m), feed().laidOutWidth, 20))
         << "a move's zone is its whole first row";
-    EXPECT_EQ (feed().laidOutWidth, 418);
+    EXPECT_EQ (feed().laidOutWidth, feed().findParentComponentOfClass<juce::Viewport>()->getMaximumVisibleWidth());
 }
 
 TEST_F (AppEngineerPanelFeed, RevealFoldAndMissingPictures)
@@ -304,6 +304,47 @@ TEST_F (AppEngineerPanelFeed, RetryAloneHasNoDotAndLiveLabelIsOrange)
     const auto label = FeedView::liveText (panel.runText, 0, -1.0, false).label;
     const int w = feeddraw::textWidth (juce::Font (11.0f, juce::Font::bold).withExtraKerningFactor (0.07f), label) + 2;
     EXPECT_GT (countNear (image, { 2, blockTop (live) + 2, w, 22 }, juce::Colour (0xffe8913a), 12), 10);
+}
+
+TEST_F (AppEngineerPanelFeed, AWidthChangeLaysOutAndPaintsAsAFreshLayout)
+{
+    const auto text = paintText ("The **vocal** sat `1.5 dB` under the guitars, so the presence band opened.\n\n"
+                                 "- a list item that wraps over the narrow width\n```\ncode line that is long enough to wrap\n```");
+    feedtext::Layout moved, fresh;
+    moved.build (text, 380, 16);
+
+    const auto paintOf = [] (const feedtext::Layout& layout)
+    {
+        juce::Image image (juce::Image::ARGB, 400, juce::jmax (1, layout.height + 4), true);
+        juce::Graphics g (image);
+        layout.paint (g, { 0.0f, 0.0f }, PelPalette::text, -1.0, 55.0, 260.0);
+        return image;
+    };
+    paintOf (moved); // its glyphs are placed for 380 px
+
+    moved.build (text, 190, 16);
+    fresh.build (text, 190, 16);
+    ASSERT_EQ (moved.words.size(), fresh.words.size());
+    for (size_t i = 0; i < moved.words.size(); ++i)
+    {
+        EXPECT_EQ (moved.words[i].text, fresh.words[i].text) << i;
+        EXPECT_EQ (moved.words[i].x, fresh.words[i].x) << i;
+        EXPECT_EQ (moved.words[i].y, fresh.words[i].y) << i;
+        EXPECT_EQ (moved.words[i].w, fresh.words[i].w) << i;
+    }
+    EXPECT_EQ (moved.height, fresh.height);
+
+    const auto a = paintOf (moved), b = paintOf (fresh);
+    int differing = 0, inked = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+            inked += a.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        }
+    EXPECT_EQ (differing, 0) << "the glyphs follow the new width";
+    EXPECT_GT (inked, 200);
+    EXPECT_EQ (countNear (a, { 190, 0, 210, a.getHeight() }, PelPalette::text, 60), 0) << "nothing past the narrow width";
 }
 
 TEST_F (AppEngineerPanelFeed, PainterTexts)

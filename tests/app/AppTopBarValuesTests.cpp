@@ -233,7 +233,7 @@ TEST_F (AppTopBarValues, TheContextNamesTheFocusedTrackOrTheBusAlone)
     {
         w->focusedNode = c.focus;
         w->mirrorEngineerBusyAndContext();
-        EXPECT_EQ (w->engineerPanel->contextName, c.name) << c.focus;
+        EXPECT_EQ (w->engineerPanel->contextTrack, c.name) << c.focus;
         EXPECT_EQ (w->engineerPanel->selectionMirror.node, c.mirrorNode) << c.focus;
         EXPECT_FALSE (w->engineerPanel->selectionMirror.has);
     }
@@ -275,12 +275,13 @@ TEST_F (AppTopBarValues, TheMirrorTakesTheKnownTracksAndTheBusyState)
     ASSERT_EQ (w->engineerPanel->getTracks().size(), 2);
     EXPECT_EQ (w->engineerPanel->getTracks()[1].name, "Bass");
 
-    w->engineerPanel->busy = true;
+    w->engineerPanel->working = true;
+    w->engineerPanel->refreshSendButton();
+    ASSERT_EQ (w->engineerPanel->sendButton.getTooltip(), "Stop the run (at the next pass boundary)");
     w->workingPhase = "listening";
-    const int refreshes = w->engineerPanel->sendButtonRefreshes;
     w->mirrorEngineerBusyAndContext();
-    EXPECT_FALSE (w->engineerPanel->busy) << "no turn is busy";
-    EXPECT_EQ (w->engineerPanel->sendButtonRefreshes, refreshes + 1);
+    EXPECT_FALSE (w->engineerPanel->working) << "no turn is busy";
+    EXPECT_EQ (w->engineerPanel->sendButton.getTooltip(), "Send (Return)") << "the send button follows the working state";
     EXPECT_TRUE (w->engineerPanel->workingLine.isEmpty());
     EXPECT_TRUE (w->workingPhase.isEmpty());
 }

@@ -203,7 +203,7 @@ void EngineerPanel::FeedView::relayout()
     const bool atBottom = port == nullptr || port->getViewPositionY() + port->getViewHeight() >= getHeight() - 24;
 
     if (port != nullptr)
-        setSize (juce::jmax (laidOutWidth, 1), juce::jmax (height, port->getViewHeight()));
+        setSize (juce::jmax (laidOutWidth, 1), juce::jmax (height, port->getMaximumVisibleHeight()));
     else
         setSize (juce::jmax (laidOutWidth, 1), juce::jmax (height, 0));
 
@@ -383,7 +383,7 @@ void EngineerPanel::errorLine (const juce::String& message, bool offerRetry, con
         b.offerRetry = true;
         b.retryText = retryText;
         b.retryAsk = retryAsk;
-        b.retryInput = lastSentInput;
+        b.retryInput = lastInput;
         feed.add (std::move (b));
     }
 

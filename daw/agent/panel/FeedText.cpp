@@ -3,6 +3,7 @@
 #include "daw/look/PelPalette.h"
 
 #include <cmath>
+#include <optional>
 
 namespace feed_text_detail
 {
@@ -76,15 +77,54 @@ namespace feedtext
     juce::Font headFont()  { return juce::Font (14.0f, juce::Font::bold); }
     juce::Font codeFont()  { return juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain); }
 
+    namespace
+    {
+        enum class FontSlot { body, bold, head, code };
+
+        FontSlot slotOf (int paraKind, juce::uint8 style)
+        {
+            if (paraKind == 3 || (style & codeStyle) != 0)
+                return FontSlot::code;
+
+            if (paraKind == 2)
+                return FontSlot::head;
+
+            return (style & boldStyle) != 0 ? FontSlot::bold : FontSlot::body;
+        }
+    }
+
     juce::Font wordFont (int paraKind, juce::uint8 style)
     {
-        if (paraKind == 3 || (style & codeStyle) != 0)
-            return codeFont();
+        switch (slotOf (paraKind, style))
+        {
+            case FontSlot::code: return codeFont();
+            case FontSlot::head: return headFont();
+            case FontSlot::bold: return boldFont();
+            case FontSlot::body: break;
+        }
 
-        if (paraKind == 2)
-            return headFont();
+        return bodyFont();
+    }
 
-        return (style & boldStyle) != 0 ? boldFont() : bodyFont();
+    namespace
+    {
+        /** The four fonts of a layout, made once per build or paint: a new font finds its
+            typeface again on first use, which costs more than measuring a word. */
+        struct LayoutFonts
+        {
+            std::optional<juce::Font> made[4];
+
+            const juce::Font& of (int paraKind, juce::uint8 style)
+            {
+                const auto slot = slotOf (paraKind, style);
+                auto& font = made[(size_t) slot];
+
+                if (! font.has_value())
+                    font = wordFont (paraKind, style);
+
+                return *font;
+            }
+        };
     }
 
     std::vector<Run> parseInline (const juce::String& line)
@@ -92,15 +132,16 @@ namespace feedtext
         using namespace feed_text_detail;
         const auto chars = codePoints (line);
         std::vector<Run> runs;
-        juce::String current;
+        size_t runStart = 0;
         bool bold = false, code = false;
 
-        const auto close = [&]
+        // A run is the characters between two markers, taken as one piece.
+        const auto close = [&] (size_t end)
         {
-            if (current.isNotEmpty())
-                runs.push_back ({ current, (juce::uint8) ((bold ? boldStyle : 0) | (code ? codeStyle : 0)) });
-
-            current.clear();
+            if (end > runStart)
+                runs.push_back ({ juce::String (juce::CharPointer_UTF32 (chars.data() + runStart),
+                                                juce::CharPointer_UTF32 (chars.data() + end)),
+                                  (juce::uint8) ((bold ? boldStyle : 0) | (code ? codeStyle : 0)) });
         };
 
         for (size_t i = 0; i < chars.size(); ++i)
@@ -109,23 +150,23 @@ namespace feedtext
 
             if (c == '`' && (code || holdsBacktick (chars, i + 1)))
             {
-                close();
+                close (i);
                 code = ! code;
+                runStart = i + 1;
                 continue;
             }
 
             if (c == '*' && i + 1 < chars.size() && chars[i + 1] == '*' && (bold || holdsPair (chars, i + 2)))
             {
-                close();
+                close (i);
                 bold = ! bold;
                 ++i;
+                runStart = i + 1;
                 continue;
             }
-
-            current += c;
         }
 
-        close();
+        close (chars.size());
         return runs;
     }
 
@@ -158,11 +199,30 @@ namespace feedtext
         if (newWidth == width && newText == text)
             return;
 
+        // The same text at another width: its pieces keep their widths.
+        std::vector<float> known;
+
+        if (newText == text)
+            known.swap (pieceWidths);
+
+        pieceWidths.clear();
+        size_t nextKnown = 0;
+        const auto measure = [&] (const juce::Font& font, const juce::String& piece)
+        {
+            const float w = nextKnown < known.size() ? known[nextKnown] : widthOf (font, piece);
+            ++nextKnown;
+            pieceWidths.push_back (w);
+            return w;
+        };
+
         words.clear();
         paras.clear();
+        glyphs.clear();
+        glyphStart.clear();
         width = newWidth;
         text = newText;
 
+        LayoutFonts fonts;
         const float ind = (float) indent;
         const float maxX = newWidth < 65 ? 60.0f : (float) newWidth - 4.0f;
         float y = 0;
@@ -234,7 +294,7 @@ namespace feedtext
 
             if (para.kind == 3)
             {
-                const auto font = codeFont();
+                const auto& font = fonts.of (3, codeStyle);
                 auto rest = body;
                 float x = x0, lineTop = paraY;
                 int pieces = 0;
@@ -269,15 +329,15 @@ namespace feedtext
 
                 for (const auto& run : parseInline (body))
                 {
-                    const auto font = wordFont (para.kind, run.flags);
-                    const float blankWidth = widthOf (font, " ");
+                    const auto& font = fonts.of (para.kind, run.flags);
+                    const float blankWidth = measure (font, " ");
 
                     for (auto piece : juce::StringArray::fromTokens (run.text, " ", ""))
                     {
                         if (piece.isEmpty())
                             continue;
 
-                        float pw = widthOf (font, piece);
+                        float pw = measure (font, piece);
 
                         if (x + pw > maxX && placed)
                         {
@@ -336,6 +396,27 @@ namespace feedtext
                 g.fillRect (origin.x + para.x + 2, origin.y + para.y, juce::jmax (para.w - 2, 0.0f), para.h);
             }
 
+        if (glyphStart.size() != words.size() + 1)
+        {
+            // Each word sits centred on its line, as a centred-left text box would place it.
+            glyphs.clear();
+            glyphStart.clear();
+            LayoutFonts fonts;
+
+            for (const auto& word : words)
+            {
+                glyphStart.push_back (glyphs.getNumGlyphs());
+                const auto& font = fonts.of (paras[(size_t) word.para].kind, word.style);
+                glyphs.addLineOfText (font, word.text, word.x,
+                                      word.y + (word.lineHeight - font.getHeight()) * 0.5f + font.getAscent());
+            }
+
+            glyphStart.push_back (glyphs.getNumGlyphs());
+        }
+
+        const auto clip = g.getClipBounds().toFloat();
+        const auto shift = juce::AffineTransform::translation (origin);
+
         for (size_t j = 0; j < words.size(); ++j)
         {
             const float opacity = opacityOf (j);
@@ -344,6 +425,11 @@ namespace feedtext
                 break;
 
             const auto& word = words[j];
+            const float top = origin.y + word.y;
+
+            if (top > clip.getBottom() || top + word.lineHeight < clip.getY())
+                continue;
+
             const int kind = paras[(size_t) word.para].kind;
             auto c = colour;
 
@@ -353,9 +439,9 @@ namespace feedtext
                 c = PelPalette::text;
 
             g.setColour (c.withMultipliedAlpha (opacity));
-            g.setFont (wordFont (kind, word.style));
-            g.drawText (word.text, juce::Rectangle<float> (origin.x + word.x, origin.y + word.y, word.w, word.lineHeight),
-                        juce::Justification::centredLeft, true);
+
+            for (int k = glyphStart[j]; k < glyphStart[j + 1]; ++k)
+                glyphs.getGlyph (k).draw (g, shift);
         }
 
         for (const auto& para : paras)

@@ -52,9 +52,19 @@ namespace feedtext
 
         /** Draws the layout at origin. A negative elapsedMs draws all at once; otherwise
             word j fades in from msPerWord × j over fadeMs, and drawing stops at the first
-            word not yet visible. */
+            word not yet visible. Words outside the clip are not drawn. */
         void paint (juce::Graphics& g, juce::Point<float> origin, juce::Colour colour, double elapsedMs, double msPerWord,
                     double fadeMs) const;
+
+        /** The words' glyphs, placed once on the first paint after a build (so that a frame
+            of the animation only draws them); word j owns glyphs glyphStart[j] up to
+            glyphStart[j + 1]. */
+        mutable juce::GlyphArrangement glyphs;
+        mutable std::vector<int> glyphStart;
+        /** The widths of the text's blank-separated pieces, in the order the last build
+            measured them: a new width of the same text lays the pieces out again without
+            measuring them again. */
+        std::vector<float> pieceWidths;
     };
 
     /** The styled runs of one line; a span opens only when it is closed later in the line. */
