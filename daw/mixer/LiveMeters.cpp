@@ -91,6 +91,7 @@ void LiveMeters::prepare (double rate, int numChannels)
     binPowers.assign ((size_t) gatingBins, 0.0);
     midRing.assign ((size_t) sideRingSize, 0.0f);
     sideRing.assign ((size_t) sideRingSize, 0.0f);
+    prepareSpectrum();
     prepared = true;
 
     reset();
@@ -100,8 +101,16 @@ void LiveMeters::prepare (double rate, int numChannels)
     rmsL = rmsR = tpL = tpR = Snapshot::silentDb;
     balance = correlation = 0.0f;
     active = false;
+    spectrum.clear();
+    sideSpectrum.clear();
+    bands.clear();
+    sideComputed = false;
+    samplesSinceColumn = samplesSinceBandRow = 0;
 
     const juce::SpinLock::ScopedLockType sl (snapshotLock);
+    snapshot.spectrum.reserve ((size_t) kSpecBins);
+    snapshot.sideSpectrum.reserve ((size_t) kSpecBins);
+    snapshot.bands.reserve (8);
     snapshot.spectrum.clear();
     snapshot.sideSpectrum.clear();
     snapshot.bands.clear();
@@ -152,6 +161,11 @@ void LiveMeters::restart()
 {
     reset();
     lastFedMs = 0;
+    samplesSinceColumn = samplesSinceBandRow = 0;
+    spectrum.clear();
+    sideSpectrum.clear();
+    bands.clear();
+    sideComputed = false;
 }
 
 void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -172,12 +186,17 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
     {
         // Long silence freezes the readings instead of spending work on them.
         if (silentSamples >= (std::int64_t) shortLength + sideRingSize)
+        {
+            clockSeconds += numSamples / sampleRate;
             return;
+        }
 
         silentSamples += numSamples;
     }
 
     lastFedMs = nowMs();
+    samplesSinceColumn += numSamples;
+    samplesSinceBandRow += numSamples;
 
     const float* left = buffer.getReadPointer (0, startSample);
     const float* right = channels == 2 && sourceChannels >= 2 ? buffer.getReadPointer (1, startSample) : left;
@@ -189,6 +208,7 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
         measureSample (l, r);
     }
 
+    clockSeconds += numSamples / sampleRate;
     measured.fetch_add (numSamples, std::memory_order_relaxed);
     pending.store (true, std::memory_order_release);
 }
@@ -346,6 +366,16 @@ void LiveMeters::updateSnapshot()
 
     if (active)
     {
+        if (++updatesSinceSpectrum >= spectrumEvery || spectrum.empty())
+        {
+            updatesSinceSpectrum = 0;
+            computeSpectrum (spectrum, bands);
+            sideComputed = channels == 2;
+
+            if (sideComputed)
+                computeSide (sideSpectrum);
+        }
+
         displayPeak = peakDbOf (updatePeak);
         displayPeakL = peakDbOf (updatePeakL);
         displayPeakR = peakDbOf (updatePeakR);
@@ -353,6 +383,7 @@ void LiveMeters::updateSnapshot()
     }
     else
     {
+        decaySpectra();
         displayPeak += (Snapshot::silentDb - displayPeak) * 0.2f;
         displayPeakL += (Snapshot::silentDb - displayPeakL) * 0.2f;
         displayPeakR += (Snapshot::silentDb - displayPeakR) * 0.2f;
@@ -393,9 +424,18 @@ void LiveMeters::updateSnapshot()
     const auto shortTerm = (float) shortTermLufsDb();
     const auto integrated = (float) integratedLufsDb();
 
+    pushSpectrogramHistory();
     pending.store (false, std::memory_order_release);
 
     const juce::SpinLock::ScopedLockType sl (snapshotLock);
+    snapshot.spectrum.assign (spectrum.begin(), spectrum.end());
+
+    if (channels == 2 && sideComputed)
+        snapshot.sideSpectrum.assign (sideSpectrum.begin(), sideSpectrum.end());
+    else
+        snapshot.sideSpectrum.clear();
+
+    snapshot.bands.assign (bands.begin(), bands.end());
     snapshot.momentaryLufs = momentary;
     if (active)
     {
@@ -417,13 +457,6 @@ void LiveMeters::updateSnapshot()
     }
     snapshot.crestDb = crest;
     snapshot.overs = overs;
-}
-
-bool LiveMeters::readBandHistory (std::vector<float>& levels, std::vector<float>& times) const
-{
-    levels.clear();
-    times.clear();
-    return false;
 }
 
 void LiveMeters::readSnapshotInto (Snapshot& out) const
