@@ -191,7 +191,17 @@ private:
     std::vector<float> fftWork;
     std::vector<float> spectrum, sideSpectrum, bands, smoothScratch;
     bool sideComputed = false;
+    /** Each spectrum row's bins at the prepared rate: its range, or (narrower than two bins)
+        the bin its centre falls after and how far past it; empty above the Nyquist frequency. */
+    struct SpectrumRow
+    {
+        int kLo = 1, kHi = 1, bin = 1;
+        float frac = 0.0f;
+        bool interpolated = false, empty = false;
+    };
+    std::vector<SpectrumRow> rowTable;
     int spectrumEvery = 1, updatesSinceSpectrum = 0;
+    bool spectrumFresh = false;
     std::vector<float> reassignWindow, reassignDerivative, reassignMid, reassignX, reassignXd;
     std::vector<double> rowPower;
     std::vector<float> reassignedColumn;
@@ -212,7 +222,11 @@ private:
     void pushSpectrogramHistory();
     void decaySpectra() noexcept;
 
-    void measureSample (float left, float right) noexcept;
+    /** The K-weighting runs over chunks of a block into these, so that the per-sample step
+        gets the weighted samples with the plain ones. */
+    static constexpr int filterChunk = 1024;
+    std::vector<float> plain[2], weighted[2];
+    void measureSample (float left, float right, float weightedLeft, float weightedRight) noexcept;
     double windowLufs (const double (&sums)[2], int length) const noexcept;
     static float stepEstimate (float (&history)[4], float x) noexcept;
 };

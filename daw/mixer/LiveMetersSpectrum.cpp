@@ -55,6 +55,21 @@ void LiveMeters::bandBins (int band, double rate, int& kLo, int& kHi) noexcept
 void LiveMeters::prepareSpectrum()
 {
     fftWork.assign ((size_t) (2 * fftSize), 0.0f);
+    rowTable.assign ((size_t) kSpecBins, {});
+    const double w = sampleRate / fftSize;
+
+    for (int j = 0; j < kSpecBins; ++j)
+    {
+        auto& row = rowTable[(size_t) j];
+        const double lo = rowLowHz (j), hi = rowLowHz (j + 1);
+        row.empty = lo >= sampleRate * 0.5;
+        rowBins (j, sampleRate, row.kLo, row.kHi);
+        row.interpolated = row.kHi - row.kLo < 2;
+        const double c = juce::jlimit (1.0, (double) (fftSize / 2 - 1), std::sqrt (lo * hi) / w);
+        row.bin = (int) c;
+        row.frac = (float) (c - row.bin);
+    }
+
     smoothScratch.assign ((size_t) kSpecBins, 0.0f);
     spectrum.reserve ((size_t) kSpecBins);
     sideSpectrum.reserve ((size_t) kSpecBins);
@@ -105,7 +120,14 @@ void LiveMeters::fftRing (const std::vector<float>& ring)
     std::copy (ring.begin(), ring.begin() + head, fftWork.begin() + (sideRingSize - head));
     displayWindow.multiplyWithWindowingTable (fftWork.data(), (size_t) fftSize);
     std::fill (fftWork.begin() + fftSize, fftWork.end(), 0.0f);
-    fft.performFrequencyOnlyForwardTransform (fftWork.data());
+
+    // The magnitudes of bins 0..4096, the only ones read (the upper half mirrors them), in
+    // place: bin k's pair sits at 2k and 2k + 1, never below k.
+    fft.performRealOnlyForwardTransform (fftWork.data(), true);
+    float* d = fftWork.data();
+
+    for (int k = 0; k <= fftSize / 2; ++k)
+        d[k] = std::sqrt (d[2 * k] * d[2 * k] + d[2 * k + 1] * d[2 * k + 1]);
 }
 
 void LiveMeters::computeSpectrum (std::vector<float>& spectrumOut, std::vector<float>& bandsOut)
@@ -132,36 +154,34 @@ void LiveMeters::computeSpectrum (std::vector<float>& spectrumOut, std::vector<f
 void LiveMeters::fineFromFft (std::vector<float>& out)
 {
     out.resize ((size_t) kSpecBins);
-    const double w = sampleRate / fftSize;
-    const int top = fftSize / 2;
+    const float* magnitude = fftWork.data();
 
     for (int j = 0; j < kSpecBins; ++j)
     {
-        const double lo = rowLowHz (j), hi = rowLowHz (j + 1);
+        const auto& row = rowTable[(size_t) j];
 
-        if (lo >= sampleRate * 0.5)
+        if (row.empty)
         {
             out[(size_t) j] = spectrumFloorDb;
             continue;
         }
 
-        int kLo, kHi;
-        rowBins (j, sampleRate, kLo, kHi);
         double power = 0.0;
 
-        if (kHi - kLo < 2)
+        if (row.interpolated)
         {
             // A row narrower than about two bins reads between the bins around its centre.
-            const double c = juce::jlimit (1.0, (double) (top - 1), std::sqrt (lo * hi) / w);
-            const int i = (int) c;
-            const double f = c - i;
-            const double m = (1.0 - f) * fftWork[(size_t) i] + f * fftWork[(size_t) i + 1];
+            const double m = (1.0 - row.frac) * magnitude[row.bin] + row.frac * magnitude[row.bin + 1];
             power = m * m;
         }
         else
         {
-            for (int k = kLo; k <= kHi; ++k)
-                power = juce::jmax (power, (double) fftWork[(size_t) k] * fftWork[(size_t) k]);
+            float peak = 0.0f;
+
+            for (int k = row.kLo; k <= row.kHi; ++k)
+                peak = juce::jmax (peak, magnitude[k]);
+
+            power = (double) peak * peak;
         }
 
         out[(size_t) j] = clampedDb (power, magnitudeScale, spectrumFloorDb);
@@ -212,7 +232,7 @@ void LiveMeters::computeReassignedColumn()
 
     std::fill (rowPower.begin(), rowPower.end(), 0.0);
     const double binHz = sampleRate / fftSize;
-    const double logLow = std::log10 (20.0);
+    const float logLow = std::log10 (20.0f), rowsPerDecade = kSpecBins / 3.0f;
 
     for (int k = 1; k < fftSize / 2; ++k)
     {
@@ -228,7 +248,7 @@ void LiveMeters::computeReassignedColumn()
         if (f < 20.0 || f >= 20000.0)
             continue;
 
-        const int row = (int) ((std::log10 (f) - logLow) / 3.0 * kSpecBins);
+        const int row = (int) ((std::log10 ((float) f) - logLow) * rowsPerDecade);
 
         if (row <= kSpecBins - 1)
             rowPower[(size_t) row] += power;
@@ -248,7 +268,8 @@ void LiveMeters::pushSpectrogramHistory()
     if (! columnDue && ! rowDue)
         return;
 
-    if (columnDue)
+    // A meter that computes its spectra only now and then does the same with the column.
+    if (columnDue && (spectrumFresh || spectrumEvery == 1))
         computeReassignedColumn();
 
     const auto momentary = (float) momentaryLufsDb();
@@ -299,6 +320,8 @@ std::size_t LiveMeters::heldBytes() const noexcept
     {
         add (momentaryRing[ch]);
         add (shortRing[ch]);
+        add (plain[ch]);
+        add (weighted[ch]);
     }
 
     for (const auto* v : { &midRing, &sideRing, &fftWork, &spectrum, &sideSpectrum, &bands, &smoothScratch, &reassignWindow,
