@@ -9,8 +9,12 @@
 #include "daw/devices/ChainMeterFeed.h"
 #include "daw/devices/MonitorChain.h"
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace meter_drain_bench
@@ -177,4 +181,131 @@ namespace meter_drain_bench
     }
 
     const bool registered = benchcmp::add (comparison());
+}
+
+// Sweeps of the drain over 32, 64 and 128 stereo feeds without taps, each holding 20 ms of
+// audio, at 48 and 96 kHz, with the meters' whole update (loudness, levels, the mid and side
+// spectra, the bands and a reassigned column every third sweep): three sweeps against three
+// 20 ms periods. The figures say what one feed's measuring and one update cost apart, and the
+// bytes a meter holds.
+namespace meter_sweep_bench
+{
+    namespace te = tracktion::engine;
+
+    struct Sweep
+    {
+        std::vector<std::unique_ptr<te::ChainMeterFeed>> feeds;
+        juce::AudioBuffer<float> period;
+    };
+
+    std::map<std::string, std::unique_ptr<Sweep>>& sweeps()
+    {
+        static std::map<std::string, std::unique_ptr<Sweep>> all;
+        return all;
+    }
+
+    void print (const std::string& name, const char* key, double value)
+    {
+        std::printf ("%s.%s %.6g\n", name.c_str(), key, value);
+        std::fflush (stdout);
+    }
+
+    /** Per feed, in microseconds: `process` of 20 ms, then one whole update. */
+    std::pair<double, double> partsOf (double rate)
+    {
+        LiveMeters meter;
+        meter.prepare (rate, 2);
+        const int samples = (int) std::lround (0.02 * rate);
+        juce::AudioBuffer<float> audio (2, samples);
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < samples; ++i)
+                audio.setSample (c, i, d (rng));
+
+        constexpr int rounds = 150;
+        double processMs = 0.0, updateMs = 0.0;
+        for (int r = 0; r < rounds; ++r)
+        {
+            const double a = juce::Time::getMillisecondCounterHiRes();
+            meter.process (audio, 0, samples);
+            const double b = juce::Time::getMillisecondCounterHiRes();
+            meter.updateSnapshot();
+            const double c = juce::Time::getMillisecondCounterHiRes();
+            processMs += b - a;
+            updateMs += c - b;
+        }
+        return { 1000.0 * processMs / rounds, 1000.0 * updateMs / rounds };
+    }
+
+    benchcmp::Comparison comparison (int count, double rate)
+    {
+        const auto name = "meter_sweep_" + std::to_string (count) + "_stereo_" + std::to_string ((int) (rate / 1000)) + "k_vs_period";
+        benchcmp::Comparison c;
+        c.name = name;
+        c.setUp = [name, count, rate]
+        {
+            auto s = std::make_unique<Sweep>();
+            const int samples = (int) std::lround (0.02 * rate);
+            s->period.setSize (2, samples);
+            std::mt19937 rng (11);
+            std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < samples; ++i)
+                    s->period.setSample (ch, i, d (rng));
+
+            for (int i = 0; i < count; ++i)
+            {
+                auto feed = std::make_unique<te::ChainMeterFeed>();
+                feed->start (rate, 2, 512);
+                feed->drain->remove (feed.get());
+                s->feeds.push_back (std::move (feed));
+            }
+            sweeps()[name] = std::move (s);
+        };
+        // Three sweeps, one of which adds a reassigned column, against three periods.
+        c.quorvel = [name]
+        {
+            auto& s = *sweeps()[name];
+            for (int sweep = 0; sweep < 3; ++sweep)
+            {
+                for (auto& feed : s.feeds)
+                    feed->push (s.period, 1.0f, 1.0f);
+                for (auto& feed : s.feeds)
+                    feed->drainOnce();
+            }
+            for (auto& feed : s.feeds)
+                if (feed->getNumReady() != 0 || feed->meters.readSnapshot().spectrum.size() != (size_t) LiveMeters::kSpecBins)
+                    throw std::runtime_error ("a feed was not measured in full");
+        };
+        c.peer = [] {};
+        c.peerReportedMs = [] { return 3.0 * te::ChainMeterDrain::periodMs; };
+        c.budgetOnly = "against the 20 ms period of the drain";
+        c.repeats = 7;
+        c.figures = [name, count, rate] (double, double)
+        {
+            const auto [processUs, updateUs] = partsOf (rate);
+            print (name, "process_us_per_feed", processUs);
+            print (name, "update_us_per_feed", updateUs);
+            auto& s = *sweeps()[name];
+            const auto meterBytes = (double) s.feeds.front()->meters.heldBytes();
+            print (name, "meter_bytes", meterBytes);
+            if (count == 128 && rate == 48000.0)
+            {
+                // Each track's feed: its FIFO and main meters, and one spectrogram tap's meters.
+                const auto fifoBytes = (double) s.feeds.front()->fifoBuffer.getNumChannels()
+                                     * s.feeds.front()->fifoBuffer.getNumSamples() * sizeof (float);
+                print (name, "bytes_128_tracks_one_tap_each", 128.0 * (fifoBytes + 2.0 * meterBytes));
+            }
+        };
+        c.tearDown = [name] { sweeps().erase (name); };
+        return c;
+    }
+
+    const bool registered = [] {
+        for (const double rate : { 48000.0, 96000.0 })
+            for (const int count : { 32, 64, 128 })
+                benchcmp::add (comparison (count, rate));
+        return true;
+    }();
 }

@@ -1,9 +1,11 @@
 // A rebuild of the mixer constructs every strip, and a width change lays every strip out
 // again. On an edit of 400 tracks with their chains: the construction of 400 track strips
 // and the layout of all 400 after a width-mode change, each against one 60 Hz frame, and
-// one strip's layout in microseconds.
+// one strip's layout in microseconds; and the live refresh's tick of all 400 with 30 of them
+// showing, their meters live and their controls moving, against a frame.
 #include "bench/Compare.h"
 #include "daw/look/PelPalette.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
@@ -12,6 +14,8 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/TempHome.h"
 
+#include <cmath>
+#include <dlfcn.h>
 #include <cstdio>
 #include <stdexcept>
 
@@ -96,9 +100,90 @@ namespace mixer_strips_bench
             throw std::runtime_error ("the strips did not take the width");
     }
 
+    // The live refresh: 30 strips of the 400 showing in a window, their chains' meters
+    // measured and their pan and send moving every tick (run on a display).
+    constexpr int shownCount = 30, ticksTimed = 6;
+    juce::Component& window()
+    {
+        static juce::Component w;
+        return w;
+    }
+
+    float& sendLevel()
+    {
+        static float level = -20.0f;
+        return level;
+    }
+
+    int ignoreXError (void*, void*)  { return 0; }
+
+    void showStrips()
+    {
+        // A bare X server lacks atoms JUCE asks about when a window appears: as in the
+        // application and the tests, such errors do not end the run.
+        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+            if (auto* set = reinterpret_cast<int (*(*) (int (*) (void*, void*))) (void*, void*)> (::dlsym (x11, "XSetErrorHandler")))
+                set (&ignoreXError);
+
+        openEdit();
+        buildStrips();
+        auto& s = session();
+        auto& w = window();
+        w.setBounds (0, 0, shownCount * ChannelStrip::columnWidth (1, false), 440);
+        w.addToDesktop (0);
+        w.setVisible (true);
+
+        juce::AudioBuffer<float> block (2, 960);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 960; ++i)
+                block.setSample (c, i, 0.3f * (float) std::sin (i * 0.05 + c));
+
+        for (int i = 0; i < trackCount; ++i)
+        {
+            auto& strip = *s.strips[(size_t) i];
+            strip.sendLevelOf = [] (const juce::String&) { return sendLevel(); };
+            auto* chain = s.tracks[(size_t) i].second;
+            chain->feed.drain->remove (&chain->feed);
+            chain->feed.meters.prepare (48000.0, 2);
+            chain->feed.meters.process (block, 0, 960);
+            chain->feed.meters.updateSnapshot();
+
+            if (i < shownCount)
+            {
+                w.addAndMakeVisible (strip);
+                strip.setTopLeftPosition (i * ChannelStrip::columnWidth (1, false), 0);
+            }
+        }
+
+        if (! s.strips.front()->isShowing() || s.strips[shownCount]->isShowing())
+            throw std::runtime_error ("the strips did not show (is there a display?)");
+    }
+
+    void tickAll()
+    {
+        auto& s = session();
+
+        for (int t = 0; t < ticksTimed; ++t)
+        {
+            sendLevel() = sendLevel() > -10.0f ? -30.0f : sendLevel() + 0.5f;
+
+            for (int i = 0; i < shownCount; ++i)
+                s.tracks[(size_t) i].first->getVolumePlugin()->setPan (sendLevel() / 60.0f);
+
+            for (auto& strip : s.strips)
+                strip->tick();
+        }
+
+        if (std::abs (s.strips.front()->sendKnobs[0]->getValue() - sendLevel()) > 0.051
+            || s.strips[shownCount]->tickCount != 0 || s.strips.front()->peakL <= -100.0f)
+            throw std::runtime_error ("the showing strips did not follow, or a hidden one ticked");
+    }
+
     void closeEdit()
     {
         auto& s = session();
+        window().removeAllChildren();
+        window().removeFromDesktop();
         s.strips.clear();
         s.tracks.clear();
         s.edit.reset();
@@ -127,6 +212,16 @@ namespace mixer_strips_bench
             std::printf ("mixer_strips_relayout_400_tracks.us_per_strip %.2f\n", ms * 1000.0 / trackCount);
         };
         benchcmp::add (std::move (layout));
+
+        benchcmp::Comparison tick { "mixer_strips_tick_400_tracks_30_showing", showStrips, tickAll, {}, 9 };
+        tick.peerReportedMs = [] { return ticksTimed * frameMs; };
+        tick.tearDown = closeEdit;
+        tick.budgetOnly = "six ticks (one of them slow) against six 60 Hz frames";
+        tick.figures = [] (double ms, double)
+        {
+            std::printf ("mixer_strips_tick_400_tracks_30_showing.ms_per_tick %.4f\n", ms / ticksTimed);
+        };
+        benchcmp::add (std::move (tick));
         return true;
     }();
 }

@@ -238,7 +238,7 @@ void ChainMeterFeed::drainOnce()
     }
 }
 
-void ChainMeterFeed::feedTap (int tap, const float* left, const float* right, int start, int length, int generation, double timeS)
+LiveMeters& ChainMeterFeed::tapMetersFor (int tap)
 {
     auto* live = tapMetersLive[(size_t) tap].load (std::memory_order_acquire);
 
@@ -250,18 +250,28 @@ void ChainMeterFeed::feedTap (int tap, const float* left, const float* right, in
         tapMetersLive[(size_t) tap].store (nullptr, std::memory_order_release);
         tapMeters[(size_t) tap] = std::move (made);
         tapMetersLive[(size_t) tap].store (live, std::memory_order_release);
+    }
+    else if (live->getSampleRate() != sampleRate)
+    {
+        live->prepare (sampleRate, 2);
+    }
+
+    return *live;
+}
+
+void ChainMeterFeed::feedTap (int tap, const float* left, const float* right, int start, int length, int generation, double timeS)
+{
+    const bool made = tapMetersLive[(size_t) tap].load (std::memory_order_acquire) == nullptr;
+    auto* live = &tapMetersFor (tap);
+
+    if (made)
+    {
         tapGeneration[(size_t) tap] = generation;
     }
-    else
+    else if (generation != tapGeneration[(size_t) tap])
     {
-        if (live->getSampleRate() != sampleRate)
-            live->prepare (sampleRate, 2);
-
-        if (generation != tapGeneration[(size_t) tap])
-        {
-            live->restart();
-            tapGeneration[(size_t) tap] = generation;
-        }
+        live->restart();
+        tapGeneration[(size_t) tap] = generation;
     }
 
     live->setNextBlockTime (timeS);

@@ -85,6 +85,10 @@ namespace tracktion::engine
 
         /** Tap 0..3's meters, or null while that tap was never fed. */
         LiveMeters* getTapMeters (int tap) const noexcept;
+        /** Drain thread (or while the feed is not registered): tap 0..3's meters, made and
+            prepared for two channels at the chain's rate when missing, prepared again when
+            the rate changed. */
+        LiveMeters& tapMetersFor (int tap);
 
         /** Samples the FIFO holds now, and its usable size. */
         int getNumReady() const noexcept                { return fifo.getNumReady(); }

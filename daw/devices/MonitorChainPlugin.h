@@ -372,16 +372,11 @@ namespace tracktion::engine
         void faderMovedByHand();
         /** drivenBy for a whole target text ("width.width", "comp#1.ratio"). */
         juce::String drivenBy (const juce::String& target) const;
-        /** The newest rows (at most maxRows) of a tap's band history, oldest first: tap 0
-            is the chain's output, taps 1 … 4 its first four spectrogram devices. */
+        /** The newest rows (at most maxRows) of a tap's band history, oldest first, read from
+            the meters' own history: tap 0 is the chain's output, taps 1 … 4 its first four
+            spectrogram devices. */
         std::vector<ChainBandRow> readBandHistory (int tap, int maxRows) const;
-        /** Adds one row to a tap's band history (the meter feed; at most 240 kept). */
-        void feedBandHistory (int tap, const ChainBandRow& row);
 
-    private:
-        std::shared_ptr<ChainBandHistory> bandHistory = std::make_shared<ChainBandHistory>();
-
-    public:
         // (end of channel controls)
 
         //==============================================================================
@@ -656,11 +651,28 @@ namespace tracktion::engine
         void startMeterFeed (double sampleRate, int blockSize);
         /** Message thread, from deinitialise: unregisters the feed. */
         void stopMeterFeed();
-        /** Tap < 0: the main meters' band history; 0..3: that spectrogram tap's; false and
-            both emptied otherwise or while the tap was never fed. */
-        bool readBandHistory (int tap, std::vector<float>& levels, std::vector<float>& times) const;
-        /** The main meters' readings, refreshed at most every 3 ms. Message thread. */
+        /** The meters of a tap: < 0 the main meters, 0..3 that spectrogram tap's; null while
+            the tap was never fed. */
+        const LiveMeters* metersOfTap (int tap) const noexcept;
+        /** Tap < 0: the main meters' band history; 0..3: that spectrogram tap's (see
+            `LiveMeters::readBandHistory`); 0 rows and both emptied while the tap was never fed. */
+        std::int64_t readBandHistory (int tap, std::vector<float>& bands, std::vector<float>& loudness) const;
+        /** The spectrogram columns of a tap from `since` (see `LiveMeters::readSpectrogram`);
+            `since` back, and nothing, while the tap was never fed. */
+        std::int64_t readSpectrogram (int tap, std::int64_t since, std::vector<std::uint8_t>& bytes, bool reassigned,
+                                      std::vector<double>* times = nullptr) const;
+        /** The main meters' readings, refreshed at most every 4 ms (of the millisecond
+            counter, or of the time given). Message thread. */
         const LiveMeters::Snapshot& getMeterSnapshot();
+        const LiveMeters::Snapshot& getMeterSnapshot (juce::uint32 nowMs);
+
+        /** The larger input peak of the two channels before the first device, dBFS. */
+        float getInputPeakDb() const noexcept;
+        /** The chain's present gain reduction, dB (0 or negative). */
+        float getGainReductionDb() const noexcept;
+        /** Moves on whenever the chain description changes (the mixer's chips follow it). */
+        int getChainRevision() const noexcept                   { return chainRevision.load (std::memory_order_relaxed); }
+        std::atomic<int> chainRevision { 0 };
 
         MeterFeed feed;
         LiveMeters::Snapshot meterSnapshot;

@@ -12,28 +12,6 @@ namespace chain_channel_detail
     constexpr float maxWidth = 2.0f;
 }
 
-double bandTiltDbPerOct (const std::array<float, 8>& bandsDb)
-{
-    double sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
-    int n = 0;
-
-    for (size_t i = 0; i < bandsDb.size(); ++i)
-    {
-        if (bandsDb[i] <= -99.5f)
-            continue;
-
-        const double x = std::log2 (std::sqrt (chainBandEdgesHz[i] * chainBandEdgesHz[i + 1]));
-        sumX += x;
-        sumY += bandsDb[i];
-        sumXX += x * x;
-        sumXY += x * bandsDb[i];
-        ++n;
-    }
-
-    const double denominator = n * sumXX - sumX * sumX;
-    return n < 2 || std::abs (denominator) < 1.0e-12 ? 0.0 : (n * sumXY - sumX * sumY) / denominator;
-}
-
 //==============================================================================
 juce::String MonitorChainPlugin::setStemWidthValue (float width, bool* enabledChanged)
 {
@@ -105,33 +83,6 @@ juce::String MonitorChainPlugin::drivenBy (const juce::String& target) const
     const int occ = head.containsChar ('#') ? head.fromFirstOccurrenceOf ("#", false, false).getIntValue() : 0;
     juce::String unused;
     return drivenBy (head.upToFirstOccurrenceOf ("#", false, false), occ, param, unused);
-}
-
-std::vector<ChainBandRow> MonitorChainPlugin::readBandHistory (int tap, int maxRows) const
-{
-    std::vector<ChainBandRow> out;
-
-    if (! juce::isPositiveAndBelow (tap, ChainBandHistory::taps) || maxRows <= 0)
-        return out;
-
-    const juce::ScopedLock hold (bandHistory->lock);
-    const auto& rows = bandHistory->rows[(size_t) tap];
-    const auto first = rows.size() > (size_t) maxRows ? rows.size() - (size_t) maxRows : 0;
-    out.assign (rows.begin() + (std::ptrdiff_t) first, rows.end());
-    return out;
-}
-
-void MonitorChainPlugin::feedBandHistory (int tap, const ChainBandRow& row)
-{
-    if (! juce::isPositiveAndBelow (tap, ChainBandHistory::taps))
-        return;
-
-    const juce::ScopedLock hold (bandHistory->lock);
-    auto& rows = bandHistory->rows[(size_t) tap];
-    rows.push_back (row);
-
-    while (rows.size() > (size_t) ChainBandHistory::rowsKept)
-        rows.pop_front();
 }
 
 //==============================================================================

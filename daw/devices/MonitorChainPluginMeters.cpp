@@ -14,23 +14,75 @@ void MonitorChainPlugin::stopMeterFeed()
     feed.stop();
 }
 
-bool MonitorChainPlugin::readBandHistory (int tap, std::vector<float>& levels, std::vector<float>& times) const
+const LiveMeters* MonitorChainPlugin::metersOfTap (int tap) const noexcept
 {
-    if (tap < 0)
-        return feed.meters.readBandHistory (levels, times);
+    return tap < 0 ? &feed.meters : feed.getTapMeters (tap);
+}
 
-    if (auto* meters = feed.getTapMeters (tap))
-        return meters->readBandHistory (levels, times);
+std::int64_t MonitorChainPlugin::readBandHistory (int tap, std::vector<float>& bands, std::vector<float>& loudness) const
+{
+    if (auto* meters = metersOfTap (tap))
+        return meters->readBandHistory (bands, loudness);
 
-    levels.clear();
-    times.clear();
-    return false;
+    bands.clear();
+    loudness.clear();
+    return 0;
+}
+
+std::vector<ChainBandRow> MonitorChainPlugin::readBandHistory (int tap, int maxRows) const
+{
+    std::vector<ChainBandRow> out;
+
+    if (! juce::isPositiveAndBelow (tap, ChainMeterFeed::kTaps + 1) || maxRows <= 0)
+        return out;
+
+    std::vector<float> bands, loudness;
+    const auto rows = (int) readBandHistory (tap - 1, bands, loudness);
+    const int first = juce::jmax (0, rows - maxRows);
+
+    for (int r = first; r < rows; ++r)
+    {
+        ChainBandRow row;
+        std::copy (bands.begin() + r * 8, bands.begin() + r * 8 + 8, row.bands.begin());
+        row.lufs = loudness[(size_t) r];
+        out.push_back (row);
+    }
+
+    return out;
+}
+
+std::int64_t MonitorChainPlugin::readSpectrogram (int tap, std::int64_t since, std::vector<std::uint8_t>& bytes, bool reassigned,
+                                                  std::vector<double>* times) const
+{
+    if (auto* meters = metersOfTap (tap))
+        return meters->readSpectrogram (since, bytes, reassigned, times);
+
+    bytes.clear();
+
+    if (times != nullptr)
+        times->clear();
+
+    return since;
+}
+
+float MonitorChainPlugin::getInputPeakDb() const noexcept
+{
+    return juce::jmax (monitor.slotPeakDb[0][0].load (std::memory_order_relaxed),
+                       monitor.slotPeakDb[0][1].load (std::memory_order_relaxed));
+}
+
+float MonitorChainPlugin::getGainReductionDb() const noexcept
+{
+    return juce::jmin (0.0f, monitor.chainGrDb[0].load (std::memory_order_relaxed));
 }
 
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot()
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    return getMeterSnapshot (juce::Time::getMillisecondCounter());
+}
 
+const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot (juce::uint32 now)
+{
     if (meterSnapshotMs == 0 || now - meterSnapshotMs >= 4)
     {
         feed.meters.readSnapshotInto (meterSnapshot);

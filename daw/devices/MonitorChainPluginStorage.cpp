@@ -163,6 +163,7 @@ void MonitorChainPlugin::setChain (const juce::var& chain)
 
     chainVar = chain.clone();
     stripDuckHits (chainVar);
+    chainRevision.fetch_add (1, std::memory_order_relaxed);
 
     if (auto* object = chainVar.getDynamicObject())
         object->setProperty (eqLawProp(), 2);

@@ -420,45 +420,6 @@ void ChannelStrip::updateLampBar()
     powerLamp.repaint();
 }
 
-bool ChannelStrip::refreshChainChips (bool)
-{
-    // The chips and their fingerprint come with the live refresh; until then the rack shows
-    // its empty slot only.
-    return false;
-}
-
-void ChannelStrip::refreshMonitorKeys()
-{
-    const auto mode = currentMonitor != nullptr ? currentMonitor() : juce::String();
-    monitorInKey.setToggleState (mode == "in", juce::dontSendNotification);
-    monitorAutoKey.setToggleState (mode == "auto", juce::dontSendNotification);
-    monitorOffKey.setToggleState (mode == "off", juce::dontSendNotification);
-}
-
-void ChannelStrip::refreshIoCells()
-{
-    if (currentInputSource != nullptr)
-        inputSourceButton.setButtonText (currentInputSource());
-
-    if (currentInputChannel != nullptr)
-        inputChannelButton.setButtonText (currentInputChannel());
-}
-
-void ChannelStrip::refreshKeepLatch()
-{
-    keepLatencyButton.setToggleState (keepsLatency != nullptr && keepsLatency(), juce::dontSendNotification);
-}
-
-void ChannelStrip::reflectReturnTap()
-{
-    if (returnIsPreFader == nullptr)
-        return;
-
-    returnPreFader = returnIsPreFader();
-    tapButton.setButtonText (returnPreFader ? "PRE" : "POST");
-    tapButton.setColour (juce::TextButton::textColourOffId, returnPreFader ? PelPalette::accent : PelPalette::textDim);
-}
-
 void ChannelStrip::nameForSpeech()
 {
     const std::pair<juce::Component*, const char*> labels[] {
@@ -492,12 +453,6 @@ void ChannelStrip::applyIdentity()
     fader.getProperties().set ("tint", (juce::int64) colour.getARGB());
     pan.getProperties().set ("tint", (juce::int64) colour.getARGB());
     repaint();
-}
-
-//==============================================================================
-void ChannelStrip::timerCallback()
-{
-    // The live refresh (meters, followed values, chips) ticks here.
 }
 
 juce::String ChannelStrip::getTooltip()

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -129,11 +130,18 @@ public:
     juce::Colour headColour;
     tracktion::engine::Selectable::WeakRef chain;
 
-    // Meter state (the live refresh fills it)
+    // Meter state (the live refresh fills it): smoothed peaks and RMS, the meter's held line,
+    // the IN and OUT held peaks, the smoothed gain reduction (dB, 0 or more) and the clip latch.
     float peakL = -100.0f, peakR = -100.0f, rmsL = -100.0f, rmsR = -100.0f, heldPeak = -100.0f;
     float inPeak = -100.0f, outPeak = -100.0f, gainReductionDb = 0.0f;
     bool clipLatched = false;
-    std::vector<float> levelHistory = std::vector<float> (270, -100.0f);
+    /** The level history: 270 meter ticks of two (9 s), RMS and peak, and a mark where the
+        assistant's glow was on the strip; written at historyIndex, which then advances. */
+    static constexpr int historyLength = 270;
+    std::vector<float> levelHistory = std::vector<float> (historyLength, -100.0f);
+    std::vector<float> peakHistory = std::vector<float> (historyLength, -100.0f);
+    std::vector<std::uint8_t> historyMarks = std::vector<std::uint8_t> (historyLength, 0);
+    int historyIndex = 0;
     bool mixSumShown = false, mixSumLow = false;
     float mixSumDb = 0.0f;
     juce::String mixSumReason;
@@ -235,8 +243,35 @@ public:
     void refreshIoCells();
     void refreshKeepLatch();
     void reflectReturnTap();
+    /** Follows the freeze lock of the track: locks or frees the fader and width and empties
+        the meters when the lock begins. */
+    void reflectFrozenLock();
     void nameForSpeech();
     void applyIdentity();
+
+    //==============================================================================
+    // The live refresh (ChannelStripTimer.cpp): the 60 Hz tick, its clock and its state
+
+    /** The time the ballistics read, in milliseconds; tests set their own. */
+    using Clock = juce::int64 (*)();
+    static void setClock (Clock clockOrNullForTheMillisecondCounter) noexcept;
+    static juce::int64 nowMs() noexcept;
+
+    /** One tick of the timer: followed controls, keys, chips and meters (nothing while the
+        strip is not showing). */
+    void tick();
+
+    /** Ticks of control refresh after a change (half a second). */
+    static constexpr int fastRefreshTicks = 30;
+    int tickCount = 0, fastRefresh = 0;
+    juce::int64 heldPeakMs = 0, clipMs = 0, inHoldMs = 0, outHoldMs = 0, lastMeterMs = 0;
+    bool metersWereActive = false;
+    int historyTick = 0;
+    int paintedInTenths = -1001, paintedOutTenths = -1001;
+    bool paintedClip = false;
+    bool keepLatencyStyled = false, armHintShown = false;
+    /** How many times the strip read the chain's meter snapshot (through the 4 ms cache). */
+    int snapshotReads = 0;
 
     //==============================================================================
     // Layout
@@ -291,6 +326,12 @@ public:
 
 private:
     void timerCallback() override;
+    void refreshControls();
+    void refreshKeys();
+    /** The meter step of a tick; true when steps 6 and 7 (repaints) are to run. */
+    bool runMeters();
+    void repaintMeters (bool slowTick);
+    void resetMeterState();
 
     void attachControls();
     void faderMoved();

@@ -130,7 +130,8 @@ void ChannelStrip::attachControls()
 
     fader.onValueChange = touched ([this] { faderMoved(); });
     fader.onDragStart = [this] { if (onDragStart != nullptr) onDragStart (false); };
-    fader.onDragEnd = [this] { if (onDragEnd != nullptr) onDragEnd (false); };
+    // A released control follows its source from the next tick on.
+    fader.onDragEnd = [this] { fastRefresh = fastRefreshTicks; if (onDragEnd != nullptr) onDragEnd (false); };
     fader.tooltipFunction = [this]
     {
         if (frozenBy.isNotEmpty())
@@ -158,7 +159,7 @@ void ChannelStrip::attachControls()
 
     pan.onValueChange = touched ([this] { panMoved(); });
     pan.onDragStart = [this] { if (onDragStart != nullptr) onDragStart (true); };
-    pan.onDragEnd = [this] { if (onDragEnd != nullptr) onDragEnd (true); };
+    pan.onDragEnd = [this] { fastRefresh = fastRefreshTicks; if (onDragEnd != nullptr) onDragEnd (true); };
     pan.tooltipFunction = [this]
     {
         return juce::String::fromUTF8 ("Pan \xe2\x80\x94 ") + panText (pan.getValue())

@@ -91,6 +91,14 @@ void LiveMeters::prepare (double rate, int numChannels)
     binPowers.assign ((size_t) gatingBins, 0.0);
     midRing.assign ((size_t) sideRingSize, 0.0f);
     sideRing.assign ((size_t) sideRingSize, 0.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        plain[ch].assign ((size_t) filterChunk, 0.0f);
+        weighted[ch].assign ((size_t) filterChunk, 0.0f);
+    }
+
+    prepareSpectrum();
     prepared = true;
 
     reset();
@@ -100,8 +108,16 @@ void LiveMeters::prepare (double rate, int numChannels)
     rmsL = rmsR = tpL = tpR = Snapshot::silentDb;
     balance = correlation = 0.0f;
     active = false;
+    spectrum.clear();
+    sideSpectrum.clear();
+    bands.clear();
+    sideComputed = false;
+    samplesSinceColumn = samplesSinceBandRow = 0;
 
     const juce::SpinLock::ScopedLockType sl (snapshotLock);
+    snapshot.spectrum.reserve ((size_t) kSpecBins);
+    snapshot.sideSpectrum.reserve ((size_t) kSpecBins);
+    snapshot.bands.reserve (8);
     snapshot.spectrum.clear();
     snapshot.sideSpectrum.clear();
     snapshot.bands.clear();
@@ -152,6 +168,11 @@ void LiveMeters::restart()
 {
     reset();
     lastFedMs = 0;
+    samplesSinceColumn = samplesSinceBandRow = 0;
+    spectrum.clear();
+    sideSpectrum.clear();
+    bands.clear();
+    sideComputed = false;
 }
 
 void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -172,34 +193,65 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
     {
         // Long silence freezes the readings instead of spending work on them.
         if (silentSamples >= (std::int64_t) shortLength + sideRingSize)
+        {
+            clockSeconds += numSamples / sampleRate;
             return;
+        }
 
         silentSamples += numSamples;
     }
 
     lastFedMs = nowMs();
+    samplesSinceColumn += numSamples;
+    samplesSinceBandRow += numSamples;
 
     const float* left = buffer.getReadPointer (0, startSample);
     const float* right = channels == 2 && sourceChannels >= 2 ? buffer.getReadPointer (1, startSample) : left;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const float l = std::isfinite (left[i]) ? left[i] : 0.0f;
-        const float r = std::isfinite (right[i]) ? right[i] : 0.0f;
-        measureSample (l, r);
+        const int n = juce::jmin (filterChunk, numSamples - done);
+        float* l = plain[0].data();
+        float* r = plain[1].data();
+
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = std::isfinite (left[done + i]) ? left[done + i] : 0.0f;
+            r[i] = std::isfinite (right[done + i]) ? right[done + i] : 0.0f;
+        }
+
+        // Both stages over the chunk, per meter channel; a mono meter weights the left only.
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            std::copy (plain[ch].begin(), plain[ch].begin() + n, weighted[ch].begin());
+            float* data = weighted[ch].data();
+            juce::dsp::AudioBlock<float> block (&data, 1, (size_t) n);
+            const juce::dsp::ProcessContextReplacing<float> context (block);
+            shelf[ch].process (context);
+            highPass[ch].process (context);
+        }
+
+        const float* wl = weighted[0].data();
+        const float* wr = channels == 2 ? weighted[1].data() : wl;
+
+        for (int i = 0; i < n; ++i)
+            measureSample (l[i], r[i], wl[i], wr[i]);
+
+        done += n;
     }
 
+    clockSeconds += numSamples / sampleRate;
     measured.fetch_add (numSamples, std::memory_order_relaxed);
     pending.store (true, std::memory_order_release);
 }
 
-void LiveMeters::measureSample (float left, float right) noexcept
+void LiveMeters::measureSample (float left, float right, float weightedLeft, float weightedRight) noexcept
 {
-    const float in[2] { left, right };
+    const float in[2] { weightedLeft, weightedRight };
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        const float y = highPass[ch].processSample (shelf[ch].processSample (in[ch]));
+        const float y = in[ch];
         const float q = y * y;
 
         auto& m = momentaryRing[ch][(size_t) momentaryPos];
@@ -257,7 +309,7 @@ void LiveMeters::measureSample (float left, float right) noexcept
 
     midRing[(size_t) midSidePos] = (left + right) * 0.5f;
     sideRing[(size_t) midSidePos] = (left - right) * 0.5f;
-    midSidePos = (midSidePos + 1) % sideRingSize;
+    midSidePos = (midSidePos + 1) & (sideRingSize - 1);
 }
 
 float LiveMeters::stepEstimate (float (&h)[4], float x) noexcept
@@ -344,8 +396,21 @@ void LiveMeters::updateSnapshot()
     const auto now = nowMs();
     active = lastFedMs > 0 && (double) (now - lastFedMs) < liveWindowMs;
 
+    spectrumFresh = false;
+
     if (active)
     {
+        if (++updatesSinceSpectrum >= spectrumEvery || spectrum.empty())
+        {
+            updatesSinceSpectrum = 0;
+            spectrumFresh = true;
+            computeSpectrum (spectrum, bands);
+            sideComputed = channels == 2;
+
+            if (sideComputed)
+                computeSide (sideSpectrum);
+        }
+
         displayPeak = peakDbOf (updatePeak);
         displayPeakL = peakDbOf (updatePeakL);
         displayPeakR = peakDbOf (updatePeakR);
@@ -353,6 +418,7 @@ void LiveMeters::updateSnapshot()
     }
     else
     {
+        decaySpectra();
         displayPeak += (Snapshot::silentDb - displayPeak) * 0.2f;
         displayPeakL += (Snapshot::silentDb - displayPeakL) * 0.2f;
         displayPeakR += (Snapshot::silentDb - displayPeakR) * 0.2f;
@@ -393,9 +459,18 @@ void LiveMeters::updateSnapshot()
     const auto shortTerm = (float) shortTermLufsDb();
     const auto integrated = (float) integratedLufsDb();
 
+    pushSpectrogramHistory();
     pending.store (false, std::memory_order_release);
 
     const juce::SpinLock::ScopedLockType sl (snapshotLock);
+    snapshot.spectrum.assign (spectrum.begin(), spectrum.end());
+
+    if (channels == 2 && sideComputed)
+        snapshot.sideSpectrum.assign (sideSpectrum.begin(), sideSpectrum.end());
+    else
+        snapshot.sideSpectrum.clear();
+
+    snapshot.bands.assign (bands.begin(), bands.end());
     snapshot.momentaryLufs = momentary;
     if (active)
     {
@@ -417,13 +492,6 @@ void LiveMeters::updateSnapshot()
     }
     snapshot.crestDb = crest;
     snapshot.overs = overs;
-}
-
-bool LiveMeters::readBandHistory (std::vector<float>& levels, std::vector<float>& times) const
-{
-    levels.clear();
-    times.clear();
-    return false;
 }
 
 void LiveMeters::readSnapshotInto (Snapshot& out) const

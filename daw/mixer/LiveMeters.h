@@ -9,9 +9,11 @@
 
 /** The meter of one mono or stereo signal: K-weighted loudness (momentary, short-term and
     gated integrated), sample and true peaks with an over count, RMS, crest, balance and
-    correlation, published as a snapshot that other threads copy. `prepare`, `process` and
-    `updateSnapshot` run on one analysing thread (the meter drain); `readSnapshotInto` may be
-    called from any thread. */
+    correlation, the 360-point spectra of the mid and side signals and eight band levels,
+    published as a snapshot that other threads copy; and sixty seconds of spectrogram and
+    band history. `prepare`, `process` and `updateSnapshot` run on one analysing thread (the
+    meter drain); `readSnapshotInto`, `readSpectrogram` and `readBandHistory` may be called
+    from any thread. */
 class LiveMeters
 {
 public:
@@ -45,6 +47,55 @@ public:
     static void setClock (Clock clockOrNullForTheSystemOne) noexcept;
     static std::int64_t nowMs() noexcept;
 
+    //==============================================================================
+    // The frequency side (LiveMetersSpectrum.cpp)
+
+    /** Edges of the eight bands: band b runs from edge b to edge b + 1. */
+    static constexpr float kBandEdgesHz[9] { 20.0f, 60.0f, 150.0f, 400.0f, 1000.0f, 2000.0f, 4000.0f, 8000.0f, 20000.0f };
+    /** The bands' names, in order. */
+    static constexpr const char* kBandNames[8] { "sub", "bass", "low_mid", "mid", "high_mid", "presence", "brilliance", "air" };
+    /** Points of the fine spectrum and rows of a spectrogram column: 120 per decade from 20 Hz. */
+    static constexpr int kSpecBins = 360;
+    /** Columns of spectrogram history, and the time per column. */
+    static constexpr int kSgCols = 1024;
+    static constexpr double kSgHopS = 0.06;
+    /** The level that maps to spectrogram byte 0 (byte 255 is 0 dB). */
+    static constexpr float kSgFloorDb = -84.0f;
+    /** Rows of band history, one per quarter second. */
+    static constexpr int kBandRows = 240;
+    static constexpr double kBandHopS = 0.25;
+    static constexpr int fftOrder = 13, fftSize = 1 << fftOrder;
+
+    /** The columns from `since` on (at most the newest 1024), 360 bytes each, row 0 first,
+        from the smoothed spectrum or the reassigned rendering; `times` (when given) gets each
+        column's time on the meter's clock, -1 when it has none. Returns the column index up to
+        which the caller now holds data: pass it as `since` next time. */
+    std::int64_t readSpectrogram (std::int64_t since, std::vector<std::uint8_t>& bytes, bool reassigned,
+                                  std::vector<double>* times = nullptr) const;
+    /** The band history, oldest row first: eight levels per row into `bands`, the momentary
+        loudness of each row into `loudness`. Returns the number of rows. */
+    std::int64_t readBandHistory (std::vector<float>& bands, std::vector<float>& loudness) const;
+
+    /** The slope in dB per octave of the least-squares line through eight band levels at
+        their centres (log2 of the geometric centre); bands at or below -99.5 dB are left out,
+        and fewer than three left give 0. */
+    static double bandTiltDbPerOct (const double* levels);
+    /** The tilt of the means of the last `lastRows` of `rowCount` rows of eight levels; the
+        means go into `means` when it is given. 0, and `means` untouched, without rows. */
+    static double bandTiltOfRows (const float* rows, int rowCount, int lastRows, double* means);
+
+    /** The centre, log2 Hz, at which a band stands in the tilt. */
+    static double bandCentreLog2 (int band) noexcept;
+    /** The lower edge of spectrum row j (0..360), Hz. */
+    static double rowLowHz (int row) noexcept;
+    /** The bins kLo..kHi a spectrum row covers at the rate (both clamped to 1..4096); a row
+        spanning fewer than two reads between the bins around its centre, the others take
+        their peak bin. */
+    static void rowBins (int row, double sampleRate, int& kLo, int& kHi) noexcept;
+    /** Bins kLo..kHi of band b at the rate; kHi < kLo when the band holds none. */
+    static void bandBins (int band, double sampleRate, int& kLo, int& kHi) noexcept;
+
+    //==============================================================================
     LiveMeters();
 
     /** Sets the rate and the channel count (1 or 2), sizes everything and resets. */
@@ -71,17 +122,17 @@ public:
 
     /** Computes the readings and publishes them. */
     void updateSnapshot();
-
-    /** The band history of the spectrogram: none is kept yet, so false. */
-    bool readBandHistory (std::vector<float>& levels, std::vector<float>& times) const;
+    /** Computes the spectra on every n-th active update only (1, the default: every one). */
+    void setSpectrumEvery (int updates) noexcept       { spectrumEvery = juce::jmax (1, updates); }
 
     /** Copies the published readings under the snapshot lock, reusing out's vectors. */
     void readSnapshotInto (Snapshot& out) const;
     Snapshot readSnapshot() const;
 
-    /** The time (s) of the next processed block's first sample, for stamping history. */
-    void setNextBlockTime (double seconds) noexcept     { nextBlockTime = seconds; }
-    double getNextBlockTime() const noexcept            { return nextBlockTime; }
+    /** Sets the meter's clock: the time (s) of the next processed block's first sample, by
+        which the spectrogram columns are stamped; `process` advances it. */
+    void setNextBlockTime (double seconds) noexcept     { clockSeconds = seconds; clockSet = true; }
+    double getNextBlockTime() const noexcept            { return clockSeconds; }
 
     /** True when samples were measured that no snapshot has published yet. */
     bool isUpdatePending() const noexcept               { return pending.load (std::memory_order_acquire); }
@@ -89,13 +140,16 @@ public:
     /** The number of samples measured since prepare or restart (per channel). */
     std::int64_t getSamplesMeasured() const noexcept    { return measured.load (std::memory_order_relaxed); }
 
+    /** The bytes the meter holds: the object and its buffers and histories (not what the FFT
+        keeps of its own). */
+    std::size_t heldBytes() const noexcept;
+
     static constexpr int gatingBins = 751;
     static constexpr int sideRingSize = 8192;
 
 private:
     double sampleRate = 48000.0;
     int channels = 2;
-    double nextBlockTime = 0.0;
     bool prepared = false;
 
     // Loudness.
@@ -131,7 +185,48 @@ private:
     mutable juce::SpinLock snapshotLock;
     Snapshot snapshot;
 
-    void measureSample (float left, float right) noexcept;
+    // Spectrum, bands and the histories.
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> displayWindow { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
+    std::vector<float> fftWork;
+    std::vector<float> spectrum, sideSpectrum, bands, smoothScratch;
+    bool sideComputed = false;
+    /** Each spectrum row's bins at the prepared rate: its range, or (narrower than two bins)
+        the bin its centre falls after and how far past it; empty above the Nyquist frequency. */
+    struct SpectrumRow
+    {
+        int kLo = 1, kHi = 1, bin = 1;
+        float frac = 0.0f;
+        bool interpolated = false, empty = false;
+    };
+    std::vector<SpectrumRow> rowTable;
+    int spectrumEvery = 1, updatesSinceSpectrum = 0;
+    bool spectrumFresh = false;
+    std::vector<float> reassignWindow, reassignDerivative, reassignMid, reassignX, reassignXd;
+    std::vector<double> rowPower;
+    std::vector<float> reassignedColumn;
+    std::vector<std::uint8_t> planeSmoothed, planeReassigned;
+    std::vector<double> columnTimes;
+    std::vector<float> bandHistory, loudnessHistory;
+    std::int64_t columnCount = 0, samplesSinceColumn = 0, bandRowCount = 0, samplesSinceBandRow = 0;
+    double clockSeconds = 0.0;
+    bool clockSet = false;
+    mutable juce::SpinLock historyLock;
+
+    void prepareSpectrum();
+    void fftRing (const std::vector<float>& ring);
+    void computeSpectrum (std::vector<float>& spectrumOut, std::vector<float>& bandsOut);
+    void fineFromFft (std::vector<float>& out);
+    void computeSide (std::vector<float>& out);
+    void computeReassignedColumn();
+    void pushSpectrogramHistory();
+    void decaySpectra() noexcept;
+
+    /** The K-weighting runs over chunks of a block into these, so that the per-sample step
+        gets the weighted samples with the plain ones. */
+    static constexpr int filterChunk = 1024;
+    std::vector<float> plain[2], weighted[2];
+    void measureSample (float left, float right, float weightedLeft, float weightedRight) noexcept;
     double windowLufs (const double (&sums)[2], int length) const noexcept;
     static float stepEstimate (float (&history)[4], float x) noexcept;
 };

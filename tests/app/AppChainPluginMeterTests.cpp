@@ -184,13 +184,13 @@ TEST_F (AppChainPluginMeterPlugin, TheSharedThreadMetersWhatTheBlockHandsOver)
     EXPECT_TRUE (qtest::sleepUntil ([&] { intake->pushBlock (block, 1.0f, 0.5f); cached = p.getMeterSnapshot(); return metered (cached); }, 5000));
     EXPECT_NEAR (cached.peakDbL, snap.peakDbL, 0.01);
 
-    std::vector<float> levels, times;
+    std::vector<float> levels, loudness;
     for (int tap : { 5, 0, 3, -1 })
     {
         levels = { 1.0f };
-        times = { 2.0f };
-        EXPECT_FALSE (p.readBandHistory (tap, levels, times)) << tap;
-        EXPECT_TRUE (levels.empty() && times.empty()) << tap;
+        loudness = { 2.0f };
+        EXPECT_EQ (p.readBandHistory (tap, levels, loudness), 0) << tap << ": no quarter second measured yet";
+        EXPECT_TRUE (levels.empty() && loudness.empty()) << tap;
     }
 
     p.deinitialise();
@@ -254,7 +254,7 @@ TEST (AppChainPluginMeter, ATapWhoseGenerationChangesRestartsItsMeters)
     EXPECT_EQ (feed.getTapMeters (2), meters) << "the same meters";
     EXPECT_EQ (meters->getSamplesMeasured(), 50) << "restarted before the new samples";
     EXPECT_EQ (feed.tapGeneration[2], 8);
-    EXPECT_DOUBLE_EQ (meters->getNextBlockTime(), 1.5);
+    EXPECT_DOUBLE_EQ (meters->getNextBlockTime(), 1.5 + 50.0 / 48000.0) << "set before the block, advanced by it";
 
     LiveMeters::Snapshot snap;
     meters->readSnapshotInto (snap);

@@ -5,6 +5,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/LiveMeterFeed.h"
 #include "tests/support/SoundFileTools.h"
 
 #include <cmath>
@@ -12,37 +13,7 @@
 
 namespace app_live_meters
 {
-    std::int64_t testNowMs = 1000;
-    std::int64_t testClock()    { return testNowMs; }
-
-    /** Feeds a buffer as the meter drain does: blocks of at most 512 samples, an update every
-        20 ms of audio, the meter's clock following the audio. `onUpdate` sees the number of
-        samples fed so far after each update. */
-    void feed (LiveMeters& meter, const juce::AudioBuffer<float>& audio, juce::int64& fedSoFar,
-               const std::function<void (juce::int64)>& onUpdate = {}, int blockSize = 512)
-    {
-        const auto rate = meter.getSampleRate();
-        const auto updateEvery = (juce::int64) std::llround (0.02 * rate);
-        const int total = audio.getNumSamples();
-
-        for (int at = 0; at < total;)
-        {
-            const auto toUpdate = updateEvery - fedSoFar % updateEvery;
-            const int n = (int) std::min<juce::int64> ({ (juce::int64) blockSize, toUpdate, (juce::int64) (total - at) });
-            meter.process (audio, at, n);
-            at += n;
-            fedSoFar += n;
-            testNowMs = 1000 + (std::int64_t) std::llround ((double) fedSoFar * 1000.0 / rate);
-
-            if (fedSoFar % updateEvery == 0)
-            {
-                meter.updateSnapshot();
-                if (onUpdate)
-                    onUpdate (fedSoFar);
-            }
-        }
-    }
-
+    using qtest::meters::feed;
     using qtest::audio::joined;
 
     float db (float decibels)   { return std::pow (10.0f, decibels / 20.0f); }
@@ -50,22 +21,7 @@ namespace app_live_meters
 
 using namespace app_live_meters;
 
-class AppLiveMeters : public qtest::TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        qtest::TempHomeTest::SetUp();
-        testNowMs = 1000;
-        LiveMeters::setClock (&testClock);
-    }
-
-    void TearDown() override
-    {
-        LiveMeters::setClock (nullptr);
-        qtest::TempHomeTest::TearDown();
-    }
-};
+class AppLiveMeters : public qtest::meters::ClockTest {};
 
 TEST_F (AppLiveMeters, LoudnessAgreesWithLibebur128OnTheSameFrames)
 {
@@ -114,7 +70,7 @@ TEST_F (AppLiveMeters, LoudnessAgreesWithLibebur128OnTheSameFrames)
                 const auto second = (juce::int64) rate;
                 juce::int64 fed = 0;
 
-                testNowMs = 1000;
+                qtest::meters::clockMs() = 1000;
                 feed (meter, audio, fed, [&] (juce::int64 at)
                 {
                     if (at % second == 0 && at >= 3 * second && at <= (juce::int64) (signal.signalSeconds * rate))
@@ -332,6 +288,7 @@ TEST_F (AppLiveMeters, AnHourOfNoiseLeavesNoResidueInTheLoudnessSums)
     const double rate = 48000.0;
     LiveMeters meter;
     meter.prepare (rate, 2);
+    meter.setSpectrumEvery (1000);   // the loudness path is what an hour tests
 
     // Full-scale noise, fed in large blocks as fast as it goes.
     const auto noise = qtest::audio::noise (1.0f, 10.0, rate, 2, 21);

@@ -17,6 +17,8 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/support/StandInRecord.h"
+#include "tests/support/AudioGen.h"
+#include "tests/support/LiveMeterFeed.h"
 
 namespace timer_watch_tests
 {
@@ -57,24 +59,20 @@ protected:
         w->readoutTiltDbPerOct = tilt;
     }
 
-    /** The track's chain meters as sounding, with that level in its 60-150 Hz band. */
+    /** The track's chain meters as sounding, with about that level in its 60-150 Hz band:
+        a 100 Hz sine, whose band sum reads 7.78 dB above its peak level. */
     void lowMidAt (const juce::String& name, float db)
     {
         auto* chain = w->nodeForTrack (name);
         ASSERT_NE (chain, nullptr);
+        chain->feed.drain->remove (&chain->feed);
         chain->feed.meters.prepare (48000.0, 2);
-        juce::AudioBuffer<float> block (2, 512);
-
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            block.setSample (0, i, 0.5f), block.setSample (1, i, 0.5f);
-
-        chain->feed.meters.process (block, 0, block.getNumSamples());
-        chain->feed.meters.updateSnapshot();
+        juce::int64 fed = 0;
+        qtest::meters::feed (chain->feed.meters, qtest::audio::sine (100.0, std::pow (10.0f, (db - 7.78f) / 20.0f), 0.3, 48000.0), fed);
         chain->meterSnapshotMs = 0;
-        te::ChainBandRow row;
-        row.bands.fill (-60.0f);
-        row.bands[1] = db;
-        chain->feedBandHistory (0, row);
+        const auto rows = chain->readBandHistory (0, 1);
+        ASSERT_EQ (rows.size(), 1u);
+        EXPECT_NEAR (rows.back().bands[1], db, 0.2);
     }
 };
 
@@ -152,7 +150,7 @@ TEST_F (AppTimerWatch, LowMidsStackingAndANearlyMonoMixNeedALiveMaster)
         EXPECT_EQ (headlines (w->computeObservations (false, c.width)).contains (mono), c.monoCard) << c.width;
 
     // A quiet low-mid band on one of them makes no pair.
-    lowMidAt ("Kick", -24.0f);
+    lowMidAt ("Kick", -25.0f);
     EXPECT_EQ (headlines (w->computeObservations (true, 0.5f)), juce::StringArray());
 
     // One known track is not a mix.

@@ -33,7 +33,6 @@ namespace channel_render_detail
     /** The chain keeps a meter feed for its first four spectrogram devices only. */
     constexpr int spectrogramTaps = 4;
     constexpr double silentDb = -99.5, floorDb = -100.0, bounceLimitPastEndS = 30.0;
-    constexpr const char* bandLabels[] = { "sub", "bass", "low_mid", "mid", "high_mid", "presence", "brilliance", "air" };
 
     double round1 (double value)    { return std::round (value * 10.0) / 10.0; }
 
@@ -437,7 +436,7 @@ namespace channel_render_detail
         }
 
         // Band statistics over the rows that held sound.
-        std::array<float, 8> means {};
+        std::array<double, 8> means {};
         juce::Array<juce::var> bands;
         int active = 0;
         std::array<double, 8> sums {}, maxima;
@@ -462,13 +461,13 @@ namespace channel_render_detail
         for (size_t band = 0; band < 8; ++band)
         {
             const double mean = active > 0 ? sums[band] / active : floorDb;
-            means[band] = (float) round1 (mean);
+            means[band] = round1 (mean);
             audibleBands += mean > silentDb ? 1 : 0;
 
             auto* out = new juce::DynamicObject();
-            out->setProperty ("band", bandLabels[band]);
-            out->setProperty ("lo_hz", (int) te::chainBandEdgesHz[band]);
-            out->setProperty ("hi_hz", (int) te::chainBandEdgesHz[band + 1]);
+            out->setProperty ("band", LiveMeters::kBandNames[band]);
+            out->setProperty ("lo_hz", (int) LiveMeters::kBandEdgesHz[band]);
+            out->setProperty ("hi_hz", (int) LiveMeters::kBandEdgesHz[band + 1]);
             out->setProperty ("mean_db", round1 (mean));
             out->setProperty ("max_db", round1 (maxima[band]));
             bands.add (juce::var (out));
@@ -484,7 +483,7 @@ namespace channel_render_detail
         out->setProperty ("bands", bands);
         out->setProperty ("history", history);
         out->setProperty ("lufs_m", lufs);
-        out->setProperty ("band_tilt_db_per_oct", audibleBands >= 3 ? juce::var (round1 (te::bandTiltDbPerOct (means))) : juce::var());
+        out->setProperty ("band_tilt_db_per_oct", audibleBands >= 3 ? juce::var (round1 (LiveMeters::bandTiltDbPerOct (means.data()))) : juce::var());
         return reply;
     }
 }

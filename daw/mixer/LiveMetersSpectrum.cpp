@@ -1,0 +1,487 @@
+// The frequency side of the live meters: the mid and side spectra, the eight bands, the
+// frequency-reassigned column, the spectrogram and band histories and the tilt of bands.
+#include "LiveMeters.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr float spectrumFloorDb = -120.0f;
+    constexpr float bandFloorDb = -100.0f;
+    constexpr float ceilingDb = 6.0f;
+    /** A mean-one window puts a full-scale sine's bin at 4096: 4096² · 2^-22 reads +6 dB. */
+    constexpr double magnitudeScale = 1.0 / 4194304.0;
+    /** The reassigned rows' full scale (3 · 2^21) and the power below which a bin is skipped. */
+    constexpr double reassignedFullScale = 6291456.0;
+    constexpr double reassignedSkip = 6.291456e-5;
+    constexpr float byteScale = 3.0357144f;   // 255 / 84
+
+    float clampedDb (double power, double scale, float floorDb)
+    {
+        return juce::jlimit (floorDb, ceilingDb, (float) (10.0 * std::log10 (power * scale + 1.0e-12)));
+    }
+
+    std::uint8_t byteOf (float db)
+    {
+        return (std::uint8_t) juce::jlimit (0, 255, (int) std::round ((db - LiveMeters::kSgFloorDb) * byteScale));
+    }
+}
+
+double LiveMeters::rowLowHz (int row) noexcept
+{
+    return 20.0 * std::pow (10.0, 3.0 * row / (double) kSpecBins);
+}
+
+double LiveMeters::bandCentreLog2 (int band) noexcept
+{
+    return std::log2 (std::sqrt ((double) kBandEdgesHz[band] * (double) kBandEdgesHz[band + 1]));
+}
+
+void LiveMeters::rowBins (int row, double rate, int& kLo, int& kHi) noexcept
+{
+    const double w = rate / fftSize;
+    kLo = juce::jlimit (1, fftSize / 2, (int) std::floor (rowLowHz (row) / w));
+    kHi = juce::jlimit (1, fftSize / 2, (int) std::ceil (rowLowHz (row + 1) / w));
+}
+
+void LiveMeters::bandBins (int band, double rate, int& kLo, int& kHi) noexcept
+{
+    const double binsPerHz = fftSize / rate;
+    kLo = juce::jlimit (1, fftSize / 2, (int) std::ceil (kBandEdgesHz[band] * binsPerHz));
+    kHi = juce::jmin (fftSize / 2, juce::jmax (1, (int) std::floor (kBandEdgesHz[band + 1] * binsPerHz)));
+}
+
+//==============================================================================
+void LiveMeters::prepareSpectrum()
+{
+    fftWork.assign ((size_t) (2 * fftSize), 0.0f);
+    rowTable.assign ((size_t) kSpecBins, {});
+    const double w = sampleRate / fftSize;
+
+    for (int j = 0; j < kSpecBins; ++j)
+    {
+        auto& row = rowTable[(size_t) j];
+        const double lo = rowLowHz (j), hi = rowLowHz (j + 1);
+        row.empty = lo >= sampleRate * 0.5;
+        rowBins (j, sampleRate, row.kLo, row.kHi);
+        row.interpolated = row.kHi - row.kLo < 2;
+        const double c = juce::jlimit (1.0, (double) (fftSize / 2 - 1), std::sqrt (lo * hi) / w);
+        row.bin = (int) c;
+        row.frac = (float) (c - row.bin);
+    }
+
+    smoothScratch.assign ((size_t) kSpecBins, 0.0f);
+    spectrum.reserve ((size_t) kSpecBins);
+    sideSpectrum.reserve ((size_t) kSpecBins);
+    bands.reserve (8);
+
+    reassignWindow.resize ((size_t) fftSize);
+    reassignDerivative.resize ((size_t) fftSize);
+
+    for (int n = 0; n < fftSize; ++n)
+    {
+        const double phase = juce::MathConstants<double>::twoPi * n / fftSize;
+        reassignWindow[(size_t) n] = (float) ((1.0 - std::cos (phase)) * 0.5);
+        reassignDerivative[(size_t) n] = (float) (std::sin (phase) * juce::MathConstants<double>::pi / fftSize);
+    }
+
+    reassignMid.assign ((size_t) fftSize, 0.0f);
+    reassignX.assign ((size_t) (2 * fftSize), 0.0f);
+    reassignXd.assign ((size_t) (2 * fftSize), 0.0f);
+    rowPower.assign ((size_t) kSpecBins, 0.0);
+
+    if (reassignedColumn.size() != (size_t) kSpecBins)
+        reassignedColumn.assign ((size_t) kSpecBins, spectrumFloorDb);
+
+    // The histories are made once and outlive every later prepare.
+    const juce::SpinLock::ScopedLockType sl (historyLock);
+
+    if (planeSmoothed.size() != (size_t) (kSgCols * kSpecBins))
+    {
+        planeSmoothed.assign ((size_t) (kSgCols * kSpecBins), 0);
+        planeReassigned.assign ((size_t) (kSgCols * kSpecBins), 0);
+        columnTimes.assign ((size_t) kSgCols, -1.0);
+        columnCount = 0;
+    }
+
+    if (bandHistory.size() != (size_t) (kBandRows * 8))
+    {
+        bandHistory.assign ((size_t) (kBandRows * 8), bandFloorDb);
+        loudnessHistory.assign ((size_t) kBandRows, bandFloorDb);
+        bandRowCount = 0;
+    }
+}
+
+void LiveMeters::fftRing (const std::vector<float>& ring)
+{
+    // Oldest sample first: the ring's write position holds the oldest one.
+    const int head = midSidePos;
+    std::copy (ring.begin() + head, ring.end(), fftWork.begin());
+    std::copy (ring.begin(), ring.begin() + head, fftWork.begin() + (sideRingSize - head));
+    displayWindow.multiplyWithWindowingTable (fftWork.data(), (size_t) fftSize);
+    std::fill (fftWork.begin() + fftSize, fftWork.end(), 0.0f);
+
+    // The magnitudes of bins 0..4096, the only ones read (the upper half mirrors them), in
+    // place: bin k's pair sits at 2k and 2k + 1, never below k.
+    fft.performRealOnlyForwardTransform (fftWork.data(), true);
+    float* d = fftWork.data();
+
+    for (int k = 0; k <= fftSize / 2; ++k)
+        d[k] = std::sqrt (d[2 * k] * d[2 * k] + d[2 * k + 1] * d[2 * k + 1]);
+}
+
+void LiveMeters::computeSpectrum (std::vector<float>& spectrumOut, std::vector<float>& bandsOut)
+{
+    fftRing (midRing);
+
+    bandsOut.resize (8);
+
+    for (int b = 0; b < 8; ++b)
+    {
+        int kLo, kHi;
+        bandBins (b, sampleRate, kLo, kHi);
+        double sum = 0.0;
+
+        for (int k = kLo; k <= kHi; ++k)
+            sum += (double) fftWork[(size_t) k] * fftWork[(size_t) k];
+
+        bandsOut[(size_t) b] = juce::jlimit (bandFloorDb, ceilingDb, (float) (10.0 * std::log10 (sum * magnitudeScale + 1.0e-12)));
+    }
+
+    fineFromFft (spectrumOut);
+}
+
+void LiveMeters::fineFromFft (std::vector<float>& out)
+{
+    out.resize ((size_t) kSpecBins);
+    const float* magnitude = fftWork.data();
+
+    for (int j = 0; j < kSpecBins; ++j)
+    {
+        const auto& row = rowTable[(size_t) j];
+
+        if (row.empty)
+        {
+            out[(size_t) j] = spectrumFloorDb;
+            continue;
+        }
+
+        double power = 0.0;
+
+        if (row.interpolated)
+        {
+            // A row narrower than about two bins reads between the bins around its centre.
+            const double m = (1.0 - row.frac) * magnitude[row.bin] + row.frac * magnitude[row.bin + 1];
+            power = m * m;
+        }
+        else
+        {
+            float peak = 0.0f;
+
+            for (int k = row.kLo; k <= row.kHi; ++k)
+                peak = juce::jmax (peak, magnitude[k]);
+
+            power = (double) peak * peak;
+        }
+
+        out[(size_t) j] = clampedDb (power, magnitudeScale, spectrumFloorDb);
+    }
+
+    // Smoothing over dB values, wide at the bottom and gone from row 334 up.
+    std::copy (out.begin(), out.end(), smoothScratch.begin());
+
+    for (int j = 0; j < kSpecBins; ++j)
+    {
+        const int h = (int) std::round (7.0 * (1.0 - j / (double) (kSpecBins - 1)));
+
+        if (h < 1)
+            continue;
+
+        const int from = juce::jmax (0, j - h), to = juce::jmin (kSpecBins - 1, j + h);
+        double sum = 0.0;
+
+        for (int r = from; r <= to; ++r)
+            sum += smoothScratch[(size_t) r];
+
+        out[(size_t) j] = (float) (sum / (to - from + 1));
+    }
+}
+
+void LiveMeters::computeSide (std::vector<float>& out)
+{
+    fftRing (sideRing);
+    fineFromFft (out);
+}
+
+void LiveMeters::computeReassignedColumn()
+{
+    const int head = midSidePos;
+    std::copy (midRing.begin() + head, midRing.end(), reassignMid.begin());
+    std::copy (midRing.begin(), midRing.begin() + head, reassignMid.begin() + (sideRingSize - head));
+
+    for (int n = 0; n < fftSize; ++n)
+    {
+        reassignX[(size_t) n] = reassignMid[(size_t) n] * reassignWindow[(size_t) n];
+        reassignXd[(size_t) n] = reassignMid[(size_t) n] * reassignDerivative[(size_t) n];
+    }
+
+    std::fill (reassignX.begin() + fftSize, reassignX.end(), 0.0f);
+    std::fill (reassignXd.begin() + fftSize, reassignXd.end(), 0.0f);
+    fft.performRealOnlyForwardTransform (reassignX.data(), true);
+    fft.performRealOnlyForwardTransform (reassignXd.data(), true);
+
+    std::fill (rowPower.begin(), rowPower.end(), 0.0);
+    const double binHz = sampleRate / fftSize;
+    const float logLow = std::log10 (20.0f), rowsPerDecade = kSpecBins / 3.0f;
+
+    for (int k = 1; k < fftSize / 2; ++k)
+    {
+        const double re = reassignX[(size_t) (2 * k)], im = reassignX[(size_t) (2 * k + 1)];
+        const double power = re * re + im * im;
+
+        if (power < reassignedSkip)
+            continue;
+
+        const double dRe = reassignXd[(size_t) (2 * k)], dIm = reassignXd[(size_t) (2 * k + 1)];
+        const double f = k * binHz - sampleRate * (dIm * re - dRe * im) / power / juce::MathConstants<double>::twoPi;
+
+        if (f < 20.0 || f >= 20000.0)
+            continue;
+
+        const int row = (int) ((std::log10 ((float) f) - logLow) * rowsPerDecade);
+
+        if (row <= kSpecBins - 1)
+            rowPower[(size_t) row] += power;
+    }
+
+    for (int j = 0; j < kSpecBins; ++j)
+        reassignedColumn[(size_t) j] = clampedDb (rowPower[(size_t) j], 1.0 / reassignedFullScale, spectrumFloorDb);
+}
+
+void LiveMeters::pushSpectrogramHistory()
+{
+    const auto columnHop = (std::int64_t) juce::jmax (1.0, std::round (kSgHopS * sampleRate));
+    const auto bandHop = (std::int64_t) juce::jmax (1.0, std::round (kBandHopS * sampleRate));
+    const bool columnDue = samplesSinceColumn >= columnHop && spectrum.size() == (size_t) kSpecBins;
+    const bool rowDue = samplesSinceBandRow >= bandHop && bands.size() == 8;
+
+    if (! columnDue && ! rowDue)
+        return;
+
+    // A meter that computes its spectra only now and then does the same with the column.
+    if (columnDue && (spectrumFresh || spectrumEvery == 1))
+        computeReassignedColumn();
+
+    const auto momentary = (float) momentaryLufsDb();
+
+    const juce::SpinLock::ScopedLockType sl (historyLock);
+
+    if (columnDue && ! planeSmoothed.empty())
+    {
+        // A backlog is worked off one column per update.
+        samplesSinceColumn -= columnHop;
+        const auto slot = (size_t) (columnCount % kSgCols);
+        columnTimes[slot] = clockSet ? clockSeconds - (double) samplesSinceColumn / sampleRate : -1.0;
+        auto* a = planeSmoothed.data() + slot * (size_t) kSpecBins;
+        auto* b = planeReassigned.data() + slot * (size_t) kSpecBins;
+
+        for (int j = 0; j < kSpecBins; ++j)
+        {
+            a[j] = byteOf (spectrum[(size_t) j]);
+            b[j] = byteOf (reassignedColumn[(size_t) j]);
+        }
+
+        ++columnCount;
+    }
+
+    if (rowDue && ! bandHistory.empty())
+    {
+        samplesSinceBandRow -= bandHop;
+        const auto slot = (size_t) (bandRowCount % kBandRows);
+        std::copy (bands.begin(), bands.end(), bandHistory.begin() + (std::ptrdiff_t) (slot * 8));
+        loudnessHistory[slot] = momentary;
+        ++bandRowCount;
+    }
+}
+
+void LiveMeters::decaySpectra() noexcept
+{
+    for (auto* v : { &spectrum, &sideSpectrum })
+        for (auto& point : *v)
+            point += (spectrumFloorDb - point) * 0.2f;
+}
+
+std::size_t LiveMeters::heldBytes() const noexcept
+{
+    std::size_t bytes = sizeof (*this);
+    auto add = [&bytes] (const auto& v) { bytes += v.capacity() * sizeof (v[0]); };
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        add (momentaryRing[ch]);
+        add (shortRing[ch]);
+        add (plain[ch]);
+        add (weighted[ch]);
+    }
+
+    for (const auto* v : { &midRing, &sideRing, &fftWork, &spectrum, &sideSpectrum, &bands, &smoothScratch, &reassignWindow,
+                           &reassignDerivative, &reassignMid, &reassignX, &reassignXd, &reassignedColumn, &bandHistory, &loudnessHistory })
+        add (*v);
+
+    add (binCounts);
+    add (binPowers);
+    add (rowPower);
+    add (planeSmoothed);
+    add (planeReassigned);
+    add (columnTimes);
+    add (snapshot.spectrum);
+    add (snapshot.sideSpectrum);
+    add (snapshot.bands);
+    return bytes + (std::size_t) fftSize * sizeof (float);   // the display window's table
+}
+
+//==============================================================================
+std::int64_t LiveMeters::readSpectrogram (std::int64_t since, std::vector<std::uint8_t>& bytes, bool reassigned,
+                                          std::vector<double>* times) const
+{
+    bytes.clear();
+
+    if (times != nullptr)
+        times->clear();
+
+    std::int64_t count;
+    {
+        const juce::SpinLock::ScopedLockType sl (historyLock);
+        count = columnCount;
+    }
+
+    // Room for what is there now and a little more, reserved outside the lock.
+    const auto n = juce::jmin (juce::jmax (count - juce::jmax (since, (std::int64_t) 0), (std::int64_t) 0), (std::int64_t) kSgCols) + 2;
+    bytes.reserve ((size_t) (n * kSpecBins));
+
+    if (times != nullptr)
+        times->reserve ((size_t) n);
+
+    const juce::SpinLock::ScopedLockType sl (historyLock);
+    count = columnCount;
+    const auto& plane = reassigned ? planeReassigned : planeSmoothed;
+
+    if (plane.empty())
+        return count;
+
+    const auto first = juce::jmax (since, count - kSgCols, (std::int64_t) 0);
+
+    if (first >= count)
+        return count;
+
+    const auto end = juce::jmin (first + n, count);
+
+    for (auto c = first; c < end; ++c)
+    {
+        const auto slot = (size_t) (c % kSgCols);
+        const auto* column = plane.data() + slot * (size_t) kSpecBins;
+        bytes.insert (bytes.end(), column, column + kSpecBins);
+
+        if (times != nullptr)
+            times->push_back (columnTimes.empty() ? -1.0 : columnTimes[slot]);
+    }
+
+    return end;
+}
+
+std::int64_t LiveMeters::readBandHistory (std::vector<float>& bandsOut, std::vector<float>& loudness) const
+{
+    bandsOut.clear();
+    loudness.clear();
+
+    std::int64_t rows;
+    {
+        const juce::SpinLock::ScopedLockType sl (historyLock);
+        rows = bandRowCount;
+    }
+
+    const auto n = juce::jmin (rows, (std::int64_t) kBandRows) + 2;
+    bandsOut.reserve ((size_t) (8 * n));
+    loudness.reserve ((size_t) n);
+
+    const juce::SpinLock::ScopedLockType sl (historyLock);
+
+    if (bandHistory.empty())
+        return 0;
+
+    rows = bandRowCount;
+    const auto first = juce::jmax ((std::int64_t) 0, rows - kBandRows);
+    const auto end = juce::jmin (first + n, rows);
+
+    for (auto r = first; r < end; ++r)
+    {
+        const auto slot = (size_t) (r % kBandRows);
+        bandsOut.insert (bandsOut.end(), bandHistory.begin() + (std::ptrdiff_t) (slot * 8),
+                         bandHistory.begin() + (std::ptrdiff_t) (slot * 8 + 8));
+        loudness.push_back (loudnessHistory[slot]);
+    }
+
+    return end - first;
+}
+
+//==============================================================================
+double LiveMeters::bandTiltDbPerOct (const double* levels)
+{
+    double x[8], y[8];
+    int used = 0;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        if (levels[b] <= -99.5)
+            continue;
+
+        x[used] = bandCentreLog2 (b);
+        y[used] = levels[b];
+        ++used;
+    }
+
+    if (used < 3)
+        return 0.0;
+
+    double meanX = 0.0, meanY = 0.0;
+
+    for (int i = 0; i < used; ++i)
+    {
+        meanX += x[i];
+        meanY += y[i];
+    }
+
+    meanX /= used;
+    meanY /= used;
+    double cross = 0.0, spread = 0.0;
+
+    for (int i = 0; i < used; ++i)
+    {
+        cross += (x[i] - meanX) * (y[i] - meanY);
+        spread += (x[i] - meanX) * (x[i] - meanX);
+    }
+
+    return spread > 0.0 ? cross / spread : 0.0;
+}
+
+double LiveMeters::bandTiltOfRows (const float* rows, int rowCount, int lastRows, double* means)
+{
+    const int n = lastRows < 0 ? 0 : juce::jmin (lastRows, juce::jmax (rowCount, 0));
+
+    if (rows == nullptr || n == 0)
+        return 0.0;
+
+    double sums[8] {};
+
+    for (int r = rowCount - n; r < rowCount; ++r)
+        for (int b = 0; b < 8; ++b)
+            sums[b] += rows[(size_t) r * 8 + (size_t) b];
+
+    for (auto& s : sums)
+        s /= n;
+
+    if (means != nullptr)
+        std::copy (std::begin (sums), std::end (sums), means);
+
+    return bandTiltDbPerOct (sums);
+}
