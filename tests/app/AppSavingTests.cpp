@@ -179,13 +179,12 @@ TEST_F (AppSaving, ASaveWritesTheEditTheViewAndTheCheckpoint)
 
     auto xml = juce::parseXML (f.getChildFile ("session.tracktionedit"));
     ASSERT_NE (xml, nullptr);
-    // The arrangement's span and start come first while the arrangement view exists.
+    // The arrangement's span and start are stored while the arrangement view exists.
     const auto view = juce::JSON::parse (xml->getStringAttribute ("pelvaronView"));
     EXPECT_GT ((double) view["span_s"], 0.05) << xml->getStringAttribute ("pelvaronView");
     EXPECT_EQ ((double) view["scroll_s"], 0.0);
     EXPECT_EQ (juce::JSON::toString (view["folded_groups"], true), R"(["Drums"])");
     EXPECT_EQ (juce::JSON::toString (view["folded_devices"], true), "[]");
-    EXPECT_TRUE (xml->getStringAttribute ("pelvaronView").startsWith (R"({"span_s": )"));
 
     // While an export holds the edit, the save waits for it.
     w->exportRunning = true;

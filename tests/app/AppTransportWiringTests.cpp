@@ -390,12 +390,16 @@ TEST_F (AppTransportWiring, TheSessionTimerFeedsTheCellsAndTheLamp)
 
 TEST_F (AppTransportWiring, TheBarsButtonsRunTheTransportCommands)
 {
+    // The arrangement's own tick acts on a reveal it is asked for (and clears it) only while no
+    // gesture is under way: one held here keeps the request readable.
+    ASSERT_NE (w->arrangeView, nullptr);
+    w->arrangeView->pendingSelectionMove = true;
     transport().setPosition (te::TimePosition::fromSeconds (1.5));
     bar().returnButton.triggerClick();
     qtest::pumpFor (5);
     EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 0.0);
-    ASSERT_NE (w->arrangeView, nullptr);
     EXPECT_TRUE (w->arrangeView->revealPlayheadPending);
+    w->arrangeView->pendingSelectionMove = false;
 
     const bool clickBefore = edit().clickTrackEnabled.get();
     bar().metronomeButton.triggerClick();
