@@ -14,6 +14,7 @@
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawLauncherCapture.h"
+#include "engine/model/launcher/MonotonicBeat.h"
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"
