@@ -23,6 +23,8 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 
+#include <limits>
+
 namespace te = tracktion::engine;
 
 namespace launcher_watch_detail
@@ -266,11 +268,24 @@ void DawComponent::sampleLauncherCapture()
             continue;
 
         const auto name = track->getName();
-        auto slots = track->getClipSlotList().getClipSlots();
+        const auto& slotList = track->getClipSlotList();
 
-        for (int i = 0; i < slots.size(); ++i)
+        // The slots of the track with an open run; the others are looked at only while
+        // their handle plays or waits (a quick look, so a full deck costs little per tick).
+        std::vector<int> openSlots;
+
+        for (auto it = captureRuns.lower_bound ({ name, std::numeric_limits<int>::min() });
+             it != captureRuns.end() && it->first.first == name; ++it)
+            openSlots.push_back (it->first.second);
+
+        for (int i = 0; i < slotList.getNumSlots(); ++i)
         {
-            auto* clip = slots[i]->getClip();
+            auto* clip = slotList.getSlot (i)->getClip();
+
+            if ((clip == nullptr || ! clip->hasActiveLaunchHandle())
+                 && std::find (openSlots.begin(), openSlots.end(), i) == openSlots.end())
+                continue;
+
             const auto handle = clip != nullptr ? clip->getLaunchHandle() : nullptr;
             const std::pair<juce::String, int> key { name, i };
             auto open = captureRuns.find (key);

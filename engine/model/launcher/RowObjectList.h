@@ -45,6 +45,12 @@ public:
 
     ObjectType* findForState (const juce::ValueTree& v) const noexcept
     {
+        // The rows follow the children's order: with no foreign child before it, a child's
+        // index is its row, found without visiting the objects before it.
+        if (const int hint = v.getParent().indexOf (v); juce::isPositiveAndBelow (hint, size()))
+            if (objects[(size_t) hint]->state == v)
+                return objects[(size_t) hint].get();
+
         for (auto& o : objects)
             if (o->state == v)
                 return o.get();
