@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,17 +77,31 @@ public:
                   const std::function<void (ObjectType&)>& kept = {})
     {
         std::vector<std::unique_ptr<ObjectType>> fresh;
+        size_t next = 0;
 
         for (auto child : parent)
         {
             if (! child.hasType (type))
                 continue;
 
-            auto existing = std::find_if (objects.begin(), objects.end(),
-                                          [&child] (const auto& o) { return o != nullptr && o->state == child; });
+            // Kept rows keep their order: the object after the last one kept is looked at
+            // first, so a row added or removed costs one pass, not one per row.
+            auto existing = objects.end();
+
+            for (size_t guess = next; guess < std::min (next + 2, objects.size()); ++guess)
+                if (objects[guess] != nullptr && objects[guess]->state == child)
+                {
+                    existing = objects.begin() + (std::ptrdiff_t) guess;
+                    break;
+                }
+
+            if (existing == objects.end())
+                existing = std::find_if (objects.begin(), objects.end(),
+                                         [&child] (const auto& o) { return o != nullptr && o->state == child; });
 
             if (existing != objects.end())
             {
+                next = (size_t) (existing - objects.begin()) + 1;
                 fresh.push_back (std::move (*existing));
 
                 if (kept)
