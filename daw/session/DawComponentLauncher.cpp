@@ -92,8 +92,12 @@ void DawComponent::startDeckTransport()
     if (transport.isPlaying())
         return;
 
-    // The jam capture's start beat is set here once the capture can be armed.
     dawsession::parkOnLaunchGrid (*edit);
+
+    // A capture armed with nothing captured yet starts where the deck does.
+    if (launcherCapture && captureRuns.empty() && captureEvents.empty())
+        captureStartBeat = edit->tempoSequence.toBeats (transport.getPosition()).inBeats();
+
     transport.play (false);
 }
 

@@ -5,10 +5,12 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/session/DawLauncherCapture.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawLauncherWatch.h"
+#include "daw/session/DawTurnState.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -17,8 +19,11 @@
 #include "engine/model/clips/Clip.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/LaunchHandle.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
+
+#include <limits>
 
 namespace te = tracktion::engine;
 
@@ -41,6 +46,37 @@ namespace launcher_watch_detail
 
         return -1;
     }
+
+    /** The monotonic beat playback has reached; none without a sync point. */
+    std::optional<double> monotonicBeatNow (te::Edit& edit)
+    {
+        auto* context = edit.getTransport().getCurrentPlaybackContext();
+        const auto sync = context != nullptr ? context->getSyncPoint() : std::nullopt;
+        return sync ? std::optional<double> (sync->monotonicBeat.v.inBeats()) : std::nullopt;
+    }
+
+    /** The monotonic beat the playing pads started on (the earliest at or after `floor`),
+        if any has played since. */
+    std::optional<double> launchedAtOnceBeat (te::Edit& edit, double floor)
+    {
+        std::optional<double> earliest;
+
+        for (auto* track : te::getAudioTracks (edit))
+        {
+            if (! isPlainChannel (*track))
+                continue;
+
+            for (auto* slot : track->getClipSlotList().getClipSlots())
+                if (auto* clip = slot->getClip())
+                    if (auto handle = clip->getLaunchHandle();
+                        handle != nullptr && handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing)
+                        if (const auto played = handle->getPlayedMonotonicRange();
+                            played && played->getStart().inBeats() >= floor - 1.0e-6)
+                            earliest = std::min (earliest.value_or (played->getStart().inBeats()), played->getStart().inBeats());
+        }
+
+        return earliest;
+    }
 }
 
 //==============================================================================
@@ -60,7 +96,7 @@ void DawComponent::followTakesPlayed()
 }
 
 //==============================================================================
-void DawComponent::armDeckFollow (const juce::String& snapshotName)
+void DawComponent::armDeckFollow (const juce::String& snapshotName, std::optional<te::MonotonicBeat> launchBeat)
 {
     deckFollowName.clear();
     deckFollowStart = 0.0;
@@ -79,6 +115,18 @@ void DawComponent::armDeckFollow (const juce::String& snapshotName)
 
     deckFollowName = list[index].getProperty ("name", {}).toString();
     deckFollowArmed = true;
+
+    // The bars count from the beat the recall launched on. Launched at once, the watcher
+    // finds it: the first start of a pad from here on (playback's beats never go back).
+    if (launchBeat)
+    {
+        deckFollowStart = launchBeat->v.inBeats();
+        deckFollowLatched = true;
+    }
+    else
+    {
+        deckFollowStart = launcher_watch_detail::monotonicBeatNow (*edit).value_or (0.0);
+    }
 }
 
 void DawComponent::watchDeckFollow()
@@ -107,7 +155,8 @@ void DawComponent::watchDeckFollow()
 
     if (! deckFollowLatched)
     {
-        deckFollowStart = beat;
+        // A recall that launched at once started its pads where they began to play.
+        deckFollowStart = launchedAtOnceBeat (*edit, deckFollowStart).value_or (beat);
         deckFollowLatched = true;
     }
 
@@ -170,8 +219,7 @@ void DawComponent::watchPendingSession()
     if (dawsession::anySlotPlaying (*edit, &earliestBeat))
     {
         // The arrangement comes back where the deck took over, not where it was asked to.
-        sessionStartSeconds = edit->tempoSequence.toTime (te::BeatPosition::fromBeats (earliestBeat)).inSeconds();
-        arrangementReturnSeconds = sessionStartSeconds;
+        arrangementReturnSeconds = edit->tempoSequence.toTime (te::BeatPosition::fromBeats (earliestBeat)).inSeconds();
     }
     else if (transport.isPlaying())
     {
@@ -211,73 +259,116 @@ void DawComponent::pollLauncherCapture()
 
 void DawComponent::sampleLauncherCapture()
 {
-    if (edit == nullptr)
+    if (! launcherCapture || edit == nullptr)
         return;
-
-    auto* context = edit->getTransport().getCurrentPlaybackContext();
-    const auto sync = context != nullptr ? context->getSyncPoint() : std::nullopt;
-    const bool playing = edit->getTransport().isPlaying() && sync.has_value();
-    const double now = sync ? sync->beat.inBeats() : captureStartBeat;
 
     for (auto* track : te::getAudioTracks (*edit))
     {
-        const auto name = track->getName();
-        const int slot = playing ? dawsession::playingSlotIndex (*track) : -1;
-
-        // A run that is no longer playing on its slot is finished where playback is now.
-        for (auto it = captureRuns.begin(); it != captureRuns.end();)
-        {
-            if (it->first.first == name && it->first.second != slot)
-            {
-                captureEvents.push_back (it->second);
-                it = captureRuns.erase (it);
-            }
-            else
-            {
-                ++it;
-            }
-        }
-
-        if (slot < 0)
+        if (! launcher_watch_detail::isPlainChannel (*track))
             continue;
 
-        auto& run = captureRuns[{ name, slot }];
+        const auto name = track->getName();
+        const auto& slotList = track->getClipSlotList();
 
-        if (run.track.isEmpty())
+        // The slots of the track with an open run; the others are looked at only while
+        // their handle plays or waits (a quick look, so a full deck costs little per tick).
+        std::vector<int> openSlots;
+
+        for (auto it = captureRuns.lower_bound ({ name, std::numeric_limits<int>::min() });
+             it != captureRuns.end() && it->first.first == name; ++it)
+            openSlots.push_back (it->first.second);
+
+        for (int i = 0; i < slotList.getNumSlots(); ++i)
         {
-            run.track = name;
-            run.slot = slot;
-            run.start = juce::jmax (now, captureStartBeat);
+            auto* clip = slotList.getSlot (i)->getClip();
 
-            if (auto* clip = track->getClipSlotList().getClipSlots()[slot]->getClip())
-                run.clipState = clip->state.createCopy();
+            if ((clip == nullptr || ! clip->hasActiveLaunchHandle())
+                 && std::find (openSlots.begin(), openSlots.end(), i) == openSlots.end())
+                continue;
+
+            const auto handle = clip != nullptr ? clip->getLaunchHandle() : nullptr;
+            const std::pair<juce::String, int> key { name, i };
+            auto open = captureRuns.find (key);
+
+            if (handle != nullptr && handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing)
+            {
+                if (const auto played = handle->getPlayedRange())
+                {
+                    if (auto sample = dawsession::captureEventFromPlayedRange (name, i, *played, captureStartBeat))
+                    {
+                        if (open == captureRuns.end())
+                        {
+                            open = captureRuns.emplace (key, dawsession::beginCaptureRun (std::move (*sample), *clip)).first;
+                        }
+                        else
+                        {
+                            dawsession::CaptureEvent finished;
+
+                            if (dawsession::growCaptureRun (open->second, std::move (*sample), *clip, finished))
+                                captureEvents.push_back (std::move (finished));
+                        }
+                    }
+                }
+
+                if (open != captureRuns.end())
+                    dawsession::noteQueuedStop (open->second, *handle);
+
+                continue;
+            }
+
+            if (open == captureRuns.end())
+                continue;
+
+            // The slot stopped: the run ends where the clip was last heard, or exactly on
+            // the stop it had queued when that came between two samples.
+            auto run = std::move (open->second);
+            captureRuns.erase (open);
+
+            if (handle != nullptr)
+                if (const auto last = handle->getPlayedRange();
+                    last && std::abs (last->getStart().inBeats() - (run.start - run.offset)) < 0.00001)
+                    run.end = std::max (run.end, last->getEnd().inBeats());
+
+            if (run.queuedStop >= run.end - 0.000001 && run.queuedStop <= run.end + 1.0)
+                run.end = run.queuedStop;
+
+            captureEvents.push_back (std::move (run));
         }
-
-        run.end = juce::jmax (run.start, now);
     }
 }
 
 void DawComponent::syncLauncherCapturePreview()
 {
+    // The arrangement shows the runs once it draws capture boxes; until then it repaints.
     if (arrangeView != nullptr)
         arrangeView->repaint();
 }
 
-void DawComponent::finishLauncherCapture()
+int DawComponent::finishLauncherCapture()
 {
+    sampleLauncherCapture();
+    launcherCapture = false;
+
     for (auto& [key, run] : captureRuns)
-        captureEvents.push_back (run);
+        captureEvents.push_back (std::move (run));
 
     captureRuns.clear();
+    int placed = 0;
 
-    if (captureEvents.empty())
-        return;
+    if (! captureEvents.empty() && edit != nullptr)
+    {
+        dawsession::openUserEditStep (edit->getUndoManager(), "session record");
+        placed = dawsession::materializeCapture (*edit, captureEvents);
+    }
 
-    const int runs = (int) captureEvents.size();
     captureEvents.clear();
-    launcherCapture = false;
-    sayStatus ("captured " + juce::String (runs) + (runs == 1 ? " launcher run" : " launcher runs")
-               + " - printing them into the arrangement is not available yet");
+    captureStartBeat = 0.0;
+    syncLauncherCapturePreview();
+
+    if (placed > 0 && arrangeView != nullptr)
+        arrangeView->rebuildClips();
+
+    return placed;
 }
 
 //==============================================================================

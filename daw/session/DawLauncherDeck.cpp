@@ -20,12 +20,10 @@ namespace
 
     std::shared_ptr<te::LaunchHandle> launcherHandleOf (te::AudioTrack& track, int slot)
     {
-        auto slots = track.getClipSlotList().getClipSlots();
-        if (slot < 0 || slot >= slots.size())
-            return {};
-
-        if (auto* clip = slots[slot]->getClip())
-            return clip->getLaunchHandle();
+        // Looked up in place: the list's array is not copied for every slot a loop visits.
+        if (auto* pad = track.getClipSlotList().getSlot (slot))
+            if (auto* clip = pad->getClip())
+                return clip->getLaunchHandle();
 
         return {};
     }
@@ -80,11 +78,12 @@ bool dawsession::launchSlot (te::AudioTrack& track, int slot, bool stopOthers, L
 
     if (stopOthers)
     {
-        auto slots = track.getClipSlotList().getClipSlots();
-        for (int i = 0; i < slots.size(); ++i)
-            if (i != slot)
-                if (auto other = launcherHandleOf (track, i); other != nullptr && isPlayingOrQueued (*other))
-                    other->stop (at);
+        // Only a clip that plays or waits has anything to stop.
+        const auto& slots = track.getClipSlotList();
+        for (int i = 0; i < slots.getNumSlots(); ++i)
+            if (auto* other = slots.getSlot (i)->getClip(); i != slot && other != nullptr && other->hasActiveLaunchHandle())
+                if (auto h = other->getLaunchHandle(); h != nullptr && isPlayingOrQueued (*h))
+                    h->stop (at);
     }
 
     handle->play (at);

@@ -65,24 +65,29 @@ double dawsession::deckBeatsPerBar (te::Edit& edit)
 
 int dawsession::playingSlotIndex (te::AudioTrack& track)
 {
-    int queuedToPlay = -1, playing = -1;
+    int playing = -1;
+    const auto& slots = track.getClipSlotList();
 
-    forEachLaunchableSlot (track, [&] (int i, te::Clip&, te::LaunchHandle& h)
+    // Only a handle that plays or waits can answer: the others are passed over at a glance.
+    for (int i = 0; i < slots.getNumSlots(); ++i)
     {
-        auto queued = h.getQueuedStatus();
-        if (queued == te::LaunchHandle::QueueState::playQueued)
-        {
-            queuedToPlay = i;
-            return true;
-        }
+        auto* clip = slots.getSlot (i)->getClip();
+        const auto h = clip != nullptr && clip->hasActiveLaunchHandle() ? clip->getLaunchHandle() : nullptr;
 
-        if (playing < 0 && h.getPlayingStatus() == te::LaunchHandle::PlayState::playing
+        if (h == nullptr)
+            continue;
+
+        const auto queued = h->getQueuedStatus();
+
+        if (queued == te::LaunchHandle::QueueState::playQueued)
+            return i;
+
+        if (playing < 0 && h->getPlayingStatus() == te::LaunchHandle::PlayState::playing
             && queued != te::LaunchHandle::QueueState::stopQueued)
             playing = i;
-        return false;
-    });
+    }
 
-    return queuedToPlay >= 0 ? queuedToPlay : playing;
+    return playing;
 }
 
 int dawsession::activeAltSlot (te::AudioTrack& track)

@@ -15,6 +15,7 @@
 #include "daw/session/DawTakeHold.h"
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawLauncherCapture.h"
+#include "engine/model/launcher/MonotonicBeat.h"
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"

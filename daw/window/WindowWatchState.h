@@ -43,8 +43,8 @@ namespace dawwindow
 
         //==============================================================================
         // The launcher's follow action and capture
-        /** The recalled snapshot whose follow action is armed, the beat playback was first
-            seen at after arming, and whether that beat is held. */
+        /** The recalled snapshot whose follow action is armed, the monotonic beat its bars
+            count from (the recall's launch beat) and whether that beat is known yet. */
         juce::String deckFollowName;
         double deckFollowStart = 0.0;
         bool deckFollowLatched = false, deckFollowArmed = false;
@@ -52,8 +52,6 @@ namespace dawwindow
         std::map<juce::String, double> stemDwell;
         /** The beat a launcher capture starts at. */
         double captureStartBeat = 0.0;
-        /** Arrangement time where launcher playback starts. */
-        double sessionStartSeconds = 0.0;
 
         //==============================================================================
         // Control surfaces

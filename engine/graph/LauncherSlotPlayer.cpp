@@ -173,8 +173,9 @@ void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
             break;
 
         case S::stoppedThenPlaying:
+            // An overdue launch (split before the piece) sounds from the piece's start.
             startLaunch (split, m0);
-            addSpan (split, m1);
+            addSpan (std::max (split, m0), m1);
             break;
 
         case S::playingThenStopped:
@@ -185,10 +186,10 @@ void LauncherSlotPlayer::advance (const SyncRange& r, int numSamples) noexcept
 
         case S::playingThenRestarted:
             if (launchedAt)
-                addSpan (m0, split);
-            addRelease (split);
+                addSpan (m0, std::max (split, m0));
+            addRelease (std::max (split, m0));
             startLaunch (split, m0);
-            addSpan (split, m1);
+            addSpan (std::max (split, m0), m1);
             break;
     }
 

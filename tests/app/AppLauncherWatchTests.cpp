@@ -188,8 +188,10 @@ TEST_F (AppLauncherWatch, StoppingBeforeTheFollowFiresDisarmsItForGood)
 
     ASSERT_TRUE (w->deckFollowArmed);
     ASSERT_TRUE (w->deckFollowLatched);
-    const double start = w->deckFollowStart;
-    EXPECT_GT (start, 0.0);
+    // Launched at once: the follow counts from where the pad began to play.
+    const auto played = pad (0)->getPlayedMonotonicRange();
+    ASSERT_TRUE (played.has_value());
+    EXPECT_DOUBLE_EQ (w->deckFollowStart, played->getStart().inBeats());
 
     transport().stop (false, false);
     w->watchDeckFollow();

@@ -246,6 +246,28 @@ TEST_F (EngineLauncherSlots, InsertingAndDeletingScenesMovesRowsOnEveryTrack)
         << "a deleted row's clip stops at once";
 }
 
+TEST_F (EngineLauncherSlots, AppendingScenesLeavesSlotsPastTheLastSceneInTheirRows)
+{
+    // Slots reach further than the scenes: growing the scene list gives those rows their
+    // scenes and moves no clip.
+    slots (0).ensureNumberOfSlots (3);
+    ASSERT_NE (slot (0, 0)->insertClipWithState (midiClipState ("A")), nullptr);
+    ASSERT_NE (slot (0, 2)->insertClipWithState (midiClipState ("C")), nullptr);
+    ASSERT_EQ (scenes().getNumScenes(), 0);
+
+    scenes().ensureNumberOfScenes (2);
+    EXPECT_EQ (scenes().getNumScenes(), 2);
+    EXPECT_EQ (slotNames (0), juce::StringArray ({ "A", "-", "C" }));
+    EXPECT_EQ (slots (1).getNumSlots(), 2);
+
+    edit->getUndoManager().beginNewTransaction();
+    scenes().ensureNumberOfScenes (4);
+    EXPECT_EQ (slotNames (0), juce::StringArray ({ "A", "-", "C", "-" }));
+    edit->getUndoManager().undo();
+    EXPECT_EQ (scenes().getNumScenes(), 2);
+    EXPECT_EQ (slotNames (0), juce::StringArray ({ "A", "-", "C" }));
+}
+
 TEST_F (EngineLauncherSlots, PlaySlotClipsSwitchIsStoredThroughUndo)
 {
     EXPECT_FALSE (track (0).playSlotClips.get());

@@ -2,7 +2,7 @@
 // deleting and naming scenes, building them from sections and putting them into the
 // arrangement) and on the deck as a player: starting and stopping every pad, stopping one
 // track's pads, handing playback back to the arrangement and recording a session take into
-// the armed channels' pads.
+// the armed channels' pads, and capturing what the deck plays into the arrangement.
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/session/DawLauncherDeck.h"
@@ -371,6 +371,36 @@ namespace launcher_scene_commands_detail
     }
 
     //==============================================================================
+    juce::var capture (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        auto& window = call.window;
+        const bool wanted = call.boolArg ("on", ! window.launcherCapture);
+
+        if (wanted == window.launcherCapture)
+            return replyWith ({ { "capture", wanted } });
+
+        if (wanted)
+        {
+            window.captureRuns.clear();
+            window.captureEvents.clear();
+            window.captureStartBeat = edit->tempoSequence.toBeats (edit->getTransport().getPosition()).inBeats();
+            window.launcherCapture = true;
+            window.syncLauncherCapturePreview();
+            window.setStatus ("session record armed" + emDash + "the arrangement is recording live");
+            return replyWith ({ { "capture", true } });
+        }
+
+        const int placed = window.finishLauncherCapture();
+        window.setStatus (placed > 0 ? "jam captured: " + juce::String (placed) + " clip(s) added to the arrangement"
+                                     : juce::String ("session record off (nothing played)"));
+        return replyWith ({ { "placed", placed }, { "capture", false } });
+    }
+
     juce::var record (Call& call)
     {
         auto* edit = call.edit();
@@ -431,6 +461,7 @@ void registerLauncherSceneCases (CaseTable& table)
     table[10941] = backToArrangement;
     table[10945] = duplicate;
     table[10947] = toArrangement;
+    table[10950] = capture;
     table[10952] = fromSections;
     table[10995] = removeRow;
     table[10997] = record;

@@ -85,7 +85,7 @@ namespace launcher_snapshot_commands_detail
 
         window.enterSessionPlayback (at.has_value());
         window.startDeckTransport();
-        window.armDeckFollow (snap);
+        window.armDeckFollow (snap, at);
 
         if (! wasPlaying)
             window.syncDeckStemsToLive();

@@ -136,6 +136,9 @@ public:
         have none. */
     virtual std::shared_ptr<LaunchHandle> getLaunchHandle();
     virtual FollowActions* getFollowActions();
+    /** Whether the launch handle made so far plays or has something queued: a quick look
+        for walks over many slots, which then ask getLaunchHandle() of the few that do. */
+    bool hasActiveLaunchHandle() const noexcept;
 
     //==============================================================================
     // Takes: clips that record several passes (wave clips) override these.

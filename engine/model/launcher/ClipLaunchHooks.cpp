@@ -45,6 +45,11 @@ std::shared_ptr<LaunchHandle> Clip::getLaunchHandle()
     return launchHandle;
 }
 
+bool Clip::hasActiveLaunchHandle() const noexcept
+{
+    return launchHandle != nullptr && ! launchHandle->isIdle();
+}
+
 FollowActions* Clip::getFollowActions()
 {
     if (getClipSlot() == nullptr)

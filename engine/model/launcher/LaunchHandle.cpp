@@ -161,23 +161,26 @@ LaunchHandle::Advance LaunchHandle::advance (const SyncRange& block)
 
     if (s.queued && s.queuedAt && *s.queuedAt < blockEnd)
     {
-        const auto at = std::max (*s.queuedAt, blockStart);
         const bool wasPlaying = s.playing;
         const auto event = *s.queued;
+        const auto queuedAt = *s.queuedAt;
         s.queued.reset();
         s.queuedAt.reset();
 
         if (event == QueueState::playQueued)
         {
+            // An overdue play keeps its beat as the launch: the clip sounds from the block's
+            // start where it would be had it started on time.
             s.playing = true;
-            startPlayedRange (s, at, editBeatAt (at));
-            result = { wasPlaying ? SplitStatus::playingThenRestarted : SplitStatus::stoppedThenPlaying, at };
+            startPlayedRange (s, queuedAt, editBeatAt (queuedAt));
+            result = { wasPlaying ? SplitStatus::playingThenRestarted : SplitStatus::stoppedThenPlaying, queuedAt };
         }
         else
         {
+            // An overdue stop happens at the block's start.
             s.playing = false;
             clearPlayedRange (s);
-            result = { SplitStatus::playingThenStopped, at };
+            result = { SplitStatus::playingThenStopped, std::max (queuedAt, blockStart) };
         }
     }
 

@@ -76,9 +76,9 @@ public:
     {
         notPlaying,             ///< silent for the whole block
         playing,                ///< playing for the whole block
-        stoppedThenPlaying,     ///< starts at splitAt
+        stoppedThenPlaying,     ///< starts at splitAt (before the block for an overdue play)
         playingThenStopped,     ///< stops at splitAt
-        playingThenRestarted    ///< plays, then starts again from its top at splitAt
+        playingThenRestarted    ///< plays, then starts again from its top at splitAt (idem)
     };
 
     struct Advance
@@ -88,8 +88,11 @@ public:
     };
 
     /** Moves the state through one block of playback (called by playback, once a block, in
-        order). An event queued before the block is overdue and happens at its start; one
-        at or after the block's end waits. A play at once starts at the block's start. */
+        order). An event queued before the block is overdue: a stop happens at the block's
+        start; a play keeps its queued beat as the launch (splitAt and the played range
+        start there, before the block), so the clip sounds from the block's start at the
+        place it has reached since. One at or after the block's end waits. A play at once
+        starts at the block's start. */
     Advance advance (const SyncRange&);
 
 private:

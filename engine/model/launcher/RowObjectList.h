@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +46,12 @@ public:
 
     ObjectType* findForState (const juce::ValueTree& v) const noexcept
     {
+        // The rows follow the children's order: with no foreign child before it, a child's
+        // index is its row, found without visiting the objects before it.
+        if (const int hint = v.getParent().indexOf (v); juce::isPositiveAndBelow (hint, size()))
+            if (objects[(size_t) hint]->state == v)
+                return objects[(size_t) hint].get();
+
         for (auto& o : objects)
             if (o->state == v)
                 return o.get();
@@ -70,17 +77,31 @@ public:
                   const std::function<void (ObjectType&)>& kept = {})
     {
         std::vector<std::unique_ptr<ObjectType>> fresh;
+        size_t next = 0;
 
         for (auto child : parent)
         {
             if (! child.hasType (type))
                 continue;
 
-            auto existing = std::find_if (objects.begin(), objects.end(),
-                                          [&child] (const auto& o) { return o != nullptr && o->state == child; });
+            // Kept rows keep their order: the object after the last one kept is looked at
+            // first, so a row added or removed costs one pass, not one per row.
+            auto existing = objects.end();
+
+            for (size_t guess = next; guess < std::min (next + 2, objects.size()); ++guess)
+                if (objects[guess] != nullptr && objects[guess]->state == child)
+                {
+                    existing = objects.begin() + (std::ptrdiff_t) guess;
+                    break;
+                }
+
+            if (existing == objects.end())
+                existing = std::find_if (objects.begin(), objects.end(),
+                                         [&child] (const auto& o) { return o != nullptr && o->state == child; });
 
             if (existing != objects.end())
             {
+                next = (size_t) (existing - objects.begin()) + 1;
                 fresh.push_back (std::move (*existing));
 
                 if (kept)

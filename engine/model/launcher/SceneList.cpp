@@ -32,9 +32,16 @@ void SceneList::ensureNumberOfScenes (int minimumNumber)
 {
     const int target = std::min (minimumNumber, maxNumScenes);
 
-    while (getNumScenes() < target)
-        if (insertScene (getNumScenes()) == nullptr)
+    // Rows are added below the last scene without moving a slot: a track whose slots
+    // already reach a new row keeps its clips in them.
+    for (int count = getNumScenes(); count < target; ++count)
+    {
+        auto parent = getOrCreateState();
+        parent.addChild (juce::ValueTree (IDs::SCENE), scenes.childIndexForRow (parent, count), &edit.getUndoManager());
+
+        if (getNumScenes() <= count)
             break;
+    }
 
     for (auto* t : getAudioTracks (edit))
         t->getClipSlotList().ensureNumberOfSlots (target);

@@ -30,7 +30,8 @@ public:
     int indexOf (const Scene& s) const noexcept     { return scenes.indexOf (&s); }
 
     /** Appends scenes until there are at least this many (at most maxNumScenes), and gives
-        every audio track a slot for each. */
+        every audio track a slot for each; no slot moves (a track's slots past the old last
+        scene stay in their rows). */
     void ensureNumberOfScenes (int);
 
     /** Inserts a scene before an index (the end: index = the number of scenes); every

@@ -12,6 +12,7 @@
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/SceneList.h"
 #include "engine/playback/TransportControl.h"
+#include "tests/support/StatusLines.h"
 
 namespace launcher_scenes_tests
 {
@@ -342,6 +343,8 @@ TEST_F (AppLauncherScenes, ARowGoesIntoTheArrangementAtOneStart)
     EXPECT_EQ ((int) reply["clips"], 2);
     EXPECT_DOUBLE_EQ ((double) reply["start_s"], 3.0);
     EXPECT_EQ (undoName(), "copy scene to arrangement");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, juce::String::fromUTF8 (
+        "scene placed at the playhead \xe2\x80\x94 \xe2\x87\xa4 ARRANGE (or Space) plays the arrangement")));
     EXPECT_EQ (spans (0), "3.000-5.000");
     EXPECT_NE (pad (0, 0), nullptr) << "a copy leaves the pad";
 }
@@ -410,6 +413,7 @@ TEST_F (AppLauncherScenes, LoopLengthsTakeOnlyTheGridsValues)
         SCOPED_TRACE (c.bars);
         auto reply = run ("launcher.set_loop_length", juce::String (R"({"bars":)") + c.bars + "}");
         expectOk (reply);
+        EXPECT_TRUE (qtest::StatusLines::showsLine (*w, c.status));
         const double bars = juce::String (c.bars).getDoubleValue();
         EXPECT_DOUBLE_EQ ((double) reply["bars"], bars);
         EXPECT_EQ ((int) reply["clips"], 2);
@@ -441,6 +445,7 @@ TEST_F (AppLauncherScenes, SnapshotsSaveThePlayingPadsUnderUniqueNames)
     auto reply = run ("launcher.snapshot_save", R"({"name":""})");
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "name": "SNAP A"})");
     EXPECT_EQ (undoName(), "save deck snapshot");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "snapshot saved: SNAP A"));
     EXPECT_EQ (edit().state[storedids::launcherSnaps].toString(),
                R"([{"name": "SNAP A", "on": [{"track": "Bass", "track_id": ")" + track (0).itemID.toString() + R"(", "scene": 0}]}])");
     EXPECT_EQ ((juce::String) run ("launcher.snapshot_save")["name"], "SNAP B");
@@ -477,6 +482,7 @@ TEST_F (AppLauncherScenes, RecallingASnapshotLaunchesWhatIsLeftAndSaysWhatIsGone
     expectOk (run ("slot.clear", R"({"track":"Bass","scene":3})"));
     reply = run ("launcher.snapshot_recall", R"({"snap":"X"})");
     EXPECT_EQ (juce::JSON::toString (reply, true), R"({"ok": true, "launched": 1, "stopped": 0, "missing": [{"track": "Bass", "scene": 3}]})");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "recalled X - 1 pad is gone (Bass scene 3)"));
     expectOk (run ("transport.stop_clips"));
 
     expectOk (run ("slot.clear", R"({"track":"Keys","scene":3})"));

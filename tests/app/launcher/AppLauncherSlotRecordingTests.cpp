@@ -213,6 +213,16 @@ TEST_F (AppLauncherSlotRecording, ARelaunchedTakeKeepsThePhaseItWouldHaveLoopedI
     const auto queued = pad->getClip()->getLaunchHandle()->getQueuedEventPosition();
     ASSERT_TRUE (queued.has_value());
     EXPECT_NEAR (queued->v.inBeats(), sync->monotonicBeat.v.inBeats() + (24.0 - b), 1.0e-6);
+
+    // Overdue by the time playback reaches it, the launch keeps that beat: the pad plays on
+    // as if it had been launched at beat 24 (and at the take's start before that).
+    vox->playSlotClips = true;
+    transport.getCurrentPlaybackContext()->rebuildGraph();
+    fake->processBlock();
+    const auto played = pad->getClip()->getLaunchHandle()->getPlayedRange();
+    ASSERT_TRUE (played.has_value());
+    EXPECT_NEAR (played->getStart().inBeats(), 24.0, 1.0e-6);
+    EXPECT_GT (played->getEnd().inBeats(), b);
 }
 
 //==============================================================================
@@ -579,4 +589,33 @@ TEST_F (AppLauncherSlotRecordCommand, ASessionRecordTakesEveryArmedChannelIntoIt
     EXPECT_FALSE (transport().isRecording());
     w->tickSlotRecordStop();
     EXPECT_NE (padClip (*vox, 0), nullptr) << "the take landed in its pad";
+}
+
+TEST_F (AppLauncherSlotRecordCommand, ASessionRecordGoesIntoTheNextEmptyPadPastTheFilledOnes)
+{
+    armTwoInputsOn (*vox);
+    vox->getClipSlotList().ensureNumberOfSlots (3);
+
+    for (int pad : { 0, 2 })
+    {
+        auto clip = vox->insertMIDIClip ("held", edit().tempoSequence.toTime (
+            te::BeatRange (te::BeatPosition(), te::BeatDuration::fromBeats (4.0))));
+        ASSERT_TRUE (vox->getClipSlotList().getSlot (pad)->setClip (clip.get()));
+    }
+
+    inputSine (0.5f);
+    EXPECT_EQ (juce::JSON::toString (run ("launcher.record"), true), R"({"ok": true, "tracks": 1, "scene": 1})");
+    ASSERT_TRUE (transport().isRecording());
+    runTicksFor (1.0);
+    EXPECT_EQ (juce::JSON::toString (run ("launcher.record"), true), R"({"ok": true})");
+    w->tickSlotRecordStop();
+
+    const auto nameOf = [this] (int pad)
+    {
+        auto* clip = padClip (*vox, pad);
+        return clip != nullptr ? clip->getName() : juce::String ("<empty>");
+    };
+    EXPECT_NE (nameOf (1), "<empty>") << "the take landed in the empty pad";
+    EXPECT_EQ (nameOf (0), "held");
+    EXPECT_EQ (nameOf (2), "held");
 }
