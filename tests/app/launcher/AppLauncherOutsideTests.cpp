@@ -17,6 +17,8 @@
 
 #include <csignal>
 
+namespace te = tracktion::engine;
+
 namespace launcher_outside_tests
 {
     class AppLauncherOutside : public qtest::DisplayHomeTest
