@@ -7,30 +7,16 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"
 
+#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
 
 namespace arrange_outside_tests
 {
     class AppArrangeOutside : public qtest::DisplayHomeTest
     {
     };
-
-    bool holdsMoreThanOneColour (const juce::Image& picture, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (picture.getBounds());
-
-        if (area.isEmpty())
-            return false;
-
-        const auto first = picture.getPixelAt (area.getX(), area.getY());
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (picture.getPixelAt (x, y) != first)
-                    return true;
-
-        return false;
-    }
 }
 
 using namespace arrange_outside_tests;
@@ -78,7 +64,7 @@ TEST_F (AppArrangeOutside, TheProgramShowsTheArrangementFrame)
     const bool shown = qtest::sleepUntil ([&]
     {
         picture = qtest::x11::saveScreenshot (display->getName(), "arrangement-1-frame.png");
-        return holdsMoreThanOneColour (picture, lanes);
+        return qtest::x11::holdsMoreThanOneColour (picture, lanes);
     }, 20000);
 
     EXPECT_TRUE (shown) << "the lane area is a single colour";
