@@ -10,11 +10,53 @@
 #include "engine/model/EditTracksSpecial.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/ChordClip.h"
+#include "engine/model/clips/ClipIdentifiers.h"
 #include "engine/model/clips/PatternGenerator.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
 
 namespace te = tracktion::engine;
+
+/** Marks the edit's length stale on any change that can move a clip's end. */
+struct ArrangeView::EditLengthWatch : private juce::ValueTree::Listener
+{
+    explicit EditLengthWatch (te::Edit& e) : edit (e), root (e.state) { root.addListener (this); }
+    ~EditLengthWatch() override { root.removeListener (this); }
+
+    double length()
+    {
+        if (stale)
+        {
+            cached = edit.getLength().inSeconds();
+            stale = false;
+        }
+
+        return cached;
+    }
+
+    te::Edit& edit;
+    juce::ValueTree root;
+    bool stale = true;
+    double cached = 0.0;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
+    {
+        if (id == te::IDs::start || id == te::IDs::length)
+            stale = true;
+    }
+
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override           { stale = true; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override    { stale = true; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override            {}
+    void valueTreeParentChanged (juce::ValueTree&) override                          {}
+    void valueTreeRedirected (juce::ValueTree&) override                             { stale = true; }
+};
+
+double ArrangeView::editLengthSeconds() const
+{
+    return editLengthWatch->length();
+}
 
 ArrangeView::ClipBox::ClipBox() = default;
 ArrangeView::ClipBox::~ClipBox() = default;
@@ -23,6 +65,8 @@ ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layo
     : edit (e), layout (layout)
 {
     laneNames = std::move (names);
+    formatManager.registerBasicFormats();
+    editLengthWatch = std::make_unique<EditLengthWatch> (edit);
     rebuildClips();
     startTimerHz (60);
 }
@@ -99,7 +143,7 @@ void ArrangeView::ensureViewLen (double length, bool shrink)
         // The first look: the whole edit with a little room, else sixteen bars (at least 8 s).
         viewLenSet = true;
         viewLen = wanted;
-        const double editLength = edit.getLength().inSeconds();
+        const double editLength = editLengthSeconds();
         double span = editLength * 1.05;
 
         if (editLength <= 0.5)
@@ -175,7 +219,10 @@ void ArrangeView::releaseEdit()
 
     // The thumbnails hold the edit's files; they go now.
     for (auto* box : clipBoxes)
+    {
         box->thumbnail.reset();
+        box->reader.reset();
+    }
 }
 
 int ArrangeView::sectionH() const

@@ -7,6 +7,7 @@
 #include "engine/core/TimeTypes.h"
 #include "engine/model/EditItemID.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -20,6 +21,8 @@ namespace tracktion::engine
 class AudioClipBase;
 class AudioTrack;
 class Clip;
+class MidiClip;
+class StepClip;
 class MonitorChainPlugin;
 class Edit;
 class SmartThumbnail;
@@ -32,6 +35,8 @@ class WaveAudioClip;
     clip commands of the interpreter (a clip is named by a track text and its index in the
     track's clip list), each as one named user-edit step. Message thread only. */
 class ArrangeView : public juce::Component,
+                    public juce::FileDragAndDropTarget,
+                    public juce::DragAndDropTarget,
                     private juce::Timer
 {
 public:
@@ -51,6 +56,30 @@ public:
         std::unique_ptr<tracktion::engine::SmartThumbnail> thumbnail;
         /** The clip's audio file when the box was made. */
         juce::File file;
+
+        /** One exact high-zoom stretch of the waveform: the lowest and highest value of
+            each pixel column between two source times. */
+        struct WaveSlice
+        {
+            double startS = 0.0, endS = 0.0;
+            int width = 0;
+            std::vector<float> mins, maxs;
+        };
+
+        static constexpr int maxSlices = 12;
+        /** A reader of `file`, opened at the first high-zoom paint. */
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        /** The last high-zoom slices painted (at most 12; the oldest is reused after that). */
+        std::vector<WaveSlice> slices;
+        int sliceCursor = 0;
+
+        /** The reader of `file`, opened with the formats on first use; null when the file
+            is gone, no format reads it or its sample rate is not positive. */
+        juce::AudioFormatReader* openReader (juce::AudioFormatManager&);
+        /** The slice of exactly this source range and width: the kept one, or a new one read
+            from the file (appended while under 12, else written over the slot at the cursor);
+            null when there is no reader, no samples in the range or no width. */
+        const WaveSlice* sliceFor (juce::AudioFormatManager&, double t0, double t1, int width);
 
         JUCE_DECLARE_NON_COPYABLE (ClipBox)
     };
@@ -281,6 +310,40 @@ public:
     void resized() override;
 
     //==============================================================================
+    // Drops from outside (files) and from the program's own drags
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    /** Whether a path names an audio file by its extension (wav, aif, aiff, flac, mp3, ogg). */
+    static bool looksLikeAudio (const juce::String& path);
+    /** The drop row at y: a lane, the lane count below the lanes, -1 above them, 0 without lanes. */
+    int dropRowFor (int y) const;
+    /** The snapped time at x; 0 left of the lane area. */
+    double dropTimeAtX (int x) const;
+    void updateDropPreview (int x, int y);
+    /** Moves the preview to a row and time (a time below 0 previews the row only). */
+    void setDropPreview (int row, double time);
+    /** The target row's band clipped to where that row shows; empty when none. */
+    juce::Rectangle<int> dropMarkerBand() const;
+    /** The first MIDI, else audio, clip rectangle under the point (a groove's target). */
+    juce::Rectangle<int> grooveTargetAt (juce::Point<int> p, const MidiBox** midi, const ClipBox** audio) const;
+    /** Back to no drag: the drop state's idle values. */
+    void resetDropState();
+
+    // Drop state.
+    int dropPreviewLane = -1, dropPreviewX = -1;
+    double dropPreviewTime = -1.0;
+    juce::Rectangle<int> grooveTargetRect;
+
+    //==============================================================================
     // Carried over a rebuild, cropping, chain lookup
     /** The view state that survives a rebuild of the view. */
     struct CarriedViewState
@@ -375,20 +438,49 @@ public:
     static juce::Font rulerFont (float height, bool bold = false);
 
     //==============================================================================
-    // Callbacks the window installs (empty until installed)
-    std::function<void (const juce::String&)> onStatus;
+    // Callbacks into the window, in one block (empty until the window installs them).
+    // Tracks are named as their lanes show them ("master" for the master lane).
+    std::function<void (const juce::File&, const juce::String& track, double start)> onAudioFileDropped;
+    std::function<void (const juce::String& deviceType, const juce::String& track)> onDeviceDropped;
+    std::function<void (const juce::File& projectFolder, const juce::String& track)> onTrackImportDropped;
+    std::function<void (const juce::String& pluginName, const juce::String& track)> onPluginDropped;
+    std::function<void (const juce::String& description, const juce::String& track, bool copy)> onChainDeviceDropped;
+    std::function<void (const juce::String& instrumentKind, const juce::String& track)> onInstrumentDropped;
+    std::function<void (const juce::Array<tracktion::engine::Clip*>&, const juce::Array<int>& targetRows)> onClipsDroppedToNewTracks;
+    /** The launcher slot under a screen point, or -1. */
+    std::function<int (juce::Point<int> screenPoint)> launcherHitAt;
+    std::function<void (const juce::String& track, int hit)> onLauncherDragHover;
+    std::function<void (const juce::String& track, tracktion::engine::Clip*, int hit, bool copy)> onClipDroppedOnLauncher;
+    std::function<void (const juce::String& track, int scene, double start, bool copy)> onSlotDroppedOnArrangement;
+    std::function<void (const juce::String& track, int clipIndex)> onExtractGroove;
+    std::function<void (const juce::String& track, int clipIndex)> onTuneNotes;
+    std::function<void (const juce::String& grooveName, const juce::String& track, int clipIndex)> onGrooveDropped;
+    std::function<void (const juce::String& track)> onTrackSelected;
+    std::function<void (double seconds)> onAddMarker;
+    std::function<void()> onLeaveSessionPlayback;
+    std::function<void (const juce::String& track, juce::ModifierKeys)> onTrackClicked;
+    std::function<void()> onClipSelected;
     std::function<void()> onLanesChanged;
-    std::function<void()> onViewStateChanged;
+    std::function<void (tracktion::engine::MidiClip*)> onOpenMidiClip;
+    std::function<void (tracktion::engine::StepClip*)> onOpenStepClip;
+    std::function<void (tracktion::engine::AudioClipBase*)> onOpenAudioClip;
     /** Makes an empty MIDI clip (track name, start and length in seconds; a length of 0
         takes the window's default); true when a clip was made. */
     std::function<bool (const juce::String&, double, double)> onCreateMidiClip;
+    std::function<void (const juce::String&)> onStatus;
+    /** The take guard of the loop and playhead gestures (its "held" and "tell" functions). */
+    dawsession::TakeHold takeHold;
+    /** Empty when a render may start now, else why not. */
+    std::function<juce::String()> renderRefusal;
+    /** Holds the project for a render of the named target while the scope lives. */
+    std::function<std::shared_ptr<void> (const juce::String& target)> holdRenderDoor;
+
+    /** The window's own note that the visible span or start moved (saved with the edit). */
+    std::function<void()> onViewStateChanged;
 
     /** Makes MIDI clips over the time selection on every lane it spans, else one at time
         `t` on the lane (the window's default length); true when any clip was made. */
     bool insertMidiAtSelection (int lane, double t);
-
-    /** The take guard of the loop and playhead gestures. */
-    dawsession::TakeHold takeHold;
 
     //==============================================================================
     tracktion::engine::Edit& edit;
@@ -400,6 +492,16 @@ public:
     std::vector<int> laneInGroup;
     juce::StringArray laneGroups, laneNames;
     int returnLaneCount = 0;
+
+    /** Opens the readers of the clip boxes' files (the basic formats). */
+    juce::AudioFormatManager formatManager;
+
+    /** The edit's length in seconds (the end of its last clip), read again only after a
+        clip's start or length or the tree of tracks and clips changed, so that the tick
+        never walks every clip of a large edit. */
+    double editLengthSeconds() const;
+    struct EditLengthWatch;
+    std::unique_ptr<EditLengthWatch> editLengthWatch;
 
     // Clip boxes.
     juce::OwnedArray<ClipBox> clipBoxes;
@@ -500,6 +602,8 @@ public:
 
     // Bands.
     bool tempoLaneShown = false, bottomRulerShown = false, timeRulerShown = true;
+    /** Two further window callbacks: the tempo lane was shown or hidden, chords were edited. */
+    std::function<void()> onTempoLaneToggled, onChordsEdited;
 
     // Automation editing.
     bool automationEdit = false, drawMode = false, drawTurnedAutoOn = false, autoEditActive = false;
@@ -648,10 +752,6 @@ public:
     void cropToSelection();
     bool cropTrackRange (tracktion::engine::AudioTrack&, double a, double b);
 
-    /** Empty when a render may start now, else why not (installed by the window). */
-    std::function<juce::String()> renderRefusal;
-    /** Holds the project for a render of the named target while the scope lives. */
-    std::function<std::shared_ptr<void> (const juce::String& target)> holdRenderDoor;
     juce::String consolidateError;
 
     //==============================================================================

@@ -160,7 +160,7 @@ void ArrangeView::rebuildClips()
 
     // 3, 4.
     clipIdSignatureAtRebuild = clipIdSignature();
-    ensureViewLen (edit.getLength().inSeconds(), false);
+    ensureViewLen (editLengthSeconds(), false);
 
     // 5, 6. Lanes of tracks and groups, then the returns.
     const auto addLane = [this] (te::AudioTrack* track, bool group, int depth, const juce::String& groupName)

@@ -30,24 +30,25 @@ namespace arrange_view_paint_detail
     }
 
     /** The region a lane is seen through: the scrolling lanes, or the pinned dock. */
+    // The lane area's left edge and width: its top, which reads the edit's strips, is the
+    // layout's lanesTop, so the per-lane regions never walk the edit's tracks.
     juce::Rectangle<int> regionOf (const ArrangeView& view, int lane)
     {
-        const auto lanes = view.laneArea();
         auto& layout = view.layout;
+        const int width = std::max (0, view.getWidth() - 8);
 
         if (layout.isPinned (lane))
         {
             const int h = layout.pinnedRegionHeight();
-            return { lanes.getX(), layout.lanesBottom - h, lanes.getWidth(), h };
+            return { 4, layout.lanesBottom - h, width, h };
         }
 
-        return { lanes.getX(), layout.lanesTop, lanes.getWidth(), std::max (0, layout.scrollBottom() - layout.lanesTop) };
+        return { 4, layout.lanesTop, width, std::max (0, layout.scrollBottom() - layout.lanesTop) };
     }
 
     juce::Rectangle<int> scrollingRegion (const ArrangeView& view)
     {
-        const auto lanes = view.laneArea();
-        return { lanes.getX(), view.layout.lanesTop, lanes.getWidth(),
+        return { 4, view.layout.lanesTop, std::max (0, view.getWidth() - 8),
                  std::max (0, view.layout.scrollBottom() - view.layout.lanesTop) };
     }
 }
@@ -363,10 +364,12 @@ void ArrangeView::paint (juce::Graphics& g)
                 body (box);
         });
 
-        // Moved clips may be drawn on other lanes than their own.
-        for (auto* box : clipBoxes)
-            if (isMoved (*box) && std::find (moved.begin(), moved.end(), box) == moved.end())
-                moved.push_back (box);
+        // Moved clips may be drawn on other lanes than their own (only while a move runs, so
+        // that an idle paint never walks every box).
+        if ((pressMode == Mode::move && pressedBox != nullptr) || (noteMoveClip != nullptr && groupMove))
+            for (auto* box : clipBoxes)
+                if (isMoved (*box) && std::find (moved.begin(), moved.end(), box) == moved.end())
+                    moved.push_back (box);
 
         for (auto* box : moved)
             body (*box);

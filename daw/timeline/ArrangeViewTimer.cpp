@@ -56,7 +56,7 @@ void ArrangeView::timerCallback()
     const bool noteGesture = noteMoveClip != nullptr || noteTrimClip != nullptr;
 
     if (pressMode == Mode::none && ! noteGesture && loopGesture == 0 && ! scrubbing)
-        ensureViewLen (edit.getLength().inSeconds(), ! gestureUnderway() && ! capturePreviewBeats.has_value());
+        ensureViewLen (editLengthSeconds(), ! gestureUnderway() && ! capturePreviewBeats.has_value());
 
     // 7. Following.
     const double startBefore = viewStart;

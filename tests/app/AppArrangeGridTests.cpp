@@ -136,6 +136,15 @@ TEST_F (AppArrangeGrid, TheGridOriginIsOneStoredValueWithoutAnUndoStep)
     EXPECT_FALSE (undo.canUndo());
     EXPECT_EQ (lanesChanged, 2);
 
+    // The new origin is in the saved edit file.
+    ASSERT_TRUE (w->saveSession());
+    juce::ValueTree saved;
+    for (auto& f : home().getChildFile ("Song").findChildFiles (juce::File::findFiles, true))
+        if (auto tree = juce::ValueTree::fromXml (f.loadFileAsString()); tree.hasType (edit().state.getType()))
+            saved = tree;
+    ASSERT_TRUE (saved.isValid()) << "the saved edit file";
+    EXPECT_EQ ((double) saved.getProperty (storedids::gridOrigin, -1.0), 2.5);
+
     edit().resetChangedStatus();
     v.setGridOrigin (2.5);
     EXPECT_FALSE (edit().hasChangedSinceSaved());

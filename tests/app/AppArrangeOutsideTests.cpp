@@ -7,7 +7,10 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"
 
+#include "engine/model/clips/WaveAudioClip.h"
 #include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
 
 namespace arrange_outside_tests
 {
@@ -15,19 +18,20 @@ namespace arrange_outside_tests
     {
     };
 
-    bool holdsMoreThanOneColour (const juce::Image& picture, juce::Rectangle<int> area)
+    /** Whether the area shows the playhead's orange, which only the painted arrangement has. */
+    bool holdsPlayheadOrange (const juce::Image& picture, juce::Rectangle<int> area)
     {
         area = area.getIntersection (picture.getBounds());
+        const juce::Colour orange (0xffe8913a);
 
-        if (area.isEmpty())
-            return false;
-
-        const auto first = picture.getPixelAt (area.getX(), area.getY());
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int y = area.getY(); y < area.getBottom(); y += 4)
             for (int x = area.getX(); x < area.getRight(); ++x)
-                if (picture.getPixelAt (x, y) != first)
+            {
+                const auto c = picture.getPixelAt (x, y);
+                if (std::abs (c.getRed() - orange.getRed()) + std::abs (c.getGreen() - orange.getGreen())
+                        + std::abs (c.getBlue() - orange.getBlue()) < 12)
                     return true;
+            }
 
         return false;
     }
@@ -78,8 +82,8 @@ TEST_F (AppArrangeOutside, TheProgramShowsTheArrangementFrame)
     const bool shown = qtest::sleepUntil ([&]
     {
         picture = qtest::x11::saveScreenshot (display->getName(), "arrangement-1-frame.png");
-        return holdsMoreThanOneColour (picture, lanes);
+        return qtest::x11::holdsMoreThanOneColour (picture, lanes) && holdsPlayheadOrange (picture, lanes);
     }, 20000);
 
-    EXPECT_TRUE (shown) << "the lane area is a single colour";
+    EXPECT_TRUE (shown) << "the lane area is a single colour, or shows no playhead (a splash over the window)";
 }

@@ -289,6 +289,23 @@ TEST_F (AppArrangePaint, FoldedGroupGhostsAndTheFocusScrim)
     const int foldedHead = v.laneNames.indexOf ("bus:Drums");
     const auto folded = render (v).getPixelAt (v.timeToX (4.0, std::max (v.viewLen, 1.0)), v.laneTop (foldedHead) + v.laneH (foldedHead) / 2);
     EXPECT_GT (distance (folded, plain), 0.05f) << "the member's clip as a ghost on the head";
+
+    // With the head's processing switched off its ghosts go grey and dark; so does a clip
+    // body of a switched-off track.
+    const int bodyLane = v.laneNames.indexOf ("Audio 1");
+    ASSERT_GE (bodyLane, 0);
+    const juce::Point<int> bodyPx (v.timeToX (4.0, std::max (v.viewLen, 1.0)), v.laneTop (bodyLane) + v.laneH (bodyLane) / 2);
+    const auto bodyOn = render (v).getPixelAt (bodyPx.x, bodyPx.y);
+    track (2).setProcessing (false);
+    track (0).setProcessing (false);
+    const auto offImage = render (v);
+    const auto ghostOff = offImage.getPixelAt (v.timeToX (4.0, std::max (v.viewLen, 1.0)), v.laneTop (foldedHead) + v.laneH (foldedHead) / 2);
+    const auto bodyOff = offImage.getPixelAt (bodyPx.x, bodyPx.y);
+    EXPECT_LT (distance (ghostOff, plain), distance (folded, plain)) << "a switched-off head's ghost is nearer the lane";
+    EXPECT_GT (distance (bodyOff, v.laneColourRaw (bodyLane)), distance (bodyOn, v.laneColourRaw (bodyLane)));
+    EXPECT_LT (bodyOff.getBrightness(), bodyOn.getBrightness());
+    track (2).setProcessing (true);
+    track (0).setProcessing (true);
     layout.foldedGroups.clear();
     v.rebuildClips();
     juce::ignoreUnused (length);

@@ -13,24 +13,6 @@ namespace
     class AppTrackHeadsOutside : public qtest::DisplayHomeTest
     {
     };
-
-    /** Whether the area of the picture holds more than one colour. */
-    bool holdsMoreThanOneColour (const juce::Image& picture, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (picture.getBounds());
-
-        if (area.isEmpty())
-            return false;
-
-        const auto first = picture.getPixelAt (area.getX(), area.getY());
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (picture.getPixelAt (x, y) != first)
-                    return true;
-
-        return false;
-    }
 }
 
 TEST_F (AppTrackHeadsOutside, TheProgramShowsTheColumnBesideTheLanes)
@@ -61,7 +43,7 @@ TEST_F (AppTrackHeadsOutside, TheProgramShowsTheColumnBesideTheLanes)
     const bool shown = qtest::sleepUntil ([&]
     {
         picture = qtest::x11::saveScreenshot (display->getName(), "track-heads-program.png");
-        return holdsMoreThanOneColour (picture, column);
+        return qtest::x11::holdsMoreThanOneColour (picture, column);
     }, 20000);
 
     EXPECT_TRUE (shown) << "the column's area is a single colour";

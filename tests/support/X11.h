@@ -70,4 +70,7 @@ namespace qtest::x11
     /** Writes a picture (a view painted in-process) the same way into the screenshots
         folder, printing the path; answers whether it was written. */
     bool saveScreenshotImage (const juce::Image& image, const juce::String& fileName);
+
+    /** Whether the area of the picture (clipped to it) holds more than one colour. */
+    bool holdsMoreThanOneColour (const juce::Image& picture, juce::Rectangle<int> area);
 }

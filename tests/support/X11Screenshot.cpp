@@ -12,6 +12,23 @@
 namespace qtest::x11
 {
 
+bool holdsMoreThanOneColour (const juce::Image& picture, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (picture.getBounds());
+
+    if (area.isEmpty())
+        return false;
+
+    const auto first = picture.getPixelAt (area.getX(), area.getY());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (picture.getPixelAt (x, y) != first)
+                return true;
+
+    return false;
+}
+
 bool saveScreenshotImage (const juce::Image& image, const juce::String& fileName)
 {
     // The build folder holds the program: build/Quorvel_artefacts/<config>/Quorvel.
