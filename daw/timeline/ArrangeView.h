@@ -3,6 +3,7 @@
 #include "daw/session/DawAutomationRegions.h"
 #include "daw/session/DawTakeHold.h"
 #include "daw/timeline/LaneLayout.h"
+#include "daw/timeline/WavePaint.h"
 
 #include "engine/core/TimeTypes.h"
 #include "engine/model/EditItemID.h"
@@ -54,6 +55,8 @@ public:
         tracktion::engine::AudioClipBase* clip = nullptr;
         /** The waveform's peaks, read in the background; the view repaints as they come. */
         std::unique_ptr<tracktion::engine::SmartThumbnail> thumbnail;
+        /** The envelope's peak bins per zoom level, with the thumbnail key they were filled for. */
+        wavepaint::BinCache bins;
         /** The clip's audio file when the box was made. */
         juce::File file;
 
