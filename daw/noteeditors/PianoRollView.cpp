@@ -170,8 +170,9 @@ bool PianoRollView::keyIsSet() const
     if (pitches.getNumPitches() > 1)
         return true;
 
+    // The pitch sequence keeps pitch classes: middle C (60) is class 0.
     if (auto* first = pitches.getPitch (0))
-        return first->getPitch() != 60 || (int) first->getScale() != 0;
+        return first->getPitch() != 60 % 12 || (int) first->getScale() != 0;
 
     return false;
 }

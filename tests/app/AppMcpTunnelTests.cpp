@@ -25,7 +25,7 @@ namespace
             dir.createDirectory();
             bin = home().getChildFile ("zrok-bin");
             bin.createDirectory();
-            ASSERT_TRUE (juce::File (QUORVEL_SOURCE_DIR "/tests/app/mcp/zrok2").copyFileTo (zrok()));
+            ASSERT_TRUE (qtest::sourceDir().getChildFile ("tests/app/mcp/zrok2").copyFileTo (zrok()));
             zrok().setExecutePermission (true);
             zrokHome = home().getChildFile ("zrok-home");
             zrokHome.createDirectory();

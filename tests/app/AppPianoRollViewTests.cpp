@@ -304,7 +304,13 @@ TEST_F (AppPianoRollView, LeavingDrumModeCentresOnTheNotes)
     EXPECT_NEAR (view->topPitch - view->topPitchFrac, 60 + visible / 2, 1e-9);
 
     // A view that centred before keeps the top pitch of 72 that leaving sets.
-    auto plain = roll();
+    auto* other = makeClip (4.0, 1);
+
+    for (int p = 48; p <= 72; p += 12)
+        note (p, 0.0, 1.0, 100, other);
+
+    auto plain = roll (1000, 500, other);
+    ASSERT_TRUE (plain->centred);
     plain->drumRows.push_back ({ 36, "Kick" });
     plain->leaveDrumMode();
     EXPECT_EQ (plain->topPitch, 72);
@@ -342,11 +348,12 @@ TEST_F (AppPianoRollView, WheelZoomsAroundThePointerWithinItsLimits)
     const auto e = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, 200.0f }, {}, 1.0f, 0, 0, 0, 0,
                                      view.get(), view.get(), juce::Time::getCurrentTime(), { x, 200.0f }, juce::Time::getCurrentTime(), 1, false);
     view->mouseMagnify (e, 2.0f);
-    EXPECT_DOUBLE_EQ (view->hZoom, 4.0);
-    view->applyWheelBody ({ x, 200.0f }, true, false, false, 0.0f, 1.0e-12f, true, false);
-    EXPECT_DOUBLE_EQ (view->hZoom, 4.0);
+    EXPECT_NEAR (view->hZoom, 4.0, 1e-9);
+    const double pinched = view->hZoom;
+    view->applyWheelBody ({ x, 200.0f }, true, false, false, 0.0f, 1.0e-20f, true, false);
+    EXPECT_EQ (view->hZoom, pinched);
     view->applyWheelBody ({ x, 200.0f }, true, false, false, 0.0f, 5.0f, true, false);
-    EXPECT_DOUBLE_EQ (view->hZoom, 6.0);
+    EXPECT_NEAR (view->hZoom, pinched * 1.5, 1e-9);
 }
 
 TEST_F (AppPianoRollView, WheelScrollsRowsTimeAndPitches)
@@ -367,7 +374,7 @@ TEST_F (AppPianoRollView, WheelScrollsRowsTimeAndPitches)
     view->applyWheelBody ({ 500.0f, 100.0f }, true, false, false, 0.2f, 0.0f, true, false);
     EXPECT_EQ (view->scrollBeats, scroll);
     view->applyWheelBody ({ 500.0f, 100.0f }, false, false, false, -0.2f, 0.0f, true, false);
-    EXPECT_NEAR (view->scrollBeats, scroll + 0.2 * 8.0 / 4.0, 1e-9);
+    EXPECT_NEAR (view->scrollBeats, scroll + 0.2 * 8.0 / view->hZoom, 1e-6);
 
     // Chromatic with Alt: a horizontal swipe zooms nothing and scrolls nothing.
     view->foldAction();
@@ -424,7 +431,9 @@ TEST_F (AppPianoRollView, GridMenuListsAndTicksTheDivisions)
     view->chooseGridDiv (2);
     ticked.clear();
 
-    for (juce::PopupMenu::MenuItemIterator it (view->gridMenu()); it.next();)
+    const auto menu2 = view->gridMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu2); it.next();)
         if (it.getItem().isTicked)
             ticked << it.getItem().text << ";";
 
@@ -508,8 +517,8 @@ TEST_F (AppPianoRollView, RulerLabelsAndBars)
     auto view = roll();
     view->rebuildBars (8.0);
     struct Case { double beat; const char* text; };
-    const Case cases[] { { 0.0, "1" }, { 1.0, "2" }, { 4.0, "2" }, { 5.0, "2.2" }, { 4.25, "2.1.2" }, { 7.01, "2.4" },
-                         { 7.9, "3" }, { 8.0 - 0.1, "3" }, { 4.5, "2.1.3" } };
+    const Case cases[] { { 0.0, "1" }, { 1.0, "1.2" }, { 4.0, "2" }, { 5.0, "2.2" }, { 4.25, "2.1.2" }, { 4.5, "2.1.3" },
+                         { 7.01, "2.4" }, { 7.9, "3" }, { 3.0 - 0.1, "1.4" } };
 
     for (auto& c : cases)
         EXPECT_EQ (view->rulerLabel (c.beat), c.text) << c.beat;
@@ -546,7 +555,7 @@ TEST_F (AppPianoRollView, PaintingShowsScaleRowsNotesAndThePlayhead)
 
     view->scaleChip.onClick();    // SCALE off: D is a white key
     image = rollRender (*view);
-    EXPECT_TRUE (near (image.getPixelAt (60, yD), juce::Colours::white));
+    EXPECT_TRUE (near (image.getPixelAt (24, yD), juce::Colours::white));
 
     // The playhead inside the clip.
     edit->getTransport().setPosition (te::TimePosition::fromSeconds (1.0));

@@ -62,10 +62,10 @@ TEST_F (AppPianoRollWindow, OpeningTwiceReplacesTheViewAndKeepsOneReference)
     auto* clip = insertOnKeys();
     ASSERT_NE (clip, nullptr);
     const int count = clip->getReferenceCount();
-    auto* first = w->pianoRoll.get();
+    w->pianoRoll->hZoom = 3.0;    // marks the first view
     w->openPianoRoll (*clip);
-    EXPECT_NE (w->pianoRoll.get(), nullptr);
-    EXPECT_NE (w->pianoRoll.get(), first);
+    ASSERT_NE (w->pianoRoll.get(), nullptr);
+    EXPECT_EQ (w->pianoRoll->hZoom, 1.0);
     EXPECT_EQ (clip->getReferenceCount(), count);
 
     // Two quick closes: the second finds nothing open.
