@@ -1,4 +1,5 @@
 #include "PelvaronDawApplication.h"
+#include "daw/noteeditors/PianoRollView.h"
 #include "AppBoundary.h"
 #include "BuildInfo.h"
 #include "CrashReporter.h"
@@ -269,6 +270,8 @@ void PelvaronDawApplication::shutdown()
     }
 
     mainWindow.reset();
+    // Note-offs still repeating for closed piano rolls are sent now, not lost with the timers.
+    PianoRollView::flushLateNoteOffs();
 
     if (! DawComponent::abandoned().empty())
     {

@@ -50,3 +50,22 @@ void hw::titleBar (juce::Graphics& g, juce::Rectangle<int> area, const juce::Str
                     juce::Justification::centredLeft, true);
     }
 }
+
+void hw::headphones (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    const float side = std::min (area.getWidth(), area.getHeight());
+
+    if (side <= 0.0f)
+        return;
+
+    const auto box = juce::Rectangle<float> (side, side).withCentre (area.getCentre());
+    const float stroke = std::max (1.0f, side * 0.12f);
+    juce::Path band;
+    band.addCentredArc (box.getCentreX(), box.getY() + side * 0.55f, side * 0.4f, side * 0.42f, 0.0f,
+                        -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
+    g.setColour (colour);
+    g.strokePath (band, juce::PathStrokeType (stroke));
+    const float cupW = side * 0.24f, cupH = side * 0.38f, cupY = box.getY() + side * 0.55f;
+    g.fillRoundedRectangle (box.getX() + side * 0.06f, cupY, cupW, cupH, cupW * 0.3f);
+    g.fillRoundedRectangle (box.getRight() - side * 0.06f - cupW, cupY, cupW, cupH, cupW * 0.3f);
+}

@@ -14,4 +14,8 @@ namespace hw
         bottom, and the caption in capitals when there is one (`rounded` rounds its corners;
         `barHeight` is the height the caption is centred in and `textInset` its left inset). */
     void titleBar (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption, bool rounded, int barHeight, int textInset);
+
+    /** A headphones glyph (a headband arc and two ear cups) filled in `colour`, scaled to fit
+        and centred in the area. */
+    void headphones (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour);
 }

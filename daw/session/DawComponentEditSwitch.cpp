@@ -4,6 +4,7 @@
 // over to the new one. The operations the switch shares with the window's teardown live
 // here too.
 #include "daw/window/DawComponent.h"
+#include "daw/noteeditors/PianoRollView.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/commands/checks/CommandChecks.h"
 
@@ -341,8 +342,10 @@ void DawComponent::releaseEditTenants()
 
     endMidiLearn ({});
 
-    // The clip panel and the transport bar read the edit; rebuildTransport makes the bar anew.
+    // The clip panel, the piano roll and the transport bar read the edit; rebuildTransport makes the bar anew.
     closeAudioClipEditor();
+    closePianoRoll();
+    PianoRollView::flushLateNoteOffs();
 
     if (transportBar != nullptr)
         removeChildComponent (transportBar.get());

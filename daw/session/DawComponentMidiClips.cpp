@@ -52,6 +52,10 @@ bool DawComponent::createMidiClipAt (const juce::String& trackId, double startSe
 
     selectNode (trackId);
 
+    // The new clip is the last one on the track: it opens in the piano roll.
+    if (auto* made = track->getClips().isEmpty() ? nullptr : dynamic_cast<te::MidiClip*> (track->getClips().getLast()))
+        openPianoRoll (*made);
+
     if (! sounds)
     {
         sayStatus (trackId + juce::String::fromUTF8 (": the clip is made \xe2\x80\x94 its notes play nothing until an instrument "

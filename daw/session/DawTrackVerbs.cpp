@@ -208,6 +208,9 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
     if (deviceView != nullptr)
         deviceView->forgetFolds (id);
 
+    if (pianoRollOnTrack (lane))
+        closePianoRoll();
+
     edit->deleteTrack (lane);
     dawsession::dropUnplacedRacks (*edit, racks);
     dawsession::pruneNullSink (*edit);

@@ -51,11 +51,19 @@ namespace dawtransport_detail
 dawsession::TakeHold DawComponent::takeHoldForViews()
 {
     dawsession::TakeHold hold;
-    hold.isRecording = [] (tracktion::engine::Edit& e) { return e.getTransport().isRecording(); };
+    // A take is running while the window's take flag is set or the transport records.
+    hold.isRecording = [weak = weakSelf] (tracktion::engine::Edit& e)
+    {
+        auto* w = weak.get();
+        return (w != nullptr && w->takeFlag) || e.getTransport().isRecording();
+    };
     hold.report = [weak = weakSelf] (const juce::String& text)
     {
         if (auto* w = weak.get())
+        {
             w->sayStatus (text);
+            w->repaint();
+        }
     };
     return hold;
 }

@@ -1,4 +1,5 @@
 #include "DawComponent.h"
+#include "daw/noteeditors/PianoRollView.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/mixer/ChannelStrip.h"

@@ -86,6 +86,7 @@ class DeviceChainView;
 class ReferenceCard;
 class TransportBar;
 class AudioClipView;
+class PianoRollView;
 namespace tracktion::engine { class AudioClipBase; class Clip; }
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
@@ -1128,6 +1129,22 @@ public:
 
     std::unique_ptr<AudioClipView> audioClipEditor;
     juce::ReferenceCountedObjectPtr<tracktion::engine::Clip> audioClipEditorClip;
+
+    /** The piano roll in the lower editor panel (daw/noteeditors/DawComponentNoteEditors.cpp):
+        the view and a counted reference to its clip, which keeps the clip alive while the
+        view may still ask it for its track. */
+    std::unique_ptr<PianoRollView> pianoRoll;
+    juce::ReferenceCountedObjectPtr<tracktion::engine::Clip> pianoRollClip;
+    /** Opens the piano roll on the clip, replacing the one open and closing the other editors. */
+    void openPianoRoll (tracktion::engine::MidiClip&);
+    /** Closes the piano roll; nothing (no view update) when none is open. */
+    void closePianoRoll();
+    /** The open piano roll's "editor_open" description, or void once its clip left its track. */
+    juce::var pianoRollOpenVar() const;
+    /** Whether the open piano roll's clip sits on the track. */
+    bool pianoRollOnTrack (const tracktion::engine::Track*) const;
+    /** Flashes the open roll's row of the pitch when its clip sits on the track. */
+    void flashPianoRollRow (const tracktion::engine::Track*, int pitch);
 
     /** A live tempo gesture holds its undo step open; the tempo in force at tempoDragAtS is
         the one it changes; the last live application's millisecond stamp. */

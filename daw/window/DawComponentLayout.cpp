@@ -3,6 +3,7 @@
 // arrangement makes room for, the main area with the header column and its two rows of
 // view switches, and the bottom area that holds the mixer or an editor.
 #include "daw/window/DawComponent.h"
+#include "daw/noteeditors/PianoRollView.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/clipeditor/AudioClipView.h"
@@ -48,8 +49,8 @@ namespace dawcomponent_layout_detail
 
 bool DawComponent::bottomEditorOpen() const
 {
-    // The zoomed device and the audio clip panel open here; the other editors arrive with their views.
-    return dockOverlay != nullptr || audioClipEditor != nullptr;
+    // The zoomed device, the audio clip panel and the piano roll open here; the other editors arrive with their views.
+    return dockOverlay != nullptr || audioClipEditor != nullptr || pianoRoll != nullptr;
 }
 
 bool DawComponent::mixerStripsShown() const
@@ -280,6 +281,8 @@ void DawComponent::resized()
     {
         if (audioClipEditor != nullptr)
             audioClipEditor->setBounds (bottomArea);
+        else if (pianoRoll != nullptr)
+            pianoRoll->setBounds (bottomArea);
         else
             dockOverlay->setBounds (bottomArea);
 
@@ -345,6 +348,9 @@ void DawComponent::updateView()
 
     if (deviceView != nullptr)
         deviceView->setVisible (dockShown);
+
+    if (pianoRoll != nullptr)
+        pianoRoll->setVisible (true);
 
     dockToggle.setToggleState (dockShown, juce::dontSendNotification);
     launcherToggle.setToggleState (launcherShown, juce::dontSendNotification);

@@ -1,6 +1,7 @@
 // The window's end: the destructor's fixed order, the declined-to-save mark it honours and
 // the owned dialogs it closes.
 #include "DawComponent.h"
+#include "daw/noteeditors/PianoRollView.h"
 
 #include "daw/agent/ReferenceCard.h"
 #include "daw/agent/AgentGlow.h"
@@ -141,6 +142,9 @@ DawComponent::~DawComponent()
 
     midiLearnTarget = nullptr;
     dockOverlay.reset();
+    pianoRoll.reset();
+    pianoRollClip = nullptr;
+    PianoRollView::flushLateNoteOffs();
 
     if (arrangeView != nullptr)
         arrangeView->releaseEdit();

@@ -90,3 +90,10 @@ juce::String dawui::keyPressText (const juce::KeyPress& key)
     const auto named = juce::KeyPress (code).getTextDescription();
     return text + named.substring (0, 1).toUpperCase() + named.substring (1);
 }
+
+juce::String dawui::keyGlyphsText (const juce::String& text)
+{
+    return text.replace (juce::String::fromUTF8 ("\xe2\x8c\x98"), "Ctrl+")
+               .replace (juce::String::fromUTF8 ("\xe2\x8c\xa5"), "Alt+")
+               .replace (juce::String::fromUTF8 ("\xe2\x87\xa7"), "Shift+");
+}

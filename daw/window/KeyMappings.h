@@ -25,6 +25,10 @@ namespace dawui
         "Alt", "Shift", "Ctrl+Alt"; empty for none. */
     juce::String modifierText (const juce::ModifierKeys& mods);
 
+    /** A text that names shortcuts with the command, option and shift glyphs, in the names
+        keyPressText uses: "\u2318" becomes "Ctrl+", "\u2325" "Alt+" and "\u21e7" "Shift+". */
+    juce::String keyGlyphsText (const juce::String& text);
+
     juce::StringArray takeBackMenuChords (juce::ApplicationCommandManager& manager,
                                           const std::map<int, juce::Array<juce::KeyPress>>& previous,
                                           const std::function<juce::String (const juce::KeyPress&)>& menuOwner);

@@ -149,7 +149,10 @@ juce::String DawComponent::quarantinedRefusal (const juce::String& pluginName) c
 
 juce::var DawComponent::editorOpenVar() const
 {
-    // No editor docks in this window yet, so there is nothing to describe.
+    // The piano roll is the one editor described so far; the others arrive with their views.
+    if (pianoRoll != nullptr || pianoRollClip != nullptr)
+        return pianoRollOpenVar();
+
     return juce::var (new juce::DynamicObject());
 }
 

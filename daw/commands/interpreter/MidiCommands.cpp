@@ -498,6 +498,7 @@ namespace midi_commands_detail
 
         const int velocity = std::clamp (intOr (call, "velocity", 110), 1, 127);
         track->playGuideNote (note, 1, velocity, true, false, true);
+        call.window.flashPianoRollRow (track, note);
 
         auto reply = Call::ok();
         put (reply, "track", track->getName());

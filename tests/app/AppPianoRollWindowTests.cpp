@@ -1,0 +1,109 @@
+// The session window's piano roll: opening it on a new MIDI clip, the lower panel it takes,
+// the snapshot's "editor_open", its callbacks, and closing it with its clip's track.
+#include "tests/app/AppMidiWindowFixture.h"
+
+#include "daw/noteeditors/PianoRollView.h"
+
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
+
+namespace te = tracktion::engine;
+
+class AppPianoRollWindow : public AppMidiWindowTest
+{
+protected:
+    te::AudioTrack* vox = nullptr;
+    te::AudioTrack* keys = nullptr;
+
+    void SetUp() override
+    {
+        AppMidiWindowTest::SetUp();
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        qtest::pumpFor (30);
+        ASSERT_NE (w->getEdit(), nullptr);
+        w->setSize (1400, 900);
+        keepOnlyVoxAndKeys (*w, vox, keys);
+        w->buildTrackUI();
+    }
+
+    te::MidiClip* insertOnKeys()
+    {
+        EXPECT_TRUE ((bool) run ("track.select", R"({"track":"Keys"})")["ok"]);
+        const auto reply = run ("midi.insert_at_selection", "{}");
+        EXPECT_TRUE ((bool) reply["ok"]) << errorOf (reply);
+        return keys->getClips().isEmpty() ? nullptr : dynamic_cast<te::MidiClip*> (keys->getClips().getLast());
+    }
+};
+
+TEST_F (AppPianoRollWindow, ANewMidiClipOpensInTheLowerPanel)
+{
+    auto* clip = insertOnKeys();
+    ASSERT_NE (clip, nullptr);
+    ASSERT_NE (w->pianoRoll, nullptr);
+    EXPECT_EQ (&w->pianoRoll->clip, clip);
+    EXPECT_TRUE (w->pianoRoll->isVisible());
+    EXPECT_FALSE (w->mixerStripsShown());
+    EXPECT_TRUE (w->bottomEditorOpen());
+    EXPECT_GT (w->pianoRoll->getWidth(), 300);
+    EXPECT_GT (w->pianoRoll->getHeight(), 150);
+    EXPECT_EQ (juce::JSON::toString (w->editorOpenVar(), true), R"({"kind": "piano_roll", "track": "Keys", "clip": 0})");
+
+    // Its clip gone from the track: the snapshot reports nothing, and the timer closes the roll.
+    te::Clip::Ptr keep (clip);
+    clip->removeFromParent();
+    EXPECT_TRUE (w->editorOpenVar().isVoid());
+    w->pianoRoll->timerCallback();
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->pianoRoll == nullptr; }, 3000));
+    EXPECT_EQ (w->pianoRollClip, nullptr);
+}
+
+TEST_F (AppPianoRollWindow, OpeningTwiceReplacesTheViewAndKeepsOneReference)
+{
+    auto* clip = insertOnKeys();
+    ASSERT_NE (clip, nullptr);
+    const int count = clip->getReferenceCount();
+    w->pianoRoll->hZoom = 3.0;    // marks the first view
+    w->openPianoRoll (*clip);
+    ASSERT_NE (w->pianoRoll.get(), nullptr);
+    EXPECT_EQ (w->pianoRoll->hZoom, 1.0);
+    EXPECT_EQ (clip->getReferenceCount(), count);
+
+    // Two quick closes: the second finds nothing open.
+    w->pianoRoll->closeButton.triggerClick();
+    w->pianoRoll->onClose();
+    qtest::pumpUntil ([this] { return w->pianoRoll == nullptr; }, 3000);
+    qtest::pumpFor (20);
+    EXPECT_EQ (w->pianoRoll, nullptr);
+    EXPECT_EQ (clip->getReferenceCount(), count - 1);
+    EXPECT_TRUE (w->mixerStripsShown() || ! w->mixerShown);
+}
+
+TEST_F (AppPianoRollWindow, DeletingTheClipsTrackClosesTheRoll)
+{
+    ASSERT_NE (insertOnKeys(), nullptr);
+    w->deleteTrack ("Vox", true);
+    EXPECT_NE (w->pianoRoll, nullptr);
+    w->deleteTrack ("Keys", true);
+    EXPECT_EQ (w->pianoRoll, nullptr);
+    EXPECT_EQ (w->pianoRollClip, nullptr);
+}
+
+TEST_F (AppPianoRollWindow, TheRollsCallbacksAskTheWindow)
+{
+    ASSERT_NE (insertOnKeys(), nullptr);
+    auto& roll = *w->pianoRoll;
+
+    EXPECT_FALSE (roll.isBusy());
+    w->computerKeyboard.on = true;
+    EXPECT_TRUE (roll.isBusy());
+    w->computerKeyboard.on = false;
+
+    const auto before = edit().getTransport().getPosition();
+    w->takeFlag = true;
+    roll.seekToBeat (2.0);
+    EXPECT_EQ (edit().getTransport().getPosition(), before);
+    EXPECT_EQ (status(), juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
+    w->takeFlag = false;
+    roll.seekToBeat (2.0);
+    EXPECT_NE (edit().getTransport().getPosition(), before);
+}
