@@ -293,8 +293,10 @@ juce::PopupMenu DawComponent::buildTrackMenu (const juce::String& id, bool fromS
             const auto& word = roleWords()[picked - roleBase];
             w->queueCoedit ("/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true, true) + "&tag=" + word, true);
             w->stemRoles[id] = word;
-            w->setStatus (trackDisplayName (id) + juce::String::fromUTF8 (" \xe2\x80\x94 role: ") + word
-                          + " (what the engineer mixes it as)");
+            w->statusText = trackDisplayName (id) + juce::String::fromUTF8 (" \xe2\x80\x94 role: ") + word
+                            + " (what the engineer mixes it as)";
+            w->statusAt = juce::Time::getMillisecondCounter();
+            w->repaint (0, 0, w->getWidth(), DawComponent::statusStripHeight);
             return;
         }
 

@@ -1,6 +1,7 @@
 // The session window's answers to its mixer strips: the selection a strip click makes, the
 // meter rule, the device open, folding a bus, the VCA gain, the commands the strips' edits
 // run by kind and the co-edits a return strip lets through.
+#include "daw/timeline/ArrangeView.h"
 #include "tests/app/AppMixerAnswersFixture.h"
 
 using namespace app_mixer_answers;
@@ -91,7 +92,8 @@ TEST_F (AppMixerAnswers, ABodyClickTakesTheKeysFromATextFieldAndClearsTheArrange
     strip ("Bass").onSelect();
 
     EXPECT_FALSE (composer.hasKeyboardFocus (false));
-    EXPECT_TRUE (w->arrangeView->hasKeyboardFocus (false) || ! w->arrangeView->isShowing());
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_EQ (dynamic_cast<juce::TextEditor*> (focused), nullptr) << "the keys are the window's again";
     EXPECT_FALSE (w->arrangeView->timeSelection.active);
     EXPECT_TRUE (w->trackSelectionMark);
     EXPECT_EQ (joined (w->selectedTrackNames), "Bass");

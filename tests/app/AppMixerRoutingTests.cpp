@@ -2,6 +2,7 @@
 // list and current output, the picks' commands, the sends and their levels, the input rows
 // and the ghost strip's posted click.
 #include "tests/app/AppMixerAnswersFixture.h"
+#include "tests/support/StatusLines.h"
 
 using namespace app_mixer_answers;
 
@@ -140,7 +141,7 @@ TEST_F (AppMixerRouting, TheInputRowsFollowTheTracksKind)
 
     seen.clear();
     bass.onInputChannel ("Ch. 7");
-    EXPECT_EQ (w->statusText, "Pick a MIDI input first");
+    EXPECT_TRUE (qtest::StatusLines::showsLine (*w, "Pick a MIDI input first"));
     EXPECT_TRUE (seen.empty());
 
     bass.onInputSource ("All Ins");

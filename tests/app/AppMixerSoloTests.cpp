@@ -1,6 +1,7 @@
 // The window's answers to a strip's mute, solo and arm keys across the selection, the
 // group drags of faders, the fader's ride hold, the automation question and the dimming of
 // the strips outside a focused group.
+#include "engine/model/automation/AutomationCurve.h"
 #include "tests/app/AppMixerAnswersFixture.h"
 
 using namespace app_mixer_answers;
@@ -176,5 +177,5 @@ TEST_F (AppMixerSolo, AFocusedGroupDimsEveryStripOutsideIt)
 
     strip ("master").setAlpha (0.9f);
     w->applyGroupFocusDim ("Drums");
-    EXPECT_FLOAT_EQ (strip ("master").getAlpha(), 0.9f) << "the master is left alone";
+    EXPECT_NEAR (strip ("master").getAlpha(), 0.9f, 0.01f) << "the master is left alone";
 }

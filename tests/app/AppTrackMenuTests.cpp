@@ -213,29 +213,41 @@ TEST_F (AppTrackMenu, ScreenshotOfTheMenuOverTheStrips)
     auto menu = w->buildTrackMenu ("Kick", true, unused);
     const auto at = holder.getScreenBounds().getTopLeft() + juce::Point<int> (60, 120);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 }));
-    qtest::pumpFor (400);
-
+    // The menu is captured as soon as it has painted (without a window manager the process
+    // is never in front, and an open menu closes on its next check).
     juce::Component* popup = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &holder && c != w.get() && c->isShowing())
-            popup = c;
+    qtest::pumpUntil ([&holder, &popup, this]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i);
+                c != &holder && c != w.get() && c->isVisible() && c->getWidth() > 300)
+                popup = c;
+        return popup != nullptr;
+    }, 5000);
 
     ASSERT_NE (popup, nullptr) << "the menu is on screen";
-    const auto shot = qtest::x11::saveScreenshot (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), "mixer-track-menu.png");
 
-    if (shot.isValid())
+    // The strips and the open menu over them, painted as the program paints them.
+    juce::Image picture (juce::Image::ARGB, holder.getWidth(), holder.getHeight(), true);
     {
-        const auto area = popup->getScreenBounds().getIntersection (shot.getBounds());
-        ASSERT_FALSE (area.isEmpty());
-        const auto first = shot.getPixelAt (area.getX() + 2, area.getY() + 2);
-        bool varied = false;
-
-        for (int y = area.getY(); y < area.getBottom() && ! varied; y += 3)
-            for (int px = area.getX(); px < area.getRight() && ! varied; px += 3)
-                varied = shot.getPixelAt (px, y) != first;
-
-        EXPECT_TRUE (varied) << "the menu's area is not one colour";
+        juce::Graphics g (picture);
+        g.drawImageAt (holder.createComponentSnapshot (holder.getLocalBounds()), 0, 0);
+        const auto menuAt = popup->getScreenPosition() - holder.getScreenPosition();
+        g.drawImageAt (popup->createComponentSnapshot (popup->getLocalBounds()), menuAt.x, menuAt.y);
     }
+
+    EXPECT_TRUE (qtest::x11::saveScreenshotImage (picture, "mixer-track-menu.png"));
+
+    const auto area = (popup->getScreenBounds() - holder.getScreenPosition()).getIntersection (picture.getBounds());
+    ASSERT_FALSE (area.isEmpty());
+    const auto first = picture.getPixelAt (area.getX() + 2, area.getY() + 2);
+    bool varied = false;
+
+    for (int y = area.getY(); y < area.getBottom() && ! varied; y += 3)
+        for (int px = area.getX(); px < area.getRight() && ! varied; px += 3)
+            varied = picture.getPixelAt (px, y) != first;
+
+    EXPECT_TRUE (varied) << "the menu's area is not one colour";
 
     juce::PopupMenu::dismissAllActiveMenus();
     qtest::pumpFor (50);
