@@ -26,7 +26,9 @@ void DawComponent::promptCreateVca (const juce::StringArray& members)
     if (name.isEmpty())
     {
         const auto error = reply.getProperty ("error", {}).toString();
-        setStatus (error.isNotEmpty() ? error : juce::String ("could not create the VCA"));
+        statusText = error.isNotEmpty() ? error : juce::String ("could not create the VCA");
+        statusAt = juce::Time::getMillisecondCounter();
+        repaint (0, 0, getWidth(), statusStripHeight);
         repaint();
         return;
     }

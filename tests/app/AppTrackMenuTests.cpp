@@ -255,3 +255,14 @@ TEST_F (AppTrackMenu, ScreenshotOfTheMenuOverTheStrips)
     for (auto* s : w->strips)
         holder.removeChildComponent (s);
 }
+
+TEST_F (AppTrackMenu, ARefusedVcaSaysWhyAndChangesNoPanel)
+{
+    w->mixerShown = false;
+    w->promptCreateVca ({ "no such track" });
+
+    EXPECT_FALSE (w->mixerShown) << "no panel changes for a refusal";
+    EXPECT_TRUE (w->statusText.isNotEmpty());
+    EXPECT_NE (w->statusText, "idle");
+    EXPECT_EQ (seen.empty() ? juce::String() : seen.front().key, "vca.create");
+}
