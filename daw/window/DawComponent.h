@@ -1036,6 +1036,99 @@ public:
     /** The mixer strips, one per track, bus, return, VCA and the master; they stand on the
         mixer wall. */
     juce::OwnedArray<ChannelStrip> strips;
+    // The window's answers to the strips (daw/mixer/DawComponentStripAnswers.cpp)
+    /** Fills the strip's callbacks and the fields the window sets, by the strip's kind. */
+    void installStripAnswers (ChannelStrip& strip);
+    /** Selects nodes as a click with these modifiers does: a Shift range over the header
+        rows from the anchor, a Command toggle, else the key alone; then the focus. */
+    void selectNodeMods (const juce::String& key, const juce::ModifierKeys& modifiers);
+    /** Moves the keyboard focus out of a text field so that shortcuts reach the window. */
+    void takeKeysFromTextField();
+    /** Whether the strip of that key shows moving meters now. */
+    bool stripMetersLive (const juce::String& key) const;
+    /** A strip's device open: the key alone selected, then the zoom of the type, or the
+        device-chain panel for an empty type. */
+    void openStripDevice (const juce::String& key, const juce::String& type);
+    /** The add-device menu under an empty rack slot (in the strip's coordinates). */
+    void showStripAddDeviceMenu (ChannelStrip& strip, juce::Rectangle<int> slot);
+    /** The VCA plug-in's volume of the VCA folder of that name; 0 without one. */
+    float vcaGainOf (const juce::String& vcaName) const;
+    /** Set by a strip-body click or a track head, cleared when a strip control is touched. */
+    bool trackSelectionMark = false;
+    /** True while a fader or pan group drag moves the followers. */
+    bool applyingStripGroupDrag = false;
+    // Mute, solo, arm, group drags and rides from strips (daw/mixer/DawComponentMixerSolo.cpp)
+    /** Fills a strip's mute, solo, arm, drag, reveal and automation answers. */
+    void installSoloAnswers (ChannelStrip& strip);
+    /** The keys a strip action acts on: the selection when the key is one of several
+        selected, else the key alone. */
+    juce::StringArray stripTargets (const juce::String& key) const;
+    /** Mute (or solo) on the targets, skipping the master and VCAs; mute co-edits queued. */
+    void fanOutTrackFlag (const juce::String& key, bool mute, bool on);
+    /** Solo, clearing every other solo first unless keepOthers (or un-soloing). */
+    void soloFromUi (const juce::String& key, bool on, bool keepOthers);
+    /** Toggles the record arm of the targets; the first refusal is shown. */
+    void armTrackFromUi (const juce::String& key);
+    bool isTrackArmed (const juce::String& key);
+    /** A fader or pan drag of a strip inside a multi-selection moves the other selected
+        strips by the same amount (clamped), each reporting its own change. */
+    void beginStripGroupDrag (ChannelStrip* strip, bool pan);
+    void applyStripGroupDrag (ChannelStrip* strip, bool pan, double value);
+    void endStripGroupDrag();
+    /** The chain's "gain.gain_db" lane holds points (without a chain: the volume curve). */
+    bool trackVolumeAutomated (const juce::String& key) const;
+    /** Shows the strip's automation in the arrangement and selects the strip alone. */
+    void revealStripLane (const juce::String& key, const juce::String& param);
+    /** Dims every strip outside the focused group (master and returns left alone). */
+    void applyGroupFocusDim (const juce::String& group);
+    /** The followers of the group drag with their values when it started. */
+    std::vector<std::pair<juce::Component::SafePointer<ChannelStrip>, double>> stripGroupDrag;
+    bool stripGroupDragActive = false;
+    double stripGroupDragAnchor = 0.0;
+
+    // The track menu of a mixer node (daw/mixer/DawComponentTrackMenu.cpp)
+    /** The menu's colour item (daw/mixer/PaletteMenuItem.h). */
+    class PaletteMenuItem;
+    /** Shows the node's context menu at the mouse; the choice arrives later. */
+    void showTrackMenu (const juce::String& id, bool fromStrip);
+    /** The node's context menu and what a choice of it does (nothing once the window is gone). */
+    juce::PopupMenu buildTrackMenu (const juce::String& id, bool fromStrip, std::function<void (int)>& choose);
+    /** The text after the first ":" of a "bus:" or "return:" id, else the id. */
+    static juce::String trackDisplayName (const juce::String& id);
+    /** The group colour: the family of the node takes its colour as one undo step. */
+    void assignColourToGroup (const juce::String& id);
+    /** Makes a VCA group of the tracks, brings the mixer forward and opens the new strip's
+        name for editing once the strips were rebuilt (daw/mixer/DawComponentVca.cpp). */
+    void promptCreateVca (const juce::StringArray& members);
+
+    // Drops on strips and lanes (daw/mixer/DawComponentDeviceDrop.cpp)
+    /** Handles a dropped device, plug-in, instrument or device box on a track, after the
+        drop call has returned; copy: Alt was held. */
+    void handleDeviceDrop (const juce::String& description, const juce::String& targetTrack, bool copy);
+    /** The handling itself, at once. */
+    void applyDeviceDrop (const juce::String& description, const juce::String& target, bool copy);
+
+    // Routing answers (daw/mixer/DawComponentMixerRouting.cpp)
+    /** Fills a strip's output, input, monitor and send answers by its kind. */
+    void installRoutingAnswers (ChannelStrip& strip);
+    /** The group's entry in the bus routes, as text; empty when none. */
+    juce::String busCurrentTarget (const juce::String& group) const;
+    /** The groups this group may be routed into without closing a loop. */
+    juce::StringArray busRouteTargets (const juce::String& group) const;
+    /** The label and the value of a track's current output. */
+    std::pair<juce::String, juce::String> currentOutputLabelAndValue (const juce::String& name) const;
+    juce::String currentOutputOf (const juce::String& name) const;
+    juce::String currentOutputValueOf (const juce::String& name) const;
+    /** Sets a track's audio input (empty: none) and lays its strips out again. */
+    void setTrackInputFromUi (const juce::String& name, const juce::String& input);
+    /** The returns a strip sends to (a return only to those after itself); empty key: all. */
+    juce::StringArray stripSendTargets (const juce::String& key) const;
+    /** The strip's send level to a return in dB; -60 when it has no send there. */
+    float stripSendLevel (const juce::String& key, const juce::String& returnId) const;
+    /** The ghost strip's click (a blank audio track) and file drop (a clip on a new track
+        at 0 s), each after the gesture has returned. */
+    void ghostStripClicked();
+    void ghostStripFileDropped (const juce::File& file);
     /** The mixer and the return strips, shown by the layout. */
     HookViewport mixerViewport, returnsViewport;
     MixerWall mixerWall;

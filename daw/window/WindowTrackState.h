@@ -83,6 +83,8 @@ namespace dawwindow
 
         /** The brain's bus plan: bus name → array of member stem names. */
         juce::var busPlan;
+        /** Where each group bus goes: bus name → its output target text (empty: the master). */
+        juce::var busRoutes;
 
         /** The return-solo signature last acted on. */
         juce::String returnSoloSig;

@@ -9,6 +9,7 @@
 #include "daw/remote/McpTunnel.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/X11.h"
 
 using namespace mcpwindowtest;

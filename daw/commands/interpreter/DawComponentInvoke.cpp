@@ -141,6 +141,9 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
 {
     using namespace dawcomponent_invoke_detail;
 
+    if (onCommandSeen != nullptr)
+        onCommandSeen (dawcmd::keyForId (commandId), args);
+
     // 1-4: the row, the breadcrumb, the scratch folder, looks-only.
     const auto* row = dawcmd::specForId (commandId);
     const auto* facts = row != nullptr ? &factsFor (*row) : nullptr;

@@ -1,0 +1,475 @@
+// The session window's answers to a strip's routing questions: where its output goes and
+// which outputs it may choose, which input a track listens to and how it monitors it, its
+// send levels and targets, and the ghost strip's click and file drop.
+#include "daw/window/DawComponent.h"
+
+#include "daw/app/StoredIds.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/mixer/ChannelStrip.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/SessionDeviceLists.h"
+#include "daw/snapshot/TrackQueries.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/EngineConstants.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/plugins/AuxSendPlugin.h"
+
+namespace
+{
+    namespace te = tracktion::engine;
+
+    /** The group names of the plan's members object, in its order; empty when it is none. */
+    juce::StringArray routingGroupNames (const juce::var& members)
+    {
+        juce::StringArray names;
+
+        if (auto* object = members.getDynamicObject())
+            for (const auto& property : object->getProperties())
+                names.add (property.name.toString());
+
+        return names;
+    }
+
+    juce::var routingArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
+    {
+        auto* object = new juce::DynamicObject();
+        for (const auto& [name, value] : entries)
+            object->setProperty (name, value);
+        return juce::var (object);
+    }
+
+    juce::String outputLabelOf (te::Engine& engine, const juce::String& id)
+    {
+        for (const auto& out : dawsession::listAudioOutputs (engine))
+            if (out.id == id)
+                return out.name;
+
+        return id;
+    }
+
+    /** The outputs a track strip offers: master, groups, other tracks, sends only, devices. */
+    std::vector<ChannelStrip::OutputTarget> trackOutputList (DawComponent& w, const juce::String& name)
+    {
+        std::vector<ChannelStrip::OutputTarget> list { { "master", "Master", false } };
+        bool first = true;
+
+        for (const auto& group : routingGroupNames (w.busPlan))
+        {
+            list.push_back ({ group, group.toUpperCase(), first });
+            first = false;
+        }
+
+        if (auto* self = w.trackByExactName (name); self != nullptr && w.getEdit() != nullptr)
+        {
+            first = true;
+
+            for (auto* other : te::getAudioTracks (*w.getEdit()))
+            {
+                const auto otherName = other->getName();
+
+                if (other == self || otherName.startsWith ("bus:") || otherName.startsWith ("return:") || otherName == "sink:null"
+                    || other->getOutput().feedsInto (self))
+                    continue;
+
+                list.push_back ({ "track:" + otherName, otherName, first });
+                first = false;
+            }
+        }
+
+        list.push_back ({ "sends_only", "Sends Only", true });
+        first = true;
+
+        for (const auto& out : dawsession::listAudioOutputs (w.getEngine()))
+        {
+            list.push_back ({ "ext:" + out.id, out.name, first });
+            first = false;
+        }
+
+        return list;
+    }
+
+    constexpr int routeChainLimit = 64;
+    constexpr float sendOffDb = -60.0f;
+}
+
+//==============================================================================
+juce::String DawComponent::busCurrentTarget (const juce::String& group) const
+{
+    if (auto* object = busRoutes.getDynamicObject())
+        return object->getProperty (group).toString();
+
+    return {};
+}
+
+juce::StringArray DawComponent::busRouteTargets (const juce::String& group) const
+{
+    juce::StringArray targets;
+
+    for (const auto& candidate : routingGroupNames (busPlan))
+    {
+        if (candidate == group)
+            continue;
+
+        bool loops = false;
+        auto c = candidate;
+
+        for (int step = 0; step < routeChainLimit && c.isNotEmpty(); ++step)
+        {
+            if (c == group)
+            {
+                loops = true;
+                break;
+            }
+
+            c = busCurrentTarget (c);
+        }
+
+        if (! loops)
+            targets.add (candidate);
+    }
+
+    return targets;
+}
+
+std::pair<juce::String, juce::String> DawComponent::currentOutputLabelAndValue (const juce::String& name) const
+{
+    if (auto* track = trackByExactName (name))
+    {
+        const auto stored = track->state[storedids::outputTarget].toString();
+
+        if (stored == "sends_only")
+            return { "Sends Only", stored };
+        if (stored.startsWith ("track:"))
+            return { stored.substring (6), stored };
+        if (stored.startsWith ("device:"))
+        {
+            const auto id = stored.substring (7);
+            return { outputLabelOf (const_cast<te::Engine&> (engine), id), "ext:" + id };
+        }
+    }
+
+    if (const auto group = busOfTrack (name); group.isNotEmpty())
+        return { group, group };
+
+    return { "Master", "master" };
+}
+
+juce::String DawComponent::currentOutputOf (const juce::String& name) const
+{
+    return currentOutputLabelAndValue (name).first;
+}
+
+juce::String DawComponent::currentOutputValueOf (const juce::String& name) const
+{
+    return currentOutputLabelAndValue (name).second;
+}
+
+void DawComponent::setTrackInputFromUi (const juce::String& name, const juce::String& input)
+{
+    if (input.isNotEmpty() && ! ensureInputs())
+    {
+        setStatus (noInputsWhy());
+        return;
+    }
+
+    invokeCommand (dawcmd::idForKey ("track.set_input"), routingArgs ({ { "track", name }, { "input", input } }));
+
+    for (auto* strip : strips)
+        if (strip->key == name)
+            strip->resized();
+}
+
+juce::StringArray DawComponent::stripSendTargets (const juce::String& key) const
+{
+    auto all = editReturnIds();
+
+    if (auto* returns = sendReturnsPlan.getArray())
+        for (const auto& entry : *returns)
+            all.addIfNotAlreadyThere (entry["id"].toString());
+
+    if (! key.startsWith ("return:"))
+        return all;
+
+    const auto index = all.indexOf (key.substring (7));
+    juce::StringArray later;
+
+    if (index >= 0)
+        for (int i = index + 1; i < all.size(); ++i)
+            later.add (all[i]);
+
+    return later;
+}
+
+float DawComponent::stripSendLevel (const juce::String& key, const juce::String& returnId) const
+{
+    const auto bus = returnBusNumber (returnId);
+    auto* track = trackByExactName (key);
+
+    if (bus <= 0 || track == nullptr)
+        return sendOffDb;
+
+    for (auto* plugin : track->pluginList)
+        if (auto* send = dynamic_cast<te::AuxSendPlugin*> (plugin); send != nullptr && send->getBusNumber() == bus)
+        {
+            const double position = send->gainParam != nullptr ? send->gainParam->getCurrentValue() : (double) send->gain.get();
+            return (float) te::volumeFaderPositionToDB (position);
+        }
+
+    return sendOffDb;
+}
+
+//==============================================================================
+void DawComponent::installRoutingAnswers (ChannelStrip& strip)
+{
+    const auto key = strip.key;
+    auto* self = this;
+
+    if (key == "master")
+    {
+        if (dawsession::listAudioOutputs (engine).empty())
+            return;
+
+        strip.currentOutput = [self]
+        {
+            const auto outputs = dawsession::listAudioOutputs (self->engine);
+            return outputs.empty() ? juce::String ("Main Out") : outputs.front().name;
+        };
+        strip.outputTargets = [self]
+        {
+            std::vector<ChannelStrip::OutputTarget> list;
+            for (const auto& out : dawsession::listAudioOutputs (self->engine))
+                list.push_back ({ "ext:" + out.id, out.name, false });
+            return list;
+        };
+        strip.onOutput = [self] (const juce::String& value)
+        {
+            self->invokeChecked (dawcmd::idForKey ("track.set_output"), routingArgs ({ { "track", "master" }, { "output", value } }));
+        };
+        return;
+    }
+
+    if (key.startsWith ("vca:"))
+        return;
+
+    // Sends: tracks, buses and returns.
+    const auto targets = stripSendTargets (key);
+    const auto all = stripSendTargets ({});
+    juce::StringArray labels;
+
+    for (const auto& target : targets)
+        labels.add (juce::String::charToString ((juce::juce_wchar) ('A' + all.indexOf (target) % 26)));
+
+    strip.setSendTargets (targets, labels);
+    strip.sendLevelOf = [self, key] (const juce::String& target) { return self->stripSendLevel (key, target); };
+
+    if (key.startsWith ("return:"))
+        return;
+
+    if (key.startsWith ("bus:"))
+    {
+        const auto group = key.substring (4);
+        strip.currentOutput = [self, group]
+        {
+            const auto target = self->busCurrentTarget (group);
+            return target.isEmpty() ? juce::String ("Master") : target;
+        };
+        strip.routeTargets = [self, group] { return self->busRouteTargets (group); };
+        strip.onOutput = [self, group] (const juce::String& pick)
+        {
+            self->invokeChecked (dawcmd::idForKey ("bus.route"), routingArgs ({ { "bus", group }, { "target", pick } }));
+        };
+        return;
+    }
+
+    // Track strips.
+    strip.currentOutput = [self, key] { return self->currentOutputOf (key); };
+    strip.currentOutputValue = [self, key] { return self->currentOutputValueOf (key); };
+    strip.routeTargets = [self] { return routingGroupNames (self->busPlan); };
+    strip.outputTargets = [self, key] { return trackOutputList (*self, key); };
+    strip.onOutput = [self, key] (const juce::String& value)
+    {
+        self->invokeChecked (dawcmd::idForKey ("track.set_output"), routingArgs ({ { "track", key }, { "output", value } }));
+    };
+
+    auto* track = trackByExactName (key);
+
+    if (track == nullptr || edit == nullptr)
+        return;
+
+    const bool midi = dawsession::isMidiTrack (*track);
+    strip.setIoInput (midi);
+
+    strip.currentMonitor = [self, key]
+    {
+        auto* t = self->trackByExactName (key);
+
+        if (t == nullptr || self->edit == nullptr || dawsession::trackMonitorDestinations (*self->edit, *t).isEmpty())
+            return juce::String();
+
+        const auto mode = dawsession::trackMonitorMode (*self->edit, *t);
+        return juce::String (mode == 0 ? "off" : mode == 2 ? "in" : "auto");
+    };
+    strip.onMonitor = [self, key] (const juce::String& mode)
+    {
+        self->invokeChecked (dawcmd::idForKey ("track.set_monitor"), routingArgs ({ { "track", key }, { "monitor", mode } }));
+    };
+
+    if (! midi)
+    {
+        strip.inputSources = [] { return juce::StringArray { "Ext. In", "No Input" }; };
+        strip.currentInputSource = [self, key]
+        {
+            auto* t = self->trackByExactName (key);
+            const bool has = t != nullptr && self->edit != nullptr && dawsession::trackInputName (*self->edit, *t).isNotEmpty();
+            return juce::String (has ? "Ext. In" : "No Input");
+        };
+        strip.onInputSource = [self, key] (const juce::String& pick)
+        {
+            if (pick == "No Input")
+            {
+                self->setTrackInputFromUi (key, {});
+                return;
+            }
+
+            if (! self->ensureInputs())
+            {
+                self->setStatus (self->noInputsWhy());
+                return;
+            }
+
+            auto* t = self->trackByExactName (key);
+
+            if (t == nullptr || self->edit == nullptr || dawsession::trackInputName (*self->edit, *t).isNotEmpty())
+                return;
+
+            for (const auto& input : dawsession::listWaveInputs (self->engine))
+                if (input.enabled)
+                {
+                    self->setTrackInputFromUi (key, input.name);
+                    return;
+                }
+
+            self->setStatus ("No enabled audio input - use Configure...");
+        };
+        strip.inputChannels = [self]
+        {
+            juce::StringArray names;
+            for (const auto& input : dawsession::listWaveInputs (self->engine))
+                if (input.enabled)
+                    names.add (input.name);
+            return names;
+        };
+        strip.currentInputChannel = [self, key]
+        {
+            auto* t = self->trackByExactName (key);
+            return t != nullptr && self->edit != nullptr ? dawsession::trackInputName (*self->edit, *t) : juce::String();
+        };
+        strip.onInputChannel = [self, key] (const juce::String& pick) { self->setTrackInputFromUi (key, pick); };
+        return;
+    }
+
+    strip.inputSources = [self]
+    {
+        juce::StringArray names { "All Ins" };
+        for (const auto& input : dawsession::midiInputs (self->engine))
+            if (input.enabled)
+                names.add (input.name);
+        names.add ("No Input");
+        return names;
+    };
+    strip.currentInputSource = [self, key]
+    {
+        auto* t = self->trackByExactName (key);
+
+        if (t == nullptr || self->edit == nullptr)
+            return juce::String ("No Input");
+
+        const auto name = dawsession::trackMidiInputName (*self->edit, *t);
+        return name.isEmpty() ? juce::String ("No Input") : name == "*" ? juce::String ("All Ins") : name;
+    };
+    strip.onInputSource = [self, key] (const juce::String& pick)
+    {
+        const auto input = pick == "All Ins" ? juce::String ("all") : pick == "No Input" ? juce::String ("none") : pick;
+        self->invokeChecked (dawcmd::idForKey ("track.set_midi_input"), routingArgs ({ { "track", key }, { "input", input } }));
+    };
+    strip.inputChannels = []
+    {
+        juce::StringArray names { "All Channels" };
+        for (int ch = 1; ch <= 16; ++ch)
+            names.add ("Ch. " + juce::String (ch));
+        return names;
+    };
+    strip.currentInputChannel = [self, key]
+    {
+        auto* t = self->trackByExactName (key);
+
+        if (t == nullptr || self->edit == nullptr)
+            return juce::String();
+
+        const auto names = dawsession::trackMidiInputNames (*self->edit, *t);
+
+        if (names.isEmpty())
+            return juce::String();
+
+        for (const auto& input : dawsession::midiInputs (self->engine))
+            if (input.name == names[0])
+            {
+                const auto mask = (unsigned) input.channels & 0xffffu;
+                if (mask != 0 && (mask & (mask - 1)) == 0)
+                    for (int bit = 0; bit < 16; ++bit)
+                        if (mask == (1u << bit))
+                            return "Ch. " + juce::String (bit + 1);
+                break;
+            }
+
+        return juce::String ("All Channels");
+    };
+    strip.onInputChannel = [self, key] (const juce::String& pick)
+    {
+        auto* t = self->trackByExactName (key);
+
+        if (t == nullptr || self->edit == nullptr)
+            return;
+
+        const auto names = dawsession::trackMidiInputNames (*self->edit, *t);
+
+        if (names.isEmpty())
+        {
+            self->setStatus ("Pick a MIDI input first");
+            return;
+        }
+
+        juce::Array<juce::var> channels;
+
+        if (pick == "All Channels")
+            for (int ch = 1; ch <= 16; ++ch)
+                channels.add (ch);
+        else
+            channels.add (pick.fromLastOccurrenceOf (" ", false, false).getIntValue());
+
+        for (const auto& name : names)
+            self->invokeChecked (dawcmd::idForKey ("midi_input.set"),
+                                 routingArgs ({ { "device", name }, { "channels", juce::var (channels) } }));
+    };
+}
+
+void DawComponent::ghostStripClicked()
+{
+    juce::MessageManager::callAsync ([weak = weakSelf]
+    {
+        if (auto* w = weak.get())
+            w->addBlankTrack ({}, false);
+    });
+}
+
+void DawComponent::ghostStripFileDropped (const juce::File& file)
+{
+    juce::MessageManager::callAsync ([weak = weakSelf, file]
+    {
+        if (auto* w = weak.get())
+            w->dropAudioClip (file, juce::String(), 0.0, false, false, nullptr);
+    });
+}

@@ -1,0 +1,264 @@
+// The session window's answers to a strip's mute, solo and arm keys across the mixer
+// selection, the group drags of faders and pan knobs, the fader's rides and automation
+// questions, and the strips' dimming while a group has the focus.
+#include "daw/window/DawComponent.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/mixer/ChannelStrip.h"
+#include "daw/session/DawAutomationHold.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/TrackQueries.h"
+#include "daw/timeline/ArrangeView.h"
+
+#include "engine/inputs/EditInputDevices.h"
+#include "engine/inputs/InputDeviceInstance.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/automation/AutomationCurve.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+namespace
+{
+    namespace te = tracktion::engine;
+
+    bool takesPartInSelection (const juce::String& key)
+    {
+        return key.isNotEmpty() && key != "master" && ! key.startsWith ("vca:");
+    }
+
+    constexpr float faderFloorDb = -60.0f, faderCeilingDb = 6.0f;
+    constexpr float outsideFocusAlpha = 0.62f, darkStripAlpha = 0.55f;
+}
+
+//==============================================================================
+juce::StringArray DawComponent::stripTargets (const juce::String& key) const
+{
+    if (selectedTrackNames.size() > 1 && selectedTrackNames.contains (key))
+        return selectedTrackNames;
+
+    return juce::StringArray (key);
+}
+
+void DawComponent::fanOutTrackFlag (const juce::String& key, bool mute, bool on)
+{
+    for (const auto& target : stripTargets (key))
+    {
+        if (! takesPartInSelection (target))
+            continue;
+
+        auto* track = trackByExactName (target);
+
+        if (track == nullptr)
+            continue;
+
+        if (mute)
+        {
+            track->setMute (on);
+            queueCoedit (muteCoedit (target, on), true);
+        }
+        else
+        {
+            track->setSolo (on);
+        }
+    }
+
+    syncReturnSolo();
+    repaint();
+}
+
+void DawComponent::soloFromUi (const juce::String& key, bool on, bool keepOthers)
+{
+    if (on && ! keepOthers)
+    {
+        juce::Array<te::Track*> keep;
+
+        for (const auto& target : stripTargets (key))
+            if (auto* track = trackByExactName (target))
+                keep.add (track);
+
+        clearSolosExcept (keep);
+    }
+
+    fanOutTrackFlag (key, false, on);
+}
+
+bool DawComponent::isTrackArmed (const juce::String& key)
+{
+    if (edit == nullptr)
+        return false;
+
+    auto* track = trackById (key);
+
+    if (track == nullptr)
+        return false;
+
+    if (dawsession::isMidiTrack (*track))
+        return dawsession::isTrackMidiArmed (*edit, *track);
+
+    auto* instance = edit->getEditInputDevices().getInputInstance (*track, 0);
+    return instance != nullptr && instance->isRecordingEnabled (track->itemID);
+}
+
+void DawComponent::armTrackFromUi (const juce::String& key)
+{
+    const bool on = (implicitArmTrackName.isNotEmpty() && implicitArmTrackName == key) || ! isTrackArmed (key);
+    juce::String message;
+
+    for (const auto& target : stripTargets (key))
+    {
+        if (! takesPartInSelection (target) || target.startsWith ("bus:") || target.startsWith ("return:"))
+            continue;
+
+        auto* args = new juce::DynamicObject();
+        args->setProperty ("track", target);
+        args->setProperty ("on", on);
+        const auto reply = invokeCommand (dawcmd::idForKey ("record.arm"), juce::var (args));
+
+        if (auto* object = reply.getDynamicObject(); object != nullptr && ! (bool) object->getProperty ("ok") && message.isEmpty())
+        {
+            const auto error = object->getProperty ("error");
+            message = error.isVoid() || error.toString().isEmpty() ? juce::String ("couldn't arm") : error.toString();
+        }
+    }
+
+    if (message.isNotEmpty())
+        setStatus (message);
+}
+
+//==============================================================================
+void DawComponent::beginStripGroupDrag (ChannelStrip* strip, bool pan)
+{
+    stripGroupDrag.clear();
+    stripGroupDragActive = false;
+
+    if (strip == nullptr || ! (selectedTrackNames.size() > 1 && selectedTrackNames.contains (strip->key)))
+        return;
+
+    stripGroupDragAnchor = pan ? strip->pan.getValue() : strip->fader.getValue();
+    stripGroupDragActive = true;
+
+    for (auto* other : strips)
+        if (other != strip && takesPartInSelection (other->key) && selectedTrackNames.contains (other->key))
+            stripGroupDrag.push_back ({ juce::Component::SafePointer<ChannelStrip> (other),
+                                        pan ? other->pan.getValue() : other->fader.getValue() });
+}
+
+void DawComponent::applyStripGroupDrag (ChannelStrip* strip, bool pan, double value)
+{
+    if (! stripGroupDragActive || strip == nullptr || applyingStripGroupDrag)
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (applyingStripGroupDrag, true);
+    const double delta = value - stripGroupDragAnchor;
+
+    for (auto& [follower, start] : stripGroupDrag)
+    {
+        if (follower == nullptr)
+            continue;
+
+        if (pan)
+            follower->pan.setValue (juce::jlimit (-1.0, 1.0, start + delta), juce::sendNotificationSync);
+        else
+            follower->fader.setValue (juce::jlimit ((double) faderFloorDb, (double) faderCeilingDb, start + delta),
+                                      juce::sendNotificationSync);
+    }
+}
+
+void DawComponent::endStripGroupDrag()
+{
+    stripGroupDrag.clear();
+    stripGroupDragActive = false;
+}
+
+bool DawComponent::trackVolumeAutomated (const juce::String& key) const
+{
+    if (const auto found = trackedNodes.find (key); found != trackedNodes.end() && found->second != nullptr)
+    {
+        for (const auto& lane : found->second->getLanes())
+            if (lane.param == "gain.gain_db")
+                return ! lane.points.empty();
+
+        return false;
+    }
+
+    auto* track = trackById (key);
+    auto* volume = track != nullptr ? track->getVolumePlugin() : nullptr;
+    return volume != nullptr && volume->volParam != nullptr && volume->volParam->getCurve().getNumPoints() > 0;
+}
+
+void DawComponent::revealStripLane (const juce::String& key, const juce::String& param)
+{
+    juce::ignoreUnused (param);
+
+    if (arrangeView != nullptr)
+    {
+        arrangeView->automationEdit = true;
+        arrangeView->repaint();
+    }
+
+    selectNode (key);
+}
+
+//==============================================================================
+void DawComponent::applyGroupFocusDim (const juce::String& group)
+{
+    for (auto* strip : strips)
+    {
+        if (strip->key == "master" || strip->key.startsWith ("return:"))
+            continue;
+
+        auto* groupTrack = strip->key.startsWith ("bus:") ? strip->track : strip->groupTrack;
+        const auto name = groupTrack != nullptr ? groupTrack->getName().fromFirstOccurrenceOf ("bus:", false, false)
+                                                : juce::String();
+
+        strip->baseAlpha = group.isEmpty() || name == group ? 1.0f : outsideFocusAlpha;
+        const float alpha = strip->baseAlpha * (strip->displayActive ? 1.0f : darkStripAlpha);
+        strip->setAlpha (alpha);
+
+        if (strip->powerLamp.stripAlpha != alpha)
+        {
+            strip->powerLamp.stripAlpha = alpha;
+            strip->powerLamp.repaint();
+        }
+    }
+}
+
+//==============================================================================
+void DawComponent::installSoloAnswers (ChannelStrip& strip)
+{
+    const auto key = strip.key;
+    auto* self = this;
+
+    strip.onMute = [self, key] (bool on) { self->fanOutTrackFlag (key, true, on); };
+    strip.onSolo = [self, key] (bool on)
+    {
+        self->soloFromUi (key, on, juce::ModifierKeys::getCurrentModifiersRealtime().isCommandDown());
+    };
+
+    // A held fader's key stays among the riding tracks (which the surfaces' rides share)
+    // until the hand lets go; rideRelease ends the ride unless the track rides in latch.
+    strip.onDragStart = [self, s = &strip] (bool pan)
+    {
+        self->beginStripGroupDrag (s, pan);
+
+        if (! pan)
+            self->ridingTracks.addIfNotAlreadyThere (s->key);
+    };
+    strip.onGroupDrag = [self, s = &strip] (bool pan, double value) { self->applyStripGroupDrag (s, pan, value); };
+    strip.onDragEnd = [self, key] (bool pan)
+    {
+        self->endStripGroupDrag();
+
+        if (! pan)
+            self->rideRelease (key);
+    };
+    strip.onRevealLane = [self, key] (const juce::String& param) { self->revealStripLane (key, param); };
+    strip.volumeAutomated = [self, key] { return self->trackVolumeAutomated (key); };
+
+    if (! key.startsWith ("bus:") && ! key.startsWith ("return:") && key != "master" && ! key.startsWith ("vca:"))
+    {
+        strip.onArm = [self, key] { self->armTrackFromUi (key); };
+        strip.isArmed = [self, key] { return self->isTrackArmed (key); };
+    }
+}

@@ -1,0 +1,331 @@
+// The session window's answers to its mixer strips: what each callback of a strip does, by
+// the strip's kind (track, group bus, FX return, VCA, master), and the node selection a strip
+// click makes.
+#include "daw/window/DawComponent.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/look/PopupMenus.h"
+#include "daw/mixer/ChannelStrip.h"
+#include "daw/session/DawFreezeRefusal.h"
+#include "daw/session/DawTrackVerbs.h"
+#include "daw/snapshot/SnapshotOrganisation.h"
+#include "daw/snapshot/TrackQueries.h"
+#include "daw/timeline/ArrangeView.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/playback/TransportControl.h"
+#include "engine/plugins/VCAPlugin.h"
+
+namespace
+{
+    namespace te = tracktion::engine;
+
+    enum class StripKind { track, bus, ret, vca, master };
+
+    StripKind stripKindOf (const juce::String& key)
+    {
+        if (key == "master")
+            return StripKind::master;
+        if (key.startsWith ("vca:"))
+            return StripKind::vca;
+        if (key.startsWith ("bus:"))
+            return StripKind::bus;
+        if (key.startsWith ("return:"))
+            return StripKind::ret;
+        return StripKind::track;
+    }
+
+    /** The name after the first ":" of a bus, return or VCA key. */
+    juce::String afterColon (const juce::String& key)   { return key.fromFirstOccurrenceOf (":", false, false); }
+
+    juce::var stripArgs (std::initializer_list<std::pair<const char*, juce::var>> entries)
+    {
+        auto* object = new juce::DynamicObject();
+        for (const auto& [name, value] : entries)
+            object->setProperty (name, value);
+        return juce::var (object);
+    }
+}
+
+//==============================================================================
+void DawComponent::selectNodeMods (const juce::String& key, const juce::ModifierKeys& modifiers)
+{
+    const auto rows = trackHeads != nullptr ? headRowIds() : juce::StringArray();
+
+    if (modifiers.isShiftDown() && rows.contains (key) && rows.contains (selectionAnchor))
+    {
+        const auto from = rows.indexOf (selectionAnchor), to = rows.indexOf (key);
+        juce::StringArray range;
+
+        for (int i = std::min (from, to); i <= std::max (from, to); ++i)
+            range.add (rows[i]);
+
+        selectedTrackNames = range;
+    }
+    else if (modifiers.isCtrlDown() || modifiers.isCommandDown())
+    {
+        if (! selectedTrackNames.contains (key))
+            selectedTrackNames.add (key);
+        else if (selectedTrackNames.size() > 1)
+            selectedTrackNames.removeString (key);
+
+        selectionAnchor = key;
+    }
+    else
+    {
+        selectedTrackNames = juce::StringArray (key);
+        selectionAnchor = key;
+    }
+
+    applyFocus (selectedTrackNames.contains (key) ? key : selectedTrackNames[selectedTrackNames.size() - 1]);
+}
+
+void DawComponent::takeKeysFromTextField()
+{
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+    {
+        if (dynamic_cast<juce::TextEditor*> (c) == nullptr)
+            continue;
+
+        if (arrangeView != nullptr && arrangeView->isShowing())
+            arrangeView->grabKeyboardFocus();
+        else if (isShowing())
+            grabKeyboardFocus();
+
+        return;
+    }
+}
+
+bool DawComponent::stripMetersLive (const juce::String& key) const
+{
+    if (edit == nullptr)
+        return false;
+
+    const bool playing = edit->getTransport().isPlaying();
+    const auto found = trackedNodes.find (key);
+    auto* chain = found != trackedNodes.end() ? found->second : nullptr;
+
+    if (key == "master")
+        return playing || (chain != nullptr && chain->metersActiveFlag.load());
+
+    if (playing)
+        return ! (launcherPlayback && ! launcherPlaybackPending);
+
+    return chain != nullptr && chain->metersActiveFlag.load();
+}
+
+void DawComponent::openStripDevice (const juce::String& key, const juce::String& type)
+{
+    selectNode (key);
+
+    // The zoomed device view of a type is the chain views' own; until it exists a chip's
+    // double-click only selects its strip.
+    if (type.isNotEmpty())
+        return;
+
+    if (! dockShown)
+    {
+        dockShown = true;
+        updateView();
+    }
+}
+
+void DawComponent::showStripAddDeviceMenu (ChannelStrip& strip, juce::Rectangle<int> slot)
+{
+    const auto key = strip.key;
+    const auto types = DeviceChainView::addableTypesFor (key);
+    juce::PopupMenu menu;
+
+    for (int i = 0; i < types.size(); ++i)
+        menu.addItem (i + 1, types[i]);
+
+    menu.showMenuAsync (menus::under (strip.localAreaToGlobal (slot)),
+                        [weak = weakSelf, types, key] (int picked)
+                        {
+                            auto* w = weak.get();
+
+                            if (w == nullptr || picked < 1 || picked > types.size() || w->deviceView == nullptr)
+                                return;
+
+                            w->invokeChecked (dawcmd::idForKey ("device.add"),
+                                              stripArgs ({ { "track", key }, { "type", types[picked - 1] } }));
+                        });
+}
+
+float DawComponent::vcaGainOf (const juce::String& vcaName) const
+{
+    if (edit == nullptr)
+        return 0.0f;
+
+    for (auto* folder : dawsession::vcaFolders (*edit))
+        if (folder->getName() == vcaName)
+            if (auto* vca = folder->getVCAPlugin())
+                return vca->getVolumeDb();
+            else
+                return 0.0f;
+
+    return 0.0f;
+}
+
+//==============================================================================
+void DawComponent::installStripAnswers (ChannelStrip& strip)
+{
+    const auto key = strip.key;
+    const auto kind = stripKindOf (key);
+    const auto name = afterColon (key);
+    const bool hasChainAnswers = kind != StripKind::vca;
+    auto* self = this;
+
+    auto command = [self] (const char* commandKey, juce::var args, bool checked)
+    {
+        const auto id = dawcmd::idForKey (commandKey);
+        return checked ? self->invokeChecked (id, args) : self->invokeCommand (id, args);
+    };
+
+    // Every kind.
+    strip.onTouched = [self, key]
+    {
+        if (self->applyingStripGroupDrag)
+            return;
+
+        self->trackSelectionMark = false;
+        self->focusNode (key);
+    };
+
+    strip.onSelect = [self, key]
+    {
+        self->takeKeysFromTextField();
+        self->trackSelectionMark = true;
+
+        if (auto* arrange = self->arrangeView.get())
+        {
+            arrange->clearClipSelection();
+
+            if (arrange->timeSelection.active)
+            {
+                arrange->timeSelection.active = false;
+                arrange->repaint();
+            }
+        }
+
+        self->selectNodeMods (key, juce::ModifierKeys::getCurrentModifiersRealtime());
+    };
+
+    strip.metersLive = [self, key] { return self->stripMetersLive (key); };
+    strip.automationArmed = [self] { return self->arrangeView != nullptr && self->arrangeView->automationEdit; };
+    strip.canFreeze = [self, key] { return dawsession::canFreezeTrack (self->freezeTargetById (key)); };
+    strip.onOpenDevice = [self, key] (const juce::String& type) { self->openStripDevice (key, type); };
+    strip.onContextMenu = [self, key] { self->showTrackMenu (key, true); };
+
+    if (kind != StripKind::vca)
+    {
+        strip.onCoedit = [self, kind] (const juce::String& text)
+        {
+            // A return's level goes through its own answer; only its pan and mute are co-edits.
+            if (kind == StripKind::ret && ! (text.contains ("&pan=") || text.contains ("&muted=")))
+                return;
+
+            self->queueCoedit (text, true);
+        };
+
+        strip.onAddDeviceAt = [self, s = &strip] (juce::Rectangle<int> slot) { self->showStripAddDeviceMenu (*s, slot); };
+        strip.onDeviceDrop = [self, key] (const juce::String& description, bool altHeld)
+        {
+            self->handleDeviceDrop (description, key, altHeld);
+        };
+    }
+
+    // Track, bus, return and master: the channel's delay and latency.
+    if (hasChainAnswers)
+    {
+        strip.delayMs = [self, key]
+        {
+            const auto found = self->trackedNodes.find (key);
+            return found != self->trackedNodes.end() && found->second != nullptr ? found->second->getTrackDelayMs() : 0.0;
+        };
+        strip.onDelay = [command, key] (double ms) { command ("track.set_delay", stripArgs ({ { "track", key }, { "delay_ms", ms } }), false); };
+        strip.keepsLatency = [self, key]
+        {
+            auto* track = self->trackByExactName (key);
+            return track == nullptr || dawsession::trackKeepsLatency (*track);
+        };
+        strip.onKeepLatency = [command, key] (bool on) { command ("track.keep_latency", stripArgs ({ { "track", key }, { "on", on } }), false); };
+        strip.showsKeepLatency = [self, key, kind]
+        {
+            return kind == StripKind::track && self->trackByExactName (key) != nullptr;
+        };
+        strip.sampleRate = [self] { return self->engine.getDeviceManager().getSampleRate(); };
+    }
+
+    // Track, bus and return: sends.
+    if (kind == StripKind::track || kind == StripKind::bus || kind == StripKind::ret)
+        strip.onSendLevel = [self, key] (const juce::String& target, float db) { self->setSendLive (key, target, db); };
+
+    if (kind == StripKind::track || kind == StripKind::bus)
+        strip.onFreeze = [command, key] (bool on) { command ("track.freeze", stripArgs ({ { "track", key }, { "on", on } }), true); };
+
+    installRoutingAnswers (strip);
+    installSoloAnswers (strip);
+
+    // Kind by kind: renaming and the fields the window sets.
+    switch (kind)
+    {
+        case StripKind::track:
+            strip.renameText = key;
+            strip.onRename = [self, key] (const juce::String& newName) { dawsession::renameTrack (*self, key, newName, nullptr); };
+            strip.receivesMidi = [self, key] { return self->implicitArmTrackName.isNotEmpty() && self->implicitArmTrackName == key; };
+
+            if (const auto bus = busOfTrack (key); bus.isNotEmpty())
+                strip.groupTrack = channelById ("bus:" + bus);
+            break;
+
+        case StripKind::bus:
+            strip.renameText = name;
+            strip.onRename = [command, name] (const juce::String& newName)
+            {
+                command ("bus.rename", stripArgs ({ { "bus", name }, { "new_name", newName } }), true);
+            };
+            strip.hasFoldButton = true;
+            strip.folded = foldedGroups.contains (name);
+            strip.onFoldToggle = [self, name] { self->setGroupFolded (name, ! self->foldedGroups.contains (name)); };
+            break;
+
+        case StripKind::ret:
+            strip.renameText = name;
+            strip.onRename = [command, name] (const juce::String& newName)
+            {
+                command ("return.rename", stripArgs ({ { "id", name }, { "new_name", newName } }), true);
+            };
+            strip.onReturnLevel = [self, name] (float db) { self->setReturnLevelLive (name, db); };
+            strip.onReturnTap = [command, name] (bool pre)
+            {
+                command ("return.set_prefader", stripArgs ({ { "id", name }, { "pre_fader", pre } }), true);
+            };
+            strip.returnIsPreFader = [self, name] { return self->returnIsPreFader (name); };
+
+            if (const auto index = editReturnIds().indexOf (name); index >= 0)
+                strip.letter = juce::String::charToString ((juce::juce_wchar) ('A' + index % 26));
+
+            strip.setReturnControls (name, returnIsPreFader (name));
+            break;
+
+        case StripKind::vca:
+            strip.renameText = name;
+            strip.onRename = [command, name] (const juce::String& newName)
+            {
+                command ("vca.rename", stripArgs ({ { "name", name }, { "new_name", newName } }), false);
+            };
+            strip.setVcaControls ([self, name] { return self->vcaGainOf (name); },
+                                  [command, name] (float db) { command ("vca.set", stripArgs ({ { "name", name }, { "gain_db", db } }), false); });
+            break;
+
+        case StripKind::master:
+            // The engine keeps no master track: the master strip's colour stays its own.
+            break;
+    }
+}

@@ -1,0 +1,88 @@
+// Drops on a mixer strip: the device box's drag description, and what each kind of drop
+// runs on the target track, always after the drop call has returned.
+#include "daw/mixer/DeviceDrop.h"
+#include "tests/app/AppMixerAnswersFixture.h"
+
+using namespace app_mixer_answers;
+
+class AppDeviceDrop : public MixerAnswersWindow {};
+
+TEST (AppDeviceDropParse, TheDescriptionSplitsIntoTypeOccurrenceAndSource)
+{
+    struct Case { const char* text; bool ok; const char* type; int occurrence; const char* from; };
+
+    const Case cases[] = {
+        { "peldevice:comp:1|Drums", true, "comp", 1, "Drums" },
+        { "peldevice:comp:3", true, "comp", 3, "" },
+        { "peldevice:comp", true, "comp", 0, "" },
+        { "peldevice:eq:2|bus:Drums", true, "eq", 2, "bus:Drums" },
+        { "peldevice::2", false, "", 2, "" },
+        { "pelbrowser:device:comp", false, "untouched", -5, "untouched" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String type ("untouched"), from ("untouched");
+        int occurrence = -5;
+        EXPECT_EQ (parseDeviceDrag (c.text, type, occurrence, from), c.ok) << c.text;
+        EXPECT_EQ (type, c.type) << c.text;
+        EXPECT_EQ (occurrence, c.occurrence) << c.text;
+        EXPECT_EQ (from, c.from) << c.text;
+    }
+}
+
+TEST_F (AppDeviceDrop, EachDropRunsItsCommandAfterTheDropHasReturned)
+{
+    struct Case { const char* description; const char* target; bool alt; const char* command; };
+
+    const Case cases[] = {
+        { "peldevice:comp:1|Drums", "Bass", true, R"(device.move_to_track {"type": "comp", "occ": 1, "from": "Drums", "to": "Bass", "copy": true})" },
+        { "peldevice:comp:1", "Bass", false, R"(device.move_to_track {"type": "comp", "occ": 1, "to": "Bass"})" },
+        { "pelbrowser:plugin:QTestGain", "Kick", false, R"(plugin.add {"track": "Kick", "name": "QTestGain"})" },
+        { "pelbrowser:instrument:drums", "Bass", false, R"(track.set_instrument {"track": "Bass", "instrument": "drums"})" },
+        { "peldevice::2", "Bass", false, "" },
+        { "somethingelse:comp", "Bass", false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        seen.clear();
+        w->setStatus ("before");
+        w->handleDeviceDrop (c.description, c.target, c.alt);
+        EXPECT_TRUE (seen.empty()) << "nothing inside the drop call: " << c.description;
+        qtest::pumpFor (20);
+
+        EXPECT_EQ (seen.empty() ? juce::String() : seen.front().key + " " + seen.front().args, c.command) << c.description;
+
+        if (juce::String (c.command).isEmpty())
+            EXPECT_EQ (w->statusText, "before") << "ignored silently: " << c.description;
+    }
+}
+
+TEST_F (AppDeviceDrop, AFailedMoveSaysWhyAndAnEmptyTargetOnlyAsksForATrack)
+{
+    w->setStatus ("before");
+    w->handleDeviceDrop ("peldevice:comp:1|Drums", "Bass", false);
+    qtest::pumpFor (20);
+    EXPECT_TRUE (w->statusText.isNotEmpty());
+    EXPECT_NE (w->statusText, "before");
+
+    seen.clear();
+    w->handleDeviceDrop ("pelbrowser:plugin:QTestGain", "", false);
+    qtest::pumpFor (20);
+    EXPECT_EQ (w->statusText, "Drop the device onto a track");
+    EXPECT_TRUE (seen.empty());
+}
+
+TEST_F (AppDeviceDrop, ABrowserDeviceSelectsAndFocusesTheTargetFirst)
+{
+    w->selectedTrackNames = { "Kick", "Snare" };
+    strip ("Bass").onDeviceDrop ("pelbrowser:device:comp", false);
+    qtest::pumpFor (20);
+
+    EXPECT_EQ (joined (w->selectedTrackNames), "Bass");
+    EXPECT_EQ (w->focusedNode, "Bass");
+
+    if (w->deviceView != nullptr)
+        EXPECT_EQ (lastCommand(), R"(device.add {"track": "Bass", "type": "comp"})");
+}

@@ -1,0 +1,243 @@
+// The session window's answers to its mixer strips: the selection a strip click makes, the
+// meter rule, the device open, folding a bus, the VCA gain, the commands the strips' edits
+// run by kind and the co-edits a return strip lets through.
+#include "daw/timeline/ArrangeView.h"
+#include "tests/app/AppMixerAnswersFixture.h"
+
+using namespace app_mixer_answers;
+
+class AppMixerAnswers : public MixerAnswersWindow {};
+
+TEST_F (AppMixerAnswers, ClicksSelectAloneInRangesOrByToggle)
+{
+    const auto rows = w->headRowIds();
+    ASSERT_GE (rows.size(), 3) << "the header column lists the lanes";
+
+    const auto shift = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+    const auto command = juce::ModifierKeys (juce::ModifierKeys::commandModifier);
+    const juce::StringArray firstThree { rows[0], rows[1], rows[2] };
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray before;
+        juce::String anchor, key;
+        juce::ModifierKeys mods;
+        juce::StringArray after;
+        juce::String anchorAfter, focused;
+    };
+
+    const Case cases[] = {
+        { "plain click", { rows[0], rows[1] }, rows[0], rows[2], {}, { rows[2] }, rows[2], rows[2] },
+        { "shift range down", { rows[0] }, rows[0], rows[2], shift, firstThree, rows[0], rows[2] },
+        { "shift range up", { rows[2] }, rows[2], rows[0], shift, firstThree, rows[2], rows[0] },
+        { "shift without the anchor among the rows", { "vca:Lead" }, "vca:Lead", rows[1], shift, { rows[1] }, rows[1], rows[1] },
+        { "command adds", { rows[0] }, rows[0], rows[2], command, { rows[0], rows[2] }, rows[2], rows[2] },
+        { "command leaves the only one", { rows[1] }, rows[1], rows[1], command, { rows[1] }, rows[1], rows[1] },
+        { "command removes and focuses the last left", firstThree, rows[0], rows[2], command, { rows[0], rows[1] }, rows[2], rows[1] },
+    };
+
+    for (const auto& c : cases)
+    {
+        w->selectedTrackNames = c.before;
+        w->selectionAnchor = c.anchor;
+        w->selectNodeMods (c.key, c.mods);
+
+        EXPECT_EQ (joined (w->selectedTrackNames), joined (c.after)) << c.what;
+        EXPECT_EQ (w->selectionAnchor, c.anchorAfter) << c.what;
+        EXPECT_EQ (w->focusedNode, c.focused) << c.what;
+    }
+}
+
+TEST_F (AppMixerAnswers, TouchingAControlKeepsAMultiSelectionAndOnlyMovesTheFocus)
+{
+    w->selectedTrackNames = { "Kick", "Snare", "Bass" };
+    w->selectionAnchor = "Kick";
+    w->trackSelectionMark = true;
+
+    strip ("Snare").onTouched();
+    EXPECT_EQ (joined (w->selectedTrackNames), "Kick,Snare,Bass");
+    EXPECT_EQ (w->focusedNode, "Snare");
+    EXPECT_FALSE (w->trackSelectionMark);
+
+    strip ("return:A").onTouched();
+    EXPECT_EQ (joined (w->selectedTrackNames), "return:A");
+    EXPECT_EQ (w->selectionAnchor, "return:A");
+    EXPECT_EQ (w->focusedNode, "return:A");
+
+    // A fader group drag touches its followers without selecting them.
+    w->applyingStripGroupDrag = true;
+    strip ("Kick").onTouched();
+    w->applyingStripGroupDrag = false;
+    EXPECT_EQ (w->focusedNode, "return:A");
+}
+
+TEST_F (AppMixerAnswers, ABodyClickTakesTheKeysFromATextFieldAndClearsTheArrangementSelection)
+{
+    w->setBounds (0, 0, 1400, 900);
+    w->addToDesktop (0);
+    w->setVisible (true);
+    qtest::pumpFor (50);
+    ASSERT_NE (w->arrangeView, nullptr);
+
+    juce::TextEditor composer;
+    w->addAndMakeVisible (composer);
+    composer.setBounds (10, 10, 200, 24);
+    composer.grabKeyboardFocus();
+    qtest::pumpFor (20);
+    ASSERT_TRUE (composer.hasKeyboardFocus (false));
+
+    w->arrangeView->timeSelection.active = true;
+    w->arrangeView->timeSelection.end = 2.0;
+    strip ("Bass").onSelect();
+
+    EXPECT_FALSE (composer.hasKeyboardFocus (false));
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    EXPECT_EQ (dynamic_cast<juce::TextEditor*> (focused), nullptr) << "the keys are the window's again";
+    EXPECT_FALSE (w->arrangeView->timeSelection.active);
+    EXPECT_TRUE (w->trackSelectionMark);
+    EXPECT_EQ (joined (w->selectedTrackNames), "Bass");
+    EXPECT_EQ (w->focusedNode, "Bass");
+
+    w->removeChildComponent (&composer);
+    w->removeFromDesktop();
+}
+
+TEST_F (AppMixerAnswers, MetersRunOnlyWhileTheirChainIsActiveWithTheTransportStopped)
+{
+    auto* kick = chainOf ("Kick");
+    ASSERT_NE (kick, nullptr);
+    ASSERT_FALSE (w->getEdit()->getTransport().isPlaying());
+
+    EXPECT_FALSE (strip ("Kick").metersLive());
+    kick->metersActiveFlag = true;
+    EXPECT_TRUE (strip ("Kick").metersLive());
+    EXPECT_FALSE (strip ("Snare").metersLive()) << "each strip asks its own chain";
+    EXPECT_FALSE (strip ("vca:Lead").metersLive()) << "no chain, no meters";
+
+    if (auto* master = chainOf ("master"))
+    {
+        EXPECT_FALSE (strip ("master").metersLive());
+        master->metersActiveFlag = true;
+        EXPECT_TRUE (strip ("master").metersLive());
+    }
+}
+
+TEST_F (AppMixerAnswers, AnEmptyDeviceOpenShowsTheChainPanelAndSelectsTheStripAlone)
+{
+    w->selectedTrackNames = { "Kick", "Snare" };
+    w->dockShown = false;
+
+    strip ("Snare").onOpenDevice ({});
+    EXPECT_TRUE (w->dockShown);
+    EXPECT_EQ (joined (w->selectedTrackNames), "Snare");
+    EXPECT_EQ (w->selectionAnchor, "Snare");
+    EXPECT_EQ (w->focusedNode, "Snare");
+}
+
+TEST_F (AppMixerAnswers, FoldingABusRebuildsAfterTheClickWithTheBusDrawnFolded)
+{
+    auto& bus = strip ("bus:Drums");
+    EXPECT_TRUE (bus.hasFoldButton);
+    EXPECT_FALSE (bus.folded);
+    EXPECT_EQ (bus.renameText, "Drums");
+
+    bus.onFoldToggle();
+    EXPECT_TRUE (w->foldedGroups.contains ("Drums"));
+    EXPECT_EQ (w->strips.size(), 8) << "the strip lives until the click has returned";
+    qtest::pumpFor (30);
+
+    auto& again = addStrip ("bus:Drums");
+    EXPECT_TRUE (again.folded);
+
+    again.onFoldToggle();
+    EXPECT_FALSE (w->foldedGroups.contains ("Drums"));
+}
+
+TEST_F (AppMixerAnswers, TheKindsRunTheirOwnCommands)
+{
+    struct Case
+    {
+        const char* key;
+        std::function<void (ChannelStrip&)> act;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "bus:Drums", [] (ChannelStrip& s) { s.onRename ("Perc"); }, R"(bus.rename {"bus": "Drums", "new_name": "Perc"})" },
+        { "return:A", [] (ChannelStrip& s) { s.onRename ("Verb"); }, R"(return.rename {"id": "A", "new_name": "Verb"})" },
+        { "vca:Lead", [] (ChannelStrip& s) { s.onRename ("Top"); }, R"(vca.rename {"name": "Lead", "new_name": "Top"})" },
+        { "vca:Lead", [] (ChannelStrip& s) { s.onVcaGain (-3.0f); }, R"(vca.set {"name": "Lead", "gain_db": -3.0})" },
+        { "return:B", [] (ChannelStrip& s) { s.onReturnTap (true); }, R"(return.set_prefader {"id": "B", "pre_fader": true})" },
+        { "Kick", [] (ChannelStrip& s) { s.onDelay (4.5); }, R"(track.set_delay {"track": "Kick", "delay_ms": 4.5})" },
+        { "master", [] (ChannelStrip& s) { s.onKeepLatency (false); }, R"(track.keep_latency {"track": "master", "on": false})" },
+        { "bus:Drums", [] (ChannelStrip& s) { s.onFreeze (true); }, R"(track.freeze {"track": "bus:Drums", "on": true})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        seen.clear();
+        c.act (strip (c.key));
+        EXPECT_EQ (lastCommand(), c.expected) << c.key;
+    }
+}
+
+TEST_F (AppMixerAnswers, EachKindGetsOnlyItsOwnAnswers)
+{
+    struct Case
+    {
+        const char* key;
+        bool rename, sends, returnLevel, fold, freeze, delay, vca, coedit;
+    };
+
+    const Case cases[] = {
+        { "Kick",      true,  true,  false, false, true,  true,  false, true },
+        { "bus:Drums", true,  true,  false, true,  true,  true,  false, true },
+        { "return:A",  true,  true,  true,  false, false, true,  false, true },
+        { "vca:Lead",  true,  false, false, false, false, false, true,  false },
+        { "master",    false, false, false, false, false, true,  false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& s = strip (c.key);
+        EXPECT_EQ (s.onRename != nullptr, c.rename) << c.key;
+        EXPECT_EQ (s.onSendLevel != nullptr, c.sends) << c.key;
+        EXPECT_EQ (s.onReturnLevel != nullptr, c.returnLevel) << c.key;
+        EXPECT_EQ (s.onFoldToggle != nullptr, c.fold) << c.key;
+        EXPECT_EQ (s.onFreeze != nullptr, c.freeze) << c.key;
+        EXPECT_EQ (s.onDelay != nullptr, c.delay) << c.key;
+        EXPECT_EQ (s.isVca, c.vca) << c.key;
+        EXPECT_EQ (s.onCoedit != nullptr, c.coedit) << c.key;
+    }
+
+    EXPECT_EQ (strip ("return:A").letter, "A");
+    EXPECT_EQ (strip ("return:B").letter, "B");
+    EXPECT_TRUE (strip ("return:B").isReturn);
+    EXPECT_EQ (strip ("return:B").renameText, "B");
+    EXPECT_EQ (strip ("Kick").renameText, "Kick");
+    EXPECT_TRUE (strip ("Kick").keepsLatency());
+    EXPECT_TRUE (strip ("Kick").showsKeepLatency());
+    EXPECT_FALSE (strip ("bus:Drums").showsKeepLatency());
+    EXPECT_FALSE (strip ("master").showsKeepLatency());
+    EXPECT_EQ (strip ("vca:Lead").vcaGain(), 0.0f) << "no VCA folder named Lead";
+}
+
+TEST_F (AppMixerAnswers, AReturnStripQueuesOnlyItsPanAndMuteCoedits)
+{
+    struct Case { const char* key; const char* text; bool queued; };
+
+    const Case cases[] = {
+        { "return:A", "/api/set_stem?stem=return%3AA&gain_db=-3.0", false },
+        { "return:A", "/api/set_stem?stem=return%3AA&pan=0.2", true },
+        { "return:A", "/api/set_stem?stem=return%3AA&muted=1", true },
+        { "Kick", "/api/set_stem?stem=Kick&gain_db=-3.0", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int before = dawsession::userEditCount().load();
+        strip (c.key).onCoedit (c.text);
+        EXPECT_EQ (dawsession::userEditCount().load() - before, c.queued ? 1 : 0) << c.text;
+    }
+}
