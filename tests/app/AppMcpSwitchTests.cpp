@@ -9,7 +9,6 @@
 #include "daw/remote/McpTunnel.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/ChildRun.h"
-#include "tests/support/TestPaths.h"
 #include "tests/support/X11.h"
 
 using namespace mcpwindowtest;

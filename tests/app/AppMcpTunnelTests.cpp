@@ -8,7 +8,6 @@
 #include "tests/support/TestPaths.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
-#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
