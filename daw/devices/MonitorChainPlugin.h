@@ -314,6 +314,12 @@ namespace tracktion::engine
         /** Ends the ride at t, gliding back to what the lane held over glideS seconds; the
             whole ride is one undo step. */
         void endRide (const juce::String& target, double t, double glideS, bool returnToRest);
+        /** A ride of the target began and has not ended. */
+        bool isRiding (const juce::String& target) const
+        {
+            const auto found = rides.find (target);
+            return found != rides.end() && found->second.active;
+        }
 
         //==============================================================================
         // Modulators (ChainModulators.cpp): LFO, envelope follower, random and step.
@@ -659,8 +665,17 @@ namespace tracktion::engine
         /** Tap < 0: the main meters' band history; 0..3: that spectrogram tap's; false and
             both emptied otherwise or while the tap was never fed. */
         bool readBandHistory (int tap, std::vector<float>& levels, std::vector<float>& times) const;
-        /** The main meters' readings, refreshed at most every 3 ms. Message thread. */
+        /** The main meters' readings, copied out of them at most once per 4 ms of the
+            meter clock: every reader (the dock's and the zoom's host alike) shares the one
+            copy. Message thread. */
         const LiveMeters::Snapshot& getMeterSnapshot();
+        /** The main meters measured audio less than 250 ms ago (their live flag). */
+        bool metersActive()                                     { return getMeterSnapshot().active; }
+
+        /** The millisecond counter of the snapshot copies; tests set their own, null puts
+            the system's back. */
+        using MeterClock = juce::uint32 (*)();
+        static void setMeterClock (MeterClock clockOrNullForTheSystemOne) noexcept;
 
         MeterFeed feed;
         LiveMeters::Snapshot meterSnapshot;

@@ -1,5 +1,7 @@
 #include "MonitorChainPlugin.h"
 
+#include <atomic>
+
 namespace tracktion::engine
 {
 
@@ -27,9 +29,24 @@ bool MonitorChainPlugin::readBandHistory (int tap, std::vector<float>& levels, s
     return false;
 }
 
+namespace
+{
+    juce::uint32 systemMeterClockMs()
+    {
+        return juce::Time::getMillisecondCounter();
+    }
+
+    std::atomic<MonitorChainPlugin::MeterClock> meterClock { &systemMeterClockMs };
+}
+
+void MonitorChainPlugin::setMeterClock (MeterClock clock) noexcept
+{
+    meterClock.store (clock != nullptr ? clock : &systemMeterClockMs, std::memory_order_release);
+}
+
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot()
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = meterClock.load (std::memory_order_acquire)();
 
     if (meterSnapshotMs == 0 || now - meterSnapshotMs >= 4)
     {

@@ -426,6 +426,17 @@ bool LiveMeters::readBandHistory (std::vector<float>& levels, std::vector<float>
     return false;
 }
 
+std::int64_t LiveMeters::readSpectrogram (std::int64_t, std::vector<std::uint8_t>& columns, bool,
+                                          std::vector<double>* columnTimes) const
+{
+    columns.clear();
+
+    if (columnTimes != nullptr)
+        columnTimes->clear();
+
+    return 0;
+}
+
 void LiveMeters::readSnapshotInto (Snapshot& out) const
 {
     const juce::SpinLock::ScopedLockType sl (snapshotLock);

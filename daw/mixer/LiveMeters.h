@@ -75,6 +75,11 @@ public:
     /** The band history of the spectrogram: none is kept yet, so false. */
     bool readBandHistory (std::vector<float>& levels, std::vector<float>& times) const;
 
+    /** The spectrogram columns from `sinceColumn` on (and their times in seconds when asked):
+        none are kept yet, so both come back empty and the answer is 0. */
+    std::int64_t readSpectrogram (std::int64_t sinceColumn, std::vector<std::uint8_t>& columns, bool secondRing,
+                                  std::vector<double>* columnTimes = nullptr) const;
+
     /** Copies the published readings under the snapshot lock, reusing out's vectors. */
     void readSnapshotInto (Snapshot& out) const;
     Snapshot readSnapshot() const;

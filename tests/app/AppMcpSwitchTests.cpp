@@ -7,6 +7,7 @@
 
 #include "daw/remote/McpTunnel.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/X11.h"
 
@@ -127,7 +128,7 @@ namespace
             return tokens.json();
         }
 
-        const juce::File clientFolder { QUORVEL_SOURCE_DIR "/tests/app/mcp" };
+        const juce::File clientFolder { qtest::sourceDir().getChildFile ("tests/app/mcp") };
 
         /** node, when it and the MCP client are installed; empty otherwise. */
         juce::String findNode() const

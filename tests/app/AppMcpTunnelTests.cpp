@@ -4,6 +4,7 @@
 // reservation.
 #include "daw/remote/McpAuthStore.h"
 #include "daw/remote/McpTunnel.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
@@ -25,7 +26,7 @@ namespace
             dir.createDirectory();
             bin = home().getChildFile ("zrok-bin");
             bin.createDirectory();
-            ASSERT_TRUE (juce::File (QUORVEL_SOURCE_DIR "/tests/app/mcp/zrok2").copyFileTo (zrok()));
+            ASSERT_TRUE (qtest::sourceDir().getChildFile ("tests/app/mcp/zrok2").copyFileTo (zrok()));
             zrok().setExecutePermission (true);
             zrokHome = home().getChildFile ("zrok-home");
             zrokHome.createDirectory();

@@ -148,9 +148,9 @@ TEST_F (AppOscBridge, CmdAddressesRunThroughTheOscGuard)
     struct Case { juce::StringArray message; juce::String line; };
     const Case cases[] {
         { { "/cmd/transport.stop" }, "OSC: transport.stop" },
-        { { "/cmd/agent.run" }, u8 ("OSC: 'agent.run' starts the engineer \xe2\x80\x94 start it in the app") },
+        { { "/cmd/agent.run" }, mcpwindowtest::u8 ("OSC: 'agent.run' starts the engineer \xe2\x80\x94 start it in the app") },
         { { "/cmd/foo.bar" }, "OSC: unknown command foo.bar" },
-        { { "/cmd/return.remove", "s", R"({"id":"1"})" }, u8 ("OSC: 'return.remove' needs confirmation \xe2\x80\x94 do it in the app") },
+        { { "/cmd/return.remove", "s", R"({"id":"1"})" }, mcpwindowtest::u8 ("OSC: 'return.remove' needs confirmation \xe2\x80\x94 do it in the app") },
         { { "/cmd/track.add", "s", R"({"path":"/etc/hostname"})" },
           "OSC: 'track.add' was given 'path' outside this project's folder (" + folder + "): remote control does not reach the rest of the disk" },
     };
