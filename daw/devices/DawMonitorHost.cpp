@@ -31,9 +31,24 @@ MonitorChain& DawMonitorHost::getMonitor()
     return fallbackChain;
 }
 
-// A bound plug-in hands the chain to its engine itself (with its own duck hits and eq law),
-// so the apply of an unbound host goes to the fallback chain only. The plug-in's own report
-// hooks stay silent around the view's commits: the view reports each of its edits once.
+// The plug-in's own report hooks stay silent around the view's commits: the view reports each
+// of its edits once. Every commit ends with the chain engine taking the chain: a bound plug-in's
+// engine takes it as the plug-in plays it (with the duck hits it holds and its eq law), so that
+// the apply never drops what the plug-in adds to the description. A prepared plug-in's setChain
+// made that apply as its last step already; the host makes it for one that is not.
+
+void DawMonitorHost::play (const juce::var& chain)
+{
+    if (auto* plugin = getNode())
+    {
+        if (! plugin->isPrepared())
+            plugin->getMonitor().applyMonitorChain (plugin->chainToPlay(), false);
+
+        return;
+    }
+
+    fallbackChain.applyMonitorChain (chain, false);
+}
 
 void DawMonitorHost::commitChain (const juce::var& chain)
 {
@@ -41,10 +56,9 @@ void DawMonitorHost::commitChain (const juce::var& chain)
     {
         const te::MonitorChainPlugin::ChainReportHold quiet (*plugin);
         plugin->setChainStep (chain);
-        return;
     }
 
-    fallbackChain.applyMonitorChain (chain, false);
+    play (chain);
 }
 
 void DawMonitorHost::commitChainLive (const juce::var& chain)
@@ -60,10 +74,9 @@ void DawMonitorHost::commitChainLive (const juce::var& chain)
         }
 
         plugin->setChain (chain);
-        return;
     }
 
-    fallbackChain.applyMonitorChain (chain, false);
+    play (chain);
 }
 
 void DawMonitorHost::commitChainMonitorOnly (const juce::var& chain)
@@ -72,10 +85,9 @@ void DawMonitorHost::commitChainMonitorOnly (const juce::var& chain)
     {
         const te::MonitorChainPlugin::ChainReportHold quiet (*plugin);
         plugin->setChain (chain);
-        return;
     }
 
-    fallbackChain.applyMonitorChain (chain, false);
+    play (chain);
 }
 
 juce::var DawMonitorHost::chainAsSet()
@@ -98,13 +110,38 @@ void DawMonitorHost::handOnParam (const juce::String& deviceType, int occurrence
 
 const LiveMeters::Snapshot& DawMonitorHost::meterSnapshot() const
 {
+    if (auto* plugin = getNode())
+        return plugin->getMeterSnapshot();
+
     static const LiveMeters::Snapshot none;
     return none;
 }
 
-std::int64_t DawMonitorHost::readSpectrogram (int, std::int64_t, std::vector<std::uint8_t>& columns, bool,
-                                              std::vector<double>* columnTimes) const
+bool DawMonitorHost::metersActive() const
 {
+    auto* plugin = getNode();
+    return plugin != nullptr && plugin->metersActive();
+}
+
+namespace
+{
+    /** The meters a read-out of the host comes from: the main ones below tap 0, a spectrogram
+        tap's while it exists; null for anything else. */
+    const LiveMeters* monitorHostMetersFor (te::MonitorChainPlugin* plugin, int tap)
+    {
+        if (plugin == nullptr || tap >= te::ChainMeterFeed::kTaps)
+            return nullptr;
+
+        return plugin->metersOfTap (tap);
+    }
+}
+
+std::int64_t DawMonitorHost::readSpectrogram (int tap, std::int64_t firstColumn, std::vector<std::uint8_t>& columns,
+                                              bool secondRing, std::vector<double>* columnTimes) const
+{
+    if (auto* meters = monitorHostMetersFor (getNode(), tap))
+        return meters->readSpectrogram (firstColumn, columns, secondRing, columnTimes);
+
     columns.clear();
 
     if (columnTimes != nullptr)
@@ -113,8 +150,11 @@ std::int64_t DawMonitorHost::readSpectrogram (int, std::int64_t, std::vector<std
     return 0;
 }
 
-int DawMonitorHost::readBandHistory (int, std::vector<float>& rows, std::vector<float>& secondRows) const
+int DawMonitorHost::readBandHistory (int tap, std::vector<float>& rows, std::vector<float>& secondRows) const
 {
+    if (auto* meters = monitorHostMetersFor (getNode(), tap))
+        return (int) meters->readBandHistory (rows, secondRows);
+
     rows.clear();
     secondRows.clear();
     return 0;

@@ -12,9 +12,7 @@ namespace tracktion::engine { class MonitorChainPlugin; }
 /** A device host of the session window: the chain view's door to one node's device-chain
     plug-in. It keeps the plug-in by weak reference, so one the edit deleted is seen as gone,
     and owns a fallback chain engine of its own for when it is bound to nothing. The window
-    holds two (the dock's and the zoomed view's). Message thread.
-
-    The meter, spectrogram and band-history read-outs and httpGet answer empty in this form. */
+    holds two (the dock's and the zoomed view's). Message thread. */
 class DawMonitorHost : public MonitorHost
 {
 public:
@@ -38,8 +36,14 @@ public:
     void syncChainTails() override                           { if (onSyncChainTails != nullptr) onSyncChainTails(); }
     void handOnParam (const juce::String& deviceType, int occurrence, const juce::String& param,
                       double value, bool commit) override;
+    /** The bound plug-in's shared snapshot (copied out of its meters at most once per 4 ms,
+        whichever host reads); unbound, one constant snapshot with empty lists. The reference
+        shows the next copy after the next read. */
     const LiveMeters::Snapshot& meterSnapshot() const override;
-    bool metersActive() const override                       { return false; }
+    /** The bound plug-in's main meters are live; false unbound. */
+    bool metersActive() const override;
+    /** Tap below 0: the bound plug-in's main meters; 0 to 3: that spectrogram tap's meters
+        while they exist. Anything else empties the columns (and the times) and answers 0. */
     std::int64_t readSpectrogram (int tap, std::int64_t firstColumn, std::vector<std::uint8_t>& columns,
                                   bool secondRing, std::vector<double>* columnTimes) const override;
     int readBandHistory (int tap, std::vector<float>& rows, std::vector<float>& secondRows) const override;
@@ -57,15 +61,25 @@ public:
         "&stem=" and the stem escaped as a query value. */
     juce::String withStem (const juce::String& url) const;
 
-    /** The node id the host serves ("master" until bound elsewhere). */
-    juce::String stem { "master" };
-    std::function<void (const juce::String&)> onPost;
+    /** Run by syncChainTails; empty: nothing happens. */
     std::function<void()> onSyncChainTails;
+    /** Run by post with the completed URL; empty: co-edits are dropped. */
+    std::function<void (const juce::String&)> onPost;
 
 private:
     tracktion::engine::Selectable::WeakRef node;
     MonitorChain fallbackChain;
-    bool masterMode = true, utilityShown = false;
+
+public:
+    /** The node id the host serves ("master" until bound elsewhere). */
+    juce::String stem { "master" };
+
+private:
+    bool utilityShown = false;
+    bool masterMode = true;
+
+    /** The end of every commit: the chain engine plays what was committed. */
+    void play (const juce::var& chain);
 
     JUCE_DECLARE_NON_COPYABLE (DawMonitorHost)
 };

@@ -1,5 +1,9 @@
 #include "daw/devices/DeviceParamWrites.h"
 
+#include "daw/devices/ChainParams.h"
+#include "daw/devices/DeviceParamClamps.h"
+#include "daw/devices/DeviceParamSpecs.h"
+
 #include <cmath>
 
 namespace device_param_writes_detail
@@ -17,51 +21,66 @@ namespace device_param_writes_detail
 
 juce::StringArray deviceWordValues (const juce::String& type, const juce::String& field)
 {
-    if (type == "eq" && field == "shape")
-        return { "peak", "low_shelf", "high_shelf", "hpf", "lpf", "notch", "bandpass", "tilt_shelf" };
+    static const juce::StringArray eqShapes { "peak", "low_shelf", "high_shelf", "hpf", "lpf", "notch", "bandpass", "tilt_shelf" };
+    static const juce::StringArray eqChannels { "stereo", "mid", "side", "left", "right" };
+    static const juce::StringArray msChannels { "stereo", "mid", "side" };
+    static const juce::StringArray bands { "sub", "bass", "low_mid", "mid", "high_mid", "presence", "brilliance", "air" };
 
-    if (type == "eq" && field == "channel")
-        return { "stereo", "mid", "side", "left", "right" };
-
-    if (type == "comp" && field == "channel")
-        return { "stereo", "mid", "side" };
-
+    if (type == "eq" && field == "shape")           return eqShapes;
+    if (type == "eq" && field == "channel")         return eqChannels;
+    if (type == "comp" && field == "channel")       return msChannels;
+    if (type == "band_width" && field == "band")    return bands;
     return {};
 }
 
-bool deviceParamNumber (const juce::String& rawTarget, const juce::var& value, double& out, juce::String& error)
+bool deviceParamValue (const juce::var& value, double& out)
 {
-    using namespace device_param_writes_detail;
-    double number = 0.0;
-    bool read = false;
-
-    if (value.isBool())
+    if (value.isBool() || value.isInt() || value.isInt64() || value.isDouble())
     {
-        number = (bool) value ? 1.0 : 0.0;
-        read = true;
-    }
-    else if (value.isInt() || value.isInt64() || value.isDouble())
-    {
-        number = (double) value;
-        read = true;
-    }
-    else if (value.isString())
-    {
-        const auto text = value.toString().trim().toLowerCase();
-
-        if (text == "true" || text == "on")          { number = 1.0; read = true; }
-        else if (text == "false" || text == "off")   { number = 0.0; read = true; }
-        else if (isNumericText (text))               { number = text.getDoubleValue(); read = true; }
+        out = value.isBool() ? ((bool) value ? 1.0 : 0.0) : (double) value;
+        return true;
     }
 
-    if (! read || ! std::isfinite (number))
+    if (value.isString())
     {
-        error = "\"" + rawTarget + "\" needs a number, got " + (value.isString() ? "\"" + value.toString() + "\"" : juce::JSON::toString (value, true));
+        const auto text = value.toString().trim();
+
+        if (device_param_writes_detail::isNumericText (text))
+        {
+            out = text.getDoubleValue();
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool deviceParamNumber (const juce::String& type, const juce::String& field, const juce::var& value,
+                        double& out, juce::String& error)
+{
+    if (deviceParamValue (value, out))
+        return true;
+
+    const auto text = value.toString().trim().toLowerCase();
+
+    if (const auto* names = deviceValueNames (type, field); names != nullptr && value.isString())
+    {
+        if (const int index = names->indexOf (text); index >= 0)
+        {
+            out = index;
+            return true;
+        }
+
+        error = type + "." + field + " is one of " + names->joinIntoString ("|") + " (or its index 0.."
+                + juce::String (names->size() - 1) + "), not \"" + value.toString().substring (0, 40) + "\"";
         return false;
     }
 
-    out = number;
-    return true;
+    if (value.isString() && (text == "true" || text == "on"))     { out = 1.0; return true; }
+    if (value.isString() && (text == "false" || text == "off"))   { out = 0.0; return true; }
+
+    error = type + "." + field + " needs a number (or true / false)";
+    return false;
 }
 
 bool parseDeviceParamWrite (const juce::String& rawTarget, const juce::var& value,
@@ -105,7 +124,7 @@ bool parseDeviceParamWrite (const juce::String& rawTarget, const juce::var& valu
         return true;
     }
 
-    if (! deviceParamNumber (rawTarget, value, w.value, error))
+    if (! deviceParamNumber (w.type, w.field, value, w.value, error))
         return false;
 
     into.push_back (std::move (w));
@@ -127,4 +146,113 @@ std::vector<DeviceParamWrite> deviceParamWrites (const juce::var& args, juce::St
             return {};
 
     return writes;
+}
+
+bool resolveDeviceWrites (const juce::var& chain, const std::vector<DeviceParamWrite>& writes,
+                          std::vector<juce::var>& entries, juce::String& error)
+{
+    entries.clear();
+    entries.reserve (writes.size());
+
+    for (const auto& w : writes)
+    {
+        auto entry = findChainEntry (chain, w.type, w.occurrence);
+
+        if (! entry.isObject())
+        {
+            entries.clear();
+            error = "no " + w.type + " #" + juce::String (w.occurrence);
+            return false;
+        }
+
+        entries.push_back (std::move (entry));
+    }
+
+    return true;
+}
+
+bool clampDeviceWrites (std::vector<DeviceParamWrite>& writes, juce::String& error)
+{
+    for (auto& w : writes)
+    {
+        if (w.isWord())
+            continue;
+
+        const auto* row = findDeviceParamClamp (w.type.toRawUTF8(), w.field.toRawUTF8());
+
+        if (row == nullptr)
+        {
+            error = w.type + " has no param \"" + w.field + "\"";
+            return false;
+        }
+
+        w.value = (double) clampDeviceParam (*row, (float) w.value);
+    }
+
+    return true;
+}
+
+ParamPersistDoor writeWordParam (const juce::var& entry, const juce::String& type, int occurrence,
+                                 const juce::String& field, const juce::String& word)
+{
+    const auto at = "occurrence=" + juce::String (occurrence);
+    ParamPersistDoor door;
+
+    if (type == "comp" && field == "channel" && seedCompMsHalves (entry, word))
+    {
+        door.verb = "device_channel";
+        door.query = "device_type=comp&" + at + "&channel=" + word + "&seed=1";
+        return door;
+    }
+
+    if (auto* object = entry.getDynamicObject())
+        object->setProperty (juce::Identifier (field), word);
+
+    if (field == "shape")
+    {
+        door.verb = "eq_shape";
+        door.query = at + "&shape=" + word;
+    }
+    else if (field == "channel")
+    {
+        door.verb = "device_channel";
+        door.query = "device_type=" + type + "&" + at + "&channel=" + word;
+    }
+    else
+    {
+        door.verb = "device_band";
+        door.query = at + "&band=" + juce::URL::addEscapeChars (word, true);
+    }
+
+    return door;
+}
+
+void seedNestedWrite (const juce::var& entry, const juce::String& type, const juce::String& field)
+{
+    auto* object = entry.getDynamicObject();
+
+    if (type != "saturation" || object == nullptr)
+        return;
+
+    const auto band = field.upToFirstOccurrenceOf ("_", false, false);
+
+    if (! field.containsChar ('_') || ! (band == "low" || band == "mid" || band == "high") || entry[juce::Identifier (band)].isObject())
+        return;
+
+    const double drive = juce::jlimit (0.0, 24.0, entry.hasProperty ("drive_db") ? (double) entry["drive_db"] : 3.0);
+
+    for (const auto* name : { "low", "mid", "high" })
+    {
+        if (entry[name].isObject())
+            continue;
+
+        auto* made = new juce::DynamicObject();
+        made->setProperty ("drive_db", drive);
+        made->setProperty ("output_db", 0.0);
+        made->setProperty ("mix", 1.0);
+        object->setProperty (name, juce::var (made));
+    }
+
+    if (! object->hasProperty ("crossover_lo_hz"))   object->setProperty ("crossover_lo_hz", 150.0);
+    if (! object->hasProperty ("crossover_hi_hz"))   object->setProperty ("crossover_hi_hz", 2000.0);
 }

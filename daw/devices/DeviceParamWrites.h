@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daw/devices/DeviceParamSpecs.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -19,13 +21,20 @@ struct DeviceParamWrite
     bool isWord() const noexcept   { return word.isNotEmpty(); }
 };
 
-/** The words a device field takes instead of a number, in their order; empty for a
+/** The words a device field takes instead of a number, in their order (the EQ shapes, the EQ
+    channels, the compressor channels, the bands of a band-width device); empty for a
     numeric field. */
 juce::StringArray deviceWordValues (const juce::String& type, const juce::String& field);
 
-/** A value of a numeric field as a number: numbers, numeric texts, and "true"/"on" (1) and
-    "false"/"off" (0); false with the refusal in `error`. */
-bool deviceParamNumber (const juce::String& rawTarget, const juce::var& value, double& out, juce::String& error);
+/** A number, a boolean (true is 1) or a text that, trimmed, holds a digit and nothing but
+    "0123456789+-.eE", as a number; false (and `out` untouched) for anything else. */
+bool deviceParamValue (const juce::var& value, double& out);
+
+/** A value of a numeric field as a number: deviceParamValue, else the index of a value
+    name of the field (deviceValueNames), else "true"/"on" (1) and "false"/"off" (0); false
+    with the refusal in `error`. */
+bool deviceParamNumber (const juce::String& type, const juce::String& field, const juce::var& value,
+                        double& out, juce::String& error);
 
 /** Parses one write; on success appends it, on failure writes the refusal and appends
     nothing. */
@@ -37,3 +46,24 @@ bool parseDeviceParamWrite (const juce::String& rawTarget, const juce::var& valu
     empty. The first entry that cannot be read gives an empty list and its refusal in
     `error`. */
 std::vector<DeviceParamWrite> deviceParamWrites (const juce::var& args, juce::String& error);
+
+/** The chain entry of every write, in order (each the chain's own object, so writing into it
+    changes the chain); false, `entries` empty and "no <type> #<occurrence>" in `error` at the
+    first write whose device the chain lacks. */
+bool resolveDeviceWrites (const juce::var& chain, const std::vector<DeviceParamWrite>& writes,
+                          std::vector<juce::var>& entries, juce::String& error);
+
+/** Clamps every number write in place by its row of the clamp table (word writes are left
+    alone); false with "<type> has no param "<field>"" at the first write without a row, the
+    writes before it clamped already. */
+bool clampDeviceWrites (std::vector<DeviceParamWrite>& writes, juce::String& error);
+
+/** Stores a word on an entry and answers the co-edit that reports it: a compressor's first
+    "mid" or "side" channel seeds its halves (the report then says "&seed=1"). */
+ParamPersistDoor writeWordParam (const juce::var& entry, const juce::String& type, int occurrence,
+                                 const juce::String& field, const juce::String& word);
+
+/** Before a number write to one band of a single-band saturation ("low_drive_db"): makes the
+    three bands at the entry's own drive and the two crossovers it lacks. Nothing for any other
+    write or an entry that has that band. */
+void seedNestedWrite (const juce::var& entry, const juce::String& type, const juce::String& field);

@@ -317,6 +317,12 @@ namespace tracktion::engine
         /** Ends the ride at t, gliding back to what the lane held over glideS seconds; the
             whole ride is one undo step. */
         void endRide (const juce::String& target, double t, double glideS, bool returnToRest);
+        /** A ride of the target began and has not ended. */
+        bool isRiding (const juce::String& target) const
+        {
+            const auto found = rides.find (target);
+            return found != rides.end() && found->second.active;
+        }
 
         //==============================================================================
         // Modulators (ChainModulators.cpp): LFO, envelope follower, random and step.
@@ -664,10 +670,18 @@ namespace tracktion::engine
             `since` back, and nothing, while the tap was never fed. */
         std::int64_t readSpectrogram (int tap, std::int64_t since, std::vector<std::uint8_t>& bytes, bool reassigned,
                                       std::vector<double>* times = nullptr) const;
-        /** The main meters' readings, refreshed at most every 4 ms (of the millisecond
-            counter, or of the time given). Message thread. */
+        /** The main meters' readings, copied out of them at most once per 4 ms of the meter
+            clock (or of the time given): every reader (the dock's and the zoom's host alike)
+            shares the one copy. Message thread. */
         const LiveMeters::Snapshot& getMeterSnapshot();
         const LiveMeters::Snapshot& getMeterSnapshot (juce::uint32 nowMs);
+        /** The main meters measured audio less than 250 ms ago (their live flag). */
+        bool metersActive()                                     { return getMeterSnapshot().active; }
+
+        /** The millisecond counter of the snapshot copies; tests set their own, null puts
+            the system's back. */
+        using MeterClock = juce::uint32 (*)();
+        static void setMeterClock (MeterClock clockOrNullForTheSystemOne) noexcept;
 
         /** The larger input peak of the two channels before the first device, dBFS. */
         float getInputPeakDb() const noexcept;

@@ -1,5 +1,7 @@
 #include "MonitorChainPlugin.h"
 
+#include <atomic>
+
 namespace tracktion::engine
 {
 
@@ -76,9 +78,24 @@ float MonitorChainPlugin::getGainReductionDb() const noexcept
     return juce::jmin (0.0f, monitor.chainGrDb[0].load (std::memory_order_relaxed));
 }
 
+namespace
+{
+    juce::uint32 systemMeterClockMs()
+    {
+        return juce::Time::getMillisecondCounter();
+    }
+
+    std::atomic<MonitorChainPlugin::MeterClock> meterClock { &systemMeterClockMs };
+}
+
+void MonitorChainPlugin::setMeterClock (MeterClock clock) noexcept
+{
+    meterClock.store (clock != nullptr ? clock : &systemMeterClockMs, std::memory_order_release);
+}
+
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot()
 {
-    return getMeterSnapshot (juce::Time::getMillisecondCounter());
+    return getMeterSnapshot (meterClock.load (std::memory_order_acquire)());
 }
 
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot (juce::uint32 now)

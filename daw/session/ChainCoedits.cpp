@@ -1,139 +1,136 @@
 #include "daw/session/ChainCoedits.h"
 
 #include "daw/devices/ChainDifferences.h"
-
-#include <map>
+#include "daw/devices/ChainReplay.h"
+#include "daw/devices/DeviceParamClamps.h"
 
 namespace chain_coedits_detail
 {
+    /** A query value: letters, digits and "_-.~()" stay, every other byte is escaped. */
     juce::String esc (const juce::String& text)
     {
-        return juce::URL::addEscapeChars (text, true);
+        return juce::URL::addEscapeChars (text, true, true);
     }
 
-    juce::String deviceCoedit (const juce::String& verb, const juce::String& id, const juce::String& type, int occurrence)
+    juce::String stemQuery (const juce::String& id)
     {
-        return "/api/" + verb + "?stem=" + esc (id) + "&device=" + esc (type) + "&occurrence=" + juce::String (occurrence);
+        return "&stem=" + esc (id);
     }
 
-    /** The occurrence-th top-level entry of the type, as the differences count them. */
-    juce::var topLevelEntry (const juce::var& chain, const juce::String& type, int occurrence)
+    /** A track's or bus's chain, whose width device is the strip's stereo width. */
+    bool isStripChannel (const juce::String& id)
     {
-        if (auto* entries = chain.getProperty ("entries", {}).getArray())
-            for (auto& entry : *entries)
-                if (entry.getProperty ("type", {}).toString() == type && occurrence-- == 0)
-                    return entry;
-
-        return {};
+        return id != "master" && ! id.startsWith ("return:");
     }
 
-    bool isKeyedType (const juce::String& type)
+    juce::String widthText (double width)
     {
-        return type == "duck" || type == "auto_filter";
+        return juce::String (width, 4);
     }
 
-    /** The co-edit that sets (or, with an empty stem, clears) a keyed device's key. */
-    juce::String keyCoedit (const juce::String& id, const juce::String& type, const juce::String& keyStem)
+    /** A master limiter without a loudness target is the safety limiter. */
+    bool addsSafetyLimiter (const juce::String& id, const tracktion::engine::ChainStructureDiff& diff)
     {
-        const auto key = keyStem.isNotEmpty() ? esc (keyStem) : juce::String ("none");
+        if (id != "master")
+            return false;
 
-        if (type == "duck")
-            return "/api/set_duck?stem=" + esc (id) + "&key=" + key;
-
-        return "/api/set_key?stem=" + esc (id) + "&type=" + esc (type) + "&key=" + key;
-    }
-
-    juce::String widthCoedit (const juce::String& id, double width, const juce::String& switchPart)
-    {
-        return "/api/set_stem?stem=" + esc (id) + "&width=" + juce::String (width) + switchPart;
+        return std::any_of (diff.changedEntries.begin(), diff.changedEntries.end(), [] (const auto& changed)
+        {
+            const auto& [type, occurrence, entry] = changed;
+            return type == "limiter" && ! entry.hasProperty ("target_lufs_i");
+        });
     }
 }
 
 juce::String dawsession::chainLevelCoedit (const juce::String& id, double gainDb)
 {
     using namespace chain_coedits_detail;
+    const auto db = juce::String (gainDb, 2);
 
     if (id.startsWith ("return:"))
-        return "/api/set_return_level?return=" + esc (id.fromFirstOccurrenceOf ("return:", false, false))
-               + "&gain_db=" + juce::String ((float) gainDb);
+        return "/api/set_return_level?return=" + esc (id.fromFirstOccurrenceOf ("return:", false, false)) + "&gain_db=" + db;
 
-    return "/api/set_stem?stem=" + esc (id) + "&gain_db=" + juce::String ((float) gainDb);
+    return "/api/set_stem?stem=" + esc (id) + "&gain_db=" + db;
 }
 
 juce::String dawsession::chainParamCoedit (const juce::String& id, const juce::String& type, int occurrence,
-                                           const juce::String& key, double value)
+                                           const juce::String& key, double value, bool widthOn)
 {
     using namespace chain_coedits_detail;
 
-    if (type == "gain" && key == "gain_db")
-        return chainLevelCoedit (id, value);
+    if (isStripChannel (id) && type == "width" && key == "width")
+        return "/api/set_stem?width=" + widthText (value) + "&width_on=" + (widthOn ? "1" : "0") + stemQuery (id);
 
-    if (type == "width" && key == "width")
-        return widthCoedit (id, value, {});
+    // Word parameters, unlisted switches and the width of the master or a return are not
+    // numbers the brain sets.
+    if ((type == "width" && key == "width") || findDeviceParamClamp (type.toRawUTF8(), key.toRawUTF8()) == nullptr)
+        return {};
 
-    return deviceCoedit ("device_param", id, type, occurrence) + "&param=" + esc (key) + "&value=" + juce::String (value);
+    return "/api/device_param?stem=" + esc (id) + "&device_type=" + type + "&occurrence=" + juce::String (occurrence)
+           + "&param=" + key + "&value=" + juce::String (value, 4);
 }
 
 juce::StringArray dawsession::chainStructureCoedits (const juce::String& id, const tracktion::engine::ChainStructureDiff& diff,
-                                                     const juce::var& chainNow)
+                                                     float stemWidth)
 {
     using namespace chain_coedits_detail;
+    const bool strip = isStripChannel (id);
+    const auto stem = stemQuery (id);
     juce::StringArray out;
 
-    // The added devices are the last changed entries of each added type.
-    std::map<juce::String, int> addedLeft;
-    std::vector<std::pair<juce::String, int>> addedDevices;
-
-    for (auto& type : diff.added)
-        ++addedLeft[type];
-
-    for (auto it = diff.changedEntries.rbegin(); it != diff.changedEntries.rend(); ++it)
-        if (auto& [type, occurrence, entry] = *it; addedLeft[type] > 0)
-        {
-            --addedLeft[type];
-            addedDevices.insert (addedDevices.begin(), { type, occurrence });
-        }
-
-    auto wasAdded = [&addedDevices] (const juce::String& type, int occurrence)
+    // Device types come from edit files and rack presets: they are escaped like any value.
+    for (const auto& type : diff.added)
     {
-        return std::find (addedDevices.begin(), addedDevices.end(), std::make_pair (type, occurrence)) != addedDevices.end();
-    };
-
-    for (auto& [type, occurrence] : addedDevices)
-        out.add (deviceCoedit ("add_device", id, type, occurrence));
-
-    juce::StringArray keysCleared;
-
-    for (auto& [type, occurrence] : diff.removed)
-    {
-        out.add (deviceCoedit ("remove_device", id, type, occurrence));
-
-        // The order lists every device left; a keyed type missing from it took its key along.
-        if (isKeyedType (type) && ! keysCleared.contains (type)
-            && std::none_of (diff.order.begin(), diff.order.end(), [&type] (const juce::String& t) { return t.startsWith (type + "#"); }))
-        {
-            keysCleared.add (type);
-            out.add (keyCoedit (id, type, {}));
-        }
-    }
-
-    for (auto& [type, occurrence, on] : diff.enabledChanges)
-    {
-        if (type == "width")
-            out.add (widthCoedit (id, (double) topLevelEntry (chainNow, type, occurrence).getProperty ("width", 1.0),
-                                  on ? "&width_on=true" : "&width_on=false"));
+        if (strip && type == "width")
+            out.add ("/api/set_stem?width=" + widthText (stemWidth) + stem);
         else
-            out.add (deviceCoedit ("device_enabled", id, type, occurrence) + (on ? "&enabled=true" : "&enabled=false"));
+            out.add ("/api/add_device?device_type=" + esc (type) + stem
+                     + (type == "limiter" && addsSafetyLimiter (id, diff) ? "&safety=1" : ""));
     }
 
-    // A device that stayed and whose settings changed may have another key now.
-    for (auto& [type, occurrence, entry] : diff.changedEntries)
-        if (isKeyedType (type) && ! wasAdded (type, occurrence))
-            out.add (keyCoedit (id, type, entry.getProperty ("key_stem_id", {}).toString()));
+    for (const auto& [type, occurrence] : diff.removed)
+    {
+        if (strip && type == "width")
+            out.add ("/api/set_stem?width=1.0000" + stem);
+        else
+            out.add ("/api/remove_device?device_type=" + esc (type) + "&occurrence=" + juce::String (occurrence) + stem);
+    }
 
-    if (! diff.order.isEmpty() && diff.added.isEmpty() && diff.removed.empty())
-        out.add ("/api/device_order?stem=" + esc (id) + "&order=" + esc (diff.order.joinIntoString (","))
-                 + "&after=" + esc (diff.placements.joinIntoString (",")));
+    for (const auto& [type, occurrence, on] : diff.enabledChanges)
+    {
+        if (strip && type == "width")
+            out.add ("/api/set_stem?width=" + widthText (stemWidth) + "&width_on=" + (on ? "1" : "0") + stem);
+        else
+            out.add ("/api/device_enabled?device_type=" + esc (type) + "&occurrence=" + juce::String (occurrence)
+                     + "&enabled=" + (on ? "true" : "false") + stem);
+    }
+
+    for (const auto& [type, occurrence, entry] : diff.changedEntries)
+    {
+        if (strip && type == "width")
+            continue;
+
+        didudad::entryPersistUrls ({}, type, occurrence, entry, [&out, &stem] (const juce::String& url) { out.add (url + stem); });
+
+        const bool keyless = entry.getProperty ("key_stem_id", {}).toString().trim().isEmpty();
+
+        if (type == "duck" && keyless)
+            out.add ("/api/set_duck?key=none" + stem);
+        else if (type == "auto_filter" && keyless)
+            out.add ("/api/set_key?type=auto_filter&key=none" + stem);
+    }
+
+    if (! diff.order.isEmpty())
+    {
+        juce::StringArray tokens;
+
+        for (const auto& token : diff.order)
+            tokens.add (esc (token.upToLastOccurrenceOf ("#", false, false)) + token.fromLastOccurrenceOf ("#", true, false));
+
+        out.add ("/api/device_order?order=" + tokens.joinIntoString (",")
+                 + (diff.placements.isEmpty() ? juce::String() : "&after=" + diff.placements.joinIntoString (","))
+                 + stem);
+    }
 
     return out;
 }

@@ -8,9 +8,9 @@ class DawComponent;
     disarmed, and the parameters held by hand that go back to their lanes. Message thread. */
 namespace dawsession
 {
-    /** Ends the rides running on the channel's chain at the transport's position. */
+    /** DawComponent::rideEnd: ends the channel's running fader ride. */
     void rideEnd (DawComponent&, const juce::String& channel);
-    /** Ends the rides of every registered chain. */
+    /** DawComponent::endAllRides: ends the fader ride of every registered chain. */
     void endAllRides (DawComponent&);
     /** Hands every overridden target of every registered chain back to its lane. */
     void clearAllOverrides (DawComponent&);

@@ -14,14 +14,6 @@ namespace dawsession
 {
 namespace
 {
-    /** Ends whatever ride runs on the chain: a ride always writes into a lane of its
-        target, and ending one that is not running does nothing. */
-    void endRidesOn (te::MonitorChainPlugin& chain, double now)
-    {
-        for (const auto& lane : chain.getLanes())
-            chain.endRide (lane.param, now, 0.0, false);
-    }
-
     template <typename Fn>
     void forEachChain (DawComponent& window, Fn&& fn)
     {
@@ -36,18 +28,12 @@ namespace
 
 void rideEnd (DawComponent& window, const juce::String& channel)
 {
-    if (auto* edit = window.getEdit())
-        if (auto* chain = window.nodeForTrack (channel))
-            endRidesOn (*chain, edit->getTransport().getPosition().inSeconds());
+    window.rideEnd (channel);
 }
 
 void endAllRides (DawComponent& window)
 {
-    if (auto* edit = window.getEdit())
-    {
-        const double now = edit->getTransport().getPosition().inSeconds();
-        forEachChain (window, [now] (te::MonitorChainPlugin& chain) { endRidesOn (chain, now); });
-    }
+    window.endAllRides();
 }
 
 void clearAllOverrides (DawComponent& window)

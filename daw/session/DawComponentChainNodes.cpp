@@ -2,7 +2,6 @@
 
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
-#include "daw/session/ChainCoedits.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -16,20 +15,6 @@ namespace dawcomponentchainnodes_detail
     static bool pluginIsInEdit (te::Edit& edit, te::Plugin* plugin)
     {
         return edit.getAllPlugins().contains (plugin);
-    }
-
-    /** The id the window maps the plug-in under now (a renamed track's node is re-keyed), or
-        the id it was wired under when the map no longer holds it. */
-    static juce::String nodeIdOf (const DawComponent& window, const te::MonitorChainPlugin* plugin, const juce::String& wiredAs)
-    {
-        if (auto found = window.trackedNodes.find (wiredAs); found != window.trackedNodes.end() && found->second == plugin)
-            return wiredAs;
-
-        for (auto& [key, node] : window.trackedNodes)
-            if (node == plugin)
-                return key;
-
-        return wiredAs;
     }
 }
 
@@ -49,41 +34,6 @@ te::MonitorChainPlugin* DawComponent::nodeForTrack (const juce::String& id)
 
     installChainHooks (id, *chain);
     return chain;
-}
-
-void DawComponent::installChainHooks (const juce::String& id, te::MonitorChainPlugin& chain)
-{
-    using namespace dawcomponentchainnodes_detail;
-    juce::WeakReference<DawComponent> weak (this);
-    auto* plugin = &chain;   // the hooks live on the plug-in, so they never outlive it
-
-    auto reportParam = [weak, id, plugin] (const juce::String& type, int occurrence, const juce::String& key, double value)
-    {
-        if (auto* w = weak.get())
-            w->queueCoedit (dawsession::chainParamCoedit (nodeIdOf (*w, plugin, id), type, occurrence, key, value), true);
-    };
-
-    auto reportStructure = [weak, id, plugin] (const te::ChainStructureDiff& diff)
-    {
-        if (auto* w = weak.get())
-            for (auto& coedit : dawsession::chainStructureCoedits (nodeIdOf (*w, plugin, id), diff, plugin->getChainVar()))
-                w->queueCoedit (coedit, true);
-    };
-
-    // What commands and gestures change...
-    chain.onParameterChange = reportParam;
-    chain.onChainStructure = reportStructure;
-    chain.onLevelChange = [weak, id, plugin] (float db)
-    {
-        if (auto* w = weak.get())
-            w->queueCoedit (dawsession::chainLevelCoedit (nodeIdOf (*w, plugin, id), db), true);
-    };
-    // A fader level set through its engine parameter (a macro, a MIDI controller) as well.
-    chain.onScalarGainChange = chain.onLevelChange;
-
-    // ...and what an undo or redo of a chain step brings back, reported the same way.
-    chain.onUndoParamChange = reportParam;
-    chain.onUndoStructureChange = reportStructure;
 }
 
 void DawComponent::wireDuckSidechains()

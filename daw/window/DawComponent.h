@@ -1428,6 +1428,11 @@ public:
     void buildTrackUI();
     /** " - ", the command's key chord and the tail; empty when the command has no chord. */
     juce::String modeKeyHint (int commandId, const juce::String& tail) const;
+    /** Ends the channel's running fader ride: at the transport position while playing, else
+        where the session timer last saw it play; back to the lane's value in touch mode. */
+    void rideEnd (const juce::String& channel);
+    /** rideEnd for every channel of the chain node map that rides. */
+    void endAllRides();
     /** Leaves the launcher's deck playback, so the arrangement plays again. */
     void exitSessionPlayback();
 

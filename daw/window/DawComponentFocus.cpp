@@ -204,9 +204,3 @@ void DawComponent::buildTrackUI()
     // The arm switch is lit while any track writes automation.
     refreshAutoArmButton();
 }
-
-juce::String DawComponent::modeKeyHint (int commandId, const juce::String& tail) const
-{
-    juce::ignoreUnused (commandId, tail);
-    return {};
-}

@@ -137,17 +137,17 @@ void DawComponent::bindDeviceHosts()
     if (auto found = trackedNodes.find ("master"); found != trackedNodes.end())
         dockHost.setNode (found->second);
 
-    dockHost.onPost = [this] (const juce::String& url) { queueCoedit (url, true); };
-    dockHost.onSyncChainTails = [this]
+    // Both views' edits reach the brain as user co-edits, and both keep the focused track's
+    // chain tails in step.
+    for (auto* host : { &dockHost, &zoomHost })
     {
-        if (auto* track = channelById (focusedNode))
-            syncChainTailsOn (*track, true);
-    };
-    zoomHost.onPost = [this] (const juce::String&)
-    {
-        if (edit != nullptr)
-            edit->markAsChanged();
-    };
+        host->onPost = [this] (const juce::String& url) { queueCoedit (url, true); };
+        host->onSyncChainTails = [this]
+        {
+            if (auto* track = channelById (focusedNode))
+                syncChainTailsOn (*track, true);
+        };
+    }
 }
 
 void DawComponent::makeDeviceView()

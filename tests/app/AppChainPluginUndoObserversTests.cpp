@@ -1,5 +1,5 @@
 // What an undo or redo of a chain step tells the brain: the window wires every chain it maps
-// with the undo observers, which turn the rebuilt chain's differences into co-edits.
+// with its callbacks, which turn the rebuilt chain's differences into co-edits.
 #include "tests/app/AppChannelFixture.h"
 
 namespace
@@ -81,44 +81,46 @@ TEST_F (AppChainPluginUndoObservers, UndoingEachKindOfChainStepReportsWhatCameBa
         { "a parameter",
           R"({"entries": [{"type": "comp", "ratio": 2.0}]})",
           R"({"entries": [{"type": "comp", "ratio": 4.0}]})",
-          { "/api/device_param?stem=Vox&device=comp&occurrence=0&param=ratio&value=2" } },
+          { "/api/device_param?stem=Vox&device_type=comp&occurrence=0&param=ratio&value=2.0000" } },
         { "the fader",
           R"({"entries": [{"type": "gain", "gain_db": -3.0}]})",
           R"({"entries": [{"type": "gain", "gain_db": -6}]})",
-          { "/api/set_stem?stem=Vox&gain_db=-3" } },
+          { "/api/device_param?stem=Vox&device_type=gain&occurrence=0&param=gain_db&value=-3.0000" } },
         { "an added device",
           R"({"entries": [{"type": "gain", "gain_db": 0.0}]})",
           R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "comp", "ratio": 3}]})",
-          { "/api/remove_device?stem=Vox&device=comp&occurrence=0" } },
+          { "/api/remove_device?device_type=comp&occurrence=0&stem=Vox" } },
         { "a removed device, with its settings",
           R"({"entries": [{"type": "comp", "ratio": 3.0}, {"type": "comp", "ratio": 5.0}]})",
           R"({"entries": [{"type": "comp", "ratio": 3}]})",
-          { "/api/add_device?stem=Vox&device=comp&occurrence=1",
-            "/api/device_param?stem=Vox&device=comp&occurrence=1&param=ratio&value=5" } },
+          { "/api/add_device?device_type=comp&stem=Vox",
+            "/api/device_param?device_type=comp&occurrence=1&param=ratio&value=5.0000&stem=Vox",
+            "/api/device_order?order=comp#0,comp#1&after=-,-&stem=Vox",
+            "/api/device_param?stem=Vox&device_type=comp&occurrence=1&param=ratio&value=5.0000" } },
         { "a device switched off",
           R"({"entries": [{"type": "comp", "enabled": true}]})",
           R"({"entries": [{"type": "comp", "enabled": false}]})",
-          { "/api/device_enabled?stem=Vox&device=comp&occurrence=0&enabled=true" } },
+          { "/api/device_enabled?device_type=comp&occurrence=0&enabled=true&stem=Vox" } },
         { "the width switched on",
           R"({"entries": [{"type": "width", "width": 1.5, "enabled": false}]})",
           R"({"entries": [{"type": "width", "width": 1.5, "enabled": true}]})",
-          { "/api/set_stem?stem=Vox&width=1.5&width_on=false" } },
+          { "/api/set_stem?width=1.5000&width_on=0&stem=Vox" } },
         { "the width moved",
           R"({"entries": [{"type": "width", "width": 1.5}]})",
           R"({"entries": [{"type": "width", "width": 0.5}]})",
-          { "/api/set_stem?stem=Vox&width=1.5" } },
+          { "/api/set_stem?width=1.5000&width_on=1&stem=Vox" } },
         { "a reorder",
           R"({"entries": [{"type": "eq"}, {"type": "comp"}]})",
           R"({"entries": [{"type": "comp"}, {"type": "eq"}]})",
-          { "/api/device_order?stem=Vox&order=eq%230%2Ccomp%230&after=-%2C-" } },
-        { "an added duck takes its key along",
+          { "/api/device_order?order=eq#0,comp#0&after=-,-&stem=Vox" } },
+        { "an added duck",
           R"({"entries": []})",
           R"({"entries": [{"type": "duck", "key_stem_id": "Kick", "depth_db": -6}]})",
-          { "/api/remove_device?stem=Vox&device=duck&occurrence=0", "/api/set_duck?stem=Vox&key=none" } },
+          { "/api/remove_device?device_type=duck&occurrence=0&stem=Vox" } },
         { "a key moved",
           R"({"entries": [{"type": "auto_filter", "key_stem_id": "Kick"}]})",
           R"({"entries": [{"type": "auto_filter", "key_stem_id": "Drums 2"}]})",
-          { "/api/set_key?stem=Vox&type=auto_filter&key=Kick" } },
+          { "/api/set_key?type=auto_filter&key=Kick&stem=Vox" } },
     };
 
     auto& vox = s->chainOf ("Vox");
@@ -130,7 +132,7 @@ TEST_F (AppChainPluginUndoObservers, UndoingEachKindOfChainStepReportsWhatCameBa
 
         const int before = mark();
         edit().undo();
-        EXPECT_EQ (coeditsSince (before), c.onUndo) << c.what;
+        EXPECT_EQ (coeditsSince (before), c.onUndo) << c.what << "\n" << coeditsSince (before).joinIntoString ("\n");
         EXPECT_EQ (juce::JSON::toString (vox.getChainVar()["entries"], true),
                    juce::JSON::toString (juce::JSON::parse (c.before)["entries"], true)) << c.what;
     }
@@ -145,7 +147,8 @@ TEST_F (AppChainPluginUndoObservers, RedoReportsTheStepAgainAndNoStepReportsNoth
     edit().undo();
     const int before = mark();
     edit().getUndoManager().redo();
-    EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/add_device?stem=Vox&device=eq&occurrence=0" }));
+    EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/add_device?device_type=eq&stem=Vox",
+                                                           "/api/device_order?order=comp#0,eq#0&after=-,-&stem=Vox" })) << coeditsSince (before).joinIntoString ("\n");
 
     // An undo that does not touch the chain reports nothing of it.
     edit().getUndoManager().beginNewTransaction();
@@ -164,17 +167,17 @@ TEST_F (AppChainPluginUndoObservers, ARenameThroughTheInterpreterMovesTheKeyAndI
     int before = mark();
     expectOk (run ("track.rename", R"({"track": "Kick", "name": "Kick In"})"));
     EXPECT_EQ (vox.getTriggerStemId(), "Kick In");
-    EXPECT_TRUE (coeditsSince (before).contains ("/api/set_duck?stem=Vox&key=Kick%20In")) << coeditsSince (before).joinIntoString ("\n");
+    EXPECT_TRUE (coeditsSince (before).contains ("/api/set_duck?key=Kick%20In&stem=Vox")) << coeditsSince (before).joinIntoString ("\n");
 
     before = mark();
     edit().undo();
     EXPECT_EQ (vox.getTriggerStemId(), "Kick");
-    EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/set_duck?stem=Vox&key=Kick" }));
+    EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/set_duck?key=Kick&stem=Vox" }));
 
     before = mark();
     edit().getUndoManager().redo();
     EXPECT_EQ (vox.getTriggerStemId(), "Kick In");
-    EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/set_duck?stem=Vox&key=Kick%20In" }));
+    EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/set_duck?key=Kick%20In&stem=Vox" }));
 }
 
 TEST_F (AppChainPluginUndoObservers, ARenamedChannelReportsUnderItsNewName)
@@ -187,13 +190,119 @@ TEST_F (AppChainPluginUndoObservers, ARenamedChannelReportsUnderItsNewName)
     step (vox, R"({"entries": [{"type": "comp", "ratio": 6}]})");
     const int before = mark();
     edit().undo();
-    EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/device_param?stem=Lead&device=comp&occurrence=0&param=ratio&value=2" }));
+    EXPECT_EQ (coeditsSince (before), juce::StringArray ({ "/api/device_param?stem=Lead&device_type=comp&occurrence=0&param=ratio&value=2.0000" }));
 
-    // The level of a return goes out as the return's level.
+    // An undone fader of a return is a parameter of its chain.
     auto& ret = s->chainOf ("return:A");
     startFrom (ret, R"({"entries": [{"type": "gain", "gain_db": -2}]})");
     step (ret, R"({"entries": [{"type": "gain", "gain_db": -9}]})");
     const int returned = mark();
     edit().undo();
-    EXPECT_EQ (coeditsSince (returned), juce::StringArray ({ "/api/set_return_level?return=A&gain_db=-2" }));
+    EXPECT_EQ (coeditsSince (returned), juce::StringArray ({ "/api/device_param?stem=return%3AA&device_type=gain&occurrence=0&param=gain_db&value=-2.0000" }));
+}
+
+//==============================================================================
+// The callbacks' strings for the master's safety limiter and width, the fader moved through
+// the engine's parameter, a cleared duck key, a channel that left the node map, and device
+// types escaped like any value.
+namespace
+{
+    class AppChainNodeCallbacks : public AppChainPluginUndoObservers
+    {
+    protected:
+        /** One step from `before` to `after`: what its undo queued, or with redo, what the
+            redo after it queued. */
+        juce::StringArray stepBack (te::MonitorChainPlugin& chain, const juce::String& before, const juce::String& after, bool redo)
+        {
+            startFrom (chain, before.toRawUTF8());
+            edit().getUndoManager().beginNewTransaction();
+            chain.setChainStep (juce::JSON::parse (after));
+            int since = mark();
+            edit().undo();
+
+            if (redo)
+            {
+                since = mark();
+                edit().getUndoManager().redo();
+            }
+
+            return coeditsSince (since);
+        }
+    };
+}
+
+TEST_F (AppChainNodeCallbacks, RedoneDevicesOfTheMasterAndEscapedTypes)
+{
+    auto& master = *w->nodeForTrack ("master");
+    auto& vox = s->chainOf ("Vox");
+
+    struct Case { const char* what; te::MonitorChainPlugin* chain; const char* after; const char* first; };
+    const Case cases[] = {
+        { "master limiter without a target", &master, R"({"entries": [{"type": "limiter", "ceiling_dbtp": -1.0}]})",
+          "/api/add_device?device_type=limiter&stem=master&safety=1" },
+        { "master limiter with a target", &master, R"({"entries": [{"type": "limiter", "target_lufs_i": -14.0}]})",
+          "/api/add_device?device_type=limiter&stem=master" },
+        { "a limiter on a track", &vox, R"({"entries": [{"type": "limiter"}]})",
+          "/api/add_device?device_type=limiter&stem=Vox" },
+        { "a type holding query keys", &vox, R"({"entries": [{"type": "comp&stem=X"}]})",
+          "/api/add_device?device_type=comp%26stem%3DX&stem=Vox" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto queued = stepBack (*c.chain, R"({"entries": []})", c.after, true);
+        ASSERT_FALSE (queued.isEmpty()) << c.what;
+        EXPECT_EQ (queued[0], c.first) << c.what << "\n" << queued.joinIntoString ("\n");
+
+        for (const auto& url : queued)
+            EXPECT_FALSE (url.contains ("stem=X")) << c.what << ": " << url;
+    }
+}
+
+TEST_F (AppChainNodeCallbacks, WidthsKeysAndChannelsOutsideTheMap)
+{
+    auto& master = *w->nodeForTrack ("master");
+    auto& vox = s->chainOf ("Vox");
+
+    // The master's width is no strip width and no device number: nothing.
+    auto queued = stepBack (master, R"({"entries": [{"type": "width", "width": 1.5}]})", R"({"entries": [{"type": "width", "width": 0.5}]})", false);
+    EXPECT_TRUE (queued.isEmpty()) << queued.joinIntoString ("\n");
+
+    // A track's width switched off comes back with its switch.
+    queued = stepBack (vox, R"({"entries": [{"type": "width", "width": 1.25, "enabled": false}]})",
+                       R"({"entries": [{"type": "width", "width": 0.5, "enabled": false}]})", false);
+    EXPECT_EQ (queued, juce::StringArray ({ "/api/set_stem?width=1.2500&width_on=0&stem=Vox" })) << queued.joinIntoString ("\n");
+
+    // A duck whose key is blank after the undo says so.
+    queued = stepBack (vox, R"({"entries": [{"type": "duck", "key_stem_id": " "}]})", R"({"entries": [{"type": "duck", "key_stem_id": "Kick"}]})", false);
+    EXPECT_TRUE (queued.contains ("/api/set_duck?key=none&stem=Vox")) << queued.joinIntoString ("\n");
+
+    // A node whose channel left the map reports nothing.
+    auto& kick = s->chainOf ("Kick");
+    w->trackedNodes.erase ("Kick");
+    queued = stepBack (kick, R"({"entries": [{"type": "comp", "ratio": 2.0}]})", R"({"entries": [{"type": "comp", "ratio": 3.0}]})", false);
+    EXPECT_TRUE (queued.isEmpty()) << queued.joinIntoString ("\n");
+}
+
+TEST_F (AppChainNodeCallbacks, FadersMovedThroughTheEngineParameter)
+{
+    struct Case { const char* channel; const char* coedit; };
+    const Case cases[] = {
+        { "return:A", "/api/set_return_level?return=A&gain_db=-6.00" },
+        { "master",   "/api/set_stem?stem=master&gain_db=-6.00" },
+        { "Vox",      "/api/set_stem?stem=Vox&gain_db=-6.00" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* chain = w->nodeForTrack (c.channel);
+        ASSERT_NE (chain, nullptr) << c.channel;
+        auto fader = chain->scalarParamFor ("gain.gain_db");
+        ASSERT_NE (fader, nullptr) << c.channel;
+
+        const int since = mark();
+        fader->setParameter (-6.0f, juce::sendNotificationSync);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return coeditsSince (since).contains (c.coedit); }, 2000))
+            << c.channel << "\n" << coeditsSince (since).joinIntoString ("\n");
+    }
 }

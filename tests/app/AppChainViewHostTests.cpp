@@ -1,6 +1,6 @@
 // The window's monitor host on a track's chain plug-in: the three commit levels and their
-// undo steps, the plug-in's own reports held around them, the stem a report is completed
-// with, and the read-outs this form answers empty.
+// undo steps and the plug-in's own reports held around them (the stem rule and the read-outs
+// are AppMonitorHost's).
 #include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/window/DawComponent.h"
@@ -106,34 +106,4 @@ TEST_F (AppChainViewHost, TheHostsCommitsAreNotReportedByThePlugInsHooks)
     master.setChainStep (chainWith (7));
     EXPECT_FALSE (w->queuedCoedits().isEmpty());
     EXPECT_EQ (master.chainReportHolds, 0);
-}
-
-TEST_F (AppChainViewHost, ReportsAreCompletedWithTheStemAndReadOutsAnswerEmpty)
-{
-    struct Case { const char* stem; const char* url; const char* posted; };
-    const Case cases[] = {
-        { "Bass", "http://127.0.0.1:1/api/x?a=1", "http://127.0.0.1:1/api/x?a=1&stem=Bass" },
-        { "Bass", "/api/x?a=1&stem=Other&b=2", "/api/x?a=1&stem=Bass" },
-        { "master", "/api/x?a=1&stem=Other&b=2", "/api/x?a=1" },
-        { "", "/api/x?a=1", "/api/x?a=1" },
-        { "Lead (2) Vox", "/api/x?a=1", "/api/x?a=1&stem=Lead%20(2)%20Vox" },
-        { "B\xc3\xa4ss", "/api/x?a=1", "/api/x?a=1&stem=B%C3%A4ss" },
-    };
-
-    for (const auto& c : cases)
-    {
-        posted.clear();
-        host.stem = juce::String::fromUTF8 (c.stem);
-        host.post (c.url);
-        EXPECT_EQ (posted.joinIntoString ("|"), c.posted) << c.stem;
-    }
-
-    EXPECT_EQ (host.getPort(), 1);
-    EXPECT_EQ (host.httpGet ("/api/anything"), "{}");
-    std::vector<std::uint8_t> columns { 1, 2 };
-    std::vector<double> times { 1.0 };
-    EXPECT_EQ (host.readSpectrogram (4, 0, columns, false, &times), 0);
-    EXPECT_TRUE (columns.empty() && times.empty());
-    EXPECT_FALSE (host.metersActive());
-    EXPECT_TRUE (host.meterSnapshot().spectrum.empty());
 }

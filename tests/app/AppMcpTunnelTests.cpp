@@ -4,8 +4,8 @@
 // reservation.
 #include "daw/remote/McpAuthStore.h"
 #include "daw/remote/McpTunnel.h"
-#include "tests/support/GtestFixtures.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 

@@ -95,11 +95,14 @@ TEST_F (AppSessionChainNodes, WiredChainsReportTheirChangesAsCoedits)
 
     auto coedits = w->queuedCoedits();
     coedits.removeRange (0, before);
-    EXPECT_EQ (coedits, juce::StringArray ({ "/api/add_device?stem=Vox&device=comp&occurrence=0",
-                                             "/api/set_stem?stem=Vox&gain_db=-3",
-                                             "/api/device_param?stem=Vox&device=comp&occurrence=0&param=ratio&value=4",
-                                             "/api/device_enabled?stem=Vox&device=comp&occurrence=0&enabled=false",
-                                             "/api/remove_device?stem=Vox&device=comp&occurrence=0" }));
+    EXPECT_EQ (coedits, juce::StringArray ({ "/api/add_device?device_type=comp&stem=Vox",
+                                             "/api/device_param?device_type=comp&occurrence=0&param=ratio&value=2.0000&stem=Vox",
+                                             "/api/device_order?order=comp#0&after=-&stem=Vox",
+                                             "/api/set_stem?stem=Vox&gain_db=-3.00",
+                                             "/api/device_param?stem=Vox&device_type=comp&occurrence=0&param=ratio&value=4.0000",
+                                             "/api/device_enabled?device_type=comp&occurrence=0&enabled=false&stem=Vox",
+                                             "/api/remove_device?device_type=comp&occurrence=0&stem=Vox" }))
+        << coedits.joinIntoString ("\n");
 }
 
 TEST_F (AppSessionChainNodes, DuckingChainsGetTheirTriggerTrackAsSidechain)

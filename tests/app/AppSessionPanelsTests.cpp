@@ -70,15 +70,11 @@ TEST_F (AppSessionPanels, TheDockHostServesTheMasterAndItsHooksReachTheWindow)
     EXPECT_EQ (w->dockHost.stem, "master");
     EXPECT_TRUE (w->dockHost.isMasterMode() && ! w->dockHost.isUtilityShown());
 
-    // The dock's co-edits go to the brain's queue; the zoomed view's only mark the edit.
+    // Both views' co-edits go to the brain's queue.
     w->dockHost.post ("/api/device_param?stem=master&device=comp");
     EXPECT_TRUE (w->queuedCoedits().contains ("/api/device_param?stem=master&device=comp"));
-
-    w->getEdit()->resetChangedStatus();
-    const auto queued = w->queuedCoedits().size();
     w->zoomHost.post ("/api/device_param?stem=master&device=eq");
-    EXPECT_TRUE (w->getEdit()->hasChangedSinceSaved());
-    EXPECT_EQ (w->queuedCoedits().size(), queued);
+    EXPECT_TRUE (w->queuedCoedits().contains ("/api/device_param?stem=master&device=eq"));
 
     // Bound, the faces read the plug-in's own engine; unbinding empties the fallback chain.
     EXPECT_EQ (&w->dockHost.getMonitor(), &w->trackedNodes["master"]->getMonitor());

@@ -72,11 +72,12 @@ TEST_F (AppSessionWindowChainOrder, ARewrittenPlacementReachesTheBrainAsOneOrder
     ASSERT_TRUE (w->startAction ("chat"));
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
 
+    // The devices' arrival carries its own order (with the old placement); the rewrite one.
     const auto received = chainOrderCoeditsReceived (record);
     juce::StringArray orders;
 
     for (auto& url : received)
-        if (url.startsWith ("/api/device_order?"))
+        if (url.startsWith ("/api/device_order?") && ! url.contains ("after=" + rack->itemID.toString()))
             orders.add (url);
 
     ASSERT_EQ (orders.size(), 1) << received.joinIntoString ("\n");

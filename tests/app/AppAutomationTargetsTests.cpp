@@ -1,0 +1,152 @@
+// The window's automation targets: the parameter a channel and a name resolve to, the
+// preferred automation mode, the key hint of the mode toggles, and the ends of fader rides
+// (where they end and whether the lane's value comes back).
+#include "daw/app/Prefs.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawAutomationHold.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "tests/app/SessionWindowTestSupport.h"
+#include "tests/support/GtestFixtures.h"
+
+namespace
+{
+    namespace te = tracktion::engine;
+
+    class AppAutomationTargets : public qtest::TempHomeTest
+    {
+    protected:
+        std::unique_ptr<DawComponent> w;
+
+        void SetUp() override
+        {
+            TempHomeTest::SetUp();
+            w = session_window_test::openWithTracks (folderInHome ("Song"), { "Vox", "Lead Vox" });
+        }
+
+        void TearDown() override
+        {
+            dawprefs::live().automationRecordMode = "latch";
+            w.reset();
+            TempHomeTest::TearDown();
+        }
+
+        te::AudioTrack& track (int index)           { return *te::getAudioTracks (*w->getEdit())[index]; }
+        te::MonitorChainPlugin& node (const char* id) { return *w->nodeForTrack (id); }
+
+        /** A fader lane holding -6 dB from 0 s, and a ride on it from 1 s that the hand moved
+            to -3 dB at 2 s. */
+        void startRide (const char* id)
+        {
+            auto& chain = node (id);
+            chain.setLanes ({ { "gain.gain_db", { { 0.0, -6.0f, 0.0f } } } });
+            ASSERT_TRUE (chain.beginRide ("gain.gain_db", 1.0, -6.0f, -6.0f));
+            chain.ridePoint ("gain.gain_db", 2.0, -3.0f);
+            ASSERT_TRUE (chain.isRiding ("gain.gain_db"));
+        }
+
+        static juce::String pointsText (const std::vector<te::MonitorChainPlugin::Point>& points)
+        {
+            juce::StringArray texts;
+
+            for (const auto& p : points)
+                texts.add (juce::String (p.time, 2) + ":" + juce::String (p.value, 1));
+
+            return texts.joinIntoString (" ");
+        }
+    };
+}
+
+TEST_F (AppAutomationTargets, ChannelsAndNamesResolveToTheirParameters)
+{
+    auto* masterVolume = w->getEdit()->getMasterVolumePlugin();
+    auto* voxVolume = track (0).getVolumePlugin();
+    ASSERT_NE (masterVolume, nullptr);
+    ASSERT_NE (voxVolume, nullptr);
+
+    struct Row { const char* channel; const char* name; te::AutomatableParameter* expected; };
+    const Row rows[] = {
+        { "master", "volume", nullptr },
+        { "master", "pan", masterVolume->panParam.get() },
+        { "Vox", "pan", voxVolume->panParam.get() },
+        { "Vox", "gain", voxVolume->volParam.get() },
+        { "Vox", "volume", voxVolume->volParam.get() },
+        { "Nobody", "pan", nullptr },
+        { "Nobody", "volume", nullptr },
+        { "Vox", "plugin#7.cutoff", nullptr },
+        { "Vox", "send:9", nullptr },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (w->automatableParam (row.channel, row.name).get(), row.expected) << row.channel << " " << row.name;
+}
+
+TEST_F (AppAutomationTargets, ThePreferredModeAndTheKeyHint)
+{
+    struct Row { const char* word; int mode; };
+    for (const auto& row : { Row { "touch", 1 }, Row { "write", 3 }, Row { "latch", 2 }, Row { "Touch", 2 }, Row { "", 2 }, Row { "read", 2 } })
+    {
+        dawprefs::live().automationRecordMode = row.word;
+        EXPECT_EQ (w->prefAutomationMode(), row.mode) << row.word;
+    }
+
+    const auto id = dawcmd::idForKey ("vca.create");
+    EXPECT_EQ (w->modeKeyHint (id, " switches it off"), "") << "no key, no hint";
+
+    const juce::KeyPress chord ('j', juce::ModifierKeys::commandModifier, 0);
+    w->commandManager.getKeyMappings()->addKeyPress (id, chord);
+    EXPECT_EQ (w->modeKeyHint (id, " switches it off"), " - " + chord.getTextDescriptionWithIcons() + " switches it off");
+    EXPECT_TRUE (w->modeKeyHint (id, "").contains ("J")) << w->modeKeyHint (id, "");
+}
+
+TEST_F (AppAutomationTargets, ARideEndsWhereThePlaybackStoppedAndReturnsOnlyInTouch)
+{
+    // Without a ride nothing changes.
+    auto& vox = node ("Vox");
+    vox.setLanes ({ { "gain.gain_db", { { 0.0, -6.0f, 0.0f } } } });
+    const auto untouched = pointsText (vox.lanePoints ("gain.gain_db"));
+    dawsession::rideEnd (*w, "Vox");
+    EXPECT_EQ (pointsText (vox.lanePoints ("gain.gain_db")), untouched);
+
+    struct Row { te::AutomationMode mode; bool returns; };
+    const Row rows[] = {
+        { te::AutomationMode::touch, true },
+        { te::AutomationMode::latch, false },
+        { te::AutomationMode::write, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        track (0).setAutomationMode (row.mode);
+        startRide ("Vox");
+        ASSERT_FALSE (w->getEdit()->getTransport().isPlaying());
+        w->lastPlayPositionSeconds = 3.0;   // where the session timer last saw it play
+
+        dawsession::rideEnd (*w, "Vox");
+        EXPECT_FALSE (vox.isRiding ("gain.gain_db"));
+        const auto points = pointsText (vox.lanePoints ("gain.gain_db"));
+        EXPECT_TRUE (points.endsWith (row.returns ? "2.00:-3.0 3.00:-3.0 3.25:-6.0" : "2.00:-3.0 3.00:-3.0"))
+            << (int) row.mode << ": " << points;
+    }
+
+    // A channel without a node in the map, and a ride on another channel, are left alone.
+    startRide ("Lead Vox");
+    w->rideEnd ("Nobody");
+    w->rideEnd ("Vox");
+    EXPECT_TRUE (node ("Lead Vox").isRiding ("gain.gain_db"));
+}
+
+TEST_F (AppAutomationTargets, EndAllRidesEndsEveryRideOfTheNodeMap)
+{
+    startRide ("Vox");
+    startRide ("Lead Vox");
+    w->lastPlayPositionSeconds = 4.0;
+    dawsession::endAllRides (*w);
+
+    for (const auto* id : { "Vox", "Lead Vox" })
+    {
+        EXPECT_FALSE (node (id).isRiding ("gain.gain_db")) << id;
+        EXPECT_TRUE (pointsText (node (id).lanePoints ("gain.gain_db")).contains ("4.00:-3.0")) << id;
+    }
+}
