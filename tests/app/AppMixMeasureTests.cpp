@@ -142,6 +142,20 @@ TEST_F (AppMixMeasure, TheBrainIsToldOnlyTheNetChangeOfTheMeasure)
             query.set (pair.upToFirstOccurrenceOf ("=", false, false),
                        juce::URL::removeEscapeChars (pair.fromFirstOccurrenceOf ("=", false, false)));
 
+        // The measured loudness into the master's limiter: the brain derives the make-up from it
+        // and the limiter's target, as the window does.
+        if (url.startsWith ("/api/set_master_loudness?"))
+        {
+            const double measured = query["pre_limiter_lufs_i"].getDoubleValue();
+            for (auto& e : *entries)
+                if (e["type"].toString() == "limiter" && e.hasProperty ("target_lufs_i"))
+                {
+                    e.getDynamicObject()->setProperty ("pre_limiter_lufs_i", measured);
+                    e.getDynamicObject()->setProperty ("makeup_db", (double) e["target_lufs_i"] - measured);
+                }
+            continue;
+        }
+
         if (query["stem"] != "master" || ! url.startsWith ("/api/device_"))
             continue;
 
@@ -174,11 +188,16 @@ TEST_F (AppMixMeasure, TheBrainIsToldOnlyTheNetChangeOfTheMeasure)
             for (const auto& property : side->getProperties())
                 if (property.name.toString() != "type" && property.name.toString() != "enabled"
                     && (property.value.isDouble() || property.value.isInt() || property.value.isBool()))
-                    EXPECT_NEAR ((double) held.getProperty (property.name, -999.0), (double) real.getProperty (property.name, -999.0), 1.0e-6)
+                {
+                    // The loudness goes with two decimals, and the make-up follows from it.
+                    const bool fromLoudness = property.name.toString() == "pre_limiter_lufs_i" || property.name.toString() == "makeup_db";
+                    EXPECT_NEAR ((double) held.getProperty (property.name, -999.0), (double) real.getProperty (property.name, -999.0),
+                                 fromLoudness ? 0.0051 : 1.0e-6)
                         << i << " " << property.name.toString() << "\n" << sent.joinIntoString ("\n");
+                }
     }
 
-    EXPECT_TRUE (now["entries"][1].hasProperty ("makeup_db")) << "the make-up is a real change, and it is sent";
+    EXPECT_TRUE (now["entries"][1].hasProperty ("makeup_db")) << "the make-up is a real change, and the brain can tell it";
 }
 
 TEST_F (AppMixMeasure, AnExportCarriesThePreLimiterMeasureOnlyTowardATarget)

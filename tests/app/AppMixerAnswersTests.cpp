@@ -2,6 +2,7 @@
 // meter rule, the device open, folding a bus, the VCA gain, the commands the strips' edits
 // run by kind and the co-edits a return strip lets through.
 #include "daw/timeline/ArrangeView.h"
+#include "engine/playback/TransportControl.h"
 #include "tests/app/AppMixerAnswersFixture.h"
 
 using namespace app_mixer_answers;
@@ -83,9 +84,16 @@ TEST_F (AppMixerAnswers, ABodyClickTakesTheKeysFromATextFieldAndClearsTheArrange
     juce::TextEditor composer;
     w->addAndMakeVisible (composer);
     composer.setBounds (10, 10, 200, 24);
-    composer.grabKeyboardFocus();
-    qtest::pumpFor (20);
-    ASSERT_TRUE (composer.hasKeyboardFocus (false));
+    // The display hands the window its focus when it gets to it (other windows may hold it).
+    ASSERT_TRUE (qtest::pumpUntil ([&]
+    {
+        if (! composer.hasKeyboardFocus (false))
+        {
+            w->toFront (true);
+            composer.grabKeyboardFocus();
+        }
+        return composer.hasKeyboardFocus (false);
+    }, 10000));
 
     w->arrangeView->timeSelection.active = true;
     w->arrangeView->timeSelection.end = 2.0;
