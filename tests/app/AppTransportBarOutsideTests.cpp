@@ -17,26 +17,6 @@
 
 namespace te = tracktion::engine;
 
-namespace apptransportoutside_detail
-{
-    bool holdsMoreThanOneColour (const juce::Image& picture, juce::Rectangle<int> area)
-    {
-        area = area.getIntersection (picture.getBounds());
-
-        if (area.isEmpty())
-            return false;
-
-        const auto first = picture.getPixelAt (area.getX(), area.getY());
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (picture.getPixelAt (x, y) != first)
-                    return true;
-
-        return false;
-    }
-}
-
 class AppTransportBarOutside : public qtest::DisplayHomeTest
 {
 };
@@ -89,7 +69,7 @@ TEST_F (AppTransportBarOutside, TheProgramShowsTheBarInTheTopStrip)
     const bool shown = qtest::sleepUntil ([&]
     {
         picture = qtest::x11::saveScreenshot (display->getName(), "transport-bar-program.png");
-        return apptransportoutside_detail::holdsMoreThanOneColour (picture, cell);
+        return qtest::x11::holdsMoreThanOneColour (picture, cell);
     }, 20000);
 
     EXPECT_TRUE (shown) << "the BAR·BEAT cell is a single colour";
