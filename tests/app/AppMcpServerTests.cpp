@@ -225,10 +225,18 @@ TEST_F (AppMcpServerTest, ConnectionsAreCloseOnExec)
     ASSERT_EQ (accepted.size(), 1u);
     EXPECT_TRUE (accepted.begin()->second) << "the accepted connection";
 
+    // A descriptor number freed by the stop may be taken at once by a socket another part of
+    // the process opens, so the server's own sockets are told apart by their inodes.
+    const auto inodeOf = [] (int fd) { return juce::File ("/proc/self/fd/" + juce::String (fd)).getLinkedTarget().getFileName(); };
+    const auto listenerInode = inodeOf (listeners.begin()->first), connectionInode = inodeOf (accepted.begin()->first);
+    ASSERT_TRUE (listenerInode.startsWith ("socket:") && connectionInode.startsWith ("socket:"));
+
     own.stop();
-    const auto afterStop = sockets();
-    EXPECT_EQ (afterStop.count (listeners.begin()->first), 0u) << "the listener is closed";
-    EXPECT_EQ (afterStop.count (accepted.begin()->first), 0u) << "the connection is closed";
+    juce::StringArray afterStop;
+    for (auto& [fd, closes] : sockets())
+        afterStop.add (inodeOf (fd));
+    EXPECT_FALSE (afterStop.contains (listenerInode)) << "the listener is closed";
+    EXPECT_FALSE (afterStop.contains (connectionInode)) << "the connection is closed";
 }
 
 TEST_F (AppMcpServerTest, ACancelledCallEndsWithoutAnAnswerAndFreesItsWorker)
