@@ -9,6 +9,7 @@
 #include "daw/session/DawOpenReports.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
+#include "tests/support/StatusLines.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/WaveInputDevice.h"
@@ -292,12 +293,14 @@ TEST_F (AppRecordingCommands, ATakeHoldsTheInputAndTheCheckRunsAtTheStop)
     EXPECT_TRUE (w->knownTakes.contains (file.getFullPathName())) << "the check noted the take";
 
     // A silent take is named once recording stops, also when the plain stop ends it.
+    // The take's registration with the brain may say its own line right after, so the line is
+    // looked for among those shown.
     transport().setPosition (te::TimePosition::fromSeconds (5.0));
     ASSERT_TRUE ((bool) run ("transport.record")["recording"]);
     feed (1.0, 0.0f);
+    qtest::StatusLines lines (*w);
     run ("transport.stop");
-    qtest::pumpFor (50);
-    EXPECT_EQ (status(), juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Vox is SILENT (check the input + gain)"));
+    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Vox is SILENT (check the input + gain)")));
 }
 
 TEST_F (AppRecordingCommands, CountInAndPunchSwitches)
