@@ -20,6 +20,7 @@ namespace
     protected:
         void makeFace (int w, int h, bool hero = false)
         {
+            log.clear();
             face = std::make_unique<CompGraph>();
             face->hero = hero;
             face->setSize (w, h);
@@ -282,8 +283,12 @@ TEST_F (AppFaceComp, SamplesFillTheHistoriesAndTheHalvesChooseTheReadings)
         makeFace (600, 240);
         face->params = faceCompEntry (c.halves);
         face->mode = c.mode;
+        const auto repaints = facekit::countRepaints (*face);
+        const auto before = *repaints;
         face->addSample (-10.0f, -3.0f, -6.0f, -20.0f);
         face->addSample (-10.0f, -3.0f, -6.0f, -20.0f);
+        EXPECT_EQ (*repaints - before, 2);   // every sample repaints
+        face->setCachedComponentImage (nullptr);
         EXPECT_FLOAT_EQ (face->inputHistory.getLast(), c.input) << c.mode << c.halves;
         const auto texts = facekit::paintedTexts (*face);
         const auto* gr = facekit::find (texts, c.gr);

@@ -25,12 +25,6 @@ namespace
         return false;
     }
 
-    /** Counts the paints of the face it sits in front of, through a transparent child. */
-    struct FaceMatchEqPaintCounter : juce::Component
-    {
-        int paints = 0;
-        void paint (juce::Graphics&) override { ++paints; }
-    };
 }
 
 TEST_F (AppFaceMatchEq, ItNamesTheBiggestMoveAndCountsTheBands)
@@ -126,43 +120,34 @@ TEST_F (AppFaceMatchEq, ItRepaintsForNewBandsAndChangedSpectraOnlyAndTakesNoClic
 {
     juce::Component window;
     window.setSize (600, 300);
+    window.setVisible (true);
     MatchEqGraph face;
     face.setBounds (window.getLocalBounds());
     window.addAndMakeVisible (face);
-    FaceMatchEqPaintCounter counter;
-    counter.setInterceptsMouseClicks (false, false);
-    counter.setBounds (face.getLocalBounds());
-    face.addAndMakeVisible (counter);
-    window.addToDesktop (0);
-    window.setVisible (true);
-
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    juce::Array<float> spectrum { -40.0f, -30.0f, -35.0f };
-
-    // Each change is followed by flushing what is waiting to be painted, so a repaint the
-    // change asked for has happened when the count is read.
-    const auto paintsAfter = [&] (const std::function<void()>& change)
-    {
-        peer->performAnyPendingRepaintsNow();
-        const auto before = counter.paints;
-        change();
-        peer->performAnyPendingRepaintsNow();
-        return counter.paints > before;
-    };
-
-    EXPECT_TRUE (paintsAfter ([&] { face.repaint(); }));
-    EXPECT_TRUE (paintsAfter ([&] { face.setBackdrop (spectrum); }));
-    EXPECT_FALSE (paintsAfter ([&] { face.setBackdrop (spectrum); }));
-    EXPECT_TRUE (paintsAfter ([&] { face.setBands ({}, true); }));
-    EXPECT_TRUE (paintsAfter ([&] { face.setBands ({}, true); }));
-    spectrum.set (1, -31.0f);
-    EXPECT_TRUE (paintsAfter ([&] { face.setBackdrop (spectrum); }));
 
     bool clicks = true, childClicks = true;
     face.getInterceptsMouseClicks (clicks, childClicks);
     EXPECT_FALSE (clicks);
     EXPECT_FALSE (childClicks);
     EXPECT_EQ (window.getComponentAt (300, 150), &window);
-    window.removeFromDesktop();
+
+    const auto repaints = facekit::countRepaints (face);
+    juce::Array<float> spectrum { -40.0f, -30.0f, -35.0f };
+    const auto asksRepaint = [&] (const std::function<void()>& change)
+    {
+        const auto before = *repaints;
+        change();
+        return *repaints > before;
+    };
+
+    EXPECT_TRUE (asksRepaint ([&] { face.setBackdrop (spectrum); }));
+    EXPECT_FALSE (asksRepaint ([&] { face.setBackdrop (spectrum); }));
+    EXPECT_TRUE (asksRepaint ([&] { face.setBands ({}, true); }));
+    EXPECT_TRUE (asksRepaint ([&] { face.setBands ({}, true); }));
+    spectrum.set (1, -31.0f);
+    EXPECT_TRUE (asksRepaint ([&] { face.setBackdrop (spectrum); }));
+    spectrum.add (-50.0f);
+    EXPECT_TRUE (asksRepaint ([&] { face.setBackdrop (spectrum); }));
+    EXPECT_EQ (face.backdrop, spectrum);
+    face.setCachedComponentImage (nullptr);
 }

@@ -112,6 +112,28 @@ int CallLog::count (const juce::String& prefix) const
     return n;
 }
 
+namespace
+{
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        std::shared_ptr<int> requests = std::make_shared<int> (0);
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override                          { ++*requests; return false; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++*requests; return false; }
+        void releaseResources() override {}
+    };
+}
+
+std::shared_ptr<int> countRepaints (juce::Component& c)
+{
+    auto* counter = new RepaintCounter();
+    auto requests = counter->requests;
+    c.setVisible (true);
+    c.setCachedComponentImage (counter);
+    return requests;
+}
+
 bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs)
 {
     return qtest::pumpUntil (predicate, timeoutMs);

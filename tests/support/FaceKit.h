@@ -68,6 +68,11 @@ namespace facekit
         void clear() { lines.clear(); }
     };
 
+    /** Counts the repaints a component asks for, as it asks (installed as its cached image,
+        so while counting the component paints nothing; the component is made visible).
+        `setCachedComponentImage (nullptr)` ends the count. */
+    std::shared_ptr<int> countRepaints (juce::Component& c);
+
     /** Runs the message loop until the predicate holds (bounded); answers whether it held. */
     bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
 }
