@@ -397,3 +397,22 @@ TEST_F (AppFaceComp, AHeroFacePaintsItsSpokenTexts)
     EXPECT_EQ (face->zoneTipAt (facekit::find (texts, "SIDE")->area.getCentre()),
                juce::String::fromUTF8 ("SIDE — compress the sides."));
 }
+
+TEST_F (AppFaceComp, HoverLightsTheWordUnderThePointer)
+{
+    makeFace (900, 300);
+    const auto l = face->layout();
+    face->mouseMove (facekit::event (*face, centreOf (l.midWord), centreOf (l.midWord), 0, false, {}));
+    EXPECT_EQ (face->hoverWord, 7);
+    EXPECT_EQ (face->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    face->mouseMove (facekit::event (*face, centreOf (l.characterWords[2]), centreOf (l.characterWords[2]), 0, false, {}));
+    EXPECT_EQ (face->hoverWord, 2);
+    face->mouseMove (facekit::event (*face, { 2.0f, 2.0f }, { 2.0f, 2.0f }, 0, false, {}));
+    EXPECT_EQ (face->hoverWord, -1);
+    EXPECT_EQ (face->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    face->mouseMove (facekit::event (*face, face->handlePos (false), face->handlePos (false), 0, false, {}));
+    EXPECT_EQ (face->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    face->hoverWord = 4;
+    face->mouseExit (facekit::event (*face, { 2.0f, 2.0f }, { 2.0f, 2.0f }, 0, false, {}));
+    EXPECT_EQ (face->hoverWord, -1);
+}

@@ -240,3 +240,69 @@ TEST_F (AppFacePainters, TheBiquadLawHoldsItsLimitsAndShapes)
 
     EXPECT_LT (FacePaintersBiquad ("notch", sr, 1000.0, 2.0, 0.0).db (sr, 1000.0), -100.0);
 }
+
+TEST_F (AppFacePainters, TheDeckPaintersAndReadoutCellsNoteWhatTheyDraw)
+{
+    /** A face with two slots, one without a caption, whose own texts are marked. */
+    struct FacePaintersDeck : KnobFace
+    {
+        juce::Array<FaceSlot> faceSlots() const override
+        {
+            return { FaceSlot { "ratio", "RATIO", { 0, 0, 30, 30 }, { 0, 32, 56, 16 }, { 0, 50, 60, 12 } },
+                     FaceSlot { "mix", "MIX", { 70, 0, 30, 30 }, { 70, 32, 56, 16 }, {} } };
+        }
+
+        juce::String deckValueFor (const juce::String& key, const juce::String& text) const override
+        {
+            return "<" + KnobFace::deckValueFor (key, text) + ">";
+        }
+    };
+
+    FacePaintersDeck face;
+    facekit::fillDeck (face, { "ratio", "mix" }, { "RATIO", "MIX" }, [] (const juce::String& key)
+                       { return key == "ratio" ? juce::String ("4") : juce::String ("0.25"); });
+    const auto slots = face.faceSlots();
+
+    const auto texts = [&] (const std::function<void (juce::Graphics&)>& painter)
+    {
+        juce::StringArray out;
+
+        for (const auto& item : facePaintersNoted (painter))
+            out.add (item.text);
+
+        return out.joinIntoString ("|");
+    };
+
+    EXPECT_EQ (texts ([&] (juce::Graphics& g) { paintFaceSlots (g, face, slots, true); }), "4|RATIO|0.25");
+    EXPECT_EQ (texts ([&] (juce::Graphics& g) { paintFaceSlotBoxes (g, face, slots); }), "RATIO");
+    EXPECT_EQ (texts ([&] (juce::Graphics& g) { paintFaceSlotValues (g, face, slots, false); }), "4|0.25");
+
+    face.ownDeckTexts = true;
+    EXPECT_EQ (texts ([&] (juce::Graphics& g) { paintFaceSlots (g, face, slots, true); }), "<4.0:1>|RATIO|<25%>");
+
+    face.deckOn = false;
+    EXPECT_EQ (texts ([&] (juce::Graphics& g) { paintFaceSlots (g, face, slots, true); }), "");
+    EXPECT_EQ (texts ([&] (juce::Graphics& g) { paintFaceSlotValues (g, face, slots, true); }), "");
+
+    face.deckOn = true;
+    face.deckValueText = nullptr;
+    EXPECT_EQ (texts ([&] (juce::Graphics& g) { paintFaceSlotValues (g, face, slots, true); }), "<>|<>");
+
+    // The two-line readout cell: caption over value, their fonts from the cell's height.
+    EXPECT_NEAR (eqFaceCellFontHeights (40).first, 9.6f, 1.0e-5f);
+    EXPECT_NEAR (eqFaceCellFontHeights (40).second, 16.0f, 1.0e-5f);
+    EXPECT_EQ (eqFaceCellFontHeights (20), std::make_pair (8.0f, 10.0f));
+    EXPECT_EQ (eqFaceCellFontHeights (100), std::make_pair (14.0f, 30.0f));
+    const auto cell = facePaintersNoted ([] (juce::Graphics& g)
+                                         { EqGraph::paintFaceCell (g, { 10, 10, 80, 40 }, "FREQ", "1 kHz", juce::Colours::cyan, true); });
+    ASSERT_EQ (cell.size(), 2u);
+    EXPECT_EQ (cell[0].text, "FREQ");
+    EXPECT_EQ (cell[1].text, "1 kHz");
+    EXPECT_LT (cell[0].area.getBottom(), cell[1].area.getBottom());
+    EXPECT_TRUE (facePaintersNoted ([] (juce::Graphics& g)
+                                    { EqGraph::paintFaceCell (g, { 10, 10, 0, 40 }, "FREQ", "1 kHz", juce::Colours::cyan, true); }).empty());
+
+    // Word chips: nothing at 5 pixels or less.
+    EXPECT_TRUE (facePaintersNoted ([] (juce::Graphics& g) { paintCompWord (g, { 0, 0, 5, 20 }, "GLUE", true, false, 10.0f, true); }).empty());
+    EXPECT_EQ (facePaintersNoted ([] (juce::Graphics& g) { paintCompWord (g, { 0, 0, 6, 20 }, "GLUE", true, false, 10.0f, true); }).size(), 1u);
+}
