@@ -195,8 +195,8 @@ void MatchEqGraph::paint (juce::Graphics& g)
 
     const auto K = juce::jlimit (8.0f, 11.0f, 0.055f * (float) card.getWidth());
     const int k = (int) K;
-    const int textLeft = card.getX() + juce::jmin (l.textInset, card.getWidth() / 2);
-    const int textWidth = juce::jmax (0, card.getWidth() - 2 * juce::jmin (l.textInset, card.getWidth() / 2));
+    const int textLeft = card.getX();
+    const int textWidth = card.getWidth();
 
     int y = card.getY() + juce::jmin (l.textInset, card.getHeight());
     y += juce::jmin (juce::jmax (0, card.getBottom() - y), 4);
