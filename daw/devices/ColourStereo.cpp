@@ -23,11 +23,18 @@ void monitorchain::readColourStereoEntry (ChainState& s, LinStep kind, int i, co
 
 void monitorchain::beginColourStereoPass (MonitorChain& chain) noexcept
 {
-    std::fill (std::begin (chain.satRan), std::end (chain.satRan), false);
-    std::fill (std::begin (chain.odRan), std::end (chain.odRan), false);
-    std::fill (std::begin (chain.clipRan), std::end (chain.clipRan), false);
+    // Only instances that may run (or ran in the last block) have a flag to clear: a flag past
+    // both counts was never set.
+    const auto& s = chain.live();
+    const int ran = std::min (kMaxInstances, std::max ({ s.satCount, s.odCount, s.clipCount, chain.colourRanLast }));
+    std::fill (chain.satRan, chain.satRan + ran, false);
+    std::fill (chain.odRan, chain.odRan + ran, false);
+    std::fill (chain.clipRan, chain.clipRan + ran, false);
 
-    for (size_t i = 0; i < (size_t) kMaxInstances; ++i)
+    const int stereo = std::min (kMaxInstances, std::max ({ s.utilCount, s.widCount, s.imgCount, chain.colourCountsLast[0],
+                                                            chain.colourCountsLast[1], chain.colourCountsLast[2] }));
+
+    for (size_t i = 0; i < (size_t) stereo; ++i)
     {
         chain.utilRan[i].store (false, std::memory_order_relaxed);
         chain.widthRan[i].store (false, std::memory_order_relaxed);
@@ -124,7 +131,10 @@ void monitorchain::endColourStereoPass (MonitorChain& chain, bool stepsRan, bool
 
     if (stepsRan)
     {
-        for (int i = 0; i < kMaxInstances; ++i)
+        const int ran = std::max ({ s.satCount, s.odCount, s.clipCount, 0 });
+        const int settle = std::min (kMaxInstances, std::max (ran, chain.colourRanLast));
+
+        for (int i = 0; i < settle; ++i)
         {
             const auto at = (size_t) i;
 
@@ -167,6 +177,8 @@ void monitorchain::endColourStereoPass (MonitorChain& chain, bool stepsRan, bool
                 chain.clipOutPeakDb[at].store (-120.0f, relaxed);
             }
         }
+
+        chain.colourRanLast = std::min (kMaxInstances, ran);
     }
 
     // Stereo devices that did not run: neutral read-outs, and a fresh start when they run again.

@@ -492,6 +492,9 @@ public:
     bool satRan[monitorchain::kMaxInstances] {}, odRan[monitorchain::kMaxInstances] {}, clipRan[monitorchain::kMaxInstances] {};
     std::array<std::atomic<bool>, monitorchain::kMaxInstances> utilRan, widthRan, imagerRan;
     int colourCountsLast[3] {};   // utility, width, imager instances of the last block
+    // Saturation, overdrive and clipper instances whose read-outs the last block settled: those
+    // past it never ran since and keep their neutral read-outs, so a block settles no more.
+    int colourRanLast = monitorchain::kMaxInstances;
     /** The utility and the width whose scope the chain view shows (slot index; -1 none). */
     std::atomic<int> utilScopeSource { -1 }, widthScopeSource { -1 };
     /** Scope rings: interleaved left/right pairs; each write index counts pairs and wraps. */

@@ -562,6 +562,13 @@ void Server::stop()
     }
 
     pool.removeAllJobs (true, -1);
+
+    // The pool lets go of a finished job before it deletes it, so a connection may still be
+    // open here for a moment: wait until the last job is gone, so that a stopped server holds
+    // no socket and no job outlives it.
+    while (inHand.load() > 0)
+        juce::Thread::sleep (1);
+
     listener.reset();
     port = -1;
 }

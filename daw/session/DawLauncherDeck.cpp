@@ -104,13 +104,19 @@ bool dawsession::stopSlot (te::AudioTrack& track, int slot, LaunchBeat at)
 int dawsession::stopTrackClips (te::AudioTrack& track, LaunchBeat at)
 {
     int stopped = 0;
-    auto slots = track.getClipSlotList().getClipSlots();
+    const auto& slots = track.getClipSlotList();
 
     // Every handle is told, so that a one-shot clip that already ended forgets the follow
-    // action it still waits to carry out; only those that play or wait to play count.
-    for (int i = 0; i < slots.size(); ++i)
-        if (auto handle = launcherHandleOf (track, i))
+    // action it still waits to carry out; only those that play or wait to play count. A
+    // clip that never had a handle never played.
+    for (int i = 0; i < slots.getNumSlots(); ++i)
+        if (auto* clip = slots.getSlot (i)->getClip(); clip != nullptr && clip->hasLaunchHandle())
         {
+            auto handle = clip->getLaunchHandle();
+
+            if (handle == nullptr)
+                continue;
+
             if (isPlayingOrQueued (*handle))
                 ++stopped;
             handle->stop (at);

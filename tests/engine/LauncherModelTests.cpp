@@ -246,6 +246,40 @@ TEST_F (EngineLauncherSlots, InsertingAndDeletingScenesMovesRowsOnEveryTrack)
         << "a deleted row's clip stops at once";
 }
 
+TEST_F (EngineLauncherSlots, AClipKnowsItsSlotAsRowsComeAndGoAndNotOnceItsTrackLeft)
+{
+    scenes().ensureNumberOfScenes (3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE (slot (0, i)->insertClipWithState (midiClipState (juce::String::charToString ((juce::juce_wchar) ('A' + i)))), nullptr);
+
+    // Every clip answers the slot that holds it, whatever row it has moved to.
+    auto each = [this] (const char* when)
+    {
+        for (int t = 0; t < 2; ++t)
+            for (int i = 0; i < slots (t).getNumSlots(); ++i)
+                if (auto* c = slot (t, i)->getClip())
+                {
+                    EXPECT_EQ (c->getClipSlot(), slot (t, i)) << when << " track " << t << " row " << i;
+                    EXPECT_EQ (c->getTrack(), &track (t)) << when;
+                }
+    };
+
+    undo_steps::runUndoRedo (edit->state, edit->getUndoManager(), {
+        { "insert at row 0", [&] { EXPECT_NE (scenes().insertScene (0), nullptr); } },
+        { "delete row 1", [&] { scenes().deleteScene (*scenes().getScene (1)); } },
+        { "move B to the other track", [&] { EXPECT_TRUE (slot (1, 0)->setClip (slot (0, 1)->getClip())); } },
+    }, {}, [&] (size_t step) { each (std::to_string (step).c_str()); });
+    each ("after undo and redo");
+
+    // A clip held after its track was deleted is in no slot and on no track.
+    auto* onOther = slot (1, 0)->getClip();
+    ASSERT_NE (onOther, nullptr);
+    te::Clip::Ptr held (onOther);
+    edit->deleteTrack (&track (1));
+    EXPECT_EQ (held->getClipSlot(), nullptr);
+    EXPECT_EQ (held->getTrack(), nullptr);
+}
+
 TEST_F (EngineLauncherSlots, AppendingScenesLeavesSlotsPastTheLastSceneInTheirRows)
 {
     // Slots reach further than the scenes: growing the scene list gives those rows their

@@ -139,6 +139,9 @@ public:
     /** Whether the launch handle made so far plays or has something queued: a quick look
         for walks over many slots, which then ask getLaunchHandle() of the few that do. */
     bool hasActiveLaunchHandle() const noexcept;
+    /** Whether a launch handle was made for the clip at all: one never made has nothing to
+        stop or forget. */
+    bool hasLaunchHandle() const noexcept         { return launchHandle != nullptr; }
 
     //==============================================================================
     // Takes: clips that record several passes (wave clips) override these.
@@ -162,6 +165,11 @@ private:
     // Launcher state while the clip sits in a slot (see ClipLaunchHooks.cpp).
     std::shared_ptr<LaunchHandle> launchHandle;
     std::shared_ptr<FollowActions> followActions;
+
+    // The slot whose clip this object is, kept by the slot itself as it takes the clip in and
+    // lets it go, so that asking a slot clip for its slot costs nothing however full the deck.
+    friend class ClipSlot;
+    ClipSlot* holdingSlot = nullptr;
 };
 
 } // namespace tracktion::engine

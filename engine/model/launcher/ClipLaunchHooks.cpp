@@ -12,19 +12,12 @@ namespace tracktion::engine
 
 ClipSlot* Clip::getClipSlot() const
 {
-    // A slot clip's tree sits in "CLIPSLOT" > "CLIPSLOTS" > the track's tree.
-    auto parent = state.getParent();
-
-    if (! parent.hasType (IDs::CLIPSLOT))
-        return nullptr;
-
-    auto slotsState = parent.getParent();
-
-    if (! slotsState.hasType (IDs::CLIPSLOTS))
-        return nullptr;
-
-    if (auto* t = dynamic_cast<AudioTrack*> (edit.findTrackForState (slotsState.getParent())))
-        return t->getClipSlotList().findSlotForState (parent);
+    // A slot names itself here while this object is its clip. The tree is checked too, so
+    // that a clip whose tree left the slot (before the slot has caught up) is in none, and
+    // so is the track, so that a clip held after its track left the edit is in no slot.
+    if (holdingSlot != nullptr && holdingSlot->getClip() == this && state.getParent() == holdingSlot->state
+         && edit.findTrackForID (holdingSlot->track.itemID) == &holdingSlot->track)
+        return holdingSlot;
 
     return nullptr;
 }

@@ -15,7 +15,11 @@ ClipSlot::ClipSlot (const juce::ValueTree& v, ClipSlotList& list)
     rebuildClip();
 }
 
-ClipSlot::~ClipSlot() = default;
+ClipSlot::~ClipSlot()
+{
+    if (clip != nullptr && clip->holdingSlot == this)
+        clip->holdingSlot = nullptr;
+}
 
 int ClipSlot::getIndex() const
 {
@@ -35,10 +39,20 @@ void ClipSlot::rebuildClip()
         }
     }
 
+    Clip::Ptr next = clip;
+
     if (! clipState.isValid())
-        clip = nullptr;
+        next = nullptr;
     else if (clip == nullptr || clip->state != clipState)
-        clip = ClipFactory::create (clipState, track);
+        next = ClipFactory::create (clipState, track);
+
+    if (next != clip && clip != nullptr && clip->holdingSlot == this)
+        clip->holdingSlot = nullptr;
+
+    clip = next;
+
+    if (clip != nullptr)
+        clip->holdingSlot = this;
 
     clipPointers.clearQuick();
 

@@ -83,9 +83,11 @@ ClipSlot* ClipSlotList::findSlotForID (EditItemID id) const
 //==============================================================================
 void ClipSlotList::rebuildSlots()
 {
+    // A slot that stays keeps its clip: a change of its own children reaches it by itself
+    // (treeChildrenChanged), and a slot tree that comes back gets a new object. So a row that
+    // comes or goes costs nothing per slot beyond finding it.
     slots.rebuild (getState(), IDs::CLIPSLOT,
-                   [this] (const juce::ValueTree& v) { return std::make_unique<ClipSlot> (v, *this); },
-                   [] (ClipSlot& s) { s.rebuildClip(); });
+                   [this] (const juce::ValueTree& v) { return std::make_unique<ClipSlot> (v, *this); });
 }
 
 bool ClipSlotList::isSlotsState (const juce::ValueTree& v) const
