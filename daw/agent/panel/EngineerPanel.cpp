@@ -31,6 +31,8 @@ EngineerPanel::EngineerPanel() : feed (*this)
     addAndMakeVisible (editor);
     installEditorHandlers();
 
+    mentionPopup.setMouseClickGrabsKeyboardFocus (false);
+    mentionPopup.setWantsKeyboardFocus (false);
     addChildComponent (mentionPopup);
     addChildComponent (rail);
     rail.rebuild();
