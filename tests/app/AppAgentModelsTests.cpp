@@ -267,6 +267,8 @@ TEST_F (AppAgentModelsPanel, EffortItemsMeasureTheirDescription)
         EXPECT_EQ (w, 360);
         EXPECT_EQ (h, (int) std::ceil (layout.getHeight()) + 26) << levels[i].id;
         EXPECT_GE (h, 26 + 11) << "the description takes at least a line";
+        if (juce::String (levels[i].description).length() > 80)
+            EXPECT_GE (layout.getNumLines(), 2) << levels[i].id << ": a long description wraps at 322 px";
     }
 
     // Painted ticked: the tick in the accent colour at its box.
