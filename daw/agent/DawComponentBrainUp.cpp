@@ -116,8 +116,14 @@ bool DawComponent::ensureBrain()
     sayBrainNotices (reply["notices"]);
 
     spendIsEstimate = (bool) reply.getProperty ("spend_is_estimate", false);
-    // The engineer panel shows the estimate mark; the window repaints for it.
-    onMessageThread (this, [] (DawComponent& w) { w.repaint(); });
+    // The engineer panel shows the estimate mark (its session rail too); the window repaints for it.
+    onMessageThread (this, [] (DawComponent& w)
+    {
+        if (w.engineerPanel != nullptr)
+            w.engineerPanel->setSpendIsEstimate (w.spendIsEstimate.load());
+
+        w.repaint();
+    });
 
     if (const auto key = reply["api_key"]; key.isObject())
         onMessageThread (this, [key] (DawComponent& w)

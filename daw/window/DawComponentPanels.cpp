@@ -38,8 +38,8 @@ void DawComponent::makeEngineerPanel()
     if (const auto transcript = chatsessions::file (projectDir, chatSessionId); transcript.existsAsFile())
         engineerPanel->loadHistory (chatsessions::readTranscript (transcript));
 
-    if (engineerPanel->railShown() != sessionRailShown)
-        engineerPanel->setRailShown (sessionRailShown);
+    if (engineerPanel->railOpen != sessionRailShown)
+        engineerPanel->setSessionRailOpen (sessionRailShown);
 
     pushSessions();
     addAndMakeVisible (*engineerPanel);

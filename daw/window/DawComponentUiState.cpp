@@ -15,9 +15,9 @@ void DawComponent::applyUiState (const dawui::UiState& s)
         chatWidth = sessionRailShown ? juce::jlimit (330, 640, width) : juce::jlimit (202, 640, width);
     }
 
-    if (engineerPanel != nullptr && engineerPanel->railShown() != sessionRailShown)
+    if (engineerPanel != nullptr && engineerPanel->railOpen != sessionRailShown)
     {
-        engineerPanel->setRailShown (sessionRailShown);
+        engineerPanel->setSessionRailOpen (sessionRailShown);
         engineerPanel->resized();
         engineerPanel->repaint();
     }

@@ -120,6 +120,9 @@ TEST_F (AppBrainLink, TheGreetingsNoticesEstimateAndKeyStateReachTheWindow)
     EXPECT_TRUE (window->apiKeySet.load());
     EXPECT_FALSE (window->apiKeyNeeded.load());
     EXPECT_EQ (window->apiKeySource, "keychain");
+    ASSERT_NE (window->engineerPanel, nullptr);
+    EXPECT_TRUE (qtest::pumpUntil ([&window] { return window->engineerPanel->spendIsEstimate; }, 3000))
+        << "the panel and its session rail show spends as estimates";
 }
 
 TEST_F (AppBrainLink, ALostConnectionIsGreetedAgainAndSendsItsCoeditsFirst)

@@ -6,16 +6,12 @@
 #include "daw/agent/panel/FeedClock.h"
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
-#include "daw/session/DawBlankTrack.h"
 #include "daw/window/DawComponent.h"
-#include "tests/engine/RenderGraphTestSupport.h"
-#include "tests/support/AudioGen.h"
+#include "tests/app/EngineerPanelProgramProject.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 #include "tests/support/X11.h"
-
-#include "engine/model/EditTracks.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +88,9 @@ using namespace engineer_frame_tests;
 
 TEST_F (AppEngineerPanelFrame, LayoutTable)
 {
+    // A model outside the table shows its id: a caption wide enough that Model goes before Reference.
+    panel.modelId = "claude-opus-5-0";
+    panel.refreshModelLabel();
     const int wAgent = EngineerPanel::captionWidth ("Agent"), wAsk = EngineerPanel::captionWidth ("Ask");
     const int wEffort = EngineerPanel::captionWidth (panel.effortButton.getButtonText());
     const int wModel = EngineerPanel::captionWidth (panel.modelButton.getButtonText());
@@ -219,7 +218,7 @@ TEST_F (AppEngineerPanelFrame, TheRailTakesTheLeftEdgeOnlyWithSessionsAndItsCall
     struct Case { bool open; int width; };
     for (const auto& c : { Case { true, 150 }, Case { false, 22 } })
     {
-        panel.setRailShown (c.open);
+        panel.setSessionRailOpen (c.open);
         panel.resized();
         EXPECT_EQ (panel.railBounds, juce::Rectangle<int> (0, 0, c.width, 880));
         EXPECT_TRUE (panel.rail.isVisible());
@@ -536,30 +535,12 @@ namespace engineer_frame_tests
 
 TEST_F (AppEngineerPanelFrameOutside, TheProgramShowsTheStartScreen)
 {
-    namespace te = tracktion::engine;
     const auto folder = folderInHome ("Three Tracks");
 
-    {
-        DawComponent w (folder);
-        auto& edit = *w.getEdit();
+    engineer_program_project::writeSineTracks (folder, folderInHome ("audio"), { { "Kick", 60.0 }, { "Bass", 110.0 }, { "Lead", 440.0 } });
 
-        while (! te::getAudioTracks (edit).isEmpty())
-            edit.deleteTrack (te::getAudioTracks (edit).getFirst());
-
-        const std::pair<const char*, double> tracks[] { { "Kick", 60.0 }, { "Bass", 110.0 }, { "Lead", 440.0 } };
-
-        for (const auto& [name, hz] : tracks)
-        {
-            const auto wav = folderInHome ("audio").getChildFile (juce::String (name) + ".wav");
-            ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (hz, 0.4f, 2.0, 48000.0), 48000.0));
-            auto* t = dawsession::addBlankAudioTrack (edit, name, nullptr);
-            ASSERT_NE (t, nullptr);
-            render_graph_test::addClip (*t, wav, 0.0, 2.0);
-        }
-
-        ASSERT_TRUE (w.saveSession());
-        qtest::pumpUntil ([&w] { return ! w.runThread.isThreadRunning(); }, 20000);
-    }
+    if (HasFatalFailure())
+        return;
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);

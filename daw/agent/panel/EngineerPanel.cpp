@@ -31,8 +31,11 @@ EngineerPanel::EngineerPanel() : feed (*this)
     addAndMakeVisible (editor);
     installEditorHandlers();
 
+    mentionPopup.setMouseClickGrabsKeyboardFocus (false);
+    mentionPopup.setWantsKeyboardFocus (false);
     addChildComponent (mentionPopup);
     addChildComponent (rail);
+    rail.rebuild();
 
     sendButton.getProperties().set ("glass", true);
     sendButton.setTitle ("Send");
@@ -77,6 +80,13 @@ EngineerPanel::EngineerPanel() : feed (*this)
     };
     referenceButton.onClick = [this] { if (onReference) onReference(); };
     voiceButton.onClick = [this] { if (onVoice) onVoice(); };
+    autoMixButton.onClick = [this] { showAutoMixMenu(); };
+    modelButton.setTooltip (juce::String::fromUTF8 ("Model\nWhich Claude model the engineer runs on \xe2\x80\x94 billed to your own Anthropic key "
+                                                    "at that model's price. Applies from the next message."));
+    modelButton.onClick = [this] { showModelMenu(); };
+    effortButton.setTooltip ("Reasoning effort\nHow hard the engineer thinks before it acts. Applies from the next message; "
+                             "each level in the menu says what it is for.");
+    effortButton.onClick = [this] { showEffortMenu(); };
     askButton.onClick = [this] { chooseMode (false); };
     agentButton.onClick = [this] { chooseMode (true); };
 
@@ -154,6 +164,7 @@ void EngineerPanel::resized()
         const int railWidth = juce::jmin (W, railOpen ? 150 : 22);
         railBounds = { x, y, railWidth, H };
         rail.setBounds (railBounds);
+        rail.resized();
         rail.setVisible (true);
         x += railWidth;
         W -= railWidth;
@@ -447,7 +458,7 @@ void EngineerPanel::mouseDown (const juce::MouseEvent& e)
     for (int i = 0; i < tokens.size(); ++i)
         if (tokens.getReference (i).closeBounds.contains (p))
         {
-            tokens.remove (i);
+            removeToken (i);
             resized();
             updateComposerHover (p);
             repaint();

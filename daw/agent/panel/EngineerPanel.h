@@ -312,13 +312,14 @@ public:
     };
     std::vector<Listed> listBlocks() const;
 
-    /** The session rail beside the feed. */
-    bool railShown() const noexcept                       { return railOpen; }
-    void setRailShown (bool on)                           { railOpen = on; }
-
-    /** The project's chat sessions as the panel lists them. */
-    void setSessions (const juce::var& sessions)          { sessionList = sessions; }
+    /** The project's chat sessions as the window hands them in ({"active", "sessions"}):
+        the rail is rebuilt only when the digest of what it shows changed. */
+    void setSessions (const juce::var& index);
     const juce::var& getSessions() const noexcept         { return sessionList; }
+    /** Opens or folds the session rail (from the window: no callback is called). */
+    void setSessionRailOpen (bool open);
+    /** Spends are estimates of API cost; a change rebuilds the rail. */
+    void setSpendIsEstimate (bool estimate);
 
     /** A track the composer offers to mention: its name and colour. */
     struct KnownTrack
@@ -328,13 +329,7 @@ public:
     };
 
     /** The tracks the panel offers to mention (the first ordinary tracks). */
-    void setTracks (const juce::Array<KnownTrack>& known)
-    {
-        knownTracks = known;
-
-        if (feedIsEmpty())
-            feed.repaint();
-    }
+    void setTracks (const juce::Array<KnownTrack>& known);
     const juce::Array<KnownTrack>& getTracks() const noexcept { return knownTracks; }
     juce::Array<KnownTrack> knownTracks;
 
@@ -516,6 +511,60 @@ public:
     /** Ask (false) or Agent (true) chosen with its button. */
     void chooseMode (bool agent);
 
+    // ---- model, effort and mode
+    /** One level of the effort menu: its id and the sentence under its label. */
+    struct EffortLevel
+    {
+        const char* id;
+        const char* description;
+    };
+    /** The five effort levels, lowest first. */
+    static const EffortLevel* effortLadder (int& count);
+    /** The effort menu's fast-output row. */
+    static const EffortLevel& fastRow();
+
+    /** An item of the effort menu: the level's label (or a caption), a tick and the
+        level's description under it. */
+    class EffortItem : public juce::PopupMenu::CustomComponent
+    {
+    public:
+        EffortItem (const EffortLevel& level, bool ticked, const juce::String& caption);
+        void getIdealSize (int& idealWidth, int& idealHeight) override;
+        void paint (juce::Graphics& g) override;
+        /** Lays the description out in that colour. */
+        void useLayout (juce::Colour colour);
+
+        const EffortLevel& level;
+        bool ticked;
+        juce::String caption;
+        juce::TextLayout layout;
+    };
+
+    /** The stored choice from the preferences; calls no callback. */
+    void applyLlmPrefs (const juce::String& model, const juce::String& effort, bool agent);
+    /** Adds one item per model with result ids base + 1 … base + 3. */
+    void addModelItems (juce::PopupMenu& menu, int base) const;
+    juce::PopupMenu modelMenu() const;
+    juce::PopupMenu effortMenu() const;
+    void showModelMenu();
+    void showEffortMenu();
+    /** What a result of the Model menu and of the Effort menu does. */
+    void modelMenuResult (int result);
+    void effortMenuResult (int result);
+    /** Chooses a model of the table (any other id is ignored). */
+    void pickModel (const juce::String& id);
+    /** The table label of the model, or its id outside the table. */
+    static juce::String modelLabel (const juce::String& id);
+
+    // ---- Auto Mix
+    /** The index of the last chosen Auto Mix target (only the menu's tick). */
+    int autoMixChoice = 0;
+    juce::PopupMenu autoMixMenu() const;
+    void showAutoMixMenu();
+    void autoMixResult (int result);
+    /** The brief of Auto Mix target r (1 to 11). */
+    static juce::String autoMixBrief (int result);
+
     // ---- context tokens and mentions
     /** The height of the token row for the width (20 for a row without chips). */
     int layoutTokens (int availableWidth);
@@ -529,32 +578,106 @@ public:
     /** Completes the "@" word with the offered name at index. */
     void acceptMention (int index);
 
+    /** Removes the token at index by its close box (remembering a dismissed selection). */
+    void removeToken (int index);
+
     /** The "@" completion list over the composer. */
     class MentionPopup : public juce::Component
     {
     public:
         explicit MentionPopup (EngineerPanel& owner) : panel (&owner) {}
+        void paint (juce::Graphics& g) override;
+        void mouseDown (const juce::MouseEvent& e) override;
         EngineerPanel* panel;
         juce::StringArray names;
         juce::Array<juce::Colour> colours;
     };
     MentionPopup mentionPopup { *this };
     int mentionStart = -1;
+    /** Chip widths of the last measuring, in placing order. */
+    juce::Array<int> tokenWidths;
+    /** The user removed the automatic selection token, and the selection it showed. */
+    bool selectionDismissed = false;
+    double dismissedStart = -1.0, dismissedEnd = -1.0;
 
     /** One chat session of the rail. */
     struct SessionRow
     {
         juce::String id, title;
+        juce::int64 updated = 0;
+        int count = 0;
+        double spendUsd = 0.0;
+        juce::String editId, editName;
     };
-    /** The rail of chat sessions beside the feed. */
-    class SessionRail : public juce::Component
+    /** The rail of chat sessions at the panel's left edge. */
+    class SessionRail : public juce::Component,
+                        public juce::TooltipClient
     {
     public:
-        explicit SessionRail (EngineerPanel& owner) : panel (&owner) {}
-        EngineerPanel* panel;
+        explicit SessionRail (EngineerPanel& owner);
+
+        /** One line of the list: a group header or a session. */
+        struct Item
+        {
+            bool isHeader = false;
+            juce::String text, snippet, meta;
+            int row = -1;
+
+            int height() const noexcept   { return isHeader ? 17 : 26 + (meta.isNotEmpty() ? 12 : 0) + (snippet.isNotEmpty() ? 12 : 0); }
+        };
+
+        /** Recomputes the items from the panel's session rows and the search text. */
+        void rebuild();
+        /** Age, turns and spend of a row, joined by " · ". */
+        static juce::String metaText (const SessionRow& row, bool estimate);
+        /** Index of the item at a point in the list, -1 for none. */
+        int itemAt (juce::Point<int> p) const;
+        /** The top of item index in rail coordinates. */
+        int itemTop (int index) const;
+        int totalHeight() const;
+        /** The folded spine's count: "1 SESSION", "3 SESSIONS". */
+        juce::String spineText() const;
+
+        void paint (juce::Graphics& g) override;
+        void resized() override;
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        juce::String getTooltip() override;
+        juce::String tooltipAt (juce::Point<int> p) const;
+
+        EngineerPanel* owner;
+        juce::TextEditor searchBox;
+        std::vector<Item> items;
+        int hover = -1;
+        int scroll = 0;
+        juce::Rectangle<int> newRect, foldRect, headerRect, searchFrame, listRect;
+        /** How often the items were rebuilt (for tests). */
+        int rebuilds = 0;
+
+    private:
+        void clampScroll();
+        void paintSpine (juce::Graphics& g);
+        void drawFold (juce::Graphics& g) const;
     };
     std::vector<SessionRow> sessionRows;
+    juce::String shownSessionId, sessionsDigest;
+    /** The rail is open (false: folded to its spine). */
+    bool railOpen = true;
     SessionRail rail { *this };
+
+    /** Time of a save as the rail shows it ("now", "5 m", "2 h", "yesterday", "3 d"). */
+    static juce::String ageText (juce::int64 ms);
+    /** The wall clock the rail's ages read, in milliseconds since 1970 (tests set it). */
+    static std::function<juce::int64()>& wallClock();
+    juce::PopupMenu sessionMenu (const SessionRow& row) const;
+    void showSessionMenu (const SessionRow& row);
+    void sessionMenuResult (const SessionRow& row, int result);
+    /** The open "Rename session" dialog, while it shows. */
+    juce::Component::SafePointer<juce::AlertWindow> renameDialog;
+    /** Marks the feed blocks holding the query, unfolds their turns, scrolls to the first; the count. */
+    int revealMatches (const juce::String& query);
 
     /** The composer's context as the session timer mirrors it: the arrangement's time
         selection and the node it is on. */
@@ -566,10 +689,8 @@ public:
         juce::Colour colour;
     };
     SelectionMirror selectionMirror;
-    void setSelectionMirror (bool has, double start, double end, const juce::String& node, juce::Colour colour)
-    {
-        selectionMirror = { has, start, end, node, colour };
-    }
+    /** The arrangement's time selection: keeps the automatic selection token in step with it. */
+    void setSelectionMirror (bool has, double start, double end, const juce::String& node, juce::Colour colour);
     /** The selection halo around the composer while it shows (empty when not). */
     juce::Rectangle<int> selectionHalo;
     /** The header's key and tempo label and whether the master is live. */
@@ -578,7 +699,6 @@ public:
 
 private:
     juce::Viewport feedViewport;
-    bool railOpen = true;
     juce::var sessionList;
     juce::Array<Token> tokens;
 
