@@ -1,6 +1,6 @@
 // The session window's piano roll: opening it on a new MIDI clip, the lower panel it takes,
 // the snapshot's "editor_open", its callbacks, and closing it with its clip's track.
-#include "tests/app/AppMidiWindowFixture.h"
+#include "tests/app/AppNoteEditorWindowFixture.h"
 
 #include "daw/noteeditors/PianoRollView.h"
 
@@ -9,31 +9,7 @@
 
 namespace te = tracktion::engine;
 
-class AppPianoRollWindow : public AppMidiWindowTest
-{
-protected:
-    te::AudioTrack* vox = nullptr;
-    te::AudioTrack* keys = nullptr;
-
-    void SetUp() override
-    {
-        AppMidiWindowTest::SetUp();
-        w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);
-        ASSERT_NE (w->getEdit(), nullptr);
-        w->setSize (1400, 900);
-        keepOnlyVoxAndKeys (*w, vox, keys);
-        w->buildTrackUI();
-    }
-
-    te::MidiClip* insertOnKeys()
-    {
-        EXPECT_TRUE ((bool) run ("track.select", R"({"track":"Keys"})")["ok"]);
-        const auto reply = run ("midi.insert_at_selection", "{}");
-        EXPECT_TRUE ((bool) reply["ok"]) << errorOf (reply);
-        return keys->getClips().isEmpty() ? nullptr : dynamic_cast<te::MidiClip*> (keys->getClips().getLast());
-    }
-};
+class AppPianoRollWindow : public AppNoteEditorWindowTest {};
 
 TEST_F (AppPianoRollWindow, ANewMidiClipOpensInTheLowerPanel)
 {
