@@ -589,6 +589,10 @@ void PianoRollView::mouseDrag (const juce::MouseEvent& e)
         selection = selectionAtPress;
         const auto box = juce::Rectangle<float> (pressPoint, dragPoint);
         const float h = (float) rowHF();
+        // The notes already chosen, by address: a large selection is not searched note by note.
+        liveNotes.clear();
+        liveNotes.max_load_factor (1.0f);
+        liveNotes.insert (selection.begin(), selection.end());
 
         for (auto* n : clip.getSequence().getNotes())
         {
@@ -598,7 +602,7 @@ void PianoRollView::mouseDrag (const juce::MouseEvent& e)
             const float x0 = beatToX (noteStartRoll (*n)), x1 = beatToX (noteEndRoll (*n));
 
             if (box.intersects (juce::Rectangle<float> (x0, pitchTopY (n->getNoteNumber()), std::max (x1 - x0, 3.0f), h))
-                && ! selection.contains (n))
+                && liveNotes.insert (n).second)
                 selection.add (n);
         }
     }
