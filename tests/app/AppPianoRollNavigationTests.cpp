@@ -3,6 +3,9 @@
 // click-seek and double click, and the note ruler's row zoom.
 #include "tests/app/AppPianoRollEditFixture.h"
 
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+
 namespace te = tracktion::engine;
 using namespace noteeditor_events;
 
@@ -141,4 +144,29 @@ TEST_F (AppPianoRollNavigation, TheNoteRulerZoomsRowsAroundThePressedPitchOutsid
     rows.press().drag ({ 120.0f, 100.0f }).release();
     EXPECT_EQ (view->vZoom, zoom);
     EXPECT_FALSE (view->noteRulerDrag);
+}
+
+TEST_F (AppPianoRollNavigation, ASlotClipHasNoBraceAndItsClickLeavesLoopingAlone)
+{
+    auto& lane = track (1);
+    lane.getClipSlotList().ensureNumberOfSlots (1);
+    auto pad = lane.insertMIDIClip ("pad", { te::TimePosition(), te::TimePosition::fromSeconds (4.0) });
+    ASSERT_TRUE (lane.getClipSlotList().getClipSlots()[0]->setClip (pad.get()));
+    clip = pad.get();
+    open();
+    ASSERT_TRUE (view->isSlotClip());
+    setLoop (1.0, 3.0);
+    auto& transport = edit->getTransport();
+    const bool was = transport.looping.get();
+
+    Gesture on { *view, { x (2.0), stripY } };
+    on.press();
+    EXPECT_EQ (view->loopGesture, 1) << "every press draws";
+    on.release();
+    EXPECT_EQ (transport.looping.get(), was);
+
+    Gesture draw { *view, { x (4.0), stripY } };
+    draw.press().drag ({ x (6.0), stripY }).release();
+    EXPECT_NEAR (loopBeats().first, 1.0, 1e-6) << "the range is refused";
+    EXPECT_NEAR (loopBeats().second, 3.0, 1e-6);
 }

@@ -3,6 +3,7 @@
 #include "tests/app/AppNoteEditorWindowFixture.h"
 
 #include "daw/noteeditors/PianoRollView.h"
+#include "tests/app/AppNoteEditorEvents.h"
 
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
@@ -82,4 +83,23 @@ TEST_F (AppPianoRollWindow, TheRollsCallbacksAskTheWindow)
     w->takeFlag = false;
     roll.seekToBeat (2.0);
     EXPECT_NE (edit().getTransport().getPosition(), before);
+}
+
+TEST_F (AppPianoRollWindow, TheLaneHeightOutlivesTheRollAsTheWindowsStoredHeight)
+{
+    ASSERT_NE (insertOnKeys(), nullptr);
+    auto& roll = *w->pianoRoll;
+    const int before = roll.laneH();
+    const float divider = (float) (roll.getHeight() - roll.laneH());
+    const auto press = juce::Point<float> (300.0f, divider);
+    noteeditor_events::Gesture g { roll, press };
+    g.press().drag (press - juce::Point<float> (0.0f, 30.0f)).release();
+    const int height = PianoRollView::laneHeightRef();
+    ASSERT_EQ (height, before + 30);
+    w->closePianoRoll();
+    EXPECT_EQ (w->pianoLaneHeight, height);
+
+    PianoRollView::laneHeightRef() = 40;
+    w->openPianoRoll (*dynamic_cast<te::MidiClip*> (keys->getClips().getLast()));
+    EXPECT_EQ (w->pianoRoll->laneH(), height) << "a new roll takes the stored height";
 }
