@@ -121,7 +121,7 @@ TEST_F (AppPianoRollAudition, ADragSoundsEachPitchOnceOnChannelOne)
     EXPECT_EQ (messages.back().getNoteNumber(), 62);
 
     for (auto& m : messages)
-        EXPECT_EQ (m.getChannel(), 1) << "a sequence without a channel sounds on 1";
+        EXPECT_EQ (m.getChannel(), 1) << "the sequence's own channel, 1 by default";
 
     g.release();
 }

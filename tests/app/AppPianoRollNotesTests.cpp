@@ -3,6 +3,8 @@
 // marquee, double-clicks, deletes, and the undo step each gesture makes.
 #include "tests/app/AppPianoRollEditFixture.h"
 
+#include "daw/look/HardwareLook.h"
+
 #include "engine/model/tempo/PitchSequence.h"
 #include "engine/model/tempo/Scale.h"
 
@@ -334,4 +336,42 @@ TEST_F (AppPianoRollNotes, TheTimerEndsAGestureWhoseReleaseWasLost)
     EXPECT_EQ (view->dragNote, nullptr);
     EXPECT_FALSE (clip->getSequence().getNotes().contains (b)) << "the overlap pass of the release ran: the moved note won";
     EXPECT_DOUBLE_EQ (startOf (a), 4.0);
+}
+
+TEST_F (AppPianoRollNotes, HoverAndCursorFollowTheZones)
+{
+    auto* n = note (60, 2.0, 1.0);
+    open();
+    edit->getTransport().setLoopRange ({ te::TimePosition::fromSeconds (0.5), te::TimePosition::fromSeconds (1.5) });
+    const float D = (float) (view->getHeight() - view->laneH());
+    using C = juce::MouseCursor;
+    struct Case { const char* zone; juce::Point<float> p; C cursor; bool onNote; int pitch; };
+    const Case cases[] {
+        { "note body", at (2.5, 60), C (C::DraggingHandCursor), true, -1 },
+        { "note edge", { view->beatToX (3.0) - 2.0f, at (2.0, 60).y }, C (C::LeftRightResizeCursor), true, -1 },
+        { "empty grid", at (5.0, 60), C (C::NormalCursor), false, -1 },
+        { "lane label", { 20.0f, D + 8.0f }, C (C::PointingHandCursor), false, -1 },
+        { "divider", { 300.0f, D + 1.0f }, C (C::UpDownResizeCursor), false, -1 },
+        { "key column", { 40.0f, at (2.0, 60).y }, C (C::PointingHandCursor), false, 60 },
+        { "lane rows", { 300.0f, D + 30.0f }, C (C::UpDownResizeCursor), false, -1 },
+        { "loop brace edge", { view->beatToX (1.0) + 4.0f, 55.0f }, C (C::LeftRightResizeCursor), false, -1 },
+        { "loop strip", { view->beatToX (6.0), 55.0f }, C (C::NormalCursor), false, -1 },
+        { "ruler", { 300.0f, 40.0f }, wheelzoom::magnifierCursor(), false, -1 },
+        { "note ruler", { 9.0f, 200.0f }, wheelzoom::magnifierCursor(), false, -1 },
+    };
+
+    ASSERT_FALSE (C (C::NormalCursor) == C (C::DraggingHandCursor)) << "cursors compare by kind";
+    ASSERT_FALSE (C (C::NormalCursor) == wheelzoom::magnifierCursor());
+
+    for (auto& c : cases)
+    {
+        view->refreshHoverAt (c.p);
+        EXPECT_TRUE (view->getMouseCursor() == c.cursor) << c.zone;
+        EXPECT_EQ (view->hoverNote == n, c.onNote) << c.zone;
+        EXPECT_EQ (view->hoverPitch, c.pitch) << c.zone;
+    }
+
+    view->refreshHoverAt (at (2.5, 60));
+    view->clearHover();
+    EXPECT_EQ (view->hoverNote, nullptr);
 }
