@@ -15,6 +15,43 @@
 
 namespace te = tracktion::engine;
 
+namespace noteeditors_window_detail
+{
+    /** An editor's close request: the close runs later, after the view's own callback has
+        returned, and not at all once the window is gone. */
+    std::function<void()> postedClose (juce::WeakReference<DawComponent> weak, void (DawComponent::*close)())
+    {
+        return [weak, close]
+        {
+            juce::MessageManager::callAsync ([weak, close]
+                                             {
+                                                 if (auto* window = weak.get())
+                                                     (window->*close)();
+                                             });
+        };
+    }
+
+    /** {"kind", "track", "clip"} of an editor's clip, or void once it is off an audio track. */
+    juce::var editorClipVar (const char* kind, te::Clip* clip)
+    {
+        auto* track = clip != nullptr ? dynamic_cast<te::AudioTrack*> (clip->getTrack()) : nullptr;
+
+        if (track == nullptr)
+            return {};
+
+        const int index = track->getClips().indexOf (clip);
+
+        if (index < 0)
+            return {};
+
+        auto* obj = new juce::DynamicObject();
+        obj->setProperty ("kind", kind);
+        obj->setProperty ("track", track->getName());
+        obj->setProperty ("clip", index);
+        return juce::var (obj);
+    }
+}
+
 void DawComponent::openPianoRoll (te::MidiClip& clip)
 {
     if (edit == nullptr)
@@ -44,14 +81,7 @@ void DawComponent::openPianoRoll (te::MidiClip& clip)
 
     auto& view = *pianoRoll;
     view.takeHold = takeHoldForViews();
-    view.onClose = [weak = weakSelf]
-    {
-        juce::MessageManager::callAsync ([weak]
-                                         {
-                                             if (auto* window = weak.get())
-                                                 window->closePianoRoll();
-                                         });
-    };
+    view.onClose = noteeditors_window_detail::postedClose (weakSelf, &DawComponent::closePianoRoll);
     view.isBusy = [weak = weakSelf]
     {
         auto* window = weak.get();
@@ -77,29 +107,6 @@ void DawComponent::closePianoRoll()
     pianoRoll.reset();
     pianoRollClip = nullptr;
     updateView();
-}
-
-namespace noteeditors_window_detail
-{
-    /** {"kind", "track", "clip"} of an editor's clip, or void once it is off an audio track. */
-    juce::var editorClipVar (const char* kind, te::Clip* clip)
-    {
-        auto* track = clip != nullptr ? dynamic_cast<te::AudioTrack*> (clip->getTrack()) : nullptr;
-
-        if (track == nullptr)
-            return {};
-
-        const int index = track->getClips().indexOf (clip);
-
-        if (index < 0)
-            return {};
-
-        auto* obj = new juce::DynamicObject();
-        obj->setProperty ("kind", kind);
-        obj->setProperty ("track", track->getName());
-        obj->setProperty ("clip", index);
-        return juce::var (obj);
-    }
 }
 
 juce::var DawComponent::pianoRollOpenVar() const
@@ -148,14 +155,7 @@ void DawComponent::openStepGrid (te::StepClip& clip)
     stepGrid = std::make_unique<StepGridView> (*edit, *track, clip);
 
     auto& view = *stepGrid;
-    view.onClose = [weak = weakSelf]
-    {
-        juce::MessageManager::callAsync ([weak]
-                                         {
-                                             if (auto* window = weak.get())
-                                                 window->closeStepGrid();
-                                         });
-    };
+    view.onClose = noteeditors_window_detail::postedClose (weakSelf, &DawComponent::closeStepGrid);
     // The reply is dropped: a refused cell edit leaves the grid as the clip is.
     view.onSetCell = [weak = weakSelf] (const juce::var& args)
     {
