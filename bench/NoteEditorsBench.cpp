@@ -1,6 +1,6 @@
 // The note editors' gesture and frame work: on a 32-bar clip of 10000 notes with 2000 of them
-// selected, one marquee step, one group-drag step, the overlap pass of a release and the
-// selection prune of a press in a 1480 x 600 piano roll; and one paint and one playing tick of
+// selected, one marquee step, one group-drag step, the overlap pass of a release, the
+// selection prune of a press and one paint in a 1480 x 600 piano roll; and one paint and one playing tick of
 // a step grid of 60 channels x 512 steps. Each is measured against the 60 Hz frame (the
 // grid's tick also against its 30 Hz tick), with reading the clip's note count as the
 // reference side.
@@ -181,6 +181,14 @@ namespace note_editors_bench
         }
     }
 
+    void rollPaint()
+    {
+        auto& r = rig();
+        r.roll->selection = r.chosen;
+        juce::Graphics g (r.image);
+        r.roll->paintEntireComponent (g, false);
+    }
+
     void gridPaint()
     {
         auto& r = rig();
@@ -229,6 +237,8 @@ namespace note_editors_bench
                                                         [] { ensureBuilt(); }, overlapPass, 1, false));
     const bool pruneRegistered = benchcmp::add (make ("note_editors_roll_prune_2000_of_10000_vs_count", "roll_prune_selection",
                                                       [] { ensureBuilt(); }, pruneAtPress, 10, false));
+    const bool rollPaintRegistered = benchcmp::add (make ("note_editors_roll_paint_2000_of_10000_vs_count", "roll_paint",
+                                                          [] { ensureBuilt(); }, rollPaint, 1, false));
     const bool paintRegistered = benchcmp::add (make ("note_editors_step_grid_paint_60x512_vs_count", "grid_paint",
                                                       [] { ensureBuilt(); }, gridPaint, 1, false));
     const bool tickRegistered = benchcmp::add (make ("note_editors_step_grid_tick_playing_60x512_vs_count", "grid_tick_playing",

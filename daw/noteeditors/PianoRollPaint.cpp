@@ -234,8 +234,9 @@ void PianoRollView::paint (juce::Graphics& g)
 {
     using namespace pianoroll_paint_detail;
 
-    // Notes that left the clip are no longer selected.
+    // Notes that left the clip are no longer selected; the rest are looked up by address.
     pruneSelection();
+    const std::unordered_set<const te::MidiNote*> selected (selection.begin(), selection.end());
 
     const int W = getWidth(), H = getHeight();
     const int L = laneH();
@@ -547,7 +548,7 @@ void PianoRollView::paint (juce::Graphics& g)
             const float top = pitchTopY (pitch);
             const juce::Rectangle<float> bar (x1, top + 1.0f, std::max (x2 - x1, 3.0f), (float) R - 2.0f);
 
-            if (selection.contains (note))
+            if (selected.count (note) != 0)
             {
                 g.setColour (PelPalette::accent.brighter (0.55f).withAlpha (std::max (0.4f + 0.6f * v, 0.72f)));
                 g.fillRoundedRectangle (bar, 2.0f);
@@ -653,7 +654,7 @@ void PianoRollView::paint (juce::Graphics& g)
 
                 const float h = std::min (note->getVelocity() / 127.0f, 1.0f) * usable;
                 const bool dragged = note == velocityNote;
-                const bool ringed = dragged || selection.contains (note);
+                const bool ringed = dragged || selected.count (note) != 0;
                 g.setColour (dragged  ? PelPalette::accent.brighter (0.4f).withAlpha (0.95f)
                              : ringed ? PelPalette::accent.brighter (0.2f).withAlpha (0.95f)
                                       : PelPalette::accent.withAlpha (0.75f));
