@@ -336,3 +336,33 @@ void powerGlyph (juce::TextButton& button, const juce::String& tooltip)
 }
 
 } // namespace hw
+
+namespace wheelzoom
+{
+
+juce::Image magnifierImage()
+{
+    juce::Image image (juce::Image::ARGB, 44, 44, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (2.0f));
+    const juce::Line<float> handle (13.2426f, 13.2426f, 19.5f, 19.5f);
+    const juce::Rectangle<float> rim (3.0f, 3.0f, 12.0f, 12.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.85f));
+    g.drawLine (handle, 4.4f);
+    g.drawEllipse (rim, 3.6f);
+    g.setColour (juce::Colours::white.withAlpha (0.22f));
+    g.fillEllipse (4.6f, 4.6f, 8.8f, 8.8f);
+    g.setColour (juce::Colours::white);
+    g.drawLine (handle, 2.4f);
+    g.drawEllipse (rim, 1.6f);
+    return image;
+}
+
+const juce::MouseCursor& magnifierCursor()
+{
+    static const juce::MouseCursor cursor (juce::ScaledImage (magnifierImage(), 2.0), { 9, 9 });
+    return cursor;
+}
+
+} // namespace wheelzoom

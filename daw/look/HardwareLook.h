@@ -73,3 +73,12 @@ namespace hw
     /** How many scanline tiles are cached (one per alpha in thousandths). */
     int scanlineTileCount();
 }
+
+/** The magnifier the arrangement and the piano roll show while the pointer zooms. */
+namespace wheelzoom
+{
+    /** A new 44 x 44 picture of a magnifying glass (drawn at scale 2). */
+    juce::Image magnifierImage();
+    /** The process-wide magnifier cursor, made on first use, its hot spot on the lens. */
+    const juce::MouseCursor& magnifierCursor();
+}

@@ -1,15 +1,56 @@
-// The session window's opening and closing of the piano roll in its lower editor panel.
+// The session window's opening and closing of the note editors (the piano roll and the step
+// grid) in its lower editor panel; one of them is open at a time.
 #include "daw/window/DawComponent.h"
 
 #include "daw/clipeditor/AudioClipView.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/noteeditors/PianoRollView.h"
+#include "daw/noteeditors/StepGridView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/clips/StepClip.h"
 #include "engine/playback/TransportControl.h"
 
 namespace te = tracktion::engine;
+
+namespace noteeditors_window_detail
+{
+    /** An editor's close request: the close runs later, after the view's own callback has
+        returned, and not at all once the window is gone. */
+    std::function<void()> postedClose (juce::WeakReference<DawComponent> weak, void (DawComponent::*close)())
+    {
+        return [weak, close]
+        {
+            juce::MessageManager::callAsync ([weak, close]
+                                             {
+                                                 if (auto* window = weak.get())
+                                                     (window->*close)();
+                                             });
+        };
+    }
+
+    /** {"kind", "track", "clip"} of an editor's clip, or void once it is off an audio track. */
+    juce::var editorClipVar (const char* kind, te::Clip* clip)
+    {
+        auto* track = clip != nullptr ? dynamic_cast<te::AudioTrack*> (clip->getTrack()) : nullptr;
+
+        if (track == nullptr)
+            return {};
+
+        const int index = track->getClips().indexOf (clip);
+
+        if (index < 0)
+            return {};
+
+        auto* obj = new juce::DynamicObject();
+        obj->setProperty ("kind", kind);
+        obj->setProperty ("track", track->getName());
+        obj->setProperty ("clip", index);
+        return juce::var (obj);
+    }
+}
 
 void DawComponent::openPianoRoll (te::MidiClip& clip)
 {
@@ -21,6 +62,9 @@ void DawComponent::openPianoRoll (te::MidiClip& clip)
         closeDeviceZoom();
         updateView();
     }
+
+    if (stepGrid != nullptr || stepGridClip != nullptr)
+        closeStepGrid();
 
     if (audioClipEditor != nullptr || audioClipEditorClip != nullptr)
     {
@@ -37,14 +81,7 @@ void DawComponent::openPianoRoll (te::MidiClip& clip)
 
     auto& view = *pianoRoll;
     view.takeHold = takeHoldForViews();
-    view.onClose = [weak = weakSelf]
-    {
-        juce::MessageManager::callAsync ([weak]
-                                         {
-                                             if (auto* window = weak.get())
-                                                 window->closePianoRoll();
-                                         });
-    };
+    view.onClose = noteeditors_window_detail::postedClose (weakSelf, &DawComponent::closePianoRoll);
     view.isBusy = [weak = weakSelf]
     {
         auto* window = weak.get();
@@ -74,22 +111,7 @@ void DawComponent::closePianoRoll()
 
 juce::var DawComponent::pianoRollOpenVar() const
 {
-    auto* clip = dynamic_cast<te::MidiClip*> (pianoRollClip.get());
-    auto* track = clip != nullptr ? dynamic_cast<te::AudioTrack*> (clip->getTrack()) : nullptr;
-
-    if (track == nullptr)
-        return {};
-
-    const int index = track->getClips().indexOf (clip);
-
-    if (index < 0)
-        return {};
-
-    auto* obj = new juce::DynamicObject();
-    obj->setProperty ("kind", "piano_roll");
-    obj->setProperty ("track", track->getName());
-    obj->setProperty ("clip", index);
-    return juce::var (obj);
+    return noteeditors_window_detail::editorClipVar ("piano_roll", dynamic_cast<te::MidiClip*> (pianoRollClip.get()));
 }
 
 bool DawComponent::pianoRollOnTrack (const te::Track* track) const
@@ -101,4 +123,66 @@ void DawComponent::flashPianoRollRow (const te::Track* track, int pitch)
 {
     if (pianoRoll != nullptr && pianoRollOnTrack (track))
         pianoRoll->flashRow (pitch);
+}
+
+//==============================================================================
+void DawComponent::openStepGrid (te::StepClip& clip)
+{
+    auto* track = dynamic_cast<te::AudioTrack*> (clip.getTrack());
+
+    if (edit == nullptr || track == nullptr)
+        return;
+
+    if (dockOverlay != nullptr)
+    {
+        closeDeviceZoom();
+        updateView();
+    }
+
+    if (pianoRoll != nullptr || pianoRollClip != nullptr)
+        closePianoRoll();
+
+    if (audioClipEditor != nullptr || audioClipEditorClip != nullptr)
+    {
+        closeAudioClipEditor();
+        updateView();
+    }
+
+    if (stepGridClip.get() != &clip)
+        stepGridClip = &clip;
+
+    stepGrid.reset();
+    stepGrid = std::make_unique<StepGridView> (*edit, *track, clip);
+
+    auto& view = *stepGrid;
+    view.onClose = noteeditors_window_detail::postedClose (weakSelf, &DawComponent::closeStepGrid);
+    // The reply is dropped: a refused cell edit leaves the grid as the clip is.
+    view.onSetCell = [weak = weakSelf] (const juce::var& args)
+    {
+        if (auto* window = weak.get())
+            window->invokeCommand (dawcmd::idForKey ("step.set_cell"), args);
+    };
+
+    addAndMakeVisible (view);
+    updateView();
+}
+
+void DawComponent::closeStepGrid()
+{
+    if (stepGrid == nullptr && stepGridClip == nullptr)
+        return;
+
+    stepGrid.reset();
+    stepGridClip = nullptr;
+    updateView();
+}
+
+juce::var DawComponent::stepGridOpenVar() const
+{
+    return noteeditors_window_detail::editorClipVar ("step_grid", dynamic_cast<te::StepClip*> (stepGridClip.get()));
+}
+
+bool DawComponent::stepGridOnTrack (const te::Track* track) const
+{
+    return track != nullptr && stepGridClip != nullptr && stepGridClip->getTrack() == track;
 }

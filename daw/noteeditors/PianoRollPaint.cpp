@@ -8,6 +8,7 @@
 
 #include "engine/model/Edit.h"
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiControllerEvent.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/midi/MidiNote.h"
 #include "engine/model/tempo/TempoSequence.h"
@@ -233,8 +234,9 @@ void PianoRollView::paint (juce::Graphics& g)
 {
     using namespace pianoroll_paint_detail;
 
-    // Notes that left the clip are no longer selected.
-    selection.removeIf ([this] (te::MidiNote* n) { return ! clip.getSequence().getNotes().contains (n); });
+    // Notes that left the clip are no longer selected; the rest are looked up by address.
+    pruneSelection();
+    const std::unordered_set<const te::MidiNote*> selected (selection.begin(), selection.end());
 
     const int W = getWidth(), H = getHeight();
     const int L = laneH();
@@ -546,7 +548,7 @@ void PianoRollView::paint (juce::Graphics& g)
             const float top = pitchTopY (pitch);
             const juce::Rectangle<float> bar (x1, top + 1.0f, std::max (x2 - x1, 3.0f), (float) R - 2.0f);
 
-            if (selection.contains (note))
+            if (selected.count (note) != 0)
             {
                 g.setColour (PelPalette::accent.brighter (0.55f).withAlpha (std::max (0.4f + 0.6f * v, 0.72f)));
                 g.fillRoundedRectangle (bar, 2.0f);
@@ -596,7 +598,7 @@ void PianoRollView::paint (juce::Graphics& g)
         g.fillRoundedRectangle (3.0f, (float) (H - L + 5), 57.0f, 14.0f, 2.0f);
         g.setColour (PelPalette::text);
         g.setFont (plainFont (9.0f));
-        g.drawText ("Vel", 3, H - L + 5, 57, 14, juce::Justification::centred, true);
+        g.drawText (laneLabel(), 3, H - L + 5, 57, 14, juce::Justification::centred, true);
 
         {
             juce::Graphics::ScopedSaveState save (g);
@@ -611,31 +613,59 @@ void PianoRollView::paint (juce::Graphics& g)
 
         g.setColour (PelPalette::textDim.withAlpha (0.7f));
         g.setFont (plainFont (8.0f));
-        g.drawText ("127", 67, H - L + 3, 22, 9, juce::Justification::centredLeft, false);
-        g.drawText ("1", 67, H - 10, 22, 9, juce::Justification::centredLeft, false);
+        const bool bend = laneController == te::MidiControllerEvent::pitchWheelType;
+        g.drawText (bend ? "+12" : "127", 67, H - L + 3, 22, 9, juce::Justification::centredLeft, false);
+        g.drawText (bend ? "-12" : "1", 67, H - 10, 22, 9, juce::Justification::centredLeft, false);
 
         const float usable = (float) (laneHeightRef() < 40 ? 34 : L - 6);
 
-        for (auto* note : clip.getSequence().getNotes())
+        if (laneController >= 0)
         {
-            if (! pitchVisible (note->getNoteNumber()))
-                continue;
-
-            const float x = beatToX (noteStartRoll (*note));
-
-            if (x < 60.0f || x > (float) wide + 4.0f)
-                continue;
-
-            const float h = std::min (note->getVelocity() / 127.0f, 1.0f) * usable;
-            const bool selected = selection.contains (note);
-            g.setColour (selected ? PelPalette::accent.brighter (0.2f).withAlpha (0.95f) : PelPalette::accent.withAlpha (0.75f));
-            g.fillRect (juce::Rectangle<float> (x - 0.75f, (float) H - h, 1.5f, h));
-            g.fillEllipse (x - 3.0f, (float) H - h - 3.0f, 6.0f, 6.0f);
-
-            if (selected)
+            if (bend)
             {
-                g.setColour (juce::Colours::white.withAlpha (0.9f));
-                g.drawEllipse (x - 3.0f, (float) H - h - 3.0f, 6.0f, 6.0f, 1.0f);
+                g.setColour (PelPalette::border.withAlpha (0.5f));
+                g.drawHorizontalLine ((int) ((float) H - 8192.0f / 16383.0f * usable), 64.0f, (float) wide);
+            }
+
+            const auto events = laneEvents();
+            g.setColour (PelPalette::accent.withAlpha (0.7f));
+            g.strokePath (ccLanePath (events), juce::PathStrokeType (1.4f));
+
+            for (auto* ev : events)
+            {
+                const float f = juce::jlimit (0.0f, 1.0f, bend ? ev->getControllerValue() / 16383.0f
+                                                               : (float) (ev->getControllerValue() >> 7) / 127.0f);
+                const float x = beatToX (ev->getBeatPosition().inBeats() - rollToSeq (0.0));
+                g.setColour (ev == dragCcEvent ? PelPalette::accent.brighter (0.4f) : PelPalette::accent);
+                g.fillEllipse (x - 2.5f, (float) H - f * usable - 2.5f, 5.0f, 5.0f);
+            }
+        }
+        else
+        {
+            for (auto* note : clip.getSequence().getNotes())
+            {
+                if (! pitchVisible (note->getNoteNumber()))
+                    continue;
+
+                const float x = beatToX (noteStartRoll (*note));
+
+                if (x < 60.0f || x > (float) wide + 4.0f)
+                    continue;
+
+                const float h = std::min (note->getVelocity() / 127.0f, 1.0f) * usable;
+                const bool dragged = note == velocityNote;
+                const bool ringed = dragged || selected.count (note) != 0;
+                g.setColour (dragged  ? PelPalette::accent.brighter (0.4f).withAlpha (0.95f)
+                             : ringed ? PelPalette::accent.brighter (0.2f).withAlpha (0.95f)
+                                      : PelPalette::accent.withAlpha (0.75f));
+                g.fillRect (juce::Rectangle<float> (x - 0.75f, (float) H - h, 1.5f, h));
+                g.fillEllipse (x - 3.0f, (float) H - h - 3.0f, 6.0f, 6.0f);
+
+                if (ringed)
+                {
+                    g.setColour (juce::Colours::white.withAlpha (0.9f));
+                    g.drawEllipse (x - 3.0f, (float) H - h - 3.0f, 6.0f, 6.0f, 1.0f);
+                }
             }
         }
     }

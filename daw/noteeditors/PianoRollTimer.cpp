@@ -197,16 +197,14 @@ void PianoRollView::timerCallback()
 
     if (! held)
     {
-        // The note gestures arrive with the editing code; until then a lost gesture is cleared here.
-        if (dragNote != nullptr || keyAudition || velocityNote != nullptr || marqueeActive || rulerScrub || velocitySweep
-            || laneResizing || seekOnRelease || noteRulerDrag || loopGesture != 0)
+        // A release lost to another window ends the gesture here.
+        endNoteGesture();
+        resolveCcOverlaps (dragCcEvent);
+
+        if (dragNote != nullptr || keyAudition || velocityNote != nullptr || dragCcEvent != nullptr || marqueeActive
+            || rulerScrub || velocitySweep || laneResizing || seekOnRelease || noteRulerDrag || loopGesture != 0)
         {
-            dragNote = nullptr;
-            velocityNote = nullptr;
-            keyAudition = marqueeActive = rulerScrub = velocitySweep = laneResizing = seekOnRelease = noteRulerDrag = false;
-            gestureLost = false;
-            loopGesture = 0;
-            pressPoint = dragPoint = { -1.0f, -1.0f };
+            resetGestureState();
             repaint();
         }
 
@@ -297,7 +295,8 @@ void PianoRollView::syncSpokenZones()
         return;
     }
 
-    if (dragNote != nullptr || velocityNote != nullptr || velocitySweep)
+    if (dragNote != nullptr || velocityNote != nullptr || dragCcEvent != nullptr || resizingEnd || trimmingStart || velocitySweep
+        || velocityGroup)
         return;
 
     const int gridBottom = 62 + gridArea().getHeight();

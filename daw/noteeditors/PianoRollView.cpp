@@ -218,6 +218,7 @@ void PianoRollView::foldAction()
 
     resized();
     repaint();
+    refreshHoverUnderPointer();
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace tracktion::engine
 class Edit;
 class MidiClip;
 class MidiNote;
+class MidiControllerEvent;
 class AudioTrack;
 class Selectable;
 }
@@ -77,6 +79,13 @@ public:
     struct BarRef { double start = 0.0, length = 4.0; int number = 1; };
     struct RulerLabel { int pitch = 0; float y = 0.0f; bool showName = false; };
     struct GridDiv { const char* label; double quarters; };
+    /** A selected note as it was when a gesture began; every drag step places from these. */
+    struct DragRef
+    {
+        tracktion::engine::MidiNote* note = nullptr;
+        double startRoll = 0.0, length = 0.0;
+        int pitch = 0, velocity = 0;
+    };
 
     /** The grid divisions of the menu, in menu order. */
     static const std::array<GridDiv, 9> gridDivs;
@@ -128,6 +137,24 @@ public:
     tracktion::engine::MidiNote* velocityNote = nullptr;
     juce::Point<float> pressPoint, dragPoint;
     juce::Array<tracktion::engine::MidiNote*> selection;
+    juce::Array<tracktion::engine::MidiNote*> selectionAtPress;
+    juce::Array<DragRef> dragRefs;
+    std::unordered_set<const tracktion::engine::MidiNote*> liveNotes;
+    bool noteGestureOpen = false;
+    bool resizingEnd = false, trimmingStart = false;
+    double dragGrabOffset = 0.0;
+    int loopEdgeHover = 0;
+    tracktion::engine::MidiControllerEvent* dragCcEvent = nullptr;
+    float laneResizeStartY = 0.0f;
+    int laneResizeStartHeight = 70;
+    bool velocityGroup = false;
+    float noteRulerStartX = 0.0f;
+    double noteRulerStartZoom = 1.0, noteRulerAnchorPitch = 60.0;
+    double scrubStartBeat = 0.0, scrubStartZoom = 1.0;
+    float scrubStartY = 0.0f;
+    bool scrubMoved = false;
+    bool loopGestureMoved = false;
+    double loopAnchorBeat = 0.0, loopPressBeat = 0.0, loopBraceStartAtPress = 0.0, loopBraceEndAtPress = 0.0;
     double vZoom = 1.0;
     double wheelRowRemainder = 0.0;
     int loopGesture = 0;
@@ -230,6 +257,86 @@ public:
 
     void resized() override;
 
+    //==============================================================================
+    // Note gestures and selection (PianoRollNotes.cpp).
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    /** Opens a named undo step of a gesture or key (joins the agent's turn while one runs). */
+    void openEditStep (const juce::String& name);
+    tracktion::engine::MidiNote* noteAt (juce::Point<float>, bool* rightEdge = nullptr, bool* leftEdge = nullptr) const;
+    void selectOnly (tracktion::engine::MidiNote*);
+    void pruneSelection();
+    void selectAllNotes();
+    void captureDragRefs();
+    /** The index of the pitch's row in rows mode, or -1. */
+    int rowIndexOf (int pitch) const;
+    void applyGroupMove (const DragRef& anchor, int pitchDelta, double anchorStartRoll);
+    void applyGroupResize (const DragRef& anchor, double anchorLength);
+    void applyGroupTrimLeft (const DragRef& anchor, double anchorStartRoll);
+    int pitchDeltaFor (const DragRef& anchor, float y) const;
+    double clampTimeDelta (double delta, double minStart, double maxEnd) const;
+    int clampPitchDelta (int delta, int minPitch, int maxPitch) const;
+    int snapPitchToScale (int pitch) const;
+    double snapBeat (double beat, bool free) const;
+    tracktion::engine::MidiNote* addNoteAt (int pitch, double rollBeat, bool free);
+    void deleteNote (tracktion::engine::MidiNote*);
+    void endNoteGesture();
+    bool gesturePointersLive();
+    /** Clears every gesture flag and record (the release's and the timer's reset). */
+    void resetGestureState();
+    void refreshHoverAt (juce::Point<float>);
+    void refreshHoverUnderPointer();
+    void clearHover();
+
+    // Keys (PianoRollKeys.cpp).
+    bool keyPressed (const juce::KeyPress&) override;
+
+    // Overlaps and audition (PianoRollAudition.cpp).
+    void resolveOverlaps (const juce::Array<tracktion::engine::MidiNote*>& preferred);
+    /** Settles every overlap with no note preferred (the bare quantize calls it). */
+    void normaliseOverlaps();
+    void resolveCcOverlaps (tracktion::engine::MidiControllerEvent*);
+    void audition (int pitch, int velocity);
+    /** Releases the sounding audition note into the repeated note-off. */
+    void endAudition();
+
+    // Velocity and controller lanes (PianoRollLanes.cpp).
+    static const std::vector<std::pair<int, juce::String>>& laneModes();
+    std::vector<std::pair<int, juce::String>> laneMenuModes() const;
+    juce::PopupMenu laneMenu() const;
+    void showLaneMenu();
+    void chooseLaneMode (int itemId, const std::vector<std::pair<int, juce::String>>& entries);
+    juce::String laneLabel() const;
+    juce::Array<tracktion::engine::MidiControllerEvent*> laneEvents() const;
+    juce::Path ccLanePath (const juce::Array<tracktion::engine::MidiControllerEvent*>&) const;
+    tracktion::engine::MidiControllerEvent* ccEventNear (float x) const;
+    double ccSnappedBeat (const juce::MouseEvent&) const;
+    int ccYToVal (float y) const;
+    /** The lane's value fraction 0..1 at a y. */
+    double laneFractionAtY (float y) const;
+    int velocityAtY (float y) const;
+    tracktion::engine::MidiNote* nearestNoteByStart (float x, float y) const;
+    void applyVelocityAtY (float y);
+    void setVelFromY (tracktion::engine::MidiNote*, float y);
+    void lanePress (const juce::MouseEvent&);
+    void laneDrag (const juce::MouseEvent&);
+    void laneResizeDrag (float y);
+
+    // Loop strip, ruler and note ruler (PianoRollNavigation.cpp).
+    void beginLoopGesture (const juce::MouseEvent&);
+    void loopDrag (const juce::MouseEvent&);
+    void applyLoopDrag (double rollBeat, bool snapped);
+    void setLoopBeats (double startRoll, double endRoll);
+    void loopClick();
+    void beginRulerScrub (juce::Point<float>);
+    void applyRulerScrub (float x, float y);
+    void beginNoteRulerDrag (juce::Point<float>);
+    void applyNoteRulerDrag (juce::Point<float>);
+
     /** Note-offs that outlive a closed roll: each repeats its pitch's note-off at 30 Hz for
         its ticks, then deletes itself. Every live one is listed process-wide, so that the
         application's shut-down and the window's teardown and edit switch can end them. */
@@ -240,7 +347,6 @@ public:
     static int liveLateNoteOffs();
 
 private:
-    void endAudition();
     juce::int64 currentLoopKey() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PianoRollView)

@@ -34,11 +34,13 @@ void PianoRollView::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
 {
     applyWheelBody (e.position, e.mods.isCommandDown(), e.mods.isAltDown(), e.mods.isShiftDown(), wheel.deltaX, wheel.deltaY,
                     wheel.isSmooth, wheel.isInertial);
+    refreshHoverUnderPointer();
 }
 
 void PianoRollView::mouseMagnify (const juce::MouseEvent& e, float scale)
 {
     zoomAround (e.position.x, scale);
+    refreshHoverAt (e.position);
 }
 
 void PianoRollView::applyWheelBody (juce::Point<float> p, bool zoomModifier, bool alt, bool shift, float deltaX, float deltaY,
@@ -192,6 +194,7 @@ void PianoRollView::zoomToNotes()
     {
         hZoom = 1.0;
         scrollBeats = 0.0;
+        refreshHoverUnderPointer();
         repaint();
         return;
     }
@@ -230,5 +233,6 @@ void PianoRollView::fitRowsToNotes()
     vZoom = juce::jlimit (5.0 / 12.0, 6.0, gridH / (hi - lo + 1 + 2) / 12.0);
     const double r = juce::jlimit (5.0, 72.0, 12.0 * vZoom);
     setTopPitchF ((lo + hi - 1) / 2.0 + gridH / 2.0 / r);
+    refreshHoverUnderPointer();
     repaint();
 }

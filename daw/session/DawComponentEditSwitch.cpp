@@ -345,6 +345,7 @@ void DawComponent::releaseEditTenants()
     // The clip panel, the piano roll and the transport bar read the edit; rebuildTransport makes the bar anew.
     closeAudioClipEditor();
     closePianoRoll();
+    closeStepGrid();
     PianoRollView::flushLateNoteOffs();
 
     if (transportBar != nullptr)

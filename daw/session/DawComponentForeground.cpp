@@ -11,6 +11,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"
+#include "daw/noteeditors/StepGridView.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawEngineBehaviour.h"
@@ -241,6 +242,9 @@ void DawComponent::refreshTheme()
 
     if (auto* zoomed = dynamic_cast<DeviceChainView*> (dockOverlay.get()))
         zoomed->scheduleRebuild();
+
+    if (stepGrid != nullptr)
+        stepGrid->applyColours();
 
     repaint();
 }

@@ -208,6 +208,9 @@ void DawComponent::deleteTrack (const juce::String& id, bool openTransaction)
     if (deviceView != nullptr)
         deviceView->forgetFolds (id);
 
+    if (stepGridOnTrack (lane))
+        closeStepGrid();
+
     if (pianoRollOnTrack (lane))
         closePianoRoll();
 

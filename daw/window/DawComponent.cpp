@@ -1,5 +1,6 @@
 #include "DawComponent.h"
 #include "daw/noteeditors/PianoRollView.h"
+#include "daw/noteeditors/StepGridView.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/mixer/ChannelStrip.h"

@@ -87,7 +87,8 @@ class ReferenceCard;
 class TransportBar;
 class AudioClipView;
 class PianoRollView;
-namespace tracktion::engine { class AudioClipBase; class Clip; }
+class StepGridView;
+namespace tracktion::engine { class AudioClipBase; class Clip; class StepClip; }
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
 namespace tracktion::engine { class MidiClip; }

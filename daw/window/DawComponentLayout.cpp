@@ -4,6 +4,7 @@
 // view switches, and the bottom area that holds the mixer or an editor.
 #include "daw/window/DawComponent.h"
 #include "daw/noteeditors/PianoRollView.h"
+#include "daw/noteeditors/StepGridView.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/clipeditor/AudioClipView.h"
@@ -50,7 +51,7 @@ namespace dawcomponent_layout_detail
 bool DawComponent::bottomEditorOpen() const
 {
     // The zoomed device, the audio clip panel and the piano roll open here; the other editors arrive with their views.
-    return dockOverlay != nullptr || audioClipEditor != nullptr || pianoRoll != nullptr;
+    return dockOverlay != nullptr || audioClipEditor != nullptr || pianoRoll != nullptr || stepGrid != nullptr;
 }
 
 bool DawComponent::mixerStripsShown() const
@@ -283,6 +284,8 @@ void DawComponent::resized()
             audioClipEditor->setBounds (bottomArea);
         else if (pianoRoll != nullptr)
             pianoRoll->setBounds (bottomArea);
+        else if (stepGrid != nullptr)
+            stepGrid->setBounds (bottomArea);
         else
             dockOverlay->setBounds (bottomArea);
 
@@ -351,6 +354,9 @@ void DawComponent::updateView()
 
     if (pianoRoll != nullptr)
         pianoRoll->setVisible (true);
+
+    if (stepGrid != nullptr)
+        stepGrid->setVisible (true);
 
     dockToggle.setToggleState (dockShown, juce::dontSendNotification);
     launcherToggle.setToggleState (launcherShown, juce::dontSendNotification);

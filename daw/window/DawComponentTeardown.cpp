@@ -2,6 +2,7 @@
 // the owned dialogs it closes.
 #include "DawComponent.h"
 #include "daw/noteeditors/PianoRollView.h"
+#include "daw/noteeditors/StepGridView.h"
 
 #include "daw/agent/ReferenceCard.h"
 #include "daw/agent/AgentGlow.h"
@@ -144,6 +145,8 @@ DawComponent::~DawComponent()
     dockOverlay.reset();
     pianoRoll.reset();
     pianoRollClip = nullptr;
+    stepGrid.reset();
+    stepGridClip = nullptr;
     PianoRollView::flushLateNoteOffs();
 
     if (arrangeView != nullptr)

@@ -1,39 +1,16 @@
 // The session window's piano roll: opening it on a new MIDI clip, the lower panel it takes,
 // the snapshot's "editor_open", its callbacks, and closing it with its clip's track.
-#include "tests/app/AppMidiWindowFixture.h"
+#include "tests/app/AppNoteEditorWindowFixture.h"
 
 #include "daw/noteeditors/PianoRollView.h"
+#include "tests/app/AppNoteEditorEvents.h"
 
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 
 namespace te = tracktion::engine;
 
-class AppPianoRollWindow : public AppMidiWindowTest
-{
-protected:
-    te::AudioTrack* vox = nullptr;
-    te::AudioTrack* keys = nullptr;
-
-    void SetUp() override
-    {
-        AppMidiWindowTest::SetUp();
-        w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);
-        ASSERT_NE (w->getEdit(), nullptr);
-        w->setSize (1400, 900);
-        keepOnlyVoxAndKeys (*w, vox, keys);
-        w->buildTrackUI();
-    }
-
-    te::MidiClip* insertOnKeys()
-    {
-        EXPECT_TRUE ((bool) run ("track.select", R"({"track":"Keys"})")["ok"]);
-        const auto reply = run ("midi.insert_at_selection", "{}");
-        EXPECT_TRUE ((bool) reply["ok"]) << errorOf (reply);
-        return keys->getClips().isEmpty() ? nullptr : dynamic_cast<te::MidiClip*> (keys->getClips().getLast());
-    }
-};
+class AppPianoRollWindow : public AppNoteEditorWindowTest {};
 
 TEST_F (AppPianoRollWindow, ANewMidiClipOpensInTheLowerPanel)
 {
@@ -106,4 +83,23 @@ TEST_F (AppPianoRollWindow, TheRollsCallbacksAskTheWindow)
     w->takeFlag = false;
     roll.seekToBeat (2.0);
     EXPECT_NE (edit().getTransport().getPosition(), before);
+}
+
+TEST_F (AppPianoRollWindow, TheLaneHeightOutlivesTheRollAsTheWindowsStoredHeight)
+{
+    ASSERT_NE (insertOnKeys(), nullptr);
+    auto& roll = *w->pianoRoll;
+    const int before = roll.laneH();
+    const float divider = (float) (roll.getHeight() - roll.laneH());
+    const auto press = juce::Point<float> (300.0f, divider);
+    noteeditor_events::Gesture g { roll, press };
+    g.press().drag (press - juce::Point<float> (0.0f, 30.0f)).release();
+    const int height = PianoRollView::laneHeightRef();
+    ASSERT_EQ (height, before + 30);
+    w->closePianoRoll();
+    EXPECT_EQ (w->pianoLaneHeight, height);
+
+    PianoRollView::laneHeightRef() = 40;
+    w->openPianoRoll (*dynamic_cast<te::MidiClip*> (keys->getClips().getLast()));
+    EXPECT_EQ (w->pianoRoll->laneH(), height) << "a new roll takes the stored height";
 }

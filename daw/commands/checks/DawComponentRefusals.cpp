@@ -153,6 +153,9 @@ juce::var DawComponent::editorOpenVar() const
     if (pianoRoll != nullptr || pianoRollClip != nullptr)
         return pianoRollOpenVar();
 
+    if (stepGrid != nullptr || stepGridClip != nullptr)
+        return stepGridOpenVar();
+
     return juce::var (new juce::DynamicObject());
 }
 

@@ -5,6 +5,8 @@
 #include "daw/commands/interpreter/CommandCall.h"
 
 #include "daw/instruments/ArpPlugin.h"
+#include "daw/noteeditors/PianoRollView.h"
+#include "daw/noteeditors/StepGridView.h"
 #include "daw/session/DawArpeggiate.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawHarmony.h"
@@ -368,9 +370,24 @@ namespace midi_commands_detail
         if (edit == nullptr)
             return Call::fail (noEdit);
 
-        // The bare form quantises the clip open in the piano roll, and this window has none open.
+        // The bare form quantises the clip open in the piano roll to the roll's grid.
         if (call.strArg ("track").isEmpty() && ! call.hasArg ("grid"))
-            return Call::fail ("open a MIDI clip to quantize");
+        {
+            auto* roll = call.window.pianoRoll.get();
+
+            if (roll == nullptr || dynamic_cast<te::MidiClip*> (call.window.pianoRollClip.get()) == nullptr)
+                return Call::fail ("open a MIDI clip to quantize");
+
+            beginUncountedStep (call, "quantize MIDI");
+            const int moved = dawsession::quantizeNotes (roll->clip, roll->gridBeats, 1.0, 0.0, &edit->getUndoManager());
+            roll->normaliseOverlaps();
+            roll->repaint();
+            repaintTimeline (call);
+
+            auto reply = Call::ok();
+            put (reply, "moved", moved);
+            return reply;
+        }
 
         auto* clip = namedMidiClip (call);
 
@@ -645,6 +662,9 @@ namespace midi_commands_detail
 
             view->repaint();
         }
+
+        if (auto* grid = call.window.stepGrid.get())
+            grid->repaint();
 
         if (channel < 0)
             return Call::fail ("no row for note " + juce::String (note) + ": a step clip holds "

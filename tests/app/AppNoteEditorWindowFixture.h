@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tests/app/AppMidiWindowFixture.h"
+
+#include "engine/model/clips/MidiClip.h"
+
+/** A 1400 x 900 session window with the tracks "Vox" (audio) and "Keys" (MIDI) and its track
+    views built, for the note editors' window tests. */
+class AppNoteEditorWindowTest : public AppMidiWindowTest
+{
+protected:
+    tracktion::engine::AudioTrack* vox = nullptr;
+    tracktion::engine::AudioTrack* keys = nullptr;
+
+    void SetUp() override
+    {
+        AppMidiWindowTest::SetUp();
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        qtest::pumpFor (30);
+        ASSERT_NE (w->getEdit(), nullptr);
+        w->setSize (1400, 900);
+        keepOnlyVoxAndKeys (*w, vox, keys);
+        w->buildTrackUI();
+    }
+
+    /** A new MIDI clip on "Keys" at the selection (which opens it in the piano roll). */
+    tracktion::engine::MidiClip* insertOnKeys()
+    {
+        EXPECT_TRUE ((bool) run ("track.select", R"({"track":"Keys"})")["ok"]);
+        const auto reply = run ("midi.insert_at_selection", "{}");
+        EXPECT_TRUE ((bool) reply["ok"]) << errorOf (reply);
+        return keys->getClips().isEmpty() ? nullptr : dynamic_cast<tracktion::engine::MidiClip*> (keys->getClips().getLast());
+    }
+};
