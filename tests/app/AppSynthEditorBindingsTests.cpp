@@ -1,6 +1,7 @@
 #include "tests/app/AppInstrumentEditorFixture.h"
 
 #include "daw/window/KeyMappings.h"
+#include "tests/support/PeerMouse.h"
 
 #include <cmath>
 
@@ -68,9 +69,8 @@ TEST_F (AppSynthEditorBindings, PowersRememberAndSwitchesShowTheirFields)
     clickButton (v->filterEnvPower);
     EXPECT_NEAR (amount.getCurrentValue(), -0.3f, 1e-6f);
 
-    auto fresh = synthEditor();
     amount.setParameter (0.0005f, juce::sendNotification);
-    fresh->refreshFromPlugin();
+    auto fresh = synthEditor();
     EXPECT_FALSE (fresh->filterEnvPower.getToggleState());
     clickButton (fresh->filterEnvPower);
     EXPECT_NEAR (amount.getCurrentValue(), 0.5f, 1e-6f);
@@ -179,4 +179,31 @@ TEST_F (AppSynthEditorBindings, TheBeatCellCyclesOneStepAtATime)
     v->mouseUp (eventAt (*v, cell.getCentre()));
     EXPECT_FLOAT_EQ (lfo1().beatValue.get(), beatBefore);
     juce::ignoreUnused (image);
+}
+
+TEST_F (AppSynthEditorBindings, ACutoffDragIsOneStepOfItsOwnAndATypedValueAnother)
+{
+    auto v = synthEditor();
+    v->addToDesktop (0);
+    v->setVisible (true);
+    qtest::PeerMouse mouse (*v);
+
+    undo().beginNewTransaction ("set synth patch");
+    synth->filterFreq->setParameter (90.0f, juce::sendNotification);
+    v->refreshFromPlugin();
+
+    auto& cutoff = v->filterKnobs[0]->slider;
+    auto centre = cutoff.getLocalBounds().getCentre();
+    mouse.dragFromTo (cutoff, centre, centre + juce::Point<int> (0, -80), 16);
+    EXPECT_GT (synth->filterFreq->getCurrentValue(), 95.0f);
+    EXPECT_FALSE (synth->filterFreq->isGestureActive());
+    undoOnce();
+    EXPECT_NEAR (synth->filterFreq->getCurrentValue(), 90.0f, 1e-3f) << "one undo takes back the whole drag and only it";
+
+    cutoff.setValue (70.0, juce::sendNotificationSync);   // a value typed in
+    EXPECT_NEAR (synth->filterFreq->getCurrentValue(), 70.0f, 1e-3f);
+    undoOnce();
+    EXPECT_NEAR (synth->filterFreq->getCurrentValue(), 90.0f, 1e-3f);
+    undoOnce();
+    EXPECT_NE (synth->filterFreq->getCurrentValue(), 90.0f) << "the step before is still its own";
 }

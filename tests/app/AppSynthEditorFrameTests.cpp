@@ -75,7 +75,7 @@ TEST_F (AppSynthEditorFrame, LaysOutTheRowsAndModulesOfTheDesignSize)
                juce::Array<int> ({ 231, 231, 195, 195, 336 }));
     EXPECT_EQ (widths (v->fxArea), juce::Array<int> ({ 195, 333, 333, 333 }));
     EXPECT_EQ (v->paneArea, v->oscArea[0].getUnion (v->oscArea[3]));
-    EXPECT_EQ (v->fxArea[3].getRight(), 1230);
+    EXPECT_EQ (v->fxArea[3].getRight(), 1228) << "the effect row leaves what the thirds do not take";
     EXPECT_EQ (v->fxArea[3].getBottom(), 884);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/model/Edit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace te = tracktion::engine;
@@ -364,8 +365,9 @@ void ArpEditorView::timerCallback()
 {
     if (getArp() == nullptr)
     {
+        auto wasRunning = isTimerRunning();
         stopTimer();
-        if (closeCallback)
+        if (wasRunning && closeCallback)
             closeCallback();
         return;
     }
@@ -417,18 +419,18 @@ void ArpEditorView::resized()
 }
 
 //==============================================================================
-juce::String ArpEditorView::percentText (double v)        { return juce::String (juce::roundToInt (v * 100.0)) + "%"; }
-juce::String ArpEditorView::integerText (double v)        { return juce::String (juce::roundToInt (v)); }
+juce::String ArpEditorView::percentText (double v)        { return juce::String ((int) std::lround (v * 100.0)) + "%"; }
+juce::String ArpEditorView::integerText (double v)        { return juce::String ((int) std::lround (v)); }
 
 juce::String ArpEditorView::signedIntegerText (double v)
 {
-    auto n = juce::roundToInt (v);
+    auto n = (int) std::lround (v);
     return (n > 0 ? "+" : "") + juce::String (n);
 }
 
 juce::String ArpEditorView::signedPercentText (double v)
 {
-    auto n = juce::roundToInt (v * 100.0);
+    auto n = (int) std::lround (v * 100.0);
     return (n > 0 ? "+" : "") + juce::String (n) + "%";
 }
 

@@ -109,8 +109,9 @@ void VessomEditorView::timerCallback()
 {
     if (getSynth() == nullptr)
     {
+        auto wasRunning = isTimerRunning();
         stopTimer();
-        if (closeWindow)
+        if (wasRunning && closeWindow)
             closeWindow();
         return;
     }

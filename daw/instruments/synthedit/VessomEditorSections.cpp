@@ -628,11 +628,13 @@ void VessomEditorView::refreshFromPlugin()
 //==============================================================================
 namespace
 {
-    juce::String vessomRounded (double v)   { return juce::String (juce::roundToInt (v)); }
+    /** Rounded to the nearest whole number, halves away from zero. */
+    int vessomRound (double v)              { return (int) std::lround (v); }
+    juce::String vessomRounded (double v)   { return juce::String (vessomRound (v)); }
 
     juce::String vessomSigned (double v, const char* unit)
     {
-        auto n = juce::roundToInt (v);
+        auto n = vessomRound (v);
         return (n > 0 ? "+" : "") + juce::String (n) + unit;
     }
 
@@ -659,7 +661,7 @@ juce::String VessomEditorView::fmtSpread (double v)  { return vessomRounded (v) 
 
 juce::String VessomEditorView::fmtPan (double v)
 {
-    auto n = juce::roundToInt (v * 50.0);
+    auto n = vessomRound (v * 50.0);
     if (n == 0)
         return "C";
     return juce::String (std::abs (n)) + (n < 0 ? " L" : " R");
