@@ -95,8 +95,8 @@ namespace instrument_editors_bench
 
     void printFigure (const char* name, double ms)
     {
-        std::printf ("instrument_editors.%s_ms %.5f\n", name, ms);
-        std::printf ("instrument_editors.%s_frame_fraction %.5f\n", name, ms / frameMs);
+        std::printf ("instrument_editors.%s_ms %.6f\n", name, ms);
+        std::printf ("instrument_editors.%s_frame_fraction %.7f\n", name, ms / frameMs);
     }
 
     benchcmp::Comparison comparison()

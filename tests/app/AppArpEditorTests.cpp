@@ -165,6 +165,24 @@ TEST_F (AppArpEditor, ShowsTheMetaLineValueTextsAndClosesWhenTheDeviceGoes)
     for (auto& t : texts)
         EXPECT_EQ (t.fmt (t.value), t.text) << t.value;
 
+    // The meta line is laid out by the widths of its texts in the view's own font.
+    auto font = ArpEditorView::metaFont();
+    auto line = v->metaLine();
+    EXPECT_EQ (line, juce::Rectangle<int> (20, 83, 940, 12));
+    auto pairs = v->metaPairs();
+    auto cells = ArpEditorView::metaCells (pairs, line);
+    ASSERT_EQ (cells.size(), pairs.size() + 1);
+    auto x = line.getX();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        EXPECT_EQ (cells[i], juce::Rectangle<int> (x, line.getY(), font.getStringWidth (pairs[i]) + (i % 2 == 0 ? 6 : 16), 12)) << pairs[i];
+        x = cells[i].getRight();
+    }
+    EXPECT_EQ (cells.getLast(), line.withLeft (x));
+    auto narrow = ArpEditorView::metaCells (pairs, line.withWidth (30));
+    EXPECT_EQ (narrow[0].getWidth(), juce::jmin (30, font.getStringWidth ("HELD") + 6));
+    EXPECT_EQ (narrow.getLast().getWidth(), 0) << "cut to the width left";
+
     auto image = painted (*v);
     EXPECT_EQ (image.getPixelAt (400, v->laneArea.getBottom() + 4), PelPalette::bg) << "the gap between the lane and the rail";
 

@@ -97,8 +97,11 @@ TEST_F (AppSynthEditorFrame, ClosesOnceOnTheTickAfterTheSynthOrItsTrackGoes)
             synth->removeFromParent();
 
         // Until the tick every action finds no synth and does nothing.
-        clickAt (v->voiceMode, { 70, 10 });
         EXPECT_EQ (v->getSynth(), nullptr);
+        auto steps = undo().getUndoDescriptions().size();
+        clickAt (v->voiceMode, { 70, 10 });
+        clickAt (v->voices, { 105, 10 });
+        EXPECT_EQ (undo().getUndoDescriptions().size(), steps) << "nothing written";
 
         v->timerCallback();
         v->timerCallback();
@@ -108,7 +111,12 @@ TEST_F (AppSynthEditorFrame, ClosesOnceOnTheTickAfterTheSynthOrItsTrackGoes)
             break;
 
         undoOnce();   // the synth back on its track for the next round
-        edit->getUndoManager().clearUndoHistory();
+        undo().clearUndoHistory();
+        synth = nullptr;
+        for (int i = 0; i < track (0).pluginList.size(); ++i)
+            if (auto* s = dynamic_cast<te::FourOscPlugin*> (track (0).pluginList[i]))
+                synth = s;
+        ASSERT_NE (synth, nullptr);
     }
 }
 

@@ -66,6 +66,16 @@ TEST (AppSynthEditorPictures, CurvesAndTagsFollowTheirSettings)
     EXPECT_EQ (V::filterSubtitle(), juce::String::fromUTF8 ("CC74 \xe2\x86\x92 CUTOFF"));
     EXPECT_EQ (V::envTag(), juce::String::fromUTF8 ("A \xc2\xb7 D \xc2\xb7 S \xc2\xb7 R"));
 
+    // The header's texts are placed by their widths in the view's own fonts.
+    const juce::Rectangle<int> header (10, 10, 1220, 56);
+    auto [title, subtitle] = V::headerTextAreas (header);
+    auto titleWidth = V::headerTitleFont().getStringWidth ("VESSOM") + 10;
+    EXPECT_EQ (title, juce::Rectangle<int> (10 + 26 + 12, 10, titleWidth, 56));
+    EXPECT_EQ (subtitle, juce::Rectangle<int> (title.getRight(), 10, V::headerSubtitleFont().getStringWidth (V::headerSubtitle()) + 4, 56));
+    auto [tightTitle, tightSubtitle] = V::headerTextAreas ({ 0, 0, 60, 56 });
+    EXPECT_EQ (tightTitle.getWidth(), 60 - 24 - 26) << "a narrow header cuts the title";
+    EXPECT_EQ (tightSubtitle.getWidth(), 0);
+
     juce::OwnedArray<V::Knob> none;
     EXPECT_TRUE (V::knobDeckCells (none, 0, -1, nullptr).isEmpty()) << "an empty group has no plate";
 }

@@ -107,11 +107,9 @@ ArpEditorView::~ArpEditorView()
 
 te::ArpPlugin* ArpEditorView::getArp() const
 {
-    // A device taken off its track may live on in the undo history: it is gone all the same.
     auto* arp = dynamic_cast<te::ArpPlugin*> (arpRef.get());
     auto* track = dynamic_cast<te::AudioTrack*> (trackRef.get());
-    return arp != nullptr && track != nullptr && arp->state.isAChildOf (track->state)
-               && track->state.isAChildOf (track->edit.state) ? arp : nullptr;
+    return arp != nullptr && track != nullptr && editkit::stillInPlace (arp->state, track->state, track->edit.state) ? arp : nullptr;
 }
 
 //==============================================================================
@@ -504,28 +502,40 @@ void ArpEditorView::paintHeader (juce::Graphics& g)
     g.drawText ("RETRIG", retrigCaptionArea, juce::Justification::centredRight, true);
 }
 
+juce::Font ArpEditorView::metaFont()   { return editkit::boldFont (9.0f, 0.12f); }
+
+juce::Rectangle<int> ArpEditorView::metaLine() const
+{
+    return { laneArea.getX() + 10, laneArea.getY() + 7, laneArea.getWidth() - 20,
+             juce::jmin (juce::jmax (laneArea.getHeight() - 14, 0), 12) };
+}
+
+juce::Array<juce::Rectangle<int>> ArpEditorView::metaCells (const juce::StringArray& pairs, juce::Rectangle<int> line)
+{
+    auto font = metaFont();
+    juce::Array<juce::Rectangle<int>> cells;
+    for (int i = 0; i < pairs.size(); ++i)
+        cells.add (line.removeFromLeft (juce::jmin (line.getWidth(), font.getStringWidth (pairs[i]) + (i % 2 == 0 ? 6 : 16))));
+    cells.add (line);   // the rest: the preview note's
+    return cells;
+}
+
 void ArpEditorView::paintLaneMeta (juce::Graphics& g)
 {
-    auto font = editkit::boldFont (9.0f, 0.12f);
-    g.setFont (font);
-    auto line = juce::Rectangle<int> (laneArea.getX() + 10, laneArea.getY() + 7, laneArea.getWidth() - 20,
-                                      juce::jmin (juce::jmax (laneArea.getHeight() - 14, 0), 12));
+    g.setFont (metaFont());
     auto pairs = metaPairs();
+    auto cells = metaCells (pairs, metaLine());
 
-    for (int i = 0; i + 1 < pairs.size(); i += 2)
+    for (int i = 0; i < pairs.size(); ++i)
     {
-        auto caption = line.removeFromLeft (juce::jmin (line.getWidth(), font.getStringWidth (pairs[i]) + 6));
-        g.setColour (PelPalette::textFaint);
-        g.drawText (pairs[i], caption, juce::Justification::centredLeft, true);
-        auto value = line.removeFromLeft (juce::jmin (line.getWidth(), font.getStringWidth (pairs[i + 1]) + 16));
-        g.setColour (juce::Colour (0xffe8ecef));
-        g.drawText (pairs[i + 1], value, juce::Justification::centredLeft, true);
+        g.setColour (i % 2 == 0 ? PelPalette::textFaint : juce::Colour (0xffe8ecef));
+        g.drawText (pairs[i], cells[i], juce::Justification::centredLeft, true);
     }
 
     if (auto note = previewNote(); note.isNotEmpty())
     {
         g.setColour (PelPalette::textFaint.withAlpha (0.8f));
-        g.drawText (note, line, juce::Justification::centredRight, true);
+        g.drawText (note, cells.getLast(), juce::Justification::centredRight, true);
     }
 }
 

@@ -50,6 +50,12 @@ public:
 
     /** The meta line's caption and value pairs. */
     juce::StringArray metaPairs() const;
+    /** The meta line's font, and where each caption and value goes on the line: a caption
+        takes its text width + 6, a value its text width + 16, each cut to what is left. */
+    static juce::Font metaFont();
+    static juce::Array<juce::Rectangle<int>> metaCells (const juce::StringArray& pairs, juce::Rectangle<int> line);
+    /** The line the meta texts sit on, inside the lane. */
+    juce::Rectangle<int> metaLine() const;
     /** "PREVIEW · NOT LIVE NOTES" while no notes are held, else empty. */
     juce::String previewNote() const;
 

@@ -6,6 +6,11 @@
 
 namespace editkit
 {
+bool stillInPlace (const juce::ValueTree& device, const juce::ValueTree& track, const juce::ValueTree& edit)
+{
+    return device.isAChildOf (track) && track.isAChildOf (edit);
+}
+
 juce::Font boldFont (float height, float kerning)
 {
     auto font = juce::Font (height, juce::Font::bold);

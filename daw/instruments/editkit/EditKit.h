@@ -121,6 +121,10 @@ namespace editkit
         juce::String caption;
     };
 
+    /** Whether a device still sits on its track and the track in its edit: a device or track
+        taken out may live on in the undo history, and is gone all the same for an editor. */
+    bool stillInPlace (const juce::ValueTree& device, const juce::ValueTree& track, const juce::ValueTree& edit);
+
     /** A bold font of the look's typeface. */
     juce::Font boldFont (float height, float kerning = 0.0f);
 

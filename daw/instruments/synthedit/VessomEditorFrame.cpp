@@ -86,11 +86,9 @@ VessomEditorView::~VessomEditorView()
 
 te::FourOscPlugin* VessomEditorView::getSynth() const
 {
-    // A synth taken off its track may live on in the undo history: it is gone all the same.
     auto* synth = dynamic_cast<te::FourOscPlugin*> (synthRef.get());
     auto* track = getTrack();
-    return synth != nullptr && track != nullptr && synth->state.isAChildOf (track->state)
-               && track->state.isAChildOf (track->edit.state) ? synth : nullptr;
+    return synth != nullptr && track != nullptr && editkit::stillInPlace (synth->state, track->state, track->edit.state) ? synth : nullptr;
 }
 
 te::AudioTrack* VessomEditorView::getTrack() const

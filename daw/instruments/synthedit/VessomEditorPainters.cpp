@@ -47,6 +47,17 @@ juce::String VessomEditorView::matrixSubtitle (int routes)   { return juce::Stri
 juce::Font VessomEditorView::headerTitleFont()    { return editkit::boldFont (25.0f, 0.15f); }
 juce::Font VessomEditorView::headerSubtitleFont() { return editkit::boldFont (10.0f, 0.2f); }
 
+std::pair<juce::Rectangle<int>, juce::Rectangle<int>> VessomEditorView::headerTextAreas (juce::Rectangle<int> box)
+{
+    auto w = juce::jmax (box.getWidth() - 24, 0);
+    auto p = juce::jmin (w, 26);
+    auto titleWidth = juce::jmin (w - p, headerTitleFont().getStringWidth ("VESSOM") + 10);
+    auto titleX = box.getX() + p + 12;
+    auto h = juce::jmax (box.getHeight(), 0);
+    return { { titleX, box.getY(), titleWidth, h },
+             { titleX + titleWidth, box.getY(), juce::jmax (0, juce::jmin (w - p - titleWidth, headerSubtitleFont().getStringWidth (headerSubtitle()) + 4)), h } };
+}
+
 juce::String VessomEditorView::oscTag (int shape, int voices)
 {
     static const char* const tags[] = { "OFF", "SIN", "SQR", "SAW", "TRI", "NSE" };
@@ -286,23 +297,14 @@ void VessomEditorView::paintHeader (juce::Graphics& g)
     auto box = headerArea;
     vessomskin::panel (g, box.toFloat(), 3.0f);
 
-    auto w = juce::jmax (box.getWidth() - 24, 0);
-    auto p = juce::jmin (w, 26);
-    auto titleFont = headerTitleFont(), subFont = headerSubtitleFont();
-    auto titleWidth = juce::jmin (w - p, titleFont.getStringWidth ("VESSOM") + 10);
-    auto titleX = box.getX() + p + 12;
-
-    g.setFont (titleFont);
+    auto [titleArea, subtitleArea] = headerTextAreas (box);
+    g.setFont (headerTitleFont());
     g.setColour (power.getToggleState() ? PelPalette::text : PelPalette::textFaint);
-    g.drawText ("VESSOM", juce::Rectangle<int> (titleX, box.getY(), titleWidth, juce::jmax (box.getHeight(), 0)),
-                juce::Justification::centredLeft, true);
+    g.drawText ("VESSOM", titleArea, juce::Justification::centredLeft, true);
 
-    g.setFont (subFont);
+    g.setFont (headerSubtitleFont());
     g.setColour (PelPalette::textFaint);
-    g.drawText (headerSubtitle(), juce::Rectangle<int> (titleX + titleWidth, box.getY(),
-                                                        juce::jmin (w - p - titleWidth, subFont.getStringWidth (headerSubtitle()) + 4),
-                                                        juce::jmax (box.getHeight(), 0)),
-                juce::Justification::centredLeft, true);
+    g.drawText (headerSubtitle(), subtitleArea, juce::Justification::centredLeft, true);
 
     juce::Rectangle<int> plate;
     for (auto* k : { &glide, &master })

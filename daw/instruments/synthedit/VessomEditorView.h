@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tracktion::engine { class AudioTrack; class FourOscPlugin; }
@@ -168,6 +169,8 @@ public:
     static float nextBeat (float beat);
     /** The union of the knobs' cells, empty for none (what a knob deck's plate covers). */
     static juce::Rectangle<int> knobDeckCells (const juce::OwnedArray<Knob>&, int first, int count, const juce::Slider* extra);
+    /** Where the header's title "VESSOM" and its subtitle go in a header box. */
+    static std::pair<juce::Rectangle<int>, juce::Rectangle<int>> headerTextAreas (juce::Rectangle<int> header);
     static juce::Font headerTitleFont();
     static juce::Font headerSubtitleFont();
 
