@@ -1,5 +1,6 @@
 #include "tests/app/AppInstrumentEditorFixture.h"
 
+#include "daw/look/PelvaronLookAndFeel.h"
 #include "daw/window/KeyMappings.h"
 #include "tests/support/PeerMouse.h"
 
@@ -119,6 +120,14 @@ TEST_F (AppSynthEditorBindings, KnobsWriteNothingBackWhileRefreshingAndASyncedRa
     auto v = synthEditor();
     auto& cutoff = *synth->filterFreq;
     auto before = cutoff.getCurrentValue();
+
+    // Bipolar knobs draw their arc from the middle of the travel.
+    struct Arc { juce::Slider* knob; float origin; };
+    for (auto a : { Arc { &v->osc[0].knobs[0]->slider, 0.5f }, Arc { &v->osc[0].knobs[2]->slider, 0.0f },
+                    Arc { &v->filterKnobs[2]->slider, 0.5f }, Arc { &v->filterKnobs[0]->slider, 0.0f } })
+        EXPECT_EQ (PelvaronLookAndFeel::arcOrigin (*a.knob), a.origin);
+    EXPECT_EQ (v->osc[0].knobs[0]->slider.getMinimum(), (double) v->getSynth()->oscParams[0]->tune->getValueRange().getStart())
+        << "the knob takes its parameter's range";
 
     v->updating = true;
     v->filterKnobs[0]->slider.setValue (before - 20.0, juce::sendNotificationSync);
