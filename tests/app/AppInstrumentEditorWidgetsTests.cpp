@@ -14,7 +14,7 @@ namespace editor_widgets_test
 {
     juce::Image paintedWidget (juce::Component& c)   { return painted (c); }
 
-    bool anyPixel (const juce::Image& image)
+    bool widgetAnyPixel (const juce::Image& image)
     {
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -23,7 +23,7 @@ namespace editor_widgets_test
         return false;
     }
 
-    bool holdsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+    bool widgetHoldsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
     {
         area = area.getIntersection (image.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -53,8 +53,8 @@ TEST (AppInstrumentEditorWidgets, StepperHalvesLimitsAndNarrowWidths)
     auto minus = juce::Rectangle<int> (112 - 62 + 1, 1, 15, 18);
     auto atMinimum = paintedWidget (s);
     EXPECT_FALSE (s.minusEnabled());
-    EXPECT_TRUE (holdsNear (atMinimum, minus, PelPalette::textFaint, 6));
-    EXPECT_FALSE (holdsNear (atMinimum, minus, PelPalette::textDim, 6));
+    EXPECT_TRUE (widgetHoldsNear (atMinimum, minus, PelPalette::textFaint, 6));
+    EXPECT_FALSE (widgetHoldsNear (atMinimum, minus, PelPalette::textDim, 6));
     clickAt (s, minus.getCentre());
     EXPECT_EQ (writes, 0);
     clickAt (s, { 105, 10 });
@@ -96,7 +96,7 @@ TEST (AppInstrumentEditorWidgets, RowsChipsAndCellsFireOnlyOnAReleaseInside)
 
     ArpEditorView::SegRow empty;
     empty.setBounds (0, 0, 90, 20);
-    EXPECT_FALSE (anyPixel (paintedWidget (empty))) << "no labels, nothing drawn";
+    EXPECT_FALSE (widgetAnyPixel (paintedWidget (empty))) << "no labels, nothing drawn";
 
     ArpEditorView::SegRow one;
     one.labels = { "ONLY" };

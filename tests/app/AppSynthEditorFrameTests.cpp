@@ -13,8 +13,8 @@ namespace synth_editor_frame_test
     class AppSynthEditorFrame : public InstrumentEditorTest {};
 
     /** A control whose shown state the tests spoil to see whether a refresh puts it back. */
-    void spoil (VessomEditorView& v)     { v.voiceMode.selected = -7; }
-    bool restored (VessomEditorView& v)  { return v.voiceMode.selected != -7; }
+    void spoilVoiceMode (VessomEditorView& v)     { v.voiceMode.selected = -7; }
+    bool voiceModeRestored (VessomEditorView& v)  { return v.voiceMode.selected != -7; }
 
     juce::ValueTree firstRouteItem (te::FourOscPlugin& synth)
     {
@@ -149,22 +149,22 @@ TEST_F (AppSynthEditorFrame, AMatrixItemChangeRefreshesOnFourTicksAndOtherChange
 
     for (int tick = 0; tick < 4; ++tick)
     {
-        spoil (*v);
+        spoilVoiceMode (*v);
         v->timerCallback();
-        EXPECT_TRUE (restored (*v)) << "tick " << tick;
+        EXPECT_TRUE (voiceModeRestored (*v)) << "tick " << tick;
     }
 
-    spoil (*v);
+    spoilVoiceMode (*v);
     v->timerCallback();
-    EXPECT_FALSE (restored (*v)) << "a fifth tick";
+    EXPECT_FALSE (voiceModeRestored (*v)) << "a fifth tick";
 
     synth->voicesValue = 9;
-    spoil (*v);
+    spoilVoiceMode (*v);
     v->timerCallback();
-    EXPECT_TRUE (restored (*v));
-    spoil (*v);
+    EXPECT_TRUE (voiceModeRestored (*v));
+    spoilVoiceMode (*v);
     v->timerCallback();
-    EXPECT_FALSE (restored (*v));
+    EXPECT_FALSE (voiceModeRestored (*v));
 }
 
 TEST_F (AppSynthEditorFrame, ARefreshWaitsForTheButtonToBeReleased)
@@ -177,9 +177,9 @@ TEST_F (AppSynthEditorFrame, ARefreshWaitsForTheButtonToBeReleased)
         cutoff.setValue (cutoff.getValue() - 10.0, juce::sendNotificationSync);
         synth->voiceModeValue = 0;                  // a change from elsewhere meanwhile
         EXPECT_TRUE (v->dirty);
-        spoil (*v);
+        spoilVoiceMode (*v);
         v->timerCallback();
-        EXPECT_FALSE (restored (*v));
+        EXPECT_FALSE (voiceModeRestored (*v));
         EXPECT_TRUE (v->dirty);
     }
 

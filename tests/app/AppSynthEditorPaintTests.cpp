@@ -9,7 +9,7 @@ namespace synth_editor_paint_test
 {
     class AppSynthEditorPaint : public InstrumentEditorTest {};
 
-    int segmentsOf (const juce::Path& p)
+    int synthPathSegments (const juce::Path& p)
     {
         int lines = 0;
         for (juce::Path::Iterator it (p); it.next();)
@@ -19,7 +19,7 @@ namespace synth_editor_paint_test
     }
 
     /** Whether some pixel of the area is within `tolerance` of the colour in every channel. */
-    bool holdsColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+    bool synthHoldsColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
     {
         area = area.getIntersection (image.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -49,9 +49,9 @@ TEST (AppSynthEditorPictures, CurvesAndTagsFollowTheirSettings)
     EXPECT_EQ (V::oscWavePath (2, 1, 0.02f, screen).toString(), V::oscWavePath (2, 1, 0.05f, screen).toString());
     EXPECT_NE (V::oscWavePath (2, 1, 0.3f, screen).toString(), V::oscWavePath (2, 1, 0.05f, screen).toString());
     EXPECT_EQ (V::oscWavePath (5, 2, 0.5f, screen).toString(), V::oscWavePath (5, 2, 0.5f, screen).toString()) << "stable noise";
-    EXPECT_EQ (segmentsOf (V::oscWavePath (1, 1, 0.5f, { 0, 0, 5, 20 })), 2);
-    EXPECT_EQ (segmentsOf (V::filterPath (1, 12, 60.0f, 0.0f, { 0, 0, 3, 20 })), 2);
-    EXPECT_EQ (segmentsOf (V::oscWavePath (1, 1, 0.5f, screen)), 100);
+    EXPECT_EQ (synthPathSegments (V::oscWavePath (1, 1, 0.5f, { 0, 0, 5, 20 })), 2);
+    EXPECT_EQ (synthPathSegments (V::filterPath (1, 12, 60.0f, 0.0f, { 0, 0, 3, 20 })), 2);
+    EXPECT_EQ (synthPathSegments (V::oscWavePath (1, 1, 0.5f, screen)), 100);
 
     EXPECT_FLOAT_EQ (V::filterMarkerFraction (135.07623f), 0.98f);
     EXPECT_FLOAT_EQ (V::filterMarkerFraction (0.0f), 0.02f);
@@ -93,8 +93,8 @@ TEST_F (AppSynthEditorPaint, PaintsTheModulesWithTheirFixedColoursAndTexts)
 
     // The lit oscillator draws its trace; an envelope with fewer than four knobs draws none.
     auto trace = PelPalette::accent.brighter (0.35f);
-    EXPECT_TRUE (holdsColour (image, v->oscScreen[0], trace, 24));
-    EXPECT_TRUE (holdsColour (image, v->filterEnvScreen, trace, 24));
+    EXPECT_TRUE (synthHoldsColour (image, v->oscScreen[0], trace, 24));
+    EXPECT_TRUE (synthHoldsColour (image, v->filterEnvScreen, trace, 24));
 
     auto deck = VessomEditorView::knobDeckCells (v->osc[0].knobs, 0, 4, nullptr);
     EXPECT_FALSE (deck.isEmpty());
@@ -102,5 +102,5 @@ TEST_F (AppSynthEditorPaint, PaintsTheModulesWithTheirFixedColoursAndTexts)
 
     v->filterEnvKnobs.removeLast();
     auto without = painted (*v);
-    EXPECT_FALSE (holdsColour (without, v->filterEnvScreen, trace, 24)) << "frame, screen and tag only";
+    EXPECT_FALSE (synthHoldsColour (without, v->filterEnvScreen, trace, 24)) << "frame, screen and tag only";
 }
