@@ -2,6 +2,8 @@
 
 #include "daw/instruments/ArpPattern.h"
 #include "daw/look/PelPalette.h"
+#include "engine/model/EngineConstants.h"
+#include "engine/model/PluginRenderContext.h"
 #include "tests/support/PeerMouse.h"
 
 using namespace instrument_editor_test;
@@ -194,4 +196,34 @@ TEST_F (AppArpEditor, ShowsTheMetaLineValueTextsAndClosesWhenTheDeviceGoes)
     v->timerCallback();
     v->timerCallback();
     EXPECT_EQ (closes, 1);
+}
+
+TEST_F (AppArpEditor, TheTickTakesTheNotesAndStepTheDevicePublishes)
+{
+    auto v = arpEditor();
+    arp->initialise ({ te::TimePosition(), 48000.0, 480 });
+
+    te::MidiMessageArray midi;
+    midi.reserve (te::constants::blockMidiMessageCapacity);
+    for (auto n : { 64, 60 })
+        midi.addMidiMessage (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0.0);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        te::PluginRenderContext rc;
+        rc.bufferForMidiMessages = &midi;
+        rc.bufferNumSamples = 480;
+        rc.isPlaying = true;
+        rc.editTime = { te::TimePosition::fromSeconds (b * 0.01), te::TimePosition::fromSeconds ((b + 1) * 0.01) };
+        arp->applyToBuffer (rc);
+        midi.clear();
+    }
+
+    ASSERT_GE (arp->getPublishedStep(), 0);
+    v->timerCallback();
+    EXPECT_EQ (v->heldNotes, juce::Array<int> ({ 64, 60 })) << "in the order the keys went down";
+    EXPECT_EQ (v->playingStep, arp->getPublishedStep());
+    EXPECT_EQ (v->metaPairs()[1], "E3 C3");
+    EXPECT_EQ (v->metaPairs()[3], "2");
+    EXPECT_TRUE (v->previewNote().isEmpty());
 }
