@@ -1,5 +1,6 @@
 #include "daw/look/PelvaronLookAndFeel.h"
 
+#include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 
 PelvaronLookAndFeel::PelvaronLookAndFeel()
@@ -30,4 +31,17 @@ void PelvaronLookAndFeel::applyPalette()
     setColour (juce::AlertWindow::outlineColourId, P::border);
     setColour (juce::DocumentWindow::textColourId, P::text);
     setColour (juce::TooltipWindow::textColourId, P::lcdText);
+}
+
+float PelvaronLookAndFeel::arcOrigin (const juce::Slider& slider)
+{
+    return (bool) slider.getProperties().getWithDefault ("bipolar", false) ? 0.5f : 0.0f;
+}
+
+void PelvaronLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                            float, float, juce::Slider& slider)
+{
+    auto side = (float) juce::jmin (width, height);
+    auto r = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height).withSizeKeepingCentre (side, side);
+    hw::knob (g, r, sliderPos, PelPalette::accent, slider.isEnabled(), arcOrigin (slider), slider.isMouseOverOrDragging());
 }

@@ -23,4 +23,10 @@ void openUserEditStep (juce::UndoManager& undo, const juce::String& name)
     if (! agentTurnActiveFlag().load())
         undo.beginNewTransaction (name);
 }
+
+void openGestureStep (juce::UndoManager& undo)
+{
+    if (! agentTurnActiveFlag().load())
+        undo.beginNewTransaction();
+}
 }

@@ -18,4 +18,9 @@ namespace dawsession
     /** Opens one named user edit: counts it, and begins the named transaction unless the
         assistant's turn holds one open (the change then joins the turn's). */
     void openUserEditStep (juce::UndoManager&, const juce::String& name);
+
+    /** Opens an unnamed undo step for a direct gesture that opens no named one (an editor's
+        knob drag, typed value or switch click), so that it never joins the step before;
+        nothing while the assistant's turn holds one open. Not counted as a user edit. */
+    void openGestureStep (juce::UndoManager&);
 }

@@ -392,6 +392,19 @@ public:
     static juce::AudioProcessor* hostedProcessorOf (tracktion::engine::Plugin* plugin);
 
     std::vector<std::unique_ptr<EditorWindow>> editorWindows;
+    /** The last editor window id given out; ids are never reused. */
+    int nextEditorId = 0;
+    /** Opens the editor of the track's plug-in at the index: an open window is brought to
+        the front instead (a plug-in never gets two); the synth and the arpeggiator open in
+        editor windows of their own. Nothing for a missing track or index. */
+    void openPluginEditor (tracktion::engine::AudioTrack* track, int index);
+    /** Opens a document window that owns `content`, centred at the size and cascaded 28 px
+        per editor window already open, and keeps it in editorWindows. Returns the function
+        that closes it on the message thread (nothing once the window or this is gone). */
+    std::function<void()> showEditorWindow (const juce::String& title, juce::Component* content,
+                                            tracktion::engine::Plugin* plugin, const juce::String& previewKey,
+                                            bool nativeView, bool followsPlugin, int width, int height,
+                                            juce::AudioProcessor* instance);
     /** The opening reports: files left out, and what was (not) brought in. */
     void sayFilesLeftOut (const juce::StringArray& namedMaster, const juce::StringArray& sameName);
     void sayFolderOpened (int tracksMade, const juce::StringArray& notBroughtIn);
