@@ -15,6 +15,7 @@
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/LaunchQuantisation.h"
 #include "engine/model/launcher/SceneList.h"
+#include "engine/model/midi/MidiList.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
