@@ -376,6 +376,8 @@ private:
     void repaintMeters (bool slowTick);
     void resetMeterState();
     void drawHistoryWall (juce::Graphics&, juce::Colour colour);
+    void paintHeadBar (juce::Graphics&, juce::Rectangle<float> stripe, const std::array<juce::Rectangle<int>, 5>& bar,
+                       juce::Colour selectedHead, juce::Colour ink);
     void drawInsertRack (juce::Graphics&, juce::Colour head);
     float glowOfChip (const Chip&) const;
     int chipAt (juce::Point<int> p) const;

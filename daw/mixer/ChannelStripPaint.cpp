@@ -181,76 +181,26 @@ void ChannelStrip::paint (juce::Graphics& g)
 
     const juce::Rectangle<float> card (2.0f, 2.0f, (float) juce::jmax (getWidth() - 4, 0), (float) juce::jmax (getHeight() - 4, 0));
 
-    // 1-2. The card and the head stripe.
+    // What lies outside the area being repainted (the meters' 60 Hz repaints) is skipped.
+    const auto clip = g.getClipBounds();
+    auto shows = [&clip] (juce::Rectangle<int> area) { return ! area.isEmpty() && clip.intersects (area); };
+
+    // 1. The card.
     hw::glassCard (g, card, 3.0f, key == "master" ? 0.055f : 0.0f);
-    hw::colourBar (g, card.withHeight (juce::jmin (card.getHeight(), 26.0f)), selectedHead, 3.0f, hasFoldButton);
 
-    // 3. The head bar's parts.
+    // 2-8. The head stripe and the head bar's parts.
     const auto bar = headBarLayout();
-    const auto lampSlot = bar[0], fold = bar[1], vcaMark = bar[2], badge = bar[3], nameArea = bar[4];
-    foldButtonBounds = fold;
+    foldButtonBounds = bar[1];
 
-    // 4. The divider after the lamp.
-    if (hasTrackControls && ! lampSlot.isEmpty())
-    {
-        g.setColour (ink.withAlpha (0.22f));
-        g.fillRect (lampSlot.getRight() - 1, lampSlot.getY() + 4, 1, juce::jmax (0, lampSlot.getHeight() - 8));
-    }
+    const auto stripe = card.withHeight (juce::jmin (card.getHeight(), 26.0f));
 
-    // 5. The fold triangle.
-    if (hasFoldButton && ! fold.isEmpty())
-    {
-        const auto c = fold.toFloat().getCentre();
-        juce::Path triangle;
-
-        if (folded)
-            triangle.addTriangle (c.x - 2.5f, c.y - 4.0f, c.x - 2.5f, c.y + 4.0f, c.x + 4.0f, c.y);
-        else
-            triangle.addTriangle (c.x - 4.0f, c.y - 2.5f, c.x + 4.0f, c.y - 2.5f, c.x, c.y + 4.0f);
-
-        if (foldHover)
-        {
-            g.setColour (white.withAlpha (0.06f));
-            g.fillRoundedRectangle (fold.toFloat().reduced (1.0f), 2.0f);
-        }
-
-        g.setColour (ink.withAlpha (foldHover ? 1.0f : 0.9f));
-        g.fillPath (triangle);
-    }
-
-    // 6. The VCA mark.
-    if (isVca && ! vcaMark.isEmpty())
-    {
-        const float x = (float) vcaMark.getX(), cy = vcaMark.toFloat().getCentreY();
-        juce::Path mark;
-        mark.addTriangle (x, cy - 3.0f, x + 7.0f, cy - 3.0f, x + 3.5f, cy + 3.5f);
-        g.setColour (ink.withAlpha (0.9f));
-        g.strokePath (mark, juce::PathStrokeType (1.2f));
-    }
-
-    // 7. The return's letter badge.
-    if (letter.isNotEmpty() && ! badge.isEmpty())
-    {
-        g.setColour (black.withAlpha (0.45f));
-        g.fillRoundedRectangle (badge.toFloat(), 3.0f);
-        g.setColour (selectedHead);
-        g.setFont (juce::Font (10.5f, juce::Font::bold));
-        g.drawText (letter, badge, juce::Justification::centred, false);
-    }
-
-    // 8. The name, unless the rename field lies over it.
-    if (! (rename.isVisible() && nameArea.contains (rename.getBounds().getCentre())))
-    {
-        const auto upper = displayName.toUpperCase();
-        g.setColour (ink);
-        g.setFont (juce::Font ((float) nameFontHeight (upper, nameArea.getWidth()), juce::Font::bold));
-        g.drawText (upper, nameArea, juce::Justification::centredLeft, false);
-    }
+    if (shows (stripe.getSmallestIntegerContainer()))
+        paintHeadBar (g, stripe, bar, selectedHead, ink);
 
     // The painters of the rows.
-    auto caption = [&g] (juce::Rectangle<int> area, const juce::String& text)
+    auto caption = [&g, &shows] (juce::Rectangle<int> area, const juce::String& text)
     {
-        if (area.isEmpty())
+        if (! shows (area))
             return;
 
         g.setColour (PelPalette::textFaint);
@@ -261,7 +211,7 @@ void ChannelStrip::paint (juce::Graphics& g)
 
     auto peakBar = [&, this] (juce::Rectangle<int> area, const juce::String& text, float v, bool isOut)
     {
-        if (area.isEmpty())
+        if (! shows (area))
             return;
 
         const auto a = area.toFloat();
@@ -362,7 +312,7 @@ void ChannelStrip::paint (juce::Graphics& g)
     caption (ioOutputLabelArea, ioIsMidi ? "MIDI TO" : "AUDIO TO");
 
     // 10. The frame behind the Track Delay cell.
-    if (! delayCellArea.isEmpty())
+    if (shows (delayCellArea))
         frame (g, delayCellArea.toFloat(), 3.0f);
 
     // 11. The IN and OUT pills.
@@ -372,10 +322,13 @@ void ChannelStrip::paint (juce::Graphics& g)
     // 12. The level read-out.
     if (! readoutArea.isEmpty() && readoutArea == volumeTipArea)
     {
-        frame (g, readoutArea.toFloat(), 2.5f);
-        cell (readoutArea, juce::String (fader.getValue(), 1), "VOL", mixColour);
+        if (shows (readoutArea))
+        {
+            frame (g, readoutArea.toFloat(), 2.5f);
+            cell (readoutArea, juce::String (fader.getValue(), 1), "VOL", mixColour);
+        }
     }
-    else if (! volumeTipArea.isEmpty())
+    else if (shows (volumeTipArea))
     {
         g.setColour (PelPalette::text);
         g.setFont (juce::Font (18.0f, juce::Font::bold));
@@ -383,7 +336,7 @@ void ChannelStrip::paint (juce::Graphics& g)
     }
 
     // 13. The pan labels.
-    if (panArea.getWidth() >= 1 && panArea.getHeight() >= 16 && pan.isVisible())
+    if (panArea.getWidth() >= 1 && panArea.getHeight() >= 16 && pan.isVisible() && shows (panArea))
     {
         const int r = faderLook.getSliderThumbRadius (pan);
         const int px = pan.getX(), pw = pan.getWidth();
@@ -394,7 +347,7 @@ void ChannelStrip::paint (juce::Graphics& g)
     }
 
     // 14. The meter and its RMS body.
-    if (! meterArea.isEmpty())
+    if (shows (meterArea))
     {
         drawLevelMeter (g, meterArea, peakL, peakR, rmsL, rmsR, heldPeak, head, clipLatched ? 1 : 0, scaleArea.getWidth(), margin);
 
@@ -422,11 +375,11 @@ void ChannelStrip::paint (juce::Graphics& g)
     }
 
     // 15. The history wall.
-    if (! historyArea.isEmpty())
+    if (shows (historyArea))
         drawHistoryWall (g, head);
 
     // 16. The gain-reduction bar.
-    if (! grArea.isEmpty())
+    if (shows (grArea))
     {
         const auto a = grArea.toFloat();
         well (g, a, PelPalette::lcd);
@@ -446,11 +399,11 @@ void ChannelStrip::paint (juce::Graphics& g)
     }
 
     // 17. The insert rack.
-    if (! rackArea.isEmpty())
+    if (shows (rackArea))
         drawInsertRack (g, head);
 
     // 18. The meter scale.
-    if (meterArea.getWidth() >= 1 && meterArea.getHeight() >= 25 && ! scaleArea.isEmpty())
+    if (meterArea.getWidth() >= 1 && meterArea.getHeight() >= 25 && shows (scaleArea))
     {
         const auto s = scaleArea;
         g.setFont (juce::Font (11.0f));
@@ -468,7 +421,7 @@ void ChannelStrip::paint (juce::Graphics& g)
     }
 
     // 19. The VCA scale.
-    if (isVca && ! scaleArea.isEmpty() && fader.getHeight() >= 41)
+    if (isVca && shows (scaleArea) && fader.getHeight() >= 41)
     {
         const auto s = scaleArea;
         g.setFont (juce::Font (11.0f));
@@ -501,6 +454,74 @@ void ChannelStrip::paint (juce::Graphics& g)
         g.setColour (white.withAlpha (focused ? 0.95f : 0.55f));
         g.drawRoundedRectangle (card.getX() + 1.0f, card.getY() + 1.0f, juce::jmax (card.getWidth() - 2.0f, 0.0f),
                                 juce::jmax (card.getHeight() - 2.0f, 0.0f), 2.5f, focused ? 1.6f : 1.1f);
+    }
+}
+
+void ChannelStrip::paintHeadBar (juce::Graphics& g, juce::Rectangle<float> stripe, const std::array<juce::Rectangle<int>, 5>& bar,
+                                 juce::Colour selectedHead, juce::Colour ink)
+{
+    const auto white = juce::Colours::white;
+    const auto black = juce::Colours::black;
+    const auto lampSlot = bar[0], fold = bar[1], vcaMark = bar[2], badge = bar[3], nameArea = bar[4];
+
+    // 2. The head stripe.
+    hw::colourBar (g, stripe, selectedHead, 3.0f, hasFoldButton);
+
+    // 4. The divider after the lamp.
+    if (hasTrackControls && ! lampSlot.isEmpty())
+    {
+        g.setColour (ink.withAlpha (0.22f));
+        g.fillRect (lampSlot.getRight() - 1, lampSlot.getY() + 4, 1, juce::jmax (0, lampSlot.getHeight() - 8));
+    }
+
+    // 5. The fold triangle.
+    if (hasFoldButton && ! fold.isEmpty())
+    {
+        const auto c = fold.toFloat().getCentre();
+        juce::Path triangle;
+
+        if (folded)
+            triangle.addTriangle (c.x - 2.5f, c.y - 4.0f, c.x - 2.5f, c.y + 4.0f, c.x + 4.0f, c.y);
+        else
+            triangle.addTriangle (c.x - 4.0f, c.y - 2.5f, c.x + 4.0f, c.y - 2.5f, c.x, c.y + 4.0f);
+
+        if (foldHover)
+        {
+            g.setColour (white.withAlpha (0.06f));
+            g.fillRoundedRectangle (fold.toFloat().reduced (1.0f), 2.0f);
+        }
+
+        g.setColour (ink.withAlpha (foldHover ? 1.0f : 0.9f));
+        g.fillPath (triangle);
+    }
+
+    // 6. The VCA mark.
+    if (isVca && ! vcaMark.isEmpty())
+    {
+        const float x = (float) vcaMark.getX(), cy = vcaMark.toFloat().getCentreY();
+        juce::Path mark;
+        mark.addTriangle (x, cy - 3.0f, x + 7.0f, cy - 3.0f, x + 3.5f, cy + 3.5f);
+        g.setColour (ink.withAlpha (0.9f));
+        g.strokePath (mark, juce::PathStrokeType (1.2f));
+    }
+
+    // 7. The return's letter badge.
+    if (letter.isNotEmpty() && ! badge.isEmpty())
+    {
+        g.setColour (black.withAlpha (0.45f));
+        g.fillRoundedRectangle (badge.toFloat(), 3.0f);
+        g.setColour (selectedHead);
+        g.setFont (juce::Font (10.5f, juce::Font::bold));
+        g.drawText (letter, badge, juce::Justification::centred, false);
+    }
+
+    // 8. The name, unless the rename field lies over it.
+    if (! (rename.isVisible() && nameArea.contains (rename.getBounds().getCentre())))
+    {
+        const auto upper = displayName.toUpperCase();
+        g.setColour (ink);
+        g.setFont (juce::Font ((float) nameFontHeight (upper, nameArea.getWidth()), juce::Font::bold));
+        g.drawText (upper, nameArea, juce::Justification::centredLeft, false);
     }
 }
 

@@ -249,3 +249,20 @@ TEST_F (AppMixerAnswers, AReturnStripQueuesOnlyItsPanAndMuteCoedits)
         EXPECT_EQ (dawsession::userEditCount().load() - before, c.queued ? 1 : 0) << c.text;
     }
 }
+
+TEST_F (AppMixerAnswers, TheLevelHistorySwitchKeepsTheWindowsList)
+{
+    auto& kick = strip ("Kick");
+    auto& snare = strip ("Snare");
+    kick.setLevelHistoryShown (true);
+    snare.setLevelHistoryShown (true);
+    kick.setLevelHistoryShown (true);
+    EXPECT_EQ (w->levelHistoryKeys, juce::StringArray ("Kick", "Snare"));
+    kick.setLevelHistoryShown (false);
+    EXPECT_EQ (w->levelHistoryKeys, juce::StringArray ("Snare"));
+
+    // A strip built again for a key in the list starts with its history shown.
+    auto& again = addStrip ("Snare");
+    EXPECT_TRUE (again.levelHistoryShown);
+    EXPECT_FALSE (addStrip ("Kick").levelHistoryShown);
+}
