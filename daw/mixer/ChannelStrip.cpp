@@ -60,6 +60,9 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
 {
     using namespace channel_strip_detail;
 
+    for (auto& look : mixKnobLooks)
+        look.bipolar = true;
+
     // 2. The rename box, then the controls in order.
     addChildComponent (rename);
 
