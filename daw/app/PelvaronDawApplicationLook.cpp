@@ -81,10 +81,11 @@ void PelvaronDawApplication::applyTheme (int skin, bool store)
 void PelvaronDawApplication::applyMeterStyle (int style, bool store)
 {
     style = juce::jlimit (0, 5, style);
-    meterlook::current() = (meterlook::Style) style;
 
     if (store)
-        lookfiles::writeNumber (lookfiles::meterStyleFile(), style);
+        ::applyMeterStyle ((meterlook::Style) style);
+    else
+        meterlook::current() = (meterlook::Style) style;
 
     for (auto& w : windows)
         w->repaint();

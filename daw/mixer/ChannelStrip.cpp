@@ -60,6 +60,9 @@ ChannelStrip::ChannelStrip (te::AudioTrack* t, const juce::String& k, const juce
 {
     using namespace channel_strip_detail;
 
+    for (auto& look : mixKnobLooks)
+        look.bipolar = true;
+
     // 2. The rename box, then the controls in order.
     addChildComponent (rename);
 
@@ -394,109 +397,4 @@ void ChannelStrip::setDisplayActive (bool active)
 bool ChannelStrip::isGrType (const juce::String& type)
 {
     return juce::StringArray { "comp", "limiter", "dynamic_eq", "mb_comp", "deess", "gate", "duck" }.contains (type);
-}
-
-//==============================================================================
-juce::Colour ChannelStrip::rawHeadColour() const
-{
-    if (masterTrack != nullptr && ! masterTrack->getColour().isTransparent())
-        return masterTrack->getColour();
-
-    if (track != nullptr && ! track->getColour().isTransparent())
-        return track->getColour();
-
-    if (groupTrack != nullptr && ! groupTrack->getColour().isTransparent())
-        return groupTrack->getColour().darker (0.15f);
-
-    if (key == "master")
-        return PelPalette::accent;
-
-    return headColour;
-}
-
-void ChannelStrip::updateLampBar()
-{
-    powerLamp.colour = appliedTint.isTransparent() ? rawHeadColour() : appliedTint;
-    powerLamp.repaint();
-}
-
-void ChannelStrip::nameForSpeech()
-{
-    const std::pair<juce::Component*, const char*> labels[] {
-        { &fader, "Volume" }, { &pan, "Pan" }, { &widthSlider, "Stereo width" }, { &powerLamp, "Power" },
-        { &muteKey, "Mute" }, { &soloKey, "Solo" }, { &armKey, "Record arm" }, { &freezeKey, "Freeze" },
-        { &outputButton, "Output" }, { &delayCell, "Track delay" }, { &keepLatencyButton, "Keep latency" },
-        { &inputSourceButton, "Input" }, { &inputChannelButton, "Input channel" }, { &monitorInKey, "Monitor In" },
-        { &monitorAutoKey, "Monitor Auto" }, { &monitorOffKey, "Monitor Off" }, { &tapButton, "Send tap, pre or post fader" } };
-
-    for (auto& [control, label] : labels)
-        dawui::speakAs (*control, label, displayName);
-
-    for (int i = 0; i < sendKnobs.size(); ++i)
-    {
-        const auto target = sendTargets[i];
-        dawui::speakAs (*sendKnobs[i], "Send to " + (target.isNotEmpty() ? target : juce::String (i + 1)), displayName);
-    }
-}
-
-void ChannelStrip::applyIdentity()
-{
-    auto colour = rawHeadColour();
-
-    if (! displayActive)
-        colour = colour.withSaturation (0.06f).withMultipliedBrightness (0.8f);
-
-    if (colour == appliedTint)
-        return;
-
-    appliedTint = colour;
-    fader.getProperties().set ("tint", (juce::int64) colour.getARGB());
-    pan.getProperties().set ("tint", (juce::int64) colour.getARGB());
-    repaint();
-}
-
-juce::String ChannelStrip::getTooltip()
-{
-    // The painted areas' tooltips come with the strip's pointer handling.
-    return {};
-}
-
-bool ChannelStrip::isInterestedInDragSource (const SourceDetails&)
-{
-    return false;
-}
-
-void ChannelStrip::itemDropped (const SourceDetails&)
-{
-}
-
-void ChannelStrip::paint (juce::Graphics& g)
-{
-    // A plain strip until its painting lands: the slab, the head colour and name, the
-    // meter wells and the rack's slots.
-    const auto colour = appliedTint.isTransparent() ? rawHeadColour() : appliedTint;
-    g.setColour (PelPalette::deck);
-    g.fillRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 4.0f);
-    g.setColour (colour);
-    g.fillRect (getLocalBounds().reduced (4).removeFromTop (3));
-
-    const auto head = headBarLayout();
-    const auto upper = displayName.toUpperCase();
-    g.setColour (PelPalette::text);
-    g.setFont (juce::Font ((float) nameFontHeight (upper, head[4].getWidth()), juce::Font::bold));
-    g.drawText (upper, head[4], juce::Justification::centredLeft, true);
-
-    g.setColour (PelPalette::lcd);
-
-    for (auto area : { historyArea, inBarArea, outBarArea, readoutArea, grArea })
-        if (! area.isEmpty())
-            g.fillRect (area);
-
-    if (! meterArea.isEmpty())
-        drawLevelMeter (g, meterArea, peakL, peakR, rmsL, rmsR, heldPeak, juce::Colours::transparentBlack, 0, 2, 2);
-
-    g.setColour (PelPalette::grid);
-
-    for (auto slot : rackSlots)
-        g.drawRect (slot.getIntersection (rackArea));
 }

@@ -151,6 +151,8 @@ public:
     float baseAlpha = 1.0f;
     FaderLookAndFeel faderLook;
     FlatKnobLookAndFeel sendLook;
+    /** Two bipolar knob looks the strip keeps for knobs of its own; no control has them yet. */
+    MixKnobLookAndFeel mixKnobLooks[2];
     std::vector<Chip> chips;
     juce::String chipSignature;
     bool chipsShowGr = false;
@@ -162,6 +164,11 @@ public:
     int widthMode = 1;
     /** The strip shows its level-history wall instead of meter bars. */
     bool levelHistoryShown = false;
+    /** Called after every switch of the level history through `setLevelHistoryShown`,
+        changed or not; the window keeps its level-history list with it. */
+    std::function<void (bool shown)> onLevelHistoryChanged;
+    /** Shows or hides the level history, lays the strip out again and tells the window. */
+    void setLevelHistoryShown (bool shown);
     /** The strip was built with a device-chain plug-in. */
     bool hasChainPlugin = false;
 
@@ -176,6 +183,8 @@ public:
     float rackScroll = 0.0f;
     int rackScrollRounded = 0, rackContentHeight = 0;
     int hoveredSlot = -1, hoveredChip = -1;
+    /** The pointer is over the fold button of a group head. */
+    bool foldHover = false;
 
     juce::String frozenBy;
 
@@ -236,7 +245,18 @@ public:
     //==============================================================================
     // Colours, chips, live cells and speech
     juce::Colour rawHeadColour() const;
+    /** The head colour as painted: desaturated to 0.06 and dimmed to 0.8 while dark. */
+    juce::Colour headColourShown() const;
+    /** The head colour of the selected look (brightened by 0.08 while selected). */
+    juce::Colour selectedHeadColour() const;
+    /** The ink on a head colour: the dark ink where it contrasts at least as well as white. */
+    static juce::Colour headInk (juce::Colour head);
     void updateLampBar();
+    /** Repaints the strip while its track or fader glows, else the rack while the first
+        device of a chip glows; nothing else. */
+    void repaintIfGlowing();
+    /** Sees every area `repaintIfGlowing` repaints (the whole strip as its local bounds). */
+    std::function<void (juce::Rectangle<int>)> onGlowRepaint;
     /** Rebuilds the chips when the chain changed (or always with force); true when they did. */
     bool refreshChainChips (bool force);
     void refreshMonitorKeys();
@@ -248,6 +268,8 @@ public:
     void reflectFrozenLock();
     void nameForSpeech();
     void applyIdentity();
+    /** Opens the inline rename over the name (only while onRename is set). */
+    void startRename();
 
     //==============================================================================
     // The live refresh (ChannelStripTimer.cpp): the 60 Hz tick, its clock and its state
@@ -293,9 +315,30 @@ public:
 
     //==============================================================================
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    /** The margin of the meter's dB scale: 0 in fader-on-meter mode, else 6. */
+    int scaleMargin() const  { return faderOnMeter ? 0 : 6; }
+    /** The meter scale's marks as the painter draws them, in order: (dB, row). */
+    static std::vector<std::pair<int, int>> meterScaleMarks (juce::Rectangle<int> meter, int margin);
+
+    //==============================================================================
+    // The pointer on the painted areas, tooltips and drops (ChannelStripPointer.cpp)
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     juce::String getTooltip() override;
+    /** The tooltip of a point of the strip; empty where the children speak for themselves. */
+    juce::String tooltipAt (juce::Point<int> p) const;
+    /** The master's paragraph after the IN bar's tooltip; empty on every other strip. */
+    juce::String mixSumTip() const;
     bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
+    /** The head bar: where the name, the lamp and the fold button sit. */
+    juce::Rectangle<int> headBarArea() const  { return { 2, 2, juce::jmax (0, getWidth() - 4), 26 }; }
 
     /** A menu of the strip and what a pick of an id does (nothing once the strip is gone). */
     struct StripMenu
@@ -332,6 +375,12 @@ private:
     bool runMeters();
     void repaintMeters (bool slowTick);
     void resetMeterState();
+    void drawHistoryWall (juce::Graphics&, juce::Colour colour);
+    void paintHeadBar (juce::Graphics&, juce::Rectangle<float> stripe, const std::array<juce::Rectangle<int>, 5>& bar,
+                       juce::Colour selectedHead, juce::Colour ink);
+    void drawInsertRack (juce::Graphics&, juce::Colour head);
+    float glowOfChip (const Chip&) const;
+    int chipAt (juce::Point<int> p) const;
 
     void attachControls();
     void faderMoved();

@@ -474,15 +474,18 @@ void ChannelStrip::resized()
         rows.gapTop (2);
         sendView.setBounds (area);
         sendView.setVisible (true);
+        // Even knobs at the left with their label after them, odd ones at the right with
+        // their label before them.
+        const int contentWidth = juce::jmax (0, area.getWidth() - sendView.getScrollBarThickness());
         int y = 0;
 
-        for (auto* knob : sendKnobs)
+        for (int j = 0; j < sendKnobs.size(); ++j)
         {
-            knob->setBounds (2, y, 24, 24);
+            sendKnobs[j]->setBounds (j % 2 == 1 ? juce::jmax (2, contentWidth - 26) : 2, y, 24, 24);
             y += 26;
         }
 
-        sendContent.setSize (juce::jmax (0, area.getWidth() - sendView.getScrollBarThickness()), juce::jmax (y, area.getHeight()));
+        sendContent.setSize (contentWidth, juce::jmax (y, area.getHeight()));
     }
     else
     {

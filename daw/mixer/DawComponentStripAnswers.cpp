@@ -197,6 +197,15 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
         self->focusNode (key);
     };
 
+    strip.levelHistoryShown = levelHistoryKeys.contains (key);
+    strip.onLevelHistoryChanged = [self, key] (bool shown)
+    {
+        if (shown)
+            self->levelHistoryKeys.addIfNotAlreadyThere (key);
+        else
+            self->levelHistoryKeys.removeString (key);
+    };
+
     strip.onSelect = [self, key]
     {
         self->takeKeysFromTextField();

@@ -3,13 +3,11 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"
 
 namespace
 {
     constexpr int vcaScrollInset = 8;
-    constexpr int vcaRenameBarHeight = 22;
 }
 
 void DawComponent::promptCreateVca (const juce::StringArray& members)
@@ -74,9 +72,7 @@ void DawComponent::promptCreateVca (const juce::StringArray& members)
                 view.setViewPosition (x < 1 ? 0 : x, shown.getY());
             }
 
-            strip->rename.show (strip->getLocalBounds().removeFromTop (vcaRenameBarHeight),
-                                strip->renameText.isNotEmpty() ? strip->renameText : strip->displayName, strip->onRename,
-                                12.0f, PelPalette::text);
+            strip->startRename();
             return;
         }
     });

@@ -13,4 +13,9 @@ namespace hw
         at the bottom darkened 0.45, and always a 1 px base line darkened 0.75 at alpha 0.8.
         Nothing for an empty area. */
     void colourBar (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour, float cornerRadius, bool heavyBase);
+
+    /** The face of an unlit plate key: raised (a shadow under a white-washed face with a lit
+        top edge), or pressed while down or on (a dark fill with an inner top shadow); always
+        a dark outline. Nothing for an empty area. */
+    void plateKey (juce::Graphics&, juce::Rectangle<float> area, bool highlighted, bool down, bool on, float cornerRadius);
 }

@@ -69,6 +69,10 @@ public:
     /** The on-ink comes from a brighter `colour`. */
     bool brightInk = false;
 
+    /** The glyph's colour while on, and while off (strengthened by the strip's alpha). */
+    juce::Colour litInk() const;
+    juce::Colour unlitInk() const;
+
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 };
 

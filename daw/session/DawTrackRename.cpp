@@ -7,6 +7,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawLauncherSnapshots.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTurnState.h"
@@ -261,7 +262,15 @@ juce::String dawsession::renameTrack (DawComponent& window, const juce::String& 
 
 void dawsession::promptRenameTrack (DawComponent& window, const juce::String& name)
 {
-    // The row's own name field takes the new name in place.
+    // The shown mixer strip's name field, else the row's own, takes the new name in place.
+    if (window.mixerStripsShown())
+        for (auto* strip : window.strips)
+            if (strip->key == name && strip->isShowing() && strip->onRename != nullptr)
+            {
+                strip->startRename();
+                return;
+            }
+
     if (window.trackHeads != nullptr && window.trackHeads->startRename (name))
         return;
 
@@ -271,7 +280,6 @@ void dawsession::promptRenameTrack (DawComponent& window, const juce::String& na
         return;
     }
 
-    // The mixer strips' name fields come first once they exist.
     window.setStatus (name == "master" ? juce::String::fromUTF8 ("the master can't be renamed \xe2\x80\x94 its name is its routing identity")
                                        : juce::String ("that track can't be renamed here"));
 }

@@ -24,19 +24,6 @@ namespace editsnapshot
     {
         static constexpr int maxUndoHistory = 16;
 
-        static const char* meterStyleName (int style)
-        {
-            switch (style)
-            {
-                case 1:  return "solid";
-                case 2:  return "blocks";
-                case 3:  return "dots";
-                case 4:  return "scan";
-                case 5:  return "mono";
-                default: return "phosphor";
-            }
-        }
-
         /** The face view switches, in the order the snapshot lists them. */
         struct FaceViews
         {
@@ -219,7 +206,7 @@ namespace editsnapshot
         spectrumViewsInto (*root, widthScopeView, spectrogramPicture, spectrogramUnder, spectrogramFull);
 
         auto& prefs = dawprefs::live();
-        root->setProperty ("meter_style", meterStyleName ((int) meterlook::current()));
+        root->setProperty ("meter_style", meterlook::name (meterlook::current()));
 
         if (tempoLaneOpen)
             root->setProperty ("tempo_lane_open", true);

@@ -1050,6 +1050,9 @@ public:
     /** The mixer strips, one per track, bus, return, VCA and the master; they stand on the
         mixer wall. */
     juce::OwnedArray<ChannelStrip> strips;
+    /** The keys of the strips that show their level history; kept by the strips' history
+        switch and read when the strips are built again (not stored). */
+    juce::StringArray levelHistoryKeys;
     // The window's answers to the strips (daw/mixer/DawComponentStripAnswers.cpp)
     /** Fills the strip's callbacks and the fields the window sets, by the strip's kind. */
     void installStripAnswers (ChannelStrip& strip);

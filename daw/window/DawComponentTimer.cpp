@@ -7,6 +7,7 @@
 #include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawArp.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -545,6 +546,9 @@ void DawComponent::tickAgentGlow()
         return;
 
     glow.prune();
+
+    for (auto* strip : strips)
+        strip->repaintIfGlowing();
 
     if (arrangeView != nullptr && glow.anyActiveWithPrefix ("clip:"))
         arrangeView->repaint();

@@ -1,6 +1,7 @@
 // The session window's answers to its mixer strips: the selection a strip click makes, the
 // meter rule, the device open, folding a bus, the VCA gain, the commands the strips' edits
 // run by kind and the co-edits a return strip lets through.
+#include "daw/session/DawTrackVerbs.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/app/AppMixerAnswersFixture.h"
@@ -248,4 +249,46 @@ TEST_F (AppMixerAnswers, AReturnStripQueuesOnlyItsPanAndMuteCoedits)
         strip (c.key).onCoedit (c.text);
         EXPECT_EQ (dawsession::userEditCount().load() - before, c.queued ? 1 : 0) << c.text;
     }
+}
+
+TEST_F (AppMixerAnswers, TheLevelHistorySwitchKeepsTheWindowsList)
+{
+    auto& kick = strip ("Kick");
+    auto& snare = strip ("Snare");
+    kick.setLevelHistoryShown (true);
+    snare.setLevelHistoryShown (true);
+    kick.setLevelHistoryShown (true);
+    EXPECT_EQ (w->levelHistoryKeys, juce::StringArray ("Kick", "Snare"));
+    kick.setLevelHistoryShown (false);
+    EXPECT_EQ (w->levelHistoryKeys, juce::StringArray ("Snare"));
+
+    // A strip built again for a key in the list starts with its history shown.
+    auto& again = addStrip ("Snare");
+    EXPECT_TRUE (again.levelHistoryShown);
+    EXPECT_FALSE (addStrip ("Kick").levelHistoryShown);
+}
+
+TEST_F (AppMixerAnswers, TheRenameCommandOpensTheShownStripsNameField)
+{
+    auto& kick = strip ("Kick");
+    w->mixerShown = true;
+    w->setBounds (0, 0, 1400, 900);
+    w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    w->setVisible (true);
+    w->resized();
+    w->mixerWall.setBounds (0, 0, 1400, 600);
+    kick.setBounds (0, 0, ChannelStrip::stripWidth (1, false), 520);
+    ASSERT_TRUE (kick.isShowing());
+
+    dawsession::promptRenameTrack (*w, "Kick");
+    EXPECT_TRUE (kick.rename.isVisible());
+    EXPECT_EQ (kick.rename.getText(), "Kick");
+    EXPECT_EQ (kick.rename.getBounds(), kick.headBarLayout()[4]);
+    kick.rename.cancel();
+
+    // A strip off screen leaves the rename to the header column.
+    kick.setVisible (false);
+    dawsession::promptRenameTrack (*w, "Kick");
+    EXPECT_FALSE (kick.rename.isVisible());
+    w->removeFromDesktop();
 }

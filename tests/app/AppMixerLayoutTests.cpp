@@ -367,56 +367,19 @@ namespace
 TEST_F (AppMixerLayout, TheFixtureStripsAsAPicture)
 {
     float vcaGain = -3.0f;
-    std::vector<std::unique_ptr<ChannelStrip>> strips;
-    strips.push_back (masterStrip());
-    strips.push_back (leadStrip());
-    strips.push_back (trackStrip (kick, kickChain));
-    strips.push_back (busStrip());
-    strips.push_back (returnStrip());
-    strips.push_back (vcaStrip (vcaGain));
-    strips[1]->setSendTargets ({ "A" }, {});
+    auto strips = fixtureStrips (vcaGain);
     strips[1]->fader.setValue (-6.0, juce::sendNotificationSync);
     strips[2]->muteKey.setToggleState (true, juce::dontSendNotification);
-    strips[3]->hasFoldButton = true;
-    strips[4]->letter = "A";
 
     StripWindow window;
-    int x = 2;
-    for (auto& s : strips)
-    {
-        window.addAndMakeVisible (*s);
-        s->widthMode = s->isVca ? 0 : 1;
-        s->setBounds (x, 2, ChannelStrip::stripWidth (s->widthMode, s->isVca), 420);
-        x += ChannelStrip::columnWidth (s->widthMode, s->isVca);
-    }
-
-    window.setBounds (40, 40, x + 2, 424);
+    window.setBounds (40, 40, placeInColumns (window, strips, 420), 424);
     window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
     window.toFront (false);
     ASSERT_TRUE (qtest::pumpUntil ([&window] { return window.painted; }, 10000));
 
-    // The display shows the strips once a grid of its pixels matches the window's own
-    // rendering of itself.
     const auto id = (unsigned long) (juce::pointer_sized_int) window.getWindowHandle();
-    const auto expected = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-    const auto shown = qtest::pumpUntil ([&]
-    {
-        const auto shot = qtest::x11::captureWindow (id);
-        if (! shot.isValid() || shot.getWidth() < expected.getWidth() || shot.getHeight() < expected.getHeight())
-            return false;
-        for (int gy = 1; gy < 12; ++gy)
-            for (int gx = 1; gx < 20; ++gx)
-            {
-                const int px = gx * expected.getWidth() / 20, py = gy * expected.getHeight() / 12;
-                const auto a = shot.getPixelAt (px, py), b = expected.getPixelAt (px, py);
-                if (std::abs (a.getRed() - b.getRed()) > 3 || std::abs (a.getGreen() - b.getGreen()) > 3
-                    || std::abs (a.getBlue() - b.getBlue()) > 3)
-                    return false;
-            }
-        return true;
-    }, 10000);
-    ASSERT_TRUE (shown) << "the strips never showed on the display";
+    ASSERT_TRUE (qtest::x11::waitUntilShown (window, 10000)) << "the strips never showed on the display";
 
     const auto file = qtest::buildDir()
                           .getChildFile ("screenshots/mixer-strips-default.png");

@@ -227,6 +227,35 @@ TEST_F (AppMixerRefresh, SmoothingGainReductionAndTheHistory)
     EXPECT_EQ (s.historyMarks[(size_t) ((s.historyIndex + 269) % 270)], 1) << "the fader's glow marks too";
 }
 
+TEST_F (AppMixerRefresh, TheLevelHistorySwitchLaysOutCallsBackAndFills)
+{
+    auto& s = show (leadStrip());
+    juce::Array<bool> told;
+    s.onLevelHistoryChanged = [&told] (bool shown) { told.add (shown); };
+    ASSERT_TRUE (s.historyArea.isEmpty());
+
+    s.setLevelHistoryShown (true);
+    EXPECT_FALSE (s.historyArea.isEmpty());
+    EXPECT_TRUE (s.meterArea.isEmpty());
+    EXPECT_EQ (told, juce::Array<bool> (true));
+
+    const int start = s.historyIndex;
+    for (int i = 0; i < 20; ++i)
+    {
+        levelDb (leadChain, -10.0f);
+        tickAt (s, refreshNowMs + 16);
+    }
+    EXPECT_EQ (s.historyIndex, (start + 10) % ChannelStrip::historyLength);
+    EXPECT_GT (s.levelHistory[(size_t) ((start + 9) % ChannelStrip::historyLength)], -40.0f) << "the timer fills the rings";
+
+    // Off again, and off once more: the window hears of each switch.
+    s.setLevelHistoryShown (false);
+    s.setLevelHistoryShown (false);
+    EXPECT_TRUE (s.historyArea.isEmpty());
+    EXPECT_FALSE (s.meterArea.isEmpty());
+    EXPECT_EQ (told, juce::Array<bool> (true, false, false));
+}
+
 TEST_F (AppMixerRefresh, InactiveMetersAndTheFreezeLock)
 {
     auto& s = show (leadStrip());

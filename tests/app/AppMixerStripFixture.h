@@ -91,6 +91,38 @@ namespace app_mixer_strip
             return s;
         }
 
+        /** The fixture's strips as the mixer shows them: the master, "Lead Vox" with a send to
+            "A", "Kick", the bus heading its group, the return with its letter and the VCA. */
+        std::vector<std::unique_ptr<ChannelStrip>> fixtureStrips (float& vcaGain)
+        {
+            std::vector<std::unique_ptr<ChannelStrip>> strips;
+            strips.push_back (masterStrip());
+            strips.push_back (leadStrip());
+            strips.push_back (trackStrip (kick, kickChain));
+            strips.push_back (busStrip());
+            strips.push_back (returnStrip());
+            strips.push_back (vcaStrip (vcaGain));
+            strips[1]->setSendTargets ({ "A" }, {});
+            strips[3]->hasFoldButton = true;
+            strips[4]->letter = "A";
+            return strips;
+        }
+
+        /** Puts the strips side by side in their default-width columns of a window, from
+            x = 2; answers the width they take with the margins. */
+        static int placeInColumns (juce::Component& window, std::vector<std::unique_ptr<ChannelStrip>>& strips, int height)
+        {
+            int x = 2;
+            for (auto& s : strips)
+            {
+                window.addAndMakeVisible (*s);
+                s->widthMode = s->isVca ? 0 : 1;
+                s->setBounds (x, 2, ChannelStrip::stripWidth (s->widthMode, s->isVca), height);
+                x += ChannelStrip::columnWidth (s->widthMode, s->isVca);
+            }
+            return x + 2;
+        }
+
         /** Sets every callback of the strip to write its name (and arguments) into calls. */
         void record (ChannelStrip& s)
         {

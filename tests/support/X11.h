@@ -4,6 +4,8 @@
 
 #include "ChildRun.h"
 
+namespace juce { class Component; }
+
 /** A virtual display of a test's own, and looking at and clicking on its windows from
     outside the program, with xdotool. */
 namespace qtest::x11
@@ -58,6 +60,10 @@ namespace qtest::x11
     /** `captureWindow` written as a PNG file (its folder made first); false when nothing was
         captured or written. */
     bool saveWindowPng (unsigned long id, const juce::File& file, const juce::String& displayName = {});
+
+    /** Waits until a grid of the window's pixels on this process's display matches its own
+        rendering of itself (it has been painted and shown); false when that never came. */
+    bool waitUntilShown (juce::Component& window, int timeoutMs);
 }
 
 namespace qtest::x11

@@ -1,0 +1,44 @@
+// Waiting until a window of the test shows on the display as it renders itself.
+#include "X11.h"
+
+#include "tests/support/MessageLoop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace qtest::x11
+{
+
+bool waitUntilShown (juce::Component& window, int timeoutMs)
+{
+    const auto id = (unsigned long) (juce::pointer_sized_int) window.getWindowHandle();
+
+    if (id == 0)
+        return false;
+
+    const auto expected = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+
+    return qtest::pumpUntil ([&]
+    {
+        const auto shot = captureWindow (id);
+
+        if (! shot.isValid() || shot.getWidth() < expected.getWidth() || shot.getHeight() < expected.getHeight())
+            return false;
+
+        for (int gy = 1; gy < 12; ++gy)
+            for (int gx = 1; gx < 20; ++gx)
+            {
+                const int px = gx * expected.getWidth() / 20, py = gy * expected.getHeight() / 12;
+                const auto a = shot.getPixelAt (px, py), b = expected.getPixelAt (px, py);
+
+                if (std::abs (a.getRed() - b.getRed()) > 3 || std::abs (a.getGreen() - b.getGreen()) > 3
+                    || std::abs (a.getBlue() - b.getBlue()) > 3)
+                    return false;
+            }
+
+        return true;
+    }, timeoutMs);
+}
+
+} // namespace qtest::x11
