@@ -358,6 +358,7 @@ void DawComponent::releaseEditTenants()
 
     arrangeView.reset();
     trackHeads.reset();
+    launcherPanel.reset();
 }
 
 void DawComponent::unwatchEdit()

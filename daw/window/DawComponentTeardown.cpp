@@ -122,6 +122,7 @@ DawComponent::~DawComponent()
 
     // The views read the edit: they go before it.
     trackHeads.reset();
+    launcherPanel.reset();
     deviceView.reset();
     audioClipEditor.reset();
     audioClipEditorClip = nullptr;
