@@ -55,13 +55,30 @@ void LauncherPanel::resized()
 }
 
 //==============================================================================
+LauncherPanel::ScopedFrameCache::ScopedFrameCache (const LauncherPanel& p) : panel (p), outer (! p.frame.active)
+{
+    panel.frame.active = true;
+}
+
+LauncherPanel::ScopedFrameCache::~ScopedFrameCache()
+{
+    if (outer)
+        panel.frame = {};
+}
+
 juce::Array<te::AudioTrack*> LauncherPanel::gridTracks() const
 {
+    if (frame.active && frame.grid.has_value())
+        return *frame.grid;
+
     juce::Array<te::AudioTrack*> out;
 
     for (const auto& row : dawsession::arrangeRows (edit, {}))
         if (row.track != nullptr && ! row.isBusHeader && launcher_panel_geometry::isChannelName (row.track->getName()))
             out.add (row.track);
+
+    if (frame.active)
+        frame.grid = out;
 
     return out;
 }
@@ -82,11 +99,18 @@ juce::Array<int> LauncherPanel::filledSlots (te::AudioTrack* track) const
     if (track == nullptr)
         return out;
 
+    if (frame.active)
+        if (const auto found = frame.filled.find (track); found != frame.filled.end())
+            return found->second;
+
     const auto& list = track->getClipSlotList();
 
     for (int i = 0; i < list.getNumSlots(); ++i)
         if (auto* slot = list.getSlot (i); slot != nullptr && slot->getClip() != nullptr)
             out.add (i);
+
+    if (frame.active)
+        frame.filled[track] = out;
 
     return out;
 }
@@ -333,15 +357,28 @@ std::pair<float, float> LauncherPanel::regionFracs (te::Clip& clip, const juce::
 }
 
 //==============================================================================
+juce::var LauncherPanel::snapshotList() const
+{
+    if (frame.active && frame.snapshots.has_value())
+        return *frame.snapshots;
+
+    auto list = dawsession::launcherSnapshots (edit);
+
+    if (frame.active)
+        frame.snapshots = list;
+
+    return list;
+}
+
 int LauncherPanel::snapshotCount() const
 {
-    const auto list = dawsession::launcherSnapshots (edit);
+    const auto list = snapshotList();
     return list.isArray() ? list.size() : 0;
 }
 
 juce::String LauncherPanel::snapName (int i) const
 {
-    const auto list = dawsession::launcherSnapshots (edit);
+    const auto list = snapshotList();
 
     if (! list.isArray() || i < 0 || i >= list.size())
         return {};
@@ -351,7 +388,7 @@ juce::String LauncherPanel::snapName (int i) const
 
 juce::var LauncherPanel::snapFollow (int i) const
 {
-    const auto list = dawsession::launcherSnapshots (edit);
+    const auto list = snapshotList();
 
     if (! list.isArray() || i < 0 || i >= list.size())
         return {};
@@ -389,11 +426,20 @@ juce::String LauncherPanel::snapFollowMark (int i) const
 
 int LauncherPanel::snapKeyW (int i) const
 {
+    if (frame.active)
+        if (const auto found = frame.snapWidths.find (i); found != frame.snapWidths.end())
+            return found->second;
+
     const int m = juce::jmax (1, snapshotCount());
     const int s = juce::roundToInt (std::ceil (juce::Font (11.0f, juce::Font::bold).getStringWidthFloat (snapName (i).toUpperCase())));
     const int natural = s + (snapFollowMark (i).isNotEmpty() ? 58 : 32);
     const int share = juce::jmax (52, (getWidth() - 6 * m - 10) / m);
-    return natural < 52 ? 52 : juce::jmin (share, natural, 170);
+    const int width = natural < 52 ? 52 : juce::jmin (share, natural, 170);
+
+    if (frame.active)
+        frame.snapWidths[i] = width;
+
+    return width;
 }
 
 int LauncherPanel::snapKeyX (int i) const

@@ -220,6 +220,28 @@ public:
     int snapKeyX (int i) const;
     /** The number of stored snapshots. */
     int snapshotCount() const;
+    /** The stored snapshot list, read afresh (or once per paint or tick, see FrameCache). */
+    juce::var snapshotList() const;
+
+    /** What one paint or one timer tick reads many times over, read once for that paint or
+        tick only: the geometry reads the edit afresh on every other call. */
+    struct FrameCache
+    {
+        bool active = false;
+        std::optional<juce::var> snapshots;
+        std::optional<juce::Array<tracktion::engine::AudioTrack*>> grid;
+        std::map<const tracktion::engine::AudioTrack*, juce::Array<int>> filled;
+        std::map<int, int> snapWidths;
+    };
+
+    /** Holds the cache for the scope of one paint or tick (nested scopes share it). */
+    struct ScopedFrameCache
+    {
+        explicit ScopedFrameCache (const LauncherPanel&);
+        ~ScopedFrameCache();
+        const LauncherPanel& panel;
+        const bool outer;
+    };
 
     //==============================================================================
     // Hit testing and mouse gestures (LauncherPanelMouse.cpp)
@@ -301,6 +323,8 @@ public:
     int spokenSyncs = 0;
 
 private:
+    mutable FrameCache frame;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (LauncherPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LauncherPanel)
 };

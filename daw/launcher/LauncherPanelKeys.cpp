@@ -189,7 +189,8 @@ juce::int64 LauncherPanel::stateSignature()
 
         for (int i = 0; i < list.getNumSlots(); ++i)
         {
-            auto* clip = slotClipAt (track, i);
+            auto* slot = list.getSlot (i);
+            auto* clip = slot != nullptr ? slot->getClip() : nullptr;
             mix (h, clip != nullptr ? 1u : 0u);
 
             if (clip == nullptr)
@@ -214,6 +215,7 @@ juce::int64 LauncherPanel::stateSignature()
 
 void LauncherPanel::timerCallback()
 {
+    const ScopedFrameCache cached (*this);
     if (spokenTick++ >= 9)
     {
         spokenTick = 0;

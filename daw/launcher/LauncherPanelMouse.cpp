@@ -36,6 +36,7 @@ namespace launcher_panel_mouse
 
 LauncherPanel::Hit LauncherPanel::hitTest (juce::Point<int> p) const
 {
+    const ScopedFrameCache cached (*this);
     Hit hit;
     const int w = getWidth();
 

@@ -154,7 +154,7 @@ int LauncherPanel::liveSlotCount() const
 
 bool LauncherPanel::snapMatchesLive (int j) const
 {
-    const auto list = dawsession::launcherSnapshots (edit);
+    const auto list = snapshotList();
 
     if (! list.isArray() || j < 0 || j >= list.size() || ! list[j]["on"].isArray())
         return false;
@@ -297,6 +297,7 @@ void LauncherPanel::paintSocket (juce::Graphics& g, juce::Rectangle<int> r, floa
 void LauncherPanel::paint (juce::Graphics& g)
 {
     using namespace launcher_panel_paint;
+    const ScopedFrameCache cached (*this);
     const int w = getWidth(), h = getHeight();
     const auto mouse = pointer();
     const bool capturing = isCapturing && isCapturing();
