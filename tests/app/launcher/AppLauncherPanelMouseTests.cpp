@@ -364,6 +364,12 @@ TEST_F (AppLauncherPanelMouse, PillsAndHoverKeysActOnTheirSlot)
     EXPECT_EQ (dawsession::activeAltSlot (bass), 3);
     EXPECT_EQ (panel->keySelSlot, 3);
 
+    // The key chip of the audio pad.
+    sent.clear();
+    click ({ 50, y + 80 });
+    EXPECT_EQ (sentKeys(), "clip.match_key");
+    EXPECT_EQ ((int) sent.back().args["scene"], 3);
+
     struct Case { const char* channel; int key; const char* command; };
     for (const auto& c : { Case { "Bass", 1, "slot.to_arrangement" }, Case { "Bass", 2, "slot.clear" }, Case { "Bass", 0, "slot.audition" },
                            Case { "Keys", 0, "" }, Case { "Keys", 1, "slot.to_arrangement" } })
