@@ -7,6 +7,7 @@
 // a recall, a scene delete with its snapshot remap and a save, each as a share of the tick
 // (goal below 0.5), against reading the snapshot list from its text once (which every one
 // of them does).
+#include "bench/BenchLauncherDeck.h"
 #include "bench/Compare.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -83,29 +84,7 @@ namespace launcher_capture_bench
 
         d->w->stopSessionTimer();
         auto& edit = editOf (*d);
-        edit.ensureNumberOfAudioTracks (kTracks);
-        edit.getSceneList().ensureNumberOfScenes (kSlots);
-
-        for (int t = 0; t < kTracks; ++t)
-        {
-            auto& track = *te::getAudioTracks (edit)[t];
-            track.setName ("Ch " + juce::String (t + 1));
-            track.getClipSlotList().ensureNumberOfSlots (kSlots);
-
-            auto source = track.insertMIDIClip ("loop", edit.tempoSequence.toTime (
-                te::BeatRange (te::BeatPosition(), te::BeatDuration::fromBeats (4.0))));
-            auto* midi = dynamic_cast<te::MidiClip*> (source.get());
-            for (int b = 0; b < 4; ++b)
-                midi->getSequence().addNote (36 + b, te::BeatPosition::fromBeats (b), te::BeatDuration::fromBeats (0.5), 100, 0, nullptr);
-
-            for (int s = 0; s < kSlots; ++s)
-                if (dawsession::cloneClipInto (*track.getClipSlotList().getSlot (s), *source) == nullptr)
-                    throw std::runtime_error ("a pad could not be filled");
-
-            source->removeFromParent();
-        }
-
-        edit.getUndoManager().clearUndoHistory();
+        benchdeck::fillDeck (edit, kTracks, kSlots);
         return d;
     }
 

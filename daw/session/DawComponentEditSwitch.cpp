@@ -359,6 +359,7 @@ void DawComponent::releaseEditTenants()
 
     arrangeView.reset();
     trackHeads.reset();
+    launcherPanel.reset();
 }
 
 void DawComponent::unwatchEdit()

@@ -39,8 +39,15 @@ bool dawsession::tuneSlotClip (te::AudioTrack& track, int scene, double semitone
     if (clip == nullptr)
         return false;
 
+    // A value the clip already has writes nothing: a live knob drag sets the pitch before
+    // its command repeats it, and a stamp alone would make an undo step that changes nothing.
+    const auto pitch = (float) juce::jlimit (-48.0, 48.0, semitones);
+
+    if (std::abs (pitch - clip->getPitchChange()) <= 1.0e-6f)
+        return true;
+
     preArmStretcher (*clip);
-    clip->setPitchChange ((float) juce::jlimit (-48.0, 48.0, semitones));
+    clip->setPitchChange (pitch);
     releaseAutoArmedStretcher (*clip, clip->getUndoManager());
     stampAgentPitchSeen (*clip, clip->getUndoManager());
     return true;

@@ -14,7 +14,8 @@ namespace dawsession
     tracktion::engine::AudioClipBase* slotAudioClipAt (tracktion::engine::AudioTrack&, int scene);
 
     /** Pitches the slot's audio clip (clamped to -48..48 semitones), arming the stretcher
-        for it and releasing it when nothing needs it; false when the slot holds none. */
+        for it and releasing it when nothing needs it; false when the slot holds none. A
+        value equal to the clip's pitch writes nothing. */
     bool tuneSlotClip (tracktion::engine::AudioTrack&, int scene, double semitones);
 
     /** Transposes the slot's MIDI clip so that its notes stand the given whole semitones

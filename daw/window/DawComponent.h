@@ -41,6 +41,7 @@
 #include "daw/window/WindowWorkers.h"
 
 #include "daw/timeline/TrackHeadColumn.h"
+#include "daw/launcher/LauncherPanel.h"
 #include "daw/window/SplitterBar.h"
 #include "daw/window/TipWindow.h"
 #include "daw/window/ViewToggle.h"

@@ -88,6 +88,18 @@ void DawComponent::applyFocus (const juce::String& id)
         trackHeads->repaint();
     }
 
+    // The deck shows the selection too; its keyboard ring leaves a pad of another channel.
+    if (launcherPanel != nullptr)
+    {
+        launcherPanel->selectedTracks = selectedTrackNames;
+        launcherPanel->focusedTrack = id;
+
+        if (launcherPanel->keySelSlot >= 0 && launcherPanel->keySelChannel != id)
+            launcherPanel->clearKeySelection();
+
+        launcherPanel->repaint();
+    }
+
     if (deviceView != nullptr)
     {
         if (deviceView->nodeId != id)

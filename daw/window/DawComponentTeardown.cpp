@@ -123,6 +123,7 @@ DawComponent::~DawComponent()
 
     // The views read the edit: they go before it.
     trackHeads.reset();
+    launcherPanel.reset();
     deviceView.reset();
     audioClipEditor.reset();
     audioClipEditorClip = nullptr;

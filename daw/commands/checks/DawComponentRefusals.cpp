@@ -118,10 +118,17 @@ juce::String DawComponent::renderDoorRefusal() const
 
 juce::var DawComponent::deckSelectionVar() const
 {
-    if (deckKeyTrack.isEmpty())
+    // The panel's keyboard selection, once the panel exists; until then the window's own.
+    const auto track = launcherPanel != nullptr ? launcherPanel->keySelChannel : deckKeyTrack;
+    const int scene = launcherPanel != nullptr ? launcherPanel->keySelSlot : deckKeyScene;
+
+    if (track.isEmpty())
         return {};
 
-    return dawcomponent_refusals_detail::reply ({ { "track", deckKeyTrack }, { "scene", deckKeyScene } });
+    if (launcherPanel != nullptr && scene < 0)
+        return dawcomponent_refusals_detail::reply ({ { "track", track } });
+
+    return dawcomponent_refusals_detail::reply ({ { "track", track }, { "scene", scene } });
 }
 
 juce::var DawComponent::deckSteeredReply() const

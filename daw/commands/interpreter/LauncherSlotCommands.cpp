@@ -370,12 +370,34 @@ namespace launcher_slot_commands_detail
 
     juce::var launchSelected (Call& call)
     {
-        // The key selection belongs to the Rizu Vuva panel, which this window does not show.
-        if (call.agentTurn)
-            return Call::fail ("no Rizu Vuva slot is selected to launch - slot.select {track, scene} selects one, or "
-                               "slot.launch {track, scene} launches a slot by name");
+        auto& window = call.window;
+        auto* panel = window.launcherPanel.get();
 
-        return Call::fail ("no Rizu Vuva pad is selected - click one first");
+        if (! window.launcherShown || panel == nullptr || panel->keySelSlot < 0 || panel->keySelChannel.isEmpty())
+        {
+            if (call.agentTurn)
+                return Call::fail ("no Rizu Vuva slot is selected to launch - slot.select {track, scene} selects one, or "
+                                   "slot.launch {track, scene} launches a slot by name");
+
+            return Call::fail ("no Rizu Vuva pad is selected - click one first");
+        }
+
+        const auto channel = panel->keySelChannel;
+        const int scene = panel->keySelSlot;
+        bool stopped = false;
+        auto reply = panel->launchKeySelection (&stopped);
+
+        if (! reply.isObject())
+            reply = juce::var (new juce::DynamicObject());
+
+        auto* o = reply.getDynamicObject();
+        o->setProperty ("track", channel);
+        o->setProperty ("scene", scene);
+
+        if ((bool) o->getProperty ("ok"))
+            o->setProperty ("action", stopped ? "stopped" : "launched");
+
+        return reply;
     }
 
     juce::var move (Call& call)
@@ -453,10 +475,43 @@ namespace launcher_slot_commands_detail
         return reply;
     }
 
-    juce::var select (Call&)
+    juce::var select (Call& call)
     {
-        // The key selection lives on the Rizu Vuva panel.
-        return Call::fail ("no Rizu Vuva");
+        auto& window = call.window;
+        auto* panel = window.launcherPanel.get();
+
+        if (panel == nullptr)
+            return Call::fail ("no Rizu Vuva");
+
+        const auto name = call.strArg ("track");
+
+        if (name.isEmpty())
+        {
+            panel->clearKeySelection();
+            auto reply = Call::ok();
+            reply.getDynamicObject()->setProperty ("released", true);
+            return reply;
+        }
+
+        if (window.trackById (name) == nullptr)
+            return Call::fail (window.noChannel (name));
+
+        int scene = -1;
+
+        if (call.intArg ("scene", -1, 0, 511, scene).isNotEmpty() || scene < 0)
+            return Call::fail ("slot.select needs a scene index in 0..511");
+
+        if (! window.launcherShown)
+        {
+            window.launcherShown = true;
+            window.resized();
+        }
+
+        window.selectNode (name);
+        panel->selectSlot (name, scene);
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("deck_selection", window.deckSelectionVar());
+        return reply;
     }
 }
 

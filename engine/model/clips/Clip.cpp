@@ -229,8 +229,9 @@ void Clip::remapAfterTempoChange (const TempoSequence& ts)
 //==============================================================================
 bool Clip::isLooping() const
 {
-    return beatBasedLooping() ? getLoopLengthBeats() > BeatDuration()
-                              : getLoopLength() > TimeDuration();
+    // Only the stored length decides (what getLoopLength and getLoopLengthBeats give is above
+    // 0 exactly when it is), read alone: views ask this of every slot on every tick.
+    return (double) state.getProperty (beatBasedLooping() ? IDs::loopLengthBeats : IDs::loopLength, 0.0) > 0.0;
 }
 
 void Clip::setLoopRange (TimeRange r)

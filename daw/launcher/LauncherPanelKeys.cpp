@@ -1,0 +1,280 @@
+#include "daw/launcher/LauncherPanel.h"
+
+#include "daw/agent/AgentGlow.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/session/DawLauncherModel.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/Clip.h"
+#include "engine/model/launcher/ClipSlot.h"
+#include "engine/model/launcher/ClipSlotList.h"
+#include "engine/model/launcher/LaunchHandle.h"
+#include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
+
+namespace launcher_panel_keys
+{
+    /** One step of the signature's hash (64-bit FNV-1a over whole values). */
+    void mix (juce::uint64& h, juce::uint64 value)
+    {
+        h ^= value;
+        h *= 1099511628211ull;
+    }
+}
+
+//==============================================================================
+void LauncherPanel::clearKeySelection()
+{
+    keySelChannel.clear();
+    keySelSlot = -1;
+    keySelClip = {};
+    repaintPanel();
+}
+
+void LauncherPanel::setKeySelection (const juce::String& channel, int slot)
+{
+    keySelChannel = channel;
+    keySelSlot = slot;
+    keySelClip = slot >= 0 ? clipIdAt (channel, slot) : te::EditItemID();
+}
+
+void LauncherPanel::selectSlot (const juce::String& channel, int slot)
+{
+    setKeySelection (channel, slot);
+    repaintPanel();
+}
+
+bool LauncherPanel::reseatKeySelection()
+{
+    if (keySelChannel.isEmpty() || keySelClip.isInvalid())
+        return false;
+
+    const int before = keySelSlot;
+    const int now = sceneOfClip (keySelChannel, keySelClip);
+
+    if (now < 0)
+    {
+        keySelSlot = -1;
+        keySelClip = {};
+    }
+    else
+    {
+        keySelSlot = now;
+    }
+
+    if (keySelSlot == before)
+        return false;
+
+    repaintPanel();
+    return true;
+}
+
+bool LauncherPanel::moveKeySelection (int channelStep, int slotStep)
+{
+    if (keySelChannel.isEmpty())
+        return false;
+
+    const auto tracks = gridTracks();
+
+    if (tracks.isEmpty())
+        return false;
+
+    reseatKeySelection();
+
+    int position = -1;
+
+    for (int i = 0; i < tracks.size(); ++i)
+        if (tracks[i]->getName() == keySelChannel)
+        {
+            position = i;
+            break;
+        }
+
+    auto* track = position >= 0 ? tracks[juce::jlimit (0, tracks.size() - 1, position + channelStep)] : tracks.getFirst();
+    keySelChannel = track->getName();
+    const auto filled = filledSlots (track);
+
+    if (filled.isEmpty())
+    {
+        keySelSlot = -1;
+        keySelClip = {};
+    }
+    else
+    {
+        const int reference = keySelSlot >= 0 ? keySelSlot : dawsession::activeAltSlot (*track);
+        const int p = filled.indexOf (reference);
+        const int next = juce::jlimit (0, filled.size() - 1, p < 0 ? slotStep : p + slotStep);
+        keySelSlot = filled[next];
+        keySelClip = clipIdAt (keySelChannel, keySelSlot);
+    }
+
+    if (onSelectTrack)
+        onSelectTrack (keySelChannel);
+
+    if (const auto row = chanRowRect (keySelChannel); ! row.isEmpty())
+    {
+        if (row.getY() < channelsTop())
+            vScroll += row.getY() - channelsTop();
+        else if (row.getBottom() > loopsBottom())
+            vScroll += row.getBottom() - loopsBottom();
+
+        clampVScroll();
+    }
+
+    repaintPanel();
+    return true;
+}
+
+juce::var LauncherPanel::launchKeySelection (bool* wasSounding)
+{
+    reseatKeySelection();
+
+    if (keySelSlot < 0 || keySelChannel.isEmpty())
+        return {};
+
+    auto* track = trackByName (keySelChannel);
+    const bool sounding = track != nullptr && dawsession::playingSlotIndex (*track) >= 0;
+
+    if (wasSounding != nullptr)
+        *wasSounding = sounding;
+
+    if (sounding)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("track", keySelChannel);
+        return invoke (dawcmd::idForKey ("track.stop_clips"), juce::var (o));
+    }
+
+    if (track != nullptr)
+        dawsession::setDeckAlt (*track, keySelSlot);
+
+    return invoke (dawcmd::idForKey ("slot.launch"), slotArgs (keySelChannel, keySelSlot, {}));
+}
+
+//==============================================================================
+juce::int64 LauncherPanel::stateSignature()
+{
+    using launcher_panel_keys::mix;
+    juce::uint64 h = 1469598103934665603ull;
+    const auto tracks = gridTracks();
+
+    if (tracks.isEmpty())
+        mix (h, (juce::uint64) (nowMs() / 140));
+
+    if (foldedGroups)
+        for (const auto& group : foldedGroups())
+            mix (h, (juce::uint64) group.hashCode64());
+
+    const auto at = pointer();
+    mix (h, (juce::uint64) (juce::int64) masterKeyAt (at));
+
+    if (getLocalBounds().contains (at))
+    {
+        mix (h, (juce::uint64) (juce::int64) at.x);
+        mix (h, (juce::uint64) (juce::int64) at.y);
+    }
+
+    mix (h, isCapturing && isCapturing() ? 1u : 0u);
+    reseatKeySelection();
+    int inSlotMode = 0;
+
+    for (auto* track : te::getAudioTracks (edit))
+    {
+        inSlotMode += track->playSlotClips.get() ? 1 : 0;
+        const auto& list = track->getClipSlotList();
+        mix (h, (juce::uint64) list.getNumSlots());
+
+        for (int i = 0; i < list.getNumSlots(); ++i)
+        {
+            auto* slot = list.getSlot (i);
+            auto* clip = slot != nullptr ? slot->getClip() : nullptr;
+            mix (h, clip != nullptr ? 1u : 0u);
+
+            if (clip == nullptr)
+                continue;
+
+            mix (h, clip->itemID.getRawID());
+            mix (h, clip->isLooping() ? 1u : 0u);
+
+            if (clip->hasActiveLaunchHandle())
+                if (auto handle = clip->getLaunchHandle())
+                {
+                    const auto queued = handle->getQueuedStatus();
+                    mix (h, handle->getPlayingStatus() == te::LaunchHandle::PlayState::playing ? 2u : 3u);
+                    mix (h, queued.has_value() ? (juce::uint64) *queued + 5u : 4u);
+                }
+        }
+    }
+
+    mix (h, (juce::uint64) inSlotMode);
+    return (juce::int64) (h & 0x7fffffffffffffffull);
+}
+
+void LauncherPanel::timerCallback()
+{
+    const ScopedFrameCache cached (*this);
+    if (spokenTick++ >= 9)
+    {
+        spokenTick = 0;
+        syncSpokenZones();
+    }
+
+    bool animating = edit.getTransport().isPlaying() || edit.getTransport().isRecording();
+
+    if (! animating)
+        animating = agentglow::anyActiveWithPrefix ({});
+
+    const auto signature = stateSignature();
+
+    if (animating || signature != lastSignature)
+        repaintPanel();
+
+    lastSignature = signature;
+}
+
+juce::String LauncherPanel::getTooltip()
+{
+    const auto at = pointer();
+
+    switch (masterKeyAt (at))
+    {
+        case 0: return "PLAY ALL";
+        case 1: return "STOP ALL";
+        case 2: return "SNAPSHOT";
+        case 3: return (isCapturing && isCapturing()) ? juce::String::fromUTF8 ("CAPTURING \xc2\xb7 PRESS TO PRINT")
+                                                      : juce::String ("CAPTURE TO ARRANGEMENT");
+        default: break;
+    }
+
+    const auto hit = hitTest (at);
+
+    if (hit.kind != HitKind::pad || hit.channel.isEmpty())
+        return {};
+
+    auto* clip = slotClipAt (trackByName (hit.channel), hit.index);
+
+    if (clip == nullptr)
+        return hit.channel + "\nEmpty - drop a loop here, or click to load one";
+
+    return hit.channel + "\n" + clip->getName();
+}
+
+//==============================================================================
+void LauncherPanel::repaintPanel()
+{
+    ++repaintsAsked;
+    repaint();
+}
+
+juce::Point<int> LauncherPanel::pointer() const
+{
+    return pointerOverride.has_value() ? *pointerOverride : getMouseXYRelative();
+}
+
+juce::uint32 LauncherPanel::nowMs() const
+{
+    return clock ? clock() : juce::Time::getMillisecondCounter();
+}
