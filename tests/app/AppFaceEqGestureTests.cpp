@@ -585,6 +585,10 @@ TEST_F (AppFaceEqHold, MatchProposalAndApply)
     face->setReferenceBands (refs ({ { 1000, 2000, 0.2, "mid" } }));
     EXPECT_TRUE (face->matchProposal().empty());
 
+    // A region without a positive lower edge has no centre to propose a band at.
+    face->setReferenceBands (refs ({ { 0, 150, 4.0, "broken" }, { 200, -5, 4.0, "broken" } }));
+    EXPECT_TRUE (face->matchProposal().empty());
+
     face->setReferenceBands (refs ({ { 60, 150, 4.0, "low" }, { 1000, 2000, 0.2, "mid" } }));
     const auto p = face->matchProposal();
     ASSERT_EQ (p.size(), 1u);

@@ -235,7 +235,7 @@ TEST_F (AppFaceEqGeometry, AxesInvertAndNodesStayOnThePlot)
 TEST_F (AppFaceEqCurves, OneCurvePerEnabledBandAndOneSumPerChannelInOrder)
 {
     makeFace();
-    face->setBands ({ band (0, "peak", 1000, 10), band (1, "hpf", 200, 0, 0.707, 24, "side"),
+    face->setBands ({ band (0, "peak", 1000, 15), band (1, "hpf", 200, 0, 0.707, 24, "side"),
                       band (2, "peak", 3000, 4, 1, 6, "left", false), band (3, "high_shelf", 6000, 3, 1, 6, "mid"),
                       band (4, "peak", 300, -3, 1, 6, "side") });
     const auto painted = facekit::paint (*face);
@@ -358,6 +358,36 @@ TEST_F (AppFaceEqTexts, FootCellTextsAndWidths)
     EXPECT_NE (facekit::find (painted, "peaked"), nullptr);
     EXPECT_NE (facekit::find (painted, "100%"), nullptr);
     EXPECT_NE (facekit::find (painted, "+0.0 dB"), nullptr);
+}
+
+TEST_F (AppFaceEqTexts, APlainCutsQCellNeverLights)
+{
+    makeFace();
+    face->setBands ({ band (0, "hpf", 80, 0, 1.0, 6) });
+    selectBand (0);
+    const auto q = face->layout().qCell;
+
+    const auto qCellPicture = [&] (bool hovered)
+    {
+        const auto at = hovered ? centre (q) : juce::Point<float> (2, 2);
+        face->mouseMove (ev (at, at, 1, false, {}));
+        return facekit::paint (*face).image.getClippedImage (q);
+    };
+
+    const auto differs = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    };
+
+    EXPECT_FALSE (differs (qCellPicture (false), qCellPicture (true))) << "a 6 dB cut's Q cell stays dim under the pointer";
+
+    face->bands.getReference (0).slope = 12;
+    EXPECT_TRUE (differs (qCellPicture (false), qCellPicture (true))) << "at 12 dB it lights under the pointer";
 }
 
 TEST_F (AppFaceEqTexts, ChannelTagsAndCardsThatTouchAreDropped)

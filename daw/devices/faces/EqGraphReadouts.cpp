@@ -444,6 +444,8 @@ const juce::Path& eqShapeGlyphPath (int index)
 {
     static const std::array<juce::Path, 8> paths = []
     {
+        // Built through the filter law, whose design cache is the message thread's alone.
+        JUCE_ASSERT_MESSAGE_THREAD
         std::array<juce::Path, 8> out;
 
         for (int s = 0; s < 8; ++s)
