@@ -124,6 +124,22 @@ TEST_F (AppFaceEqNodes, CtrlPressHoldsASoloUntilReleaseExitHideOrDestruction)
     EXPECT_EQ (log.last(), "solo 0 0.0 1.00 off");
     face->mouseUp (ev (node (0), node (0), 1, false, {}));
 
+    {
+        // Taken off a window that is on screen: it stops showing, and the solo ends.
+        juce::Component window;
+        window.setSize (1200, 480);
+        window.addAndMakeVisible (*face);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        ASSERT_TRUE (face->isShowing());
+        log.clear();
+        face->mouseDown (ev (node (0), node (0), 1, false, eqTestCtrl));
+        window.removeChildComponent (face.get());
+        EXPECT_EQ (log.last(), "solo 0 0.0 1.00 off");
+        face->mouseUp (ev (node (0), node (0), 1, false, {}));
+        window.removeFromDesktop();
+    }
+
     log.clear();
     face->mouseDown (ev (node (0), node (0), 1, false, eqTestCtrl));
     face.reset();
@@ -353,6 +369,31 @@ TEST_F (AppFaceEqMenu, ItemsTicksGlyphsAndAnswers)
     face.reset();
     answer (201);
     EXPECT_TRUE (log.lines.empty()) << "an answer after the face is gone does nothing";
+}
+
+TEST_F (AppFaceEqMenu, ARightClickOnANodeSelectsItAndOpensTheMenuWithoutADrag)
+{
+    makeFace();
+    face->setBands ({ band (0, "peak", 1000, 3), band (1, "peak", 300, -2) });
+    const auto at = node (1);
+    face->mouseDown (ev (at, at, 1, false, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (log.lines, (std::vector<juce::String> { "takeover 1", "select 1" }));
+    EXPECT_EQ (face->selected, 1);
+    EXPECT_EQ (face->dragIndex, -1);
+    face->mouseUp (ev (at, at, 1, false, {}));
+    EXPECT_EQ (log.lines.size(), 2u) << "no committed move";
+
+    // The menu is up; dismissing it answers 0, which does nothing.
+    ASSERT_TRUE (facekit::pumpUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }));
+    eqTestRunLoopFor (50);
+    EXPECT_EQ (log.lines.size(), 2u);
+
+    // A right-click on the empty plot keeps the selection.
+    log.clear();
+    const juce::Point<float> empty (face->freqToX (6000), face->gainToY (-8));
+    face->mouseDown (ev (empty, empty, 1, false, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_TRUE (log.lines.empty());
+    EXPECT_EQ (face->selected, 1);
 }
 
 TEST_F (AppFaceEqMenu, ShapeGlyphImagesHoldTheirStroke)
