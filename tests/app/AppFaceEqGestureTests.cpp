@@ -202,6 +202,7 @@ TEST_F (AppFaceEqNodes, DoubleClicksRemoveAddAndZoom)
     EXPECT_NE (facekit::find (facekit::paintedTexts (*face), "DOUBLE-CLICK TO ADD  PEAK"), nullptr);
 
     face->onZoom = [this] { log.add ("zoom"); };
+    EXPECT_EQ (facekit::find (facekit::paintedTexts (*face), "DOUBLE-CLICK TO ADD  PEAK"), nullptr) << "no ghost in the strip";
     log.clear();
     facekit::doubleClick (*face, node (0));
     facekit::doubleClick (*face, empty);
@@ -257,6 +258,24 @@ TEST_F (AppFaceEqCells, QGainAndOutputDragsAndResets)
     facekit::drag (*face, q, q - juce::Point<float> (0, 60));
     facekit::doubleClick (*face, q);
     EXPECT_TRUE (log.lines.empty());
+}
+
+TEST_F (AppFaceEqCells, TheCardsSoloCellHoldsTheAuditionUntilRelease)
+{
+    makeFace();
+    face->setBands ({ band (0, "peak", 1000, 3, 2.0) });
+    selectBand (0);
+    const auto cell = face->layoutReadout (face->bands[0], true).soloCell;
+    ASSERT_FALSE (cell.isEmpty());
+    EXPECT_NE (facekit::find (facekit::paintedTexts (*face), "SOLO"), nullptr);
+
+    face->mouseDown (ev (centre (cell), centre (cell)));
+    EXPECT_EQ (log.lines, (std::vector<juce::String> { "solo 0 1000.0 2.00 on" }));
+    face->mouseUp (ev (centre (cell), centre (cell), 1, false, {}));
+    EXPECT_EQ (log.last(), "solo 0 0.0 1.00 off");
+
+    face->onSolo = nullptr;
+    EXPECT_TRUE (face->layoutReadout (face->bands[0], true).soloCell.isEmpty()) << "no cell without an audition to start";
 }
 
 TEST_F (AppFaceEqCells, ScaleDoublesCapturedGainsAndSpringsBack)

@@ -43,6 +43,13 @@ namespace
     };
 
     const char* const channelWords[5] = { "STEREO", "MID", "SIDE", "L", "R" };
+
+    /** The row's font height, made smaller where the text would not fit the row's width. */
+    float fittedRowFont (const juce::String& text, juce::Rectangle<int> row, float height, bool bold)
+    {
+        const auto width = juce::Font (height, bold ? juce::Font::bold : juce::Font::plain).getStringWidthFloat (text) + 4.0f;
+        return width > (float) row.getWidth() && width > 0.0f ? juce::jmax (6.0f, height * (float) row.getWidth() / width) : height;
+    }
 }
 
 //==============================================================================
@@ -335,7 +342,8 @@ void EqGraph::paintReadout (juce::Graphics& g, const Band& b, bool isSelected)
         first << "  " << tag;
     }
 
-    hud::glyphs (g, r.freqRow, first, colour.withAlpha (a), r.rowFonts[0], true, juce::Justification::centred);
+    hud::glyphs (g, r.freqRow, first, colour.withAlpha (a), fittedRowFont (first, r.freqRow, r.rowFonts[0], true), true,
+                 juce::Justification::centred);
 
     juce::String second = eqDash;
 
@@ -359,7 +367,8 @@ void EqGraph::paintReadout (juce::Graphics& g, const Band& b, bool isSelected)
     else
         secondColour = colour.withAlpha (a * (isCut (b.shape) || bandHasGain (b.shape) ? 1.0f : 0.55f));
 
-    hud::glyphs (g, r.secondRow, second, secondColour, r.rowFonts[1], isSelected, juce::Justification::centred);
+    hud::glyphs (g, r.secondRow, second, secondColour, fittedRowFont (second, r.secondRow, r.rowFonts[1], isSelected), isSelected,
+                 juce::Justification::centred);
 
     if (hot)
     {
