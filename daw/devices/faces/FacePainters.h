@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EqGraph.h"
 #include "FaceFramework.h"
 
 #include <vector>
@@ -112,16 +113,6 @@ namespace devicegraphs
         2 Hz … 0.49 of the sample rate and q raised to at least 0.1, for every shape. */
     void eqCoeffs (const juce::String& shape, double sampleRate, double freq, double q, double gainDb, double& b0,
                    double& b1, double& b2, double& a1, double& a2);
-
-    /** The EQ face (declared here with its shared painter only; the face itself comes with
-        the EQ face's own files). */
-    class EqGraph
-    {
-    public:
-        /** A caption over a large value; nothing for an empty area. */
-        static void paintFaceCell (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption,
-                                   const juce::String& value, juce::Colour colour, bool active);
-    };
 
     /** The caption and value font heights of `EqGraph::paintFaceCell` for an area height. */
     std::pair<float, float> eqFaceCellFontHeights (int height);
