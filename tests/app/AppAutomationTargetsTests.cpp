@@ -7,6 +7,7 @@
 #include "daw/session/DawAutomationHold.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/playback/TransportControl.h"
 #include "tests/app/SessionWindowTestSupport.h"
 #include "tests/support/GtestFixtures.h"
 
