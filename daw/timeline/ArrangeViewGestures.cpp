@@ -35,11 +35,9 @@ bool ArrangeView::clipIsLive (const te::Clip* clip) const
     if (clip == nullptr)
         return false;
 
-    for (auto* track : te::getAudioTracks (edit))
-        if (track->getClips().contains (const_cast<te::Clip*> (clip)))
-            return true;
-
-    return false;
+    // The track whose tree holds the clip's tree is the only one whose list can hold it.
+    auto* track = dynamic_cast<te::AudioTrack*> (clip->getClipTrack());
+    return track != nullptr && &track->edit == &edit && track->getClips().contains (const_cast<te::Clip*> (clip));
 }
 
 bool ArrangeView::snapAllowed (const juce::ModifierKeys& mods) const

@@ -419,11 +419,8 @@ void ArrangeView::finishGroupMoveOf (te::Clip* pressed, int fromLane, int toRow)
 
     const auto onLaneTracks = [this] (const te::Clip* clip)
     {
-        for (auto* track : laneTracks)
-            if (track != nullptr && track->getClips().contains (const_cast<te::Clip*> (clip)))
-                return true;
-
-        return false;
+        auto* track = dynamic_cast<te::AudioTrack*> (clip->getClipTrack());
+        return track != nullptr && laneTracks.contains (track) && track->getClips().contains (const_cast<te::Clip*> (clip));
     };
 
     std::vector<Entry> entries { { pressed, fromLane } };
@@ -493,7 +490,12 @@ void ArrangeView::finishGroupMoveOf (te::Clip* pressed, int fromLane, int toRow)
             && laneTracks[entry.lane]->getClips().contains (entry.clip.get()))
             dawsession::clearClipOverlaps (*laneTracks[entry.lane], entry.clip.get());
 
-    rebuildClips();
+    // The boxes are made again when clips changed lanes or came and went; a move in time
+    // alone keeps them (a rebuild of a large edit costs far more than the check).
+    if (d != 0 || clipSetChanged())
+        rebuildClips();
+    else
+        repaint();
 }
 
 void ArrangeView::moveClipToLane (te::Clip* clip, int toLane, int fromLane)

@@ -28,6 +28,50 @@ namespace arrange_targets_detail
 
         return 0.5;
     }
+
+    /** Runs through the audio boxes, in list order, of the lanes whose clip band grown by
+        4 px holds y, until fn answers true (the boxes are kept in lane order, so whole lanes
+        are skipped; a pointer move on a large edit visits a few lanes' boxes, not all). */
+    template <typename Fn>
+    void forBoxesNearY (const ArrangeView& v, int y, Fn&& fn)
+    {
+        auto it = v.clipBoxes.begin();
+        const auto end = v.clipBoxes.end();
+
+        while (it != end)
+        {
+            const int lane = (*it)->lane;
+            const int top = v.laneTop (lane) + 2, bottom = top + v.laneH (lane) - 3;
+
+            if (y < top - 4 || y > bottom + 4)
+            {
+                it = std::lower_bound (it, end, lane + 1, [] (const ArrangeView::ClipBox* box, int l) { return box->lane < l; });
+                continue;
+            }
+
+            if (fn (**it))
+                return;
+
+            ++it;
+        }
+    }
+
+    /** While a move drags clips they are drawn in other rows: the take rows' searches then
+        visit every box. */
+    template <typename Fn>
+    void forBoxesDrawnNearY (const ArrangeView& v, int y, Fn&& fn)
+    {
+        if (v.pressMode == ArrangeView::Mode::move || v.noteMoveClip != nullptr)
+        {
+            for (auto* box : v.clipBoxes)
+                if (fn (*box))
+                    return;
+
+            return;
+        }
+
+        forBoxesNearY (v, y, std::forward<Fn> (fn));
+    }
 }
 
 ArrangeView::Region ArrangeView::regionAt (juce::Point<int> p) const
@@ -69,18 +113,19 @@ void ArrangeView::findTarget (juce::Point<int> p, ClipBox*& box, Mode& mode) con
     mode = Mode::none;
     const double length = std::max (viewLen, 1.0);
 
-    for (auto* candidate : clipBoxes)
+    arrange_targets_detail::forBoxesNearY (*this, p.y, [&] (const ClipBox& found)
     {
+        auto* candidate = const_cast<ClipBox*> (&found);
         const auto r = midiClipRect (*candidate, length);
         const int x = r.getX(), top = r.getY(), w = r.getWidth(), h = r.getHeight();
         const int right = x + w, bottom = top + h;
         const int reach = w < 14 ? 6 : 0;
 
         if (p.x < x || p.x > right + reach || p.y < top - 4 || p.y > bottom + 4)
-            continue;
+            return false;
 
         if (candidate->lane != laneTracks.size() && ! laneRowVisibleAt (candidate->lane, p.y))
-            continue;
+            return false;
 
         auto* clip = candidate->clip.get();
         box = candidate;
@@ -99,13 +144,13 @@ void ArrangeView::findTarget (juce::Point<int> p, ClipBox*& box, Mode& mode) con
             if (fi > 0.0 && std::abs (p.x - (x + xi) / 2) <= 9 && std::abs (p.y - curveY (clip->getFadeInType())) <= 9)
             {
                 mode = Mode::fadeInShape;
-                return;
+                return true;
             }
 
             if (fo > 0.0 && std::abs (p.x - (xo + right) / 2) <= 9 && std::abs (p.y - curveY (clip->getFadeOutType())) <= 9)
             {
                 mode = Mode::fadeOutShape;
-                return;
+                return true;
             }
 
             if (p.y >= top + 6 && p.y <= top + 22)
@@ -120,13 +165,13 @@ void ArrangeView::findTarget (juce::Point<int> p, ClipBox*& box, Mode& mode) con
                     else
                         mode = dr < dl ? Mode::fadeOut : Mode::fadeIn;
 
-                    return;
+                    return true;
                 }
 
                 if (dl <= 8 || dr <= 8)
                 {
                     mode = dl <= 8 ? Mode::fadeIn : Mode::fadeOut;
-                    return;
+                    return true;
                 }
             }
 
@@ -135,13 +180,13 @@ void ArrangeView::findTarget (juce::Point<int> p, ClipBox*& box, Mode& mode) con
                 if (fi > 0.0 && std::abs (p.x - x) <= 8)
                 {
                     mode = Mode::fadeIn;
-                    return;
+                    return true;
                 }
 
                 if (fo > 0.0 && std::abs (p.x - right) <= 8)
                 {
                     mode = Mode::fadeOut;
-                    return;
+                    return true;
                 }
             }
         }
@@ -151,17 +196,18 @@ void ArrangeView::findTarget (juce::Point<int> p, ClipBox*& box, Mode& mode) con
         if (p.y <= top + titleBand && p.x >= x && p.x <= right + reach && std::min (toStart, toEnd) <= 6)
         {
             mode = toEnd <= toStart ? Mode::trimEnd : Mode::trimStart;
-            return;
+            return true;
         }
 
         if (p.x >= x && p.x < right && p.y >= top && p.y < bottom)
         {
             mode = p.y <= top + titleBand ? Mode::move : Mode::none;
-            return;
+            return true;
         }
 
         box = nullptr;
-    }
+        return false;
+    });
 }
 
 bool ArrangeView::pressIsOnEdgeHandle (juce::Point<int> p) const
@@ -274,17 +320,17 @@ bool ArrangeView::findCompBoundaryAt (juce::Point<int> p, double length, te::Wav
     clip = nullptr;
     index = -1;
 
-    for (auto* box : clipBoxes)
+    arrange_targets_detail::forBoxesDrawnNearY (*this, p.y, [&] (const ClipBox& box)
     {
-        const auto area = takeRowsArea (*box, length);
+        const auto area = takeRowsArea (box, length);
 
         if (area.getWidth() <= 0 || area.getHeight() <= 0 || p.y < area.getY() || p.y >= area.getBottom())
-            continue;
+            return false;
 
-        auto* wave = dynamic_cast<te::WaveAudioClip*> (box->clip.get());
+        auto* wave = dynamic_cast<te::WaveAudioClip*> (box.clip.get());
 
         if (wave == nullptr || ! wave->isCurrentTakeComp())
-            continue;
+            return false;
 
         auto& comps = wave->getCompManager();
         const auto comp = comps.getCurrentCompState();
@@ -302,9 +348,11 @@ bool ArrangeView::findCompBoundaryAt (juce::Point<int> p, double length, te::Wav
                 return true;
             }
         }
-    }
 
-    return false;
+        return false;
+    });
+
+    return clip != nullptr;
 }
 
 bool ArrangeView::pointInSelection (juce::Point<int> p) const
