@@ -104,6 +104,20 @@ namespace arrange_pointer_bench
         }
     }
 
+    /** The set-up's check that the drag steps move the group (two places apart). */
+    void expectGroupMoves()
+    {
+        auto& v = *frame().view;
+        auto* sibling = v.groupSibs.back().clip.get();
+        const double before = sibling->getPosition().getStart().inSeconds();
+        dragSteps();
+        const double mid = sibling->getPosition().getStart().inSeconds();
+        dragSteps();
+
+        if (std::abs (sibling->getPosition().getStart().inSeconds() - mid) < 0.001 && std::abs (mid - before) < 0.001)
+            throw std::runtime_error ("the drag steps do not move the group");
+    }
+
     int releaseSign = 1;
 
     /** One step 30 px aside (alternately right and left, so the clips never drift into their
@@ -156,7 +170,7 @@ namespace arrange_pointer_bench
 
     const bool dragRegistered = benchcmp::add (make (
         "arrange_pointer_group_drag_step_50_clips_vs_change_check", "group_drag_step",
-        [] { showTwoSeconds(); armGroupMove(); }, [] { dragSteps(); }, movesPerRun));
+        [] { showTwoSeconds(); armGroupMove(); expectGroupMoves(); }, [] { dragSteps(); }, movesPerRun));
 
     // Each release needs a gesture of its own: the timed work arms one (a press and its
     // group), takes one step and lets it go.

@@ -485,14 +485,27 @@ void ArrangeView::finishGroupMoveOf (te::Clip* pressed, int fromLane, int toRow)
         }
     }
 
-    for (const auto& entry : entries)
-        if (entry.lane >= 0 && entry.lane < laneTracks.size() && laneTracks[entry.lane] != nullptr
-            && laneTracks[entry.lane]->getClips().contains (entry.clip.get()))
-            dawsession::clearClipOverlaps (*laneTracks[entry.lane], entry.clip.get());
+    // The boxes are made again when clips changed lanes, or when clearing the overlaps
+    // changed a clip list (a clip cut away or split); a move in time alone keeps them (a
+    // rebuild of a large edit costs far more than the move).
+    bool listsChanged = false;
 
-    // The boxes are made again when clips changed lanes or came and went; a move in time
-    // alone keeps them (a rebuild of a large edit costs far more than the check).
-    if (d != 0 || clipSetChanged())
+    for (const auto& entry : entries)
+    {
+        if (entry.lane < 0 || entry.lane >= laneTracks.size() || laneTracks[entry.lane] == nullptr)
+            continue;
+
+        auto& track = *laneTracks[entry.lane];
+
+        if (! track.getClips().contains (entry.clip.get()))
+            continue;
+
+        const auto version = track.getClipListVersion();
+        dawsession::clearClipOverlaps (track, entry.clip.get());
+        listsChanged = listsChanged || track.getClipListVersion() != version;
+    }
+
+    if (d != 0 || (listsChanged && clipSetChanged()))
         rebuildClips();
     else
         repaint();

@@ -355,6 +355,35 @@ bool ArrangeView::findCompBoundaryAt (juce::Point<int> p, double length, te::Wav
     return clip != nullptr;
 }
 
+bool ArrangeView::pressTakeRow (juce::Point<int> p)
+{
+    const double length = std::max (viewLen, 1.0);
+    const ClipBox* hit = nullptr;
+
+    arrange_targets_detail::forBoxesDrawnNearY (*this, p.y, [&] (const ClipBox& box)
+    {
+        const auto area = takeRowsArea (box, length);
+
+        if (area.getWidth() <= 0 || area.getHeight() <= 0 || ! area.contains (p) || ! laneRowVisibleAt (box.lane, p.y))
+            return false;
+
+        hit = &box;
+        return true;
+    });
+
+    if (hit == nullptr)
+        return false;
+
+    // The take under the press; nothing else changes until the release.
+    const auto area = takeRowsArea (*hit, length);
+    const int n = hit->clip->getNumTakes (true);
+    const int k = std::max (area.getHeight() / std::max (n, 1), 1);
+    takePickClip = hit->clip.get();
+    takePickIndex = juce::jlimit (0, std::max (n - 1, 0), (p.y - area.getY()) / k);
+    takePickPressX = takePickX = p.x;
+    return true;
+}
+
 bool ArrangeView::pointInSelection (juce::Point<int> p) const
 {
     if (! timeSelection.isLive())

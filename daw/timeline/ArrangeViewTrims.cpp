@@ -281,28 +281,6 @@ void ArrangeView::dragFadeCurve (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-bool ArrangeView::pressTakeRow (juce::Point<int> p)
-{
-    const double length = std::max (viewLen, 1.0);
-
-    for (auto* box : clipBoxes)
-    {
-        const auto area = takeRowsArea (*box, length);
-
-        if (area.getWidth() <= 0 || area.getHeight() <= 0 || ! area.contains (p) || ! laneRowVisibleAt (box->lane, p.y))
-            continue;
-
-        const int n = box->clip->getNumTakes (true);
-        const int k = std::max (area.getHeight() / std::max (n, 1), 1);
-        takePickClip = box->clip.get();
-        takePickIndex = juce::jlimit (0, std::max (n - 1, 0), (p.y - area.getY()) / k);
-        takePickPressX = takePickX = p.x;
-        return true;
-    }
-
-    return false;
-}
-
 void ArrangeView::releaseTakePick()
 {
     te::Clip::Ptr clip = takePickClip;
