@@ -94,24 +94,6 @@ void ArrangeView::resized()
         refreshHoverAt (getMouseXYRelative());
 }
 
-void ArrangeView::mouseMove (const juce::MouseEvent&)  { resyncIfEditChanged(); }
-void ArrangeView::mouseExit (const juce::MouseEvent&)  { resyncIfEditChanged(); }
-void ArrangeView::mouseDown (const juce::MouseEvent&)  { resyncIfEditChanged(); }
-
-void ArrangeView::mouseUp (const juce::MouseEvent&)
-{
-    pressMode = Mode::none;
-    pressedBox = nullptr;
-    moveTargetRow = noteMoveTargetRow = -1;
-    noteMoveClip = noteTrimClip = takePickClip = compBoundaryClip = nullptr;
-    sectionMoveClip = sectionResizeClip = nullptr;
-    pendingSelectionMove = marqueeActive = false;
-    scrubbing = autoEditActive = false;
-    loopGesture = overviewDragMode = 0;
-    takePickIndex = compBoundaryIndex = tempoDragIndex = launcherHit = -1;
-    markerDragId = {};
-}
-
 bool ArrangeView::gestureUnderway() const
 {
     return pressMode != Mode::none || pressedBox != nullptr || noteMoveClip != nullptr || noteTrimClip != nullptr

@@ -7,11 +7,13 @@
 
 #include "engine/core/TimeTypes.h"
 #include "engine/model/EditItemID.h"
+#include "engine/model/clips/AudioClipBase.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <optional>
@@ -52,7 +54,9 @@ public:
         ~ClipBox();
 
         int lane = -1;
-        tracktion::engine::AudioClipBase* clip = nullptr;
+        /** Held, so that a clip that left its track is never freed (nor its address reused)
+            while the view keeps its box. */
+        juce::ReferenceCountedObjectPtr<tracktion::engine::AudioClipBase> clip;
         /** The waveform's peaks, read in the background; the view repaints as they come. */
         std::unique_ptr<tracktion::engine::SmartThumbnail> thumbnail;
         /** The envelope's peak bins per zoom level, with the thumbnail key they were filled for. */
@@ -91,13 +95,13 @@ public:
     struct MidiBox
     {
         int lane = -1;
-        tracktion::engine::Clip* clip = nullptr;
+        tracktion::engine::Clip::Ptr clip;
     };
 
     /** One clip of a group edit (clips that move, trim or duplicate together). */
     struct GroupSib
     {
-        tracktion::engine::Clip* clip = nullptr;
+        tracktion::engine::Clip::Ptr clip;
         double start = 0.0;
         int lane = -1;
         double end = 0.0;
@@ -110,8 +114,9 @@ public:
         double start = 0.0, end = 0.0;
         int firstLane = -1, lastLane = -1;
 
-        /** Counts only while active and longer than 1 ms. */
-        bool isLive() const noexcept   { return active && end - start > 0.001; }
+        /** Counts only while active and longer than 1 ms (a range set to exactly 1 ms may be
+            stored a hair longer). */
+        bool isLive() const noexcept   { return active && end - start > 0.001 + 1.0e-9; }
     };
 
     //==============================================================================
@@ -390,7 +395,7 @@ public:
     /** While set, repaintPart appends each area it is asked for. */
     std::vector<juce::Rectangle<int>>* repaintLog = nullptr;
     /** The loop drag's step and the hover's refresh (the pointer gestures fill them in). */
-    void applyLoopDrag (double time);
+    void applyLoopDrag (double time, bool snap);
     void refreshHoverAt (juce::Point<int> position);
 
     //==============================================================================
@@ -526,7 +531,7 @@ public:
 
     // Selection.
     ClipBox* selectedBox = nullptr;
-    tracktion::engine::Clip* selectedNoteClip = nullptr;
+    tracktion::engine::Clip::Ptr selectedNoteClip;
     juce::StringArray selectedTracks;
     int selectedLane = -1;
     TimeSelection timeSelection;
@@ -563,15 +568,15 @@ public:
     bool groupMove = false;
     std::vector<GroupSib> groupSibs;
     bool pendingSelectionMove = false;
-    tracktion::engine::Clip* noteMoveClip = nullptr;
+    tracktion::engine::Clip::Ptr noteMoveClip;
     int noteMoveFromLane = -1, noteMoveTargetRow = -1;
     float noteMoveGrabOffsetY = 0.0f;
-    tracktion::engine::Clip* noteTrimClip = nullptr;
+    tracktion::engine::Clip::Ptr noteTrimClip;
     int noteTrimLane = -1;
     bool noteTrimStartEdge = false;
-    tracktion::engine::Clip* takePickClip = nullptr;
+    tracktion::engine::Clip::Ptr takePickClip;
     int takePickIndex = -1;
-    tracktion::engine::Clip* compBoundaryClip = nullptr;
+    tracktion::engine::Clip::Ptr compBoundaryClip;
     int compBoundaryIndex = -1;
     /** The modifiers held at the press of a clip gesture. */
     bool dragAlt = false, dragShift = false, dragCommand = false;
@@ -769,6 +774,161 @@ public:
     bool agentDeleteUnusedTakes (const juce::String& trackText, int index, juce::String* why = nullptr);
     /** Why the take cannot be selected; empty when it can. */
     static juce::String takeProblem (tracktion::engine::Clip&, int take);
+
+    //==============================================================================
+    // Pointer gestures: what lies under the pointer, the press, drag and release routing,
+    // clip moves and copies, trims, fades and comps, the loop, the marquee, the scrub and
+    // the cut and move of the time selection. Each gesture is one named user edit.
+    /** The view's bands, top to bottom (the master row is tested before everything). */
+    enum class Region
+    {
+        none,
+        master,
+        overview,
+        chords,
+        sections,
+        markers,
+        loop,
+        tempo,
+        lanes,
+        bottomRuler
+    };
+
+    Region regionAt (juce::Point<int>) const;
+    /** The audio clip box and the handle under the point; null and `none` when nothing. */
+    void findTarget (juce::Point<int>, ClipBox*& box, Mode& mode) const;
+    /** On a note clip's edge or on an audio clip's trim, fade or curve handle. */
+    bool pressIsOnEdgeHandle (juce::Point<int>) const;
+    tracktion::engine::Clip* noteClipAt (juce::Point<int>, int& lane) const;
+    bool noteClipTitleAt (const tracktion::engine::Clip*, juce::Point<int>) const;
+    tracktion::engine::Clip* noteClipEdgeAt (juce::Point<int>, int& lane, bool& startEdge) const;
+    /** The box's take rows under its title band; empty when it shows none. */
+    juce::Rectangle<int> takeRowsArea (const ClipBox&, double length) const;
+    bool findCompBoundaryAt (juce::Point<int>, double length, tracktion::engine::WaveAudioClip*& clip, int& index) const;
+    bool pointInSelection (juce::Point<int>) const;
+    /** Within 6 px of the drawn playhead and not on an edge handle. */
+    bool inPlayheadGrab (juce::Point<int>) const;
+    void setHover (ClipBox*);
+    /** The cursor of the row the point lies in (runs the automation hover first). */
+    juce::MouseCursor cursorAt (juce::Point<int>);
+    void mouseDrag (const juce::MouseEvent&) override;
+
+    /** Every armed target still in the edit; vanished ones are disarmed. */
+    bool gestureTargetsLive();
+    /** The release's reset of every gesture flag and target. */
+    void resetGestureState();
+    /** What a launcher drop resets: the clip move. */
+    void resetClipMoveState();
+    /** The lane's track clicked with modifiers (onTrackClicked, else onTrackSelected). */
+    void clickLane (int lane, juce::ModifierKeys);
+    /** The clip sits on one of the edit's audio tracks. */
+    bool clipIsLive (const tracktion::engine::Clip*) const;
+    /** The frozen explanation on one line ("this lane", "that track"). */
+    static juce::String frozenLine (const juce::String& lockName, const juce::String& what);
+    /** snapTime with snapping on and neither alt nor cmd held, else at least 0. */
+    double gestureSnap (double t, bool snap, double length) const;
+    bool snapAllowed (const juce::ModifierKeys&) const;
+    /** Two or more selected tracks, one of them the lane's. */
+    bool multiSelectionHasLane (int lane) const;
+    /** Every other clip of the selected, not frozen lanes (lanes ascending). */
+    void gatherSelectedLaneSibs (const tracktion::engine::Clip* pressed);
+
+    // Clip move and copy
+    void pressAudioClip (const juce::MouseEvent&, ClipBox*, Mode);
+    void pressNoteClip (const juce::MouseEvent&, tracktion::engine::Clip*, int lane);
+    void dragClipMove (const juce::MouseEvent&);
+    int rowForMove (int y, int centreY) const;
+    bool updateLauncherHover (const juce::MouseEvent&, int lane);
+    void leaveAltCopy (tracktion::engine::Clip*);
+    void finishGroupMoveOf (tracktion::engine::Clip*, int fromLane, int toRow);
+    void moveClipToLane (tracktion::engine::Clip*, int toLane, int fromLane);
+    /** The launcher drop of the release; true when it handed a clip over. */
+    bool releaseOnLauncher (const juce::MouseEvent&);
+    void releaseAudioMove (const juce::MouseEvent&);
+    void releaseNoteMove (const juce::MouseEvent&);
+
+    // Trims, fades and comps
+    juce::Array<int> edgeGroupLanes (juce::Point<int>, int lane) const;
+    tracktion::engine::Clip* trimCounterpart (int lane, double start, double end) const;
+    void dragTrimEdge (tracktion::engine::Clip*, bool startEdge, double t, bool snap);
+    void finishTrim (tracktion::engine::Clip*, int lane);
+    void pressAudioHandle (const juce::MouseEvent&, ClipBox&);
+    void pressNoteEdge (const juce::MouseEvent&, tracktion::engine::Clip*, int lane, bool startEdge);
+    void dragFade (const juce::MouseEvent&);
+    void dragFadeCurve (const juce::MouseEvent&);
+    bool pressTakeRow (juce::Point<int>);
+    void releaseTakePick();
+    bool pressCompBoundary (juce::Point<int>);
+    bool moveCompBoundary (tracktion::engine::WaveAudioClip*, int section, double t);
+    void releaseCompBoundary();
+
+    // Loop, marquee and scrub
+    void beginLoopGesture (const juce::MouseEvent&);
+    double loopTimeAtX (int x, bool snap) const;
+    void beginMarquee (const juce::MouseEvent&);
+    void updateMarquee (const juce::MouseEvent&);
+    /** The marquee's lane at y: the lane under it, 0 above the lanes, else the last ordinary lane. */
+    int marqueeLaneAt (int y) const;
+    void startScrub (int x);
+    void scrubTo (int x);
+
+    // Cut and move of the time selection
+    void beginSelectionMove (const juce::MouseEvent&);
+    juce::Array<tracktion::engine::Clip*> isolateRegion (int lane, double start, double end);
+    /** max(one beat from u / 16, 50 ms). */
+    double minimumPieceAt (double u) const;
+
+    // Rows of the routing tables that the automation editor, the strips, the tempo lane and
+    // the menus fill in: until then each takes nothing, opens nothing and finds nothing.
+    bool beginAutoEdit (const juce::MouseEvent&);
+    void dragAutoEdit (const juce::MouseEvent&);
+    void showLaneMenu (const juce::MouseEvent&);
+    void updateAutoHover (juce::Point<int>);
+    bool pointerGrabsAutomation (juce::Point<int>) const;
+    void overviewMouseDown (const juce::MouseEvent&);
+    void overviewDrag (const juce::MouseEvent&);
+    void handleSectionMouseDown (const juce::MouseEvent&);
+    void dragMarker (const juce::MouseEvent&);
+    void dragSectionMove (const juce::MouseEvent&);
+    void dragSectionResize (const juce::MouseEvent&);
+    bool sectionAlive (const tracktion::engine::Clip*) const;
+    juce::Rectangle<int> overviewBox() const;
+    juce::Rectangle<int> chordStrip() const;
+    tracktion::engine::Clip* chordAtX (int x) const;
+    tracktion::engine::Clip* sectionEdgeAt (int x) const;
+    tracktion::engine::Clip* sectionAtX (int x) const;
+    tracktion::engine::Clip* markerAtX (int x) const;
+    void showChordMenu (tracktion::engine::Clip*);
+    void showMarkerMenu (tracktion::engine::Clip*);
+    void showRulerMenu (int x);
+    void handleTempoLaneMouseDown (const juce::MouseEvent&);
+    void dragTempoPoint (const juce::MouseEvent&);
+    int tempoPointAt (juce::Point<int>) const;
+    /** The tempo line's y at x; none (so nothing lies near it) until the tempo lane edits. */
+    std::optional<int> tempoLineYAt (int x) const;
+    void showClipMenu (tracktion::engine::Clip*, int lane);
+
+    // The gesture state of these gestures.
+    juce::MouseCursor lastCursor;
+    double clipStartAtPress = 0.0, clipEndAtPress = 0.0;
+    int pressX = 0;
+    bool altCopyArmed = false, altCopyLeft = false, trimMoved = false;
+    /** The opposite fade's length at each clip's first fade step, by item id. */
+    std::map<juce::uint64, double> otherFadeAtPress;
+    double noteMoveStartAtPress = 0.0, noteMoveZoom = 1.0;
+    int noteMovePressX = 0;
+    int takePickPressX = 0, takePickX = 0;
+    double loopAnchor = 0.0, loopPressTime = 0.0, loopStartAtPress = 0.0, loopEndAtPress = 0.0;
+    double selectionAnchor = 0.0;
+    int selectionAnchorLane = -1, anchorLane = -1;
+    int selectionPressX = 0, selectionPressLane = -1;
+    bool pressStartedAutoEdit = false, autoDrawing = false, autoBendActive = false;
+    int autoDragPoint = -1;
+    juce::String autoReadout;
+    int markerDragPressX = 0;
+    double markerDragStartTime = 0.0;
+    bool markerDragMoved = false;
+    std::optional<double> tempoDragTempo;
 
 private:
     void say (const juce::String& text) const;

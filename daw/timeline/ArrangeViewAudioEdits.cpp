@@ -168,7 +168,7 @@ void ArrangeView::createFadesOnSelection()
     }
     else if (selectedBox != nullptr && selectedBox->clip != nullptr)
     {
-        auto* clip = selectedBox->clip;
+        auto* clip = selectedBox->clip.get();
         clip->setFadeIn (fadeLength (std::max (clip->getFadeIn().inSeconds(), leastFade)));
         clip->setFadeOut (fadeLength (std::max (clip->getFadeOut().inSeconds(), leastFade)));
     }
@@ -249,7 +249,7 @@ void ArrangeView::reverseSelectedClip()
     if (selectedBox == nullptr || selectedBox->clip == nullptr)
         return;
 
-    auto* clip = selectedBox->clip;
+    auto* clip = selectedBox->clip.get();
     openStep ("reverse clip");
 
     if (dawsession::removeGrooveFromAudioClip (*clip, &edit.getUndoManager()))

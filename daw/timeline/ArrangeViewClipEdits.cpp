@@ -169,7 +169,7 @@ bool ArrangeView::deleteSelectionOrClip()
 
     if (selectedBox != nullptr && selectedBox->clip != nullptr)
     {
-        auto* clip = selectedBox->clip;
+        auto* clip = selectedBox->clip.get();
         selectedBox = nullptr;
         removeClip (clip);
         return true;
@@ -177,7 +177,7 @@ bool ArrangeView::deleteSelectionOrClip()
 
     if (laneOfMidiOrStep (selectedNoteClip) >= 0)
     {
-        auto* clip = selectedNoteClip;
+        auto* clip = selectedNoteClip.get();
         selectedNoteClip = nullptr;
         removeClip (clip);
         return true;

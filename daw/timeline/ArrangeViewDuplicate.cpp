@@ -148,7 +148,7 @@ void ArrangeView::duplicateClips (const std::vector<GroupSib>& list)
 
     const double offset = std::max (last - first, 0.05);
     openStep ("duplicate clips");
-    te::Clip* anchor = selectedBox != nullptr ? selectedBox->clip : selectedNoteClip;
+    te::Clip* anchor = selectedBox != nullptr ? selectedBox->clip.get() : selectedNoteClip.get();
     te::Clip* newAnchor = nullptr;
     std::vector<GroupSib> made;
 

@@ -247,7 +247,7 @@ void ArrangeView::autoScrollAndFollow()
 
         if (loopGesture != 0)
         {
-            applyLoopDrag (snapOn ? snapTime (under, length) : std::max (under, 0.0));
+            applyLoopDrag (snapOn ? snapTime (under, length) : std::max (under, 0.0), snapOn);
         }
         else if (! (takeHold.isRecording != nullptr ? takeHold.isRecording (edit) : transport.isRecording()))
         {
@@ -299,5 +299,3 @@ bool ArrangeView::zoomKeepsPlayhead (double spanBefore)
     return true;
 }
 
-void ArrangeView::applyLoopDrag (double) {}
-void ArrangeView::refreshHoverAt (juce::Point<int>) {}

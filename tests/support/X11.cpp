@@ -120,6 +120,21 @@ void click (int x, int y)
     xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "click", "1" });
 }
 
+void press (int x, int y)
+{
+    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "mousedown", "1" });
+}
+
+void moveTo (int x, int y)
+{
+    xdotool ({ "mousemove", std::to_string (x), std::to_string (y) });
+}
+
+void release (int x, int y)
+{
+    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "mouseup", "1" });
+}
+
 void key (const std::string& keyName)
 {
     xdotool ({ "key", keyName });

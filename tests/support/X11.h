@@ -41,6 +41,12 @@ namespace qtest::x11
     juce::Rectangle<int> screenBounds();
 
     void click (int x, int y);
+    /** Moves the pointer there and holds the left button down. */
+    void press (int x, int y);
+    /** Moves the pointer there (dragging while a button is held). */
+    void moveTo (int x, int y);
+    /** Moves the pointer there and lets the left button go. */
+    void release (int x, int y);
     /** Presses a key (xdotool's key names, e.g. "Return") in the focused window. */
     void key (const std::string& keyName);
     /** Clicks the middle of the session window's top band, under the menu bar (giving it
