@@ -69,8 +69,3 @@ void hw::headphones (juce::Graphics& g, juce::Rectangle<float> area, juce::Colou
     g.fillRoundedRectangle (box.getX() + side * 0.06f, cupY, cupW, cupH, cupW * 0.3f);
     g.fillRoundedRectangle (box.getRight() - side * 0.06f - cupW, cupY, cupW, cupH, cupW * 0.3f);
 }
-
-juce::MouseCursor wheelzoom::magnifierCursor()
-{
-    return juce::MouseCursor::NormalCursor;
-}

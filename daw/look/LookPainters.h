@@ -19,9 +19,3 @@ namespace hw
         and centred in the area. */
     void headphones (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour);
 }
-
-namespace wheelzoom
-{
-    /** The cursor over the zoom overview: a plain cursor until the magnifier is drawn. */
-    juce::MouseCursor magnifierCursor();
-}

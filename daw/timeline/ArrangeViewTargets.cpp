@@ -3,6 +3,7 @@
 // the hover highlight and the cursor of every band.
 #include "daw/timeline/ArrangeView.h"
 
+#include "daw/look/HardwareLook.h"
 #include "daw/look/LookPainters.h"
 
 #include "engine/model/Edit.h"
