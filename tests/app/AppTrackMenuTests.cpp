@@ -1,6 +1,7 @@
 // The track menu of a mixer node in its three shapes: what it offers by node kind and
 // selection, what a choice runs, the mix role, and the group colour as one undo step.
 #include "daw/mixer/PaletteMenuItem.h"
+#include "daw/session/DawTrackVerbs.h"
 #include "daw/window/KeyMappings.h"
 #include "tests/support/X11.h"
 #include "tests/app/AppMixerAnswersFixture.h"
