@@ -328,8 +328,12 @@ void ArrangeView::paintNoteClip (juce::Graphics& g, const MidiBox& box, double l
     g.setColour (clipBodyColour (box.lane, box.clip == selectedNoteClip));
     g.fillRect (r);
     clippaint::outline (g, r, c.darker (0.55f), edgesMet (box.lane, r, length));
-    g.setColour (clippaint::ink (c, laneTrackSelected (box.lane)));
+    // One path for all of them, filled in one pass.
+    juce::Path cells;
 
     for (const auto& cell : steps ? stepCells (box, length) : noteRects (box, length))
-        g.fillRoundedRectangle (cell, steps ? 0.8f : 1.0f);
+        cells.addRoundedRectangle (cell, steps ? 0.8f : 1.0f);
+
+    g.setColour (clippaint::ink (c, laneTrackSelected (box.lane)));
+    g.fillPath (cells);
 }

@@ -7,6 +7,8 @@
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "engine/devices/DeviceManager.h"
+#include "engine/devices/MidiInputDevice.h"
+#include "engine/inputs/EditInputDevices.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
@@ -225,4 +227,81 @@ TEST_F (AppArrangeCapture, LiveNoteRowsAndTheCacheWhileStopped)
     v.liveNoteCache[track (0).itemID.getRawID()] = { 60, 72, 0 };
     v.timerCallback();
     EXPECT_TRUE (v.liveNoteCache.empty());
+}
+
+TEST_F (AppArrangeCapture, ALiveMidiTakeIsFilledThinnerOverAClipItMergesWithAndRepaintsOnNewRows)
+{
+    livemidi::takes().clear();
+    auto& keys = w->getEngine().getDeviceManager().createVirtualMidiDevice ("arrange live keys");
+    auto* input = edit().getEditInputDevices().getInstanceForDevice (keys);
+    ASSERT_NE (input, nullptr);
+    ASSERT_TRUE (input->setTarget (track (0).itemID, false, nullptr).wasOk());
+    input->setRecordingEnabled (track (0).itemID, true);
+    edit().getEditInputDevices().recordingStarted (te::TimePosition::fromSeconds (2.0));
+    input->getDestination (track (0).itemID)->recordingNow = true;     // as the edit's recording marks it
+    ASSERT_TRUE (input->isRecording (track (0).itemID));
+
+    const auto queue = [&] (juce::MidiMessage m, double t)
+    {
+        m.setTimeStamp (t);
+        ASSERT_TRUE (input->getRecordingNotes (track (0).itemID)->push (m));
+    };
+
+    auto& v = makeView (1000, 600);
+    v.ensureViewLen (32.0, false);
+    const double length = std::max (v.viewLen, 1.0);
+    queue (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 2.5);
+
+    const auto drawTake = [&] (double now)
+    {
+        auto image = render (v);
+        juce::Graphics g (image);
+        EXPECT_TRUE (v.drawLiveMidiTake (g, 0, *input, length, now));
+        return image;
+    };
+
+    // Not merging over anything: the unselected fill at full strength.
+    const auto base = v.clipLaneColour (0);
+    const auto fill = base.withSaturation (base.getSaturation() * 0.78f).withBrightness (base.getBrightness() * 0.84f);
+    auto image = drawTake (6.0);
+    // Below the held note's row, where a clip's sine shows its ink.
+    const int probeX = v.timeToX (5.5, length), probeY = v.laneTop (0) + 17 + (v.laneH (0) - 21) / 2 + 15;
+    EXPECT_TRUE (near (image.getPixelAt (probeX, probeY), fill, 2)) << image.getPixelAt (probeX, probeY).toString();
+
+    // Over a clip of a merging input (merge on, replace off): at alpha 0.45.
+    ASSERT_TRUE (keys.isMergingRecordings());
+    ASSERT_FALSE (keys.isReplacingExistingClips());
+    addWave (0, 4.0, 8.0);
+    v.rebuildClips();
+    image = drawTake (6.5);
+    EXPECT_FALSE (near (image.getPixelAt (probeX, probeY), fill, 2)) << "thinner, the clip shows through";
+
+    // The timer's poll repaints the take's lane only when its rows or start change (needs a
+    // playback context).
+    edit().getTransport().ensureContextAllocated();
+    ASSERT_NE (edit().getTransport().getCurrentPlaybackContext(), nullptr);
+    std::vector<juce::Rectangle<int>> log;
+    v.repaintLog = &log;
+    v.setFrozenPlayhead (7.0);
+    v.pollLiveMidiTakes();
+    EXPECT_EQ (log.size(), 1u);
+    v.pollLiveMidiTakes();
+    EXPECT_EQ (log.size(), 1u) << "nothing new";
+    queue (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 7.0);
+    v.pollLiveMidiTakes();
+    EXPECT_EQ (log.size(), 1u) << "the same rows";
+    queue (juce::MidiMessage::noteOn (1, 80, (juce::uint8) 100), 7.0);
+    v.pollLiveMidiTakes();
+    ASSERT_EQ (log.size(), 2u) << "higher rows";
+    EXPECT_EQ (log[1].getY(), v.laneTop (0));
+    EXPECT_EQ (log[1].getHeight(), v.laneH (0));
+    const auto& cached = v.liveNoteCache[track (0).itemID.getRawID()];
+    EXPECT_EQ (cached[0], 62);
+    EXPECT_EQ (cached[1], 82);
+    EXPECT_EQ (cached[2], 2000);
+    v.repaintLog = nullptr;
+
+    input->getDestination (track (0).itemID)->recordingNow = false;
+    edit().getEditInputDevices().recordingStopped();
+    livemidi::takes().clear();
 }
