@@ -8,6 +8,7 @@
 #include "engine/io/SmartThumbnail.h"
 #include "engine/model/clips/CompManager.h"
 
+#include <algorithm>
 #include <map>
 
 namespace arrange_clip_body_tests
@@ -445,4 +446,45 @@ TEST_F (AppArrangeClipBody, TakeRowsAndTheSectionsOfAComp)
     EXPECT_FALSE (marked (1, 4.2, 5.8));
     EXPECT_FALSE (marked (3, 2.2, 3.8)) << "the comp's own row";
     EXPECT_EQ (sections.getNumChildren(), 2);
+}
+
+TEST_F (AppArrangeClipBody, TheExactWaveformReadsEveryWrittenFormat)
+{
+    auto* clip = addWave (0, 1.0, 3.0);
+    auto& v = makeView (1000, 600);
+    auto& box = boxOf (v, clip);
+    juce::AudioBuffer<float> square (2, 44100);
+
+    for (int i = 0; i < square.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            square.setSample (c, i, (i / 50) % 2 == 0 ? 0.5f : -0.5f);
+
+    struct Case
+    {
+        const char* name;
+        qtest::audio::Format format;
+    };
+
+    for (const auto c : { Case { "square.wav", qtest::audio::Format::wav }, Case { "square.aiff", qtest::audio::Format::aiff },
+                          Case { "square.flac", qtest::audio::Format::flac } })
+    {
+        const auto file = home().getChildFile (c.name);
+        ASSERT_TRUE (qtest::audio::write (file, square, 44100.0, 16, c.format)) << c.name;
+        box.file = file;
+        box.reader.reset();
+        box.slices.clear();
+        box.sliceCursor = 0;
+
+        const auto* slice = box.sliceFor (v.formatManager, 0.1, 0.2, 40);
+        ASSERT_NE (slice, nullptr) << c.name;
+        EXPECT_NEAR (*std::max_element (slice->maxs.begin(), slice->maxs.end()), 0.5f, 0.01f) << c.name;
+        EXPECT_NEAR (*std::min_element (slice->mins.begin(), slice->mins.end()), -0.5f, 0.01f) << c.name;
+    }
+
+    // A file no format reads: no slice (the paint then draws the envelope).
+    const auto junk = home().getChildFile ("junk.wav");
+    ASSERT_TRUE (junk.replaceWithText ("not audio"));
+    box.file = junk;
+    box.reader.reset();
+    EXPECT_EQ (box.sliceFor (v.formatManager, 0.1, 0.2, 40), nullptr);
 }
