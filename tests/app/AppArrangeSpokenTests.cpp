@@ -3,6 +3,7 @@
 // a drag, and a press that only selects its clip.
 #include "tests/app/AppArrangeViewFixture.h"
 
+#include "daw/agent/panel/FeedClock.h"
 #include "daw/look/SpokenZones.h"
 #include "engine/model/midi/MidiList.h"
 
@@ -37,6 +38,7 @@ protected:
     void TearDown() override
     {
         dawui::spokenZonesForced() = false;
+        feedclock::source() = nullptr;
         AppArrangeViewFixture::TearDown();
     }
 
@@ -227,4 +229,31 @@ TEST_F (AppArrangeSpoken, APressOnlySelectsItsClip)
     EXPECT_EQ (v.selectedNoteClip, nullptr);
     EXPECT_EQ (selectedCalls, 2);
     EXPECT_EQ (clicked.size(), 2);
+}
+
+TEST_F (AppArrangeSpoken, TheTickRepublishesTheZonesTwiceASecond)
+{
+    juce::uint32 clock = 100000;
+    feedclock::source() = [&clock] { return clock; };
+    addWave (0, 2.0, 4.0);
+    auto& v = makeView (1000, 600);
+    dawui::spokenZonesForced() = true;
+
+    v.timerCallback();
+    EXPECT_EQ (v.spokenZones.size(), 1);
+
+    addWave (1, 2.0, 4.0);
+    v.rebuildClips();
+    clock += 400;
+    v.timerCallback();
+    EXPECT_EQ (v.spokenZones.size(), 1) << "not yet half a second";
+    clock += 200;
+    v.timerCallback();
+    EXPECT_EQ (v.spokenZones.size(), 2);
+
+    dawui::spokenZonesForced() = false;
+    clock += 600;
+    v.timerCallback();
+    EXPECT_EQ (v.spokenZones.size(), 0);
+    feedclock::source() = nullptr;
 }
