@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -133,6 +134,23 @@ namespace arrange_clips_bench
         for (int i = 0; i < numLongFiles; ++i)
             f.longFiles.push_back (writeSine (f.folder.getChildFile ("long" + juce::String (i) + ".wav"), 60.0, 2, 220.0 * (i + 1)));
 
+        // One thumbnail per file read first, so that the engine's thumbnail cache holds them
+        // and the view's 600 000 thumbnails take their peaks from it.
+        {
+            juce::Component owner;
+            std::vector<std::unique_ptr<te::SmartThumbnail>> first;
+            for (const auto* files : { &f.shortFiles, &f.longFiles })
+                for (const auto& file : *files)
+                    first.push_back (std::make_unique<te::SmartThumbnail> (engine(), te::AudioFile (file), owner, nullptr));
+
+            for (int guard = 0; guard < 3000; ++guard)
+            {
+                if (std::all_of (first.begin(), first.end(), [] (const auto& t) { return t->hasFinishedLoading(); }))
+                    break;
+                pump (20);
+            }
+        }
+
         f.edit = te::Edit::createEdit ({ engine(), makeEditState (f), { 1, 1 } });
         f.view = std::make_unique<ArrangeView> (*f.edit, juce::StringArray(), f.layout);
         f.view->setBounds (0, 0, viewW, viewH);
@@ -141,16 +159,22 @@ namespace arrange_clips_bench
         // Every thumbnail read before anything is timed.
         for (int guard = 0; guard < 30000; ++guard)
         {
-            bool loaded = true;
+            const ArrangeView::ClipBox* waiting = nullptr;
             for (auto* box : f.view->clipBoxes)
                 if (box->thumbnail == nullptr || ! box->thumbnail->hasFinishedLoading() || box->thumbnail->getTotalLength() <= 0.0)
                 {
-                    loaded = false;
+                    waiting = box;
                     break;
                 }
 
-            if (loaded)
+            if (waiting == nullptr)
                 break;
+
+            if (guard % 500 == 0)
+                std::fprintf (stderr, "arrange_clips: waiting for the thumbnail of lane %d (%s): %lld samples of %.2f s read\n", waiting->lane,
+                              waiting->file.getFileName().toRawUTF8(),
+                              waiting->thumbnail != nullptr ? (long long) waiting->thumbnail->getNumSamplesFinished() : -1LL,
+                              waiting->thumbnail != nullptr ? waiting->thumbnail->getTotalLength() : -1.0);
 
             pump (20);
         }

@@ -80,6 +80,9 @@ public:
         /** The last high-zoom slices painted (at most 12; the oldest is reused after that). */
         std::vector<WaveSlice> slices;
         int sliceCursor = 0;
+        /** The clip's source length in seconds, read at the first paint (the box is made
+            anew when its clip plays another file); below 0 until then. */
+        double sourceSeconds = -1.0;
 
         /** The reader of `file`, opened with the formats on first use; null when the file
             is gone, no format reads it or its sample rate is not positive. */
@@ -795,6 +798,8 @@ public:
         bool built = false;
         double length = 0.0;
         std::vector<std::pair<int, int>> lefts, rights;
+        /** The lane colour of this paint, once asked for. */
+        std::optional<juce::Colour> colour;
     };
     const LaneEdges& laneEdges (int lane, double length) const;
     /** Set while a paint runs (the tables live on the paint's stack). */

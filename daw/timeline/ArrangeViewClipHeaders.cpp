@@ -67,6 +67,11 @@ std::vector<int> ArrangeView::warpMarkXs (ClipBox& box, double length) const
         return out;
 
     auto& clip = *box.clip;
+    const auto marks = dawsession::handPlacedWarpSeconds (clip);
+
+    if (marks.empty())
+        return out;
+
     const auto r = drawnClipRect (box, length);
     const double ls = std::max (0.0, clip.getSourceLength());
     const double n = clip.getLoopInfo().getNumBeats();
@@ -76,7 +81,7 @@ std::vector<int> ArrangeView::warpMarkXs (ClipBox& box, double length) const
     const double os = beats ? ls * clip.getOffsetInBeats().inBeats() / n : 0.0;
     const double startBeat = clip.getStartBeat().inBeats();
 
-    for (const double l : dawsession::handPlacedWarpSeconds (clip))
+    for (const double l : marks)
     {
         const double t = beats ? edit.tempoSequence.toTime (te::BeatPosition::fromBeats (startBeat + n * (l - os) / ls)).inSeconds()
                                : start + l / speed - clip.getOffset().inSeconds();

@@ -51,12 +51,26 @@ namespace arrange_clip_paint_detail
 //==============================================================================
 juce::Colour ArrangeView::clipLaneColour (int lane) const
 {
-    auto c = laneColourRaw (lane);
+    const auto work = [this, lane]
+    {
+        auto c = laneColourRaw (lane);
 
-    if (lane >= 0 && lane < laneTracks.size() && laneTracks[lane] != nullptr && ! laneTracks[lane]->isProcessing (true))
-        c = c.withSaturation (c.getSaturation() * 0.1f).withBrightness (c.getBrightness() * 0.42f);
+        if (lane >= 0 && lane < laneTracks.size() && laneTracks[lane] != nullptr && ! laneTracks[lane]->isProcessing (true))
+            c = c.withSaturation (c.getSaturation() * 0.1f).withBrightness (c.getBrightness() * 0.42f);
 
-    return c;
+        return c;
+    };
+
+    // Within a paint each lane's colour is worked out once.
+    if (paintEdges == nullptr)
+        return work();
+
+    auto& table = (*paintEdges)[lane];
+
+    if (! table.colour.has_value())
+        table.colour = work();
+
+    return *table.colour;
 }
 
 bool ArrangeView::laneTrackSelected (int lane) const
@@ -81,7 +95,9 @@ const ArrangeView::LaneEdges& ArrangeView::laneEdges (int lane, double length) c
     if (table.built && table.length == length)
         return table;
 
+    const auto colour = table.colour;
     table = {};
+    table.colour = colour;
     table.built = true;
     table.length = length;
 
@@ -175,7 +191,12 @@ juce::Rectangle<int> ArrangeView::waveBand (juce::Rectangle<int> r, juce::Range<
 double ArrangeView::waveSourceLength (const ClipBox& box)
 {
     const double thumb = box.thumbnail != nullptr ? box.thumbnail->getTotalLength() : 0.0;
-    return std::max (thumb, box.clip != nullptr ? box.clip->getSourceLength() : 0.0);
+
+    // Asking the clip resolves its file on disk: once per box.
+    if (box.sourceSeconds < 0.0 && box.clip != nullptr)
+        const_cast<ClipBox&> (box).sourceSeconds = box.clip->getSourceLength();
+
+    return std::max (thumb, std::max (box.sourceSeconds, 0.0));
 }
 
 double ArrangeView::waveSourceOffset (te::AudioClipBase& clip, double sourceLength)
@@ -336,8 +357,8 @@ void ArrangeView::paintClipBody (juce::Graphics& g, ClipBox& box, double length)
     g.setColour (body);
     g.fillRect (r);
 
-    const auto lanes = laneArea();
-    const auto visibleX = juce::Range<int> (lanes.getX(), lanes.getRight()).getIntersectionWith ({ r.getX(), r.getRight() });
+    // The lane area's x range (its top needs the strips, which the body does not).
+    const auto visibleX = juce::Range<int> (margin, std::max (margin, getWidth() - margin)).getIntersectionWith ({ r.getX(), r.getRight() });
 
     if (box.thumbnail != nullptr && box.thumbnail->getTotalLength() > 0.0 && r.getWidth() > 1 && visibleX.getLength() > 1)
     {

@@ -182,7 +182,7 @@ std::vector<juce::Rectangle<float>> ArrangeView::noteRects (const MidiBox& box, 
     const auto w = noteWindow (*clip);
     const auto m = beatXFor (*clip, r, w, length);
     const int repeats = w.looping ? juce::jlimit (1, maxNoteRepeats, (int) std::ceil (w.length / w.loopLength) + 1) : 1;
-    const auto lanes = laneArea();
+    const auto lanes = juce::Rectangle<int> (margin, 0, std::max (0, getWidth() - 2 * margin), 1);     // its x range
     const float right = (float) r.getRight();
 
     const auto place = [&] (double p, double d, int pitch)
@@ -269,7 +269,7 @@ std::vector<juce::Rectangle<float>> ArrangeView::stepCells (const MidiBox& box, 
     const float cellH = std::max (rowH - 1.0f, 1.5f);
     const auto pos = clip->getPosition();
     const double clipStart = pos.getStart().inSeconds(), clipLength = std::max (pos.getLength().inSeconds(), 1.0e-6);
-    const auto lanes = laneArea();
+    const auto lanes = juce::Rectangle<int> (margin, 0, std::max (0, getWidth() - 2 * margin), 1);     // its x range
     const float right = (float) r.getRight();
     const auto xOf = [&] (double beat)
     {

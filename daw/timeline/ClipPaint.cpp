@@ -49,9 +49,17 @@ void titleBand (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colou
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
-    juce::Path outline;
-    outline.addRoundedRectangle (area.toFloat(), cornerSize);
-    g.reduceClipRegion (outline);
+
+    if (cornerSize > 0.0f)
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle (area.toFloat(), cornerSize);
+        g.reduceClipRegion (outline);
+    }
+    else
+    {
+        g.reduceClipRegion (area);     // square corners: a plain rectangle clips far faster
+    }
 
     const auto bandArea = area.withHeight (band);
     g.setColour (colour.withMultipliedBrightness (selected ? 1.5f : 1.34f));

@@ -9,6 +9,7 @@
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
 #include "engine/inputs/EditInputDevices.h"
+#include "engine/io/SmartThumbnail.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/model/launcher/LaunchHandle.h"
@@ -271,8 +272,9 @@ TEST_F (AppArrangeCapture, ALiveMidiTakeIsFilledThinnerOverAClipItMergesWithAndR
     // Over a clip of a merging input (merge on, replace off): at alpha 0.45.
     ASSERT_TRUE (keys.isMergingRecordings());
     ASSERT_FALSE (keys.isReplacingExistingClips());
-    addWave (0, 4.0, 8.0);
+    auto* under = addWave (0, 4.0, 8.0);
     v.rebuildClips();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { auto& b = boxOf (v, under); return b.thumbnail != nullptr && b.thumbnail->hasFinishedLoading(); }, 20000));
     image = drawTake (6.5);
     EXPECT_FALSE (near (image.getPixelAt (probeX, probeY), fill, 2)) << "thinner, the clip shows through";
 
