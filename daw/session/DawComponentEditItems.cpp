@@ -3,6 +3,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/session/DawOpenReports.h"
+#include "daw/timeline/ArrangeView.h"
 
 namespace te = tracktion::engine;
 
@@ -44,5 +45,10 @@ juce::var DawComponent::openEditItem (const te::ProjectItem::Ptr& item)
         dawsession::makeFreshEditTrackless (*next);
 
     enterEditForSwitch (std::move (next), item, file, std::move (freezes));
+
+    // No capture preview crosses into the other edit.
+    if (arrangeView != nullptr)
+        arrangeView->setSessionCapturePreview ({}, false);
+
     return ok;
 }

@@ -339,9 +339,16 @@ void DawComponent::sampleLauncherCapture()
 
 void DawComponent::syncLauncherCapturePreview()
 {
-    // The arrangement shows the runs once it draws capture boxes; until then it repaints.
-    if (arrangeView != nullptr)
-        arrangeView->repaint();
+    // The arrangement shows where the finished and the running runs will land.
+    if (arrangeView == nullptr)
+        return;
+
+    auto events = captureEvents;
+
+    for (const auto& [key, run] : captureRuns)
+        events.push_back (run);
+
+    arrangeView->setSessionCapturePreview (events, launcherCapture);
 }
 
 int DawComponent::finishLauncherCapture()

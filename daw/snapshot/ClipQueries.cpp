@@ -12,6 +12,7 @@
 #include "engine/model/clips/StepClip.h"
 #include "engine/model/clips/StepPattern.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace te = tracktion::engine;
@@ -108,6 +109,60 @@ namespace dawsession
         if (raw == "makeMono")        return "make_mono";
         if (raw == "tapeStartStop")   return "tape_stop";
         return {};
+    }
+
+    juce::String clipGrooveName (const te::Clip& clip)
+    {
+        if (auto* audio = dynamic_cast<const te::AudioClipBase*> (&clip))
+            return audio->state[storedids::grooveName].toString();
+
+        if (auto* midi = dynamic_cast<const te::MidiClip*> (&clip))
+            return midi->getGrooveTemplate();
+
+        return {};
+    }
+
+    std::vector<double> handPlacedWarpSeconds (te::AudioClipBase& clip)
+    {
+        std::vector<double> out;
+
+        if (! clip.warpTime.get())
+            return out;
+
+        const double ls = clip.getSourceLength();
+        const bool grooved = clip.state.hasProperty (storedids::grooveBase);
+        std::vector<double> before;
+
+        if (grooved)
+            for (const auto& token : juce::StringArray::fromTokens (clip.state[storedids::grooveBase].toString(), ";", {}))
+                if (token.contains (":"))
+                    before.push_back (token.upToFirstOccurrenceOf (":", false, false).getDoubleValue());
+
+        for (const auto& m : clip.getWarpTimeManager().getMarkers())
+        {
+            const double s = m.sourceTime.inSeconds(), w = m.warpTime.inSeconds();
+
+            if (std::abs (s - w) < 1.0e-6 && (std::abs (s) <= 1.0e-6 || std::abs (s - ls) <= 1.0e-6))
+                continue;
+
+            if (grooved && std::none_of (before.begin(), before.end(), [s] (double b) { return std::abs (b - s) <= 1.0e-6; }))
+                continue;
+
+            out.push_back (w);
+        }
+
+        return out;
+    }
+
+    int clipEffectCount (const te::AudioClipBase& clip)
+    {
+        int n = 0;
+
+        for (auto effect : clip.getClipEffectsState())
+            if (effect.hasType (te::IDs::EFFECT))
+                ++n;
+
+        return n;
     }
 
     juce::StringArray listClipEffects (const te::AudioClipBase& clip)

@@ -46,6 +46,18 @@ namespace dawsession
     /** The beat of the clip's content that plays at the clip's start. */
     double midiFirstBeat (tracktion::engine::MidiClip&);
 
+    /** The groove a clip plays with: an audio clip's "pelvaronGroove", a MIDI clip's groove
+        template; empty for none and for other clips. */
+    juce::String clipGrooveName (const tracktion::engine::Clip&);
+
+    /** The warp times of the warp markers placed by hand: none unless warp time is on; the
+        fixed markers at the source's two ends are left out, and after a groove only the
+        markers listed in "pelvaronPreGrooveWarp" count. */
+    std::vector<double> handPlacedWarpSeconds (tracktion::engine::AudioClipBase&);
+
+    /** The number of effects in the clip's effect list (reported or not). */
+    int clipEffectCount (const tracktion::engine::AudioClipBase&);
+
     /** The snapshot's name of an engine clip-effect type; empty for effects not reported. */
     juce::String clipEffectRawKeyToString (const juce::String&);
 

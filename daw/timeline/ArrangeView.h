@@ -1,8 +1,11 @@
 #pragma once
 
+#include "daw/look/SpokenZones.h"
 #include "daw/session/DawAutomationRegions.h"
+#include "daw/session/DawLauncherCapture.h"
 #include "daw/session/DawTakeHold.h"
 #include "daw/timeline/LaneLayout.h"
+#include "daw/timeline/LiveMidi.h"
 #include "daw/timeline/WavePaint.h"
 
 #include "engine/core/TimeTypes.h"
@@ -12,6 +15,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +83,9 @@ public:
         /** The last high-zoom slices painted (at most 12; the oldest is reused after that). */
         std::vector<WaveSlice> slices;
         int sliceCursor = 0;
+        /** The clip's source length in seconds, read at the first paint (the box is made
+            anew when its clip plays another file); below 0 until then. */
+        double sourceSeconds = -1.0;
 
         /** The reader of `file`, opened with the formats on first use; null when the file
             is gone, no format reads it or its sample rate is not positive. */
@@ -893,7 +900,6 @@ public:
     void dragSectionResize (const juce::MouseEvent&);
     bool sectionAlive (const tracktion::engine::Clip*) const;
     juce::Rectangle<int> overviewBox() const;
-    juce::Rectangle<int> chordStrip() const;
     tracktion::engine::Clip* chordAtX (int x) const;
     tracktion::engine::Clip* sectionEdgeAt (int x) const;
     tracktion::engine::Clip* sectionAtX (int x) const;
@@ -929,6 +935,163 @@ public:
     double markerDragStartTime = 0.0;
     bool markerDragMoved = false;
     std::optional<double> tempoDragTempo;
+
+    // What the lanes and the strips above them show: clip bodies with their waveforms,
+    // notes and steps, title bands, warp marks and fades, the section, chord and tempo
+    // strips, and the spoken zones over the clips.
+    /** A clip's lane colour: the lane's, greyed and darkened while its track does not process. */
+    juce::Colour clipLaneColour (int lane) const;
+    /** Whether the lane's track is one of the selected tracks. */
+    bool laneTrackSelected (int lane) const;
+    /** A clip's body colour on its lane. */
+    juce::Colour clipBodyColour (int lane, bool selectedClip) const;
+    /** Bit 1: another clip of the lane ends within 1 px of r's left edge; bit 2: another
+        starts within 1 px of its right edge. */
+    int edgesMet (int lane, juce::Rectangle<int> r, double length) const;
+    /** Within one paint: a lane's clip edges (this edge's x, the clip's other edge's x),
+        sorted, so that the edge test of each clip is a search, not a walk of its lane. */
+    struct LaneEdges
+    {
+        bool built = false;
+        double length = 0.0;
+        std::vector<std::pair<int, int>> lefts, rights;
+        /** The lane colour of this paint, once asked for. */
+        std::optional<juce::Colour> colour;
+    };
+    const LaneEdges& laneEdges (int lane, double length) const;
+    /** Set while a paint runs (the tables live on the paint's stack). */
+    std::map<int, LaneEdges>* paintEdges = nullptr;
+
+    /** One stretch of a clip's waveform: where it is drawn and the source seconds it shows. */
+    struct WaveSegment
+    {
+        juce::Rectangle<int> area;
+        double t0 = 0.0, t1 = 0.0;
+    };
+    /** The wave band of a clip drawn in r whose part in view spans visibleX; empty when
+        none is drawn. */
+    static juce::Rectangle<int> waveBand (juce::Rectangle<int> r, juce::Range<int> visibleX);
+    /** The source seconds the clip plays at its start. */
+    static double waveSourceOffset (tracktion::engine::AudioClipBase&, double sourceLength);
+    /** The source length the waveform is laid out over: the thumbnail's or the clip's. */
+    static double waveSourceLength (const ClipBox&);
+    /** The waveform's segments across the band (loop repetitions, at most 513). */
+    std::vector<WaveSegment> waveSegments (const ClipBox&, juce::Rectangle<int> band, double length) const;
+    /** One audio clip's body: fill, waveform, outline and take rows. */
+    void paintClipBody (juce::Graphics&, ClipBox&, double length);
+    /** The exact waveform of source seconds t0..t1 in the area; false when it cannot be read. */
+    bool drawHiZoomWave (juce::Graphics&, ClipBox&, juce::Rectangle<int> area, double t0, double t1,
+                         juce::Colour, float gain);
+    void paintClipTakes (juce::Graphics&, ClipBox&, double length);
+    /** A take row's text: the take's description, else "Take " and its number. */
+    static juce::String takeRowLabel (const juce::StringArray& descriptions, int index);
+
+    /** A MIDI clip's content window in beats. */
+    struct NoteWindow
+    {
+        double offset = 0.0, loopStart = 0.0, length = 0.01, loopLength = 0.0;
+        bool looping = false;
+    };
+    /** How the beats of a MIDI clip map to x. */
+    struct BeatX
+    {
+        float x0 = 0.0f;
+        double pixelsPerBeat = 1.0, startBeat = 0.0;
+        bool tempoVaries = false;
+    };
+    NoteWindow noteWindow (tracktion::engine::MidiClip&) const;
+    BeatX beatXFor (tracktion::engine::MidiClip&, juce::Rectangle<int>, const NoteWindow&, double length) const;
+    float beatToX (const BeatX&, double beat, double length) const;
+    /** The pitch range a MIDI clip's miniature shows (low, high). */
+    static std::pair<int, int> notePitchRange (tracktion::engine::MidiClip&);
+    /** The note rectangles of a MIDI box's miniature (loop repetitions, at most 512). */
+    std::vector<juce::Rectangle<float>> noteRects (const MidiBox&, double length) const;
+    /** The set-step cells of a step box. */
+    std::vector<juce::Rectangle<float>> stepCells (const MidiBox&, double length) const;
+    void paintNoteClip (juce::Graphics&, const MidiBox&, double length, bool steps);
+
+    void paintClipHeader (juce::Graphics&, ClipBox&, double length);
+    void paintHeaderStrip (juce::Graphics&, juce::Rectangle<int> r, int lane, const juce::String& title, bool selected,
+                           const juce::String& groove, int reserveRight);
+    /** The FX chip's width on a clip this wide; 0 for none. */
+    static int fxChipWidth (tracktion::engine::AudioClipBase&, int width);
+    /** The x of each hand-placed warp mark of the clip. */
+    std::vector<int> warpMarkXs (ClipBox&, double length) const;
+    void paintClipMarks (juce::Graphics&, ClipBox&, double length);
+    /** A fade's height at g (0..1) for an engine fade curve type. */
+    static float fadeShape (int curveType, float g);
+    /** Where a fade's handles are drawn: the square at the fade's end, the one on the edge
+        and the curve's midpoint. */
+    struct FadeHandles
+    {
+        bool present = false;
+        juce::Rectangle<float> fadeEnd, edge;
+        juce::Point<float> middle;
+    };
+    /** The fade-in (true) or fade-out handles of a box; nothing when the clip is too small. */
+    std::optional<FadeHandles> fadeHandles (ClipBox&, bool fadeIn, double length) const;
+    void paintClipFades (juce::Graphics&, ClipBox&, double length);
+
+    /** The strips above the ruler and below the marker strip; empty when not shown. */
+    juce::Rectangle<int> sectionRowStrip() const;
+    juce::Rectangle<int> chordStrip() const;
+    juce::Rectangle<int> tempoLane() const;
+    /** A section's colour: its own, else a hue from its index. */
+    static juce::Colour sectionColour (const tracktion::engine::Clip&, int index);
+    /** A chord's shown name: one trailing "M" dropped. */
+    static juce::String chordLabel (const juce::String& name);
+    /** Recomputes the tempo lane's bpm range (kept while a tempo point is dragged). */
+    void updateTempoLaneRange();
+    void paintSectionRow (juce::Graphics&, double length);
+    void paintChordStrip (juce::Graphics&, double length);
+    void paintTempoLane (juce::Graphics&, double length);
+    double tempoLaneMinBpm = 110.0, tempoLaneMaxBpm = 130.0;
+    /** The section and the chord whose inline rename is open (their names are not drawn). */
+    tracktion::engine::Clip* renamingSection = nullptr;
+    juce::String renamingChord;
+
+    /** Where a clip of the launcher's capture will land, drawn until the capture is printed. */
+    struct SessionCaptureBox
+    {
+        juce::String key, label;
+        int lane = -1, slot = -1;
+        double start = 0.0, end = 0.0;
+        tracktion::engine::EditItemID clipId;
+        double sourceStart = 0.0, sourceLength = 0.0, repeatLength = 0.0, repeatOffset = 0.0;
+        float gain = 1.0f;
+        bool isAudio = false, looping = false;
+    };
+    /** The window's capture runs (finished and running) and its capture flag; no events and
+        false clear the preview. */
+    void setSessionCapturePreview (const std::vector<dawsession::CaptureEvent>&, bool active);
+    juce::Rectangle<int> sessionCaptureRect (const SessionCaptureBox&) const;
+    void repaintSessionCaptureBox (const SessionCaptureBox&);
+    void repaintSessionCaptureEdge (const SessionCaptureBox&, double oldEnd, double newEnd);
+    /** The waveform segments of an audio capture box across the band (at most 513). */
+    std::vector<WaveSegment> captureSegments (const SessionCaptureBox&, juce::Rectangle<int> band, juce::Rectangle<int> bounds,
+                                              double length) const;
+    void drawSessionCapturePreviews (juce::Graphics&, double length);
+    void drawLiveRecordingTakes (juce::Graphics&, double length);
+    /** True when the input owns the lane's live MIDI take (drawn or not). */
+    bool drawLiveMidiTake (juce::Graphics&, int lane, tracktion::engine::InputDeviceInstance&, double length, double now);
+    /** The note rows a live MIDI take shows (low, high). */
+    static std::pair<int, int> liveNoteRows (const livemidi::Take&);
+    bool laneHasClipIn (tracktion::engine::AudioTrack&, double start, double end) const;
+    /** Repaints a lane's live MIDI take when its note range or start changed. */
+    void pollLiveMidiTakes();
+    std::vector<SessionCaptureBox> captureBoxes;
+    std::map<tracktion::engine::EditItemID, std::unique_ptr<tracktion::engine::SmartThumbnail>> captureThumbnails;
+    /** Per track id: the lowest and highest note row of its live take and its start in ms. */
+    std::map<juce::uint64, std::array<int, 3>> liveNoteCache;
+
+    /** Republishes the invisible zones over the clips (only while spoken zones are wanted). */
+    void syncSpokenZones();
+    /** The spoken title of a clip on a lane. */
+    juce::String spokenClipTitle (const tracktion::engine::Clip&, int lane, const juce::String& kind) const;
+    /** A zone's press: selects the clip of that id as a press on its title band would and
+        does nothing else (nothing when the clip is gone). */
+    void selectClipFromZone (tracktion::engine::EditItemID);
+    dawui::SpokenZoneLayer spokenZones;
 
 private:
     void say (const juce::String& text) const;

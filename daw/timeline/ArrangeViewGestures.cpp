@@ -596,7 +596,6 @@ void ArrangeView::dragSectionMove (const juce::MouseEvent&)              {}
 void ArrangeView::dragSectionResize (const juce::MouseEvent&)            {}
 bool ArrangeView::sectionAlive (const te::Clip*) const                   { return true; }
 juce::Rectangle<int> ArrangeView::overviewBox() const                    { return {}; }
-juce::Rectangle<int> ArrangeView::chordStrip() const                     { return {}; }
 te::Clip* ArrangeView::chordAtX (int) const                              { return nullptr; }
 te::Clip* ArrangeView::sectionEdgeAt (int) const                         { return nullptr; }
 te::Clip* ArrangeView::sectionAtX (int) const                            { return nullptr; }

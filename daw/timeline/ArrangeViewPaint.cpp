@@ -7,6 +7,7 @@
 #include "daw/agent/AgentGlow.h"
 #include "daw/look/PelPalette.h"
 #include "daw/snapshot/ArrangeRows.h"
+#include "daw/snapshot/ClipQueries.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -17,17 +18,13 @@
 #include "engine/playback/TransportControl.h"
 
 #include <algorithm>
+#include <map>
 
 namespace te = tracktion::engine;
 
 namespace arrange_view_paint_detail
 {
     const juce::Colour loopTeal { 0xff53dac2 }, playheadOrange { 0xffe8913a };
-
-    juce::Colour dimmed (juce::Colour c)
-    {
-        return c.withSaturation (c.getSaturation() * 0.1f).withBrightness (c.getBrightness() * 0.42f);
-    }
 
     /** The region a lane is seen through: the scrolling lanes, or the pinned dock. */
     // The lane area's left edge and width: its top, which reads the edit's strips, is the
@@ -115,11 +112,6 @@ float ArrangeView::clipGlowLevel (const te::Clip* clip) const
     return agentglow::Registry::global().level ("clip:" + clip->itemID.toString());
 }
 
-juce::Rectangle<int> ArrangeView::drawnNoteRect (const MidiBox&, juce::Rectangle<int> r) const
-{
-    return r;
-}
-
 void ArrangeView::drawOverview (juce::Graphics&) {}
 void ArrangeView::drawDropPreview (juce::Graphics&) {}
 
@@ -167,6 +159,11 @@ void ArrangeView::paint (juce::Graphics& g)
 {
     using namespace arrange_view_paint_detail;
     resyncIfEditChanged();
+
+    // The clips' edge tables of this paint (each lane's sorted once, when first asked for).
+    std::map<int, LaneEdges> edgeTables;
+    paintEdges = &edgeTables;
+    const juce::ScopeGuard endOfPaint { [this] { paintEdges = nullptr; } };
 
     const double length = std::max (viewLen, 1.0);
     const auto lanes = laneArea();
@@ -216,10 +213,7 @@ void ArrangeView::paint (juce::Graphics& g)
 
         if (head && layout.foldedGroups.contains (laneGroups[k]))
         {
-            auto colour = laneColourRaw (k);
-
-            if (laneTracks[k] != nullptr && ! laneTracks[k]->isProcessing (true))
-                colour = dimmed (colour);
+            const auto colour = clipLaneColour (k);
 
             const auto busName = "bus:" + laneGroups[k];
 
@@ -313,17 +307,18 @@ void ArrangeView::paint (juce::Graphics& g)
 
         return noteMoveClip != nullptr && groupMove && isSibling (box.clip);
     };
-    const auto bodyColour = [this] (int lane, bool selectedClip)
+    // The audio boxes in paint order: those not moved, then the moved ones on top.
+    std::vector<ClipBox*> moved;
+    const auto forOrdered = [&] (juce::Rectangle<int> bounds, const std::function<void (ClipBox&)>& fn)
     {
-        auto c = laneColourRaw (lane);
+        forEachVisibleBox (bounds, [&] (ClipBox& box)
+        {
+            if (! isMoved (box))
+                fn (box);
+        });
 
-        if (lane >= 0 && lane < laneTracks.size() && laneTracks[lane] != nullptr && ! laneTracks[lane]->isProcessing (true))
-            c = arrange_view_paint_detail::dimmed (c);
-
-        if (lane >= 0 && lane < laneNames.size() && selectedTracks.contains (laneNames[lane]))
-            return c.interpolatedWith (juce::Colours::white, selectedClip ? 0.62f : 0.5f);
-
-        return c.withSaturation (c.getSaturation() * 0.78f).withBrightness (c.getBrightness() * 0.84f);
+        for (auto* box : moved)
+            fn (*box);
     };
 
     if (! scrolling.isEmpty())
@@ -331,68 +326,46 @@ void ArrangeView::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (scrolling);
         const auto paintBounds = g.getClipBounds();
-        std::vector<ClipBox*> moved;
-        juce::Colour laneColour;
-        int colourLane = -2;
-        bool colourSelected = false;
-
-        const auto body = [&] (ClipBox& box)
-        {
-            const auto r = drawnClipRect (box, length);
-
-            if (r.isEmpty() || ! r.intersects (paintBounds))
-                return;
-
-            const bool selected = &box == selectedBox;
-
-            if (box.lane != colourLane || selected != colourSelected)
-            {
-                laneColour = bodyColour (box.lane, selected);
-                colourLane = box.lane;
-                colourSelected = selected;
-            }
-
-            g.setColour (laneColour);
-            g.fillRect (r);
-        };
-
-        forEachVisibleBox (paintBounds, [&] (ClipBox& box)
-        {
-            if (isMoved (box))
-                moved.push_back (&box);
-            else
-                body (box);
-        });
 
         // Moved clips may be drawn on other lanes than their own (only while a move runs, so
         // that an idle paint never walks every box).
         if ((pressMode == Mode::move && pressedBox != nullptr) || (noteMoveClip != nullptr && groupMove))
             for (auto* box : clipBoxes)
-                if (isMoved (*box) && std::find (moved.begin(), moved.end(), box) == moved.end())
+                if (isMoved (*box))
                     moved.push_back (box);
 
-        for (auto* box : moved)
-            body (*box);
+        forOrdered (paintBounds, [&] (ClipBox& box) { paintClipBody (g, box, length); });
 
-        for (const auto* boxes : { &midiBoxes, &stepBoxes })
-        {
-            for (const auto& box : *boxes)
-            {
-                const auto r = drawnNoteRect (box, midiClipRect (box, length));
+        for (const auto& box : midiBoxes)
+            paintNoteClip (g, box, length, false);
 
-                if (r.isEmpty() || ! r.intersects (paintBounds))
-                    continue;
-
-                g.setColour (bodyColour (box.lane, box.clip == selectedNoteClip));
-                g.fillRect (r);
-            }
-        }
+        for (const auto& box : stepBoxes)
+            paintNoteClip (g, box, length, true);
     }
 
     // 9. Grid lines.
     {
         juce::Graphics::ScopedSaveState state (g);
         paintGridLines (g, length);
+    }
+
+    // 10. Clip headers over the grid: title bands, then the marks and fades of audio clips.
+    if (! scrolling.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (scrolling);
+        const auto paintBounds = g.getClipBounds();
+        forOrdered (paintBounds, [&] (ClipBox& box) { paintClipHeader (g, box, length); });
+
+        for (const auto* boxes : { &midiBoxes, &stepBoxes })
+            for (const auto& box : *boxes)
+                paintHeaderStrip (g, drawnNoteRect (box, midiClipRect (box, length)), box.lane,
+                                  box.clip != nullptr ? dawsession::clipTitle (*box.clip) : juce::String(),
+                                  box.clip != nullptr && box.clip == selectedNoteClip,
+                                  boxes == &midiBoxes && box.clip != nullptr ? dawsession::clipGrooveName (*box.clip) : juce::String(), 0);
+
+        forOrdered (paintBounds, [&] (ClipBox& box) { paintClipMarks (g, box, length); });
+        forOrdered (paintBounds, [&] (ClipBox& box) { paintClipFades (g, box, length); });
     }
 
     // 11. Lanes whose launcher slots play instead of the arrangement.
@@ -406,6 +379,10 @@ void ArrangeView::paint (juce::Graphics& g)
             if (laneTracks[k] != nullptr && laneTracks[k]->playSlotClips.get())
                 g.fillRect (4, laneTop (k), w, laneH (k));
     }
+
+    // 12. The launcher's capture boxes and the takes being recorded.
+    drawSessionCapturePreviews (g, length);
+    drawLiveRecordingTakes (g, length);
 
     // 13. The automation hover hint.
     if (autoHoverLabel.isNotEmpty())
@@ -474,6 +451,13 @@ void ArrangeView::paint (juce::Graphics& g)
         g.setColour (white.withAlpha (0.6f));
         g.fillRect (x0, top, 1, bottom - top);
         g.fillRect (x1, top, 1, bottom - top);
+    }
+
+    // 16. Section row, chord strip and tempo lane.
+    for (const auto strip : { &ArrangeView::paintSectionRow, &ArrangeView::paintChordStrip, &ArrangeView::paintTempoLane })
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        (this->*strip) (g, length);
     }
 
     // 17. The loop over the lanes.

@@ -33,9 +33,12 @@ void ArrangeView::timerCallback()
 {
     using namespace arrange_view_timer_detail;
 
-    // 1. The spoken zones are republished by their own Part's code; the clock is kept here.
+    // 1. The spoken zones over the clips, twice a second.
     if (const auto now = feedclock::now(); now - lastSpokenSyncMs > 500)
+    {
         lastSpokenSyncMs = now;
+        syncSpokenZones();
+    }
 
     // 2, 3. The edit's clips and the proxy renders.
     resyncIfEditChanged();
@@ -112,6 +115,11 @@ void ArrangeView::timerCallback()
         if (x >= x0 + 1)
             repaintPart ({ x0, 0, x + 2 - x0, getHeight() });
     }
+
+    if (recording)
+        pollLiveMidiTakes();
+    else if (! liveNoteCache.empty())
+        liveNoteCache.clear();
 
     // 11. The loop range and switch.
     const auto loop = transport.getLoopRange();

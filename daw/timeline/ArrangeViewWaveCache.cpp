@@ -8,6 +8,8 @@
 namespace arrange_view_wave_cache_detail
 {
     constexpr juce::int64 maxSliceFrames = 2097152;
+    /** Samples (frames × channels) read at once. */
+    constexpr int blockSamples = 1 << 18;
 }
 
 juce::AudioFormatReader* ArrangeView::ClipBox::openReader (juce::AudioFormatManager& formats)
@@ -60,34 +62,54 @@ const ArrangeView::ClipBox::WaveSlice* ArrangeView::ClipBox::sliceFor (juce::Aud
 
     const int frames = (int) std::min (count, maxSliceFrames);
     const int channels = std::max (1, (int) r->numChannels);
-    juce::AudioBuffer<float> buffer (channels, frames);
-    buffer.clear();
-    r->read (&buffer, 0, frames, first, true, channels > 1);
 
-    // Each column keeps the lowest and highest channel average of its samples, from 0.
+    // Each column keeps the lowest and highest channel average of its samples, from 0. The
+    // file is read in blocks, so that a file of many channels needs no buffer of all of them
+    // over the whole slice; the columns' sample ranges only move forward.
     const double spp = (t1 - t0) * rate / width;
     const double offset = t0 * rate - (double) first;
-
-    for (int j = 0; j < width; ++j)
+    const auto columnRange = [&] (int j)
     {
-        int from = (int) std::floor (offset + j * spp);
-        int to = (int) std::floor (offset + (j + 1) * spp);
-        from = juce::jlimit (0, frames - 1, from);
-        to = juce::jlimit (from + 1, frames, to);
+        const int from = juce::jlimit (0, frames - 1, (int) std::floor (offset + j * spp));
+        return std::make_pair (from, juce::jlimit (from + 1, frames, (int) std::floor (offset + (j + 1) * spp)));
+    };
 
-        float lo = 0.0f, hi = 0.0f;
-        for (int i = from; i < to; ++i)
+    const int blockFrames = std::max (1, std::min (frames, blockSamples / channels));
+    juce::AudioBuffer<float> buffer (channels, blockFrames);
+    int firstColumn = 0;
+
+    for (int b0 = 0; b0 < frames && firstColumn < width; b0 += blockFrames)
+    {
+        const int n = std::min (blockFrames, frames - b0);
+        buffer.clear();
+        r->read (&buffer, 0, n, first + b0, true, channels > 1);
+
+        // Columns whose samples end inside this block are finished after it.
+        for (int j = firstColumn; j < width; ++j)
         {
-            float sum = 0.0f;
-            for (int c = 0; c < channels; ++c)
-                sum += buffer.getSample (c, i);
-            const float v = sum / (float) channels;
-            lo = std::min (lo, v);
-            hi = std::max (hi, v);
-        }
+            const auto [from, to] = columnRange (j);
 
-        slice->mins[(size_t) j] = lo;
-        slice->maxs[(size_t) j] = hi;
+            if (from >= b0 + n)
+                break;
+
+            float lo = slice->mins[(size_t) j], hi = slice->maxs[(size_t) j];
+
+            for (int i = std::max (from, b0); i < std::min (to, b0 + n); ++i)
+            {
+                float sum = 0.0f;
+                for (int c = 0; c < channels; ++c)
+                    sum += buffer.getSample (c, i - b0);
+                const float v = sum / (float) channels;
+                lo = std::min (lo, v);
+                hi = std::max (hi, v);
+            }
+
+            slice->mins[(size_t) j] = lo;
+            slice->maxs[(size_t) j] = hi;
+
+            if (to <= b0 + n && j == firstColumn)
+                ++firstColumn;
+        }
     }
 
     return slice;

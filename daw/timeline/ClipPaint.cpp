@@ -4,6 +4,25 @@
 
 namespace clippaint
 {
+juce::Colour ink (juce::Colour c, bool selectedTrack)
+{
+    const float saturation = c.getSaturation() * (selectedTrack ? 0.4f : 1.1f);
+    const float brightness = c.getBrightness() * (selectedTrack ? 0.42f : 0.22f);
+    return c.withSaturation (juce::jlimit (0.0f, 1.0f, saturation)).withBrightness (juce::jlimit (0.0f, 1.0f, brightness));
+}
+
+void outline (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, int edgeMarks)
+{
+    g.setColour (colour);
+    g.fillRect (area.getX(), area.getY(), area.getWidth(), 1);
+
+    if ((edgeMarks & 1) != 0)
+        g.fillRect (area.getX(), area.getY(), 1, area.getHeight());
+
+    if ((edgeMarks & 2) != 0)
+        g.fillRect (area.getRight() - 1, area.getY(), 1, area.getHeight());
+}
+
 int bandHeight (int areaHeight) noexcept
 {
     if (areaHeight < 10)
@@ -30,9 +49,17 @@ void titleBand (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colou
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
-    juce::Path outline;
-    outline.addRoundedRectangle (area.toFloat(), cornerSize);
-    g.reduceClipRegion (outline);
+
+    if (cornerSize > 0.0f)
+    {
+        juce::Path outline;
+        outline.addRoundedRectangle (area.toFloat(), cornerSize);
+        g.reduceClipRegion (outline);
+    }
+    else
+    {
+        g.reduceClipRegion (area);     // square corners: a plain rectangle clips far faster
+    }
 
     const auto bandArea = area.withHeight (band);
     g.setColour (colour.withMultipliedBrightness (selected ? 1.5f : 1.34f));

@@ -11,6 +11,14 @@ namespace clippaint
 constexpr juce::uint32 takeBandColour = 0xFFE5484D;
 constexpr juce::uint32 takeInkColour = 0xFF140606;
 
+/** The ink of a clip's waveform, notes and steps from its lane colour: duller and darker
+    on a selected track (saturation x 0.4, brightness x 0.42), else x 1.1 and x 0.22. */
+juce::Colour ink (juce::Colour laneColour, bool selectedTrack);
+
+/** A clip's outline in the colour: a line along its top, and a line down each side whose
+    bit is set in edgeMarks (bit 0 the left edge, bit 1 the right), where clips abut. */
+void outline (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, int edgeMarks);
+
 /** Height of the band of an area this tall: 0 below 10 px (nothing is drawn), the whole
     area below 21 px, else 14 px. */
 int bandHeight (int areaHeight) noexcept;

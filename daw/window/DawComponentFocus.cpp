@@ -215,4 +215,5 @@ void DawComponent::buildTrackUI()
 
     // The arm switch is lit while any track writes automation.
     refreshAutoArmButton();
+    syncLauncherCapturePreview();
 }

@@ -14,14 +14,6 @@
 
 namespace arrange_paint_tests
 {
-    juce::Image render (ArrangeView& v)
-    {
-        juce::Image image (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
-        juce::Graphics g (image);
-        v.paintEntireComponent (g, true);
-        return image;
-    }
-
     bool isOrange (juce::Colour c)     { return c.getARGB() == 0xffe8913a; }
 
     /** Whether any pixel of the area passes the test. */

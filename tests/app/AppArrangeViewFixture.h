@@ -20,6 +20,33 @@ protected:
         return *own;
     }
 
+    /** The view painted into an image of its size, as the screen shows it. */
+    static juce::Image render (ArrangeView& v)
+    {
+        juce::Image image (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
+        juce::Graphics g (image);
+        v.paintEntireComponent (g, true);
+        return image;
+    }
+
+    /** The view's audio box of a clip (a failure and the first box when there is none). */
+    static ArrangeView::ClipBox& boxOf (ArrangeView& v, const te::Clip* clip)
+    {
+        for (auto* box : v.clipBoxes)
+            if (box->clip == clip)
+                return *box;
+
+        ADD_FAILURE() << "no box";
+        return *v.clipBoxes[0];
+    }
+
+    /** Whether two colours differ by at most `tolerance` in each of red, green and blue. */
+    static bool near (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    }
+
     void TearDown() override
     {
         own.reset();
