@@ -1,7 +1,7 @@
 // Painting the dynamics faces into an image, against filling the same image with the display
 // colour: the dynamic EQ at 1200 x 480 with 6 and with 8 bands whose live gains move every
-// tick (it keeps no curve cache: every paint designs two curves per band and the sum through
-// the filter law), the three-band compressor face at 300 x 160 and 1200 x 480 and its live
+// tick (every paint designs each band's live curve and the sum through the filter law; the
+// static curves are kept until an edit changes them), the three-band compressor face at 300 x 160 and 1200 x 480 and its live
 // setter, and the transient face at 300 x 160 with a full hit history. Each figure is printed
 // in milliseconds and as a share of one 60 Hz frame.
 #include "bench/Compare.h"

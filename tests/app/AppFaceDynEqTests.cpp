@@ -458,3 +458,42 @@ TEST_F (AppFaceDynEq, MenuControlsAndTips)
     face->onAdd = nullptr;
     EXPECT_TRUE (face->tooltipAt (empty).isEmpty());
 }
+
+TEST_F (AppFaceDynEq, KeptStaticCurvesFollowEditsRateAndSize)
+{
+    // A face that painted other values first paints what a fresh face paints.
+    const auto imageOf = [] (DynEqGraph& f) { return facekit::paint (f).image; };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    makeFace (600, 300, 3);
+    auto bands = face->bands;
+    imageOf (*face);
+    bands.getReference (1).gain = -9.0;
+    bands.getReference (2).freq = 7000.0;
+    bands.getReference (0).q = 3.0;
+    face->setBands (bands, 0);
+    face->sampleRate = 44100.0;
+    face->setSize (640, 320);
+    const auto reused = imageOf (*face);
+
+    DynEqGraph fresh;
+    fresh.onSolo = face->onSolo;
+    fresh.onAdd = face->onAdd;
+    fresh.sampleRate = 44100.0;
+    fresh.setSize (640, 320);
+    fresh.setBands (bands, 0);
+    EXPECT_TRUE (same (reused, imageOf (fresh)));
+
+    face->setBands ({ bands[0] }, 0);
+    fresh.setBands ({ bands[0] }, 0);
+    EXPECT_TRUE (same (imageOf (*face), imageOf (fresh)));
+}

@@ -302,6 +302,24 @@ double DynEqGraph::sumAt (double hz) const
     return total;
 }
 
+const juce::Path& DynEqGraph::staticCurve (int position)
+{
+    if ((int) staticCurves.size() != bands.size())
+        staticCurves.resize ((size_t) bands.size());
+
+    const auto& b = bands.getReference (position);
+    auto& c = staticCurves[(size_t) position];
+    const auto plot = plotRect();
+
+    if (c.freq != b.freq || c.q != b.q || c.gain != b.gain || c.rate != sampleRate || c.plot != plot)
+    {
+        c = { b.freq, b.q, b.gain, sampleRate, plot, {} };
+        buildCurve (b.freq, b.q, b.gain, c.line, nullptr);
+    }
+
+    return c.line;
+}
+
 std::array<std::pair<juce::String, juce::String>, 5> DynEqGraph::footCellTexts() const
 {
     std::array<std::pair<juce::String, juce::String>, 5> texts;
@@ -945,10 +963,8 @@ void DynEqGraph::paint (juce::Graphics& g)
         const auto colour = b.enabled ? dynBandColour (b.index) : PelPalette::textFaint;
         const bool isSel = i == sel;
 
-        juce::Path line;
-        buildCurve (b.freq, b.q, b.gain, line, nullptr);
         g.setColour (colour.withAlpha (isSel ? 0.55f : 0.25f));
-        g.strokePath (line, juce::PathStrokeType (1.0f));
+        g.strokePath (staticCurve (i), juce::PathStrokeType (1.0f));
 
         juce::Path dyn, fill;
         buildCurve (b.freq, b.q, currentGain (b), dyn, &fill);

@@ -3,6 +3,7 @@
 #include "FaceFramework.h"
 
 #include <array>
+#include <vector>
 
 /*  The dynamic EQ's face: every "dynamic_eq" entry of a chain is one band, and one face shows
     them all. A head of numbered band chips and the ANALYZER, PIANO, CUT and LIFT words; a plot
@@ -152,6 +153,18 @@ namespace devicegraphs
         void paintReadout (juce::Graphics&, const Band&) const;
 
     private:
+        /** Each band's static curve, by array position, redrawn only when its frequency, q,
+            range, the sample rate or the plot changes (edits, not live moves). */
+        struct StaticCurve
+        {
+            double freq = 0.0, q = 0.0, gain = 0.0, rate = 0.0;
+            juce::Rectangle<int> plot;
+            juce::Path line;
+        };
+
+        std::vector<StaticCurve> staticCurves;
+
+        const juce::Path& staticCurve (int position);
         void pointerAt (juce::Point<float> p);
         double cellDragValue (float y) const;
         int cellAt (juce::Point<int> p) const;
