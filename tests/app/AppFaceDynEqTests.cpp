@@ -497,3 +497,32 @@ TEST_F (AppFaceDynEq, KeptStaticCurvesFollowEditsRateAndSize)
     fresh.setBands ({ bands[0] }, 0);
     EXPECT_TRUE (same (imageOf (*face), imageOf (fresh)));
 }
+
+TEST_F (AppFaceDynEq, TheReadoutsSoloCellHoldsTheSoloAndItsRowsHaveTips)
+{
+    makeFace (1200, 480);
+    ASSERT_TRUE (face->readoutsFit());
+    const auto readout = face->layoutReadout (face->bands[0], true);
+    ASSERT_FALSE (readout.soloCell.isEmpty());
+    EXPECT_TRUE (face->plotRect().contains (readout.card));
+    EXPECT_EQ (face->tooltipAt (readout.freqRow.getCentre()),
+               "Frequency\nWhere this band listens and works. Drag the node to move it.");
+    EXPECT_TRUE (face->tooltipAt (readout.gainRow.getCentre()).startsWith ("Live\n"));
+    EXPECT_TRUE (face->tooltipAt (readout.soloCell.getCentre()).endsWith ("Release to stop; Ctrl-click a node does it too."));
+
+    facekit::click (*face, readout.soloCell.getCentre().toFloat());
+    EXPECT_EQ (log.lines, (std::vector<juce::String> { "solo 0 120.0 1.00 on", "solo 0 0.0 1.00 off" }));
+
+    // Without a solo callback the readout has no SOLO cell.
+    face->onSolo = nullptr;
+    EXPECT_TRUE (face->layoutReadout (face->bands[0], true).soloCell.isEmpty());
+
+    // While the solo is held, a q change on the wheel re-sends it with the new q.
+    face->onSolo = [this] (int b, double f, double q, bool on) { log.add ("solo " + juce::String (b) + " " + juce::String (f, 1) + " " + juce::String (q, 2) + (on ? " on" : " off")); };
+    log.clear();
+    face->armSolo (0);
+    facekit::wheel (*face, face->plotRect().getCentre().toFloat(), 0.0f, 0.5f);
+    EXPECT_EQ (log.last(), "solo 0 120.0 " + juce::String (std::exp (1.0), 2) + " on");
+    face->releaseSolo();
+    EXPECT_EQ (log.last(), "solo 0 0.0 1.00 off");
+}
