@@ -343,6 +343,31 @@ TEST_F (AppSynthEditorPresets, MenusEmptyGridTextsAndTheIdleFooter)
     rightClick (0);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "nothing for a factory preset";
 
+    // The user preset's menu; "Move to" is disabled when no other category exists.
+    auto itemsOf = [] (const juce::PopupMenu& menu)
+    {
+        juce::StringArray items;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            auto& item = it.getItem();
+            if (! item.isSeparator)
+                items.add (item.text + (item.isEnabled ? "" : " (off)") + (item.subMenu != nullptr ? " >" + juce::String (item.subMenu->getNumItems()) : ""));
+        }
+        return items;
+    };
+    juce::StringArray targets;
+    auto wobble = userPreset ("Wobble");
+    auto items = itemsOf (pane().rowMenu (wobble, targets));
+    EXPECT_EQ (items.joinIntoString ("|"), "Rename|Move to >" + juce::String (targets.size()) + "|Delete|Show in File Manager");
+    EXPECT_FALSE (targets.contains ("BASS")) << "not its own category";
+    EXPECT_TRUE (targets.contains ("LEAD"));
+
+    auto saved = vessompresets::cached().categories;
+    vessompresets::cached().categories = { "Bass" };
+    items = itemsOf (pane().rowMenu (wobble, targets));
+    EXPECT_EQ (items.joinIntoString ("|"), "Rename|Move to (off) >0|Delete|Show in File Manager");
+    vessompresets::cached().categories = saved;
+
     // The empty grid.
     EXPECT_EQ (pane().emptyText(), "") << "the factory bank";
     pane().selected = "cat:PLUCK";

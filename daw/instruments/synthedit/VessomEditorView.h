@@ -156,6 +156,8 @@ public:
         void syncSpoken();
         int catAt (juce::Point<int>) const;
         int rowAt (juce::Point<int>) const;
+        /** The menu of a user preset; `targets` gets the categories of "Move to" (ids from 100). */
+        juce::PopupMenu rowMenu (const vessompresets::Ref&, juce::StringArray& targets) const;
         void showRowMenu (const vessompresets::Ref&, int index);
         void beginRename (const vessompresets::Ref&, int index);
         void beginNewCategory();

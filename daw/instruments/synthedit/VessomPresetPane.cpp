@@ -313,10 +313,10 @@ void Pane::beginNewCategory()
                 [this] (const juce::String& text) { addCategory (text); }, 10.0f, PelPalette::text);
 }
 
-void Pane::showRowMenu (const vessompresets::Ref& ref, int index)
+juce::PopupMenu Pane::rowMenu (const vessompresets::Ref& ref, juce::StringArray& targets) const
 {
     juce::PopupMenu moveTo;
-    juce::StringArray targets;
+    targets.clear();
     for (auto& category : vessompresets::cached().categories)
         if (! category.equalsIgnoreCase (ref.category))
         {
@@ -330,6 +330,13 @@ void Pane::showRowMenu (const vessompresets::Ref& ref, int index)
     menu.addItem (2, "Delete");
     menu.addSeparator();
     menu.addItem (3, "Show in File Manager");
+    return menu;
+}
+
+void Pane::showRowMenu (const vessompresets::Ref& ref, int index)
+{
+    juce::StringArray targets;
+    auto menu = rowMenu (ref, targets);
 
     juce::Component::SafePointer<Pane> safe (this);
     menu.showMenuAsync (menus::atMouse(), [safe, ref, index, targets] (int chosen)
