@@ -77,11 +77,20 @@ TEST_F (AppSynthEditorMatrix, GeometryAtTheDesignSize)
         EXPECT_EQ (row, h.row) << h.x << "," << h.y;
     }
 
-    // Tips by zone.
-    EXPECT_EQ (VessomEditorView::MatrixScreen::tipFor (Zone::Remove), "Remove\nDeletes this route.");
-    EXPECT_TRUE (VessomEditorView::MatrixScreen::tipFor (Zone::Source).startsWith ("Source\nClick to step to the next source"));
-    EXPECT_TRUE (VessomEditorView::MatrixScreen::tipFor (Zone::None).startsWith ("Mod matrix\nEvery modulation route"));
-    EXPECT_TRUE (VessomEditorView::MatrixScreen::tipFor (Zone::AddRoute).startsWith ("Add route\nAdds a modulation route"));
+    // Tips by zone, and the screen's own tip follows the zone under the mouse.
+    struct Tip { Zone zone; const char* text; };
+    const Tip tips[] = {
+        { Zone::Source, "Source\nClick to step to the next source, shift-click for the previous; drag up or down to scrub, or scroll." },
+        { Zone::Target, "Target\nClick to step to the next parameter, shift-click for the previous; drag up or down to scrub, or scroll." },
+        { Zone::Depth, "Depth\nDrag up or down to set how much the source moves the target (shift for fine); scroll nudges by 5 %." },
+        { Zone::Remove, "Remove\nDeletes this route." },
+        { Zone::AddRoute, "Add route\nAdds a modulation route (the first free pair from a preferred list). Then click its source or "
+                          "target to change them, and drag its depth." },
+        { Zone::None, "Mod matrix\nEvery modulation route in the patch: source, target and depth. + ADD ROUTE adds one; scroll the "
+                      "list to see more." },
+    };
+    for (auto& t : tips)
+        EXPECT_EQ (VessomEditorView::MatrixScreen::tipFor (t.zone), juce::String (t.text)) << (int) t.zone;
 
     // A screen less than 57 pixels high shows exactly one row.
     for (int h : { 0, 20, 40, 56 })

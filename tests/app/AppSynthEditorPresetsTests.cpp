@@ -431,6 +431,16 @@ TEST_F (AppSynthEditorPresets, RenameMoveDeleteAndTheirStatusLines)
     EXPECT_EQ (p.selected, "cat:BASS");
     EXPECT_EQ (p.rows.size(), rowsBefore);
 
+    // A new category becomes the selection, under the folder's own name.
+    p.addCategory ("Wobbly");
+    EXPECT_EQ (p.status, "");
+    EXPECT_EQ (p.selected, "cat:Wobbly");
+    EXPECT_GE (catIndex ("cat:Wobbly"), 0);
+    EXPECT_TRUE (vessompresets::userRoot().getChildFile ("Wobbly").isDirectory());
+    p.addCategory ("a/b");
+    EXPECT_FALSE (p.status.isEmpty()) << "the store's refusal is the status";
+    EXPECT_EQ (p.selected, "cat:Wobbly");
+
     // Delete moves the file into the freedesktop Trash under the test's home.
     p.deletePreset (userPreset ("Thump"));
     EXPECT_EQ (p.status, "Thump is in the Trash");
