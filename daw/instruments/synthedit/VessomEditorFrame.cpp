@@ -11,38 +11,6 @@
 namespace te = tracktion::engine;
 
 //==============================================================================
-void VessomEditorView::PresetBar::setName (const juce::String& name)
-{
-    if (shownName != name)
-    {
-        shownName = name;
-        repaint();
-    }
-}
-
-void VessomEditorView::PresetBar::paint (juce::Graphics& g)
-{
-    g.setColour (PelPalette::lcd);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 2.5f);
-    g.setColour (juce::Colour (0xff060808));
-    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (0.5f), 2.5f, 1.0f);
-
-    if (hidesName && hidesName())
-        return;
-
-    g.setColour (PelPalette::lcdText);
-    g.setFont (editkit::boldFont (12.0f, 0.08f));
-    g.drawText (shownName + (edited ? " *" : ""), getLocalBounds().reduced (8, 0), juce::Justification::centredLeft, true);
-}
-
-void VessomEditorView::MatrixScreen::refresh()
-{
-    auto* synth = pluginGetter ? pluginGetter() : nullptr;
-    routes = synth != nullptr ? dawsession::synthModRoutes (*synth) : std::vector<dawsession::SynthModRoute>();
-    repaint();
-}
-
-//==============================================================================
 VessomEditorView::VessomEditorView (te::AudioTrack& track, te::FourOscPlugin& synth)
     : trackRef (&track), synthRef (&synth)
 {

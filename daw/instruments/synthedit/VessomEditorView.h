@@ -2,7 +2,9 @@
 
 #include "daw/instruments/SynthRoutes.h"
 #include "daw/instruments/editkit/EditKit.h"
+#include "daw/instruments/SynthPresets.h"
 #include "daw/look/InlineRename.h"
+#include "daw/look/SpokenZones.h"
 #include "daw/window/TipWindow.h"
 
 #include "engine/model/AutomatableParameter.h"
@@ -12,11 +14,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace tracktion::engine { class AudioTrack; class FourOscPlugin; }
-namespace vessompresets { struct Ref; }
 
 /** The four-oscillator synth's editor (1240 × 894): a header (power, preset bar, voice
     controls, glide and master) and four rows of modules: oscillators; filter and the two
@@ -72,44 +74,194 @@ public:
         juce::OwnedArray<Knob> knobs;
     };
 
-    /** The preset name display with its step and open callbacks. */
-    class PresetBar : public juce::Component
+    /** The preset name on an LCD strip: the outer halves step back and forward, the middle
+        opens the preset pane. */
+    class PresetBar : public juce::Component, public juce::TooltipClient
     {
     public:
-        void setName (const juce::String&);
-        juce::String getName() const     { return shownName; }
+        juce::String name { "INIT" };
         bool edited = false;
         bool open = false;
         std::function<void (int)> onStep;
         std::function<void()> onOpen;
         std::function<bool()> hidesName;
+        int hoverHalf = 0;
+        bool hoverName = false;
+
+        ~PresetBar() override = default;
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        /** Stores the name shown; repaints only when it changed. */
+        void setName (const juce::String&);
+        juce::String getName() const     { return name; }
         void paint (juce::Graphics&) override;
+        juce::String getTooltip() override;
+
+        /** -1 over the previous half, +1 over the next half, else 0. */
+        int halfAt (juce::Point<int>) const;
+        /** x from 30 to w - 30; empty below 60 pixels wide. */
+        juce::Rectangle<int> nameArea() const;
+        /** Where the edited dot goes for a name (its 4 × 4 box). */
+        juce::Rectangle<float> dotArea (const juce::String& shown) const;
+        static juce::Font nameFont();
+        /** The tip over a half (-1, +1) or elsewhere (0). */
+        static juce::String tipFor (int half);
 
     private:
-        juce::String shownName { "INIT" };
+        void hoverAt (juce::Point<int>);
     };
 
-    /** The preset browser over the oscillator row. */
-    class PresetPane : public juce::Component
+    /** The preset browser over the oscillator row: banks and categories on the left, a search
+        box, a grid of presets four columns wide, a menu for the user's presets and a footer. */
+    class PresetPane : public juce::Component, public juce::TooltipClient
     {
     public:
+        struct CatRow
+        {
+            juce::String key, label;
+            int count = 0;
+            bool sub = false;
+        };
+
+        PresetPane();
+        ~PresetPane() override;
+
         std::function<void (const vessompresets::Ref&)> onLoad;
         std::function<void()> onClose;
         std::function<juce::String()> currentStamp;
         std::function<void()> onChanged;
-        void rebuild() {}
+        juce::String selected { "factory" };
+        juce::String search;
+        juce::String status;
+        juce::Array<vessompresets::Ref> rows;
+        std::vector<CatRow> cats;
+        int hoverCat = -1, hoverRow = -1, scroll = 0;
+        bool closeHover = false;
+        juce::TextEditor searchBox;
+        InlineRename field;
+        dawui::SpokenZoneLayer spoken;
+        std::pair<vessompresets::Ref, vessompresets::Ref> lastMove;
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        void paint (juce::Graphics&) override;
+        void resized() override;
+        juce::String getTooltip() override;
+
+        void rebuild();
+        void syncSpoken();
+        int catAt (juce::Point<int>) const;
+        int rowAt (juce::Point<int>) const;
+        /** The menu of a user preset; `targets` gets the categories of "Move to" (ids from 100). */
+        juce::PopupMenu rowMenu (const vessompresets::Ref&, juce::StringArray& targets) const;
+        void showRowMenu (const vessompresets::Ref&, int index);
+        void beginRename (const vessompresets::Ref&, int index);
+        void beginNewCategory();
+        void addCategory (const juce::String& name);
+        void deletePreset (const vessompresets::Ref&);
+        void movePreset (const vessompresets::Ref&, const juce::String& category);
+        void renamePreset (const vessompresets::Ref&, const juce::String& name);
+        juce::String tooltipAt (juce::Point<int>) const;
+        /** Selects the view for a preset stamp, scrolls to the top and rebuilds. */
+        void selectFor (const juce::String& stamp);
+        /** Sets the footer's line; repaints only when it changed. */
+        void setStatus (const juce::String&);
+
+        // Geometry.
+        juce::Rectangle<int> closeBox() const;
+        juce::Rectangle<int> searchArea() const;
+        juce::Rectangle<int> listWell() const;
+        juce::Rectangle<int> gridWell() const;
+        juce::Rectangle<int> catRowArea (int j) const;
+        juce::Rectangle<int> cellArea (int k) const;
+        int columnWidth() const;
+        int visibleGridRows() const;
+        int scrollLimit() const;
+        juce::String idleFooter() const;
+        juce::String emptyText() const;
+
+    private:
+        bool searching() const      { return search.isNotEmpty(); }
+        bool fieldCovers (juce::Rectangle<int>) const;
+
     };
 
-    /** The modulation matrix: its copy of the synth's routes. */
-    class MatrixScreen : public juce::Component
+    /** The modulation matrix: one row per route (source, target, depth), "+ ADD ROUTE" and
+        the scroll indicators. Clicks step, drags scrub, the wheel nudges; every change is one
+        named undo step. */
+    class MatrixScreen : public juce::Component, public juce::TooltipClient
     {
     public:
+        enum class Zone { Source, Target, Depth, Remove, AddRoute, None };
+
+        struct Pref
+        {
+            const char* source;
+            const char* target;
+            float depth;
+        };
+
+        static const juce::StringArray& sourceList();
+        static const std::array<Pref, 8>& prefs();
+
         std::function<tracktion::engine::FourOscPlugin*()> pluginGetter;
         std::function<juce::UndoManager*()> undoGetter;
         std::function<void()> onChange;
         std::vector<dawsession::SynthModRoute> routes;
-        void refresh();
+        int scroll = 0;
+        int hoveredRow = -1;
+        Zone hoveredZone = Zone::None;
+        Zone pressedZone = Zone::None;
+        juce::String pressedSource, pressedTarget;
+        float pressedDepth = 0.0f;
+        bool dragging = false;
+        int stepsApplied = 0;
+
         int getNumRoutes() const    { return (int) routes.size(); }
+
+        Zone zoneAt (juce::Point<int>, int& row) const;
+        int findRow (const juce::String& source, const juce::String& target) const;
+        juce::StringArray sources() const;
+        void setDepth (int row, float depth, bool commit);
+        void step (int row, Zone, int direction);
+        void rewire (int row, const juce::String& source, const juce::String& target);
+        void removeRoute (int row);
+        void addRoute();
+        void refresh();
+        void commitLostDrag();
+        juce::String getTooltip() override;
+        static juce::String tipFor (Zone);
+        static juce::String depthText (float depth);
+        juce::String scrollText() const;
+
+        // Geometry (local coordinates).
+        int visibleRows() const;
+        int largestScroll() const;
+        juce::Rectangle<int> headerLine() const;
+        juce::Rectangle<int> rowArea (int j) const;
+        juce::Rectangle<int> bottomLine() const;
+        juce::Rectangle<int> addRouteArea() const;
+        /** A column of a row (Source, Target, Depth or Remove) in local coordinates. */
+        juce::Rectangle<int> cellIn (juce::Rectangle<int> rowBox, Zone) const;
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        void paint (juce::Graphics&) override;
+
+    private:
+        void beginStep (const char* name);
+        void hoverAt (juce::Point<int>);
+        dawsession::SynthParam paramFor (tracktion::engine::FourOscPlugin&, const juce::String& id) const;
+        void paintCell (juce::Graphics&, juce::Rectangle<int> rowBox, bool rowHovered, Zone, const juce::String&,
+                        juce::Justification, bool accent);
     };
 
     VessomEditorView (tracktion::engine::AudioTrack& track, tracktion::engine::FourOscPlugin& synth);
@@ -129,13 +281,17 @@ public:
     void refreshFromPlugin();
 
     // Preset actions (the preset bar and pane's).
-    void stepPreset (int) {}
-    void setPaneOpen (bool) {}
-    void loadPreset (const vessompresets::Ref&) {}
-    void saveClicked (bool) {}
-    void restampAfterMove() {}
+    juce::Array<vessompresets::Ref> stepList() const;
+    void stepPreset (int direction);
+    void setPaneOpen (bool open);
+    void loadPreset (const vessompresets::Ref&);
+    void saveClicked (bool asNew);
+    void finishSave (const juce::String& category, const juce::String& name, bool overwrite);
+    void restampAfterMove();
     juce::String stampNow() const;
-    void applyTooltips() {}
+    void applyTooltips();
+    /** The save chip's tip, with the Alt key's name from the key-name helper. */
+    static juce::String saveTip();
 
     // Formatters.
     static juce::String fmtMs (double);
