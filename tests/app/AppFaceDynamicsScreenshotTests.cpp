@@ -63,7 +63,7 @@ namespace
         {
             static const std::map<juce::String, juce::String> values {
                 { "gain_db", "+4.0" }, { "ceiling_dbtp", "-1.0" }, { "release_ms", "100" }, { "lookahead_ms", "1.0" },
-                { "clip_pct", "71" }, { "softness", "0.35" }, { "mix", "100" }, { "threshold_db", "-30.0" },
+                { "clip_pct", "71" }, { "softness", "0.35" }, { "mix", "1.00" }, { "threshold_db", "-30.0" },
                 { "attack_ms", "0.5" }, { "hold_ms", "20" }, { "range_db", "-40.0" }, { "freq_hz", "6.5k" } };
             const auto found = values.find (key);
             return found != values.end() ? found->second : juce::String();
