@@ -69,8 +69,7 @@ DeessFaceLayout deessFaceLayout (juce::Rectangle<int> bounds, bool hero, bool de
     juce::ignoreUnused (hero);
     const auto f = dynTapeFrame (bounds, deckOn);
     DeessFaceLayout l;
-    l.header = f.header;
-    l.wordFont = f.wordFont;
+    dynTakeFrame (l, f);
 
     auto x = l.header.getX();
 
@@ -91,16 +90,6 @@ DeessFaceLayout deessFaceLayout (juce::Rectangle<int> bounds, bool hero, bool de
         right -= w;
         right -= juce::jmin (f.wordSpace, juce::jmax (0, right - l.header.getX()));
     }
-
-    l.tape = f.tape;
-    l.tapePlot = f.tapePlot;
-    l.column = f.column;
-    l.deck = f.deck;
-    l.knobSize = f.knobSize;
-    l.valueHeight = f.valueHeight;
-    l.captionHeight = f.captionHeight;
-    l.smallFont = f.smallFont;
-    l.numberFont = f.numberFont;
 
     auto col = l.column.reduced (f.inset);
     l.numberRow = col.removeFromTop (juce::jmin (juce::roundToInt (1.15 * l.numberFont), col.getHeight()));
@@ -124,13 +113,7 @@ DeessFaceLayout DeessGraph::layout() const
 
 int DeessGraph::wordAt (juce::Point<int> p) const
 {
-    const auto l = layout();
-
-    for (int i = 0; i < 4; ++i)
-        if (l.words[(size_t) i].contains (p))
-            return i;
-
-    return -1;
+    return dynWordAt (layout().words, p);
 }
 
 float DeessGraph::levelY (const DeessFaceLayout& l, double levelDb) const
@@ -302,7 +285,7 @@ void DeessGraph::paint (juce::Graphics& g)
     if (dragging)
     {
         const auto plot = l.tapePlot.toFloat();
-        paintDragTag (g, { plot.getRight() - juce::jmax (0.06f * plot.getHeight(), 8.0f), levelY (l, thresholdDb) },
+        paintDragTag (g, { plot.getRight() - dynGrabDotInset (plot), levelY (l, thresholdDb) },
                       deessDb (thresholdDb));
     }
 }
@@ -332,32 +315,14 @@ void DeessGraph::paintTape (juce::Graphics& g, const DeessFaceLayout& l)
         auto slotLeft = [&] (int j) { return plot.getRight() - (float) (n - j) * w; };
         auto classOf = [&] (int j) { return deessSampleClass (cutHistory[cut0 + j], levelHistory[level0 + j], thresholdDb, mode); };
 
-        for (int start = 0; start < n;)
-        {
-            const auto cls = classOf (start);
-            int end = start;
-
-            while (end < n && classOf (end) == cls)
-                ++end;
-
-            juce::Path run;
-            run.startNewSubPath (slotLeft (start), plot.getBottom());
-
-            for (int j = start; j < end; ++j)
-            {
-                const auto y = levelY (l, levelHistory[level0 + j]);
-                run.lineTo (slotLeft (j), y);
-                run.lineTo (slotLeft (j) + w, y);
-            }
-
-            run.lineTo (slotLeft (end - 1) + w, plot.getBottom());
-            run.closeSubPath();
-            g.setColour (cls == DeessSampleClass::cut ? deessPale.withAlpha (0.5f * k)
-                         : cls == DeessSampleClass::held ? deessAmber.withAlpha (0.35f * k)
-                                                         : PelPalette::textFaint.withAlpha (0.22f * k));
-            g.fillPath (run);
-            start = end;
-        }
+        dynPaintLevelRuns (g, plot, n, [&] (int j) { return (int) classOf (j); },
+                           [&] (int j) { return levelY (l, levelHistory[level0 + j]); },
+                           [&] (int cls)
+                           {
+                               return cls == (int) DeessSampleClass::cut ? deessPale.withAlpha (0.5f * k)
+                                    : cls == (int) DeessSampleClass::held ? deessAmber.withAlpha (0.35f * k)
+                                                                           : PelPalette::textFaint.withAlpha (0.22f * k);
+                           });
 
         juce::Path area, line;
         area.startNewSubPath (plot.getTopLeft());
@@ -398,11 +363,7 @@ void DeessGraph::paintTape (juce::Graphics& g, const DeessFaceLayout& l)
     for (auto x = plot.getX(); x < plot.getRight(); x += 2.0f * dash)
         g.fillRect (x, rangeY, juce::jmin (dash, plot.getRight() - x), 1.0f);
 
-    const auto t = juce::jlimit (1.2f, 2.2f, 0.004f * H);
-    const auto y = levelY (l, thresholdDb);
-    g.setColour (PelPalette::accent.withAlpha (k));
-    g.fillRect (plot.getX(), y - 0.5f * t, plot.getWidth(), t);
-    paintGrabDot (g, { plot.getRight() - juce::jmax (0.06f * plot.getHeight(), 8.0f), y }, PelPalette::accent, k);
+    dynPaintThresholdLine (g, plot, levelY (l, thresholdDb), getHeight(), k);
 }
 
 void DeessGraph::paintColumn (juce::Graphics& g, const DeessFaceLayout& l)
@@ -445,13 +406,7 @@ void DeessGraph::paintColumn (juce::Graphics& g, const DeessFaceLayout& l)
 
     if (enabled && ! levelHistory.isEmpty() && levelHistory.getLast() > -59.5f)
     {
-        const juce::Point<float> at (X (juce::jmin (levelHistory.getLast(), 0.0f)), deessCutY (box, c, 1.0f));
-        const auto halo = juce::jmax (0.03f * H, 8.0f);
-        const auto dot = juce::jmax (0.018f * H, 5.0f);
-        g.setColour (PelPalette::accent.withAlpha (0.3f));
-        g.fillEllipse (juce::Rectangle<float> (halo, halo).withCentre (at));
-        g.setColour (PelPalette::accent);
-        g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre (at));
+        dynPaintNowDot (g, { X (juce::jmin (levelHistory.getLast(), 0.0f)), deessCutY (box, c, 1.0f) }, getHeight());
     }
 }
 

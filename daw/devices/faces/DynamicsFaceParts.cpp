@@ -1,5 +1,9 @@
 #include "DynamicsFaceParts.h"
 
+#include "FacePainters.h"
+
+#include "daw/look/PelPalette.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,5 +112,68 @@ juce::Array<FaceSlot> dynDeckColumns (const KnobFace& face, juce::Rectangle<int>
     }
 
     return slots;
+}
+int dynWordAt (const std::array<juce::Rectangle<int>, 4>& words, juce::Point<int> p)
+{
+    for (int i = 0; i < 4; ++i)
+        if (words[(size_t) i].contains (p))
+            return i;
+
+    return -1;
+}
+
+void dynPaintLevelRuns (juce::Graphics& g, juce::Rectangle<float> plot, int n, const std::function<int (int)>& classOf,
+                        const std::function<float (int)>& yOf, const std::function<juce::Colour (int)>& colourOf)
+{
+    const auto w = plot.getWidth() / 120.0f;
+    auto slotLeft = [&] (int j) { return plot.getRight() - (float) (n - j) * w; };
+
+    for (int start = 0; start < n;)
+    {
+        const auto cls = classOf (start);
+        int end = start;
+
+        while (end < n && classOf (end) == cls)
+            ++end;
+
+        juce::Path run;
+        run.startNewSubPath (slotLeft (start), plot.getBottom());
+
+        for (int j = start; j < end; ++j)
+        {
+            const auto y = yOf (j);
+            run.lineTo (slotLeft (j), y);
+            run.lineTo (slotLeft (j) + w, y);
+        }
+
+        run.lineTo (slotLeft (end - 1) + w, plot.getBottom());
+        run.closeSubPath();
+        g.setColour (colourOf (cls));
+        g.fillPath (run);
+        start = end;
+    }
+}
+
+float dynGrabDotInset (juce::Rectangle<float> plot)
+{
+    return juce::jmax (0.06f * plot.getHeight(), 8.0f);
+}
+
+void dynPaintThresholdLine (juce::Graphics& g, juce::Rectangle<float> plot, float y, int faceHeight, float alpha)
+{
+    const auto t = juce::jlimit (1.2f, 2.2f, 0.004f * (float) faceHeight);
+    g.setColour (PelPalette::accent.withAlpha (alpha));
+    g.fillRect (plot.getX(), y - 0.5f * t, plot.getWidth(), t);
+    paintGrabDot (g, { plot.getRight() - dynGrabDotInset (plot), y }, PelPalette::accent, alpha);
+}
+
+void dynPaintNowDot (juce::Graphics& g, juce::Point<float> at, int faceHeight)
+{
+    const auto halo = juce::jmax (0.03f * (float) faceHeight, 8.0f);
+    const auto dot = juce::jmax (0.018f * (float) faceHeight, 5.0f);
+    g.setColour (PelPalette::accent.withAlpha (0.3f));
+    g.fillEllipse (juce::Rectangle<float> (halo, halo).withCentre (at));
+    g.setColour (PelPalette::accent);
+    g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre (at));
 }
 }

@@ -50,8 +50,7 @@ GateFaceLayout gateFaceLayout (juce::Rectangle<int> bounds, bool hero, bool deck
     juce::ignoreUnused (hero);
     const auto f = dynTapeFrame (bounds, deckOn);
     GateFaceLayout l;
-    l.header = f.header;
-    l.wordFont = f.wordFont;
+    dynTakeFrame (l, f);
     auto x = l.header.getX();
 
     for (int i = 0; i < 4; ++i)
@@ -62,15 +61,6 @@ GateFaceLayout gateFaceLayout (juce::Rectangle<int> bounds, bool hero, bool deck
         x += juce::jmin (f.wordSpace, juce::jmax (0, l.header.getRight() - x));
     }
 
-    l.tape = f.tape;
-    l.tapePlot = f.tapePlot;
-    l.column = f.column;
-    l.deck = f.deck;
-    l.knobSize = f.knobSize;
-    l.valueHeight = f.valueHeight;
-    l.captionHeight = f.captionHeight;
-    l.smallFont = f.smallFont;
-    l.numberFont = f.numberFont;
     l.labelFont = juce::jlimit (8.0f, 22.0f, 0.045f * (float) bounds.getHeight());
 
     auto col = l.column.reduced (f.inset);
@@ -97,13 +87,7 @@ GateFaceLayout GateGraph::layout() const
 
 int GateGraph::wordAt (juce::Point<int> p) const
 {
-    const auto l = layout();
-
-    for (int i = 0; i < 4; ++i)
-        if (l.words[(size_t) i].contains (p))
-            return i;
-
-    return -1;
+    return dynWordAt (layout().words, p);
 }
 
 float GateGraph::lawOffset() const { return (float) gatelaw::kCharacters[clampedCharacter()].closedOffsetDb; }
@@ -304,7 +288,7 @@ void GateGraph::paint (juce::Graphics& g)
     paintFaceSlots (g, *this, faceSlots(), enabled);
 
     const auto plot = l.tapePlot.toFloat();
-    const auto dotInset = juce::jmax (0.06f * plot.getHeight(), 8.0f);
+    const auto dotInset = dynGrabDotInset (plot);
 
     if (draggingThreshold)
         paintDragTag (g, { plot.getRight() - dotInset, levelY (l, thresholdDb) }, gateDb (thresholdDb));
@@ -341,31 +325,9 @@ void GateGraph::paintTape (juce::Graphics& g, const GateFaceLayout& l)
     {
         auto slotLeft = [&] (int j) { return plot.getRight() - (float) (n - j) * w; };
         const auto lvl0 = levelHistory.size() - n, att0 = attenuationHistory.size() - n, open0 = openHistory.size() - n;
-
-        for (int start = 0; start < n;)
-        {
-            const bool runOpen = openHistory[open0 + start];
-            int end = start;
-
-            while (end < n && openHistory[open0 + end] == runOpen)
-                ++end;
-
-            juce::Path run;
-            run.startNewSubPath (slotLeft (start), plot.getBottom());
-
-            for (int j = start; j < end; ++j)
-            {
-                const auto y = levelY (l, levelHistory[lvl0 + j]);
-                run.lineTo (slotLeft (j), y);
-                run.lineTo (slotLeft (j) + w, y);
-            }
-
-            run.lineTo (slotLeft (end - 1) + w, plot.getBottom());
-            run.closeSubPath();
-            g.setColour (runOpen ? gatePale.withAlpha (0.42f * k) : PelPalette::textFaint.withAlpha (0.22f * k));
-            g.fillPath (run);
-            start = end;
-        }
+        dynPaintLevelRuns (g, plot, n, [&] (int j) { return openHistory[open0 + j] ? 1 : 0; },
+                           [&] (int j) { return levelY (l, levelHistory[lvl0 + j]); },
+                           [&] (int open) { return open == 1 ? gatePale.withAlpha (0.42f * k) : PelPalette::textFaint.withAlpha (0.22f * k); });
 
         const auto s = rangeDb < -1.0 ? (float) -rangeDb : 1.0f;
         juce::Path area, line;
@@ -393,11 +355,8 @@ void GateGraph::paintTape (juce::Graphics& g, const GateFaceLayout& l)
     }
 
     const auto t = juce::jlimit (1.2f, 2.2f, 0.004f * H);
-    const auto dotInset = juce::jmax (0.06f * plot.getHeight(), 8.0f);
-    const auto yThreshold = levelY (l, thresholdDb);
-    g.setColour (PelPalette::accent.withAlpha (k));
-    g.fillRect (plot.getX(), yThreshold - 0.5f * t, plot.getWidth(), t);
-    paintGrabDot (g, { plot.getRight() - dotInset, yThreshold }, PelPalette::accent, k);
+    const auto dotInset = dynGrabDotInset (plot);
+    dynPaintThresholdLine (g, plot, levelY (l, thresholdDb), getHeight(), k);
 
     const auto yClose = levelY (l, closeLevel());
     const auto dash = juce::jmax (0.016f * H, 4.0f);
@@ -528,13 +487,7 @@ void GateGraph::paintColumn (juce::Graphics& g, const GateFaceLayout& l)
 
     if (enabled && ! levelHistory.isEmpty() && ! attenuationHistory.isEmpty() && levelHistory.getLast() > x0 + 0.5)
     {
-        const juce::Point<float> at (X (levelHistory.getLast()), Y (-attenuationHistory.getLast()));
-        const auto halo = juce::jmax (0.03f * H, 8.0f);
-        const auto dot = juce::jmax (0.018f * H, 5.0f);
-        g.setColour (PelPalette::accent.withAlpha (0.3f));
-        g.fillEllipse (juce::Rectangle<float> (halo, halo).withCentre (at));
-        g.setColour (PelPalette::accent);
-        g.fillEllipse (juce::Rectangle<float> (dot, dot).withCentre (at));
+        dynPaintNowDot (g, { X (levelHistory.getLast()), Y (-attenuationHistory.getLast()) }, getHeight());
     }
 }
 
