@@ -92,10 +92,7 @@ DeessFaceLayout deessFaceLayout (juce::Rectangle<int> bounds, bool hero, bool de
     }
 
     auto col = l.column.reduced (f.inset);
-    l.numberRow = col.removeFromTop (juce::jmin (juce::roundToInt (1.15 * l.numberFont), col.getHeight()));
-    l.captionRow = col.removeFromTop (juce::jmin (juce::jmax (juce::roundToInt (1.5 * l.smallFont), 10), col.getHeight()));
-    col.removeFromTop (juce::jmin (col.getHeight(), f.gap));
-    l.lawBox = col;
+    dynTakeColumnRows (l, col, f.gap);
     return l;
 }
 

@@ -60,6 +60,17 @@ namespace devicegraphs
         l.numberFont = f.numberFont;
     }
 
+    /** Lays the column's read-out rows from its top: the number row, the caption row, a gap,
+        and the law box in the rest. */
+    template <typename Layout>
+    void dynTakeColumnRows (Layout& l, juce::Rectangle<int> col, int gap)
+    {
+        l.numberRow = col.removeFromTop (juce::jmin (juce::roundToInt (1.15 * l.numberFont), col.getHeight()));
+        l.captionRow = col.removeFromTop (juce::jmin (juce::jmax (juce::roundToInt (1.5 * l.smallFont), 10), col.getHeight()));
+        col.removeFromTop (juce::jmin (col.getHeight(), gap));
+        l.lawBox = col;
+    }
+
     /** The index of the word rectangle holding the point, -1 for none. */
     int dynWordAt (const std::array<juce::Rectangle<int>, 4>& words, juce::Point<int> p);
 

@@ -66,10 +66,7 @@ GateFaceLayout gateFaceLayout (juce::Rectangle<int> bounds, bool hero, bool deck
     auto col = l.column.reduced (f.inset);
     l.stateCell = col.removeFromTop (juce::jmin (juce::roundToInt (1.7 * l.labelFont), col.getHeight()));
     col.removeFromTop (juce::jmin (col.getHeight(), f.gap / 2));
-    l.numberRow = col.removeFromTop (juce::jmin (juce::roundToInt (1.15 * l.numberFont), col.getHeight()));
-    l.captionRow = col.removeFromTop (juce::jmin (juce::jmax (juce::roundToInt (1.5 * l.smallFont), 10), col.getHeight()));
-    col.removeFromTop (juce::jmin (col.getHeight(), f.gap));
-    l.lawBox = col;
+    dynTakeColumnRows (l, col, f.gap);
     return l;
 }
 
