@@ -217,6 +217,29 @@ TEST_F (AppFaceDynamicsGate, TapeLawBoxAndLabel)
     auto painted = facekit::paint (*face);
     EXPECT_NE (facekit::find (painted.texts, "CLOSE -56.8 dB"), nullptr);
 
+    // Beat lines follow the transport only with a tempo: without one the tape does not change
+    // as the transport moves.
+    auto tapeAt = [this] (double tempo, double seconds)
+    {
+        face->tempoBpm = tempo;
+        face->transportSeconds = seconds;
+        return facekit::paint (*face).image;
+    };
+
+    auto samePicture = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (samePicture (tapeAt (0.0, 1.0), tapeAt (0.0, 3.3)));
+    EXPECT_FALSE (samePicture (tapeAt (120.0, 1.0), tapeAt (120.0, 1.3)));
+    face->tempoBpm = 0.0;
+
     // A range of 0 dB still gives the law box a gain axis down to -1 dB.
     face->rangeDb = 0.0;
     EXPECT_DOUBLE_EQ (face->lawGainFloor(), -1.0);
