@@ -323,19 +323,34 @@ TEST_F (AppSamplerEditorTest, TypeInBoxNeedsAWindowAndCommitsOnlyAnEntry)
     escaped.editor.onEscapeKey();
     EXPECT_EQ (entries.size(), 1u);
 
-    // In a window the box opens over the cell.
+    // In a window a double-click opens the box over the cell, prefilled; its entry is
+    // committed even when unchanged.
     v.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     v.setVisible (true);
-    v.launchTypeIn (*v.bpmCell, v.bpmCell->getLocalBounds(), "120", [] (const juce::String&) {});
-    boxes = 0;
+    auto& well = *v.globalWell;
+    const auto voices = juce::Point<float> (3.5f * well.getWidth() / 8.0f, well.getHeight() / 2.0f);
+    well.mouseDoubleClick (mouseAt (well, voices, {}, 2));
+
+    std::vector<SimplerEditorView::TypeInContent*> open;
     for (auto* child : v.getChildren())
         if (auto* box = dynamic_cast<juce::CallOutBox*> (child))
-        {
-            ++boxes;
-            box->dismiss();
-        }
-    EXPECT_EQ (boxes, 1);
-    qtest::pumpFor (20);
+            for (auto* inner : box->getChildren())
+                if (auto* typeIn = dynamic_cast<SimplerEditorView::TypeInContent*> (inner))
+                    open.push_back (typeIn);
+    ASSERT_EQ (open.size(), 1u);
+    EXPECT_EQ (open[0]->editor.getText(), "8");
+    commits.clear();
+    open[0]->editor.onReturnKey();
+    ASSERT_EQ (commits.size(), 1u);
+    EXPECT_EQ (commits[0].first, "voices");
+    EXPECT_DOUBLE_EQ ((double) commits[0].second, 8.0);
+    EXPECT_TRUE (qtest::pumpUntil ([&v]
+    {
+        for (auto* child : v.getChildren())
+            if (dynamic_cast<juce::CallOutBox*> (child) != nullptr)
+                return false;
+        return true;
+    }, 3000)) << "Return closes the box";
     v.removeFromDesktop();
 }
 

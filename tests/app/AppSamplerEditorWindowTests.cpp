@@ -7,6 +7,7 @@
 #include "tests/support/X11.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/instruments/SamplerOperations.h"
 #include "daw/instruments/SimplerPlugin.h"
 
 #include <algorithm>
@@ -197,4 +198,55 @@ TEST_F (AppSamplerEditorWindow, Screenshot)
     const auto whole = w->createComponentSnapshot (w->getLocalBounds());
     EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (whole, v.getBounds()));
     EXPECT_TRUE (qtest::x11::saveScreenshotImage (whole, "sampler-editor-1.png"));
+}
+
+TEST_F (AppSamplerEditorWindow, APadsSamplerIsEditedByItsNote)
+{
+    auto command = [this] (const char* key, juce::DynamicObject* args)
+    {
+        const auto reply = w->invokeCommand (dawcmd::idForKey (key), juce::var (args));
+        EXPECT_TRUE ((bool) reply["ok"]) << key << ": " << reply["error"].toString();
+    };
+    auto args = [] (std::initializer_list<std::pair<const char*, juce::var>> pairs)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("track", "Keys");
+        for (auto& [k, v] : pairs)
+            o->setProperty (k, v);
+        return o;
+    };
+
+    const auto snare = home().getChildFile ("snare.wav");
+    ASSERT_TRUE (qtest::audio::write (snare, qtest::audio::sine (330.0, 0.5f, 0.5, 48000.0, 2), 48000.0, 24));
+    command ("track.set_instrument", args ({ { "instrument", "drums" } }));
+    command ("sampler.add_sound", args ({ { "note", 38 }, { "path", snare.getFullPathName() } }));
+    command ("drum_rack.promote", args ({}));
+    auto* pad = dawsession::padSimpler (*keys, 38);
+    ASSERT_NE (pad, nullptr);
+    ASSERT_TRUE (qtest::pumpUntil ([pad] { return pad->hasSample(); }, 5000));
+
+    w->openSimplerEditor (keys, pad, 38);
+    ASSERT_NE (w->samplerEditor, nullptr);
+    auto& v = *w->samplerEditor;
+    EXPECT_EQ (w->samplerEditorPadNote, 38);
+    EXPECT_EQ (w->samplerEditorPadName, "Keys");
+    EXPECT_EQ (v.getSampler(), pad);
+    EXPECT_EQ (v.title, juce::String::fromUTF8 ("Sampler \xc2\xb7 snare"));
+
+    v.onCommit = [this, &args] (const juce::String& param, const juce::var& value)
+    {
+        w->invokeChecked (dawcmd::idForKey ("sampler.set"), juce::var (args ({ { "note", 38 }, { "param", param.toRawUTF8() }, { "value", value } })));
+    };
+    edit().getUndoManager().clearUndoHistory();
+    seen.clear();
+    auto& release = v.envKnobs[3]->slider;
+    const auto before = (double) pad->getSamplerVar()["release_ms"];
+    for (double ms : { 400.0, 900.0, 1600.0 })
+        release.setValue (ms, juce::sendNotificationSync);
+    release.onDragEnd();
+    EXPECT_EQ (samplerSets(), 1);
+    EXPECT_NEAR ((double) pad->getSamplerVar()["release_ms"], 1600.0, 1.0);
+    undo().undo();
+    EXPECT_NEAR ((double) pad->getSamplerVar()["release_ms"], before, 1e-3);
+    EXPECT_FALSE (undo().canUndo()) << "the drag was one step";
 }
