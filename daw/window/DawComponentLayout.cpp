@@ -293,6 +293,10 @@ void DawComponent::resized()
         else
             dockOverlay->setBounds (bottomArea);
 
+        // The sampler editor shows only while no other editor holds the band.
+        if (samplerEditor != nullptr)
+            samplerEditor->setVisible (audioClipEditor == nullptr && pianoRoll == nullptr && stepGrid == nullptr);
+
         bottomArea = {};
         return;
     }

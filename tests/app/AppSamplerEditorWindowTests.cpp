@@ -250,3 +250,16 @@ TEST_F (AppSamplerEditorWindow, APadsSamplerIsEditedByItsNote)
     EXPECT_NEAR ((double) pad->getSamplerVar()["release_ms"], before, 1e-3);
     EXPECT_FALSE (undo().canUndo()) << "the drag was one step";
 }
+
+TEST_F (AppSamplerEditorWindow, AnotherEditorInTheBandHidesIt)
+{
+    auto& v = openEditor();
+    ASSERT_TRUE (v.isVisible());
+    auto* clip = insertOnKeys();
+    ASSERT_NE (clip, nullptr);
+    ASSERT_NE (w->pianoRoll, nullptr);
+    EXPECT_FALSE (w->samplerEditor != nullptr && w->samplerEditor->isVisible()) << "the piano roll holds the band";
+    w->closePianoRoll();
+    if (w->samplerEditor != nullptr)
+        EXPECT_TRUE (w->samplerEditor->isVisible());
+}
