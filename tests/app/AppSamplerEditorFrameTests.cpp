@@ -392,3 +392,35 @@ TEST_F (AppSamplerEditorTest, TooltipsGoThroughTheKeyNameHelper)
     EXPECT_EQ (v.bpmCell->getTooltip(),
                dawui::keyGlyphsText (utf8 ("Sample BPM\nThe tempo WARP stretches from: the filename's bpm tag, else a guess from the region's length in bars. Drag up or down to correct it (\xe2\x87\xa7 fine); double-click types a value; \xe2\x8c\xa5-click guesses again.")));
 }
+
+TEST_F (AppSamplerEditorTest, LiveWritesStayOutOfTheUndoHistoryAndTheCommitStartsFromBefore)
+{
+    auto& v = open();
+    auto& um = edit->getUndoManager();
+    const auto cutoff = (double) state()["cutoff_hz"];
+    ASSERT_EQ (state()["filter_type"].toString(), "off");
+    um.clearUndoHistory();
+
+    // A turned filter knob switches the filter on; both writes stay out of the history.
+    for (double hz : { 800.0, 1200.0, 2400.0 })
+        v.liveSet ("cutoff_hz", hz);
+    EXPECT_NEAR ((double) state()["cutoff_hz"], 2400.0, 1.0);
+    EXPECT_EQ (state()["filter_type"].toString(), "lp");
+    EXPECT_FALSE (um.canUndo());
+
+    // The commit puts back where the gesture started, then the (here direct) command writes.
+    v.onCommit = [this, &um, cutoff] (const juce::String& k, const juce::var& x)
+    {
+        EXPECT_NEAR ((double) state()["cutoff_hz"], cutoff, 1.0) << "the start value is back when the command runs";
+        EXPECT_EQ (state()["filter_type"].toString(), "off");
+        um.beginNewTransaction ("set sampler");
+        sampler->setParamByName (k, x);
+    };
+    v.commit ("cutoff_hz", 2400.0);
+    EXPECT_NEAR ((double) state()["cutoff_hz"], 2400.0, 1.0);
+    EXPECT_EQ (state()["filter_type"].toString(), "lp");
+    um.undo();
+    EXPECT_NEAR ((double) state()["cutoff_hz"], cutoff, 1.0);
+    EXPECT_EQ (state()["filter_type"].toString(), "off") << "the switch to LP is part of the step";
+    EXPECT_FALSE (um.canUndo());
+}
