@@ -367,8 +367,15 @@ void SimplerEditorView::liveSet (const juce::String& name, const juce::var& valu
 
 void SimplerEditorView::commit (const juce::String& name, const juce::var& value)
 {
-    if (refreshing || ! onCommit)
+    if (refreshing)
         return;
+
+    if (! onCommit)
+    {
+        // Nobody to run the command: the live value stays as it is.
+        liveStart.erase (name);
+        return;
+    }
 
     const juce::var v = name == "lfo_rate_beats" ? juce::var (snapBeats ((double) value)) : value;
 
