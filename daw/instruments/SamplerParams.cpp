@@ -185,6 +185,21 @@ bool SimplerPlugin::setParamByName (const juce::String& name, const juce::var& v
     return true;
 }
 
+bool SimplerPlugin::setParamByName (const juce::String& name, const juce::var& value, juce::UndoManager* um)
+{
+    auto* own = getUndoManager();
+
+    if (um == own)
+        return setParamByName (name, value);
+
+    // The setters write through the cached values' undo manager: bind them to the one
+    // asked for while this write runs, then back to the edit's.
+    bindState (um);
+    const auto done = setParamByName (name, value);
+    bindState (own);
+    return done;
+}
+
 //==============================================================================
 void SimplerPlugin::setModeName (const juce::String& t)        { playMode = samplerModeOf (t.trim().toLowerCase());    syncAtomicsFromCached(); }
 void SimplerPlugin::setFilterTypeName (const juce::String& t)  { filterType = samplerFilterOf (t.trim().toLowerCase()); syncAtomicsFromCached(); }

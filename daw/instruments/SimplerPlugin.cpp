@@ -107,7 +107,22 @@ SimplerPlugin::SimplerPlugin (PluginCreationInfo info)
     for (auto& p : uiPositions) p.store (-1.0f, std::memory_order_relaxed);
     for (auto& n : uiNotes)     n.store (-1, std::memory_order_relaxed);
 
-    auto* um = getUndoManager();
+    bindState (getUndoManager());
+
+    for (int i = 0; i < numParams; ++i)
+    {
+        const auto& spec = simplerParamSpecs[i];
+        params[(size_t) i] = addParam (spec.key, TRANS (spec.name),
+                                       juce::NormalisableRange<float> (spec.lo, spec.hi, spec.step, spec.skew));
+        params[(size_t) i]->attachToCurrentValue (paramValues[(size_t) i]);
+    }
+
+    syncAtomicsFromCached();
+    triggerAsyncUpdate();
+}
+
+void SimplerPlugin::bindState (juce::UndoManager* um)
+{
     source.referTo           (state, sourceProp(),       um, {});
     rootNote.referTo         (state, rootNoteProp(),     um, 60);
     playMode.referTo         (state, modeProp(),         um, 0);
@@ -130,17 +145,6 @@ SimplerPlugin::SimplerPlugin (PluginCreationInfo info)
 
     for (int i = 0; i < numParams; ++i)
         paramValues[(size_t) i].referTo (state, simplerParamSpecs[i].prop(), um, simplerParamSpecs[i].defaultValue);
-
-    for (int i = 0; i < numParams; ++i)
-    {
-        const auto& spec = simplerParamSpecs[i];
-        params[(size_t) i] = addParam (spec.key, TRANS (spec.name),
-                                       juce::NormalisableRange<float> (spec.lo, spec.hi, spec.step, spec.skew));
-        params[(size_t) i]->attachToCurrentValue (paramValues[(size_t) i]);
-    }
-
-    syncAtomicsFromCached();
-    triggerAsyncUpdate();
 }
 
 SimplerPlugin::~SimplerPlugin()

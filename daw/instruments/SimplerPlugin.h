@@ -212,6 +212,8 @@ namespace tracktion::engine
         juce::String paramProblem (const juce::String& name, const juce::var& value) const;
         /** Sets a setting or parameter by name; false for an unknown name or a missing parameter. */
         bool setParamByName (const juce::String& name, const juce::var& value);
+        /** The same write through another undo manager (null: outside the undo history). */
+        bool setParamByName (const juce::String& name, const juce::var& value, juce::UndoManager*);
 
         void setModeName (const juce::String&);
         void setFilterTypeName (const juce::String&);
@@ -301,6 +303,8 @@ namespace tracktion::engine
         bool needsReload() const;
         void publishSampleInfo();
         void forceUpdateCachedValues();
+        /** Binds the stored settings and parameter values to the state with an undo manager. */
+        void bindState (juce::UndoManager*);
         bool anyLayerMissing() const;
         /** The stored layers as one line of JSON, the form compared to know whether they changed. */
         juce::String layersText() const;

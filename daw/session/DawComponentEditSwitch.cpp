@@ -4,6 +4,7 @@
 // over to the new one. The operations the switch shares with the window's teardown live
 // here too.
 #include "daw/window/DawComponent.h"
+#include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/commands/checks/CommandChecks.h"

@@ -89,6 +89,7 @@ class TransportBar;
 class AudioClipView;
 class PianoRollView;
 class StepGridView;
+class SimplerEditorView;
 namespace tracktion::engine { class AudioClipBase; class Clip; class StepClip; }
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
@@ -399,6 +400,13 @@ public:
         the front instead (a plug-in never gets two); the synth and the arpeggiator open in
         editor windows of their own. Nothing for a missing track or index. */
     void openPluginEditor (tracktion::engine::AudioTrack* track, int index);
+    /** Opens the sampler editor in the lower band for a track's sampler, or a drum pad's
+        (padNote 0..127, else -1), closing the other lower-band editors and an earlier one. */
+    void openSimplerEditor (tracktion::engine::AudioTrack* track, tracktion::engine::SimplerPlugin* sampler, int padNote);
+    /** The open sampler editor, with its track's id, the pad's track name and the pad note. */
+    std::unique_ptr<SimplerEditorView> samplerEditor;
+    juce::String samplerEditorTrackId, samplerEditorPadName;
+    int samplerEditorPadNote = -1;
     /** Opens a document window that owns `content`, centred at the size and cascaded 28 px
         per editor window already open, and keeps it in editorWindows. Returns the function
         that closes it on the message thread (nothing once the window or this is gone). */

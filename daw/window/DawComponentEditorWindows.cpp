@@ -1,6 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/instruments/ArpPlugin.h"
+#include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/arpedit/ArpEditorView.h"
 #include "daw/instruments/synthedit/VessomEditorView.h"
 #include "daw/look/PelPalette.h"
@@ -97,6 +98,10 @@ void DawComponent::openPluginEditor (te::AudioTrack* track, int index)
         auto* view = new ArpEditorView (*track, *arp);
         view->closeCallback = showEditorWindow (juce::String::fromUTF8 ("ARPEGGIATOR \xc2\xb7 MIDI FX"), view, plugin, {}, false,
                                                 false, view->getWidth(), view->getHeight(), nullptr);
+    }
+    else if (auto* sampler = dynamic_cast<te::SimplerPlugin*> (plugin))
+    {
+        openSimplerEditor (track, sampler, -1);
     }
     else if (auto* synth = dynamic_cast<te::FourOscPlugin*> (plugin))
     {

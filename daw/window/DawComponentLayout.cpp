@@ -3,6 +3,7 @@
 // arrangement makes room for, the main area with the header column and its two rows of
 // view switches, and the bottom area that holds the mixer or an editor.
 #include "daw/window/DawComponent.h"
+#include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
 
@@ -51,7 +52,8 @@ namespace dawcomponent_layout_detail
 bool DawComponent::bottomEditorOpen() const
 {
     // The zoomed device, the audio clip panel and the piano roll open here; the other editors arrive with their views.
-    return dockOverlay != nullptr || audioClipEditor != nullptr || pianoRoll != nullptr || stepGrid != nullptr;
+    return dockOverlay != nullptr || audioClipEditor != nullptr || pianoRoll != nullptr || stepGrid != nullptr
+        || samplerEditor != nullptr;
 }
 
 bool DawComponent::mixerStripsShown() const
@@ -286,8 +288,14 @@ void DawComponent::resized()
             pianoRoll->setBounds (bottomArea);
         else if (stepGrid != nullptr)
             stepGrid->setBounds (bottomArea);
+        else if (samplerEditor != nullptr)
+            samplerEditor->setBounds (bottomArea);
         else
             dockOverlay->setBounds (bottomArea);
+
+        // The sampler editor shows only while no other editor holds the band.
+        if (samplerEditor != nullptr)
+            samplerEditor->setVisible (audioClipEditor == nullptr && pianoRoll == nullptr && stepGrid == nullptr);
 
         bottomArea = {};
         return;
