@@ -1,5 +1,7 @@
 #include "daw/window/KeyMappings.h"
 
+#include <algorithm>
+
 namespace dawui
 {
 bool saveKeyMappings (const juce::File& file, juce::ApplicationCommandManager& manager)
@@ -93,7 +95,31 @@ juce::String dawui::keyPressText (const juce::KeyPress& key)
 
 juce::String dawui::keyGlyphsText (const juce::String& text)
 {
-    return text.replace (juce::String::fromUTF8 ("\xe2\x8c\x98"), "Ctrl+")
-               .replace (juce::String::fromUTF8 ("\xe2\x8c\xa5"), "Alt+")
-               .replace (juce::String::fromUTF8 ("\xe2\x87\xa7"), "Shift+");
+    // A glyph before a key ("⌘Z", "⇧⌘Z", "⌥=", "⌥-" for the minus key) becomes "Ctrl+Z";
+    // before a hyphenated word ("⌥-click") or standing alone ("(⇧ fine)") it is the key's
+    // name alone: "Alt-click", "(Shift fine)".
+    static const juce::juce_wchar glyphs[] { 0x2318, 0x2325, 0x21e7 };
+    static const char* const names[] { "Ctrl", "Alt", "Shift" };
+    juce::String out;
+    out.preallocateBytes (text.getNumBytesAsUTF8() + 16);
+
+    for (int i = 0; i < text.length(); ++i)
+    {
+        const auto c = text[i];
+        const auto* glyph = std::find (std::begin (glyphs), std::end (glyphs), c);
+
+        if (glyph == std::end (glyphs))
+        {
+            out += juce::String::charToString (c);
+            continue;
+        }
+
+        const auto next = text[i + 1], after = text[i + 2];
+        const bool hyphenWord = next == '-' && juce::CharacterFunctions::isLetter (after);
+        const bool alone = next == 0 || juce::CharacterFunctions::isWhitespace (next)
+                           || next == ')' || next == ',' || next == '.' || next == ';' || next == ':';
+        out << names[glyph - std::begin (glyphs)] << (hyphenWord || alone ? "" : "+");
+    }
+
+    return out;
 }

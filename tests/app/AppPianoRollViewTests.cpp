@@ -477,7 +477,7 @@ TEST_F (AppPianoRollView, RulerTooltips)
     EXPECT_EQ (view->tooltipAt ({ 300, 35 }), beat);
     EXPECT_EQ (view->tooltipAt ({ 9, 100 }),
                "Note ruler\nDrag sideways to zoom the rows (right = bigger), up or down to scroll. Scroll here to zoom; "
-               "double-click to fit the notes. (Alt+-scroll and Alt+= / Alt+- work anywhere.)");
+               "double-click to fit the notes. (Alt-scroll and Alt+= / Alt+- work anywhere.)");
     EXPECT_EQ (view->tooltipAt ({ 300, 200 }), "");
 
     app_drum_pads::addDrumRack (*edit, track (0), { 36 });
