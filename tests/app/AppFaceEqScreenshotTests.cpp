@@ -95,5 +95,5 @@ TEST_F (AppFaceEqScreenshot, TheEqFaceAsPainted)
     const char* const programShotSkipped = "the program does not show device faces yet: their live feed in the device "
                                            "boxes and the session window's device dock are not built";
     RecordProperty ("faces-171-program.png", std::string ("skipped: ") + programShotSkipped);
-    std::printf ("[  SKIPPED ] faces-171-program.png: %s\n", programShotSkipped);
+    std::printf ("faces-171-program.png skipped: %s\n", programShotSkipped);
 }

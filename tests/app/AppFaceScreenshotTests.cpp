@@ -147,5 +147,5 @@ TEST_F (AppFaceScreenshot, TheFirstFacesAsPainted)
     const char* const programShotSkipped = "the program does not show device faces yet: their live feed in the device "
                                            "boxes and the session window's device dock are not built";
     RecordProperty ("faces-170-program.png", std::string ("skipped: ") + programShotSkipped);
-    std::printf ("[  SKIPPED ] faces-170-program.png: %s\n", programShotSkipped);
+    std::printf ("faces-170-program.png skipped: %s\n", programShotSkipped);
 }
