@@ -9,6 +9,8 @@
 #include "tests/support/X11.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -85,4 +87,13 @@ TEST_F (AppFaceEqScreenshot, TheEqFaceAsPainted)
     window.removeChildComponent (face.get());
     window.removeFromDesktop();
     window.setLookAndFeel (nullptr);
+
+    // The program's own picture of the EQ face (faces-171-program.png: the built program on its
+    // own display with a track's EQ bands open in the device zoom) needs the faces fed live
+    // inside the program's device boxes and the device dock in the session window; neither is
+    // there yet.
+    const char* const programShotSkipped = "the program does not show device faces yet: their live feed in the device "
+                                           "boxes and the session window's device dock are not built";
+    RecordProperty ("faces-171-program.png", std::string ("skipped: ") + programShotSkipped);
+    std::printf ("faces-171-program.png skipped: %s\n", programShotSkipped);
 }

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -138,4 +140,12 @@ TEST_F (AppFaceScreenshot, TheFirstFacesAsPainted)
 
     window.removeFromDesktop();
     window.setLookAndFeel (nullptr);
+
+    // The program's own picture of these faces (faces-170-program.png: the built program on its
+    // own display with a compressor's device zoom open) needs the faces fed live inside the
+    // program's device boxes and the device dock in the session window; neither is there yet.
+    const char* const programShotSkipped = "the program does not show device faces yet: their live feed in the device "
+                                           "boxes and the session window's device dock are not built";
+    RecordProperty ("faces-170-program.png", std::string ("skipped: ") + programShotSkipped);
+    std::printf ("faces-170-program.png skipped: %s\n", programShotSkipped);
 }

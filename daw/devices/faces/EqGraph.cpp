@@ -9,6 +9,7 @@
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -301,31 +302,75 @@ void EqGraph::updateCurveCache()
     }
 }
 
+namespace
+{
+    /** The sum position of kEqChannels a band adds to; -1 for a channel word it does not know. */
+    int eqChannelIndex (const juce::String& channel)
+    {
+        for (int ch = 0; ch < 5; ++ch)
+            if (channel == kEqChannels[ch])
+                return ch;
+
+        return -1;
+    }
+
+    /** Whether a cached curve was drawn from these settings (the glow and the enabled flag do
+        not shape a curve; a bypassed band has none). */
+    bool sameCurveSource (const EqGraph::Band& a, const EqGraph::Band& b)
+    {
+        return a.id == b.id && a.shape == b.shape && a.freq == b.freq && a.gain == b.gain && a.q == b.q
+               && a.slope == b.slope && a.channel == b.channel;
+    }
+}
+
 void EqGraph::rebuildCurveCache (juce::Rectangle<int> plot)
 {
     // The filter law's design cache is the message thread's alone.
     JUCE_ASSERT_MESSAGE_THREAD
 
     ++curveBuilds;
-    bandCurves.clear();
-    chanCurves.clear();
 
     if (plot.getWidth() <= 0 || plot.getHeight() <= 0)
+    {
+        bandCurves.clear();
+        chanCurves.clear();
         return;
+    }
+
+    // Each band's curve and its samples for the sums are kept while its settings, the plot and
+    // the sample rate stay; a node drag redraws only the moved band and the sums holding it.
+    const bool sameFrame = curvePlot == plot && curveRate == sampleRate;
+    curvePlot = plot;
+    curveRate = sampleRate;
 
     const auto px = (float) plot.getX(), right = (float) plot.getRight();
     const auto zero = (float) plot.getY() + (float) plot.getHeight() / 2.0f;
     const auto w = (double) plot.getWidth();
+
+    std::vector<CachedBandCurve> kept;
+    kept.reserve ((size_t) bands.size());
+    bool dirty[5] = { false, false, false, false, false };
 
     for (const auto& b : bands)
     {
         if (! b.enabled)
             continue;
 
+        auto old = std::find_if (bandCurves.begin(), bandCurves.end(), [&] (const CachedBandCurve& c) { return c.id == b.id; });
+
+        if (sameFrame && old != bandCurves.end() && sameCurveSource (old->source, b))
+        {
+            kept.push_back (std::move (*old));
+            bandCurves.erase (old);
+            continue;
+        }
+
         const auto mag = [&] (double f) { return eqLawMagDb (b.shape, b.freq, b.gain, b.q, b.slope, sampleRate, f); };
 
         CachedBandCurve c;
         c.id = b.id;
+        c.source = b;
+        ++bandCurvesDrawn;
         const auto y0 = curveY (plot, mag (20.0));
         c.line.startNewSubPath (px, y0);
         c.fill.startNewSubPath (px, zero);
@@ -341,32 +386,67 @@ void EqGraph::rebuildCurveCache (juce::Rectangle<int> plot)
 
         c.fill.lineTo (right, zero);
         c.fill.closeSubPath();
-        bandCurves.push_back (std::move (c));
+
+        for (int k = 0; px + (float) k <= right; k += 2)
+            c.sumDb.push_back (mag (20.0 * std::pow (10.0, 3.0 * (double) k / w)));
+
+        if (const auto ch = eqChannelIndex (b.channel); ch >= 0)
+            dirty[ch] = true;
+
+        kept.push_back (std::move (c));
     }
+
+    // A curve left over belongs to a band removed, bypassed or changed: its old sum is stale.
+    for (const auto& c : bandCurves)
+        if (const auto ch = eqChannelIndex (c.source.channel); ch >= 0)
+            dirty[ch] = true;
+
+    // The order of the bands is the order of the sum's terms.
+    std::vector<int> oldOrder[5], newOrder[5];
+
+    for (const auto& c : kept)
+        if (const auto ch = eqChannelIndex (c.source.channel); ch >= 0)
+            newOrder[ch].push_back (c.id);
+
+    for (const auto& c : chanCurves)
+        oldOrder[c.channel] = c.terms;
+
+    bandCurves = std::move (kept);
+    std::vector<CachedChanCurve> sums;
 
     for (int ch = 0; ch < 5; ++ch)
     {
-        const juce::String key (kEqChannels[ch]);
-        bool used = false;
-
-        for (const auto& b : bands)
-            used = used || (b.enabled && b.channel == key);
-
-        if (! used)
+        if (newOrder[ch].empty())
             continue;
+
+        auto old = std::find_if (chanCurves.begin(), chanCurves.end(), [ch] (const CachedChanCurve& c) { return c.channel == ch; });
+
+        if (sameFrame && ! dirty[ch] && old != chanCurves.end() && old->terms == newOrder[ch])
+        {
+            sums.push_back (std::move (*old));
+            continue;
+        }
 
         CachedChanCurve c;
         c.colour = chanColour (ch);
         c.channel = ch;
+        c.terms = newOrder[ch];
+        ++chanCurvesDrawn;
 
-        for (int k = 0; px + (float) k <= right; k += 2)
+        std::vector<const std::vector<double>*> levels;
+
+        for (const auto& band : bandCurves)
+            if (eqChannelIndex (band.source.channel) == ch)
+                levels.push_back (&band.sumDb);
+
+        size_t i = 0;
+
+        for (int k = 0; px + (float) k <= right; k += 2, ++i)
         {
-            const auto f = 20.0 * std::pow (10.0, 3.0 * (double) k / w);
             double sum = 0.0;
 
-            for (const auto& b : bands)
-                if (b.enabled && b.channel == key)
-                    sum += eqLawMagDb (b.shape, b.freq, b.gain, b.q, b.slope, sampleRate, f);
+            for (const auto* level : levels)
+                sum += (*level)[i];
 
             const auto y = curveY (plot, sum);
 
@@ -376,8 +456,10 @@ void EqGraph::rebuildCurveCache (juce::Rectangle<int> plot)
                 c.path.lineTo (px + (float) k, y);
         }
 
-        chanCurves.push_back (std::move (c));
+        sums.push_back (std::move (c));
     }
+
+    chanCurves = std::move (sums);
 }
 
 //==============================================================================

@@ -98,17 +98,22 @@ namespace devicegraphs
             double gain = 0.0;
         };
 
+        /** A band's curve and its levels at the sums' points (every 2 px), kept while the
+            band's settings, the plot and the sample rate stay. */
         struct CachedBandCurve
         {
             int id = 0;
             juce::Path fill, line;
+            Band source;
+            std::vector<double> sumDb;
         };
 
         struct CachedChanCurve
         {
             juce::Colour colour;
             juce::Path path;
-            int channel = 0;   // entry of kEqChannels
+            int channel = 0;          // entry of kEqChannels
+            std::vector<int> terms;   // the ids of its bands, in the order they were summed
         };
 
         struct FreezePeak
@@ -246,7 +251,11 @@ namespace devicegraphs
         std::vector<CachedBandCurve> bandCurves;
         std::vector<CachedChanCurve> chanCurves;
         std::uint64_t curveKey = 0;
-        int curveBuilds = 0;   // how many times the cache was rebuilt
+        int curveBuilds = 0;        // how many times the cache was brought up to date
+        int bandCurvesDrawn = 0;    // how many band curves were drawn through the filter law
+        int chanCurvesDrawn = 0;    // how many channel sums were drawn
+        juce::Rectangle<int> curvePlot;
+        double curveRate = 0.0;
 
         double sampleRate = 48000.0;
         juce::Array<Band> bands;
