@@ -411,3 +411,46 @@ TEST_F (AppFaceDynamicsMb, BackgroundIsCachedUnderItsKey)
 
     PelPalette::setTheme (PelPalette::jade);
 }
+
+TEST_F (AppFaceDynamicsMb, SpectrumShowsTheOutputLineAndThePullBetween)
+{
+    // A flat spectrum at -30 dB with the MID band pulled 12 dB: the white output line runs at
+    // -42 dB in the middle of MID, red fills the gap up to the input, and the input fill
+    // tints the plot under the input line only.
+    makeFace (900, 320);
+
+    for (int i = 0; i < 64; ++i)
+        face->spectrum.add (-30.0f);
+
+    face->addSample ({ -20.0f, -20.0f, -20.0f }, { 0.0f, -12.0f, 0.0f });
+    const auto painted = facekit::paint (*face);
+    const auto l = face->layout();
+    const auto r = face->bandRange (l, 1);
+    const auto x = juce::roundToInt (r.getStart() + 0.5f * r.getLength()) + 7;   // beside the grab dot's column
+    const auto plot = l.plot.toFloat();
+    const auto yOf = [&] (float db) { return plot.getY() + plot.getHeight() * db / -60.0f; };
+
+    int whitest = -1, whiteness = -1;
+
+    for (int y = l.plot.getY() + 1; y < l.plot.getBottom() - 1; ++y)
+    {
+        const auto c = painted.image.getPixelAt (x, y);
+        const int w = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+
+        if (w > whiteness)
+        {
+            whiteness = w;
+            whitest = y;
+        }
+    }
+
+    EXPECT_GT (whiteness, 150);
+    EXPECT_NEAR ((float) whitest, yOf (-42.0f), 2.0f);
+
+    const auto gap = painted.image.getPixelAt (x, juce::roundToInt (yOf (-37.0f)));
+    EXPECT_GT (gap.getRed(), gap.getGreen() + 40);
+
+    const auto above = painted.image.getPixelAt (x, juce::roundToInt (yOf (-15.0f)));
+    const auto under = painted.image.getPixelAt (x, juce::roundToInt (yOf (-54.0f)));
+    EXPECT_GT (under.getBlue(), above.getBlue());
+}

@@ -540,7 +540,7 @@ void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
             const juce::Point<float> pin (x, mbLevelY (plot, spectrum[i]));
             const juce::Point<float> pout (x, mbLevelY (plot, out));
 
-            if (inLine.isEmpty())
+            if (outPoints.empty())
             {
                 inLine.startNewSubPath (pin);
                 outLine.startNewSubPath (pout);
