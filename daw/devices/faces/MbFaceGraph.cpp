@@ -567,6 +567,13 @@ void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
 
         difference.closeSubPath();
 
+        // Both lines are outlined once and filled per band (what a stroke does, without
+        // outlining the same line three times).
+        juce::Path inStroke, outStroke;
+        juce::PathStrokeType (1.0f).createStrokedPath (inStroke, inLine);
+        juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (outStroke, outLine);
+
         for (int b = 0; b < 3; ++b)
         {
             const auto range = bandRange (l, b);
@@ -577,12 +584,12 @@ void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
             g.setColour (colour.withAlpha (0.1f * s));
             g.fillPath (inFill);
             g.setColour (colour.withAlpha (0.35f * s));
-            g.strokePath (inLine, juce::PathStrokeType (1.0f));
+            g.fillPath (inStroke);
             const auto change = gainDb[(size_t) b] + bands[(size_t) b].makeupDb;
             g.setColour (change < 0.0f ? mbRed.withAlpha (0.38f * s) : colour.withAlpha (0.45f * s));
             g.fillPath (difference);
             g.setColour (juce::Colours::white.withAlpha (0.92f * s));
-            g.strokePath (outLine, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            g.fillPath (outStroke);
         }
     }
 
