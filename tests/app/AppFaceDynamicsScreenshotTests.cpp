@@ -1,11 +1,12 @@
 // A picture of the dynamics faces as the program paints them, for a person to look at: the
 // limiter on a loud master with its target, a clipper shaving a drum loop, a gate opening on a
-// snare and a de-esser cutting esses in VOCAL mode, each at 300 × 160 with a deck and at
+// snare, a de-esser cutting esses in VOCAL mode and a multiband compressor lifting the mids, each at 300 × 160 with a deck and at
 // 1200 × 480 in hero form, fed with generated readings.
 #include "daw/devices/faces/ClipFaceGraph.h"
 #include "daw/devices/faces/DeessGraph.h"
 #include "daw/devices/faces/GateGraph.h"
 #include "daw/devices/faces/LimiterGraph.h"
+#include "daw/devices/faces/MbFaceGraph.h"
 #include "daw/look/PelvaronLookAndFeel.h"
 
 #include "tests/support/FaceKit.h"
@@ -64,7 +65,9 @@ namespace
             static const std::map<juce::String, juce::String> values {
                 { "gain_db", "+4.0" }, { "ceiling_dbtp", "-1.0" }, { "release_ms", "100" }, { "lookahead_ms", "1.0" },
                 { "clip_pct", "71" }, { "softness", "0.35" }, { "mix", "1.00" }, { "threshold_db", "-30.0" },
-                { "attack_ms", "0.5" }, { "hold_ms", "20" }, { "range_db", "-40.0" }, { "freq_hz", "6.5k" } };
+                { "attack_ms", "0.5" }, { "low_threshold_db", "-30.0" }, { "low_ratio", "3.0:1" },
+                { "mid_threshold_db", "-36.0" }, { "mid_ratio", "2.0:1" }, { "high_threshold_db", "-20.0" },
+                { "high_ratio", "4.0:1" }, { "hold_ms", "20" }, { "range_db", "-40.0" }, { "freq_hz", "6.5k" } };
             const auto found = values.find (key);
             return found != values.end() ? found->second : juce::String();
         });
@@ -177,6 +180,38 @@ namespace
         auto& k = static_cast<KnobFace&> (f);
         return std::make_unique<DynShotBox> (std::move (face), k);
     }
+
+    std::unique_ptr<DynShotBox> dynShotMb (bool hero)
+    {
+        auto face = std::make_unique<MbFaceGraph>();
+        auto& f = *face;
+        f.setHero (hero);
+        f.bands[0].thresholdDb = -30.0f;
+        f.bands[1].thresholdDb = -36.0f;
+        f.bands[1].up = true;
+        f.bands[2].thresholdDb = -20.0f;
+        f.loCrossoverHz = 180.0f;
+        f.hiCrossoverHz = 2500.0f;
+
+        if (! hero)
+            dynShotDeck (f, { "low_threshold_db", "low_ratio", "mid_threshold_db", "mid_ratio", "high_threshold_db", "high_ratio",
+                              "attack_ms", "release_ms" },
+                         { "THRESHOLD", "RATIO", "THRESHOLD", "RATIO", "THRESHOLD", "RATIO", "ATTACK", "RELEASE" });
+
+        // A mix with a full low end and soft mids: the mids come up by 4 dB, the lows and highs
+        // are pulled a little.
+        for (int i = 0; i < 256; ++i)
+        {
+            const auto t = (float) i / 255.0f;
+            f.spectrum.add (-14.0f - 34.0f * t + 4.0f * std::sin (t * 31.0f) - (t > 0.3f && t < 0.65f ? 8.0f : 0.0f));
+        }
+
+        for (int i = 0; i < 30; ++i)
+            f.addSample ({ -12.0f, -34.0f, -22.0f }, { -3.2f, 4.1f, -1.4f });
+
+        auto& k = static_cast<KnobFace&> (f);
+        return std::make_unique<DynShotBox> (std::move (face), k);
+    }
 }
 
 TEST_F (AppFaceDynamicsScreenshot, TheDynamicsFacesAsPainted)
@@ -185,23 +220,25 @@ TEST_F (AppFaceDynamicsScreenshot, TheDynamicsFacesAsPainted)
     DynShotWindow window;
     window.setLookAndFeel (&look);
     window.setOpaque (true);
-    window.setSize (2430, 1170);
+    window.setSize (2430, 1660);
 
     std::vector<std::unique_ptr<DynShotBox>> boxes;
     boxes.push_back (dynShotLimiter (false));
     boxes.push_back (dynShotClip (false));
     boxes.push_back (dynShotGate (false));
     boxes.push_back (dynShotDeess (false));
+    boxes.push_back (dynShotMb (false));
     boxes.push_back (dynShotLimiter (true));
     boxes.push_back (dynShotClip (true));
     boxes.push_back (dynShotGate (true));
     boxes.push_back (dynShotDeess (true));
+    boxes.push_back (dynShotMb (true));
 
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 5; ++i)
         boxes[i]->setBounds (10 + 310 * (int) i, 10, 300, 160);
 
-    for (size_t i = 0; i < 4; ++i)
-        boxes[4 + i]->setBounds (10 + 1210 * (int) (i % 2), 190 + 490 * (int) (i / 2), 1200, 480);
+    for (size_t i = 0; i < 5; ++i)
+        boxes[5 + i]->setBounds (10 + 1210 * (int) (i % 2), 190 + 490 * (int) (i / 2), 1200, 480);
 
     for (auto& box : boxes)
         window.addAndMakeVisible (*box);
@@ -209,7 +246,7 @@ TEST_F (AppFaceDynamicsScreenshot, TheDynamicsFacesAsPainted)
     window.addToDesktop (0);
     window.setVisible (true);
 
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 5; ++i)
         EXPECT_GT (boxes[i]->knobs.size(), 2) << i;
 
     const auto shot = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);

@@ -1,0 +1,832 @@
+#include "MbFaceGraph.h"
+
+#include "DynamicsFaceParts.h"
+#include "FacePainters.h"
+
+#include "daw/devices/DeviceParamSpecs.h"
+#include "daw/look/HardwareLook.h"
+#include "daw/look/PelPalette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace devicegraphs
+{
+
+namespace
+{
+    const juce::Colour mbRed { 0xffe5564e };
+    const juce::Colour mbWell { 0xff0a0d0c };
+    const juce::Colour mbTag { 0xff22262a };
+    const char* const mbPrefixes[] = { "low_", "mid_", "high_" };
+
+    int mbRound (double v) { return (int) std::lround (v); }
+
+    int mbTextWidth (const juce::Font& font, const juce::String& text)
+    {
+        return (int) std::ceil (font.getStringWidthFloat (text));
+    }
+
+    /** The y of a level on the plot: 0 dB at the top, -60 dB (and below) at the bottom. */
+    float mbLevelY (juce::Rectangle<float> plot, double db)
+    {
+        return plot.getY() + plot.getHeight() * (float) (juce::jlimit (-60.0, 0.0, db) / -60.0);
+    }
+
+    float mbSmooth (double u)
+    {
+        const auto c = juce::jlimit (0.0, 1.0, u);
+        return (float) (c * c * (3.0 - 2.0 * c));
+    }
+
+    float mbGrabTolerance (const MbFaceLayout& l)
+    {
+        return juce::jlimit (6.0f, 12.0f, 0.06f * (float) l.plot.getHeight());
+    }
+}
+
+const char* mbBandWord (int band)
+{
+    static const char* const words[] = { "LOW", "MID", "HIGH" };
+    return words[juce::jlimit (0, 2, band)];
+}
+
+juce::Colour mbBandColour (int band)
+{
+    static const juce::Colour colours[] = { juce::Colour (0xffc678dd), juce::Colour (0xff5b9be8),
+                                            juce::Colour (0xff7be08f) };
+    return colours[juce::jlimit (0, 2, band)];
+}
+
+juce::String hzText (double hz)
+{
+    if (hz >= 1000.0)
+        return juce::String (hz / 1000.0, 1) + " kHz";
+
+    return juce::String (mbRound (hz)) + " Hz";
+}
+
+juce::String grText (float db)
+{
+    if (db < -0.05f)
+        return juce::String (db, 1);
+
+    if (db > 0.05f)
+        return "+" + juce::String (db, 1);
+
+    return "0.0";
+}
+
+MbFaceLayout mbFaceLayout (juce::Rectangle<int> bounds, bool hero, bool deckOn, bool tapes)
+{
+    juce::ignoreUnused (hero, tapes);
+    MbFaceLayout l;
+    l.deckOn = deckOn;
+    const auto H = bounds.getHeight();
+    const auto pad = juce::jlimit (6, 12, mbRound (0.03 * H));
+    const auto gap = juce::jlimit (4, 10, mbRound (0.022 * H));
+    const auto innerRaw = bounds.reduced (pad);
+    const juce::Rectangle<int> inner (innerRaw.getX(), innerRaw.getY(), juce::jmax (0, innerRaw.getWidth()),
+                                      juce::jmax (0, innerRaw.getHeight()));
+    const auto iw = inner.getWidth();
+    const auto ih = inner.getHeight();
+    const auto T = std::min ({ juce::jmax (mbRound (0.62 * H), 110), iw / 3, 300 });
+
+    auto fieldH = ih;
+    juce::Rectangle<int> deck;
+
+    if (deckOn)
+    {
+        auto knob = juce::jmin (juce::jmax (mbRound (0.15 * H), 26), (iw - gap - T) / 9 - 22);
+        knob = juce::jlimit (20, 72, knob);
+        l.deckKnob = knob;
+        l.deckValueHeight = juce::jlimit (16, 30, mbRound (0.06 * H));
+        l.deckCaptionHeight = juce::jlimit (10, 18, mbRound (0.04 * H));
+        const auto deckH = juce::jmin (ih, l.deckValueHeight + l.deckCaptionHeight + knob + 4);
+        deck = { inner.getX(), inner.getBottom() - deckH, iw, deckH };
+        const auto rest = ih - deckH;
+        fieldH = rest - juce::jmin (rest, gap);
+    }
+
+    const auto towersW = juce::jmin (iw, T);
+    l.towers = { inner.getRight() - towersW, inner.getY(), towersW, fieldH };
+    const auto rest = iw - towersW;
+    l.field = { inner.getX(), inner.getY(), rest - juce::jmin (rest, gap), fieldH };
+
+    if (deckOn)
+    {
+        l.deckAux = { l.towers.getX(), deck.getY(), towersW, deck.getHeight() };
+        const auto dw = rest - juce::jmin (rest, gap);
+        const auto third = dw / 3;
+        l.deckCells[0] = { deck.getX(), deck.getY(), third, deck.getHeight() };
+        l.deckCells[1] = { deck.getX() + third, deck.getY(), third, deck.getHeight() };
+        l.deckCells[2] = { deck.getX() + 2 * third, deck.getY(), dw - 2 * third, deck.getHeight() };
+    }
+
+    l.smallFont = juce::jlimit (7.5f, 11.0f, 0.024f * (float) H);
+    l.mediumFont = juce::jlimit (8.0f, 13.0f, 0.032f * (float) H);
+    l.bigFont = juce::jlimit (11.0f, 34.0f, 0.07f * (float) H);
+
+    const auto d = juce::jlimit (4, 10, mbRound (0.03 * H));
+    const auto fx = l.field.getX() + d;
+    const auto fy = l.field.getY() + d;
+    const auto fw = juce::jmax (0, l.field.getWidth() - 2 * d);
+    const auto fh = juce::jmax (0, l.field.getHeight() - 2 * d);
+    const auto G = juce::jmax (0, std::min ({ juce::jmax (mbRound (0.075 * H), 15), fh, 30 }));
+    const auto labelColumn = juce::jmin (fw, mbRound (2.6 * l.smallFont));
+    l.header = { fx + labelColumn, fy, fw - labelColumn, G };
+    const auto below = fh - G;
+    const auto plotTop = fy + G + juce::jmin (below, gap / 2);
+    const auto remaining = fy + fh - plotTop;
+    const auto plotH = remaining - juce::jmin (remaining, mbRound (1.6 * l.smallFont));
+    l.plot = { fx + labelColumn, plotTop, fw - labelColumn, plotH };
+
+    const auto tx = l.towers.getX() + d;
+    const auto ty = l.towers.getY() + d;
+    const auto tw = juce::jmax (0, l.towers.getWidth() - 2 * d);
+    const auto th = juce::jmax (0, l.towers.getHeight() - 2 * d);
+    const auto Tw = tw / 3;
+    const auto readH = juce::jmin (mbRound (1.3 * l.bigFont), th);
+    const auto labelH = juce::jmin (th - readH, juce::jmax (mbRound (1.6 * l.smallFont), 10));
+    const auto mid = th - readH - labelH;
+    const auto barW = juce::jmax (mbRound (0.34 * Tw), 6);
+    const auto barTop = ty + readH + juce::jmin (mid, gap / 2);
+    const auto barBottom = ty + th - labelH;
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto x = tx + b * Tw;
+        l.readouts[(size_t) b] = { x, ty, Tw, readH };
+        l.labels[(size_t) b] = { x, ty + th - labelH, Tw, labelH };
+        l.bars[(size_t) b] = { x + (Tw - barW) / 2, barTop, barW, juce::jmax (0, barBottom - barTop) };
+    }
+
+    return l;
+}
+
+MbFaceGraph::MbFaceGraph()
+{
+    ownDeckTexts = true;
+    setOpaque (true);
+    setInterceptsMouseClicks (true, false);
+}
+
+MbFaceLayout MbFaceGraph::layout() const
+{
+    return mbFaceLayout (getLocalBounds(), hero, deckOn, tapes);
+}
+
+void MbFaceGraph::setHero (bool newHero)
+{
+    if (newHero == hero)
+        return;
+
+    hero = newHero;
+    backgroundKey = {};
+    repaint();
+}
+
+float MbFaceGraph::crossoverX (const MbFaceLayout& l, int which) const
+{
+    return freqAxisX (l.plot.toFloat(), which == 0 ? loCrossoverHz : hiCrossoverHz);
+}
+
+float MbFaceGraph::thresholdY (const MbFaceLayout& l, int band) const
+{
+    return mbLevelY (l.plot.toFloat(), bands[(size_t) juce::jlimit (0, 2, band)].thresholdDb);
+}
+
+juce::Range<float> MbFaceGraph::bandRange (const MbFaceLayout& l, int band) const
+{
+    const auto plot = l.plot.toFloat();
+    const auto lo = crossoverX (l, 0);
+    const auto hi = crossoverX (l, 1);
+
+    if (band == 0)
+        return { plot.getX(), lo };
+
+    if (band == 1)
+        return { lo, juce::jmax (lo, hi) };
+
+    return { hi, juce::jmax (hi, plot.getRight()) };
+}
+
+juce::Rectangle<int> MbFaceGraph::nameWord (const MbFaceLayout& l, int band) const
+{
+    const auto font = dynFaceFont (l.mediumFont, true, 0.1f);
+    int x = l.plot.getX() + 3;
+
+    if (band > 0)
+    {
+        x = (int) crossoverX (l, band - 1) + 3;
+        x = juce::jmax (x, modeWord (l, band - 1).getRight() + 4);
+    }
+
+    const auto w = mbTextWidth (font, mbBandWord (band)) + (int) (0.8f * l.mediumFont);
+    return { x, l.header.getY(), w, l.header.getHeight() };
+}
+
+juce::Rectangle<int> MbFaceGraph::modeWord (const MbFaceLayout& l, int band) const
+{
+    const auto name = nameWord (l, band);
+    const auto font = dynFaceFont (0.95f * l.mediumFont, true, 0.1f);
+    const auto w = mbTextWidth (font, "COMP") + (int) (1.6f * l.mediumFont);
+    return { name.getRight(), name.getY() + 1, w, name.getHeight() - 2 };
+}
+
+int MbFaceGraph::modeAt (const MbFaceLayout& l, juce::Point<int> p) const
+{
+    for (int b = 0; b < 3; ++b)
+        if (modeWord (l, b).contains (p))
+            return b;
+
+    return -1;
+}
+
+int MbFaceGraph::crossoverAt (const MbFaceLayout& l, juce::Point<float> p) const
+{
+    if (! l.plot.toFloat().contains (p))
+        return -1;
+
+    const auto reach = juce::jmax (0.6f * mbGrabTolerance (l), 5.0f);
+
+    for (int which = 0; which < 2; ++which)
+        if (std::abs (p.x - crossoverX (l, which)) <= reach)
+            return which;
+
+    return -1;
+}
+
+int MbFaceGraph::thrHit (const MbFaceLayout& l, juce::Point<float> p) const
+{
+    if (! l.plot.toFloat().expanded (0.0f, 6.0f).contains (p))
+        return -1;
+
+    const auto plot = l.plot.toFloat();
+    const auto t = plot.getWidth() > 0.0f ? (p.x - plot.getX()) / plot.getWidth() : 0.0f;
+    const auto f = 20.0 * std::pow (10.0, 3.0 * juce::jlimit (0.0f, 1.0f, t));
+    const auto band = f < loCrossoverHz ? 0 : f < hiCrossoverHz ? 1 : 2;
+    return std::abs (p.y - thresholdY (l, band)) < mbGrabTolerance (l) ? band : -1;
+}
+
+juce::String MbFaceGraph::tooltipAt (juce::Point<int> p) const
+{
+    const auto l = layout();
+    const auto pf = p.toFloat();
+
+    if (const auto band = modeAt (l, p); band >= 0)
+        return juce::String (mbBandWord (band)) + " mode\nCOMP pulls the band down above its threshold. LIFT brings it "
+               "up below the threshold (upward compression, quiet detail forward). Click to switch.";
+
+    if (const auto which = crossoverAt (l, pf); which >= 0)
+        return juce::String (which == 0 ? "Low crossover" : "High crossover")
+               + "\nWhere the bands split. Drag; double-click for " + (which == 0 ? "150 Hz." : "2 kHz.");
+
+    if (const auto band = thrHit (l, pf); band >= 0)
+        return juce::String (mbBandWord (band)) + " threshold\nThe level the band starts compressing at (or, in LIFT, "
+               "lifting below). Drag; double-click for -24 dB.";
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto& well = l.bars[(size_t) b];
+
+        if (well.expanded (well.getWidth(), 0).contains (p) || l.readouts[(size_t) b].contains (p))
+            return juce::String (mbBandWord (b)) + " reduction\nHow much the band is being pulled right now (red, from "
+                   "the top) or lifted (its colour, from the floor), on a 0-24 dB scale.";
+    }
+
+    if (l.plot.contains (p))
+        return "The spectrum in (the fill) and out (the line): red where a band is pulling, a band's colour where it lifts.";
+
+    return {};
+}
+
+juce::String MbFaceGraph::getTooltip()
+{
+    return tooltipAt (getMouseXYRelative());
+}
+
+juce::String MbFaceGraph::zoneTipAt (juce::Point<int> p) const
+{
+    return tooltipAt (p);
+}
+
+juce::Array<FaceSlot> MbFaceGraph::faceSlots() const
+{
+    juce::Array<FaceSlot> slots;
+
+    if (! deckOn)
+        return slots;
+
+    const auto l = layout();
+    std::array<juce::StringArray, 4> cells;
+
+    for (int b = 0; b < 3; ++b)
+        for (const auto* name : { "threshold_db", "ratio", "makeup_db" })
+        {
+            const auto key = juce::String (mbPrefixes[b]) + name;
+
+            if (deckKeys.contains (key))
+                cells[(size_t) b].add (key);
+        }
+
+    for (const auto& key : deckKeys)
+        if (! key.startsWith ("low_") && ! key.startsWith ("mid_") && ! key.startsWith ("high_"))
+            cells[3].add (key);
+
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto cell = c < 3 ? l.deckCells[(size_t) c] : l.deckAux;
+        const auto& keys = cells[(size_t) c];
+
+        if (cell.getWidth() <= 19 || keys.isEmpty())
+            continue;
+
+        const auto w = cell.getWidth() / keys.size();
+
+        for (int i = 0; i < keys.size(); ++i)
+            slots.add (faceColumn (keys[i], deckCaptionOfKey (*this, keys[i]),
+                                   { cell.getX() + i * w, cell.getY(), w, cell.getHeight() }, l.deckKnob,
+                                   l.deckCaptionHeight, l.deckValueHeight));
+    }
+
+    return slots;
+}
+
+void MbFaceGraph::addSample (const std::array<float, 3>& levels, const std::array<float, 3>& gains)
+{
+    bool quiet = true;
+
+    for (size_t b = 0; b < 3; ++b)
+    {
+        levelDb[b] = enabled ? levels[b] : -120.0f;
+        gainDb[b] = enabled ? gains[b] : 0.0f;
+
+        if (std::abs (gainDb[b]) > 0.05f || levelDb[b] > -59.0f)
+            quiet = false;
+    }
+
+    if (! quiet)
+        quietTicks = 0;
+    else if (quietTicks++ > idleLimit)
+        return;
+
+    const auto l = layout();
+    repaint (l.field);
+    repaint (l.towers);
+}
+
+juce::String MbFaceGraph::cacheKey (float scale) const
+{
+    const auto b = getLocalBounds();
+    return juce::String (b.getX()) + " " + juce::String (b.getY()) + " " + juce::String (b.getWidth()) + " "
+           + juce::String (b.getHeight()) + (enabled ? "E" : "e") + (deckOn ? "H" : "h") + juce::String (deckKeys.size())
+           + "|" + juce::String ((juce::int64) PelPalette::accent.getARGB()) + "|" + juce::String (scale, 2);
+}
+
+void MbFaceGraph::rebuildBackground (float scale)
+{
+    const auto w = juce::jmax (1, mbRound (scale * (float) getWidth()));
+    const auto h = juce::jmax (1, mbRound (scale * (float) getHeight()));
+    background = juce::Image (juce::Image::ARGB, w, h, true);
+    FaceTextRecorder own;
+    auto& current = FaceTextRecorder::current();
+    auto* const outer = current;
+    current = &own;
+
+    {
+        juce::Graphics ig (background);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        paintBackground (ig, layout());
+    }
+
+    current = outer;
+    backgroundTexts = std::move (own.items);
+    backgroundKey = cacheKey (scale);
+    ++backgroundBuilds;
+}
+
+void MbFaceGraph::paint (juce::Graphics& g)
+{
+    const auto l = layout();
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (! background.isValid() || backgroundKey != cacheKey (scale))
+        rebuildBackground (scale);
+
+    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+
+    for (const auto& item : backgroundTexts)
+        noteFaceText (item.text, item.area);
+
+    paintField (g, l);
+    paintTowers (g, l);
+    paintFaceSlotValues (g, *this, faceSlots(), enabled);
+
+    if (dragBand >= 0)
+    {
+        const auto range = bandRange (l, dragBand);
+        paintDragTag (g, { range.getStart() + 0.5f * range.getLength(), thresholdY (l, dragBand) },
+                      juce::String (mbBandWord (dragBand)) + " " + juce::String (bands[(size_t) dragBand].thresholdDb, 1)
+                          + " dB");
+    }
+}
+
+void MbFaceGraph::paintBackground (juce::Graphics& g, const MbFaceLayout& l)
+{
+    const float s = enabled ? 1.0f : 0.4f;
+    const auto bounds = getLocalBounds().toFloat();
+    hw::screenBg (g, bounds);
+    hw::screenEdges (g, bounds);
+    paintGlassCard (g, l.field);
+    paintGlassCard (g, l.towers);
+
+    if (l.plot.getWidth() > 16 && l.plot.getHeight() > 16)
+    {
+        const auto plot = l.plot.toFloat();
+        hw::screenBg (g, plot);
+        hw::screenEdges (g, plot);
+
+        for (double decade = 10.0; decade <= 10000.0; decade *= 10.0)
+            for (int k = 1; k <= 9; ++k)
+            {
+                const auto hz = k * decade;
+
+                if (hz < 20.0 || hz > 20000.0)
+                    continue;
+
+                g.setColour (juce::Colours::white.withAlpha (k == 1 ? 0.1f : 0.035f));
+                g.fillRect (juce::Rectangle<float> (freqAxisX (plot, hz), plot.getY(), 1.0f, plot.getHeight()));
+            }
+
+        g.setColour (juce::Colours::white.withAlpha (0.045f));
+
+        for (const auto db : { -12.0, -24.0, -36.0, -48.0 })
+            g.fillRect (juce::Rectangle<float> (plot.getX(), mbLevelY (plot, db), plot.getWidth(), 1.0f));
+
+        g.setFont (dynFaceFont (l.smallFont, false));
+        g.setColour (facecolours::pale.withAlpha (0.55f * s));
+        const auto boxW = mbRound (2.4 * l.smallFont);
+        const auto boxH = mbRound (1.4 * l.smallFont);
+
+        for (const auto db : { 0, -24, -48 })
+        {
+            const auto y = mbLevelY (plot, db);
+            dynFaceText (g, juce::String (db), { l.plot.getX() - 3 - boxW, mbRound (y - 0.5f * boxH), boxW, boxH },
+                         juce::Justification::centredRight);
+        }
+
+        const std::pair<double, const char*> freqs[] = { { 100.0, "100" }, { 1000.0, "1k" }, { 10000.0, "10k" } };
+
+        for (const auto& [hz, text] : freqs)
+            dynFaceText (g, text, { mbRound (freqAxisX (plot, hz) - 0.5f * boxW), l.plot.getBottom() + 2, boxW, boxH },
+                         juce::Justification::centred);
+    }
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto well = l.bars[(size_t) b].toFloat();
+
+        if (! well.isEmpty())
+        {
+            g.setColour (mbWell);
+            g.fillRoundedRectangle (well, 2.0f);
+            g.setColour (PelPalette::border);
+            g.drawRoundedRectangle (well.expanded (0.5f), 2.0f, 1.0f);
+        }
+
+        g.setFont (dynFaceFont (l.smallFont, true, 0.12f));
+        g.setColour (mbBandColour (b).withAlpha (0.9f * s));
+        dynFaceText (g, mbBandWord (b), l.labels[(size_t) b], juce::Justification::centred);
+    }
+
+    paintFaceSlotBoxes (g, *this, faceSlots());
+}
+
+void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
+{
+    if (l.plot.getWidth() < 16 || l.plot.getHeight() < 16)
+        return;
+
+    const float s = enabled ? 1.0f : 0.4f;
+    const auto plot = l.plot.toFloat();
+    const auto count = spectrum.size();
+
+    if (count >= 2)
+    {
+        const auto points = juce::jmin (juce::jmax (l.plot.getWidth(), 24), 480);
+        const auto step = juce::jmax (1.0, (double) count / points);
+        const auto logLo = std::log2 (juce::jmax (20.0f, loCrossoverHz));
+        const auto logHi = std::log2 (juce::jmax (20.0f, hiCrossoverHz));
+        juce::Path inLine, outLine;
+        std::vector<juce::Point<float>> outPoints;
+
+        for (double at = 0.0; at < count; at += step)
+        {
+            const auto i = juce::jmin (count - 1, (int) at);
+            const auto t = (double) i / (count - 1);
+            const auto f = 20.0 * std::pow (10.0, 3.0 * t);
+            const auto x = plot.getX() + (float) t * plot.getWidth();
+            const auto L = std::log2 (juce::jmax (f, 20.0));
+            const auto high = mbSmooth ((L - logHi) / 0.7 + 0.5);
+            const auto low = 1.0f - mbSmooth ((L - logLo) / 0.7 + 0.5);
+            const auto midW = juce::jmax (1.0f - low - high, 0.0f);
+            const float weights[] = { low, midW, high };
+            auto out = spectrum[i];
+
+            for (size_t b = 0; b < 3; ++b)
+                out += weights[b] * (gainDb[b] + bands[b].makeupDb);
+
+            const juce::Point<float> pin (x, mbLevelY (plot, spectrum[i]));
+            const juce::Point<float> pout (x, mbLevelY (plot, out));
+
+            if (outPoints.empty())
+            {
+                inLine.startNewSubPath (pin);
+                outLine.startNewSubPath (pout);
+            }
+            else
+            {
+                inLine.lineTo (pin);
+                outLine.lineTo (pout);
+            }
+
+            outPoints.push_back (pout);
+        }
+
+        auto inFill = inLine;
+        inFill.lineTo (plot.getRight(), inFill.getCurrentPosition().y);
+        inFill.lineTo (plot.getRight(), plot.getBottom());
+        inFill.lineTo (plot.getX(), plot.getBottom());
+        inFill.closeSubPath();
+
+        auto difference = inLine;
+
+        for (auto it = outPoints.rbegin(); it != outPoints.rend(); ++it)
+            difference.lineTo (*it);
+
+        difference.closeSubPath();
+
+        // Both lines are outlined once and filled per band (what a stroke does, without
+        // outlining the same line three times).
+        juce::Path inStroke, outStroke;
+        juce::PathStrokeType (1.0f).createStrokedPath (inStroke, inLine);
+        juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (outStroke, outLine);
+
+        for (int b = 0; b < 3; ++b)
+        {
+            const auto range = bandRange (l, b);
+            const auto colour = mbBandColour (b);
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (juce::Rectangle<float> (range.getStart(), plot.getY(), range.getLength(), plot.getHeight())
+                                    .getSmallestIntegerContainer());
+            g.setColour (colour.withAlpha (0.1f * s));
+            g.fillPath (inFill);
+            g.setColour (colour.withAlpha (0.35f * s));
+            g.fillPath (inStroke);
+            const auto change = gainDb[(size_t) b] + bands[(size_t) b].makeupDb;
+            g.setColour (change < 0.0f ? mbRed.withAlpha (0.38f * s) : colour.withAlpha (0.45f * s));
+            g.fillPath (difference);
+            g.setColour (juce::Colours::white.withAlpha (0.92f * s));
+            g.fillPath (outStroke);
+        }
+    }
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto range = bandRange (l, b);
+        const auto colour = mbBandColour (b);
+        const auto y = thresholdY (l, b);
+        g.setColour (colour.withAlpha (0.7f * s));
+        g.fillRect (juce::Rectangle<float> (range.getStart() + 2.0f, y - 0.6f, juce::jmax (0.0f, range.getLength() - 4.0f), 1.2f));
+        paintGrabDot (g, { range.getStart() + 0.5f * range.getLength(), y }, colour, s);
+
+        g.setFont (dynFaceFont (l.mediumFont, true, 0.1f));
+        g.setColour (colour.withAlpha (s));
+        dynFaceText (g, mbBandWord (b), nameWord (l, b), juce::Justification::centredLeft);
+
+        const auto word = modeWord (l, b).toFloat();
+        const juce::Rectangle<float> box (word.getX() + 0.5f, word.getY() + 1.0f, word.getWidth() - 1.0f,
+                                          word.getHeight() - 2.0f);
+        const auto corner = juce::jmin (box.getHeight() * 0.22f, 4.0f);
+        g.setColour (colour.withAlpha (s * (hoverMode == b ? 0.2f : 0.1f)));
+        g.fillRoundedRectangle (box, corner);
+        const auto outline = colour.withAlpha (0.8f * s);
+        g.setColour (outline);
+        g.drawRoundedRectangle (box, corner, 1.0f);
+        g.setFont (dynFaceFont (0.95f * l.mediumFont, true, 0.1f));
+        dynFaceText (g, bands[(size_t) b].up ? "LIFT" : "COMP", box.toNearestInt(), juce::Justification::centred);
+    }
+
+    for (int which = 0; which < 2; ++which)
+    {
+        const auto x = crossoverX (l, which);
+        g.setColour (juce::Colours::white.withAlpha (s * (dragCrossover == which ? 0.7f : 0.35f)));
+        g.fillRect (juce::Rectangle<float> (x - 0.5f, plot.getY(), 1.0f, plot.getHeight()));
+
+        const auto font = dynFaceFont (1.05f * l.smallFont, true);
+        const auto text = hzText (which == 0 ? loCrossoverHz : hiCrossoverHz);
+        const auto fh = font.getHeight();
+        const auto tw = std::ceil (font.getStringWidthFloat (text)) + 1.4f * fh;
+        const auto th = 1.8f * fh;
+        const auto tx = juce::jlimit (plot.getX(), juce::jmax (plot.getX(), plot.getRight() - tw), x - 0.5f * tw);
+        const juce::Rectangle<float> tag (tx, plot.getBottom() - 4.0f - th, tw, th);
+        g.setColour (mbTag);
+        g.fillRoundedRectangle (tag, 3.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.22f));
+        g.drawRoundedRectangle (tag.reduced (0.5f), 3.0f, 1.0f);
+        g.setFont (font);
+        g.setColour (PelPalette::text.withAlpha (s));
+        dynFaceText (g, text, tag.toNearestInt(), juce::Justification::centred);
+    }
+}
+
+void MbFaceGraph::paintTowers (juce::Graphics& g, const MbFaceLayout& l)
+{
+    const float s = enabled ? 1.0f : 0.4f;
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto& well = l.bars[(size_t) b];
+
+        if (well.isEmpty())
+            continue;
+
+        const auto gain = gainDb[(size_t) b];
+        const auto f = juce::jmin (std::abs (gain) / 24.0f, 1.0f);
+
+        if (f > 0.003f)
+        {
+            const auto inner = well.toFloat().reduced (1.5f);
+            const auto h = f * inner.getHeight();
+            const auto bar = gain < 0.0f ? inner.withHeight (h) : inner.withTop (inner.getBottom() - h);
+            g.setColour ((gain < 0.0f ? mbRed : mbBandColour (b)).withAlpha (0.85f * s));
+            g.fillRoundedRectangle (bar, 1.5f);
+        }
+
+        const auto colour = gain > 0.05f ? mbBandColour (b) : gain < -0.05f ? mbRed : PelPalette::textFaint;
+        phosphorText (g, grText (gain), l.readouts[(size_t) b], l.bigFont, colour.withAlpha (enabled ? 0.95f : 0.4f),
+                      juce::Justification::centred);
+    }
+}
+
+void MbFaceGraph::mouseMove (const juce::MouseEvent& e)
+{
+    const auto l = layout();
+    const auto mode = modeAt (l, e.getPosition());
+
+    if (mode != hoverMode)
+    {
+        hoverMode = mode;
+        repaint (l.field);
+    }
+
+    setMouseCursor (crossoverAt (l, e.position) >= 0 ? juce::MouseCursor::LeftRightResizeCursor
+                    : thrHit (l, e.position) >= 0   ? juce::MouseCursor::UpDownResizeCursor
+                    : mode >= 0                     ? juce::MouseCursor::PointingHandCursor
+                                                    : juce::MouseCursor::NormalCursor);
+}
+
+void MbFaceGraph::mouseExit (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    if (hoverMode != -1)
+    {
+        hoverMode = -1;
+        repaint (layout().field);
+    }
+}
+
+void MbFaceGraph::mouseDown (const juce::MouseEvent& e)
+{
+    const auto l = layout();
+
+    if (modeAt (l, e.getPosition()) >= 0)
+        return;
+
+    if (const auto which = crossoverAt (l, e.position); which >= 0)
+        dragCrossover = which;
+    else if (const auto band = thrHit (l, e.position); band >= 0)
+    {
+        dragBand = band;
+        dragStartY = e.position.y;
+        dragStartThresholdDb = bands[(size_t) band].thresholdDb;
+    }
+    else
+        return;
+
+    repaint();
+}
+
+void MbFaceGraph::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto plot = layout().plot;
+
+    if (dragCrossover >= 0)
+    {
+        if (plot.getWidth() < 8)
+            return;
+
+        const auto width = plot.getWidth() < 2 ? 1.0f : (float) plot.getWidth();
+        const auto t = juce::jlimit (0.0f, 1.0f, (e.position.x - (float) plot.getX()) / width);
+        const auto f = 20.0f * std::pow (10.0f, 3.0f * t);
+        double value = 0.0;
+
+        if (dragCrossover == 0)
+            value = loCrossoverHz = juce::jlimit (30.0f, juce::jmax (30.0f, juce::jmin (0.75f * hiCrossoverHz, 4000.0f)), f);
+        else
+            value = hiCrossoverHz = juce::jlimit (juce::jmin (16000.0f, juce::jmax (1.333f * loCrossoverHz, 200.0f)), 16000.0f, f);
+
+        if (onCrossover)
+            onCrossover (dragCrossover, value, false);
+
+        repaint();
+    }
+    else if (dragBand >= 0)
+    {
+        if (plot.getHeight() < 16)
+            return;
+
+        const auto key = juce::String (mbPrefixes[dragBand]) + "threshold_db";
+        const auto [lo, hi] = deviceParamRange ("mb_comp", key, -60.0, 0.0);
+        const auto value = juce::jlimit (lo, hi, (double) dragStartThresholdDb
+                                                     + (double) (dragStartY - e.position.y) / plot.getHeight() * 60.0);
+        bands[(size_t) dragBand].thresholdDb = (float) value;
+
+        if (onThreshold)
+            onThreshold (dragBand, value, false);
+
+        repaint();
+    }
+}
+
+void MbFaceGraph::mouseUp (const juce::MouseEvent& e)
+{
+    if (dragCrossover >= 0)
+    {
+        const auto which = dragCrossover;
+        dragCrossover = -1;
+
+        if (onCrossover)
+            onCrossover (which, which == 0 ? loCrossoverHz : hiCrossoverHz, true);
+    }
+    else if (dragBand >= 0)
+    {
+        const auto band = dragBand;
+        dragBand = -1;
+
+        if (onThreshold)
+            onThreshold (band, bands[(size_t) band].thresholdDb, true);
+    }
+    else if (! e.mouseWasDraggedSinceMouseDown())
+    {
+        if (const auto band = modeAt (layout(), e.getPosition()); band >= 0)
+        {
+            auto& up = bands[(size_t) band].up;
+            up = ! up;
+
+            if (onMode)
+                onMode (band, up);
+        }
+    }
+
+    repaint();
+}
+
+void MbFaceGraph::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto l = layout();
+
+    if (const auto which = crossoverAt (l, e.position); which >= 0)
+    {
+        auto& hz = which == 0 ? loCrossoverHz : hiCrossoverHz;
+        hz = which == 0 ? 150.0f : 2000.0f;
+
+        if (onCrossover)
+            onCrossover (which, hz, true);
+
+        repaint();
+    }
+    else if (const auto band = thrHit (l, e.position); band >= 0)
+    {
+        bands[(size_t) band].thresholdDb = -24.0f;
+
+        if (onThreshold)
+            onThreshold (band, -24.0, true);
+
+        repaint();
+    }
+    else if (onZoom)
+        onZoom();
+}
+
+bool MbFaceGraph::hitTest (int x, int y)
+{
+    const auto l = layout();
+    const juce::Point<int> p (x, y);
+    return modeAt (l, p) >= 0 || crossoverAt (l, p.toFloat()) >= 0 || thrHit (l, p.toFloat()) >= 0
+           || tooltipAt (p).isNotEmpty();
+}
+}
