@@ -1,4 +1,5 @@
 #include "MonitorChain.h"
+#include "ColourOverdriveRates.h"
 #include "daw/mixer/KWeighting.h"
 
 #include <cmath>
@@ -378,13 +379,7 @@ void MonitorChain::designForRate()
     // rate replaces the choice only when strictly nearer), its sections designed at this rate.
     for (int amp = 0; amp < odchar::kAmps; ++amp)
     {
-        int nearest = 0;
-
-        for (int r = 1; r < odchar::kRates; ++r)
-            if (std::abs (std::log (sr / odchar::kReferenceRates[r])) < std::abs (std::log (sr / odchar::kReferenceRates[nearest])))
-                nearest = r;
-
-        const odchar::RateRow* best = &odchar::kAmpRate[amp][nearest];
+        const odchar::RateRow* best = &odchar::kAmpRate[amp][odchar::nearestRateIndex (sr)];
 
         for (int s = 0; s < odchar::kSections; ++s)
         {
