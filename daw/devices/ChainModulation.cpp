@@ -3,6 +3,7 @@
 // song position while playing and to their own clocks while stopped; a jump glides their delays
 // over 30 ms during live runs and starts them clean during an offline render.
 #include "ChainFastMath.h"
+#include "ChorusLaw.h"
 #include "FastDecibels.h"
 #include "MonitorChain.h"
 
@@ -245,10 +246,9 @@ void MonitorChain::applyChorus (juce::AudioBuffer<float>& buffer, int slot, ChoM
                 if (! (v == 0 ? voice1 : voice2))
                     continue;
 
-                if (v == 0)
-                    chorusVoiceDelays (raw[ch][0], done, count, pos, secondsPerSample, o, 0.39986, 0.25, 3.2524, 1.9502, rate);
-                else
-                    chorusVoiceDelays (raw[ch][1], done, count, pos, secondsPerSample, o, 0.82982, 0.75, 3.5021, 2.0964, rate);
+                const auto* line = choruslaw::kLines[v];
+                chorusVoiceDelays (raw[ch][v], done, count, pos, secondsPerSample, o, line[choruslaw::kRate],
+                                   line[choruslaw::kPhase], line[choruslaw::kCentre], line[choruslaw::kDepth], rate);
 
                 glidePiece (raw[ch][v], done, count, 4.0, maxDelay, mem.lastDelay[ch][v], mem.glideOffset[ch][v], firstOfGlide,
                             glideFirst, mem.glideLen);
