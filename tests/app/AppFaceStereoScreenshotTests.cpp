@@ -1,8 +1,9 @@
 // A picture of the stereo faces as the program paints them, for a person to look at: the
 // band width face compact, wide and in hero form, and the width face at 440 x 220 and in hero
-// form in each of its three scope views, fed with a generated wide pad whose upper band runs
+// form in each of its three scope views, and the imager small and medium, fed with a generated wide pad whose upper band runs
 // in anti-phase, so that the lamps of the anti-phase band show PHASE.
 #include "daw/devices/faces/BandWidthGraph.h"
+#include "daw/devices/faces/ImagerGraph.h"
 #include "daw/devices/faces/WidthGraph.h"
 #include "daw/look/PelvaronLookAndFeel.h"
 
@@ -102,6 +103,32 @@ namespace
         return face;
     }
 
+    /** An imager on the pad: a wide middle, a high band pushed into anti-phase. */
+    std::unique_ptr<ImagerGraph> stereoShotImager (bool hero)
+    {
+        auto face = std::make_unique<ImagerGraph>();
+        face->setHero (hero);
+        face->setParams (0.3, 1.4, 1.9, true);
+        face->setCrossovers (180.0, 2500.0);
+        juce::Array<float> spectrum;
+
+        for (int i = 0; i < 256; ++i)
+        {
+            const double frac = i / 255.0;
+            spectrum.add ((float) (-14.0 - 40.0 * frac + 8.0 * std::sin (frac * 19.0)));
+        }
+
+        face->setBackdrop (spectrum);
+
+        for (int tick = 0; tick < 200; ++tick)
+        {
+            const float c[] = { 0.95f, 0.35f + 0.2f * (float) std::sin (tick * 0.1), tick > 150 ? -0.3f : 0.15f };
+            face->setCorr (c);
+        }
+
+        return face;
+    }
+
     std::unique_ptr<WidthGraph> stereoShotWidth (bool hero, int mode, bool antiPhase)
     {
         auto face = std::make_unique<WidthGraph>();
@@ -136,7 +163,7 @@ TEST_F (AppFaceStereoScreenshot, TheStereoFacesAsPainted)
     StereoShotWindow window;
     window.setLookAndFeel (&look);
     window.setOpaque (true);
-    window.setSize (1860, 1000);
+    window.setSize (1860, 1180);
 
     std::vector<std::unique_ptr<juce::Component>> faces;
     faces.push_back (stereoShotBandWidth (false, true));
@@ -154,6 +181,11 @@ TEST_F (AppFaceStereoScreenshot, TheStereoFacesAsPainted)
         faces.back()->setBounds (10 + 610 * mode, 550, 600, 300);
     }
 
+    faces.push_back (stereoShotImager (false));
+    faces.back()->setBounds (10, 860, 300, 180);
+    faces.push_back (stereoShotImager (false));
+    faces.back()->setBounds (320, 860, 600, 300);
+
     for (auto& face : faces)
         window.addAndMakeVisible (*face);
 
@@ -169,6 +201,7 @@ TEST_F (AppFaceStereoScreenshot, TheStereoFacesAsPainted)
     EXPECT_FALSE (static_cast<BandWidthGraph&> (*faces[1]).phaseLatch);
     EXPECT_TRUE (static_cast<WidthGraph&> (*faces[5]).phaseLit);
     EXPECT_FALSE (static_cast<WidthGraph&> (*faces[3]).phaseLit);
+    EXPECT_TRUE (static_cast<ImagerGraph&> (*faces[9]).phaseLit[2]);
 
     ASSERT_TRUE (qtest::x11::saveScreenshotImage (shot, "faces-176-stereo.png"));
     EXPECT_TRUE (qtest::buildDir().getChildFile ("screenshots/faces-176-stereo.png").existsAsFile());
