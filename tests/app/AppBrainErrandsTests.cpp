@@ -303,6 +303,9 @@ TEST_F (AppBrainErrands, TheBrainHearsRenamesCoeditsAndTheSnapshotBeforeTheErran
 TEST_F (AppBrainErrands, FlushCoeditsPushesTheSnapshotAndRereadsStaleChains)
 {
     auto w = open ("Song");
+    // Only the test starts errands here: the session timer starts a flush of its own while
+    // one is wanted, and on a busy machine one could run between the test's two.
+    w->stopSessionTimer();
     w->storeEditSnapshot (juce::JSON::parse (R"({"seq": 3})"));
     run (*w, "flush_coedits");
     EXPECT_EQ (methodsUpTo (record, "edit_state"), "auth,auth,hello,recover_inflight,edit_state");
