@@ -229,7 +229,9 @@ TEST_F (AppUpdateTest, TheInstallerArgumentsAndTheHandOver)
     runningApp.signal (SIGKILL);
     runningApp.wait (5000);
 
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return logDir.getChildFile ("update.result").exists(); }, 30000));
+    // The installer writes its result after making the file: wait for the whole of it.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return logDir.getChildFile ("update.result").loadFileAsString().endsWith ("\n\n"); }, 30000))
+        << logDir.getChildFile ("update.result").loadFileAsString();
     EXPECT_EQ (logDir.getChildFile ("update.result").loadFileAsString(), "ok\n1964\n\n");
     EXPECT_EQ (appRoot.getChildFile ("Resources/build-number").loadFileAsString(), "1964\n");
     EXPECT_FALSE (appRoot.getSiblingFile ("Quorvel.quorvel-old").exists());
