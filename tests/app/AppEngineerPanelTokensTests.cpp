@@ -175,6 +175,18 @@ TEST_F (AppEngineerPanelTokens, ThePopupOffersTracksForTheWordBeforeTheCaret)
 
 TEST_F (AppEngineerPanelTokens, TypingAWholeNameAddsItsTokenAndReturnCompletes)
 {
+    // The display is shared with other tests' windows, which may take its focus: here the
+    // popup must not close for that, and Return goes straight to the message box's keys.
+    onDesktop();
+    panel.editor.onFocusLost = {};
+    const auto pressReturn = [this]
+    {
+        const juce::KeyPress key (juce::KeyPress::returnKey);
+
+        if (! panel.keyPressed (key, &panel.editor))
+            panel.editor.keyPressed (key);
+    };
+
     type ("@B");
     EXPECT_EQ (offered(), juce::StringArray ({ "Bass", "Bass 2" }));
     EXPECT_TRUE (panel.getTokens().isEmpty());
@@ -189,7 +201,7 @@ TEST_F (AppEngineerPanelTokens, TypingAWholeNameAddsItsTokenAndReturnCompletes)
     EXPECT_EQ (offered(), juce::StringArray ({ "Bass 2" })) << "the exact name is no longer offered";
 
     // Return with the popup open completes the first offered name instead of sending.
-    onDesktop()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pressReturn();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! panel.mentionPopup.isVisible(); }, 2000));
     EXPECT_TRUE (sent.isEmpty());
     EXPECT_EQ (panel.editor.getText(), "@Bass 2 ");
@@ -197,7 +209,7 @@ TEST_F (AppEngineerPanelTokens, TypingAWholeNameAddsItsTokenAndReturnCompletes)
     EXPECT_FALSE (panel.mentionPopup.isVisible());
 
     // Return without the popup sends.
-    onDesktop()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pressReturn();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sent.isEmpty(); }, 2000));
     ASSERT_EQ (sent.size(), 1);
     EXPECT_TRUE (sent[0].endsWith ("@Bass 2")) << sent[0];
