@@ -251,7 +251,7 @@ TEST_F (AppFaceDynEq, NodeGestures)
     facekit::drag (*face, nodeOf (0), nodeOf (0).translated (2.0f, 0.0f));
     EXPECT_TRUE (log.lines.empty());
 
-    // A drag of one plot height up adds 30 dB to the range (held in the spec's -30..30).
+    // A drag of one plot height up adds 30 dB to the range (held within -30..30).
     const auto plot = face->plotRect();
     const auto start = nodeOf (0);
     facekit::drag (*face, start, start.translated (0.0f, -(float) plot.getHeight()), 6);
