@@ -130,8 +130,10 @@ TEST_F (EngineWarpedClip, AModeTheEngineDoesNotOfferIsKeptInTheEdit)
     clip->setTimeStretchMode (6);
     clip->setSpeedRatio (2.0);
 
+    // The proxy's own render is where the mode decides how the source is read: a real-time
+    // player would play the finished proxy as it is once the background render got there first.
     te::AudioClipPlayer player;
-    ASSERT_TRUE (player.prepare (*clip, engine.getAudioFileCache(), rate));
+    ASSERT_TRUE (player.prepare (*clip, engine.getAudioFileCache(), rate, te::AudioClipPlayer::Use::proxyRender));
     EXPECT_EQ (player.getPlayback(), te::AudioClipPlayer::Playback::stretched);
     EXPECT_EQ ((int) clip->state["elastiqueMode"], 6);
     EXPECT_TRUE (edit->state.toXmlString().contains ("elastiqueMode=\"6\""));
