@@ -15,6 +15,8 @@
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/TransportControl.h"
 
+#include <array>
+
 namespace te = tracktion::engine;
 
 namespace pianoroll_paint_detail
@@ -28,6 +30,26 @@ namespace pianoroll_paint_detail
     }
 
     juce::Font plainFont (float points)   { return juce::Font (points); }
+
+    /** A note's bar: rounded where the rounding shows, a plain box where the bar is too small
+        for its corners to be seen (dense clips at a low zoom paint thousands of them). */
+    void paintNoteBar (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour fill, juce::Colour edge, float edgeWidth)
+    {
+        g.setColour (fill);
+
+        if (bar.getWidth() < 8.0f || bar.getHeight() < 6.0f)
+        {
+            g.fillRect (bar);
+            g.setColour (edge);
+            g.drawRect (bar, edgeWidth);
+            return;
+        }
+
+        g.fillRoundedRectangle (bar, 2.0f);
+        g.setColour (edge);
+        g.drawRoundedRectangle (bar, 2.0f, edgeWidth);
+    }
+
     juce::Font boldFont (float points)    { return juce::Font (points, juce::Font::bold); }
 }
 
@@ -527,7 +549,16 @@ void PianoRollView::paint (juce::Graphics& g)
     g.setColour (PelPalette::border);
     g.drawVerticalLine (64, 30.0f, (float) H);
 
-    // Notes.
+    // Notes. The row of each pitch and the clip's beat shift are read once per paint, not per note.
+    std::array<float, 128> pitchTops;
+    constexpr float hiddenRow = -9999.0f;
+
+    for (int p = 0; p < 128; ++p)
+        pitchTops[(size_t) p] = pitchVisible (p) ? pitchTopY (p) : hiddenRow - 1.0f;
+
+    const double noteShift = clip.getLoopStartBeats().inBeats() + contentOffset();
+    auto beatX = [this, P] (double rollBeat) { return (float) (64.0 + (rollBeat - scrollBeats) * P); };
+
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (64, 62, gridW, G);
@@ -535,34 +566,26 @@ void PianoRollView::paint (juce::Graphics& g)
         for (auto* note : clip.getSequence().getNotes())
         {
             const int pitch = note->getNoteNumber();
+            const float top = pitchTops[(size_t) juce::jlimit (0, 127, pitch)];
 
-            if (! pitchVisible (pitch))
+            if (top <= hiddenRow)
                 continue;
 
-            const float x1 = beatToX (noteStartRoll (*note)), x2 = beatToX (noteEndRoll (*note));
+            const double start = note->getStartBeat().inBeats() - noteShift;
+            const float x1 = beatX (start), x2 = beatX (start + note->getLengthBeats().inBeats());
 
             if (x2 < 64.0f || x1 > (float) (64 + gridW))
                 continue;
 
             const float v = std::min (note->getVelocity() / 127.0f, 1.0f);
-            const float top = pitchTopY (pitch);
             const juce::Rectangle<float> bar (x1, top + 1.0f, std::max (x2 - x1, 3.0f), (float) R - 2.0f);
 
             if (selected.count (note) != 0)
-            {
-                g.setColour (PelPalette::accent.brighter (0.55f).withAlpha (std::max (0.4f + 0.6f * v, 0.72f)));
-                g.fillRoundedRectangle (bar, 2.0f);
-                g.setColour (juce::Colours::white.withAlpha (0.9f));
-                g.drawRoundedRectangle (bar, 2.0f, 1.4f);
-            }
+                paintNoteBar (g, bar, PelPalette::accent.brighter (0.55f).withAlpha (std::max (0.4f + 0.6f * v, 0.72f)),
+                              juce::Colours::white.withAlpha (0.9f), 1.4f);
             else
-            {
-                const auto fill = note == hoverNote ? PelPalette::accent.brighter (0.3f) : PelPalette::accent;
-                g.setColour (fill.withAlpha (0.4f + 0.6f * v));
-                g.fillRoundedRectangle (bar, 2.0f);
-                g.setColour (PelPalette::accent.darker (0.5f));
-                g.drawRoundedRectangle (bar, 2.0f, 1.0f);
-            }
+                paintNoteBar (g, bar, (note == hoverNote ? PelPalette::accent.brighter (0.3f) : PelPalette::accent).withAlpha (0.4f + 0.6f * v),
+                              PelPalette::accent.darker (0.5f), 1.0f);
 
             if (drumRows.empty() && bar.getWidth() >= 24.0f && Rint > 8)
             {
@@ -644,10 +667,10 @@ void PianoRollView::paint (juce::Graphics& g)
         {
             for (auto* note : clip.getSequence().getNotes())
             {
-                if (! pitchVisible (note->getNoteNumber()))
+                if (pitchTops[(size_t) juce::jlimit (0, 127, note->getNoteNumber())] <= hiddenRow)
                     continue;
 
-                const float x = beatToX (noteStartRoll (*note));
+                const float x = beatX (note->getStartBeat().inBeats() - noteShift);
 
                 if (x < 60.0f || x > (float) wide + 4.0f)
                     continue;

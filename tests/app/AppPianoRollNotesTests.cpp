@@ -4,6 +4,8 @@
 #include "tests/app/AppPianoRollEditFixture.h"
 
 #include "daw/look/HardwareLook.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/PeerMouse.h"
 
 #include "engine/model/tempo/PitchSequence.h"
 #include "engine/model/tempo/Scale.h"
@@ -336,6 +338,57 @@ TEST_F (AppPianoRollNotes, TheTimerEndsAGestureWhoseReleaseWasLost)
     EXPECT_EQ (view->dragNote, nullptr);
     EXPECT_FALSE (clip->getSequence().getNotes().contains (b)) << "the overlap pass of the release ran: the moved note won";
     EXPECT_DOUBLE_EQ (startOf (a), 4.0);
+}
+
+TEST_F (AppPianoRollNotes, TheHoverFollowsWhatFoldAndTheWheelMoveUnderAStillPointer)
+{
+    note (60, 0.0);
+    note (64, 1.0);
+    note (67, 2.0);
+    open();
+    view->addToDesktop (0);
+    view->setVisible (true);
+    qtest::PeerMouse mouse (*view);
+
+    // The pointer rests on the key column over the row of E3 (the refresh reads where the
+    // pointer really is, so the display's pointer is put there too).
+    const juce::Point<int> p { 40, juce::roundToInt (at (0.0, 64).y) };
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto onScreen = view->localPointToGlobal (p).toFloat();
+    source.setScreenPosition (onScreen);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return source.getScreenPosition().getDistanceFrom (onScreen) < 0.5f; }, 5000));
+    mouse.move (*view, p);
+    ASSERT_TRUE (view->isMouseOverOrDragging());
+    ASSERT_EQ (view->hoverPitch, 64);
+
+    // Folding gives three tall rows: what lies under the same point now is read again.
+    view->foldAction();
+    ASSERT_TRUE (view->foldOn);
+    const int folded = view->keyColumnPitchAtY ((float) p.y);
+    EXPECT_NE (folded, 64) << "the rows moved under the pointer";
+    EXPECT_EQ (view->hoverPitch, folded);
+
+    view->foldAction();
+    ASSERT_FALSE (view->foldOn);
+    EXPECT_EQ (view->hoverPitch, 64);
+
+    // A wheel step scrolls the rows: the hover names the row that came under the pointer.
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    view->mouseWheelMove (noteeditor_events::mouse (*view, p.toFloat(), {}, p.toFloat()), wheel);
+    const int scrolled = view->keyColumnPitchAtY ((float) p.y);
+    EXPECT_NE (scrolled, 64);
+    EXPECT_EQ (view->hoverPitch, scrolled);
+
+    // A pointer that left the view is not followed.
+    mouse.move (*view, { 600, 480 });
+    EXPECT_EQ (view->hoverPitch, -1);
+    view->mouseExit (noteeditor_events::mouse (*view, { 600.0f, 480.0f }, {}, { 600.0f, 480.0f }));
+    source.setScreenPosition (view->localPointToGlobal (juce::Point<int> (view->getWidth() + 50, 10)).toFloat());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! view->isMouseOverOrDragging(); }, 5000));
+    view->foldAction();
+    EXPECT_EQ (view->hoverPitch, -1);
+    view->removeFromDesktop();
 }
 
 TEST_F (AppPianoRollNotes, HoverAndCursorFollowTheZones)
