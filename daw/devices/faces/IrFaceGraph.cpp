@@ -514,12 +514,19 @@ void IrFaceGraph::mouseDrag (const juce::MouseEvent& e)
     {
         const auto fraction = 1.0 - (p.y - a.y0) / juce::jmax (a.Hf, 1.0f);
         const auto target = fraction < 0.0 ? 60.0 : 60.0 * std::exp (juce::jmin (fraction, 1.0) * irLnRange);
+        // A cutoff counts as open, as its read-out does, from 20 kHz up: so the top of the
+        // plot gives the open tone 1.0 rather than the tone whose 3 dB point is 20 kHz.
+        const auto shown = [this] (double t)
+        {
+            const auto c = cutoffFor (t, sampleRate);
+            return c > 0.0 && c < 20000.0 ? c : 0.0;
+        };
         double lo = 0.0, hi = 1.0;
 
         for (int i = 0; i < 40; ++i)
         {
             const auto mid = 0.5 * (lo + hi);
-            const auto c = cutoffFor (mid, sampleRate);
+            const auto c = shown (mid);
 
             if (c > 0.0 && c < target)
                 lo = mid;
@@ -527,7 +534,7 @@ void IrFaceGraph::mouseDrag (const juce::MouseEvent& e)
                 hi = mid;
         }
 
-        tone = cutoffFor (hi, sampleRate) > 0.0 ? hi : 1.0;
+        tone = shown (hi) > 0.0 ? hi : 1.0;
         edit ("tone", tone, false);
     }
     else
