@@ -58,6 +58,9 @@ namespace devicegraphs
         int silentTicks = 0;
         juce::Image background, waterfall;
         juce::String backgroundKey, waterfallKey;
+        /** The part of the background that no setting moves, and its key. */
+        juce::Image frame;
+        juce::String frameKey;
         /** How many times each cached image was made. */
         int backgroundBuilds = 0, waterfallBuilds = 0;
 
@@ -108,7 +111,9 @@ namespace devicegraphs
 
         juce::String backgroundKeyFor (const IrFaceLayout&, float scale) const;
         juce::String waterfallKeyFor (int width, int height) const;
+        juce::String frameKeyFor (const IrFaceLayout&, float scale) const;
         void rebuildBackground (const IrFaceLayout&, float scale);
+        void rebuildFrame (const IrFaceLayout&, float scale);
         void rebuildWaterfall (int width, int height);
 
         juce::String tooltipAt (juce::Point<int> p) const;

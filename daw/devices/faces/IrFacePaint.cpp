@@ -9,7 +9,9 @@
 #include "daw/look/HardwareLook.h"
 #include "daw/look/PelPalette.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace devicegraphs
@@ -34,6 +36,60 @@ namespace
         dynFaceText (g, text, area, j);
     }
 
+    /** Draws an opaque picture stretched over an area of an image (in its pixels), read
+        bilinearly, at an opacity over what is there. */
+    void irStretch (juce::Image& target, juce::Rectangle<float> area, const juce::Image& picture, float opacity)
+    {
+        const auto dst = area.getSmallestIntegerContainer().getIntersection (target.getBounds());
+
+        if (dst.isEmpty() || ! picture.isValid() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
+            return;
+
+        const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (target, dst.getX(), dst.getY(), dst.getWidth(), dst.getHeight(), juce::Image::BitmapData::readWrite);
+        const auto sw = picture.getWidth(), sh = picture.getHeight();
+        const auto kx = (float) sw / area.getWidth(), ky = (float) sh / area.getHeight();
+        const auto keep = juce::jlimit (0, 256, juce::roundToInt (256.0f * (1.0f - opacity)));
+        std::vector<int> x0s ((size_t) dst.getWidth()), wx ((size_t) dst.getWidth());
+
+        for (int i = 0; i < dst.getWidth(); ++i)
+        {
+            const auto u = juce::jlimit (0.0f, (float) (sw - 1), ((float) (dst.getX() + i) + 0.5f - area.getX()) * kx - 0.5f);
+            x0s[(size_t) i] = juce::jmin ((int) u, sw - 2 < 0 ? 0 : sw - 2);
+            wx[(size_t) i] = juce::roundToInt ((u - (float) x0s[(size_t) i]) * 256.0f);
+        }
+
+        const auto texel = [&from] (int x, int y) { return reinterpret_cast<const juce::PixelRGB*> (from.getPixelPointer (x, y)); };
+
+        for (int row = 0; row < dst.getHeight(); ++row)
+        {
+            const auto v = juce::jlimit (0.0f, (float) (sh - 1), ((float) (dst.getY() + row) + 0.5f - area.getY()) * ky - 0.5f);
+            const auto y0 = juce::jmin ((int) v, sh - 2 < 0 ? 0 : sh - 2);
+            const auto y1 = juce::jmin (y0 + 1, sh - 1);
+            const auto wy = juce::roundToInt ((v - (float) y0) * 256.0f);
+
+            for (int i = 0; i < dst.getWidth(); ++i)
+            {
+                const auto x0 = x0s[(size_t) i], x1 = juce::jmin (x0 + 1, sw - 1), w = wx[(size_t) i];
+                const auto* a = texel (x0, y0);
+                const auto* b = texel (x1, y0);
+                const auto* c = texel (x0, y1);
+                const auto* d = texel (x1, y1);
+                const auto mixOf = [w, wy] (int p, int q, int r, int t)
+                {
+                    const auto top = p * (256 - w) + q * w, bottom = r * (256 - w) + t * w;
+                    return (top * (256 - wy) + bottom * wy) >> 16;
+                };
+                auto* out = reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (i, row));
+                const auto blend = [keep] (int was, int now) { return (juce::uint8) ((was * keep + now * (256 - keep)) >> 8); };
+                const auto r = mixOf (a->getRed(), b->getRed(), c->getRed(), d->getRed());
+                const auto g = mixOf (a->getGreen(), b->getGreen(), c->getGreen(), d->getGreen());
+                const auto bl = mixOf (a->getBlue(), b->getBlue(), c->getBlue(), d->getBlue());
+                out->setARGB (255, blend (out->getRed(), r), blend (out->getGreen(), g), blend (out->getBlue(), bl));
+            }
+        }
+    }
+
     void irScreen (juce::Graphics& g, juce::Rectangle<int> r)
     {
         hw::screenBg (g, r.toFloat());
@@ -54,6 +110,13 @@ juce::String IrFaceGraph::backgroundKeyFor (const IrFaceLayout& l, float scale) 
          + juce::String (preDelayMs, 1) + "|" + juce::String (tone, 3) + "|" + juce::String (spanS(), 2) + "|"
          + juce::String (sampleRate, 0) + "|" + juce::String ((juce::int64) PelPalette::accent.getARGB()) + "|"
          + juce::String ((juce::int64) irInk.getARGB()) + "|" + juce::String (scale, 2);
+}
+
+juce::String IrFaceGraph::frameKeyFor (const IrFaceLayout& l, float scale) const
+{
+    return getLocalBounds().toString() + "|" + juce::String (l.sizeClass) + (l.print ? "P" : "F") + (enabled ? "E" : "e")
+         + (deckOn ? "H" : "h") + juce::String (deckKeys.size()) + "|" + mode + "|"
+         + juce::String ((juce::int64) PelPalette::accent.getARGB()) + "|" + juce::String (scale, 2);
 }
 
 juce::String IrFaceGraph::waterfallKeyFor (int width, int height) const
@@ -98,39 +161,25 @@ void IrFaceGraph::paint (juce::Graphics& g)
 void IrFaceGraph::rebuildBackground (const IrFaceLayout& l, float scale)
 {
     ++backgroundBuilds;
-    background = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (scale * (float) getWidth())),
-                              juce::jmax (1, juce::roundToInt (scale * (float) getHeight())), true);
+    const auto key = frameKeyFor (l, scale);
+
+    // What does not follow the settings (cards, heads, screens, pads, cells, the deck's boxes)
+    // is kept in its own picture, so a drag redraws only the impulse's pictures over a copy.
+    if (! frame.isValid() || frameKey != key || FaceTextRecorder::current() != nullptr)
+    {
+        rebuildFrame (l, scale);
+        frameKey = key;
+    }
+
+    background = frame.createCopy();
     juce::Graphics g (background);
     g.addTransform (juce::AffineTransform::scale (scale));
     const auto a = enabled ? 1.0f : 0.4f;
     const auto sc = l.sizeClass;
     const auto faint = PelPalette::textFaint.withMultipliedAlpha (a);
 
-    irScreen (g, getLocalBounds());
-
-    for (auto r : { l.screen, l.column, l.deckStrip })
-        if (! r.isEmpty())
-            paintGlassCard (g, r.reduced (4, 2));
-
-    const auto headSize = sc == 2 ? 10.5f : 9.0f;
-
-    if (! l.head.isEmpty())
-        headText (g, l.head,
-                  l.print ? "ROOM PRINT " + irDot() + " THE FIRST 100 MS, THEN THE TAIL"
-                          : "TAIL WATERFALL " + irDot() + " THE IMPULSE, TIME ACROSS, FREQUENCY UP",
-                  juce::Justification::centredLeft, faint, headSize);
-
-    if (! l.spaceHead.isEmpty())
-    {
-        if (sc > 0)
-            headText (g, l.spaceHead, "THE SPACE", juce::Justification::centredLeft, faint, headSize);
-        else
-            irText (g, "THE SPACE", l.spaceHead, juce::Justification::centred, faint, 6.5f, true, 0.14f);
-    }
-
     if (! l.plot.isEmpty())
     {
-        irScreen (g, l.plot);
         const auto ax = axes (l);
 
         if (ax.Wt > 0.0f && ax.Hf > 0.0f)
@@ -143,10 +192,7 @@ void IrFaceGraph::rebuildBackground (const IrFaceLayout& l, float scale)
                 waterfallKey = waterfallKeyFor (ww, wh);
             }
 
-            g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-            g.setOpacity (a);
-            g.drawImage (waterfall, juce::Rectangle<float> (ax.x0, ax.y0, ax.Wt, ax.Hf));
-            g.setOpacity (1.0f);
+            irStretch (background, juce::Rectangle<float> (ax.x0, ax.y0, ax.Wt, ax.Hf) * scale, waterfall, a);
         }
 
         static const double gridHz[3] = { 100.0, 1000.0, 10000.0 };
@@ -183,6 +229,43 @@ void IrFaceGraph::rebuildBackground (const IrFaceLayout& l, float scale)
 
     if (! l.tailBox.isEmpty())
         paintTailStatic (g, l.tailBox, a);
+}
+
+void IrFaceGraph::rebuildFrame (const IrFaceLayout& l, float scale)
+{
+    frame = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (scale * (float) getWidth())),
+                         juce::jmax (1, juce::roundToInt (scale * (float) getHeight())), true);
+    juce::Graphics g (frame);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    const auto a = enabled ? 1.0f : 0.4f;
+    const auto sc = l.sizeClass;
+    const auto faint = PelPalette::textFaint.withMultipliedAlpha (a);
+
+    irScreen (g, getLocalBounds());
+
+    for (auto r : { l.screen, l.column, l.deckStrip })
+        if (! r.isEmpty())
+            paintGlassCard (g, r.reduced (4, 2));
+
+    const auto headSize = sc == 2 ? 10.5f : 9.0f;
+
+    if (! l.head.isEmpty())
+        headText (g, l.head,
+                  l.print ? "ROOM PRINT " + irDot() + " THE FIRST 100 MS, THEN THE TAIL"
+                          : "TAIL WATERFALL " + irDot() + " THE IMPULSE, TIME ACROSS, FREQUENCY UP",
+                  juce::Justification::centredLeft, faint, headSize);
+
+    if (! l.spaceHead.isEmpty())
+    {
+        if (sc > 0)
+            headText (g, l.spaceHead, "THE SPACE", juce::Justification::centredLeft, faint, headSize);
+        else
+            irText (g, "THE SPACE", l.spaceHead, juce::Justification::centred, faint, 6.5f, true, 0.14f);
+    }
+
+    for (auto r : { l.plot, l.printBox, l.tailBox })
+        if (! r.isEmpty())
+            irScreen (g, r);
 
     if (! l.wetBox.isEmpty())
         paintFaceCell (g, l.wetBox, {}, true, false);
@@ -243,7 +326,8 @@ void IrFaceGraph::rebuildWaterfall (int width, int height)
     waterfall = juce::Image (juce::Image::RGB, width, height, false);
     juce::Image::BitmapData data (waterfall, juce::Image::BitmapData::writeOnly);
 
-    // The rows' tone response and the columns' model level are worked out once each.
+    // The rows' tone response and the columns' model level are worked out once each, and the
+    // colour of an intensity comes from a table of the curve q^1.35 over 0..1.
     const auto span = spanS();
     const auto dur = span / width;
     const auto r60 = responseDb (60.0);
@@ -255,7 +339,7 @@ void IrFaceGraph::rebuildWaterfall (int width, int height)
     for (int j = 0; j < width; ++j)
     {
         const auto t = (j + 0.5) * span / width - preDelayMs / 1000.0;
-        auto L = t < 0.0 ? -1.0e9 : modelLevelDb (t);
+        auto L = t < 0.0 ? std::numeric_limits<double>::lowest() : modelLevelDb (t);
 
         if (t >= 0.0 && mode == "room")
             L += std::abs (t - 0.007) < dur ? 3.5630248 : (std::abs (t - 0.011) < dur ? 1.0642498 : 0.0);
@@ -263,23 +347,39 @@ void IrFaceGraph::rebuildWaterfall (int width, int height)
         colDb[(size_t) j] = L;
     }
 
+    constexpr int steps = 2048;
+    static std::array<juce::PixelARGB, steps + 1> ramp;
+    static juce::uint32 rampFor = 0;
+
+    if (rampFor != PelPalette::accent.getARGB() || ramp[0].getAlpha() == 0)
+    {
+        for (int i = 0; i <= steps; ++i)
+            ramp[(size_t) i] = irWell.interpolatedWith (PelPalette::accent, (float) std::pow ((double) i / steps, 1.35)).getPixelARGB();
+
+        rampFor = PelPalette::accent.getARGB();
+    }
+
+    const auto well = irWell.getPixelARGB();
+
     for (int k = 0; k < height; ++k)
     {
+        auto* line = data.getLinePointer (k);
+
         for (int j = 0; j < width; ++j)
         {
-            const auto t = (j + 0.5) * span / width - preDelayMs / 1000.0;
+            auto* pixel = reinterpret_cast<juce::PixelRGB*> (line + j * data.pixelStride);
+            const auto base = colDb[(size_t) j];
 
-            if (t < 0.0)
+            if (base == std::numeric_limits<double>::lowest())
             {
-                data.setPixelColour (j, k, irWell);
+                pixel->set (well);
                 continue;
             }
 
-            const auto L = colDb[(size_t) j] + rowDb[(size_t) k]
+            const auto L = base + rowDb[(size_t) k]
                          + (hashNoise ((std::uint32_t) j * 4133701011u + (std::uint32_t) k * 1401181143u) - 0.5) * 3.0;
             const auto q = (L + 60.0) / 60.0;
-            const auto intensity = q < 0.0 ? 0.0 : std::pow (juce::jmin (q, 1.0), 1.35);
-            data.setPixelColour (j, k, irWell.interpolatedWith (PelPalette::accent, (float) intensity));
+            pixel->set (q <= 0.0 ? ramp[0] : ramp[(size_t) juce::roundToInt (juce::jmin (q, 1.0) * steps)]);
         }
     }
 }
@@ -329,7 +429,6 @@ void IrFaceGraph::paintChip (juce::Graphics& g, juce::Rectangle<int> chip, float
 
 void IrFaceGraph::paintPrintStatic (juce::Graphics& g, juce::Rectangle<int> box, float a)
 {
-    irScreen (g, box);
     const auto x = box.getX(), y = box.getY(), w = box.getWidth(), h = box.getHeight();
 
     if (w - 4 < 24 || h - 14 < 34)
@@ -409,7 +508,6 @@ void IrFaceGraph::paintPrintStatic (juce::Graphics& g, juce::Rectangle<int> box,
 
 void IrFaceGraph::paintTailStatic (juce::Graphics& g, juce::Rectangle<int> box, float a)
 {
-    irScreen (g, box);
     const auto x = box.getX(), y = box.getY(), w = box.getWidth(), h = box.getHeight();
 
     if (w - 6 < 26 || h - 14 < 34)
