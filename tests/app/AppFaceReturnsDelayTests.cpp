@@ -479,3 +479,18 @@ TEST_F (AppFaceReturnsDelay, TipsOnlyInHeroForm)
     EXPECT_TRUE (face->zoneTipAt (face->layout().card.getTopLeft() + juce::Point<int> (30, 40)).startsWith ("Echo ladder\n"));
     EXPECT_TRUE (face->tooltipAt ({ 1, 1 }).isEmpty());
 }
+
+TEST_F (AppFaceReturnsDelay, HitZones)
+{
+    makeFace (600, 300, false);
+    facekit::fillDeck (*face, { "delay_ms", "feedback", "tone", "mix" }, {}, [] (const juce::String&) { return juce::String ("1"); });
+    const auto l = face->layout();
+    const auto h = handle().toInt();
+    const struct { juce::Point<int> p; bool hit; } cases[] = {
+        { h, true },                                { l.card.getCentre(), true },         { l.column.getCentre(), true },
+        { l.deckStrip.getCentre(), false },         { { 1, 1 }, false },                  { { l.column.getRight() + 2, 10 }, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (face->hitTest (c.p.x, c.p.y), c.hit) << c.p.toString();
+}

@@ -21,6 +21,16 @@ namespace
 
     const juce::String revTestMinus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 
+    /** Records the areas a component asks to repaint (installed as its cached image). */
+    struct RevTestAreas : juce::CachedComponentImage
+    {
+        std::vector<juce::Rectangle<int>> areas;
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { areas.push_back ({ 0, 0, 1 << 20, 1 << 20 }); return false; }
+        bool invalidate (const juce::Rectangle<int>& r) override { areas.push_back (r); return false; }
+        void releaseResources() override {}
+    };
+
     class AppFaceReturnsReverb : public qtest::TempHomeTest
     {
     protected:
@@ -352,4 +362,40 @@ TEST_F (AppFaceReturnsReverb, DeckHoldsAndTips)
     face->hero = false;
     EXPECT_TRUE (face->tooltipAt (face->decayHandle (l).toInt()).isEmpty());
     EXPECT_TRUE (face->zoneTipAt (l.rows[0].getCentre()).isEmpty());
+}
+
+TEST_F (AppFaceReturnsReverb, LiveInputRepaintsOnlyWhatChanged)
+{
+    makeFace();
+    auto* areas = new RevTestAreas();
+    face->setVisible (true);
+    face->setCachedComponentImage (areas);
+    areas->areas.clear();
+    const auto l = face->layout();
+
+    juce::Array<float> spectrum;
+
+    for (int i = 0; i < 64; ++i)
+        spectrum.add (-30.0f - (float) i);
+
+    face->setBackdrop (spectrum);
+    face->setBackdrop (spectrum);
+    ASSERT_EQ (areas->areas.size(), 1u);
+    EXPECT_EQ (areas->areas[0], l.toneCard);
+
+    // A tick that leaves the wash share as it was asks for nothing; one that moves it, the column.
+    areas->areas.clear();
+    face->setLive (-20.0f, -60.0f);
+    EXPECT_TRUE (areas->areas.empty());
+    face->setLive (-20.0f, -10.0f);
+    ASSERT_EQ (areas->areas.size(), 1u);
+    EXPECT_EQ (areas->areas[0], l.column);
+
+    // Pre-delay and mix alone do not repaint; decay does.
+    areas->areas.clear();
+    face->setParams (1.8, 80.0, 0.5, 0.6, true);
+    EXPECT_TRUE (areas->areas.empty());
+    face->setParams (2.2, 80.0, 0.5, 0.6, true);
+    EXPECT_FALSE (areas->areas.empty());
+    face->setCachedComponentImage (nullptr);
 }
