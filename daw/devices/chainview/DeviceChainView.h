@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+class MonitorChain;
 class MonitorHost;
 
 /** The device dock: one node's chain, box by box, on a monitor host. This form keeps what
@@ -227,6 +228,27 @@ public:
     bool removalPending = false;
     juce::String removedType;
     int removedOccurrence = -1;
+
+    //==============================================================================
+    // The wet inserts of return devices (DeviceChainViewWetInsert.cpp)
+
+    /** The wet-insert ordinal of device `occurrence` of a return type in a chain's
+        "entries": how many top-level return devices (delay, reverb or convolution) stand
+        before it. -1 for a device that stands inside a "send_return" entry (it has no wet
+        insert of its own) and for an occurrence the chain does not hold. */
+    static int wetInsertOrdinal (const juce::Array<juce::var>& entries, const juce::String& type, int occurrence);
+
+    /** The level entering a return device's wet insert and its wet output level, in dB. */
+    struct WetLevels
+    {
+        float inDb = -120.0f;
+        float wetDb = -120.0f;
+    };
+
+    /** The two live levels of a return device: its wet insert's readings, or the
+        send-return readings for a device without a wet insert of its own. */
+    static WetLevels wetInsertLevels (const juce::Array<juce::var>& entries, const juce::String& type, int occurrence,
+                                      const MonitorChain& chain);
 
     /** Switches a hosted plug-in (index, on, as part of a group switch). */
     std::function<void (int, bool, bool)> onPluginPower;
