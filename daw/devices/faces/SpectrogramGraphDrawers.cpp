@@ -216,7 +216,10 @@ void SpectrogramGraph::paintRail (juce::Graphics& g, const Face& f)
 
     const int p = (int) (std::max_element (slice, slice + 44) - slice);
     const double F = 20.0 * std::pow (10.0, 3.0 * juce::jlimit (0.0, 1.0, 1.0 - p / 43.0));
-    const double levelDb = floorDb * (1.0 - slice[p]);
+    double levelDb = floorDb * (1.0 - slice[p]);
+
+    if (std::abs (levelDb) < 0.05)
+        levelDb = 0.0;   // full scale reads "0.0", not "-0.0"
 
     const int T = z.viewChips ? z.pictureChip.getY() : z.enhancedChip.getY();
     const int tiltH = (w >= 100 && T > f.railHead.getBottom() + 150) ? 26 : 0;

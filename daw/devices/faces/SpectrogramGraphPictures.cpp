@@ -450,6 +450,9 @@ juce::StringArray SpectrogramGraph::cursorLines (juce::Rectangle<int> area, juce
         beat = beatOf[slot];
         const int bin = juce::jlimit (0, bins - 1, (int) (t * bins));
         level = floorDb * (1.0 - history[slot * (size_t) bins + (size_t) bin] / 255.0);
+
+        if (std::abs (level) < 0.05)
+            level = 0.0;   // full scale reads "0.0 dB", not "-0.0 dB"
     }
 
     juce::StringArray lines;
