@@ -454,6 +454,25 @@ TEST_F (AppFaceMetersSpectrogramView, WaterfallPeakThreadAndPowerOffPixels)
     EXPECT_GT (reddish (loudBand), 120);
     EXPECT_EQ (reddish (quietBand), 0);
 
+    // A band of loud bytes paints the waterfall in the byte's colour, far from the floor's.
+    {
+        SpectrogramGraph band;
+        band.hero = true;
+        band.setUnder (Under::off);
+        band.setSize (1200, 480);
+        Bytes loud (1024 * 360, 0);
+
+        for (int j = 0; j < 1024; ++j)
+            for (int b = 100; b <= 110; ++b)
+                loud[(size_t) (j * 360 + b)] = 250;
+
+        band.appendColumns (loud.data(), 1024, nullptr, nullptr);
+        const auto wf = band.tapeAreas (band.faceLayout().pictureArea).waterfall;
+        const auto painted = facekit::paint (band).image.getPixelAt (wf.getCentreX(), wf.getBottom() - (int) std::lround (wf.getHeight() * 106.0 / 360.0));
+        EXPECT_LE (colourDistance (painted, juce::Colour (band.colourOfByte[250])), 8);
+        EXPECT_GT (colourDistance (painted, SpectrogramGraph::kFloorCol), 150);
+    }
+
     // Away from the thread the waterfall shows the floor colour, and a loud byte differs from it.
     const juce::Point<int> quietPixel (area.getRight() - 100, area.getBottom() - 40);
     EXPECT_LE (colourDistance (shot.image.getPixelAt (quietPixel.x, quietPixel.y), SpectrogramGraph::kFloorCol), 4);
