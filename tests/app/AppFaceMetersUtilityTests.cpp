@@ -310,6 +310,14 @@ TEST_F (AppFaceMetersUtility, PixelsOfTheKnobRingAndLamp)
     shot = facekit::paint (face);
     EXPECT_GT (facekit::pixelsNear (shot.image, l.lamp, red, 40), l.lamp.getWidth() * l.lamp.getHeight() / 3);
     EXPECT_NE (facekit::find (shot.texts, "PHASE"), nullptr);
+
+    // Switched off, the lamp is unlit whatever the correlation was.
+    face.enabled = false;
+    face.setCorr (-0.4f);
+    shot = facekit::paint (face);
+    EXPECT_EQ (facekit::pixelsNear (shot.image, l.lamp, red, 40), 0);
+    EXPECT_EQ (facekit::pixelsNear (shot.image, l.lamp, PelPalette::accent, 40), 0);
+    EXPECT_NE (facekit::find (shot.texts, "MONO SAFE"), nullptr);
 }
 
 TEST_F (AppFaceMetersUtility, MouseAndTipsOnlyInHeroForm)
