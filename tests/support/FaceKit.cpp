@@ -2,6 +2,8 @@
 
 #include "MessageLoop.h"
 
+#include <cstdlib>
+
 namespace facekit
 {
 
@@ -132,6 +134,24 @@ std::shared_ptr<int> countRepaints (juce::Component& c)
     c.setVisible (true);
     c.setCachedComponentImage (counter);
     return requests;
+}
+
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()));
+}
+
+int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int n = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (colourDistance (image.getPixelAt (x, y), colour) <= tolerance)
+                ++n;
+
+    return n;
 }
 
 bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs)

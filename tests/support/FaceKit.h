@@ -73,6 +73,12 @@ namespace facekit
         `setCachedComponentImage (nullptr)` ends the count. */
     std::shared_ptr<int> countRepaints (juce::Component& c);
 
+    /** How far apart two colours are: the largest difference of their red, green and blue. */
+    int colourDistance (juce::Colour a, juce::Colour b);
+
+    /** How many pixels of an area of the image lie within `tolerance` of a colour. */
+    int pixelsNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance);
+
     /** Runs the message loop until the predicate holds (bounded); answers whether it held. */
     bool pumpUntil (const std::function<bool()>& predicate, int timeoutMs = 5000);
 }
