@@ -16,6 +16,8 @@ namespace devicegraphs
 namespace
 {
     constexpr int wordStereo = 6, wordMid = 7, wordSide = 8;
+    /** How long the wheel rests before a run of wheel steps ends in its one final edit. */
+    constexpr int wheelRestMs = 350;
 
     /** 0 at -48 dB and below, 1 at 0 dB and above. */
     double levelNorm (double v)
@@ -782,7 +784,8 @@ void CompGraph::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
         if (onRatio)
             onRatio (ratio, false);
 
-        startTimer (350);
+        lastWheelMs = juce::Time::getMillisecondCounterHiRes();
+        startTimer (wheelRestMs);
         repaint();
         return;
     }
@@ -801,6 +804,14 @@ bool CompGraph::hitTest (int x, int y)
 
 void CompGraph::timerCallback()
 {
+    // A timer started while the message thread was busy can come early: the run ends only
+    // once the wheel has really rested that long.
+    if (const double rested = juce::Time::getMillisecondCounterHiRes() - lastWheelMs; rested < wheelRestMs)
+    {
+        startTimer (juce::jmax (1, (int) std::ceil (wheelRestMs - rested)));
+        return;
+    }
+
     stopTimer();
 
     if (onRatio)

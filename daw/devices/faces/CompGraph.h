@@ -122,5 +122,8 @@ namespace devicegraphs
     private:
         void timerCallback() override;
         bool onGrabDot (juce::Point<float> p) const;
+
+        /** When the last wheel step of a run came (the run ends 350 ms after it). */
+        double lastWheelMs = 0.0;
     };
 }
