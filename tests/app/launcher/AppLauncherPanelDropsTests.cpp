@@ -202,10 +202,10 @@ TEST_F (AppLauncherPanelDrops, PadsMoveOrCopyIntoAnotherChannelsFirstEmptySlot)
     EXPECT_FALSE (panel->dropNewChannel);
     EXPECT_EQ (panel->dropHoverSlot, -1);
     panel->itemDropped (item ("pelclip:Keys:0", below));
-    qtest::pumpFor (50);
     EXPECT_TRUE (sent.empty()) << sentKeys();
 
-    // An audio pad below them makes a channel named after the clip, at the pad's own index.
+    // An audio pad below them makes a channel named after the clip, at the pad's own index
+    // (its work runs after any the refused drops would have posted: they posted none).
     panel->itemDragMove (item ("pelclip:Drums:0", below));
     EXPECT_TRUE (panel->dropNewChannel);
     panel->itemDropped (item ("pelclip:Drums:0", below));
@@ -332,4 +332,73 @@ TEST_F (AppLauncherPanelDrops, TheHoverFollowsTheDragAndIsPainted)
     EXPECT_EQ (panel->dropHoverChannel, "Bass");
     panel->itemDragExit (item ({}, {}));
     EXPECT_TRUE (panel->dropHoverChannel.isEmpty());
+}
+
+TEST_F (AppLauncherPanelDrops, TheChoosersLoadIntoTheFirstEmptySlotOrANewChannel)
+{
+    auto& bass = channel ("Bass");
+    audioPad (bass, 0);
+    makeDropPanel();
+    juce::String title;
+    std::function<void (const juce::File&)> done;
+    panel->chooserSeam = [&] (const juce::String& t, const juce::String&, std::function<void (const juce::File&)> d)
+    {
+        title = t;
+        done = std::move (d);
+    };
+
+    // "Load a loop into Bass": the channel's first empty slot, at once, nothing launched.
+    panel->loopChosenFor ("Bass", home().getChildFile ("absent.wav"));
+    EXPECT_TRUE (sent.empty());
+    edit->getTransport().play (false);
+    playPad (*LauncherPanel::slotClipAt (&bass, 0));
+    ASSERT_TRUE (panel->deckIsLive());
+    panel->loopChosenFor ("Bass", wav);
+    EXPECT_EQ (sentKeys(), "slot.set_clip");
+    EXPECT_EQ ((int) sent[0].args["scene"], 1);
+
+    // "Add a loop to the stack": a new channel named after the file, not launched even live.
+    sent.clear();
+    panel->stackLoopChosen (home().getChildFile ("absent.wav"));
+    panel->stackLoopChosen (wav);
+    ASSERT_TRUE (sentEventually ("slot.set_clip"));
+    EXPECT_EQ (sentKeys(), "track.add_blank slot.set_clip") << "the work sends its launch right after the load, or never";
+    EXPECT_EQ (sent[1].args["track"].toString(), "loop2s");
+    edit->getTransport().stop (false, false);
+}
+
+TEST_F (AppLauncherPanelDrops, AFileTreeDropLoadsEverySelectedFile)
+{
+    auto& bass = channel ("Bass");
+    audioPad (bass, 0);
+    makeDropPanel();
+    const auto folder = home().getChildFile ("tree");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto made = loops (3, "tree/t");
+
+    juce::TimeSliceThread scanner ("launcher drop tree scan");
+    scanner.startThread();
+    juce::DirectoryContentsList contents (nullptr, scanner);
+    contents.setDirectory (folder, false, true);
+    ASSERT_TRUE (qtest::pumpUntil ([&contents] { return ! contents.isStillLoading() && contents.getNumFiles() == 3; }, 5000));
+    juce::FileTreeComponent tree (contents);
+    tree.setMultiSelectEnabled (true);
+    tree.refresh();
+    ASSERT_TRUE (qtest::pumpUntil ([&tree] { return tree.getNumRowsInTree() == 3; }, 5000));
+
+    for (const int row : { 0, 2 })
+        tree.getItemOnRow (row)->setSelected (true, false);
+
+    ASSERT_EQ (tree.getNumSelectedFiles(), 2);
+    const juce::DragAndDropTarget::SourceDetails details ({}, &tree, { 100, rowMiddle ("Bass") });
+    EXPECT_TRUE (panel->isInterestedInDragSource (details));
+    panel->itemDropped (details);
+    EXPECT_EQ (sentKeys(), "slot.set_clip slot.set_clip");
+    ASSERT_EQ (sent.size(), 2u);
+    EXPECT_EQ (sent[0].args["source"].toString(), tree.getSelectedFile (0).getFullPathName());
+    EXPECT_EQ (sent[1].args["source"].toString(), tree.getSelectedFile (1).getFullPathName());
+    EXPECT_EQ ((int) sent[0].args["scene"], 1);
+
+    tree.deleteRootItem();
+    scanner.stopThread (2000);
 }
