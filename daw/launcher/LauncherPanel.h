@@ -369,6 +369,7 @@ public:
     void syncSpokenZones();
     /** How many times the spoken zones were synchronised. */
     int spokenSyncs = 0;
+
 private:
     mutable FrameCache frame;
 
