@@ -13,7 +13,11 @@
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/tempo/TempoSequence.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace benchdeck
 {
@@ -44,5 +48,22 @@ namespace benchdeck
         }
 
         edit.getUndoManager().clearUndoHistory();
+    }
+
+    /** A steady clock in milliseconds. */
+    inline double nowMs()
+    {
+        using namespace std::chrono;
+        return duration<double, std::milli> (steady_clock::now().time_since_epoch()).count();
+    }
+
+    /** The value at a fraction (0 to 1) of the sorted samples, 0 for none. */
+    inline double percentile (std::vector<double> v, double p)
+    {
+        if (v.empty())
+            return 0.0;
+
+        std::sort (v.begin(), v.end());
+        return v[(size_t) std::min ((double) v.size() - 1.0, std::floor (p * (double) (v.size() - 1) + 0.5))];
     }
 }

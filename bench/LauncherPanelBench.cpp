@@ -36,20 +36,8 @@ namespace launcher_panel_bench
     constexpr int kTracks = 128, kSlots = 512, kPlaying = 64, kSnapshots = 26, kTicks = 200, kPaints = 40;
     constexpr double kTimerMs = 50.0, kFrameMs = 1000.0 / 60.0;
 
-    double nowMs()
-    {
-        using namespace std::chrono;
-        return duration<double, std::milli> (steady_clock::now().time_since_epoch()).count();
-    }
-
-    double percentile (std::vector<double> v, double p)
-    {
-        if (v.empty())
-            return 0.0;
-
-        std::sort (v.begin(), v.end());
-        return v[(size_t) std::min ((double) v.size() - 1.0, std::floor (p * (double) (v.size() - 1) + 0.5))];
-    }
+    using benchdeck::nowMs;
+    using benchdeck::percentile;
 
     struct Deck
     {

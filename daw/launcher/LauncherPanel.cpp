@@ -485,24 +485,3 @@ int LauncherPanel::altDropSlot (const juce::String& channel) const
 
     return list.getNumSlots();
 }
-
-// The slot and snapshot menus, the rename, the loop-length menus, the choosers' completions,
-// the drops and the spoken zones come with the panel's menus.
-void LauncherPanel::showSlotMenu (const juce::String&, int) {}
-void LauncherPanel::showSnapMenu (int) {}
-void LauncherPanel::renameSnapshot (int) {}
-void LauncherPanel::showQuantiseMenu() {}
-void LauncherPanel::showChannelLoopMenu (const juce::String&, int) {}
-void LauncherPanel::loopChosenFor (const juce::String&, const juce::File&) {}
-void LauncherPanel::stackLoopChosen (const juce::File&) {}
-void LauncherPanel::syncSpokenZones() { ++spokenSyncs; }
-
-bool LauncherPanel::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void LauncherPanel::fileDragEnter (const juce::StringArray&, int, int) {}
-void LauncherPanel::fileDragMove (const juce::StringArray&, int, int) {}
-void LauncherPanel::fileDragExit (const juce::StringArray&) {}
-void LauncherPanel::filesDropped (const juce::StringArray&, int, int) {}
-bool LauncherPanel::isInterestedInDragSource (const SourceDetails&) { return false; }
-void LauncherPanel::itemDragMove (const SourceDetails&) {}
-void LauncherPanel::itemDragExit (const SourceDetails&) {}
-void LauncherPanel::itemDropped (const SourceDetails&) {}

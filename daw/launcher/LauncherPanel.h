@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tracktion::engine
 {
@@ -85,12 +86,14 @@ public:
         bool newChannel = false;
     };
 
-    /** The pad a slot menu was built for, found again by clip identity when it is chosen. */
+    /** The pad a slot or loop menu was built for: the channel, the slot index then and the
+        scene that had that index (invalid when there was none), by which a late choice finds
+        the pad's row again. */
     struct SlotMenuTarget
     {
-        juce::String channel;
-        int slot = -1;
-        tracktion::engine::EditItemID clip;
+        juce::String trackName;
+        int sceneIndex = -1;
+        juce::ValueTree sceneState;
     };
 
     explicit LauncherPanel (tracktion::engine::Edit&);
@@ -304,20 +307,65 @@ public:
     juce::String beatsLabel (double beats) const;
 
     //==============================================================================
-    // Menus, drops and spoken zones (the drops' first empty slot is here; the menus, the
-    // choosers' completions, the drops and the zones come with the panel's menus)
+    // Menus, drops and spoken zones (altDropSlot in LauncherPanel.cpp)
     /** The channel's first empty slot (one past the last when all hold a clip); 0 for an
         unknown channel. */
     int altDropSlot (const juce::String& channel) const;
+
+    // The slot, snapshot and loop-length menus and the snapshot rename (LauncherPanelMenus.cpp).
+    // Every item ends in one command sent through `dispatch`; the menus are built afresh from
+    // the edit on every opening and their actions find their target again when chosen.
     void showSlotMenu (const juce::String& channel, int slot);
+    juce::PopupMenu slotMenu (const juce::String& channel, int slot);
+    SlotMenuTarget slotMenuTargetFor (const juce::String& channel, int slot) const;
+    /** The target's scene index now; -1 (said in the status line) when its scene is gone. */
+    int slotMenuSceneOrSay (const SlotMenuTarget&);
+    juce::var slotMenuInvoke (int commandId, const SlotMenuTarget&, const juce::String& source,
+                              std::function<void (juce::DynamicObject&)> addArgs);
     void showSnapMenu (int snapshot);
+    juce::PopupMenu snapMenu (int snapshot);
+    /** The snapshot's index now: the given one when it still has that name, else the first
+        with the name; -1 when none has it. */
+    int snapIndexFor (int snapshot, const juce::String& name) const;
     void renameSnapshot (int snapshot);
     void showQuantiseMenu();
+    juce::PopupMenu quantiseMenu();
     void showChannelLoopMenu (const juce::String& channel, int slot);
+    /** The pad's loop menu; empty when the channel, slot or clip is missing. */
+    juce::PopupMenu channelLoopMenu (const juce::String& channel, int slot);
+    /** Shows a menu at the mouse (tests may take it in place of the desktop popup). */
+    void showMenuAtMouse (juce::PopupMenu);
+    std::function<void (juce::PopupMenu&)> menuSeam;
+
+    // Drops (LauncherPanelDrops.cpp).
+    DropCell dropCellAt (juce::Point<int>) const;
+    bool fileDropValid (const DropCell&) const;
+    bool slotDropValid (const juce::String& srcChannel, int srcSlot, const DropCell&) const;
+    /** Reads "pelclip:<channel>:<slot>" (split at the last ':'); true when it names a channel. */
+    static bool parsePelClip (const juce::String& description, juce::String& channel, int& slot);
+    /** An existing file with a loop extension and a positive audio length. */
+    static bool isUsableLoopFile (const juce::File&);
+    void applyDropFile (DropCell, const juce::String& path, bool launch);
+    /** Stops the browser's preview and loads the files in turn: into the cell's first empty
+        slot after each earlier load, or one new channel each; a live deck launches the
+        first file on a channel and every new channel. */
+    void loadDroppedFiles (DropCell, const juce::StringArray& paths);
+    void dropSlotClip (const juce::String& srcChannel, int srcSlot, DropCell, bool copy);
+    /** Runs the work later on the message thread with a copy of `dispatch`, holding no
+        reference to the panel; dropped when `dispatch` is empty. */
+    void deferDispatch (std::function<void (std::function<juce::var (int, const juce::var&)>)> work);
+    static bool trackHasPlayingSlot (tracktion::engine::AudioTrack*);
+    /** The transport plays and some slot clip plays. */
+    bool deckIsLive() const;
+    /** Sets the hovered cell and the add-channel flag, repainting when either changed. */
+    void setDropHover (const juce::String& channel, int slot, bool newChannel);
     /** A file chosen for "Load a loop into <channel>". */
     void loopChosenFor (const juce::String& channel, const juce::File&);
     /** A file chosen for "Add a loop to the stack". */
     void stackLoopChosen (const juce::File&);
+    static constexpr int maxFilesPerDrop = 32;
+
+    // Spoken zones (LauncherPanelZones.cpp).
     void syncSpokenZones();
     /** How many times the spoken zones were synchronised. */
     int spokenSyncs = 0;

@@ -95,6 +95,8 @@ namespace launcher_panel_fixture
                 return answer.isVoid() ? juce::JSON::parse (R"({"ok": true})") : answer;
             };
             panel->clock = [this] { return clockMs; };
+            // Menus are counted rather than shown on the display.
+            panel->menuSeam = [this] (juce::PopupMenu&) { ++menusShown; };
             panel->pointerOverride = juce::Point<int> (-100, -100);
             return *panel;
         }
@@ -181,6 +183,7 @@ namespace launcher_panel_fixture
         std::vector<Sent> sent;
         juce::var answer;
         juce::uint32 clockMs = 1000;
+        int menusShown = 0;
         juce::File wav;
     };
 }

@@ -333,8 +333,12 @@ TEST_F (AppLauncherPanelMouse, APadClickLaunchesStopsOrLoadsAndAMoveStartsADrag)
     EXPECT_EQ (title, "Load a loop into Drums");
     EXPECT_EQ (patterns, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg");
     ASSERT_TRUE (done != nullptr);
-    done (wav);     // the completion is the panel's menus' (it loads nothing yet)
+    sent.clear();
+    done (wav);
     EXPECT_EQ (sentKeys(), "slot.set_clip");
+    EXPECT_EQ (lastArgs(), juce::JSON::toString (juce::JSON::parse ("{\"track\": \"Drums\", \"scene\": 0, \"source\": "
+                                                                    + juce::JSON::toString (wav.getFullPathName()) + "}"),
+                                                 true));
 }
 
 TEST_F (AppLauncherPanelMouse, TheEmptyDeckOpensTheChooserForANewChannel)
@@ -395,18 +399,26 @@ TEST_F (AppLauncherPanelMouse, ARightClickSelectsThePadAndAskedForItsMenu)
     audioPad (bass, 1);
     channel ("Drums");
     make (520);
+    juce::StringArray menus;
+    panel->menuSeam = [&menus] (juce::PopupMenu& menu)
+    {
+        juce::PopupMenu::MenuItemIterator it (menu);
+        menus.add (it.next() ? it.getItem().text + (it.getItem().isEnabled ? "" : " (off)") : juce::String());
+    };
 
     click ({ 100, panel->chanRowRect ("Drums").getY() + 50 }, right());
     EXPECT_EQ (panel->keySelChannel, "Drums");
     EXPECT_EQ (panel->keySelSlot, -1);
     EXPECT_TRUE (panel->keySelClip.isInvalid());
     EXPECT_TRUE (sent.empty());
+    EXPECT_EQ (menus.joinIntoString ("/"), "Stop (off)") << "the slot menu of the channel's first free slot";
 
     click ({ 100, panel->chanRowRect ("Bass").getY() + 50 }, right());
     EXPECT_EQ (panel->keySelChannel, "Bass");
     EXPECT_EQ (panel->keySelSlot, 1);
     EXPECT_EQ (panel->keySelClip, panel->clipIdAt ("Bass", 1));
     EXPECT_TRUE (sent.empty()) << "a right click launches nothing";
+    EXPECT_EQ (menus.joinIntoString ("/"), "Stop (off)/Stop");
 }
 
 TEST_F (AppLauncherPanelMouse, KnobDragsEditLiveInOneStepAndCommitTheFinalValue)

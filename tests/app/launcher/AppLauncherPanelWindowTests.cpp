@@ -1,9 +1,11 @@
 // The Rizu Vuva panel on a session window: its knob drag through the real interpreter as one
 // undo step, slot.select and slot.launch_selected with the panel, the deck selection the
-// window reports, and a screenshot of the panel in the window.
+// window reports, three dropped files filling a channel's empty slots in turn, and screenshots
+// of the panel and of its slot menu in the window.
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/launcher/LauncherPanel.h"
+#include "daw/look/PopupMenus.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSlots.h"
@@ -183,6 +185,87 @@ TEST_F (AppLauncherPanelWindow, TheBuiltPanelInTheWindowIsPictured)
     ASSERT_TRUE (shot.isValid());
     const auto area = panel.getScreenBounds().getIntersection (shot.getBounds());
     EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (shot, area)) << "the panel's area is painted";
+    w->removeChildComponent (&panel);
+    w->removeFromDesktop();
+}
+
+TEST_F (AppLauncherPanelWindow, ThreeFilesFillTheEmptySlotsInTurn)
+{
+    auto& bass = track (1);
+    bass.setName ("Bass");
+    track (0).setName ("Drums");
+    loadPad (bass, 0);
+    loadPad (bass, 2);
+    auto& panel = makePanel();
+    juce::StringArray files;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto f = home().getChildFile ("layer" + juce::String (i) + ".wav");
+        ASSERT_TRUE (qtest::audio::write (f, qtest::audio::sine (330.0, 0.5f, 1.0, 44100.0), 44100.0));
+        files.add (f.getFullPathName());
+    }
+
+    panel.filesDropped (files, 100, panel.chanRowRect ("Bass").getCentreY());
+    const std::pair<int, int> landed[] = { { 1, 0 }, { 3, 1 }, { 4, 2 } };
+
+    for (const auto& [slot, file] : landed)
+    {
+        auto* clip = dynamic_cast<te::AudioClipBase*> (LauncherPanel::slotClipAt (&bass, slot));
+        ASSERT_NE (clip, nullptr) << "slot " << slot;
+        EXPECT_EQ (clip->getOriginalFile().getFileName(), juce::File (files[file]).getFileName()) << "slot " << slot;
+    }
+
+    EXPECT_EQ (panel.altDropSlot ("Bass"), 5);
+}
+
+TEST_F (AppLauncherPanelWindow, TheSlotMenuOverThePanelIsPictured)
+{
+    track (0).setName ("Drums");
+    track (1).setName ("Bass");
+    loadPad (track (0), 0).setName ("Drum loop");
+    loadPad (track (1), 0).setName ("Groove");
+    auto& panel = makePanel (520, 700);
+
+    w->setSize (1400, 900);
+    w->addAndMakeVisible (panel);
+    panel.setBounds (w->getWidth() - 528, 60, 520, 700);
+    panel.toFront (false);
+    w->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    w->setVisible (true);
+    qtest::pumpFor (200);
+
+    // Shown where a secondary click on the pad would show it.
+    const auto pad = panel.chanRowRect ("Bass").reduced (8, 6).withWidth (panel.padWidth());
+    const auto at = panel.localPointToGlobal (pad.getCentre());
+    panel.menuSeam = [at] (juce::PopupMenu& menu) { menu.showMenuAsync (menus::base().withTargetScreenArea ({ at.x, at.y, 1, 1 })); };
+    panel.showSlotMenu ("Bass", 0);
+
+    juce::Component* popup = nullptr;
+    qtest::pumpUntil ([this, &popup]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != w.get() && c->isVisible() && c->getHeight() > 100)
+                popup = c;
+        return popup != nullptr;
+    }, 5000);
+    ASSERT_NE (popup, nullptr) << "the menu's window exists";
+
+    juce::Image picture (juce::Image::ARGB, w->getWidth(), w->getHeight(), true);
+    {
+        juce::Graphics g (picture);
+        g.drawImageAt (w->createComponentSnapshot (w->getLocalBounds()), 0, 0);
+        const auto menuAt = popup->getScreenPosition() - w->getScreenPosition();
+        g.drawImageAt (popup->createComponentSnapshot (popup->getLocalBounds()), menuAt.x, menuAt.y);
+    }
+
+    EXPECT_TRUE (qtest::x11::saveScreenshotImage (picture, "launcher-panel-2-slot-menu.png"));
+    const auto area = (popup->getScreenBounds() - w->getScreenPosition()).getIntersection (picture.getBounds());
+    ASSERT_FALSE (area.isEmpty());
+    EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (picture, area)) << "the menu is not a single colour";
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    qtest::pumpUntil ([] { return ! juce::PopupMenu::dismissAllActiveMenus(); }, 5000);
     w->removeChildComponent (&panel);
     w->removeFromDesktop();
 }
