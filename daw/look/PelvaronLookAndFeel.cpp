@@ -8,6 +8,8 @@
 #include "daw/look/PelPalette.h"
 #include "daw/look/TextScale.h"
 
+#include <set>
+
 namespace
 {
     using P = PelPalette;
@@ -24,26 +26,157 @@ namespace
         return (bool) c.getProperties().getWithDefault (name, false);
     }
 
+    // The characters a TrueType font maps to a glyph, read from its "cmap" table (formats 4
+    // and 12 of the Unicode subtables).
+    std::set<juce::juce_wchar> mappedCharacters (const void* data, size_t size)
+    {
+        std::set<juce::juce_wchar> mapped;
+        const auto* b = static_cast<const juce::uint8*> (data);
+        auto u16 = [&] (size_t at) -> juce::uint32 { return at + 2 <= size ? (juce::uint32) ((b[at] << 8) | b[at + 1]) : 0u; };
+        auto u32 = [&] (size_t at) -> juce::uint32 { return (u16 (at) << 16) | u16 (at + 2); };
+        size_t cmap = 0;
+
+        for (juce::uint32 i = 0, tables = u16 (4); i < tables; ++i)
+            if (u32 (12 + 16 * i) == 0x636d6170)   // "cmap"
+                cmap = u32 (12 + 16 * i + 8);
+
+        if (cmap == 0)
+            return mapped;
+
+        for (juce::uint32 i = 0, count = u16 (cmap + 2); i < count; ++i)
+        {
+            const auto platform = u16 (cmap + 4 + 8 * i), encoding = u16 (cmap + 6 + 8 * i);
+
+            if (! (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))))
+                continue;
+
+            const size_t sub = cmap + u32 (cmap + 8 + 8 * i);
+            const auto format = u16 (sub);
+
+            if (format == 4)
+            {
+                const auto segments = u16 (sub + 6) / 2;
+                const size_t ends = sub + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
+                             offsets = deltas + 2 * segments;
+
+                for (juce::uint32 s = 0; s < segments; ++s)
+                {
+                    const auto start = u16 (starts + 2 * s), end = u16 (ends + 2 * s), delta = u16 (deltas + 2 * s);
+                    const auto rangeOffset = u16 (offsets + 2 * s);
+
+                    for (juce::uint32 c = start; c <= end && c != 0xffff; ++c)
+                    {
+                        const auto glyph = rangeOffset == 0 ? ((c + delta) & 0xffff)
+                                                            : u16 (offsets + 2 * s + rangeOffset + 2 * (c - start));
+                        if (glyph != 0)
+                            mapped.insert ((juce::juce_wchar) c);
+                    }
+                }
+            }
+            else if (format == 12)
+            {
+                for (juce::uint32 g = 0, groups = u32 (sub + 12); g < groups; ++g)
+                    for (auto c = u32 (sub + 16 + 12 * g), end = u32 (sub + 20 + 12 * g); c <= end && c < 0x110000; ++c)
+                        mapped.insert ((juce::juce_wchar) c);
+            }
+        }
+
+        return mapped;
+    }
+
+    // A Rajdhani cut that draws the characters it has not (arrows, ticks, carets, symbols) in
+    // the system's sans-serif face: the embedded faces would draw them as empty boxes.
+    class RajdhaniTypeface : public juce::Typeface
+    {
+    public:
+        RajdhaniTypeface (juce::Typeface::Ptr face, std::set<juce::juce_wchar> chars, juce::Typeface::Ptr system)
+            : Typeface (face->getName(), face->getStyle()), primary (face), fallback (system), mapped (std::move (chars))
+        {
+        }
+
+        float getAscent() const override                { return primary->getAscent(); }
+        float getDescent() const override               { return primary->getDescent(); }
+        float getHeightToPointsFactor() const override  { return primary->getHeightToPointsFactor(); }
+
+        float getStringWidth (const juce::String& text) override
+        {
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            getGlyphPositions (text, glyphs, offsets);
+            return offsets.isEmpty() ? 0.0f : offsets.getLast();
+        }
+
+        void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& offsets) override
+        {
+            offsets.add (0.0f);
+            float x = 0.0f;
+            auto t = text.getCharPointer();
+
+            while (! t.isEmpty())
+            {
+                // A run of characters that one face draws keeps that face's kerning.
+                const bool own = has (*t);
+                juce::String run;
+
+                while (! t.isEmpty() && has (*t) == own)
+                    run += t.getAndAdvance();
+
+                auto* face = own || fallback == nullptr ? primary.get() : fallback.get();
+                juce::Array<int> runGlyphs;
+                juce::Array<float> runOffsets;
+                face->getGlyphPositions (run, runGlyphs, runOffsets);
+
+                for (int i = 0; i < runGlyphs.size(); ++i)
+                {
+                    glyphs.add (runGlyphs[i]);
+                    offsets.add (x + runOffsets[i + 1]);
+                }
+
+                x += runOffsets.isEmpty() ? 0.0f : runOffsets.getLast();
+            }
+        }
+
+        bool getOutlineForGlyph (int glyph, juce::Path& path) override
+        {
+            // Both faces number their glyphs by character.
+            auto* face = has ((juce::juce_wchar) glyph) || fallback == nullptr ? primary.get() : fallback.get();
+            return face->getOutlineForGlyph (glyph, path);
+        }
+
+    private:
+        bool has (juce::juce_wchar c) const { return c < 0x20 || mapped.count (c) > 0; }
+
+        juce::Typeface::Ptr primary, fallback;
+        std::set<juce::juce_wchar> mapped;
+    };
+
     struct Typefaces
     {
         juce::Typeface::Ptr medium, semiBold;
     };
 
+    juce::Typeface::Ptr makeRajdhani (const char* resource, bool bold)
+    {
+        int size = 0;
+        auto* data = pelfonts::getNamedResource (resource, size);
+
+        if (data == nullptr)
+            return {};
+
+        auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+
+        if (face == nullptr)
+            return {};
+
+        // The system's own sans-serif, asked of the framework directly, not of a look-and-feel.
+        auto system = juce::Font::getDefaultTypefaceForFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f,
+                                                                         bold ? juce::Font::bold : juce::Font::plain));
+        return new RajdhaniTypeface (face, mappedCharacters (data, (size_t) size), system);
+    }
+
     const Typefaces& rajdhani()
     {
-        static const Typefaces faces = []
-        {
-            Typefaces t;
-            int size = 0;
-
-            if (auto* data = pelfonts::getNamedResource ("RajdhaniMedium_ttf", size))
-                t.medium = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-
-            if (auto* data = pelfonts::getNamedResource ("RajdhaniSemiBold_ttf", size))
-                t.semiBold = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-
-            return t;
-        }();
+        static const Typefaces faces { makeRajdhani ("RajdhaniMedium_ttf", false), makeRajdhani ("RajdhaniSemiBold_ttf", true) };
         return faces;
     }
 

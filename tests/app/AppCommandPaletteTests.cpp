@@ -11,6 +11,7 @@
 #include "daw/window/KeyMappings.h"
 #include "engine/model/AudioTrack.h"
 #include "tests/app/AppLookKit.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"
@@ -56,7 +57,13 @@ namespace
             palette->onDismiss = [this] { ++dismissed; };
         }
 
-        void search (const juce::String& text) { palette->search.setText (text, juce::sendNotification); }
+        /** Types the text: the field reports the change through a posted message, handled
+            before the marker posted after it. */
+        void search (const juce::String& text)
+        {
+            palette->search.setText (text, juce::sendNotification);
+            qtest::runOnMessageThread ([] {});
+        }
 
         juce::StringArray titles() const
         {
@@ -175,6 +182,7 @@ TEST (AppCommandPalette, DisabledRowsAreSkippedAndNeverRun)
 
     // Escape closes without running anything; Return runs the selected row after closing.
     bench.target.disabled.clear();
+    bench.search ({});
     bench.search ("add midi");
     bench.palette->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_EQ (bench.dismissed, 1);
@@ -270,12 +278,15 @@ TEST_F (AppCommandPaletteWindow, OpensReplacesClosesAndRunsAddMidiTrack)
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->commandPalette == nullptr; }, 3000));
     w->showCommandPalette();
     palette()->search.setText ("add midi", juce::sendNotification);
+    qtest::runOnMessageThread ([] {});
     palette()->search.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->commandPalette == nullptr; }, 3000));
     EXPECT_EQ (w->getEdit()->getTrackList().size(), tracks);
 
     w->showCommandPalette();
     palette()->search.setText ("add midi", juce::sendNotification);
+    qtest::runOnMessageThread ([] {});
+    ASSERT_EQ (juce::String (palette()->rows[0]->key), "track.add_midi");
     palette()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->commandPalette == nullptr; }, 3000));
     EXPECT_EQ (w->getEdit()->getTrackList().size(), tracks + 1);
@@ -285,6 +296,7 @@ TEST_F (AppCommandPaletteWindow, OpensReplacesClosesAndRunsAddMidiTrack)
 TEST_F (AppCommandPaletteWindow, TheCommandOpensAndClosesItAndTheSnapshotSaysSo)
 {
     const auto scratch = folderInHome ("Scratch");
+    ASSERT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
     w = std::make_unique<DawComponent> (scratch);
     w->setSize (1000, 900);
     ASSERT_TRUE (w->isScratch());

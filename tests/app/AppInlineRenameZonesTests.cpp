@@ -40,12 +40,17 @@ namespace
             field.insertTextAtCaret (text);
         }
 
-        void press (int keyCode) { field.keyPressed (juce::KeyPress (keyCode)); }
+        /** The field answers Return and Escape through posted messages: wait until it closes. */
+        void press (int keyCode)
+        {
+            field.keyPressed (juce::KeyPress (keyCode));
+            qtest::pumpUntil ([this] { return ! field.isVisible(); }, 3000);
+        }
 
         void clickElsewhere()
         {
             other.grabKeyboardFocus();
-            qtest::pumpFor (20);
+            qtest::pumpUntil ([this] { return ! field.isVisible(); }, 3000);
         }
 
         PelvaronLookAndFeel laf;
@@ -111,8 +116,11 @@ namespace
 
 TEST (AppSpokenZones, ComponentsFollowTheListAndTheirKinds)
 {
+    // Handlers exist only for components in a window.
     juce::Component host;
-    host.setSize (200, 50);
+    host.setBounds (50, 50, 200, 50);
+    host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    host.setVisible (true);
     dawui::SpokenZoneLayer layer;
     layer.sync (host, { spokenZoneAt (0, "a"), spokenZoneAt (30, "b"), spokenZoneAt (60, "c") });
     EXPECT_EQ (host.getNumChildComponents(), 3);
@@ -129,7 +137,7 @@ TEST (AppSpokenZones, ComponentsFollowTheListAndTheirKinds)
     EXPECT_EQ (spokenRoleOf (layer.zoneAt (0)), juce::AccessibilityRole::staticText);
     zone.onPress = [&] { ++pressed; };
     layer.sync (host, { zone });
-    EXPECT_EQ (spokenRoleOf (layer.zoneAt (0)), juce::AccessibilityRole::button);
+    ASSERT_EQ (spokenRoleOf (layer.zoneAt (0)), juce::AccessibilityRole::button);
     layer.zoneAt (0)->getAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
     EXPECT_EQ (pressed, 1);
 

@@ -80,6 +80,29 @@ TEST_F (AppLookAndFeel, DefaultSansAndUnnamedFontsAreRajdhani)
     }
 }
 
+TEST_F (AppLookAndFeel, CharactersRajdhaniLacksComeFromTheSystemFace)
+{
+    // Rajdhani has no arrows, ticks or carets; the look's faces draw them from the system's.
+    for (const char* utf8 : { "\xe2\x9c\x93", "\xe2\x86\x92", "\xe2\x96\xbe", "A" })
+    {
+        const juce::Font font (laf->getTypefaceForFont (juce::Font (20.0f, juce::Font::bold)));
+        const auto text = juce::String::fromUTF8 (utf8);
+        EXPECT_GT (font.getStringWidthFloat (text), 2.0f) << utf8;
+        const auto image = lookkit::paintInto (40, 30, [&] (juce::Graphics& g)
+                                               {
+                                                   g.setFont (font);
+                                                   g.setColour (juce::Colours::white);
+                                                   g.drawText (text, 0, 0, 40, 30, juce::Justification::centred, false);
+                                               });
+        EXPECT_GT (lookkit::inked (image, image.getBounds()), 10) << utf8;
+    }
+
+    // Mixed text keeps Rajdhani's own widths for its letters.
+    const juce::Font font (laf->getTypefaceForFont (juce::Font (20.0f)));
+    EXPECT_FLOAT_EQ (font.getStringWidthFloat (juce::String::fromUTF8 ("Ab\xe2\x86\x92")),
+                     font.getStringWidthFloat ("Ab") + font.getStringWidthFloat (juce::String::fromUTF8 ("\xe2\x86\x92")));
+}
+
 TEST_F (AppLookAndFeel, ColourIdsHoldTheLastAppliedPalette)
 {
     const struct { int id; juce::uint32 argb; } fixed[] = {
@@ -106,7 +129,12 @@ TEST_F (AppLookAndFeel, ColourIdsHoldTheLastAppliedPalette)
     alert.setLookAndFeel (laf.get());
     alert.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    auto* ok = alert.getButton (0);
+    juce::Button* ok = nullptr;
+
+    for (auto* child : alert.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "OK")
+            ok = b;
+
     ASSERT_NE (ok, nullptr);
     ok->setSize (80, 30);
     const auto drawn = buttonBackground (*ok, false, false);

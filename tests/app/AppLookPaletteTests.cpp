@@ -251,8 +251,9 @@ TEST (AppLookPainters, KeysLampsBarsAndGlyphs)
     const auto columns = lookkit::inkedColumns (phones);
     ASSERT_GE (columns.getStart(), 0);
     EXPECT_NEAR ((columns.getStart() + columns.getEnd()) / 2.0, 49.5, 1.5);
-    EXPECT_LE (columns.getLength(), 22);
-    EXPECT_GE (columns.getLength(), 16);
+    // The design box with its ear pieces is 14.08 wide and 11.9 high: about 24 px at 20 px.
+    EXPECT_GE (columns.getLength(), 21);
+    EXPECT_LE (columns.getLength(), 25);
 
     const auto glass = wheelzoom::magnifierImage();
     EXPECT_EQ (glass.getBounds(), juce::Rectangle<int> (0, 0, 44, 44));
