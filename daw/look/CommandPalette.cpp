@@ -266,7 +266,10 @@ void CommandPalette::mouseDown (const juce::MouseEvent& e)
 
 void CommandPalette::inputAttemptWhenModal()
 {
-    dismiss();
+    // The framework reports a window's gaining the focus as such an attempt too (the session
+    // window does when it comes to the front); only a mouse press outside closes the palette.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        dismiss();
 }
 
 void CommandPalette::keepSelectionVisible()

@@ -57,6 +57,7 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    /** A mouse press outside the palette closes it like Escape. */
     void inputAttemptWhenModal() override;
 
 private:

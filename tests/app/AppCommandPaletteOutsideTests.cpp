@@ -1,6 +1,6 @@
 // The command palette from outside: the built program, on a generated project with the
-// stand-in brain, opens and closes it when the brain asks, and the brain's snapshots say so;
-// the display with the palette open is saved as a picture.
+// stand-in brain, opens and closes it when the brain asks, and the snapshot it sends with
+// each reply says so; the display with the palette open is saved as a picture.
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/StandInRecord.h"
 
@@ -18,20 +18,27 @@ namespace
         return -1;
     }
 
-    /** Whether a snapshot pushed after line `from` (and before line `to`, when given) holds the
-        palette key with that value, or lacks it for false. */
-    bool paletteSnapshotSays (const juce::Array<juce::var>& lines, int from, int to, bool open)
+    /** Whether the snapshot sent with the reply at line `reply` (the window pushes a fresh one
+        just before each reply) holds the palette key, or lacks it for false. */
+    bool paletteSnapshotSays (const juce::Array<juce::var>& lines, int reply, bool open)
     {
-        for (int i = from + 1; i < (to < 0 ? lines.size() : to); ++i)
+        for (int i = reply - 1; i >= 0; --i)
             if (lines[i]["method"] == juce::var ("edit_state") && lines[i]["params"].isObject())
-            {
-                const bool has = lines[i]["params"].hasProperty ("command_palette_open") && (bool) lines[i]["params"]["command_palette_open"];
-
-                if (has == open)
-                    return true;
-            }
+                return (lines[i]["params"].hasProperty ("command_palette_open")
+                        && (bool) lines[i]["params"]["command_palette_open"]) == open;
 
         return false;
+    }
+
+    juce::String paletteRecordSummary (const juce::Array<juce::var>& lines)
+    {
+        juce::StringArray kinds;
+
+        for (const auto& line : lines)
+            kinds.add (line.hasProperty ("method") ? line["method"].toString()
+                                                   : juce::JSON::toString (line, true).substring (0, 60));
+
+        return kinds.joinIntoString (" | ");
     }
 }
 
@@ -42,11 +49,10 @@ TEST_F (AppCommandPaletteOutside, TheBrainOpensAndClosesThePaletteAndItsSnapshot
     const auto project = folderInHome ("Song");
     const auto record = home().getChildFile ("received.jsonl");
     const auto script = home().getChildFile ("script.json");
-    // The pause lets the open palette's snapshot reach the brain before it asks to close it;
-    // the test itself waits for the lines it reads.
+    // The pause keeps the palette open while the display is read.
     ASSERT_TRUE (script.replaceWithText (R"({"methods":{"observations":{"before":[
         {"daw_request":"view.command_palette","args":{"on":true}},
-        {"sleep_ms":8000},
+        {"sleep_ms":3000},
         {"daw_request":"view.command_palette","args":{"on":false}}]}}})"));
 
     auto env = environment();
@@ -63,26 +69,17 @@ TEST_F (AppCommandPaletteOutside, TheBrainOpensAndClosesThePaletteAndItsSnapshot
     const auto opened = lines[paletteReplyAt (lines, 1)]["result"];
     EXPECT_TRUE ((bool) opened["ok"]) << juce::JSON::toString (opened);
     EXPECT_TRUE ((bool) opened["open"]) << juce::JSON::toString (opened);
+    EXPECT_TRUE (paletteSnapshotSays (lines, paletteReplyAt (lines, 1), true)) << paletteRecordSummary (lines);
 
     // The command opened the palette before it answered: the display shows it now.
     qtest::x11::saveScreenshot (display->getName(), "command-palette-open.png");
 
     ASSERT_TRUE (qtest::sleepUntil ([&] { return paletteReplyAt (qtest::standInReceived (record), 2) >= 0; }, 60000)) << app.outputSoFar();
-    {
-        const auto l = qtest::standInReceived (record);
-        EXPECT_TRUE (paletteSnapshotSays (l, paletteReplyAt (l, 1), paletteReplyAt (l, 2), true))
-            << "no snapshot with the palette open before it closed";
-    }
-
     lines = qtest::standInReceived (record);
     const auto closed = lines[paletteReplyAt (lines, 2)]["result"];
     EXPECT_TRUE ((bool) closed["ok"]);
     EXPECT_FALSE ((bool) closed["open"]);
-    EXPECT_TRUE (qtest::sleepUntil ([&]
-    {
-        const auto l = qtest::standInReceived (record);
-        return paletteSnapshotSays (l, paletteReplyAt (l, 2), -1, false);
-    }, 30000)) << "no snapshot without the palette after it closed";
+    EXPECT_TRUE (paletteSnapshotSays (lines, paletteReplyAt (lines, 2), false)) << paletteRecordSummary (lines);
 
     app.signal (SIGTERM);
     EXPECT_FALSE (app.wait (30000).timedOut);

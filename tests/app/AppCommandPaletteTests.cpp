@@ -272,9 +272,17 @@ TEST_F (AppCommandPaletteWindow, OpensReplacesClosesAndRunsAddMidiTrack)
     EXPECT_EQ (palette()->shortcutText (paletteIdOf ("view.command_palette")), dawui::keyPressText (keys.getLast()));
     EXPECT_EQ (dawui::keyPressText (keys.getLast()), "Ctrl+Shift+?");
 
-    // A click outside closes it without running anything; so does Escape in its search field.
+    // The window's gaining the focus leaves it open; a click outside closes it without running
+    // anything; so does Escape in its search field.
     const int tracks = w->getEdit()->getTrackList().size();
+    const auto mods = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
     palette()->inputAttemptWhenModal();
+    qtest::runOnMessageThread ([] {});
+    ASSERT_NE (palette(), nullptr);
+    juce::ModifierKeys::currentModifiers = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+    palette()->inputAttemptWhenModal();
+    juce::ModifierKeys::currentModifiers = mods;
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->commandPalette == nullptr; }, 3000));
     w->showCommandPalette();
     palette()->search.setText ("add midi", juce::sendNotification);
