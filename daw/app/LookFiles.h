@@ -39,3 +39,6 @@ namespace lookfiles
         the end of the table when there is none. */
     float nextStep (const juce::Array<int>& stepsPercent, float factor, int direction);
 }
+
+/** The meter-style file, "ui-meters.txt" in the settings folder: the look file above. */
+inline juce::File meterStyleFile() { return lookfiles::meterStyleFile(); }

@@ -1,6 +1,10 @@
 #include "Splash.h"
 
+#include <cmath>
+
+#include "daw/look/BrandMarks.h"
 #include "daw/look/PelPalette.h"
+#include "daw/look/PelvaronLookAndFeel.h"
 
 namespace qsplash
 {
@@ -12,11 +16,24 @@ namespace
         static SplashWindow* splash = nullptr;
         return splash;
     }
+
+    // The look of everything shown before the first window: made when the splash first
+    // shows, kept until the framework shuts down.
+    struct ProcessLook : public PelvaronLookAndFeel, public juce::DeletedAtShutdown
+    {
+    };
+}
+
+PelvaronLookAndFeel& processLookAndFeel()
+{
+    static ProcessLook* look = new ProcessLook();
+    return *look;
 }
 
 SplashWindow::SplashWindow (const juce::String& version)
     : versionText (version)
 {
+    juce::LookAndFeel::setDefaultLookAndFeel (&processLookAndFeel());
     setOpaque (false);
     setSize (480, 300);
     setAlwaysOnTop (true);
@@ -81,9 +98,22 @@ void SplashWindow::paint (juce::Graphics& g)
     g.drawText (versionText, inner.removeFromTop (14), juce::Justification::topRight);
 
     auto well = inner.removeFromBottom (36);
+
+    // The brand mark at the top of the block between the version row and the well.
+    const int blockTop = inner.getY() + 12, blockHeight = well.getY() - 28 - blockTop;
+    const int markHeight = blockHeight - 38;
+    const int markWidth = (int) std::nearbyint ((double) markHeight * 1.1394231);
+    const juce::Rectangle<int> mark (inner.getX() + (inner.getWidth() - markWidth) / 2, blockTop, markWidth, markHeight);
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        juce::Path clip;
+        clip.addRoundedRectangle (mark.toFloat().reduced (1.0f), 9.0f);
+        g.reduceClipRegion (clip);
+        hw::drawQuorvelGlassMark (g, mark.toFloat(), PelPalette::accent, PelPalette::lcdText);
+    }
     g.setColour (PelPalette::text);
     g.setFont (juce::Font (26.0f, juce::Font::bold).withExtraKerningFactor (0.1f));
-    g.drawText ("QUORVEL", inner.removeFromBottom (46).removeFromTop (30), juce::Justification::centred);
+    g.drawText ("QUORVEL", inner.getX(), blockTop + blockHeight - 30, inner.getWidth(), 30, juce::Justification::centred);
 
     g.setColour (PelPalette::lcd);
     g.fillRoundedRectangle (well.toFloat(), 3.0f);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class PelvaronLookAndFeel;
+
 /** The start-up splash: a small borderless window with the name, the version and a status
     line with a progress strip. Start-up runs on the message thread, so each status change
     paints at once. When the main window is up it fades out and deletes itself. */
@@ -31,6 +33,10 @@ namespace qsplash
 
         void timerCallback() override;
     };
+
+    /** The one look-and-feel of the process, made and installed as the framework's default
+        when the splash first shows. */
+    PelvaronLookAndFeel& processLookAndFeel();
 
     /** Shows the splash unless one is shown. Needs a display; does nothing without one. */
     void show (const juce::String& version);

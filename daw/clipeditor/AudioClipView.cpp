@@ -145,7 +145,7 @@ void AudioClipView::paint (juce::Graphics& g)
     using namespace audioclipview_detail;
     const int W = getWidth(), H = getHeight();
     g.fillAll (PelPalette::bg);
-    hw::titleBar (g, { 0, 0, W, std::min (H, 28) }, {}, true, 28, 8);
+    hw::titleBar (g, { 0, 0, W, std::min (H, 28) }, {}, true, 8, 0);
 
     const int titleW = titleRect.getWidth(), lead = std::min (titleW, 36), rest = titleW - lead;
     g.setFont (smallFont (9.5f));

@@ -4,68 +4,117 @@
 
 #include <algorithm>
 
-namespace hw
+namespace
 {
-    void raisedButton (juce::Graphics& g, juce::Rectangle<float> area, bool hover, bool pressed, bool on, float cornerSize)
+    void insetOutline (juce::Graphics& g, juce::Rectangle<float> r, float corner)
     {
-        if (area.isEmpty())
-            return;
+        g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, std::max (r.getWidth() - 1.0f, 0.0f),
+                                std::max (r.getHeight() - 1.0f, 0.0f), corner, 1.0f);
+    }
 
-        const bool sunk = pressed || on;
-        const auto top = sunk ? PelPalette::deck.darker (0.25f) : (hover ? PelPalette::panelHi.brighter (0.08f) : PelPalette::panelHi);
-        const auto bottom = sunk ? PelPalette::deck.darker (0.4f) : (hover ? PelPalette::panel.brighter (0.08f) : PelPalette::panel);
-        g.setGradientFill (juce::ColourGradient::vertical (top, area.getY(), bottom, area.getBottom()));
-        g.fillRoundedRectangle (area, cornerSize);
-
-        g.setColour (juce::Colours::white.withAlpha (sunk ? 0.03f : 0.08f));
-        g.drawHorizontalLine (juce::roundToInt (area.getY() + 1.0f), area.getX() + cornerSize, area.getRight() - cornerSize);
-
-        g.setColour (PelPalette::border);
-        g.drawRoundedRectangle (area.reduced (0.5f), cornerSize, 1.0f);
+    void topLine (juce::Graphics& g, juce::Rectangle<float> r, float corner)
+    {
+        g.drawLine (r.getX() + corner, r.getY() + 0.8f, r.getRight() - corner, r.getY() + 0.8f, 1.0f);
     }
 }
 
-void hw::titleBar (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& caption, bool rounded, int barHeight, int textInset)
+namespace hw
 {
-    const auto r = area.toFloat().reduced (1.0f);
 
+void raisedButton (juce::Graphics& g, juce::Rectangle<float> r, bool hover, bool down, bool on, float corner)
+{
     if (r.isEmpty())
         return;
 
-    g.setColour (juce::Colour (0xff1b1e20));
+    using P = PelPalette;
+    const bool pressed = down || on;
+    juce::Colour top, bottom;
 
-    if (rounded)
-        g.fillRoundedRectangle (r, 3.0f);
-    else
-        g.fillRect (r);
-
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.fillRect (r.getX(), r.getBottom() - 1.0f, r.getWidth(), 1.0f);
-
-    if (caption.isNotEmpty())
+    if (pressed)
     {
-        g.setColour (PelPalette::textDim);
-        g.setFont (juce::Font (10.0f, juce::Font::bold).withExtraKerningFactor (0.1f));
-        g.drawText (caption.toUpperCase(), area.withHeight (std::min (area.getHeight(), barHeight)).withTrimmedLeft (textInset),
-                    juce::Justification::centredLeft, true);
+        top = P::deck.darker (0.25f);
+        bottom = P::deck;
+
+        if (hover)
+        {
+            top = top.brighter (0.1f);
+            bottom = bottom.brighter (0.07f);
+        }
     }
+    else
+    {
+        top = hover ? P::panelHi.brighter (0.1f) : P::panelHi;
+        bottom = hover ? P::panel.brighter (0.06f) : P::panel;
+    }
+
+    g.setGradientFill (juce::ColourGradient::vertical (top, r.getY(), bottom, r.getBottom()));
+    g.fillRoundedRectangle (r, corner);
+    g.setColour (pressed ? juce::Colours::black.withAlpha (0.35f) : juce::Colours::white.withAlpha (0.09f));
+    topLine (g, r, corner);
+    g.setColour (P::border);
+    insetOutline (g, r, corner);
 }
 
-void hw::headphones (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+void ledSquare (juce::Graphics& g, juce::Rectangle<float> r, bool on, juce::Colour colour)
 {
-    const float side = std::min (area.getWidth(), area.getHeight());
+    if (on)
+    {
+        const std::pair<float, float> halos[] = { { 1.6f, 0.3f }, { 3.2f, 0.2f }, { 4.8f, 0.1f } };
 
-    if (side <= 0.0f)
+        for (auto [grow, alpha] : halos)
+        {
+            g.setColour (colour.withAlpha (alpha));
+            const auto h = r.expanded (grow);
+            g.fillRoundedRectangle (h.getX(), h.getY(), std::max (h.getWidth(), 0.0f), std::max (h.getHeight(), 0.0f), 3.5f);
+        }
+
+        g.setColour (colour);
+        g.fillRoundedRectangle (r, 2.5f);
+        g.setColour (juce::Colours::white.withAlpha (0.35f));
+        g.drawLine (r.getX() + 2.0f, r.getY() + 1.2f, r.getRight() - 2.0f, r.getY() + 1.2f, 1.0f);
+        return;
+    }
+
+    g.setColour (juce::Colour (0xff1d2124));
+    g.fillRoundedRectangle (r, 2.5f);
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    insetOutline (g, r, 2.5f);
+}
+
+void headphones (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour)
+{
+    if (r.isEmpty())
         return;
 
-    const auto box = juce::Rectangle<float> (side, side).withCentre (area.getCentre());
-    const float stroke = std::max (1.0f, side * 0.12f);
     juce::Path band;
-    band.addCentredArc (box.getCentreX(), box.getY() + side * 0.55f, side * 0.4f, side * 0.42f, 0.0f,
-                        -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
+    band.addCentredArc (6.0f, 8.0f, 5.04f, 5.04f, 0.0f, -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
+    juce::Path glyph;
+    juce::PathStrokeType (1.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (glyph, band);
+    glyph.addRoundedRectangle (-1.04f, 7.0f, 4.0f, 7.0f, 1.8f);
+    glyph.addRoundedRectangle (9.04f, 7.0f, 4.0f, 7.0f, 1.8f);
+    glyph.applyTransform (glyph.getTransformToScaleToFit (r, true, juce::Justification::centred));
     g.setColour (colour);
-    g.strokePath (band, juce::PathStrokeType (stroke));
-    const float cupW = side * 0.24f, cupH = side * 0.38f, cupY = box.getY() + side * 0.55f;
-    g.fillRoundedRectangle (box.getX() + side * 0.06f, cupY, cupW, cupH, cupW * 0.3f);
-    g.fillRoundedRectangle (box.getRight() - side * 0.06f - cupW, cupY, cupW, cupH, cupW * 0.3f);
+    g.fillPath (glyph);
 }
+
+void titleBar (juce::Graphics& g, juce::Rectangle<int> r, const juce::String& text, bool active, int leftInset, int rightInset)
+{
+    if (r.getWidth() <= 0 || r.getHeight() <= 0)
+        return;
+
+    g.setColour (juce::Colour (0xff1b1e20));
+    g.fillRoundedRectangle ((float) r.getX() + 1.0f, (float) r.getY() + 1.0f, (float) std::max (r.getWidth() - 2, 0),
+                            (float) std::max (r.getHeight() - 2, 0), 2.5f);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillRect (r.getX() + 2, r.getBottom() - 1, std::max (r.getWidth() - 4, 0), 1);
+
+    if (text.isEmpty())
+        return;
+
+    g.setColour (active ? PelPalette::text : PelPalette::textFaint);
+    g.setFont (juce::Font (11.5f, juce::Font::bold).withExtraKerningFactor (0.06f));
+    g.drawText (text.toUpperCase(), r.getX() + leftInset, r.getY(), std::max (r.getWidth() - leftInset - rightInset, 0), r.getHeight(),
+                juce::Justification::centredLeft, true);
+}
+
+} // namespace hw

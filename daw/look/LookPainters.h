@@ -2,20 +2,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Painters of the panels' hardware look shared by the views. */
+/** Small stateless painters of the console look shared by the views: a raised key, a square
+    lamp, a headphones glyph and an editor title bar. The phosphor trace and the synth skin's
+    chip and panel are in VessomSkin.h, the magnifier in HardwareLook.h. */
 namespace hw
 {
-    /** A key face: raised (the panel gradient, brighter while hovered) or, pressed or on,
-        sunk (a gradient of the deck colour darkened 0.25), with a top highlight and a border.
-        Nothing for an empty area. */
-    void raisedButton (juce::Graphics&, juce::Rectangle<float> area, bool hover, bool pressed, bool on, float cornerSize);
+    /** A raised key, or a pressed one when down or on: a vertical gradient (brighter while
+        hovered), a top line and an inset border outline. */
+    void raisedButton (juce::Graphics&, juce::Rectangle<float> r, bool hover, bool down, bool on, float corner);
 
-    /** A panel's title bar: a dark rounded bar inset by 1 px with a shadow line along its
-        bottom, and the caption in capitals when there is one (`rounded` rounds its corners;
-        `barHeight` is the height the caption is centred in and `textInset` its left inset). */
-    void titleBar (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption, bool rounded, int barHeight, int textInset);
+    /** A square lamp: lit, with three halos reaching 4.8 px outside; unlit, a dark square. */
+    void ledSquare (juce::Graphics&, juce::Rectangle<float> r, bool on, juce::Colour colour);
 
-    /** A headphones glyph (a headband arc and two ear cups) filled in `colour`, scaled to fit
-        and centred in the area. */
-    void headphones (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour);
+    /** A headphones glyph fitted into the area (proportions kept, centred) in one colour. */
+    void headphones (juce::Graphics&, juce::Rectangle<float> r, juce::Colour colour);
+
+    /** An editor title bar with its caption upper-cased between the insets (`text` when
+        active, `textFaint` when not); nothing without width or height. */
+    void titleBar (juce::Graphics&, juce::Rectangle<int> r, const juce::String& text, bool active, int leftInset, int rightInset);
 }

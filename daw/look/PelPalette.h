@@ -14,20 +14,21 @@ struct PelPalette
         number outside 1 to 6 give the starting colours. */
     static void setTheme (Theme skin);
 
-    /** A track colour picked by a seed (a name's hash, say): one of twelve hues of equal
-        brightness, the same seed always giving the same colour. */
-    static juce::Colour trackColour (int seed)
-    {
-        const auto index = (int) ((unsigned int) seed % 12u);
-        return juce::Colour::fromHSV ((float) index / 12.0f + 0.02f, 0.55f, 0.78f, 1.0f);
-    }
+    /** Entry n of the sixteen track colours, n taken modulo 16 by its low four bits (so -1
+        gives entry 15). The track colours do not change with the theme. */
+    static juce::Colour trackColour (int n);
 
-    /** The colour of a bus family (a group's name): the same name always gets the same
-        colour; an empty name that of seed 1. */
-    static juce::Colour busFamilyColour (const juce::String& family)
-    {
-        return trackColour (family.isEmpty() ? 1 : family.hashCode());
-    }
+    /** The colour of a bus family (a group's name): `trackColour` of the name's text hash,
+        `trackColour (1)` for an empty name; one name always gets the same colour. */
+    static juce::Colour busFamilyColour (const juce::String& family);
+
+    /** Swatch i (0 to 69, clamped) of the seventy colours of the track colour popup, five rows
+        of fourteen. */
+    static juce::Colour swatchColour (int i);
+    static constexpr int swatchCount = 70;
+
+    /** The accent of a theme (the colour popup's last row); numbers outside 1 to 6 give theme 0's. */
+    static juce::Colour themeAccent (int theme);
 
     static inline juce::Colour bg          { 0xff141618 };
     static inline juce::Colour laneBg      { 0xff19231f };

@@ -1,77 +1,136 @@
 #include "daw/look/SpokenZones.h"
 
-struct dawui::SpokenZoneLayer::ZoneComponent : public juce::Component
+namespace dawui
 {
-    ZoneComponent()
-    {
-        setInterceptsMouseClicks (false, false);
-        setWantsKeyboardFocus (false);
-        setAccessible (true);
-    }
 
-    std::function<void()> onPress;
+SpokenZoneLayer::Zone::Zone()
+{
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setPaintingIsUnclipped (true);
+    setAccessible (true);
+}
 
-    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
-    {
+std::unique_ptr<juce::AccessibilityHandler> SpokenZoneLayer::Zone::createAccessibilityHandler()
+{
+    if (kind == value)
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::slider, juce::AccessibilityActions(),
+                                                             juce::AccessibilityHandler::Interfaces { std::make_unique<Value> (*this) });
+
+    if (kind == press)
         return std::make_unique<juce::AccessibilityHandler> (
             *this, juce::AccessibilityRole::button,
             juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this]
                                                     {
-                                                        if (auto press = onPress)
-                                                            press();
+                                                        if (auto action = onPress)
+                                                            action();
                                                     }));
-    }
-};
 
-dawui::SpokenZoneLayer::SpokenZoneLayer() = default;
-dawui::SpokenZoneLayer::~SpokenZoneLayer() = default;
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::staticText);
+}
 
-void dawui::SpokenZoneLayer::sync (juce::Component& owner, const std::vector<SpokenZone>& zones)
+bool SpokenZoneLayer::Zone::Value::isReadOnly() const
 {
-    components.resize (zones.size());
+    return zone.writeValue == nullptr;
+}
+
+double SpokenZoneLayer::Zone::Value::getCurrentValue() const
+{
+    return zone.readValue != nullptr ? zone.readValue() : 0.0;
+}
+
+void SpokenZoneLayer::Zone::Value::setValue (double v)
+{
+    if (auto write = zone.writeValue)
+        write (juce::jlimit (zone.minimum, zone.maximum, v));
+}
+
+juce::AccessibilityValueInterface::AccessibleValueRange SpokenZoneLayer::Zone::Value::getRange() const
+{
+    const double interval = zone.readStep != nullptr ? std::max (zone.readStep(), 0.000001) : (zone.maximum - zone.minimum) / 100.0;
+    return { { zone.minimum, zone.maximum }, interval };
+}
+
+SpokenZoneLayer::SpokenZoneLayer() = default;
+SpokenZoneLayer::~SpokenZoneLayer() = default;
+
+void SpokenZoneLayer::sync (juce::Component& host, const std::vector<SpokenZone>& zones)
+{
+    while (components.size() > zones.size())
+        components.pop_back();
 
     for (size_t i = 0; i < zones.size(); ++i)
     {
-        auto& component = components[i];
+        const auto& zone = zones[i];
 
-        if (component == nullptr)
+        if (i == components.size())
+            components.push_back (std::make_unique<Zone>());
+
+        auto& c = *components[i];
+
+        if (c.getParentComponent() != &host)
+            host.addAndMakeVisible (c);
+
+        if (c.getBounds() != zone.bounds)
+            c.setBounds (zone.bounds);
+
+        if (c.getTitle() != zone.title)
+            c.setTitle (zone.title);
+
+        if (c.getHelpText() != zone.helpText)
+            c.setHelpText (zone.helpText);
+
+        c.onPress = zone.onPress;
+        c.readValue = zone.readValue;
+        c.writeValue = zone.writeValue;
+        c.readStep = zone.readStep;
+        c.minimum = zone.minimum;
+        c.maximum = zone.maximum;
+
+        const int kind = zone.writeValue != nullptr ? Zone::value : (zone.onPress != nullptr ? Zone::press : Zone::plain);
+
+        if (kind != c.kind)
         {
-            component = std::make_unique<ZoneComponent>();
-            owner.addAndMakeVisible (*component);
+            c.kind = kind;
+            c.invalidateAccessibilityHandler();
         }
-
-        component->setBounds (zones[i].bounds);
-        component->setTitle (zones[i].name);
-        component->setDescription (zones[i].help);
-        component->setHelpText (zones[i].help);
-        component->onPress = zones[i].onPress;
     }
 }
 
-juce::Component* dawui::SpokenZoneLayer::zoneAt (int index) const
+juce::Component* SpokenZoneLayer::zoneAt (int index) const
 {
     return index >= 0 && index < size() ? components[(size_t) index].get() : nullptr;
 }
 
-bool dawui::voiceOverOn()
+bool voiceOverOn()
 {
     return false;
 }
 
-bool dawui::spokenZonesWanted()
+int& spokenZonesAskings()
+{
+    static int askings = 0;
+    return askings;
+}
+
+bool spokenZonesWanted()
 {
     if (spokenZonesForced())
         return true;
 
+    static bool asked = false, on = false;
     static juce::uint32 askedAt = 0;
-    static bool on = false;
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (askedAt == 0 || now - askedAt >= 1000)
+    if (! asked || now - askedAt > 1000)
     {
-        askedAt = now == 0 ? 1 : now;
+        asked = true;
+        askedAt = now;
+        ++spokenZonesAskings();
         on = voiceOverOn();
     }
 
     return on;
 }
+
+} // namespace dawui

@@ -5,13 +5,10 @@
 namespace textscale
 {
 
-namespace
+float& factorRef()
 {
-    float& currentFactor()
-    {
-        static float factor = 1.0f;
-        return factor;
-    }
+    static float factor = 1.0f;
+    return factor;
 }
 
 const juce::Array<int>& steps()
@@ -22,17 +19,48 @@ const juce::Array<int>& steps()
 
 void set (float factor)
 {
-    currentFactor() = juce::jlimit ((float) steps().getFirst() / 100.0f, (float) steps().getLast() / 100.0f, factor);
+    factorRef() = juce::jlimit ((float) steps().getFirst() / 100.0f, (float) steps().getLast() / 100.0f, factor);
 }
 
 float get()
 {
-    return currentFactor();
+    return factorRef();
 }
 
 float nextStep (float factor, int direction)
 {
     return lookfiles::nextStep (steps(), factor, direction);
+}
+
+void setScaledBounds (juce::Component& c, juce::Rectangle<int> area)
+{
+    const float f = get();
+
+    if (f == 1.0f)
+    {
+        c.setTransform ({});
+        c.setBounds (area);
+        return;
+    }
+
+    c.setTransform (juce::AffineTransform::scale (f).translated ((float) area.getX(), (float) area.getY()));
+    c.setBounds (0, 0, juce::roundToInt ((float) area.getWidth() / f), juce::roundToInt ((float) area.getHeight() / f));
+}
+
+Holder::Holder (std::unique_ptr<juce::Component> contentToShow) : content (std::move (contentToShow))
+{
+    if (content == nullptr)
+        return;
+
+    addAndMakeVisible (*content);
+    const float f = get();
+    setSize (juce::roundToInt ((float) content->getWidth() * f), juce::roundToInt ((float) content->getHeight() * f));
+}
+
+void Holder::resized()
+{
+    if (content != nullptr)
+        setScaledBounds (*content, getLocalBounds());
 }
 
 } // namespace textscale

@@ -41,8 +41,8 @@ void panel (juce::Graphics& g, juce::Rectangle<float> r, float radius)
     if (r.getWidth() <= 0.0f || r.getHeight() <= 0.0f)
         return;
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff25292d), 0.0f, r.getY(),
-                                             juce::Colour (0xff1c1f22), 0.0f, r.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1e2226), 0.0f, r.getY(),
+                                             juce::Colour (0xff15181b), 0.0f, r.getBottom(), false));
     g.fillRoundedRectangle (r, radius);
 
     g.setColour (juce::Colours::white.withAlpha (0.055f));

@@ -275,7 +275,7 @@ void PianoRollView::paint (juce::Graphics& g)
     g.fillAll (PelPalette::bg);
 
     // Header.
-    hw::titleBar (g, { 0, 0, W, 30 }, dawsession::clipTitle (clip), true, 30, 10);
+    hw::titleBar (g, { 0, 0, W, 30 }, dawsession::clipTitle (clip), true, 10, 0);
     {
         const Chip* leftmost = scaleChip.isVisible() ? &scaleChip : (foldChip.isVisible() ? &foldChip : &gridChip);
         const int A = leftmost->getX();

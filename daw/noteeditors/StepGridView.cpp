@@ -405,7 +405,7 @@ void StepGridView::paint (juce::Graphics& g)
     const int W = getWidth(), H = getHeight();
     g.fillAll (PelPalette::bg);
 
-    hw::titleBar (g, { 0, 0, W, headerH }, clip.getName() + juce::String::fromUTF8 ("  \xc2\xb7  STEP"), true, headerH, 24);
+    hw::titleBar (g, { 0, 0, W, headerH }, clip.getName() + juce::String::fromUTF8 ("  \xc2\xb7  STEP"), true, 24, 0);
     const auto colour = trackColour();
     g.setColour (colour);
     g.fillRoundedRectangle (7.0f, 7.5f, 11.0f, 11.0f, 2.5f);

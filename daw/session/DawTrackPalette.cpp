@@ -11,15 +11,6 @@
 
 namespace track_palette_detail
 {
-    constexpr juce::uint32 colours[TrackColourPalette::swatches] {
-        0xffff94a6, 0xffffa529, 0xffcc9927, 0xfff7f47c, 0xffbffb00, 0xff1aff2f, 0xff25ffa8, 0xff5cffe8, 0xff8bc5ff, 0xff5480e4, 0xff92a7ff, 0xffd86ce4, 0xffe553a0, 0xffffffff,
-        0xffff3636, 0xfff66c03, 0xff99724b, 0xfffff034, 0xff87ff67, 0xff3dc300, 0xff00bfaf, 0xff19e9ff, 0xff10a4ee, 0xff007dc0, 0xff886ce4, 0xffb677c6, 0xffff39d4, 0xffd0d0d0,
-        0xffe2675a, 0xffffa374, 0xffd3ad71, 0xffedffae, 0xffd2e498, 0xffbad074, 0xff9bc48d, 0xffd4fde1, 0xffcdf1f8, 0xffb9c1e3, 0xffcdbbe4, 0xffae98e5, 0xffe5dce1, 0xffa9a9a9,
-        0xffc6928b, 0xffb78256, 0xff99836a, 0xffbfba69, 0xffa6be00, 0xff7db04d, 0xff88c2ba, 0xff9bb3c4, 0xff85a5c2, 0xff8393cc, 0xffa595b5, 0xffbf9fbe, 0xffbc7196, 0xff7b7b7b,
-        0xffaf3333, 0xffa95131, 0xff724f41, 0xffdbc300, 0xff85961f, 0xff539f31, 0xff0a9c8e, 0xff236384, 0xff1a2f96, 0xff2f52a2, 0xff624bad, 0xffa34bad, 0xffcc2e6e, 0xff3c3c3c,
-        0xff20bd86, 0xffa0dc38, 0xff3d9ae8, 0xffe05548, 0xff9c6be8, 0xfff07430, 0xffdae6ed,
-    };
-
     constexpr int stripHeight = 28;
 }
 
@@ -30,7 +21,8 @@ TrackColourPalette::TrackColourPalette (juce::Colour currentColour, int family) 
 
 juce::Colour TrackColourPalette::swatchColour (int index)
 {
-    return juce::Colour (track_palette_detail::colours[juce::jlimit (0, swatches - 1, index)]);
+    const int i = juce::jlimit (0, swatches - 1, index);
+    return i < trackSwatches ? PelPalette::swatchColour (i) : PelPalette::themeAccent (i - trackSwatches);
 }
 
 juce::Rectangle<int> TrackColourPalette::swatchBounds (int index)

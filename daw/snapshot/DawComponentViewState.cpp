@@ -175,7 +175,7 @@ void DawComponent::appendViewState (juce::var& snapshot)
 
     if (editorOpen)
         obj->setProperty ("editor_open", editor);
-    if (commandPaletteOpen)
+    if (commandPalette != nullptr)
         obj->setProperty ("command_palette_open", true);
     if (shortcutsOpen)
         obj->setProperty ("shortcuts_open", true);

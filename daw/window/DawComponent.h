@@ -1043,6 +1043,11 @@ public:
     void layOutStrips();
     /** The window's look-and-feel, made the process default by the newest window. */
     PelvaronLookAndFeel lookAndFeel;
+    /** The command palette while it is open; the snapshot's "command_palette_open". */
+    std::unique_ptr<juce::Component> commandPalette;
+    /** Opens the command palette over the window, replacing one that is open; it runs the
+        chosen command through invokeChecked with keyDoorArgs (daw/window/DawComponentCommands.cpp). */
+    void showCommandPalette();
     /** The mixer shows its strips: wanted, and no editor panel nor the dock overlay is open. */
     bool mixerStripsShown() const;
     /** An editor panel or the dock overlay fills the bottom area. */

@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/look/CommandPalette.h"
 #include "daw/window/KeyMappings.h"
 
 namespace dawcomponent_commands_detail
@@ -154,6 +155,38 @@ juce::var DawComponent::keyDoorArgs (int id)
     auto* o = new juce::DynamicObject();
     o->setProperty ("instrument", "none");
     return juce::var (o);
+}
+
+void DawComponent::showCommandPalette()
+{
+    commandPalette.reset();
+    auto palette = std::make_unique<CommandPalette> (commandManager);
+    auto* p = palette.get();
+    const juce::Component::SafePointer<DawComponent> weak (this);
+
+    p->onInvoke = [weak] (int id) -> juce::var
+    {
+        return weak != nullptr ? weak->invokeChecked (id, keyDoorArgs (id)) : juce::var();
+    };
+
+    // Posted, never done inside the palette's own callbacks; a newer palette is left alone.
+    p->onDismiss = [weak, closing = juce::Component::SafePointer<juce::Component> (p)]
+    {
+        juce::MessageManager::callAsync ([weak, closing]
+        {
+            if (weak != nullptr && closing != nullptr && weak->commandPalette.get() == closing.getComponent())
+                weak->commandPalette.reset();
+        });
+    };
+
+    commandPalette = std::move (palette);
+    addAndMakeVisible (*p);
+    p->toFront (false);
+    p->setBounds (CommandPalette::placementFor (getWidth(), getHeight()));
+    p->enterModalState (false);
+
+    if (p->isShowing())
+        p->search.grabKeyboardFocus();
 }
 
 void DawComponent::setUpCommandKeys()

@@ -47,6 +47,6 @@ namespace dawwindow
         std::optional<juce::StringArray> rackPresetNames;
         /** Synth preset ids in listing order (user presets first) and their full count. */
         juce::StringArray synthPresetIds;
-        bool commandPaletteOpen = false, shortcutsOpen = false;
+        bool shortcutsOpen = false;
     };
 }

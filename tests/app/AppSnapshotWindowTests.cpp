@@ -103,7 +103,7 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
     w.foldedGroups = { "2", "7" };
     w.deckKeyTrack = "Bass";
     w.deckKeyScene = 3;
-    w.commandPaletteOpen = true;
+    w.showCommandPalette();
     w.shortcutsOpen = true;
     w.expandedDeviceType = "eq";
     w.expandedDeviceOccurrence = 1;

@@ -24,6 +24,23 @@ namespace view_commands_detail
         return call.hasArg ("on") ? call.boolArg ("on", true) : ! current;
     }
 
+    /** view.command_palette: opens or closes the palette (no argument: the opposite). */
+    juce::var commandPalette (Call& call)
+    {
+        auto& window = call.window;
+        const bool on = wantedState (call, window.commandPalette != nullptr);
+
+        if (on && window.commandPalette == nullptr)
+            window.showCommandPalette();
+        else if (! on)
+            window.commandPalette.reset();
+
+        window.freshSnapshotOwed = true;
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("open", window.commandPalette != nullptr);
+        return reply;
+    }
+
     juce::var computerKeyboard (Call& call)
     {
         auto& keys = call.window.computerKeyboard;
@@ -116,6 +133,7 @@ void registerViewCases (CaseTable& table)
 {
     using namespace view_commands_detail;
     table[11054] = showShortcuts;
+    table[10988] = commandPalette;
     table[11055] = computerKeyboard;
     table[10954] = mixerWidth;
     table[11049] = trackDelay;
