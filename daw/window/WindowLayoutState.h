@@ -54,6 +54,10 @@ namespace dawwindow
 
         /** The chat sessions of the project, with the current one's id in chatSessionId. */
         chatsessions::List chatSessions;
+        /** The active transcript was written since it was loaded into the feed. */
+        bool chatWrittenSinceLoad = false;
+        /** Search words by session id: (transcript modification time, words). */
+        std::map<juce::String, std::pair<juce::int64, juce::String>> sessionSearchCache;
 
         /** The first 12 ordinary tracks with their colours, offered for mentions in the chat. */
         juce::Array<EngineerPanel::KnownTrack> knownTracks;
