@@ -218,8 +218,9 @@ void DawComponent::showChatTool (const juce::String& name, const juce::String& a
     fold.key = "tool|" + name;
     fold.head = name == "propose" ? juce::String ("a mix move") : name.replace ("_", " ");
 
-    if (auto* o = juce::JSON::parse (args).getDynamicObject(); o != nullptr && ! o->getProperties().isEmpty())
-        if (const auto& first = o->getProperties().getValueAt (0); first.isString())
+    if (const auto parsed = juce::JSON::parse (args); parsed.getDynamicObject() != nullptr
+                                                     && ! parsed.getDynamicObject()->getProperties().isEmpty())
+        if (const auto& first = parsed.getDynamicObject()->getProperties().getValueAt (0); first.isString())
             fold.item = first.toString();
 
     const int n = engineerPanel->toolCall (name, chatToolVerb (name), fold.head, {}, {}, detail, fold);

@@ -89,7 +89,9 @@ EngineerPanel::TokenResolution DawComponent::resolveChatToken (const juce::Strin
         if (node == trackedNodes.end() || node->second == nullptr)
             return r;
 
-        if (auto* entries = node->second->getChainVar()["entries"].getArray())
+        const auto chain = node->second->getChainVar();
+
+        if (auto* entries = chain["entries"].getArray())
         {
             for (const auto& entry : *entries)
             {
