@@ -40,9 +40,11 @@ TEST_F (AppChatSendOutside, ATurnWithItsReplyToolAndMovesBesideTwoSessions)
     ASSERT_TRUE (chats.createDirectory());
     ASSERT_TRUE (chats.getChildFile ("s1000.json").replaceWithText (R"([{"k": "user", "t": "drum bus ideas"}])"));
     ASSERT_TRUE (chats.getChildFile ("s2000.json").replaceWithText ("[]"));
+    const auto nowMs = juce::Time::currentTimeMillis();
+    const auto now = juce::String (nowMs), earlier = juce::String (nowMs - 2 * 3600000);
     ASSERT_TRUE (chats.getChildFile ("index.json").replaceWithText (R"({"active": "s2000", "sessions": [
-        {"id": "s2000", "title": "", "updated": 2000, "count": 0},
-        {"id": "s1000", "title": "drum bus ideas", "updated": 1000, "count": 1, "spend_usd": 0.042}]})"));
+        {"id": "s2000", "title": "", "updated": )" + now + R"(, "count": 0},
+        {"id": "s1000", "title": "drum bus ideas", "updated": )" + earlier + R"(, "count": 1, "spend_usd": 0.042}]})"));
 
     const auto record = home().getChildFile ("received.jsonl");
     const auto script = home().getChildFile ("script.json");
@@ -66,8 +68,9 @@ TEST_F (AppChatSendOutside, ATurnWithItsReplyToolAndMovesBesideTwoSessions)
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     const auto bounds = qtest::x11::windowBounds (window);
-    const juce::Rectangle<int> well (bounds.getX() + 20, bounds.getY() + 765, 200, 30);
-    const juce::Rectangle<int> feed (40, 80, 260, 560);
+    // The composer's well and the feed lie right of the 150 pixels of the open session rail.
+    const juce::Rectangle<int> well (bounds.getX() + 170, bounds.getY() + 765, 200, 30);
+    const juce::Rectangle<int> feed (170, 80, 230, 560);
     juce::Image before;
     ASSERT_TRUE (qtest::sleepUntil ([&]
     {
@@ -75,7 +78,7 @@ TEST_F (AppChatSendOutside, ATurnWithItsReplyToolAndMovesBesideTwoSessions)
         return before.isValid() && qtest::x11::holdsMoreThanOneColour (before, well.translated (-bounds.getX(), -bounds.getY()));
     }, 20000)) << app.outputSoFar();
 
-    qtest::x11::click (well.getX() + 60, well.getCentreY());
+    qtest::x11::click (well.getX() + 40, well.getCentreY());
     for (auto c : std::string ("hello"))
         qtest::x11::key (std::string (1, c));
     qtest::x11::key ("Return");
