@@ -293,7 +293,11 @@ TEST_F (AppChatSend, TheModelChoiceIsStoredToldToTheBrainAndSaid)
 
     for (const auto& c : cases)
     {
-        w->engineerPanel->onLlmChanged (c.model, c.effort);
+        // The Model menu's row picks the model with the stored effort; the Effort menu hands both.
+        if (juce::String (c.effort) == w->engineerPanel->effort)
+            w->engineerPanel->pickModel (c.model);
+        else
+            w->engineerPanel->onLlmChanged (c.model, c.effort);
         qtest::pumpFor (30);
         EXPECT_EQ (shown.joinIntoString ("|").contains (cwt::utf8 (c.status)), true) << shown.joinIntoString ("|");
         const auto prefs = juce::JSON::parse (dawprefs::defaultPrefsFile());
@@ -312,7 +316,7 @@ TEST_F (AppChatSend, TheModelChoiceIsStoredToldToTheBrainAndSaid)
     qtest::pumpFor (30);
     EXPECT_EQ (shown.joinIntoString ("|"), "engineer: Fast output off from the next message");
 
-    w->engineerPanel->onModeChanged (false);
+    w->engineerPanel->chooseMode (false);
     EXPECT_EQ (juce::JSON::parse (dawprefs::defaultPrefsFile())["agentMode"], juce::var (false));
 }
 
@@ -679,4 +683,54 @@ TEST_F (AppChatSessionsWindow, ALongTranscriptIsWrittenBackWholeAfterOneMoreExch
     EXPECT_TRUE (written.startsWith (head + ",\n")) << "the 1500 entries first, in order and in one-line form";
     EXPECT_EQ (juce::JSON::parse (written).size(), 1502);
     EXPECT_EQ (w->chatSessions[0].count, 1500 / 7 + 2 + 1);
+}
+
+TEST_F (AppPanelActions, AutoMixPrintMidiAndUndoRunTheirCommands)
+{
+    open();
+    auto& panel = *w->engineerPanel;
+
+    panel.autoMixResult (2);
+    ASSERT_TRUE (finish());
+    EXPECT_TRUE (panel.onPrintMidi ("tight low end")) << "the reply's ok";
+    ASSERT_TRUE (finish());
+    w->undoGesture = "stale";
+    panel.onUndoMove ({});
+    EXPECT_TRUE (w->undoGesture.isEmpty()) << "agent.undo with {}";
+    ASSERT_TRUE (finish());
+
+    ASSERT_FALSE (w->brain.request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isVoid());
+    const auto mixes = cwt::linesWithMethod (record, "auto_mix");
+    ASSERT_EQ (mixes.size(), 2);
+    EXPECT_EQ (mixes[0]["params"]["brief"].toString(), "master to -16 LUFS");
+    EXPECT_FALSE (mixes[0]["params"].hasProperty ("print_midi"));
+    EXPECT_EQ (mixes[1]["params"]["brief"].toString(), "tight low end");
+    EXPECT_EQ (mixes[1]["params"]["print_midi"], juce::var (true));
+    EXPECT_EQ (cwt::linesWithMethod (record, "undo").size(), 1);
+
+    // While the worker is busy the command refuses, and so does the panel's answer.
+    ASSERT_TRUE (w->startAction ("console_park"));
+    EXPECT_FALSE (panel.onPrintMidi ("again"));
+    w->parkEvent.signal();
+    ASSERT_TRUE (finish());
+}
+
+TEST_F (AppChatEvents, AChatLeftUnansweredForTwoMinutesIsSaidLost)
+{
+    open();
+    AppSessionTimerClock clock;
+    {
+        const juce::ScopedLock sl (w->pendingChatLock);
+        w->pendingChats["1"] = clock.nowMs();
+    }
+    w->engineerPanel->userLine ("hello");
+    // The brain link is down here, so the pump drops the chat at once.
+    w->pumpAsyncChats();
+    EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).contains (cwt::utf8 ("I lost that answer \xe2\x80\x94 ask again")));
+    {
+        const juce::ScopedLock sl (w->pendingChatLock);
+        EXPECT_TRUE (w->pendingChats.empty());
+    }
+    event (R"({"event":"chat_async_done","chat_id":1,"ok":true,"reply":"too late"})");
+    EXPECT_FALSE (qtest::feedTexts (*w->engineerPanel).contains ("too late")) << "an answer for a dropped chat is dropped";
 }
