@@ -2,6 +2,8 @@
 
 #include "daw/app/WholeFile.h"
 
+#include <string.h>
+
 namespace chatsessions
 {
 
@@ -298,16 +300,28 @@ juce::String transcriptWords (const juce::File& transcript)
 
 bool searchTranscript (const juce::String& words, const juce::String& query, const juce::String& id, SearchHit& hit)
 {
+    return searchTranscriptLowered (words, words.toLowerCase(), query, id, hit);
+}
+
+bool searchTranscriptLowered (const juce::String& words, const juce::String& loweredWords, const juce::String& query,
+                              const juce::String& id, SearchHit& hit)
+{
     const auto q = query.trim();
 
     if (q.length() < 2)
         return false;
 
-    const int p = words.indexOfIgnoreCase (q);
+    // Lower-casing maps each character to one character, so a byte match in the lowered
+    // words stands at the same character position in the words.
+    const auto lowered = q.toLowerCase();
+    const auto* haystack = loweredWords.toRawUTF8();
+    const auto* found = static_cast<const char*> (::memmem (haystack, loweredWords.getNumBytesAsUTF8(),
+                                                            lowered.toRawUTF8(), lowered.getNumBytesAsUTF8()));
 
-    if (p < 0)
+    if (found == nullptr)
         return false;
 
+    const int p = (int) loweredWords.getCharPointer().lengthUpTo (juce::CharPointer_UTF8 (found));
     auto cut = words.substring (juce::jmax (0, p - 18), juce::jmin (p + q.length() + 34, words.length()));
 
     if (p > 18)

@@ -68,4 +68,8 @@ namespace chatsessions
     /** Whether the query (2 characters or more once trimmed) occurs in the words, ignoring
         case; fills the hit with the id and a snippet around the match. */
     bool searchTranscript (const juce::String& words, const juce::String& query, const juce::String& id, SearchHit& hit);
+    /** searchTranscript with the words' lower-case form made once beforehand (for a search
+        repeated at every keystroke): the same answer, found with a plain byte search. */
+    bool searchTranscriptLowered (const juce::String& words, const juce::String& loweredWords, const juce::String& query,
+                                  const juce::String& id, SearchHit& hit);
 }

@@ -302,10 +302,14 @@ juce::var DawComponent::searchSessions (const juce::String& query)
         // Words are read once per transcript change and reused for every later keystroke.
         auto& entry = sessionSearchCache[meta.id];
 
-        if (const auto modified = transcript.getLastModificationTime().toMilliseconds(); modified != entry.first)
-            entry = { modified, chatsessions::transcriptWords (transcript) };
+        if (const auto modified = transcript.getLastModificationTime().toMilliseconds(); modified != entry.modified)
+        {
+            entry.modified = modified;
+            entry.words = chatsessions::transcriptWords (transcript);
+            entry.lowered = entry.words.toLowerCase();
+        }
 
-        if (chatsessions::SearchHit hit; chatsessions::searchTranscript (entry.second, q, meta.id, hit))
+        if (chatsessions::SearchHit hit; chatsessions::searchTranscriptLowered (entry.words, entry.lowered, q, meta.id, hit))
         {
             auto* o = new juce::DynamicObject();
             o->setProperty ("id", hit.id);

@@ -216,6 +216,8 @@ TEST_F (AppChatSessionsStore, SearchGivesASnippetAroundTheFirstMatch)
         { "abcd zq", "z", false, {} },
         { "abcd zq", "  z  ", false, {} },
         { "abcd", "zq", false, {} },
+        // Positions count characters, not bytes: 30 two-byte letters before the match.
+        { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 30) + " Zq tail", "zQ", true, css::ellipsis() + "Zq tail" },
     };
 
     for (const auto& c : cases)
