@@ -35,7 +35,7 @@ TEST_F (AppChatSendOutside, ATurnWithItsReplyToolAndMovesBesideTwoSessions)
     if (HasFatalFailure())
         return;
 
-    // An older session of the project beside the one the turn goes to.
+    // An older session of the project beside the one the turn goes to; "+ new" makes a third.
     const auto chats = folder.getChildFile ("chats");
     ASSERT_TRUE (chats.createDirectory());
     ASSERT_TRUE (chats.getChildFile ("s1000.json").replaceWithText (R"([{"k": "user", "t": "drum bus ideas"}])"));
@@ -105,7 +105,35 @@ TEST_F (AppChatSendOutside, ATurnWithItsReplyToolAndMovesBesideTwoSessions)
         return changedFromStart && still >= 3;
     }, 30000);
 
+    EXPECT_GT (changedPixels (before, last, feed), 2000) << "the exchange is in the feed";
+
+    // "+ new" at the rail's head empties the feed; the exchange's session, now the second
+    // row, brings it back.
+    auto settled = [&] (std::function<bool (const juce::Image&)> wanted)
+    {
+        juce::Image previous;
+        int same = 0;
+        return qtest::sleepUntil ([&]
+        {
+            const auto now = qtest::x11::captureWindow ((unsigned long) window, display->getName());
+            if (! now.isValid())
+                return false;
+            same = previous.isValid() && changedPixels (previous, now, feed) == 0 ? same + 1 : 0;
+            previous = now;
+            last = now;
+            return same >= 3 && wanted (now);
+        }, 20000);
+    };
+
+    const auto exchange = last;
+    qtest::x11::click (bounds.getX() + 134, bounds.getY() + 80);
+    EXPECT_TRUE (settled ([&] (const juce::Image& now) { return changedPixels (exchange, now, feed) > 2000; }))
+        << "the new session's feed is empty";
+    const auto empty = last;
+    qtest::x11::click (bounds.getX() + 60, bounds.getY() + 189);
+    EXPECT_TRUE (settled ([&] (const juce::Image& now) { return changedPixels (empty, now, feed) > 2000; }))
+        << "the exchange is back";
+
     const auto picture = qtest::x11::saveScreenshot (display->getName(), "engineer-chat-turn.png");
     ASSERT_TRUE (picture.isValid());
-    EXPECT_GT (changedPixels (before, last, feed), 2000) << "the exchange is in the feed";
 }
