@@ -132,7 +132,10 @@ TEST_F (AppChatSend, ATurnSendsItsRequestInOrderAndTheTranscriptFollowsAtTheNext
         EXPECT_EQ (chat[0]["params"]["model"].toString(), w->engineerPanel->modelId);
 
         // The session timer's 60-tick save.
-        w->saveChatHistory (false);
+        {
+            AppSessionTimerClock clock;
+            clock.tick (*w, 60);
+        }
         const auto text = chatsessions::file (w->getBrainFolder(), w->chatSessionId).loadFileAsString();
         EXPECT_TRUE (text.startsWith (R"([{"k": "user", "t": "hello"})")) << text;
         EXPECT_TRUE (text.endsWith ("]\n")) << text;
@@ -504,14 +507,15 @@ TEST_F (AppChatSessionsWindow, AFailedPeriodicSaveIsRetriedByTheNextOne)
     ASSERT_TRUE (chats.moveFileTo (aside));
     ASSERT_TRUE (chats.replaceWithText ("a plain file"));
 
+    AppSessionTimerClock clock;
     panel.userLine ("keep this");
-    w->saveChatHistory (false);
+    clock.tick (*w, 60);
     EXPECT_TRUE (panel.historyDirty) << "nothing was written";
     EXPECT_EQ (chats.loadFileAsString(), "a plain file");
 
     ASSERT_TRUE (chats.deleteFile());
     ASSERT_TRUE (aside.moveFileTo (chats));
-    w->saveChatHistory (false);
+    clock.tick (*w, 60);
     EXPECT_FALSE (panel.historyDirty);
     EXPECT_TRUE (chatsessions::file (w->getBrainFolder(), w->chatSessionId).loadFileAsString()
                      .startsWith (R"([{"k": "user", "t": "keep this"})"));
