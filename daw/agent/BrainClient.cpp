@@ -225,6 +225,35 @@ juce::var BrainClient::requestTurn (const juce::String& method, const juce::var&
     return result;
 }
 
+juce::String BrainClient::withoutNulEscapes (const juce::String& line)
+{
+    // On the UTF-8 bytes: a backslash never occurs inside a multi-byte character.
+    const std::string in = line.toStdString();
+    std::string out;
+    out.reserve (in.size());
+
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        out += in[i];
+
+        if (in[i] != '\\' || i + 1 >= in.size())
+            continue;
+
+        // A backslash begins an escape: "\u0000" becomes "\ufffd", any other pair is kept.
+        if (in.compare (i + 1, 5, "u0000") == 0)
+        {
+            out += "ufffd";
+            i += 5;
+        }
+        else
+        {
+            out += in[++i];
+        }
+    }
+
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
 juce::var BrainClient::parseLine (const juce::String& line)
 {
     juce::var message;
@@ -232,6 +261,24 @@ juce::var BrainClient::parseLine (const juce::String& line)
         return {};
     if (const auto parsed = juce::JSON::parse (line, message); parsed.failed())
     {
+        // A text holding the character U+0000 cannot be read: a request or the awaited reply
+        // that holds one is answered as refused, and nothing of it runs.
+        if (line.contains ("\\u0000"))
+        {
+            const auto again = juce::JSON::parse (withoutNulEscapes (line));
+            const auto& request = again["daw_request"];
+
+            if (again.isObject() && (request.isInt() || request.isInt64() || request.isDouble()))
+            {
+                brainclient_detail::say ("[brain] request " + request.toString() + " holds U+0000: refused");
+                writeReply ((int) request, object ({ { "ok", false }, { "error", nulRefusal() } }), -1.0);
+                return {};
+            }
+
+            if (again.isObject() && awaitedId > 0 && again.hasProperty ("id") && (int) again["id"] == awaitedId)
+                return object ({ { "id", awaitedId }, { "error", nulRefusal() }, { "retryable", false } });
+        }
+
         // A request that cannot be read is still answered when its id can be, so that
         // the brain does not wait for a reply that never comes; nothing of it is run.
         if (const int id = lenientRequestId (line); id >= 0)

@@ -105,6 +105,13 @@ public:
     /** The id of a daw_request read leniently from a line that is not JSON: the digits after
         the first "daw_request": (spaces allowed before them); -1 when there are none. */
     static int lenientRequestId (const juce::String& line);
+    /** The line with every "\\u0000" escape (its backslash not itself escaped) read as "\\ufffd". */
+    static juce::String withoutNulEscapes (const juce::String& line);
+    /** The answer to a line holding U+0000. */
+    static juce::String nulRefusal()
+    {
+        return "the request holds the character U+0000, which the DAW cannot read - send the text without it";
+    }
     /** The whole line for a message: JSON text without raw newlines. */
     static juce::String toLine (const juce::var& message);
 

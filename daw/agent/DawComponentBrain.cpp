@@ -301,11 +301,6 @@ void DawComponent::flushCoeditsNow (int budgetMs)
     flushCoedits (budgetMs);
 }
 
-void DawComponent::saveChatHistory (bool)
-{
-    // Chat sessions are written by the engineer panel; with no panel there is no transcript.
-}
-
 void DawComponent::parkUnheardCoedits()
 {
     // Nothing is written into a scratch folder.

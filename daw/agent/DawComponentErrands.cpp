@@ -1,5 +1,6 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/agent/AgentModels.h"
 #include "daw/agent/ErrandNames.h"
 #include "daw/agent/SharedBrain.h"
 #include "daw/app/CrashReporter.h"
@@ -102,7 +103,13 @@ bool DawComponent::startAction (const juce::String& name)
 
     agentErrandRunning = agentTurn;
 
-    // The engineer panel's model choices are copied here once the panel exists.
+    // The engineer panel's model, effort and fast switch go with the turn.
+    if (engineerPanel != nullptr && (name == "chat" || onMessage))
+    {
+        llmModel = engineerPanel->modelId;
+        llmEffort = engineerPanel->effort;
+        llmFast = engineerPanel->fastOutput && agentmodels::hasFast (llmModel);
+    }
 
     if (agentTurn && onMessage)
     {
@@ -146,14 +153,8 @@ void DawComponent::drainAsyncChats()
     while (awaited() && brain.isConnected() && ! brain.hasDied() && ! runThread.threadShouldExit()
            && juce::Time::getMillisecondCounter() - started < (juce::uint32) drainChatsMs)
     {
-        const auto answer = brain.waitForEvent ({ "chat_async_done" }, drainSliceMs);
-
-        // The engineer panel's event handler shows the answer; the chat is no longer awaited.
-        if (answer.isObject())
-        {
-            const juce::ScopedLock sl (pendingChatLock);
-            pendingChats.erase (answer.getProperty ("chat_id", {}).toString());
-        }
+        // The chat event handler takes the answered chat out of pendingChats and shows it.
+        brain.waitForEvent ({ "chat_async_done" }, drainSliceMs);
     }
 }
 

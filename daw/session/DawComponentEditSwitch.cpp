@@ -235,11 +235,9 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     if (engineerPanel != nullptr)
     {
         engineerPanel->clearFeed();
+        chatWrittenSinceLoad = false;
         ensureSessions();
-
-        if (const auto transcript = chatsessions::file (projectDir, chatSessionId); transcript.existsAsFile())
-            engineerPanel->loadHistory (chatsessions::readTranscript (transcript));
-
+        loadSessionIntoFeed();
         pushSessions();
     }
 

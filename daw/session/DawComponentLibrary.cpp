@@ -209,5 +209,5 @@ void DawComponent::ensureSessions()
 void DawComponent::pushSessions()
 {
     if (engineerPanel != nullptr)
-        engineerPanel->setSessions (chatsessions::toVar (chatSessions, chatSessionId));
+        engineerPanel->setSessions (chatsessions::toVar (allProjectSessions(), chatSessionId));
 }

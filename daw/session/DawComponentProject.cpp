@@ -257,8 +257,9 @@ void DawComponent::becomeProject (const juce::String& reason)
     if (hadChanges)
         edit->markAsChanged();
 
-    // The chat sessions that exist only in memory are written into the brain folder here
-    // once the chat panel keeps them; the browser's list of library edits refreshes with it.
+    // The chat sessions that so far lived only in memory get their files.
+    chatsessions::persistNew (projectDir, chatSessions, chatSessionId);
+    refreshLibraryBrowser();
     helloOwed = true;
 }
 

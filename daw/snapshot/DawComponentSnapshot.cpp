@@ -196,7 +196,7 @@ void DawComponent::appendSessions (juce::var& snapshot)
 
 juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> DawComponent::chatSessionMetas() const
 {
-    return chatSessions;
+    return allProjectSessions();
 }
 
 juce::var DawComponent::sessionsVar (const juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0>& metas,
@@ -218,11 +218,11 @@ juce::var DawComponent::sessionsVar (const juce::Array<chatsessions::Meta, juce:
         auto* s = new juce::DynamicObject();
         s->setProperty ("id", m.id);
         s->setProperty ("title", m.title);
-        s->setProperty ("turns", m.turns);
-        s->setProperty ("age_min", static_cast<int> ((now - m.updatedMs) / 60000));
+        s->setProperty ("turns", m.count);
+        s->setProperty ("age_min", static_cast<int> ((now - m.updated) / 60000));
 
-        if (m.edit.isNotEmpty())
-            s->setProperty ("edit", m.edit);
+        if (m.editName.isNotEmpty())
+            s->setProperty ("edit", m.editName);
 
         list.add (juce::var (s));
     }

@@ -164,6 +164,7 @@ DawComponent::DawComponent (juce::File folder)
     };
 
     installBrainEntry();
+    installChatEventHandler();
 
     startTimerHz (30);
     setSize (1480, 880);

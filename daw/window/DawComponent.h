@@ -482,6 +482,59 @@ public:
     void parkUnheardCoedits();
 
     //==============================================================================
+    // The chat's window side: sessions (daw/agent/DawComponentChatSessions.cpp), the send
+    // path (DawComponentChatSend.cpp), the brain's chat events (DawComponentChatEvents.cpp)
+    // and the panel's actions (DawComponentPanelActions.cpp). Message thread unless said.
+    using EditItemPtr = juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>;
+    void loadSessionIntoFeed();
+    void startNewSession();
+    void switchToSession (const juce::String& id);
+    void renameSession (const juce::String& id, const juce::String& title);
+    void deleteSession (const juce::String& id);
+    /** [{"id", "snippet"}] for the sessions of the project whose transcript holds the query. */
+    juce::var searchSessions (const juce::String& query);
+    /** The open edit's sessions, then the listed sessions of the project's other edits. */
+    chatsessions::List allProjectSessions() const;
+    /** The other edit of the project that holds the session, with its name. */
+    std::pair<EditItemPtr, juce::String> foreignSession (const juce::String& id) const;
+    juce::File brainDirForEdit (const juce::String& editId) const;
+    /** Stores the panel callbacks of the chat and the brain client's event handler. */
+    void installChatCallbacks();
+    void installChatEventHandler();
+
+    void sendChat (const juce::String& message, bool agentMode);
+    void sendAsyncChat (const juce::String& message);
+    bool retryChat (const juce::String& message, bool askMode);
+    bool applyPlanFromFeed (const juce::var& plan, const juce::String& text);
+    void chooseLlm (const juce::String& model, const juce::String& effort);
+    void chooseFast (bool fast);
+    void chooseAgentMode (bool agentMode);
+    /** The pictures of the composer that go with this message (turnPictures). */
+    void sendPicturesWith (const juce::String& message);
+    juce::StringArray picturesSentWith (const juce::String& message) const;
+    /** The window's hello is done and the brain client is connected and not lost. */
+    bool brainLinkUp() const;
+
+    /** The brain's event lines (any thread: the one reading the brain). */
+    void handleChatEvent (const juce::var& event);
+    static juce::String chatToolVerb (const juce::String& toolName);
+    void showChatProgress (const juce::var& fields);
+    void showChatTool (const juce::String& name, const juce::String& args, const juce::String& key, const juce::String& call);
+    void finishChatTool (const juce::String& call, bool ok, const juce::String& error);
+    void showRunProgress (const juce::var& event);
+    /** Adds a turn's spend to the active session. */
+    void bookChatSpend (double costUsd);
+
+    void compareWithBeforeRun (bool before);
+    void jumpFromFeed (const juce::String& target, const juce::String& deviceType);
+    EngineerPanel::TokenResolution resolveChatToken (const juce::String& kind, const juce::String& target);
+    void restoreChains (const std::map<juce::String, juce::var>& chains);
+    /** Shows the zoomed face of the occurrence-th device of that type on the track (the
+        focused one when empty); an empty type closes the zoom. */
+    void openDeviceZoom (const juce::String& deviceType, int occurrence, const juce::String& trackId);
+    std::function<void (const juce::String&, int, const juce::String&)> deviceZoomAskedForTest;
+
+    //==============================================================================
     // Brain link: bringing the brain up and the co-edit queue
     // (daw/agent/DawComponentBrain.cpp, DawComponentBrainUp.cpp)
     /** Makes the window's own connection usable: starts or finds the shared brain,

@@ -23,10 +23,11 @@ void DawComponent::makeEngineerPanel()
 {
     engineerPanel = std::make_unique<EngineerPanel>();
 
-    // What the panel asks of the window (the others stay unset until their window side comes).
+    // What the panel asks of the window (the pictures' and dictation's callbacks stay unset until they come).
     engineerPanel->isIdle = [this] { return ! agentTurnBusy() && ! runThread.isThreadRunning(); };
     engineerPanel->chatsFolder = [this] { return projectDir.getChildFile ("chats"); };
     engineerPanel->onCancelRun = [this] { invokeCommand (dawcmd::idForKey ("agent.cancel"), {}); };
+    installChatCallbacks();
 
     // The lines said before the panel existed come first, in order.
     for (auto& call : std::exchange (pendingFeedCalls, {}))

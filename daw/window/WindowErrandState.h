@@ -76,6 +76,18 @@ namespace dawwindow
         std::map<juce::String, juce::uint32> pendingChats;
         /** Chat tool rows still open for command requests: tool call id to feed row. */
         std::map<juce::String, int> openToolRows;
+        /** The last asynchronous chat id given out (message thread). */
+        int lastChatId = 0;
+        /** A catalogue command the brain announced as a tool call, not yet ended. */
+        struct AnnouncedCommand
+        {
+            juce::String args, key;
+            int commandsRunAtCall = 0;
+        };
+        /** By the brain's call id (message thread). */
+        std::map<juce::String, AnnouncedCommand> announcedCommands;
+        /** The folder of an edit the brain would not open while a run went on. */
+        juce::String deferredEditDir;
 
         /** The key typed in the preferences; the errand set_api_key takes it at once. */
         juce::String pendingApiKey;

@@ -27,6 +27,10 @@ namespace dawwindow
         juce::String turnMessage, chatMode { "agent" }, chatSessionId, autoMixBrief, undoGesture;
         juce::String referencePath, transposeTonic, peekDir, importDir, importChainTrack, importChainOnto;
         juce::StringArray turnPictures, importTracks;
+        /** The pictures that went with each recent message, by its text. */
+        std::map<juce::String, juce::StringArray> picturesByMessage;
+        /** The chains live when "a/b" switched to the chains before the run; empty otherwise. */
+        std::map<juce::String, juce::var> chainsNow;
         bool autoMixPrintMidi = false;
         juce::var pendingPlan, separateStems;
         juce::File separateSource;

@@ -124,7 +124,8 @@ TEST_F (AppCommandEntry, ARequestThatCannotBeReadIsAnsweredByItsIdAndChangesNoth
         SCOPED_TRACE (id);
         const auto reply = entryReplyLine (record, id);
         ASSERT_TRUE (reply.isObject()) << "no reply";
-        EXPECT_TRUE (reply["result"]["error"].toString().startsWith ("the request could not be read: ")) << entryText (reply);
+        EXPECT_EQ (entryText (reply["result"]),
+                   R"({"ok": false, "error": "the request holds the character U+0000, which the DAW cannot read - send the text without it"})");
         EXPECT_FALSE (reply.hasProperty ("app_ms"));
     }
 

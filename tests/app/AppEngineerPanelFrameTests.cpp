@@ -506,12 +506,12 @@ TEST_F (AppEngineerPanelFrameWindow, TheWindowSetsWhatItCanAnswerAndTheRestStays
     EXPECT_TRUE (panel.onCancelRun != nullptr);
     EXPECT_TRUE (panel.onSkip == nullptr) << "skip does nothing";
 
-    // What has no window side yet hides: Voice, Reference and the rail.
+    // What has no window side yet hides (Voice); Reference and the rail have theirs.
     w->setSize (1480, 880);
     panel.setSize (360, 800);
     EXPECT_FALSE (panel.voiceButton.isVisible());
-    EXPECT_FALSE (panel.referenceButton.isVisible());
-    EXPECT_TRUE (panel.railBounds.isEmpty());
+    EXPECT_TRUE (panel.referenceButton.isVisible());
+    EXPECT_FALSE (panel.railBounds.isEmpty());
     EXPECT_FALSE (panel.feedArea.isEmpty());
     EXPECT_EQ (panel.composerArea.getBottom(), 796);
 

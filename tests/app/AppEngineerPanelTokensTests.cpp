@@ -449,11 +449,12 @@ TEST_F (AppEngineerPanelTokensOutside, TypingAMentionShowsThePopupOverTheWell)
     const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
     ASSERT_NE (window, 0) << app.outputSoFar();
 
-    // The composer's well lies near the bottom of the panel at the window's left edge: wait
-    // until its placeholder is drawn, then click into it and type "@B".
+    // The composer's well lies near the bottom of the panel at the window's left edge, right
+    // of the 150 pixels of the open session rail: wait until its placeholder is drawn, then
+    // click into it and type "@B".
     const auto bounds = qtest::x11::windowBounds (window);
-    const juce::Rectangle<int> well (bounds.getX() + 20, bounds.getY() + 765, 300, 30);
-    const juce::Rectangle<int> above (bounds.getX() + 20, bounds.getY() + 700, 160, 64);
+    const juce::Rectangle<int> well (bounds.getX() + 170, bounds.getY() + 765, 200, 30);
+    const juce::Rectangle<int> above (bounds.getX() + 170, bounds.getY() + 700, 160, 64);
     juce::Image before;
     ASSERT_TRUE (qtest::sleepUntil ([&]
     {
@@ -461,7 +462,7 @@ TEST_F (AppEngineerPanelTokensOutside, TypingAMentionShowsThePopupOverTheWell)
         return before.isValid() && qtest::x11::holdsMoreThanOneColour (before, well.translated (-bounds.getX(), -bounds.getY()));
     }, 20000)) << app.outputSoFar();
 
-    qtest::x11::click (well.getX() + 100, well.getCentreY());
+    qtest::x11::click (well.getX() + 40, well.getCentreY());
     qtest::x11::key ("at");
     qtest::x11::key ("B");
 

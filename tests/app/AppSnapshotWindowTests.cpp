@@ -199,7 +199,8 @@ TEST_F (AppSnapshotWindow, ChatSessionListingKeepsTwelveAndItsTotal)
     {
         juce::Array<chatsessions::Meta, juce::DummyCriticalSection, 0> metas;
         for (int i = 0; i < n; ++i)
-            metas.add ({ "s" + juce::String (i), "Talk " + juce::String (i), i, now - i * 60000 - 59000, i == 0 ? "Song" : "" });
+            metas.add ({ "s" + juce::String (i), "Talk " + juce::String (i), now - i * 60000 - 59000, i, 0.0,
+                          i == 0 ? "e1" : "", i == 0 ? "Song" : "" });
 
         const auto listing = DawComponent::sessionsVar (metas, "s3");
         EXPECT_EQ (listing["list"].size(), 12);

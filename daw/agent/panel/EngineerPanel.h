@@ -499,6 +499,8 @@ public:
     juce::String contextPrefix() const;
     /** Attaches a picture as a token: false for a missing file, one already attached or a sixth. */
     bool addPicture (const Picture& picture);
+    /** Puts the last sent text and pictures back into an empty composer (a refused send). */
+    void restoreLastInput();
     /** The selected track, its colour and the reference track's name; sets the placeholder. */
     void setContext (const juce::String& track, juce::Colour colour, const juce::String& reference);
     /** The send button's caption, title, colour and tooltip for the working state and the text. */

@@ -5,6 +5,8 @@
 #include "daw/agent/panel/FeedClock.h"
 #include "daw/look/PelPalette.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Colour composerOrange { 0xffe8913a };
@@ -198,6 +200,27 @@ void EngineerPanel::send()
 
     if (onSend)
         onSend (contextPrefix() + text, agentMode);
+}
+
+void EngineerPanel::restoreLastInput()
+{
+    if (lastInput.isEmpty() && lastPictures.empty())
+        return;
+
+    // The user has typed since: what they typed stays.
+    if (editor.getText().isNotEmpty())
+        return;
+
+    for (const auto& picture : std::exchange (lastPictures, {}))
+        addPicture (picture);
+
+    editor.setText (lastInput, false);
+    resized();
+    refreshSendButton();
+    editor.moveCaretToEnd();
+
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
 }
 
 void EngineerPanel::setContext (const juce::String& track, juce::Colour colour, const juce::String& reference)

@@ -1,0 +1,293 @@
+// The chat's send path: a message becomes the errand "chat", or "chat_async" while an agent
+// turn runs; retry, "do it", the model, effort, fast-output and mode choices; and the
+// engineer panel's callbacks the window stores for the chat.
+
+#include "daw/window/DawComponent.h"
+
+#include "daw/agent/AgentModels.h"
+#include "daw/agent/BrainParams.h"
+#include "daw/agent/ReferenceDoors.h"
+#include "daw/app/Prefs.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+
+namespace chat_send_detail
+{
+    using dawagent::brainParams;
+
+    juce::String chatBusyText()
+    {
+        return juce::String::fromUTF8 ("the brain is still working on the last request \xe2\x80\x94 wait for it, or cancel");
+    }
+
+    juce::String chatUnreachableText()  { return "the brain isn't reachable right now"; }
+
+    void saveChatPrefs()  { dawprefs::save (dawprefs::defaultPrefsFile(), dawprefs::live()); }
+}
+
+using namespace chat_send_detail;
+
+//==============================================================================
+void DawComponent::installChatCallbacks()
+{
+    auto& p = *engineerPanel;
+
+    // Sending and the choices of how the next message goes.
+    p.onSend = [this] (const juce::String& message, bool agent) { sendChat (message, agent); };
+    p.onRetry = [this] (const juce::String& message, bool ask) { return retryChat (message, ask); };
+    p.onApplyPlan = [this] (const juce::var& plan, const juce::String& text) { return applyPlanFromFeed (plan, text); };
+    p.onLlmChanged = [this] (const juce::String& model, const juce::String& effort) { chooseLlm (model, effort); };
+    p.onFastChanged = [this] (bool fast) { chooseFast (fast); };
+    p.onModeChanged = [this] (bool agent) { chooseAgentMode (agent); };
+
+    // The session rail.
+    p.onNewSession = [this] { startNewSession(); };
+    p.onOpenSession = [this] (const juce::String& id) { switchToSession (id); };
+    p.onRenameSession = [this] (const juce::String& id, const juce::String& title) { renameSession (id, title); };
+    p.onDeleteSession = [this] (const juce::String& id) { deleteSession (id); };
+    p.onRailOpenChanged = [this] (bool open) { applySessionRail (open); };
+    p.onSearchSessions = [this] (const juce::String& query) { return searchSessions (query); };
+
+    // Acting on the project.
+    p.onAutoMix = [this] (const juce::String& brief)
+    {
+        invokeCommand (dawcmd::idForKey ("agent.auto_mix"), brainParams ({ { "brief", brief } }));
+    };
+    p.onPrintMidi = [this] (const juce::String& brief)
+    {
+        const auto reply = invokeChecked (dawcmd::idForKey ("agent.auto_mix"),
+                                          brainParams ({ { "brief", brief }, { "print_midi", true } }));
+        return reply.isObject() && (bool) reply.getProperty ("ok", false);
+    };
+    p.onUndoMove = [this] (const juce::String& gesture)
+    {
+        invokeCommand (dawcmd::idForKey ("agent.undo"),
+                       gesture.isNotEmpty() ? brainParams ({ { "gesture", gesture } }) : juce::var (new juce::DynamicObject()));
+    };
+    p.onCompare = [this] (bool before) { compareWithBeforeRun (before); };
+    p.onJump = [this] (const juce::String& target, const juce::String& type) { jumpFromFeed (target, type); };
+    p.resolveToken = [this] (const juce::String& kind, const juce::String& target) { return resolveChatToken (kind, target); };
+    p.onReference = [this] { dawagent::openReferenceWindow (*this); };
+
+    // The stored choices reach the panel.
+    const auto& prefs = dawprefs::live();
+    p.applyLlmPrefs (prefs.agentModel, prefs.agentEffort, prefs.agentMode);
+    p.fastOutput = prefs.agentFast;
+    p.refreshEffortLabel();
+}
+
+bool DawComponent::brainLinkUp() const
+{
+    return brainUp.load() && brain.isConnected() && ! brain.hasDied();
+}
+
+//==============================================================================
+void DawComponent::sendChat (const juce::String& message, bool agentMode)
+{
+    // The window never dictates until dictation comes; a send would cancel it here.
+
+    if (agentErrandRunning.load())
+    {
+        sendAsyncChat (message);
+        return;
+    }
+
+    auto refuse = [this]
+    {
+        if (engineerPanel != nullptr)
+        {
+            engineerPanel->statusLine (chatBusyText(), true);
+            engineerPanel->restoreLastInput();
+        }
+    };
+
+    if (runThread.isThreadRunning())
+    {
+        refuse();
+        return;
+    }
+
+    turnMessage = lastChatMessage = message;
+    sendPicturesWith (message);
+    lastChatWasAsk = ! agentMode;
+    chatMode = agentMode ? "agent" : "ask";
+
+    if (engineerPanel != nullptr)
+        engineerPanel->beginRun (juce::String::fromUTF8 (agentMode ? "working\xe2\x80\xa6" : "thinking\xe2\x80\xa6"));
+
+    if (! startAction ("chat"))
+        refuse();
+}
+
+void DawComponent::sendAsyncChat (const juce::String& message)
+{
+    if (! brainLinkUp())
+    {
+        if (engineerPanel != nullptr)
+            engineerPanel->midTurnStatus (chatUnreachableText());
+
+        return;
+    }
+
+    const auto id = juce::String (++lastChatId);
+    {
+        const juce::ScopedLock sl (pendingChatLock);
+        pendingChats[id] = juce::Time::getMillisecondCounter();
+    }
+
+    auto* params = new juce::DynamicObject();
+    params->setProperty ("chat_id", lastChatId);
+    params->setProperty ("message", message);
+    params->setProperty ("session_id", chatSessionId);
+
+    if (engineerPanel != nullptr)
+    {
+        params->setProperty ("model", engineerPanel->modelId);
+        params->setProperty ("effort", engineerPanel->effort);
+        params->setProperty ("fast", engineerPanel->fastOutput && agentmodels::hasFast (engineerPanel->modelId));
+    }
+
+    if (brain.notify ("chat_async", juce::var (params), BrainClient::Push::reliable))
+        return;
+
+    {
+        const juce::ScopedLock sl (pendingChatLock);
+        pendingChats.erase (id);
+    }
+
+    if (engineerPanel != nullptr)
+        engineerPanel->midTurnStatus (chatUnreachableText());
+}
+
+bool DawComponent::retryChat (const juce::String& message, bool askMode)
+{
+    const auto text = message.isNotEmpty() ? message : turnMessage;
+    const bool ask = message.isNotEmpty() ? askMode : lastChatWasAsk;
+
+    if (text.isEmpty())
+    {
+        if (engineerPanel != nullptr)
+            engineerPanel->statusLine (juce::String::fromUTF8 ("nothing to retry \xe2\x80\x94 send a brief"), false);
+
+        return false;
+    }
+
+    if (agentErrandRunning.load())
+    {
+        sendAsyncChat (text);
+        return true;
+    }
+
+    auto refuse = [this]
+    {
+        if (engineerPanel != nullptr)
+            engineerPanel->statusLine (chatBusyText(), true);
+
+        return false;
+    };
+
+    if (runThread.isThreadRunning())
+        return refuse();
+
+    turnMessage = lastChatMessage = text;
+    turnPictures = picturesSentWith (text);
+    lastChatWasAsk = ask;
+    chatMode = ask ? "ask" : "agent";
+    pendingPlan = juce::var();
+
+    if (engineerPanel != nullptr)
+        engineerPanel->beginRun (juce::String::fromUTF8 (ask ? "thinking\xe2\x80\xa6" : "working\xe2\x80\xa6"));
+
+    return startAction ("chat") || refuse();
+}
+
+bool DawComponent::applyPlanFromFeed (const juce::var& plan, const juce::String& text)
+{
+    auto refuse = [this]
+    {
+        if (engineerPanel != nullptr)
+            engineerPanel->statusLine (chatBusyText(), true);
+
+        return false;
+    };
+
+    if (agentErrandRunning.load() || runThread.isThreadRunning())
+        return refuse();
+
+    if (const auto* steps = plan["steps"].getArray(); plan.isObject() && steps != nullptr && ! steps->isEmpty())
+    {
+        pendingPlan = plan;
+
+        if (engineerPanel != nullptr)
+            engineerPanel->beginRun (juce::String::fromUTF8 ("applying\xe2\x80\xa6"));
+
+        return startAction ("apply_plan") || refuse();
+    }
+
+    if (text.isEmpty())
+    {
+        if (engineerPanel != nullptr)
+            engineerPanel->statusLine (juce::String::fromUTF8 ("that preview expired \xe2\x80\x94 ask again"), false);
+
+        return true;
+    }
+
+    turnMessage = lastChatMessage = text;
+    lastChatWasAsk = false;
+    chatMode = "agent";
+
+    if (engineerPanel != nullptr)
+        engineerPanel->beginRun (juce::String::fromUTF8 ("working\xe2\x80\xa6"));
+
+    return startAction ("chat") || refuse();
+}
+
+//==============================================================================
+void DawComponent::chooseLlm (const juce::String& model, const juce::String& effort)
+{
+    auto& prefs = dawprefs::live();
+    prefs.agentModel = model;
+    prefs.agentEffort = effort;
+    saveChatPrefs();
+
+    brain.notify ("set_llm", brainParams ({ { "model", model }, { "reasoning", effort } }), BrainClient::Push::reliable);
+
+    const auto eff = agentmodels::effectiveEffort (model, effort);
+    const auto suffix = eff.isNotEmpty() ? juce::String::fromUTF8 (" \xc2\xb7 ") + agentmodels::effortLabel (eff) : juce::String();
+    setStatus ("engineer: " + EngineerPanel::modelLabel (model) + suffix + " from the next message", false, false);
+}
+
+void DawComponent::chooseFast (bool fast)
+{
+    dawprefs::live().agentFast = fast;
+    saveChatPrefs();
+    setStatus (fast ? "engineer: Fast output on from the next message - twice the price; your own API key, once Anthropic "
+                      "has switched it on for your account"
+                    : "engineer: Fast output off from the next message",
+               false, false);
+}
+
+void DawComponent::chooseAgentMode (bool agentMode)
+{
+    dawprefs::live().agentMode = agentMode;
+    saveChatPrefs();
+}
+
+//==============================================================================
+void DawComponent::sendPicturesWith (const juce::String&)
+{
+    // The composer's pictures go with the message once pictures are prepared for the
+    // assistant; until then the last send took none.
+    turnPictures.clearQuick();
+}
+
+juce::StringArray DawComponent::picturesSentWith (const juce::String& message) const
+{
+    juce::StringArray still;
+
+    if (const auto found = picturesByMessage.find (message); found != picturesByMessage.end())
+        for (const auto& path : found->second)
+            if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile())
+                still.add (path);
+
+    return still;
+}
