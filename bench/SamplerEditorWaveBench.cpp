@@ -2,8 +2,9 @@
 // with a sampler, the editor open on one of them: the pane's peak picture built from a 1 s and
 // a 60 s stereo WAV at 48 kHz against decoding the same frames once with the reader (the two
 // must find the same largest value), and one paint of the pane at 1000 x 300 and of the key
-// strip with 16 layers, each against the 60 Hz frame.
+// strip with 16 layers, and of the whole editor at 1400 x 420, each against the 60 Hz frame.
 #include "Compare.h"
+#include "SamplerBenchEdit.h"
 
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
@@ -26,16 +27,12 @@ namespace sampler_wave_bench
     constexpr int kTracks = 400;
     constexpr int kPaints = 20;
 
-    struct Rig
+    struct Rig : sampler_bench_edit::SamplerEdit
     {
-        std::unique_ptr<te::Engine> engine;
-        std::unique_ptr<te::Edit> edit;
-        te::AudioTrack* track = nullptr;
-        te::SimplerPlugin* sampler = nullptr;
         std::unique_ptr<SimplerEditorView> view;
         juce::File folder, shortFile, longFile;
         float decodedPeak = 0.0f;
-        juce::Image paneImage, stripImage;
+        juce::Image paneImage, stripImage, fullImage;
     };
 
     Rig& rig()
@@ -74,23 +71,7 @@ namespace sampler_wave_bench
         r.shortFile = writeWav (r.folder.getChildFile ("one-second.wav"), 1.0);
         r.longFile = writeWav (r.folder.getChildFile ("sixty-seconds.wav"), 60.0);
 
-        r.engine = std::make_unique<te::Engine> ("QuorvelSamplerWaveBench");
-        r.engine->getPluginManager().createBuiltInType<te::SimplerPlugin>();
-        r.edit = te::Edit::createEdit ({ *r.engine, {}, te::ProjectItemID (1, 1) });
-
-        for (int i = 0; i < kTracks; ++i)
-        {
-            auto* t = r.edit->insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (*r.edit), nullptr, true).get();
-            auto* s = dynamic_cast<te::SimplerPlugin*> (t->pluginList.insertPlugin (
-                juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::SimplerPlugin::xmlTypeName, nullptr), 0).get());
-            if (s == nullptr)
-                throw std::runtime_error ("a sampler could not be made");
-            if (i == kTracks / 2)
-            {
-                r.track = t;
-                r.sampler = s;
-            }
-        }
+        sampler_bench_edit::build (r, "QuorvelSamplerWaveBench", kTracks);
 
         r.sampler->state.setProperty (te::SimplerPlugin::sourceProp(), r.longFile.getFullPathName(), nullptr);
         if (! qtest::pumpUntil ([&r] { return r.sampler->hasSample(); }, 20000))
@@ -107,6 +88,7 @@ namespace sampler_wave_bench
         r.view->keyStrip->setSize (490, 28);
         r.paneImage = juce::Image (juce::Image::ARGB, 1000, 300, true);
         r.stripImage = juce::Image (juce::Image::ARGB, 490, 28, true);
+        r.fullImage = juce::Image (juce::Image::ARGB, 1400, 420, true);
     }
 
     void release()
@@ -211,6 +193,7 @@ namespace sampler_wave_bench
     const bool paneRegistered = benchcmp::add (paint ("sampler-editor-2_wave_paint_1000x300_vs_fill", []
     {
         auto& r = rig();
+        r.view->wavePane->setSize (1000, 300);
         r.view->wavePane->ensurePeaks();
         for (int i = 0; i < kPaints; ++i)
         {
@@ -219,9 +202,21 @@ namespace sampler_wave_bench
         }
     }, [] { fillOnly (rig().paneImage); }));
 
+    const bool fullRegistered = benchcmp::add (paint ("sampler-editor-2_full_editor_paint_1400x420_vs_fill", []
+    {
+        auto& r = rig();
+        r.view->resized(); // the editor's own layout
+        for (int i = 0; i < kPaints; ++i)
+        {
+            juce::Graphics g (r.fullImage);
+            r.view->paintEntireComponent (g, true);
+        }
+    }, [] { fillOnly (rig().fullImage); }));
+
     const bool stripRegistered = benchcmp::add (paint ("sampler-editor-2_key_strip_paint_16_layers_vs_fill", []
     {
         auto& r = rig();
+        r.view->keyStrip->setSize (490, 28);
         for (int i = 0; i < kPaints; ++i)
         {
             juce::Graphics g (r.stripImage);

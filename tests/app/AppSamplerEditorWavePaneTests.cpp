@@ -6,6 +6,7 @@
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/window/KeyMappings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace te = tracktion::engine;
@@ -424,4 +425,23 @@ TEST_F (AppSamplerEditorWave, ALongSampleShowsItsFirstSixtySeconds)
         }
     EXPECT_EQ (loud, 1) << "the click after 60 s is not drawn";
     EXPECT_NEAR (at, SimplerEditorView::WavePane::peakPoints / 2, 1);
+}
+
+TEST_F (AppSamplerEditorWave, TheVoicePollShowsWhereTheVoicesPlay)
+{
+    auto& p = pane();
+    play ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } },
+          4800);
+    view->pollVoiceUi();
+    ASSERT_EQ (p.voicePositions.size(), 2u);
+    // A tenth of a second into a one-second sample; the fifth above plays faster.
+    const auto [slow, fast] = std::minmax (p.voicePositions[0], p.voicePositions[1]);
+    EXPECT_NEAR (slow, 0.1f, 0.01f);
+    EXPECT_NEAR (fast, 0.1f * std::pow (2.0f, 7.0f / 12.0f), 0.015f);
+    EXPECT_EQ (view->keyStrip->soundingNotes, juce::Array<int> ({ 60, 67 }));
+
+    play ({ { 0, juce::MidiMessage::allNotesOff (1) } }, 48000, 256, true, false);
+    view->pollVoiceUi();
+    EXPECT_TRUE (p.voicePositions.empty());
+    EXPECT_TRUE (view->keyStrip->soundingNotes.isEmpty());
 }

@@ -67,10 +67,23 @@ SimplerEditorView::KeyStrip::~KeyStrip()
     }
 }
 
+namespace
+{
+    bool keyStripSliceMode (te::SimplerPlugin* s)
+    {
+        return s != nullptr && (int) s->state.getProperty (te::SimplerPlugin::modeProp(), 0) == 2;
+    }
+
+    int keyStripRoot (te::SimplerPlugin* s)
+    {
+        return s != nullptr ? (int) s->state.getProperty (te::SimplerPlugin::rootNoteProp(), 60) : 60;
+    }
+}
+
 int SimplerEditorView::KeyStrip::keyCount() const
 {
     auto* s = owner.getSampler();
-    if (s == nullptr || s->getSamplerVar().getProperty ("mode", "classic").toString() != "slice")
+    if (! keyStripSliceMode (s))
         return 49;
 
     const int slices = s->getSlices().size();
@@ -86,7 +99,11 @@ int SimplerEditorView::KeyStrip::keyAt (int x) const
 
 juce::Rectangle<int> SimplerEditorView::KeyStrip::bandRect (const juce::var& layer) const
 {
-    const int n = keyCount();
+    return bandRectFor (layer, keyCount());
+}
+
+juce::Rectangle<int> SimplerEditorView::KeyStrip::bandRectFor (const juce::var& layer, int n) const
+{
     const int lo = keyStripInt (layer, "lo_note", 0), hi = keyStripInt (layer, "hi_note", 127);
     if (hi < 36 || lo >= 36 + n)
         return {};
@@ -103,9 +120,10 @@ int SimplerEditorView::KeyStrip::hitBandEdge (juce::Point<int> p, bool& high) co
         return -1;
 
     const auto layers = keyStripLayers (owner.getSampler());
+    const int n = keyCount();
     for (int i = layers.size(); --i >= 0;)
     {
-        const auto r = bandRect (layers[i]);
+        const auto r = bandRectFor (layers[i], n);
         if (r.isEmpty())
             continue;
         if (std::abs (p.x - r.getRight()) <= 5) { high = true; return i; }
@@ -303,10 +321,8 @@ juce::MouseCursor SimplerEditorView::KeyStrip::getMouseCursor()
 void SimplerEditorView::KeyStrip::paint (juce::Graphics& g)
 {
     auto* s = owner.getSampler();
-    const auto state = s != nullptr ? s->getSamplerVar() : juce::var();
-    const int root = s != nullptr ? (int) state.getProperty ("root_note", 60) : 60;
-    const bool slice = state.getProperty ("mode", "classic").toString() == "slice";
-    const int sliceCount = slice && s != nullptr ? s->getSlices().size() : 0;
+    const int root = keyStripRoot (s);
+    const int sliceCount = keyStripSliceMode (s) ? s->getSlices().size() : 0;
     const int labelled = auditionKey >= 0 ? auditionKey : hoverKey;
 
     const int n = keyCount();
@@ -358,7 +374,7 @@ void SimplerEditorView::KeyStrip::paint (juce::Graphics& g)
     const auto layers = keyStripLayers (s);
     for (int i = 0; i < layers.size(); ++i)
     {
-        const auto r = bandRect (layers[i]);
+        const auto r = bandRectFor (layers[i], n);
         if (r.isEmpty())
             continue;
 
@@ -530,10 +546,9 @@ juce::String SimplerEditorView::KeyStrip::tooltipAt (juce::Point<int> p) const
 
     if (s != nullptr)
     {
-        const auto state = s->getSamplerVar();
-        if (k == (int) state.getProperty ("root_note", 60))
+        if (k == keyStripRoot (s))
             text << juce::String::fromUTF8 (" \xc2\xb7 root");
-        if (state.getProperty ("mode", "classic").toString() == "slice" && k < 36 + s->getSlices().size())
+        if (keyStripSliceMode (s) && k < 36 + s->getSlices().size())
             text << juce::String::fromUTF8 (" \xc2\xb7 slice ") << (k - 35);
     }
 

@@ -231,6 +231,7 @@ public:
         juce::String getTooltip() override;
 
     private:
+        juce::Rectangle<int> bandRectFor (const juce::var& layer, int keys) const;
         /** The dragged band's edges when its drag began. */
         int bandLoAtPress = 0, bandHiAtPress = 127;
         void audition (int key);

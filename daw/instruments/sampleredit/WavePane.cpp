@@ -36,17 +36,19 @@ namespace
         {
             if (s == nullptr)
                 return;
-            const auto v = s->getSamplerVar();
-            start = (double) v.getProperty ("start", 0.0);
-            end = (double) v.getProperty ("end", 1.0);
+            // The stored settings as the sampler's report gives them, read straight from its state.
+            using P = te::SimplerPlugin;
+            const auto& v = s->state;
+            start = (double) v.getProperty (P::startProp(), 0.0);
+            end = (double) v.getProperty (P::endProp(), 1.0);
             // The loop as shown and committed lies inside the region.
-            loopStart = juce::jlimit (start, juce::jmax (start, end), (double) v.getProperty ("loop_start", 0.25));
-            loopEnd = juce::jlimit (loopStart, juce::jmax (loopStart, end), (double) v.getProperty ("loop_end", 0.75));
-            loopOn = (bool) v.getProperty ("loop_on", false);
-            reverse = (bool) v.getProperty ("reverse", false);
-            slice = v.getProperty ("mode", "classic").toString() == "slice";
-            sensitivity = (double) v.getProperty ("slice_sensitivity", 0.5);
-            source = v.getProperty ("source", {}).toString();
+            loopStart = juce::jlimit (start, juce::jmax (start, end), s->getLoopStartFrac());
+            loopEnd = juce::jlimit (loopStart, juce::jmax (loopStart, end), s->getLoopEndFrac());
+            loopOn = (bool) v.getProperty (P::loopOnProp(), false);
+            reverse = (bool) v.getProperty (P::reverseProp(), false);
+            slice = (int) v.getProperty (P::modeProp(), 0) == 2;
+            sensitivity = (double) v.getProperty (P::sliceSensProp(), 0.5);
+            source = v.getProperty (P::sourceProp(), {}).toString();
         }
 
         double flag (int kind) const
@@ -496,10 +498,12 @@ void SimplerEditorView::WavePane::ensurePeaks()
     bool blockClear = false;
 
     peakCache.assign ((size_t) peakPoints, 0.0f);
+    juce::int64 nextStart = 0;
     for (int j = 0; j < peakPoints; ++j)
     {
-        const auto from = total * j / peakPoints;
-        const auto to = juce::jmin (total, juce::jmax (total * (j + 1) / peakPoints, from + 1));
+        const auto from = nextStart;
+        nextStart = total * (j + 1) / peakPoints;
+        const auto to = juce::jmin (total, juce::jmax (nextStart, from + 1));
         float peak = 0.0f;
 
         for (auto f = from; f < to;)
@@ -518,8 +522,17 @@ void SimplerEditorView::WavePane::ensurePeaks()
             if (! blockClear)
             {
                 const auto* data = scratch.getReadPointer (0, (int) (f - blockStart));
-                for (auto k = f; k < upto; ++k)
-                    peak = juce::jmax (peak, std::abs (*data++));
+                const int count = (int) (upto - f);
+                if (count < 32)
+                {
+                    for (int k = 0; k < count; ++k)
+                        peak = juce::jmax (peak, std::abs (data[k]));
+                }
+                else
+                {
+                    const auto range = juce::FloatVectorOperations::findMinAndMax (data, count);
+                    peak = juce::jmax (peak, -range.getStart(), range.getEnd());
+                }
             }
             f = upto;
         }
