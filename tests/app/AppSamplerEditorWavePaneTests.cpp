@@ -445,3 +445,40 @@ TEST_F (AppSamplerEditorWave, TheVoicePollShowsWhereTheVoicesPlay)
     EXPECT_TRUE (p.voicePositions.empty());
     EXPECT_TRUE (view->keyStrip->soundingNotes.isEmpty());
 }
+
+TEST_F (AppSamplerEditorWave, TheMenusOtherItemsCallTheirCallbacksOrCommit)
+{
+    auto& p = pane();
+    int chosen = 0, toMidi = 0, crops = 0;
+    view->onChooseSample = [&chosen] { ++chosen; };
+    view->onSlicesToMidi = [&toMidi] { ++toMidi; };
+    view->onCrop = [&crops] { ++crops; };
+    sampler->state.setProperty (te::SimplerPlugin::sliceSensProp(), 0.3, nullptr);
+
+    p.menuAction (0, 0.5, -1);
+    p.menuAction (-1, 0.5, -1);
+    EXPECT_TRUE (commits.empty() && sliceArgs.empty() && chosen == 0) << "a dismissed menu does nothing";
+
+    p.menuAction (1, 0.5, -1);
+    p.menuAction (9, 0.5, -1);
+    p.menuAction (10, 0.5, -1);
+    EXPECT_EQ (chosen + toMidi * 10 + crops * 100, 111);
+
+    p.menuAction (4, 0.5, -1);
+    ASSERT_EQ (commits.size(), 1u);
+    EXPECT_EQ (commits[0].first, "reverse");
+    EXPECT_TRUE ((bool) commits[0].second);
+
+    p.menuAction (6, 0.5, -1);
+    ASSERT_EQ (sliceArgs.size(), 1u);
+    EXPECT_EQ (juce::JSON::toString (sliceArgs[0], true), R"({"sensitivity": 0.3})");
+
+    p.viewSpan = 0.5;
+    p.viewStart = 0.25;
+    p.menuAction (5, 0.5, -1);
+    EXPECT_DOUBLE_EQ (p.viewSpan, 1.0);
+    EXPECT_DOUBLE_EQ (p.viewStart, 0.0);
+
+    // The general tooltip away from the flags.
+    EXPECT_TRUE (p.tooltipAt ({ 500, 50 }).startsWith ("Sample\nScroll to zoom about the cursor"));
+}
