@@ -149,6 +149,17 @@ void DawComponent::wireSimplerEditor (SimplerEditorView& view, te::AudioTrack& t
     };
 }
 
+void DawComponent::openPadEditor (te::AudioTrack& track, int note)
+{
+    te::SimplerPlugin* pad = nullptr;
+    const auto refusal = padSamplerFor (track, note, pad);
+
+    if (refusal.isEmpty() && pad != nullptr)
+        openSimplerEditor (&track, pad, note);
+    else
+        setStatus ("can't edit that pad: " + (refusal.isNotEmpty() ? refusal : juce::String ("it has no sampler")), false, true);
+}
+
 void DawComponent::chooseSampleFor (juce::ReferenceCountedObjectPtr<te::AudioTrack> track, int padNote)
 {
     if (track == nullptr)

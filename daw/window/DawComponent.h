@@ -411,6 +411,9 @@ public:
         daw/instruments/DawComponentInstrumentEditors.cpp); padNote -1 for the track's own sampler. */
     void wireSimplerEditor (SimplerEditorView& view, tracktion::engine::AudioTrack& track,
                             tracktion::engine::SimplerPlugin& sampler, int padNote);
+    /** Opens the sampler editor of the drum pad at the note (a kit held in the engine's sampler
+        becomes a drum rack first, one undo step), or says in the status line why it cannot. */
+    void openPadEditor (tracktion::engine::AudioTrack& track, int note);
     /** The sample chooser for a track's sampler, or a pad's (padNote 0..127): the chosen file
         is loaded with one command. Nothing without a track. */
     void chooseSampleFor (juce::ReferenceCountedObjectPtr<tracktion::engine::AudioTrack> track, int padNote);

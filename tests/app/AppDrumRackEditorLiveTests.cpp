@@ -5,7 +5,9 @@
 #include "tests/support/AudioGen.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/instruments/SamplerOperations.h"
 #include "daw/instruments/drumedit/DrumPadLiveSet.h"
+#include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/snapshot/SnapshotPads.h"
 
 namespace te = tracktion::engine;
@@ -73,4 +75,22 @@ TEST_F (AppDrumRackEditorLive, ALiveWriteStaysOutOfTheUndoHistoryForBothKitForms
         dawsession::drumPadLiveSet (*keys, 90, 0.0, 0.0, 0.0, 0);
         dawsession::drumPadLiveSet (*vox, 38, 0.0, 0.0, 0.0, 0);
     }
+}
+
+TEST_F (AppDrumRackEditorLive, APadsEditorOpensFromTheKitOrSaysWhyNot)
+{
+    std::vector<juce::String> statuses;
+    w->statusShownForTest = [&statuses] (const juce::String& text) { statuses.push_back (text); };
+
+    w->openPadEditor (*keys, 90);
+    ASSERT_TRUE (qtest::pumpUntil ([&statuses] { return ! statuses.empty(); }, 3000));
+    EXPECT_EQ (statuses.back(), "can't edit that pad: no pad at note 90");
+    EXPECT_EQ (w->samplerEditor, nullptr);
+
+    // A kit held in the engine's sampler becomes a drum rack, as one step, and the pad's editor opens.
+    w->openPadEditor (*keys, 38);
+    ASSERT_NE (w->samplerEditor, nullptr);
+    EXPECT_EQ (w->samplerEditorPadNote, 38);
+    EXPECT_EQ (w->samplerEditor->getSampler(), dawsession::padSimpler (*keys, 38));
+    EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "promote drum kit");
 }
