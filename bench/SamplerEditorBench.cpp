@@ -3,6 +3,7 @@
 // and a tick that refreshes after a change, each per call, against the bare publish-counter
 // check every tick has to make. The editor's ticks and the check make no common result.
 #include "Compare.h"
+#include "SamplerBenchEdit.h"
 
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
@@ -22,12 +23,8 @@ namespace sampler_editor_bench
     constexpr int kTracks = 400;
     constexpr int kCalls = 2000;
 
-    struct Rig
+    struct Rig : sampler_bench_edit::SamplerEdit
     {
-        std::unique_ptr<te::Engine> engine;
-        std::unique_ptr<te::Edit> edit;
-        te::AudioTrack* track = nullptr;
-        te::SimplerPlugin* sampler = nullptr;
         std::unique_ptr<SimplerEditorView> view;
         uint32_t seen = 0;
         long changesSeen = 0;
@@ -45,23 +42,7 @@ namespace sampler_editor_bench
         if (r.view != nullptr)
             return;
 
-        r.engine = std::make_unique<te::Engine> ("QuorvelSamplerEditorBench");
-        r.engine->getPluginManager().createBuiltInType<te::SimplerPlugin>();
-        r.edit = te::Edit::createEdit ({ *r.engine, {}, te::ProjectItemID (1, 1) });
-
-        for (int i = 0; i < kTracks; ++i)
-        {
-            auto* t = r.edit->insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (*r.edit), nullptr, true).get();
-            auto* s = dynamic_cast<te::SimplerPlugin*> (t->pluginList.insertPlugin (
-                juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, te::SimplerPlugin::xmlTypeName, nullptr), 0).get());
-            if (s == nullptr)
-                throw std::runtime_error ("a sampler could not be made");
-            if (i == kTracks / 2)
-            {
-                r.track = t;
-                r.sampler = s;
-            }
-        }
+        sampler_bench_edit::build (r, "QuorvelSamplerEditorBench", kTracks);
 
         r.view = std::make_unique<SimplerEditorView> (*r.edit, *r.track, *r.sampler);
         r.view->setBounds (0, 0, 1200, 420);

@@ -43,11 +43,16 @@ int KeyFilterPlugin::getChokeGroup() const
 
 void KeyFilterPlugin::setChokeGroup (int group)
 {
+    setChokeGroup (group, getUndoManager());
+}
+
+void KeyFilterPlugin::setChokeGroup (int group, juce::UndoManager* um)
+{
     group = juce::jlimit (0, maxChokeGroup, group);
     choke.forceUpdateOfCachedValue();
 
     if (choke.get() != group || ! state.hasProperty (chokeID))
-        choke.setValue (group, getUndoManager());
+        choke.setValue (group, um);
 
     syncAtomicsFromCached();
 }

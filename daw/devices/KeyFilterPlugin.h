@@ -37,6 +37,8 @@ namespace tracktion::engine
         int getChokeGroup() const;
         /** Stores the pad's choke group, limited to 0 to 16, through the edit's undo manager. */
         void setChokeGroup (int group);
+        /** The same, written through the given undo manager (none for a live edit). */
+        void setChokeGroup (int group, juce::UndoManager*);
 
         /** The rack's choke groups ("chokeMap"): "note:group" pairs joined by ",". */
         juce::String getChokeMap() const                        { return state.getProperty (chokeMapID).toString(); }

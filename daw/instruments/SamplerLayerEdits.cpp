@@ -19,9 +19,9 @@ namespace
     }
 }
 
-void SimplerPlugin::storeLayerList (const juce::Array<juce::var>& list)
+void SimplerPlugin::storeLayerList (const juce::Array<juce::var>& list, juce::UndoManager* um)
 {
-    state.setProperty (layersProp(), listForState (juce::var (list)), getUndoManager());
+    state.setProperty (layersProp(), listForState (juce::var (list)), um);
     syncLayers();
     syncAtomicsFromCached();
     changed();
@@ -41,7 +41,7 @@ juce::String SimplerPlugin::addLayer (const juce::File& file, int root, int loNo
         return "could not read audio file: " + file.getFileName();
 
     list.add (makeLayer (file, root, loNote, hiNote, loVel, hiVel, gainDb, keyFade, velFade));
-    storeLayerList (list);
+    storeLayerList (list, getUndoManager());
 
     if (outIndex != nullptr)
         *outIndex = list.size() - 1;
@@ -55,11 +55,16 @@ juce::String SimplerPlugin::removeLayer (int index)
         return "no layer " + juce::String (index);
 
     list.remove (index);
-    storeLayerList (list);
+    storeLayerList (list, getUndoManager());
     return {};
 }
 
 juce::String SimplerPlugin::setLayer (int index, const juce::var& patch)
+{
+    return setLayer (index, patch, getUndoManager());
+}
+
+juce::String SimplerPlugin::setLayer (int index, const juce::var& patch, juce::UndoManager* um)
 {
     auto list = layersArray();
     if (! juce::isPositiveAndBelow (index, list.size()))
@@ -80,7 +85,7 @@ juce::String SimplerPlugin::setLayer (int index, const juce::var& patch)
     // The layer keeps its file exactly as stored.
     layer.getDynamicObject()->setProperty ("source", path);
     list.set (index, layer);
-    storeLayerList (list);
+    storeLayerList (list, um);
     return {};
 }
 

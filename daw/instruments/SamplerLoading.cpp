@@ -23,6 +23,18 @@ SimplerPlugin::SampleBlob::Ptr SimplerPlugin::getSampleBlob() const
     return mainSample;
 }
 
+double SimplerPlugin::getPeakLinear() const
+{
+    const auto sample = getSampleBlob();
+    if (sample == nullptr || sample->audio.hasBeenCleared())
+        return 0.0;
+
+    float peak = 0.0f;
+    for (int ch = 0; ch < sample->audio.getNumChannels(); ++ch)
+        peak = std::max (peak, sample->audio.getMagnitude (ch, 0, sample->audio.getNumSamples()));
+    return (double) peak;
+}
+
 juce::String SimplerPlugin::relinkSample (const juce::File& file)
 {
     if (! file.existsAsFile())

@@ -10,6 +10,11 @@ namespace tracktion::engine
 
 void SimplerPlugin::setSlices (const juce::Array<double>& points)
 {
+    setSlices (points, getUndoManager());
+}
+
+void SimplerPlugin::setSlices (const juce::Array<double>& points, juce::UndoManager* um)
+{
     auto sorted = points;
     sorted.sort();
 
@@ -20,14 +25,15 @@ void SimplerPlugin::setSlices (const juce::Array<double>& points)
         if (kept.size() == maxSlices)
             break;
         p = juce::jlimit (0.0, 1.0, p);
-        if (kept.isEmpty() || p > last + 0.0001)
+        // A marker held 0.0001 from its neighbour (as a drag stops it) stays, whatever the rounding.
+        if (kept.isEmpty() || p > last + 0.0001 - 1.0e-9)
         {
             kept.add (p);
             last = p;
         }
     }
 
-    state.setProperty (slicesProp(), listForState (juce::var (kept)), getUndoManager());
+    state.setProperty (slicesProp(), listForState (juce::var (kept)), um);
     syncAtomicsFromCached();
 }
 

@@ -243,6 +243,8 @@ namespace tracktion::engine
 
         /** Sorts, clamps and thins the points (more than 0.0001 apart, at most 64) and stores them. */
         void setSlices (const juce::Array<double>& points);
+        /** The same, written through the given undo manager (none for a live edit). */
+        void setSlices (const juce::Array<double>& points, juce::UndoManager*);
         /** The stored slice list, number by number, as stored. */
         juce::Array<double> getSlices() const;
         /** Finds the onsets of the play region (512-frame windows) at a sensitivity of 0..1,
@@ -257,6 +259,8 @@ namespace tracktion::engine
         juce::String removeLayer (int index);
         /** Changes a layer's fields from a patch of snake_case keys; its file stays. */
         juce::String setLayer (int index, const juce::var& patch);
+        /** The same, written through the given undo manager (none for a live edit). */
+        juce::String setLayer (int index, const juce::var& patch, juce::UndoManager*);
 
         //==============================================================================
         // Warp (SamplerWarp.cpp).
@@ -280,6 +284,9 @@ namespace tracktion::engine
         juce::String setSample (const juce::File&, int rootNote);
         /** The primary sample, a reference taken under the sample lock (null without one). */
         SampleBlob::Ptr getSampleBlob() const;
+        /** The largest absolute sample value of the decoded sample over all its channels; 0
+            without one. The lock is held only to take the reference; the scan runs without it. */
+        double getPeakLinear() const;
 
         AutomatableParameter* getParam (ParamIndex i) const noexcept    { return params[(size_t) i].get(); }
 
@@ -311,7 +318,7 @@ namespace tracktion::engine
         /** Orders, clamps and writes a pair of fractions, then keeps the loop in the region and publishes. */
         void writeSpan (juce::CachedValue<double>& first, juce::CachedValue<double>& second, double a, double b);
         /** Writes the layer list, then syncs, publishes and notifies. */
-        void storeLayerList (const juce::Array<juce::var>&);
+        void storeLayerList (const juce::Array<juce::var>&, juce::UndoManager*);
         /** Stretches the primary sample for the song tempo (null when no warp results). */
         SampleBlob::Ptr makeWarped (const SampleBlob::Ptr& primary, double sourceBpm, double tempo,
                                     const std::function<bool()>& shouldStop) const;

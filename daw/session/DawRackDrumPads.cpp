@@ -107,6 +107,11 @@ int dawsession::drumRackAddPadChain (te::Edit& edit, te::RackType& rack, int not
 
 void dawsession::drumRackRebuildChokeMaps (te::RackType& rack)
 {
+    drumRackRebuildChokeMaps (rack, &rack.edit.getUndoManager());
+}
+
+void dawsession::drumRackRebuildChokeMaps (te::RackType& rack, juce::UndoManager* um)
+{
     using namespace dawrack_drum_pads_detail;
 
     const auto chains = dawrack::deriveChains (rack);
@@ -120,13 +125,18 @@ void dawsession::drumRackRebuildChokeMaps (te::RackType& rack)
         if (auto* key = firstOf<te::KeyFilterPlugin> (chain))
         {
             if (key->getChokeMap() != map)
-                key->state.setProperty (te::KeyFilterPlugin::chokeMapID, map, key->getUndoManager());
+                key->state.setProperty (te::KeyFilterPlugin::chokeMapID, map, um);
 
             key->syncAtomicsFromCached();
         }
 }
 
 juce::String dawsession::drumRackSetPad (te::RackType& rack, int note, const juce::var& settings)
+{
+    return drumRackSetPad (rack, note, settings, &rack.edit.getUndoManager());
+}
+
+juce::String dawsession::drumRackSetPad (te::RackType& rack, int note, const juce::var& settings, juce::UndoManager* um)
 {
     using namespace dawrack_drum_pads_detail;
 
@@ -142,23 +152,23 @@ juce::String dawsession::drumRackSetPad (te::RackType& rack, int note, const juc
     auto has = [&settings] (const char* name) { return settings.hasProperty (name); };
 
     if (has ("gain_db") && sampler != nullptr)
-        sampler->setParamByName ("gain_db", juce::jlimit (-24.0, 12.0, (double) settings["gain_db"]));
+        sampler->setParamByName ("gain_db", juce::jlimit (-24.0, 12.0, (double) settings["gain_db"]), um);
 
-    // The pan goes through the undo manager like the other keys, so one undo of the
+    // The pan goes through the same undo manager as the other keys, so one undo of the
     // transaction puts the whole pad back.
     if (has ("pan") && chain.tail != nullptr)
-        writePan (*chain.tail, (double) settings["pan"], &rack.edit.getUndoManager());
+        writePan (*chain.tail, (double) settings["pan"], um);
 
     if (has ("tune") && sampler != nullptr)
-        sampler->setParamByName ("transpose_st", juce::jlimit (-48.0, 48.0, (double) settings["tune"]));
+        sampler->setParamByName ("transpose_st", juce::jlimit (-48.0, 48.0, (double) settings["tune"]), um);
 
     if (has ("open_ended") && sampler != nullptr)
-        setMode (*sampler, (bool) settings["open_ended"]);
+        sampler->setParamByName ("mode", (bool) settings["open_ended"] ? "one_shot" : "classic", um);
 
     if (has ("choke") && key != nullptr)
     {
-        key->setChokeGroup (juce::jlimit (0, 16, (int) settings["choke"]));
-        drumRackRebuildChokeMaps (rack);
+        key->setChokeGroup (juce::jlimit (0, 16, (int) settings["choke"]), um);
+        drumRackRebuildChokeMaps (rack, um);
     }
 
     return {};

@@ -26,10 +26,14 @@ namespace dawsession
     /** Writes the rack's choke map ("note:group" pairs of the pads in a group, joined by
         ",") into the first key filter of every chain. */
     void drumRackRebuildChokeMaps (tracktion::engine::RackType&);
+    /** The same, written through the given undo manager (none for a live edit). */
+    void drumRackRebuildChokeMaps (tracktion::engine::RackType&, juce::UndoManager*);
 
     /** Applies the keys present in `settings` ("gain_db" −24..12, "pan" −1..1, "tune"
         −48..48 semitones, "open_ended", "choke" 0..16) to the pad at the note. */
     juce::String drumRackSetPad (tracktion::engine::RackType&, int note, const juce::var& settings);
+    /** The same, every key written through the given undo manager (none for a live edit). */
+    juce::String drumRackSetPad (tracktion::engine::RackType&, int note, const juce::var& settings, juce::UndoManager*);
     /** A new one-shot pad for the audio file at a free note, named `name` or after the file. */
     juce::String drumRackAddPad (tracktion::engine::Edit&, tracktion::engine::RackType&, int note,
                                  const juce::String& path, const juce::String& name);

@@ -407,6 +407,34 @@ public:
     std::unique_ptr<SimplerEditorView> samplerEditor;
     juce::String samplerEditorTrackId, samplerEditorPadName;
     int samplerEditorPadNote = -1;
+    /** Puts the window's commands behind the sampler editor's callbacks (in
+        daw/instruments/DawComponentInstrumentEditors.cpp); padNote -1 for the track's own sampler. */
+    void wireSimplerEditor (SimplerEditorView& view, tracktion::engine::AudioTrack& track,
+                            tracktion::engine::SimplerPlugin& sampler, int padNote);
+    /** Opens the sampler editor of the drum pad at the note (a kit held in the engine's sampler
+        becomes a drum rack first, one undo step), or says in the status line why it cannot. */
+    void openPadEditor (tracktion::engine::AudioTrack& track, int note);
+    /** The sample chooser for a track's sampler, or a pad's (padNote 0..127): the chosen file
+        is loaded with one command. Nothing without a track. */
+    void chooseSampleFor (juce::ReferenceCountedObjectPtr<tracktion::engine::AudioTrack> track, int padNote);
+    /** The track a pad's sampler editor returns to when it closes: the track with the recorded
+        item id, and only while it still has the recorded name; null otherwise. */
+    tracktion::engine::AudioTrack* padEditorReturnTrack (const juce::String& itemId, const juce::String& name) const;
+    /** Runs when a pad's sampler editor has closed, with the track it returns to (the drum
+        kit's panel opens there); empty until that panel is wired. */
+    std::function<void (tracktion::engine::AudioTrack&)> onPadEditorClosed;
+    /** What a file chooser is opened with. */
+    struct FileChooserRequest
+    {
+        juce::String title;
+        juce::File start;
+        juce::String patterns;
+        int flags = 0;
+    };
+    /** Opens a file chooser in chooserSlot and hands the chosen file (File() for a cancel) to
+        done; through chooserSeam when set (tests answer there without a dialog). */
+    void launchFileChooser (const FileChooserRequest& request, std::function<void (const juce::File&)> done);
+    std::function<void (const FileChooserRequest&, std::function<void (const juce::File&)>)> chooserSeam;
     /** Opens a document window that owns `content`, centred at the size and cascaded 28 px
         per editor window already open, and keeps it in editorWindows. Returns the function
         that closes it on the message thread (nothing once the window or this is gone). */

@@ -29,6 +29,7 @@ void DawComponent::openSimplerEditor (te::AudioTrack* track, te::SimplerPlugin* 
     samplerEditorTrackId = track->itemID.toString();
     samplerEditorPadNote = juce::isPositiveAndBelow (padNote, 128) ? padNote : -1;
     samplerEditorPadName = samplerEditorPadNote >= 0 ? track->getName() : juce::String();
+    wireSimplerEditor (*samplerEditor, *track, *sampler, samplerEditorPadNote);
 
     addAndMakeVisible (*samplerEditor);
     samplerEditor->toFront (false);

@@ -186,8 +186,13 @@ void SamplerPlugin::removeSound (int index)
 
 void SamplerPlugin::setSoundProperty (int index, const juce::Identifier& id, const juce::var& value)
 {
+    setSoundProperty (index, id, value, getUndoManager());
+}
+
+void SamplerPlugin::setSoundProperty (int index, const juce::Identifier& id, const juce::var& value, juce::UndoManager* um)
+{
     if (auto s = getSoundState (index); s.isValid())
-        s.setProperty (id, value, getUndoManager());
+        s.setProperty (id, value, um);
 }
 
 void SamplerPlugin::setSoundParams (int index, int keyNote, int minNote, int maxNote)
@@ -202,7 +207,12 @@ void SamplerPlugin::setSoundParams (int index, int keyNote, int minNote, int max
 void SamplerPlugin::setSoundOpenEnded (int index, bool on)                 { setSoundProperty (index, SoundIDs::openEnded, on); }
 void SamplerPlugin::setSoundMedia (int index, const juce::String& source)  { setSoundProperty (index, SoundIDs::source, source); }
 void SamplerPlugin::setSoundName (int index, const juce::String& name)     { setSoundProperty (index, SoundIDs::name, name); }
-void SamplerPlugin::setSoundFineTune (int index, float semitones)          { setSoundProperty (index, SoundIDs::fineTune, clampedTune (semitones)); }
+void SamplerPlugin::setSoundFineTune (int index, float semitones)          { setSoundFineTune (index, semitones, getUndoManager()); }
+
+void SamplerPlugin::setSoundFineTune (int index, float semitones, juce::UndoManager* um)
+{
+    setSoundProperty (index, SoundIDs::fineTune, clampedTune (semitones), um);
+}
 
 void SamplerPlugin::setSoundExcerpt (int index, double startSeconds, double lengthSeconds)
 {
@@ -212,13 +222,23 @@ void SamplerPlugin::setSoundExcerpt (int index, double startSeconds, double leng
 
 void SamplerPlugin::setSoundGains (int index, float gainDb, float pan)
 {
-    setSoundProperty (index, SoundIDs::gainDb, clampedGainDb (gainDb));
-    setSoundProperty (index, SoundIDs::pan, clampedPan (pan));
+    setSoundGains (index, gainDb, pan, getUndoManager());
+}
+
+void SamplerPlugin::setSoundGains (int index, float gainDb, float pan, juce::UndoManager* um)
+{
+    setSoundProperty (index, SoundIDs::gainDb, clampedGainDb (gainDb), um);
+    setSoundProperty (index, SoundIDs::pan, clampedPan (pan), um);
 }
 
 void SamplerPlugin::setSoundChokeGroup (int index, int group)
 {
-    setSoundProperty (index, SoundIDs::chokeGroup, juce::jlimit (0, constants::samplerMaxChokeGroup, group));
+    setSoundChokeGroup (index, group, getUndoManager());
+}
+
+void SamplerPlugin::setSoundChokeGroup (int index, int group, juce::UndoManager* um)
+{
+    setSoundProperty (index, SoundIDs::chokeGroup, juce::jlimit (0, constants::samplerMaxChokeGroup, group), um);
 }
 
 juce::String SamplerPlugin::getSoundName (int index) const     { return getSoundState (index)[SoundIDs::name].toString(); }

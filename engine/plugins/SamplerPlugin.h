@@ -62,6 +62,10 @@ public:
     void setSoundGains (int index, float gainDb, float pan);
     void setSoundFineTune (int index, float semitones);
     void setSoundChokeGroup (int index, int group);
+    /** The same three, written through the given undo manager (none for a live edit). */
+    void setSoundGains (int index, float gainDb, float pan, juce::UndoManager*);
+    void setSoundFineTune (int index, float semitones, juce::UndoManager*);
+    void setSoundChokeGroup (int index, int group, juce::UndoManager*);
 
     juce::String getSoundName (int index) const;
     /** The sound's "source" as stored (a path, or a project item's id). */
@@ -116,6 +120,7 @@ private:
     void rebuildKit();
     const Decoded& decode (const juce::File&);
     void setSoundProperty (int index, const juce::Identifier&, const juce::var&);
+    void setSoundProperty (int index, const juce::Identifier&, const juce::var&, juce::UndoManager*);
 
     JUCE_DECLARE_NON_COPYABLE (SamplerPlugin)
 };

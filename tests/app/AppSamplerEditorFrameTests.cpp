@@ -193,7 +193,7 @@ TEST_F (AppSamplerEditorTest, AuditionReleaseSendsNoteOffsThenAllNotesOff)
         return out;
     };
 
-    v.keyStrip->heldKey = 62;
+    v.keyStrip->auditionKey = 62;
     v.keyStrip->releaseHeldKey();
     EXPECT_EQ (v.auditionNote, 62);
     EXPECT_EQ (v.auditionCountdown, 15);

@@ -146,7 +146,7 @@ SimplerEditorView::SimplerEditorView (te::Edit&, te::AudioTrack& track, te::Simp
     halveChip.onClick = [this] { halveOrDouble (0.5); };
     doubleChip.onClick = [this] { halveOrDouble (2.0); };
 
-    wavePane = std::make_unique<WavePane>();
+    wavePane = std::make_unique<WavePane> (*this);
     addAndMakeVisible (*wavePane);
 
     addKnob (envKnobs, "ATT", "attack_ms", 0.0, 5000.0, 0.35, "Attack\nTime from the key press to full level.");
@@ -204,6 +204,8 @@ SimplerEditorView::~SimplerEditorView()
 {
     stopTimer();
     voicePoller.stopTimer();
+    // The strip lets its audition key go while the track's reference still stands.
+    keyStrip.reset();
 }
 
 SimplerEditorView::Chip& SimplerEditorView::addChip (Chip& chip, const juce::String& label, const juce::String& tip)
@@ -483,7 +485,7 @@ void SimplerEditorView::pollVoiceUi()
 
         if (--auditionCountdown == 0)
         {
-            if (keyStrip->heldKey < 0)
+            if (keyStrip->auditionKey < 0)
                 track->injectLiveMidiMessage (juce::MidiMessage::allNotesOff (1));
             auditionNote = -1;
         }
@@ -512,16 +514,18 @@ void SimplerEditorView::pollVoiceUi()
         }
     }
 
-    if (shown != wavePane->positions)
+    if (shown != wavePane->voicePositions)
     {
-        wavePane->positions = std::move (shown);
+        wavePane->voicePositions = std::move (shown);
         wavePane->repaint();
     }
 
-    std::vector<int> litNotes (lit.begin(), lit.end());
-    if (litNotes != keyStrip->litNotes)
+    juce::Array<int> sounding;
+    for (auto n : lit)
+        sounding.add (n);
+    if (sounding != keyStrip->soundingNotes)
     {
-        keyStrip->litNotes = std::move (litNotes);
+        keyStrip->soundingNotes = std::move (sounding);
         keyStrip->repaint();
     }
 }
@@ -645,7 +649,8 @@ void SimplerEditorView::resized()
     lfoClock.setBounds (lfoArea.getRight() - 266, lfoArea.getY() + 3, 70, 15);
     lfoTarget.setBounds (lfoArea.getX() + 32, lfoArea.getY() + 3, 86, 15);
 
-    juce::Rectangle<int> left (0, h, W - colW, rest);
+    // The left column stops short of the cards' divider line.
+    juce::Rectangle<int> left (0, h, juce::jmax (0, W - colW - 1), rest);
     keyStrip->setBounds (left.removeFromBottom (juce::jmin (left.getHeight(), 28)));
     auto band = left.removeFromBottom (juce::jmin (left.getHeight(), 52));
     band.removeFromLeft (juce::jmin (10, band.getWidth()));
@@ -690,33 +695,4 @@ void SimplerEditorView::paint (juce::Graphics& g)
             g.setColour (k->slider.getAlpha() < 0.9f ? PelPalette::textFaint : PelPalette::textDim);
             g.drawText (k->caption, b.getX() - 6, b.getBottom(), b.getWidth() + 12, 12, juce::Justification::centred, false);
         }
-}
-
-//==============================================================================
-void SimplerEditorView::WavePane::paint (juce::Graphics& g)
-{
-    g.setColour (PelPalette::lcd);
-    g.fillRect (getLocalBounds().reduced (8, 4));
-    g.setColour (PelPalette::accent.withAlpha (0.8f));
-    for (auto p : positions)
-        g.fillRect ((float) getWidth() * juce::jlimit (0.0f, 1.0f, p), 4.0f, 1.0f, (float) juce::jmax (0, getHeight() - 8));
-}
-
-void SimplerEditorView::KeyStrip::releaseHeldKey()
-{
-    if (heldKey < 0)
-        return;
-
-    if (auto* track = view.getTrack())
-        track->injectLiveMidiMessage (juce::MidiMessage::noteOff (1, heldKey));
-
-    view.auditionNote = heldKey;
-    view.auditionCountdown = 15;
-    heldKey = -1;
-}
-
-void SimplerEditorView::KeyStrip::paint (juce::Graphics& g)
-{
-    g.setColour (PelPalette::panel);
-    g.fillRect (getLocalBounds().reduced (0, 2));
 }

@@ -104,26 +104,139 @@ public:
         SimplerEditorView& view;
     };
 
-    /** The sample's picture; for now it only takes the voices' positions. */
-    class WavePane : public juce::Component
+    /** The sample's picture: the peaks, the region and loop flags, the slice markers and the
+        voices' play positions. Drags move the flags and markers live; a release commits. It
+        zooms and pans, auditions slices, takes dropped samples and has the sample menu. */
+    class WavePane : public juce::Component,
+                     public juce::DragAndDropTarget,
+                     public juce::FileDragAndDropTarget,
+                     public juce::TooltipClient
     {
     public:
-        std::vector<float> positions;
+        explicit WavePane (SimplerEditorView& v) : owner (v) {}
+
+        SimplerEditorView& owner;
+        /** Empty, or exactly peakPoints points of the sample's left channel, normalised. */
+        std::vector<float> peakCache;
+        juce::String peakCachePath;
+        /** -1 nothing; 0 START, 1 END, 2 loop start, 3 loop end; 100 + i slice marker i. */
+        int dragKind = -1;
+        bool dragOver = false;
+        double viewStart = 0.0, viewSpan = 1.0;
+        std::vector<float> voicePositions;
+
+        static constexpr int peakPoints = 16384;
+
+        int hitFlag (float x) const;
+        int hitSlice (float x) const;
+        void applyDrag (const juce::MouseEvent&);
+        void commitSlices (const juce::Array<double>&);
+        void auditionSliceAt (float x);
+        void showMenu (const juce::MouseEvent&);
+        /** What a menu item does; the menu's callback runs it. */
+        void menuAction (int id, double pressFraction, int marker);
+        void ensurePeaks();
+        void drawFlag (juce::Graphics&, float x, const juce::String& label, int labelY);
+        static bool isAudioPath (const juce::String& path);
+        juce::String tooltipAt (juce::Point<int>) const;
+        /** The lines the pane shows in place of the picture: the missing file's two, or the
+            empty pane's hint; none while a sample shows (or something is dragged over). */
+        juce::StringArray screenTexts() const;
+        /** The pane x of a sample fraction, and the fraction under a pane x. */
+        float xOf (double fraction) const;
+        double fractionAt (float x) const;
+        /** The menu built for a press: its items with their ids, texts and states. */
+        juce::PopupMenu buildMenu (double pressFraction, int marker) const;
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        void mouseMagnify (const juce::MouseEvent&, float scale) override;
+        juce::MouseCursor getMouseCursor() override;
         void paint (juce::Graphics&) override;
+        bool isInterestedInDragSource (const SourceDetails&) override;
+        void itemDragEnter (const SourceDetails&) override;
+        void itemDragExit (const SourceDetails&) override;
+        void itemDropped (const SourceDetails&) override;
+        bool isInterestedInFileDrag (const juce::StringArray&) override;
+        void fileDragEnter (const juce::StringArray&, int, int) override;
+        void fileDragExit (const juce::StringArray&) override;
+        void filesDropped (const juce::StringArray&, int, int) override;
+        juce::String getTooltip() override;
+
+    private:
+        /** The slice list as it stood when a marker drag began. */
+        juce::Array<double> slicesAtPress;
+        bool pressWasPopup = false, pressMoved = false;
+        juce::Point<int> pressAt;
+        void dragEntered();
+        void dragExited();
+        /** Writes a list live and commits it as one command from the list before the gesture. */
+        void commitSlicesFrom (const juce::Array<double>& before);
+        JUCE_DECLARE_WEAK_REFERENCEABLE (WavePane)
     };
 
-    /** The key strip under the wave; for now it holds the held key and the lit notes and, when a
-        held audition key is let go, sets the view's release watch. */
-    class KeyStrip : public juce::Component
+    /** The keys from C1 up: auditions (click, glissando), the root (Alt-click), the layers'
+        bands with draggable edges, file drops that add a layer and a menu per key. */
+    class KeyStrip : public juce::Component,
+                     public juce::TooltipClient,
+                     public juce::FileDragAndDropTarget,
+                     public juce::DragAndDropTarget
     {
     public:
-        explicit KeyStrip (SimplerEditorView& v) : view (v) {}
-        SimplerEditorView& view;
-        int heldKey = -1;
-        std::vector<int> litNotes;
+        explicit KeyStrip (SimplerEditorView& v) : owner (v) {}
+        ~KeyStrip() override;
+
+        SimplerEditorView& owner;
+        int auditionKey = -1, hoverKey = -1;
+        bool rootPress = false;
+        juce::Array<int> soundingNotes;
+        int dropKey = -1, draggedBand = -1;
+        bool highEdge = false;
+
+        int keyCount() const;
+        int keyAt (int x) const;
+        juce::Rectangle<int> bandRect (const juce::var& layer) const;
+        int hitBandEdge (juce::Point<int>, bool& high) const;
+        void setRoot (int note);
+        void showMenu (int note);
+        /** The menu for a key; the ids are acted on by menuAction. */
+        juce::PopupMenu buildMenu (int note) const;
+        void menuAction (int id, int note);
+        void layerCommand (const juce::String& verb, int index, std::initializer_list<std::pair<const char*, int>> pairs);
+        juce::String tooltipAt (juce::Point<int>) const;
+        static juce::Colour layerColour (int index);
         /** The held audition key is let go: note-offs follow for 15 polls. */
         void releaseHeldKey();
+
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        juce::MouseCursor getMouseCursor() override;
         void paint (juce::Graphics&) override;
+        bool isInterestedInFileDrag (const juce::StringArray&) override;
+        void fileDragEnter (const juce::StringArray&, int x, int y) override;
+        void fileDragMove (const juce::StringArray&, int x, int y) override;
+        void fileDragExit (const juce::StringArray&) override;
+        void filesDropped (const juce::StringArray&, int x, int y) override;
+        bool isInterestedInDragSource (const SourceDetails&) override;
+        void itemDragEnter (const SourceDetails&) override;
+        void itemDragMove (const SourceDetails&) override;
+        void itemDragExit (const SourceDetails&) override;
+        void itemDropped (const SourceDetails&) override;
+        juce::String getTooltip() override;
+
+    private:
+        juce::Rectangle<int> bandRectFor (const juce::var& layer, int keys) const;
+        /** The dragged band's edges when its drag began. */
+        int bandLoAtPress = 0, bandHiAtPress = 127;
+        void audition (int key);
+        void setDropKey (int key);
+        JUCE_DECLARE_WEAK_REFERENCEABLE (KeyStrip)
     };
 
     /** The strip of eight global cells TRANSP … FADE. */

@@ -1,0 +1,215 @@
+// The window's side of the instrument editors: what the sampler editor's callbacks run
+// (each lasting edit one catalogue command through the checked path, so it is undone and
+// refused like the same command sent from a menu or by the assistant), the sample chooser and
+// the file chooser seam the tests answer through.
+#include "daw/window/DawComponent.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/instruments/SimplerPlugin.h"
+#include "daw/instruments/sampleredit/SimplerEditorView.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/PluginList.h"
+
+namespace te = tracktion::engine;
+
+namespace samplereditwiring
+{
+    /** The track behind a weak reference while it is still part of its edit. */
+    te::AudioTrack* liveTrack (const te::Selectable::WeakRef& ref)
+    {
+        auto* track = dynamic_cast<te::AudioTrack*> (ref.get());
+        return track != nullptr && track->state.isAChildOf (track->edit.state) ? track : nullptr;
+    }
+
+    /** The command target every sampler command starts with: "track" while the track exists,
+        then "note" for a pad's sampler. */
+    juce::DynamicObject* target (const te::Selectable::WeakRef& trackRef, int padNote)
+    {
+        auto* o = new juce::DynamicObject();
+        if (auto* track = liveTrack (trackRef))
+            o->setProperty ("track", track->getName());
+        if (padNote >= 0)
+            o->setProperty ("note", padNote);
+        return o;
+    }
+
+    /** The target followed by every property of an options object, in its order. */
+    juce::DynamicObject* targetWith (const te::Selectable::WeakRef& trackRef, int padNote, const juce::var& options)
+    {
+        auto* o = target (trackRef, padNote);
+        if (auto* extra = options.getDynamicObject())
+            for (const auto& p : extra->getProperties())
+                o->setProperty (p.name, p.value);
+        return o;
+    }
+}
+
+void DawComponent::wireSimplerEditor (SimplerEditorView& view, te::AudioTrack& track, te::SimplerPlugin& sampler, int padNote)
+{
+    using namespace samplereditwiring;
+
+    const te::Selectable::WeakRef trackRef (&track), samplerRef (&sampler);
+    auto send = [this] (const char* key, juce::DynamicObject* args) { invokeChecked (dawcmd::idForKey (key), juce::var (args)); };
+
+    juce::Component::SafePointer<DawComponent> safe (this);
+    view.onClose = [safe]
+    {
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (safe == nullptr)
+                return;
+
+            const auto id = safe->samplerEditorTrackId;
+            const auto name = safe->samplerEditorPadName;
+            if (safe->samplerEditor != nullptr)
+            {
+                auto gone = std::move (safe->samplerEditor);
+                gone.reset();
+                safe->updateView();
+            }
+
+            // A pad's editor returns to its track's drum kit; found by the item id the window
+            // recorded, and only while that track still has its name.
+            if (name.isNotEmpty())
+                if (auto* back = safe->padEditorReturnTrack (id, name); back != nullptr && safe->onPadEditorClosed)
+                    safe->onPadEditorClosed (*back);
+        });
+    };
+
+    view.onPower = [this, trackRef, samplerRef, padNote] (bool on)
+    {
+        auto* t = liveTrack (trackRef);
+        auto* s = dynamic_cast<te::SimplerPlugin*> (samplerRef.get());
+        if (edit == nullptr || t == nullptr || s == nullptr)
+            return;
+
+        if (const int index = t->pluginList.indexOf (s); index >= 0)
+        {
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("track", t->getName());
+            args->setProperty ("plugin", index);
+            args->setProperty ("on", on);
+            invokeChecked (dawcmd::idForKey ("plugin.enable"), juce::var (args));
+        }
+        else if (on != s->isEnabled())
+        {
+            auto* args = target (trackRef, padNote);
+            args->setProperty ("param", "enabled");
+            args->setProperty ("value", on);
+            invokeChecked (dawcmd::idForKey ("sampler.set"), juce::var (args));
+        }
+
+        if (deviceView != nullptr)
+            deviceView->scheduleRebuild();
+    };
+
+    view.onCommit = [send, trackRef, padNote] (const juce::String& key, const juce::var& value)
+    {
+        auto* args = target (trackRef, padNote);
+        args->setProperty ("param", key);
+        args->setProperty ("value", value);
+        send ("sampler.set", args);
+    };
+
+    view.onLoadSample = [this, send, trackRef, padNote] (const juce::String& path)
+    {
+        auto* args = target (trackRef, padNote);
+        args->setProperty ("path", path);
+        send (padNote < 0 ? "instrument.load_sample" : "sampler.replace_sound", args);
+        buildTrackUI();
+    };
+
+    view.onSlice = [send, trackRef, padNote] { send ("sampler.slice", target (trackRef, padNote)); };
+    view.onSliceWith = [send, trackRef, padNote] (const juce::var& options) { send ("sampler.slice", targetWith (trackRef, padNote, options)); };
+    view.onSlicesToMidi = [send, trackRef, padNote] { send ("sampler.slice_to_midi", target (trackRef, padNote)); };
+    view.onCrop = [send, trackRef, padNote] { send ("sampler.crop", target (trackRef, padNote)); };
+
+    view.onChooseSample = [this, trackRef, padNote]
+    {
+        if (auto* t = liveTrack (trackRef))
+            chooseSampleFor (t, padNote);
+    };
+
+    view.onAddLayer = [send, trackRef, padNote] (const juce::String& path, int key)
+    {
+        auto* args = target (trackRef, padNote);
+        args->setProperty ("path", path);
+        args->setProperty ("lo_note", key);
+        args->setProperty ("hi_note", key);
+        args->setProperty ("root_note", key);
+        send ("sampler.add_layer", args);
+    };
+
+    view.onLayerEdit = [send, trackRef, padNote] (const juce::String& verb, const juce::var& object)
+    {
+        send (verb == "remove" ? "sampler.remove_layer" : "sampler.set_layer", targetWith (trackRef, padNote, object));
+    };
+}
+
+void DawComponent::openPadEditor (te::AudioTrack& track, int note)
+{
+    te::SimplerPlugin* pad = nullptr;
+    const auto refusal = padSamplerFor (track, note, pad);
+
+    if (refusal.isEmpty() && pad != nullptr)
+        openSimplerEditor (&track, pad, note);
+    else
+        setStatus ("can't edit that pad: " + (refusal.isNotEmpty() ? refusal : juce::String ("it has no sampler")), false, true);
+}
+
+void DawComponent::chooseSampleFor (juce::ReferenceCountedObjectPtr<te::AudioTrack> track, int padNote)
+{
+    if (track == nullptr)
+        return;
+
+    FileChooserRequest request;
+    request.title = "Choose a sample";
+    request.start = projectFolder;
+    request.patterns = "*.wav;*.aiff;*.aif;*.flac;*.mp3;*.ogg";
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    juce::Component::SafePointer<DawComponent> safe (this);
+    launchFileChooser (request, [safe, track, padNote] (const juce::File& file)
+    {
+        if (safe == nullptr || safe->getEdit() == nullptr || ! file.existsAsFile())
+            return;
+
+        auto* args = new juce::DynamicObject();
+        args->setProperty ("track", track->getName());
+        args->setProperty ("path", file.getFullPathName());
+        if (padNote >= 0)
+            args->setProperty ("note", padNote);
+
+        safe->invokeChecked (dawcmd::idForKey (padNote >= 0 ? "sampler.replace_sound" : "instrument.load_sample"), juce::var (args));
+        safe->buildTrackUI();
+    });
+}
+
+void DawComponent::launchFileChooser (const FileChooserRequest& request, std::function<void (const juce::File&)> done)
+{
+    if (chooserSeam)
+    {
+        chooserSeam (request, std::move (done));
+        return;
+    }
+
+    // One chooser at a time: a new one replaces the last, which the window keeps until then so
+    // that an editor closed while its chooser is open does not stop the load.
+    chooserSlot = std::make_unique<juce::FileChooser> (request.title, request.start, request.patterns, true, false, nullptr);
+    chooserSlot->launchAsync (request.flags, [done = std::move (done)] (const juce::FileChooser& chooser)
+    {
+        done (chooser.getResult());
+    });
+}
+
+te::AudioTrack* DawComponent::padEditorReturnTrack (const juce::String& itemId, const juce::String& name) const
+{
+    if (edit == nullptr || itemId.isEmpty() || name.isEmpty())
+        return nullptr;
+
+    auto* track = dynamic_cast<te::AudioTrack*> (edit->findTrackForID (te::EditItemID::fromString (itemId)));
+    return track != nullptr && track->getName() == name ? track : nullptr;
+}
