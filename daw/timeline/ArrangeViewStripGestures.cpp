@@ -3,6 +3,7 @@
 // markers on the ruler (move), the chords (their hit test), and whether the view is fitted
 // to the whole width. The overview strip is painted here too.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangeFit.h"
 
 #include "daw/look/PelPalette.h"
 
@@ -126,17 +127,8 @@ bool ArrangeView::fitWidthActive() const
     if (viewStart > 1.0e-6)
         return false;
 
-    double content = edit.getLength().inSeconds();
-
-    if (content <= 0.5)
-    {
-        const int n = std::max (edit.tempoSequence.getTimeSigAt (te::TimePosition()).getNumerator(), 1);
-        content = edit.tempoSequence.toTime (te::BeatPosition::fromBeats (16.0 * n)).inSeconds();
-    }
-
-    content = std::max (content, 8.0);
     const double l = std::max (viewLen, 1.0);
-    const double fitted = juce::jlimit (zMin (l), zMax (l), l / content);
+    const double fitted = clampZoom (l / arrangefit::contentSeconds (*this));
     return std::abs (zoom - fitted) <= 0.001 * fitted;
 }
 
