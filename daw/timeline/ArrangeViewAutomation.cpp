@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace te = tracktion::engine;
 
@@ -521,53 +522,148 @@ void ArrangeView::paintAutoLane (juce::Graphics& g, int left, int width, double 
 {
     const auto yOf = [&] (float v) { return laneValToY (lane, ref, v); };
     const float right = (float) (left + width);
-    juce::Path path;
+    const auto clip = g.getClipBounds();
+    const float clipLeft = (float) clip.getX() - 8.0f, clipRight = (float) clip.getRight() + 8.0f;
+
+    // The line's vertices; those closer than half a pixel to the last one add nothing.
+    std::vector<juce::Point<float>> line;
+    line.reserve (points.size() * 2 + 2);
+    const auto vertex = [&line] (float x, float y, bool always)
+    {
+        if (! always && ! line.empty() && std::abs (x - line.back().x) < 0.5f && std::abs (y - line.back().y) < 0.5f)
+            return;
+
+        line.push_back ({ x, y });
+    };
 
     if (points.empty())
     {
         const float y = yOf (currentParamValue (ref));
-        path.startNewSubPath ((float) left, y);
-        path.lineTo (right, y);
+        line.push_back ({ (float) left, y });
+        line.push_back ({ right, y });
     }
     else
     {
-        path.startNewSubPath ((float) left, yOf (points.front().value));
+        vertex ((float) left, yOf (points.front().value), true);
+        float previousX = 0.0f;
 
         for (size_t i = 0; i < points.size(); ++i)
         {
             const float xi = (float) timeToX (points[i].time, length);
 
-            if (i > 0 && points[i - 1].curve != 0.0f)
+            // Segments wholly outside what is painted are drawn as their end points only.
+            if (i > 0 && points[i - 1].curve != 0.0f && xi >= clipLeft && previousX <= clipRight)
             {
-                const float xp = (float) timeToX (points[i - 1].time, length);
-                const int n = juce::jlimit (4, 48, (int) ((xi - xp) / 3.0f));
+                const auto& a = points[i - 1];
+                const auto& b = points[i];
+                const int n = juce::jlimit (4, 48, (int) ((xi - previousX) / 3.0f));
 
                 for (int j = 1; j < n; ++j)
                 {
-                    const double t = points[i - 1].time + (points[i].time - points[i - 1].time) * j / n;
-                    path.lineTo (xp + (xi - xp) * (float) j / (float) n, yOf (interpPts (points, t)));
+                    // The value on this segment: what interpPts gives at that time.
+                    const double t = a.time + (b.time - a.time) * j / n;
+                    vertex (previousX + (xi - previousX) * (float) j / (float) n,
+                            yOf (te::MonitorChainPlugin::segmentValue (t, a.time, a.value, a.curve, b.time, b.value)), false);
                 }
             }
 
-            path.lineTo (xi, yOf (points[i].value));
+            vertex (xi, yOf (points[i].value), i + 1 == points.size());
+            previousX = xi;
         }
 
-        path.lineTo (right, yOf (points.back().value));
+        vertex (right, yOf (points.back().value), true);
     }
 
+    const float thickness = active ? 1.8f : 1.2f;
     g.setColour (colour.withAlpha (active ? 0.95f : 0.4f));
-    g.strokePath (path, juce::PathStrokeType (active ? 1.8f : 1.2f));
+
+    const bool dense = (float) line.size() > 0.5f * (float) std::max (width, 1);
+
+    if (dense)
+    {
+        // Denser than a vertex every two pixels: each pixel column is filled over the span the
+        // line crosses in it (what the stroke would cover, at a fraction of its cost).
+        const int x0 = std::max (clip.getX(), left), x1 = std::min (clip.getRight(), left + width);
+
+        if (x1 > x0)
+        {
+            std::vector<float> lo ((size_t) (x1 - x0), std::numeric_limits<float>::max()), hi ((size_t) (x1 - x0), -std::numeric_limits<float>::max());
+
+            for (size_t k = 1; k < line.size(); ++k)
+            {
+                const auto a = line[k - 1], b = line[k];
+                const int c0 = std::max (x0, (int) std::floor (std::min (a.x, b.x)));
+                const int c1 = std::min (x1 - 1, (int) std::floor (std::max (a.x, b.x)));
+
+                for (int c = c0; c <= c1; ++c)
+                {
+                    const auto yAt = [&] (float x)
+                    {
+                        if (std::abs (b.x - a.x) < 1.0e-6f)
+                            return x <= a.x ? a.y : b.y;
+
+                        return a.y + (b.y - a.y) * juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x));
+                    };
+                    const float ya = yAt ((float) c), yb = yAt ((float) c + 1.0f);
+                    auto& l = lo[(size_t) (c - x0)];
+                    auto& h = hi[(size_t) (c - x0)];
+                    l = std::min ({ l, ya, yb });
+                    h = std::max ({ h, ya, yb });
+                }
+            }
+
+            for (int c = x0; c < x1; ++c)
+                if (const float l = lo[(size_t) (c - x0)], h = hi[(size_t) (c - x0)]; l <= h)
+                {
+                    // Whole pixels: a column this dense shows no edge worth smoothing.
+                    const int top = juce::roundToInt (l - thickness * 0.5f), bottom = juce::roundToInt (h + thickness * 0.5f);
+                    g.fillRect (c, top, 1, std::max (bottom - top, 1));
+                }
+        }
+    }
+    else
+    {
+        juce::Path path;
+        path.preallocateSpace ((int) line.size() * 3 + 3);
+        path.startNewSubPath (line.front());
+
+        for (size_t k = 1; k < line.size(); ++k)
+            path.lineTo (line[k]);
+
+        g.strokePath (path, juce::PathStrokeType (thickness));
+    }
+
+    // The points; a dot that would cover more than half of the last one drawn is left out.
     g.setColour (colour.withAlpha (active ? 1.0f : 0.5f));
     const float r = active ? 3.0f : 2.0f;
+    float lastDotX = -1.0e9f, lastDotY = -1.0e9f;
 
     for (const auto& p : points)
     {
         const float x = (float) timeToX (p.time, length);
 
-        if (x < (float) left - 4.0f || x > right + 4.0f)
+        if (x < clipLeft || x > clipRight)
             continue;
 
-        g.fillEllipse (x - r, yOf (p.value) - r, 2.0f * r, 2.0f * r);
+        const float y = yOf (p.value);
+
+        if (std::abs (x - lastDotX) < r && std::abs (y - lastDotY) < r)
+            continue;
+
+        if (dense)
+        {
+            // Dots this close run together: a rounded square of two rectangles stands for each.
+            const int cx = juce::roundToInt (x), cy = juce::roundToInt (y), ir = (int) r;
+            g.fillRect (cx - ir, cy - ir / 2, 2 * ir + 1, ir + 1);
+            g.fillRect (cx - ir + 1, cy - ir + 1, 2 * ir - 1, 2 * ir - 1);
+        }
+        else
+        {
+            g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r);
+        }
+
+        lastDotX = x;
+        lastDotY = y;
     }
 }
 
