@@ -427,6 +427,18 @@ namespace app_arrange_automation_tests
         ASSERT_GE (pts.size(), 2u);
         EXPECT_FLOAT_EQ (pts.front().value, value);
 
+        // An instrument knob's lane (a parameter's own engine curve) takes the stroke too.
+        track (2).pluginList.insertPlugin (juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, "4osc", nullptr), 0);
+        v.activeTargets["Audio 3"] = "instrument.level1";
+        const auto knob = laneFor (lane3, "instrument.level1");
+        ASSERT_EQ (knob.kind, 4);
+        ASSERT_NE (knob.param, nullptr);
+        const int y3 = juce::roundToInt (v.laneValToY (lane3, knob, -12.0f));
+        p.gesture ({ v.timeToX (6.0, 20.0), y3 }, { { v.timeToX (7.0, 20.0), y3 } });
+        EXPECT_GE (knob.param->getCurve().getNumPoints(), 2);
+        EXPECT_NEAR (knob.param->getCurve().getPointValue (knob.param->getCurve().getNumPoints() - 1), v.laneYToVal (lane3, knob, (float) y3), 1e-3);
+        EXPECT_EQ (undoNames()[0], "draw automation");
+
         // A target whose plug-in is not there: no lane, and the press is not the pencil's.
         v.activeTargets["Audio 2"] = "plugin#7.gain";
         ArrangeView::AutoLaneRef none;
@@ -580,6 +592,17 @@ namespace app_arrange_automation_tests
             red = red || near (image.getPixelAt (x, y), juce::Colour (0xffe5484d), 40);
         EXPECT_FALSE (red);
         juce::ignoreUnused (lowLane);
+
+        // The master row draws its lane however low it is.
+        chainOn (edit().getMasterPluginList());
+        layout.masterHeight = 22;   // lower than the 24 px an ordinary row needs
+        v.resized();
+        const auto lowMaster = render (v);
+        const int masterRow = v.laneTracks.size();
+        bool masterRed = false;
+        for (int y = v.laneTop (masterRow); y < v.laneTop (masterRow) + v.laneH (masterRow); ++y)
+            masterRed = masterRed || redness (lowMaster.getPixelAt (x, y)) > 60;
+        EXPECT_TRUE (masterRed);
 
         v.automationEdit = false;
         const auto off = render (v);

@@ -423,10 +423,23 @@ namespace app_arrange_strip_edit_tests
         v.tempoMenuChosen (2, target, 0.0);
         EXPECT_EQ (statuses, juce::StringArray ("that tempo change is no longer there"));
 
+        // Adding first tells the audio clips how to follow (an unwarped clip keeps its seconds).
+        auto* clip = addAudio (0, 9.0, 10.0);
+        clip->setSyncType (te::Clip::syncBarsBeats);
         v.tempoMenuChosen (1, {}, 6.0);
         EXPECT_EQ (seq.getNumTempos(), 2);
         EXPECT_NEAR (seq.getTempo (1)->getStartTime().inSeconds(), 6.0, 1e-9);
         EXPECT_EQ (undoNames()[0], "add tempo change");
+        EXPECT_EQ (clip->getSyncType(), te::Clip::syncAbsolute);
+
+        // Removing leaves the clips to the engine's remap: a clip on bars and beats keeps its beat.
+        seq.getTempo (1)->setBpm (60.0);
+        clip->setSyncType (te::Clip::syncBarsBeats);
+        const double beat = seq.toBeats (clip->getPosition().getStart()).inBeats();
+        v.tempoMenuChosen (2, { 1, seq.getTempo (1) }, 0.0);
+        EXPECT_EQ (undoNames()[0], "remove tempo change");
+        EXPECT_EQ (clip->getSyncType(), te::Clip::syncBarsBeats) << "removing sets no sync types";
+        EXPECT_NEAR (clip->getPosition().getStart().inSeconds(), beat * 0.5, 1e-6);
     }
 
     //==============================================================================
