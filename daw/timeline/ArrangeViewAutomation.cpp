@@ -93,6 +93,52 @@ namespace arrange_automation_detail
     {
         return ref.kind == 2 && ref.target.endsWith ("_hz") && ref.low > 0.0f && ref.high > ref.low;
     }
+
+    /** A whole rewrite of an engine curve: its points before and after. Rewrites of one curve
+        within one transaction merge as they are made, so that a gesture that rewrites a lane
+        on every drag event leaves one action, whose undo gives back the lane of its press. */
+    class CurveRewriteAction : public juce::UndoableAction
+    {
+    public:
+        using Points = std::vector<te::AutomationCurve::Point>;
+
+        CurveRewriteAction (te::AutomatableParameter::Ptr p, Points pointsBefore, Points pointsAfter)
+            : param (std::move (p)), state (param->getCurve().state), before (std::move (pointsBefore)), after (std::move (pointsAfter)) {}
+
+        bool perform() override   { return write (after); }
+        bool undo() override      { return write (before); }
+        int getSizeInUnits() override   { return 10 + (int) (before.size() + after.size()); }
+
+        juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
+        {
+            if (auto* later = dynamic_cast<CurveRewriteAction*> (next); later != nullptr && later->state == state)
+                return new CurveRewriteAction (param, before, later->after);
+
+            return nullptr;
+        }
+
+    private:
+        /** Held, so that the curve outlives the history's use of it. */
+        te::AutomatableParameter::Ptr param;
+        juce::ValueTree state;
+        Points before, after;
+
+        /** Through the parameter's own curve, which reads its tree back once per batch. */
+        bool write (const Points& points)
+        {
+            auto& curve = param->getCurve();
+
+            if (curve.state != state)
+                return false;
+
+            curve.clear (nullptr);
+
+            if (! points.empty())
+                curve.addPoints (points, nullptr);
+
+            return true;
+        }
+    };
 }
 
 //==============================================================================
@@ -491,17 +537,14 @@ void ArrangeView::writeLane (const AutoLaneRef& ref, const std::vector<AutoPt>& 
         return;
 
     auto& curve = ref.param->getCurve();
-    auto* um = &edit.getUndoManager();
     std::vector<te::AutomationCurve::Point> refill;
     refill.reserve (points.size());
 
     for (const auto& p : points)
         refill.push_back ({ te::TimePosition::fromSeconds (std::max (p.time, 0.0)), p.value, juce::jlimit (-1.0f, 1.0f, p.curve) });
 
-    curve.clear (um);
-
-    if (! refill.empty())
-        curve.addPoints (refill, um);
+    // Cleared and filled again as one undoable action, merged with the gesture's earlier ones.
+    edit.getUndoManager().perform (new arrange_automation_detail::CurveRewriteAction (ref.param, curve.getPoints(), std::move (refill)));
 }
 
 void ArrangeView::storeHeldChainLane()

@@ -438,6 +438,8 @@ namespace app_arrange_automation_tests
         EXPECT_GE (knob.param->getCurve().getNumPoints(), 2);
         EXPECT_NEAR (knob.param->getCurve().getPointValue (knob.param->getCurve().getNumPoints() - 1), v.laneYToVal (lane3, knob, (float) y3), 1e-3);
         EXPECT_EQ (undoNames()[0], "draw automation");
+        ASSERT_TRUE (edit().getUndoManager().undo());
+        EXPECT_EQ (knob.param->getCurve().getNumPoints(), 0) << "one undo: the lane of the press";
 
         // A target whose plug-in is not there: no lane, and the press is not the pencil's.
         v.activeTargets["Audio 2"] = "plugin#7.gain";
