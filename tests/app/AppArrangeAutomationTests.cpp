@@ -595,6 +595,29 @@ namespace app_arrange_automation_tests
         EXPECT_FALSE (red);
         juce::ignoreUnused (lowLane);
 
+        // A lane denser than a point every two pixels is drawn by pixel column, still at its value.
+        auto& dense = chainOn (track (2).pluginList);
+        {
+            juce::Array<juce::var> many;
+            for (int i = 0; i < 3000; ++i)
+            {
+                auto* o = new juce::DynamicObject();
+                o->setProperty ("t_s", i * 0.005);
+                o->setProperty ("value", -24.0);
+                many.add (juce::var (o));
+            }
+            ASSERT_TRUE (dense.writeAutomation ("gain.gain_db", many, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+        }
+        const auto denseImage = render (v);
+        const auto denseGain = laneFor (lane3, "gain.gain_db");
+        const float denseY = v.laneValToY (lane3, denseGain, -24.0f);
+        auto best = denseImage.getPixelAt (x, (int) denseY);
+        for (int dy = -2; dy <= 2; ++dy)
+            if (const auto c = denseImage.getPixelAt (x, juce::roundToInt (denseY) + dy); redness (c) > redness (best))
+                best = c;
+        EXPECT_TRUE (near (best, juce::Colour (0xffe5484d), 40)) << best.toString();
+        EXPECT_FALSE (near (denseImage.getPixelAt (x, juce::roundToInt (denseY) + 8), juce::Colour (0xffe5484d), 60)) << "only near its value";
+
         // The master row draws its lane however low it is.
         chainOn (edit().getMasterPluginList());
         layout.masterHeight = 22;   // lower than the 24 px an ordinary row needs
