@@ -312,6 +312,27 @@ namespace app_arrange_automation_tests
         EXPECT_EQ (undoNames()[0], "add automation point");
     }
 
+    TEST_F (AppArrangeAutomation, TheHoverHintReadsTheActiveLaneWithin14Px)
+    {
+        auto& chain = chainOn (track (0).pluginList);
+        writeLaneOf (chain, "gain.gain_db", { { 2.0, -12.0f, 0.0f }, { 6.0, -12.0f, 0.0f } });
+        auto& v = gestureView();
+        v.automationEdit = true;
+        const auto ref = laneFor (lane1, "gain.gain_db");
+        auto p = pointer();
+        const struct { int dy; bool shown; } cases[] = { { 0, true }, { 13, true }, { -13, true }, { 16, false }, { -20, false } };
+        for (auto& c : cases)
+        {
+            const auto on = at (lane1, ref, 4.0, -12.0f);
+            p.move (on + juce::Point<int> (0, c.dy));
+            EXPECT_EQ (v.autoHoverLabel, c.shown ? v.automationValueText (ref, -12.0f) : juce::String()) << c.dy;
+            if (c.shown)
+                EXPECT_EQ (v.autoHoverPos, on);
+        }
+        p.move ({ 300, 5 });
+        EXPECT_TRUE (v.autoHoverLabel.isEmpty()) << "leaving the lanes clears it";
+    }
+
     TEST_F (AppArrangeAutomation, EachGestureIsOneUndoStepHoldingItsStoredLane)
     {
         auto& chain = chainOn (track (0).pluginList);
