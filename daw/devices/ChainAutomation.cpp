@@ -362,6 +362,18 @@ bool MonitorChainPlugin::laneHasPoints (const juce::String& target) const
     return false;
 }
 
+juce::StringArray MonitorChainPlugin::laneTargets() const
+{
+    juce::StringArray out;
+    out.ensureStorageAllocated (16);
+    const juce::SpinLock::ScopedLockType lock (laneLock);
+
+    for (const auto& lane : lanes)
+        out.add (lane.param);
+
+    return out;
+}
+
 std::vector<MonitorChainPlugin::Point> MonitorChainPlugin::lanePoints (const juce::String& target) const
 {
     std::vector<Point> out;

@@ -284,6 +284,14 @@ void MonitorChainPlugin::scalarTimerTick()
         flushScalarStateNow();
 }
 
+void MonitorChainPlugin::deferUndoableLaneStore()
+{
+    scalarStateDirty = true;
+    scalarFlushUndoable = true;
+    scalarFlushAtMs = juce::Time::getMillisecondCounter() + chain_scalar_detail::flushDelayMs;
+    startScalarTimer();
+}
+
 void MonitorChainPlugin::flushScalarStateNow()
 {
     if (! scalarStateDirty)

@@ -223,6 +223,8 @@ namespace tracktion::engine
         bool laneHasPoints (const juce::String& target) const;
         /** A copy of the first lane of the target (empty when none). */
         std::vector<Point> lanePoints (const juce::String& target) const;
+        /** The target of every lane, in lane order (taken under the lane lock). */
+        juce::StringArray laneTargets() const;
         /** Removes the target's lanes (every lane for an empty target), re-applies the chain
             and stores the lanes as one undo step. */
         void clearAutomation (const juce::String& target);
@@ -418,6 +420,9 @@ namespace tracktion::engine
         static bool isMessageThreadNow();
         /** The parameters the audio path sees, in creation order (at most 64). */
         int getScalarParamCount() const noexcept                { return scalarParamCount.load (std::memory_order_acquire); }
+        /** Asks for the lanes to be stored as an undoable change 200 ms from now (a hand
+            edit of a lane, coalesced over a gesture); flushScalarStateNow stores it at once. */
+        void deferUndoableLaneStore();
         /** A flush of engine-driven changes is waiting. */
         bool isScalarFlushPending() const noexcept              { return scalarStateDirty; }
         /** One tick of the 33 ms timer: drain the audio thread's writes, flush when due. */

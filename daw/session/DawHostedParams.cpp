@@ -44,6 +44,33 @@ te::AutomatableParameter* hostedParameterFor (te::AudioTrack& track, const juce:
     return nullptr;
 }
 
+juce::StringArray hostedAutomationTargets (te::AudioTrack& track)
+{
+    juce::StringArray out;
+
+    for (int p = 0; p < track.pluginList.size(); ++p)
+        if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (track.pluginList[p]);
+            hosted != nullptr && hosted->getAudioPluginInstance() != nullptr)
+            for (auto* parameter : hosted->getAutomatableParameters())
+                out.add ("plugin#" + juce::String (p) + "." + parameter->paramID);
+
+    return out;
+}
+
+juce::StringArray instrumentAutomationTargets (te::AudioTrack& track)
+{
+    juce::StringArray out;
+    auto* instrument = trackInstrument (track);
+
+    if (dynamic_cast<te::FourOscPlugin*> (instrument) == nullptr && dynamic_cast<te::SimplerPlugin*> (instrument) == nullptr)
+        return out;
+
+    for (auto* parameter : instrument->getAutomatableParameters())
+        out.add ("instrument." + parameter->paramID);
+
+    return out;
+}
+
 te::AutomatableParameter* sendParameterFor (te::AudioTrack& track, const juce::String& key)
 {
     const auto wanted = sendTargetReturn (key);

@@ -22,6 +22,14 @@ namespace dawsession
         plug-in there, no ".", no such id). */
     tracktion::engine::AutomatableParameter* hostedParameterFor (tracktion::engine::AudioTrack&, const juce::String& key);
 
+    /** "plugin#<position>.<paramID>" of every automatable parameter of each hosted plug-in
+        with a loaded instance, positions counted over the whole plug-in list. */
+    juce::StringArray hostedAutomationTargets (tracktion::engine::AudioTrack&);
+
+    /** "instrument.<paramID>" of every automatable parameter of the track's four-oscillator
+        synth or sampler; none for another instrument. */
+    juce::StringArray instrumentAutomationTargets (tracktion::engine::AudioTrack&);
+
     /** The gain of the track's first send (in list order) to the return the key names;
         null when there is none. */
     tracktion::engine::AutomatableParameter* sendParameterFor (tracktion::engine::AudioTrack&, const juce::String& key);

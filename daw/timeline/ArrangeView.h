@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/look/InlineRename.h"
 #include "daw/look/SpokenZones.h"
 #include "daw/session/DawAutomationRegions.h"
 #include "daw/session/DawLauncherCapture.h"
@@ -9,8 +10,11 @@
 #include "daw/timeline/WavePaint.h"
 
 #include "engine/core/TimeTypes.h"
+#include "engine/model/AutomatableParameter.h"
+#include "engine/model/Plugin.h"
 #include "engine/model/EditItemID.h"
 #include "engine/model/clips/AudioClipBase.h"
+#include "engine/model/tempo/TempoSetting.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,6 +35,7 @@ class Clip;
 class MidiClip;
 class StepClip;
 class MonitorChainPlugin;
+class TempoSetting;
 class Edit;
 class SmartThumbnail;
 class WaveAudioClip;
@@ -596,8 +601,7 @@ public:
     // Strip gesture state.
     int overviewDragMode = 0;
     tracktion::engine::EditItemID markerDragId;
-    tracktion::engine::Clip* sectionMoveClip = nullptr;
-    tracktion::engine::Clip* sectionResizeClip = nullptr;
+    tracktion::engine::Clip::Ptr sectionMoveClip, sectionResizeClip;
     int tempoDragIndex = -1;
 
     // Grid.
@@ -885,8 +889,92 @@ public:
     /** max(one beat from u / 16, 50 ms). */
     double minimumPieceAt (double u) const;
 
-    // Rows of the routing tables that the automation editor, the strips, the tempo lane and
-    // the menus fill in: until then each takes nothing, opens nothing and finds nothing.
+    //==============================================================================
+    // Automation lanes over the rows (lane = lane count is the master row): what a row
+    // offers, how a lane is found from a track name and a target text, its points, values,
+    // heights and texts, the point, bend and pencil gestures, and the target menu.
+    /** One automation lane of a row. Kinds: 0 track volume, 1 pan, 2 a device-chain lane,
+        3 a rack macro, 4 a hosted plug-in or instrument parameter. */
+    struct AutoLaneRef
+    {
+        int kind = 0;
+        tracktion::engine::AutomatableParameter* param = nullptr;
+        tracktion::engine::MonitorChainPlugin* plugin = nullptr;
+        juce::String target;
+        float low = 0.0f, high = 1.0f;
+    };
+
+    /** One automation point; the curve bends the segment that starts at it. */
+    struct AutoPt
+    {
+        double time = 0.0;
+        float value = 0.0f;
+        float curve = 0.0f;
+    };
+
+    std::vector<AutoLaneRef> editableLanesFor (int lane) const;
+    juce::String activeTarget (const juce::String& trackName) const;
+    bool findAutoLane (const juce::String& trackName, const juce::String& target, AutoLaneRef& out) const;
+    std::vector<AutoPt> readLane (const AutoLaneRef&) const;
+    float currentParamValue (const AutoLaneRef&) const;
+    static float interpPts (const std::vector<AutoPt>&, double time);
+    float laneValToY (int lane, const AutoLaneRef&, float value) const;
+    float laneYToVal (int lane, const AutoLaneRef&, float y) const;
+    juce::String automationValueText (const AutoLaneRef&, float value) const;
+    /** Keeps the lane's parameter and plug-in alive until the gesture's release. */
+    void holdAutoRef (const AutoLaneRef&);
+    /** Replaces a lane's points (engine curves through the undo manager; chain lanes live,
+        their store deferred). */
+    void writeLane (const AutoLaneRef&, const std::vector<AutoPt>&);
+    /** The row's name: "master" for the master row, else its lane name (empty when none). */
+    juce::String autoRowName (int row) const;
+    /** The master row in the master strip, else the lane whose band holds the point, or -1. */
+    int autoRowAt (juce::Point<int>) const;
+    /** Whether a lane is the row's active lane (same kind and target or parameter). */
+    static bool sameAutoLane (const AutoLaneRef&, const AutoLaneRef&);
+    /** The lane's value at a time: of its points, or the parameter's value without any. */
+    float autoValueAt (const AutoLaneRef&, const std::vector<AutoPt>&, double time) const;
+    /** Stores the chain lane a gesture wrote, into the gesture's own undo step. */
+    void storeHeldChainLane();
+    bool beginAutoDraw (const juce::MouseEvent&, int row);
+    void drawAddPoint (const juce::MouseEvent&);
+    /** The lane menu's items and its answer (apart, so that tests can read and run them). */
+    void buildLaneMenu (juce::PopupMenu&, int row) const;
+    void laneMenuChosen (int result, int row, double time);
+    /** Layer 8: every row's lanes; layer 13's readout beside it. */
+    void paintAutomationLanes (juce::Graphics&, double length);
+    void paintAutoLane (juce::Graphics&, int left, int width, double length, juce::Colour, int lane,
+                        const AutoLaneRef&, bool active, const std::vector<AutoPt>&) const;
+    void paintAutoReadout (juce::Graphics&);
+
+    // The target menu.
+    juce::StringArray autoTargetsFor (const juce::String& trackName) const;
+    static juce::String friendlyTarget (const juce::String& target);
+    static juce::String instrumentTargetLabel (tracktion::engine::AudioTrack&, const juce::String& target, bool disambiguate);
+    juce::String friendlyActiveTarget (const juce::String& trackName) const;
+    /** The menu's items (ids from 1 in target order) and its answer; false when no lane
+        carries the name. */
+    bool buildAutoTargetMenu (const juce::String& trackName, juce::PopupMenu&, juce::StringArray& targets) const;
+    void autoTargetChosen (const juce::String& trackName, const juce::StringArray& targets, int id);
+    void showAutoTargetMenuFor (const juce::String& trackName, juce::Rectangle<int> screenArea);
+
+    /** Track name (or "master") to the target the row shows; not saved. */
+    std::map<juce::String, juce::String> activeTargets;
+    tracktion::engine::AutomatableParameter::Ptr heldAutoParam;
+    tracktion::engine::Plugin::Ptr heldAutoPlugin;
+    AutoLaneRef autoDragLane;
+    int autoDragLaneIndex = -1;
+    std::vector<AutoPt> autoDragPoints;
+    /** A gesture wrote a device-chain lane (its store is made at the release). */
+    bool autoWroteChainLane = false;
+    AutoLaneRef autoDrawLane;
+    int autoDrawLaneIndex = -1;
+    std::vector<AutoPt> autoDrawPoints, autoDrawBefore;
+    float autoDrawStartValue = 0.0f, autoDrawLastValue = 0.0f;
+    double autoDrawLastTime = -1.0, autoDrawLeftEdge = -1.0, autoDrawRightEdge = -1.0;
+    int autoReadoutX = 0;
+    float autoReadoutY = 0.0f;
+
     bool beginAutoEdit (const juce::MouseEvent&);
     void dragAutoEdit (const juce::MouseEvent&);
     void showLaneMenu (const juce::MouseEvent&);
@@ -898,20 +986,74 @@ public:
     void dragMarker (const juce::MouseEvent&);
     void dragSectionMove (const juce::MouseEvent&);
     void dragSectionResize (const juce::MouseEvent&);
+    /** The section is still one of the arranger track's clips. */
     bool sectionAlive (const tracktion::engine::Clip*) const;
     juce::Rectangle<int> overviewBox() const;
-    tracktion::engine::Clip* chordAtX (int x) const;
-    tracktion::engine::Clip* sectionEdgeAt (int x) const;
+    /** The view shows exactly the fit-width zoom from 0. */
+    bool fitWidthActive() const;
+    /** One chord of the progression: its clip, index and item state, name and times. */
+    struct ChordHit
+    {
+        tracktion::engine::Clip::Ptr clip;
+        int index = -1;
+        juce::ValueTree item;
+        juce::String name;
+        double start = 0.0, end = 0.0;
+    };
+    std::optional<ChordHit> chordAtX (int x) const;
+    tracktion::engine::Clip* sectionEdgeAt (int x, bool* startEdge = nullptr) const;
     tracktion::engine::Clip* sectionAtX (int x) const;
+    /** The last marker whose label box covers x. */
     tracktion::engine::Clip* markerAtX (int x) const;
-    void showChordMenu (tracktion::engine::Clip*);
+    tracktion::engine::Clip* markerById (tracktion::engine::EditItemID) const;
+
+    // The strips' menus and renames. Each menu is built apart from its answer.
+    void buildChordMenu (juce::PopupMenu&, bool overChord) const;
+    void chordMenuChosen (int id, int x);
+    void showChordMenu (const std::optional<ChordHit>&, int x);
+    void startRenameChord (const ChordHit&, int x);
+    static juce::Colour sectionSwatch (int index);
+    void buildSectionMenu (juce::PopupMenu&, bool withSection) const;
+    void sectionMenuChosen (int id, tracktion::engine::EditItemID section, double t);
+    void showSectionMenu (tracktion::engine::Clip* section, int x);
+    void addSectionRange (double start, double end);
+    void addSectionFromContext();
+    void startRenameSection (tracktion::engine::Clip*);
+    juce::Rectangle<int> sectionRectFor (const tracktion::engine::Clip&) const;
+    void buildMarkerMenu (juce::PopupMenu&) const;
+    void markerMenuChosen (int id, tracktion::engine::EditItemID marker);
     void showMarkerMenu (tracktion::engine::Clip*);
+    void removeMarker (tracktion::engine::EditItemID);
+    void startRenameMarker (tracktion::engine::Clip*);
+    juce::Rectangle<int> markerNameRectFor (const tracktion::engine::Clip&) const;
+    void buildRulerMenu (juce::PopupMenu&) const;
+    void rulerMenuChosen (int id, double t, double snapped);
     void showRulerMenu (int x);
+    void addMarkerAt (double t);
+    /** The tick's step: the rename editor follows its marker or section, and goes with it. */
+    void keepRenameEditorPlaced();
+    /** The rename field while it shows, else null. */
+    InlineRename* renameField() const;
+
+    // The tempo lane.
+    /** The tempo point under the menu: its index (-1 for none) and its setting. */
+    struct TempoMenuTarget
+    {
+        int index = -1;
+        juce::ReferenceCountedObjectPtr<tracktion::engine::TempoSetting> tempo;
+    };
     void handleTempoLaneMouseDown (const juce::MouseEvent&);
     void dragTempoPoint (const juce::MouseEvent&);
+    void beginTempoPointDrag (int index, const juce::MouseEvent&, bool openUndo);
     int tempoPointAt (juce::Point<int>) const;
-    /** The tempo line's y at x; none (so nothing lies near it) until the tempo lane edits. */
+    double tempoLineBpmAt (int x) const;
     std::optional<int> tempoLineYAt (int x) const;
+    float tempoYOf (double bpm) const;
+    void addTempoAt (double t);
+    void buildTempoMenu (juce::PopupMenu&, int index) const;
+    void tempoMenuChosen (int id, const TempoMenuTarget&, double t);
+    void showTempoMenu (int index, int x);
+    void removeTempoFromMenu (const TempoMenuTarget&);
     void showClipMenu (tracktion::engine::Clip*, int lane);
 
     // The gesture state of these gestures.
@@ -934,7 +1076,17 @@ public:
     int markerDragPressX = 0;
     double markerDragStartTime = 0.0;
     bool markerDragMoved = false;
-    std::optional<double> tempoDragTempo;
+    int overviewDragStartY = 0, sectionMovePressX = 0;
+    double overviewDragStartZoom = 1.0, sectionMoveStartTime = 0.0;
+    bool sectionResizeFromStart = false;
+    juce::ReferenceCountedObjectPtr<tracktion::engine::TempoSetting> tempoDragTempo;
+    juce::Point<int> tempoDragPress;
+    double tempoDragStartBpm = 120.0, tempoDragStartBeat = 0.0, tempoDragTimeOffset = 0.0;
+    bool tempoPointJustAdded = false;
+    /** The strips' one inline rename and what it renames. */
+    std::unique_ptr<InlineRename> renameEditor;
+    tracktion::engine::EditItemID renamingMarkerId;
+    juce::ValueTree renamingChordItem;
 
     // What the lanes and the strips above them show: clip bodies with their waveforms,
     // notes and steps, title bands, warp marks and fades, the section, chord and tempo
@@ -1047,8 +1199,7 @@ public:
     void paintTempoLane (juce::Graphics&, double length);
     double tempoLaneMinBpm = 110.0, tempoLaneMaxBpm = 130.0;
     /** The section and the chord whose inline rename is open (their names are not drawn). */
-    tracktion::engine::Clip* renamingSection = nullptr;
-    juce::String renamingChord;
+    tracktion::engine::Clip::Ptr renamingSection;
 
     /** Where a clip of the launcher's capture will land, drawn until the capture is printed. */
     struct SessionCaptureBox

@@ -110,12 +110,12 @@ void ArrangeView::mouseDown (const juce::MouseEvent& e)
 
         case Region::chords:
         {
-            auto* chord = chordAtX (p.x);
+            const auto chord = chordAtX (p.x);
 
             if (popup)
-                showChordMenu (chord);
-            else if (chord != nullptr && ! takeHold.holds (edit, false))
-                edit.getTransport().setPosition (chord->getPosition().getStart());
+                showChordMenu (chord, p.x);
+            else if (chord.has_value() && ! takeHold.holds (edit, false))
+                edit.getTransport().setPosition (te::TimePosition::fromSeconds (chord->start));
 
             repaint();
             return;
@@ -313,8 +313,8 @@ void ArrangeView::mouseDrag (const juce::MouseEvent& e)
     {
         takePickX = p.x;
     }
-    else if ((sectionResizeClip != nullptr || sectionMoveClip != nullptr)
-             && (! sectionAlive (sectionResizeClip) || ! sectionAlive (sectionMoveClip)))
+    else if ((sectionResizeClip != nullptr && ! sectionAlive (sectionResizeClip.get()))
+             || (sectionMoveClip != nullptr && ! sectionAlive (sectionMoveClip.get())))
     {
         sectionResizeClip = sectionMoveClip = nullptr;
         return;
@@ -500,6 +500,13 @@ void ArrangeView::resetClipMoveState()
 
 void ArrangeView::resetGestureState()
 {
+    storeHeldChainLane();
+    heldAutoParam = nullptr;
+    heldAutoPlugin = nullptr;
+    autoDragLaneIndex = autoDrawLaneIndex = -1;
+    autoDragPoints.clear();
+    autoDrawPoints.clear();
+    autoDrawBefore.clear();
     resetClipMoveState();
     overviewDragMode = 0;
     scrubbing = marqueeActive = false;
@@ -583,28 +590,4 @@ bool ArrangeView::gestureTargetsLive()
 
 //==============================================================================
 // Rows that later editors fill in.
-bool ArrangeView::beginAutoEdit (const juce::MouseEvent&)                { return false; }
-void ArrangeView::dragAutoEdit (const juce::MouseEvent&)                 {}
-void ArrangeView::showLaneMenu (const juce::MouseEvent&)                 {}
-void ArrangeView::updateAutoHover (juce::Point<int>)                     {}
-bool ArrangeView::pointerGrabsAutomation (juce::Point<int>) const        { return false; }
-void ArrangeView::overviewMouseDown (const juce::MouseEvent&)            {}
-void ArrangeView::overviewDrag (const juce::MouseEvent&)                 {}
-void ArrangeView::handleSectionMouseDown (const juce::MouseEvent&)       {}
-void ArrangeView::dragMarker (const juce::MouseEvent&)                   {}
-void ArrangeView::dragSectionMove (const juce::MouseEvent&)              {}
-void ArrangeView::dragSectionResize (const juce::MouseEvent&)            {}
-bool ArrangeView::sectionAlive (const te::Clip*) const                   { return true; }
-juce::Rectangle<int> ArrangeView::overviewBox() const                    { return {}; }
-te::Clip* ArrangeView::chordAtX (int) const                              { return nullptr; }
-te::Clip* ArrangeView::sectionEdgeAt (int) const                         { return nullptr; }
-te::Clip* ArrangeView::sectionAtX (int) const                            { return nullptr; }
-te::Clip* ArrangeView::markerAtX (int) const                             { return nullptr; }
-void ArrangeView::showChordMenu (te::Clip*)                              {}
-void ArrangeView::showMarkerMenu (te::Clip*)                             {}
-void ArrangeView::showRulerMenu (int)                                    {}
-void ArrangeView::handleTempoLaneMouseDown (const juce::MouseEvent&)     {}
-void ArrangeView::dragTempoPoint (const juce::MouseEvent&)               {}
-int ArrangeView::tempoPointAt (juce::Point<int>) const                   { return -1; }
-std::optional<int> ArrangeView::tempoLineYAt (int) const                 { return std::nullopt; }
 void ArrangeView::showClipMenu (te::Clip*, int)                          {}

@@ -2,6 +2,7 @@
 // triplets), the visible span with its zoom history, and moving the playhead by grid steps
 // or bars.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangeFit.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/tempo/TempoSequence.h"
@@ -201,22 +202,28 @@ void ArrangeView::zoomBack()
     repaint();
 }
 
-void ArrangeView::fitWidth()
+double arrangefit::contentSeconds (const ArrangeView& view)
 {
-    using namespace arrange_view_navigation_detail;
-    pushState (*this);
-
+    const auto& edit = view.edit;
     double target = edit.getLength().inSeconds();
 
     if (target <= 0.5)
     {
         // Sixteen bars of the first time signature, at least 8 seconds.
         const double startBeat = edit.tempoSequence.toBeats (te::TimePosition()).inBeats();
-        target = edit.tempoSequence.toTime (te::BeatPosition::fromBeats (startBeat + 16.0 * barBeats())).inSeconds();
+        target = edit.tempoSequence.toTime (te::BeatPosition::fromBeats (startBeat + 16.0 * view.barBeats())).inSeconds();
         target = std::max ({ target, 0.0, 8.0 });
     }
 
-    zoom = clampZoom (lengthOf (*this) / target);
+    return target;
+}
+
+void ArrangeView::fitWidth()
+{
+    using namespace arrange_view_navigation_detail;
+    pushState (*this);
+
+    zoom = clampZoom (lengthOf (*this) / arrangefit::contentSeconds (*this));
     viewStart = 0.0;
     followSuspended = true;
     repaint();

@@ -112,7 +112,6 @@ float ArrangeView::clipGlowLevel (const te::Clip* clip) const
     return agentglow::Registry::global().level ("clip:" + clip->itemID.toString());
 }
 
-void ArrangeView::drawOverview (juce::Graphics&) {}
 void ArrangeView::drawDropPreview (juce::Graphics&) {}
 
 void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::function<void (ClipBox&)>& fn)
@@ -343,6 +342,12 @@ void ArrangeView::paint (juce::Graphics& g)
             paintNoteClip (g, box, length, true);
     }
 
+    // 8. The automation lanes over the rows.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        paintAutomationLanes (g, length);
+    }
+
     // 9. Grid lines.
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -394,6 +399,8 @@ void ArrangeView::paint (juce::Graphics& g)
         g.setFont (juce::Font (10.0f, juce::Font::bold));
         g.drawText (autoHoverLabel, box, juce::Justification::centred, true);
     }
+
+    paintAutoReadout (g);
 
     // 14. Where a moved clip will land.
     if ((pressMode == Mode::move && pressedBox != nullptr) || noteMoveClip != nullptr)

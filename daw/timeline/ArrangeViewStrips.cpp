@@ -144,7 +144,7 @@ void ArrangeView::paintSectionRow (juce::Graphics& g, double length)
         const int visible = x0 + w - left;
         const auto name = clip->getName();
 
-        if (name.isNotEmpty() && visible > 16 && renamingSection != clip)
+        if (name.isNotEmpty() && visible > 16 && (renameField() == nullptr || renamingSection != clip))
         {
             g.setColour (PelPalette::text);
             g.setFont (juce::Font (10.0f, juce::Font::bold));
@@ -176,14 +176,13 @@ void ArrangeView::paintChordStrip (juce::Graphics& g, double length)
             continue;
 
         double beat = chord->getStartBeat().inBeats();
-        int item = 0;
 
         for (const auto& c : chord->getPatternGenerator()->getChordProgression())
         {
             const double beats = c.getLengthInBeats();
             const int x0 = timeToX (edit.tempoSequence.toTime (te::BeatPosition::fromBeats (beat)).inSeconds(), length);
             const int x1 = timeToX (edit.tempoSequence.toTime (te::BeatPosition::fromBeats (beat + beats)).inSeconds(), length);
-            const auto key = chord->itemID.toString() + ":" + juce::String (item++);
+            const bool renaming = renameField() != nullptr && renamingChordItem.isValid() && renamingChordItem == c.state;
             beat += beats;
 
             if (x1 <= strip.getX() || x0 >= strip.getRight())
@@ -192,7 +191,7 @@ void ArrangeView::paintChordStrip (juce::Graphics& g, double length)
             g.setColour (PelPalette::accent.withAlpha (0.55f));
             g.fillRect (x0, strip.getY() + 1, 1, strip.getHeight() - 2);
 
-            if (x1 - x0 > 14 && renamingChord != key)
+            if (x1 - x0 > 14 && ! renaming)
             {
                 g.setColour (PelPalette::textDim);
                 g.setFont (juce::Font (10.0f, juce::Font::bold));

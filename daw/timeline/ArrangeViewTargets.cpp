@@ -480,7 +480,7 @@ juce::MouseCursor ArrangeView::cursorAt (juce::Point<int> p)
         }
 
         case Region::chords:
-            return chordAtX (p.x) != nullptr ? C::PointingHandCursor : C::NormalCursor;
+            return chordAtX (p.x).has_value() ? C::PointingHandCursor : C::NormalCursor;
 
         case Region::sections:
             if (sectionEdgeAt (p.x) != nullptr)

@@ -55,6 +55,9 @@ void ArrangeView::timerCallback()
             onLanesChanged();
     }
 
+    // 5. The rename editor stays over its marker or section, and goes when they go.
+    keepRenameEditorPlaced();
+
     // 6. The timeline grows with the edit (and shrinks only while idle).
     const bool noteGesture = noteMoveClip != nullptr || noteTrimClip != nullptr;
 

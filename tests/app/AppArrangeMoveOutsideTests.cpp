@@ -20,8 +20,8 @@ namespace arrange_move_outside_tests
     };
 
     /** The bounding box of the magenta clip body (the pressed track's colour): the columns
-        and rows holding at least 20 magenta pixels, so that a name in that colour elsewhere
-        (the engineer panel's track list) does not count. */
+        and rows holding at least 20 magenta pixels (the rows from their first run of ten), so
+        that a name in that colour elsewhere (the engineer panel's track list) does not count. */
     juce::Rectangle<int> magentaBox (const juce::Image& picture, juce::Rectangle<int> area)
     {
         area = area.getIntersection (picture.getBounds());
@@ -53,10 +53,30 @@ namespace arrange_move_outside_tests
                     last = i;
                 }
         };
+        // Of the rows, from the first run of at least 10: the clip, not the track's bars on the
+        // overview strip above the lanes (a few rows each).
+        const auto fromFirstTallRun = [&span] (const std::vector<int>& counts, int& first, int& last)
+        {
+            span (counts, first, last);
+            int run = 0;
+
+            for (int i = 0; i < (int) counts.size(); ++i)
+            {
+                run = counts[(size_t) i] >= 20 ? run + 1 : 0;
+
+                if (run == 10)
+                {
+                    first = i - 9;
+                    return;
+                }
+            }
+
+            first = last = -1;
+        };
 
         int x0, x1, y0, y1;
         span (columns, x0, x1);
-        span (rows, y0, y1);
+        fromFirstTallRun (rows, y0, y1);
 
         if (x0 < 0 || y0 < 0)
             return {};

@@ -147,9 +147,16 @@ TEST_F (AppArrangeStrips, SectionNamesAndColours)
     EXPECT_LT (v.timeToX (0.0, length), row.getX());
     EXPECT_TRUE (anyText (image, { row.getX() + 5, row.getY() + 2, 30, row.getHeight() - 4 }));
 
-    // While the rename editor is open on it, no name.
-    v.renamingSection = arranger->getClips()[0];
+    // While the rename editor is open on it, the view leaves its name to the editor.
+    v.startRenameSection (arranger->getClips()[0]);
+    ASSERT_NE (v.renameField(), nullptr);
+    {
+        juce::Image own (juce::Image::ARGB, v.getWidth(), v.getHeight(), true);
+        juce::Graphics g (own);
+        v.paint (g);
+        EXPECT_FALSE (anyText (own, { row.getX() + 5, row.getY() + 2, 30, row.getHeight() - 4 }));
+    }
+    v.renameField()->cancel();
     image = render (v);
-    EXPECT_FALSE (anyText (image, { row.getX() + 5, row.getY() + 2, 30, row.getHeight() - 4 }));
-    v.renamingSection = nullptr;
+    EXPECT_TRUE (anyText (image, { row.getX() + 5, row.getY() + 2, 30, row.getHeight() - 4 })) << "drawn again once it closes";
 }
