@@ -14,7 +14,23 @@ void DawMonitorHost::setNode (te::MonitorChainPlugin* plugin)
 
 te::MonitorChainPlugin* DawMonitorHost::getNode() const
 {
-    return dynamic_cast<te::MonitorChainPlugin*> (node.get());
+    auto* plugin = dynamic_cast<te::MonitorChainPlugin*> (node.get());
+
+    if (plugin == nullptr)
+        return nullptr;
+
+    // A plug-in whose track was deleted lives on in the undo history, under the track's tree
+    // that left the edit: it no longer serves the host, which falls back as if it had been
+    // released. (A plug-in made on its own and placed in no list serves as it is.)
+    auto root = plugin->state;
+
+    if (! root.getParent().isValid())
+        return plugin;
+
+    while (root.getParent().isValid())
+        root = root.getParent();
+
+    return root == plugin->edit.state ? plugin : nullptr;
 }
 
 te::MonitorChainPlugin* DawMonitorHost::nodeOf (const MonitorHost& host)

@@ -21,7 +21,8 @@ public:
     /** Binds the host to a chain plug-in; null releases the bound one and empties the
         fallback chain. Binding a plug-in leaves the fallback chain as it is. */
     void setNode (tracktion::engine::MonitorChainPlugin* plugin);
-    /** The bound plug-in while it is alive; null otherwise. */
+    /** The bound plug-in while it is alive and in its edit; null otherwise (also once its track
+        was deleted). */
     tracktion::engine::MonitorChainPlugin* getNode() const;
     /** The plug-in a host is bound to when it is a window's host; null for any other host. */
     static tracktion::engine::MonitorChainPlugin* nodeOf (const MonitorHost& host);

@@ -3,13 +3,20 @@
 // (where they end and whether the lane's value comes back).
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/RackMacros.h"
+#include "daw/session/DawBlankTrack.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/model/racks/RackType.h"
+#include "engine/model/racks/RackTypeList.h"
 #include "tests/app/SessionWindowTestSupport.h"
+#include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/GtestFixtures.h"
 
 namespace
@@ -82,6 +89,82 @@ TEST_F (AppAutomationTargets, ChannelsAndNamesResolveToTheirParameters)
 
     for (const auto& row : rows)
         EXPECT_EQ (w->automatableParam (row.channel, row.name).get(), row.expected) << row.channel << " " << row.name;
+}
+
+TEST_F (AppAutomationTargets, MacrosHostedParametersAndSendsResolveOnTheirChannels)
+{
+    auto& edit = *w->getEdit();
+
+    // A rack "Drums" with its eight macros on Lead Vox.
+    const auto made = w->invokeCommand (dawcmd::idForKey ("rack.create"), juce::JSON::parse (R"({"track": "Lead Vox", "name": "Drums"})"));
+    ASSERT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made, true);
+    te::RackType* drums = nullptr;
+
+    for (auto* rack : edit.getRackList().getTypes())
+        if (rack->getName() == "Drums")
+            drums = rack;
+
+    ASSERT_NE (drums, nullptr);
+
+    // The hosted test plug-in on Vox.
+    const auto description = hosted_test::describeTestPlugin (edit.engine, "QTestGain");
+    ASSERT_TRUE (description.has_value());
+    auto* hosted = hosted_test::host (edit, track (0), *description, 0);
+    ASSERT_NE (hosted, nullptr);
+    auto* level = hosted_test::paramNamed (*hosted, "Gain");
+    ASSERT_NE (level, nullptr);
+    const int hostedAt = track (0).pluginList.indexOf (hosted);
+
+    // A return "return:1" on bus 1 that Vox sends to.
+    auto* ret = dawsession::addBlankAudioTrack (edit, "return:1", nullptr);
+    ASSERT_NE (ret, nullptr);
+    auto aux = edit.getPluginCache().createNewPlugin (te::AuxReturnPlugin::xmlTypeName, {});
+    dynamic_cast<te::AuxReturnPlugin&> (*aux).setBusNumber (1);
+    ret->pluginList.insertPlugin (aux, 0);
+    auto sendPlugin = edit.getPluginCache().createNewPlugin (te::AuxSendPlugin::xmlTypeName, {});
+    auto* send = dynamic_cast<te::AuxSendPlugin*> (sendPlugin.get());
+    send->setBusNumber (1);
+    track (0).pluginList.insertPlugin (sendPlugin, track (0).pluginList.size());
+
+    struct Row { const char* channel; juce::String name; te::AutomatableParameter* expected; };
+    const Row rows[] = {
+        { "Lead Vox", "macro:Drums#3", dawrack::macroAt (*drums, 3) },
+        { "Lead Vox", "macro:Drums#8", nullptr },
+        { "Vox", "plugin#" + juce::String (hostedAt) + "." + level->paramID, level },
+        { "Vox", "plugin#" + juce::String (hostedAt + 1) + "." + level->paramID, nullptr },
+        { "Vox", "send:1", send->gainParam.get() },
+        { "Lead Vox", "send:1", nullptr },
+        { "Nobody", "send:1", nullptr },
+    };
+
+    ASSERT_NE (rows[0].expected, nullptr);
+
+    for (const auto& row : rows)
+        EXPECT_EQ (w->automatableParam (row.channel, row.name).get(), row.expected) << row.channel << " " << row.name;
+}
+
+TEST_F (AppAutomationTargets, ARideEndsAtThePlayheadWhilePlaying)
+{
+    auto& vox = node ("Vox");
+    track (0).setAutomationMode (te::AutomationMode::latch);
+    startRide ("Vox");
+    w->lastPlayPositionSeconds = 9.0;   // not where a playing ride ends
+
+    auto& transport = w->getEdit()->getTransport();
+    transport.setPosition (te::TimePosition::fromSeconds (2.5));
+    transport.play (false);
+    ASSERT_TRUE (transport.isPlaying());
+    const double before = transport.getPosition().inSeconds();
+    w->rideEnd ("Vox");
+    const double after = transport.getPosition().inSeconds();
+    transport.stop (false, false);
+
+    EXPECT_FALSE (vox.isRiding ("gain.gain_db"));
+    const auto points = vox.lanePoints ("gain.gain_db");
+    ASSERT_FALSE (points.empty());
+    EXPECT_GE (points.back().time, before - 1.0e-9) << pointsText (points);
+    EXPECT_LE (points.back().time, after + 1.0e-9) << pointsText (points);
+    EXPECT_FLOAT_EQ (points.back().value, -3.0f) << "latch holds where the hand left it";
 }
 
 TEST_F (AppAutomationTargets, ThePreferredModeAndTheKeyHint)

@@ -150,6 +150,14 @@ TEST_F (AppMonitorHost, AnUnboundOrStaleHostFallsBackSilently)
     const Case cases[] = {
         { "setNode (nullptr)", [this] { host.setNode (nullptr); } },
         { "bound elsewhere and released", [this] { host.setNode (w->nodeForTrack ("Lead Vox")); host.setNode (nullptr); } },
+        { "its track deleted", [this]
+          {
+              host.setNode (w->nodeForTrack ("Lead Vox"));
+              ASSERT_NE (host.getNode(), nullptr);
+              auto* track = host.getNode()->getOwnerTrack();
+              ASSERT_NE (track, nullptr);
+              w->getEdit()->deleteTrack (track);
+          } },
     };
 
     for (const auto& c : cases)
