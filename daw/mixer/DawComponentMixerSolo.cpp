@@ -167,8 +167,15 @@ void DawComponent::applyStripGroupDrag (ChannelStrip* strip, bool pan, double va
 
 void DawComponent::endStripGroupDrag()
 {
+    // The followers' rides stayed open while the group moved: they end with the hand's,
+    // unless they ride in latch.
+    const auto followers = std::move (stripGroupDrag);
     stripGroupDrag.clear();
     stripGroupDragActive = false;
+
+    for (const auto& [follower, start] : followers)
+        if (follower != nullptr && rideModeFor (follower->key) != (int) te::AutomationMode::latch)
+            dawsession::rideEnd (*this, follower->key);
 }
 
 bool DawComponent::trackVolumeAutomated (const juce::String& key) const
@@ -253,6 +260,7 @@ void DawComponent::installSoloAnswers (ChannelStrip& strip)
         if (! pan)
             self->rideRelease (key);
     };
+    strip.onRideGain = [self] (const juce::String& id, float db) { self->rideGain (id, db); };
     strip.onRevealLane = [self, key] (const juce::String& param) { self->revealStripLane (key, param); };
     strip.volumeAutomated = [self, key] { return self->trackVolumeAutomated (key); };
 
