@@ -3,6 +3,8 @@
 // questions, and the strips' dimming while a group has the focus.
 #include "daw/window/DawComponent.h"
 
+#include <optional>
+
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
@@ -15,6 +17,7 @@
 #include "engine/inputs/InputDeviceInstance.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/MuteSoloBatch.h"
 #include "engine/model/automation/AutomationCurve.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -42,6 +45,11 @@ juce::StringArray DawComponent::stripTargets (const juce::String& key) const
 
 void DawComponent::fanOutTrackFlag (const juce::String& key, bool mute, bool on)
 {
+    // The edit works the statuses out once for the whole selection.
+    std::optional<te::MuteSoloBatch> batch;
+    if (edit != nullptr)
+        batch.emplace (*edit);
+
     for (const auto& target : stripTargets (key))
     {
         if (! takesPartInSelection (target))
@@ -69,6 +77,10 @@ void DawComponent::fanOutTrackFlag (const juce::String& key, bool mute, bool on)
 
 void DawComponent::soloFromUi (const juce::String& key, bool on, bool keepOthers)
 {
+    std::optional<te::MuteSoloBatch> batch;
+    if (edit != nullptr)
+        batch.emplace (*edit);
+
     if (on && ! keepOthers)
     {
         juce::Array<te::Track*> keep;

@@ -27,6 +27,12 @@ void DawComponent::rideGain (const juce::String& name, float db)
     if (chain == nullptr)
         return;
 
+    auto& transport = edit->getTransport();
+
+    // Stopped, a fader without a lane to take over leaves nothing to do in any mode.
+    if (! transport.isPlaying() && ! chain->laneHasPoints (rideGainLane))
+        return;
+
     const int mode = rideModeFor (name);
 
     // Not writing: the hand takes the fader from its lane until automation plays again.
@@ -35,8 +41,6 @@ void DawComponent::rideGain (const juce::String& name, float db)
         chain->faderMovedByHand();
         return;
     }
-
-    auto& transport = edit->getTransport();
 
     if (! transport.isPlaying())
         return;

@@ -149,3 +149,18 @@ TEST_F (AppMixerSoloRides, TheBrainsBusOutputsAreTheRoutesTheOutputMenusRead)
     EXPECT_FALSE (w->busRouteTargets ("Drums").contains ("Perc")) << "Perc goes into Drums: offering it would close a loop";
     EXPECT_TRUE (w->busRouteTargets ("Perc").contains ("Drums"));
 }
+
+TEST_F (AppMixerSoloRides, ASurfaceFaderMoveRidesUntilItsHoldEnds)
+{
+    w->trackByExactName ("Kick")->setAutomationMode (te::AutomationMode::touch);
+    setPlaying (true);
+
+    w->surfaceMovedFader ("Kick", 0.5f);
+    EXPECT_TRUE (w->ridingTracks.contains ("Kick"));
+    EXPECT_TRUE (riding ("Kick")) << "a surface move keeps its ride open";
+
+    w->rideRelease ("Kick");
+    EXPECT_FALSE (riding ("Kick"));
+    w->getEdit()->getTransport().stop (false, false);
+    EXPECT_GT (lanePoints ("Kick"), 0u);
+}
