@@ -1,5 +1,6 @@
 // The track menu of a mixer node in its three shapes: what it offers by node kind and
 // selection, what a choice runs, the mix role, and the group colour as one undo step.
+#include "daw/instruments/SimplerPlugin.h"
 #include "daw/mixer/PaletteMenuItem.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/snapshot/SnapshotOrganisation.h"
@@ -364,4 +365,20 @@ TEST_F (AppTrackMenu, ANewVcaBeyondTheRightEdgeIsScrolledEightPixelsInside)
     qtest::pumpFor (30);
     EXPECT_EQ (w->mixerViewport.getViewPositionX(), vca.getRight() - 400 + 8);
     EXPECT_TRUE (vca.rename.isVisible());
+}
+
+TEST_F (AppTrackMenu, ANewVcaClosesTheSamplerEditorToo)
+{
+    auto* bass = w->trackByExactName ("Bass");
+    ASSERT_TRUE ((bool) w->invokeCommand (dawcmd::idForKey ("track.set_instrument"),
+                                          juce::JSON::parse (R"({"track": "Bass", "instrument": "sampler"})"))["ok"]);
+    auto* sampler = bass->pluginList.findFirstPluginOfType<te::SimplerPlugin>();
+    ASSERT_NE (sampler, nullptr);
+    w->openSimplerEditor (bass, sampler, -1);
+    ASSERT_NE (w->samplerEditor, nullptr);
+
+    w->promptCreateVca ({ "Kick", "Snare" });
+    EXPECT_EQ (w->samplerEditor, nullptr) << "the sampler editor made way";
+    EXPECT_TRUE (w->samplerEditorTrackId.isEmpty());
+    EXPECT_TRUE (w->mixerShown);
 }
