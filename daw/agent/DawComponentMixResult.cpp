@@ -220,7 +220,7 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
 
     if (t.sendReturns.isObject())  brainSendReturns = sendReturnsPlan = t.sendReturns;
     if (t.buses.isObject())        brainBuses = busPlan = t.buses;
-    if (t.busOutputs.isObject())   brainBusOutputs = t.busOutputs;
+    if (t.busOutputs.isObject())   brainBusOutputs = busRoutes = t.busOutputs;
     if (t.routingUids.isObject())  brainRoutingUids = t.routingUids;
 
     if (t.readout.isObject())

@@ -106,9 +106,6 @@ namespace tracktion::engine
         std::function<void (const ChainStructureDiff&)> onChainStructure;
 
         bool isWired() const noexcept                           { return onParameterChange != nullptr; }
-        /** The chain's meters carry signal while the transport is stopped (monitored input,
-            a preview); the strips' meters run only while it is set. */
-        std::atomic<bool> metersActiveFlag { false };
 
         /** While one is alive, setChain reports nothing through the three hooks above: a
             chain view reports its own edits itself, once. Holds nest. */

@@ -82,8 +82,7 @@ void DawComponent::applyDeviceDrop (const juce::String& description, const juce:
 
     if (description.startsWith (browserInstrument))
     {
-        invokeChecked (dawcmd::idForKey ("track.set_instrument"),
-                       dropArgs ({ { "track", target }, { "instrument", description.substring (browserInstrument.length()) } }));
+        setInstrumentOnTrack (target, description.substring (browserInstrument.length()));
         return;
     }
 

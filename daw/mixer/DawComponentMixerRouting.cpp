@@ -167,13 +167,20 @@ juce::String DawComponent::currentOutputValueOf (const juce::String& name) const
     return currentOutputLabelAndValue (name).second;
 }
 
+bool DawComponent::stripInputsUsable()
+{
+    // Inputs opened before a take began stay open: the take is asked about first.
+    if (! takeInProgress() && ensureInputs())
+        return true;
+
+    setStatus (noInputsWhy());
+    return false;
+}
+
 void DawComponent::setTrackInputFromUi (const juce::String& name, const juce::String& input)
 {
-    if (input.isNotEmpty() && ! ensureInputs())
-    {
-        setStatus (noInputsWhy());
+    if (input.isNotEmpty() && ! stripInputsUsable())
         return;
-    }
 
     invokeCommand (dawcmd::idForKey ("track.set_input"), routingArgs ({ { "track", name }, { "input", input } }));
 
@@ -301,6 +308,7 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
 
     const bool midi = dawsession::isMidiTrack (*track);
     strip.setIoInput (midi);
+    strip.onConfigureInputs = [self] { self->showAudioInputConfig(); };
 
     strip.currentMonitor = [self, key]
     {
@@ -334,11 +342,8 @@ void DawComponent::installRoutingAnswers (ChannelStrip& strip)
                 return;
             }
 
-            if (! self->ensureInputs())
-            {
-                self->setStatus (self->noInputsWhy());
+            if (! self->stripInputsUsable())
                 return;
-            }
 
             auto* t = self->trackByExactName (key);
 

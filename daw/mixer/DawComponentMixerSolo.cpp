@@ -3,6 +3,8 @@
 // questions, and the strips' dimming while a group has the focus.
 #include "daw/window/DawComponent.h"
 
+#include <optional>
+
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/mixer/ChannelStrip.h"
@@ -15,6 +17,7 @@
 #include "engine/inputs/InputDeviceInstance.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/MuteSoloBatch.h"
 #include "engine/model/automation/AutomationCurve.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -42,6 +45,11 @@ juce::StringArray DawComponent::stripTargets (const juce::String& key) const
 
 void DawComponent::fanOutTrackFlag (const juce::String& key, bool mute, bool on)
 {
+    // The edit works the statuses out once for the whole selection.
+    std::optional<te::MuteSoloBatch> batch;
+    if (edit != nullptr)
+        batch.emplace (*edit);
+
     for (const auto& target : stripTargets (key))
     {
         if (! takesPartInSelection (target))
@@ -69,6 +77,10 @@ void DawComponent::fanOutTrackFlag (const juce::String& key, bool mute, bool on)
 
 void DawComponent::soloFromUi (const juce::String& key, bool on, bool keepOthers)
 {
+    std::optional<te::MuteSoloBatch> batch;
+    if (edit != nullptr)
+        batch.emplace (*edit);
+
     if (on && ! keepOthers)
     {
         juce::Array<te::Track*> keep;
@@ -167,8 +179,15 @@ void DawComponent::applyStripGroupDrag (ChannelStrip* strip, bool pan, double va
 
 void DawComponent::endStripGroupDrag()
 {
+    // The followers' rides stayed open while the group moved: they end with the hand's,
+    // unless they ride in latch.
+    const auto followers = std::move (stripGroupDrag);
     stripGroupDrag.clear();
     stripGroupDragActive = false;
+
+    for (const auto& [follower, start] : followers)
+        if (follower != nullptr && rideModeFor (follower->key) != (int) te::AutomationMode::latch)
+            dawsession::rideEnd (*this, follower->key);
 }
 
 bool DawComponent::trackVolumeAutomated (const juce::String& key) const
@@ -253,6 +272,7 @@ void DawComponent::installSoloAnswers (ChannelStrip& strip)
         if (! pan)
             self->rideRelease (key);
     };
+    strip.onRideGain = [self] (const juce::String& id, float db) { self->rideGain (id, db); };
     strip.onRevealLane = [self, key] (const juce::String& param) { self->revealStripLane (key, param); };
     strip.volumeAutomated = [self, key] { return self->trackVolumeAutomated (key); };
 

@@ -111,12 +111,12 @@ bool DawComponent::stripMetersLive (const juce::String& key) const
     auto* chain = found != trackedNodes.end() ? found->second : nullptr;
 
     if (key == "master")
-        return playing || (chain != nullptr && chain->metersActiveFlag.load());
+        return playing || (chain != nullptr && chain->metersActive());
 
     if (playing)
         return ! (launcherPlayback && ! launcherPlaybackPending);
 
-    return chain != nullptr && chain->metersActiveFlag.load();
+    return chain != nullptr && chain->metersActive();
 }
 
 void DawComponent::openStripDevice (const juce::String& key, const juce::String& type)

@@ -3,6 +3,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/mixer/ChannelStrip.h"
 
 namespace
@@ -32,7 +33,28 @@ void DawComponent::promptCreateVca (const juce::StringArray& members)
     }
 
     // The panels that can fill the mixer band make way (the drum-rack editor stays).
-    if (audioClipEditor != nullptr)
+    if (pianoRoll != nullptr || pianoRollClip != nullptr)
+    {
+        closePianoRoll();
+        updateView();
+    }
+
+    if (stepGrid != nullptr || stepGridClip != nullptr)
+    {
+        closeStepGrid();
+        updateView();
+    }
+
+    if (samplerEditor != nullptr)
+    {
+        samplerEditor.reset();
+        samplerEditorTrackId.clear();
+        samplerEditorPadName.clear();
+        samplerEditorPadNote = -1;
+        updateView();
+    }
+
+    if (audioClipEditor != nullptr || audioClipEditorClip != nullptr)
     {
         closeAudioClipEditor();
         updateView();

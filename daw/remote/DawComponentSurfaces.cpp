@@ -83,6 +83,7 @@ void DawComponent::surfaceMovedFader (const juce::String& name, float position)
 
     lastSurfaceFader[name] = position;
     ridingTracks.addIfNotAlreadyThere (name);
+    rideGain (name, (float) db);
 }
 
 void DawComponent::surfaceMovedPan (const juce::String& name, float pan)

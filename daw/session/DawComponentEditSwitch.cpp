@@ -289,7 +289,7 @@ void DawComponent::clearPerEditAgentCaches()
     takenOutStems.clear();
     stemDwell.clear();
     pendingAfterMaps.clear();
-    busPlan = sendReturnsPlan = lastMixResult = juce::var();
+    busPlan = busRoutes = sendReturnsPlan = lastMixResult = juce::var();
     heldChatReply.clear();
     routingUndoSignature.clear();
     beforeRunChains.clear();

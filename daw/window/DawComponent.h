@@ -1197,6 +1197,14 @@ public:
     std::vector<std::pair<juce::Component::SafePointer<ChannelStrip>, double>> stripGroupDrag;
     bool stripGroupDragActive = false;
     double stripGroupDragAnchor = 0.0;
+    // The audio input dialog (daw/mixer/DawComponentAudioInputs.cpp)
+    /** Brings the open audio input dialog to the front, or opens one when the inputs can
+        be opened (else the status line says why). */
+    void showAudioInputConfig();
+    /** The audio inputs are open and no take records; else the status line says why. */
+    bool stripInputsUsable();
+    /** The open audio input dialog; it deletes itself when closed. */
+    juce::Component::SafePointer<juce::DialogWindow> audioInputDialog;
 
     // The track menu of a mixer node (daw/mixer/DawComponentTrackMenu.cpp)
     /** The menu's colour item (daw/mixer/PaletteMenuItem.h). */
@@ -1219,6 +1227,9 @@ public:
     void handleDeviceDrop (const juce::String& description, const juce::String& targetTrack, bool copy);
     /** The handling itself, at once. */
     void applyDeviceDrop (const juce::String& description, const juce::String& target, bool copy);
+    /** Swaps the kind's instrument ("drums", "sampler", else the synth) onto the track and
+        names it in the status line (daw/devices/DawComponentChainView.cpp). */
+    void setInstrumentOnTrack (const juce::String& track, const juce::String& kind);
 
     // Routing answers (daw/mixer/DawComponentMixerRouting.cpp)
     /** Fills a strip's output, input, monitor and send answers by its kind. */

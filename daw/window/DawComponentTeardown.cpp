@@ -40,6 +40,8 @@ void DawComponent::closeOwnedWindows()
     for (auto* dialog : { &shortcutsWindow, &preferencesWindow })
         if (auto* window = dynamic_cast<juce::DialogWindow*> (dialog->getComponent()))
             delete window;
+
+    delete audioInputDialog.getComponent();
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "AudioTrack.h"
 #include "EditTracks.h"
 #include "EditTracksSpecial.h"
+#include "MuteSoloBatch.h"
 #include "EditTimecodeRemapperSnapshot.h"
 #include "FolderTrack.h"
 #include "Identifiers.h"
@@ -428,10 +429,59 @@ bool Edit::areAnyTracksSolo() const
     return false;
 }
 
+namespace edit_mute_solo_batch
+{
+    /** The open batch of this thread: its edit, how deep it nests and whether a change asked
+        for the statuses meanwhile. */
+    struct State
+    {
+        Edit* edit = nullptr;
+        int depth = 0;
+        bool owed = false;
+    };
+
+    thread_local State open;
+}
+
+MuteSoloBatch::MuteSoloBatch (Edit& e) : edit (e)
+{
+    auto& open = edit_mute_solo_batch::open;
+
+    if (open.depth > 0 && open.edit != &e)
+        return;
+
+    if (open.depth++ == 0)
+    {
+        open.edit = &e;
+        open.owed = false;
+    }
+
+    counted = true;
+}
+
+MuteSoloBatch::~MuteSoloBatch()
+{
+    auto& open = edit_mute_solo_batch::open;
+
+    if (! counted || --open.depth > 0)
+        return;
+
+    open.edit = nullptr;
+
+    if (std::exchange (open.owed, false))
+        edit.updateMuteSoloStatuses();
+}
+
 void Edit::updateMuteSoloStatuses()
 {
     if (trackList == nullptr)
         return;
+
+    if (auto& open = edit_mute_solo_batch::open; open.depth > 0 && open.edit == this)
+    {
+        open.owed = true;
+        return;
+    }
 
     auto all = trackList->getAllTracks();
     auto n = all.size();

@@ -86,3 +86,25 @@ TEST_F (AppDeviceDrop, ABrowserDeviceSelectsAndFocusesTheTargetFirst)
     if (w->deviceView != nullptr)
         EXPECT_EQ (lastCommand(), R"(device.add {"track": "Bass", "type": "comp"})");
 }
+
+TEST_F (AppDeviceDrop, ADroppedInstrumentIsSwappedInAndNamed)
+{
+    struct Case { const char* kind; const char* said; };
+    const Case cases[] = {
+        { "drums", "Bass: Drum Kit" },
+        { "sampler", "Bass: Sampler \xe2\x80\x94 drop a sample onto it" },
+        { "synth", "Bass: Synth (4OSC)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        w->handleDeviceDrop (juce::String ("pelbrowser:instrument:") + c.kind, "Bass", false);
+        qtest::pumpFor (20);
+        EXPECT_EQ (w->statusText, juce::String::fromUTF8 (c.said)) << c.kind;
+    }
+
+    // A refused swap says the command's own reason, not a name.
+    w->handleDeviceDrop ("pelbrowser:instrument:kazoo", "Bass", false);
+    qtest::pumpFor (20);
+    EXPECT_FALSE (w->statusText.startsWith ("Bass: ")) << w->statusText;
+}

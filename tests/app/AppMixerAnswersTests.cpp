@@ -1,10 +1,13 @@
 // The session window's answers to its mixer strips: the selection a strip click makes, the
 // meter rule, the device open, folding a bus, the VCA gain, the commands the strips' edits
 // run by kind and the co-edits a return strip lets through.
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/app/AppMixerAnswersFixture.h"
+
+#include <set>
 
 using namespace app_mixer_answers;
 
@@ -112,24 +115,72 @@ TEST_F (AppMixerAnswers, ABodyClickTakesTheKeysFromATextFieldAndClearsTheArrange
     w->removeFromDesktop();
 }
 
-TEST_F (AppMixerAnswers, MetersRunOnlyWhileTheirChainIsActiveWithTheTransportStopped)
+namespace mixer_answers_meter_clock
 {
-    auto* kick = chainOf ("Kick");
-    ASSERT_NE (kick, nullptr);
-    ASSERT_FALSE (w->getEdit()->getTransport().isPlaying());
+    juce::uint32 nowMs = 5000;
+    juce::uint32 clock()   { return nowMs; }
 
-    EXPECT_FALSE (strip ("Kick").metersLive());
-    kick->metersActiveFlag = true;
-    EXPECT_TRUE (strip ("Kick").metersLive());
-    EXPECT_FALSE (strip ("Snare").metersLive()) << "each strip asks its own chain";
-    EXPECT_FALSE (strip ("vca:Lead").metersLive()) << "no chain, no meters";
-
-    if (auto* master = chainOf ("master"))
+    /** Makes the chain's shared meter reading say whether audio was measured just now. */
+    void setMeasured (te::MonitorChainPlugin& chain, bool active)
     {
-        EXPECT_FALSE (strip ("master").metersLive());
-        master->metersActiveFlag = true;
-        EXPECT_TRUE (strip ("master").metersLive());
+        chain.meterSnapshot.active = active;
+        chain.meterSnapshotMs = nowMs;
     }
+}
+
+TEST_F (AppMixerAnswers, MetersRunByTheTransportTheLauncherAndTheChainsMeasure)
+{
+    using namespace mixer_answers_meter_clock;
+    auto* kick = chainOf ("Kick");
+    auto* master = chainOf ("master");
+    ASSERT_NE (kick, nullptr);
+    ASSERT_NE (master, nullptr);
+    te::MonitorChainPlugin::setMeterClock (&clock);
+    auto& transport = w->getEdit()->getTransport();
+
+    struct Case
+    {
+        const char* what;
+        bool playing, launcher, pending, kickMeasured, masterMeasured;
+        bool kickLive, snareLive, masterLive;
+    };
+
+    const Case cases[] = {
+        { "stopped, nothing measured", false, false, false, false, false, false, false, false },
+        { "stopped, the kick's chain measures", false, false, false, true, false, true, false, false },
+        { "stopped, the master's chain measures", false, false, false, false, true, false, false, true },
+        { "playing", true, false, false, false, false, true, true, true },
+        { "playing, the launcher took over", true, true, false, true, false, false, false, true },
+        { "playing, the launcher still pending", true, true, true, false, false, true, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.playing != transport.isPlaying())
+        {
+            if (c.playing)
+                transport.play (false);
+            else
+                transport.stop (false, false);
+
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying() == c.playing; }, 5000)) << c.what;
+        }
+
+        w->launcherPlayback = c.launcher;
+        w->launcherPlaybackPending = c.pending;
+        setMeasured (*kick, c.kickMeasured);
+        setMeasured (*master, c.masterMeasured);
+        setMeasured (*chainOf ("Snare"), false);
+
+        EXPECT_EQ (strip ("Kick").metersLive(), c.kickLive) << c.what;
+        EXPECT_EQ (strip ("Snare").metersLive(), c.snareLive) << c.what << ": each strip asks its own chain";
+        EXPECT_EQ (strip ("master").metersLive(), c.masterLive) << c.what;
+    }
+
+    transport.stop (false, false);
+    w->launcherPlayback = w->launcherPlaybackPending = false;
+    EXPECT_FALSE (strip ("vca:Lead").metersLive()) << "no chain, no meters";
+    te::MonitorChainPlugin::setMeterClock (nullptr);
 }
 
 TEST_F (AppMixerAnswers, AnEmptyDeviceOpenShowsTheChainPanelAndSelectsTheStripAlone)
@@ -291,4 +342,44 @@ TEST_F (AppMixerAnswers, TheRenameCommandOpensTheShownStripsNameField)
     dawsession::promptRenameTrack (*w, "Kick");
     EXPECT_FALSE (kick.rename.isVisible());
     w->removeFromDesktop();
+}
+
+TEST_F (AppMixerAnswers, AnEmptySlotsMenuAddsThePickedTypeAndADismissalNothing)
+{
+    ASSERT_NE (w->deviceView, nullptr);
+    const auto types = DeviceChainView::addableTypesFor ("Kick");
+    ASSERT_FALSE (types.isEmpty());
+
+    auto openMenu = [this]
+    {
+        std::set<juce::Component*> before;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            before.insert (desktop.getComponent (i));
+
+        strip ("Kick").onAddDeviceAt ({ 4, 200, 60, 16 });
+        juce::Component* popup = nullptr;
+        qtest::pumpUntil ([&]
+        {
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); before.count (c) == 0 && c->isVisible())
+                    popup = c;
+            return popup != nullptr;
+        }, 5000);
+        return popup;
+    };
+
+    auto* popup = openMenu();
+    ASSERT_NE (popup, nullptr) << "the menu opens under the slot";
+    takeCommands();
+    juce::PopupMenu::dismissAllActiveMenus();
+    qtest::pumpFor (50);
+    EXPECT_TRUE (takeCommands().isEmpty()) << "a dismissal adds nothing";
+
+    popup = openMenu();
+    ASSERT_NE (popup, nullptr);
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! seen.empty(); }, 5000));
+    EXPECT_EQ (lastCommand(), R"(device.add {"track": "Kick", "type": ")" + types[0] + R"("})");
 }

@@ -1,10 +1,18 @@
 // The track menu of a mixer node in its three shapes: what it offers by node kind and
 // selection, what a choice runs, the mix role, and the group colour as one undo step.
+#include "daw/instruments/SimplerPlugin.h"
 #include "daw/mixer/PaletteMenuItem.h"
 #include "daw/session/DawTrackVerbs.h"
+#include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/window/KeyMappings.h"
+#include "tests/support/FakeAudioDevice.h"
 #include "tests/support/X11.h"
 #include "tests/app/AppMixerAnswersFixture.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/WaveInputDevice.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/model/clips/MidiClip.h"
 
 using namespace app_mixer_answers;
 
@@ -266,4 +274,111 @@ TEST_F (AppTrackMenu, ARefusedVcaSaysWhyAndChangesNoPanel)
     EXPECT_TRUE (w->statusText.isNotEmpty());
     EXPECT_NE (w->statusText, "idle");
     EXPECT_EQ (seen.empty() ? juce::String() : seen.front().key, "vca.create");
+}
+
+TEST_F (AppTrackMenu, TheAudioInputSubmenuListsTheWaveInputs)
+{
+    auto submenu = [this]
+    {
+        juce::StringArray input;
+        for (const auto& item : items ("Kick"))
+            if (item.startsWith ("Audio input > "))
+                input.add (item.fromFirstOccurrenceOf ("Audio input > ", false, false));
+        return input;
+    };
+
+    qtest::FakeAudioDeviceOptions none;
+    none.numInputChannels = 0;
+    ASSERT_NE (qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, none), nullptr);
+    EXPECT_TRUE (submenu().isEmpty()) << "no submenu without wave inputs";
+
+    qtest::FakeAudioDeviceOptions four;
+    four.numInputChannels = 4;
+    ASSERT_NE (qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, four), nullptr);
+    auto& dm = w->getEngine().getDeviceManager();
+    ASSERT_TRUE (w->ensureInputs());
+    ASSERT_GE (dm.getNumWaveInDevices(), 2);
+    const auto first = dm.getWaveInDevice (0)->getName(), second = dm.getWaveInDevice (1)->getName();
+    dm.getWaveInDevice (1)->setEnabled (false);
+
+    auto listed = submenu();
+    ASSERT_EQ (listed.size(), dm.getNumWaveInDevices() + 1) << listed.joinIntoString (" | ");
+    EXPECT_EQ (listed[0], first);
+    EXPECT_EQ (listed[1], second + " (off)") << "a disabled input is greyed";
+    EXPECT_EQ (listed[listed.size() - 1], "No input [x]");
+
+    pick ("Kick", "Audio input > " + first);
+    EXPECT_EQ (lastCommand(), R"(track.set_input {"track": "Kick", "input": ")" + first + R"("})");
+    listed = submenu();
+    EXPECT_EQ (listed[0], first + " [x]") << "the current one is ticked";
+    EXPECT_EQ (listed[listed.size() - 1], "No input");
+
+    EXPECT_FALSE (items ("Bass").joinIntoString ("|").contains ("Audio input")) << "a MIDI track has none";
+    EXPECT_FALSE (items ("bus:Drums").joinIntoString ("|").contains ("Audio input"));
+}
+
+TEST_F (AppTrackMenu, ANewVcaClosesTheBandsPanelsAndOpensItsNameOnceTheStripsAreBuilt)
+{
+    // The piano roll on a clip of Bass fills the mixer band.
+    auto clip = w->trackByExactName ("Bass")->insertMIDIClip ("riff", { te::TimePosition(), te::TimePosition::fromSeconds (4.0) }, nullptr);
+    ASSERT_NE (clip, nullptr);
+    w->openPianoRoll (*clip);
+    ASSERT_NE (w->pianoRoll, nullptr);
+    w->mixerShown = false;
+
+    w->promptCreateVca ({ "Kick", "Snare" });
+    const auto folders = dawsession::vcaFolders (*w->getEdit());
+    ASSERT_EQ (folders.size(), 1);
+    const auto name = folders.getFirst()->getName();
+    EXPECT_EQ (w->pianoRoll, nullptr) << "the piano roll made way";
+    EXPECT_TRUE (w->mixerShown);
+    EXPECT_TRUE (w->mixerToggle.getToggleState()) << "no band panel is left open";
+
+    // The rebuild puts the strip up before the posted call looks for it.
+    auto& vca = addStrip ("vca:" + name);
+    w->mixerViewport.setBounds (0, 0, 400, 600);
+    w->mixerWall.setSize (1600, 600);
+    vca.setTopLeftPosition (100, 0);
+    w->mixerViewport.setViewPosition (0, 0);
+    EXPECT_FALSE (vca.rename.isVisible());
+    qtest::pumpFor (30);
+    EXPECT_TRUE (vca.rename.isVisible()) << "the new strip's name opens for editing";
+    EXPECT_EQ (w->mixerViewport.getViewPositionX(), 0) << "a strip in view is not scrolled to";
+
+    // The VCA strip's gain is the folder's VCA volume.
+    w->invokeCommand (dawcmd::idForKey ("vca.set"), juce::JSON::parse (R"({"name": ")" + name + R"(", "gain_db": -6})"));
+    EXPECT_NEAR (w->vcaGainOf (name), -6.0f, 0.01f);
+    EXPECT_EQ (w->vcaGainOf ("nobody"), 0.0f);
+}
+
+TEST_F (AppTrackMenu, ANewVcaBeyondTheRightEdgeIsScrolledEightPixelsInside)
+{
+    w->promptCreateVca ({ "Kick" });
+    const auto folders = dawsession::vcaFolders (*w->getEdit());
+    ASSERT_EQ (folders.size(), 1);
+    auto& vca = addStrip ("vca:" + folders.getFirst()->getName());
+    w->mixerViewport.setBounds (0, 0, 400, 600);
+    w->mixerWall.setSize (1600, 600);
+    vca.setTopLeftPosition (900, 0);
+    w->mixerViewport.setViewPosition (0, 0);
+
+    qtest::pumpFor (30);
+    EXPECT_EQ (w->mixerViewport.getViewPositionX(), vca.getRight() - 400 + 8);
+    EXPECT_TRUE (vca.rename.isVisible());
+}
+
+TEST_F (AppTrackMenu, ANewVcaClosesTheSamplerEditorToo)
+{
+    auto* bass = w->trackByExactName ("Bass");
+    ASSERT_TRUE ((bool) w->invokeCommand (dawcmd::idForKey ("track.set_instrument"),
+                                          juce::JSON::parse (R"({"track": "Bass", "instrument": "sampler"})"))["ok"]);
+    auto* sampler = bass->pluginList.findFirstPluginOfType<te::SimplerPlugin>();
+    ASSERT_NE (sampler, nullptr);
+    w->openSimplerEditor (bass, sampler, -1);
+    ASSERT_NE (w->samplerEditor, nullptr);
+
+    w->promptCreateVca ({ "Kick", "Snare" });
+    EXPECT_EQ (w->samplerEditor, nullptr) << "the sampler editor made way";
+    EXPECT_TRUE (w->samplerEditorTrackId.isEmpty());
+    EXPECT_TRUE (w->mixerShown);
 }

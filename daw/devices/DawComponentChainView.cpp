@@ -1,0 +1,21 @@
+// The session window's instruments from the chain views and drops: swapping a track's
+// instrument and naming the new one.
+#include "daw/window/DawComponent.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+
+void DawComponent::setInstrumentOnTrack (const juce::String& track, const juce::String& kind)
+{
+    auto* args = new juce::DynamicObject();
+    args->setProperty ("track", track);
+    args->setProperty ("instrument", kind);
+    const auto reply = invokeChecked (dawcmd::idForKey ("track.set_instrument"), juce::var (args));
+
+    if (! (bool) reply.getProperty ("ok", false))
+        return;
+
+    const juce::String named = kind == "drums"     ? juce::String ("Drum Kit")
+                             : kind == "sampler"   ? juce::String::fromUTF8 ("Sampler \xe2\x80\x94 drop a sample onto it")
+                                                   : juce::String ("Synth (4OSC)");
+    setStatus (track + ": " + named);
+}

@@ -1,0 +1,94 @@
+// Setting many tracks' mute and solo flags in one batch: the statuses are worked out once,
+// when the outermost batch ends, and come out as if each change had been worked out alone.
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/MuteSoloBatch.h"
+#include "tests/support/GtestFixtures.h"
+
+namespace mute_solo_batch_tests
+{
+    namespace te = tracktion::engine;
+
+    class EngineMuteSoloBatch : public qtest::TempHomeTest
+    {
+    protected:
+        void SetUp() override
+        {
+            qtest::TempHomeTest::SetUp();
+            engine = std::make_unique<te::Engine> ("QuorvelEngineMuteSoloBatch");
+            edit = te::createEmptyEdit (*engine, {});
+            edit->ensureNumberOfAudioTracks (3);
+            tracks = te::getAudioTracks (*edit);
+            bus = tracks[2];
+            tracks[0]->getOutput().setOutputToTrack (bus);
+        }
+
+        void TearDown() override
+        {
+            edit.reset();
+            engine.reset();
+            qtest::TempHomeTest::TearDown();
+        }
+
+        juce::String audible()
+        {
+            juce::StringArray on;
+            for (int i = 0; i < tracks.size(); ++i)
+                on.add (tracks[i]->isAudible() ? "1" : "0");
+            return on.joinIntoString ("");
+        }
+
+        std::unique_ptr<te::Engine> engine;
+        std::unique_ptr<te::Edit> edit;
+        juce::Array<te::AudioTrack*> tracks;
+        te::AudioTrack* bus = nullptr;
+    };
+}
+
+using namespace mute_solo_batch_tests;
+
+TEST_F (EngineMuteSoloBatch, TheStatusesWaitForTheOutermostBatchThenMatchTheUnbatchedOnes)
+{
+    {
+        const te::MuteSoloBatch outer (*edit);
+        {
+            const te::MuteSoloBatch inner (*edit);
+            tracks[0]->setSolo (true);
+            bus->setMute (true);
+        }
+
+        EXPECT_EQ (audible(), "111") << "nothing is worked out while a batch is open";
+        EXPECT_FALSE (tracks[0]->isMuted (true));
+    }
+
+    EXPECT_TRUE (tracks[0]->isMuted (true)) << "muted by its destination";
+    EXPECT_EQ (audible(), "000");
+
+    // The same changes one by one give the same statuses.
+    bus->setMute (false);
+    tracks[0]->setSolo (false);
+    tracks[0]->setSolo (true);
+    bus->setMute (true);
+    EXPECT_EQ (audible(), "000");
+    EXPECT_TRUE (tracks[0]->isMuted (true));
+
+    bus->setMute (false);
+    EXPECT_EQ (audible(), "101") << "the bus carrying the soloed track stays open";
+}
+
+TEST_F (EngineMuteSoloBatch, ABatchWithoutChangesOrOfAnotherEditChangesNothing)
+{
+    auto other = te::createEmptyEdit (*engine, {});
+    auto* lone = te::getAudioTracks (*other)[0];
+
+    {
+        const te::MuteSoloBatch batch (*edit);
+        const te::MuteSoloBatch unrelated (*other);
+        lone->setMute (true);
+        EXPECT_FALSE (lone->isAudible()) << "the other edit's changes are worked out at once";
+    }
+
+    EXPECT_EQ (audible(), "111");
+    other.reset();
+}
