@@ -100,37 +100,38 @@ TEST_F (AppArrangeClipBody, TheWaveBandFollowsTheClipsHeight)
     EXPECT_EQ (cut.getX(), 4);
     EXPECT_EQ (cut.getRight(), 250);
 
-    // In the paint: a 20 px clip shows ink in its band rows only, a 5 px clip none.
+    // In the paint: a 37 px clip shows its waveform's ink in the band's rows only (read below the
+    // title band and its dark bottom line, and right of the title's text); a 20 px clip is all
+    // title band, which covers its wave band; a 5 px clip shows none.
     auto* clip = addWave (0, 2.0, 10.0);
     auto& v = makeView (1000, 600);
     waitForThumbnails (v);
     const double length = std::max (v.viewLen, 1.0);
 
-    for (const int laneHeight : { 23, 8 })
+    for (const int laneHeight : { 40, 23, 8 })
     {
         layout.heights[0] = laneHeight;
         const auto r = v.drawnClipRect (boxOf (v, clip), length);
         ASSERT_EQ (r.getHeight(), laneHeight - 3);
+        const auto band = ArrangeView::waveBand (r, { 4, 996 });
         const auto image = render (v);
-        const auto body = v.clipBodyColour (0, false);
         const auto ink = clippaint::ink (v.clipLaneColour (0), false);
         int inkRows = 0;
 
-        for (int y = r.getY() + 1; y < r.getBottom(); ++y)
+        for (int y = r.getY() + 15; y < r.getBottom(); ++y)
         {
             bool any = false;
-            for (int x = r.getX() + 20; x < r.getRight() - 20; ++x)
+            for (int x = r.getCentreX(); x < r.getRight() - 20; ++x)
                 any = any || near (image.getPixelAt (x, y), ink, 24);
 
             if (any)
             {
                 ++inkRows;
-                EXPECT_TRUE (y >= r.getY() + 3 && y < r.getY() + 17) << "row " << y << " outside the band";
+                EXPECT_TRUE (y >= band.getY() && y < band.getBottom()) << "row " << y << " outside the band " << band.toString();
             }
         }
 
-        EXPECT_EQ (inkRows > 0, laneHeight == 23) << laneHeight;
-        juce::ignoreUnused (body);
+        EXPECT_EQ (inkRows > 0, laneHeight == 40) << laneHeight;
     }
 }
 

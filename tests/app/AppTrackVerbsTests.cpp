@@ -360,6 +360,10 @@ TEST_F (AppTrackVerbs, ARenameCarriesTheLanesStateOutsideTheEditAndADeleteForget
     w.captureEvents = { { "Kick", 0, 0.0, 4.0 }, { "Vox", 0, 0.0, 4.0 } };
     w.deviceView->foldedDevices = { "Kick|comp#0", "Kicker|eq#0", "Snare|plugin:Verb#1" };
     w.deviceView->bankEnabled = { { "Kick|eq", { true, false } }, { "Snare|eq", { true } } };
+    // The tokens name a device and a track this song does not hold: the window's resolver,
+    // which drops the tokens of things gone (tested with the panel's actions), stays out of
+    // what is checked here, the rename moving each token's target.
+    w.engineerPanel->resolveToken = nullptr;
     w.engineerPanel->addToken ("track", "Kick", "Kick", {}, "also work on the track \"Kick\"");
     w.engineerPanel->addToken ("device", "Kick:comp", "comp", {}, {});
     w.engineerPanel->addToken ("track", "Kicker", "Kicker", {}, {});

@@ -33,7 +33,7 @@ namespace launcher_panel_zones_tests
             for (int i = 0; i < panel->spokenZones.size(); ++i)
             {
                 auto* z = panel->spokenZones.zoneAt (i);
-                out.push_back ({ z->getBounds(), z->getTitle(), z->getDescription() });
+                out.push_back ({ z->getBounds(), z->getTitle(), z->getHelpText() });
             }
 
             return out;
