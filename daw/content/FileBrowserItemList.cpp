@@ -13,7 +13,15 @@ namespace filebrowser
     {
         const juce::Colour starColour { 0xFFE8913A };
 
-        juce::String plusSign()  { return juce::String::fromUTF8 ("\xef\xbc\x8b"); }
+        // The add mark, a fullwidth plus at the size of that text. It is drawn from two bars:
+        // the interface typeface on Linux has no glyph for the fullwidth plus and showed a box.
+        void drawAddMark (juce::Graphics& g, juce::Rectangle<float> box, float fontHeight)
+        {
+            const auto c = box.getCentre();
+            const float arm = fontHeight * 0.3f, thick = fontHeight * 0.13f;
+            g.fillRect (c.x - arm, c.y - thick * 0.5f, arm * 2.0f, thick);
+            g.fillRect (c.x - thick * 0.5f, c.y - arm, thick, arm * 2.0f);
+        }
 
         // A context click: the right button, or the left one with control held. The framework's
         // popup-menu test does not count control on Linux, so the rule is spelt out here.
@@ -225,9 +233,8 @@ namespace filebrowser
 
             if (it.addable)
             {
-                g.setFont (juce::Font (13.0f, juce::Font::bold));
                 g.setColour (hovered ? PelPalette::accent : PelPalette::textFaint);
-                g.drawText (plusSign(), width - 24, 0, 18, height, juce::Justification::centred, false);
+                drawAddMark (g, { (float) width - 24.0f, 0.0f, 18.0f, fh }, 13.0f);
             }
 
             return;
@@ -329,9 +336,8 @@ namespace filebrowser
 
         if (addZone)
         {
-            g.setFont (juce::Font (14.0f, juce::Font::bold));
             g.setColour (PelPalette::accent);
-            g.drawText (plusSign(), width - 24, 0, 18, height, juce::Justification::centred, false);
+            drawAddMark (g, { (float) width - 24.0f, 0.0f, 18.0f, fh }, 14.0f);
         }
 
         if (it.badge.isNotEmpty())
