@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace
 {
@@ -40,8 +42,26 @@ namespace
         {
             std::vector<BrowserFamily> list;
            #if QUORVEL_BROWSER_HAS_DEVICE_FAMILIES
+            // Read through a template, so that the family's field names are checked only here.
+            auto familyOf = [] (const auto& family)
+            {
+                BrowserFamily f;
+
+                if constexpr (requires { family.title; })
+                    f.title = family.title;
+                else
+                    f.title = family.header;
+
+                if constexpr (requires { family.keys; })
+                    for (const auto& k : family.keys)  f.keys.add (k);
+                else
+                    for (const auto& k : family.types) f.keys.add (k);
+
+                return f;
+            };
+
             for (const auto& family : deviceFamilies())
-                list.push_back ({ family.title, family.keys });
+                list.push_back (familyOf (family));
            #endif
             return list;
         }();
@@ -115,7 +135,7 @@ namespace
         return r;
     }
 
-    BrowserItem pluginRow (const FileBrowserPanel::PluginInfo& p, const juce::StringArray& pins)
+    BrowserItem pluginRow (const FileBrowserPanel::PluginInfo& p, bool pinned)
     {
         BrowserItem r;
         r.label = r.key = p.name;
@@ -124,7 +144,7 @@ namespace
         r.drag = "pelbrowser:plugin:" + p.name;
         r.icon = 3;
         r.hasStar = true;
-        r.starred = pins.contains (p.name);
+        r.starred = pinned;
         return r;
     }
 
@@ -438,27 +458,35 @@ std::vector<FileBrowserPanel::ItemList::Item> FileBrowserPanel::pluginItems (con
 
     appendSection (out, "RACKS", std::move (racks), "plug:", text, closedSections);
 
+    // One pass sorts the plug-ins into the pinned rows and their makers' groups, so that the
+    // tab stays cheap with thousands of plug-ins and hundreds of pins.
+    const std::set<juce::String> pins (pluginPins.begin(), pluginPins.end());
+    auto groupOf = [] (const PluginInfo& p) { return p.manufacturer.isEmpty() ? juce::String ("Other") : p.manufacturer; };
     BrowserRows pinned;
+    std::map<juce::String, BrowserRows> byMaker;
+
     for (const auto& p : plugins)
-        if (pluginPins.contains (p.name) && passes (text, { p.name, p.manufacturer }))
-            pinned.push_back (pluginRow (p, pluginPins));
+    {
+        const bool isPinned = pins.count (p.name) > 0;
+        auto& group = byMaker[groupOf (p)];   // every maker is a group, even when it shows no rows
+
+        if (! passes (text, { p.name, p.manufacturer }))
+            continue;
+
+        auto row = pluginRow (p, isPinned);
+        (isPinned ? pinned : group).push_back (std::move (row));
+    }
+
     appendSection (out, juce::String::fromUTF8 ("\xe2\x98\x85 PINNED"), std::move (pinned), "plug:", text, closedSections);
 
-    auto groupOf = [] (const PluginInfo& p) { return p.manufacturer.isEmpty() ? juce::String ("Other") : p.manufacturer; };
-    juce::StringArray groups;
-    for (const auto& p : plugins)
-        groups.addIfNotAlreadyThere (groupOf (p));
+    std::vector<juce::String> groups;
+    for (auto& entry : byMaker)
+        groups.push_back (entry.first);
     std::sort (groups.begin(), groups.end(), [] (const juce::String& a, const juce::String& b)
                { return a.compareNatural (b, false) < 0; });
 
     for (const auto& group : groups)
-    {
-        BrowserRows rows;
-        for (const auto& p : plugins)
-            if (groupOf (p) == group && ! pluginPins.contains (p.name) && passes (text, { p.name, p.manufacturer }))
-                rows.push_back (pluginRow (p, pluginPins));
-        appendSection (out, group.toUpperCase(), std::move (rows), "plug:", text, closedSections);
-    }
+        appendSection (out, group.toUpperCase(), std::move (byMaker[group]), "plug:", text, closedSections);
 
     BrowserRows held;
     for (const auto& name : quarantined)

@@ -377,3 +377,29 @@ TEST_F (AppBrowserFrame, ThemeChangeReachesTheSearchBox)
     EXPECT_EQ (w->browser->searchBox.findColour (juce::TextEditor::backgroundColourId), PelPalette::lcd);
     juce::ignoreUnused (before);
 }
+
+TEST_F (AppBrowserFrame, EscapeEmptiesTheSearchAndCueOffStopsThePreview)
+{
+    auto p = make();
+    p->searchBox.setText ("kick", false);
+    p->refresh();
+    ASSERT_TRUE (p->searchList.isVisible());
+    ASSERT_NE (p->searchBox.onEscapeKey, nullptr);
+    p->searchBox.onEscapeKey();
+    EXPECT_TRUE (p->searchBox.getText().isEmpty());
+    EXPECT_TRUE (p->treeList.isVisible());
+    EXPECT_FALSE (p->searchList.isVisible());
+
+    auto file = home().getChildFile ("kick.wav");
+    ASSERT_TRUE (file.replaceWithText ("not audio"));
+    ASSERT_TRUE (p->cueOn);
+    p->preview (file, true, 0.0, 1.0f, -1.0);
+    ASSERT_EQ (p->auditioningFile(), file);
+    p->cueButton.triggerClick();
+    qtest::pumpUntil ([&p] { return ! p->cueOn; }, 2000);
+    EXPECT_FALSE (p->cueOn);
+    EXPECT_EQ (p->auditioningFile(), juce::File()) << "switching cue off stops the preview at once";
+    EXPECT_FALSE (p->treeList.cueOn);
+    EXPECT_FALSE (p->libraryList.cueOn);
+    EXPECT_FALSE (p->searchList.cueOn);
+}

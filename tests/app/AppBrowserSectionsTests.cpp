@@ -81,7 +81,9 @@ TEST_F (AppBrowserSections, DevicesByFamilyAndSearch)
 
     EXPECT_EQ (labels (panel->deviceItems ("rev")).joinIntoString ("|"), "IR Reverb|Reverb");
     EXPECT_EQ (labels (panel->deviceItems ("comp")).joinIntoString ("|"), "Compressor|Multiband Compressor");
-    EXPECT_TRUE (panel->deviceItems ("sc").empty());
+    // Only labels and type keys are searched, not Duck's "SC" detail; the one match is the
+    // synth, whose label "Synth (4OSC)" holds the letters.
+    EXPECT_EQ (labels (panel->deviceItems ("sc")).joinIntoString ("|"), "Synth (4OSC)");
 
     panel->showTab (1);
     panel->toggleSection ("fam:DYNAMICS");
