@@ -5,6 +5,7 @@
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/X11.h"
 
 #include <cmath>
 #include <memory>
@@ -325,13 +326,7 @@ TEST_F (AppBrowserFrame, EmptyStatesAndTabAccentPaint)
     auto p = make (260, 500);
     auto holdsInk = [&p] (juce::Rectangle<int> r)
     {
-        auto img = p->createComponentSnapshot (p->getLocalBounds(), false, 1.0f);
-        const auto bg = img.getPixelAt (r.getX(), r.getY());
-        for (int y = r.getY(); y < r.getBottom(); ++y)
-            for (int x = r.getX(); x < r.getRight(); ++x)
-                if (img.getPixelAt (x, y) != bg)
-                    return true;
-        return false;
+        return qtest::x11::holdsMoreThanOneColour (p->createComponentSnapshot (p->getLocalBounds(), false, 1.0f), r);
     };
 
     p->showTab (2);
