@@ -228,6 +228,9 @@ void DawComponent::refreshTheme()
     if (engineerPanel != nullptr)
         engineerPanel->applyColours();
 
+    if (browser != nullptr)
+        browser->applyColours();
+
     for (auto* picker : { &editPicker, &projectPicker })
     {
         picker->setColour (juce::ComboBox::backgroundColourId, PelPalette::lcd);

@@ -151,8 +151,8 @@ void DawComponent::refreshLibraryBrowser()
                 entry.type = item->getType();
                 entry.category = dawsession::libraryCategoryWord (item->getCategory());
                 entry.description = item->getDescription();
-                entry.lengthSeconds = item->getLength();
-                entry.source = item->getSourceFile();
+                entry.length = item->getLength();
+                entry.file = item->getSourceFile();
                 items.push_back (std::move (entry));
             }
         }
@@ -160,7 +160,7 @@ void DawComponent::refreshLibraryBrowser()
 
     browser->libraryItems = std::move (items);
 
-    if (browser->view == FileBrowserPanel::View::library)
+    if (browser->tab == 3)
         browser->refresh();
 
     browser->setLibraryEdits (std::move (edits), library != nullptr ? openEditId (edit.get()) : juce::String());

@@ -5,6 +5,7 @@
 #include "daw/remote/OscBridge.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -179,6 +180,8 @@ void DawComponent::appendViewState (juce::var& snapshot)
         obj->setProperty ("command_palette_open", true);
     if (shortcutsOpen)
         obj->setProperty ("shortcuts_open", true);
+    if (browser != nullptr && browser->searchBox.getText().isNotEmpty())
+        obj->setProperty ("browser_search", browser->searchBox.getText());
 
     if (expandedDeviceType.isNotEmpty())
         obj->setProperty ("device_zoom", expandedDeviceOccurrence >= 0

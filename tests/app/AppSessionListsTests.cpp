@@ -134,7 +134,7 @@ TEST_F (AppSessionLists, TheBrowserGetsTheLibrarysItemsWithTheirCategoryWords)
                                    [&] (auto& item) { return item.name == c.file; });
         ASSERT_NE (found, w->browser->libraryItems.end()) << c.file;
         EXPECT_EQ (found->category, c.word);
-        EXPECT_EQ (found->source, f.getChildFile (c.file));
+        EXPECT_EQ (found->file, f.getChildFile (c.file));
     }
 
     EXPECT_FALSE (w->browser->getLibraryEdits().empty());

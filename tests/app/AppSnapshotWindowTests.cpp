@@ -5,6 +5,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/content/FileBrowserPanel.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/MidiClip.h"
@@ -107,14 +108,16 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
     w.shortcutsOpen = true;
     w.expandedDeviceType = "eq";
     w.expandedDeviceOccurrence = 1;
+    w.browser->searchBox.setText ("kick", false);
 
     const auto snapshot = w.buildEditSnapshot (true);
     EXPECT_EQ (keysAfterCommands (snapshot).joinIntoString (","),
                "projects,chat_sessions,key,engineer_open,launcher_open,session_rail_open,browser_open,"
                "panels_hidden_for_space,dock_open,mixer_open,mixer_width,arrange_view,synth_presets,sample_packs,"
                "track_delay_shown,tooltips,rack_presets,rack_presets_total,folded_groups,deck_selection,"
-               "command_palette_open,shortcuts_open,device_zoom,seq");
+               "command_palette_open,shortcuts_open,browser_search,device_zoom,seq");
 
+    EXPECT_EQ (snapshot["browser_search"].toString(), "kick");
     EXPECT_EQ (snapshot["transport"]["arrangement_plays_until_launch"], juce::var (true));
     EXPECT_EQ (snapshot["panels_hidden_for_space"].toString(), "engineer,launcher");
     EXPECT_EQ (snapshot["engineer_open"], juce::var (false));
@@ -136,7 +139,9 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
     racks.remove (64);
     w.rackPresetNames = racks;
     w.launcherShown = false;
+    w.browser->searchBox.clear();
     const auto again = w.buildEditSnapshot (true);
+    EXPECT_FALSE (again.hasProperty ("browser_search")) << "an empty search text adds no key";
     EXPECT_EQ (again["device_zoom"].toString(), "eq");
     EXPECT_FALSE (again.hasProperty ("rack_presets_total"));
     EXPECT_EQ (again["rack_presets"].size(), 64);
