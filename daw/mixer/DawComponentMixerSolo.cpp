@@ -208,10 +208,9 @@ bool DawComponent::trackVolumeAutomated (const juce::String& key) const
 
 void DawComponent::revealStripLane (const juce::String& key, const juce::String& param)
 {
-    juce::ignoreUnused (param);
-
     if (arrangeView != nullptr)
     {
+        arrangeView->activeTargets[key] = param;
         arrangeView->automationEdit = true;
         arrangeView->repaint();
     }

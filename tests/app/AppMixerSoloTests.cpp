@@ -2,6 +2,7 @@
 // group drags of faders, the fader's ride hold, the automation question and the dimming of
 // the strips outside a focused group.
 #include "engine/model/automation/AutomationCurve.h"
+#include "daw/timeline/ArrangeView.h"
 #include "tests/app/AppMixerAnswersFixture.h"
 
 using namespace app_mixer_answers;
@@ -146,6 +147,24 @@ TEST_F (AppMixerSolo, AChainLaneWithoutPointsIsNotAutomatedEvenWithAVolumeCurve)
     auto* volume = w->trackByExactName ("Kick")->getVolumePlugin();
     volume->volParam->getCurve().addPoint (tracktion::TimePosition::fromSeconds (0.5), 0.5f, 0.0f);
     EXPECT_FALSE (strip ("Kick").volumeAutomated()) << "the chain's lane decides";
+}
+
+TEST_F (AppMixerSolo, ALaneRevealShowsTheStripsLaneInTheArrangementAndSelectsItAlone)
+{
+    ASSERT_NE (w->arrangeView, nullptr);
+    w->selectedTrackNames = { "Snare", "Bass" };
+
+    for (const auto* param : { "pan", "volume" })
+    {
+        ASSERT_TRUE (strip ("Kick").onRevealLane != nullptr);
+        w->arrangeView->automationEdit = false;
+        strip ("Kick").onRevealLane (param);
+        EXPECT_EQ (w->arrangeView->activeTargets["Kick"], juce::String (param));
+        EXPECT_TRUE (w->arrangeView->automationEdit);
+        EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Kick")) << param;
+    }
+
+    EXPECT_EQ (w->arrangeView->activeTargets.count ("Snare"), 0u) << "other rows keep what they show";
 }
 
 TEST_F (AppMixerSolo, AFocusedGroupDimsEveryStripOutsideIt)
