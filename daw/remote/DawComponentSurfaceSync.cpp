@@ -11,6 +11,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
 
 namespace te = tracktion::engine;
 
@@ -33,6 +34,7 @@ void DawComponent::pushSurfaceFader (const juce::String& channel)
     if (edit == nullptr || backgrounded)
         return;
 
+    ++surfacePushCount;
     auto& manager = engine.getExternalControllerManager();
 
     if (channel == "master")
@@ -63,8 +65,46 @@ void DawComponent::rideRelease (const juce::String& id)
     ridingTracks.removeString (id);
 
     // A latched ride goes on until playback stops.
-    if (rideModeFor (id) != (int) te::AutomationMode::latch)
+    if (edit != nullptr && nodeForTrack (id) != nullptr && rideModeFor (id) != (int) te::AutomationMode::latch)
         dawsession::rideEnd (*this, id);
+}
+
+void DawComponent::rideGain (const juce::String& name, float gainDb)
+{
+    if (edit == nullptr)
+        return;
+
+    auto* chain = nodeForTrack (name);
+
+    if (chain == nullptr)
+        return;
+
+    const int mode = rideModeFor (name);
+
+    if (mode == (int) te::AutomationMode::read)
+    {
+        chain->faderMovedByHand();
+        return;
+    }
+
+    auto& transport = edit->getTransport();
+
+    if (! transport.isPlaying())
+        return;
+
+    const double t = transport.getPosition().inSeconds();
+    static const juce::String target ("gain.gain_db");
+
+    if (! chain->isRiding (target))
+        chain->beginRide (target, t, gainDb, chain->getStemGainDb());
+
+    chain->ridePoint (target, t, gainDb);
+
+    if (! ridingTracks.contains (name) && mode != (int) te::AutomationMode::latch && ! stripGroupDragActive)
+        chain->endRide (target, t, 0.25, mode == (int) te::AutomationMode::touch);
+
+    if (arrangeView != nullptr)
+        arrangeView->repaint();
 }
 
 //==============================================================================

@@ -290,10 +290,21 @@ public:
     bool surfaceTrackIsOurs (const tracktion::engine::Track& track) const;
     void surfaceSay (const juce::String& text);
     bool surfaceInvoke (const juce::String& key, const juce::var& args);
-    static std::optional<float> surfaceFaderPosOf (tracktion::engine::MonitorChainPlugin* chain);
-    void surfaceMovedFader (const juce::String& name, float position);
-    void surfaceMovedPan (const juce::String& name, float pan);
-    void surfaceMovedSend (tracktion::engine::AuxSendPlugin& send, float position);
+    std::optional<float> surfaceFaderPosOf (tracktion::engine::MonitorChainPlugin* chain) const;
+    bool surfaceMovedFader (const juce::String& name, tracktion::engine::MonitorChainPlugin* chain, float value, bool isDelta);
+    bool surfaceMovedPan (tracktion::engine::Track& track, float value, bool isDelta);
+    bool surfaceMovedSend (tracktion::engine::AudioTrack& track, tracktion::engine::AuxSendPlugin& send, float position);
+    /** Records a fader move of a track (or "master") into its gain lane while automation
+        writing is on (daw/remote/DawComponentSurfaceSync.cpp). */
+    void rideGain (const juce::String& name, float gainDb);
+    /** The surface keys, parameter controls and key lights (daw/remote/DawComponentSurfaceKeys.cpp). */
+    void wireSurfaceKeys();
+    bool surfacePressedKey (tracktion::engine::SurfaceKey key, float value);
+    static juce::var surfaceArgs (std::initializer_list<std::pair<const char*, juce::var>> pairs);
+    int surfaceMarkerBeside (bool after);
+    bool surfaceTrackArmed (tracktion::engine::AudioTrack& track);
+    bool surfaceMovedParameter (tracktion::engine::AutomatableParameter& parameter, float value, bool pressed);
+    std::optional<bool> surfaceKeyLight (tracktion::engine::SurfaceKey key) const;
     /** Runs a command an OSC sender asked for, after the OSC guard (daw/remote/DawComponentOsc.cpp). */
     void runOscCommand (const juce::String& key, const juce::var& args);
 
