@@ -379,11 +379,18 @@ void ExternalControllerManager::recordStateChanged (bool recording)
 
 void ExternalControllerManager::refreshAllControllers()
 {
+    const auto channels = getChannelTracks();
+
     for (auto& c : controllers)
-        refreshController (*c);
+        refreshController (*c, channels);
 }
 
 void ExternalControllerManager::refreshController (ExternalController& c)
+{
+    refreshController (c, getChannelTracks());
+}
+
+void ExternalControllerManager::refreshController (ExternalController& c, const juce::Array<Track*>& channels)
 {
     auto* surface = c.getControlSurface();
 
@@ -391,7 +398,7 @@ void ExternalControllerManager::refreshController (ExternalController& c)
         return;
 
     for (int strip = 0; strip < surface->getNumberOfFaderChannels(); ++strip)
-        refreshStrip (*surface, strip);
+        refreshStrip (*surface, strip, channels);
 
     if (surface->hasMasterFader())
     {
@@ -404,9 +411,9 @@ void ExternalControllerManager::refreshController (ExternalController& c)
     refreshKeyLights (*surface);
 }
 
-void ExternalControllerManager::refreshStrip (ControlSurface& surface, int strip)
+void ExternalControllerManager::refreshStrip (ControlSurface& surface, int strip, const juce::Array<Track*>& channels)
 {
-    auto* track = getChannelTrack (surface.getController().getChannelStart() + strip);
+    auto* track = channels[surface.getController().getChannelStart() + strip];
 
     if (track == nullptr)
         return surface.clearStrip (strip);

@@ -169,7 +169,9 @@ private:
     }
 
     void refreshController (ExternalController&);
-    void refreshStrip (ControlSurface&, int strip);
+    /** The channel list is taken once per refresh, not once per strip. */
+    void refreshController (ExternalController&, const juce::Array<Track*>& channels);
+    void refreshStrip (ControlSurface&, int strip, const juce::Array<Track*>& channels);
     void refreshKeyLights (ControlSurface&);
     void sendMidiToDevice (const juce::String& deviceName, const juce::MidiMessage&);
     juce::Array<Track*> getChannelTracks() const;
