@@ -7,6 +7,7 @@
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/inputs/EditInputDevices.h"
+#include "engine/plugins/VCAPlugin.h"
 
 #include "engine/model/Track.h"
 
@@ -461,4 +462,55 @@ TEST_F (AppSurfaceKeys, TheLightHookShowsAutomationArmingAndLeavesSnapWithoutAVi
     }
 
     EXPECT_FALSE (manager->keyLightOverride (Key::play).has_value());
+}
+
+TEST_F (AppSurfaceKeys, MixerParametersExplainThemselvesAndOtherEditsAreIgnored)
+{
+    answerAll = true;
+    auto& edit = *w->getEdit();
+    auto vca = edit.getPluginCache().createNewPlugin (te::VCAPlugin::xmlTypeName, {});
+    ASSERT_NE (vca, nullptr);
+    track ("Gtr")->pluginList.insertPlugin (vca, 0);
+    ASSERT_GT (vca->getNumAutomatableParameters(), 0);
+
+    forget();
+    EXPECT_TRUE (w->surfaceMovedParameter (*vca->getAutomatableParameter (0), 0.5f, false));
+    EXPECT_EQ (w->noticeText, "That control is the mixer's, not a control surface's");
+    EXPECT_TRUE (seen.empty());
+
+    // Any other plug-in's parameter is left to the engine, which moves it.
+    auto filter = edit.getPluginCache().createNewPlugin ("lowpass", {});
+    ASSERT_NE (filter, nullptr);
+    track ("Gtr")->pluginList.insertPlugin (filter, 0);
+    ASSERT_GT (filter->getNumAutomatableParameters(), 0);
+    EXPECT_FALSE (w->surfaceMovedParameter (*filter->getAutomatableParameter (0), 0.5f, false));
+    EXPECT_FALSE (w->surfaceMovedParameter (*filter->getAutomatableParameter (0), 0.0f, true));
+
+    // A parameter of another edit is claimed and ignored.
+    auto other = te::createEmptyEdit (w->getEngine(), {});
+    auto* otherVolume = te::getAudioTracks (*other).getFirst()->getVolumePlugin();
+    ASSERT_NE (otherVolume, nullptr);
+    const float pan = otherVolume->getPan();
+    forget();
+    EXPECT_TRUE (manager->onParameterMoved (*otherVolume->panParam, 1.0f));
+    EXPECT_TRUE (seen.empty());
+    EXPECT_TRUE (w->noticeText.isEmpty());
+    EXPECT_FLOAT_EQ (otherVolume->getPan(), pan);
+}
+
+TEST_F (AppSurfaceKeys, AFreezeAfterTheWindowWentAwayRunsNothing)
+{
+    answerAll = true;
+    w->focusedNode = "Vox";
+    forget();
+    EXPECT_TRUE (w->surfacePressedKey (Key::freeze, 0.0f));
+    w->onCommandSeen = nullptr;
+    w->getEngine().getExternalControllerManager().onMidiOutput = nullptr;
+    w.reset();
+
+    // The posted call finds no window and does nothing.
+    bool ran = false;
+    juce::MessageManager::callAsync ([&] { ran = true; });
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ran; }, 2000));
+    EXPECT_TRUE (seen.empty());
 }

@@ -258,10 +258,19 @@ TEST_F (AppSurfaceStrips, MovesRideTheGainLaneByTheAutomationMode)
     auto& transport = w->getEdit()->getTransport();
     const juce::String lane ("gain.gain_db");
 
+    // Mode off: the chain is told the hand moved its fader (a lane with points is overridden).
+    ASSERT_TRUE (vox->writeAutomation (lane, juce::JSON::parse (R"([{"t_s": 0, "value": -12}, {"t_s": 60, "value": -12}])"),
+                                       te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+    track ("Vox")->setAutomationMode (te::AutomationMode::read);
+    EXPECT_FALSE (vox->overriddenTargets().contains (lane));
+    manager->userMovedFader (0, positionOf (-8.0), false);
+    EXPECT_TRUE (vox->overriddenTargets().contains (lane));
+    vox->clearAutomation (lane);
+
     // Stopped, touch: the level changes, no lane point.
     track ("Vox")->setAutomationMode (te::AutomationMode::touch);
-    manager->userMovedFader (0, positionOf (-8.0), false);
-    EXPECT_NEAR (vox->getStemGainDb(), -8.0f, 1.0e-4f);
+    manager->userMovedFader (0, positionOf (-7.0), false);
+    EXPECT_NEAR (vox->getStemGainDb(), -7.0f, 1.0e-4f);
     EXPECT_FALSE (vox->isRiding (lane));
     EXPECT_FALSE (vox->laneHasPoints (lane));
 
