@@ -101,10 +101,11 @@ namespace surface_bench
         manager.setCurrentEdit (&edit, &s.w->selectionManager);
         s.w->surfacePresent = true;
 
-        // From position 0.3 up to 0.95: every step changes the level by more than 0.1 dB.
+        // From -40 dB up to +3 dB: every step changes the level by more than 0.1 dB.
         for (int i = 0; i < movesPerStrip; ++i)
         {
-            const int value = juce::roundToInt ((0.3 + 0.65 * i / (movesPerStrip - 1)) * 16383.0);
+            const double db = -40.0 + 43.0 * i / (movesPerStrip - 1);
+            const int value = juce::roundToInt (te::decibelsToVolumeFaderPosition (db) * 16383.0);
             s.wheel.push_back (value);
             s.levels.push_back (levelOfWheel (value));
         }

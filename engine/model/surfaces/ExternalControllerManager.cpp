@@ -283,7 +283,17 @@ int ExternalControllerManager::getNumChannelTracks() const
 
 Track* ExternalControllerManager::getChannelTrack (int channel) const
 {
-    return getChannelTracks()[channel];
+    auto* edit = getCurrentEdit();
+
+    if (edit == nullptr || ! channelTrackFilter || channel < 0)
+        return nullptr;
+
+    // Stops at the channel: a strip near the start of a long list does not walk all of it.
+    for (auto* t : edit->getTrackList().getAllTracks())
+        if (channelTrackFilter (*t) && channel-- == 0)
+            return t;
+
+    return nullptr;
 }
 
 int ExternalControllerManager::getChannelNumberForTrack (const Track* t) const
