@@ -514,3 +514,24 @@ TEST_F (AppSurfaceKeys, AFreezeAfterTheWindowWentAwayRunsNothing)
     EXPECT_TRUE (qtest::pumpUntil ([&] { return ran; }, 2000));
     EXPECT_TRUE (seen.empty());
 }
+
+TEST_F (AppSurfaceKeys, WhileRecordingThePlayheadKeysExplainAndTheReleaseIsTheEngines)
+{
+    auto& transport = w->getEdit()->getTransport();
+    ASSERT_TRUE (transport.record (false, true));
+    ASSERT_TRUE (transport.isRecording());
+
+    forget();
+    EXPECT_FALSE (w->surfacePressedKey (Key::rewind, 0.0f));
+    EXPECT_TRUE (w->noticeText.isEmpty()) << "a release shows nothing";
+
+    for (auto key : { Key::rewind, Key::fastForward, Key::jogWheel })
+    {
+        forget();
+        EXPECT_TRUE (w->surfacePressedKey (key, key == Key::jogWheel ? 2.0f : 1.0f));
+        EXPECT_EQ (w->noticeText, juce::String::fromUTF8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
+    }
+
+    EXPECT_EQ (manager->getWindDirection(), 0);
+    transport.stop (true, false);
+}
