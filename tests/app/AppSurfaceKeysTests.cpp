@@ -518,7 +518,12 @@ TEST_F (AppSurfaceKeys, AFreezeAfterTheWindowWentAwayRunsNothing)
 TEST_F (AppSurfaceKeys, WhileRecordingThePlayheadKeysExplainAndTheReleaseIsTheEngines)
 {
     auto& transport = w->getEdit()->getTransport();
+
+    // A wind under way stops when the take starts.
+    manager->userPressedKey (*mcu->getControlSurface(), Key::fastForward, 1.0f);
+    ASSERT_EQ (manager->getWindDirection(), 1);
     ASSERT_TRUE (transport.record (false, true));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return manager->getWindDirection() == 0; }, 2000));
     ASSERT_TRUE (transport.isRecording());
 
     forget();

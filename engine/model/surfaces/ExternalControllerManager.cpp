@@ -536,6 +536,11 @@ void ExternalControllerManager::windStep (double seconds)
         return setWinding (0);
 
     auto& transport = edit->getTransport();
+
+    // A move would end the take: a recording that starts stops the wind.
+    if (transport.isRecording())
+        return setWinding (0);
+
     transport.setPosition (TimePosition::fromSeconds (juce::jmax (0.0, transport.getPosition().inSeconds() + seconds)));
 }
 
