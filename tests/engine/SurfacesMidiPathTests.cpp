@@ -298,3 +298,29 @@ TEST_F (EngineSurfacesMidiPath, PluginModePutsTheSelectedPluginsParametersOnTheV
     press (te::MackieMCU::pluginKeys[0].note);
     EXPECT_EQ (keys, std::vector<int> { (int) te::SurfaceKey::userAction });
 }
+
+TEST_F (EngineSurfacesMidiPath, EqModeReachesOnlyAnEqAndLightsItsKey)
+{
+    std::vector<te::AutomatableParameter*> moved;
+    manager->onParameterMoved = [&] (te::AutomatableParameter& p, float) { moved.push_back (&p); return true; };
+    auto* mackie = dynamic_cast<te::MackieMCU*> (mcu->getControlSurface());
+    ASSERT_NE (mackie, nullptr);
+    selection->selectOnly (track (0));
+
+    surfOut->takeSentMessages();
+    press (te::mackie::assignEQ);
+    EXPECT_EQ (mackie->getVPotMode(), te::MackieMCU::VPotMode::eq);
+    EXPECT_TRUE (sentLight (surfOut->takeSentMessages(), te::mackie::assignEQ, true));
+
+    // The tracks hold no equaliser: the V-pots reach nothing and the pan is left alone.
+    EXPECT_EQ (mackie->getParameterPlugin(), nullptr);
+    feed (juce::MidiMessage::controllerEvent (1, te::mackie::vPotFirstCC, 2));
+    EXPECT_TRUE (moved.empty());
+    EXPECT_EQ (hookCalls, 0);
+
+    // Plug-in mode on the selected track reaches its first plug-in with parameters.
+    press (te::mackie::assignPlugin);
+    ASSERT_NE (mackie->getParameterPlugin(), nullptr);
+    EXPECT_EQ (&mackie->getParameterPlugin()->edit, edit.get());
+    EXPECT_TRUE (track (0)->pluginList.contains (mackie->getParameterPlugin()));
+}
