@@ -278,7 +278,8 @@ public:
 
     //==============================================================================
     // Control surfaces and OSC (daw/remote/DawComponentSurfaces.cpp)
-    /** Installs the window's eleven hooks on the engine's control-surface manager. */
+    /** Installs the window's hooks on the engine's control-surface manager: the key, parameter
+        and light hooks (wireSurfaceKeys) first, then the eleven strip hooks. */
     void wireSurfaceStrips();
     /** Empties every hook wireSurfaceStrips installed. */
     void unwireSurfaceStrips();
