@@ -11,6 +11,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
 
 namespace te = tracktion::engine;
 
@@ -33,6 +34,7 @@ void DawComponent::pushSurfaceFader (const juce::String& channel)
     if (edit == nullptr || backgrounded)
         return;
 
+    ++surfacePushCount;
     auto& manager = engine.getExternalControllerManager();
 
     if (channel == "master")
@@ -63,7 +65,7 @@ void DawComponent::rideRelease (const juce::String& id)
     ridingTracks.removeString (id);
 
     // A latched ride goes on until playback stops.
-    if (rideModeFor (id) != (int) te::AutomationMode::latch)
+    if (edit != nullptr && nodeForTrack (id) != nullptr && rideModeFor (id) != (int) te::AutomationMode::latch)
         dawsession::rideEnd (*this, id);
 }
 

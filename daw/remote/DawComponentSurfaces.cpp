@@ -8,7 +8,11 @@
 #include "engine/model/EngineConstants.h"
 #include "engine/model/SelectionManager.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <cmath>
 
 namespace te = tracktion::engine;
 
@@ -19,14 +23,31 @@ namespace dawcomponentsurfaces_detail
         return list.findFirstPluginOfType<te::MonitorChainPlugin>();
     }
 
-    static juce::var argsOf (std::initializer_list<std::pair<const char*, juce::var>> pairs)
+    /** A level at or below this is the fader's bottom. */
+    constexpr float bottomDb = -59.95f;
+
+    /** The surface fader position that shows a level: 0 at the bottom, +6 dB at most. */
+    static float positionOfLevel (float db)
     {
-        auto* object = new juce::DynamicObject();
+        if (! std::isfinite (db) || db <= bottomDb)
+            return 0.0f;
 
-        for (auto& [key, value] : pairs)
-            object->setProperty (key, value);
+        return juce::jlimit (0.0f, 1.0f, (float) te::decibelsToVolumeFaderPosition (juce::jmin (db, 6.0f)));
+    }
 
-        return juce::var (object);
+    /** A surface's level: -60 dB below the bottom, else capped and rounded to 0.1 dB
+        (halves away from zero). */
+    static float roundedLevel (double db, double cap)
+    {
+        if (db < -60.0)
+            return -60.0f;
+
+        return (float) (std::round (juce::jmin (db, cap) * 10.0) / 10.0);
+    }
+
+    static double levelOfPosition (float position)
+    {
+        return position <= 0.0f ? -60.0 : te::volumeFaderPositionToDB (juce::jmin (position, 1.0f));
     }
 }
 
@@ -36,71 +57,101 @@ bool DawComponent::surfaceTrackIsOurs (const te::Track& track) const
     return edit != nullptr && &track.edit == edit.get();
 }
 
-void DawComponent::surfaceSay (const juce::String& text)
+std::optional<float> DawComponent::surfaceFaderPosOf (te::MonitorChainPlugin* chain) const
 {
-    setStatus (text);
+    using namespace dawcomponentsurfaces_detail;
+
+    if (chain == nullptr)
+        return std::nullopt;
+
+    float level = chain->getStemGainDb();
+
+    if (edit != nullptr)
+    {
+        float played = 0.0f;
+
+        if (chain->playedLaneValue ("gain.gain_db", edit->getTransport().getPosition().inSeconds(), played))
+            level = played;
+    }
+
+    return positionOfLevel (level);
 }
 
-bool DawComponent::surfaceInvoke (const juce::String& key, const juce::var& args)
+bool DawComponent::surfaceMovedFader (const juce::String& name, te::MonitorChainPlugin* chain, float value, bool isDelta)
 {
-    const int id = dawcmd::idForKey (key);
+    using namespace dawcomponentsurfaces_detail;
 
-    if (id < 0)
-        return false;
+    if (chain == nullptr)
+        return true;
 
-    const auto reply = invokeCommand (id, args);
+    const float current = chain->getStemGainDb();
+    const float position = isDelta ? value + positionOfLevel (current) : value;
+    const double target = levelOfPosition (position);
 
-    if (! (bool) reply.getProperty ("ok", false))
-        surfaceSay (reply.getProperty ("error", "that didn't apply").toString());
+    // The hand holds the fader for a moment: the timer does not push it back meanwhile.
+    touchHolds[name] = nowMs() + surfaceHoldMs;
+    const float rounded = roundedLevel (target, 6.0);
+
+    if (std::abs (rounded - current) < 0.05f)
+        return true;
+
+    if (! surfaceInvoke ("track.set_gain", surfaceArgs ({ { "track", name }, { "gain_db", rounded } })))
+    {
+        touchHolds.erase (name);
+        pushSurfaceFader (name);
+        return true;
+    }
+
+    lastSurfaceFader[name] = positionOfLevel (rounded);
+    ridingTracks.addIfNotAlreadyThere (name);
+    rideGain (name, rounded);
+    return true;
+}
+
+bool DawComponent::surfaceMovedPan (te::Track& track, float value, bool isDelta)
+{
+    auto* audio = dynamic_cast<te::AudioTrack*> (&track);
+    auto* volume = audio != nullptr ? audio->getVolumePlugin() : nullptr;
+
+    if (volume == nullptr)
+        return true;
+
+    const float current = volume->getPan();
+    float pan = isDelta ? value + current : value;
+    pan = pan < -1.0f ? -1.0f : (float) (std::round (juce::jmin (pan, 1.0f) * 100.0) / 100.0);
+
+    if (std::abs (pan - current) >= 0.004f)
+        surfaceInvoke ("track.set_pan", surfaceArgs ({ { "track", track.getName() }, { "pan", pan } }));
 
     return true;
 }
 
-std::optional<float> DawComponent::surfaceFaderPosOf (te::MonitorChainPlugin* chain)
+bool DawComponent::surfaceMovedSend (te::AudioTrack& track, te::AuxSendPlugin& send, float position)
 {
-    if (chain == nullptr)
-        return std::nullopt;
+    using namespace dawcomponentsurfaces_detail;
 
-    return (float) te::decibelsToVolumeFaderPosition (chain->getStemGainDb());
-}
+    if (edit == nullptr)
+        return true;
 
-void DawComponent::surfaceMovedFader (const juce::String& name, float position)
-{
-    // The hand holds the fader for a moment: the timer does not push it back meanwhile.
-    touchHolds[name] = nowMs() + surfaceHoldMs;
-    const double db = juce::jlimit (-60.0, 6.0, te::volumeFaderPositionToDB (position));
-    const int id = dawcmd::idForKey ("track.set_gain");
-    const auto reply = id >= 0 ? invokeCommand (id, dawcomponentsurfaces_detail::argsOf ({ { "track", name }, { "gain_db", db } }))
-                               : juce::var();
+    const auto returnId = dawsession::returnIdOfSend (*edit, send);
 
-    if (! (bool) reply.getProperty ("ok", false))
-    {
-        surfaceSay (reply.getProperty ("error", "that didn't apply").toString());
-        touchHolds.erase (name);
-        pushSurfaceFader (name);
-        return;
-    }
+    if (returnId.isEmpty())
+        return true;
 
-    lastSurfaceFader[name] = position;
-    ridingTracks.addIfNotAlreadyThere (name);
-    rideGain (name, (float) db);
-}
+    const float rounded = roundedLevel (position <= 0.0f ? -60.0 : te::volumeFaderPositionToDB (juce::jmin (position, 1.0f)), 0.0);
 
-void DawComponent::surfaceMovedPan (const juce::String& name, float pan)
-{
-    surfaceInvoke ("track.set_pan", dawcomponentsurfaces_detail::argsOf ({ { "track", name }, { "pan", juce::jlimit (-1.0f, 1.0f, pan) } }));
-}
+    if (std::abs (rounded - send.getGainDb()) >= 0.05f)
+        surfaceInvoke ("send.set", surfaceArgs ({ { "source", track.getName() }, { "return", returnId }, { "gain_db", rounded } }));
 
-void DawComponent::surfaceMovedSend (te::AuxSendPlugin& send, float position)
-{
-    // A send level is a gesture on the send itself, one undo step.
-    send.setGainDb ((float) juce::jlimit (-60.0, 0.0, te::volumeFaderPositionToDB (position)));
+    return true;
 }
 
 //==============================================================================
 void DawComponent::wireSurfaceStrips()
 {
     using namespace dawcomponentsurfaces_detail;
+    wireSurfaceKeys();
+
     auto& manager = engine.getExternalControllerManager();
     juce::WeakReference<DawComponent> weak (this);
 
@@ -115,6 +166,12 @@ void DawComponent::wireSurfaceStrips()
     auto liveSurfaceTrack = [live] (const te::Track& track) -> DawComponent*
     {
         return dawsession::isSurfaceChannel (track) ? live (track) : nullptr;
+    };
+
+    auto liveEdit = [weak] (const te::Edit& e) -> DawComponent*
+    {
+        auto* w = weak.get();
+        return w != nullptr && ! w->backgrounded && &e == w->edit.get() ? w : nullptr;
     };
 
     manager.channelTrackFilter = [] (const te::Track& track) { return dawsession::isSurfaceChannel (track); };
@@ -135,34 +192,34 @@ void DawComponent::wireSurfaceStrips()
         return w != nullptr ? w->surfaceFaderPosOf (firstChainOf (e.getMasterPluginList())) : std::nullopt;
     };
 
-    manager.onFaderMoved = [liveSurfaceTrack] (te::Track& track, float value, bool)
+    manager.onFaderMoved = [liveSurfaceTrack] (te::Track& track, float value, bool isDelta)
     {
         if (auto* w = liveSurfaceTrack (track))
-            w->surfaceMovedFader (track.getName(), value);
+            w->surfaceMovedFader (track.getName(), firstChainOf (track.pluginList), value, isDelta);
 
         return true;
     };
 
-    manager.onMasterFaderMoved = [weak] (te::Edit& e, float value, bool)
+    manager.onMasterFaderMoved = [liveEdit] (te::Edit& e, float value, bool isDelta)
     {
-        if (auto* w = weak.get(); w != nullptr && ! w->backgrounded && &e == w->edit.get())
-            w->surfaceMovedFader ("master", value);
+        if (auto* w = liveEdit (e))
+            w->surfaceMovedFader ("master", firstChainOf (e.getMasterPluginList()), value, isDelta);
 
         return true;
     };
 
-    manager.onPanMoved = [liveSurfaceTrack] (te::Track& track, float value, bool)
+    manager.onPanMoved = [liveSurfaceTrack] (te::Track& track, float value, bool isDelta)
     {
         if (auto* w = liveSurfaceTrack (track))
-            w->surfaceMovedPan (track.getName(), value);
+            w->surfaceMovedPan (track, value, isDelta);
 
         return true;
     };
 
-    manager.onMutePressed = [live] (te::Track& track, bool)
+    manager.onMutePressed = [liveSurfaceTrack] (te::Track& track, bool)
     {
-        if (auto* w = live (track))
-            w->surfaceInvoke ("track.mute_toggle", argsOf ({ { "track", track.getName() } }));
+        if (auto* w = liveSurfaceTrack (track))
+            w->surfaceInvoke ("track.mute_toggle", surfaceArgs ({ { "track", track.getName() } }));
 
         return true;
     };
@@ -174,7 +231,7 @@ void DawComponent::wireSurfaceStrips()
             if (isolate)
                 w->surfaceSay ("Solo-safe is not set from a control surface (FX returns are solo-safe already)");
             else
-                w->surfaceInvoke ("track.solo", argsOf ({ { "track", track.getName() }, { "exclusive", true } }));
+                w->surfaceInvoke ("track.solo", surfaceArgs ({ { "track", track.getName() }, { "exclusive", false } }));
         }
 
         return true;
@@ -187,7 +244,7 @@ void DawComponent::wireSurfaceStrips()
             if (inputMonitor)
                 w->surfaceSay ("Input monitoring is set on the track's header, not from a control surface");
             else
-                w->surfaceInvoke ("record.arm", argsOf ({ { "track", track.getName() } }));
+                w->surfaceInvoke ("record.arm", surfaceArgs ({ { "track", track.getName() } }));
         }
 
         return true;
@@ -196,14 +253,14 @@ void DawComponent::wireSurfaceStrips()
     manager.onAuxMoved = [liveSurfaceTrack] (te::AudioTrack& track, te::AuxSendPlugin& send, float position)
     {
         if (auto* w = liveSurfaceTrack (track))
-            w->surfaceMovedSend (send, position);
+            w->surfaceMovedSend (track, send, position);
 
         return true;
     };
 
-    manager.onAuxPressed = [liveSurfaceTrack] (te::AudioTrack& track, te::AuxSendPlugin&)
+    manager.onAuxPressed = [live] (te::AudioTrack& track, te::AuxSendPlugin&)
     {
-        if (auto* w = liveSurfaceTrack (track))
+        if (auto* w = live (track))
             w->surfaceSay ("A send has no switch: turn it all the way down to take it out");
 
         return true;
@@ -224,6 +281,10 @@ void DawComponent::unwireSurfaceStrips()
     manager.onRecEnablePressed = nullptr;
     manager.onAuxMoved = nullptr;
     manager.onAuxPressed = nullptr;
+    manager.onKeyPressed = nullptr;
+    manager.onParameterMoved = nullptr;
+    manager.onParameterPressed = nullptr;
+    manager.keyLightOverride = nullptr;
 }
 
 //==============================================================================

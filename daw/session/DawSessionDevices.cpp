@@ -9,6 +9,9 @@
 #include "engine/devices/WaveInputDevice.h"
 #include "engine/inputs/EditInputDevices.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/model/Edit.h"
 #include "engine/model/Engine.h"
 #include "engine/model/SelectionManager.h"
@@ -194,6 +197,23 @@ bool isSurfaceChannel (const te::Track& track)
         return false;
 
     return ! isAgentTrack (&track) && ! isSinkTrack (&track);
+}
+
+juce::String returnIdOfSend (te::Edit& edit, const te::AuxSendPlugin& send)
+{
+    for (auto* track : te::getAudioTracks (edit))
+    {
+        const auto name = track->getName();
+
+        if (! name.startsWith ("return:"))
+            continue;
+
+        for (auto* plugin : track->pluginList)
+            if (auto* aux = dynamic_cast<te::AuxReturnPlugin*> (plugin); aux != nullptr && aux->getBusNumber() == send.getBusNumber())
+                return name.fromFirstOccurrenceOf (":", false, false);
+    }
+
+    return {};
 }
 
 void selectTrackOnSurfaces (te::SelectionManager& selection, te::Track* track)

@@ -9,6 +9,8 @@ namespace tracktion::engine
 {
 class Engine;
 class Track;
+class Edit;
+class AuxSendPlugin;
 class SelectionManager;
 class WaveInputDevice;
 }
@@ -53,6 +55,10 @@ namespace dawsession
     /** Makes the selection follow a surface's track choice: no track deselects all; the
         track alone is selected unless it already is the one selected object. */
     void selectTrackOnSurfaces (tracktion::engine::SelectionManager&, tracktion::engine::Track*);
+
+    /** The id of the return a send feeds: the part after "return:" of the first return
+        track, in edit order, with an aux return on the send's bus; empty when none. */
+    juce::String returnIdOfSend (tracktion::engine::Edit&, const tracktion::engine::AuxSendPlugin&);
 }
 
 //==============================================================================

@@ -278,7 +278,8 @@ public:
 
     //==============================================================================
     // Control surfaces and OSC (daw/remote/DawComponentSurfaces.cpp)
-    /** Installs the window's eleven hooks on the engine's control-surface manager. */
+    /** Installs the window's hooks on the engine's control-surface manager: the key, parameter
+        and light hooks (wireSurfaceKeys) first, then the eleven strip hooks. */
     void wireSurfaceStrips();
     /** Empties every hook wireSurfaceStrips installed. */
     void unwireSurfaceStrips();
@@ -290,10 +291,18 @@ public:
     bool surfaceTrackIsOurs (const tracktion::engine::Track& track) const;
     void surfaceSay (const juce::String& text);
     bool surfaceInvoke (const juce::String& key, const juce::var& args);
-    static std::optional<float> surfaceFaderPosOf (tracktion::engine::MonitorChainPlugin* chain);
-    void surfaceMovedFader (const juce::String& name, float position);
-    void surfaceMovedPan (const juce::String& name, float pan);
-    void surfaceMovedSend (tracktion::engine::AuxSendPlugin& send, float position);
+    std::optional<float> surfaceFaderPosOf (tracktion::engine::MonitorChainPlugin* chain) const;
+    bool surfaceMovedFader (const juce::String& name, tracktion::engine::MonitorChainPlugin* chain, float value, bool isDelta);
+    bool surfaceMovedPan (tracktion::engine::Track& track, float value, bool isDelta);
+    bool surfaceMovedSend (tracktion::engine::AudioTrack& track, tracktion::engine::AuxSendPlugin& send, float position);
+    /** The surface keys, parameter controls and key lights (daw/remote/DawComponentSurfaceKeys.cpp). */
+    void wireSurfaceKeys();
+    bool surfacePressedKey (tracktion::engine::SurfaceKey key, float value);
+    static juce::var surfaceArgs (std::initializer_list<std::pair<const char*, juce::var>> pairs);
+    int surfaceMarkerBeside (bool after);
+    bool surfaceTrackArmed (tracktion::engine::AudioTrack& track);
+    bool surfaceMovedParameter (tracktion::engine::AutomatableParameter& parameter, float value, bool pressed);
+    std::optional<bool> surfaceKeyLight (tracktion::engine::SurfaceKey key) const;
     /** Runs a command an OSC sender asked for, after the OSC guard (daw/remote/DawComponentOsc.cpp). */
     void runOscCommand (const juce::String& key, const juce::var& args);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/model/surfaces/SurfaceKey.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -64,5 +66,12 @@ namespace dawwindow
         std::map<juce::String, float> lastSurfaceFader;
         /** Tracks whose gain a control is riding. */
         juce::StringArray ridingTracks;
+        /** The last surface notice and when it was shown (millisecond counter): a repeat
+            within surfaceNoticeQuietMs is not shown again. */
+        static constexpr juce::uint32 surfaceNoticeQuietMs = 2500;
+        juce::String surfaceNoticeText;
+        juce::uint32 surfaceNoticeAt = 0;
+        /** Counts the watcher's pushes to the surface faders (tests read it). */
+        int surfacePushCount = 0;
     };
 }

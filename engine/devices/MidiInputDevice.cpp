@@ -1,7 +1,9 @@
 #include "MidiInputDevice.h"
 #include "DeviceManager.h"
 #include "../model/Engine.h"
+#include "../model/EngineConstants.h"
 #include "../model/MidiLearnRouter.h"
+#include "../model/surfaces/ExternalControllerManager.h"
 
 namespace tracktion::engine
 {
@@ -69,6 +71,12 @@ void MidiInputDevice::handleIncomingMidiMessage (juce::MidiInput*, const juce::M
 void MidiInputDevice::handleIncomingMidiMessage (const juce::MidiMessage& original)
 {
     if (! isEnabled())
+        return;
+
+    // A control surface bound to this input hears it first (and, by the engine's choice,
+    // alone: its keys are notes that must not play the armed track).
+    if (getEngine().getExternalControllerManager().midiInputMessage (getName(), original)
+         && ! constants::surfaceInputsAlsoPlay)
         return;
 
     auto m = original;

@@ -514,3 +514,21 @@ namespace tracktion::engine::constants
         kick"). A source the graph does not process at all keys nothing. */
     inline constexpr SidechainTap sidechainTap = SidechainTap::afterPlugins;
 }
+
+//==============================================================================
+// Control surfaces.
+namespace tracktion::engine::constants
+{
+    /** A MIDI input bound to an enabled control surface belongs to the surface alone: its
+        messages do not play into tracks or the launcher and do not reach MIDI learn, so a
+        surface's keys (which are notes) never play the armed track. */
+    inline constexpr bool surfaceInputsAlsoPlay = false;
+
+    /** Rewind and fast-forward held on a surface wind the playhead at this many seconds of
+        the edit per second, in steps of surfaceWindStepMs. */
+    inline constexpr double surfaceWindSecondsPerSecond = 8.0;
+    inline constexpr int surfaceWindStepMs = 50;
+
+    /** One tick of a surface's jog wheel moves the playhead this far. */
+    inline constexpr double surfaceJogSecondsPerTick = 0.1;
+}

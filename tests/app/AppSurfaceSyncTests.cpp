@@ -79,7 +79,7 @@ protected:
         return faders;
     }
 
-    float posOf (te::MonitorChainPlugin* chain)   { return *DawComponent::surfaceFaderPosOf (chain); }
+    float posOf (te::MonitorChainPlugin* chain)   { return *w->surfaceFaderPosOf (chain); }
 };
 
 TEST_F (AppSurfaceSync, FadersFollowTheTracksAndSmallMovesAreNotSent)
@@ -118,7 +118,7 @@ TEST_F (AppSurfaceSync, AFaderAHandMovedIsLeftAloneUntilItsHoldExpires)
 
     // The surface moves the Vox fader: the track follows, the fader is held.
     const float moved = (float) te::decibelsToVolumeFaderPosition (-3.0);
-    w->surfaceMovedFader ("Vox", moved);
+    w->surfaceMovedFader ("Vox", vox, moved, false);
     EXPECT_NEAR (vox->getStemGainDb(), -3.0f, 0.05f);
     EXPECT_EQ (w->touchHolds.count ("Vox"), 1u);
     EXPECT_TRUE (w->ridingTracks.contains ("Vox"));

@@ -144,6 +144,10 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
     if (onCommandSeen != nullptr)
         onCommandSeen (dawcmd::keyForId (commandId), args);
 
+    if (onCommandAnswer != nullptr)
+        if (auto answer = onCommandAnswer (dawcmd::keyForId (commandId), args))
+            return *answer;
+
     // 1-4: the row, the breadcrumb, the scratch folder, looks-only.
     const auto* row = dawcmd::specForId (commandId);
     const auto* facts = row != nullptr ? &factsFor (*row) : nullptr;

@@ -9,6 +9,11 @@
 #include "../EngineBehaviour.h"
 #include "../FolderTrack.h"
 #include "../SelectionManager.h"
+#include "../EngineConstants.h"
+#include "../../devices/DeviceManager.h"
+#include "../../devices/MidiOutputDevice.h"
+#include "../../inputs/EditInputDevices.h"
+#include "../../playback/TransportControl.h"
 #include "../../plugins/AuxSendPlugin.h"
 #include "../../plugins/VCAPlugin.h"
 #include "../../plugins/VolumeAndPanPlugin.h"
@@ -59,6 +64,20 @@ namespace controller_manager_detail
 }
 
 //==============================================================================
+class ExternalControllerManager::Winder : public juce::Timer
+{
+public:
+    explicit Winder (ExternalControllerManager& m) : manager (m) {}
+
+    void timerCallback() override
+    {
+        manager.windStep (manager.windDirection * constants::surfaceWindSecondsPerSecond
+                          * constants::surfaceWindStepMs / 1000.0);
+    }
+
+    ExternalControllerManager& manager;
+};
+
 ExternalControllerManager::ExternalControllerManager (Engine& e) : engine (e)
 {
     createControllers (engine.getEngineBehaviour().getDesiredControlSurfaces());
@@ -211,20 +230,33 @@ void ExternalControllerManager::changeListenerCallback (juce::ChangeBroadcaster*
 }
 
 //==============================================================================
-void ExternalControllerManager::midiInputMessage (const juce::String& inputDeviceName, const juce::MidiMessage& m)
+bool ExternalControllerManager::midiInputMessage (const juce::String& inputDeviceName, const juce::MidiMessage& m)
 {
     if (inputDeviceName.isEmpty())
-        return;
+        return false;
+
+    bool taken = false;
 
     for (auto& c : controllers)
         if (c->listensTo (inputDeviceName))
+        {
             c->acceptMidiMessage (m);
+            taken = true;
+        }
+
+    return taken;
 }
 
 void ExternalControllerManager::sendMidiToDevice (const juce::String& deviceName, const juce::MidiMessage& m)
 {
     if (onMidiOutput)
-        onMidiOutput (deviceName, m);
+        return onMidiOutput (deviceName, m);
+
+    auto& devices = engine.getDeviceManager();
+
+    for (int i = 0; i < devices.getNumMidiOutDevices(); ++i)
+        if (auto* out = devices.getMidiOutDevice (i); out != nullptr && out->getName() == deviceName)
+            return out->sendMessageNow (m);
 }
 
 //==============================================================================
@@ -251,7 +283,17 @@ int ExternalControllerManager::getNumChannelTracks() const
 
 Track* ExternalControllerManager::getChannelTrack (int channel) const
 {
-    return getChannelTracks()[channel];
+    auto* edit = getCurrentEdit();
+
+    if (edit == nullptr || ! channelTrackFilter || channel < 0)
+        return nullptr;
+
+    // Stops at the channel: a strip near the start of a long list does not walk all of it.
+    for (auto* t : edit->getTrackList().getAllTracks())
+        if (channelTrackFilter (*t) && channel-- == 0)
+            return t;
+
+    return nullptr;
 }
 
 int ExternalControllerManager::getChannelNumberForTrack (const Track* t) const
@@ -347,11 +389,18 @@ void ExternalControllerManager::recordStateChanged (bool recording)
 
 void ExternalControllerManager::refreshAllControllers()
 {
+    const auto channels = getChannelTracks();
+
     for (auto& c : controllers)
-        refreshController (*c);
+        refreshController (*c, channels);
 }
 
 void ExternalControllerManager::refreshController (ExternalController& c)
+{
+    refreshController (c, getChannelTracks());
+}
+
+void ExternalControllerManager::refreshController (ExternalController& c, const juce::Array<Track*>& channels)
 {
     auto* surface = c.getControlSurface();
 
@@ -359,7 +408,7 @@ void ExternalControllerManager::refreshController (ExternalController& c)
         return;
 
     for (int strip = 0; strip < surface->getNumberOfFaderChannels(); ++strip)
-        refreshStrip (*surface, strip);
+        refreshStrip (*surface, strip, channels);
 
     if (surface->hasMasterFader())
     {
@@ -372,9 +421,9 @@ void ExternalControllerManager::refreshController (ExternalController& c)
     refreshKeyLights (*surface);
 }
 
-void ExternalControllerManager::refreshStrip (ControlSurface& surface, int strip)
+void ExternalControllerManager::refreshStrip (ControlSurface& surface, int strip, const juce::Array<Track*>& channels)
 {
-    auto* track = getChannelTrack (surface.getController().getChannelStart() + strip);
+    auto* track = channels[surface.getController().getChannelStart() + strip];
 
     if (track == nullptr)
         return surface.clearStrip (strip);
@@ -384,8 +433,9 @@ void ExternalControllerManager::refreshStrip (ControlSurface& surface, int strip
     surface.setStripSelected (strip, selectionManager != nullptr && selectionManager->isSelected (track));
     surface.moveFader (strip, getFaderPositionToShow (*track, controller_manager_detail::engineFaderPosition (*track)));
     surface.movePanPot (strip, vp != nullptr ? vp->getPan() : 0.0f);
-    // Arming needs the input devices, which are not wired to surfaces yet.
-    surface.updateStripStates (strip, track->isMuted (false), track->isSolo (false), false);
+    auto* audio = dynamic_cast<AudioTrack*> (track);
+    const bool armed = audio != nullptr && track->edit.getEditInputDevices().isTrackArmed (*audio);
+    surface.updateStripStates (strip, track->isMuted (false), track->isSolo (false), armed);
 }
 
 void ExternalControllerManager::refreshKeyLights (ControlSurface& surface)
@@ -465,19 +515,51 @@ void ExternalControllerManager::userPressedKey (ControlSurface& surface, Surface
         performKeyAction (key, value);
 }
 
-void ExternalControllerManager::performKeyAction (SurfaceKey key, float)
+void ExternalControllerManager::setWinding (int direction)
+{
+    windDirection = direction;
+
+    if (winder == nullptr)
+        winder = std::make_unique<Winder> (*this);
+
+    if (direction == 0)
+        winder->stopTimer();
+    else if (! winder->isTimerRunning())
+        winder->startTimer (constants::surfaceWindStepMs);
+}
+
+void ExternalControllerManager::windStep (double seconds)
+{
+    auto* edit = getCurrentEdit();
+
+    if (edit == nullptr)
+        return setWinding (0);
+
+    auto& transport = edit->getTransport();
+
+    // A move would end the take: a recording that starts stops the wind.
+    if (transport.isRecording())
+        return setWinding (0);
+
+    transport.setPosition (TimePosition::fromSeconds (juce::jmax (0.0, transport.getPosition().inSeconds() + seconds)));
+}
+
+void ExternalControllerManager::performKeyAction (SurfaceKey key, float value)
 {
     auto* edit = getCurrentEdit();
 
     if (edit == nullptr)
         return;
 
-    // The transport, view and marker actions come with the transport; until then only
-    // the edit's own actions run here.
-    if (key == SurfaceKey::undo)
-        edit->undo();
-    else if (key == SurfaceKey::redo)
-        edit->redo();
+    switch (key)
+    {
+        case SurfaceKey::undo:          edit->undo(); break;
+        case SurfaceKey::redo:          edit->redo(); break;
+        case SurfaceKey::rewind:        setWinding (value != 0.0f ? -1 : 0); break;
+        case SurfaceKey::fastForward:   setWinding (value != 0.0f ? 1 : 0); break;
+        case SurfaceKey::jogWheel:      windStep (value * constants::surfaceJogSecondsPerTick); break;
+        default: break;
+    }
 }
 
 //==============================================================================

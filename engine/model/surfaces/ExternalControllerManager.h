@@ -89,11 +89,15 @@ public:
 
     //==============================================================================
     /** A message from a MIDI input device; any thread. It goes to every enabled
-        controller that listens to that device. */
-    void midiInputMessage (const juce::String& inputDeviceName, const juce::MidiMessage&);
-    /** Where the surfaces' outgoing messages go: the device layer sends them to the
-        named output device. */
+        controller that listens to that device; answers whether one did (the input's
+        devices hand every message here first, see constants::surfaceInputsAlsoPlay). */
+    bool midiInputMessage (const juce::String& inputDeviceName, const juce::MidiMessage&);
+    /** Where the surfaces' outgoing messages go when set (tests); empty, they go to the
+        engine's MIDI output device of that name (system or virtual). */
     std::function<void (const juce::String& outputDeviceName, const juce::MidiMessage&)> onMidiOutput;
+
+    /** Whether rewind (-1) or fast-forward (1) is winding the playhead; 0 when neither. */
+    int getWindDirection() const noexcept                   { return windDirection; }
 
     //==============================================================================
     /** Surface channels: the tracks the filter accepts, in the edit's track order. */
@@ -165,12 +169,20 @@ private:
     }
 
     void refreshController (ExternalController&);
-    void refreshStrip (ControlSurface&, int strip);
+    /** The channel list is taken once per refresh, not once per strip. */
+    void refreshController (ExternalController&, const juce::Array<Track*>& channels);
+    void refreshStrip (ControlSurface&, int strip, const juce::Array<Track*>& channels);
     void refreshKeyLights (ControlSurface&);
     void sendMidiToDevice (const juce::String& deviceName, const juce::MidiMessage&);
     juce::Array<Track*> getChannelTracks() const;
     static AuxSendPlugin* findSend (AudioTrack&, int sendIndex);
     void performKeyAction (SurfaceKey, float value);
+    /** Winds the current edit's playhead while a surface holds rewind or fast-forward. */
+    class Winder;
+    std::unique_ptr<Winder> winder;
+    int windDirection = 0;
+    void setWinding (int direction);
+    void windStep (double seconds);
     void loadSettings();
     void saveSettings();
 

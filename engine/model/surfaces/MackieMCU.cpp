@@ -1,6 +1,12 @@
 #include "MackieMCU.h"
 #include "ExternalController.h"
 #include "ExternalControllerManager.h"
+#include "../AutomatableParameter.h"
+#include "../Edit.h"
+#include "../Plugin.h"
+#include "../PluginList.h"
+#include "../SelectionManager.h"
+#include "../Track.h"
 
 namespace tracktion::engine
 {
@@ -45,6 +51,11 @@ void MackieMCU::handleNote (int note, bool pressed)
     if (! pressed || handleStripKey (note, pressed))
         return;
 
+    if (isParameterMode())
+        for (const auto& k : pluginKeys)
+            if (k.note == note)
+                return userPressedKey (k.key, k.value);
+
     if (note >= functionFirst && note < functionFirst + numFunctionKeys)
         return userPressedKey (SurfaceKey::userAction, (float) (note - functionFirst + 1));
 
@@ -57,18 +68,24 @@ void MackieMCU::handleNote (int note, bool pressed)
             if (vPotMode == VPotMode::send)
                 sendIndex = (sendIndex + 1) % maxSends;
 
-            vPotMode = VPotMode::send;
-            setAssignmentLights();
+            setVPotMode (VPotMode::send);
             break;
 
-        case assignPan:
-            vPotMode = VPotMode::pan;
-            setAssignmentLights();
-            controller.refresh();
-            break;
+        case assignPan:     setVPotMode (VPotMode::pan); break;
+        case assignPlugin:  setVPotMode (VPotMode::plugin); break;
+        case assignEQ:      setVPotMode (VPotMode::eq); break;
 
-        case bankLeft:      getManager().changeFaderBank (-getManager().getFaderBankStep()); break;
-        case bankRight:     getManager().changeFaderBank (getManager().getFaderBankStep()); break;
+        case bankLeft:
+        case bankRight:
+            if (isParameterMode())
+            {
+                parameterPage = juce::jmax (0, parameterPage + (note == bankRight ? 1 : -1));
+                showParameters();
+                break;
+            }
+
+            getManager().changeFaderBank ((note == bankRight ? 1 : -1) * getManager().getFaderBankStep());
+            break;
         case channelLeft:   getManager().changeFaderBank (-1); break;
         case channelRight:  getManager().changeFaderBank (1); break;
 
@@ -128,8 +145,17 @@ bool MackieMCU::handleStripKey (int note, bool pressed)
     else if (group == selectFirst)
         manager.userSelectedChannel (channel);
     else if (group == vPotPushFirst)
-        vPotMode == VPotMode::pan ? manager.userMovedPanPot (channel, 0.0f, false)
-                                  : manager.userPressedAux (channel, sendIndex);
+    {
+        if (isParameterMode())
+        {
+            if (auto* p = parameterOnStrip (strip))
+                manager.userPressedParameter (*p);
+        }
+        else if (vPotMode == VPotMode::pan)
+            manager.userMovedPanPot (channel, 0.0f, false);
+        else
+            manager.userPressedAux (channel, sendIndex);
+    }
 
     return true;
 }
@@ -199,7 +225,16 @@ void MackieMCU::handleControlChange (int cc, int value)
     {
         const int channel = channelForStrip (cc - vPotFirstCC);
 
-        if (vPotMode == VPotMode::pan)
+        if (isParameterMode())
+        {
+            if (auto* p = parameterOnStrip (cc - vPotFirstCC))
+            {
+                getManager().userMovedParameter (*p, juce::jlimit (0.0f, 1.0f, p->getCurrentNormalisedValue()
+                                                                                  + (float) ticks * parameterStepPerTick));
+                showParameters();
+            }
+        }
+        else if (vPotMode == VPotMode::pan)
             getManager().userMovedPanPot (channel, (float) ticks * panStepPerTick, true);
         else
             getManager().userMovedAux (channel, sendIndex, (float) ticks * auxStepPerTick);
@@ -282,6 +317,11 @@ void MackieMCU::movePanPot (int strip, float pan)
     const float normalised = (juce::jlimit (-1.0f, 1.0f, pan) + 1.0f) * 0.5f;
     const int value = mackie::ringModeDot | (1 + juce::roundToInt (normalised * (mackie::ringPositions - 1)));
 
+    sendRing (strip, value);
+}
+
+void MackieMCU::sendRing (int strip, int value)
+{
     if (ringSent[(size_t) strip] == value)
         return;
 
@@ -300,6 +340,15 @@ void MackieMCU::updateStripStates (int strip, bool muted, bool soloed, bool arme
 }
 
 void MackieMCU::setStripName (int strip, const juce::String& name)
+{
+    // In Plug-in and EQ mode the display shows the parameters.
+    if (isParameterMode())
+        return showParameters();
+
+    writeStripText (strip, name);
+}
+
+void MackieMCU::writeStripText (int strip, const juce::String& name)
 {
     if (strip < 0 || strip >= mackie::numStrips)
         return;
@@ -376,6 +425,91 @@ void MackieMCU::setAssignmentLights()
 
     sendLight (mackie::assignPan, vPotMode == VPotMode::pan);
     sendLight (mackie::assignSend, vPotMode == VPotMode::send);
+    sendLight (mackie::assignPlugin, vPotMode == VPotMode::plugin);
+    sendLight (mackie::assignEQ, vPotMode == VPotMode::eq);
+}
+
+void MackieMCU::setVPotMode (VPotMode mode)
+{
+    if (mode != vPotMode)
+        parameterPage = 0;
+
+    vPotMode = mode;
+    setAssignmentLights();
+    ringSent.fill (-1);
+    nameSent.fill ({});
+
+    if (isParameterMode())
+        showParameters();
+    else
+        controller.refresh();
+}
+
+Plugin* MackieMCU::getParameterPlugin() const
+{
+    if (! isParameterMode())
+        return nullptr;
+
+    auto* edit = controller.getEdit();
+
+    if (edit == nullptr)
+        return nullptr;
+
+    auto* selection = getManager().getSelectionManager();
+    Track* track = nullptr;
+
+    if (selection != nullptr)
+        for (auto* item : selection->getSelectedObjects())
+        {
+            if (auto* plugin = dynamic_cast<Plugin*> (item); plugin != nullptr && &plugin->edit == edit)
+                if (vPotMode == VPotMode::plugin)
+                    return plugin;
+
+            if (auto* t = dynamic_cast<Track*> (item); t != nullptr && track == nullptr && &t->edit == edit)
+                track = t;
+        }
+
+    if (track == nullptr)
+        track = getManager().getChannelTrack (channelForStrip (0));
+
+    if (track == nullptr)
+        return nullptr;
+
+    for (auto* plugin : track->pluginList)
+    {
+        const bool fits = vPotMode == VPotMode::eq ? plugin->getName().containsIgnoreCase ("EQ")
+                                                   : plugin->getNumAutomatableParameters() > 0;
+
+        if (fits)
+            return plugin;
+    }
+
+    return nullptr;
+}
+
+AutomatableParameter* MackieMCU::parameterOnStrip (int strip) const
+{
+    auto* plugin = getParameterPlugin();
+    const int index = parameterPage * mackie::numStrips + strip;
+
+    if (plugin == nullptr || strip < 0 || strip >= mackie::numStrips || index >= plugin->getNumAutomatableParameters())
+        return nullptr;
+
+    return plugin->getAutomatableParameter (index).get();
+}
+
+void MackieMCU::showParameters()
+{
+    for (int strip = 0; strip < mackie::numStrips; ++strip)
+    {
+        auto* p = parameterOnStrip (strip);
+        writeStripText (strip, p != nullptr ? p->getParameterName() : juce::String());
+
+        // The ring fills from the left with the value.
+        const int value = p == nullptr ? 0
+                                       : (mackie::ringModeWrap | (1 + juce::roundToInt (p->getCurrentNormalisedValue() * (mackie::ringPositions - 1))));
+        sendRing (strip, value);
+    }
 }
 
 void MackieMCU::setCursorModeLights()

@@ -82,6 +82,7 @@ inline constexpr int relativeTicksMask  = 0x3f;
 // V-pot LED rings: CC 0x30 + strip; bits 4-5 the mode, bits 0-3 the lit position (1..11).
 inline constexpr int vPotRingFirstCC    = 0x30;
 inline constexpr int ringModeDot        = 0x00;
+inline constexpr int ringModeWrap       = 0x20;   // fills from the left up to the value
 inline constexpr int ringPositions      = 11;
 
 // Display: F0 00 00 66 <device> 12 <offset> <ascii...> F7, two rows of 56 characters.
