@@ -155,7 +155,7 @@ TEST_F (AppMixerSoloRides, ASurfaceFaderMoveRidesUntilItsHoldEnds)
     w->trackByExactName ("Kick")->setAutomationMode (te::AutomationMode::touch);
     setPlaying (true);
 
-    w->surfaceMovedFader ("Kick", 0.5f);
+    w->surfaceMovedFader ("Kick", w->nodeForTrack ("Kick"), 0.5f, false);
     EXPECT_TRUE (w->ridingTracks.contains ("Kick"));
     EXPECT_TRUE (riding ("Kick")) << "a surface move keeps its ride open";
 
