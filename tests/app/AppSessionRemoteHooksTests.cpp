@@ -154,7 +154,7 @@ TEST_F (AppSessionRemoteHooks, SurfaceEventsChangeOnlyAFrontWindowsEdit)
     {
         const auto undoBefore = w->getEdit()->getUndoManager().getNumActionsInCurrentTransaction();
         EXPECT_TRUE (c.press());
-        EXPECT_TRUE (qtest::StatusLines::showsLine (*w, c.said));
+        EXPECT_EQ (w->noticeText, juce::String (c.said)) << "a surface's refusal shows as the top bar's notice";
         EXPECT_FALSE (vox.isSolo (false));
         EXPECT_EQ (w->getEdit()->getUndoManager().getNumActionsInCurrentTransaction(), undoBefore);
     }

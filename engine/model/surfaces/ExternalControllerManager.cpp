@@ -78,10 +78,19 @@ public:
     ExternalControllerManager& manager;
 };
 
+namespace
+{
+    /** The manager whose constructor runs on this thread: the engine makes its devices after
+        it, so nothing can be sent to a device yet. */
+    thread_local const ExternalControllerManager* controllerManagerBeingMade = nullptr;
+}
+
 ExternalControllerManager::ExternalControllerManager (Engine& e) : engine (e)
 {
+    controllerManagerBeingMade = this;
     createControllers (engine.getEngineBehaviour().getDesiredControlSurfaces());
     loadSettings();
+    controllerManagerBeingMade = nullptr;
 }
 
 ExternalControllerManager::~ExternalControllerManager()
@@ -251,6 +260,11 @@ void ExternalControllerManager::sendMidiToDevice (const juce::String& deviceName
 {
     if (onMidiOutput)
         return onMidiOutput (deviceName, m);
+
+    // While the engine is still being made its device manager does not exist: the stored
+    // surfaces' first refresh sends nothing.
+    if (controllerManagerBeingMade == this)
+        return;
 
     auto& devices = engine.getDeviceManager();
 
