@@ -4,6 +4,7 @@
 // same image with the display colour, and per-call lines against one 60 Hz frame. Every
 // figure is printed in milliseconds and as a share of the frame (16.7 ms).
 #include "bench/Compare.h"
+#include "daw/devices/faces/FaceFramework.h"
 #include "daw/look/PelPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace facebench
 {
@@ -165,5 +167,188 @@ namespace facebench
             std::printf ("%s.frame_fraction %.6f\n", name.c_str(), callMs / frameMs);
         };
         return c;
+    }
+
+    //==============================================================================
+    // Faces compared case by case: each made plain (300 × 160 with a deck) and in hero form
+    // (1200 × 480), fed live samples, and ticked silent.
+
+    inline constexpr int casePaintsPerRun = 40, caseCallsPerRun = 2000, caseQuietTicks = 300;
+
+    /** Counts what a face asks to repaint (installed as its cached image). */
+    struct RepaintTally : juce::CachedComponentImage
+    {
+        int* requests;
+        explicit RepaintTally (int* r) : requests (r) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++*requests; return false; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++*requests; return false; }
+        void releaseResources() override {}
+    };
+
+    /** One face under test: how to make it, feed it one live sample and one silent tick. */
+    struct FaceCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::Component> (bool hero)> make;
+        std::function<void (juce::Component&, int tick)> feed;
+        std::function<void (juce::Component&)> silentTick;
+    };
+
+    /** A level that falls in steps and starts again, for feeding live inputs. */
+    inline float caseLevel (int i) { return juce::jmax (-26.0f, -2.0f - 2.2f * (float) (i % 15)); }
+
+    /** Shows a deck of the keys on a face, every value "-6.0". */
+    inline void caseDeck (devicegraphs::KnobFace& face, const juce::StringArray& keys)
+    {
+        face.deckKeys = keys;
+        face.deckCaptions = keys;
+        face.deckValueText = [] (const juce::String&) { return juce::String ("-6.0"); };
+        face.deckOn = true;
+    }
+
+    struct PaintRig
+    {
+        std::unique_ptr<juce::Component> face;
+        juce::Image painted, filled;
+    };
+
+    /** Paint of one face at a size against filling the same image with the display colour. */
+    inline benchcmp::Comparison casePaintComparison (const std::string& prefix, const FaceCase& fc, bool hero, int w, int h)
+    {
+        auto rig = std::make_shared<PaintRig>();
+        const std::string name = prefix + fc.name + (hero ? "_paint_1200x480_hero" : "_paint_300x160_deck");
+
+        benchcmp::Comparison c { name + "_vs_lcd_fill",
+                                 [rig, fc, hero, w, h]
+                                 {
+                                     rig->face = fc.make (hero);
+                                     rig->face->setSize (w, h);
+
+                                     for (int i = 0; i < 240; ++i)
+                                         fc.feed (*rig->face, i);
+
+                                     rig->painted = juce::Image (juce::Image::ARGB, w, h, true);
+                                     rig->filled = juce::Image (juce::Image::ARGB, w, h, true);
+                                 },
+                                 [rig]
+                                 {
+                                     for (int i = 0; i < casePaintsPerRun; ++i)
+                                     {
+                                         juce::Graphics g (rig->painted);
+                                         rig->face->paintEntireComponent (g, true);
+                                     }
+                                 },
+                                 [rig, w, h]
+                                 {
+                                     for (int i = 0; i < casePaintsPerRun; ++i)
+                                     {
+                                         juce::Graphics g (rig->filled);
+                                         g.setColour (PelPalette::lcd);
+                                         g.fillRect (0, 0, w, h);
+                                     }
+                                 },
+                                 7 };
+        c.sameResult = [rig, w, h]
+        {
+            // Both sides cover the whole image; the painted face is more than one colour.
+            auto r = benchcmp::SameResult::agree();
+            const auto corner = rig->filled.getPixelAt (w / 2, h / 2);
+            r.figure ("filled_argb", (double) corner.getARGB());
+
+            if (corner != PelPalette::lcd)
+                r.differ ("the fill is not the display colour");
+
+            int differing = 0;
+
+            for (int y = 0; y < h; y += 7)
+                for (int x = 0; x < w; x += 7)
+                    differing += rig->painted.getPixelAt (x, y) != rig->painted.getPixelAt (w / 2, h / 2) ? 1 : 0;
+
+            r.figure ("varied_pixels", differing);
+
+            if (differing == 0)
+                r.differ ("the painted face is a single colour");
+
+            if (rig->painted.getPixelAt (1, 1).getAlpha() != 255)
+                r.differ ("the painted face does not cover the image");
+
+            return r;
+        };
+        c.figures = [name] (double quorvelMs, double peerMs)
+        {
+            const auto paintMs = quorvelMs / casePaintsPerRun, fillMs = peerMs / casePaintsPerRun;
+            std::printf ("%s.paint_ms %.4f\n", name.c_str(), paintMs);
+            std::printf ("%s.fill_ms %.4f\n", name.c_str(), fillMs);
+            std::printf ("%s.frame_fraction %.5f\n", name.c_str(), paintMs / frameMs);
+        };
+        c.tearDown = [rig] { rig->face.reset(); };
+        return c;
+    }
+
+    /** One live-input call with full histories, against the frame budget; and the silent
+        ticks that still repaint. */
+    inline benchcmp::Comparison caseLiveComparison (const std::string& prefix, const FaceCase& fc)
+    {
+        auto rig = std::make_shared<PaintRig>();
+        auto quietRepaints = std::make_shared<int> (0);
+        const std::string name = prefix + fc.name + "_live_input";
+
+        benchcmp::Comparison c { name,
+                                 [rig, fc, quietRepaints]
+                                 {
+                                     // The quiet count first, on a face of its own.
+                                     auto quiet = fc.make (false);
+                                     quiet->setSize (300, 160);
+                                     quiet->setVisible (true);
+                                     int requests = 0;
+                                     quiet->setCachedComponentImage (new RepaintTally (&requests));
+                                     *quietRepaints = 0;
+
+                                     for (int i = 0; i < caseQuietTicks; ++i)
+                                     {
+                                         const auto before = requests;
+                                         fc.silentTick (*quiet);
+                                         *quietRepaints += requests > before ? 1 : 0;
+                                     }
+
+                                     quiet->setCachedComponentImage (nullptr);
+
+                                     rig->face = fc.make (false);
+                                     rig->face->setSize (300, 160);
+
+                                     for (int i = 0; i < 240; ++i)
+                                         fc.feed (*rig->face, i);
+                                 },
+                                 [rig, fc]
+                                 {
+                                     for (int i = 0; i < caseCallsPerRun; ++i)
+                                         fc.feed (*rig->face, i);
+                                 },
+                                 [] {},
+                                 7 };
+        c.budgetOnly = "a live input against the 60 Hz frame: nothing else stores the face's histories";
+        c.figures = [name, quietRepaints] (double quorvelMs, double)
+        {
+            const auto callMs = quorvelMs / caseCallsPerRun;
+            std::printf ("%s.call_ms %.6f\n", name.c_str(), callMs);
+            std::printf ("%s.frame_fraction %.6f\n", name.c_str(), callMs / frameMs);
+            std::printf ("%s.quiet_ticks_repainting_of_300 %d\n", name.c_str(), *quietRepaints);
+        };
+        c.tearDown = [rig] { rig->face.reset(); };
+        return c;
+    }
+
+    /** Registers each case's live-input comparison and its two paints, named from the prefix. */
+    inline bool registerFaceCases (const std::string& prefix, const std::vector<FaceCase>& faces)
+    {
+        for (const auto& fc : faces)
+        {
+            benchcmp::add (caseLiveComparison (prefix, fc));
+            benchcmp::add (casePaintComparison (prefix, fc, false, 300, 160));
+            benchcmp::add (casePaintComparison (prefix, fc, true, 1200, 480));
+        }
+
+        return true;
     }
 }

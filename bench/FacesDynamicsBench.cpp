@@ -4,7 +4,7 @@
 // image with the display colour; and how many of 300 silent ticks still ask for a repaint. The
 // multiband compressor's face also, with its cached background: a paint that draws the cached
 // picture against rebuilding that picture.
-#include "bench/Compare.h"
+#include "bench/FaceBenchSupport.h"
 #include "daw/devices/faces/ClipFaceGraph.h"
 #include "daw/devices/faces/DeessGraph.h"
 #include "daw/devices/faces/GateGraph.h"
@@ -22,38 +22,10 @@ namespace faces_dynamics_bench
 {
     using namespace devicegraphs;
 
-    constexpr double frameMs = 1000.0 / 60.0;
-    constexpr int paintsPerRun = 40, callsPerRun = 2000, quietTicks = 300;
+    using facebench::frameMs;
+    constexpr int paintsPerRun = facebench::casePaintsPerRun;
 
-    /** Counts what a face asks to repaint (installed as its cached image). */
-    struct RepaintTally : juce::CachedComponentImage
-    {
-        int* requests;
-        explicit RepaintTally (int* r) : requests (r) {}
-        void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++*requests; return false; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++*requests; return false; }
-        void releaseResources() override {}
-    };
-
-    /** One face under test: how to make it, feed it one live sample and one silent tick. */
-    struct FaceCase
-    {
-        const char* name;
-        std::function<std::unique_ptr<juce::Component> (bool hero)> make;
-        std::function<void (juce::Component&, int tick)> feed;
-        std::function<void (juce::Component&)> silentTick;
-    };
-
-    float benchLevel (int i) { return juce::jmax (-26.0f, -2.0f - 2.2f * (float) (i % 15)); }
-
-    void benchDeck (KnobFace& face, const juce::StringArray& keys)
-    {
-        face.deckKeys = keys;
-        face.deckCaptions = keys;
-        face.deckValueText = [] (const juce::String&) { return juce::String ("-6.0"); };
-        face.deckOn = true;
-    }
+    using facebench::FaceCase;
 
     /** A multiband face lifting the mids over a pink-ish spectrum of 256 bins. */
     std::unique_ptr<MbFaceGraph> benchMbFace (bool hero)
@@ -66,7 +38,7 @@ namespace faces_dynamics_bench
             f->spectrum.add (-18.0f - 30.0f * (float) i / 255.0f + 3.0f * std::sin ((float) i * 0.3f));
 
         if (! hero)
-            benchDeck (*f, { "low_threshold_db", "low_ratio", "mid_threshold_db", "mid_ratio", "high_threshold_db",
+            facebench::caseDeck (*f, { "low_threshold_db", "low_ratio", "mid_threshold_db", "mid_ratio", "high_threshold_db",
                              "high_ratio", "attack_ms", "release_ms" });
 
         return f;
@@ -74,7 +46,7 @@ namespace faces_dynamics_bench
 
     void benchMbFeed (MbFaceGraph& f, int i)
     {
-        const auto level = benchLevel (i);
+        const auto level = facebench::caseLevel (i);
         f.addSample ({ level, level - 6.0f, level - 12.0f }, { -0.2f * (level + 26.0f), 4.0f, -1.5f });
     }
 
@@ -93,11 +65,11 @@ namespace faces_dynamics_bench
                   f->heroState.showTarget = true;
 
                   if (! hero)
-                      benchDeck (*f, { "gain_db", "ceiling_dbtp", "release_ms", "lookahead_ms" });
+                      facebench::caseDeck (*f, { "gain_db", "ceiling_dbtp", "release_ms", "lookahead_ms" });
 
                   return f;
               },
-              [] (juce::Component& c, int i) { auto& f = static_cast<LimiterGraph&> (c); f.addSample (benchLevel (i) + 6.0f, -3.0f, -2.0f); },
+              [] (juce::Component& c, int i) { auto& f = static_cast<LimiterGraph&> (c); f.addSample (facebench::caseLevel (i) + 6.0f, -3.0f, -2.0f); },
               [] (juce::Component& c) { static_cast<LimiterGraph&> (c).addSample (-120.0f, 0.0f, 0.0f); } },
             { "clip",
               [] (bool hero) -> std::unique_ptr<juce::Component>
@@ -108,11 +80,11 @@ namespace faces_dynamics_bench
                   f->softness = 0.35;
 
                   if (! hero)
-                      benchDeck (*f, { "gain_db", "clip_pct", "softness", "mix" });
+                      facebench::caseDeck (*f, { "gain_db", "clip_pct", "softness", "mix" });
 
                   return f;
               },
-              [] (juce::Component& c, int i) { auto& f = static_cast<ClipFaceGraph&> (c); f.addSample (benchLevel (i) + 3.0f, -2.0f, -12.0f, -13.0f); },
+              [] (juce::Component& c, int i) { auto& f = static_cast<ClipFaceGraph&> (c); f.addSample (facebench::caseLevel (i) + 3.0f, -2.0f, -12.0f, -13.0f); },
               [] (juce::Component& c) { static_cast<ClipFaceGraph&> (c).addSample (-120.0f, 0.0f, -120.0f, -120.0f); } },
             { "gate",
               [] (bool hero) -> std::unique_ptr<juce::Component>
@@ -124,14 +96,14 @@ namespace faces_dynamics_bench
                   f->transportSeconds = 10.0;
 
                   if (! hero)
-                      benchDeck (*f, { "threshold_db", "attack_ms", "hold_ms", "release_ms", "range_db" });
+                      facebench::caseDeck (*f, { "threshold_db", "attack_ms", "hold_ms", "release_ms", "range_db" });
 
                   return f;
               },
               [] (juce::Component& c, int i)
               {
                   auto& f = static_cast<GateGraph&> (c);
-                  const auto level = benchLevel (i) - 10.0f;
+                  const auto level = facebench::caseLevel (i) - 10.0f;
                   f.addSample (level, level > -30.0f ? 0.0f : -20.0f, level > -30.0f, i % 15 == 0);
               },
               // The owner's neutral values outside the slot range: -120, 0, open, no cue; a
@@ -145,145 +117,13 @@ namespace faces_dynamics_bench
                   f->mode = 1;
 
                   if (! hero)
-                      benchDeck (*f, { "freq_hz", "threshold_db", "range_db" });
+                      facebench::caseDeck (*f, { "freq_hz", "threshold_db", "range_db" });
 
                   return f;
               },
-              [] (juce::Component& c, int i) { static_cast<DeessGraph&> (c).setLive (i % 40 < 8 ? -6.0f : 0.0f, benchLevel (i) - 10.0f); },
+              [] (juce::Component& c, int i) { static_cast<DeessGraph&> (c).setLive (i % 40 < 8 ? -6.0f : 0.0f, facebench::caseLevel (i) - 10.0f); },
               [] (juce::Component& c) { static_cast<DeessGraph&> (c).setLive (0.0f, -120.0f); } },
         };
-    }
-
-    struct PaintRig
-    {
-        std::unique_ptr<juce::Component> face;
-        juce::Image painted, filled;
-    };
-
-    /** Paint of one face at a size against filling the same image with the display colour. */
-    benchcmp::Comparison paintComparison (const FaceCase& fc, bool hero, int w, int h)
-    {
-        auto rig = std::make_shared<PaintRig>();
-        const std::string name = std::string ("faces_dynamics_") + fc.name + (hero ? "_paint_1200x480_hero" : "_paint_300x160_deck");
-
-        benchcmp::Comparison c { name + "_vs_lcd_fill",
-                                 [rig, fc, hero, w, h]
-                                 {
-                                     rig->face = fc.make (hero);
-                                     rig->face->setSize (w, h);
-
-                                     for (int i = 0; i < 240; ++i)
-                                         fc.feed (*rig->face, i);
-
-                                     rig->painted = juce::Image (juce::Image::ARGB, w, h, true);
-                                     rig->filled = juce::Image (juce::Image::ARGB, w, h, true);
-                                 },
-                                 [rig]
-                                 {
-                                     for (int i = 0; i < paintsPerRun; ++i)
-                                     {
-                                         juce::Graphics g (rig->painted);
-                                         rig->face->paintEntireComponent (g, true);
-                                     }
-                                 },
-                                 [rig, w, h]
-                                 {
-                                     for (int i = 0; i < paintsPerRun; ++i)
-                                     {
-                                         juce::Graphics g (rig->filled);
-                                         g.setColour (PelPalette::lcd);
-                                         g.fillRect (0, 0, w, h);
-                                     }
-                                 },
-                                 7 };
-        c.sameResult = [rig, w, h]
-        {
-            // Both sides cover the whole image; the painted face is more than one colour.
-            auto r = benchcmp::SameResult::agree();
-            const auto corner = rig->filled.getPixelAt (w / 2, h / 2);
-            r.figure ("filled_argb", (double) corner.getARGB());
-
-            if (corner != PelPalette::lcd)
-                r.differ ("the fill is not the display colour");
-
-            int differing = 0;
-
-            for (int y = 0; y < h; y += 7)
-                for (int x = 0; x < w; x += 7)
-                    differing += rig->painted.getPixelAt (x, y) != rig->painted.getPixelAt (w / 2, h / 2) ? 1 : 0;
-
-            r.figure ("varied_pixels", differing);
-
-            if (differing == 0)
-                r.differ ("the painted face is a single colour");
-
-            if (rig->painted.getPixelAt (1, 1).getAlpha() != 255)
-                r.differ ("the painted face does not cover the image");
-
-            return r;
-        };
-        c.figures = [name] (double quorvelMs, double peerMs)
-        {
-            const auto paintMs = quorvelMs / paintsPerRun, fillMs = peerMs / paintsPerRun;
-            std::printf ("%s.paint_ms %.4f\n", name.c_str(), paintMs);
-            std::printf ("%s.fill_ms %.4f\n", name.c_str(), fillMs);
-            std::printf ("%s.frame_fraction %.5f\n", name.c_str(), paintMs / frameMs);
-        };
-        c.tearDown = [rig] { rig->face.reset(); };
-        return c;
-    }
-
-    /** One live-input call with full histories, against the frame budget; and the silent
-        ticks that still repaint. */
-    benchcmp::Comparison liveComparison (const FaceCase& fc)
-    {
-        auto rig = std::make_shared<PaintRig>();
-        auto quietRepaints = std::make_shared<int> (0);
-        const std::string name = std::string ("faces_dynamics_") + fc.name + "_live_input";
-
-        benchcmp::Comparison c { name,
-                                 [rig, fc, quietRepaints]
-                                 {
-                                     // The quiet count first, on a face of its own.
-                                     auto quiet = fc.make (false);
-                                     quiet->setSize (300, 160);
-                                     quiet->setVisible (true);
-                                     int requests = 0;
-                                     quiet->setCachedComponentImage (new RepaintTally (&requests));
-                                     *quietRepaints = 0;
-
-                                     for (int i = 0; i < quietTicks; ++i)
-                                     {
-                                         const auto before = requests;
-                                         fc.silentTick (*quiet);
-                                         *quietRepaints += requests > before ? 1 : 0;
-                                     }
-
-                                     quiet->setCachedComponentImage (nullptr);
-
-                                     rig->face = fc.make (false);
-                                     rig->face->setSize (300, 160);
-
-                                     for (int i = 0; i < 240; ++i)
-                                         fc.feed (*rig->face, i);
-                                 },
-                                 [rig, fc]
-                                 {
-                                     for (int i = 0; i < callsPerRun; ++i)
-                                         fc.feed (*rig->face, i);
-                                 },
-                                 [] {},
-                                 7 };
-        c.budgetOnly = "a live input against the 60 Hz frame: nothing else stores the face's histories";
-        c.figures = [name, quietRepaints] (double quorvelMs, double)
-        {
-            const auto callMs = quorvelMs / callsPerRun;
-            std::printf ("%s.call_ms %.6f\n", name.c_str(), callMs);
-            std::printf ("%s.frame_fraction %.6f\n", name.c_str(), callMs / frameMs);
-            std::printf ("%s.quiet_ticks_repainting_of_300 %d\n", name.c_str(), *quietRepaints);
-        };
-        c.tearDown = [rig] { rig->face.reset(); };
-        return c;
     }
 
     struct MbRig
@@ -377,15 +217,7 @@ namespace faces_dynamics_bench
     bool registerAll()
     {
         benchcmp::add (mbBackgroundComparison());
-
-        for (const auto& fc : cases())
-        {
-            benchcmp::add (liveComparison (fc));
-            benchcmp::add (paintComparison (fc, false, 300, 160));
-            benchcmp::add (paintComparison (fc, true, 1200, 480));
-        }
-
-        return true;
+        return facebench::registerFaceCases ("faces_dynamics_", cases());
     }
 
     const bool registered = registerAll();
