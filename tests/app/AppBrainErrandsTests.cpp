@@ -278,7 +278,11 @@ TEST_F (AppBrainErrands, TheBrainHearsRenamesCoeditsAndTheSnapshotBeforeTheErran
     EXPECT_EQ (recordedParams (record, "transpose")["tonic"].toString(), "D");
     EXPECT_TRUE (w->getPendingRenames().isEmpty());
 
-    // An owed greeting comes first; a routing job continues as the errand of its kind.
+    // An owed greeting comes first; a routing job continues as the errand of its kind. The
+    // session timer's own edit_state push (the edit changes below) would land among the lines
+    // recorded next: it stops, and a request answered after it has every line sent before.
+    w->stopSessionTimer();
+    ASSERT_FALSE (w->brain.request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isVoid());
     record.deleteFile();
     w->helloOwed = true;
     // The routed stem is a track of the edit: a queued route to a gone one never runs.
