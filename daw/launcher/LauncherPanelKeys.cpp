@@ -18,7 +18,7 @@ namespace te = tracktion::engine;
 namespace launcher_panel_keys
 {
     /** One step of the signature's hash (64-bit FNV-1a over whole values). */
-    void mix (juce::uint64& h, juce::uint64 value)
+    inline void mix (juce::uint64& h, juce::uint64 value)
     {
         h ^= value;
         h *= 1099511628211ull;
@@ -181,16 +181,31 @@ juce::int64 LauncherPanel::stateSignature()
     reseatKeySelection();
     int inSlotMode = 0;
 
+    // Each track's clips are gathered first, with a request to fetch each clip's memory, and
+    // hashed after: the clips lie all over the heap, and a walk that waits for each one in
+    // turn spends the tick on memory rather than on the hash. The list lives for this call.
+    std::vector<te::Clip*> clips;
+
     for (auto* track : te::getAudioTracks (edit))
     {
         inSlotMode += track->playSlotClips.get() ? 1 : 0;
         const auto& list = track->getClipSlotList();
-        mix (h, (juce::uint64) list.getNumSlots());
+        const int numSlots = list.getNumSlots();
+        mix (h, (juce::uint64) numSlots);
+        clips.resize ((size_t) numSlots);
 
-        for (int i = 0; i < list.getNumSlots(); ++i)
+        for (int i = 0; i < numSlots; ++i)
         {
             auto* slot = list.getSlot (i);
             auto* clip = slot != nullptr ? slot->getClip() : nullptr;
+            clips[(size_t) i] = clip;
+
+            if (clip != nullptr)
+                __builtin_prefetch (clip);
+        }
+
+        for (auto* clip : clips)
+        {
             mix (h, clip != nullptr ? 1u : 0u);
 
             if (clip == nullptr)

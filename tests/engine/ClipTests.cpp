@@ -16,6 +16,9 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/EditFixture.h"
 
+#include <functional>
+#include <vector>
+
 namespace te = tracktion::engine;
 namespace IDs = tracktion::engine::IDs;
 
@@ -269,6 +272,61 @@ TEST_F (EngineClipLooping, StepAndSectionClipsDoNotLoop)
     EXPECT_FALSE (step.canLoop());
     step.setLoopRangeBeats ({ beat (0.0), beats (2.0) });
     EXPECT_FALSE (step.isLooping());
+}
+
+TEST_F (EngineClipLooping, WhetherAClipLoopsFollowsItsTreeWhateverWritesIt)
+{
+    // The answer is kept beside the clip for views that ask it of every slot on every tick:
+    // after each write it must be what the stored lengths say, read afresh from the tree.
+    auto& audio = insert<te::WaveAudioClip> (te::TrackItem::Type::wave, range (0.0, 4.0));
+    auto& midi = insert<te::MidiClip> (te::TrackItem::Type::midi, range (0.0, 4.0), 1);
+    auto& um = edit->getUndoManager();
+
+    auto fromTree = [] (const te::Clip& c)
+    {
+        return (double) c.state.getProperty (c.beatBasedLooping() ? IDs::loopLengthBeats : IDs::loopLength, 0.0) > 0.0;
+    };
+
+    struct Write { const char* what; std::function<void()> apply; };
+    const std::vector<Write> writes {
+        { "audio length in seconds",          [&] { audio.state.setProperty (IDs::loopLength, 2.0, &um); } },
+        { "audio follows the tempo",          [&] { audio.state.setProperty (IDs::autoTempo, true, &um); } },
+        { "audio length in beats",            [&] { audio.state.setProperty (IDs::loopLengthBeats, 4.0, &um); } },
+        { "audio back to seconds",            [&] { audio.state.setProperty (IDs::autoTempo, false, &um); } },
+        { "audio length as text",             [&] { audio.state.setProperty (IDs::loopLength, "1.5", &um); } },
+        { "audio length negative",            [&] { audio.state.setProperty (IDs::loopLength, -1.0, &um); } },
+        { "audio length removed",             [&] { audio.state.removeProperty (IDs::loopLength, &um); } },
+        { "midi length in beats",             [&] { midi.state.setProperty (IDs::loopLengthBeats, 2.0, &um); } },
+        { "midi length in seconds only",      [&] { midi.state.setProperty (IDs::loopLengthBeats, 0.0, &um);
+                                                    midi.state.setProperty (IDs::loopLength, 3.0, &um); } },
+        { "midi written outside the undo",    [&] { midi.state.setProperty (IDs::loopLength, 0.0, nullptr);
+                                                    midi.state.setProperty (IDs::loopLengthBeats, 1.0, nullptr); } },
+        { "midi looping through its verb",    [&] { midi.setLoopRangeBeats ({ beat (0.0), beats (2.0) }); } },
+        { "midi looping off through its verb", [&] { midi.disableLooping(); } },
+    };
+
+    um.clearUndoHistory();
+
+    for (const auto& w : writes)
+    {
+        um.beginNewTransaction();
+        w.apply();
+
+        for (auto* c : { (te::Clip*) &audio, (te::Clip*) &midi })
+            EXPECT_EQ (c->isLooping(), fromTree (*c)) << w.what << " (" << c->state.getType().toString() << ")";
+    }
+
+    // Undo walks the writes back (the clips were made before the history was cleared, so they
+    // stay), and the answers follow each step.
+    for (int i = 1; um.canUndo(); ++i)
+    {
+        um.undo();
+
+        for (auto* c : { (te::Clip*) &audio, (te::Clip*) &midi })
+            EXPECT_EQ (c->isLooping(), fromTree (*c)) << "after undo " << i;
+    }
+
+    EXPECT_FALSE (audio.isLooping()) << "every write to the audio clip went through the undo";
 }
 
 //==============================================================================

@@ -12,6 +12,8 @@ namespace tracktion::engine
 Clip::Clip (const juce::ValueTree& v, ClipTrack& owner, EditItemID id, Type t)
     : TrackItem (owner.edit, id, t), state (v), clipTrack (&owner)
 {
+    storedLoopLength.referTo (state, IDs::loopLength, nullptr, 0.0);
+    storedLoopLengthBeats.referTo (state, IDs::loopLengthBeats, nullptr, 0.0);
 }
 
 Clip::~Clip() = default;
@@ -230,8 +232,8 @@ void Clip::remapAfterTempoChange (const TempoSequence& ts)
 bool Clip::isLooping() const
 {
     // Only the stored length decides (what getLoopLength and getLoopLengthBeats give is above
-    // 0 exactly when it is), read alone: views ask this of every slot on every tick.
-    return (double) state.getProperty (beatBasedLooping() ? IDs::loopLengthBeats : IDs::loopLength, 0.0) > 0.0;
+    // 0 exactly when it is).
+    return (beatBasedLooping() ? storedLoopLengthBeats.get() : storedLoopLength.get()) > 0.0;
 }
 
 void Clip::setLoopRange (TimeRange r)

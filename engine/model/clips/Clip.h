@@ -114,6 +114,8 @@ public:
     /** Whether the loop is counted in beats ("loopStartBeats", "loopLengthBeats") or in
         seconds of the source ("loopStart", "loopLength"). */
     virtual bool beatBasedLooping() const       { return false; }
+    /** Reads the stored loop length through values that follow the tree: views ask this of
+        every slot on every tick, and a property lookup per clip touches far more memory. */
     bool isLooping() const;
 
     /** Sets the loop range in seconds of content; a beat-based clip stores it in beats at
@@ -170,6 +172,9 @@ private:
     // lets it go, so that asking a slot clip for its slot costs nothing however full the deck.
     friend class ClipSlot;
     ClipSlot* holdingSlot = nullptr;
+
+    // The two stored loop lengths, kept in step with the tree by its listener.
+    juce::CachedValue<double> storedLoopLength, storedLoopLengthBeats;
 };
 
 } // namespace tracktion::engine
