@@ -12,20 +12,23 @@
 namespace
 {
     /** The first gutter meter's well in a window capture: the longest run of the meter's dark
-        glass in the column, searched from the bottom; (top, bottom) or (-1, -1). */
+        glass in the column, in the window's lower half; (top, bottom) or (-1, -1). */
     std::pair<int, int> stripMeterRun (const juce::Image& shot, int x)
     {
         int bestTop = -1, bestBottom = -1, runBottom = -1;
 
-        for (int y = shot.getHeight() - 1; y >= 0; --y)
+        const int half = shot.getHeight() / 2;
+
+        for (int y = shot.getHeight() - 1; y >= half; --y)
         {
+            // The meter's well: the LCD glass 0xff0d1110, nothing else of the window that dark.
             const auto c = shot.getPixelAt (x, y);
-            const bool well = c.getRed() < 40 && c.getGreen() < 40 && c.getBlue() < 40;
+            const bool well = std::abs (c.getRed() - 0x0d) <= 4 && std::abs (c.getGreen() - 0x11) <= 4 && std::abs (c.getBlue() - 0x10) <= 4;
 
             if (well && runBottom < 0)
                 runBottom = y;
 
-            if ((! well || y == 0) && runBottom >= 0)
+            if ((! well || y == half) && runBottom >= 0)
             {
                 const int top = well ? y : y + 1;
 

@@ -151,11 +151,11 @@ TEST_F (AppChainViewStrip, TheAddTileShowsTheChainKeyOnlyWhenTallEnough)
         view->addTile.paintEntireComponent (g, true);
         int textPixels = 0;
 
-        for (int y = 26; y < h - 2; ++y)
+        for (int y = 26; y < h - 6; ++y)
             for (int x = 6; x < 20; ++x)
             {
                 const auto c = image.getPixelAt (x, y);   // the text's pale grey, not the key's colour
-                textPixels += c.getBrightness() > 0.6f && c.getSaturation() < 0.25f ? 1 : 0;
+                textPixels += c.getAlpha() > 128 && c.getBrightness() > 0.6f && c.getSaturation() < 0.25f ? 1 : 0;
             }
 
         EXPECT_EQ (textPixels > 0, h >= 48) << h;

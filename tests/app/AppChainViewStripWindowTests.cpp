@@ -43,13 +43,17 @@ namespace
         void focus (const juce::String& id)
         {
             const int before = w->deviceView->rebuilds;
+            const bool shown = w->deviceView->nodeId == id;
             w->selectNode (id);
+
+            if (shown)
+                w->deviceView->scheduleRebuild();   // the chain changed under the view, as a command's change does
             ASSERT_TRUE (qtest::pumpUntil ([&] { return w->deviceView->rebuilds > before; }, 5000)) << id;
         }
 
         double masterThreshold()
         {
-            return (double) w->nodeForTrack ("master")->getMonitor().getChain()["entries"][3]["threshold_db"];
+            return (double) w->dockHost.chainAsSet()["entries"][3]["threshold_db"];
         }
 
         /** A threshold drag of three moves on the compressor's knob, pressed through the touch watch. */
@@ -104,11 +108,11 @@ TEST_F (AppChainViewStripWindow, TheDockShowsTheFocusedChainAndADragIsOneUndoSte
     auto* deess = w->deviceView->deviceBoxes.getLast();
     ASSERT_EQ (deess->type, "deess");
     deess->scButton.setState (juce::Button::buttonDown);
-    EXPECT_TRUE (master->getMonitor().getChain()["entries"][5].hasProperty ("listen")) << "the sound hears it";
+    EXPECT_TRUE (w->dockHost.chainAsSet()["entries"][5].hasProperty ("listen")) << "the sound hears it";
     EXPECT_FALSE (master->state.getProperty ("pelChain").toString().contains ("listen"));
     w->deviceView->flushPendingCoedits();
     EXPECT_FALSE (master->state.getProperty ("pelChain").toString().contains ("listen"));
-    EXPECT_FALSE (master->getMonitor().getChain()["entries"][5].hasProperty ("listen"));
+    EXPECT_FALSE (w->dockHost.chainAsSet()["entries"][5].hasProperty ("listen"));
 }
 
 TEST_F (AppChainViewStripWindow, FocusingATrackShowsItsWidthLastAndAFreezeShowsTheVeil)

@@ -779,9 +779,11 @@ void DeviceChainView::ConsolePanel::paint (juce::Graphics& g)
             g.drawRoundedRectangle ((float) x + 0.5f, (float) valueRowY + 0.5f, (float) juce::jmax (cw - 1, 0), 15.0f, 2.0f, 1.0f);
         }
 
-        // A column too narrow for its cell still shows its value, centred on the knob.
+        // A column too narrow for its cell still shows its whole value, centred on the knob.
+        const auto text = s->getTextFromValue (s->getValue());
+        const int textW = juce::jmax (cw, g.getCurrentFont().getStringWidth (text) + 2);
         g.setColour (juce::Colour (0xffe8ecef));
-        g.drawText (s->getTextFromValue (s->getValue()), cell.withWidth (juce::jmax (cw, 1)), juce::Justification::centred, false);
+        g.drawText (text, cell.withSizeKeepingCentre (textW, 16), juce::Justification::centred, false);
     }
 
     g.setFont (juce::Font (8.0f, juce::Font::bold).withExtraKerningFactor (0.1f));

@@ -37,7 +37,13 @@ void DeviceChainView::scheduleRebuild()
 void DeviceChainView::syncFromChain()
 {
     ++chainSyncs;
-    const auto chain = host.getMonitor().getChain();
+    // The chain the engine plays; one it does not play yet (its plug-in not prepared) shows
+    // as it was set.
+    auto chain = host.getMonitor().getChain();
+
+    if (! chain.getProperty ("entries", {}).isArray())
+        chain = host.chainAsSet();
+
     juce::Array<juce::var> entries;
 
     if (const auto* list = chain.getProperty ("entries", {}).getArray())
