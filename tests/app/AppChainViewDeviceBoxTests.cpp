@@ -260,7 +260,30 @@ TEST_F (AppChainViewDeviceBox, TablesOfTypesWidthsAndCaptions)
         EXPECT_EQ (knob (*width, "stereoize_ms")->getAlpha(), 0.0f);
     }
 
-    EXPECT_EQ (make ("saturation", R"({"type":"saturation","low":{}})")->satMultiband, true);
+    EXPECT_EQ (make ("saturation", R"({"type":"saturation","low":{}})")->title(), "MB Saturation");
+    EXPECT_EQ (make ("saturation", R"({"type":"saturation"})")->title(), "Saturation");
+}
+
+TEST_F (AppChainViewDeviceBox, AKnobFaceSeatsTheKnobsItsSlotsName)
+{
+    auto comp = make ("comp", R"({"type":"comp"})");
+    auto face = std::make_unique<SeatFace>();
+    face->slots.add ({ "threshold_db", "THRESH", { 10, 20, 40, 40 }, {}, {} });
+    face->slots.add ({ "ratio", "RATIO", { 60, 20, 40, 40 }, {}, {} });
+    comp->setFace (std::move (face));
+    comp->setBounds (0, 0, 560, 220);
+
+    EXPECT_EQ (comp->face->getBounds(), juce::Rectangle<int> (4, 26, 552, 192)) << "the face takes the body";
+    EXPECT_EQ (knob (*comp, "threshold_db")->getBounds(), juce::Rectangle<int> (14, 46, 40, 40));
+    EXPECT_EQ (knob (*comp, "ratio")->getBounds(), juce::Rectangle<int> (64, 46, 40, 40));
+    EXPECT_TRUE (knob (*comp, "ratio")->isVisible());
+    EXPECT_FALSE (knob (*comp, "attack_ms")->isVisible()) << "a knob no slot claims is hidden";
+
+    for (auto* label : comp->knobLabels)
+        EXPECT_FALSE (label->isVisible());
+
+    EXPECT_FALSE (comp->console.isVisible());
+    EXPECT_FALSE (comp->smokedStrip.isVisible());
 }
 
 TEST_F (AppChainViewDeviceBox, AZoomedBoxShowsNoValuePopUp)

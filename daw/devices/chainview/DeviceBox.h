@@ -160,6 +160,10 @@ public:
     /** The face owes a repaint (the feed sets it). */
     bool faceRepaintOwed = false;
 
+    /** The name the title bar shows: "MB Saturation" for a three-band saturation, else the
+        device's label. */
+    juce::String title() const;
+
     /** The live parameter target of knob j ("comp.threshold_db", "comp#1.ratio"). */
     juce::String lfoTarget (int j) const;
 

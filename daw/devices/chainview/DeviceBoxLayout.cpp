@@ -547,22 +547,26 @@ void DeviceChainView::DeviceBox::layoutRevealedBlock (juce::Rectangle<int> body)
 //==============================================================================
 // Painting
 
+juce::String DeviceChainView::DeviceBox::title() const
+{
+    return satMultiband ? juce::String ("MB Saturation") : deviceLabel (type);
+}
+
 void DeviceChainView::DeviceBox::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     g.fillAll (PelPalette::bg);
     hw::glassCard (g, juce::Rectangle<int> (1, 0, juce::jmax (w - 2, 0), juce::jmax (h - 2, 0)).toFloat(), 3.0f, 0.0f);
 
-    const auto title = satMultiband ? juce::String ("MB Saturation") : deviceLabel (type);
     const bool enabled = powerButton.getToggleState();
 
     if (folded)
     {
-        view.paintFoldedStrip (g, getLocalBounds(), title, enabled);
+        view.paintFoldedStrip (g, getLocalBounds(), title(), enabled);
         return;
     }
 
-    hw::deviceTitleBar (g, { 0, 0, w, juce::jmin (h, 22) }, title, enabled, 28, 28);
+    hw::deviceTitleBar (g, { 0, 0, w, juce::jmin (h, 22) }, title(), enabled, 28, 28);
 }
 
 void DeviceChainView::DeviceBox::paintOverChildren (juce::Graphics& g)
