@@ -3,13 +3,8 @@
 // (deep copy, write, live commit, parse and hand-over), against the parse and hand-over
 // alone, both in the same run. Printed as the mean and 99th percentile of one move in ms,
 // their ratio to 8.3 ms (one mouse event at 120 a second) and the parse's share.
+#include "bench/ChainViewBenchRig.h"
 #include "bench/Compare.h"
-#include "daw/devices/DawMonitorHost.h"
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/session/DawNativeNodes.h"
-#include "engine/model/Edit.h"
-#include "engine/model/PluginCache.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,24 +17,10 @@ namespace chain_view_edit_bench
     constexpr int moves = 200;
     constexpr double mouseEventMs = 1000.0 / 120.0;
 
-    struct Rig
+    struct Rig : chainviewbench::Rig
     {
-        std::unique_ptr<te::Engine> engine;
-        std::unique_ptr<te::Edit> edit;
-        te::Plugin::Ptr plugin;
-        std::unique_ptr<DawMonitorHost> host;
-        std::unique_ptr<DeviceChainView> view;
         std::vector<double> editMs, parseMs;
         juce::var chain;
-
-        ~Rig()
-        {
-            view.reset();
-            host.reset();
-
-            if (plugin != nullptr && plugin->isInitialised())
-                plugin->baseClassDeinitialise();
-        }
     };
 
     Rig*& rig()
@@ -48,18 +29,12 @@ namespace chain_view_edit_bench
         return r;
     }
 
-    te::MonitorChainPlugin& chainPlugin()  { return dynamic_cast<te::MonitorChainPlugin&> (*rig()->plugin); }
+    te::MonitorChainPlugin& chainPlugin()  { return rig()->chainPlugin(); }
 
     void setUp()
     {
-        juce::MessageManager::getInstance();
         auto* r = new Rig();
         rig() = r;
-        r->engine = std::make_unique<te::Engine> (std::make_unique<te::PropertyStorage> ("QuorvelChainViewEditBench"), nullptr, nullptr);
-        dawsession::registerNativeNodes (*r->engine);
-        r->edit = te::Edit::createEdit ({ *r->engine, {}, te::ProjectItemID (1, 1) });
-        r->plugin = r->edit->getPluginCache().createNewPlugin (te::MonitorChainPlugin::xmlTypeName, {});
-        r->plugin->baseClassInitialise ({ te::TimePosition(), 48000.0, 256 });
 
         // 128 entries: a fader, then a mix of devices as a busy chain holds them.
         static const char* const kinds[] = { "comp", "eq", "saturation", "gate", "chorus", "utility", "tilt", "transient" };
@@ -79,12 +54,7 @@ namespace chain_view_edit_bench
         auto* c = new juce::DynamicObject();
         c->setProperty ("entries", entries);
         r->chain = juce::var (c);
-        chainPlugin().setChainStep (r->chain);
-
-        r->host = std::make_unique<DawMonitorHost>();
-        r->host->setNode (&chainPlugin());
-        r->view = std::make_unique<DeviceChainView> (*r->host);
-        r->view->nodeId = "Vox";
+        r->start ("QuorvelChainViewEditBench", r->chain);
     }
 
     void tearDown()

@@ -6,9 +6,11 @@
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"
 #include "daw/session/DawTrackKinds.h"
+#include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
 
 namespace te = tracktion::engine;
@@ -45,6 +47,14 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
             return juce::String::fromUTF8 ("a VCA has no devices \xe2\x80\x94 it moves its members' faders. Select a track or a group.");
 
         return w->frozenRefusalFor (w->focusedNode, "a change to its devices");
+    };
+
+    // Each gesture of the view is one user edit: a transaction of its own, unless the
+    // assistant's turn holds one open.
+    view.onBeginUndo = [weak] (const juce::String& name)
+    {
+        if (auto* w = weak.get(); w != nullptr && w->getEdit() != nullptr)
+            dawsession::openUserEditStep (w->getEdit()->getUndoManager(), name);
     };
 
     view.isInstrumentPlugin = [weak] (int index)

@@ -155,6 +155,7 @@ void DawComponent::makeDeviceView()
     deviceView = std::make_unique<DeviceChainView> (dockHost);
     dawsession::wireDeviceViewCallbacks (*this, *deviceView);
     addAndMakeVisible (*deviceView);
+    deviceView->scheduleRebuild();
 }
 
 void DawComponent::makeReferenceCard()

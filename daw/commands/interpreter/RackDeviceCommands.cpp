@@ -468,8 +468,8 @@ namespace rack_group_commands_detail
         }
         else
         {
-            if (window.deviceView != nullptr && window.deviceView->selectedPluginIndex >= 0)
-                rack = window.rackAt (window.deviceView->selectedPluginIndex);
+            if (window.deviceView != nullptr && window.deviceView->selectedPluginIndex() >= 0)
+                rack = window.rackAt (window.deviceView->selectedPluginIndex());
 
             if (rack == nullptr)
                 return Call::fail ("select a rack to ungroup");

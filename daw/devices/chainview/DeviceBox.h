@@ -1,12 +1,262 @@
 #pragma once
 
+#include "daw/devices/chainview/ChainMeters.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+
+/** The smoked-glass console a zoomed device box shows: its knobs' values in one row, their
+    captions and a power key of its own. */
+class DeviceChainView::ConsolePanel : public juce::Component,
+                                      private juce::Timer
+{
+public:
+    ~ConsolePanel() override;
+
+    struct Cap
+    {
+        juce::String text;
+        juce::Rectangle<int> area;
+    };
+
+    std::vector<Cap> caps;
+    /** The sliders (children of the box) whose values the panel prints, in column order. */
+    std::vector<juce::Slider*> sliders;
+    int valueRowY = 52;
+    int columnWidth = 58;
+    juce::Rectangle<int> powerArea;
+    bool powerHover = false;
+    std::function<bool()> isLit;
+    std::function<void()> onPowerClick;
+    juce::String lastValues;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void paint (juce::Graphics&) override;
+    void timerCallback() override;
+};
+
+/** The glass backdrop behind a box's knob block; takes no clicks. */
+class DeviceChainView::SmokedStrip : public juce::Component
+{
+public:
+    SmokedStrip()                                       { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override;
+};
+
+/** The level meter in the gutter in front of a box: the engine boundary of its tap slot. */
+class DeviceChainView::BoundaryMeter : public juce::Component
+{
+public:
+    explicit BoundaryMeter (int tapSlot) : tap (tapSlot) {}
+
+    int tap = 0;
+    chainmeters::Ballistics meter;
+
+    void paint (juce::Graphics&) override;
+};
 
 /** The box of one built-in device in the chain view. */
 class DeviceChainView::DeviceBox : public juce::Component
 {
 public:
+    DeviceBox (DeviceChainView& view, const juce::String& type, int occurrence, const juce::var& entry, int chainIndex);
+    ~DeviceBox() override;
+
+    /** Lets the mouse over the box reveal a face's knob block. */
+    class BandHover : public juce::MouseListener
+    {
+    public:
+        explicit BandHover (DeviceBox& b) : box (b) {}
+        void mouseEnter (const juce::MouseEvent&) override  { box.syncCompMiniReveal(); }
+        void mouseExit (const juce::MouseEvent&) override   { box.syncCompMiniReveal(); }
+
+    private:
+        DeviceBox& box;
+    };
+
     /** The state of a switch key in an entry; a missing "invert_left" or "invert_right" reads
         the entry's "invert", any other missing key false. */
     static bool toggleValue (const juce::var& entry, const juce::String& key);
+    /** The types whose face carries its own knob deck. */
+    static bool isKnobFace (const juce::String& type);
+    /** The parameter is shown by the face itself (no knob or console column for it). */
+    static bool faceHidden (const juce::String& type, const juce::String& key);
+    /** The least width a face of the type needs for that many sliders. */
+    static int faceBoxW (const juce::String& type, int knobCount);
+
+    /** The box's width in the strip. */
+    int boxWidth() const;
+    /** Dims the controls while the device is off. */
+    void setKnobDim (bool enabled);
+    /** The face shows the on/off state itself (never dimmed). */
+    bool graphCarriesEnabled() const;
+    /** Lets go of the held listen keys. */
+    void releaseHolds();
+    /** The compressor's knobs a style fixes are disabled (ratio and knee of "vocal"). */
+    void syncCompAuto();
+    /** Writes the entry's values into the standing controls. */
+    void sync (const juce::var& entry);
+    /** Shows the children a folded or unfolded box shows. */
+    void syncFoldVisibility();
+    /** Shows a zoomed box's console as the pointer reveals it. */
+    void updateConsoleReveal();
+    /** The knob block of a face shows while the pointer is over the box. */
+    void syncCompMiniReveal();
+    /** Gives the box a face (it becomes a child); null removes it. */
+    void setFace (std::unique_ptr<juce::Component> newFace);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    DeviceChainView& view;
+    juce::String type;
+    int occurrence = 0;
+    juce::TextButton powerButton { juce::String::fromUTF8 ("\xe2\x8f\xbb") };
+    juce::TextButton removeButton { juce::String::fromUTF8 ("\xc3\x97") };
+    juce::TextButton scButton { "SC" };
+    bool scHeld = false;
+    juce::TextButton osButton;
+    juce::TextButton deltaButton;
+    bool deltaHeld = false;
+    juce::TextButton midButton { "M" };
+    juce::TextButton sideButton { "S" };
+    bool midHeld = false, sideHeld = false;
+    juce::OwnedArray<juce::Slider> knobs;
+    juce::OwnedArray<juce::Label> knobLabels;
+    juce::StringArray paramKeys;
+    juce::StringArray baseKeys;
+    juce::String prefix;
+    juce::String channel { "stereo" };
+    int compStyle = 0;
+    bool satMultiband = false;
+    bool miniShown = false;
+    BandHover bandHover { *this };
+    std::unique_ptr<juce::ComboBox> keyCombo;
+    std::unique_ptr<juce::TextButton> scAutoButton;
+    juce::OwnedArray<juce::TextButton> toggles;
+    juce::StringArray toggleKeys;
+    int chainIndex = -1;
+    bool folded = false;
+    std::unique_ptr<juce::Component> face;
+    int spectrogramCursor = 0;
+    ConsolePanel console;
+    SmokedStrip smokedStrip;
+    int consoleRevealShown = -1;
+    /** The box's live parameter targets that carry a modulator. */
+    juce::StringArray modulatedTargets;
+    bool pressOnTitle = false;
+    bool reordering = false;
+    int dragStartX = 0;
+    /** The box's levels at its tap. */
+    chainmeters::Ballistics meter;
+    /** The face owes a repaint (the feed sets it). */
+    bool faceRepaintOwed = false;
+
+    /** The name the title bar shows: "MB Saturation" for a three-band saturation, else the
+        device's label. */
+    juce::String title() const;
+
+    /** The live parameter target of knob j ("comp.threshold_db", "comp#1.ratio"). */
+    juce::String lfoTarget (int j) const;
+
+private:
+    void buildKnob (const juce::String& label, const juce::String& key, double min, double max, int decimals, bool log,
+                    const juce::var& entry);
+    void buildExtras (const juce::var& entry);
+    void layoutKnobFace (juce::Rectangle<int> body);
+    void layoutConsole (juce::Rectangle<int> body);
+    void layoutStripKnobs (juce::Rectangle<int> body);
+    void layoutRevealedBlock (juce::Rectangle<int> body);
+    void styleListenKey (juce::TextButton&);
+    bool typeShows (const juce::Component& control) const;
+
+    JUCE_DECLARE_NON_COPYABLE (DeviceBox)
+};
+
+/** A hosted plug-in's box: its name, power and fold; previews, programs and rack surfaces
+    come with the plug-in box's own work. */
+class DeviceChainView::PluginBox : public juce::Component
+{
+public:
+    PluginBox (DeviceChainView& view, int index, const juce::String& name, const juce::String& format,
+               const juce::String& kind, bool quarantined, const juce::var& entry);
+
+    DeviceChainView& view;
+    int index = 0;
+    juce::String name, format, kind;
+    bool quarantined = false;
+    juce::var entry;
+    bool isInstrument = false;
+    juce::String itemId;
+    bool failed = false;
+    double latencyMs = 0.0;
+    bool folded = false;
+    juce::TextButton powerButton { juce::String::fromUTF8 ("\xe2\x8f\xbb") };
+    juce::TextButton removeButton { juce::String::fromUTF8 ("\xc3\x97") };
+
+    /** An instrument or arpeggiator box (it leads the strip). */
+    bool leadsStrip() const                             { return kind == "instrument" || kind == "arp" || isInstrument; }
+    /** A hosted effect (neither instrument nor arpeggiator). */
+    bool isEffect() const                               { return ! leadsStrip(); }
+
+    void setFolded (bool shouldFold);
+    int boxWidth() const;
+    void syncHosted (const juce::var& hostedEntry);
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+};
+
+/** The common frame of the two band boxes: 400 wide, 30 folded, a title and a close key;
+    their graphs come with the band boxes' own work. */
+class BankBoxFrame : public juce::Component
+{
+public:
+    BankBoxFrame (DeviceChainView& view, const juce::String& type, const juce::String& title);
+
+    DeviceChainView& view;
+    const juce::String type, title;
+    bool folded = false;
+    bool zoomed = false;
+    juce::TextButton removeButton { juce::String::fromUTF8 ("\xc3\x97") };
+    chainmeters::Ballistics meter;
+    std::function<void()> onRemove;
+    std::function<void (int)> onReorderDrag;
+    std::function<void()> onReorderDrop;
+
+    int boxWidth() const                                { return folded ? 30 : 400; }
+    void setFolded (bool shouldFold);
+    /** Takes the bank's entries and the spectrum (the graph comes later). */
+    void refresh (const juce::Array<juce::var>&, const juce::Array<float>&) {}
+    /** A mouse button is held on the bank's graph. */
+    bool graphHeld() const                              { return false; }
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+};
+
+class DeviceChainView::EqCurveBox : public BankBoxFrame
+{
+public:
+    explicit EqCurveBox (DeviceChainView& v) : BankBoxFrame (v, "eq", "EQ") {}
+};
+
+class DeviceChainView::DynEqBox : public BankBoxFrame
+{
+public:
+    explicit DynEqBox (DeviceChainView& v) : BankBoxFrame (v, "dynamic_eq", "Dynamic EQ") {}
 };

@@ -2,35 +2,6 @@
 
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainViewDetail.h"
-#include "daw/look/PelPalette.h"
-
-DeviceChainView::DeviceChainView (MonitorHost& h) : host (h) {}
-
-DeviceChainView::~DeviceChainView()
-{
-    cancelPendingUpdate();
-    closeOpenGestures ([] (const OpenGesture&) { return true; });
-}
-
-void DeviceChainView::clearDeviceSelection()
-{
-    if (selection.empty())
-        return;
-
-    selection.clear();
-    repaint();
-}
-
-void DeviceChainView::handleAsyncUpdate()
-{
-    ++rebuilds;
-    repaint();
-}
-
-void DeviceChainView::paint (juce::Graphics& g)
-{
-    g.fillAll (PelPalette::deck);
-}
 
 void DeviceChainView::foldsFollowRename (const juce::String& oldKey, const juce::String& newKey)
 {

@@ -1,21 +1,32 @@
 #pragma once
 
+#include "daw/devices/faces/EqGraph.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class MonitorChain;
 class MonitorHost;
 
-/** The device dock: one node's chain, box by box, on a monitor host. This form keeps what
-    the session window hands it and reads back (the node it shows, its folded boxes, its
-    device selection), edits parameters, switches, channels and devices through the host
-    (DeviceChainViewParams.cpp, DeviceChainViewSwitches.cpp), reporting each committed edit
-    once as a co-edit, and rebuilds on a later message-thread turn when asked. */
+/** The device dock: one node's chain as a horizontal strip of boxes (one per built-in
+    device, one for all EQ bands, one for all dynamic-EQ bands, one per hosted plug-in), with
+    level meters in the gutters, an add tile at the end and the output meter at the right.
+    The strip is rebuilt only when the chain's structure or the track's plug-ins change and
+    otherwise takes the values into the standing boxes (DeviceChainViewRebuild.cpp); it is
+    laid out and its selection kept in DeviceChainViewLayout.cpp and
+    DeviceChainViewSelection.cpp. Edits go through the host (DeviceChainViewParams.cpp,
+    DeviceChainViewSwitches.cpp), each committed edit reported once as a co-edit. The window
+    reaches the view only through the callbacks below; an unset one is skipped, an unset
+    query answers no. A second view with `expandedType` set shows one device enlarged (the
+    zoom view). Message thread. */
 class DeviceChainView : public juce::Component,
-                        private juce::AsyncUpdater
+                        public juce::DragAndDropTarget,
+                        public juce::Timer
 {
 public:
     explicit DeviceChainView (MonitorHost& host);
@@ -24,9 +35,63 @@ public:
     MonitorHost& getHost() const noexcept               { return host; }
 
     class DeviceBox;
+    class PluginBox;
+    class EqCurveBox;
+    class DynEqBox;
+    class BoundaryMeter;
+    class ConsolePanel;
+    class SmokedStrip;
 
-    /** Asks for a rebuild of the strip on a later message-thread turn. */
-    void scheduleRebuild()                              { triggerAsyncUpdate(); }
+    /** Covers the whole view while the chain refuses changes; its tooltip is the refusal. */
+    class LockVeil : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        void paint (juce::Graphics&) override;
+    };
+
+    /** The viewport's content: parent of the add tile, the gutter meters and every box. */
+    class ReorderStrip : public juce::Component
+    {
+    public:
+        /** x of the reorder drop mark in strip coordinates; -1 for none. */
+        int reorderMark = -1;
+        void paint (juce::Graphics&) override;
+    };
+
+    /** The "+" tile after the last box: opens the add menu. */
+    class AddTile : public juce::Button
+    {
+    public:
+        explicit AddTile (DeviceChainView&);
+        void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+    private:
+        DeviceChainView& view;
+    };
+
+    /** Listens to the view and all its children: every touch raises the shared twin count
+        (so that a twin view resynchronises), and a press opens the user edit of its gesture. */
+    class TouchWatch : public juce::MouseListener
+    {
+    public:
+        explicit TouchWatch (DeviceChainView& v) : view (v) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override        { touch(); }
+        void mouseUp (const juce::MouseEvent&) override          { touch(); }
+        void mouseDoubleClick (const juce::MouseEvent&) override { touch(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { touch(); }
+
+    private:
+        static void touch()                             { twinTouched().fetch_add (1); }
+        DeviceChainView& view;
+    };
+
+    /** The process-wide count of touches of every chain view (it only grows). */
+    static std::atomic<int>& twinTouched();
+
+    /** Forces a rebuild at the next look of the chain and posts that look to a later
+        message-thread turn (a look posted for a view that is gone does nothing). */
+    void scheduleRebuild();
     /** Drops the selected boxes (an empty selection changes nothing). */
     void clearDeviceSelection();
 
@@ -38,10 +103,10 @@ public:
         chain has no room for. */
     bool insertDeviceEntries (const juce::String& type, const juce::Array<juce::var>& entries, bool masterGuard,
                               int* occurrenceOut, int position);
-    /** Selects the plug-in box of that list index (none is shown in this form). */
-    void selectPlugin (int listIndex, juce::ModifierKeys)    { selectedPluginIndex = listIndex; }
-    /** The plug-in box selected, by list index; -1 for none. */
-    int selectedPluginIndex = -1;
+    /** Selects the plug-in box of that hosted index with the click rule. */
+    void selectPlugin (int listIndex, juce::ModifierKeys mods)   { selectKey ({ "plugin", -1, listIndex }, mods); }
+    /** The hosted index of the selection when it is exactly one plug-in box; -1 otherwise. */
+    int selectedPluginIndex() const;
 
     /** The node whose chain the view shows. */
     juce::String nodeId { "master" };
@@ -60,7 +125,8 @@ public:
     /** A chain's folds and bank memory after device `occurrence` of `type` left the chain
         `chainKey`: that device's fold and flag go, later ones of the type move down one. */
     void foldsFollowRemoval (const juce::String& chainKey, const juce::String& type, int occurrence);
-    /** How many rebuilds ran (a rebuild asked for several times runs once). */
+    /** How many rebuilds ran (a rebuild asked for several times runs once); a reading for
+        tests, the rebuild's own counter. */
     int rebuilds = 0;
 
     //==============================================================================
@@ -99,8 +165,6 @@ public:
         kept), built-in devices from the highest occurrence of each type down, as one undo
         step. False for an empty selection or when only instruments were selected. */
     bool deleteSelectedDevice();
-    /** The note of the last paste: empty when everything was pasted. */
-    juce::String lastPasteNote;
 
     /** The built-in device types a chain of this key may hold, in the add menu's order. */
     static juce::StringArray addableTypesFor (const juce::String& chainKey);
@@ -109,20 +173,115 @@ public:
     static juce::String capacityRefusal (const juce::var& chain, const juce::String& type, int adding,
                                          const juce::String& chainName);
 
-    /** The window's refusal of any device change on the chain shown; empty allows. */
-    std::function<juce::String()> addRefusal;
-    /** A line for the status bar. */
-    std::function<void (const juce::String&)> onStatus;
-    /** Removes the hosted plug-in at that index (with its name when known) from the track
-        whose chain is shown. */
-    std::function<void (int, const juce::String&)> onRemovePlugin;
-    /** A built-in device (type, occurrence) left the chain shown. */
-    std::function<void (const juce::String&, int)> onDeviceRemoved;
     /** The hosted plug-in at that index of the track shown is an instrument (swapped, never
         deleted from the strip); unset: none is. */
     std::function<bool (int)> isInstrumentPlugin;
 
+    //==============================================================================
+    // The frame (DeviceChainViewFrame.cpp)
+
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    void timerCallback() override;
+
+    /** Shows the lock veil while `addRefusal` gives a text (its tooltip), hides it else. */
+    void reflectLock();
+    /** Paints the output meter column. */
+    void drawOutputMeter (juce::Graphics&);
+    /** Some showing device box still owes its face a repaint. */
+    bool anyFaceFeedOwed() const;
+    /** The placement of a device dropped at strip x: the item id of the right-most hosted
+        effect box whose centre lies left of x; empty for none. */
+    juce::String placeAtX (int x) const;
+    /** Opens the add-device menu. */
+    void showAddMenu();
+
+    //==============================================================================
+    // Rebuild and sync (DeviceChainViewRebuild.cpp)
+
+    /** The look with the entries already read and the current spectrum: rebuilds when the
+        chain's structure or the hosted plug-ins changed, else writes values into the boxes. */
+    void syncFromChain (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum);
+    /** Tears the strip down and builds it again. */
+    void rebuild (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum);
+    /** The entry (or return entry) of the occurrence-th device of the type; void for none. */
+    static juce::var findEntry (const juce::Array<juce::var>& entries, const juce::String& type, int occurrence);
+    /** The device keys of a chain, in chain order: "gain" adds none, a "send_return" its
+        return devices, every other entry its type. */
+    static juce::StringArray entryTypes (const juce::Array<juce::var>& entries);
+    /** The structure of a chain, values left out ("gain.eq.saturation:mb."). */
+    static juce::String chainSig (const juce::Array<juce::var>& entries);
+    /** The structure of the hosted plug-ins (index, name, kind, quarantine, a rack's shape). */
+    static juce::String hostedSig (const juce::Array<juce::var>& hosted);
+    /** The fold key of a box: the chain key, "|", a name, "#" and a number. */
+    juce::String foldKey (const juce::String& name, int number) const;
+    /** Moves the selection with a chain that gained or lost one device since the last rebuild. */
+    void rekeySelectionForChain (const juce::StringArray& newTypes);
+    void ensureEqBox();
+    void ensureDynEqBox();
+    /** Flips a fold key: true when the box is now folded (a zoom view records the key and
+        answers false). */
+    bool toggleFoldKey (const juce::String& key);
+    /** The narrow strip of a folded box: a lip in the track colour and the title upwards. */
+    void paintFoldedStrip (juce::Graphics&, juce::Rectangle<int> bounds, const juce::String& title, bool lit) const;
+
+    //==============================================================================
+    // Layout, gutter meters and taps (DeviceChainViewLayout.cpp)
+
+    /** Sizes and places the boxes, the gutter meters and the add tile in the strip. */
+    void layoutStrip();
+    /** Builds the gutter meters anew from the boxes' taps. */
+    void layOutGutterMeters();
+    /** The engine stage a box of the strip ends on; -1 for none. */
+    int boxTap (const juce::Component* box) const;
+    /** The index of the last engine chain entry of that type; -1 for none. */
+    int lastEntryOfType (const juce::String& type) const;
+    /** The taps of the strip's boxes ("3,3=,-1,"): the gutters are laid out again when it changes. */
+    juce::String currentGutterTapSig() const;
+    /** Moves a box while it is dragged along the strip. */
+    void reorderDrag (juce::Component& box, int x);
+    /** Ends a reorder drag. */
+    void reorderDrop (juce::Component& box);
+    /** Offers a drag of a box out of the strip; true when one started. */
+    bool maybeStartCrossDrag (juce::Component& box, const juce::MouseEvent&, const juce::String& type, int occurrence);
+    /** The modulation menu of a device box. */
+    void showLfoMenu (DeviceBox& box);
+    /** Gives the box's text keys the glass look. */
+    void glassKeysOn (juce::Component& box);
+    /** Places a zoomed box's console in its band. */
+    void layoutFocusConsole (DeviceBox& box, juce::Rectangle<int> band, int extraColumns);
+    /** The engine's stage number of a chain entry index; 0 for none or outside the table. */
+    int stageOfEntry (int index) const;
+
+    //==============================================================================
+    // Selection (DeviceChainViewSelection.cpp)
+
+    /** The key of a box of the strip; false for a component that is none. */
+    bool keyForBox (const juce::Component* box, SelKey& key) const;
+    /** The place in `stripOrder` of the box of that key; -1 for none. */
+    int indexInDisplayOrder (const SelKey& key) const;
+    /** The click rule: plain, Ctrl (toggle) and Shift (range from the anchor). */
+    void selectKey (const SelKey& key, juce::ModifierKeys mods);
+    /** The selection after device `occurrence` of `type` left the chain. */
+    void applyRemovalToSelection (const juce::String& type, int occurrence);
+    /** The selection after a device of `type` went in at `occurrence`. */
+    void applyInsertionToSelection (const juce::String& type, int occurrence);
+    /** Gives a box's remove button its glyph and, when it has none, the removal tooltip. */
+    static void styleHeaderX (juce::TextButton& button);
+    /** The remove button's tooltip, with the undo key press as this system writes it. */
+    static juce::String removeTooltip();
+
+    /** The caption under a console column: the label in upper case, " · " and the unit its
+        key names, unless the label already holds it. */
+    static juce::String consoleCaption (const juce::String& label, const juce::String& key);
+    /** Paints the smoked-glass plate of the console and the knob block. */
+    static void consoleGlass (juce::Graphics&, juce::Rectangle<float>);
 
     //==============================================================================
     // Parameter edits, gestures and their reports (DeviceChainViewParams.cpp)
@@ -188,10 +347,6 @@ public:
         tests put a clock of their own). */
     std::function<juce::uint32()> millisecondCounter { [] { return juce::Time::getMillisecondCounter(); } };
 
-    /** Told (node id, parameter path) on every edit, for macro learning. */
-    std::function<void (const juce::String&, const juce::String&)> onParamTouched;
-    /** Begins a new undo transaction of that name (one per gesture). */
-    std::function<void (const juce::String&)> onBeginUndo;
 
     //==============================================================================
     // Power switches, channels and removal (DeviceChainViewSwitches.cpp)
@@ -250,8 +405,170 @@ public:
     static WetLevels wetInsertLevels (const juce::Array<juce::var>& entries, const juce::String& type, int occurrence,
                                       const MonitorChain& chain);
 
+
+    //==============================================================================
+    // Members, in the order the view keeps them. The callbacks are filled by the window
+    // (a zoom view gets only some of them).
+
+    using Text = juce::String;
+
+    std::function<void (const Text& target, double centre, double depth)> onAddModifier;
+    std::function<void (const Text& target)> onClearModifier;
+    std::function<void (const Text& target, const juce::var& settings)> onPushModifier;
+    /** A built-in device (type, occurrence) left the chain shown. */
+    std::function<void (const Text&, int)> onDeviceRemoved;
+    /** The chain's modulators (a list of objects with "target"). */
+    std::function<juce::var()> chainModifiers;
+    std::function<bool()> transportPlaying;
+    std::function<double()> currentBpm;
+    std::function<double()> playheadTime;
+    /** The bar and beat at a time in seconds. */
+    std::function<std::pair<int, double> (double)> barBeatOf;
+
+    /** The note of the last paste: empty when everything was pasted. */
+    Text lastPasteNote;
+
+    /** A line for the status bar. */
+    std::function<void (const Text&)> onStatus;
+    /** The window's refusal of any device change on the chain shown; empty allows. */
+    std::function<Text()> addRefusal;
+    /** The colour of a chain key's track. */
+    std::function<juce::Colour (const Text&)> trackColour;
+    /** The key sources a side-chain menu lists for the own track. */
+    std::function<juce::StringArray (const Text&)> keySourceNames;
+    std::function<void (const Text& stem, const Text& key)> onDuckKey;
+    std::function<void (const Text& track, const Text& key)> onFilterKey;
+    /** Hands the assistant a brief. */
+    std::function<void (const Text&)> onAskAgent;
+    /** The id of the track shown ("master" for the master). */
+    std::function<Text()> hostTrackId;
+    std::function<void()> onUndoAgent;
+
+    std::vector<devicegraphs::EqGraph::RefBand> referenceBands;
+    Text referenceName;
+
+    std::function<void (const Text&, int)> onOpenZoom;
+    /** Closes the zoom view (its close button, a double click). */
+    std::function<void()> onCollapse;
+    std::function<void (const Text&, int)> onDeviceAdded;
+    std::function<void (const Text&)> onAddPlugin;
+    /** The hosted plug-ins of the track shown (objects of "index", "name", "kind" ...). */
+    std::function<juce::Array<juce::var>()> hostedPlugins;
+    std::function<bool()> isAudioTrackChain;
+    std::function<void (const Text&)> onAddInstrument;
+    std::function<void (const Text&, double, bool)> onArpParam;
+    std::function<void (const Text&)> onAddArp;
+    std::function<void (const Text&, double, bool)> onSamplerParam;
+    std::function<void (const Text& path)> onLoadInstrumentSample;
+    std::function<void()> onChooseSample;
+    std::function<void (int note, const Text& path)> onPadSample;
+    std::function<void (int note)> onAuditionNote;
+    std::function<void (int note)> onRemovePad;
+    std::function<void (int plugin)> onOpenPluginEditor;
+    /** Removes the hosted plug-in at that index (with its name when known) from the track
+        whose chain is shown. */
+    std::function<void (int, const Text&)> onRemovePlugin;
     /** Switches a hosted plug-in (index, on, as part of a group switch). */
     std::function<void (int, bool, bool)> onPluginPower;
+    /** Begins a new undo transaction of that name (one per gesture). */
+    std::function<void (const Text&)> onBeginUndo;
+    std::function<juce::var (int plugin)> pluginPrograms;
+    std::function<void (int plugin, int program)> onSetPluginProgram;
+    std::function<juce::var (int plugin)> pluginSidechain;
+    std::function<void (int plugin, const Text& source)> onSetPluginSidechain;
+    std::function<juce::Image (const Text& name)> pluginPreview;
+    std::function<void (int plugin, const Text& name)> onRequestPreview;
+    std::function<void (int plugin, const Text& name)> onRefreshPreview;
+    std::function<void (bool parallel)> onWrapInRack;
+    std::function<void()> onGroupSelected;
+    std::function<void (int plugin)> onUngroupRack;
+    std::function<void (int plugin, const Text& command, const juce::var& args)> onRackCommand;
+    std::function<void (int plugin, int macro)> onArmRackMacro;
+    std::function<void (int plugin, int chain, int slot)> onOpenRackPlugin;
+    std::function<void (int plugin, int chain, const Text& type, int occurrence)> onOpenRackDevice;
+    /** Told (node id, parameter path) on every edit, for macro learning. */
+    std::function<void (const Text&, const Text&)> onParamTouched;
+    std::function<void (const Text&)> onDropRack;
+    std::function<void (const Text& name)> onTrustPlugin;
+    std::function<void (const Text& name)> onQuarantinePlugin;
+    std::function<void (const Text& target)> onMidiLearn;
+    std::function<void (const Text& target)> onMidiUnmap;
+
+    LockVeil veil;
+    bool wasFeeding = true;
+    /** The output meter shows only its card (a hosted effect stands in the strip). */
+    bool outputMeterOff = false;
+    /** Smoothed output peak left, peak right, RMS left, RMS right (dB). */
+    float outLevels[4] { -100.0f, -100.0f, -100.0f, -100.0f };
+    float outHeldDb = -100.0f;
+    juce::uint32 outHeldAtMs = 0, outClipAtMs = 0, outLastTickMs = 0;
+    bool hasModTargets = false;
+    int feedCount = 0;
+    /** The gutter taps at the last gutter layout. */
+    Text gutterTapSig;
+    Text dropPlacement;
+    bool dropPlacementSet = false;
+
+    // The faces' view choices, seeded and mirrored by the window.
+    bool compScope = false;   std::function<void (bool)> onCompScope;
+    bool gateTape = false;    std::function<void (bool)> onGateTape;
+    bool mbTapes = false;     std::function<void (bool)> onMbTapes;
+    int spectrogramPicture = 0, spectrogramUnder = 1;
+    bool spectrogramFull = false;
+    std::function<void (const Text&, int)> onSpectrogramView;
+    int widthScope = 0;       std::function<void (int)> onWidthScope;
+    bool satCards = false;    std::function<void (bool)> onSatCards;
+    bool satTape = false;     std::function<void (bool)> onSatTape;
+    bool revTape = false;     std::function<void (bool)> onRevTape;
+    bool delayTape = false;   std::function<void (bool)> onDelayTape;
+    bool irPrint = false;     std::function<void (bool)> onIrPrint;
+    bool ottTapes = false;    std::function<void (bool)> onOttTapes;
+    bool clipScope = false;   std::function<void (bool)> onClipScope;
+    bool odScope = false;     std::function<void (bool)> onOdScope;
+
+    juce::Viewport viewport;
+    /** The output meter column. */
+    juce::Rectangle<int> meterArea;
+    ReorderStrip strip;
+    juce::OwnedArray<BoundaryMeter> gutterMeters;
+    /** The meter in the gutter left of each box of `stripOrder`, or null. */
+    std::vector<BoundaryMeter*> gutterSlots;
+    juce::OwnedArray<DeviceBox> deviceBoxes;
+    juce::OwnedArray<PluginBox> pluginBoxes;
+    /** The hosted plug-ins taken at the last rebuild. */
+    juce::Array<juce::var> pluginItems;
+    std::unique_ptr<EqCurveBox> eqBox;
+    std::unique_ptr<DynEqBox> dynEqBox;
+    /** Every shown box, left to right. */
+    std::vector<juce::Component*> stripOrder;
+    /** Each chain box's placement token (the item id of the plug-in it runs after). */
+    std::map<juce::Component*, Text> boxAfter;
+    SelKey anchor;
+    bool anchorValid = false;
+    AddTile addTile { *this };
+    juce::TextButton closeButton { juce::String::fromUTF8 ("\xc3\x97") };
+    /** The device type a zoom view shows; empty in the main view. */
+    Text expandedType;
+    /** The occurrence a zoom view shows; -1 shows every device of the type. */
+    int expandedOccurrence = -1;
+    /** The structure of the chain and hosted plug-ins at the last rebuild; empty forces one. */
+    Text lastSignature;
+    /** The device keys of the chain of the last rebuild. */
+    juce::StringArray lastEntryTypes;
+    bool dragHover = false;
+    juce::Array<float> liveSpectrum;
+    int tickCount = 0;
+    int lastChainSerial = -1;
+    TouchWatch touchWatch { *this };
+    int lastTwinTouch = -1;
+    int resyncCount = 0;
+    juce::Array<juce::var> liveEntries;
+    /** The view took the selection. */
+    std::function<void()> onSelectDevice;
+    /** Modulation menus asked for (the menu itself comes with the modulator editor). */
+    int lfoMenuRequests = 0;
+
+    bool isZoomView() const noexcept                    { return expandedType.isNotEmpty(); }
 
 private:
     MonitorHost& host;
@@ -271,7 +588,6 @@ private:
     void completeWaitingQ (bool dynamicEq);
     /** The entry an edit compares with (see gestureBaselines), keeping the map in step. */
     juce::var gestureBaseline (const juce::String& gesture, bool wasOpen, bool commit, const juce::var& before);
-    void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceChainView)
 };

@@ -2,6 +2,7 @@
 // commits of a gesture and its one undo step, the Q changes that wait for their step, the
 // sound-only flags, and the one report of each committed edit.
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceBox.h"
 
 #include "daw/devices/DeviceParamSpecs.h"
 #include "daw/devices/MonitorHost.h"
@@ -386,7 +387,9 @@ void DeviceChainView::flushPendingCoedits()
     completeWaitingQ (false);
     completeWaitingQ (true);
     closeOpenGestures ([] (const OpenGesture&) { return true; });
-    // The boxes let go of their held keys here once the strip has boxes.
+
+    for (auto* box : deviceBoxes)
+        box->releaseHolds();
 }
 
 void DeviceChainView::setLiveDeviceFlag (const juce::String& type, int occurrence, const juce::String& flag, bool on)

@@ -30,12 +30,6 @@ juce::String DeviceChainView::setStemWidthUrl (const juce::String& prefix, doubl
     return prefix + "/api/set_stem?width=" + juce::String (width, 4);
 }
 
-void DeviceChainView::syncFromChain()
-{
-    ++chainSyncs;
-    repaint();
-}
-
 void DeviceChainView::powerFromBox (const juce::String& type, int occurrence, int pluginIndex, bool on)
 {
     const bool plugin = pluginIndex >= 0;
