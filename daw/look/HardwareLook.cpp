@@ -323,6 +323,24 @@ void closeGlyph (juce::TextButton& button, const juce::String& tooltip)
         button.setTooltip (tooltip);
 }
 
+bool isPowerSign (const juce::String& text)
+{
+    return text == juce::String::fromUTF8 ("\xe2\x8f\xbb");
+}
+
+void powerSign (juce::Graphics& g, juce::Rectangle<float> bounds, float radius, float thickness)
+{
+    if (isEmpty (bounds) || radius <= 0.0f)
+        return;
+
+    const auto c = bounds.getCentre();
+    juce::Path sign;
+    sign.addCentredArc (c.x, c.y, radius, radius, 0.0f, 0.7f, juce::MathConstants<float>::twoPi - 0.7f, true);
+    sign.startNewSubPath (c.x, c.y - radius * 1.25f);
+    sign.lineTo (c.x, c.y - radius * 0.15f);
+    g.strokePath (sign, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
 void powerGlyph (juce::TextButton& button, const juce::String& tooltip)
 {
     button.setButtonText (juce::String::fromUTF8 ("\xe2\x8f\xbb"));

@@ -67,6 +67,12 @@ namespace hw
     /** Styles the button as a power toggle "⏻". */
     void powerGlyph (juce::TextButton&, const juce::String& tooltip);
 
+    /** The power sign "⏻" drawn as strokes in the current colour, centred in `bounds` with a
+        ring of radius `radius`: the interface fonts may not carry the glyph. */
+    void powerSign (juce::Graphics&, juce::Rectangle<float> bounds, float radius, float thickness);
+    /** Whether a text is the power sign alone, which painters draw with `powerSign`. */
+    bool isPowerSign (const juce::String& text);
+
     /** The travel of `knob` in the framework's arc angles (0 at 12 o'clock, clockwise). */
     inline constexpr float knobStartAngle = 3.926991f, knobTravel = 4.7123895f;
 

@@ -423,6 +423,23 @@ void PelvaronLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
         return;
     }
 
+    if (hw::isPowerSign (text))
+    {
+        // Drawn, not typeset: the interface fonts may not carry the sign.
+        const auto area = bounds.toFloat();
+        const float radius = juce::jmin (area.getHeight(), font.getHeight()) * 0.34f;
+
+        if (button.getToggleState())
+        {
+            g.setColour (textColour.withMultipliedAlpha (0.3f));
+            hw::powerSign (g, area, radius, 2.6f);
+        }
+
+        g.setColour (textColour);
+        hw::powerSign (g, area, radius, 1.4f);
+        return;
+    }
+
     const auto shown = flag (button, "caps") ? text.toUpperCase() : text;
     g.setFont (font);
 

@@ -315,15 +315,9 @@ namespace mixer_looks_detail
     {
         const auto bounds = lamp.getLocalBounds().toFloat() + offset;
 
-        if (lamp.glyph == juce::String::fromUTF8 ("\xe2\x8f\xbb"))
+        if (hw::isPowerSign (lamp.glyph))
         {
-            const float r = juce::jmin (bounds.getHeight(), lamp.glyphSize) * 0.38f;
-            const auto c = bounds.getCentre();
-            juce::Path sign;
-            sign.addCentredArc (c.x, c.y, r, r, 0.0f, 0.7f, juce::MathConstants<float>::twoPi - 0.7f, true);
-            sign.startNewSubPath (c.x, c.y - r * 1.25f);
-            sign.lineTo (c.x, c.y - r * 0.15f);
-            g.strokePath (sign, juce::PathStrokeType (bold ? 1.7f : 1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            hw::powerSign (g, bounds, juce::jmin (bounds.getHeight(), lamp.glyphSize) * 0.38f, bold ? 1.7f : 1.3f);
             return;
         }
 

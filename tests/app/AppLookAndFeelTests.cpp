@@ -203,6 +203,36 @@ TEST_F (AppLookAndFeel, ButtonsDrawWhatTheirPropertiesAsk)
     EXPECT_TRUE (well.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
+TEST_F (AppLookAndFeel, ThePowerSignIsDrawnAsARingAndAStem)
+{
+    // The interface fonts carry no "⏻", which would show as an empty box: the sign is drawn.
+    juce::TextButton power;
+    hw::powerGlyph (power, "Device on / off");
+    power.setSize (40, 40);
+    const float r = 13.0f * 0.34f;   // the button font's height (13) sets the ring
+    const juce::Point<int> c (20, 20);
+    auto at = [&] (float dx, float dy) { return juce::Rectangle<int> ((int) std::floor (c.x + dx) - 1, (int) std::floor (c.y + dy) - 1, 3, 3); };
+
+    for (const bool on : { false, true })
+    {
+        power.setToggleState (on, juce::dontSendNotification);
+        const auto image = buttonText (power);
+        const auto ink = power.findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
+        SCOPED_TRACE (on ? "on" : "off");
+
+        EXPECT_GT (lookkit::inked (image, at (-r, 0.0f)), 0) << "the ring's left";
+        EXPECT_GT (lookkit::inked (image, at (r, 0.0f)), 0) << "the ring's right";
+        EXPECT_GT (lookkit::inked (image, at (0.0f, r)), 0) << "the ring's bottom";
+        EXPECT_GT (lookkit::inked (image, at (0.0f, -r * 0.7f)), 0) << "the stem";
+        EXPECT_EQ (lookkit::inked (image, at (0.0f, r * 0.45f).reduced (1)), 0) << "inside the ring, below the stem";
+        EXPECT_EQ (lookkit::inked (image, { 0, 0, 40, 8 }), 0) << "nothing above the sign";
+
+        // The stroke is in the button's text colour for its state.
+        const auto stroke = image.getPixelAt (c.x, c.y + (int) std::round (r));
+        EXPECT_NEAR (stroke.getHue(), ink.getHue(), 0.05f);
+    }
+}
+
 TEST_F (AppLookAndFeel, ValueFieldsShowTheirLabelOnlyWhenWideEnough)
 {
     auto field = [&] (int width, const juce::String& label)
