@@ -25,6 +25,17 @@ public:
 
     class DeviceBox;
 
+    /** A hosted or built-in plug-in's box in the strip. */
+    class PluginBox : public juce::Component
+    {
+    public:
+        /** Lights the drum pad at the note for a moment, when the box shows a kit's pads
+            (none in this form). */
+        void flashPad (int note)                        { juce::ignoreUnused (note); }
+    };
+    /** The plug-in boxes the strip shows, in chain order (none in this form). */
+    std::vector<PluginBox*> pluginBoxes;
+
     /** Asks for a rebuild of the strip on a later message-thread turn. */
     void scheduleRebuild()                              { triggerAsyncUpdate(); }
     /** Drops the selected boxes (an empty selection changes nothing). */
