@@ -279,3 +279,29 @@ TEST_F (AppDrumRackEditorView, ThePanelClosesOnceItsKitOrTrackIsGone)
         ASSERT_TRUE (qtest::pumpUntil ([this] { return w->drumRackEditor == nullptr; }, 3000));
     }
 }
+
+TEST_F (AppDrumRackEditorView, ATickReadsTheKitAgainOnlyAfterTheEditChanged)
+{
+    auto& v = open();
+    ASSERT_TRUE (v.padExists (38));
+    auto* rowBefore = v.padFor (38).getDynamicObject();
+    v.refreshIfChanged();
+    EXPECT_EQ (v.padFor (38).getDynamicObject(), rowBefore) << "an unchanged edit is not read again";
+
+    // A command, an undo and a live write each reach the panel on the next tick.
+    ASSERT_TRUE (ok ("sampler.set_sound", { { "track", "Keys" }, { "note", 38 }, { "gain_db", -7.0 } }));
+    ASSERT_TRUE (ok ("sampler.add_sound", { { "track", "Keys" }, { "note", 42 }, { "path", hat.getFullPathName() } }));
+    v.refreshIfChanged();
+    EXPECT_DOUBLE_EQ ((double) v.padFor (38)["gain_db"], -7.0);
+    EXPECT_TRUE (v.padExists (42));
+
+    undo().undo();
+    v.refreshIfChanged();
+    EXPECT_FALSE (v.padExists (42));
+
+    dawsession::drumPadLiveSet (*keys, 38, -2.0, 0.0, 0.0, 0);
+    v.selectedNote = 38;
+    v.refreshIfChanged();
+    EXPECT_DOUBLE_EQ ((double) v.padFor (38)["gain_db"], -2.0);
+    EXPECT_DOUBLE_EQ (v.well.cells[0].value, -2.0) << "the strip follows";
+}

@@ -224,8 +224,9 @@ void DrumRackView::Chip::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-DrumRackView::DrumRackView (te::Edit&, te::AudioTrack& track) : trackRef (&track)
+DrumRackView::DrumRackView (te::Edit& edit, te::AudioTrack& track) : trackRef (&track), editState (edit.state)
 {
+    editState.addListener (this);
     setWantsKeyboardFocus (false);
 
     hw::closeGlyph (closeButton, drumrackview::tip ("Close\nGives the mixer band back."));
@@ -281,6 +282,7 @@ DrumRackView::DrumRackView (te::Edit&, te::AudioTrack& track) : trackRef (&track
 DrumRackView::~DrumRackView()
 {
     stopTimer();
+    editState.removeListener (this);
     chooser.reset();
 }
 
@@ -372,6 +374,7 @@ juce::File DrumRackView::draggedFile (const juce::DragAndDropTarget::SourceDetai
 //==============================================================================
 void DrumRackView::refreshNow()
 {
+    editChanged = false;
     auto* track = getTrack();
     pads = track != nullptr ? dawsession::drumPads (*track) : juce::Array<juce::var>();
 
@@ -383,12 +386,33 @@ void DrumRackView::refreshNow()
         repaint();
     }
 
+    refreshPower();
+}
+
+void DrumRackView::refreshPower()
+{
+    auto* track = getTrack();
     const bool on = track != nullptr ? drumrackview::kitOn (*track) : true;
     if (on != powerButton.getToggleState())
     {
         powerButton.setToggleState (on, juce::dontSendNotification);
         repaint();
     }
+}
+
+void DrumRackView::refreshIfChanged()
+{
+    // Reading a large kit costs most of a tick; an edit that did not change holds the same kit.
+    if (editChanged)
+    {
+        editChanged = false;
+        refreshNow();
+    }
+    else
+    {
+        refreshPower();
+    }
+    syncStrip();
 }
 
 void DrumRackView::syncStrip()
@@ -434,10 +458,7 @@ void DrumRackView::timerTick()
     }
 
     if (isShowing())
-    {
-        refreshNow();
-        syncStrip();
-    }
+        refreshIfChanged();
 }
 
 void DrumRackView::flashPad (int note)

@@ -22,7 +22,8 @@ namespace tracktion::engine { class AudioTrack; class Edit; }
 class DrumRackView : public juce::Component,
                      public juce::FileDragAndDropTarget,
                      public juce::DragAndDropTarget,
-                     private juce::Timer
+                     private juce::Timer,
+                     private juce::ValueTree::Listener
 {
 public:
     /** The selected pad's gain, pan, tune and choke cells, dragged vertically. */
@@ -132,6 +133,9 @@ public:
 
     /** Re-reads the kit; re-syncs and repaints only when it changed. */
     void refreshNow();
+    /** What a tick does on a showing panel: the kit re-read when anything in the edit changed
+        since the last read (else only its power state), then the strip synced. */
+    void refreshIfChanged();
     /** Shows the selected pad in the strip's controls. */
     void syncStrip();
     /** Lights the pad for 450 ms. */
@@ -174,10 +178,20 @@ public:
 
 private:
     void timerCallback() override   { timerTick(); }
+    /** Any change in the edit's tree may change the kit: the next tick reads it again. */
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override   { editChanged = true; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override               { editChanged = true; }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override        { editChanged = true; }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                { editChanged = true; }
+    void valueTreeRedirected (juce::ValueTree&) override                                 { editChanged = true; }
+    /** The kit's on state read into the power button. */
+    void refreshPower();
     void scrollMapTo (int mouseY);
     void setDropNote (int note);
 
     std::unique_ptr<juce::FileChooser> chooser;
+    juce::ValueTree editState;
+    bool editChanged = true;
     JUCE_DECLARE_WEAK_REFERENCEABLE (DrumRackView)
     JUCE_DECLARE_NON_COPYABLE (DrumRackView)
 };
