@@ -13,6 +13,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginList.h"
+#include "engine/model/racks/RackInstance.h"
 #include "engine/plugins/SamplerPlugin.h"
 
 namespace te = tracktion::engine;
@@ -212,8 +213,18 @@ TEST_F (AppDrumRackEditorWiring, EditPadPromotesTheKitOpensThePadsEditorAndClose
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->samplerEditor != nullptr; }, 3000));
     EXPECT_EQ (w->drumRackEditor, nullptr) << "the pad's editor takes the panel's place";
     EXPECT_EQ (w->samplerEditorPadNote, 38);
-    EXPECT_NE (dawsession::drumRackInstance (*keys), nullptr);
+    auto* rack = dawsession::drumRackInstance (*keys);
+    ASSERT_NE (rack, nullptr);
     EXPECT_EQ (undo().getUndoDescription(), "promote drum kit");
+
+    // The drum rack's own opener shows the kit panel in the sampler editor's place and toggles.
+    w->openPluginEditor (keys, keys->pluginList.indexOf (rack));
+    ASSERT_NE (w->drumRackEditor, nullptr);
+    EXPECT_EQ (w->samplerEditor, nullptr);
+    w->openPluginEditor (keys, keys->pluginList.indexOf (rack));
+    EXPECT_EQ (w->drumRackEditor, nullptr);
+    w->openPadEditor (*keys, 38);
+    ASSERT_NE (w->samplerEditor, nullptr);
 
     // Closing the pad's editor goes back to the kit, now a drum rack.
     w->samplerEditor->onClose();
