@@ -521,7 +521,9 @@ void SimplerEditorView::WavePane::ensurePeaks()
         for (juce::int64 at = 0; at < total; at += block)
             reader->read (&whole, (int) at, (int) juce::jmin ((juce::int64) block, total - at), at, true, false);
 
-        const auto* data = whole.getReadPointer (0);
+        // Magnitudes first, in one vector pass; each point then only takes a maximum.
+        auto* data = whole.getWritePointer (0);
+        juce::FloatVectorOperations::abs (data, data, (int) total);
         juce::int64 from = 0, carry = 0;
         for (int j = 0; j < peakPoints; ++j)
         {
@@ -533,7 +535,10 @@ void SimplerEditorView::WavePane::ensurePeaks()
                 ++next;
             }
             const auto to = juce::jmin (total, juce::jmax (next, from + 1));
-            peakCache[(size_t) j] = peakOf (data + from, (int) (to - from));
+            float peak = data[from];
+            for (auto f = from + 1; f < to; ++f)
+                peak = juce::jmax (peak, data[f]);
+            peakCache[(size_t) j] = peak;
             from = next;
         }
     }
@@ -577,15 +582,9 @@ void SimplerEditorView::WavePane::ensurePeaks()
         }
     }
 
-    float m = 0.0f;
-    for (auto p : peakCache)
-        m = juce::jmax (m, p);
+    const float m = juce::FloatVectorOperations::findMaximum (peakCache.data(), peakPoints);
     if (m > 0.000001f && m < 1.0f)
-    {
-        const float gain = juce::jmin (1.0f / m, 25.0f);
-        for (auto& p : peakCache)
-            p *= gain;
-    }
+        juce::FloatVectorOperations::multiply (peakCache.data(), juce::jmin (1.0f / m, 25.0f), peakPoints);
 }
 
 void SimplerEditorView::WavePane::drawFlag (juce::Graphics& g, float x, const juce::String& label, int labelY)
