@@ -3,11 +3,17 @@
 // once the kit or its track is gone.
 #include "tests/app/AppDrumRackEditorFixture.h"
 
+#include "daw/devices/RackModel.h"
 #include "daw/instruments/drumedit/DrumPadLiveSet.h"
+#include "daw/session/DawTrackKinds.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/PluginCache.h"
+#include "engine/model/racks/RackInstance.h"
+#include "engine/model/racks/RackType.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 namespace te = tracktion::engine;
 using namespace drum_rack_editor_test;
@@ -304,4 +310,42 @@ TEST_F (AppDrumRackEditorView, ATickReadsTheKitAgainOnlyAfterTheEditChanged)
     v.refreshIfChanged();
     EXPECT_DOUBLE_EQ ((double) v.padFor (38)["gain_db"], -2.0);
     EXPECT_DOUBLE_EQ (v.well.cells[0].value, -2.0) << "the strip follows";
+}
+
+TEST_F (AppDrumRackEditorView, APadsDevicesAreListedUnderItsButtons)
+{
+    ASSERT_TRUE (ok ("sampler.add_sound", { { "track", "Keys" }, { "note", 42 }, { "path", hat.getFullPathName() } }));
+    ASSERT_TRUE (ok ("drum_rack.promote", { { "track", "Keys" } }));
+    auto* rack = dawsession::drumRackInstance (*keys);
+    ASSERT_NE (rack, nullptr);
+    int chain = -1;
+    for (auto& row : dawsession::drumPads (*keys))
+        if ((int) row["note"] == 38)
+            chain = (int) row["chain"];
+    ASSERT_GE (chain, 0);
+    auto device = edit().getPluginCache().createNewPlugin (te::VolumeAndPanPlugin::xmlTypeName, {});
+    ASSERT_TRUE (dawrack::addPluginToChain (*rack->getRackType(), chain, device, 2));
+
+    auto& v = open();
+    ASSERT_GT (v.padFor (38)["devices"].size(), 0);
+    ASSERT_EQ (v.padFor (42)["devices"].size(), 0);
+
+    // Ink in the content column below the last button: the heading and one device line.
+    struct Case { int note; bool listed; };
+    for (auto c : { Case { 38, true }, Case { 42, false } })
+    {
+        v.selectedNote = c.note;
+        v.syncStrip();
+        const auto img = v.createComponentSnapshot (v.getLocalBounds(), false);
+        int inkRows = 0;
+        for (int y = v.padFxTop(); y < v.padFxTop() + 30; ++y)
+            for (int x = v.editButton.getX(); x < v.editButton.getX() + 120; ++x)
+                if (img.getPixelAt (x, y).getBrightness() > 0.45f)
+                {
+                    ++inkRows;
+                    break;
+                }
+        EXPECT_EQ (inkRows > 4, c.listed) << c.note << ": " << inkRows;
+    }
+    EXPECT_GE (v.padFxTop(), v.editButton.getBottom() + 8) << "clear of EDIT PAD (SIMPLER)";
 }
