@@ -1,5 +1,4 @@
 #include "PelvaronDawApplication.h"
-#include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "AppBoundary.h"
