@@ -9,11 +9,25 @@
 #include "engine/model/PluginIdentifiers.h"
 #include "engine/model/PluginManager.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <memory>
 #include <stdexcept>
 
 namespace sampler_bench_edit
 {
+    /** Writes the frames as a 48 kHz 24-bit WAV in place of the file; throws when it cannot. */
+    inline juce::File writeWav (const juce::File& f, const juce::AudioBuffer<float>& frames)
+    {
+        f.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), 48000.0,
+                                                                              (unsigned int) frames.getNumChannels(), 24, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (frames, 0, frames.getNumSamples()))
+            throw std::runtime_error ("the bench's WAV could not be written");
+        return f;
+    }
+
     struct SamplerEdit
     {
         std::unique_ptr<tracktion::engine::Engine> engine;

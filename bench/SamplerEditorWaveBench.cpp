@@ -51,13 +51,7 @@ namespace sampler_wave_bench
             for (int i = 0; i < n; ++i)
                 b.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
         b.setSample (0, n / 3, -1.0f);
-
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (f), 48000.0, 2, 24, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (b, 0, n))
-            throw std::runtime_error ("the bench's WAV could not be written");
-        return f;
+        return sampler_bench_edit::writeWav (f, b);
     }
 
     void build()

@@ -1,17 +1,23 @@
-// The window's side of the instrument editors: what the sampler editor's callbacks run
+// The window's side of the instrument editors: what the sampler editor's and the drum kit
+// panel's callbacks run
 // (each lasting edit one catalogue command through the checked path, so it is undone and
 // refused like the same command sent from a menu or by the assistant), the sample chooser and
 // the file chooser seam the tests answer through.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/devices/chainview/DeviceBox.h"
+#include "daw/noteeditors/PianoRollView.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/SnapshotPads.h"
 #include "daw/instruments/SimplerPlugin.h"
+#include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
+#include "engine/model/racks/RackInstance.h"
 
 namespace te = tracktion::engine;
 
@@ -146,6 +152,142 @@ void DawComponent::wireSimplerEditor (SimplerEditorView& view, te::AudioTrack& t
     view.onLayerEdit = [send, trackRef, padNote] (const juce::String& verb, const juce::var& object)
     {
         send (verb == "remove" ? "sampler.remove_layer" : "sampler.set_layer", targetWith (trackRef, padNote, object));
+    };
+}
+
+void DawComponent::wireDrumRack (DrumRackView& view, te::AudioTrack& track)
+{
+    using namespace samplereditwiring;
+
+    const te::Selectable::WeakRef trackRef (&track);
+    juce::Component::SafePointer<DawComponent> safe (this);
+
+    view.onClose = [safe]
+    {
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (safe != nullptr)
+                safe->closeDrumRack();
+        });
+    };
+
+    view.onKitPower = [this, trackRef] (bool on)
+    {
+        auto* t = liveTrack (trackRef);
+        if (edit == nullptr || t == nullptr)
+            return;
+
+        te::Plugin* kit = dawsession::drumRackInstance (*t);
+        if (kit == nullptr)
+            kit = dawsession::trackInstrument (*t);
+        if (kit == nullptr)
+            return;
+
+        if (const int index = t->pluginList.indexOf (kit); index >= 0)
+        {
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("track", t->getName());
+            args->setProperty ("plugin", index);
+            args->setProperty ("on", on);
+            invokeChecked (dawcmd::idForKey ("plugin.enable"), juce::var (args));
+            if (deviceView != nullptr)
+                deviceView->scheduleRebuild();
+        }
+    };
+
+    view.onAudition = [this, trackRef] (int note)
+    {
+        auto* t = liveTrack (trackRef);
+        if (t == nullptr)
+            return;
+
+        t->playGuideNote (note, 1, 110, true, false, true);
+        if (deviceView != nullptr)
+            for (auto* box : deviceView->pluginBoxes)
+                if (box != nullptr)
+                    box->flashPad (note);
+        if (pianoRoll != nullptr && pianoRollOnTrack (t))
+            pianoRoll->flashRow (note);
+    };
+
+    // Loading and clearing run after the click: the kit is read when the call runs.
+    view.onLoadFile = [safe, trackRef] (int note, const juce::String& path)
+    {
+        juce::MessageManager::callAsync ([safe, trackRef, note, path]
+        {
+            auto* t = liveTrack (trackRef);
+            if (safe == nullptr || safe->getEdit() == nullptr || t == nullptr)
+                return;
+
+            bool filled = false;
+            for (auto& row : dawsession::drumPads (*t))
+                filled = filled || (int) row.getProperty ("note", -1) == note;
+
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("track", t->getName());
+            args->setProperty ("note", note);
+            args->setProperty ("path", path);
+            safe->invokeChecked (dawcmd::idForKey (filled ? "sampler.replace_sound" : "sampler.add_sound"), juce::var (args));
+        });
+    };
+
+    view.onClearPad = [safe, trackRef] (int note)
+    {
+        juce::MessageManager::callAsync ([safe, trackRef, note]
+        {
+            auto* t = liveTrack (trackRef);
+            if (safe == nullptr || safe->getEdit() == nullptr || t == nullptr)
+                return;
+
+            auto* args = new juce::DynamicObject();
+            args->setProperty ("track", t->getName());
+            args->setProperty ("note", note);
+            safe->invokeChecked (dawcmd::idForKey ("sampler.remove_sound"), juce::var (args));
+        });
+    };
+
+    // The pad's editor opens after the click, on the track with the same item id, and only
+    // while it still has the name it had at the click.
+    view.onEditPad = [safe, trackRef] (int note)
+    {
+        auto* t = liveTrack (trackRef);
+        if (t == nullptr)
+            return;
+
+        juce::MessageManager::callAsync ([safe, id = t->itemID.toString(), name = t->getName(), note]
+        {
+            if (safe == nullptr || safe->getEdit() == nullptr)
+                return;
+            if (auto* back = safe->padEditorReturnTrack (id, name))
+                safe->openPadEditor (*back, note);
+        });
+    };
+
+    view.onSetPad = [this, trackRef] (int note, const juce::var& settings)
+    {
+        auto* t = liveTrack (trackRef);
+        if (t == nullptr)
+            return;
+
+        auto* args = new juce::DynamicObject();
+        args->setProperty ("track", t->getName());
+        args->setProperty ("note", note);
+        for (auto* key : { "gain_db", "pan", "open_ended", "choke", "tune" })
+            if (settings.hasProperty (key))
+                args->setProperty (key, settings[key]);
+        invokeChecked (dawcmd::idForKey ("sampler.set_sound"), juce::var (args));
+    };
+
+    view.chooserSeam = [safe] (const juce::String& title, const juce::String& patterns, std::function<void (const juce::File&)> done)
+    {
+        if (safe == nullptr)
+            return;
+
+        FileChooserRequest request;
+        request.title = title;
+        request.patterns = patterns;
+        request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+        safe->launchFileChooser (request, std::move (done));
     };
 }
 

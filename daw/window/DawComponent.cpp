@@ -1,4 +1,5 @@
 #include "DawComponent.h"
+#include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"

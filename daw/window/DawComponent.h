@@ -90,6 +90,7 @@ class AudioClipView;
 class PianoRollView;
 class StepGridView;
 class SimplerEditorView;
+class DrumRackView;
 namespace tracktion::engine { class AudioClipBase; class Clip; class StepClip; }
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
@@ -429,9 +430,20 @@ public:
     /** The track a pad's sampler editor returns to when it closes: the track with the recorded
         item id, and only while it still has the recorded name; null otherwise. */
     tracktion::engine::AudioTrack* padEditorReturnTrack (const juce::String& itemId, const juce::String& name) const;
-    /** Runs when a pad's sampler editor has closed, with the track it returns to (the drum
-        kit's panel opens there); empty until that panel is wired. */
-    std::function<void (tracktion::engine::AudioTrack&)> onPadEditorClosed;
+    /** Runs when a pad's sampler editor has closed, with the track it returns to: the drum
+        kit's panel opens there. */
+    std::function<void (tracktion::engine::AudioTrack&)> onPadEditorClosed = [this] (tracktion::engine::AudioTrack& t) { openDrumRack (t); };
+    /** Opens the drum kit panel in the lower band for the track (a drum rack or the engine's
+        sampler as a kit), closing the other lower-band editors and an earlier panel. */
+    void openDrumRack (tracktion::engine::AudioTrack& track);
+    /** Closes the drum kit panel, when open. */
+    void closeDrumRack();
+    /** The open drum kit panel and its track's id. */
+    std::unique_ptr<DrumRackView> drumRackEditor;
+    juce::String drumRackEditorTrackId;
+    /** Puts the window's commands behind the drum kit panel's callbacks (in
+        daw/instruments/DawComponentInstrumentEditors.cpp). */
+    void wireDrumRack (DrumRackView& view, tracktion::engine::AudioTrack& track);
     /** What a file chooser is opened with. */
     struct FileChooserRequest
     {

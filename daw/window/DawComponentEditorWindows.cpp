@@ -1,5 +1,6 @@
 #include "daw/window/DawComponent.h"
 
+#include "daw/app/StoredIds.h"
 #include "daw/instruments/ArpPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/arpedit/ArpEditorView.h"
@@ -7,7 +8,10 @@
 #include "daw/look/PelPalette.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/racks/RackInstance.h"
+#include "engine/model/racks/RackType.h"
 #include "engine/plugins/FourOscPlugin.h"
+#include "engine/plugins/SamplerPlugin.h"
 
 namespace te = tracktion::engine;
 
@@ -30,6 +34,15 @@ namespace
 
         std::function<void()> onClose;
     };
+
+    /** A rack instance whose rack type is marked as a drum rack. */
+    bool editorWindowIsDrumRack (te::Plugin* plugin)
+    {
+        if (auto* rack = dynamic_cast<te::RackInstance*> (plugin))
+            if (auto type = rack->getRackType())
+                return (bool) type->state.getProperty (storedids::drumRack, false);
+        return false;
+    }
 }
 
 std::function<void()> DawComponent::showEditorWindow (const juce::String& title, juce::Component* content, te::Plugin* plugin,
@@ -102,6 +115,14 @@ void DawComponent::openPluginEditor (te::AudioTrack* track, int index)
     else if (auto* sampler = dynamic_cast<te::SimplerPlugin*> (plugin))
     {
         openSimplerEditor (track, sampler, -1);
+    }
+    else if (dynamic_cast<te::SamplerPlugin*> (plugin) != nullptr || editorWindowIsDrumRack (plugin))
+    {
+        // The kit's panel toggles: asked again for the same track, it closes.
+        if (drumRackEditor != nullptr && drumRackEditorTrackId == track->itemID.toString())
+            closeDrumRack();
+        else
+            openDrumRack (*track);
     }
     else if (auto* synth = dynamic_cast<te::FourOscPlugin*> (plugin))
     {

@@ -3,6 +3,7 @@
 // arrangement makes room for, the main area with the header column and its two rows of
 // view switches, and the bottom area that holds the mixer or an editor.
 #include "daw/window/DawComponent.h"
+#include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
@@ -53,7 +54,7 @@ bool DawComponent::bottomEditorOpen() const
 {
     // The zoomed device, the audio clip panel and the piano roll open here; the other editors arrive with their views.
     return dockOverlay != nullptr || audioClipEditor != nullptr || pianoRoll != nullptr || stepGrid != nullptr
-        || samplerEditor != nullptr;
+        || samplerEditor != nullptr || drumRackEditor != nullptr;
 }
 
 bool DawComponent::mixerStripsShown() const
@@ -290,12 +291,17 @@ void DawComponent::resized()
             stepGrid->setBounds (bottomArea);
         else if (samplerEditor != nullptr)
             samplerEditor->setBounds (bottomArea);
+        else if (drumRackEditor != nullptr)
+            drumRackEditor->setBounds (bottomArea);
         else
             dockOverlay->setBounds (bottomArea);
 
         // The sampler editor shows only while no other editor holds the band.
         if (samplerEditor != nullptr)
             samplerEditor->setVisible (audioClipEditor == nullptr && pianoRoll == nullptr && stepGrid == nullptr);
+        if (drumRackEditor != nullptr)
+            drumRackEditor->setVisible (audioClipEditor == nullptr && pianoRoll == nullptr && stepGrid == nullptr
+                                        && samplerEditor == nullptr);
 
         bottomArea = {};
         return;

@@ -1,6 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/instruments/SimplerPlugin.h"
+#include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
@@ -9,20 +10,31 @@
 
 namespace te = tracktion::engine;
 
+namespace
+{
+    /** Closes the zoomed device, the piano roll, the step grid and the audio clip editor,
+        whichever are open: the sampler editor and the drum kit panel take the band alone. */
+    void closeBandEditorsOtherThanKits (DawComponent& w)
+    {
+        if (w.dockOverlay != nullptr)
+            w.closeDeviceZoom();
+        if (w.pianoRoll != nullptr || w.pianoRollClip != nullptr)
+            w.closePianoRoll();
+        if (w.stepGrid != nullptr || w.stepGridClip != nullptr)
+            w.closeStepGrid();
+        if (w.audioClipEditor != nullptr || w.audioClipEditorClip != nullptr)
+            w.closeAudioClipEditor();
+    }
+}
+
 void DawComponent::openSimplerEditor (te::AudioTrack* track, te::SimplerPlugin* sampler, int padNote)
 {
     if (edit == nullptr || track == nullptr || sampler == nullptr)
         return;
 
     // One editor at a time in the lower band.
-    if (dockOverlay != nullptr)
-        closeDeviceZoom();
-    if (pianoRoll != nullptr || pianoRollClip != nullptr)
-        closePianoRoll();
-    if (stepGrid != nullptr || stepGridClip != nullptr)
-        closeStepGrid();
-    if (audioClipEditor != nullptr || audioClipEditorClip != nullptr)
-        closeAudioClipEditor();
+    closeBandEditorsOtherThanKits (*this);
+    closeDrumRack();
 
     samplerEditor.reset();
     samplerEditor = std::make_unique<SimplerEditorView> (*edit, *track, *sampler);
@@ -33,5 +45,41 @@ void DawComponent::openSimplerEditor (te::AudioTrack* track, te::SimplerPlugin* 
 
     addAndMakeVisible (*samplerEditor);
     samplerEditor->toFront (false);
+    updateView();
+}
+
+void DawComponent::openDrumRack (te::AudioTrack& track)
+{
+    if (edit == nullptr || ! track.state.isAChildOf (edit->state))
+        return;
+
+    // One editor at a time in the lower band; the kit's panel takes the sampler editor's place.
+    closeBandEditorsOtherThanKits (*this);
+    if (samplerEditor != nullptr)
+    {
+        samplerEditor.reset();
+        samplerEditorTrackId.clear();
+        samplerEditorPadName.clear();
+        samplerEditorPadNote = -1;
+        updateView();
+    }
+
+    drumRackEditor.reset();
+    drumRackEditor = std::make_unique<DrumRackView> (*edit, track);
+    drumRackEditorTrackId = track.itemID.toString();
+    wireDrumRack (*drumRackEditor, track);
+
+    addAndMakeVisible (*drumRackEditor);
+    drumRackEditor->toFront (false);
+    updateView();
+}
+
+void DawComponent::closeDrumRack()
+{
+    if (drumRackEditor == nullptr)
+        return;
+
+    drumRackEditor.reset();
+    drumRackEditorTrackId.clear();
     updateView();
 }

@@ -1,6 +1,7 @@
 // The window's end: the destructor's fixed order, the declined-to-save mark it honours and
 // the owned dialogs it closes.
 #include "DawComponent.h"
+#include "daw/instruments/drumedit/DrumRackView.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
@@ -148,6 +149,7 @@ DawComponent::~DawComponent()
     midiLearnTarget = nullptr;
     dockOverlay.reset();
     samplerEditor.reset();
+    drumRackEditor.reset();
     pianoRoll.reset();
     pianoRollClip = nullptr;
     stepGrid.reset();

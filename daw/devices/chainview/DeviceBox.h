@@ -210,6 +210,9 @@ public:
     void setFolded (bool shouldFold);
     int boxWidth() const;
     void syncHosted (const juce::var& hostedEntry);
+    /** Lights the drum pad at the note for a moment, when the box shows a kit's pads
+        (none in this form). */
+    void flashPad (int note)                            { juce::ignoreUnused (note); }
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;

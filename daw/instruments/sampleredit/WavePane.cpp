@@ -492,62 +492,99 @@ void SimplerEditorView::WavePane::ensurePeaks()
 
     // Point j takes the largest value over its own frames, from its start to the next point's
     // (at least one frame), so a transient shows where it lies; the file is read once, in blocks.
-    constexpr int block = 4096;
-    juce::AudioBuffer<float> scratch (1, block);
-    juce::int64 blockStart = -1, blockEnd = -1;
-    bool blockClear = false;
-
     peakCache.assign ((size_t) peakPoints, 0.0f);
-    juce::int64 nextStart = 0;
-    for (int j = 0; j < peakPoints; ++j)
-    {
-        const auto from = nextStart;
-        nextStart = total * (j + 1) / peakPoints;
-        const auto to = juce::jmin (total, juce::jmax (nextStart, from + 1));
-        float peak = 0.0f;
+    constexpr int block = 4096;
+    // Up to about 20 s at 48 kHz (4 MB of floats) the file's frames are held whole.
+    constexpr juce::int64 wholeReadFrames = 1 << 20;
 
-        for (auto f = from; f < to;)
+    /** The largest magnitude of a short run of frames. */
+    auto peakOf = [] (const float* data, int count)
+    {
+        if (count >= 32)
         {
-            if (f < blockStart || f >= blockEnd)
-            {
-                const int n = (int) juce::jmin ((juce::int64) block, total - f);
-                scratch.clear();
-                reader->read (&scratch, 0, n, f, true, false);
-                blockStart = f;
-                blockEnd = f + n;
-                blockClear = scratch.hasBeenCleared();
-            }
-
-            const auto upto = juce::jmin (to, blockEnd);
-            if (! blockClear)
-            {
-                const auto* data = scratch.getReadPointer (0, (int) (f - blockStart));
-                const int count = (int) (upto - f);
-                if (count < 32)
-                {
-                    for (int k = 0; k < count; ++k)
-                        peak = juce::jmax (peak, std::abs (data[k]));
-                }
-                else
-                {
-                    const auto range = juce::FloatVectorOperations::findMinAndMax (data, count);
-                    peak = juce::jmax (peak, -range.getStart(), range.getEnd());
-                }
-            }
-            f = upto;
+            const auto range = juce::FloatVectorOperations::findMinAndMax (data, count);
+            return juce::jmax (-range.getStart(), range.getEnd());
         }
-        peakCache[(size_t) j] = peak;
+        float peak = 0.0f;
+        for (int k = 0; k < count; ++k)
+            peak = juce::jmax (peak, std::abs (data[k]));
+        return peak;
+    };
+
+    // Point starts floor (total * j / points), stepped without a division per point.
+    const auto step = total / peakPoints, rest = total % peakPoints;
+
+    if (total <= wholeReadFrames)
+    {
+        // A short file is read whole (block by block) and the points walk it in one pass.
+        juce::AudioBuffer<float> whole (1, (int) total);
+        for (juce::int64 at = 0; at < total; at += block)
+            reader->read (&whole, (int) at, (int) juce::jmin ((juce::int64) block, total - at), at, true, false);
+
+        // Magnitudes first, in one vector pass; each point then only takes a maximum.
+        auto* data = whole.getWritePointer (0);
+        juce::FloatVectorOperations::abs (data, data, (int) total);
+        juce::int64 from = 0, carry = 0;
+        for (int j = 0; j < peakPoints; ++j)
+        {
+            auto next = from + step;
+            carry += rest;
+            if (carry >= peakPoints)
+            {
+                carry -= peakPoints;
+                ++next;
+            }
+            const auto to = juce::jmin (total, juce::jmax (next, from + 1));
+            float peak = data[from];
+            for (auto f = from + 1; f < to; ++f)
+                peak = juce::jmax (peak, data[f]);
+            peakCache[(size_t) j] = peak;
+            from = next;
+        }
+    }
+    else
+    {
+        juce::AudioBuffer<float> scratch (1, block);
+        juce::int64 blockStart = -1, blockEnd = -1, nextStart = 0, carry = 0;
+        bool blockClear = false;
+
+        for (int j = 0; j < peakPoints; ++j)
+        {
+            const auto from = nextStart;
+            nextStart = from + step;
+            carry += rest;
+            if (carry >= peakPoints)
+            {
+                carry -= peakPoints;
+                ++nextStart;
+            }
+            const auto to = juce::jmin (total, juce::jmax (nextStart, from + 1));
+            float peak = 0.0f;
+
+            for (auto f = from; f < to;)
+            {
+                if (f < blockStart || f >= blockEnd)
+                {
+                    const int n = (int) juce::jmin ((juce::int64) block, total - f);
+                    scratch.clear();
+                    reader->read (&scratch, 0, n, f, true, false);
+                    blockStart = f;
+                    blockEnd = f + n;
+                    blockClear = scratch.hasBeenCleared();
+                }
+
+                const auto upto = juce::jmin (to, blockEnd);
+                if (! blockClear)
+                    peak = juce::jmax (peak, peakOf (scratch.getReadPointer (0, (int) (f - blockStart)), (int) (upto - f)));
+                f = upto;
+            }
+            peakCache[(size_t) j] = peak;
+        }
     }
 
-    float m = 0.0f;
-    for (auto p : peakCache)
-        m = juce::jmax (m, p);
+    const float m = juce::FloatVectorOperations::findMaximum (peakCache.data(), peakPoints);
     if (m > 0.000001f && m < 1.0f)
-    {
-        const float gain = juce::jmin (1.0f / m, 25.0f);
-        for (auto& p : peakCache)
-            p *= gain;
-    }
+        juce::FloatVectorOperations::multiply (peakCache.data(), juce::jmin (1.0f / m, 25.0f), peakPoints);
 }
 
 void SimplerEditorView::WavePane::drawFlag (juce::Graphics& g, float x, const juce::String& label, int labelY)
