@@ -268,17 +268,23 @@ TEST_F (AppBrowserSearch, TypingWaitsAndAStaleResultNeverLands)
 {
     makePanel();
     const int before = panel->searchGeneration;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    juce::Array<double> changes;
+    panel->searchBox.onTextChange = [this, &changes, typed = panel->searchBox.onTextChange]
+    {
+        changes.add (juce::Time::getMillisecondCounterHiRes());
+        typed();
+    };
     for (auto* text : { "k", "ki", "kic" })
     {
+        const int seen = changes.size();
         panel->searchBox.setText (text, true);
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return changes.size() > seen; }, 5000));
         EXPECT_EQ (panel->searchGeneration, before) << text;
     }
-    const auto lastTyped = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_LT (changes[1] - changes[0], 180.0) << "the keys came within the delay of each other";
+    EXPECT_LT (changes[2] - changes[1], 180.0);
     ASSERT_TRUE (qtest::pumpUntil ([&] { return panel->searchGeneration != before; }, 5000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - lastTyped, 150.0);
-    EXPECT_LT (lastTyped - start, 180.0 * 3) << "the keys came within the delay of each other";
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - changes.getLast(), 170.0);
     settle();
     EXPECT_EQ (panel->searchGeneration, before + 1) << "one search for three keys";
     EXPECT_FALSE (panel->isTimerRunning());
@@ -382,12 +388,10 @@ TEST_F (AppBrowserSearch, SessionFiltersAndLengthsRunTheQueryAgain)
     panel->showTab (0);
     panel->kindMask = 0;
     panel->searchBox.setText ("tone", false);
-    panel->applySearch ("tone");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! panel->searchBusy; }, 20000));
     const int first = panel->searchGeneration;
-    EXPECT_TRUE (panel->durationJobBusy) << "Tone.wav is being measured";
+    panel->applySearch ("tone");
     settle();
-    EXPECT_EQ (panel->searchGeneration, first + 1);
+    EXPECT_EQ (panel->searchGeneration, first + 2) << "the search, and once more when Tone.wav was measured";
     EXPECT_EQ (files(), juce::StringArray ("Tone.wav"));
     EXPECT_EQ (panel->searchList.items[1].detail, "0:01");
 }
