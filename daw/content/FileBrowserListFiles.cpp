@@ -5,13 +5,12 @@
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/WholeFile.h"
+#include "daw/content/FileBrowserAudioNames.h"
 
 #include <set>
 
 namespace
 {
-    const char* const listAudioExtensions = "wav;aif;aiff;flac;mp3;ogg";
-
     bool listHolds (const std::set<juce::String>& set, const juce::String& s)  { return set.count (s) != 0; }
 
     std::set<juce::String> listSet (const juce::StringArray& list)  { return { list.begin(), list.end() }; }
@@ -257,7 +256,7 @@ void FileBrowserPanel::applyRecents()
 
 void FileBrowserPanel::noteRecent (const juce::File& file)
 {
-    if (! file.existsAsFile() || ! file.hasFileExtension (listAudioExtensions))
+    if (! file.existsAsFile() || ! filebrowser::hasAudioExtension (file.getFullPathName()))
         return;
 
     const auto path = file.getFullPathName();

@@ -3,31 +3,12 @@
 // that hide the program's own folders, and the bounded cache of audio lengths.
 #include "daw/content/FileBrowserPanel.h"
 
+#include "daw/content/FileBrowserAudioNames.h"
+
 #include <algorithm>
 #include <set>
 #include <dirent.h>
 #include <sys/stat.h>
-
-namespace
-{
-    const char* const listingAudioExtensions = "wav;aif;aiff;flac;mp3;ogg";
-
-    /** Whether a file name ends in one of the audio extensions, ignoring letter case. */
-    bool hasListingAudioExtension (const char* name)
-    {
-        const char* dot = std::strrchr (name, '.');
-
-        if (dot == nullptr)
-            return false;
-
-        for (auto* ext : { ".wav", ".aif", ".aiff", ".flac", ".mp3", ".ogg" })
-            if (strcasecmp (dot, ext) == 0)
-                return true;
-
-        return false;
-    }
-
-}
 
 // ---------------------------------------------------------------------------------------------
 // Reading folders.
@@ -74,7 +55,7 @@ void FileBrowserPanel::readDirectory (const juce::File& folder, const std::funct
         // Links and unknown types are followed; folders and audio files get their times.
         const bool unknown = e->d_type == DT_LNK || e->d_type == DT_UNKNOWN;
 
-        if (! entry.isHidden && (unknown || entry.isFolder || hasListingAudioExtension (name)))
+        if (! entry.isHidden && (unknown || entry.isFolder || filebrowser::hasAudioExtension (name)))
         {
             struct stat info;
 
@@ -148,7 +129,7 @@ juce::int64 FileBrowserPanel::visibleListingSig (const juce::File& folder, const
         const auto name = e.file.getFileName();
 
         if (e.isFolder ? (isHousekeepingName (name) || isAppOnlySamplesDir (e.file, read))
-                       : ! e.file.hasFileExtension (listingAudioExtensions))
+                       : ! filebrowser::hasAudioExtension (name))
             return true;
 
         h = h * 31u + (juce::uint64) name.hashCode64() + (juce::uint64) e.modified;

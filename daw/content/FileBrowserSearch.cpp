@@ -3,6 +3,8 @@
 // the two ways the current query runs again.
 #include "daw/content/FileBrowserPanel.h"
 
+#include "daw/content/FileBrowserAudioNames.h"
+
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -12,7 +14,6 @@ namespace
     using SearchRow = FileBrowserPanel::ItemList::Item;
     using SearchRows = std::vector<SearchRow>;
 
-    const char* const searchAudioExtensions = "wav;aif;aiff;flac;mp3;ogg";
     constexpr int searchEntryLimit = 19999;
     constexpr int searchRowCap = 500;
     constexpr int searchLengthRows = 128;
@@ -197,7 +198,7 @@ void FileBrowserPanel::enumerateAudioUnder (const juce::File& root, const juce::
                 if (! (isProject && (isHousekeepingName (e.file.getFileName()) || isAppOnlySamplesDir (e.file, read))))
                     stack.push_back (e.file);
             }
-            else if (e.file.hasFileExtension (searchAudioExtensions))
+            else if (filebrowser::hasAudioExtension (e.file.getFullPathName()))
             {
                 hits.push_back ({ e.file, e.modified, e.size });
             }
@@ -248,7 +249,7 @@ std::vector<FileBrowserPanel::ItemList::Item> FileBrowserPanel::searchItems (con
 
     auto qualifies = [&] (const juce::File& file, juce::int64 modified)
     {
-        return file.hasFileExtension (searchAudioExtensions)
+        return filebrowser::hasAudioExtension (file.getFullPathName())
             && (text.isEmpty() || file.getFileName().containsIgnoreCase (text))
             && passesFilters (file, modified);
     };
