@@ -365,8 +365,28 @@ TEST_F (AppBrowserListFiles, PathFactsComeFromTheAskingThread)
     EXPECT_EQ (answer.size, kick.getSize());
     EXPECT_EQ (FileBrowserPanel::askDisk (song.getFullPathName()).size, -1);
 
+    // A place on the unmounted volume shows as an offline row and stays in its file.
+    const auto music = folderInHome ("Music");
+    writeList ("browser_places.txt", onDrive + "\r\n" + music.getFullPathName());
+    {
+        auto p = make();
+        EXPECT_EQ (paths (p->offlinePlaces), juce::StringArray (onDrive));
+        EXPECT_EQ (paths (p->places), juce::StringArray (music.getFullPathName()));
+        bool offlineRow = false;
+        for (auto& r : p->treeList.items)
+            offlineRow = offlineRow || (r.key == onDrive && r.detail == "offline");
+        EXPECT_TRUE (offlineRow);
+        p->removePlace (music);
+        EXPECT_EQ (bytesOf ("browser_places.txt"), onDrive);
+    }
+
     ASSERT_TRUE (juce::File (onDrive).createDirectory());
     EXPECT_EQ ((int) FileBrowserPanel::askDisk (onDrive).kind, (int) K::folder) << "the volume came back";
+    {
+        auto p = make();
+        EXPECT_EQ (paths (p->places), juce::StringArray (onDrive));
+        EXPECT_TRUE (p->offlinePlaces.isEmpty());
+    }
 
     // One asking thread at a time; what is asked meanwhile goes in the next batch.
     auto p = make();
