@@ -256,7 +256,7 @@ void FileBrowserPanel::applyRecents()
 
 void FileBrowserPanel::noteRecent (const juce::File& file)
 {
-    if (! file.existsAsFile() || ! filebrowser::hasAudioExtension (file.getFullPathName()))
+    if (! file.existsAsFile() || ! filebrowser::hasAudioExtension (file.getFullPathName().toRawUTF8()))
         return;
 
     const auto path = file.getFullPathName();

@@ -129,7 +129,7 @@ juce::int64 FileBrowserPanel::visibleListingSig (const juce::File& folder, const
         const auto name = e.file.getFileName();
 
         if (e.isFolder ? (isHousekeepingName (name) || isAppOnlySamplesDir (e.file, read))
-                       : ! filebrowser::hasAudioExtension (name))
+                       : ! filebrowser::hasAudioExtension (name.toRawUTF8()))
             return true;
 
         h = h * 31u + (juce::uint64) name.hashCode64() + (juce::uint64) e.modified;

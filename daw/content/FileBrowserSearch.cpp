@@ -6,7 +6,9 @@
 #include "daw/content/FileBrowserAudioNames.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -198,7 +200,7 @@ void FileBrowserPanel::enumerateAudioUnder (const juce::File& root, const juce::
                 if (! (isProject && (isHousekeepingName (e.file.getFileName()) || isAppOnlySamplesDir (e.file, read))))
                     stack.push_back (e.file);
             }
-            else if (filebrowser::hasAudioExtension (e.file.getFullPathName()))
+            else if (filebrowser::hasAudioExtension (e.file.getFullPathName().toRawUTF8()))
             {
                 hits.push_back ({ e.file, e.modified, e.size });
             }
@@ -218,7 +220,9 @@ namespace
     {
         std::optional<FileBrowserPanel::KeyInfo> songKey;
         std::optional<double> songTempo;
-        std::unordered_map<juce::String, int> keyIndexByName;
+        /** The key index of each file name, the names viewed in the paths of the files of
+            the pass (which live longer than the pass). */
+        std::unordered_map<std::string_view, int> keyIndexByName;
     };
 
     SearchPass* currentSearchPass = nullptr;
@@ -249,7 +253,7 @@ std::vector<FileBrowserPanel::ItemList::Item> FileBrowserPanel::searchItems (con
 
     auto qualifies = [&] (const juce::File& file, juce::int64 modified)
     {
-        return filebrowser::hasAudioExtension (file.getFullPathName())
+        return filebrowser::hasAudioExtension (file.getFullPathName().toRawUTF8())
             && (text.isEmpty() || file.getFileName().containsIgnoreCase (text))
             && passesFilters (file, modified);
     };
@@ -426,13 +430,14 @@ bool FileBrowserPanel::passesFilters (const juce::File& file, juce::int64 modifi
 
         if (pass != nullptr)
         {
-            const auto name = file.getFileName();
-            const auto found = pass->keyIndexByName.find (name);
+            const char* path = file.getFullPathName().toRawUTF8();
+            const char* slash = std::strrchr (path, '/');
+            const auto [at, added] = pass->keyIndexByName.try_emplace (std::string_view (slash != nullptr ? slash + 1 : path), -1);
 
-            if (found != pass->keyIndexByName.end())
-                index = found->second;
-            else
-                index = pass->keyIndexByName[name] = keyForFile (file).index;
+            if (added)
+                at->second = keyForFile (file).index;
+
+            index = at->second;
         }
         else
         {
