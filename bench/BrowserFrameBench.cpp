@@ -7,6 +7,7 @@
 // row records, the least any list of them must do.
 #include "bench/Compare.h"
 #include "daw/content/FileBrowserPanel.h"
+#include "tests/support/TempHome.h"
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,8 @@ namespace browser_frame_bench
 
     struct Setup
     {
+        /** The panel reads and writes its list files in a home of its own. */
+        std::unique_ptr<qtest::ScopedTempHome> home = std::make_unique<qtest::ScopedTempHome>();
         juce::File folder;
         std::unique_ptr<FileBrowserPanel> panel;
         double pluginsEmptyMs = 0, pluginsLetterMs = 0, libraryMs = 0, treeMs = 0, paintMs = 0;

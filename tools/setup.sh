@@ -22,8 +22,9 @@ packages=(
   zip openssl
   # benchmark peers
   ecasound soundstretch
-  # render and loudness tests: fixtures and read-backs (sox, soxi), the loudness reference
-  sox libebur128-dev libsndfile1-dev
+  # render and loudness tests: fixtures and read-backs (sox, soxi), the loudness reference;
+  # sox's MP3 writer for the browser's length tests
+  sox libsox-fmt-mp3 libebur128-dev libsndfile1-dev
   # device benchmark peers: lv2bench/lv2ls and the x42 EQ
   lilv-utils
   # the JACK server real-time tests start (`jackd -d dummy`); its debconf question on

@@ -10,7 +10,6 @@
 namespace
 {
     const char* const browserTabTitles[] = { "Samples", "Devices", "Plug-Ins", "Library", "Grooves" };
-    const char* const browserAudioExtensions = "wav;aif;aiff;flac;mp3;ogg";
 }
 
 FileBrowserPanel::FileBrowserPanel (const juce::File& folder)
@@ -332,20 +331,6 @@ void FileBrowserPanel::bindPreviewTo (juce::AudioDeviceManager& manager)
         stopPreview();
 
     previewDevices = &manager;
-}
-
-void FileBrowserPanel::noteRecent (const juce::File& file)
-{
-    if (! file.existsAsFile() || ! file.hasFileExtension (browserAudioExtensions))
-        return;
-
-    recents.removeAllInstancesOf (file);
-    recents.insert (0, file);
-
-    if (recents.size() > maxRecents)
-        recents.removeRange (maxRecents, recents.size());
-
-    refresh();
 }
 
 juce::File FileBrowserPanel::dataDir()

@@ -8,6 +8,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -92,17 +93,86 @@ public:
         juce::int64 modified = 0;
     };
 
-    enum class PathKind : int { unknown = 0, missing, file, folder };
+    /** What the disk last said of a path; unasked until an answer came. */
+    enum class PathKind : int { unasked = 0, folder = 1, file = 2, offline = 3, missing = 4 };
+
+    /** One answer of the disk: the kind, and for a file its time (ms since 1970) and size. */
+    struct PathAnswer
+    {
+        PathKind kind = PathKind::unasked;
+        juce::int64 modified = -1, size = -1;
+    };
 
     struct PathFact
     {
-        PathKind kind = PathKind::unknown;
+        PathKind kind = PathKind::unasked;
     };
 
     struct FileStat
     {
         juce::int64 modified = -1, size = -1;
     };
+
+    /** One of the browser's list files (one entry a line), with the baseline that tells
+        this panel's own removals apart from what other windows added to the file. The only
+        reader and the only writer of these files. */
+    class ListFile
+    {
+    public:
+        /** Reads the file's distinct trimmed lines in order; they become the baseline. */
+        juce::StringArray load (const juce::File& file);
+        /** Merges the wanted entries with the file as it is now, caps the result (0 = no cap)
+            and writes it whole; the result becomes the baseline, also when the write failed. */
+        juce::StringArray save (const juce::File& file, const juce::StringArray& wanted, bool wantedFirst, int cap);
+        /** The distinct trimmed non-empty lines of a file; none when it cannot be read. */
+        static juce::StringArray readLines (const juce::File& file);
+
+        juce::StringArray baseline;
+    };
+
+    /** An audio file the search walk found. */
+    struct Hit
+    {
+        juce::File file;
+        juce::int64 modified = 0, size = 0;
+    };
+
+    /** What the walk found under one searched folder, in walk order. */
+    struct RootFiles
+    {
+        juce::File root;
+        std::vector<Hit> hits;
+    };
+
+    /** One entry of a folder as the browser's directory reader hands it over. Links are
+        followed; the time (ms since 1970) and size are read for folders and audio files. */
+    struct DirEntry
+    {
+        juce::File file;
+        bool isFolder = false, isHidden = false;
+        juce::int64 modified = 0, size = 0;
+    };
+
+    /** Reads one folder (not recursively), calling the visitor for each entry in the order
+        the file system gives them, until it answers false. */
+    using DirReader = std::function<void (const juce::File& folder, const std::function<bool (const DirEntry&)>& visit)>;
+    /** The reader every listing, tree poll and search walk uses; replaced by tests. An empty
+        one reads the disk. Jobs take a copy when they start. */
+    static DirReader& directoryReader();
+    /** The reader a job takes with it: the tests' one when set, else the disk's. */
+    static DirReader jobReader();
+    /** The disk's own reader. */
+    static void readDirectory (const juce::File& folder, const std::function<bool (const DirEntry&)>& visit);
+
+    /** A place where removable volumes are mounted; with `perUser` one more path component
+        (the user) comes before the volume's name. */
+    struct VolumeRoot
+    {
+        juce::String prefix;
+        bool perUser = false;
+    };
+    /** The roots `onAbsentVolume` knows; replaced by tests. */
+    static std::vector<VolumeRoot>& volumeRoots();
 
     explicit FileBrowserPanel (const juce::File& projectFolder);
     ~FileBrowserPanel() override;
@@ -177,20 +247,87 @@ public:
     /** The key of a file in the length cache: its path, "|" and its modification time. */
     static juce::String lengthKey (const juce::File& file, juce::int64 modified);
 
-    // The disk side and the searches, started by the background jobs of the browser.
-    void loadFavorites() {}
-    void loadRecents() {}
-    void loadFolds() {}
-    void saveFolds() {}
-    void loadPluginPins() {}
-    void loadPlaces() {}
-    void fillDirsAsync() {}
-    void fillDurationsAsync() {}
-    void pollTreeAsync() {}
-    void abandonHungDirJob() {}
-    void applySearch (const juce::String&) { stopTimer(); }
-    void reQuery() { refresh(); }
-    void refreshSessionFilters() {}
+    // The list files, places and favourites.
+    void loadFavorites();
+    void loadRecents();
+    void loadFolds();
+    void loadPluginPins();
+    void loadPlaces();
+    void saveRecents();
+    void savePlaces();
+    void saveFavorites();
+    void saveFolds();
+    void applyRecents();
+    void applyPlaces();
+    void applyFavorites();
+    /** Rebuilds both fold sets from list-file lines ("open:" and a key unfolds a tree row). */
+    void setFoldsFrom (const juce::StringArray& lines);
+    void addPlace (const juce::File& folder);
+    void removePlace (const juce::File& folder);
+    /** Lets the user choose a folder for PLACES ("Add a sample folder"). */
+    void addFolderPlace();
+    void toggleFavorite (const juce::File& target);
+    void togglePluginPin (const juce::String& key);
+    /** Asks the disk about the paths on a background thread, one batch at a time. */
+    void askPaths (const juce::StringArray& paths);
+    /** One synchronous answer of the disk about a path. */
+    static PathAnswer askDisk (const juce::String& path);
+    /** Whether the path lies on a removable volume that is not mounted. */
+    static bool onAbsentVolume (const juce::String& path);
+    void offerSampleSources();
+    void adoptFoundSources();
+    /** The folders of an outside sample service that are adopted into PLACES once found. */
+    static juce::StringArray sampleSourceCandidates();
+    static juce::File listFilePath (const char* name)  { return dataDir().getChildFile (name); }
+
+    /** Answers the folder chooser of `addFolderPlace`: the chosen folder, or none when it
+        was cancelled. Replaced by tests; empty, the system's folder dialog asks. */
+    std::function<void (std::function<void (const juce::File&)>)> chooseFolder;
+
+    // Listing and lengths.
+    void fillDirsAsync();
+    void abandonHungDirJob();
+    void pollTreeAsync();
+    /** What the poll thread adds up: the seed, the project folder's signature and every
+        other path's modification time. */
+    static juce::int64 treePollSum (const juce::StringArray& paths, juce::int64 seed, const juce::File& projectFolder,
+                                    const DirReader& reader = {});
+    /** Takes a poll's sum: the first primes, a changed one lists every cached folder again. */
+    void treePollAnswered (juce::int64 signature);
+    /** 64-bit signature of a folder's visible entries (names and times). */
+    static juce::int64 visibleListingSig (const juce::File& folder, const DirReader& reader = {});
+    /** A "samples" folder that holds only the sampler's crop files (or nothing visible). */
+    static bool isAppOnlySamplesDir (const juce::File& folder, const DirReader& reader = {});
+    /** A sampler crop file name: "Pad crop.wav" or "Pad crop 12.wav". */
+    static bool isSamplerCropName (const juce::String& name);
+    void fillDurationsAsync();
+    /** Seconds of an audio file, from the cache or read now; the one read on this thread. */
+    double audioSeconds (const juce::File& file);
+    void trimDurationCache();
+    /** The most lengths the cache keeps (16384). */
+    static int durationCacheMax();
+    /** The millisecond counter of the hang rule; replaced by tests. */
+    std::function<int()> millisecondCounter;
+    /** Whether the Samples tree shows (the Samples tab without a query). */
+    bool treeShown() const  { return tab == 0 && ! isSearching(); }
+
+    // Search.
+    void applySearch (const juce::String& text);
+    juce::Array<juce::File> searchRoots() const;
+    /** Walks one searched folder depth first, at most 19999 entries; stops early once the
+        latest search is no longer this one. */
+    static void enumerateAudioUnder (const juce::File& root, const juce::File& projectFolder, std::vector<Hit>& hits,
+                                     bool& partial, const DirReader& reader = {},
+                                     const std::atomic<int>* latestSearch = nullptr, int generation = 0);
+    std::vector<ItemList::Item> searchItems (const juce::String& text, const std::vector<RootFiles>& roots, bool partial);
+    void pushSearchHit (std::vector<ItemList::Item>& rows, const juce::File& file, juce::int64 modified, juce::int64 size);
+    void pushGroupHeader (std::vector<ItemList::Item>& rows, const juce::String& label, int count);
+    bool passesFilters (const juce::File& file, juce::int64 modified);
+    /** Kind bits of a file by its name and its two parent folders: DRUMS 1, BASS 2, VOX 4, FX 8. */
+    static int fileKind (const juce::File& file);
+    double durationForFilter (const juce::File& file, juce::int64 modified);
+    void reQuery();
+    void refreshSessionFilters();
 
     // The preview.
     /** Binds the preview player to a device manager; bound to another one, it stops its
@@ -219,7 +356,8 @@ public:
     const juce::String& getCurrentEditId() const noexcept { return liveEditId; }
 
     /** Records a used audio file: an existing file with an audio extension moves to the
-        front of the recent files (once), which keep the 20 newest. Anything else is ignored. */
+        front of the recent files (once), which keep the 20 newest, and the list file is
+        saved. Anything else is ignored. */
     void noteRecent (const juce::File& file);
     static constexpr int maxRecents = 20;
 
@@ -265,6 +403,7 @@ public:
     juce::StringArray askQueue;
     bool askBusy = false;
     std::unique_ptr<juce::FileChooser> folderChooser;
+    ListFile recentFile, placesFile, favoritesFile, foldsFile, pinsFile, offeredFile;
 
     // Section inputs.
     std::vector<PluginInfo> plugins;
@@ -298,6 +437,8 @@ public:
     bool searchBusy = false;
     int searchGeneration = 0;
     bool searchPartial = false;
+    /** The latest search's number, shared with the walks so that a superseded one stops. */
+    std::shared_ptr<std::atomic<int>> latestSearch = std::make_shared<std::atomic<int>> (0);
 
     // Preview.
     juce::File stripFile, playingFile, pendingFile;

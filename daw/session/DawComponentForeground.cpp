@@ -135,6 +135,11 @@ void DawComponent::enterForeground()
             previewDetached = false;
         }
 
+        browser->loadFavorites();
+        browser->loadRecents();
+        browser->loadFolds();
+        browser->loadPluginPins();
+        browser->loadPlaces();
         browser->refresh();
     }
 

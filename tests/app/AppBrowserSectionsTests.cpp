@@ -249,7 +249,9 @@ TEST_F (AppBrowserSections, TreeDepthCapsPlacesAndQueues)
     EXPECT_EQ (offline->detail, "offline");
     EXPECT_EQ (&panel->treeList.items.back(), offline);
 
-    // An unlisted folder queues once; lengths queue up to 128.
+    // While a listing job and a length job are out, an unlisted folder queues once and
+    // lengths queue up to 128.
+    panel->dirJobBusy = panel->durationJobBusy = true;
     panel->dirQueue.clear();
     panel->openFolders.add (song.getChildFile ("Drums").getFullPathName());
     panel->rebuildTree();

@@ -175,6 +175,8 @@ TEST_F (AppTrackVerbsDrops, ADroppedFileBecomesTheBrowsersNewestRecentFile)
     drop (clap, {}, 0.0);
     ASSERT_EQ (browser.recents.size(), 1);
     EXPECT_EQ (browser.recents[0], clap);
+    EXPECT_EQ (FileBrowserPanel::ListFile::readLines (FileBrowserPanel::dataDir().getChildFile ("browser_recent.txt")),
+               juce::StringArray (clap.getFullPathName())) << "the list file has it first";
 
     // The 21st file pushes the oldest out; noting a recent file again moves it to the front.
     juce::Array<juce::File> files;
@@ -204,6 +206,22 @@ TEST_F (AppTrackVerbsDrops, ADroppedFileBecomesTheBrowsersNewestRecentFile)
     ASSERT_TRUE (files[7].copyFileTo (loud));
     browser.noteRecent (loud);
     EXPECT_EQ (browser.recents[0], loud);
+}
+
+TEST_F (AppTrackVerbsDrops, TheWindowInFrontShowsWhatAnotherWindowsBrowserAdded)
+{
+    ASSERT_NE (window().browser, nullptr);
+    const auto loop = wav ("Loop", 0.5f, 0.2);
+    {
+        FileBrowserPanel other (drops);
+        other.toggleFavorite (loop);
+    }
+    EXPECT_FALSE (window().browser->favorites.contains (loop));
+    window().leaveForeground();
+    window().enterForeground();
+    EXPECT_TRUE (window().browser->favorites.contains (loop));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ! window().browser->askBusy; }, 10000));
+    EXPECT_TRUE (window().browser->favorites.contains (loop)) << "the disk's answer keeps it";
 }
 
 TEST_F (AppTrackVerbsDrops, ADeckLaneWithADefaultNameTakesItsFilesNameLaterAndRegistersIt)
