@@ -115,9 +115,9 @@ juce::Rectangle<int> screenBounds()
     return { 0, 0, parts[0].getIntValue(), parts[1].getIntValue() };
 }
 
-void click (int x, int y)
+void click (int x, int y, int button)
 {
-    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "click", "1" });
+    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "click", std::to_string (button) });
 }
 
 void press (int x, int y)

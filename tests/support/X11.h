@@ -40,7 +40,8 @@ namespace qtest::x11
     /** The size of the display. */
     juce::Rectangle<int> screenBounds();
 
-    void click (int x, int y);
+    /** Moves the pointer there and clicks a button (1 left, 2 middle, 3 right). */
+    void click (int x, int y, int button = 1);
     /** Moves the pointer there and holds the left button down. */
     void press (int x, int y);
     /** Moves the pointer there (dragging while a button is held). */

@@ -38,6 +38,10 @@ public:
         chain has no room for. */
     bool insertDeviceEntries (const juce::String& type, const juce::Array<juce::var>& entries, bool masterGuard,
                               int* occurrenceOut, int position);
+    /** Adds a built-in device of the type, with its default settings, at the end of the
+        chain the view shows (DeviceChainViewAddDevice.cpp); false when the chain cannot
+        take it. */
+    bool addDevice (const juce::String& type);
     /** Selects the plug-in box of that list index (none is shown in this form). */
     void selectPlugin (int listIndex, juce::ModifierKeys)    { selectedPluginIndex = listIndex; }
     /** The plug-in box selected, by list index; -1 for none. */
