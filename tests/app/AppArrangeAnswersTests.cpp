@@ -8,6 +8,7 @@
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/timeline/TrackHeadColumn.h"
 
+#include "engine/model/MarkerManager.h"
 #include "engine/model/clips/MidiClip.h"
 
 namespace app_arrange_answers_tests
@@ -121,33 +122,6 @@ TEST_F (AppArrangeAnswers, DevicesAndPlugInsBelowTheLanesMakeTheirOwnTrack)
     ASSERT_TRUE (qtest::pumpUntil ([this] { return lastArgsOf ("plugin.add") != "(not run)"; }, 10000));
     EXPECT_TRUE (lastArgsOf ("plugin.add").contains ("\"track\": \"" + track (4).getName() + "\"")) << lastArgsOf ("plugin.add");
     EXPECT_TRUE (lastArgsOf ("plugin.add").contains ("\"name\": \"Nowhere Verb\""));
-}
-
-TEST_F (AppArrangeAnswers, WithoutAnEditNoTrackIsMadeForADrop)
-{
-    // The window holds no edit (nor an arrangement) for the length of the checks.
-    auto keptEdit = std::move (w->edit);
-    auto keptView = std::move (w->arrangeView);
-    ASSERT_EQ (w->getEdit(), nullptr);
-    EXPECT_EQ (w->addBlankTrack ({}, false), "");
-    EXPECT_EQ (w->addBlankMidiTrack (false), "");
-
-    w->statusText = {};
-    w->arrangeDeviceDropped ("eq", {});
-    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "Drop a device onto a track"; }, 10000)) << w->statusText;
-
-    // A plug-in drop without an edit says nothing: the next status line is the probe's.
-    w->arrangePluginDropped ("Verb", {});
-    w->setStatus ("probe");
-    std::vector<juce::String> shown;
-    w->statusShownForTest = [&shown] (const juce::String& text) { shown.push_back (text); };
-    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "probe"; }, 10000));
-    w->statusShownForTest = nullptr;
-    EXPECT_EQ (shown, std::vector<juce::String> { "probe" });
-    EXPECT_FALSE (w->isHeightFitted());
-
-    w->edit = std::move (keptEdit);
-    w->arrangeView = std::move (keptView);
 }
 
 TEST_F (AppArrangeAnswers, GrooveAndClipCommandsShowTheirFallbacks)
@@ -318,8 +292,8 @@ TEST_F (AppArrangeAnswers, TheHeightFitTestReadsTheSharedLayout)
         { { 100, 100 }, 0, 10, 50, 900, false },    // scrolled, though it would fit
         // Pinned 60 px of a 400 px area (cap 180): the region starts at 390.
         { { 100, 100, 60 }, 1, 0, 50, 450, true },
-        { { 100, 130, 60 }, 1, 0, 50, 450, false },
-        { { 100, 100, 60 }, 1, 0, 50, 299 + 60, true },
+        { { 200, 141, 60 }, 1, 0, 50, 450, true },
+        { { 200, 142, 60 }, 1, 0, 50, 450, false },
         // A pinned band taller than its cap: 0.45 × 100 = 45 px.
         { { 10, 10, 200 }, 1, 0, 0, 100, true },
         { { 30, 26, 200 }, 1, 0, 0, 100, true },

@@ -3,6 +3,7 @@
 // MIDI and audio clips, and the hand-over of groove extraction and note tuning.
 #include "tests/app/AppClipFixture.h"
 
+#include "daw/session/DawGrooveMidi.h"
 #include "daw/snapshot/ClipQueries.h"
 #include "daw/timeline/ArrangeViewClipMenuIds.h"
 

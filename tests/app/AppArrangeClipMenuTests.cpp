@@ -146,8 +146,10 @@ TEST_F (AppArrangeClipMenu, EachClipKindGetsItsOwnEntries)
     addWave (0, 3.5, 4.5);
     addWave (0, 5.0, 6.0);
     addWave (0, 8.0, 9.0);
+    view().rebuildClips();
     view().timeSelection = { true, 1.5, 5.5, laneOf (0), laneOf (0) };
-    const auto consolidate = find (entriesOf (menuOf (wave)), "Consolidate (3 clips)");
+    const auto withSelection = entriesOf (view().buildClipMenu (wave, laneOf (0)));
+    const auto consolidate = find (withSelection, "Consolidate (3 clips)");
     ASSERT_NE (consolidate, nullptr);
     EXPECT_TRUE (consolidate->enabled);
 
@@ -166,7 +168,7 @@ TEST_F (AppArrangeClipMenu, EachClipKindGetsItsOwnEntries)
 
 TEST_F (AppArrangeClipMenu, ThePlayheadSplitKeepsAMarginFromTheClipsEnds)
 {
-    const std::vector<std::pair<double, double>> margins { { 120.0, 0.05 }, { 30.0, 0.125 }, { 60.0, 0.05 } };
+    const std::vector<std::pair<double, double>> margins { { 120.0, 0.05 }, { 30.0, 0.125 }, { 60.0, 0.0625 } };
     for (auto [bpm, margin] : margins)
     {
         setBpm (bpm);

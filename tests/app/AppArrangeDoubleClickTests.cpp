@@ -19,6 +19,7 @@ protected:
         setBpm (120.0);
         track (1).setName ("Keys");
         track (1).state.setProperty ("qorTrackKind", "midi", nullptr);
+        w->setSize (1600, 1100);
         w->onCommandSeen = [this] (const juce::String& key, const juce::var& args)
         {
             commands.add (key + " " + juce::JSON::toString (args, true));
@@ -26,12 +27,11 @@ protected:
         layoutView();
     }
 
-    /** 20 s over 1200 drawable px (60 px a second), lanes of 60 px, snapping on a 2 s bar. */
+    /** 20 s across the lanes, lanes of 60 px, snapping on a 2 s bar. */
     void layoutView()
     {
         auto& v = view();
         v.rebuildClips();
-        v.setBounds (0, 0, 1208, 900);
         v.viewLen = 20.0;
         v.viewLenSet = true;
         v.zoom = 1.0;
@@ -85,7 +85,8 @@ TEST_F (AppArrangeDoubleClick, TempoPointsGoOnlyPastTheFirstAndNeverRightAfterAn
     p.press (onLine (12.0));
     p.release (onLine (12.0));
     ASSERT_EQ (seq.getNumTempos(), 2);
-    p.press (onLine (12.0));
+    // The second press comes with a click count of two.
+    v.mouseDown (p.make (onLine (12.0), arrange_gesture_support::Pointer::held ({}), false, 2));
     doubleClick (onLine (12.0));
     p.release (onLine (12.0));
     EXPECT_EQ (seq.getNumTempos(), 2) << "neither added nor removed";
@@ -168,7 +169,9 @@ TEST_F (AppArrangeDoubleClick, TheOverviewFitsAndTheSectionBandNamesOrAdds)
 
     doubleClick ({ 600, 12 });
     EXPECT_TRUE (v.fitWidthActive());
-    EXPECT_TRUE (w->isHeightFitted());
+    EXPECT_TRUE (w->isHeightFitted()) << "scroll " << w->laneLayout.scroll << " top " << w->laneLayout.lanesTop << " bottom "
+                                      << w->laneLayout.lanesBottom << " ordinary " << w->laneLayout.ordinarySum() << " pinned "
+                                      << w->laneLayout.pinnedCount << " lanes " << w->laneLayout.numLanes();
 
     layoutView();
     auto* arranger = edit().ensureArrangerTrack();
