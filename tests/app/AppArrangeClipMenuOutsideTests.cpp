@@ -115,8 +115,9 @@ TEST_F (AppArrangeClipMenuOutside, ARightClickOnAMidiClipOpensItsMenu)
     }, 20000)) << "no clip in the track's colour";
 
     const auto at = *onClip + bounds.getPosition();
-    const auto before = qtest::x11::saveScreenshot (display->getName(), "arrangement-5-before-menu.png");
-    qtest::x11::click (at.x, at.y, 3);
+    const auto before = qtest::x11::saveScreenshot (display->getName(), "arrangement-5-clip-menu.png");
+    // The button is held while the menu shows, so that its release picks no entry.
+    qtest::x11::press (at.x, at.y, 3);
 
     // The menu opens at the pointer: the area right of and below it changes.
     const juce::Rectangle<int> menuArea (at.x + 4, at.y + 4, 160, 200);
@@ -128,5 +129,6 @@ TEST_F (AppArrangeClipMenuOutside, ARightClickOnAMidiClipOpensItsMenu)
     }, 10000)) << "no menu opened at " << at.toString();
     EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (shown, menuArea)) << "the menu's entries";
 
+    qtest::x11::release (at.x - 40, at.y - 40, 3);
     qtest::x11::key ("Escape");
 }
