@@ -119,8 +119,8 @@ namespace arrange_drops_bench
     {
         const auto a = found (*frame().view, description), b = found (*peer().view, description);
         if (a != b || a.find ("-1") != std::string::npos)
-            return { false, "the large edit found " + a + ", the lanes in view " + b };
-        return { true, {} };
+            return benchcmp::SameResult().differ ("the large edit found " + a + ", the lanes in view " + b);
+        return benchcmp::SameResult::agree();
     }
 
     //==============================================================================
@@ -164,6 +164,10 @@ namespace arrange_drops_bench
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             const auto& item = it.getItem();
+
+            if (item.isSeparator)
+                continue;
+
             const auto line = path + "/" + item.text.toStdString() + "#" + std::to_string (item.itemID);
             const bool inGroove = path.rfind ("/Groove", 0) == 0 || item.text == "Groove";
 
@@ -188,10 +192,10 @@ namespace arrange_drops_bench
         flatten (b, "", restB, groovesB);
 
         if (restA != restB)
-            return { false, "the menus differ outside the groove submenu" };
+            return benchcmp::SameResult().differ ("the menus differ outside the groove submenu");
         if (groovesA <= grooveCount || groovesB != 1)
-            return { false, "the groove submenus hold " + std::to_string (groovesA) + " and " + std::to_string (groovesB) + " entries" };
-        return { true, {} };
+            return benchcmp::SameResult().differ ("the groove submenus hold " + std::to_string (groovesA) + " and " + std::to_string (groovesB) + " entries");
+        return benchcmp::SameResult::agree();
     }
 
     //==============================================================================
