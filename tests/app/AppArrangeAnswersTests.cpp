@@ -7,6 +7,7 @@
 
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/timeline/TrackHeadColumn.h"
+#include "tests/support/FeedListing.h"
 
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/MidiClip.h"
@@ -203,6 +204,9 @@ TEST_F (AppArrangeAnswers, AMidiTrackIsOneStepAndSaysHowToUseIt)
     EXPECT_EQ (w->focusedNode, name);
     EXPECT_GE (view().laneNames.indexOf (name), 0);
     EXPECT_NE (w->trackedNodes.find (name), w->trackedNodes.end());
+    ASSERT_NE (w->engineerPanel, nullptr);
+    EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).joinIntoString ("|").contains ("added MIDI track " + name))
+        << qtest::feedTexts (*w->engineerPanel).joinIntoString ("|");
 
     // Inside a turn of the assistant the change joins the turn's step.
     edit().getUndoManager().beginNewTransaction ("turn");
@@ -248,6 +252,9 @@ TEST_F (AppArrangeAnswers, ClipsReleasedOnNewRowsMakeNumberedTracks)
     const auto names = trackNamesNow();
     EXPECT_TRUE (names.contains ("Audio 1") && names.contains ("Audio 2") && names.contains ("Audio 4")) << names.joinIntoString ("|");
     EXPECT_EQ (w->statusText, "dropped into 2 new tracks");
+    const int last = view().laneNames.indexOf ("Audio 4");
+    ASSERT_GE (last, 0) << "the new tracks have lanes";
+    EXPECT_LT (view().laneTop (last), view().laneArea().getBottom()) << "the last ordinary track is in view";
 
     for (auto* made : { "Audio 2", "Audio 4" })
     {

@@ -116,17 +116,29 @@ TEST_F (AppArrangeClipMenuOutside, ARightClickOnAMidiClipOpensItsMenu)
 
     const auto at = *onClip + bounds.getPosition();
     const auto before = qtest::x11::saveScreenshot (display->getName(), "arrangement-5-clip-menu.png");
-    // The button is held while the menu shows, so that its release picks no entry.
-    qtest::x11::press (at.x, at.y, 3);
-
-    // The menu opens at the pointer: the area right of and below it changes.
+    // The button is held while the menu shows, so that its release picks no entry. A press
+    // that reaches the window before it takes input is tried again.
     const juce::Rectangle<int> menuArea (at.x + 4, at.y + 4, 160, 200);
     juce::Image shown;
-    EXPECT_TRUE (qtest::sleepUntil ([&]
+    bool opened = false;
+
+    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
     {
-        shown = qtest::x11::saveScreenshot (display->getName(), "arrangement-5-clip-menu.png");
-        return shown.isValid() && changedPixels (before, shown, menuArea) > 2000;
-    }, 10000)) << "no menu opened at " << at.toString();
+        qtest::x11::moveTo (at.x - 2, at.y);
+        qtest::x11::press (at.x, at.y, 3);
+
+        // The menu opens at the pointer: the area right of and below it changes.
+        opened = qtest::sleepUntil ([&]
+        {
+            shown = qtest::x11::saveScreenshot (display->getName(), "arrangement-5-clip-menu.png");
+            return shown.isValid() && changedPixels (before, shown, menuArea) > 2000;
+        }, 4000);
+
+        if (! opened)
+            qtest::x11::release (at.x, at.y, 3);
+    }
+
+    EXPECT_TRUE (opened) << "no menu opened at " << at.toString();
     EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (shown, menuArea)) << "the menu's entries";
 
     qtest::x11::release (at.x - 40, at.y - 40, 3);
