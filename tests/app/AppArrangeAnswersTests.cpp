@@ -125,6 +125,26 @@ TEST_F (AppArrangeAnswers, DevicesAndPlugInsBelowTheLanesMakeTheirOwnTrack)
     EXPECT_TRUE (lastArgsOf ("plugin.add").contains ("\"name\": \"Nowhere Verb\""));
 }
 
+TEST_F (AppArrangeAnswers, AnInstrumentBelowTheLanesGetsATrackWithAFourBarClip)
+{
+    setBpm (120.0);
+    dropItem ("pelbrowser:instrument:sampler", { 300, belowTheLanes() });
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return trackCount() == 3 && track (2).getClips().size() == 1; }, 10000))
+        << trackNamesNow().joinIntoString ("|");
+    EXPECT_TRUE (track (2).getName().startsWith ("Sampler")) << track (2).getName();
+    EXPECT_NEAR (track (2).getClips()[0]->getPosition().getStart().inSeconds(), 0.0, 1e-9);
+    EXPECT_NEAR (track (2).getClips()[0]->getPosition().getLength().inSeconds(), 960.0 / 120.0, 1e-6);
+    EXPECT_EQ (w->statusText, "Sampler added - drop a sample from the browser onto it");
+    EXPECT_EQ (undoName(), "add MIDI track") << "the clip joins the track's step";
+    EXPECT_EQ (w->focusedNode, track (2).getName());
+
+    // On a lane the instrument goes to that track.
+    dropItem ("pelbrowser:instrument:drums", { 300, laneMiddle (view().laneNames.indexOf ("Audio 1")) });
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return lastArgsOf ("track.set_instrument") != "(not run)"; }, 10000));
+    EXPECT_TRUE (lastArgsOf ("track.set_instrument").contains ("\"track\": \"Audio 1\"")) << lastArgsOf ("track.set_instrument");
+    EXPECT_EQ (trackCount(), 3);
+}
+
 TEST_F (AppArrangeAnswers, GrooveAndClipCommandsShowTheirFallbacks)
 {
     struct Case { juce::String key; std::optional<juce::var> answer; juce::String status; };
