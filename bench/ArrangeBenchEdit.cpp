@@ -59,15 +59,15 @@ namespace arrangebench
         }
     }
 
-    /** 400 tracks of 1500 one-second wave clips, 1.2 s apart. */
-    juce::ValueTree makeEditState (const Frame& f)
+    /** Tracks of 1500 one-second wave clips, 1.2 s apart. */
+    juce::ValueTree makeEditState (const Frame& f, int tracks)
     {
         namespace IDs = te::IDs;
         auto state = te::Edit::createEmptyEditState ({ 1, 1 });
         const auto waveType = te::TrackItem::clipTypeToXMLType (te::TrackItem::Type::wave);
         juce::int64 nextID = 1000;
 
-        for (int t = 0; t < numTracks; ++t)
+        for (int t = 0; t < tracks; ++t)
         {
             juce::ValueTree track (IDs::TRACK);
             track.setProperty (IDs::id, nextID++, nullptr);

@@ -33,6 +33,10 @@ namespace arrangebench
     };
 
     Frame& frame();
+    /** The benchmarks' engine. */
+    tracktion::engine::Engine& engine();
+    /** The state of an edit of `tracks` tracks of 1500 one-second clips on the frame's files. */
+    juce::ValueTree makeEditState (const Frame&, int tracks = numTracks);
     /** The process's peak resident memory in MB. */
     double peakMegabytes();
     /** Builds the edit and the view once. */

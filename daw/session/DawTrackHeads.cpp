@@ -141,6 +141,7 @@ void DawComponent::buildTrackHeads()
     column.gridLabel = [this] { return arrangeView != nullptr ? arrangeView->gridLabel() : juce::String(); };
     column.isSnapOn = [this] { return arrangeView != nullptr && arrangeView->snapOn; };
     column.onGridMenu = [this] { if (arrangeView != nullptr) arrangeView->showGridMenu(); };
+    installHeadColumnArrangeAnswers (column);
 
     const auto returns = editReturnIds();
     juce::StringArray letters;

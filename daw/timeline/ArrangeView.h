@@ -41,6 +41,14 @@ class SmartThumbnail;
 class WaveAudioClip;
 }
 
+/** Where clips released on rows go: per row a lane's track (none for a group head or a
+    new-track row) and the new track's index (-1 for a lane). */
+struct ArrangeDropPlan
+{
+    juce::Array<tracktion::engine::AudioTrack*> tracks;
+    juce::Array<int> newTrackIndex;
+};
+
 /** The arrangement view: the timeline of lanes and clips. It reads the edit directly and
     keeps only a cache of its lanes and clip boxes, rebuilt after each of its own edits and
     whenever a cheap fingerprint of the edit's tracks and clips moves. It carries out the
@@ -1055,6 +1063,41 @@ public:
     void showTempoMenu (int index, int x);
     void removeTempoFromMenu (const TempoMenuTarget&);
     void showClipMenu (tracktion::engine::Clip*, int lane);
+
+    //==============================================================================
+    // The clip menu (ArrangeViewClipMenu.cpp, its note and groove entries in
+    // ArrangeViewClipMenuNotes.cpp), double-clicks (ArrangeViewDoubleClick.cpp) and the
+    // drop preview and plan (ArrangeViewDrops.cpp)
+    /** What a clip menu was opened on; the clip is found again by its id when the choice
+        arrives. */
+    struct ClipMenuTarget
+    {
+        tracktion::engine::EditItemID clipId;
+        int lane = -1;
+    };
+    /** The clip menu of a clip on a lane (refreshes `clipMenuGrooveNames` when it holds a
+        groove submenu). */
+    juce::PopupMenu buildClipMenu (tracktion::engine::Clip*, int lane);
+    /** Acts on a clip menu choice (0 is a dismissed menu). */
+    void clipMenuChosen (int id, const ClipMenuTarget&);
+    /** The least distance of a playhead split from the clip's ends: a sixteenth of the beat
+        at the time, at least 0.05 s. */
+    double splitMarginAt (double seconds) const;
+    bool addWarpMarkerAtPlayhead (tracktion::engine::AudioClipBase&);
+    bool addWarpMarkerAt (tracktion::engine::AudioClipBase&, double seconds);
+    void clearWarpFromMenu (tracktion::engine::AudioClipBase&);
+    /** The quantize, velocity and groove submenus of a MIDI clip; the groove submenu of an
+        audio clip; and what their entries (and groove extraction and note tuning) do. */
+    void addNoteMenus (juce::PopupMenu&, tracktion::engine::MidiClip&);
+    void addAudioGrooveMenu (juce::PopupMenu&, tracktion::engine::AudioClipBase&);
+    void noteMenuChosen (int id, tracktion::engine::Clip&, int lane);
+    /** The groove template names of the last clip menu with a groove submenu. */
+    juce::StringArray clipMenuGrooveNames;
+
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    using DropPlan = ArrangeDropPlan;
+    DropPlan dropPlanFor (const juce::Array<int>& rows) const;
 
     // The gesture state of these gestures.
     juce::MouseCursor lastCursor;

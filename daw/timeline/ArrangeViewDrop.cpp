@@ -136,22 +136,54 @@ juce::Rectangle<int> ArrangeView::grooveTargetAt (juce::Point<int> p, const Midi
     const auto holds = [p] (juce::Rectangle<int> r)
     { return ! r.isEmpty() && p.x >= r.getX() && p.x < r.getRight() && p.y >= r.getY() && p.y < r.getBottom(); };
 
-    for (auto& box : midiBoxes)
-        if (auto r = midiClipRect (box, length); holds (r))
+    // A clip's rectangle lies inside its lane's row, and both box lists run in lane order:
+    // only the boxes of the rows at the pointer's height can hold it (an ordinary lane
+    // scrolled under the pinned band and the pinned lane over it), first in list order.
+    int rows[2] = { -1, -1 }, found = 0;
+    const int lanes = std::min (laneTracks.size(), layout.numLanes());
+
+    for (int lane = 0, top = layout.lanesTop - layout.scroll; lane < lanes && found < 2; ++lane)
+    {
+        if (layout.isPinned (lane))
         {
-            if (midi != nullptr)
-                *midi = &box;
-            return r;
+            if (lane == layout.firstPinned())
+                top = layout.lanesBottom - layout.pinnedScroll - layout.pinnedRegionHeight();
         }
 
-    for (auto* box : clipBoxes)
-        if (box->clip != nullptr)
+        const int h = laneH (lane);
+
+        if (p.y >= top && p.y < top + h)
+            rows[found++] = lane;
+
+        top += h;
+    }
+
+    for (int i = 0; i < found; ++i)
+    {
+        auto box = std::lower_bound (midiBoxes.begin(), midiBoxes.end(), rows[i], [] (const MidiBox& b, int l) { return b.lane < l; });
+
+        for (; box != midiBoxes.end() && box->lane == rows[i]; ++box)
             if (auto r = midiClipRect (*box, length); holds (r))
             {
-                if (audio != nullptr)
-                    *audio = box;
+                if (midi != nullptr)
+                    *midi = &*box;
                 return r;
             }
+    }
+
+    for (int i = 0; i < found; ++i)
+    {
+        auto box = std::lower_bound (clipBoxes.begin(), clipBoxes.end(), rows[i], [] (const ClipBox* b, int l) { return b->lane < l; });
+
+        for (; box != clipBoxes.end() && (*box)->lane == rows[i]; ++box)
+            if ((*box)->clip != nullptr)
+                if (auto r = midiClipRect (**box, length); holds (r))
+                {
+                    if (audio != nullptr)
+                        *audio = *box;
+                    return r;
+                }
+    }
 
     return {};
 }
@@ -280,7 +312,7 @@ void ArrangeView::itemDropped (const SourceDetails& d)
     const int lane = layout.laneAt (p.y);
     const auto track = lane >= 0 && lane < laneTracks.size() ? trackAtLane (lane) : juce::String();
     const auto text = d.description.toString();
-    const bool alt = juce::ModifierKeys::currentModifiers.isAltDown();
+    const bool alt = juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown();
     const auto rest = [&text] (const juce::String& prefix) { return text.fromFirstOccurrenceOf (prefix, false, false); };
 
     if (auto* tree = dynamic_cast<juce::FileTreeComponent*> (d.sourceComponent.get()))

@@ -587,7 +587,3 @@ bool ArrangeView::gestureTargetsLive()
 
     return live;
 }
-
-//==============================================================================
-// Rows that later editors fill in.
-void ArrangeView::showClipMenu (te::Clip*, int)                          {}

@@ -112,8 +112,6 @@ float ArrangeView::clipGlowLevel (const te::Clip* clip) const
     return agentglow::Registry::global().level ("clip:" + clip->itemID.toString());
 }
 
-void ArrangeView::drawDropPreview (juce::Graphics&) {}
-
 void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::function<void (ClipBox&)>& fn)
 {
     const int lanes = laneTracks.size();

@@ -82,6 +82,7 @@
     order their lifetimes need. */
 namespace dawcmd { struct Spec; }
 class ArrangeView;
+struct ArrangeDropPlan;
 class ChannelStrip;
 class DeviceChainView;
 class ReferenceCard;

@@ -34,6 +34,7 @@ void DawComponent::buildArrangeView()
     {
         return std::make_shared<FreezeRenderScope> (*this, target, "a consolidate", "Consolidating ");
     };
+    installArrangeAnswers (*arrangeView);
     applyArrangePrefs();
 
     // The span and start the edit was saved with.

@@ -115,14 +115,14 @@ juce::Rectangle<int> screenBounds()
     return { 0, 0, parts[0].getIntValue(), parts[1].getIntValue() };
 }
 
-void click (int x, int y)
+void click (int x, int y, int button)
 {
-    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "click", "1" });
+    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "click", std::to_string (button) });
 }
 
-void press (int x, int y)
+void press (int x, int y, int button)
 {
-    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "mousedown", "1" });
+    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "mousedown", std::to_string (button) });
 }
 
 void moveTo (int x, int y)
@@ -130,9 +130,9 @@ void moveTo (int x, int y)
     xdotool ({ "mousemove", std::to_string (x), std::to_string (y) });
 }
 
-void release (int x, int y)
+void release (int x, int y, int button)
 {
-    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "mouseup", "1" });
+    xdotool ({ "mousemove", std::to_string (x), std::to_string (y), "mouseup", std::to_string (button) });
 }
 
 void key (const std::string& keyName)

@@ -40,13 +40,14 @@ namespace qtest::x11
     /** The size of the display. */
     juce::Rectangle<int> screenBounds();
 
-    void click (int x, int y);
-    /** Moves the pointer there and holds the left button down. */
-    void press (int x, int y);
+    /** Moves the pointer there and clicks a button (1 left, 2 middle, 3 right). */
+    void click (int x, int y, int button = 1);
+    /** Moves the pointer there and holds a button down (the left one unless told). */
+    void press (int x, int y, int button = 1);
     /** Moves the pointer there (dragging while a button is held). */
     void moveTo (int x, int y);
-    /** Moves the pointer there and lets the left button go. */
-    void release (int x, int y);
+    /** Moves the pointer there and lets a button go (the left one unless told). */
+    void release (int x, int y, int button = 1);
     /** Presses a key (xdotool's key names, e.g. "Return") in the focused window. */
     void key (const std::string& keyName);
     /** Clicks the middle of the session window's top band, under the menu bar (giving it

@@ -103,6 +103,10 @@ public:
         chain has no room for. */
     bool insertDeviceEntries (const juce::String& type, const juce::Array<juce::var>& entries, bool masterGuard,
                               int* occurrenceOut, int position);
+    /** Adds a built-in device of the type, with its default settings, at the end of the
+        chain the view shows (DeviceChainViewAddDevice.cpp); false when the chain cannot
+        take it. */
+    bool addDevice (const juce::String& type);
     /** Selects the plug-in box of that hosted index with the click rule. */
     void selectPlugin (int listIndex, juce::ModifierKeys mods)   { selectKey ({ "plugin", -1, listIndex }, mods); }
     /** The hosted index of the selection when it is exactly one plug-in box; -1 otherwise. */
