@@ -90,6 +90,7 @@ class AudioClipView;
 class PianoRollView;
 class StepGridView;
 class SimplerEditorView;
+class PluginScanPanel;
 namespace tracktion::engine { class AudioClipBase; class Clip; class StepClip; }
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
@@ -1368,6 +1369,8 @@ public:
     /** The window's leaving: its lost-file records and its registry entry go, the pedal and
         the active plug-ins follow. */
     void leavePluginGuard();
+
+    #include "daw/plugins/DawComponentPluginWindowMembers.inc"
 
     //==============================================================================
     // Status line

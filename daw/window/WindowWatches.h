@@ -3,6 +3,7 @@
 #include "engine/model/Engine.h"
 #include "engine/model/MidiLearnState.h"
 #include "engine/model/Selectable.h"
+#include "daw/plugins/FxWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -98,12 +99,17 @@ namespace dawwindow
     struct EditorWindow
     {
         int id = 0;
-        std::unique_ptr<juce::DocumentWindow> window;
+        std::unique_ptr<FxWindow> window;
         tracktion::engine::Selectable::WeakRef plugin;
         /** The hosted processor instance the window was opened for; null for built-in editors. */
         juce::AudioProcessor* processor = nullptr;
+        /** That instance's serial number (an instance re-made at the same address differs). */
+        std::uint64_t processorSerial = 0;
+        /** The window closes by itself when its plug-in goes or gets another instance. */
         bool hosted = false;
+        /** The key its editor shots are stored under; empty for no shots. */
         juce::String name;
+        /** The content is the plug-in's own (native) editor. */
         bool ownEditor = false;
     };
 

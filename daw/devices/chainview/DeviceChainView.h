@@ -116,6 +116,12 @@ public:
     /** Removes the hosted plug-in at that index (with its name when known) from the track
         whose chain is shown. */
     std::function<void (int, const juce::String&)> onRemovePlugin;
+    /** The cached picture of a plug-in's editor by its key; invalid for none. */
+    std::function<juce::Image (const juce::String&)> pluginPreview;
+    /** Asks the window for a picture of the plug-in at the index (key as for pluginPreview). */
+    std::function<void (int, const juce::String&)> onRequestPreview;
+    /** Forgets the plug-in's picture and asks for a new one ("Refresh preview"). */
+    std::function<void (int, const juce::String&)> onRefreshPreview;
     /** A built-in device (type, occurrence) left the chain shown. */
     std::function<void (const juce::String&, int)> onDeviceRemoved;
     /** The hosted plug-in at that index of the track shown is an instrument (swapped, never
