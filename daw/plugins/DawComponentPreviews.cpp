@@ -171,6 +171,12 @@ void DawComponent::requestPluginPreview (int index, const juce::String& key)
     const auto width = juce::jmax (64, editor->getWidth()), height = juce::jmax (64, editor->getHeight());
     editor->setTopLeftPosition (0, 0);
     previewMount = std::make_unique<PreviewMount> (std::move (editor));
+    previewMount->instanceWatch = std::make_unique<dawwindow::InstanceWatch> (*external, [this]
+    {
+        // The instance goes: the editor goes first (the posted call then finds no mount).
+        if (previewMount != nullptr)
+            previewMount->editor.reset();
+    });
     previewMount->setSize (width, height);
     previewMount->setTopLeftPosition (-30000, -30000);
     previewMount->addToDesktop (juce::ComponentPeer::windowIsTemporary);

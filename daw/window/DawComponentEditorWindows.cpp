@@ -108,6 +108,19 @@ std::function<void()> DawComponent::showEditorWindow (const juce::String& title,
     window->setVisible (true);
     window->toFront (true);
 
+    // An editor must never outlive its instance: its window goes, without a shot, first.
+    if (auto* external = dynamic_cast<te::ExternalPlugin*> (plugin); external != nullptr && followsPlugin && instance != nullptr)
+        record->instanceWatch = std::make_unique<dawwindow::InstanceWatch> (*external, [this, id]
+        {
+            auto& windows = editorWindows;
+            auto found = std::find_if (windows.begin(), windows.end(), [id] (const std::unique_ptr<EditorWindow>& r) { return r->id == id; });
+            if (found == windows.end())
+                return;
+            auto gone = std::move (*found);
+            windows.erase (found);
+            gone.reset();
+        });
+
     record->window = std::move (window);
     editorWindows.push_back (std::move (record));
     scheduleEditorShot (id);

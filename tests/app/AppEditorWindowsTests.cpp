@@ -160,6 +160,10 @@ TEST_F (AppEditorWindows, ShotsAreTakenAfterOpeningAndAtClosing)
     ASSERT_TRUE (qtest::pumpUntil ([] { return dawpreview::memCache().count ("QTestGain") > 0; }, 8000));
     auto picture = dawpreview::getCached ("QTestGain");
     EXPECT_FALSE (dawpreview::looksBlank (picture));
+    // The plug-in's own painting is in it: its first band is blue.
+    const auto band = picture.getPixelAt (10, 10);
+    EXPECT_GT ((int) band.getBlue(), 150);
+    EXPECT_LT ((int) band.getRed(), 80);
     auto file = dawpreview::cacheDir().getChildFile ("QTestGain.png");
     EXPECT_EQ (file, dawpreview::cacheFileFor ("QTestGain"));
     ASSERT_TRUE (file.existsAsFile());

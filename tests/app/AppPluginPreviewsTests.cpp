@@ -223,3 +223,16 @@ TEST_F (AppPluginPreviewsRequests, ANativeEditorOffScreenFailsAndRefreshTriesAga
     EXPECT_FALSE (dawpreview::captureFailed ("QTestGain"));
     EXPECT_FALSE (dawpreview::memCache().count ("QTestGain"));
 }
+
+TEST_F (AppPluginPreviewsRequests, AMountedEditorGoesBeforeItsInstance)
+{
+    w->requestPluginPreview (indexOf (gain), "QTestGain");
+    ASSERT_NE (w->previewMount, nullptr);
+    ASSERT_NE (w->previewMount->editor, nullptr);
+
+    gain->forceFullReinitialise();
+    EXPECT_EQ (w->previewMount->editor, nullptr) << "the editor went with the old instance";
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->previewMount == nullptr; }, 5000));
+    EXPECT_FALSE (dawpreview::captureFailed ("QTestGain"));
+    EXPECT_FALSE (dawpreview::getCached ("QTestGain").isValid());
+}

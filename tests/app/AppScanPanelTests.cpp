@@ -370,7 +370,19 @@ TEST_F (AppScanPanel, ScreenshotOfTheScanWindowBesideAnEditor)
         auto shot = qtest::x11::captureWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
         return shot.isValid() && qtest::x11::holdsMoreThanOneColour (shot, shot.getBounds());
     };
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return drawn (*scanWindow) && drawn (*w->editorWindows.front()->window); }, 10000));
+    // The plug-in paints its editor in its own time: its blue band shows once it has.
+    auto pluginPainted = [&]
+    {
+        auto* peer = w->editorWindows.front()->window->getPeer();
+        if (peer == nullptr)
+            return false;
+        auto shot = qtest::x11::captureWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
+        if (! shot.isValid() || shot.getWidth() < 20 || shot.getHeight() < 20)
+            return false;
+        const auto c = shot.getPixelAt (10, 10);
+        return c.getBlue() > 150 && c.getRed() < 80;
+    };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return drawn (*scanWindow) && pluginPainted(); }, 10000));
 
     auto screen = qtest::x11::saveScreenshot ({}, "plugin-scan-window.png");
     ASSERT_TRUE (screen.isValid());
