@@ -135,7 +135,7 @@ namespace plugin_scan_panel_bench
             auto& s = *setup();
             const std::pair<const char*, double> figures[] = { { "rebuild_rows_2000", s.rebuildMs },
                                                                { "poll_tick", s.pollMs },
-                                                               { "table_paint_780x560", s.paintMs },
+                                                               { "table_paint_visible_rows", s.paintMs },
                                                                { "preview_lookups_200", s.lookupsMs },
                                                                { "peer_copy_and_stable_sort_2000", s.peerMs } };
             for (auto [figure, ms] : figures)

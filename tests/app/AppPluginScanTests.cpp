@@ -166,3 +166,21 @@ TEST_F (AppPluginScan, TheWindowsPedalIsInTheUsersCacheFolder)
     EXPECT_EQ (w->pluginScanPanel()->pedalFile, dawpaths::cachesFolder().getChildFile ("pelvaron_pluginscan.txt"));
     EXPECT_TRUE (dawpaths::cachesFolder().isDirectory());
 }
+
+TEST_F (AppPluginScan, TheSessionWindowsTeardownClosesItsScanWindowFirst)
+{
+    auto hanging = folderWith ("Hanging", { "QTestCrash" });
+    setExtraFolders ({ hanging.getFullPathName() });
+    qtest::ScopedEnv env ("QTEST_CRASH_ON_LOAD", "hang");
+
+    w->openPluginScanDialog();
+    auto* panel = w->pluginScanPanel();
+    ASSERT_NE (panel, nullptr);
+    panel->startScan (false);
+    ASSERT_TRUE (panel->isScanning());
+    juce::Component::SafePointer<juce::Component> window (w->pluginScanWindow.getComponent());
+
+    // The running scan is cancelled through the engine's abort hook while the engine lives.
+    w.reset();
+    EXPECT_EQ (window.getComponent(), nullptr);
+}
