@@ -102,9 +102,16 @@ TEST_F (AppEditorWindows, KeysInAPluginWindowReachTheSessionWindow)
     EXPECT_TRUE (played);
     w->computerKeyboard.panic();
 
-    // Ctrl+W closes it, with its shot.
+    // Ctrl+W closes it, with its shot (taken once the window shows on the screen).
+    ASSERT_TRUE (qtest::pumpUntil ([&window]
+    {
+        auto picture = dawpreview::snapshotNativeView (*window.getContentComponent());
+        return picture.isValid() && ! dawpreview::looksBlank (picture);
+    }, 8000));
+    dawpreview::memCache().clear();
     EXPECT_TRUE (window.keyPressed (juce::KeyPress ('w', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_TRUE (qtest::pumpUntil ([this] { return w->editorWindows.empty(); }, 3000));
+    EXPECT_TRUE (dawpreview::memCache().count ("QTestGain") > 0) << "shot as it closed";
 }
 
 TEST_F (AppEditorWindows, WindowsOfPluginsThatGoOrAreRemadeCloseAtTheNextProcessChange)

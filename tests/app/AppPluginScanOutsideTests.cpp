@@ -14,13 +14,15 @@
 
 namespace scan_outside_tests
 {
-    /** The last snapshot in the record that holds "plugin_scan" with "scanning" false. */
+    /** The last snapshot in the record that holds "plugin_scan" with "scanning" false and a
+        summary (the window stays open, idle and without one, after the refused first scan). */
     juce::var finishedScanSnapshot (const juce::File& record)
     {
         juce::var found;
         for (const auto& line : qtest::standInReceived (record))
             if (line["method"] == juce::var ("edit_state") && line["params"]["plugin_scan"].isObject()
-                && ! (bool) line["params"]["plugin_scan"]["scanning"])
+                && ! (bool) line["params"]["plugin_scan"]["scanning"]
+                && line["params"]["plugin_scan"].hasProperty ("summary"))
                 found = line["params"];
         return found;
     }
