@@ -5,6 +5,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/plugins/ExternalPlugin.h"
 
 
 namespace te = tracktion::engine;
@@ -73,9 +74,11 @@ DawComponent::EditorWindow* DawComponent::findEditorWindow (te::Plugin* plugin)
     return nullptr;
 }
 
-juce::AudioProcessor* DawComponent::hostedProcessorOf (te::Plugin*)
+juce::AudioProcessor* DawComponent::hostedProcessorOf (te::Plugin* plugin)
 {
-    // Until hosted plug-ins exist no plug-in of the edit carries a processor instance.
+    if (auto* external = dynamic_cast<te::ExternalPlugin*> (plugin))
+        return external->getAudioPluginInstance();
+
     return nullptr;
 }
 
@@ -92,7 +95,13 @@ void DawComponent::closePluginEditorIfOrphaned()
         if (plugin == nullptr || edit == nullptr || ! dawcomponentchainnodes_detail::pluginIsInEdit (*edit, plugin))
             return true;
 
-        return record->processor != nullptr && hostedProcessorOf (plugin) != record->processor;
+        if (record->processor == nullptr)
+            return false;
+
+        // Another instance, even one made at the old one's address, is another editor's.
+        auto* external = dynamic_cast<te::ExternalPlugin*> (plugin);
+        return external == nullptr || hostedProcessorOf (plugin) != record->processor
+            || external->getInstanceSerial() != record->processorSerial;
     };
 
     editorWindows.erase (std::remove_if (editorWindows.begin(), editorWindows.end(), orphaned), editorWindows.end());

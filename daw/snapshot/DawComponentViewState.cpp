@@ -171,6 +171,8 @@ void DawComponent::appendViewState (juce::var& snapshot)
         obj->setProperty ("folded_groups", stringList (folded, folded.size()));
     }
 
+    if (auto scan = pluginScanVar(); scan.isObject())
+        obj->setProperty ("plugin_scan", scan);
     if (launcherShown && deckKeyTrack.isNotEmpty())
         obj->setProperty ("deck_selection", deckSelectionVar());
 

@@ -92,6 +92,7 @@ class PianoRollView;
 class StepGridView;
 class SimplerEditorView;
 class DrumRackView;
+class PluginScanPanel;
 namespace tracktion::engine { class AudioClipBase; class Clip; class StepClip; }
 class EditWatcher;
 namespace tracktion::engine { class MonitorChainPlugin; class Plugin; class AuxSendPlugin; class RackType; class MacroParameter; class SimplerPlugin; }
@@ -1381,6 +1382,8 @@ public:
     /** The window's leaving: its lost-file records and its registry entry go, the pedal and
         the active plug-ins follow. */
     void leavePluginGuard();
+
+    #include "daw/plugins/DawComponentPluginWindowMembers.inc"
 
     //==============================================================================
     // Status line

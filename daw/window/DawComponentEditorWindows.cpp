@@ -6,10 +6,14 @@
 #include "daw/instruments/arpedit/ArpEditorView.h"
 #include "daw/instruments/synthedit/VessomEditorView.h"
 #include "daw/look/PelPalette.h"
+#include "daw/plugins/FxWindow.h"
+#include "daw/plugins/PluginPreviews.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackType.h"
+#include "engine/plugins/ExternalPlugin.h"
 #include "engine/plugins/FourOscPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"
 
@@ -17,22 +21,36 @@ namespace te = tracktion::engine;
 
 namespace
 {
-    /** An editor's document window: the close button runs the window's closing function. */
-    class InstrumentEditorDocumentWindow : public juce::DocumentWindow
+    /** Holds a plug-in's editor that is smaller than a window's least size, at its top left
+        on the palette's background; grows with the editor when it grows. */
+    class SmallEditorHolder : public juce::Component
     {
     public:
-        explicit InstrumentEditorDocumentWindow (const juce::String& title)
-            : juce::DocumentWindow (title, PelPalette::bg, juce::DocumentWindow::closeButton, true)
+        SmallEditorHolder (std::unique_ptr<juce::Component> held, int minWidth, int minHeight)
+            : editor (std::move (held)), least (minWidth, minHeight)
         {
+            addAndMakeVisible (*editor);
+            fit();
         }
 
-        void closeButtonPressed() override
+        ~SmallEditorHolder() override
         {
-            if (onClose)
-                onClose();
+            removeChildComponent (editor.get());
+            editor.reset();
         }
 
-        std::function<void()> onClose;
+        void paint (juce::Graphics& g) override   { g.fillAll (PelPalette::bg); }
+        void childBoundsChanged (juce::Component*) override   { fit(); }
+
+    private:
+        std::unique_ptr<juce::Component> editor;
+        juce::Point<int> least;
+
+        void fit()
+        {
+            editor->setTopLeftPosition (0, 0);
+            setSize (juce::jmax (least.x, editor->getWidth()), juce::jmax (least.y, editor->getHeight()));
+        }
     };
 
     /** A rack instance whose rack type is marked as a drum rack. */
@@ -49,48 +67,183 @@ std::function<void()> DawComponent::showEditorWindow (const juce::String& title,
                                                       const juce::String& previewKey, bool nativeView, bool followsPlugin,
                                                       int width, int height, juce::AudioProcessor* instance)
 {
-    juce::ignoreUnused (nativeView);
     auto record = std::make_unique<EditorWindow>();
     record->id = ++nextEditorId;
     record->plugin = plugin;
     record->processor = instance;
+    if (auto* external = dynamic_cast<te::ExternalPlugin*> (plugin); external != nullptr && instance != nullptr)
+        record->processorSerial = external->getInstanceSerial();
     record->hosted = followsPlugin;
     record->name = previewKey;
-    record->ownEditor = true;
+    record->ownEditor = nativeView;
 
-    auto id = record->id;
-    juce::Component::SafePointer<DawComponent> self (this);
+    const auto id = record->id;
+    juce::WeakReference<DawComponent> self (this);
     auto close = [self, id]
     {
         juce::MessageManager::callAsync ([self, id]
         {
-            if (self == nullptr)
-                return;
-
-            auto& windows = self->editorWindows;
-            windows.erase (std::remove_if (windows.begin(), windows.end(),
-                                           [id] (const std::unique_ptr<EditorWindow>& r) { return r->id == id; }),
-                           windows.end());
+            if (auto* window = self.get())
+                window->closeEditorWindow (id);
         });
     };
 
-    auto window = std::make_unique<InstrumentEditorDocumentWindow> (title);
+    auto window = std::make_unique<FxWindow> (title);
     window->onClose = close;
+    window->onKey = [self] (const juce::KeyPress& key)
+    {
+        auto* owner = self.get();
+
+        if (owner == nullptr)
+            return false;
+
+        if (owner->computerKeyboard.keyPressed (key, owner))
+            return true;
+
+        // The window's commands answer wherever the focus rests: it stays their first target.
+        owner->commandManager.setFirstCommandTarget (owner);
+        auto* mappings = owner->commandManager.getKeyMappings();
+        return mappings != nullptr && mappings->keyPressed (key, owner);
+    };
+    window->onKeyState = [self]
+    {
+        if (auto* owner = self.get())
+            owner->computerKeyboard.releaseLifted();
+    };
     window->setUsingNativeTitleBar (true);
     window->setContentOwned (content, true);
     window->centreWithSize (width, height);
 
-    auto open = (int) std::count_if (editorWindows.begin(), editorWindows.end(),
-                                     [] (const std::unique_ptr<EditorWindow>& r) { return r->window != nullptr; });
+    const auto open = (int) editorWindows.size();
     if (open > 0)
         window->setTopLeftPosition (window->getPosition() + juce::Point<int> (28 * open, 28 * open));
 
     window->setVisible (true);
     window->toFront (true);
 
+    // An editor must never outlive its instance: its window goes, without a shot, first.
+    if (auto* external = dynamic_cast<te::ExternalPlugin*> (plugin); external != nullptr && followsPlugin && instance != nullptr)
+        record->instanceWatch = std::make_unique<dawwindow::InstanceWatch> (*external, [this, id]
+        {
+            auto& windows = editorWindows;
+            auto found = std::find_if (windows.begin(), windows.end(), [id] (const std::unique_ptr<EditorWindow>& r) { return r->id == id; });
+            if (found == windows.end())
+                return;
+            auto gone = std::move (*found);
+            windows.erase (found);
+            gone.reset();
+        });
+
     record->window = std::move (window);
     editorWindows.push_back (std::move (record));
+    scheduleEditorShot (id);
     return close;
+}
+
+void DawComponent::closeEditorWindow (int id)
+{
+    auto found = std::find_if (editorWindows.begin(), editorWindows.end(),
+                               [id] (const std::unique_ptr<EditorWindow>& r) { return r->id == id; });
+
+    if (found == editorWindows.end())
+        return;
+
+    captureEditorShot (**found);
+
+    // Taken out of the list before it goes: what its editor does while it is destroyed
+    // finds no record of it.
+    auto record = std::move (*found);
+    editorWindows.erase (found);
+    record.reset();
+}
+
+void DawComponent::openExternalPluginWindow (te::Plugin* plugin)
+{
+    auto* external = dynamic_cast<te::ExternalPlugin*> (plugin);
+
+    if (external == nullptr)
+        return;
+
+    if (auto* open = findEditorWindow (plugin))
+    {
+        open->window->toFront (true);
+        return;
+    }
+
+    auto* instance = external->getAudioPluginInstance();
+
+    if (instance == nullptr)
+        return;
+
+    std::unique_ptr<juce::Component> editor;
+    const bool own = external->hasEditor();
+
+    if (own)
+    {
+        editor = external->createEditor();
+
+        if (editor == nullptr)
+            return;
+    }
+    else
+    {
+        te::PluginMarks::ScopedOnThisThread mark (*external);
+        editor = std::make_unique<juce::GenericAudioProcessorEditor> (*instance);
+    }
+
+    const int width = juce::jmax (200, editor->getWidth());
+    const int height = juce::jmax (120, editor->getHeight());
+    const auto name = external->getName();
+
+    // A plug-in's own editor keeps its size: a smaller one sits in a holder of the least size.
+    juce::Component* content = editor.get();
+    if (own && (editor->getWidth() < width || editor->getHeight() < height))
+        content = new SmallEditorHolder (std::move (editor), width, height);
+    else
+        editor.release();
+
+    showEditorWindow (name, content, plugin, name, own, true, width, height, instance);
+}
+
+void DawComponent::scheduleEditorShot (int id)
+{
+    juce::WeakReference<DawComponent> self (this);
+    juce::Timer::callAfterDelay (900, [self, id]
+    {
+        auto* window = self.get();
+
+        if (window == nullptr)
+            return;
+
+        for (auto& record : window->editorWindows)
+            if (record->id == id)
+            {
+                window->captureEditorShot (*record);
+                return;
+            }
+    });
+}
+
+void DawComponent::captureEditorShot (EditorWindow& record)
+{
+    if (record.window == nullptr || record.name.isEmpty())
+        return;
+
+    auto* content = record.window->getContentComponent();
+
+    if (content == nullptr || content->getWidth() < 8)
+        return;
+
+    auto picture = record.ownEditor ? dawpreview::snapshotNativeView (*content)
+                                    : content->createComponentSnapshot (content->getLocalBounds(), false, 0.5f);
+
+    if (! picture.isValid() || (record.ownEditor && dawpreview::looksBlank (picture)))
+        return;
+
+    dawpreview::store (record.name, picture);
+
+    if (deviceView != nullptr)
+        deviceView->scheduleRebuild();
 }
 
 void DawComponent::openPluginEditor (te::AudioTrack* track, int index)
@@ -99,6 +252,7 @@ void DawComponent::openPluginEditor (te::AudioTrack* track, int index)
         return;
 
     auto* plugin = track->pluginList[index];
+    dropPreviewMount();
 
     if (auto* open = findEditorWindow (plugin))
     {
@@ -129,5 +283,9 @@ void DawComponent::openPluginEditor (te::AudioTrack* track, int index)
         auto* view = new VessomEditorView (*track, *synth);
         view->closeWindow = showEditorWindow (juce::String::fromUTF8 ("VESSOM \xc2\xb7 4OSC"), view, plugin, "Synth (4OSC)", false,
                                               false, view->getWidth(), view->getHeight(), nullptr);
+    }
+    else if (dynamic_cast<te::ExternalPlugin*> (plugin) != nullptr)
+    {
+        openExternalPluginWindow (plugin);
     }
 }

@@ -38,6 +38,9 @@ bool DawComponent::declineStillCurrent()
 
 void DawComponent::closeOwnedWindows()
 {
+    // The scan window uses this window's engine: it goes first, cancelling a running scan.
+    delete pluginScanWindow.getComponent();
+
     for (auto* dialog : { &shortcutsWindow, &preferencesWindow })
         if (auto* window = dynamic_cast<juce::DialogWindow*> (dialog->getComponent()))
             delete window;

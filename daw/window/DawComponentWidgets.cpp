@@ -154,6 +154,7 @@ void DawComponent::makeDeviceView()
 {
     deviceView = std::make_unique<DeviceChainView> (dockHost);
     dawsession::wireDeviceViewCallbacks (*this, *deviceView);
+    wirePreviewCallbacks (*deviceView);
     addAndMakeVisible (*deviceView);
     deviceView->scheduleRebuild();
 }

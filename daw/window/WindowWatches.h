@@ -3,6 +3,8 @@
 #include "engine/model/Engine.h"
 #include "engine/model/MidiLearnState.h"
 #include "engine/model/Selectable.h"
+#include "daw/plugins/FxWindow.h"
+#include "engine/plugins/ExternalPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,17 +96,50 @@ namespace dawwindow
         DawComponent& window;
     };
 
+    /** Calls its function once, just before the hosted plug-in's instance goes (while it
+        still lives), so that an editor of it can go first. */
+    class InstanceWatch : private tracktion::engine::ExternalPlugin::InstanceListener
+    {
+    public:
+        InstanceWatch (tracktion::engine::ExternalPlugin& p, std::function<void()> gone)
+            : plugin (&p), onGone (std::move (gone))     { plugin->addInstanceListener (this); }
+        ~InstanceWatch() override                       { if (plugin != nullptr) plugin->removeInstanceListener (this); }
+
+    private:
+        tracktion::engine::ExternalPlugin* plugin;
+        std::function<void()> onGone;
+
+        void instanceAboutToGo (tracktion::engine::ExternalPlugin&) override
+        {
+            // The function may delete this watch.
+            auto gone = std::move (onGone);
+            plugin->removeInstanceListener (this);
+            plugin = nullptr;
+            if (gone != nullptr)
+                gone();
+        }
+
+        JUCE_DECLARE_NON_COPYABLE (InstanceWatch)
+    };
+
     /** One open plug-in or instrument editor window. */
     struct EditorWindow
     {
         int id = 0;
-        std::unique_ptr<juce::DocumentWindow> window;
+        std::unique_ptr<FxWindow> window;
         tracktion::engine::Selectable::WeakRef plugin;
         /** The hosted processor instance the window was opened for; null for built-in editors. */
         juce::AudioProcessor* processor = nullptr;
+        /** That instance's serial number (an instance re-made at the same address differs). */
+        std::uint64_t processorSerial = 0;
+        /** The window closes by itself when its plug-in goes or gets another instance. */
         bool hosted = false;
+        /** The key its editor shots are stored under; empty for no shots. */
         juce::String name;
+        /** The content is the plug-in's own (native) editor. */
         bool ownEditor = false;
+        /** For an editor of a hosted instance: closes the window before the instance goes. */
+        std::unique_ptr<InstanceWatch> instanceWatch;
     };
 
     /** A second note-off owed to a note an arpeggiator held when it went. */

@@ -141,6 +141,9 @@ void ExternalPlugin::dropInstance()
     if (pluginInstance == nullptr)
         return;
 
+    // Editors of the instance go before it does.
+    instanceListeners.call ([this] (InstanceListener& l) { l.instanceAboutToGo (*this); });
+
     pluginInstance->removeListener (this);
 
     std::unique_ptr<juce::AudioPluginInstance> old;

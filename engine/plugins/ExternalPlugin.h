@@ -58,6 +58,16 @@ public:
         behaviour again. Listeners of the tree hear a change of "process" afterwards. */
     void forceFullReinitialise();
 
+    /** Told just before the instance goes (re-made, dropped, or the plug-in deleted), while
+        it still lives: what holds an editor of it lets go of the editor here. */
+    struct InstanceListener
+    {
+        virtual ~InstanceListener() = default;
+        virtual void instanceAboutToGo (ExternalPlugin&) = 0;
+    };
+    void addInstanceListener (InstanceListener* l)          { instanceListeners.add (l); }
+    void removeInstanceListener (InstanceListener* l)       { instanceListeners.remove (l); }
+
     //==============================================================================
     void initialise (const PluginInitialisationInfo&) override;
     void deinitialise() override;
@@ -110,6 +120,7 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> pluginInstance;
     std::uint64_t instanceSerial = 0;
     juce::Array<ExternalAutomatableParameter*> externalParams;
+    juce::ListenerList<InstanceListener> instanceListeners;
 
     // The audio thread only tries this lock: while the message thread replaces or drops the
     // instance, the block passes through.

@@ -70,7 +70,7 @@ TEST_F (AppInstrumentEditorWindows, OpenEachEditorOnceInAWindowOfItsOwn)
     EXPECT_EQ (first->window->getName(), juce::String::fromUTF8 ("VESSOM \xc2\xb7 4OSC"));
     EXPECT_EQ (first->window->getContentComponent()->getBounds().getWidth(), 1240);
     EXPECT_EQ (first->window->getContentComponent()->getBounds().getHeight(), 894);
-    EXPECT_TRUE (first->ownEditor);
+    EXPECT_FALSE (first->ownEditor) << "the synth's editor is no native view: its shots are component snapshots";
     EXPECT_EQ (first->name, "Synth (4OSC)");
 
     w->openPluginEditor (keys, indexOf (synth));

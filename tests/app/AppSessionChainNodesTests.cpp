@@ -146,7 +146,7 @@ TEST_F (AppSessionChainNodes, OrphanedHostedEditorWindowsClose)
         r->plugin = plugin;
         r->hosted = hosted;
         r->processor = processor;
-        r->window = std::make_unique<juce::DocumentWindow> ("editor", juce::Colours::black, 0);
+        r->window = std::make_unique<FxWindow> ("editor");
         return r;
     };
 

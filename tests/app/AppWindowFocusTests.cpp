@@ -167,7 +167,7 @@ TEST_F (AppWindowFocus, TheEditWatcherReportsPropertiesOnlyAndClosesEditorsOfPlu
     auto record = std::make_unique<DawComponent::EditorWindow>();
     record->plugin = bass;
     record->hosted = true;
-    record->window = std::make_unique<juce::DocumentWindow> ("editor", juce::Colours::black, 0);
+    record->window = std::make_unique<FxWindow> ("editor");
     w->editorWindows.push_back (std::move (record));
     bass->removeFromParent();
     EXPECT_EQ (w->editorWindows.size(), 1u);

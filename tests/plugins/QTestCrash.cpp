@@ -85,6 +85,14 @@ private:
     }
 };
 
+/** An editor that paints one flat colour: its picture is blank. */
+class FlatEditor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit FlatEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)   { setSize (240, 160); }
+    void paint (juce::Graphics& g) override                 { g.fillAll (juce::Colour (0xff306090)); }
+};
+
 class Processor final : public juce::AudioProcessor
 {
 public:
@@ -113,8 +121,8 @@ public:
     bool acceptsMidi() const override                       { return false; }
     bool producesMidi() const override                      { return false; }
     double getTailLengthSeconds() const override            { return 0.0; }
-    bool hasEditor() const override                         { return false; }
-    juce::AudioProcessorEditor* createEditor() override     { return nullptr; }
+    bool hasEditor() const override                         { return true; }
+    juce::AudioProcessorEditor* createEditor() override     { return new FlatEditor (*this); }
     int getNumPrograms() override                           { return 1; }
     int getCurrentProgram() override                        { return 0; }
     void setCurrentProgram (int) override                   {}

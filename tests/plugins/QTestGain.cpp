@@ -18,6 +18,28 @@ struct Program
 // "Half" is exactly half the amplitude; "Mute" is the bottom of the range.
 constexpr Program programs[] = { { "Unity", 0.0f }, { "Half", -6.0206f }, { "Mute", -60.0f } };
 
+/** An editor of its own, 150 × 100: a fixed picture of coloured bands that no blank
+    check takes for one colour. */
+class Editor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit Editor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)   { setSize (150, 100); }
+
+    void paint (juce::Graphics& g) override
+    {
+        const juce::Colour bands[] = { juce::Colour (0xff2040c0), juce::Colour (0xffe0c020), juce::Colour (0xff20a060),
+                                       juce::Colour (0xffc03030), juce::Colour (0xfff0f0f0) };
+        const int width = getWidth() / 5 + 1;
+        for (int i = 0; i < 5; ++i)
+        {
+            g.setColour (bands[i]);
+            g.fillRect (i * width, 0, width, getHeight());
+        }
+        g.setColour (juce::Colours::black);
+        g.fillRect (0, getHeight() / 2 - 6, getWidth(), 12);
+    }
+};
+
 class Processor final : public juce::AudioProcessor,
                         private juce::AudioProcessorValueTreeState::Listener
 {
@@ -58,7 +80,7 @@ public:
     bool producesMidi() const override                      { return false; }
     double getTailLengthSeconds() const override            { return 0.0; }
     bool hasEditor() const override                         { return true; }
-    juce::AudioProcessorEditor* createEditor() override     { return new juce::GenericAudioProcessorEditor (*this); }
+    juce::AudioProcessorEditor* createEditor() override     { return new Editor (*this); }
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {

@@ -63,8 +63,9 @@ public:
     bool acceptsMidi() const override                       { return true; }
     bool producesMidi() const override                      { return false; }
     double getTailLengthSeconds() const override            { return 0.0; }
-    bool hasEditor() const override                         { return true; }
-    juce::AudioProcessorEditor* createEditor() override     { return new juce::GenericAudioProcessorEditor (*this); }
+    // No editor of its own: hosts show their generic one.
+    bool hasEditor() const override                         { return false; }
+    juce::AudioProcessorEditor* createEditor() override     { return nullptr; }
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {

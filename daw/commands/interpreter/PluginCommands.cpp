@@ -8,6 +8,7 @@
 #include "daw/devices/RackChains.h"
 #include "daw/export/ExportBorrow.h"
 #include "daw/instruments/ArpPlugin.h"
+#include "daw/plugins/PluginScanPanel.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawHealing.h"
@@ -652,9 +653,26 @@ namespace plugin_commands_detail
         if (call.edit() == nullptr)
             return Call::fail ("no edit");
 
-        // The scanner window hosts the scan (its panel runs the scan thread); this window
-        // has no scanner to open yet.
-        return Call::fail ("the plug-in scanner could not open");
+        if (auto* open = call.window.pluginScanPanel(); open != nullptr && open->isScanning())
+            return Call::fail ("a plug-in scan is already running - plugin_scan.scanning says when it ends");
+
+        call.window.openPluginScanDialog();
+        auto* panel = call.window.pluginScanPanel();
+
+        if (panel == nullptr)
+            return Call::fail ("the plug-in scanner could not open");
+
+        panel->startScan (call.boolArg ("deep", false));
+
+        if (! panel->isScanning())
+            return Call::fail ("nothing to scan: AudioUnits and VST3 are both off in Preferences > Plug-ins");
+
+        call.window.markSnapshotOwed (false);
+        auto reply = Call::ok();
+        reply.getDynamicObject()->setProperty ("started", true);
+        reply.getDynamicObject()->setProperty ("note", "the scan runs in the scanner window; available_plugins holds what it "
+                                                       "found once plugin_scan.scanning is false");
+        return reply;
     }
 
     /** After the quarantine list changed: the engine learns it, the open edit follows in one

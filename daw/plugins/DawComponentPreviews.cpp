@@ -1,0 +1,210 @@
+// The session window's plug-in pictures: the device view's picture callbacks, and taking a
+// picture of a plug-in's editor on request, at once for component editors, off screen for a
+// native one.
+#include "daw/window/DawComponent.h"
+
+#include "daw/app/Prefs.h"
+#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/instruments/synthedit/VessomEditorView.h"
+#include "daw/plugins/PluginGuard.h"
+#include "daw/plugins/PluginPreviews.h"
+#include "daw/session/DawEngineBehaviour.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/FourOscPlugin.h"
+
+namespace te = tracktion::engine;
+
+DawComponent::PreviewMount::PreviewMount (std::unique_ptr<juce::Component> editorToHold)
+    : editor (std::move (editorToHold))
+{
+    setOpaque (true);
+
+    if (editor != nullptr)
+        addAndMakeVisible (*editor);
+}
+
+DawComponent::PreviewMount::~PreviewMount()
+{
+    if (editor != nullptr)
+        removeChildComponent (editor.get());
+
+    editor.reset();
+}
+
+void DawComponent::PreviewMount::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void DawComponent::dropPreviewMount()
+{
+    previewMount.reset();
+    previewPlugin = nullptr;
+}
+
+void DawComponent::wirePreviewCallbacks (DeviceChainView& view)
+{
+    juce::WeakReference<DawComponent> self (this);
+
+    view.pluginPreview = [] (const juce::String& key) { return dawpreview::getCached (key); };
+    view.onRequestPreview = [self] (int index, const juce::String& key)
+    {
+        juce::MessageManager::callAsync ([self, index, key]
+        {
+            if (auto* window = self.get())
+                window->requestPluginPreview (index, key);
+        });
+    };
+    view.onRefreshPreview = [self] (int index, const juce::String& key)
+    {
+        dawpreview::forget (key);
+        juce::MessageManager::callAsync ([self, index, key]
+        {
+            if (auto* window = self.get())
+            {
+                window->requestPluginPreview (index, key);
+
+                if (window->deviceView != nullptr)
+                    window->deviceView->scheduleRebuild();
+            }
+        });
+    };
+}
+
+namespace
+{
+    bool previewKeyQuarantined (te::Engine& engine, const juce::String& key)
+    {
+        if (auto* behaviour = dynamic_cast<dawsession::DawEngineBehaviour*> (&engine.getEngineBehaviour()))
+            return behaviour->quarantined.contains (key, true);
+
+        return dawguard::isQuarantined (dawguard::defaultPaths(), key);
+    }
+}
+
+void DawComponent::requestPluginPreview (int index, const juce::String& key)
+{
+    if (dawpreview::getCached (key).isValid() || dawpreview::captureFailed (key))
+        return;
+
+    if (! dawprefs::live().plugin_previews)
+        return;
+
+    if (previewKeyQuarantined (engine, key))
+        return;
+
+    if (previewMount != nullptr)
+        return;
+
+    auto* track = channelById (focusedNode);
+
+    if (track == nullptr || ! juce::isPositiveAndBelow (index, track->pluginList.size()))
+        return;
+
+    auto* plugin = track->pluginList[index];
+
+    if (plugin == nullptr || findEditorWindow (plugin) != nullptr)
+        return;
+
+    // Component editors are shot at once, at half scale, without being shown.
+    auto finish = [this, &key] (juce::Component& editor)
+    {
+        auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), false, 0.5f);
+
+        if (! picture.isValid())
+        {
+            dawpreview::markFailed (key);
+            return;
+        }
+
+        dawpreview::store (key, picture);
+
+        if (deviceView != nullptr)
+            deviceView->scheduleRebuild();
+    };
+
+    if (auto* synth = dynamic_cast<te::FourOscPlugin*> (plugin))
+    {
+        VessomEditorView editor (*track, *synth);
+        finish (editor);
+        return;
+    }
+
+    auto* external = dynamic_cast<te::ExternalPlugin*> (plugin);
+
+    if (external == nullptr || key != external->getName()
+        || dawguard::isQuarantined (dawguard::defaultPaths(), external->getName()))
+        return;
+
+    auto* instance = external->getAudioPluginInstance();
+
+    if (instance == nullptr)
+        return;
+
+    if (! external->hasEditor())
+    {
+        std::unique_ptr<juce::Component> editor;
+        {
+            te::PluginMarks::ScopedOnThisThread mark (*external);
+            editor = std::make_unique<juce::GenericAudioProcessorEditor> (*instance);
+        }
+        finish (*editor);
+        return;
+    }
+
+    if (instance->getActiveEditor() != nullptr)
+        return;
+
+    auto editor = external->createEditor();
+
+    if (editor == nullptr)
+    {
+        dawpreview::markFailed (key);
+        return;
+    }
+
+    // A native editor draws itself only on the screen: it is mounted far outside it and read
+    // back once it had time to draw.
+    previewPlugin = plugin;
+    const auto width = juce::jmax (64, editor->getWidth()), height = juce::jmax (64, editor->getHeight());
+    editor->setTopLeftPosition (0, 0);
+    previewMount = std::make_unique<PreviewMount> (std::move (editor));
+    previewMount->instanceWatch = std::make_unique<dawwindow::InstanceWatch> (*external, [this]
+    {
+        // The instance goes: the editor goes first (the posted call then finds no mount).
+        if (previewMount != nullptr)
+            previewMount->editor.reset();
+    });
+    previewMount->setSize (width, height);
+    previewMount->setTopLeftPosition (-30000, -30000);
+    previewMount->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    previewMount->setVisible (true);
+
+    juce::WeakReference<DawComponent> self (this);
+    juce::Component* mine = previewMount.get();
+    juce::Timer::callAfterDelay (800, [self, key, mine]
+    {
+        auto* window = self.get();
+
+        // A later request's mount is that request's to read.
+        if (window == nullptr || (window->previewMount != nullptr && window->previewMount.get() != mine))
+            return;
+
+        if (window->previewMount != nullptr && window->previewMount->editor != nullptr)
+        {
+            auto picture = dawpreview::snapshotNativeView (*window->previewMount->editor);
+
+            if (dawpreview::looksBlank (picture))
+                dawpreview::markFailed (key);
+            else
+                dawpreview::store (key, picture);
+        }
+
+        window->dropPreviewMount();
+
+        if (window->deviceView != nullptr)
+            window->deviceView->scheduleRebuild();
+    });
+}

@@ -1,0 +1,233 @@
+// The scan half of the plug-in scan window: jobs from the sources, the worker thread, the
+// 10 Hz poll that notices its end, cancelling and the result line.
+#include "daw/plugins/PluginScanPanel.h"
+
+PluginScanPanel::ScanThread::ScanThread (PluginScanPanel& o, bool all)
+    : juce::Thread ("plugin scan"), owner (&o), rescanAll (all)
+{
+}
+
+PluginScanPanel::ScanThread::~ScanThread()
+{
+    stopThread (-1);
+}
+
+void PluginScanPanel::ScanThread::run()
+{
+    const auto count = (float) juce::jmax ((size_t) 1, jobs.size());
+
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        if (threadShouldExit())
+            return;
+
+        auto& job = jobs[i];
+        juce::PluginDirectoryScanner scanner (owner->knownList, *job.format, job.paths, true, owner->pedalFile, true);
+
+        for (;;)
+        {
+            if (threadShouldExit())
+                return;
+
+            {
+                const juce::ScopedLock sl (owner->scanLock);
+                owner->currentFile = scanner.getNextPluginFileThatWillBeScanned();
+            }
+
+            juce::String scanned;
+            const bool more = scanner.scanNextFile (! rescanAll, scanned);
+            owner->progress.store (((float) i + scanner.getProgress()) / count);
+
+            if (! more)
+                break;
+        }
+
+        for (auto& file : scanner.getFailedFiles())
+            failedFiles.addIfNotAlreadyThere (file);
+    }
+
+    owner->progress.store (1.0f);
+}
+
+//==============================================================================
+juce::AudioPluginFormat* PluginScanPanel::findFormat (const juce::String& name) const
+{
+    for (auto* format : formatManager.getFormats())
+        if (format != nullptr && format->getName() == name)
+            return format;
+
+    return nullptr;
+}
+
+juce::String PluginScanPanel::rowKey (const juce::PluginDescription& d)
+{
+    return d.pluginFormatName + ":" + d.name;
+}
+
+juce::StringArray PluginScanPanel::extraFolders()
+{
+    juce::StringArray lines;
+    lines.addLines (dawprefs::live().vst3ExtraFolders);
+
+    juce::StringArray kept;
+    for (auto& line : lines)
+        if (line.trim().isNotEmpty())
+            kept.add (line);
+
+    return kept;
+}
+
+void PluginScanPanel::editPrefsStatic (const std::function<void (dawprefs::Prefs&)>& edit)
+{
+    auto& record = dawprefs::live();
+    edit (record);
+    dawprefs::save (dawprefs::defaultPrefsFile(), record);
+}
+
+void PluginScanPanel::startScan (bool rescanAll)
+{
+    if (scanThread != nullptr)
+        return;
+
+    auto thread = std::make_unique<ScanThread> (*this, rescanAll);
+    const auto& prefs = dawprefs::live();
+
+    // On this system the registry-wide source is LV2: its format reads the plug-ins' data
+    // files from the standard LV2 folders.
+    if (auto* lv2 = findFormat ("LV2"); lv2 != nullptr && prefs.scanAudioUnits)
+        thread->jobs.push_back ({ lv2, lv2->getDefaultLocationsToSearch() });
+
+    if (auto* vst3 = findFormat ("VST3"))
+    {
+        juce::FileSearchPath paths;
+
+        if (prefs.scanVst3System)
+            paths = vst3->getDefaultLocationsToSearch();
+
+        for (auto& folder : extraFolders())
+            if (juce::File::isAbsolutePath (folder) && juce::File (folder).isDirectory())
+                paths.add (juce::File (folder));
+
+        if (paths.getNumPaths() > 0)
+            thread->jobs.push_back ({ vst3, paths });
+    }
+
+    if (thread->jobs.empty())
+        return;
+
+    if (rescanAll)
+        knownList.clearBlacklistedFiles();
+
+    keysBeforeScan.clear();
+    for (auto& d : knownList.getTypes())
+        keysBeforeScan.add (rowKey (d));
+
+    failedFiles.clear();
+    statusText.clear();
+    skippedBuiltins = 0;
+    progress.store (0.0f);
+
+    scanThread = std::move (thread);
+    scanThread->startThread();
+
+    updateControls();
+    startTimerHz (10);
+}
+
+void PluginScanPanel::cancelScan()
+{
+    if (scanThread == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (scanLock);
+        if (cancelledFile.isEmpty())
+            cancelledFile = currentFile;
+    }
+
+    scanThread->signalThreadShouldExit();
+
+    if (onCancelScan != nullptr)
+        onCancelScan();
+}
+
+void PluginScanPanel::timerCallback()
+{
+    skippedBuiltins += pruneSystemUnits();
+
+    if (scanThread != nullptr && ! scanThread->isThreadRunning())
+        finishScan();
+
+    repaint (statusStrip);
+}
+
+void PluginScanPanel::finishScan()
+{
+    stopTimer();
+
+    if (scanThread == nullptr)
+        return;
+
+    const bool cancelled = scanThread->threadShouldExit();
+    auto failed = scanThread->failedFiles;
+    scanThread.reset();
+    knownList.scanFinished();
+
+    forgiveCancelledFile (failed);
+    failedFiles = failed;
+    skippedBuiltins += pruneSystemUnits();
+
+    int newCount = 0;
+    for (auto& d : knownList.getTypes())
+        if (! keysBeforeScan.contains (rowKey (d)))
+            ++newCount;
+
+    auto text = juce::String (cancelled ? "Scan cancelled " : "Scan complete ")
+              + juce::String::fromUTF8 ("\xe2\x80\x94 ") + juce::String (knownList.getNumTypes()) + " plug-ins";
+
+    if (newCount > 0)
+        text << ", " << newCount << " new";
+    if (! failedFiles.isEmpty())
+        text << ", " << failedFiles.size() << " failed";
+    if (skippedBuiltins > 0)
+        text << juce::String::fromUTF8 ("  \xc2\xb7  ") << skippedBuiltins << " macOS built-ins skipped";
+
+    statusText = text;
+
+    rebuildRows();
+    updateControls();
+
+    if (onListChanged != nullptr)
+        onListChanged();
+}
+
+void PluginScanPanel::forgiveCancelledFile (juce::StringArray& failed)
+{
+    juce::String file;
+    {
+        const juce::ScopedLock sl (scanLock);
+        file = cancelledFile;
+        cancelledFile.clear();
+    }
+
+    if (file.isEmpty())
+        return;
+
+    knownList.removeFromBlacklist (file);
+    failed.removeString (file, false);
+}
+
+int PluginScanPanel::pruneSystemUnits()
+{
+    int pruned = 0;
+
+    for (auto& d : knownList.getTypes())
+        if (d.pluginFormatName.equalsIgnoreCase ("AudioUnit")
+            && (d.fileOrIdentifier.endsWithIgnoreCase (",appl") || d.manufacturerName.equalsIgnoreCase ("Apple")))
+        {
+            knownList.removeType (d);
+            ++pruned;
+        }
+
+    return pruned;
+}

@@ -1,0 +1,192 @@
+// Plug-in editor windows: opening, bringing to the front, the cascade, keys routed to the
+// session window, automatic closing when the plug-in goes, and the editor shots.
+#include "tests/app/AppHostedPluginsWindow.h"
+
+#include "daw/plugins/FxWindow.h"
+#include "daw/plugins/PluginPreviews.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/plugins/ExternalPlugin.h"
+#include "tests/support/MessageLoop.h"
+
+namespace editor_windows_tests
+{
+    namespace te = tracktion::engine;
+
+    class AppEditorWindows : public hosted_plugins_window::HostedPluginsWindowTest
+    {
+    protected:
+        te::ExternalPlugin* gain = nullptr;
+        te::ExternalPlugin* synth = nullptr;
+
+        void SetUp() override
+        {
+            HostedPluginsWindowTest::SetUp();
+            dawpreview::memCache().clear();
+            dawpreview::failedSet().clear();
+            gain = plugin_guard_tests::hostTestPlugin (edit(), *bass, "QTestGain");
+            synth = plugin_guard_tests::hostTestPlugin (edit(), *keys, "QTestSynth");
+            ASSERT_NE (gain, nullptr);
+            ASSERT_NE (synth, nullptr);
+            ASSERT_NE (gain->getAudioPluginInstance(), nullptr);
+            ASSERT_NE (synth->getAudioPluginInstance(), nullptr);
+        }
+
+        DawComponent::EditorWindow* record (int index) { return w->editorWindows[(size_t) index].get(); }
+    };
+}
+
+using namespace editor_windows_tests;
+
+TEST_F (AppEditorWindows, AnExternalEditorOpensOnceAtItsSizeRaisedToTheLeast)
+{
+    w->openExternalPluginWindow (gain);
+    ASSERT_EQ (w->editorWindows.size(), 1u);
+
+    auto* r = record (0);
+    EXPECT_EQ (r->id, 1);
+    EXPECT_EQ (r->window->getName(), "QTestGain");
+    EXPECT_EQ (r->name, "QTestGain");
+    EXPECT_TRUE (r->ownEditor);
+    EXPECT_TRUE (r->hosted);
+    EXPECT_EQ (r->processor, gain->getAudioPluginInstance());
+    ASSERT_NE (r->window->getContentComponent(), nullptr);
+    EXPECT_EQ (r->window->getContentComponent()->getWidth(), 200) << "its editor is 150 wide";
+    EXPECT_EQ (r->window->getContentComponent()->getHeight(), 120) << "its editor is 100 high";
+
+    w->openExternalPluginWindow (gain);
+    EXPECT_EQ (w->editorWindows.size(), 1u) << "the open window comes to the front instead";
+
+    // The synth has no editor of its own: the generic one, no native view.
+    w->openExternalPluginWindow (synth);
+    ASSERT_EQ (w->editorWindows.size(), 2u);
+    EXPECT_EQ (record (1)->id, 2);
+    EXPECT_FALSE (record (1)->ownEditor);
+    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (record (1)->window->getContentComponent()), nullptr);
+}
+
+TEST_F (AppEditorWindows, TheThirdWindowCascadesFiftySixPixels)
+{
+    w->openExternalPluginWindow (gain);
+    w->openExternalPluginWindow (synth);
+    auto* third = plugin_guard_tests::hostTestPlugin (edit(), *bass, "QTestGain");
+    ASSERT_NE (third, nullptr);
+    w->openExternalPluginWindow (third);
+    ASSERT_EQ (w->editorWindows.size(), 3u);
+
+    // Where a window of that size sits when only centred.
+    FxWindow centred ("probe");
+    centred.setUsingNativeTitleBar (true);
+    centred.centreWithSize (record (2)->window->getWidth(), record (2)->window->getHeight());
+    EXPECT_EQ (record (2)->window->getPosition() - centred.getPosition(), juce::Point<int> (56, 56));
+}
+
+TEST_F (AppEditorWindows, KeysInAPluginWindowReachTheSessionWindow)
+{
+    w->openExternalPluginWindow (gain);
+    auto& window = *record (0)->window;
+
+    // Ctrl+/ opens the window's command palette.
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('/', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->commandPalette != nullptr; }, 3000));
+    w->commandPalette.reset();
+
+    // A typing key plays a note on the focused MIDI track.
+    w->focusNode ("Keys");
+    w->computerKeyboard.setOn (true);
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('a', 0, 'a')));
+    te::MidiMessageArray taken;
+    keys->takeLiveMidiMessages (taken);
+    bool played = false;
+    for (auto& m : taken)
+        played = played || (m.message.isNoteOn() && m.message.getNoteNumber() == 60);
+    EXPECT_TRUE (played);
+    w->computerKeyboard.panic();
+
+    // Ctrl+W closes it, with its shot (taken once the window shows on the screen).
+    ASSERT_TRUE (qtest::pumpUntil ([&window]
+    {
+        auto picture = dawpreview::snapshotNativeView (*window.getContentComponent());
+        return picture.isValid() && ! dawpreview::looksBlank (picture);
+    }, 8000));
+    dawpreview::memCache().clear();
+    EXPECT_TRUE (window.keyPressed (juce::KeyPress ('w', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->editorWindows.empty(); }, 3000));
+    EXPECT_TRUE (dawpreview::memCache().count ("QTestGain") > 0) << "shot as it closed";
+}
+
+TEST_F (AppEditorWindows, WindowsOfPluginsThatGoOrAreRemadeCloseAtTheNextProcessChange)
+{
+    struct Case { const char* what; bool follows; bool stays; };
+    for (auto c : { Case { "removed", true, false }, Case { "reinitialised", true, false }, Case { "reinitialised, not following", false, true } })
+    {
+        auto* plugin = plugin_guard_tests::hostTestPlugin (edit(), *bass, "QTestGain");
+        ASSERT_NE (plugin, nullptr);
+
+        if (c.follows)
+            w->openExternalPluginWindow (plugin);
+        else
+            w->showEditorWindow ("probe", new juce::Component(), plugin, {}, false, false, 200, 120, plugin->getAudioPluginInstance());
+        ASSERT_EQ (w->editorWindows.size(), 1u) << c.what;
+
+        if (juce::String (c.what) == "removed")
+        {
+            const int index = bass->pluginList.indexOf (plugin);
+            runOk ("plugin.remove", "{\"track\":\"Bass\",\"plugin\":" + juce::String (index) + ",\"name\":\"QTestGain\"}");
+        }
+        else
+            plugin->forceFullReinitialise();
+
+        qtest::pumpFor (50);
+        EXPECT_EQ (w->editorWindows.size(), c.stays ? 1u : 0u) << c.what;
+        w->editorWindows.clear();
+    }
+}
+
+TEST_F (AppEditorWindows, ShotsAreTakenAfterOpeningAndAtClosing)
+{
+    // A window closed at once is shot once, at closing; its timer then finds no record.
+    w->openExternalPluginWindow (synth);
+    const int id = record (0)->id;
+    w->closeEditorWindow (id);
+    EXPECT_TRUE (w->editorWindows.empty());
+    auto shot = dawpreview::getCached ("QTestSynth");
+    ASSERT_TRUE (shot.isValid()) << "the generic editor is shot at half scale";
+    dawpreview::memCache().clear();
+    qtest::pumpFor (1000);
+    EXPECT_FALSE (dawpreview::memCache().count ("QTestSynth")) << "the timer's shot found nothing";
+
+    // An empty key is never shot.
+    w->showEditorWindow ("no key", new juce::Label ({}, "content"), synth, {}, false, false, 200, 120, nullptr);
+    record (0)->window->getContentComponent()->setSize (200, 120);
+    w->closeEditorWindow (record (0)->id);
+    EXPECT_TRUE (dawpreview::memCache().empty());
+
+    // The native editor of QTestGain: after 900 ms its picture is in the cache and on disk.
+    dawpreview::forget ("QTestGain");
+    w->openExternalPluginWindow (gain);
+    ASSERT_TRUE (qtest::pumpUntil ([] { return dawpreview::memCache().count ("QTestGain") > 0; }, 8000));
+    auto picture = dawpreview::getCached ("QTestGain");
+    EXPECT_FALSE (dawpreview::looksBlank (picture));
+    // The plug-in's own painting is in it: its first band is blue.
+    const auto band = picture.getPixelAt (10, 10);
+    EXPECT_GT ((int) band.getBlue(), 150);
+    EXPECT_LT ((int) band.getRed(), 80);
+    auto file = dawpreview::cacheDir().getChildFile ("QTestGain.png");
+    EXPECT_EQ (file, dawpreview::cacheFileFor ("QTestGain"));
+    ASSERT_TRUE (file.existsAsFile());
+    auto stored = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (stored.isValid());
+    EXPECT_LE (stored.getHeight(), dawpreview::maxHeight);
+    w->closeEditorWindow (record (0)->id);
+
+    // QTestCrash's editor paints one colour: its shots are dropped.
+    auto* crash = plugin_guard_tests::hostTestPlugin (edit(), *bass, "QTestCrash");
+    ASSERT_NE (crash, nullptr);
+    ASSERT_NE (crash->getAudioPluginInstance(), nullptr);
+    w->openExternalPluginWindow (crash);
+    ASSERT_EQ (w->editorWindows.size(), 1u);
+    EXPECT_TRUE (record (0)->ownEditor);
+    qtest::pumpFor (1100);
+    w->closeEditorWindow (record (0)->id);
+    EXPECT_FALSE (dawpreview::getCached ("QTestCrash").isValid());
+}
