@@ -11,6 +11,7 @@
 
 #include "daw/agent/ChatSessions.h"
 #include "daw/snapshot/AgentPictures.h"
+#include "tests/support/AudioGen.h"
 
 namespace picture_send_outside_tests
 {
@@ -42,6 +43,16 @@ TEST_F (AppPictureSendOutside, APastedPictureGoesWithItsMessageIntoTheProjectAnd
     if (HasFatalFailure())
         return;
 
+    // The project keeps "audio/ref.wav" as its reference; the stand-in measures it.
+    {
+        const auto ref = folder.getChildFile ("audio/ref.wav");
+        ref.getParentDirectory().createDirectory();
+        ASSERT_TRUE (qtest::audio::write (ref, qtest::audio::sine (220.0, 0.3f, 3.0, 48000.0), 48000.0));
+        DawComponent w (folder);
+        w.getEdit()->state.setProperty (DawComponent::kRefPathProp, "audio/ref.wav", nullptr);
+        ASSERT_TRUE (w.saveSession());
+    }
+
     // The picture cache, with 350 pictures of its own already in it.
     const auto cache = home().getChildFile ("qp");
     cache.createDirectory();
@@ -60,7 +71,9 @@ TEST_F (AppPictureSendOutside, APastedPictureGoesWithItsMessageIntoTheProjectAnd
 
     const auto record = home().getChildFile ("received.jsonl");
     const auto script = home().getChildFile ("script.json");
-    ASSERT_TRUE (script.replaceWithText ("{}"));
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"reference": {"result": {"ok": true, "name": "ref", "lufs_i": -9.5,
+        "lufs_delta_db": 2.5, "advice": "more low end, softer top", "bands": [{"band": "sub", "delta_db": 4}, {"band": "mid", "delta_db": -0.5},
+        {"band": "high_mid", "delta_db": -2}, {"band": "air", "delta_db": 1.5}]}}}})"));
 
     qtest::ChildRun app;
     auto env = environment();
@@ -163,6 +176,25 @@ TEST_F (AppPictureSendOutside, APastedPictureGoesWithItsMessageIntoTheProjectAnd
                 changed += now.getPixelAt (x, y) != beforeSecond.getPixelAt (x, y) ? 1 : 0;
         return changed > 50;
     }, 20000));
+
+    // The reference window, opened with the attach menu's "Reference…" (the panel is too
+    // narrow here for its Reference button): "+ attach" wraps to the row over the message
+    // well, and the menu opens under the pointer with "Reference…" its fourth row.
+    ASSERT_TRUE (qtest::sleepUntil ([&]
+    {
+        for (const auto& line : qtest::standInReceived (record))
+            if (line["method"].toString() == "reference")
+                return true;
+        return false;
+    }, 30000)) << "the stored reference is measured once the brain is idle";
+    qtest::x11::click (well.getX() + 18, well.getY() - 12);
+    long referenceWindow = 0;
+    for (int attempt = 0; attempt < 20 && referenceWindow == 0; ++attempt)
+    {
+        qtest::x11::click (well.getX() + 58, well.getY() - 12 + 103);
+        referenceWindow = qtest::x11::waitForWindow ("Reference track", 500);
+    }
+    EXPECT_NE (referenceWindow, 0);
 
     const auto picture = qtest::x11::saveScreenshot (display->getName(), "engineer-pictures-reference.png");
     ASSERT_TRUE (picture.isValid());
