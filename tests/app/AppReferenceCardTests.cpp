@@ -239,7 +239,9 @@ TEST_F (AppReferenceWindow, ListeningPlaysTheReferenceLevelMatchedFromThePlayhea
         SCOPED_TRACE (c.extra);
         const auto ref = matched (c.extra);
         transport.setPosition (tracktion::engine::TimePosition::fromSeconds (c.playhead));
+        w->vcaChainsChanged = false;
         const auto reply = listen (R"({"on": true})");
+        EXPECT_TRUE (w->vcaChainsChanged) << "a change sets the chains-changed flag";
         ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
         EXPECT_TRUE ((bool) reply["listening"]);
         EXPECT_TRUE ((bool) reply["changed"]);
@@ -263,6 +265,23 @@ TEST_F (AppReferenceWindow, ListeningPlaysTheReferenceLevelMatchedFromThePlayhea
         EXPECT_EQ (browser.auditioningFile(), juce::File());
         EXPECT_FALSE (transport.isPlaying());
         EXPECT_FALSE (w->referenceCard->listenButton.getToggleState());
+    }
+
+    // Begun while the mix played: the mix stops, and off puts the playhead back and plays
+    // (the window's transport plays here without an audio device).
+    matched (R"(, "lufs_delta_db": 1)");
+    transport.setPosition (tracktion::engine::TimePosition::fromSeconds (3.0));
+    transport.play (false);
+
+    if (transport.isPlaying())
+    {
+        ASSERT_TRUE ((bool) listen (R"({"on": true})")["listening"]);
+        EXPECT_FALSE (transport.isPlaying());
+        transport.setPosition (tracktion::engine::TimePosition::fromSeconds (7.0));
+        EXPECT_FALSE ((bool) listen (R"({"on": false})")["listening"]);
+        EXPECT_TRUE (transport.isPlaying());
+        EXPECT_NEAR (transport.getPosition().inSeconds(), 3.0, 0.25);
+        transport.stop (false, false);
     }
 
     // While a take records, and with the file gone.
