@@ -17,7 +17,7 @@ packages=(
   # engine: time-stretch, FFT
   libsoundtouch-dev libfftw3-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool xclip
   # update tests: release archives and a self-signed HTTPS feed
   zip openssl
   # benchmark peers

@@ -3,7 +3,7 @@
 // and loading, the answers of asynchronous chats, a rack macro mapped to the control touched
 // next, the gain rides of tracks in write mode, the working line and the observation cards.
 
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -160,23 +160,16 @@ void DawComponent::watchReferenceListen()
     if (! referenceListening || edit == nullptr)
         return;
 
-    if (! edit->getTransport().isPlaying())
-    {
-        if (browser == nullptr || browser->auditioningFile() != juce::File())
-            return;
+    // Listening ends quietly, the playhead untouched, when the mix plays again or the
+    // browser's player went on to something else.
+    const bool stillPlaying = browser != nullptr && referenceCard != nullptr
+                              && juce::File::isAbsolutePath (referenceCard->path)
+                              && browser->auditioningFile() == juce::File (referenceCard->path);
 
-        // The card's file still loading into the preview keeps the listening on.
-        if (referenceCard != nullptr && referenceCard->referenceFile != juce::File() && referenceCard->isLoading())
-            return;
-    }
+    if (! edit->getTransport().isPlaying() && stillPlaying)
+        return;
 
-    referenceListening = false;
-
-    if (browser != nullptr)
-        browser->stopPreview();
-
-    if (referenceCard != nullptr)
-        referenceCard->listenButton.setToggleState (false, juce::dontSendNotification);
+    stopReferenceListen (false);
 }
 
 void DawComponent::watchReferenceOwed()

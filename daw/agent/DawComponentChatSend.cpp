@@ -83,7 +83,8 @@ bool DawComponent::brainLinkUp() const
 //==============================================================================
 void DawComponent::sendChat (const juce::String& message, bool agentMode)
 {
-    // The window never dictates until dictation comes; a send would cancel it here.
+    // A send while dictating cancels the dictation: its text is what is sent.
+    cancelDictation();
 
     if (agentErrandRunning.load())
     {
@@ -273,11 +274,52 @@ void DawComponent::chooseAgentMode (bool agentMode)
 }
 
 //==============================================================================
-void DawComponent::sendPicturesWith (const juce::String&)
+void DawComponent::sendPicturesWith (const juce::String& message)
 {
-    // The composer's pictures go with the message once pictures are prepared for the
-    // assistant; until then the last send took none.
     turnPictures.clearQuick();
+
+    if (engineerPanel == nullptr)
+        return;
+
+    const auto pictures = engineerPanel->lastPictures;
+
+    if (pictures.empty())
+        return;
+
+    // The pictures need a project to live in.
+    becomeProject ("a message with pictures");
+    const auto chats = projectDir.getChildFile ("chats");
+
+    std::vector<EngineerPanel::Picture> kept;
+    juce::StringArray stored;
+    juce::Array<juce::Point<int>> sizes;
+
+    for (const auto& picture : pictures)
+    {
+        const auto moved = agentpictures::moveIntoAttachments (picture.file, chats);
+
+        if (moved == juce::File())
+        {
+            engineerPanel->midTurnStatus (picture.name + " could not be moved into the project, so it was not sent");
+            continue;
+        }
+
+        kept.push_back ({ moved, picture.size, picture.name });
+        turnPictures.add (moved.getFullPathName());
+        stored.add (agentpictures::storedPath (moved, chats));
+        sizes.add (picture.size);
+    }
+
+    engineerPanel->lastPictures = kept;
+    engineerPanel->picturesOnLastUserLine (stored, sizes);
+
+    // The last few messages' pictures, by text; past eight the text that sorts first goes.
+    picturesByMessage[message] = turnPictures;
+
+    if (picturesByMessage.size() > 8)
+        picturesByMessage.erase (picturesByMessage.begin());
+
+    agentpictures::prune (agentpictures::cacheDir());
 }
 
 juce::StringArray DawComponent::picturesSentWith (const juce::String& message) const

@@ -4,7 +4,7 @@
 // on, still playing the same file.
 
 #include "daw/agent/BrainParams.h"
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/session/DawGrooveAudio.h"
 #include "daw/session/DawGroovePool.h"
 #include "daw/session/DawPitchTuning.h"
@@ -189,8 +189,14 @@ void DawComponent::runClipErrand (const juce::String& name)
 //==============================================================================
 void DawComponent::takeReferenceMatch (const juce::var& reply, const juce::String& error, const juce::String& path)
 {
+    // The card plays and names the file that was analysed, also when the brain left it out.
+    auto match = reply;
+
+    if (auto* o = match.getDynamicObject(); o != nullptr && ! o->hasProperty ("path") && path.isNotEmpty())
+        o->setProperty ("path", path);
+
     if (referenceCard != nullptr)
-        referenceCard->setMatch (reply);
+        referenceCard->setMatch (match);
 
     if (reply.isObject())
         rememberReference (path);

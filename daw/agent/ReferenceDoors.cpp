@@ -1,7 +1,8 @@
 #include "daw/agent/ReferenceDoors.h"
 
-#include "daw/agent/ReferenceCard.h"
-#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/agent/panel/ReferenceCard.h"
+#include "daw/look/Alerts.h"
+#include "daw/plugins/FxWindow.h"
 #include "daw/window/DawComponent.h"
 
 namespace dawagent
@@ -14,26 +15,57 @@ namespace dawagent
             return;
         }
 
-        w.chooserSlot = std::make_unique<juce::FileChooser> ("Choose a reference track", w.getProjectFolder(),
-                                                             "*.wav;*.aiff;*.aif;*.flac;*.mp3;*.ogg", true);
-        w.chooserSlot->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                    [safe = juce::Component::SafePointer<DawComponent> (&w)] (const juce::FileChooser& chooser)
-                                    {
-                                        const auto chosen = chooser.getResult();
+        juce::WeakReference<DawComponent> safe (&w);
+        w.referenceChooser.reset();
+        dawalerts::choose (w.referenceChooser, "Choose a reference track", w.getProjectFolder(),
+                           "*.wav;*.aiff;*.aif;*.flac;*.mp3;*.ogg",
+                           juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                           [safe] (const juce::File& chosen)
+                           {
+                               auto* window = safe.get();
 
-                                        if (safe == nullptr || ! chosen.existsAsFile())
-                                            return;
+                               if (window == nullptr || ! chosen.existsAsFile())
+                                   return;
 
-                                        auto* args = new juce::DynamicObject();
-                                        args->setProperty ("path", chosen.getFullPathName());
-                                        safe->invokeChecked (dawcmd::idForKey ("agent.reference"), juce::var (args));
-                                    });
+                               window->referencePath = chosen.getFullPathName();
+
+                               if (window->referenceCard != nullptr)
+                                   window->referenceCard->setLoading();
+
+                               openReferenceWindow (*window);
+                               window->startAction ("reference");
+                           });
     }
 
     void openReferenceWindow (DawComponent& w)
     {
-        // The card is the reference window's body; the window that lays it out shows it.
-        if (w.referenceCard != nullptr && w.referenceCard->getParentComponent() != nullptr)
-            w.referenceCard->setVisible (true);
+        if (w.referenceCard == nullptr)
+            return;
+
+        if (w.referenceWindow != nullptr)
+        {
+            w.referenceWindow->toFront (true);
+            return;
+        }
+
+        auto window = std::make_unique<FxWindow> ("Reference track");
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (w.referenceCard.get(), false);
+        window->setResizable (true, false);
+        window->centreWithSize (360, 280);
+
+        juce::WeakReference<DawComponent> safe (&w);
+        window->onClose = [safe]
+        {
+            juce::MessageManager::callAsync ([safe]
+            {
+                if (auto* owner = safe.get())
+                    owner->referenceWindow.reset();
+            });
+        };
+
+        w.referenceWindow = std::move (window);
+        w.referenceWindow->setVisible (true);
+        w.referenceWindow->toFront (true);
     }
 }

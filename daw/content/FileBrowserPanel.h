@@ -338,11 +338,19 @@ public:
     /** Stops the preview that is playing. */
     void stopPreview()                                  { playingFile = juce::File(); setPlayingRows ({}); }
     /** Auditions a file (play off stops), transposed, at a gain, from a fraction of its length. */
-    void preview (const juce::File& file, bool play, double /*semitones*/, float /*gain*/, double /*startFraction*/)
+    void preview (const juce::File& file, bool play, double /*semitones*/, float gain, double startFraction)
     {
         stripFile = file;
         playingFile = play ? file : juce::File();
+        previewGain = gain;
+        previewStartFraction = juce::jlimit (0.0, 1.0, startFraction);
+        rawOnce = false;
     }
+    /** The next preview plays the file as it is, without tempo matching (one preview only). */
+    void playPlainOnce()                                { rawOnce = true; }
+    /** The linear gain and the start (a fraction of the length) of the last preview asked for. */
+    float previewGain = 1.0f;
+    double previewStartFraction = 0.0;
     /** The file being auditioned while a preview plays; empty otherwise. */
     juce::File auditioningFile() const                  { return playingFile; }
     /** Marks the playing file in the lists of audio files. */

@@ -107,14 +107,23 @@ juce::AlertWindow* showWithText (const juce::String& title, const juce::String& 
 void choose (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title, const juce::File& start,
              const juce::String& patterns, int flags, std::function<void (const juce::File&)> onResult)
 {
+    chooseMany (slot, title, start, patterns, flags, [onResult] (const juce::Array<juce::File>& files)
+    {
+        if (onResult != nullptr)
+            onResult (files.isEmpty() ? juce::File() : files.getFirst());
+    });
+}
+
+void chooseMany (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title, const juce::File& start,
+                 const juce::String& patterns, int flags, std::function<void (const juce::Array<juce::File>&)> onResult)
+{
     if (auto& r = responder())
     {
-        // One answer only, whichever of the two the responder calls first.
-        auto pending = std::make_shared<std::function<void (const juce::File&)>> (std::move (onResult));
-        auto once = [pending] (const juce::File& f)
+        auto pending = std::make_shared<std::function<void (const juce::Array<juce::File>&)>> (std::move (onResult));
+        auto once = [pending] (const juce::Array<juce::File>& files)
         {
             if (auto cb = std::exchange (*pending, nullptr))
-                cb (f);
+                cb (files);
         };
 
         Shown shown;
@@ -124,8 +133,17 @@ void choose (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title
         shown.start = start;
         shown.patterns = patterns;
         shown.chooserFlags = flags;
-        shown.pick = once;
-        r (shown, [once] (int) { once (juce::File()); });
+        shown.pickMany = once;
+        shown.pick = [once] (const juce::File& f)
+        {
+            juce::Array<juce::File> files;
+
+            if (f != juce::File())
+                files.add (f);
+
+            once (files);
+        };
+        r (shown, [once] (int) { once ({}); });
         return;
     }
 
@@ -133,7 +151,7 @@ void choose (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title
     slot->launchAsync (flags, [onResult] (const juce::FileChooser& chooser)
     {
         if (onResult != nullptr)
-            onResult (chooser.getResult());
+            onResult (chooser.getResults());
     });
 }
 

@@ -45,6 +45,11 @@ namespace dawalerts
     void choose (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title, const juce::File& start,
                  const juce::String& patterns, int flags, std::function<void (const juce::File&)> onResult);
 
+    /** The same for several files at once (`flags` hold canSelectMultipleItems): `onResult`
+        gets the chosen files in the chooser's order, none when the user cancels. */
+    void chooseMany (std::unique_ptr<juce::FileChooser>& slot, const juce::String& title, const juce::File& start,
+                     const juce::String& patterns, int flags, std::function<void (const juce::Array<juce::File>&)> onResult);
+
     /** What an alert or chooser would have shown, for a responder. */
     struct Shown
     {
@@ -60,6 +65,8 @@ namespace dawalerts
         juce::String patterns;
         int chooserFlags = 0;
         std::function<void (const juce::File&)> pick;
+        /** Set for a chooser of several files: answers it with them all. */
+        std::function<void (const juce::Array<juce::File>&)> pickMany;
 
         /** Set for an alert with a text field: `fieldText` is what it holds at first, and the
             responder types into it with `typeText` before it answers. */

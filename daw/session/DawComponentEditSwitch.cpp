@@ -9,7 +9,7 @@
 #include "daw/transport/TransportBar.h"
 #include "daw/commands/checks/CommandChecks.h"
 
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/StoredIds.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -95,6 +95,8 @@ std::unique_ptr<te::Edit> DawComponent::loadEditForSwitch (const juce::File& fil
 void DawComponent::leaveEditForSwitch()
 {
     releaseEditTenants();
+    stopReferenceListen (false);
+    referenceWindow.reset();
     referenceCard.reset();
     saveChatHistory (true);
 

@@ -47,7 +47,8 @@ void DawComponent::leaveForeground()
     using namespace foreground_detail;
 
     // The choices that live in the preferences, and the notes the typing keys hold.
-    // (No dictation engine runs in a window yet: there is nothing to stop.)
+    // A running dictation stops: the microphone is not listened to behind another window.
+    stopDictation();
     capturePrefsFromUi();
     computerKeyboard.panic();
 

@@ -1,55 +1,117 @@
 #include "AgentPictures.h"
 
+#include "daw/app/WholeFile.h"
+
+#include <algorithm>
 #include <cmath>
+#include <regex>
 
 namespace agentpictures
 {
 namespace agent_pictures_detail
 {
-    constexpr double maxPixels = 1150000.0;
-    constexpr double maxSide = 1568.0;
-    constexpr size_t maxPngBytes = 1000000;
-
-    juce::Image scaledDown (const juce::Image& image)
-    {
-        const double w = image.getWidth(), h = image.getHeight();
-        const double factor = juce::jmin (1.0, maxSide / juce::jmax (w, h), std::sqrt (maxPixels / (w * h)));
-
-        if (factor >= 1.0)
-            return image;
-
-        const int nw = juce::jmax (1, (int) std::floor (w * factor));
-        const int nh = juce::jmax (1, (int) std::floor (h * factor));
-        return image.rescaled (nw, nh, juce::Graphics::highResamplingQuality);
-    }
-
     bool encode (juce::ImageFileFormat& format, const juce::Image& image, juce::MemoryBlock& bytes)
     {
         bytes.reset();
         juce::MemoryOutputStream out (bytes, false);
         return format.writeImageToStream (image, out);
     }
+
+    /** Names and writes one cache file at a time, across every thread of the program. */
+    juce::CriticalSection& cacheWriteLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+}
+
+std::function<juce::int64()>& clock()
+{
+    static std::function<juce::int64()> now = [] { return juce::Time::currentTimeMillis(); };
+    return now;
 }
 
 juce::File cacheDir()
 {
-    const auto env = juce::SystemStats::getEnvironmentVariable ("QUORVEL_PICTURES_DIR", {});
+    const auto env = juce::SystemStats::getEnvironmentVariable ("QUORVEL_PICTURES_DIR", {}).trim();
 
-    if (juce::File::isAbsolutePath (env))
+    if (env.isNotEmpty() && juce::File::isAbsolutePath (env))
         return juce::File (env);
 
-    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    const auto caches = juce::File::isAbsolutePath (xdg)
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {}).trim();
+    const auto caches = xdg.isNotEmpty() && juce::File::isAbsolutePath (xdg)
                             ? juce::File (xdg)
                             : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
     return caches.getChildFile ("Quorvel").getChildFile ("Pictures");
 }
 
-Prepared prepareImage (const juce::Image& image, const juce::String& stem, const juce::String& caption)
+juce::File freshCacheFile (const juce::String& name, const juce::String& extension)
+{
+    auto base = juce::File::createLegalFileName (name.trim()).replaceCharacter (' ', '-').substring (0, 40);
+
+    if (base.isEmpty())
+        base = "picture";
+
+    base << "-" << juce::String (clock()());
+
+    const auto dir = cacheDir();
+    dir.createDirectory();
+    return dir.getNonexistentChildFile (base, "." + extension, false);
+}
+
+juce::File writeCacheFile (const juce::String& name, const juce::String& extension, const juce::MemoryBlock& bytes)
+{
+    const juce::ScopedLock sl (agent_pictures_detail::cacheWriteLock());
+    const auto file = freshCacheFile (name, extension);
+
+    if (! file.getParentDirectory().isDirectory() || ! wholefile::writeData (file, bytes.getData(), bytes.getSize()))
+        return {};
+
+    return file;
+}
+
+juce::File writeJpegOnBlack (const juce::Image& picture, const juce::String& baseName)
+{
+    juce::Image opaque (juce::Image::RGB, picture.getWidth(), picture.getHeight(), true);
+    {
+        juce::Graphics g (opaque);
+        g.fillAll (juce::Colours::black);
+        g.drawImageAt (picture, 0, 0);
+    }
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (jpegQuality);
+    juce::MemoryBlock bytes;
+
+    if (! agent_pictures_detail::encode (jpeg, opaque, bytes))
+        return {};
+
+    return writeCacheFile (baseName, "jpg", bytes);
+}
+
+juce::Point<int> targetSize (int w, int h)
+{
+    w = juce::jmax (1, w);
+    h = juce::jmax (1, h);
+    const double a = std::sqrt ((double) maxArea / ((double) w * (double) h));
+    const double b = juce::jmin ((double) maxEdge / (double) juce::jmax (w, h), 1.0);
+    const double s = juce::jmin (a, b);
+    juce::int64 W = juce::jmax ((juce::int64) 1, (juce::int64) std::floor (s * w));
+    juce::int64 H = juce::jmax ((juce::int64) 1, (juce::int64) std::floor (s * h));
+
+    while (W * H > maxArea)
+    {
+        W = W > 2 ? W - 1 : 1;
+        H = juce::jmax ((juce::int64) 1, (juce::int64) std::floor ((double) h * (double) W / (double) w));
+    }
+
+    return { (int) W, (int) H };
+}
+
+Prepared prepareImage (const juce::Image& image, const juce::String& baseName, const juce::String& displayName)
 {
     using namespace agent_pictures_detail;
     Prepared p;
-    p.caption = caption;
+    p.name = displayName;
 
     if (! image.isValid() || image.getWidth() <= 0 || image.getHeight() <= 0)
     {
@@ -57,38 +119,30 @@ Prepared prepareImage (const juce::Image& image, const juce::String& stem, const
         return p;
     }
 
-    auto picture = scaledDown (image);
+    const auto target = targetSize (image.getWidth(), image.getHeight());
+    const auto picture = target == juce::Point<int> (image.getWidth(), image.getHeight())
+                             ? image
+                             : image.rescaled (target.x, target.y, juce::Graphics::highResamplingQuality);
+
     juce::MemoryBlock bytes;
     juce::PNGImageFormat png;
-    juce::String extension (".png");
-    bool encoded = encode (png, picture, bytes);
 
-    if (encoded && bytes.getSize() > maxPngBytes)
-    {
-        // JPEG has no transparency: flatten onto black first.
-        juce::Image opaque (juce::Image::RGB, picture.getWidth(), picture.getHeight(), true);
-        {
-            juce::Graphics g (opaque);
-            g.fillAll (juce::Colours::black);
-            g.drawImageAt (picture, 0, 0);
-        }
-        juce::JPEGImageFormat jpeg;
-        encoded = encode (jpeg, opaque, bytes);
-        extension = ".jpg";
-    }
-
-    if (! encoded)
+    if (! encode (png, picture, bytes))
     {
         p.error = "the picture could not be written";
         return p;
     }
 
-    const auto dir = cacheDir();
-    const auto file = dir.getNonexistentChildFile (juce::File::createLegalFileName (stem), extension, false);
+    juce::File file;
 
-    if (! dir.createDirectory() || ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    if (! keptAsPng (bytes.getSize()))
+        file = writeJpegOnBlack (picture, baseName);
+    else
+        file = writeCacheFile (baseName, "png", bytes);
+
+    if (file == juce::File())
     {
-        p.error = "the picture could not be written to " + dir.getFullPathName();
+        p.error = "the picture could not be written to " + cacheDir().getFullPathName();
         return p;
     }
 
@@ -96,5 +150,103 @@ Prepared prepareImage (const juce::Image& image, const juce::String& stem, const
     p.width = picture.getWidth();
     p.height = picture.getHeight();
     return p;
+}
+
+std::vector<Prepared> preparePasteboardNow()
+{
+    return preparePasteboard();
+}
+
+Clipboard& clipboardSeam()
+{
+    static Clipboard seam;
+    return seam;
+}
+
+const juce::StringArray& pictureExtensions()
+{
+    static const juce::StringArray list { "png", "jpg", "jpeg", "heic", "heif", "gif", "webp", "tif", "tiff", "bmp" };
+    return list;
+}
+
+bool looksLikePicture (const juce::File& file)
+{
+    auto ext = file.getFileExtension();
+
+    while (ext.startsWithChar ('.'))
+        ext = ext.substring (1);
+
+    return pictureExtensions().contains (ext.toLowerCase());
+}
+
+juce::String chooserPatterns()
+{
+    juce::StringArray patterns;
+
+    for (const auto& ext : pictureExtensions())
+        patterns.add ("*." + ext);
+
+    return patterns.joinIntoString (";");
+}
+
+bool isCacheName (const juce::String& fileName)
+{
+    static const std::regex form ("^.+-[0-9]{13,}(_[0-9]+)?\\.(png|jpg)$");
+    return std::regex_match (fileName.toStdString(), form);
+}
+
+void prune (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    struct Entry
+    {
+        juce::File file;
+        juce::int64 modified = 0;
+    };
+    std::vector<Entry> cached;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (isCacheName (f.getFileName()))
+            cached.push_back ({ f, f.getLastModificationTime().toMilliseconds() });
+
+    std::stable_sort (cached.begin(), cached.end(), [] (const Entry& a, const Entry& b) { return a.modified > b.modified; });
+
+    constexpr size_t keepNewest = 300;
+    constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
+    const auto cutoff = clock()() - 14 * dayMs;
+
+    for (size_t i = 0; i < cached.size(); ++i)
+        if (i >= keepNewest || cached[i].modified < cutoff)
+            cached[i].file.deleteFile();
+}
+
+juce::File moveIntoAttachments (const juce::File& picture, const juce::File& chatsFolder)
+{
+    const auto attachments = chatsFolder.getChildFile ("attachments");
+
+    if (! attachments.createDirectory())
+        return {};
+
+    if (picture.getParentDirectory() == attachments)
+        return picture;
+
+    const auto target = attachments.getNonexistentChildFile (picture.getFileNameWithoutExtension(),
+                                                             picture.getFileExtension(), false);
+    return picture.existsAsFile() && picture.moveFileTo (target) ? target : juce::File();
+}
+
+juce::String storedPath (const juce::File& picture, const juce::File& chatsFolder)
+{
+    if (chatsFolder != juce::File() && picture.isAChildOf (chatsFolder))
+        return picture.getRelativePathFrom (chatsFolder).replaceCharacter ('\\', '/');
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    if (home.getFullPathName().length() > 1 && picture.isAChildOf (home))
+        return "~/" + picture.getRelativePathFrom (home).replaceCharacter ('\\', '/');
+
+    return picture.getFullPathName();
 }
 }

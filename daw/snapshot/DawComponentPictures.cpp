@@ -3,34 +3,50 @@
 
 #include "daw/window/DawComponent.h"
 
+#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/noteeditors/PianoRollView.h"
+#include "daw/timeline/ArrangeView.h"
+
 juce::Rectangle<int> DawComponent::snapshotRect (const juce::String& area, juce::String& error) const
 {
-    error.clear();
-
     if (area.isEmpty() || area == "window")
         return getLocalBounds();
 
-    // The arrangement, the dock, the piano roll and the engineer panel are not built as
-    // components of this window yet, so none of them is on screen.
     if (area == "arrangement" || area == "dock" || area == "piano_roll" || area == "engineer")
-        return {};
+    {
+        const juce::Component* c = area == "arrangement" ? static_cast<const juce::Component*> (arrangeView.get())
+                                 : area == "dock"        ? static_cast<const juce::Component*> (deviceView.get())
+                                 : area == "piano_roll"  ? static_cast<const juce::Component*> (pianoRoll.get())
+                                                         : static_cast<const juce::Component*> (engineerPanel.get());
+
+        if (c == nullptr || ! c->isVisible() || c->getWidth() <= 0 || c->getHeight() <= 0 || ! isParentOf (c))
+        {
+            error = snapshotAreaWords (area) + " is not on screen";
+            return {};
+        }
+
+        return getLocalArea (c, c->getLocalBounds()).getIntersection (getLocalBounds());
+    }
 
     if (area == "mixer")
     {
+        if (mixerViewport.isVisible() && mixerViewport.getWidth() >= 1 && mixerViewport.getHeight() >= 1)
+            return mixerViewport.getBounds();
+
         error = "the mixer is not on screen";
         return {};
     }
 
-    error = "there is no area \"" + area + "\" - name one of: window, arrangement, mixer, dock, piano_roll, engineer";
+    error = "there is no area \"" + area + "\" - name one of: " + snapshotAreas().joinIntoString (", ");
     return {};
 }
 
 agentpictures::Prepared DawComponent::snapshotArea (const juce::String& area)
 {
     juce::String error;
-    const auto rect = snapshotRect (area, error).getIntersection (getLocalBounds());
+    const auto rect = snapshotRect (area, error);
 
-    if (rect.isEmpty())
+    if (rect.getWidth() < 1 || rect.getHeight() < 1)
     {
         agentpictures::Prepared none;
         none.error = error.isNotEmpty() ? error : juce::String ("there is nothing on screen to take a picture of");
@@ -44,7 +60,17 @@ agentpictures::Prepared DawComponent::snapshotArea (const juce::String& area)
 
 void DawComponent::takePreparedPicture (const agentpictures::Prepared& picture)
 {
-    // The picture goes to the engineer panel's composer; a window without that panel
-    // has nowhere to show it or its error.
-    juce::ignoreUnused (picture);
+    if (engineerPanel == nullptr)
+        return;
+
+    if (picture.error.isNotEmpty())
+    {
+        engineerPanel->midTurnStatus (picture.error);
+        return;
+    }
+
+    if (! picture.file.existsAsFile())
+        return;
+
+    engineerPanel->addPicture ({ picture.file, { picture.width, picture.height }, picture.name });
 }

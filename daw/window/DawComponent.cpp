@@ -24,7 +24,7 @@
 #include "daw/clipeditor/AudioClipView.h"
 #include "daw/transport/TransportBar.h"
 #include "daw/window/EditWatcher.h"
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "engine/devices/DeviceManager.h"

@@ -16,6 +16,7 @@
 #include "daw/session/DawTrackClipboard.h"
 #include "daw/session/DawLauncherCapture.h"
 #include "engine/model/launcher/MonotonicBeat.h"
+#include "daw/agent/Dictation.h"
 #include "daw/snapshot/AgentPictures.h"
 #include "daw/snapshot/ChatSessionMeta.h"
 #include "daw/snapshot/SnapshotSelection.h"
@@ -1430,6 +1431,7 @@ public:
 
     //==============================================================================
     #include "daw/window/DawComponentTrackViewMembers.inc"
+    #include "daw/agent/DawComponentComposerMembers.inc"
 
     //==============================================================================
     // Commands

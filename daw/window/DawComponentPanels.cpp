@@ -23,9 +23,8 @@ void DawComponent::makeEngineerPanel()
 {
     engineerPanel = std::make_unique<EngineerPanel>();
 
-    // What the panel asks of the window (the pictures' and dictation's callbacks stay unset until they come).
-    engineerPanel->isIdle = [this] { return ! agentTurnBusy() && ! runThread.isThreadRunning(); };
-    engineerPanel->chatsFolder = [this] { return projectDir.getChildFile ("chats"); };
+    // What the panel asks of the window.
+    installComposerCallbacks();
     engineerPanel->onCancelRun = [this] { invokeCommand (dawcmd::idForKey ("agent.cancel"), {}); };
     installChatCallbacks();
 

@@ -6,7 +6,7 @@
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
 
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/agent/AgentGlow.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -83,6 +83,11 @@ DawComponent::~DawComponent()
     unwatchEdit();
 
     saveChatHistory (true);
+    // The dictation engine goes with its callbacks dropped: none may reach a window being taken down.
+    if (dictationEngine != nullptr)
+        dictationEngine->cancel();
+    dictatingNow = false;
+    dictationEngine.reset();
 
     if (! discard)
         flushCoeditsNow (1500);

@@ -31,8 +31,11 @@ namespace te = tracktion::engine;
 
 void DawComponent::timerCallback()
 {
-    // 1. The dictation guard: the dictation engine stops in the background, while recording
-    //    or behind another window (it comes with the composer's dictation).
+    // 1. The dictation guard: a take being recorded stops the dictation (the background
+    //    stops it as the window leaves the foreground).
+    if (dictatingNow && takeInProgress())
+        stopDictation();
+
     watchFreezesOwed();                                // 2
 
     tickFolds();                                       // 3

@@ -4,7 +4,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/DeviceViewWiring.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -162,6 +162,7 @@ void DawComponent::makeDeviceView()
 void DawComponent::makeReferenceCard()
 {
     referenceCard = std::make_unique<ReferenceCard>();
+    wireReferenceCard();
 }
 
 void DawComponent::makeBrowser()

@@ -9,7 +9,7 @@
 #include "daw/session/DawProjectSources.h"
 #include "daw/session/DawPeekColours.h"
 #include "daw/look/PelPalette.h"
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/WaveAudioClip.h"

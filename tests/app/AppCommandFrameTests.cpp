@@ -1,6 +1,6 @@
 // The frame every command runs in: lookup, scratch folder, the generic checks, the gates
 // in their order, the dispatch, and the reply helpers the cases share.
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/content/FileBrowserPanel.h"

@@ -506,11 +506,14 @@ TEST_F (AppEngineerPanelFrameWindow, TheWindowSetsWhatItCanAnswerAndTheRestStays
     EXPECT_TRUE (panel.onCancelRun != nullptr);
     EXPECT_TRUE (panel.onSkip == nullptr) << "skip does nothing";
 
-    // What has no window side yet hides (Voice); Reference and the rail have theirs.
+    // Voice, the attach chip, Reference and the rail have their window sides; a narrow
+    // panel leaves Reference out for the attach chip.
     w->setSize (1480, 880);
-    panel.setSize (360, 800);
-    EXPECT_FALSE (panel.voiceButton.isVisible());
+    panel.setSize (640, 800);
+    EXPECT_TRUE (panel.voiceButton.isVisible());
     EXPECT_TRUE (panel.referenceButton.isVisible());
+    EXPECT_FALSE (panel.attachChip.isEmpty());
+    panel.setSize (360, 800);
     EXPECT_FALSE (panel.railBounds.isEmpty());
     EXPECT_FALSE (panel.feedArea.isEmpty());
     EXPECT_EQ (panel.composerArea.getBottom(), 796);

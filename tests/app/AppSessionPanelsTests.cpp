@@ -1,6 +1,6 @@
 // What the constructor builds after the edit: the device hosts and their hooks, the panels
 // with their visibility, the edit watcher and the scripted runs' arming.
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"

@@ -6,6 +6,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/clips/MidiClip.h"
@@ -379,10 +380,15 @@ TEST_F (AppSnapshotWindow, TracksAreFoundByTheirExactName)
 
 TEST_F (AppSnapshotWindow, WindowPicturesNameWhatIsNotOnScreen)
 {
+    // The mixer and the dock put away.
+    window->mixerViewport.setVisible (false);
+    ASSERT_NE (window->deviceView, nullptr);
+    window->deviceView->setVisible (false);
+
     struct Case { const char* area; const char* error; };
     const Case cases[] = {
         { "mixer", "the mixer is not on screen" },
-        { "dock", "there is nothing on screen to take a picture of" },
+        { "dock", "the device dock is not on screen" },
         { "Window", "there is no area \"Window\" - name one of: window, arrangement, mixer, dock, piano_roll, engineer" },
     };
     for (auto& c : cases)
@@ -401,7 +407,7 @@ TEST_F (AppSnapshotWindow, APictureOfTheWholeWindowIsScaledIntoTheCache)
     const auto p = window->snapshotArea ("");
 
     ASSERT_TRUE (p.error.isEmpty()) << p.error;
-    EXPECT_EQ (p.caption, juce::String::fromUTF8 ("snapshot \xc2\xb7 window"));
+    EXPECT_EQ (p.name, juce::String::fromUTF8 ("snapshot \xc2\xb7 window"));
     EXPECT_TRUE (p.file.isAChildOf (cache));
     EXPECT_TRUE (p.file.getFileName().startsWith ("snapshot-window"));
 

@@ -444,6 +444,22 @@ public:
     /** Dictation runs; its input level (0..1) shows under the Voice button. */
     bool dictating = false;
     float dictationLevel = 0.0f;
+    /** Where the dictated stretch of the composer text starts, how long it is so far, and the
+        blank put before it (empty or one space). */
+    int dictationAnchor = 0, dictationLength = 0;
+    juce::String dictationPrefix;
+    /** How often a level change repainted the Voice area. */
+    int dictationLevelRepaints = 0;
+    /** Dictation on or off: the Voice button's caption, colour and title. */
+    void setDictating (bool on);
+    /** Anchors the dictated stretch at the caret. */
+    void dictationBegin();
+    /** Replaces the dictated stretch with the transcript so far. */
+    void dictationText (const juce::String& text);
+    /** Takes an input level; repaints the Voice area only for a change of 0.01 or more. */
+    void dictationLevelChanged (float level);
+    /** Gives the last user line of the feed these pictures (stored paths and sizes). */
+    void picturesOnLastUserLine (const juce::StringArray& storedPaths, const juce::Array<juce::Point<int>>& sizes);
     /** The notice under the feed while sending is blocked; when a blocked send last flashed it. */
     juce::String notice;
     bool blocked = false;

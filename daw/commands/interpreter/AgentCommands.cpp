@@ -2,7 +2,7 @@
 // step), saving, and the commands that start, cancel or queue the assistant's errands.
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/CommandCall.h"
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/agent/ReferenceDoors.h"
 #include "daw/session/DawUndoAftercare.h"
 #include "daw/timeline/ArrangeView.h"

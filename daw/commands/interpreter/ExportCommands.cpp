@@ -238,6 +238,36 @@ namespace export_commands_detail
 
         return deferred();
     }
+
+    juce::var referenceListen (Call& call)
+    {
+        auto& w = call.window;
+
+        if (call.edit() == nullptr)
+            return Call::fail ("no edit");
+
+        const bool wanted = call.hasArg ("on") ? call.boolArg ("on", true) : ! w.referenceListening;
+
+        if (wanted == w.referenceListening)
+            return call.referenceListenReply (false);
+
+        if (! wanted)
+        {
+            w.stopReferenceListen (true);
+            w.vcaChainsChanged = true;
+            return call.referenceListenReply (true);
+        }
+
+        if (const auto refusal = w.referenceListenRefusal(); refusal.isNotEmpty())
+            return Call::fail (refusal);
+
+        if (w.takeInProgress())
+            return Call::fail ("not while a take is recording");
+
+        w.startReferenceListen();
+        w.vcaChainsChanged = true;
+        return call.referenceListenReply (true);
+    }
 }
 
 namespace dawcmd
@@ -248,5 +278,6 @@ void registerExportCases (CaseTable& table)
 
     table[10764] = sessionExport;
     table[11101] = mixMeasure;
+    table[11104] = referenceListen;
 }
 }

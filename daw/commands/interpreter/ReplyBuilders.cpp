@@ -2,7 +2,7 @@
 // in which order, and the notes the brain reads in them.
 #include "daw/commands/interpreter/CommandCall.h"
 
-#include "daw/agent/ReferenceCard.h"
+#include "daw/agent/panel/ReferenceCard.h"
 #include "daw/devices/ChainBandHistory.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/instruments/SimplerPlugin.h"

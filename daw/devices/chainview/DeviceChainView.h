@@ -29,6 +29,22 @@ class DeviceChainView : public juce::Component,
                         public juce::Timer
 {
 public:
+    /** One band of the reference track's tonal difference: its frequency range, how many dB
+        the mix differs there, and its name. */
+    struct ReferenceBand
+    {
+        double lo = 20.0, hi = 20000.0, deltaDb = 0.0;
+        juce::String name;
+    };
+    /** The reference's bands for the EQ faces (empty clears them) and the reference's name. */
+    void setReferenceBands (const juce::Array<ReferenceBand>& bands, const juce::String& name)
+    {
+        referenceBands = bands;
+        referenceName = name;
+    }
+    juce::Array<ReferenceBand> referenceBands;
+    juce::String referenceName;
+
     explicit DeviceChainView (MonitorHost& host);
     ~DeviceChainView() override;
 

@@ -1,0 +1,178 @@
+// The reference card's window side: its callbacks, the match that becomes an agent run, the
+// bands for the EQ views, and listening to the reference in place of the mix through the
+// file browser's preview player.
+
+#include "daw/window/DawComponent.h"
+
+#include "daw/agent/panel/ReferenceCard.h"
+#include "daw/app/AppBoundary.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/chainview/DeviceChainView.h"
+#include "engine/playback/TransportControl.h"
+
+namespace reference_detail
+{
+    /** The frequency range of a reference band by its name; false for a name outside the table. */
+    bool bandRange (const juce::String& band, double& lo, double& hi)
+    {
+        struct Row { const char* name; double lo, hi; };
+        static const Row rows[] = { { "sub", 20.0, 60.0 },         { "bass", 60.0, 250.0 },
+                                    { "low_mid", 250.0, 500.0 },   { "mid", 500.0, 2000.0 },
+                                    { "high_mid", 2000.0, 4000.0 }, { "presence", 4000.0, 6000.0 },
+                                    { "brilliance", 6000.0, 12000.0 }, { "air", 12000.0, 20000.0 } };
+
+        for (const auto& r : rows)
+            if (band == r.name)
+            {
+                lo = r.lo;
+                hi = r.hi;
+                return true;
+            }
+
+        return false;
+    }
+}
+
+void DawComponent::wireReferenceCard()
+{
+    if (referenceCard == nullptr)
+        return;
+
+    auto& card = *referenceCard;
+    card.onLoad = [this] { invokeCommand (dawcmd::idForKey ("agent.reference"), juce::var (new juce::DynamicObject())); };
+    card.onListen = [this] { invokeChecked (dawcmd::idForKey ("reference.listen"), juce::var (new juce::DynamicObject())); };
+    card.onChanged = [this] { pushReferenceToEq(); };
+    card.onMatch = [this] (const juce::String& brief) { matchReference (brief); };
+}
+
+void DawComponent::matchReference (const juce::String& brief)
+{
+    if (engineerPanel == nullptr)
+        return;
+
+    if (runThread.isThreadRunning())
+    {
+        engineerPanel->statusLine (juce::String::fromUTF8 ("the engineer is still working \xe2\x80\x94 wait for it, or stop it, "
+                                                           "then match again"),
+                                   false);
+        return;
+    }
+
+    turnMessage = brief;
+    engineerPanel->userLine ("match reference");
+    engineerPanel->beginRun (juce::String::fromUTF8 ("working\xe2\x80\xa6"));
+    const auto reply = invokeCommand (dawcmd::idForKey ("agent.run"), juce::var (new juce::DynamicObject()));
+
+    if (! (reply.isObject() && (bool) reply.getProperty ("ok", false)))
+    {
+        const auto error = reply.getProperty ("error", juce::String()).toString();
+        engineerPanel->statusLine (error.isNotEmpty() ? error : juce::String ("could not start the match"), true);
+    }
+}
+
+void DawComponent::pushReferenceToEq()
+{
+    juce::Array<DeviceChainView::ReferenceBand> list;
+    juce::String name;
+
+    if (referenceCard != nullptr)
+    {
+        name = referenceCard->matched ? referenceCard->name : juce::String();
+
+        for (const auto& b : referenceCard->bands)
+        {
+            DeviceChainView::ReferenceBand band;
+
+            if (reference_detail::bandRange (b.band, band.lo, band.hi))
+            {
+                band.deltaDb = b.deltaDb;
+                band.name = b.band;
+                list.add (band);
+            }
+        }
+    }
+
+    if (deviceView != nullptr)
+        deviceView->setReferenceBands (list, name);
+}
+
+//==============================================================================
+juce::String DawComponent::referenceListenRefusal() const
+{
+    if (referenceCard == nullptr || ! referenceCard->matched)
+        return "no reference is loaded - agent.reference loads one";
+
+    if (browser == nullptr)
+        return "the browser's player is not there";
+
+    const auto& path = referenceCard->path;
+
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+        return "the reference's file is gone: " + appboundary::homeAsTilde (path);
+
+    return {};
+}
+
+void DawComponent::startReferenceListen()
+{
+    if (edit == nullptr || referenceCard == nullptr || browser == nullptr)
+        return;
+
+    auto& transport = edit->getTransport();
+    referenceWasPlaying = transport.isPlaying();
+    referencePlayheadS = transport.getPosition().inSeconds();
+
+    if (referenceWasPlaying)
+        transport.stop (false, false);
+
+    const auto& delta = referenceCard->loudnessDelta;
+    referenceGainDb = juce::jlimit (-24.0, 12.0, delta.isVoid() ? 0.0 : -(double) delta);
+
+    const juce::File file (referenceCard->path);
+    double lengthS = 0.0;
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        if (std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file)); reader != nullptr && reader->sampleRate > 0)
+            lengthS = (double) reader->lengthInSamples / reader->sampleRate;
+    }
+
+    double fraction = 0.0;
+    referenceFromS = 0.0;
+
+    if (lengthS > 0.0)
+    {
+        referenceFromS = referencePlayheadS < lengthS ? referencePlayheadS : 0.0;
+        fraction = referenceFromS / lengthS;
+    }
+
+    if (browser->auditioningFile() == file)
+        browser->stopPreview();
+
+    browser->playPlainOnce();
+    browser->preview (file, true, 0.0, (float) std::pow (10.0, referenceGainDb / 20.0), fraction);
+    referenceListening = true;
+    referenceCard->listenButton.setToggleState (true, juce::dontSendNotification);
+}
+
+void DawComponent::stopReferenceListen (bool returnToPlayhead)
+{
+    if (! referenceListening)
+        return;
+
+    referenceListening = false;
+
+    if (browser != nullptr)
+        browser->stopPreview();
+
+    if (referenceCard != nullptr)
+        referenceCard->listenButton.setToggleState (false, juce::dontSendNotification);
+
+    if (returnToPlayhead && referenceWasPlaying && edit != nullptr && ! takeInProgress())
+    {
+        auto& transport = edit->getTransport();
+        transport.setPosition (tracktion::engine::TimePosition::fromSeconds (referencePlayheadS));
+        transport.play (false);
+    }
+}
