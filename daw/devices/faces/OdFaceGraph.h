@@ -3,6 +3,7 @@
 #include "FaceFramework.h"
 
 #include <array>
+#include <vector>
 
 /*  The overdrive's face: four glass cards side by side. FOCUS shows the band-pass in front of
     the drive (a flat line while the filter is off), DRIVE the character's transfer curve at
@@ -114,5 +115,15 @@ namespace devicegraphs
 
     private:
         float shape (float x) const;
+
+        /** The y values of a curve drawn across a frequency graph, kept while what they were
+            computed from stays the same. */
+        struct CurveCache
+        {
+            std::vector<double> key;
+            std::vector<float> ys;
+        };
+
+        CurveCache focusCurve, voiceCurve;
     };
 }
