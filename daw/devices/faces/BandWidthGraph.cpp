@@ -746,13 +746,13 @@ void BandWidthGraph::paint (juce::Graphics& g)
     const float a = enabled ? 1.0f : 0.4f;
     const float hs = l.tier == 2 ? 10.5f : 9.0f;
     const bool compact = l.tier == 0;
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    std::vector<juce::Rectangle<int>> cards;
 
     for (const auto& card : { l.bandCard, l.stereoCard })
         if (bwHas (card))
-            paintGlassCard (g, card.reduced (4, 2));
+            cards.push_back (card.reduced (4, 2));
+
+    frame.paint (g, getLocalBounds(), cards);
 
     if (bwHas (l.bandHead))
         headText (g, l.bandHead, headLine(), juce::Justification::centredLeft, PelPalette::textFaint.withMultipliedAlpha (a), hs);

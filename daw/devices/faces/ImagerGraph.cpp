@@ -856,13 +856,13 @@ void ImagerGraph::paint (juce::Graphics& g)
     const auto l = layout();
     const float a = enabled ? 1.0f : 0.4f;
     const int cls = l.sizeClass;
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    std::vector<juce::Rectangle<int>> cards;
 
     for (const auto& card : { l.stageCard, l.sideCard })
         if (imgHas (card))
-            paintGlassCard (g, { card.getX() + 4, card.getY() + 2, juce::jmax (0, card.getWidth() - 8), juce::jmax (0, card.getHeight() - 4) });
+            cards.push_back ({ card.getX() + 4, card.getY() + 2, juce::jmax (0, card.getWidth() - 8), juce::jmax (0, card.getHeight() - 4) });
+
+    frame.paint (g, getLocalBounds(), cards);
 
     const float headSize = cls == 2 ? 10.5f : 9.0f, noteSize = cls == 2 ? 9.5f : 8.0f;
 
