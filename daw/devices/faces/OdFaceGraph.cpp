@@ -497,11 +497,7 @@ void OdFaceGraph::paint (juce::Graphics& g)
     const juce::PathStrokeType stroke (sw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const auto dash = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 
-    hw::screenBg (g, getLocalBounds().toFloat());
-    hw::screenEdges (g, getLocalBounds().toFloat());
-
-    for (const auto& card : l.card)
-        paintGlassCard (g, card);
+    frame.paint (g, getLocalBounds(), std::vector<juce::Rectangle<int>> (l.card.begin(), l.card.end()));
 
     odTitle (g, l.title[0], "FOCUS", l.titleSize);
     odTitle (g, l.title[1], "DRIVE", l.titleSize);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -114,6 +115,8 @@ namespace devicegraphs
         void mouseDoubleClick (const juce::MouseEvent&) override;
 
     private:
+        FaceFrame frame;
+
         float shape (float x) const;
 
         /** The y values of a curve drawn across a frequency graph, kept while what they were
