@@ -1,7 +1,8 @@
 // The modulation faces in the chain view's 60 Hz frame: for the duck, the chorus, the flanger
 // (with a valid cached background) and the auto filter, one live-input call, one paint at
 // 300 × 160 with a deck and one at 1200 × 480 in hero form, each paint against filling the same
-// image with the display colour; and how many of 300 silent ticks still ask for a repaint.
+// image with the display colour; the flanger's background drawn afresh at both sizes against
+// the same fill; and how many of 300 silent ticks still ask for a repaint.
 #include "bench/FaceBenchSupport.h"
 #include "daw/devices/faces/AutoFilterFaceGraph.h"
 #include "daw/devices/faces/ChorusFaceGraph.h"
@@ -87,5 +88,71 @@ namespace faces_modulation_bench
         };
     }
 
-    const bool registered = facebench::registerFaceCases ("faces_modulation_", cases());
+    /** The flanger's static picture drawn afresh (what a paint does when its key changed). */
+    benchcmp::Comparison flangerBackgroundComparison (bool hero, int w, int h)
+    {
+        struct Run
+        {
+            std::unique_ptr<juce::Component> face;
+            juce::Image filled;
+        };
+
+        auto run = std::make_shared<Run>();
+        constexpr int draws = 40;
+        const std::string name = std::string ("faces_modulation_flanger_background_rebuild_") + (hero ? "1200x480_hero" : "300x160_deck");
+        benchcmp::Comparison c {
+            name + "_vs_lcd_fill",
+            [run, hero, w, h]
+            {
+                run->face = cases()[2].make (hero);
+                run->face->setSize (w, h);
+                run->filled = juce::Image (juce::Image::ARGB, w, h, true);
+            },
+            [run]
+            {
+                auto& face = static_cast<FlangerFaceGraph&> (*run->face);
+                const auto l = face.layout();
+
+                for (int i = 0; i < draws; ++i)
+                    face.rebuildBackground (l, 1.0f);
+            },
+            [run]
+            {
+                for (int i = 0; i < draws; ++i)
+                {
+                    juce::Graphics g (run->filled);
+                    g.setColour (PelPalette::lcd);
+                    g.fillRect (run->filled.getBounds());
+                }
+            },
+            7
+        };
+        c.sameResult = [run]
+        {
+            auto r = benchcmp::SameResult::agree();
+            const auto& image = static_cast<FlangerFaceGraph&> (*run->face).background;
+            const auto colours = facebench::distinctColours (image, image.getBounds());
+            r.figure ("background_colours", colours);
+
+            if (run->filled.getPixelAt (1, 1) != PelPalette::lcd)
+                r.differ ("the fill is not the display colour");
+
+            if (colours < 8)
+                r.differ ("the background shows no picture");
+
+            return r;
+        };
+        c.figures = [name] (double q, double p)
+        {
+            std::printf ("%s.paint_ms %.4f\n", name.c_str(), q / draws);
+            std::printf ("%s.fill_ms %.4f\n", name.c_str(), p / draws);
+            std::printf ("%s.frame_fraction %.5f\n", name.c_str(), q / draws / facebench::frameMs);
+        };
+        c.tearDown = [run] { run->face.reset(); };
+        return c;
+    }
+
+    const bool registered = facebench::registerFaceCases ("faces_modulation_", cases())
+                         && benchcmp::add (flangerBackgroundComparison (false, 300, 160))
+                         && benchcmp::add (flangerBackgroundComparison (true, 1200, 480));
 }

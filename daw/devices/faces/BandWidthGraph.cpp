@@ -702,13 +702,17 @@ void BandWidthGraph::paintScope (juce::Graphics& g, const BwFaceLayout& l, float
     const float k = 0.62f * half / peak;
     g.setColour (bwPale.withAlpha (0.6f * a));
 
+    // One dot's outline, moved to each sample: the same shape a fresh ellipse per sample gives.
+    juce::Path dot;
+    dot.addEllipse (-1.1f, -1.1f, 2.2f, 2.2f);
+
     for (int i = 0; i < scopeCount; ++i)
     {
         const float x = c.x + (scopeLeft[i] - scopeRight[i]) * 0.7071f * k;
         const float y = c.y - (scopeLeft[i] + scopeRight[i]) * 0.7071f * k;
 
         if (sq.contains (x, y))
-            g.fillEllipse (x - 1.1f, y - 1.1f, 2.2f, 2.2f);
+            g.fillPath (dot, juce::AffineTransform::translation (x, y));
     }
 }
 
