@@ -7,6 +7,7 @@
 // saturation curve and one pointer move over the overdrive (its layout measures the character
 // words). Each figure is printed in milliseconds and as a share of one frame.
 #include "bench/Compare.h"
+#include "bench/FaceBenchSupport.h"
 #include "daw/devices/faces/OdFaceGraph.h"
 #include "daw/devices/faces/SatCurve.h"
 #include "daw/devices/faces/SatDialFaceGraph.h"
@@ -164,34 +165,23 @@ namespace faces_colour_bench
     benchcmp::Comparison bandSatBackgroundComparison (int w, int h)
     {
         const auto key = "bandsat_background_" + std::to_string (w) + "x" + std::to_string (h);
-        benchcmp::Comparison c {
-            "faces_colour_" + key + "_vs_lcd_fill",
-            [key, w, h]
-            {
-                auto& run = paintRun (key);
-                run.face = makeFace ("bandsat");
-                run.face->setSize (w, h);
-                run.filled = juce::Image (juce::Image::ARGB, w, h, true);
-            },
-            [key]
-            {
-                auto& face = static_cast<devicegraphs::SatFaceGraph&> (*paintRun (key).face);
-                const auto l = face.layout();
-
-                for (int i = 0; i < paints; ++i)
-                    face.rebuildBackground (l, 1.0f);
-            },
-            [key] { fillWithLcd (paintRun (key).filled, paints); },
-            5
-        };
-        c.sameResult = [key]
+        const auto face = [key]() -> devicegraphs::SatFaceGraph& { return static_cast<devicegraphs::SatFaceGraph&> (*paintRun (key).face); };
+        facebench::RebuildCase rc;
+        rc.name = "faces_colour_" + key + "_vs_lcd_fill";
+        rc.figuresName = "faces_colour." + key;
+        rc.width = w;
+        rc.height = h;
+        rc.drawsPerRun = paints;
+        rc.setUp = [key, w, h]
         {
             auto& run = paintRun (key);
-            return paintedAndFilled (static_cast<devicegraphs::SatFaceGraph&> (*run.face).background, run.filled);
+            run.face = makeFace ("bandsat");
+            run.face->setSize (w, h);
         };
-        c.figures = [key] (double q, double p) { printFigures ("faces_colour." + key, q, p, paints); };
-        c.tearDown = [key] { paintRun (key).face.reset(); };
-        return c;
+        rc.rebuild = [face] { face().rebuildBackground (face().layout(), 1.0f); };
+        rc.picture = [face]() -> const juce::Image& { return face().background; };
+        rc.tearDown = [key] { paintRun (key).face.reset(); };
+        return facebench::rebuildComparison (std::move (rc));
     }
 
     // ---- budget only: one harmonic analysis, one pointer move ---------------------------------

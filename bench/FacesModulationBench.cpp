@@ -91,65 +91,23 @@ namespace faces_modulation_bench
     /** The flanger's static picture drawn afresh (what a paint does when its key changed). */
     benchcmp::Comparison flangerBackgroundComparison (bool hero, int w, int h)
     {
-        struct Run
-        {
-            std::unique_ptr<juce::Component> face;
-            juce::Image filled;
-        };
-
-        auto run = std::make_shared<Run>();
-        constexpr int draws = 40;
+        auto face = std::make_shared<std::unique_ptr<juce::Component>>();
         const std::string name = std::string ("faces_modulation_flanger_background_rebuild_") + (hero ? "1200x480_hero" : "300x160_deck");
-        benchcmp::Comparison c {
-            name + "_vs_lcd_fill",
-            [run, hero, w, h]
-            {
-                run->face = cases()[2].make (hero);
-                run->face->setSize (w, h);
-                run->filled = juce::Image (juce::Image::ARGB, w, h, true);
-            },
-            [run]
-            {
-                auto& face = static_cast<FlangerFaceGraph&> (*run->face);
-                const auto l = face.layout();
-
-                for (int i = 0; i < draws; ++i)
-                    face.rebuildBackground (l, 1.0f);
-            },
-            [run]
-            {
-                for (int i = 0; i < draws; ++i)
-                {
-                    juce::Graphics g (run->filled);
-                    g.setColour (PelPalette::lcd);
-                    g.fillRect (run->filled.getBounds());
-                }
-            },
-            7
-        };
-        c.sameResult = [run]
+        const auto flanger = [face]() -> FlangerFaceGraph& { return static_cast<FlangerFaceGraph&> (**face); };
+        facebench::RebuildCase rc;
+        rc.name = name + "_vs_lcd_fill";
+        rc.figuresName = name;
+        rc.width = w;
+        rc.height = h;
+        rc.setUp = [face, hero, w, h]
         {
-            auto r = benchcmp::SameResult::agree();
-            const auto& image = static_cast<FlangerFaceGraph&> (*run->face).background;
-            const auto colours = facebench::distinctColours (image, image.getBounds());
-            r.figure ("background_colours", colours);
-
-            if (run->filled.getPixelAt (1, 1) != PelPalette::lcd)
-                r.differ ("the fill is not the display colour");
-
-            if (colours < 8)
-                r.differ ("the background shows no picture");
-
-            return r;
+            *face = cases()[2].make (hero);
+            (*face)->setSize (w, h);
         };
-        c.figures = [name] (double q, double p)
-        {
-            std::printf ("%s.paint_ms %.4f\n", name.c_str(), q / draws);
-            std::printf ("%s.fill_ms %.4f\n", name.c_str(), p / draws);
-            std::printf ("%s.frame_fraction %.5f\n", name.c_str(), q / draws / facebench::frameMs);
-        };
-        c.tearDown = [run] { run->face.reset(); };
-        return c;
+        rc.rebuild = [flanger] { flanger().rebuildBackground (flanger().layout(), 1.0f); };
+        rc.picture = [flanger]() -> const juce::Image& { return flanger().background; };
+        rc.tearDown = [face] { face->reset(); };
+        return facebench::rebuildComparison (std::move (rc));
     }
 
     const bool registered = facebench::registerFaceCases ("faces_modulation_", cases())

@@ -120,71 +120,35 @@ namespace faces_stereo_bench
 
     // ---- the imager's background drawn afresh, against the same fill -------------------------
 
-    struct BackRun
-    {
-        std::unique_ptr<devicegraphs::ImagerGraph> face;
-        juce::Image painted, filled;
-    };
-
     benchcmp::Comparison imagerBackgroundComparison (int w, int h, bool hero)
     {
+        struct BackRun
+        {
+            std::unique_ptr<devicegraphs::ImagerGraph> face;
+            juce::Image painted;
+        };
+
         auto run = std::make_shared<BackRun>();
-        const auto name = "faces_stereo_imager_background_" + std::to_string (w) + "x" + std::to_string (h);
-        constexpr int draws = 40;
-        benchcmp::Comparison c {
-            name + "_vs_lcd_fill",
-            [run, w, h, hero]
-            {
-                run->face = makeImager (hero);
-                run->face->setSize (w, h);
-                run->painted = juce::Image (juce::Image::ARGB, w, h, true);
-                run->filled = juce::Image (juce::Image::ARGB, w, h, true);
-            },
-            [run]
-            {
-                const auto l = run->face->layout();
-
-                for (int i = 0; i < draws; ++i)
-                {
-                    // What the paint does when the key changed: a fresh image, the stage drawn into it.
-                    run->painted = juce::Image (juce::Image::ARGB, run->painted.getWidth(), run->painted.getHeight(), true);
-                    juce::Graphics g (run->painted);
-                    run->face->paintStageBack (g, l, 1.0f);
-                }
-            },
-            [run]
-            {
-                for (int i = 0; i < draws; ++i)
-                {
-                    juce::Graphics g (run->filled);
-                    g.setColour (PelPalette::lcd);
-                    g.fillRect (run->filled.getBounds());
-                }
-            },
-            7
-        };
-        c.sameResult = [run]
+        facebench::RebuildCase rc;
+        rc.figuresName = "faces_stereo_imager_background_" + std::to_string (w) + "x" + std::to_string (h);
+        rc.name = rc.figuresName + "_vs_lcd_fill";
+        rc.width = w;
+        rc.height = h;
+        rc.setUp = [run, w, h, hero]
         {
-            auto r = benchcmp::SameResult::agree();
-            const auto colours = facebench::distinctColours (run->painted, run->painted.getBounds());
-            r.figure ("background_colours", colours);
-
-            if (run->filled.getPixelAt (1, 1) != PelPalette::lcd)
-                r.differ ("the fill is not the display colour");
-
-            if (colours < 8)
-                r.differ ("the background shows no stage");
-
-            return r;
+            run->face = makeImager (hero);
+            run->face->setSize (w, h);
         };
-        c.figures = [name] (double q, double p)
+        rc.rebuild = [run, w, h]
         {
-            std::printf ("%s.paint_ms %.4f\n", name.c_str(), q / draws);
-            std::printf ("%s.fill_ms %.4f\n", name.c_str(), p / draws);
-            std::printf ("%s.frame_fraction %.5f\n", name.c_str(), q / draws / frameMs);
+            // What the paint does when the key changed: a fresh image, the stage drawn into it.
+            run->painted = juce::Image (juce::Image::ARGB, w, h, true);
+            juce::Graphics g (run->painted);
+            run->face->paintStageBack (g, run->face->layout(), 1.0f);
         };
-        c.tearDown = [run] { run->face.reset(); };
-        return c;
+        rc.picture = [run]() -> const juce::Image& { return run->painted; };
+        rc.tearDown = [run] { run->face.reset(); };
+        return facebench::rebuildComparison (std::move (rc));
     }
 
     // ---- each face's live setters for one tick ---------------------------------------------

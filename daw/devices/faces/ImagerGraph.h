@@ -135,6 +135,7 @@ namespace devicegraphs
 
     private:
         FaceFrame frame;
+        juce::Rectangle<int> backgroundDrawn;   // where the stage picture holds something
 
         double clampSplit (int which, double hz) const;
     };
