@@ -1,6 +1,7 @@
 // The faces' frame kept in an image: it draws the pixels painting the screen, the cards and the
 // plot screens directly draws, at the face's place and at a pixel scale of 2, and it draws
-// itself afresh only when the size, the cards, the screens or the scale changed.
+// itself afresh only when the size, the cards, the screens or the scale changed; and a still
+// layer kept over its area draws what drawing it directly draws over the picture under it.
 #include "daw/devices/faces/FaceFrame.h"
 #include "daw/devices/faces/FacePainters.h"
 #include "daw/look/HardwareLook.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -120,4 +122,52 @@ TEST_F (AppFaceFrame, DrawsAfreshOnlyWhenWhatItShowsChanged)
     // Nothing at all for an empty face.
     paint ({ 0, 0, 0, 160 }, {}, {});
     EXPECT_EQ (frame.builds, 4);
+}
+
+TEST_F (AppFaceFrame, ALayerDrawsWhatDrawingDirectlyDrawsOverThePictureUnderIt)
+{
+    // A dial's still parts: a filled disc, its outline, faint spokes and ticks past its edge.
+    const auto still = [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colour (0xff1a1e21));
+        g.fillEllipse (60.3f, 40.6f, 80.0f, 80.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.drawEllipse (60.3f, 40.6f, 80.0f, 80.0f, 1.0f);
+
+        for (int i = 0; i < 24; ++i)
+        {
+            const auto angle = 0.26f * (float) i;
+            g.setColour (juce::Colours::white.withAlpha (i % 5 == 0 ? 0.6f : 0.05f));
+            g.drawLine (100.3f + 30.0f * std::sin (angle), 80.6f - 30.0f * std::cos (angle), 100.3f + 47.0f * std::sin (angle),
+                        80.6f - 47.0f * std::cos (angle), 1.1f);
+        }
+    };
+
+    const juce::Rectangle<int> area (50, 30, 101, 101);
+    juce::Image kept (juce::Image::ARGB, 220, 160, true), direct (juce::Image::ARGB, 220, 160, true);
+    FaceFrame frame;
+    FaceLayer layer;
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        juce::Graphics g (kept);
+        frame.paint (g, kept.getBounds(), { { 20, 20, 180, 120 } });
+        layer.paint (g, area, { 1.0, 0.5 }, still);
+    }
+
+    {
+        juce::Graphics g (direct);
+        faceFrameDirect (g, direct.getBounds(), { { 20, 20, 180, 120 } }, {});
+        still (g);
+    }
+
+    // Translucent strokes composited through the layer round once more than drawn directly:
+    // within 2 of 255 per channel, nothing an eye can tell.
+    EXPECT_EQ (layer.builds, 1);
+    EXPECT_LE (faceFrameLargestDifference (kept, direct), 2);
+
+    // Another key draws it afresh.
+    juce::Graphics g (kept);
+    layer.paint (g, area, { 1.0, 0.4 }, still);
+    EXPECT_EQ (layer.builds, 2);
 }

@@ -613,24 +613,32 @@ void BandWidthGraph::paintDial (juce::Graphics& g, const BwFaceLayout& l, float 
     const auto c = l.dialCentre;
     const float R = l.dialRadius, Rs = l.scaleRadius;
     const float bezel = R + (compact ? 5.0f : 8.0f);
-    g.setColour (juce::Colour (0xff1a1e21));
-    g.fillEllipse (c.x - bezel, c.y - bezel, 2.0f * bezel, 2.0f * bezel);
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
-    g.drawEllipse (c.x - bezel, c.y - bezel, 2.0f * bezel, 2.0f * bezel, 1.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.05f));
 
-    for (int i = 0; i < 48; ++i)
-        g.drawLine (juce::Line<float> (bwPolar (c, R + 2.0f, 7.5f * (float) i), bwPolar (c, bezel - 1.0f, 7.5f * (float) i)), 1.0f);
-
-    for (int j = 0; j <= 20; ++j)
+    // The bezel, its knurling and the scale's ticks stand still: they are kept in a layer over
+    // the square that holds them.
+    const float reach = juce::jmax (bezel + 1.0f, Rs + (compact ? 5.0f : 7.0f) + 2.0f);
+    const auto still = juce::Rectangle<float> (c.x - reach, c.y - reach, 2.0f * reach, 2.0f * reach).getSmallestIntegerContainer();
+    dialLayer.paint (g, still, { c.x, c.y, R, Rs, compact ? 1.0 : 0.0, a }, [&] (juce::Graphics& lg)
     {
-        const bool fifth = j % 5 == 0;
-        const float len = fifth ? (compact ? 5.0f : 7.0f) : (compact ? 2.5f : 3.5f);
-        const float angle = 225.0f + 13.5f * (float) j;
-        const float alpha = j == 10 ? 1.0f : (fifth ? 0.6f : 0.28f);
-        g.setColour (PelPalette::text.withAlpha (alpha * a));
-        g.drawLine (juce::Line<float> (bwPolar (c, Rs, angle), bwPolar (c, Rs + len, angle)), j == 10 ? 1.6f : 1.1f);
-    }
+        lg.setColour (juce::Colour (0xff1a1e21));
+        lg.fillEllipse (c.x - bezel, c.y - bezel, 2.0f * bezel, 2.0f * bezel);
+        lg.setColour (juce::Colours::black.withAlpha (0.6f));
+        lg.drawEllipse (c.x - bezel, c.y - bezel, 2.0f * bezel, 2.0f * bezel, 1.0f);
+        lg.setColour (juce::Colours::white.withAlpha (0.05f));
+
+        for (int i = 0; i < 48; ++i)
+            lg.drawLine (juce::Line<float> (bwPolar (c, R + 2.0f, 7.5f * (float) i), bwPolar (c, bezel - 1.0f, 7.5f * (float) i)), 1.0f);
+
+        for (int j = 0; j <= 20; ++j)
+        {
+            const bool fifth = j % 5 == 0;
+            const float len = fifth ? (compact ? 5.0f : 7.0f) : (compact ? 2.5f : 3.5f);
+            const float angle = 225.0f + 13.5f * (float) j;
+            const float alpha = j == 10 ? 1.0f : (fifth ? 0.6f : 0.28f);
+            lg.setColour (PelPalette::text.withAlpha (alpha * a));
+            lg.drawLine (juce::Line<float> (bwPolar (c, Rs, angle), bwPolar (c, Rs + len, angle)), j == 10 ? 1.6f : 1.1f);
+        }
+    });
 
     if (! compact)
     {

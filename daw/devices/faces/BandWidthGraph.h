@@ -111,6 +111,7 @@ namespace devicegraphs
 
     private:
         FaceFrame frame;
+        FaceLayer dialLayer;
 
         float lensX (const juce::Rectangle<int>& lens, double hz) const;
         void headText (juce::Graphics&, juce::Rectangle<int>, const juce::String&, juce::Justification, juce::Colour, float size);

@@ -9,6 +9,18 @@
 namespace devicegraphs
 {
 
+namespace
+{
+    /** Draws a kept picture of `scale` pixels per point with its top left at `at`. */
+    void faceDrawKept (juce::Graphics& g, const juce::Image& image, juce::Point<int> at, float scale)
+    {
+        if (scale == 1.0f)
+            g.drawImageAt (image, at.x, at.y);
+        else
+            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale).translated ((float) at.x, (float) at.y));
+    }
+}
+
 void FaceFrame::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const std::vector<juce::Rectangle<int>>& cards,
                        const std::vector<juce::Rectangle<int>>& screens)
 {
@@ -50,11 +62,31 @@ void FaceFrame::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const std
         ++builds;
     }
 
-    if (scale == 1.0f)
-        g.drawImageAt (image, bounds.getX(), bounds.getY());
-    else
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
-                                           .translated ((float) bounds.getX(), (float) bounds.getY()));
+    faceDrawKept (g, image, bounds.getPosition(), scale);
+}
+
+void FaceLayer::paint (juce::Graphics& g, juce::Rectangle<int> area, std::vector<double> now,
+                       const std::function<void (juce::Graphics&)>& draw)
+{
+    if (area.isEmpty())
+        return;
+
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    now.insert (now.end(), { (double) area.getX(), (double) area.getY(), (double) area.getWidth(),
+                             (double) area.getHeight(), (double) scale });
+
+    if (! image.isValid() || now != key)
+    {
+        image = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::lround (scale * (float) area.getWidth())),
+                             juce::jmax (1, (int) std::lround (scale * (float) area.getHeight())), true);
+        juce::Graphics ig (image);
+        ig.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+        draw (ig);
+        key = std::move (now);
+        ++builds;
+    }
+
+    faceDrawKept (g, image, area.getPosition(), scale);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 /*  The frame most faces paint first: the screen they stand on (its gradient and edges) with
@@ -25,5 +26,24 @@ namespace devicegraphs
     private:
         juce::Image image;
         std::vector<int> key;
+    };
+
+    /** A still part of a face's picture (drawn over what lies under it), kept in a
+        transparent image over its area while the face's own key for it and the display's pixel
+        scale stay the same. Message thread only. */
+    class FaceLayer
+    {
+    public:
+        /** Draws what `draw` paints inside `area` (in face coordinates), drawing it afresh
+            only when `key` or the pixel scale changed. */
+        void paint (juce::Graphics&, juce::Rectangle<int> area, std::vector<double> key,
+                    const std::function<void (juce::Graphics&)>& draw);
+
+        /** How often the layer was drawn afresh (the cache's misses). */
+        int builds = 0;
+
+    private:
+        juce::Image image;
+        std::vector<double> key;
     };
 }
