@@ -143,6 +143,80 @@ namespace facebench
         return c;
     }
 
+    /** A face's static picture drawn afresh, against filling an image of the face's size with
+        the display colour. `setUp` makes the face; `rebuild` draws the picture once; `picture`
+        hands back what it drew. The figures are printed under `figuresName`. */
+    struct RebuildCase
+    {
+        std::string name, figuresName;
+        int width = 0, height = 0, drawsPerRun = 40;
+        std::function<void()> setUp;
+        std::function<void()> rebuild;
+        std::function<const juce::Image&()> picture;
+        std::function<void()> tearDown {};
+    };
+
+    inline benchcmp::Comparison rebuildComparison (RebuildCase rc)
+    {
+        auto shared = std::make_shared<RebuildCase> (std::move (rc));
+        auto filled = std::make_shared<juce::Image>();
+
+        benchcmp::Comparison c;
+        c.name = shared->name;
+        c.repeats = 7;
+        c.setUp = [shared, filled]
+        {
+            *filled = juce::Image (juce::Image::ARGB, shared->width, shared->height, true);
+            shared->setUp();
+        };
+        c.quorvel = [shared]
+        {
+            for (int i = 0; i < shared->drawsPerRun; ++i)
+                shared->rebuild();
+        };
+        c.peer = [shared, filled]
+        {
+            for (int i = 0; i < shared->drawsPerRun; ++i)
+            {
+                juce::Graphics g (*filled);
+                g.setColour (PelPalette::lcd);
+                g.fillRect (filled->getBounds());
+            }
+        };
+        c.sameResult = [shared, filled]
+        {
+            // The fill is the display colour; the picture is more than a fill.
+            auto r = benchcmp::SameResult::agree();
+            const auto& picture = shared->picture();
+            const auto colours = distinctColours (picture, picture.getBounds());
+            r.figure ("picture_colours", colours);
+
+            if (filled->getPixelAt (1, 1) != PelPalette::lcd)
+                r.differ ("the fill is not the display colour");
+
+            if (colours < 8)
+                r.differ ("the picture shows nothing over its screen");
+
+            return r;
+        };
+        c.figures = [shared] (double quorvelMs, double peerMs)
+        {
+            const auto name = shared->figuresName.c_str();
+            const auto drawMs = quorvelMs / shared->drawsPerRun, fillMs = peerMs / shared->drawsPerRun;
+            std::printf ("%s.paint_ms %.4f\n", name, drawMs);
+            std::printf ("%s.fill_ms %.4f\n", name, fillMs);
+            std::printf ("%s.frame_fraction %.5f\n", name, drawMs / frameMs);
+        };
+        c.tearDown = [shared, filled]
+        {
+            if (shared->tearDown)
+                shared->tearDown();
+
+            *filled = {};
+        };
+        return c;
+    }
+
     /** Calls of one function against the 60 Hz frame: no peer result to check. */
     inline benchcmp::Comparison budgetComparison (const std::string& name, int callsPerRun, std::function<void()> setUp,
                                                   std::function<void()> call, std::string why,

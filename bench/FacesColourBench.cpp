@@ -1,14 +1,17 @@
 // Painting the colour faces into an image, against filling the same image with the display
 // colour: the tilt face at 1200 x 480 and 300 x 160 (two shelf magnitudes every second pixel),
-// the saturation dial with its harmonics cached, and the overdrive at 1200 x 480 (201 voice
-// points of ten sections and the echo taps, 141 transfer points, 121 focus points); and, as
-// shares of one 60 Hz frame, one harmonic analysis of the saturation curve and one pointer
-// move over the overdrive (its layout measures the character words). Each figure is printed
-// in milliseconds and as a share of one frame.
+// the saturation dial with its harmonics cached, the band saturation face's background drawn
+// afresh and its paint with the background and the three band analyses cached, and the
+// overdrive at 1200 x 480 (201 voice points of ten sections and the echo taps, 141 transfer
+// points, 121 focus points); and, as shares of one 60 Hz frame, one harmonic analysis of the
+// saturation curve and one pointer move over the overdrive (its layout measures the character
+// words). Each figure is printed in milliseconds and as a share of one frame.
 #include "bench/Compare.h"
+#include "bench/FaceBenchSupport.h"
 #include "daw/devices/faces/OdFaceGraph.h"
 #include "daw/devices/faces/SatCurve.h"
 #include "daw/devices/faces/SatDialFaceGraph.h"
+#include "daw/devices/faces/SatFaceGraph.h"
 #include "daw/devices/faces/TiltGraph.h"
 #include "daw/look/PelPalette.h"
 #include "tests/support/FaceKit.h"
@@ -89,6 +92,20 @@ namespace faces_colour_bench
             return f;
         }
 
+        if (kind == "bandsat")
+        {
+            auto f = std::make_unique<devicegraphs::SatFaceGraph>();
+            f->bands[0] = { 9.0f, 1.0f, 0.0f, 2 };
+            f->bands[1] = { 4.0f, 0.8f, -1.0f, 0 };
+            f->bands[2] = { 14.0f, 1.0f, 0.0f, 3 };
+            f->held = { -9.0f, -12.0f, -18.0f, -6.0f, -5.0f };
+
+            for (int i = 0; i < 256; ++i)
+                f->spectrum.add (-24.0f - 0.12f * (float) i + 5.0f * std::sin ((float) i * 0.21f));
+
+            return f;
+        }
+
         if (kind == "sat")
         {
             auto f = std::make_unique<devicegraphs::SatDialFaceGraph>();
@@ -119,6 +136,10 @@ namespace faces_colour_bench
                 run.face->setSize (w, h);
                 run.painted = juce::Image (juce::Image::ARGB, w, h, true);
                 run.filled = juce::Image (juce::Image::ARGB, w, h, true);
+
+                // One paint first, so that the runs measure the face with its caches valid.
+                juce::Graphics g (run.painted);
+                run.face->paintEntireComponent (g, true);
             },
             [key]
             {
@@ -137,6 +158,30 @@ namespace faces_colour_bench
         c.figures = [key] (double q, double p) { printFigures ("faces_colour." + key, q, p, paints); };
         c.tearDown = [key] { paintRun (key).face.reset(); };
         return c;
+    }
+
+    // ---- the band saturation face's background, drawn afresh each time ----------------------
+
+    benchcmp::Comparison bandSatBackgroundComparison (int w, int h)
+    {
+        const auto key = "bandsat_background_" + std::to_string (w) + "x" + std::to_string (h);
+        const auto face = [key]() -> devicegraphs::SatFaceGraph& { return static_cast<devicegraphs::SatFaceGraph&> (*paintRun (key).face); };
+        facebench::RebuildCase rc;
+        rc.name = "faces_colour_" + key + "_vs_lcd_fill";
+        rc.figuresName = "faces_colour." + key;
+        rc.width = w;
+        rc.height = h;
+        rc.drawsPerRun = paints;
+        rc.setUp = [key, w, h]
+        {
+            auto& run = paintRun (key);
+            run.face = makeFace ("bandsat");
+            run.face->setSize (w, h);
+        };
+        rc.rebuild = [face] { face().rebuildBackground (face().layout(), 1.0f); };
+        rc.picture = [face]() -> const juce::Image& { return face().background; };
+        rc.tearDown = [key] { paintRun (key).face.reset(); };
+        return facebench::rebuildComparison (std::move (rc));
     }
 
     // ---- budget only: one harmonic analysis, one pointer move ---------------------------------
@@ -203,5 +248,9 @@ namespace faces_colour_bench
     const bool registered = benchcmp::add (paintComparison ("tilt", 1200, 480)) && benchcmp::add (paintComparison ("tilt", 300, 160))
                          && benchcmp::add (harmonicsComparison()) && benchcmp::add (paintComparison ("sat", 300, 160))
                          && benchcmp::add (paintComparison ("sat", 1200, 480)) && benchcmp::add (paintComparison ("od", 1200, 480))
-                         && benchcmp::add (paintComparison ("od", 300, 160)) && benchcmp::add (moveComparison());
+                         && benchcmp::add (paintComparison ("od", 300, 160)) && benchcmp::add (moveComparison())
+                         && benchcmp::add (bandSatBackgroundComparison (300, 160))
+                         && benchcmp::add (bandSatBackgroundComparison (1200, 480))
+                         && benchcmp::add (paintComparison ("bandsat", 300, 160))
+                         && benchcmp::add (paintComparison ("bandsat", 1200, 480));
 }

@@ -1,7 +1,8 @@
 // The modulation faces in the chain view's 60 Hz frame: for the duck, the chorus, the flanger
 // (with a valid cached background) and the auto filter, one live-input call, one paint at
 // 300 × 160 with a deck and one at 1200 × 480 in hero form, each paint against filling the same
-// image with the display colour; and how many of 300 silent ticks still ask for a repaint.
+// image with the display colour; the flanger's background drawn afresh at both sizes against
+// the same fill; and how many of 300 silent ticks still ask for a repaint.
 #include "bench/FaceBenchSupport.h"
 #include "daw/devices/faces/AutoFilterFaceGraph.h"
 #include "daw/devices/faces/ChorusFaceGraph.h"
@@ -87,5 +88,29 @@ namespace faces_modulation_bench
         };
     }
 
-    const bool registered = facebench::registerFaceCases ("faces_modulation_", cases());
+    /** The flanger's static picture drawn afresh (what a paint does when its key changed). */
+    benchcmp::Comparison flangerBackgroundComparison (bool hero, int w, int h)
+    {
+        auto face = std::make_shared<std::unique_ptr<juce::Component>>();
+        const std::string name = std::string ("faces_modulation_flanger_background_rebuild_") + (hero ? "1200x480_hero" : "300x160_deck");
+        const auto flanger = [face]() -> FlangerFaceGraph& { return static_cast<FlangerFaceGraph&> (**face); };
+        facebench::RebuildCase rc;
+        rc.name = name + "_vs_lcd_fill";
+        rc.figuresName = name;
+        rc.width = w;
+        rc.height = h;
+        rc.setUp = [face, hero, w, h]
+        {
+            *face = cases()[2].make (hero);
+            (*face)->setSize (w, h);
+        };
+        rc.rebuild = [flanger] { flanger().rebuildBackground (flanger().layout(), 1.0f); };
+        rc.picture = [flanger]() -> const juce::Image& { return flanger().background; };
+        rc.tearDown = [face] { face->reset(); };
+        return facebench::rebuildComparison (std::move (rc));
+    }
+
+    const bool registered = facebench::registerFaceCases ("faces_modulation_", cases())
+                         && benchcmp::add (flangerBackgroundComparison (false, 300, 160))
+                         && benchcmp::add (flangerBackgroundComparison (true, 1200, 480));
 }

@@ -6,6 +6,7 @@
 #include "daw/devices/faces/SatDialFaceGraph.h"
 #include "daw/look/PelPalette.h"
 
+#include "tests/app/AppFaceColourSatReference.h"
 #include "tests/support/FaceKit.h"
 #include "tests/support/GtestFixtures.h"
 
@@ -16,28 +17,6 @@
 namespace
 {
     using namespace devicegraphs;
-
-    /** The curve evaluated independently, all in double precision, from the engine's rows. */
-    double satDialRefCurve (int c, double d, double x)
-    {
-        const auto& row = satchar::kCurve[c];
-        const auto& lv = satchar::kLevel[c];
-        const double g = std::pow (10.0, (d + row.offsetDb) / 20.0);
-        double u = g * x;
-
-        if (row.asymmetry > 0.0)
-            u = (1.0 - std::exp (std::min (-2.0 * row.asymmetry * u, 60.0))) / (2.0 * row.asymmetry);
-
-        double y;
-
-        if (row.ceiling != 1.0 && u >= 0.0)
-            y = row.ceiling * (u / row.ceiling) / std::pow (1.0 + std::pow (std::abs (u / row.ceiling), row.p), 1.0 / row.p);
-        else
-            y = u / std::pow (1.0 + std::pow (std::abs (u), row.p), 1.0 / row.p);
-
-        const double softMin = std::min (d, lv.bDb) - std::log1p (std::exp (-lv.k * std::abs (d - lv.bDb))) / lv.k;
-        return y * std::pow (10.0, (d + lv.aDb - softMin) / 20.0) / g;
-    }
 
     bool satDialNear (juce::Colour a, juce::Colour b, int tolerance = 3)
     {
@@ -72,7 +51,7 @@ TEST_F (AppFaceColourSatDial, CurveValuesFollowTheCharacterTables)
     for (const auto& c : cases)
     {
         EXPECT_NEAR (satCurve (c.character, c.drive) (c.x), c.expected, 0.0005) << c.character << " " << c.x;
-        EXPECT_NEAR (satCurve (c.character, c.drive) (c.x), satDialRefCurve (c.character, c.drive, c.x), 1e-5);
+        EXPECT_NEAR (satCurve (c.character, c.drive) (c.x), facecolourtest::satReferenceCurve (c.character, c.drive, c.x), 1e-5);
     }
 
     // SOFT and TAPE bend alike; only their makeup rows differ.
@@ -104,7 +83,7 @@ TEST_F (AppFaceColourSatDial, HarmonicsAgreeWithAnIndependentTransform)
             for (int i = 0; i < 256; ++i)
             {
                 const double t = juce::MathConstants<double>::twoPi * i / 256.0;
-                const double w = satDialRefCurve (c, 6.0, (float) (amplitude * std::sin (t)));
+                const double w = facecolourtest::satReferenceCurve (c, 6.0, (float) (amplitude * std::sin (t)));
 
                 for (int k = 1; k < 8; ++k)
                 {

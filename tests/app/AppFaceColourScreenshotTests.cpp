@@ -1,9 +1,11 @@
 // A picture of the colour faces as the program paints them, for a person to look at: the
-// saturation dial (TUBE at 6 dB with a swinging input), the tilt face (+4 dB at 700 Hz over a
+// saturation dial (TUBE at 6 dB with a swinging input), the band saturation face (three bands
+// of different characters over a live spectrum), the tilt face (+4 dB at 700 Hz over a
 // spectrum) and the overdrive (CRUNCH with the filter on), each at 300 × 160 with a deck and
 // at 1200 × 480 in hero form.
 #include "daw/devices/faces/OdFaceGraph.h"
 #include "daw/devices/faces/SatDialFaceGraph.h"
+#include "daw/devices/faces/SatFaceGraph.h"
 #include "daw/devices/faces/TiltGraph.h"
 #include "daw/look/PelvaronLookAndFeel.h"
 
@@ -82,6 +84,31 @@ namespace
         return std::make_unique<ColourShotBox> (std::move (face), k);
     }
 
+    std::unique_ptr<ColourShotBox> colourShotBandSat (bool hero)
+    {
+        auto face = std::make_unique<SatFaceGraph>();
+        face->setHero (hero);
+        face->bands[0] = { 9.0f, 1.0f, 0.0f, 2 };
+        face->bands[1] = { 4.0f, 0.8f, -1.0f, 0 };
+        face->bands[2] = { 14.0f, 1.0f, 0.0f, 3 };
+
+        for (int i = 0; i < 256; ++i)
+            face->spectrum.add (-22.0f - 0.13f * (float) i + 6.0f * std::sin ((float) i * 0.19f));
+
+        for (int tick = 0; tick < 6; ++tick)
+        {
+            const float levels[] = { -9.0f, -14.0f, -20.0f };
+            face->setLive (levels, -6.0f, -5.0f);
+        }
+
+        if (! hero)
+            facekit::fillDeck (*face, { "low_drive_db", "mid_drive_db", "high_drive_db", "mix" }, { "LOW", "MID", "HIGH", "MIX" },
+                               [] (const juce::String& key) { return juce::String (key == "mix" ? "1.00" : "6.0"); });
+
+        auto& k = static_cast<KnobFace&> (*face);
+        return std::make_unique<ColourShotBox> (std::move (face), k);
+    }
+
     std::unique_ptr<ColourShotBox> colourShotTilt (bool hero)
     {
         auto face = std::make_unique<TiltGraph>();
@@ -132,17 +159,19 @@ TEST_F (AppFaceColourScreenshot, TheColourFacesAsPainted)
 
     std::vector<std::unique_ptr<ColourShotBox>> boxes;
     boxes.push_back (colourShotSat (false));
+    boxes.push_back (colourShotBandSat (false));
     boxes.push_back (colourShotTilt (false));
     boxes.push_back (colourShotOd (false));
     boxes.push_back (colourShotSat (true));
+    boxes.push_back (colourShotBandSat (true));
     boxes.push_back (colourShotTilt (true));
     boxes.push_back (colourShotOd (true));
 
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 4; ++i)
         boxes[i]->setBounds (10 + 310 * (int) i, 10, 300, 160);
 
-    for (size_t i = 0; i < 3; ++i)
-        boxes[3 + i]->setBounds (10 + 1210 * (int) (i % 2), 190 + 490 * (int) (i / 2), 1200, 480);
+    for (size_t i = 0; i < 4; ++i)
+        boxes[4 + i]->setBounds (10 + 1210 * (int) (i % 2), 190 + 490 * (int) (i / 2), 1200, 480);
 
     for (auto& box : boxes)
         window.addAndMakeVisible (*box);
@@ -150,7 +179,7 @@ TEST_F (AppFaceColourScreenshot, TheColourFacesAsPainted)
     window.addToDesktop (0);
     window.setVisible (true);
 
-    for (size_t i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 4; ++i)
         EXPECT_GE (boxes[i]->knobs.size(), 1) << i;
 
     const auto shot = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);

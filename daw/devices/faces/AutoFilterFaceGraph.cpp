@@ -664,18 +664,13 @@ void AutoFilterFaceGraph::paintEnv (juce::Graphics& g, const AutoFilterFaceLayou
 void AutoFilterFaceGraph::paint (juce::Graphics& g)
 {
     const auto l = layout();
-    hw::screenBg (g, getLocalBounds().toFloat());
-    hw::screenEdges (g, getLocalBounds().toFloat());
-
-    for (const auto& card : { l.filterCard, l.lfoCard, l.envCard })
-        paintGlassCard (g, card);
+    std::vector<juce::Rectangle<int>> screens;
 
     for (const auto& plot : { l.filterPlot, l.lfoPlot, l.envPlot })
         if (! plot.isEmpty())
-        {
-            hw::screenBg (g, plot.toFloat());
-            hw::screenEdges (g, plot.toFloat());
-        }
+            screens.push_back (plot);
+
+    frame.paint (g, getLocalBounds(), { l.filterCard, l.lfoCard, l.envCard }, screens);
 
     const auto alpha = enabled ? 1.0f : 0.45f;
     paintFilter (g, l, alpha);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -130,6 +131,8 @@ namespace devicegraphs
                     juce::Colour colour);
 
     private:
+        FaceFrame frame;
+
         bool inKeyRows (const AutoFilterFaceLayout&, juce::Point<int> p) const;
         void report (const juce::String& key, double value, bool commit);
     };

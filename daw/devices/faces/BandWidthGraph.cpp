@@ -613,24 +613,32 @@ void BandWidthGraph::paintDial (juce::Graphics& g, const BwFaceLayout& l, float 
     const auto c = l.dialCentre;
     const float R = l.dialRadius, Rs = l.scaleRadius;
     const float bezel = R + (compact ? 5.0f : 8.0f);
-    g.setColour (juce::Colour (0xff1a1e21));
-    g.fillEllipse (c.x - bezel, c.y - bezel, 2.0f * bezel, 2.0f * bezel);
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
-    g.drawEllipse (c.x - bezel, c.y - bezel, 2.0f * bezel, 2.0f * bezel, 1.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.05f));
 
-    for (int i = 0; i < 48; ++i)
-        g.drawLine (juce::Line<float> (bwPolar (c, R + 2.0f, 7.5f * (float) i), bwPolar (c, bezel - 1.0f, 7.5f * (float) i)), 1.0f);
-
-    for (int j = 0; j <= 20; ++j)
+    // The bezel, its knurling and the scale's ticks stand still: they are kept in a layer over
+    // the square that holds them.
+    const float reach = juce::jmax (bezel + 1.0f, Rs + (compact ? 5.0f : 7.0f) + 2.0f);
+    const auto still = juce::Rectangle<float> (c.x - reach, c.y - reach, 2.0f * reach, 2.0f * reach).getSmallestIntegerContainer();
+    dialLayer.paint (g, still, { c.x, c.y, R, Rs, compact ? 1.0 : 0.0, a }, [&] (juce::Graphics& lg)
     {
-        const bool fifth = j % 5 == 0;
-        const float len = fifth ? (compact ? 5.0f : 7.0f) : (compact ? 2.5f : 3.5f);
-        const float angle = 225.0f + 13.5f * (float) j;
-        const float alpha = j == 10 ? 1.0f : (fifth ? 0.6f : 0.28f);
-        g.setColour (PelPalette::text.withAlpha (alpha * a));
-        g.drawLine (juce::Line<float> (bwPolar (c, Rs, angle), bwPolar (c, Rs + len, angle)), j == 10 ? 1.6f : 1.1f);
-    }
+        lg.setColour (juce::Colour (0xff1a1e21));
+        lg.fillEllipse (c.x - bezel, c.y - bezel, 2.0f * bezel, 2.0f * bezel);
+        lg.setColour (juce::Colours::black.withAlpha (0.6f));
+        lg.drawEllipse (c.x - bezel, c.y - bezel, 2.0f * bezel, 2.0f * bezel, 1.0f);
+        lg.setColour (juce::Colours::white.withAlpha (0.05f));
+
+        for (int i = 0; i < 48; ++i)
+            lg.drawLine (juce::Line<float> (bwPolar (c, R + 2.0f, 7.5f * (float) i), bwPolar (c, bezel - 1.0f, 7.5f * (float) i)), 1.0f);
+
+        for (int j = 0; j <= 20; ++j)
+        {
+            const bool fifth = j % 5 == 0;
+            const float len = fifth ? (compact ? 5.0f : 7.0f) : (compact ? 2.5f : 3.5f);
+            const float angle = 225.0f + 13.5f * (float) j;
+            const float alpha = j == 10 ? 1.0f : (fifth ? 0.6f : 0.28f);
+            lg.setColour (PelPalette::text.withAlpha (alpha * a));
+            lg.drawLine (juce::Line<float> (bwPolar (c, Rs, angle), bwPolar (c, Rs + len, angle)), j == 10 ? 1.6f : 1.1f);
+        }
+    });
 
     if (! compact)
     {
@@ -702,13 +710,17 @@ void BandWidthGraph::paintScope (juce::Graphics& g, const BwFaceLayout& l, float
     const float k = 0.62f * half / peak;
     g.setColour (bwPale.withAlpha (0.6f * a));
 
+    // One dot's outline, moved to each sample: the same shape a fresh ellipse per sample gives.
+    juce::Path dot;
+    dot.addEllipse (-1.1f, -1.1f, 2.2f, 2.2f);
+
     for (int i = 0; i < scopeCount; ++i)
     {
         const float x = c.x + (scopeLeft[i] - scopeRight[i]) * 0.7071f * k;
         const float y = c.y - (scopeLeft[i] + scopeRight[i]) * 0.7071f * k;
 
         if (sq.contains (x, y))
-            g.fillEllipse (x - 1.1f, y - 1.1f, 2.2f, 2.2f);
+            g.fillPath (dot, juce::AffineTransform::translation (x, y));
     }
 }
 
@@ -746,13 +758,13 @@ void BandWidthGraph::paint (juce::Graphics& g)
     const float a = enabled ? 1.0f : 0.4f;
     const float hs = l.tier == 2 ? 10.5f : 9.0f;
     const bool compact = l.tier == 0;
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    std::vector<juce::Rectangle<int>> cards;
 
     for (const auto& card : { l.bandCard, l.stereoCard })
         if (bwHas (card))
-            paintGlassCard (g, card.reduced (4, 2));
+            cards.push_back (card.reduced (4, 2));
+
+    frame.paint (g, getLocalBounds(), cards);
 
     if (bwHas (l.bandHead))
         headText (g, l.bandHead, headLine(), juce::Justification::centredLeft, PelPalette::textFaint.withMultipliedAlpha (a), hs);

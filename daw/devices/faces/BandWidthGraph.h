@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 #include "StereoFaceLamp.h"
 
@@ -109,6 +110,9 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+        FaceLayer dialLayer;
+
         float lensX (const juce::Rectangle<int>& lens, double hz) const;
         void headText (juce::Graphics&, juce::Rectangle<int>, const juce::String&, juce::Justification, juce::Colour, float size);
         void capText (juce::Graphics&, juce::Rectangle<int>, const juce::String&, bool compact);

@@ -519,9 +519,7 @@ void ChorusFaceGraph::paint (juce::Graphics& g)
 {
     const auto l = layout();
     const auto a = enabled ? 1.0f : 0.45f;
-    hw::screenBg (g, getLocalBounds().toFloat());
-    hw::screenEdges (g, getLocalBounds().toFloat());
-    paintGlassCard (g, l.mainCard);
+    frame.paint (g, getLocalBounds(), { l.mainCard });
     paintKeys (g, l, a);
     paintPlot (g, l, a);
     paintLane (g, l, a);

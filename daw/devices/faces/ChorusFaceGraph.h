@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -97,6 +98,8 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+
         int keyAt (const ChorusFaceLayout&, juce::Point<int> p) const;
         void pickMode (int m);
         void paintKeys (juce::Graphics&, const ChorusFaceLayout&, float a);

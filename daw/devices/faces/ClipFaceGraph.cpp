@@ -641,10 +641,7 @@ void ClipFaceGraph::paintColumn (juce::Graphics& g, const ClipFaceLayout& l)
 void ClipFaceGraph::paint (juce::Graphics& g)
 {
     const auto l = layout();
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
-    paintGlassCard (g, l.card);
+    frame.paint (g, getLocalBounds(), { l.card });
 
     paintKeys (g, l);
     paintKnee (g, l);

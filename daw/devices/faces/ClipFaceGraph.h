@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <functional>
@@ -114,6 +115,8 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+
         float alpha() const { return enabled ? 1.0f : 0.45f; }
     };
 }

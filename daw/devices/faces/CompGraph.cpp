@@ -640,9 +640,7 @@ void CompGraph::setLiveParam (const juce::String& key, double value)
 
 void CompGraph::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    frame.paint (g, getLocalBounds(), {});
 
     paintCompFaceBody (g, getLocalBounds(), params, threshold, ratio, makeup, enabled, mode, character, grHistory,
                        grSideHistory, inputHistory, hero, deckOn, hoverWord);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 /*  The compressor's face: the character and channel words, the static law with its threshold
@@ -120,6 +121,8 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+
         void timerCallback() override;
         bool onGrabDot (juce::Point<float> p) const;
 

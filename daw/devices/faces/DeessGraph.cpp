@@ -264,9 +264,7 @@ void DeessGraph::setLive (float gain, float level)
 void DeessGraph::paint (juce::Graphics& g)
 {
     const auto l = layout();
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    frame.paint (g, getLocalBounds(), {});
 
     const bool selected[] = { mode == 0, mode == 1, ! wide, wide };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -101,6 +102,8 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+
         void pickWord (int word);
         void paintTape (juce::Graphics&, const DeessFaceLayout&);
         void paintColumn (juce::Graphics&, const DeessFaceLayout&);

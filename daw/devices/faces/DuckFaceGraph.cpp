@@ -523,10 +523,7 @@ void DuckFaceGraph::paint (juce::Graphics& g)
 {
     const auto l = layout();
     const auto a = enabled ? 1.0f : 0.45f;
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
-    paintGlassCard (g, l.mainPanel);
+    frame.paint (g, getLocalBounds(), { l.mainPanel });
     paintKeys (g, l, a);
     paintCurve (g, l, a);
     paintPicker (g, l, a);

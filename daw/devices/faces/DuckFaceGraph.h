@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -100,6 +101,8 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+
         void paintKeys (juce::Graphics&, const DuckFaceLayout&, float a);
         void paintCurve (juce::Graphics&, const DuckFaceLayout&, float a);
         void paintPicker (juce::Graphics&, const DuckFaceLayout&, float a);

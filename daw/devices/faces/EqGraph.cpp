@@ -465,9 +465,7 @@ void EqGraph::rebuildCurveCache (juce::Rectangle<int> plot)
 //==============================================================================
 void EqGraph::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    frame.paint (g, getLocalBounds(), {});
 
     const auto P = plotRect();
     const auto& shown = frozen ? freezeSpectrum : spectrum;

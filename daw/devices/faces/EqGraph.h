@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -295,6 +296,8 @@ namespace devicegraphs
         int clickGeneration = 0;
 
     private:
+        FaceFrame frame;
+
         bool anyDragRunning() const;
         bool hasQ (const Band&) const;
         int selectedIndex() const { return indexForOcc (selected); }

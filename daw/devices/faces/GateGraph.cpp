@@ -271,9 +271,7 @@ void GateGraph::addSample (float level, float gain, bool isOpen, bool openCue)
 void GateGraph::paint (juce::Graphics& g)
 {
     const auto l = layout();
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    frame.paint (g, getLocalBounds(), {});
 
     for (int i = 0; i < 4; ++i)
         paintCompWord (g, l.words[(size_t) i], gateWord (i), i == clampedCharacter(), i == hoverWord, l.wordFont, enabled);

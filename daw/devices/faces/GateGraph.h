@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -118,6 +119,8 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+
         int clampedCharacter() const { return juce::jlimit (0, 3, character); }
         bool lineHitAt (const GateFaceLayout&, juce::Point<float> p, double levelDb) const;
         void pickCharacter (int index);

@@ -16,6 +16,29 @@ namespace devicegraphs
 
 namespace
 {
+    /** The smallest rectangle holding every pixel of the image that is not fully transparent. */
+    juce::Rectangle<int> imgOpaqueBounds (const juce::Image& image)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        int left = image.getWidth(), right = -1, top = image.getHeight(), bottom = -1;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto* row = data.getLinePointer (y);
+
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (reinterpret_cast<const juce::PixelARGB*> (row + x * data.pixelStride)->getAlpha() != 0)
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
+                }
+        }
+
+        return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
+    }
+
     const juce::Colour imgRed { 0xffe5564e };
     const juce::Colour imgOrange { 0xffe8913a };
     const juce::Colour imgInk { 0xffe8ecef };
@@ -653,9 +676,17 @@ void ImagerGraph::paintStage (juce::Graphics& g, const ImagerFaceLayout& l, floa
         bg.addTransform (juce::AffineTransform::scale (scale));
         paintStageBack (bg, l, a);
         backgroundKey = key;
+        backgroundDrawn = imgOpaqueBounds (background);
     }
 
-    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+    // Only the part of the picture that holds something is drawn: the rest is transparent.
+    if (scale == 1.0f)
+    {
+        if (! backgroundDrawn.isEmpty())
+            g.drawImageAt (background.getClippedImage (backgroundDrawn), backgroundDrawn.getX(), backgroundDrawn.getY());
+    }
+    else
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
 
     {
         juce::Graphics::ScopedSaveState save (g);
@@ -840,7 +871,7 @@ void ImagerGraph::paintHistory (juce::Graphics& g, const ImagerFaceLayout& l, fl
             const float px = x + 3.0f + (w - 6.0f) * (float) k / (float) juce::jmax (n - 1, 1);
             const float py = (y + hh - 3.0f) - (hh - 6.0f) * (juce::jlimit (-1.0f, 1.0f, v) + 1.0f) / 2.0f;
 
-            if (trace.isEmpty())
+            if (k == 0)
                 trace.startNewSubPath (px, py);
             else
                 trace.lineTo (px, py);
@@ -856,13 +887,13 @@ void ImagerGraph::paint (juce::Graphics& g)
     const auto l = layout();
     const float a = enabled ? 1.0f : 0.4f;
     const int cls = l.sizeClass;
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    std::vector<juce::Rectangle<int>> cards;
 
     for (const auto& card : { l.stageCard, l.sideCard })
         if (imgHas (card))
-            paintGlassCard (g, { card.getX() + 4, card.getY() + 2, juce::jmax (0, card.getWidth() - 8), juce::jmax (0, card.getHeight() - 4) });
+            cards.push_back ({ card.getX() + 4, card.getY() + 2, juce::jmax (0, card.getWidth() - 8), juce::jmax (0, card.getHeight() - 4) });
+
+    frame.paint (g, getLocalBounds(), cards);
 
     const float headSize = cls == 2 ? 10.5f : 9.0f, noteSize = cls == 2 ? 9.5f : 8.0f;
 

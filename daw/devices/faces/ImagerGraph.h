@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -133,6 +134,9 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+        juce::Rectangle<int> backgroundDrawn;   // where the stage picture holds something
+
         double clampSplit (int which, double hz) const;
     };
 }

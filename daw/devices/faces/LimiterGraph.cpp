@@ -543,9 +543,7 @@ juce::Array<FaceSlot> LimiterGraph::faceSlots() const
 
 void LimiterGraph::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
+    frame.paint (g, getLocalBounds(), {});
 
     paintLimiterGraphBody (g, getLocalBounds(), ceiling, enabled, inputHistory, grHistory, &heroState, hero, deckOn,
                            deckCount(), &innerGrHistory);

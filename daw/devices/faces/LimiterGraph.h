@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -97,5 +98,8 @@ namespace devicegraphs
         void mouseMove (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         bool hitTest (int x, int y) override;
+
+    private:
+        FaceFrame frame;
     };
 }

@@ -1,5 +1,6 @@
 #include "MbFaceGraph.h"
 
+#include "BandFaceParts.h"
 #include "DynamicsFaceParts.h"
 #include "FacePainters.h"
 
@@ -17,7 +18,6 @@ namespace
 {
     const juce::Colour mbRed { 0xffe5564e };
     const juce::Colour mbWell { 0xff0a0d0c };
-    const juce::Colour mbTag { 0xff22262a };
     const char* const mbPrefixes[] = { "low_", "mid_", "high_" };
 
     int mbRound (double v) { return (int) std::lround (v); }
@@ -25,23 +25,6 @@ namespace
     int mbTextWidth (const juce::Font& font, const juce::String& text)
     {
         return (int) std::ceil (font.getStringWidthFloat (text));
-    }
-
-    /** The y of a level on the plot: 0 dB at the top, -60 dB (and below) at the bottom. */
-    float mbLevelY (juce::Rectangle<float> plot, double db)
-    {
-        return plot.getY() + plot.getHeight() * (float) (juce::jlimit (-60.0, 0.0, db) / -60.0);
-    }
-
-    float mbSmooth (double u)
-    {
-        const auto c = juce::jlimit (0.0, 1.0, u);
-        return (float) (c * c * (3.0 - 2.0 * c));
-    }
-
-    float mbGrabTolerance (const MbFaceLayout& l)
-    {
-        return juce::jlimit (6.0f, 12.0f, 0.06f * (float) l.plot.getHeight());
     }
 }
 
@@ -193,7 +176,7 @@ float MbFaceGraph::crossoverX (const MbFaceLayout& l, int which) const
 
 float MbFaceGraph::thresholdY (const MbFaceLayout& l, int band) const
 {
-    return mbLevelY (l.plot.toFloat(), bands[(size_t) juce::jlimit (0, 2, band)].thresholdDb);
+    return bandLevelY (l.plot.toFloat(), bands[(size_t) juce::jlimit (0, 2, band)].thresholdDb);
 }
 
 juce::Range<float> MbFaceGraph::bandRange (const MbFaceLayout& l, int band) const
@@ -245,16 +228,7 @@ int MbFaceGraph::modeAt (const MbFaceLayout& l, juce::Point<int> p) const
 
 int MbFaceGraph::crossoverAt (const MbFaceLayout& l, juce::Point<float> p) const
 {
-    if (! l.plot.toFloat().contains (p))
-        return -1;
-
-    const auto reach = juce::jmax (0.6f * mbGrabTolerance (l), 5.0f);
-
-    for (int which = 0; which < 2; ++which)
-        if (std::abs (p.x - crossoverX (l, which)) <= reach)
-            return which;
-
-    return -1;
+    return bandCrossoverAt (l.plot, p, crossoverX (l, 0), crossoverX (l, 1));
 }
 
 int MbFaceGraph::thrHit (const MbFaceLayout& l, juce::Point<float> p) const
@@ -262,11 +236,8 @@ int MbFaceGraph::thrHit (const MbFaceLayout& l, juce::Point<float> p) const
     if (! l.plot.toFloat().expanded (0.0f, 6.0f).contains (p))
         return -1;
 
-    const auto plot = l.plot.toFloat();
-    const auto t = plot.getWidth() > 0.0f ? (p.x - plot.getX()) / plot.getWidth() : 0.0f;
-    const auto f = 20.0 * std::pow (10.0, 3.0 * juce::jlimit (0.0f, 1.0f, t));
-    const auto band = f < loCrossoverHz ? 0 : f < hiCrossoverHz ? 1 : 2;
-    return std::abs (p.y - thresholdY (l, band)) < mbGrabTolerance (l) ? band : -1;
+    const auto band = bandAtX (l.plot, p.x, loCrossoverHz, hiCrossoverHz);
+    return std::abs (p.y - thresholdY (l, band)) < bandGrabTolerance (l.plot) ? band : -1;
 }
 
 juce::String MbFaceGraph::tooltipAt (juce::Point<int> p) const
@@ -313,44 +284,12 @@ juce::String MbFaceGraph::zoneTipAt (juce::Point<int> p) const
 
 juce::Array<FaceSlot> MbFaceGraph::faceSlots() const
 {
-    juce::Array<FaceSlot> slots;
-
     if (! deckOn)
-        return slots;
+        return {};
 
     const auto l = layout();
-    std::array<juce::StringArray, 4> cells;
-
-    for (int b = 0; b < 3; ++b)
-        for (const auto* name : { "threshold_db", "ratio", "makeup_db" })
-        {
-            const auto key = juce::String (mbPrefixes[b]) + name;
-
-            if (deckKeys.contains (key))
-                cells[(size_t) b].add (key);
-        }
-
-    for (const auto& key : deckKeys)
-        if (! key.startsWith ("low_") && ! key.startsWith ("mid_") && ! key.startsWith ("high_"))
-            cells[3].add (key);
-
-    for (int c = 0; c < 4; ++c)
-    {
-        const auto cell = c < 3 ? l.deckCells[(size_t) c] : l.deckAux;
-        const auto& keys = cells[(size_t) c];
-
-        if (cell.getWidth() <= 19 || keys.isEmpty())
-            continue;
-
-        const auto w = cell.getWidth() / keys.size();
-
-        for (int i = 0; i < keys.size(); ++i)
-            slots.add (faceColumn (keys[i], deckCaptionOfKey (*this, keys[i]),
-                                   { cell.getX() + i * w, cell.getY(), w, cell.getHeight() }, l.deckKnob,
-                                   l.deckCaptionHeight, l.deckValueHeight));
-    }
-
-    return slots;
+    return bandDeckSlots (*this, { "threshold_db", "ratio", "makeup_db" }, l.deckCells, l.deckAux, l.deckKnob,
+                          l.deckCaptionHeight, l.deckValueHeight);
 }
 
 void MbFaceGraph::addSample (const std::array<float, 3>& levels, const std::array<float, 3>& gains)
@@ -378,10 +317,7 @@ void MbFaceGraph::addSample (const std::array<float, 3>& levels, const std::arra
 
 juce::String MbFaceGraph::cacheKey (float scale) const
 {
-    const auto b = getLocalBounds();
-    return juce::String (b.getX()) + " " + juce::String (b.getY()) + " " + juce::String (b.getWidth()) + " "
-           + juce::String (b.getHeight()) + (enabled ? "E" : "e") + (deckOn ? "H" : "h") + juce::String (deckKeys.size())
-           + "|" + juce::String ((juce::int64) PelPalette::accent.getARGB()) + "|" + juce::String (scale, 2);
+    return bandFaceCacheKey (getLocalBounds(), enabled, *this, scale);
 }
 
 void MbFaceGraph::rebuildBackground (float scale)
@@ -442,46 +378,7 @@ void MbFaceGraph::paintBackground (juce::Graphics& g, const MbFaceLayout& l)
     paintGlassCard (g, l.towers);
 
     if (l.plot.getWidth() > 16 && l.plot.getHeight() > 16)
-    {
-        const auto plot = l.plot.toFloat();
-        hw::screenBg (g, plot);
-        hw::screenEdges (g, plot);
-
-        for (double decade = 10.0; decade <= 10000.0; decade *= 10.0)
-            for (int k = 1; k <= 9; ++k)
-            {
-                const auto hz = k * decade;
-
-                if (hz < 20.0 || hz > 20000.0)
-                    continue;
-
-                g.setColour (juce::Colours::white.withAlpha (k == 1 ? 0.1f : 0.035f));
-                g.fillRect (juce::Rectangle<float> (freqAxisX (plot, hz), plot.getY(), 1.0f, plot.getHeight()));
-            }
-
-        g.setColour (juce::Colours::white.withAlpha (0.045f));
-
-        for (const auto db : { -12.0, -24.0, -36.0, -48.0 })
-            g.fillRect (juce::Rectangle<float> (plot.getX(), mbLevelY (plot, db), plot.getWidth(), 1.0f));
-
-        g.setFont (dynFaceFont (l.smallFont, false));
-        g.setColour (facecolours::pale.withAlpha (0.55f * s));
-        const auto boxW = mbRound (2.4 * l.smallFont);
-        const auto boxH = mbRound (1.4 * l.smallFont);
-
-        for (const auto db : { 0, -24, -48 })
-        {
-            const auto y = mbLevelY (plot, db);
-            dynFaceText (g, juce::String (db), { l.plot.getX() - 3 - boxW, mbRound (y - 0.5f * boxH), boxW, boxH },
-                         juce::Justification::centredRight);
-        }
-
-        const std::pair<double, const char*> freqs[] = { { 100.0, "100" }, { 1000.0, "1k" }, { 10000.0, "10k" } };
-
-        for (const auto& [hz, text] : freqs)
-            dynFaceText (g, text, { mbRound (freqAxisX (plot, hz) - 0.5f * boxW), l.plot.getBottom() + 2, boxW, boxH },
-                         juce::Justification::centred);
-    }
+        paintBandPlotGrid (g, l.plot, l.smallFont, s);
 
     for (int b = 0; b < 3; ++b)
     {
@@ -516,8 +413,6 @@ void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
     {
         const auto points = juce::jmin (juce::jmax (l.plot.getWidth(), 24), 480);
         const auto step = juce::jmax (1.0, (double) count / points);
-        const auto logLo = std::log2 (juce::jmax (20.0f, loCrossoverHz));
-        const auto logHi = std::log2 (juce::jmax (20.0f, hiCrossoverHz));
         juce::Path inLine, outLine;
         std::vector<juce::Point<float>> outPoints;
 
@@ -527,18 +422,14 @@ void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
             const auto t = (double) i / (count - 1);
             const auto f = 20.0 * std::pow (10.0, 3.0 * t);
             const auto x = plot.getX() + (float) t * plot.getWidth();
-            const auto L = std::log2 (juce::jmax (f, 20.0));
-            const auto high = mbSmooth ((L - logHi) / 0.7 + 0.5);
-            const auto low = 1.0f - mbSmooth ((L - logLo) / 0.7 + 0.5);
-            const auto midW = juce::jmax (1.0f - low - high, 0.0f);
-            const float weights[] = { low, midW, high };
+            const auto weights = bandWeights (f, loCrossoverHz, hiCrossoverHz);
             auto out = spectrum[i];
 
             for (size_t b = 0; b < 3; ++b)
                 out += weights[b] * (gainDb[b] + bands[b].makeupDb);
 
-            const juce::Point<float> pin (x, mbLevelY (plot, spectrum[i]));
-            const juce::Point<float> pout (x, mbLevelY (plot, out));
+            const juce::Point<float> pin (x, bandLevelY (plot, spectrum[i]));
+            const juce::Point<float> pout (x, bandLevelY (plot, out));
 
             if (outPoints.empty())
             {
@@ -606,40 +497,13 @@ void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
         g.setColour (colour.withAlpha (s));
         dynFaceText (g, mbBandWord (b), nameWord (l, b), juce::Justification::centredLeft);
 
-        const auto word = modeWord (l, b).toFloat();
-        const juce::Rectangle<float> box (word.getX() + 0.5f, word.getY() + 1.0f, word.getWidth() - 1.0f,
-                                          word.getHeight() - 2.0f);
-        const auto corner = juce::jmin (box.getHeight() * 0.22f, 4.0f);
-        g.setColour (colour.withAlpha (s * (hoverMode == b ? 0.2f : 0.1f)));
-        g.fillRoundedRectangle (box, corner);
-        const auto outline = colour.withAlpha (0.8f * s);
-        g.setColour (outline);
-        g.drawRoundedRectangle (box, corner, 1.0f);
-        g.setFont (dynFaceFont (0.95f * l.mediumFont, true, 0.1f));
-        dynFaceText (g, bands[(size_t) b].up ? "LIFT" : "COMP", box.toNearestInt(), juce::Justification::centred);
+        paintBandChip (g, modeWord (l, b), bands[(size_t) b].up ? "LIFT" : "COMP", colour, hoverMode == b, l.mediumFont,
+                       s);
     }
 
     for (int which = 0; which < 2; ++which)
-    {
-        const auto x = crossoverX (l, which);
-        g.setColour (juce::Colours::white.withAlpha (s * (dragCrossover == which ? 0.7f : 0.35f)));
-        g.fillRect (juce::Rectangle<float> (x - 0.5f, plot.getY(), 1.0f, plot.getHeight()));
-
-        const auto font = dynFaceFont (1.05f * l.smallFont, true);
-        const auto text = hzText (which == 0 ? loCrossoverHz : hiCrossoverHz);
-        const auto fh = font.getHeight();
-        const auto tw = std::ceil (font.getStringWidthFloat (text)) + 1.4f * fh;
-        const auto th = 1.8f * fh;
-        const auto tx = juce::jlimit (plot.getX(), juce::jmax (plot.getX(), plot.getRight() - tw), x - 0.5f * tw);
-        const juce::Rectangle<float> tag (tx, plot.getBottom() - 4.0f - th, tw, th);
-        g.setColour (mbTag);
-        g.fillRoundedRectangle (tag, 3.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.22f));
-        g.drawRoundedRectangle (tag.reduced (0.5f), 3.0f, 1.0f);
-        g.setFont (font);
-        g.setColour (PelPalette::text.withAlpha (s));
-        dynFaceText (g, text, tag.toNearestInt(), juce::Justification::centred);
-    }
+        paintBandCrossover (g, l.plot, crossoverX (l, which), hzText (which == 0 ? loCrossoverHz : hiCrossoverHz),
+                            dragCrossover == which, l.smallFont, s);
 }
 
 void MbFaceGraph::paintTowers (juce::Graphics& g, const MbFaceLayout& l)
@@ -729,15 +593,9 @@ void MbFaceGraph::mouseDrag (const juce::MouseEvent& e)
         if (plot.getWidth() < 8)
             return;
 
-        const auto width = plot.getWidth() < 2 ? 1.0f : (float) plot.getWidth();
-        const auto t = juce::jlimit (0.0f, 1.0f, (e.position.x - (float) plot.getX()) / width);
-        const auto f = 20.0f * std::pow (10.0f, 3.0f * t);
-        double value = 0.0;
-
-        if (dragCrossover == 0)
-            value = loCrossoverHz = juce::jlimit (30.0f, juce::jmax (30.0f, juce::jmin (0.75f * hiCrossoverHz, 4000.0f)), f);
-        else
-            value = hiCrossoverHz = juce::jlimit (juce::jmin (16000.0f, juce::jmax (1.333f * loCrossoverHz, 200.0f)), 16000.0f, f);
+        (dragCrossover == 0 ? loCrossoverHz : hiCrossoverHz) =
+            bandCrossoverDragged (plot, dragCrossover, e.position.x, loCrossoverHz, hiCrossoverHz);
+        const double value = dragCrossover == 0 ? loCrossoverHz : hiCrossoverHz;
 
         if (onCrossover)
             onCrossover (dragCrossover, value, false);

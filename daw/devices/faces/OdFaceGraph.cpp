@@ -63,15 +63,33 @@ namespace
 
     /** A curve over 20 Hz .. 20 kHz through n + 1 points, filled down to the area's bottom and
         stroked. */
-    void odFrequencyCurve (juce::Graphics& g, juce::Rectangle<float> a, int n, const std::function<float (double)>& yOfHz,
-                           juce::Colour colour, float fillAlpha, float strokeAlpha, const juce::PathStrokeType& stroke)
+    /** Fills and strokes a curve of n + 1 points evenly spaced in log frequency across the
+        graph. The points' y values are computed afresh only when the graph or the key of what
+        they depend on changed. */
+    template <typename Cache>
+    void odFrequencyCurve (juce::Graphics& g, juce::Rectangle<float> a, int n, Cache& cache, std::vector<double> key,
+                           const std::function<float (double)>& yOfHz, juce::Colour colour, float fillAlpha,
+                           float strokeAlpha, const juce::PathStrokeType& stroke)
     {
+        key.insert (key.end(), { (double) a.getX(), (double) a.getY(), (double) a.getWidth(), (double) a.getHeight(), (double) n });
+
+        if (cache.key != key || (int) cache.ys.size() != n + 1)
+        {
+            cache.ys.resize ((size_t) n + 1);
+
+            for (int j = 0; j <= n; ++j)
+                cache.ys[(size_t) j] = yOfHz (20.0 * std::pow (1000.0, (double) j / n));
+
+            cache.key = std::move (key);
+        }
+
         juce::Path curve;
+        curve.preallocateSpace (3 * (n + 4));
 
         for (int j = 0; j <= n; ++j)
         {
             const double f = 20.0 * std::pow (1000.0, (double) j / n);
-            const juce::Point<float> p (odFreqX (a, f), yOfHz (f));
+            const juce::Point<float> p (odFreqX (a, f), cache.ys[(size_t) j]);
 
             if (j == 0)
                 curve.startNewSubPath (p);
@@ -479,11 +497,7 @@ void OdFaceGraph::paint (juce::Graphics& g)
     const juce::PathStrokeType stroke (sw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     const auto dash = juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 
-    hw::screenBg (g, getLocalBounds().toFloat());
-    hw::screenEdges (g, getLocalBounds().toFloat());
-
-    for (const auto& card : l.card)
-        paintGlassCard (g, card);
+    frame.paint (g, getLocalBounds(), std::vector<juce::Rectangle<int>> (l.card.begin(), l.card.end()));
 
     odTitle (g, l.title[0], "FOCUS", l.titleSize);
     odTitle (g, l.title[1], "DRIVE", l.titleSize);
@@ -500,7 +514,7 @@ void OdFaceGraph::paint (juce::Graphics& g)
         const double R = odRate (sampleRate);
         const double centre = juce::jlimit (40.0, std::min (0.45 * R, 12000.0), freq);
         const double width = juce::jlimit (0.3, 8.0, q);
-        odFrequencyCurve (g, a, 120, [&] (double f)
+        odFrequencyCurve (g, a, 120, focusCurve, { filterOn ? 1.0 : 0.0, R, centre, width }, [&] (double f)
         {
             return yOf (filterOn ? eqSectionMagDb ("bandpass", R, std::min (f, R / 2.0), centre, width, 0.0) : 0.0);
         }, filterOn ? odOrange : PelPalette::textFaint, 0.1f * alpha, 0.9f * alpha, stroke);
@@ -574,7 +588,8 @@ void OdFaceGraph::paint (juce::Graphics& g)
         for (double hz : { 100.0, 1000.0, 10000.0 })
             g.drawVerticalLine ((int) odFreqX (a, hz), a.getY(), a.getBottom());
 
-        odFrequencyCurve (g, a, 200, [&] (double f) { return yOf (odTiltDb (f, (float) tone, sampleRate, character)); },
+        odFrequencyCurve (g, a, 200, voiceCurve, { tone, sampleRate, (double) character },
+                          [&] (double f) { return yOf (odTiltDb (f, (float) tone, sampleRate, character)); },
                           PelPalette::accent, 0.1f * alpha, 0.95f * alpha, stroke);
     }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
+#include <vector>
 
 /*  The overdrive's face: four glass cards side by side. FOCUS shows the band-pass in front of
     the drive (a flat line while the filter is off), DRIVE the character's transfer curve at
@@ -113,6 +115,18 @@ namespace devicegraphs
         void mouseDoubleClick (const juce::MouseEvent&) override;
 
     private:
+        FaceFrame frame;
+
         float shape (float x) const;
+
+        /** The y values of a curve drawn across a frequency graph, kept while what they were
+            computed from stays the same. */
+        struct CurveCache
+        {
+            std::vector<double> key;
+            std::vector<float> ys;
+        };
+
+        CurveCache focusCurve, voiceCurve;
     };
 }

@@ -49,7 +49,7 @@ SatCurve satCurve (int character, float driveDb)
     return curve;
 }
 
-void satHarmonicsAt (int character, float driveDb, double amplitude, float* out)
+void satSpectrumAt (int character, float driveDb, double amplitude, double* magnitudes)
 {
     const auto curve = satCurve (character, driveDb);
     const double back = (double) curve.makeup / (double) curve.gain;
@@ -68,10 +68,20 @@ void satHarmonicsAt (int character, float driveDb, double amplitude, float* out)
         }
     }
 
-    const double fundamental = std::max (std::hypot (c[1], s[1]), 1.0e-9);
+    magnitudes[0] = 0.0;
+
+    for (int k = 1; k <= 7; ++k)
+        magnitudes[k] = std::hypot (c[k], s[k]);
+}
+
+void satHarmonicsAt (int character, float driveDb, double amplitude, float* out)
+{
+    double m[8] {};
+    satSpectrumAt (character, driveDb, amplitude, m);
+    const double fundamental = std::max (m[1], 1.0e-9);
 
     for (int k = 2; k <= 7; ++k)
-        out[k - 2] = (float) (20.0 * std::log10 (std::max (std::hypot (c[k], s[k]) / fundamental, 1.0e-6)));
+        out[k - 2] = (float) (20.0 * std::log10 (std::max (m[k] / fundamental, 1.0e-6)));
 }
 
 float satThd (const float* harmonicsDb, float mix)

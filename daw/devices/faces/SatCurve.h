@@ -25,6 +25,10 @@ namespace devicegraphs
     /** The curve of a character (clamped into 0..3) at a drive in dB. */
     SatCurve satCurve (int character, float driveDb);
 
+    /** The magnitudes |X_1|..|X_7| of the 256-point transform of the curve fed one period of
+        a sine of that amplitude (into `magnitudes[1]`..`magnitudes[7]`; `magnitudes[0]` is 0). */
+    void satSpectrumAt (int character, float driveDb, double amplitude, double* magnitudes);
+
     /** The levels of H2..H7 in dB against the fundamental for a sine of that amplitude through
         the curve (six values into `out`; the floor is -120 dB). */
     void satHarmonicsAt (int character, float driveDb, double amplitude, float* out);

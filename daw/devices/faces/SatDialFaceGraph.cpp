@@ -299,8 +299,7 @@ void SatDialFaceGraph::paint (juce::Graphics& g)
     const auto accent = PelPalette::accent;
     const bool live = inputLevel > -100.0f;
 
-    hw::screenBg (g, getLocalBounds().toFloat());
-    hw::screenEdges (g, getLocalBounds().toFloat());
+    frame.paint (g, getLocalBounds(), {});
     refreshHarmonics();
 
     for (int k = 0; k < 4; ++k)

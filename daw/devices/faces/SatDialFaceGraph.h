@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -106,5 +107,8 @@ namespace devicegraphs
         void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
+
+    private:
+        FaceFrame frame;
     };
 }

@@ -275,8 +275,7 @@ void TiltGraph::paint (juce::Graphics& g)
     const float s = enabled ? 1.0f : 0.4f;
     const auto accent = PelPalette::accent;
 
-    hw::screenBg (g, getLocalBounds().toFloat());
-    hw::screenEdges (g, getLocalBounds().toFloat());
+    frame.paint (g, getLocalBounds(), {});
 
     if (l.plot.getWidth() < 16 || l.plot.getHeight() < 16)
         return;

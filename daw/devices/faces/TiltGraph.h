@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 
 #include <array>
@@ -78,6 +79,8 @@ namespace devicegraphs
         void mouseDoubleClick (const juce::MouseEvent&) override;
 
     private:
+        FaceFrame frame;
+
         double curveDbWith (const std::array<double, 5>& low, const std::array<double, 5>& high, double hz) const;
         float curveYAt (const TiltFaceLayout& l, double hz) const;
         void sendChange (bool final);

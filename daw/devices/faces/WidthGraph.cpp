@@ -581,11 +581,7 @@ void WidthGraph::paint (juce::Graphics& g)
 {
     const auto l = layout();
     const float a = enabled ? 1.0f : 0.4f;
-    const auto bounds = getLocalBounds().toFloat();
-    hw::screenBg (g, bounds);
-    hw::screenEdges (g, bounds);
-    paintGlassCard (g, widthCardArea (l.scope));
-    paintGlassCard (g, widthCardArea (l.panel));
+    frame.paint (g, getLocalBounds(), { widthCardArea (l.scope), widthCardArea (l.panel) });
 
     for (int k = 0; k < 3; ++k)
         paintKey (g, l.keys[(size_t) k], k, a);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaceFrame.h"
 #include "FaceFramework.h"
 #include "StereoFaceLamp.h"
 
@@ -100,6 +101,8 @@ namespace devicegraphs
         bool hitTest (int x, int y) override;
 
     private:
+        FaceFrame frame;
+
         void selectView (int key);
     };
 }
