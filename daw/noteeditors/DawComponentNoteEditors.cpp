@@ -4,6 +4,7 @@
 
 #include "daw/clipeditor/AudioClipView.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/chainview/DeviceBox.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
 
@@ -87,9 +88,23 @@ void DawComponent::openPianoRoll (te::MidiClip& clip)
         auto* window = weak.get();
         return window != nullptr && window->computerKeyboard.on;
     };
-    // The chain view's plug-in boxes light their drum pads once they exist; until then the
-    // audition flashes nothing outside the roll.
-    view.onNoteAudition = [] (int) {};
+    // An auditioned note lights its drum pad in the dock's plug-in boxes when the dock shows
+    // the track the roll's clip sits on.
+    view.onNoteAudition = [weak = weakSelf] (int pitch)
+    {
+        auto* window = weak.get();
+
+        if (window == nullptr || window->deviceView == nullptr || window->pianoRoll == nullptr)
+            return;
+
+        auto* shown = window->trackById (window->focusedNode);
+
+        if (shown == nullptr || window->pianoRoll->clip.getTrack() != shown)
+            return;
+
+        for (auto* box : window->deviceView->pluginBoxes)
+            box->flashPad (pitch);
+    };
 
     addAndMakeVisible (view);
     updateView();

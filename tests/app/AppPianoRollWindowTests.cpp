@@ -2,6 +2,7 @@
 // the snapshot's "editor_open", its callbacks, and closing it with its clip's track.
 #include "tests/app/AppNoteEditorWindowFixture.h"
 
+#include "daw/devices/chainview/DeviceBox.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "tests/app/AppNoteEditorEvents.h"
 
@@ -102,4 +103,32 @@ TEST_F (AppPianoRollWindow, TheLaneHeightOutlivesTheRollAsTheWindowsStoredHeight
     PianoRollView::laneHeightRef() = 40;
     w->openPianoRoll (*dynamic_cast<te::MidiClip*> (keys->getClips().getLast()));
     EXPECT_EQ (w->pianoRoll->laneH(), height) << "a new roll takes the stored height";
+}
+
+TEST_F (AppPianoRollWindow, AnAuditionedNoteLightsItsPadInTheDockShowingTheClipsTrack)
+{
+    ASSERT_NE (insertOnKeys(), nullptr);
+    ASSERT_NE (w->deviceView, nullptr);
+    auto& roll = *w->pianoRoll;
+
+    // The dock shows no plug-in boxes of its own here: one is put in as the rebuild would.
+    juce::Component::SafePointer<DeviceChainView::PluginBox> box (
+        w->deviceView->pluginBoxes.add (new DeviceChainView::PluginBox (*w->deviceView, 0, "Kit", "internal", "instrument", false, {})));
+    ASSERT_EQ (w->trackById (w->focusedNode), keys) << "track.select focused the clip's track";
+
+    roll.audition (36, 100);
+    EXPECT_EQ (box->litPad, 36);
+
+    // With the dock on another track the pad stays as it was.
+    ASSERT_TRUE ((bool) run ("track.select", R"({"track":"Vox"})")["ok"]);
+    ASSERT_EQ (w->trackById (w->focusedNode), vox);
+    roll.audition (38, 100);
+    ASSERT_NE (box.getComponent(), nullptr);
+    EXPECT_EQ (box->litPad, 36);
+
+    // Without plug-in boxes the audition still sounds, with nothing to light.
+    w->deviceView->pluginBoxes.clear();
+    ASSERT_TRUE ((bool) run ("track.select", R"({"track":"Keys"})")["ok"]);
+    roll.audition (40, 100);
+    EXPECT_EQ (roll.auditionPitch, 40);
 }

@@ -210,9 +210,17 @@ public:
     void setFolded (bool shouldFold);
     int boxWidth() const;
     void syncHosted (const juce::var& hostedEntry);
-    /** Lights the drum pad at the note for a moment, when the box shows a kit's pads
-        (none in this form). */
-    void flashPad (int note)                            { juce::ignoreUnused (note); }
+    /** Lights the drum pad at the note for a moment, when the box shows a kit's pads. This
+        form draws no pads: it keeps the note and when it was lit, and repaints. */
+    void flashPad (int note)
+    {
+        litPad = note;
+        litPadAtMs = juce::Time::getMillisecondCounter();
+        repaint();
+    }
+    /** The note of the pad lit last (-1 for none) and when it was lit. */
+    int litPad = -1;
+    juce::uint32 litPadAtMs = 0;
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;

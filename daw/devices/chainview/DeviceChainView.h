@@ -30,20 +30,15 @@ class DeviceChainView : public juce::Component,
 {
 public:
     /** One band of the reference track's tonal difference: its frequency range, how many dB
-        the mix differs there, and its name. */
-    struct ReferenceBand
-    {
-        double lo = 20.0, hi = 20000.0, deltaDb = 0.0;
-        juce::String name;
-    };
-    /** The reference's bands for the EQ faces (empty clears them) and the reference's name. */
+        the mix differs there, and its name (the EQ face's own record). */
+    using ReferenceBand = devicegraphs::EqGraph::RefBand;
+    /** The reference's bands for the EQ faces (empty clears them) and the reference's name,
+        kept in `referenceBands` and `referenceName`. */
     void setReferenceBands (const juce::Array<ReferenceBand>& bands, const juce::String& name)
     {
-        referenceBands = bands;
+        referenceBands.assign (bands.begin(), bands.end());
         referenceName = name;
     }
-    juce::Array<ReferenceBand> referenceBands;
-    juce::String referenceName;
 
     explicit DeviceChainView (MonitorHost& host);
     ~DeviceChainView() override;
