@@ -38,24 +38,82 @@ struct ArrangeView::EditLengthWatch : private juce::ValueTree::Listener
     juce::ValueTree root;
     bool stale = true;
     double cached = 0.0;
+    /** Moves on whenever a clip's start, length or take rows may have changed (never 0). */
+    juce::uint64 placesVersion = 1;
 
 private:
+    void moved()
+    {
+        stale = true;
+        ++placesVersion;
+    }
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
     {
         if (id == te::IDs::start || id == te::IDs::length)
-            stale = true;
+            moved();
+        else if (id == te::IDs::showingTakes)
+            ++placesVersion;
     }
 
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override           { stale = true; }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override    { stale = true; }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override           { moved(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override    { moved(); }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override            {}
     void valueTreeParentChanged (juce::ValueTree&) override                          {}
-    void valueTreeRedirected (juce::ValueTree&) override                             { stale = true; }
+    void valueTreeRedirected (juce::ValueTree&) override                             { moved(); }
 };
 
 double ArrangeView::editLengthSeconds() const
 {
     return editLengthWatch->length();
+}
+
+bool ArrangeView::laneBoxRange (int lane, int& first, int& end) const
+{
+    first = end = 0;
+
+    if (laneBoxStart.size() != (size_t) laneTracks.size() + 1 || laneBoxStart.back() != clipBoxes.size())
+        return false;
+
+    if (lane >= 0 && lane < laneTracks.size())
+    {
+        first = laneBoxStart[(size_t) lane];
+        end = laneBoxStart[(size_t) lane + 1];
+    }
+
+    return true;
+}
+
+const ArrangeView::BoxPlace* ArrangeView::lanePlaces (int lane) const
+{
+    int first = 0, end = 0;
+
+    if (! laneBoxRange (lane, first, end) || editLengthWatch == nullptr)
+        return nullptr;
+
+    boxPlaces.resize ((size_t) clipBoxes.size());
+    placesRead.resize ((size_t) laneTracks.size(), 0);
+    const auto version = editLengthWatch->placesVersion;
+
+    if (placesRead[(size_t) lane] != version)
+    {
+        for (int i = first; i < end; ++i)
+        {
+            auto& place = boxPlaces[(size_t) i];
+            const auto* clip = clipBoxes.getUnchecked (i)->clip.get();
+            place = {};
+
+            if (clip != nullptr)
+            {
+                const auto pos = clip->getPosition();
+                place = { pos.getStart().inSeconds(), pos.getEnd().inSeconds(), clip->isShowingTakes() };
+            }
+        }
+
+        placesRead[(size_t) lane] = version;
+    }
+
+    return boxPlaces.data() + first;
 }
 
 ArrangeView::ClipBox::ClipBox() = default;

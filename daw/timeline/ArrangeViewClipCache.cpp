@@ -145,6 +145,9 @@ void ArrangeView::rebuildClips()
     clipBoxes.clear();
     midiBoxes.clear();
     stepBoxes.clear();
+    laneBoxStart.clear();
+    boxPlaces.clear();
+    placesRead.clear();
     pressMode = Mode::none;
     moveTargetRow = noteMoveTargetRow = -1;
     groupMove = false;
@@ -166,6 +169,7 @@ void ArrangeView::rebuildClips()
     const auto addLane = [this] (te::AudioTrack* track, bool group, int depth, const juce::String& groupName)
     {
         const int lane = laneTracks.size();
+        laneBoxStart.push_back (clipBoxes.size());
         laneTracks.add (track);
         laneIsGroupHead.push_back (group);
         laneInGroup.push_back (depth);
@@ -206,6 +210,8 @@ void ArrangeView::rebuildClips()
             ++returnLaneCount;
         }
     }
+
+    laneBoxStart.push_back (clipBoxes.size());
 
     // 7. Lane heights: a lane keeps its track's height; a new one gets the new-lane height.
     layout.carryHeights (laneTracks, returnLaneCount);

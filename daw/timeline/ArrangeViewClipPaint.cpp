@@ -38,8 +38,18 @@ namespace arrange_clip_paint_detail
 
     /** The boxes of one lane in a list kept in lane order. */
     template <typename Fn>
-    void forLaneBoxes (const juce::OwnedArray<ArrangeView::ClipBox>& boxes, int lane, Fn&& fn)
+    void forLaneBoxes (const ArrangeView& view, int lane, Fn&& fn)
     {
+        const auto& boxes = view.clipBoxes;
+
+        if (int first = 0, end = 0; view.laneBoxRange (lane, first, end))
+        {
+            for (int i = first; i < end; ++i)
+                fn (*boxes.getUnchecked (i));
+
+            return;
+        }
+
         auto it = std::lower_bound (boxes.begin(), boxes.end(), lane,
                                     [] (const ArrangeView::ClipBox* box, int l) { return box->lane < l; });
 
@@ -107,7 +117,7 @@ const ArrangeView::LaneEdges& ArrangeView::laneEdges (int lane, double length) c
         table.rights.emplace_back (r.getRight(), r.getX());
     };
 
-    arrange_clip_paint_detail::forLaneBoxes (clipBoxes, lane, [&] (const ClipBox& box) { add (midiClipRect (box, length)); });
+    arrange_clip_paint_detail::forLaneBoxes (*this, lane, [&] (const ClipBox& box) { add (midiClipRect (box, length)); });
 
     for (const auto* boxes : { &midiBoxes, &stepBoxes })
         for (const auto& box : *boxes)
@@ -158,7 +168,7 @@ int ArrangeView::edgesMet (int lane, juce::Rectangle<int> r, double length) cons
             bits |= 2;
     };
 
-    arrange_clip_paint_detail::forLaneBoxes (clipBoxes, lane, [&] (const ClipBox& box) { test (midiClipRect (box, length)); });
+    arrange_clip_paint_detail::forLaneBoxes (*this, lane, [&] (const ClipBox& box) { test (midiClipRect (box, length)); });
 
     for (const auto* boxes : { &midiBoxes, &stepBoxes })
         for (const auto& box : *boxes)

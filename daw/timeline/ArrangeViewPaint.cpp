@@ -119,6 +119,21 @@ void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::fun
     const int lanes = laneTracks.size();
     int lane = 0;
 
+    // With the lane index: the lanes' tops summed once, each shown lane's boxes in order.
+    if (int first = 0, end = 0; laneBoxRange (0, first, end))
+    {
+        forLaneTops ([&] (int k, int top, int h)
+        {
+            if (top < bounds.getBottom() && top + h > bounds.getY() && laneBoxRange (k, first, end))
+                for (int i = first; i < end; ++i)
+                    fn (*clipBoxes.getUnchecked (i));
+
+            return false;
+        });
+
+        return;
+    }
+
     // The boxes follow the lanes' order: skip whole lanes outside the bounds.
     auto it = clipBoxes.begin();
     const auto end = clipBoxes.end();
