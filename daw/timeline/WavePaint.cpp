@@ -110,22 +110,31 @@ namespace detail
                 return gone() ? nullptr : &store;
             }
 
-            const juce::Image* find (std::uint64_t id, const MaskKey& key)
+            struct Entry
+            {
+                std::uint64_t id;
+                MaskKey key;
+                juce::Image mask;
+                int firstRow;
+                std::size_t bytes;
+            };
+
+            const Entry* find (std::uint64_t id, const MaskKey& key)
             {
                 const auto it = byId.find (id);
                 if (it == byId.end() || ! (it->second->key == key))
                     return nullptr;
 
                 order.splice (order.begin(), order, it->second);
-                return &it->second->mask;
+                return &*it->second;
             }
 
-            void put (BinCache::KeptMask& kept, const MaskKey& key, juce::Image mask)
+            void put (BinCache::KeptMask& kept, const MaskKey& key, juce::Image mask, int firstRow)
             {
                 remove (kept.id);
                 kept.id = ++lastId;
-                const auto size = (std::size_t) mask.getWidth() * (std::size_t) mask.getHeight() + bytesPerEntry;
-                order.push_front ({ kept.id, key, std::move (mask), size });
+                const auto size = (mask.isValid() ? (std::size_t) mask.getWidth() * (std::size_t) mask.getHeight() : 0u) + bytesPerEntry;
+                order.push_front ({ kept.id, key, std::move (mask), firstRow, size });
                 byId[kept.id] = order.begin();
                 bytes += size;
 
@@ -149,14 +158,6 @@ namespace detail
             }
 
         private:
-            struct Entry
-            {
-                std::uint64_t id;
-                MaskKey key;
-                juce::Image mask;
-                std::size_t bytes;
-            };
-
             static bool& gone()  { static bool flag = false; return flag; }
 
             std::list<Entry> order;
@@ -165,15 +166,38 @@ namespace detail
             std::uint64_t lastId = 0;
         };
 
-        void drawMask (juce::Graphics& g, const juce::Image& mask, const Raster& r)
+        /** True when the context's scale is the raster's own, so that the mask's pixels are
+            the device's (else it is resampled: a display above 3x). */
+        bool wholeDevicePixels (juce::Graphics& g, const Raster& r)
         {
+            return g.getInternalContext().getPhysicalPixelScaleFactor() == (float) r.scale;
+        }
+
+        /** Draws the mask of the raster's device rows from `firstRow` on; a mask without
+            rows (nothing was inked) draws nothing. */
+        void drawMask (juce::Graphics& g, const juce::Image& mask, int firstRow, const Raster& r)
+        {
+            if (! mask.isValid())
+                return;
+
+            const int S = r.scale;
             juce::Graphics::ScopedSaveState saved (g);
+            // Clipped to the mask's own rows first, so that filling through it works on a
+            // region of the mask's size rather than the whole clip region of the paint (a
+            // mask resampled to the device keeps the paint's own clip).
+            if (wholeDevicePixels (g, r))
+            {
+                const int top = r.visible.getY() + firstRow / S;
+                const int bottom = r.visible.getY() + (firstRow + mask.getHeight() + S - 1) / S;
+                g.reduceClipRegion (r.visible.getX(), top, r.visible.getWidth(), bottom - top);
+            }
             g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            if (r.scale <= 1)
-                g.drawImageAt (mask, r.visible.getX(), r.visible.getY(), true);
+            if (S <= 1)
+                g.drawImageAt (mask, r.visible.getX(), r.visible.getY() + firstRow, true);
             else
                 g.drawImageTransformed (mask,
-                                        juce::AffineTransform::scale (1.0f / (float) r.scale)
+                                        juce::AffineTransform::translation (0.0f, (float) firstRow)
+                                            .scaled (1.0f / (float) S)
                                             .translated ((float) r.visible.getX(), (float) r.visible.getY()),
                                         true);
         }
@@ -215,11 +239,11 @@ namespace detail
         if (store == nullptr || cache.kept.id == 0)
             return false;
 
-        const auto* mask = store->find (cache.kept.id, keyOf (r, cache, binSeconds));
-        if (mask == nullptr)
+        const auto* kept = store->find (cache.kept.id, keyOf (r, cache, binSeconds));
+        if (kept == nullptr)
             return false;
 
-        drawMask (g, *mask, r);
+        drawMask (g, kept->mask, kept->firstRow, r);
         return true;
     }
 
@@ -280,21 +304,26 @@ namespace detail
     void finish (juce::Graphics& g, Raster& r, BinCache* cache, double binSeconds)
     {
         auto& shared = sharedRaster();
-        juce::Image mask (juce::Image::SingleChannel, r.columns, r.rows, true);
+        // Only the rows a band touched: the others hold no coverage (their alpha rounds to 0).
+        // Where the mask is resampled to the device (a display above 3x) it keeps all its
+        // rows, so that it is resampled from the same places.
+        const bool whole = wholeDevicePixels (g, r);
+        const int firstRow = whole ? std::min (r.rowLo, r.rowHi) : 0;
+        juce::Image mask;
 
         if (r.rowHi > r.rowLo)
         {
+            mask = juce::Image (juce::Image::SingleChannel, r.columns, whole ? r.rowHi - r.rowLo : r.rows, true);
             juce::Image::BitmapData bits (mask, juce::Image::BitmapData::writeOnly);
             shared.running.assign ((size_t) r.columns, 0.0f);
             float* const running = shared.running.data();
             const auto width = (size_t) r.columns;
 
-            // Rows outside [rowLo, rowHi) hold no coverage: their alpha rounds to 0.
             for (int row = r.rowLo; row < r.rowHi; ++row)
             {
                 float* const edge = r.edge + (size_t) row * width;
                 float* const step = r.step + (size_t) row * width;
-                auto* const line = bits.getLinePointer (row);
+                auto* const line = bits.getLinePointer (row - firstRow);
 
                 for (size_t c = 0; c < width; ++c)
                 {
@@ -309,11 +338,11 @@ namespace detail
         }
 
         shared.clean = true;
-        drawMask (g, mask, r);
+        drawMask (g, mask, firstRow, r);
 
         if (cache != nullptr)
             if (auto* store = MaskStore::get())
-                store->put (cache->kept, keyOf (r, *cache, binSeconds), std::move (mask));
+                store->put (cache->kept, keyOf (r, *cache, binSeconds), std::move (mask), firstRow);
     }
 }
 
