@@ -167,6 +167,20 @@ void ArrangeView::drawOverview (juce::Graphics& g)
         return c;
     };
     const auto clipArea = g.getClipBounds();
+    const double span = overviewSpan (*this);
+    const auto xAt = [span, w] (double t) { return 4 + juce::roundToInt (juce::jlimit (0.0, 1.0, t / span) * w); };
+
+    // The note clips of each lane (the audio clips come from the lanes' kept places).
+    std::vector<std::vector<const te::Clip*>> noteClips ((size_t) count);
+
+    for (const auto* boxes : { &midiBoxes, &stepBoxes })
+        for (const auto& box : *boxes)
+            if (box.lane >= 0 && box.lane < count && box.clip != nullptr)
+                noteClips[(size_t) box.lane].push_back (box.clip.get());
+
+    // Each lane's clips as pixel spans, those that overlap or touch drawn as one: a lane
+    // of many clips per pixel is a handful of fills, not one per clip.
+    std::vector<std::pair<int, int>> spans;
 
     for (int lane = 0; lane < count; ++lane)
     {
@@ -175,20 +189,64 @@ void ArrangeView::drawOverview (juce::Graphics& g)
         if (track == nullptr || track->getClips().isEmpty())
             continue;
 
+        spans.clear();
+        const auto add = [&] (double start, double end)
+        {
+            const int x0 = xAt (start);
+            const int x1 = std::max (xAt (end), x0 + 1);
+
+            if (x1 >= clipArea.getX() && x0 <= clipArea.getRight())
+                spans.emplace_back (x0, x1);
+        };
+
+        int first = 0, end = 0;
+        const auto* places = lanePlaces (lane);
+        const auto& notes = noteClips[(size_t) lane];
+
+        if (places != nullptr && laneBoxRange (lane, first, end)
+            && end - first + (int) notes.size() == track->getClips().size())
+        {
+            for (int i = 0; i < end - first; ++i)
+                add (places[i].start, places[i].end);
+
+            for (const auto* clip : notes)
+            {
+                const auto pos = clip->getPosition();
+                add (pos.getStart().inSeconds(), pos.getEnd().inSeconds());
+            }
+        }
+        else
+        {
+            for (auto* clip : track->getClips())
+            {
+                const auto pos = clip->getPosition();
+                add (pos.getStart().inSeconds(), pos.getEnd().inSeconds());
+            }
+        }
+
+        if (spans.empty())
+            continue;
+
+        if (! std::is_sorted (spans.begin(), spans.end()))
+            std::sort (spans.begin(), spans.end());
+
         const auto [y, h] = rowOf (lane);
         g.setColour (colourOf (lane).withAlpha (0.55f));
+        auto run = spans.front();
 
-        for (auto* clip : track->getClips())
+        for (const auto& next : spans)
         {
-            const auto pos = clip->getPosition();
-            const int x0 = overviewX (*this, pos.getStart().inSeconds());
-            const int x1 = std::max (overviewX (*this, pos.getEnd().inSeconds()), x0 + 1);
-
-            if (x1 < clipArea.getX() || x0 > clipArea.getRight())
+            if (next.first <= run.second)
+            {
+                run.second = std::max (run.second, next.second);
                 continue;
+            }
 
-            g.fillRect (x0, y, x1 - x0, h);
+            g.fillRect (run.first, y, run.second - run.first, h);
+            run = next;
         }
+
+        g.fillRect (run.first, y, run.second - run.first, h);
     }
 
     for (const auto& box : captureBoxes)
