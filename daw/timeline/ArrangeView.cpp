@@ -2,6 +2,7 @@
 // the lanes, the view window's length and zoom bounds, the state setters and the small
 // queries other areas ask.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 
 #include "engine/io/SmartThumbnail.h"
 #include "engine/model/AudioTrack.h"
@@ -18,51 +19,6 @@
 namespace te = tracktion::engine;
 
 /** Marks the edit's length stale on any change that can move a clip's end. */
-struct ArrangeView::EditLengthWatch : private juce::ValueTree::Listener
-{
-    explicit EditLengthWatch (te::Edit& e) : edit (e), root (e.state) { root.addListener (this); }
-    ~EditLengthWatch() override { root.removeListener (this); }
-
-    double length()
-    {
-        if (stale)
-        {
-            cached = edit.getLength().inSeconds();
-            stale = false;
-        }
-
-        return cached;
-    }
-
-    te::Edit& edit;
-    juce::ValueTree root;
-    bool stale = true;
-    double cached = 0.0;
-    /** Moves on whenever a clip's start, length or take rows may have changed (never 0). */
-    juce::uint64 placesVersion = 1;
-
-private:
-    void moved()
-    {
-        stale = true;
-        ++placesVersion;
-    }
-
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
-    {
-        if (id == te::IDs::start || id == te::IDs::length)
-            moved();
-        else if (id == te::IDs::showingTakes)
-            ++placesVersion;
-    }
-
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override           { moved(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override    { moved(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override            {}
-    void valueTreeParentChanged (juce::ValueTree&) override                          {}
-    void valueTreeRedirected (juce::ValueTree&) override                             { moved(); }
-};
-
 double ArrangeView::editLengthSeconds() const
 {
     return editLengthWatch->length();
@@ -125,6 +81,7 @@ ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layo
     laneNames = std::move (names);
     formatManager.registerBasicFormats();
     editLengthWatch = std::make_unique<EditLengthWatch> (edit);
+    paintKeep = std::make_unique<PaintKeep>();
     rebuildClips();
     startTimerHz (60);
 }

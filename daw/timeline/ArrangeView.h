@@ -1153,6 +1153,10 @@ public:
     const LaneEdges& laneEdges (int lane, double length) const;
     /** Set while a paint runs (the tables live on the paint's stack). */
     std::map<int, LaneEdges>* paintEdges = nullptr;
+    /** What paints keep from one to the next (daw/timeline/ArrangePaintKeep.h): the lane
+        colours and the overview's spans, each read again after the edit changed. */
+    struct PaintKeep;
+    std::unique_ptr<PaintKeep> paintKeep;
 
     /** One stretch of a clip's waveform: where it is drawn and the source seconds it shows. */
     struct WaveSegment

@@ -1,6 +1,7 @@
 // The arrangement's clip cache: the lane list and one box per clip, rebuilt from the edit,
 // and the cheap check that tells when the edit changed underneath it.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 
 #include "daw/snapshot/ArrangeRows.h"
 
@@ -148,6 +149,7 @@ void ArrangeView::rebuildClips()
     laneBoxStart.clear();
     boxPlaces.clear();
     placesRead.clear();
+    paintKeep = std::make_unique<PaintKeep>();
     pressMode = Mode::none;
     moveTargetRow = noteMoveTargetRow = -1;
     groupMove = false;

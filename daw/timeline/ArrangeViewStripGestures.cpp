@@ -3,6 +3,7 @@
 // markers on the ruler (move), the chords (their hit test), and whether the view is fitted
 // to the whole width. The overview strip is painted here too.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 #include "daw/timeline/ArrangeFit.h"
 
 #include "daw/look/PelPalette.h"
@@ -157,15 +158,8 @@ void ArrangeView::drawOverview (juce::Graphics& g)
         const int y1 = 7 - gap + juce::roundToInt (22.0 * (lane + 1) / n);
         return std::pair<int, int> (y0, std::max (y1 - y0, 1));
     };
-    const auto colourOf = [this] (int lane)
-    {
-        auto c = laneColourRaw (lane);
-
-        if (laneTracks[lane] != nullptr && ! laneTracks[lane]->isProcessing (true))
-            c = c.withSaturation (c.getSaturation() * 0.1f).withBrightness (c.getBrightness() * 0.42f);
-
-        return c;
-    };
+    // The lanes' clip colours (the same rule, kept between paints).
+    const auto colourOf = [this] (int lane) { return clipLaneColour (lane); };
     const auto clipArea = g.getClipBounds();
     const double span = overviewSpan (*this);
     const auto xAt = [span, w] (double t) { return 4 + juce::roundToInt (juce::jlimit (0.0, 1.0, t / span) * w); };
@@ -179,8 +173,13 @@ void ArrangeView::drawOverview (juce::Graphics& g)
                 noteClips[(size_t) box.lane].push_back (box.clip.get());
 
     // Each lane's clips as pixel spans, those that overlap or touch drawn as one: a lane
-    // of many clips per pixel is a handful of fills, not one per clip.
-    std::vector<std::pair<int, int>> spans;
+    // of many clips per pixel is a handful of fills, not one per clip. Lanes whose boxes
+    // are the track's clips keep their spans until a clip moves or the strip changes.
+    std::vector<std::pair<int, int>> spans, runs;
+    const auto placesVersion = editLengthWatch != nullptr ? editLengthWatch->placesVersion : 0;
+
+    if (paintKeep != nullptr)
+        paintKeep->overview.resize ((size_t) count);
 
     for (int lane = 0; lane < count; ++lane)
     {
@@ -199,21 +198,48 @@ void ArrangeView::drawOverview (juce::Graphics& g)
                 spans.emplace_back (x0, x1);
         };
 
+        const auto merge = [&]
+        {
+            runs.clear();
+
+            if (! std::is_sorted (spans.begin(), spans.end()))
+                std::sort (spans.begin(), spans.end());
+
+            for (const auto& next : spans)
+            {
+                if (! runs.empty() && next.first <= runs.back().second)
+                    runs.back().second = std::max (runs.back().second, next.second);
+                else
+                    runs.push_back (next);
+            }
+        };
+
         int first = 0, end = 0;
         const auto* places = lanePlaces (lane);
         const auto& notes = noteClips[(size_t) lane];
 
-        if (places != nullptr && laneBoxRange (lane, first, end)
+        if (places != nullptr && paintKeep != nullptr && laneBoxRange (lane, first, end)
             && end - first + (int) notes.size() == track->getClips().size())
         {
-            for (int i = 0; i < end - first; ++i)
-                add (places[i].start, places[i].end);
+            auto& kept = paintKeep->overview[(size_t) lane];
 
-            for (const auto* clip : notes)
+            if (kept.placesRead != placesVersion || kept.span != span || kept.width != w
+                || kept.left != clipArea.getX() || kept.right != clipArea.getRight())
             {
-                const auto pos = clip->getPosition();
-                add (pos.getStart().inSeconds(), pos.getEnd().inSeconds());
+                for (int i = 0; i < end - first; ++i)
+                    add (places[i].start, places[i].end);
+
+                for (const auto* clip : notes)
+                {
+                    const auto pos = clip->getPosition();
+                    add (pos.getStart().inSeconds(), pos.getEnd().inSeconds());
+                }
+
+                merge();
+                kept = { placesVersion, span, w, clipArea.getX(), clipArea.getRight(), runs };
             }
+
+            runs = kept.runs;
         }
         else
         {
@@ -222,31 +248,18 @@ void ArrangeView::drawOverview (juce::Graphics& g)
                 const auto pos = clip->getPosition();
                 add (pos.getStart().inSeconds(), pos.getEnd().inSeconds());
             }
+
+            merge();
         }
 
-        if (spans.empty())
+        if (runs.empty())
             continue;
-
-        if (! std::is_sorted (spans.begin(), spans.end()))
-            std::sort (spans.begin(), spans.end());
 
         const auto [y, h] = rowOf (lane);
         g.setColour (colourOf (lane).withAlpha (0.55f));
-        auto run = spans.front();
 
-        for (const auto& next : spans)
-        {
-            if (next.first <= run.second)
-            {
-                run.second = std::max (run.second, next.second);
-                continue;
-            }
-
+        for (const auto& run : runs)
             g.fillRect (run.first, y, run.second - run.first, h);
-            run = next;
-        }
-
-        g.fillRect (run.first, y, run.second - run.first, h);
     }
 
     for (const auto& box : captureBoxes)
