@@ -2,6 +2,7 @@
 // the lanes, the view window's length and zoom bounds, the state setters and the small
 // queries other areas ask.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 
 #include "engine/io/SmartThumbnail.h"
 #include "engine/model/AudioTrack.h"
@@ -18,44 +19,57 @@
 namespace te = tracktion::engine;
 
 /** Marks the edit's length stale on any change that can move a clip's end. */
-struct ArrangeView::EditLengthWatch : private juce::ValueTree::Listener
-{
-    explicit EditLengthWatch (te::Edit& e) : edit (e), root (e.state) { root.addListener (this); }
-    ~EditLengthWatch() override { root.removeListener (this); }
-
-    double length()
-    {
-        if (stale)
-        {
-            cached = edit.getLength().inSeconds();
-            stale = false;
-        }
-
-        return cached;
-    }
-
-    te::Edit& edit;
-    juce::ValueTree root;
-    bool stale = true;
-    double cached = 0.0;
-
-private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
-    {
-        if (id == te::IDs::start || id == te::IDs::length)
-            stale = true;
-    }
-
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override           { stale = true; }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override    { stale = true; }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override            {}
-    void valueTreeParentChanged (juce::ValueTree&) override                          {}
-    void valueTreeRedirected (juce::ValueTree&) override                             { stale = true; }
-};
-
 double ArrangeView::editLengthSeconds() const
 {
     return editLengthWatch->length();
+}
+
+bool ArrangeView::laneBoxRange (int lane, int& first, int& end) const
+{
+    first = end = 0;
+
+    if (laneBoxStart.size() != (size_t) laneTracks.size() + 1 || laneBoxStart.back() != clipBoxes.size())
+        return false;
+
+    if (lane >= 0 && lane < laneTracks.size())
+    {
+        first = laneBoxStart[(size_t) lane];
+        end = laneBoxStart[(size_t) lane + 1];
+    }
+
+    return true;
+}
+
+const ArrangeView::BoxPlace* ArrangeView::lanePlaces (int lane) const
+{
+    int first = 0, end = 0;
+
+    if (! laneBoxRange (lane, first, end) || editLengthWatch == nullptr)
+        return nullptr;
+
+    boxPlaces.resize ((size_t) clipBoxes.size());
+    placesRead.resize ((size_t) laneTracks.size(), 0);
+    const auto version = editLengthWatch->placesVersion;
+
+    if (placesRead[(size_t) lane] != version)
+    {
+        for (int i = first; i < end; ++i)
+        {
+            auto& place = boxPlaces[(size_t) i];
+            const auto* clip = clipBoxes.getUnchecked (i)->clip.get();
+            place = {};
+
+            if (clip != nullptr)
+            {
+                const auto pos = clip->getPosition();
+                place = { pos.getStart().inSeconds(), pos.getEnd().inSeconds(), clip->isShowingTakes() };
+            }
+        }
+
+        placesRead[(size_t) lane] = version;
+    }
+
+    return boxPlaces.data() + first;
 }
 
 ArrangeView::ClipBox::ClipBox() = default;
@@ -67,6 +81,7 @@ ArrangeView::ArrangeView (te::Edit& e, juce::StringArray names, LaneLayout& layo
     laneNames = std::move (names);
     formatManager.registerBasicFormats();
     editLengthWatch = std::make_unique<EditLengthWatch> (edit);
+    paintKeep = std::make_unique<PaintKeep>();
     rebuildClips();
     startTimerHz (60);
 }

@@ -217,6 +217,41 @@ public:
     /** The lanes before the pinned return lanes. */
     int ordinaryLaneCount() const;
 
+    /** Calls fn (lane, top, height) for each lane in order (the master strip not among
+        them), the tops summed as it goes, until fn answers true. */
+    template <typename Fn>
+    void forLaneTops (Fn&& fn) const
+    {
+        const int lanes = laneTracks.size();
+        const int firstPinned = layout.pinnedCount > 0 ? layout.firstPinned() : -1;
+        int top = 0;
+
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            if (lane == 0 || lane == firstPinned)
+                top = laneTop (lane);
+
+            if (fn (lane, top, laneH (lane)))
+                return;
+
+            if (lane < layout.numLanes())
+                top += layout.heights[(size_t) lane];
+        }
+    }
+
+    /** Where an audio box's clip lies in time and whether it shows its take rows. */
+    struct BoxPlace
+    {
+        double start = 0.0, end = 0.0;
+        bool takes = false;
+    };
+    /** The boxes of a lane as indices into clipBoxes; empty for a lane without audio boxes.
+        false when the index does not match the boxes (then walk the boxes themselves). */
+    bool laneBoxRange (int lane, int& first, int& end) const;
+    /** The places of a lane's boxes, in the lane's box order, read again from the clips
+        after any clip's start, length or take rows changed; null when there is no index. */
+    const BoxPlace* lanePlaces (int lane) const;
+
     /** A clip's rectangle in its lane (at least 3 px wide); serves audio boxes too. */
     juce::Rectangle<int> midiClipRect (const MidiBox&, double length) const;
     juce::Rectangle<int> midiClipRect (const ClipBox&, double length) const;
@@ -534,6 +569,11 @@ public:
     // Clip boxes.
     juce::OwnedArray<ClipBox> clipBoxes;
     std::vector<MidiBox> midiBoxes, stepBoxes;
+    /** Lane k's audio boxes are clipBoxes [laneBoxStart[k], laneBoxStart[k + 1]), as the
+        rebuild made them; their places per box, lane k's read at placesRead[k] (0: never). */
+    std::vector<int> laneBoxStart;
+    mutable std::vector<BoxPlace> boxPlaces;
+    mutable std::vector<juce::uint64> placesRead;
 
     // What the last rebuild and resync saw.
     juce::uint64 clipIdSignatureAtRebuild = 0, trackClipHash = 0;
@@ -1156,6 +1196,10 @@ public:
     const LaneEdges& laneEdges (int lane, double length) const;
     /** Set while a paint runs (the tables live on the paint's stack). */
     std::map<int, LaneEdges>* paintEdges = nullptr;
+    /** What paints keep from one to the next (daw/timeline/ArrangePaintKeep.h): the lane
+        colours and the overview's spans, each read again after the edit changed. */
+    struct PaintKeep;
+    std::unique_ptr<PaintKeep> paintKeep;
 
     /** One stretch of a clip's waveform: where it is drawn and the source seconds it shows. */
     struct WaveSegment

@@ -1,6 +1,7 @@
 // The arrangement's clip cache: the lane list and one box per clip, rebuilt from the edit,
 // and the cheap check that tells when the edit changed underneath it.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 
 #include "daw/snapshot/ArrangeRows.h"
 
@@ -145,6 +146,10 @@ void ArrangeView::rebuildClips()
     clipBoxes.clear();
     midiBoxes.clear();
     stepBoxes.clear();
+    laneBoxStart.clear();
+    boxPlaces.clear();
+    placesRead.clear();
+    paintKeep = std::make_unique<PaintKeep>();
     pressMode = Mode::none;
     moveTargetRow = noteMoveTargetRow = -1;
     groupMove = false;
@@ -166,6 +171,7 @@ void ArrangeView::rebuildClips()
     const auto addLane = [this] (te::AudioTrack* track, bool group, int depth, const juce::String& groupName)
     {
         const int lane = laneTracks.size();
+        laneBoxStart.push_back (clipBoxes.size());
         laneTracks.add (track);
         laneIsGroupHead.push_back (group);
         laneInGroup.push_back (depth);
@@ -206,6 +212,8 @@ void ArrangeView::rebuildClips()
             ++returnLaneCount;
         }
     }
+
+    laneBoxStart.push_back (clipBoxes.size());
 
     // 7. Lane heights: a lane keeps its track's height; a new one gets the new-lane height.
     layout.carryHeights (laneTracks, returnLaneCount);

@@ -3,6 +3,7 @@
 // outline with its side lines where clips abut, and the take rows of a clip showing takes.
 // The colour rules and the edge test here serve the MIDI and step clips too.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 
 #include "daw/look/PelPalette.h"
 #include "daw/timeline/ClipPaint.h"
@@ -38,8 +39,18 @@ namespace arrange_clip_paint_detail
 
     /** The boxes of one lane in a list kept in lane order. */
     template <typename Fn>
-    void forLaneBoxes (const juce::OwnedArray<ArrangeView::ClipBox>& boxes, int lane, Fn&& fn)
+    void forLaneBoxes (const ArrangeView& view, int lane, Fn&& fn)
     {
+        const auto& boxes = view.clipBoxes;
+
+        if (int first = 0, end = 0; view.laneBoxRange (lane, first, end))
+        {
+            for (int i = first; i < end; ++i)
+                fn (*boxes.getUnchecked (i));
+
+            return;
+        }
+
         auto it = std::lower_bound (boxes.begin(), boxes.end(), lane,
                                     [] (const ArrangeView::ClipBox* box, int l) { return box->lane < l; });
 
@@ -61,7 +72,27 @@ juce::Colour ArrangeView::clipLaneColour (int lane) const
         return c;
     };
 
-    // Within a paint each lane's colour is worked out once.
+    // Each lane's colour is worked out once and kept until the edit's tree changes (reading
+    // a lane's routing walks its track's children, every clip among them).
+    if (paintKeep != nullptr && editLengthWatch != nullptr && lane >= 0 && lane < laneTracks.size())
+    {
+        auto& keep = *paintKeep;
+        const auto version = editLengthWatch->lookVersion;
+
+        if (keep.coloursRead != version || (int) keep.colours.size() != laneTracks.size())
+        {
+            keep.colours.assign ((size_t) laneTracks.size(), std::nullopt);
+            keep.coloursRead = version;
+        }
+
+        auto& colour = keep.colours[(size_t) lane];
+
+        if (! colour.has_value())
+            colour = work();
+
+        return *colour;
+    }
+
     if (paintEdges == nullptr)
         return work();
 
@@ -107,7 +138,28 @@ const ArrangeView::LaneEdges& ArrangeView::laneEdges (int lane, double length) c
         table.rights.emplace_back (r.getRight(), r.getX());
     };
 
-    arrange_clip_paint_detail::forLaneBoxes (clipBoxes, lane, [&] (const ClipBox& box) { add (midiClipRect (box, length)); });
+    // The audio clips' x from their kept places (the rectangle's x and right are all it needs).
+    int first = 0, end = 0;
+
+    if (const auto* places = lanePlaces (lane); places != nullptr && laneBoxRange (lane, first, end))
+    {
+        for (int i = first; i < end; ++i)
+        {
+            if (clipBoxes.getUnchecked (i)->clip == nullptr)
+            {
+                add ({});
+                continue;
+            }
+
+            const auto& place = places[i - first];
+            const int x = timeToX (place.start, length);
+            add ({ x, 0, std::max (3, timeToX (place.end, length) - x), 1 });
+        }
+    }
+    else
+    {
+        arrange_clip_paint_detail::forLaneBoxes (*this, lane, [&] (const ClipBox& box) { add (midiClipRect (box, length)); });
+    }
 
     for (const auto* boxes : { &midiBoxes, &stepBoxes })
         for (const auto& box : *boxes)
@@ -158,7 +210,7 @@ int ArrangeView::edgesMet (int lane, juce::Rectangle<int> r, double length) cons
             bits |= 2;
     };
 
-    arrange_clip_paint_detail::forLaneBoxes (clipBoxes, lane, [&] (const ClipBox& box) { test (midiClipRect (box, length)); });
+    arrange_clip_paint_detail::forLaneBoxes (*this, lane, [&] (const ClipBox& box) { test (midiClipRect (box, length)); });
 
     for (const auto* boxes : { &midiBoxes, &stepBoxes })
         for (const auto& box : *boxes)

@@ -117,6 +117,43 @@ void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::fun
     const int lanes = laneTracks.size();
     int lane = 0;
 
+    // With the lane index: the lanes' tops summed once, each shown lane's boxes in order,
+    // less those whose clips lie more than 16 px left or right of the bounds (every layer
+    // draws a box within 12 px of its rectangle, which keeps its x while it is moved).
+    if (int first = 0, end = 0; laneBoxRange (0, first, end))
+    {
+        const double length = std::max (viewLen, 1.0);
+        const int left = bounds.getX() - 16, right = bounds.getRight() + 16;
+
+        forLaneTops ([&] (int k, int top, int h)
+        {
+            if (top >= bounds.getBottom() || top + h <= bounds.getY() || ! laneBoxRange (k, first, end) || first == end)
+                return false;
+
+            const auto* places = lanePlaces (k);
+
+            for (int i = first; i < end; ++i)
+            {
+                auto& box = *clipBoxes.getUnchecked (i);
+
+                if (places != nullptr && box.clip != nullptr)
+                {
+                    const auto& place = places[i - first];
+                    const int x = timeToX (place.start, length);
+
+                    if (x > right || x + std::max (3, timeToX (place.end, length) - x) < left)
+                        continue;
+                }
+
+                fn (box);
+            }
+
+            return false;
+        });
+
+        return;
+    }
+
     // The boxes follow the lanes' order: skip whole lanes outside the bounds.
     auto it = clipBoxes.begin();
     const auto end = clipBoxes.end();

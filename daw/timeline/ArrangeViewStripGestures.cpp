@@ -3,6 +3,7 @@
 // markers on the ruler (move), the chords (their hit test), and whether the view is fitted
 // to the whole width. The overview strip is painted here too.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 #include "daw/timeline/ArrangeFit.h"
 
 #include "daw/look/PelPalette.h"
@@ -157,16 +158,28 @@ void ArrangeView::drawOverview (juce::Graphics& g)
         const int y1 = 7 - gap + juce::roundToInt (22.0 * (lane + 1) / n);
         return std::pair<int, int> (y0, std::max (y1 - y0, 1));
     };
-    const auto colourOf = [this] (int lane)
-    {
-        auto c = laneColourRaw (lane);
-
-        if (laneTracks[lane] != nullptr && ! laneTracks[lane]->isProcessing (true))
-            c = c.withSaturation (c.getSaturation() * 0.1f).withBrightness (c.getBrightness() * 0.42f);
-
-        return c;
-    };
+    // The lanes' clip colours (the same rule, kept between paints).
+    const auto colourOf = [this] (int lane) { return clipLaneColour (lane); };
     const auto clipArea = g.getClipBounds();
+    const double span = overviewSpan (*this);
+    const auto xAt = [span, w] (double t) { return 4 + juce::roundToInt (juce::jlimit (0.0, 1.0, t / span) * w); };
+
+    // The note clips of each lane (the audio clips come from the lanes' kept places).
+    std::vector<std::vector<const te::Clip*>> noteClips ((size_t) count);
+
+    for (const auto* boxes : { &midiBoxes, &stepBoxes })
+        for (const auto& box : *boxes)
+            if (box.lane >= 0 && box.lane < count && box.clip != nullptr)
+                noteClips[(size_t) box.lane].push_back (box.clip.get());
+
+    // Each lane's clips as pixel spans, those that overlap or touch drawn as one: a lane
+    // of many clips per pixel is a handful of fills, not one per clip. Lanes whose boxes
+    // are the track's clips keep their spans until a clip moves or the strip changes.
+    std::vector<std::pair<int, int>> spans, runs;
+    const auto placesVersion = editLengthWatch != nullptr ? editLengthWatch->placesVersion : 0;
+
+    if (paintKeep != nullptr)
+        paintKeep->overview.resize ((size_t) count);
 
     for (int lane = 0; lane < count; ++lane)
     {
@@ -175,20 +188,78 @@ void ArrangeView::drawOverview (juce::Graphics& g)
         if (track == nullptr || track->getClips().isEmpty())
             continue;
 
+        spans.clear();
+        const auto add = [&] (double start, double end)
+        {
+            const int x0 = xAt (start);
+            const int x1 = std::max (xAt (end), x0 + 1);
+
+            if (x1 >= clipArea.getX() && x0 <= clipArea.getRight())
+                spans.emplace_back (x0, x1);
+        };
+
+        const auto merge = [&]
+        {
+            runs.clear();
+
+            if (! std::is_sorted (spans.begin(), spans.end()))
+                std::sort (spans.begin(), spans.end());
+
+            for (const auto& next : spans)
+            {
+                if (! runs.empty() && next.first <= runs.back().second)
+                    runs.back().second = std::max (runs.back().second, next.second);
+                else
+                    runs.push_back (next);
+            }
+        };
+
+        int first = 0, end = 0;
+        const auto* places = lanePlaces (lane);
+        const auto& notes = noteClips[(size_t) lane];
+
+        if (places != nullptr && paintKeep != nullptr && laneBoxRange (lane, first, end)
+            && end - first + (int) notes.size() == track->getClips().size())
+        {
+            auto& kept = paintKeep->overview[(size_t) lane];
+
+            if (kept.placesRead != placesVersion || kept.span != span || kept.width != w
+                || kept.left != clipArea.getX() || kept.right != clipArea.getRight())
+            {
+                for (int i = 0; i < end - first; ++i)
+                    add (places[i].start, places[i].end);
+
+                for (const auto* clip : notes)
+                {
+                    const auto pos = clip->getPosition();
+                    add (pos.getStart().inSeconds(), pos.getEnd().inSeconds());
+                }
+
+                merge();
+                kept = { placesVersion, span, w, clipArea.getX(), clipArea.getRight(), runs };
+            }
+
+            runs = kept.runs;
+        }
+        else
+        {
+            for (auto* clip : track->getClips())
+            {
+                const auto pos = clip->getPosition();
+                add (pos.getStart().inSeconds(), pos.getEnd().inSeconds());
+            }
+
+            merge();
+        }
+
+        if (runs.empty())
+            continue;
+
         const auto [y, h] = rowOf (lane);
         g.setColour (colourOf (lane).withAlpha (0.55f));
 
-        for (auto* clip : track->getClips())
-        {
-            const auto pos = clip->getPosition();
-            const int x0 = overviewX (*this, pos.getStart().inSeconds());
-            const int x1 = std::max (overviewX (*this, pos.getEnd().inSeconds()), x0 + 1);
-
-            if (x1 < clipArea.getX() || x0 > clipArea.getRight())
-                continue;
-
-            g.fillRect (x0, y, x1 - x0, h);
-        }
+        for (const auto& run : runs)
+            g.fillRect (run.first, y, run.second - run.first, h);
     }
 
     for (const auto& box : captureBoxes)

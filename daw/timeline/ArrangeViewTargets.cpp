@@ -31,26 +31,51 @@ namespace arrange_targets_detail
     }
 
     /** Runs through the audio boxes, in list order, of the lanes whose clip band grown by
-        4 px holds y, until fn answers true (the boxes are kept in lane order, so whole lanes
-        are skipped; a pointer move on a large edit visits a few lanes' boxes, not all). */
+        4 px holds y, until fn (box, place) answers true; place is the box's place in time,
+        or null when the view has no lane index (then every lane's first box is searched
+        for). A pointer move on a large edit visits a few lanes' boxes, not all. */
     template <typename Fn>
     void forBoxesNearY (const ArrangeView& v, int y, Fn&& fn)
     {
+        const auto near = [y] (int laneTop, int laneH)
+        {
+            const int top = laneTop + 2, bottom = top + laneH - 3;
+            return y >= top - 4 && y <= bottom + 4;
+        };
+
+        if (int first = 0, end = 0; v.laneBoxRange (0, first, end))
+        {
+            v.forLaneTops ([&] (int lane, int top, int h)
+            {
+                if (! near (top, h) || ! v.laneBoxRange (lane, first, end) || first == end)
+                    return false;
+
+                const auto* places = v.lanePlaces (lane);
+
+                for (int i = first; i < end; ++i)
+                    if (fn (*v.clipBoxes.getUnchecked (i), places != nullptr ? places + (i - first) : nullptr))
+                        return true;
+
+                return false;
+            });
+
+            return;
+        }
+
         auto it = v.clipBoxes.begin();
         const auto end = v.clipBoxes.end();
 
         while (it != end)
         {
             const int lane = (*it)->lane;
-            const int top = v.laneTop (lane) + 2, bottom = top + v.laneH (lane) - 3;
 
-            if (y < top - 4 || y > bottom + 4)
+            if (! near (v.laneTop (lane), v.laneH (lane)))
             {
                 it = std::lower_bound (it, end, lane + 1, [] (const ArrangeView::ClipBox* box, int l) { return box->lane < l; });
                 continue;
             }
 
-            if (fn (**it))
+            if (fn (**it, nullptr))
                 return;
 
             ++it;
@@ -65,7 +90,7 @@ namespace arrange_targets_detail
         if (v.pressMode == ArrangeView::Mode::move || v.noteMoveClip != nullptr)
         {
             for (auto* box : v.clipBoxes)
-                if (fn (*box))
+                if (fn (*box, nullptr))
                     return;
 
             return;
@@ -114,8 +139,18 @@ void ArrangeView::findTarget (juce::Point<int> p, ClipBox*& box, Mode& mode) con
     mode = Mode::none;
     const double length = std::max (viewLen, 1.0);
 
-    arrange_targets_detail::forBoxesNearY (*this, p.y, [&] (const ClipBox& found)
+    arrange_targets_detail::forBoxesNearY (*this, p.y, [&] (const ClipBox& found, const BoxPlace* place)
     {
+        // The clip's place in time tells most boxes apart without reading their clips.
+        if (place != nullptr && found.clip != nullptr)
+        {
+            const int x = timeToX (place->start, length);
+            const int w = std::max (3, timeToX (place->end, length) - x);
+
+            if (p.x < x || p.x > x + w + (w < 14 ? 6 : 0))
+                return false;
+        }
+
         auto* candidate = const_cast<ClipBox*> (&found);
         const auto r = midiClipRect (*candidate, length);
         const int x = r.getX(), top = r.getY(), w = r.getWidth(), h = r.getHeight();
@@ -321,8 +356,11 @@ bool ArrangeView::findCompBoundaryAt (juce::Point<int> p, double length, te::Wav
     clip = nullptr;
     index = -1;
 
-    arrange_targets_detail::forBoxesDrawnNearY (*this, p.y, [&] (const ClipBox& box)
+    arrange_targets_detail::forBoxesDrawnNearY (*this, p.y, [&] (const ClipBox& box, const BoxPlace* place)
     {
+        if (place != nullptr && ! place->takes)
+            return false;
+
         const auto area = takeRowsArea (box, length);
 
         if (area.getWidth() <= 0 || area.getHeight() <= 0 || p.y < area.getY() || p.y >= area.getBottom())
@@ -361,8 +399,11 @@ bool ArrangeView::pressTakeRow (juce::Point<int> p)
     const double length = std::max (viewLen, 1.0);
     const ClipBox* hit = nullptr;
 
-    arrange_targets_detail::forBoxesDrawnNearY (*this, p.y, [&] (const ClipBox& box)
+    arrange_targets_detail::forBoxesDrawnNearY (*this, p.y, [&] (const ClipBox& box, const BoxPlace* place)
     {
+        if (place != nullptr && ! place->takes)
+            return false;
+
         const auto area = takeRowsArea (box, length);
 
         if (area.getWidth() <= 0 || area.getHeight() <= 0 || ! area.contains (p) || ! laneRowVisibleAt (box.lane, p.y))

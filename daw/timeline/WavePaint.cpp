@@ -1,5 +1,8 @@
 #include "daw/timeline/WavePaint.h"
 
+#include <list>
+#include <unordered_map>
+
 namespace wavepaint
 {
 void drawMonoEnvelope (juce::Graphics& g, const juce::AudioThumbnailBase& thumb,
@@ -58,9 +61,146 @@ namespace detail
 {
     namespace
     {
-        // Shared by every call (message thread only); their size follows the last call.
-        std::vector<float>& edgeBuffer()  { static std::vector<float> edge; return edge; }
-        std::vector<float>& stepBuffer()  { static std::vector<float> step; return step; }
+        // Shared by every call (message thread only); their size follows the largest call,
+        // and every call leaves them all zero.
+        struct SharedRaster
+        {
+            std::vector<float> edge, step, running;
+            bool clean = true;
+        };
+
+        SharedRaster& sharedRaster()  { static SharedRaster raster; return raster; }
+
+        /** What a kept mask was made for: equal keys give equal masks. */
+        struct MaskKey
+        {
+            juce::Rectangle<int> area, visible;
+            int scale = 1;
+            double startTime = 0, endTime = 0, binSeconds = 0;
+            float verticalZoom = 1.0f;
+            std::int64_t signature = 0;
+
+            bool operator== (const MaskKey& o) const noexcept
+            {
+                return area == o.area && visible == o.visible && scale == o.scale && startTime == o.startTime
+                    && endTime == o.endTime && binSeconds == o.binSeconds && verticalZoom == o.verticalZoom
+                    && signature == o.signature;
+            }
+        };
+
+        MaskKey keyOf (const Raster& r, const BinCache& cache, double binSeconds)
+        {
+            return { r.area, r.visible, r.scale, r.startTime, r.endTime, binSeconds, r.verticalZoom, cache.signature };
+        }
+
+        /** The last mask of each cache, the least recently drawn given up beyond a budget so
+            that a long scroll through many clips keeps only what was seen lately. */
+        class MaskStore
+        {
+        public:
+            static constexpr std::size_t budgetBytes = 32u << 20;
+            static constexpr std::size_t bytesPerEntry = 256;   // the entry and its image header
+
+            ~MaskStore() { gone() = true; }
+
+            /** The store, or null once it has been destroyed at exit. */
+            static MaskStore* get()
+            {
+                static MaskStore store;
+                return gone() ? nullptr : &store;
+            }
+
+            struct Entry
+            {
+                std::uint64_t id;
+                MaskKey key;
+                juce::Image mask;
+                int firstRow;
+                std::size_t bytes;
+            };
+
+            const Entry* find (std::uint64_t id, const MaskKey& key)
+            {
+                const auto it = byId.find (id);
+                if (it == byId.end() || ! (it->second->key == key))
+                    return nullptr;
+
+                order.splice (order.begin(), order, it->second);
+                return &*it->second;
+            }
+
+            void put (BinCache::KeptMask& kept, const MaskKey& key, juce::Image mask, int firstRow)
+            {
+                remove (kept.id);
+                kept.id = ++lastId;
+                const auto size = (mask.isValid() ? (std::size_t) mask.getWidth() * (std::size_t) mask.getHeight() : 0u) + bytesPerEntry;
+                order.push_front ({ kept.id, key, std::move (mask), firstRow, size });
+                byId[kept.id] = order.begin();
+                bytes += size;
+
+                while (bytes > budgetBytes && order.size() > 1)
+                {
+                    byId.erase (order.back().id);
+                    bytes -= order.back().bytes;
+                    order.pop_back();
+                }
+            }
+
+            void remove (std::uint64_t id)
+            {
+                const auto it = byId.find (id);
+                if (it == byId.end())
+                    return;
+
+                bytes -= it->second->bytes;
+                order.erase (it->second);
+                byId.erase (it);
+            }
+
+        private:
+            static bool& gone()  { static bool flag = false; return flag; }
+
+            std::list<Entry> order;
+            std::unordered_map<std::uint64_t, std::list<Entry>::iterator> byId;
+            std::size_t bytes = 0;
+            std::uint64_t lastId = 0;
+        };
+
+        /** True when the context's scale is the raster's own, so that the mask's pixels are
+            the device's (else it is resampled: a display above 3x). */
+        bool wholeDevicePixels (juce::Graphics& g, const Raster& r)
+        {
+            return g.getInternalContext().getPhysicalPixelScaleFactor() == (float) r.scale;
+        }
+
+        /** Draws the mask of the raster's device rows from `firstRow` on; a mask without
+            rows (nothing was inked) draws nothing. */
+        void drawMask (juce::Graphics& g, const juce::Image& mask, int firstRow, const Raster& r)
+        {
+            if (! mask.isValid())
+                return;
+
+            const int S = r.scale;
+            juce::Graphics::ScopedSaveState saved (g);
+            // Clipped to the mask's own rows first, so that filling through it works on a
+            // region of the mask's size rather than the whole clip region of the paint (a
+            // mask resampled to the device keeps the paint's own clip).
+            if (wholeDevicePixels (g, r))
+            {
+                const int top = r.visible.getY() + firstRow / S;
+                const int bottom = r.visible.getY() + (firstRow + mask.getHeight() + S - 1) / S;
+                g.reduceClipRegion (r.visible.getX(), top, r.visible.getWidth(), bottom - top);
+            }
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            if (S <= 1)
+                g.drawImageAt (mask, r.visible.getX(), r.visible.getY() + firstRow, true);
+            else
+                g.drawImageTransformed (mask,
+                                        juce::AffineTransform::translation (0.0f, (float) firstRow)
+                                            .scaled (1.0f / (float) S)
+                                            .translated ((float) r.visible.getX(), (float) r.visible.getY()),
+                                        true);
+        }
     }
 
     bool begin (juce::Graphics& g, Raster& r, juce::Rectangle<int> area, double startTime,
@@ -77,16 +217,11 @@ namespace detail
         r.visible = visible;
         r.scale = juce::jlimit (1, 3, juce::roundToInt (g.getInternalContext().getPhysicalPixelScaleFactor()));
         r.startTime = startTime;
+        r.endTime = endTime;
         r.secondsPerPixel = (endTime - startTime) / ((double) area.getWidth() * r.scale);
         r.verticalZoom = verticalZoom;
         r.columns = r.scale * visible.getWidth();
         r.rows = r.scale * visible.getHeight();
-
-        const auto size = (size_t) r.columns * (size_t) (r.rows + 1);
-        edgeBuffer().assign (size, 0.0f);
-        stepBuffer().assign (size, 0.0f);
-        r.edge = edgeBuffer().data();
-        r.step = stepBuffer().data();
 
         const int S = r.scale;
         r.columnOffset = (double) S * area.getX() - (double) S * visible.getX();
@@ -96,6 +231,44 @@ namespace detail
         r.yHigh = (double) S * area.getBottom();
         r.visibleTop = (double) S * visible.getY();
         return true;
+    }
+
+    bool drawKept (juce::Graphics& g, BinCache& cache, const Raster& r, double binSeconds)
+    {
+        auto* store = MaskStore::get();
+        if (store == nullptr || cache.kept.id == 0)
+            return false;
+
+        const auto* kept = store->find (cache.kept.id, keyOf (r, cache, binSeconds));
+        if (kept == nullptr)
+            return false;
+
+        drawMask (g, kept->mask, kept->firstRow, r);
+        return true;
+    }
+
+    void prepare (Raster& r)
+    {
+        auto& shared = sharedRaster();
+        const auto size = (size_t) r.columns * (size_t) (r.rows + 1);
+
+        // Growing keeps the zeros; a call that never finished left values behind.
+        if (! shared.clean)
+        {
+            std::fill (shared.edge.begin(), shared.edge.end(), 0.0f);
+            std::fill (shared.step.begin(), shared.step.end(), 0.0f);
+        }
+        if (shared.edge.size() < size)
+        {
+            shared.edge.resize (size, 0.0f);
+            shared.step.resize (size, 0.0f);
+        }
+
+        shared.clean = false;
+        r.edge = shared.edge.data();
+        r.step = shared.step.data();
+        r.rowLo = r.rows;
+        r.rowHi = 0;
     }
 
     int levelFor (const Raster& r, double binSeconds, bool cached)
@@ -128,37 +301,57 @@ namespace detail
         return &level;
     }
 
-    void finish (juce::Graphics& g, const Raster& r)
+    void finish (juce::Graphics& g, Raster& r, BinCache* cache, double binSeconds)
     {
-        juce::Image mask (juce::Image::SingleChannel, r.columns, r.rows, true);
+        auto& shared = sharedRaster();
+        // Only the rows a band touched: the others hold no coverage (their alpha rounds to 0).
+        // Where the mask is resampled to the device (a display above 3x) it keeps all its
+        // rows, so that it is resampled from the same places.
+        const bool whole = wholeDevicePixels (g, r);
+        const int firstRow = whole ? std::min (r.rowLo, r.rowHi) : 0;
+        juce::Image mask;
+
+        if (r.rowHi > r.rowLo)
         {
+            mask = juce::Image (juce::Image::SingleChannel, r.columns, whole ? r.rowHi - r.rowLo : r.rows, true);
             juce::Image::BitmapData bits (mask, juce::Image::BitmapData::writeOnly);
-            const int stride = r.rows + 1;
-            const float* edge = r.edge;
-            const float* step = r.step;
-            for (int c = 0; c < r.columns; ++c)
+            shared.running.assign ((size_t) r.columns, 0.0f);
+            float* const running = shared.running.data();
+            const auto width = (size_t) r.columns;
+
+            for (int row = r.rowLo; row < r.rowHi; ++row)
             {
-                const auto column = (size_t) c * (size_t) stride;
-                float running = 0.0f;
-                for (int row = 0; row < r.rows; ++row)
+                float* const edge = r.edge + (size_t) row * width;
+                float* const step = r.step + (size_t) row * width;
+                auto* const line = bits.getLinePointer (row - firstRow);
+
+                for (size_t c = 0; c < width; ++c)
                 {
-                    running += step[column + (size_t) row];
-                    const int alpha = juce::roundToInt ((edge[column + (size_t) row] + running) * 255.0f);
+                    running[c] += step[c];
+                    const int alpha = juce::roundToInt ((edge[c] + running[c]) * 255.0f);
                     if (alpha >= 1)
-                        *bits.getPixelPointer (c, row) = (juce::uint8) juce::jmin (alpha, 255);
+                        line[c] = (juce::uint8) juce::jmin (alpha, 255);
+                    edge[c] = 0.0f;
+                    step[c] = 0.0f;
                 }
             }
         }
 
-        juce::Graphics::ScopedSaveState saved (g);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        if (r.scale <= 1)
-            g.drawImageAt (mask, r.visible.getX(), r.visible.getY(), true);
-        else
-            g.drawImageTransformed (mask,
-                                    juce::AffineTransform::scale (1.0f / (float) r.scale)
-                                        .translated ((float) r.visible.getX(), (float) r.visible.getY()),
-                                    true);
+        shared.clean = true;
+        drawMask (g, mask, firstRow, r);
+
+        if (cache != nullptr)
+            if (auto* store = MaskStore::get())
+                store->put (cache->kept, keyOf (r, *cache, binSeconds), std::move (mask), firstRow);
     }
+}
+
+void BinCache::KeptMask::release() noexcept
+{
+    if (id != 0)
+        if (auto* store = detail::MaskStore::get())
+            store->remove (id);
+
+    id = 0;
 }
 } // namespace wavepaint

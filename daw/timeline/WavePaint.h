@@ -28,9 +28,24 @@ struct BinCache
         std::vector<std::uint8_t> done;
     };
 
+    /** Names the mask this cache drew last, kept by the painter so that a repaint of the
+        same view draws it again without rasterising; a copy starts without one, and the
+        mask goes with the cache. */
+    struct KeptMask
+    {
+        std::uint64_t id = 0;
+
+        KeptMask() = default;
+        KeptMask (const KeptMask&) noexcept {}
+        KeptMask& operator= (const KeptMask&) noexcept { release(); return *this; }
+        ~KeptMask() { release(); }
+        void release() noexcept;
+    };
+
     std::map<int, Level> levels;        // at most three are kept
     std::int64_t signature = 0;
     int binsComputed = 0;               // statistics: bins computed into the cache
+    KeptMask kept;
 };
 
 /** Draws thumb's envelope between startTime and endTime (seconds of its source) over
@@ -42,23 +57,31 @@ void drawMonoEnvelope (juce::Graphics& g, const juce::AudioThumbnailBase& thumb,
 
 namespace detail
 {
-    /** The raster of one call: per device column, (rows + 1) coverage fractions and running
-        deltas, reused by every call. */
+    /** The raster of one call: per device row, one coverage fraction and one running delta
+        per device column of the visible area (row-major, so that the mask is built in the
+        order of its lines), reused by every call and left all zero after it. */
     struct Raster
     {
         juce::Rectangle<int> area, visible;
         int scale = 1, columns = 0, rows = 0;
-        double startTime = 0, secondsPerPixel = 0;
+        double startTime = 0, endTime = 0, secondsPerPixel = 0;
         float verticalZoom = 1.0f;
         float* edge = nullptr;
         float* step = nullptr;
+        int rowLo = 0, rowHi = 0;       // the rows any band touched: [rowLo, rowHi)
         // Per-call constants of addBand, in device pixels relative to the visible part.
         double columnOffset = 0, centre = 0, reach = 0, yLow = 0, yHigh = 0, visibleTop = 0;
     };
 
-    /** Steps 1 to 5 of a paint: false when nothing is to be drawn. */
+    /** Steps 1 to 4 of a paint: false when nothing is to be drawn. */
     bool begin (juce::Graphics&, Raster&, juce::Rectangle<int> area, double startTime,
                 double endTime, float verticalZoom, double binSeconds);
+
+    /** Draws the cache's kept mask when it was made for this very view; false otherwise. */
+    bool drawKept (juce::Graphics&, BinCache&, const Raster&, double binSeconds);
+
+    /** Points the raster at the shared buffers, sized for it and all zero. */
+    void prepare (Raster&);
 
     /** The zoom level for the raster's pixel size; with a cache bins are 8 times finer. */
     int levelFor (const Raster&, double binSeconds, bool cached);
@@ -83,10 +106,17 @@ namespace detail
         if (bottom <= top)
             return;
 
-        const int stride = r.rows + 1;
+        const auto width = (size_t) r.columns;
         const int r0 = (int) std::floor (top);
         const int r1 = std::min ((int) std::ceil (bottom), r.rows);
         const int lastColumn = std::min ((int) std::ceil (g), r.columns) - 1;
+        r.rowLo = std::min (r.rowLo, r0);
+        r.rowHi = std::max (r.rowHi, r1);
+
+        float* const edgeTop = r.edge + (size_t) r0 * width;
+        float* const edgeBottom = r.edge + (size_t) (r1 - 1) * width;
+        float* const stepIn = r.step + (size_t) (r0 + 1) * width;
+        float* const stepOut = r.step + (size_t) (r1 - 1) * width;
 
         for (int c = (int) std::floor (a); c <= lastColumn; ++c)
         {
@@ -94,24 +124,23 @@ namespace detail
             if (w <= 0.0)
                 continue;
 
-            float* edge = r.edge + (size_t) c * (size_t) stride;
             if (r1 - r0 < 2)
             {
-                edge[r0] += (float) (w * (bottom - top));
+                edgeTop[c] += (float) (w * (bottom - top));
             }
             else
             {
-                float* step = r.step + (size_t) c * (size_t) stride;
-                edge[r0] += (float) (w * (r0 + 1 - top));
-                edge[r1 - 1] += (float) (w * (bottom - (r1 - 1)));
-                step[r0 + 1] += (float) w;
-                step[r1 - 1] -= (float) w;
+                edgeTop[c] += (float) (w * (r0 + 1 - top));
+                edgeBottom[c] += (float) (w * (bottom - (r1 - 1)));
+                stepIn[c] += (float) w;
+                stepOut[c] -= (float) w;
             }
         }
     }
 
-    /** Builds the alpha image from the raster and draws it with the current brush. */
-    void finish (juce::Graphics&, const Raster&);
+    /** Builds the alpha image from the raster (emptying the raster), draws it with the
+        current brush and, with a cache, keeps it for a repaint of the same view. */
+    void finish (juce::Graphics&, Raster&, BinCache*, double binSeconds);
 }
 
 /** The worker: minMax (double from, double to, float& min, float& max) gives one bin's band. */
@@ -123,6 +152,10 @@ void drawEnvelope (juce::Graphics& g, juce::Rectangle<int> area, double startTim
     if (! detail::begin (g, r, area, startTime, endTime, verticalZoom, binSeconds))
         return;
 
+    if (cache != nullptr && detail::drawKept (g, *cache, r, binSeconds))
+        return;
+
+    detail::prepare (r);
     const int n = detail::levelFor (r, binSeconds, cache != nullptr);
     const double b = binSeconds * std::ldexp (1.0, n);
 
@@ -154,6 +187,6 @@ void drawEnvelope (juce::Graphics& g, juce::Rectangle<int> area, double startTim
         detail::addBand (r, (double) k * b, (double) (k + 1) * b, mn, mx);
     }
 
-    detail::finish (g, r);
+    detail::finish (g, r, cache, binSeconds);
 }
 } // namespace wavepaint

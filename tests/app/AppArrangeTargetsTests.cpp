@@ -279,3 +279,57 @@ TEST_F (AppArrangeTargets, TheCursorOfEveryBandAndHandle)
     edit().getTransport().setLoopRange ({ te::TimePosition::fromSeconds (14.0), te::TimePosition::fromSeconds (14.001) });
     EXPECT_TRUE (v.cursorAt ({ x (14.0), s + 60 }) == C::DraggingHandCursor);
 }
+
+TEST_F (AppArrangeTargets, ClipsAreFoundWhereTheyNowLieAfterAMoveATrimOrShowingTakes)
+{
+    auto& v = *own;
+    auto* clip = dynamic_cast<te::WaveAudioClip*> (addAudio (0, 2.0, 4.0));
+    ASSERT_NE (clip, nullptr);
+    const int y = v.laneTop (lane1) + 40;
+    EXPECT_EQ (targetAt ({ x (3.0), y }), at (clip, "none"));
+    EXPECT_EQ (targetAt ({ x (9.0), y }), "-");
+
+    // Moved and trimmed without a rebuild: the hit test reads the clip's new place.
+    clip->setStart (te::TimePosition::fromSeconds (8.0), false, true);
+    EXPECT_EQ (targetAt ({ x (3.0), y }), "-");
+    EXPECT_EQ (targetAt ({ x (9.0), y }), at (clip, "none"));
+    clip->setLength (te::TimeDuration::fromSeconds (4.0), true);
+    EXPECT_EQ (targetAt ({ x (11.0), y }), at (clip, "none"));
+    EXPECT_EQ (targetAt ({ x (12.5), y }), "-");
+
+    // Take rows shown after the lane was read: the press on a row picks its take.
+    clip->addTake (wav.getFullPathName());
+    clip->addTake (wav.getFullPathName());
+    layout.heights[(size_t) lane1] = 120;
+    v.resized();
+    EXPECT_FALSE (v.pressTakeRow ({ x (9.0), v.laneTop (lane1) + 110 }));
+    clip->setShowingTakes (true);
+    const auto area = v.takeRowsArea (*v.clipBoxes[0], 20.0);
+    ASSERT_GT (area.getHeight(), 0);
+    EXPECT_TRUE (v.pressTakeRow ({ x (9.0), area.getY() + 1 }));
+    EXPECT_EQ (v.takePickClip.get(), static_cast<te::Clip*> (clip));
+}
+
+TEST_F (AppArrangeTargets, LaneTopsSummedInOrderMatchEachLanesTop)
+{
+    auto& v = *own;
+    addAudio (0, 1.0, 2.0);
+    for (const int scroll : { 0, 37 })
+    {
+        layout.scroll = scroll;
+        std::vector<int> tops;
+        v.forLaneTops ([&] (int lane, int top, int h)
+        {
+            EXPECT_EQ (top, v.laneTop (lane)) << "lane " << lane << " scroll " << scroll;
+            EXPECT_EQ (h, v.laneH (lane));
+            tops.push_back (top);
+            return false;
+        });
+        EXPECT_EQ ((int) tops.size(), v.laneTracks.size());
+        ASSERT_TRUE (layout.isPinned (returnLane)) << "the return lane is pinned";
+    }
+
+    int seen = 0;
+    v.forLaneTops ([&] (int, int, int) { return ++seen == 2; });
+    EXPECT_EQ (seen, 2) << "the walk stops when asked";
+}

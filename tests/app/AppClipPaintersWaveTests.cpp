@@ -293,6 +293,70 @@ TEST (AppClipPaintersWave, AHighDensityDisplayIsDrawnAtDevicePixelsUpToThreeTime
     EXPECT_GE (alphaAt (atFour, 200, 40), 250);   // the centre of the band is drawn where it belongs
 }
 
+TEST (AppClipPaintersWave, ARepaintOfTheSameViewDrawsTheKeptMaskWithTheNewBrush)
+{
+    FakeThumb thumb;
+    thumb.band = [] (double from, double, int, float& lo, float& hi)
+    {
+        hi = 0.2f + 0.6f * (float) std::abs (std::sin (from * 40.0));
+        lo = -hi * 0.7f;
+    };
+    const double span = spanFor (120, wavepaint::defaultBinSeconds);
+    wavepaint::BinCache cache;
+    const auto draw = [&] (wavepaint::BinCache* c, juce::Colour colour, double start, juce::Rectangle<int> area)
+    {
+        juce::Image image (juce::Image::ARGB, 160, 60, true);
+        juce::Graphics g (image);
+        g.setColour (colour);
+        wavepaint::drawMonoEnvelope (g, thumb, area, start, start + span, 1.0f, c, 0.0);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+    const juce::Rectangle<int> area { 10, 5, 120, 50 };
+
+    const auto first = draw (&cache, juce::Colours::white, 0.0, area);
+    ASSERT_TRUE (anyInk (first));
+
+    // Without its bins the cache still draws the same view, in the brush of this paint.
+    cache.levels.clear();
+    thumb.queries = 0;
+    const auto again = draw (&cache, juce::Colours::red, 0.0, area);
+    EXPECT_EQ (thumb.queries, 0);
+    wavepaint::BinCache fresh;
+    EXPECT_TRUE (same (again, draw (&fresh, juce::Colours::red, 0.0, area)));
+    EXPECT_EQ (again.getPixelAt (70, 30).getRed(), 255);
+    EXPECT_EQ (again.getPixelAt (70, 30).getGreen(), 0);
+
+    // Another start, another area or a grown thumbnail draws from the bins again.
+    struct Case { const char* name; double start; juce::Rectangle<int> area; int moreSamples; };
+    const Case cases[] { { "scrolled", 0.01, area, 0 }, { "moved", 0.0, area.translated (3, 0), 0 }, { "grown", 0.0, area, 256 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        draw (&cache, juce::Colours::white, 0.0, area);   // the kept view
+        thumb.finished += c.moreSamples;
+        cache.levels.clear();
+        thumb.queries = 0;
+        draw (&cache, juce::Colours::white, c.start, c.area);
+        EXPECT_GT (thumb.queries, 0);
+    }
+
+    // A copy of a cache keeps the bins but draws its first view itself.
+    draw (&cache, juce::Colours::white, 0.0, area);
+    auto copy = cache;
+    copy.levels.clear();
+    thumb.queries = 0;
+    draw (&copy, juce::Colours::white, 0.0, area);
+    EXPECT_GT (thumb.queries, 0);
+}
+
 class AppClipPaintersWaveFile : public qtest::TempHomeTest
 {
 protected:
