@@ -7,6 +7,7 @@
 
 #include "daw/agent/Dictation.h"
 #include "daw/agent/panel/EngineerPanel.h"
+#include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
 
 namespace dictation_tests
