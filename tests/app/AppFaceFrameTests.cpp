@@ -171,3 +171,52 @@ TEST_F (AppFaceFrame, ALayerDrawsWhatDrawingDirectlyDrawsOverThePictureUnderIt)
     layer.paint (g, area, { 1.0, 0.4 }, still);
     EXPECT_EQ (layer.builds, 2);
 }
+
+TEST_F (AppFaceFrame, StillPartsKeptWithTheFrameDrawWhatDrawingThemOverItDraws)
+{
+    // A face's still parts: a translucent disc, a faint outline and a label's bar.
+    const auto still = [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colour (0x80204060));
+        g.fillEllipse (40.3f, 30.6f, 90.0f, 70.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.12f));
+        g.drawEllipse (40.3f, 30.6f, 90.0f, 70.0f, 1.3f);
+        g.setColour (juce::Colour (0xff2a3034));
+        g.fillRect (150.5f, 40.25f, 40.0f, 12.0f);
+    };
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto pw = juce::roundToInt (scale * 220.0f), ph = juce::roundToInt (scale * 140.0f);
+        juce::Image kept (juce::Image::ARGB, pw, ph, true), direct (juce::Image::ARGB, pw, ph, true);
+        const std::vector<juce::Rectangle<int>> cards { { 14, 12, 190, 116 } };
+        FaceFrame frame;
+
+        const auto paint = [&] (const juce::String& key)
+        {
+            juce::Graphics g (kept);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            frame.paint (g, { 0, 0, 220, 140 }, cards, {}, key, still);
+        };
+
+        paint ("a");
+        paint ("a");   // from the kept image
+
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            faceFrameDirect (g, { 0, 0, 220, 140 }, cards, {});
+            still (g);
+        }
+
+        EXPECT_EQ (frame.builds, 1) << scale;
+        EXPECT_LE (faceFrameLargestDifference (kept, direct), 1) << scale;
+
+        // Another still key draws it afresh; the plain frame of the same size is another picture.
+        paint ("b");
+        EXPECT_EQ (frame.builds, 2) << scale;
+        juce::Graphics g (kept);
+        frame.paint (g, { 0, 0, 220, 140 }, cards);
+        EXPECT_EQ (frame.builds, 3) << scale;
+    }
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -452,4 +453,99 @@ TEST_F (AppFaceStereoImager, CacheSettersSlotsAndTheStageTip)
     EXPECT_TRUE (face.tooltipAt (face.layout().loSplit.getCentre()).startsWith ("Low crossover\nWhere the imager splits"));
     EXPECT_TRUE (face.tooltipAt (face.layout().knobs[2].getCentre()).startsWith ("HIGH width\n"));
     EXPECT_TRUE (face.tooltipAt ({ 2, 2 }).isEmpty());
+}
+
+TEST_F (AppFaceStereoImager, KeptStillPartsShowWhatAFreshPaintShows)
+{
+    // Each step changes the face; a face painted all along (its frame, stage picture, knobs and
+    // cells kept in images) must show what a fresh face given the same steps paints at once,
+    // pixel for pixel and text for text, drawing its still parts afresh only when they changed.
+    struct Step
+    {
+        const char* what;
+        std::function<void (ImagerGraph&)> apply;
+        int stillBuilds;
+    };
+
+    const auto tick = [] (float mid)
+    {
+        return [mid] (ImagerGraph& f)
+        {
+            const float corr[] = { 0.9f, mid, 0.6f };
+            f.setCorr (corr);
+        };
+    };
+
+    auto deckText = std::make_shared<juce::String> ("0.50");
+    const std::vector<Step> steps {
+        { "a tick", tick (0.5f), 0 },
+        { "a new spectrum", [] (ImagerGraph& f) { f.setBackdrop ({ -10.0f, -20.0f, -15.0f, -30.0f, -25.0f, -40.0f }); }, 0 },
+        { "another tick", tick (0.3f), 0 },
+        { "new widths", [] (ImagerGraph& f) { f.setParams (0.4, 1.7, 0.0, true); }, 1 },
+        { "a hovered split cell", [] (ImagerGraph& f) { f.hoverCell = 1; }, 1 },
+        { "a lamp going to phase", tick (-0.4f), 1 },
+        { "new crossovers", [] (ImagerGraph& f) { f.setCrossovers (240.0, 3100.0); }, 1 },
+        { "a hovered wedge and ring", [] (ImagerGraph& f) { f.hoverWedge = 1; f.hoverRing = 0; }, 0 },
+        { "the deck shown", [deckText] (ImagerGraph& f)
+          {
+              facekit::fillDeck (f, { "width_low", "width_mid", "width_high" }, {}, [deckText] (const juce::String&) { return *deckText; });
+              f.deckOn = true;
+          }, 1 },
+        { "a deck value", [deckText] (ImagerGraph&) { *deckText = "1.25"; }, 1 },
+        { "disabled", [] (ImagerGraph& f) { f.setParams (0.4, 1.7, 0.0, false); }, 1 },
+    };
+
+    struct Size { int w, h; bool hero; };
+
+    for (const auto size : { Size { 600, 300, false }, Size { 300, 160, false }, Size { 1200, 480, true } })
+    {
+        const auto fresh = [size] (ImagerGraph& f)
+        {
+            f.setHero (size.hero);
+            f.setSize (size.w, size.h);
+            f.setParams (0.3, 1.4, 1.9, true);
+            juce::Array<float> spectrum;
+
+            for (int i = 0; i < 128; ++i)
+                spectrum.add (-12.0f - 0.3f * (float) i + 6.0f * std::sin ((float) i * 0.2f));
+
+            f.setBackdrop (spectrum);
+        };
+
+        ImagerGraph kept;
+        fresh (kept);
+        facekit::paint (kept);
+
+        for (size_t s = 0; s < steps.size(); ++s)
+        {
+            const auto before = kept.stillBuilds();
+            steps[s].apply (kept);
+            const auto shown = facekit::paint (kept);
+            EXPECT_EQ (kept.stillBuilds() - before, steps[s].stillBuilds) << steps[s].what << " at " << size.w;
+
+            ImagerGraph again;
+            fresh (again);
+
+            for (size_t t = 0; t <= s; ++t)
+                steps[t].apply (again);
+
+            const auto painted = facekit::paint (again);
+            int differing = 0;
+
+            for (int y = 0; y < size.h; ++y)
+                for (int x = 0; x < size.w; ++x)
+                    differing += shown.image.getPixelAt (x, y) != painted.image.getPixelAt (x, y) ? 1 : 0;
+
+            EXPECT_EQ (differing, 0) << steps[s].what << " at " << size.w;
+            ASSERT_EQ (shown.texts.size(), painted.texts.size()) << steps[s].what << " at " << size.w;
+
+            for (size_t i = 0; i < shown.texts.size(); ++i)
+            {
+                EXPECT_EQ (shown.texts[i].text, painted.texts[i].text) << steps[s].what << " at " << size.w;
+                EXPECT_EQ (shown.texts[i].area, painted.texts[i].area) << steps[s].what << " at " << size.w;
+            }
+        }
+
+        *deckText = "0.50";
+    }
 }

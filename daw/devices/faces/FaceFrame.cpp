@@ -24,6 +24,13 @@ namespace
 void FaceFrame::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const std::vector<juce::Rectangle<int>>& cards,
                        const std::vector<juce::Rectangle<int>>& screens)
 {
+    paint (g, bounds, cards, screens, {}, {});
+}
+
+void FaceFrame::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const std::vector<juce::Rectangle<int>>& cards,
+                       const std::vector<juce::Rectangle<int>>& screens, const juce::String& stillKey,
+                       const std::function<void (juce::Graphics&)>& still)
+{
     if (bounds.isEmpty())
         return;
 
@@ -39,7 +46,7 @@ void FaceFrame::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const std
             now.insert (now.end(), { r.getX(), r.getY(), r.getWidth(), r.getHeight() });
     }
 
-    if (! image.isValid() || now != key)
+    if (! image.isValid() || now != key || stillKey != keptStillKey)
     {
         image = juce::Image (juce::Image::RGB, juce::jmax (1, (int) std::lround (scale * (float) bounds.getWidth())),
                              juce::jmax (1, (int) std::lround (scale * (float) bounds.getHeight())), false);
@@ -58,7 +65,11 @@ void FaceFrame::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const std
             hw::screenEdges (ig, screen.toFloat());
         }
 
+        if (still)
+            still (ig);
+
         key = std::move (now);
+        keptStillKey = stillKey;
         ++builds;
     }
 

@@ -20,12 +20,20 @@ namespace devicegraphs
         void paint (juce::Graphics&, juce::Rectangle<int> bounds, const std::vector<juce::Rectangle<int>>& cards,
                     const std::vector<juce::Rectangle<int>>& screens = {});
 
+        /** As above, and then what `still` paints over the frame, kept in the same image: the
+            face's still parts that lie under everything it draws live. It is drawn afresh also
+            whenever `stillKey` (what those parts show) changed. */
+        void paint (juce::Graphics&, juce::Rectangle<int> bounds, const std::vector<juce::Rectangle<int>>& cards,
+                    const std::vector<juce::Rectangle<int>>& screens, const juce::String& stillKey,
+                    const std::function<void (juce::Graphics&)>& still);
+
         /** How often the frame was drawn afresh (the cache's misses). */
         int builds = 0;
 
     private:
         juce::Image image;
         std::vector<int> key;
+        juce::String keptStillKey;
     };
 
     /** A still part of a face's picture (drawn over what lies under it), kept in a

@@ -29,6 +29,13 @@ void noteFaceText (const juce::String& text, juce::Rectangle<int> area)
         recorder->note (text, area);
 }
 
+void noteFaceTexts (const std::vector<FaceTextRecorder::Item>& items, size_t first, size_t last)
+{
+    if (auto* recorder = FaceTextRecorder::current())
+        for (size_t i = first; i < juce::jmin (last, items.size()); ++i)
+            recorder->note (items[i].text, items[i].area);
+}
+
 juce::String deckBareParam (const juce::String& key)
 {
     for (const char* prefix : { "low_", "mid_", "high_", "side_" })

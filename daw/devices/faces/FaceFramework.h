@@ -60,6 +60,27 @@ namespace devicegraphs
     /** Notes a text to the current recorder, when one is installed. */
     void noteFaceText (const juce::String& text, juce::Rectangle<int> area);
 
+    /** While it lives, the texts painted go to its own recorder instead of the current one: for
+        a picture kept in an image, whose texts are noted again at each paint. */
+    class FaceTextCapture
+    {
+    public:
+        FaceTextCapture() : outer (FaceTextRecorder::current()) { FaceTextRecorder::current() = &own; }
+        ~FaceTextCapture() { FaceTextRecorder::current() = outer; }
+
+        FaceTextCapture (const FaceTextCapture&) = delete;
+        FaceTextCapture& operator= (const FaceTextCapture&) = delete;
+
+        std::vector<FaceTextRecorder::Item>& items() { return own.items; }
+
+    private:
+        FaceTextRecorder own;
+        FaceTextRecorder* outer;
+    };
+
+    /** Notes the texts of `items` from `first` up to (not including) `last`. */
+    void noteFaceTexts (const std::vector<FaceTextRecorder::Item>& items, size_t first, size_t last);
+
     juce::String deckBareParam (const juce::String& key);
     juce::String deckCaption (const juce::String& key, const juce::String& caption);
     juce::String deckValue (const juce::String& key, const juce::String& text);

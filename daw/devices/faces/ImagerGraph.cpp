@@ -74,6 +74,17 @@ namespace
         return p;
     }
 
+    juce::Point<float> imgKnobCentre (juce::Rectangle<int> knob)
+    {
+        return { (float) (knob.getX() + knob.getWidth() / 2), (float) (knob.getY() + knob.getHeight() / 2) };
+    }
+
+    /** Whether the correlation rings of neighbouring bands overlap (in a narrow side card). */
+    bool imgRingsMeet (const ImagerFaceLayout& l)
+    {
+        return (float) (l.knobs[1].getCentreX() - l.knobs[0].getCentreX()) < 2.0f * l.ringRadius + 5.0f;
+    }
+
     juce::Font imgPlainFont (float size, float kerning)
     {
         juce::Font font (size);
@@ -658,26 +669,27 @@ void ImagerGraph::paintStageBack (juce::Graphics& g, const ImagerFaceLayout& l, 
     }
 }
 
-void ImagerGraph::paintStage (juce::Graphics& g, const ImagerFaceLayout& l, float a)
+void ImagerGraph::keepStageBack (const ImagerFaceLayout& l, float a, float scale)
 {
-    const auto c = l.centre;
-    const float R = l.radius;
-    const int cls = l.sizeClass;
-
-    // The background, cached at the display's pixel scale until its key changes.
-    const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto key = stageKey (l, scale);
 
     if (! background.isValid() || backgroundKey != key)
     {
         background = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt (scale * (float) getWidth())),
                                   juce::jmax (1, juce::roundToInt (scale * (float) getHeight())), true);
+        FaceTextCapture capture;
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (scale));
         paintStageBack (bg, l, a);
+        backgroundTexts = std::move (capture.items());
         backgroundKey = key;
         backgroundDrawn = imgOpaqueBounds (background);
     }
+}
+
+void ImagerGraph::drawStageBack (juce::Graphics& g, float scale, float opacity) const
+{
+    g.setOpacity (opacity);
 
     // Only the part of the picture that holds something is drawn: the rest is transparent.
     if (scale == 1.0f)
@@ -687,6 +699,13 @@ void ImagerGraph::paintStage (juce::Graphics& g, const ImagerFaceLayout& l, floa
     }
     else
         g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void ImagerGraph::paintStage (juce::Graphics& g, const ImagerFaceLayout& l, float a)
+{
+    const auto c = l.centre;
+    const float R = l.radius;
+    const int cls = l.sizeClass;
 
     {
         juce::Graphics::ScopedSaveState save (g);
@@ -813,19 +832,33 @@ void ImagerGraph::paintStage (juce::Graphics& g, const ImagerFaceLayout& l, floa
     g.fillEllipse (c.x - dot, c.y - dot, 2.0f * dot, 2.0f * dot);
 }
 
-void ImagerGraph::paintCorrRing (juce::Graphics& g, const ImagerFaceLayout& l, juce::Point<float> p, float corr, float a)
+namespace
+{
+    juce::PathStrokeType imgCorrStroke (const ImagerFaceLayout& l)
+    {
+        return { l.sizeClass == 2 ? 3.0f : 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+    }
+
+    const float imgCorrStart = juce::degreesToRadians (-135.0f);
+}
+
+void ImagerGraph::paintCorrTrack (juce::Graphics& g, const ImagerFaceLayout& l, juce::Point<float> p)
 {
     const float r = l.ringRadius;
-    const juce::PathStrokeType stroke (l.sizeClass == 2 ? 3.0f : 2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    const float start = juce::degreesToRadians (-135.0f);
     juce::Path track;
-    track.addCentredArc (p.x, p.y, r, r, 0.0f, start, -start, true);
+    track.addCentredArc (p.x, p.y, r, r, 0.0f, imgCorrStart, -imgCorrStart, true);
     g.setColour (juce::Colours::white.withAlpha (0.08f));
-    g.strokePath (track, stroke);
+    g.strokePath (track, imgCorrStroke (l));
+}
 
+void ImagerGraph::paintCorrValue (juce::Graphics& g, const ImagerFaceLayout& l, juce::Point<float> p, float corr, float a)
+{
     if (! enabled || corr < -1.0f)
         return;
 
+    const float r = l.ringRadius;
+    const auto stroke = imgCorrStroke (l);
+    const float start = imgCorrStart;
     const float span = (juce::jmin (corr, 1.0f) + 1.0f) / 2.0f * juce::degreesToRadians (270.0f);
     juce::Path value;
     value.addCentredArc (p.x, p.y, r, r, 0.0f, start, start + span, true);
@@ -838,7 +871,7 @@ void ImagerGraph::paintLamp (juce::Graphics& g, juce::Rectangle<int> r, bool lit
     paintPhaseLamp (g, r, ! lit, enabled, a, small ? 7.5f : 9.0f, 0.12f, small ? "SAFE" : "MONO SAFE");
 }
 
-void ImagerGraph::paintHistory (juce::Graphics& g, const ImagerFaceLayout& l, float a)
+void ImagerGraph::paintHistoryBack (juce::Graphics& g, const ImagerFaceLayout& l)
 {
     const auto h = l.history;
     paintFaceCell (g, h, {}, true, false);
@@ -853,7 +886,12 @@ void ImagerGraph::paintHistory (juce::Graphics& g, const ImagerFaceLayout& l, fl
     drawFaceText (g, "+1", inner, font, faint, juce::Justification::topLeft);
     drawFaceText (g, imgUtf8 ("\xe2\x88\x92" "1"), inner, font, faint, juce::Justification::bottomLeft);
     drawFaceText (g, "12 S", inner, font, faint, juce::Justification::bottomRight);
+}
 
+void ImagerGraph::paintHistory (juce::Graphics& g, const ImagerFaceLayout& l, float a)
+{
+    const auto h = l.history;
+    const float x = (float) h.getX(), y = (float) h.getY(), w = (float) h.getWidth(), hh = (float) h.getHeight();
     const int n = historyCount;
 
     if (n < 2)
@@ -882,19 +920,28 @@ void ImagerGraph::paintHistory (juce::Graphics& g, const ImagerFaceLayout& l, fl
     }
 }
 
-void ImagerGraph::paint (juce::Graphics& g)
+juce::String ImagerGraph::stillKey (const ImagerFaceLayout& l) const
 {
-    const auto l = layout();
-    const float a = enabled ? 1.0f : 0.4f;
+    juce::String key (l.radius >= 24.0f ? backgroundKey : juce::String());
+    key << "|" << (int) enabled << (int) hero << (int) deckOn << (int) hoverCell << (int) cellDrag << "|"
+        << imagerSplitText (loHz) << "|" << imagerSplitText (hiHz) << "|" << (juce::int64) PelPalette::accent.getARGB() << "|"
+        << (juce::int64) PelPalette::lcdText.getARGB() << "|" << (juce::int64) PelPalette::lcd.getARGB();
+
+    for (int b = 0; b < 3; ++b)
+    {
+        key << "|" << (int) phaseLit[b] << juce::String (widths[b], 6);
+
+        if (deckOn && deckValueText)
+            key << "|" << deckValueText (kImgWidthKey[b]);
+    }
+
+    return key;
+}
+
+void ImagerGraph::paintStill (juce::Graphics& g, const ImagerFaceLayout& l, float a, float scale)
+{
+    FaceTextCapture capture;
     const int cls = l.sizeClass;
-    std::vector<juce::Rectangle<int>> cards;
-
-    for (const auto& card : { l.stageCard, l.sideCard })
-        if (imgHas (card))
-            cards.push_back ({ card.getX() + 4, card.getY() + 2, juce::jmax (0, card.getWidth() - 8), juce::jmax (0, card.getHeight() - 4) });
-
-    frame.paint (g, getLocalBounds(), cards);
-
     const float headSize = cls == 2 ? 10.5f : 9.0f, noteSize = cls == 2 ? 9.5f : 8.0f;
 
     if (imgHas (l.stageHead))
@@ -904,8 +951,11 @@ void ImagerGraph::paint (juce::Graphics& g)
                   PelPalette::textFaint.withAlpha (0.85f), noteSize);
     }
 
+    // The stage picture shows at the opacity the head's note leaves (0.85) where there is a head.
     if (l.radius >= 24.0f)
-        paintStage (g, l, a);
+        drawStageBack (g, scale, imgHas (l.stageHead) ? 0.85f : 1.0f);
+
+    stillStageTexts = capture.items().size();
 
     if (imgHas (l.sideHead))
     {
@@ -923,7 +973,10 @@ void ImagerGraph::paint (juce::Graphics& g)
         if (! imgHas (knob))
             continue;
 
-        paintCorrRing (g, l, { (float) (knob.getX() + knob.getWidth() / 2), (float) (knob.getY() + knob.getHeight() / 2) }, bandCorr[b], a);
+        // The live correlation arc lies on this track, clear of the knob and the cells below;
+        // where neighbouring rings meet, each track is drawn live over the arc beside it.
+        if (! imgRingsMeet (l))
+            paintCorrTrack (g, l, imgKnobCentre (knob));
 
         if (! deckOn)
             hw::knob (g, knob.reduced (2).toFloat(), (float) juce::jlimit (0.0, 1.0, widths[b] * 0.5), PelPalette::accent, enabled, 0.5f, false);
@@ -946,6 +999,57 @@ void ImagerGraph::paint (juce::Graphics& g)
         paintFaceCell (g, cell, imagerSplitText (which == 0 ? loHz : hiHz) + (cls > 0 ? " HZ" : ""), enabled, focused);
         drawFaceText (g, which == 0 ? "LOW SPLIT" : "HIGH SPLIT", which == 0 ? l.loSplitCaption : l.hiSplitCaption, labelFont,
                       PelPalette::textFaint.withAlpha (0.9f), juce::Justification::centred);
+    }
+
+    if (imgHas (l.history))
+        paintHistoryBack (g, l);
+
+    stillTexts = std::move (capture.items());
+}
+
+void ImagerGraph::paint (juce::Graphics& g)
+{
+    const auto l = layout();
+    const float a = enabled ? 1.0f : 0.4f;
+    const bool staged = l.radius >= 24.0f;
+    std::vector<juce::Rectangle<int>> cards;
+
+    for (const auto& card : { l.stageCard, l.sideCard })
+        if (imgHas (card))
+            cards.push_back ({ card.getX() + 4, card.getY() + 2, juce::jmax (0, card.getWidth() - 8), juce::jmax (0, card.getHeight() - 4) });
+
+    // The stage's background (cached at the display's pixel scale until its key changes), the
+    // heads, the knobs and the cells stay in the frame's image; what moves is drawn over it.
+    const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (staged)
+        keepStageBack (l, a, scale);
+
+    frame.paint (g, getLocalBounds(), cards, {}, stillKey (l), [&] (juce::Graphics& still) { paintStill (still, l, a, scale); });
+
+    // The kept texts are noted in the order they are drawn: the stage's head and picture, the
+    // stage's live texts, then the side card's.
+    noteFaceTexts (stillTexts, 0, stillStageTexts);
+
+    if (staged)
+    {
+        noteFaceTexts (backgroundTexts, 0, backgroundTexts.size());
+        paintStage (g, l, a);
+    }
+
+    noteFaceTexts (stillTexts, stillStageTexts, stillTexts.size());
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto knob = l.knobs[(size_t) b];
+
+        if (! imgHas (knob))
+            continue;
+
+        if (imgRingsMeet (l))
+            paintCorrTrack (g, l, imgKnobCentre (knob));
+
+        paintCorrValue (g, l, imgKnobCentre (knob), bandCorr[b], a);
     }
 
     if (imgHas (l.history))

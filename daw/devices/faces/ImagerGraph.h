@@ -118,11 +118,20 @@ namespace devicegraphs
 
         static void headText (juce::Graphics&, juce::Rectangle<int>, const juce::String&, juce::Justification,
                               juce::Colour, float fontSize);
+        /** The stage's live part: grains, wedges, crossover rings and their cells, the centre. */
         void paintStage (juce::Graphics&, const ImagerFaceLayout&, float alpha);
         void paintStageBack (juce::Graphics&, const ImagerFaceLayout&, float alpha);
-        void paintCorrRing (juce::Graphics&, const ImagerFaceLayout&, juce::Point<float> centre, float corr, float alpha);
+        void paintCorrTrack (juce::Graphics&, const ImagerFaceLayout&, juce::Point<float> centre);
+        void paintCorrValue (juce::Graphics&, const ImagerFaceLayout&, juce::Point<float> centre, float corr, float alpha);
         void paintLamp (juce::Graphics&, juce::Rectangle<int>, bool lit, float alpha, bool small);
+        void paintHistoryBack (juce::Graphics&, const ImagerFaceLayout&);
         void paintHistory (juce::Graphics&, const ImagerFaceLayout&, float alpha);
+
+        /** What the still parts kept in the frame's image show. */
+        juce::String stillKey (const ImagerFaceLayout&) const;
+
+        /** How often the frame with the still parts was drawn afresh. */
+        int stillBuilds() const { return frame.builds; }
 
         void paint (juce::Graphics&) override;
         void mouseMove (const juce::MouseEvent&) override;
@@ -136,7 +145,12 @@ namespace devicegraphs
     private:
         FaceFrame frame;
         juce::Rectangle<int> backgroundDrawn;   // where the stage picture holds something
+        std::vector<FaceTextRecorder::Item> backgroundTexts, stillTexts;   // the texts in the kept pictures
+        size_t stillStageTexts = 0;   // how many of `stillTexts` the stage card holds
 
         double clampSplit (int which, double hz) const;
+        void keepStageBack (const ImagerFaceLayout&, float alpha, float scale);
+        void drawStageBack (juce::Graphics&, float scale, float opacity) const;
+        void paintStill (juce::Graphics&, const ImagerFaceLayout&, float alpha, float scale);
     };
 }

@@ -324,7 +324,7 @@ void MbFaceGraph::rebuildBackground (float scale)
 {
     const auto w = juce::jmax (1, mbRound (scale * (float) getWidth()));
     const auto h = juce::jmax (1, mbRound (scale * (float) getHeight()));
-    background = juce::Image (juce::Image::ARGB, w, h, true);
+    background = juce::Image (juce::Image::RGB, w, h, true);
     FaceTextRecorder own;
     auto& current = FaceTextRecorder::current();
     auto* const outer = current;
@@ -413,8 +413,7 @@ void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
     {
         const auto points = juce::jmin (juce::jmax (l.plot.getWidth(), 24), 480);
         const auto step = juce::jmax (1.0, (double) count / points);
-        juce::Path inLine, outLine;
-        std::vector<juce::Point<float>> outPoints;
+        std::vector<juce::Point<float>> inPoints, outPoints;
 
         for (double at = 0.0; at < count; at += step)
         {
@@ -428,50 +427,67 @@ void MbFaceGraph::paintField (juce::Graphics& g, const MbFaceLayout& l)
             for (size_t b = 0; b < 3; ++b)
                 out += weights[b] * (gainDb[b] + bands[b].makeupDb);
 
-            const juce::Point<float> pin (x, bandLevelY (plot, spectrum[i]));
-            const juce::Point<float> pout (x, bandLevelY (plot, out));
-
-            if (outPoints.empty())
-            {
-                inLine.startNewSubPath (pin);
-                outLine.startNewSubPath (pout);
-            }
-            else
-            {
-                inLine.lineTo (pin);
-                outLine.lineTo (pout);
-            }
-
-            outPoints.push_back (pout);
+            inPoints.push_back ({ x, bandLevelY (plot, spectrum[i]) });
+            outPoints.push_back ({ x, bandLevelY (plot, out) });
         }
 
-        auto inFill = inLine;
-        inFill.lineTo (plot.getRight(), inFill.getCurrentPosition().y);
-        inFill.lineTo (plot.getRight(), plot.getBottom());
-        inFill.lineTo (plot.getX(), plot.getBottom());
-        inFill.closeSubPath();
-
-        auto difference = inLine;
-
-        for (auto it = outPoints.rbegin(); it != outPoints.rend(); ++it)
-            difference.lineTo (*it);
-
-        difference.closeSubPath();
-
-        // Both lines are outlined once and filled per band (what a stroke does, without
-        // outlining the same line three times).
-        juce::Path inStroke, outStroke;
-        juce::PathStrokeType (1.0f).createStrokedPath (inStroke, inLine);
-        juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-            .createStrokedPath (outStroke, outLine);
+        const auto last = inPoints.size() - 1;
 
         for (int b = 0; b < 3; ++b)
         {
+            // Each band draws only the stretch of the lines that reaches its strip, a few points
+            // past either side: inside the strip that draws what the whole lines draw, with a
+            // third of the edges to scan.
             const auto range = bandRange (l, b);
+            const auto strip = juce::Rectangle<float> (range.getStart(), plot.getY(), range.getLength(), plot.getHeight())
+                                   .getSmallestIntegerContainer();
+            constexpr float reach = 8.0f;
+            size_t first = 0, end = last;
+
+            while (first + 2 < inPoints.size() && inPoints[first + 2].x < (float) strip.getX() - reach)
+                ++first;
+
+            while (end >= 2 && inPoints[end - 2].x > (float) strip.getRight() + reach)
+                --end;
+
+            if (end <= first)
+                continue;
+
+            juce::Path inLine, outLine;
+            inLine.startNewSubPath (inPoints[first]);
+            outLine.startNewSubPath (outPoints[first]);
+
+            for (auto i = first + 1; i <= end; ++i)
+            {
+                inLine.lineTo (inPoints[i]);
+                outLine.lineTo (outPoints[i]);
+            }
+
+            auto inFill = inLine;
+
+            if (end == last)
+                inFill.lineTo (plot.getRight(), inPoints[end].y);
+
+            inFill.lineTo (end == last ? plot.getRight() : inPoints[end].x, plot.getBottom());
+            inFill.lineTo (first == 0 ? plot.getX() : inPoints[first].x, plot.getBottom());
+            inFill.closeSubPath();
+
+            auto difference = inLine;
+
+            for (auto i = end + 1; i-- > first;)
+                difference.lineTo (outPoints[i]);
+
+            difference.closeSubPath();
+
+            // Both lines are outlined once and filled (what a stroke does).
+            juce::Path inStroke, outStroke;
+            juce::PathStrokeType (1.0f).createStrokedPath (inStroke, inLine);
+            juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                .createStrokedPath (outStroke, outLine);
+
             const auto colour = mbBandColour (b);
             juce::Graphics::ScopedSaveState save (g);
-            g.reduceClipRegion (juce::Rectangle<float> (range.getStart(), plot.getY(), range.getLength(), plot.getHeight())
-                                    .getSmallestIntegerContainer());
+            g.reduceClipRegion (strip);
             g.setColour (colour.withAlpha (0.1f * s));
             g.fillPath (inFill);
             g.setColour (colour.withAlpha (0.35f * s));
