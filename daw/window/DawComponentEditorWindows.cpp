@@ -205,10 +205,10 @@ void DawComponent::openExternalPluginWindow (te::Plugin* plugin)
     showEditorWindow (name, content, plugin, name, own, true, width, height, instance);
 }
 
-void DawComponent::scheduleEditorShot (int id)
+void DawComponent::scheduleEditorShot (int id, int attempt)
 {
     juce::WeakReference<DawComponent> self (this);
-    juce::Timer::callAfterDelay (900, [self, id]
+    juce::Timer::callAfterDelay (900, [self, id, attempt]
     {
         auto* window = self.get();
 
@@ -218,32 +218,36 @@ void DawComponent::scheduleEditorShot (int id)
         for (auto& record : window->editorWindows)
             if (record->id == id)
             {
-                window->captureEditorShot (*record);
+                if (! window->captureEditorShot (*record) && ! record->name.isEmpty() && attempt < 4)
+                    window->scheduleEditorShot (id, attempt + 1);
+
                 return;
             }
     });
 }
 
-void DawComponent::captureEditorShot (EditorWindow& record)
+bool DawComponent::captureEditorShot (EditorWindow& record)
 {
     if (record.window == nullptr || record.name.isEmpty())
-        return;
+        return false;
 
     auto* content = record.window->getContentComponent();
 
     if (content == nullptr || content->getWidth() < 8)
-        return;
+        return false;
 
     auto picture = record.ownEditor ? dawpreview::snapshotNativeView (*content)
                                     : content->createComponentSnapshot (content->getLocalBounds(), false, 0.5f);
 
     if (! picture.isValid() || (record.ownEditor && dawpreview::looksBlank (picture)))
-        return;
+        return false;
 
     dawpreview::store (record.name, picture);
 
     if (deviceView != nullptr)
         deviceView->scheduleRebuild();
+
+    return true;
 }
 
 void DawComponent::openPluginEditor (te::AudioTrack* track, int index)
