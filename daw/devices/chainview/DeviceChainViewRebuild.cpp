@@ -14,6 +14,34 @@ namespace chain_view_rebuild_detail
         return t == "return_reverb" || t == "return_delay" || t == "return_convolution";
     }
 
+    /** Calls `visit (type, entry, index, outer)` for each entry the strip shows a box for, in
+        chain order: every entry but "gain", and in place of a "send_return" the return devices
+        it holds (`outer` is then the send and return entry, else the entry itself). */
+    template <typename Visit>
+    void forEachShownEntry (const juce::Array<juce::var>& entries, Visit&& visit)
+    {
+        for (int i = 0; i < entries.size(); ++i)
+        {
+            const auto& entry = entries.getReference (i);
+            const auto type = entry.getProperty ("type", {}).toString();
+
+            if (type == "gain")
+                continue;
+
+            if (type == "send_return")
+            {
+                if (const auto* returns = entry.getProperty ("return_entries", {}).getArray())
+                    for (const auto& r : *returns)
+                        if (const auto t = r.getProperty ("type", {}).toString(); isReturnType (t))
+                            visit (t, r, i, entry);
+
+                continue;
+            }
+
+            visit (type, entry, i, entry);
+        }
+    }
+
     /** The placement token of an entry: its "after" when the engine splits the chain there. */
     juce::String tokenOf (const juce::var& entry, const juce::StringArray& parts)
     {
@@ -125,27 +153,8 @@ juce::var DeviceChainView::findEntry (const juce::Array<juce::var>& entries, con
 juce::StringArray DeviceChainView::entryTypes (const juce::Array<juce::var>& entries)
 {
     juce::StringArray types;
-
-    for (const auto& entry : entries)
-    {
-        const auto type = entry.getProperty ("type", {}).toString();
-
-        if (type == "gain")
-            continue;
-
-        if (type == "send_return")
-        {
-            if (const auto* returns = entry.getProperty ("return_entries", {}).getArray())
-                for (const auto& r : *returns)
-                    if (const auto t = r.getProperty ("type", {}).toString(); chain_view_rebuild_detail::isReturnType (t))
-                        types.add (t);
-
-            continue;
-        }
-
-        types.add (type);
-    }
-
+    chain_view_rebuild_detail::forEachShownEntry (entries, [&types] (const juce::String& type, const juce::var&, int, const juce::var&)
+                                                  { types.add (type); });
     return types;
 }
 
@@ -387,33 +396,19 @@ void DeviceChainView::rebuild (const juce::Array<juce::var>& entries, const juce
         boxAfter[&box] = token;
     };
 
-    for (int i = 0; i < entries.size(); ++i)
+    chain_view_rebuild_detail::forEachShownEntry (entries, [&] (const juce::String& type, const juce::var& entry, int i, const juce::var& outer)
     {
-        const auto& entry = entries.getReference (i);
-        const auto type = entry.getProperty ("type", {}).toString();
-
-        if (type == "gain")
-            continue;
-
-        if (type == "send_return")
-        {
-            if (const auto* returns = entry.getProperty ("return_entries", {}).getArray())
-                for (const auto& r : *returns)
-                    if (const auto t = r.getProperty ("type", {}).toString(); isReturnType (t))
-                    {
-                        const int occ = counters[t]++;
-
-                        if (focusPasses (t, occ))
-                            addDeviceBox (t, occ, r, i, tokenOf (entry, parts));
-                    }
-
-            continue;
-        }
-
         const int occ = counters[type]++;
 
         if (! focusPasses (type, occ))
-            continue;
+            return;
+
+        // A return device inside a send and return takes the outer entry's place token.
+        if (&entry != &outer)
+        {
+            addDeviceBox (type, occ, entry, i, tokenOf (outer, parts));
+            return;
+        }
 
         if (type == "eq")
         {
@@ -439,7 +434,7 @@ void DeviceChainView::rebuild (const juce::Array<juce::var>& entries, const juce
         {
             addDeviceBox (type, occ, entry, i, tokenOf (entry, parts));
         }
-    }
+    });
 
     if (! eqPlaced && eqBox != nullptr)
         eqBox->setVisible (false);
