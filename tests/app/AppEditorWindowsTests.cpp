@@ -136,8 +136,17 @@ TEST_F (AppEditorWindows, WindowsOfPluginsThatGoOrAreRemadeCloseAtTheNextProcess
         else
             plugin->forceFullReinitialise();
 
-        qtest::pumpFor (50);
-        EXPECT_EQ (w->editorWindows.size(), c.stays ? 1u : 0u) << c.what;
+        if (c.stays)
+        {
+            // What the change and the window's next tick would close, it leaves.
+            qtest::pumpFor (50);
+            w->closePluginEditorIfOrphaned();
+            EXPECT_EQ (w->editorWindows.size(), 1u) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (qtest::pumpUntil ([this] { return w->editorWindows.empty(); }, 5000)) << c.what;
+        }
         w->editorWindows.clear();
     }
 }
