@@ -3,6 +3,8 @@
 // A Rizu Vuva panel on an edit of its own, with a dispatch that records every command it
 // sends, helpers that fill pads and make launch states, synthetic mouse events and the panel
 // painted into an image.
+#include "daw/app/Splash.h"
+#include "daw/look/PelvaronLookAndFeel.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/launcher/LauncherPanel.h"
 #include "daw/look/PelPalette.h"
@@ -69,6 +71,11 @@ namespace launcher_panel_fixture
         {
             EditTest::SetUp();
 
+            // The panel's text in the program's own typefaces, whatever an earlier window of
+            // this process left in the typeface cache.
+            juce::LookAndFeel::setDefaultLookAndFeel (&qsplash::processLookAndFeel());
+            juce::Typeface::clearTypefaceCache();
+
             while (! te::getAudioTracks (*edit).isEmpty())
                 edit->deleteTrack (te::getAudioTracks (*edit).getFirst());
 
@@ -81,6 +88,8 @@ namespace launcher_panel_fixture
         {
             dawsession::agentTurnActiveFlag() = false;
             panel.reset();
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+            juce::Typeface::clearTypefaceCache();
             EditTest::TearDown();
         }
 

@@ -94,9 +94,10 @@ TEST_F (AppLauncherPanelPaint, PadsShowTheirStateInTheChannelsColour)
     auto& clip = midiPad (keys, 0);
     make (520);
 
-    // A pad without a clip names itself in the faint text.
+    // A pad without a clip names itself in the faint text (its thin strokes come within a few
+    // levels of the colour; the pad around it is near black).
     auto image = render();
-    EXPECT_TRUE (boxHolds (image, padOf ("Drums").reduced (0, 30), PelPalette::textFaint));
+    EXPECT_TRUE (boxHolds (image, padOf ("Drums").reduced (0, 30), PelPalette::textFaint, 6));
 
     // An idle MIDI pad in its body colour, a playing one brighter.
     const auto dc = panel->displayColour (&keys);
