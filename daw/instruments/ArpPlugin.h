@@ -174,19 +174,41 @@ namespace tracktion::engine
         std::atomic<int> publishedHeldCount { 0 };
         std::atomic<int> publishedSoundingPitch[maxSounding] {};
         std::atomic<int> publishedSoundingChannel[maxSounding] {};
-        /** Publishes the held and the sounding notes inside one turn of the sequence counter. */
+        /** Publishes the held and the sounding notes inside one turn of the sequence counter,
+            when either changed since the last time. */
         void publishHeld() noexcept;
+
+        // What the last block worked from, so that a block with the same held notes and the
+        // same settings reuses the note pool, and one where no note started or ended
+        // publishes nothing new.
+        static constexpr int maxPoolNotes = 128;
+        HeldNote poolHeld[maxHeld], publishedHeldCopy[maxHeld];
+        int poolSettings[5] { -1, -1, -1, -1, -1 };
+        int poolPitches[maxPoolNotes], poolChannels[maxPoolNotes], poolVelocities[maxPoolNotes];
+        int poolCount = 0;
+        bool poolValid = false, soundingChanged = true, publishedOnce = false;
+        /** The notes the device sounds, and the earliest beat one of them ends on. */
+        int soundingCount = 0;
+        double earliestEndBeat = 0;
+        static bool sameHeld (const HeldNote* a, const HeldNote* b) noexcept;
+        void noteSoundingStarted (double endBeat) noexcept;
 
         bool noteOn (int note, int channel, int velocity, bool holdOn);
         void noteOff (int note, int channel, bool holdOn);
         void updateLatchRelease (bool holdOn);
         void clearHeldAndKeys();
         int buildPool (int style, int* pitches, int* channels, int* velocities);
+        /** The pool of the held notes in the kept tables, built again only when the held
+            notes or the settings it depends on changed. */
+        int currentPool (int style);
         double blockU = 0, blockBps = 2, blockH = 0, blockG = 0;
         double timeOfBeat (double beat) const noexcept;
         /** Ends the sounding notes (all, or those ending by the beat) with note-offs. */
         void endSounding (bool all, double byBeat, double atTimeOrNegative);
-        void addOutput (const juce::MidiMessage&, double time) noexcept;
+        /** Adds a message to the block's output, noting whether the output is still in time order. */
+        void addOutput (juce::MidiMessage, double time) noexcept;
+        bool outputOutOfOrder = false;
+        double lastOutputTime = 0;
 
         void bindCachedValues();
         void refreshAudioCopy();

@@ -206,8 +206,51 @@ int ArpPlugin::buildPool (int style, int* pitches, int* channels, int* velocitie
     return size;
 }
 
+bool ArpPlugin::sameHeld (const HeldNote* a, const HeldNote* b) noexcept
+{
+    for (int i = 0; i < maxHeld; ++i)
+        if (a[i].held != b[i].held || (a[i].held && (a[i].note != b[i].note || a[i].channel != b[i].channel
+                                                     || a[i].velocity != b[i].velocity || a[i].order != b[i].order)))
+            return false;
+
+    return true;
+}
+
+void ArpPlugin::noteSoundingStarted (double endBeat) noexcept
+{
+    earliestEndBeat = soundingCount == 0 ? endBeat : juce::jmin (earliestEndBeat, endBeat);
+    ++soundingCount;
+    soundingChanged = true;
+}
+
+int ArpPlugin::currentPool (int style)
+{
+    static_assert (maxPoolNotes == arppat::maxPool, "the kept pool holds a whole pool");
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const int settings[5] { style == arppat::played ? 1 : 0, audio.octaves.load (relaxed), audio.shift.load (relaxed),
+                            audio.scale.load (relaxed), audio.key.load (relaxed) };
+
+    if (! poolValid || ! std::equal (std::begin (settings), std::end (settings), std::begin (poolSettings))
+        || ! sameHeld (heldNotes, poolHeld))
+    {
+        poolCount = buildPool (style, poolPitches, poolChannels, poolVelocities);
+        std::copy (std::begin (settings), std::end (settings), std::begin (poolSettings));
+        std::copy (std::begin (heldNotes), std::end (heldNotes), std::begin (poolHeld));
+        poolValid = true;
+    }
+
+    return poolCount;
+}
+
 void ArpPlugin::publishHeld() noexcept
 {
+    if (publishedOnce && ! soundingChanged && sameHeld (heldNotes, publishedHeldCopy))
+        return;
+
+    publishedOnce = true;
+    soundingChanged = false;
+    std::copy (std::begin (heldNotes), std::end (heldNotes), std::begin (publishedHeldCopy));
+
     HeldNote ordered[maxHeld];
     int count = 0;
     for (auto& h : heldNotes)
@@ -288,21 +331,56 @@ double ArpPlugin::timeOfBeat (double beat) const noexcept
     return blockH + juce::jmin (blockG, juce::jmax ((beat - blockU) / blockBps, 0.0));
 }
 
-void ArpPlugin::addOutput (const juce::MidiMessage& m, double time) noexcept
+void ArpPlugin::addOutput (juce::MidiMessage m, double time) noexcept
 {
     if (outputMessages.size() < storeCapacity)
-        outputMessages.add ({ m, time });
+    {
+        outputOutOfOrder = outputOutOfOrder || time < lastOutputTime;
+        lastOutputTime = time;
+        outputMessages.add ({ std::move (m), time });
+    }
 }
 
 void ArpPlugin::endSounding (bool all, double byBeat, double atTime)
 {
+    // Nothing sounds, or nothing ends by then: the table is not walked.
+    if (soundingCount == 0 || (! all && earliestEndBeat > byBeat + 1e-9))
+        return;
+
+    int left = 0;
+    double earliest = 0;
+    // The notes of a chord end together: their time is worked out once.
+    double lastEnd = 0, lastTime = atTime;
+    bool timed = atTime >= 0;
+
     for (auto& s : sounding)
-        if (s.active && (all || s.endBeat <= byBeat + 1e-9))
+    {
+        if (! s.active)
+            continue;
+
+        if (all || s.endBeat <= byBeat + 1e-9)
         {
-            auto time = atTime >= 0 ? atTime : timeOfBeat (juce::jmax (s.endBeat, blockU));
+            if (atTime < 0 && (! timed || s.endBeat != lastEnd))
+            {
+                lastEnd = s.endBeat;
+                lastTime = timeOfBeat (juce::jmax (s.endBeat, blockU));
+                timed = true;
+            }
+
+            const auto time = lastTime;
             addOutput (juce::MidiMessage::noteOff (s.channel, s.pitch), time);
             s.active = false;
+            soundingChanged = true;
         }
+        else
+        {
+            earliest = left == 0 ? s.endBeat : juce::jmin (earliest, s.endBeat);
+            ++left;
+        }
+    }
+
+    soundingCount = left;
+    earliestEndBeat = earliest;
 }
 
 void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
@@ -317,6 +395,8 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
     const int n = rc.bufferNumSamples;
 
     outputMessages.clearQuick();
+    outputOutOfOrder = false;
+    lastOutputTime = -1.0e300;
     passedOffs.clearQuick();
     blockH = h;
     blockG = sampleRate > 0 ? juce::jmax ((n - 1) / sampleRate, 0.0) : 0.0;
@@ -343,7 +423,9 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
             {
                 midi->addMidiMessage (juce::MidiMessage::noteOff (s.channel, s.pitch), h);
                 s.active = false;
+                soundingChanged = true;
             }
+        soundingCount = 0;
 
         if (midi->isAllNotesOff)
             clearHeldAndKeys();
@@ -481,16 +563,19 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
     auto finish = [&] (int64_t step)
     {
         midi->messages.swapWith (outputMessages);
-        arpSortByTime (midi->messages);
+        if (outputOutOfOrder)
+            arpSortByTime (midi->messages);
         publish (step);
     };
 
     if (sampleRate <= 0 || rate <= 0)
         return finish (-1);
 
-    int pitches[arppat::maxPool], channels[arppat::maxPool], velocities[arppat::maxPool];
     const int style = audio.style.load (relaxed);
-    const int poolSize = buildPool (style, pitches, channels, velocities);
+    const int poolSize = currentPool (style);
+    const int* pitches = poolPitches;
+    const int* channels = poolChannels;
+    const int* velocities = poolVelocities;
 
     if (poolSize == 0)
     {
@@ -537,6 +622,7 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
 
         auto factor = arppat::velocityFactor (poolSize, style, M, velDecay, r, repeats, bar);
         auto endBeat = L + gate * r;
+        const auto startTime = timeOfBeat (L);
 
         int searchFrom = 0;   // slots before it are taken: a chord fills the table in one pass
         auto sound = [&] (int index)
@@ -545,8 +631,9 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
                 if (auto& s = sounding[searchFrom]; ! s.active)
                 {
                     auto velocity = juce::jlimit (1, 127, (int) std::round (factor * velocities[index]));
-                    addOutput (juce::MidiMessage::noteOn (channels[index], pitches[index], (juce::uint8) velocity), timeOfBeat (L));
+                    addOutput (juce::MidiMessage::noteOn (channels[index], pitches[index], (juce::uint8) velocity), startTime);
                     s = { pitches[index], channels[index], endBeat, true };
+                    noteSoundingStarted (endBeat);
                     return;
                 }
         };

@@ -1,3 +1,4 @@
+#include "daw/instruments/ArpPattern.h"
 #include "daw/instruments/ArpPlugin.h"
 
 #include "engine/model/EngineConstants.h"
@@ -253,4 +254,66 @@ TEST_F (AppArpDevice, StoppingTheTransportDropsTheChord)
     for (auto& e : events)
         EXPECT_FALSE (e.on);
     EXPECT_EQ (arp->getNumSoundingNotes(), 0);
+}
+
+TEST_F (AppArpDevice, AChangeWhileKeysAreHeldIsHeardFromTheNextStepAsIfMadeAtTheStart)
+{
+    // Without retrigger the pattern's position follows the clock alone, so from the step
+    // after a change on, the device plays what one given the change from the start plays.
+    using Messages = std::vector<juce::MidiMessage>;
+    auto on = [] (int note, int velocity = 100) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity); };
+    struct Case
+    {
+        const char* name;
+        std::function<void (te::ArpPlugin&)> set;   // applied at the change, or from the start
+        Messages atChange;                          // keys at the change
+        Messages fromStart;                         // the keys of the device changed from the start
+    };
+    const Case cases[] = {
+        { "octaves 3", [] (te::ArpPlugin& a) { a.setOctaves (3); }, {}, { on (67), on (60), on (64) } },
+        { "shift -5", [] (te::ArpPlugin& a) { a.setShift (-5); }, {}, { on (67), on (60), on (64) } },
+        { "scale and key", [] (te::ArpPlugin& a) { a.setScaleIndex (2); a.setKey (2); }, {}, { on (67), on (60), on (64) } },
+        { "style played", [] (te::ArpPlugin& a) { a.setStyleIndex (arppat::played); }, {}, { on (67), on (60), on (64) } },
+        { "a key pressed again softer", {}, { on (64, 30) }, { on (67), on (60), on (64, 30) } },
+        { "a key added", {}, { on (72) }, { on (67), on (60), on (64), on (72) } },
+        { "a key released", {}, { juce::MidiMessage::noteOff (1, 60) }, { on (67), on (64) } },
+    };
+    constexpr int changeBlock = 44, blocks = 150;   // the change between steps 3 and 4
+    const auto changeSample = (int64_t) changeBlock * block;
+
+    auto after = [changeSample] (const std::vector<Event>& all)
+    {
+        std::vector<std::tuple<int64_t, bool, int, int>> kept;
+        for (auto& e : all)
+            if (e.sample > changeSample)
+                kept.emplace_back (e.sample, e.on, e.note, e.velocity);
+        return kept;
+    };
+
+    for (auto& c : cases)
+    {
+        freshArp();
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == changeBlock && c.set)
+                c.set (*arp);
+            runBlock ((int64_t) b * block, b == 0 ? Messages { on (67), on (60), on (64) } : b == changeBlock ? c.atChange : Messages {});
+        }
+        auto changed = after (events);
+
+        freshArp();
+        if (c.set)
+            c.set (*arp);
+        for (int b = 0; b < blocks; ++b)
+            runBlock ((int64_t) b * block, b == 0 ? c.fromStart : Messages {});
+        auto fromStart = after (events);
+
+        // Notes the change cut short end at the change's block in the first run only.
+        ASSERT_FALSE (fromStart.empty()) << c.name;
+        auto fromFirstOnset = [] (const auto& list)
+        {
+            return std::vector (std::find_if (list.begin(), list.end(), [] (auto& e) { return std::get<1> (e); }), list.end());
+        };
+        EXPECT_EQ (fromFirstOnset (changed), fromFirstOnset (fromStart)) << c.name;
+    }
 }
