@@ -185,5 +185,10 @@ DawComponent::~DawComponent()
     setLookAndFeel (nullptr);
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+    {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        // Fonts asked for by name alone were resolved through this look: what asks next
+        // resolves them through the default that stays.
+        juce::Typeface::clearTypefaceCache();
+    }
 }
