@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-/** Builds a function twice, for the processors with AVX2 and for the rest, and picks one when
-    the program starts: the same arithmetic (no fused operations) in wider vectors. */
+/** Builds a function three times, for the processors with AVX-512, with AVX2 and for the rest,
+    and picks one when the program starts: the same arithmetic in wider vectors (no fused
+    operations, which AVX-512 would otherwise offer the compiler, so every form rounds alike). */
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
- #define QUORVEL_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+ #define QUORVEL_WIDE_VECTORS __attribute__ ((target_clones ("avx512f", "avx2", "default"), optimize ("fp-contract=off")))
 #else
  #define QUORVEL_WIDE_VECTORS
 #endif

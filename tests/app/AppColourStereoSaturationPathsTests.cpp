@@ -1,7 +1,10 @@
+#include "daw/devices/ColourSaturationShaper.h"
 #include "tests/app/AppColourStereoSaturationSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -261,5 +264,36 @@ namespace
             EXPECT_EQ (engine->getLatencySamplesFor (0), engine->osLatency[2]);
             EXPECT_GT (engine->satInDb[0].load(), -20.0f);
         }
+    }
+}
+
+namespace
+{
+    TEST (AppColourStereoSaturationPaths, TheShaperOverASpanRoundsAsTheCurveOnOneSampleDoes)
+    {
+        // The span is built in wider vectors for the processors that have them; every form must
+        // give the single-sample curve's bits (no fused multiply-adds, no other order).
+        std::vector<float> input;
+        juce::Random random (17);
+        for (int i = 0; i < 8192; ++i)
+            input.push_back ((random.nextFloat() * 8.0f - 4.0f) * (i % 3 == 0 ? 0.001f : 1.0f));
+
+        for (int curve = 0; curve < satchar::kCurves; ++curve)
+            for (float drive : { 0.0f, 4.5f, 9.0f, 18.0f, 36.0f })
+            {
+                const auto shaper = satshape::shaperFor (curve, drive);
+                auto span = input;
+                satshape::shapeSpan (shaper, span.data(), (int) span.size());
+
+                int differing = 0;
+                for (size_t i = 0; i < input.size(); ++i)
+                {
+                    const float one = shaper.twoJ > 0.0f ? satshape::shapeWith<true> (shaper, input[i])
+                                                         : satshape::shapeWith<false> (shaper, input[i]);
+                    differing += std::memcmp (&one, &span[i], sizeof (float)) != 0 ? 1 : 0;
+                }
+
+                EXPECT_EQ (differing, 0) << "curve " << curve << " at " << drive << " dB";
+            }
     }
 }
