@@ -149,18 +149,28 @@ namespace pack_store_bench
                 for (const auto& entry : juce::RangedDirectoryIterator (packsRoot(), false, "*", juce::File::findDirectories))
                     entry.getFile().getChildFile ("pack.json").loadFileAsString();
             }, 3);
+            juce::MemoryBlock bytes;
+            packsRoot().getChildFile ("Pack 000/pack.json").loadFileAsData (bytes);
+            const auto skimMs = benchcmp::medianMs ([&bytes]
+            {
+                samplepacks::Info info;
+                for (int p = 0; p < packCount; ++p)
+                    samplepacks::skimManifest (bytes, info);
+            }, 3);
+            // For comparison: what parsing every manifest into objects would cost.
             const auto parseMs = benchcmp::medianMs ([]
             {
                 static const auto text = packsRoot().getChildFile ("Pack 000/pack.json").loadFileAsString();
                 for (int p = 0; p < packCount; ++p)
                     juce::JSON::parse (text);
-            }, 3);
+            }, 1);
             std::printf ("packs-store.refresh_200_packs_of_500_sounds_vs_frame.refresh_ms %.3f\n"
                          "packs-store.refresh_200_packs_of_500_sounds_vs_frame.reading_bytes_ms %.3f\n"
-                         "packs-store.refresh_200_packs_of_500_sounds_vs_frame.parsing_json_ms %.3f\n"
+                         "packs-store.refresh_200_packs_of_500_sounds_vs_frame.skimming_ms %.3f\n"
+                         "packs-store.refresh_200_packs_of_500_sounds_vs_frame.parsing_into_objects_ms %.3f\n"
                          "packs-store.refresh_200_packs_of_500_sounds_vs_frame.frames %.3f\n"
                          "packs-store.refresh_200_packs_of_500_sounds_vs_frame.goal_frames_below 12\n",
-                         quorvelMs, readMs, parseMs, quorvelMs / frameMs);
+                         quorvelMs, readMs, skimMs, parseMs, quorvelMs / frameMs);
         };
         return c;
     }
@@ -240,7 +250,7 @@ namespace pack_store_bench
             for (const auto& path : samplepacks::strays (readPack(), none))
                 walked.insert (path.toStdString());
         };
-        c.peer = benchcmp::command ("find", { readPack().getFullPathName().toStdString(), "-type", "f", "-fprint", "/dev/null" });
+        c.peer = benchcmp::command ("/usr/bin/find", { readPack().getFullPathName().toStdString(), "-type", "f", "-fprint", "/dev/null" });
         c.repeats = 7;
         c.sameResult = []
         {

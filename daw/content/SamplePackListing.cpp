@@ -65,6 +65,21 @@ int rowIndex (const juce::var& manifest, const juce::String& list, const juce::S
     return -1;
 }
 
+Info infoOf (const juce::File& folder, const juce::var& manifest)
+{
+    Info info;
+    info.name = folder.getFileName();
+    info.description = manifest.getProperty ("description", {}).toString().trim().substring (0, 200);
+    info.folder = folder;
+
+    for (const auto& sound : *manifest.getProperty ("sounds", {}).getArray())
+        ++((bool) sound.getProperty ("loop", false) ? info.loops : info.oneShots);
+
+    info.instruments = manifest.getProperty ("instruments", {}).getArray()->size();
+    info.finished = manifest.getProperty ("finished", {}).getDynamicObject() != nullptr;
+    return info;
+}
+
 Listing scan (const juce::File& root)
 {
     Listing listing;
@@ -79,25 +94,27 @@ Listing scan (const juce::File& root)
         if (folder.getFileName().startsWith ("."))
             continue;
 
-        juce::String error;
-        const auto manifest = readManifest (folder, error);
-
-        if (manifest.isVoid())
-        {
-            listing.notPacks.add (folder.getFileName());
-            continue;
-        }
-
         Info info;
         info.name = folder.getFileName();
-        info.description = manifest.getProperty ("description", {}).toString().trim().substring (0, 200);
         info.folder = folder;
 
-        for (const auto& sound : *manifest.getProperty ("sounds", {}).getArray())
-            ++((bool) sound.getProperty ("loop", false) ? info.loops : info.oneShots);
+        const auto file = folder.getChildFile ("pack.json");
+        juce::MemoryBlock bytes;
 
-        info.instruments = manifest.getProperty ("instruments", {}).getArray()->size();
-        info.finished = manifest.getProperty ("finished", {}).getDynamicObject() != nullptr;
+        if (! (file.existsAsFile() && file.loadFileAsData (bytes) && skimManifest (bytes, info)))
+        {
+            juce::String error;
+            const auto manifest = readManifest (folder, error);
+
+            if (manifest.isVoid())
+            {
+                listing.notPacks.add (folder.getFileName());
+                continue;
+            }
+
+            info = infoOf (folder, manifest);
+        }
+
         listing.packs.push_back (std::move (info));
     }
 

@@ -102,6 +102,14 @@ namespace samplepacks
         juce::StringArray notPacks;
     };
 
+    /** A pack's listing record from its folder and its manifest as read. */
+    Info infoOf (const juce::File& folder, const juce::var& manifest);
+
+    /** Fills a record's description and counts straight from the bytes of a manifest of
+        plain text; false, leaving the record as it was, for anything else (which the
+        manifest reader then reads). It answers only where the reader would agree. */
+    bool skimManifest (const juce::MemoryBlock& bytes, Info& info);
+
     /** Reads every pack of the root (empty when the root is not a folder). Any thread. */
     Listing scan (const juce::File& root);
 

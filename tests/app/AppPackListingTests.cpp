@@ -107,6 +107,75 @@ namespace pack_listing_tests
         EXPECT_EQ (juce::JSON::toString (samplepacks::snapshotVar()["list"][0]), "\"Pack 00\"");
     }
 
+    TEST_F (AppPackListing, TheScansQuickReadAgreesWithTheManifestReader)
+    {
+        const auto folder = samplepacks::userRoot().getChildFile ("Skimmed");
+        ASSERT_TRUE (folder.createDirectory());
+
+        struct Case { const char* json; bool quick; };
+        const Case cases[] = {
+            { R"({"quorvel": "sample-pack", "format": 1, "description": "  \"Dusty\" drums\n\t", "sounds": [
+                   {"name": "a", "loop": true, "notes": [[36, 0, 0.5, 100]], "finish": {"gain_db": -1.5e+1}},
+                   {"name": "b", "loop": false}, {"name": "c"}], "instruments": [{"zones": []}, {}], "finished": {"at": "x"}})", true },
+            { R"({"quorvel": "sample-pack", "description": "caf\u00e9 \/ b\u00F6se"})", true },
+            { R"({"quorvel": "sample\u002dpack", "sounds": [1, "x", [true], {"loop": null}, {"loop": true, "loop": false}]})", true },
+            { R"({"quorvel": "sample-pack", "sounds": 3, "instruments": {"a": 1}, "finished": true, "x": -0.25e-3, "y": [null, {}]})", true },
+            { R"({"sounds": [{"loop": true}], "quorvel": "sample-pack", "sounds": [{"loop": true}, {"loop": true}]})", true },
+            { R"({"quorvel": "sample-pack", "sounds": [{"loop": 1}]})", false },
+            { R"({"quorvel": "sample-pack", "description": 5})", false },
+            { R"({"quorvel": "sample-pack", "": 1})", false },
+            { R"({"quorvel": "sample-pack", "sounds": [{"loop": true},]})", false },
+            { R"({"quorvel": "sample-pack"} trailing)", false },
+            { R"({"quorvel": "sample-pack", "quorvel": "other"})", false },
+            { "{\"quorvel\": \"sample-pack\", \"description\": \"caf\xc3\xa9\"}", false },
+            { R"({"quorvel": "sample-pack", "x": 01})", false },
+            { R"({"quorvel": "sample-pack", "x": "\u0000"})", false },
+            { R"({"quorvel": "sample-pack", "x": 'single'})", false },
+            { R"(["quorvel", "sample-pack"])", false },
+            { "", false },
+        };
+
+        for (const auto& c : cases)
+        {
+            ASSERT_TRUE (folder.getChildFile ("pack.json").replaceWithText (juce::String::fromUTF8 (c.json)));
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (folder.getChildFile ("pack.json").loadFileAsData (bytes));
+
+            samplepacks::Info quick;
+            quick.oneShots = -7;
+            const bool skimmed = samplepacks::skimManifest (bytes, quick);
+            EXPECT_EQ (skimmed, c.quick) << c.json;
+
+            juce::String error;
+            const auto manifest = samplepacks::readManifest (folder, error);
+
+            if (! skimmed)
+            {
+                EXPECT_EQ (quick.oneShots, -7) << "a record that is left as it was: " << c.json;
+                continue;
+            }
+
+            ASSERT_FALSE (manifest.isVoid()) << "only what the reader reads is read quickly: " << c.json;
+            const auto slow = samplepacks::infoOf (folder, manifest);
+            EXPECT_EQ (quick.description, slow.description) << c.json;
+            EXPECT_EQ (quick.oneShots, slow.oneShots) << c.json;
+            EXPECT_EQ (quick.loops, slow.loops) << c.json;
+            EXPECT_EQ (quick.instruments, slow.instruments) << c.json;
+            EXPECT_EQ (quick.finished, slow.finished) << c.json;
+        }
+
+        // The first case as the listing has it.
+        ASSERT_TRUE (folder.getChildFile ("pack.json").replaceWithText (cases[0].json));
+        samplepacks::refresh();
+        ASSERT_EQ (samplepacks::cached().packs.size(), 1u);
+        const auto& pack = samplepacks::cached().packs[0];
+        EXPECT_EQ (pack.description, "\"Dusty\" drums");
+        EXPECT_EQ (pack.loops, 1);
+        EXPECT_EQ (pack.oneShots, 2);
+        EXPECT_EQ (pack.instruments, 2);
+        EXPECT_TRUE (pack.finished);
+    }
+
     TEST_F (AppPackListing, DescriptionsAreStoredAt400AndListedAt200)
     {
         const auto folder = make ("Long", "  " + juce::String::repeatedString ("d", 500) + "  ");
