@@ -5,6 +5,8 @@
 #include "SamplePacks.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace samplepacks
 {
@@ -128,6 +130,42 @@ namespace pack_skim_detail
             return false;
         }
 
+        /** A key: a view of its bytes when it is plain, else its decoded text in scratch. */
+        bool key (std::string& scratch, std::string_view& out)
+        {
+            space();
+
+            if (p >= end || *p != '"')
+                return false;
+
+            for (const char* q = p + 1; q < end; ++q)
+            {
+                const auto c = (unsigned char) *q;
+
+                if (c == '"')
+                {
+                    out = std::string_view (p + 1, (size_t) (q - p - 1));
+                    p = q + 1;
+                    return true;
+                }
+
+                if (c == '\\')
+                    break;
+
+                if (c < 0x20 || c >= 0x80)
+                    return false;
+            }
+
+            juce::String decoded;
+
+            if (! string (&decoded))
+                return false;
+
+            scratch = decoded.toStdString();
+            out = scratch;
+            return true;
+        }
+
         bool digits()
         {
             const auto* start = p;
@@ -176,12 +214,13 @@ namespace pack_skim_detail
             if (take ('}'))
                 return true;
 
+            std::string scratch;
+            std::string_view name;
+
             for (;;)
             {
-                juce::String key;
-
                 // The manifest reader refuses an empty key; so does this one.
-                if (! string (&key) || key.isEmpty() || ! take (':') || ! member (key))
+                if (! key (scratch, name) || name.empty() || ! take (':') || ! member (name))
                     return false;
 
                 if (take ('}'))
@@ -223,7 +262,7 @@ namespace pack_skim_detail
 
             switch (*p)
             {
-                case '{':  return object (depth + 1, [this, depth] (const juce::String&) { return value (depth + 1); });
+                case '{':  return object (depth + 1, [this, depth] (std::string_view) { return value (depth + 1); });
                 case '[':  return array (depth + 1, [this, depth] { return value (depth + 1); });
                 case '"':  return string (nullptr);
                 case 't':  return word ("true");
@@ -270,7 +309,7 @@ bool skimManifest (const juce::MemoryBlock& bytes, Info& info)
 
             // Only true, false or null "loop" values are read here.
             int loop = 0;
-            const bool read = s.object (3, [&] (const juce::String& key)
+            const bool read = s.object (3, [&] (std::string_view key)
             {
                 if (key != "loop")
                     return s.value (3);
@@ -285,7 +324,7 @@ bool skimManifest (const juce::MemoryBlock& bytes, Info& info)
         });
     };
 
-    const bool whole = s.object (1, [&] (const juce::String& key)
+    const bool whole = s.object (1, [&] (std::string_view key)
     {
         if (key == "quorvel")
         {

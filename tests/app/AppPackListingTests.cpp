@@ -121,6 +121,7 @@ namespace pack_listing_tests
             { R"({"quorvel": "sample\u002dpack", "sounds": [1, "x", [true], {"loop": null}, {"loop": true, "loop": false}]})", true },
             { R"({"quorvel": "sample-pack", "sounds": 3, "instruments": {"a": 1}, "finished": true, "x": -0.25e-3, "y": [null, {}]})", true },
             { R"({"sounds": [{"loop": true}], "quorvel": "sample-pack", "sounds": [{"loop": true}, {"loop": true}]})", true },
+            { R"({"quorvel": "sample-pack", "sounds": [{"lo\u006fp": true}, {"loop\n": true}]})", true },
             { R"({"quorvel": "sample-pack", "sounds": [{"loop": 1}]})", false },
             { R"({"quorvel": "sample-pack", "description": 5})", false },
             { R"({"quorvel": "sample-pack", "": 1})", false },

@@ -314,9 +314,11 @@ namespace pack_store_tests
     {
         const auto outsideWav = home().getChildFile ("elsewhere.wav");
         touch (outsideWav);
+        auto fileless = soundEntry ("Fileless", {});
+        fileless.getDynamicObject()->removeProperty ("file");
         const auto folder = makePack ("Linked", { soundEntry ("Abs", outsideWav.getFullPathName()),
                                                   soundEntry ("Up", "../other/x.wav"),
-                                                  soundEntry ("Real", "Loops/real.wav") });
+                                                  soundEntry ("Real", "Loops/real.wav"), fileless });
         touch (folder.getChildFile ("Loops/real.wav"));
         touch (folder.getSiblingFile ("other").getChildFile ("x.wav"));
         const auto farFolder = home().getChildFile ("far");
@@ -334,13 +336,15 @@ namespace pack_store_tests
         const auto unlisted = textsOf (answer["files_not_in_manifest"]);
         EXPECT_EQ (unlisted.joinIntoString ("|"), "Alias/real.wav|Alias/stray.wav|Loops/stray.wav")
             << "the link inside the pack is followed once; none outside is";
-        EXPECT_EQ (textsOf (answer["files_missing"]).joinIntoString ("|"), outsideWav.getFullPathName() + "|../other/x.wav");
+        EXPECT_EQ (textsOf (answer["files_missing"]).joinIntoString ("|"), outsideWav.getFullPathName() + "|../other/x.wav|")
+            << "an entry without a file is missing with an empty path";
+        EXPECT_TRUE ((bool) answer["sounds"][3]["missing"]);
         EXPECT_TRUE ((bool) answer["sounds"][0]["missing"]);
         EXPECT_TRUE ((bool) answer["sounds"][1]["missing"]);
         EXPECT_FALSE (answer["sounds"][2].hasProperty ("missing"));
 
         // Removing them moves nothing outside the pack, and takes their entries out.
-        for (auto* name : { "Abs", "Up" })
+        for (auto* name : { "Abs", "Up", "Fileless" })
         {
             juce::var reply;
             EXPECT_EQ (samplepacks::remove (folder, name, {}, reply), "") << name;
@@ -351,6 +355,7 @@ namespace pack_store_tests
         EXPECT_TRUE (folder.getSiblingFile ("other").getChildFile ("x.wav").existsAsFile());
         EXPECT_FALSE (trashcan::trashFolder().getChildFile ("files").exists());
         EXPECT_EQ (read (folder)["sounds"].size(), 1);
+        EXPECT_EQ (read (folder)["sounds"][0]["name"].toString(), "Real");
     }
 
     TEST_F (AppPackStore, NamesAreCheckedTrimmedByOneRule)
