@@ -118,7 +118,9 @@ namespace samplepacks
 
     /** Scans the current root on a short-lived thread of its own, then, on the message
         thread, replaces the cached listing and calls done (when given). A scan of a root
-        that is no longer the root by then is dropped, and done is not called. */
+        that is no longer the root by then is dropped, and done is not called; a scan that
+        started before the listing's last replacement (by refresh or another scan) leaves
+        the listing as it is, and done is still called. */
     void refreshSoon (std::function<void()> done);
 
     /** Scans the current root now and replaces the cached listing (message thread). A

@@ -76,6 +76,8 @@ namespace pack_commands_tests
 
         for (const auto& c : cases)
             EXPECT_EQ (errorOf (c.key, c.args, c.turn), c.error) << c.key << " " << c.args << " turn " << (int) c.turn;
+
+        EXPECT_FALSE (samplepacks::userRoot().exists()) << "no refusal made anything";
     }
 
     TEST_F (AppPackCommands, MakingAPackAddsTheRootToTheBrowserOnceAndSaysSo)
