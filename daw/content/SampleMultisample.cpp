@@ -309,7 +309,7 @@ juce::String mergeMultisample (const MultiJob& job)
     if (! writeManifest (job.packDir, manifest))
         return "the instrument is in the pack's folder, and its manifest could not be written";
 
-    refreshSoon ({});
+    refresh();
     return {};
 }
 

@@ -59,6 +59,32 @@ namespace samplepacks
         begins with it as a whole word. */
     juce::String nameWords (const juce::String& name, const juce::String& leadingWord);
 
+    /** The file a manifest path names inside the pack folder, or none (a default File) for
+        an empty path, an absolute one, one that starts with "~", and one whose real path
+        (".", ".." and links resolved) does not lie inside the pack folder's own. Every read
+        and every move, replacement or deletion made on the word of a manifest goes through
+        it. */
+    juce::File packFile (const juce::File& packFolder, const juce::String& path);
+
+    /** The answer of pack.read: the pack, its sounds (the first 200 summaries), its
+        instruments, the files the manifest names that are not there and the audio files it
+        does not name, the finished stamp and the kinds. Message thread. */
+    juce::var readVar (const juce::File& packFolder, const juce::var& manifest);
+
+    /** The pack-relative paths of the audio files under the pack folder that no entry of
+        the manifest names (ignoring case), sorted ignoring case. Links are followed only to
+        places inside the pack, each folder at most once through a link, never into a folder
+        open above; hidden files are left out. */
+    juce::StringArray strays (const juce::File& packFolder, const juce::var& manifest);
+
+    /** Why a name cannot name a pack, a sound or an instrument (what: "a pack", "a sound",
+        "an instrument"); empty when it can. The name is judged trimmed. */
+    juce::String nameProblem (const juce::String& name, const juce::String& what);
+
+    /** A new object with every property of the object except the named ones (exact
+        names), in their order; an empty object for a value that is no object. */
+    juce::var without (const juce::var& object, const juce::StringArray& keys);
+
     /** One pack of the listing. */
     struct Info
     {
@@ -76,6 +102,14 @@ namespace samplepacks
         juce::StringArray notPacks;
     };
 
+    /** A pack's listing record from its folder and its manifest as read. */
+    Info infoOf (const juce::File& folder, const juce::var& manifest);
+
+    /** Fills a record's description and counts straight from the bytes of a manifest of
+        plain text; false, leaving the record as it was, for anything else (which the
+        manifest reader then reads). It answers only where the reader would agree. */
+    bool skimManifest (const juce::MemoryBlock& bytes, Info& info);
+
     /** Reads every pack of the root (empty when the root is not a folder). Any thread. */
     Listing scan (const juce::File& root);
 
@@ -84,6 +118,40 @@ namespace samplepacks
 
     /** Scans the current root on a short-lived thread of its own, then, on the message
         thread, replaces the cached listing and calls done (when given). A scan of a root
-        that is no longer the root by then is dropped, and done is not called. */
+        that is no longer the root by then is dropped, and done is not called; a scan that
+        started before the listing's last replacement (by refresh or another scan) leaves
+        the listing as it is, and done is still called. */
     void refreshSoon (std::function<void()> done);
+
+    /** Scans the current root now and replaces the cached listing (message thread). A
+        background scan that started before this one no longer replaces what it found. */
+    void refresh();
+
+    /** For tests: called on a background scan's thread after it scanned, before its result
+        is posted; empty in the program. */
+    void setScanHookForTesting (std::function<void()> hook);
+
+    /** A pack's summary: "pack", "description" (when not empty), "one_shots", "loops",
+        "instruments" and "finished": true (when finished). */
+    juce::var infoVar (const Info& info);
+
+    /** The edit snapshot's "sample_packs": "list" (the first 32 names of the cached
+        listing), "total" when there are more. Message thread. */
+    juce::var snapshotVar();
+
+    /** The pack folder named (trimmed, ignoring case) that holds a pack.json; none and the
+        error (listing the packs after a refresh) when there is none. Message thread. */
+    juce::File find (const juce::String& name, juce::String& error);
+
+    /** Makes a pack: its folder under the root (made too when missing) and its first
+        manifest, then refreshes the listing; the new folder goes to `folder` when given.
+        Empty on success, else why not. Message thread. */
+    juce::String create (const juce::String& name, const juce::String& description, juce::File* folder = nullptr);
+
+    /** Takes one sound (when `sound` is not blank) or one instrument out of the pack: its
+        files go to the Trash, its entry and the finished stamp leave the manifest, and the
+        listing is refreshed; `reply` is then pack.remove's answer. Empty on success, else
+        why not (the manifest is then unchanged unless its write failed). Message thread. */
+    juce::String remove (const juce::File& packFolder, const juce::String& sound, const juce::String& instrument,
+                         juce::var& reply);
 }

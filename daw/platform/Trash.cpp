@@ -1,7 +1,11 @@
 #include "Trash.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace trashcan
 {
@@ -47,6 +51,60 @@ namespace trash_detail
         const auto size = std::strlen (bytes);
         const bool ok = std::fwrite (bytes, 1, size, f) == size;
         return (std::fclose (f) == 0) && ok;
+    }
+
+    /** Copies a file, a link (as a link) or a folder with everything in it; false as soon
+        as one part cannot be copied (what was copied stays for the caller to remove). */
+    bool copyTree (const juce::File& from, const juce::File& to)
+    {
+        const auto source = from.getFullPathName();
+        const auto target = to.getFullPathName();
+        struct stat info {};
+
+        if (::lstat (source.toRawUTF8(), &info) != 0)
+            return false;
+
+        if (S_ISLNK (info.st_mode))
+        {
+            char link[PATH_MAX];
+            const auto length = ::readlink (source.toRawUTF8(), link, sizeof (link) - 1);
+
+            if (length < 0)
+                return false;
+
+            link[length] = 0;
+            return ::symlink (link, target.toRawUTF8()) == 0;
+        }
+
+        if (S_ISREG (info.st_mode))
+            return from.copyFileTo (to);
+
+        if (! S_ISDIR (info.st_mode) || ::mkdir (target.toRawUTF8(), info.st_mode & 07777) != 0)
+            return false;
+
+        auto* dir = ::opendir (source.toRawUTF8());
+
+        if (dir == nullptr)
+            return false;
+
+        bool whole = true;
+
+        while (auto* entry = ::readdir (dir))
+        {
+            const juce::String name = juce::String::fromUTF8 (entry->d_name);
+
+            if (name == "." || name == "..")
+                continue;
+
+            if (! copyTree (from.getChildFile (name), to.getChildFile (name)))
+            {
+                whole = false;
+                break;
+            }
+        }
+
+        ::closedir (dir);
+        return whole;
     }
 }
 
@@ -94,8 +152,21 @@ bool moveToTrash (const juce::File& file)
         if (renameFile (file, target))
             return true;
 
-        // Another file system: copy, then remove the original; undo the copy when the
-        // original cannot go, so the file is never in both places.
+        // A folder on another file system: copied whole, then the original removed. A copy
+        // that failed is removed again with its info; an original that could not be
+        // removed whole keeps its copy in the Trash, so nothing is lost.
+        if (file.isDirectory())
+        {
+            if (copyTree (file, target))
+                return file.deleteRecursively();
+
+            target.deleteRecursively();
+            info.deleteFile();
+            return false;
+        }
+
+        // A file on another file system: copy, then remove the original; undo the copy
+        // when the original cannot go, so the file is never in both places.
         if (file.existsAsFile() && file.copyFileTo (target))
         {
             if (file.deleteFile())

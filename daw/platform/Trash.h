@@ -12,9 +12,11 @@ namespace trashcan
     /** The Trash folder in use (not created here). */
     juce::File trashFolder();
 
-    /** Moves the file to the Trash under a free name; true when it is there and gone from
-        its place. A file on another file system than the Trash is copied and then deleted;
-        it never ends up in both places. */
+    /** Moves the file or folder to the Trash under a free name, with one ".trashinfo";
+        true when it is there and gone from its place. A file on another file system than
+        the Trash is copied and then deleted; it never ends up in both places. A folder
+        there is copied whole (links as links) before the original is deleted; a copy that
+        fails is removed again and the folder stays where it was. */
     bool moveToTrash (const juce::File& file);
 
     /** For tests: replaces the rename step (true = renamed); empty restores the real one. */

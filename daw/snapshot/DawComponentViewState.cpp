@@ -6,6 +6,7 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/content/SamplePacks.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -132,10 +133,7 @@ void DawComponent::appendViewState (juce::var& snapshot)
 
     obj->setProperty ("synth_presets", juce::var (presets));
 
-    auto* packs = new juce::DynamicObject();
-    packs->setProperty ("list", juce::Array<juce::var>());
-    packs->setProperty ("total", 0);
-    obj->setProperty ("sample_packs", juce::var (packs));
+    obj->setProperty ("sample_packs", samplepacks::snapshotVar());
 
     if (dawprefs::live().showTrackDelay)
         obj->setProperty ("track_delay_shown", true);

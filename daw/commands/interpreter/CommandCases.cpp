@@ -36,6 +36,7 @@ namespace dawcmd
     void registerDrumCases (CaseTable&);
     void registerRackMacroCases (CaseTable&);
     void registerRackDeviceCases (CaseTable&);
+    void registerSoundPackCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -79,7 +80,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerSamplerCases,
                                                                               dawcmd::registerDrumCases,
                                                                               dawcmd::registerRackMacroCases,
-                                                                              dawcmd::registerRackDeviceCases };
+                                                                              dawcmd::registerRackDeviceCases,
+                                                                              dawcmd::registerSoundPackCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

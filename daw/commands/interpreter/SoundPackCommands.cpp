@@ -1,0 +1,172 @@
+// The sample-pack commands that act on the disk at once: making a pack, listing the packs,
+// reading one against its folder and taking a sound or an instrument out of one. None of
+// them needs an edit or opens an undo step; the packs live outside the project.
+#include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/InstrumentCommandArgs.h"
+#include "daw/content/SamplePacks.h"
+
+namespace sound_pack_commands_detail
+{
+    using Call = DawComponent::CommandCall;
+    using instrumentargs::setKey;
+
+    constexpr int mostListed = 200, mostNotPacks = 20;
+
+    /** A text argument that is not blank once trimmed. */
+    bool namesSomething (const Call& call, const char* name)
+    {
+        const auto* value = call.arg (name);
+        return value != nullptr && value->isString() && value->toString().trim().isNotEmpty();
+    }
+
+    juce::var packCreate (Call& call)
+    {
+        if (! namesSomething (call, "name"))
+            return Call::fail (call.agentTurn ? "pack.create: name: the pack's name"
+                                              : "ask the engineer for a sample pack - it designs, renders and names the sounds");
+
+        if (call.hasArg ("description") && ! call.args["description"].isString())
+            return Call::fail ("pack.create: description is a line of text");
+
+        juce::File folder;
+
+        if (auto error = samplepacks::create (call.args["name"].toString(), call.strArg ("description"), &folder); error.isNotEmpty())
+            return Call::fail ("pack.create: " + error);
+
+        const bool placeAdded = call.window.showPacksPlaceOnce();
+        call.window.markSnapshotOwed (true);
+
+        if (! call.agentTurn)
+            call.window.sayStatus ("made the sample pack \"" + folder.getFileName() + "\"");
+
+        auto reply = Call::ok();
+        setKey (reply, "pack", folder.getFileName());
+        setKey (reply, "folder", folder.getFullPathName());
+        setKey (reply, "kinds", samplepacks::kindList());
+
+        if (placeAdded)
+            setKey (reply, "browser_place_added", true);
+
+        return reply;
+    }
+
+    juce::var packList (Call& call)
+    {
+        if (call.hasArg ("query") && ! call.args["query"].isString())
+            return Call::fail ("pack.list: query is text");
+
+        samplepacks::refresh();
+        juce::StringArray words;
+        words.addTokens (call.strArg ("query").toLowerCase(), " ", {});
+        words.removeEmptyStrings();
+
+        const auto& listing = samplepacks::cached();
+        juce::Array<juce::var> rows;
+        int total = 0;
+
+        for (const auto& pack : listing.packs)
+        {
+            const auto text = (pack.name + " " + pack.description).toLowerCase();
+            bool matches = true;
+
+            for (const auto& word : words)
+                matches = matches && text.contains (word);
+
+            if (! matches)
+                continue;
+
+            if (++total <= mostListed)
+                rows.add (samplepacks::infoVar (pack));
+        }
+
+        auto reply = Call::ok();
+        setKey (reply, "packs", rows);
+        setKey (reply, "total", total);
+        setKey (reply, "folder", samplepacks::userRoot().getFullPathName());
+
+        if (! listing.notPacks.isEmpty())
+        {
+            juce::Array<juce::var> names;
+
+            for (int i = 0; i < juce::jmin (listing.notPacks.size(), mostNotPacks); ++i)
+                names.add (listing.notPacks[i]);
+
+            setKey (reply, "not_packs", names);
+        }
+
+        call.window.markSnapshotOwed (true);
+        return reply;
+    }
+
+    /** pack.read and pack.remove: the pack named by "pack", or false with the refusal. */
+    bool namedPack (Call& call, juce::File& folder, juce::var& refusal)
+    {
+        if (! namesSomething (call, "pack"))
+        {
+            refusal = Call::fail (call.agentTurn ? call.key + ": pack: the pack's name (pack.list says what there is)"
+                                                 : "ask the engineer about your sample packs - or open them in the browser's Samples tab");
+            return false;
+        }
+
+        juce::String error;
+        folder = samplepacks::find (call.args["pack"].toString(), error);
+
+        if (error.isNotEmpty())
+            refusal = Call::fail (call.key + ": " + error);
+
+        return error.isEmpty();
+    }
+
+    juce::var packRead (Call& call)
+    {
+        juce::File folder;
+        juce::var refusal;
+
+        if (! namedPack (call, folder, refusal))
+            return refusal;
+
+        juce::String error;
+        const auto manifest = samplepacks::readManifest (folder, error);
+
+        if (manifest.isVoid())
+            return Call::fail (call.key + ": " + error);
+
+        return samplepacks::readVar (folder, manifest);
+    }
+
+    juce::var packRemove (Call& call)
+    {
+        juce::File folder;
+        juce::var refusal;
+
+        if (! namedPack (call, folder, refusal))
+            return refusal;
+
+        const bool sound = namesSomething (call, "sound"), instrument = namesSomething (call, "instrument");
+
+        if (sound == instrument)
+            return Call::fail ("pack.remove: give ONE of sound (a sound's name) and instrument (an instrument's name) - pack.read "
+                               "lists both");
+
+        juce::var reply;
+
+        if (auto error = samplepacks::remove (folder, sound ? call.args["sound"].toString() : juce::String(),
+                                              instrument ? call.args["instrument"].toString() : juce::String(), reply);
+            error.isNotEmpty())
+            return Call::fail (call.key + ": " + error);
+
+        call.window.markSnapshotOwed (true);
+        return reply;
+    }
+}
+
+namespace dawcmd
+{
+void registerSoundPackCases (CaseTable& table)
+{
+    table[11085] = sound_pack_commands_detail::packCreate;
+    table[11088] = sound_pack_commands_detail::packList;
+    table[11089] = sound_pack_commands_detail::packRead;
+    table[11090] = sound_pack_commands_detail::packRemove;
+}
+}
