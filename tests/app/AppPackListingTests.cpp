@@ -264,7 +264,7 @@ namespace pack_listing_tests
         EXPECT_EQ (manifest["name"].toString(), "Drum Hits");
         const auto created = juce::Time::fromISO8601 (manifest["created"].toString());
         EXPECT_LT (std::abs ((juce::Time::getCurrentTime() - created).inSeconds()), 120.0) << manifest["created"].toString();
-        EXPECT_TRUE (manifest["created"].toString().matchesWildcard ("????-??-??T??:??:??.???*", false)) << manifest["created"].toString();
+        EXPECT_TRUE (manifest["created"].toString().matchesWildcard ("????" "-" "??" "-" "??T??:??:??.???*", false)) << manifest["created"].toString();
 
         ASSERT_TRUE (root.getChildFile ("Old Kit.zip").replaceWithText ("zip"));
         const juce::String taken = "' is already in the Sample Packs folder - pick another name (pack.list says what is there)";
