@@ -279,3 +279,168 @@ TEST_F (AppChainViewFaces, AFaceFlagIsStoredInTheViewAndTold)
     EXPECT_FALSE (view->compScope);
     EXPECT_TRUE (host.calls.empty()) << "view flags are no edits";
 }
+
+//==============================================================================
+// What a box shows for its fold, the zoom console's geometry and the glass keys
+
+TEST_F (AppChainViewFaces, AFoldedBoxShowsOnlyItsHeader)
+{
+    auto visible = [] (juce::Component& c) { return c.isVisible(); };
+
+    for (const auto* type : { "comp", "clip", "width", "deess", "duck" })
+    {
+        auto box = make (type, juce::String (R"({"type":")") + type + "\"}");
+        box->folded = true;
+        box->syncFoldVisibility();
+        EXPECT_TRUE (box->powerButton.isVisible()) << type;
+        EXPECT_FALSE (box->removeButton.isVisible()) << type;
+        EXPECT_FALSE (box->face->isVisible()) << type;
+
+        for (auto* c : { (juce::Component*) &box->osButton, (juce::Component*) &box->deltaButton, (juce::Component*) &box->scButton,
+                         (juce::Component*) &box->midButton, (juce::Component*) &box->sideButton, (juce::Component*) &box->smokedStrip,
+                         (juce::Component*) &box->console, (juce::Component*) box->keyCombo.get(), (juce::Component*) box->scAutoButton.get() })
+            if (c != nullptr)
+                EXPECT_FALSE (visible (*c)) << type;
+
+        for (auto* k : box->knobs)       EXPECT_FALSE (k->isVisible()) << type;
+        for (auto* l : box->knobLabels)  EXPECT_FALSE (l->isVisible()) << type;
+        for (auto* t : box->toggles)     EXPECT_FALSE (t->isVisible()) << type;
+    }
+
+    // Unfolded, each type shows its own keys only.
+    struct Keys { const char* type; bool os, delta, sc, mid; };
+    const Keys keys[] = { { "clip", true, true, false, false }, { "deess", false, false, true, false },
+                          { "width", false, false, false, true }, { "comp", false, false, false, false } };
+
+    for (const auto& k : keys)
+    {
+        auto box = make (k.type, juce::String (R"({"type":")") + k.type + "\"}");
+        box->folded = false;
+        box->syncFoldVisibility();
+        EXPECT_EQ (box->osButton.isVisible(), k.os) << k.type;
+        EXPECT_EQ (box->deltaButton.isVisible(), k.delta) << k.type;
+        EXPECT_EQ (box->scButton.isVisible(), k.sc) << k.type;
+        EXPECT_EQ (box->midButton.isVisible(), k.mid) << k.type;
+        EXPECT_EQ (box->sideButton.isVisible(), k.mid) << k.type;
+        EXPECT_TRUE (box->face->isVisible()) << k.type;
+    }
+
+    // The match EQ shows no controls until hovered; a knob face shows the knobs it does not
+    // show itself, no labels and no smoked strip.
+    auto match = make ("match_eq", R"({"type":"match_eq"})");
+    match->syncFoldVisibility();
+
+    for (auto* k : match->knobs)       EXPECT_FALSE (k->isVisible());
+    for (auto* l : match->knobLabels)  EXPECT_FALSE (l->isVisible());
+    for (auto* t : match->toggles)     EXPECT_FALSE (t->isVisible());
+
+    auto tilt = make ("tilt", R"({"type":"tilt"})");
+    tilt->syncFoldVisibility();
+    ASSERT_GT (tilt->knobs.size(), 2);
+
+    for (int j = 0; j < tilt->knobs.size(); ++j)
+        EXPECT_EQ (tilt->knobs[j]->isVisible(), ! DeviceChainView::DeviceBox::faceHidden ("tilt", tilt->baseKeys[j])) << tilt->baseKeys[j];
+
+    for (auto* l : tilt->knobLabels)
+        EXPECT_FALSE (l->isVisible());
+
+    EXPECT_FALSE (tilt->smokedStrip.isVisible());
+}
+
+TEST_F (AppChainViewFaces, TheZoomConsoleCentresItsColumns)
+{
+    struct Rig
+    {
+        juce::Component parent;
+        DeviceChainView::ConsolePanel panel;
+        juce::OwnedArray<juce::Slider> sliders;
+        juce::OwnedArray<juce::Label> labels;
+        juce::ComboBox combo;
+        juce::TextButton toggle;
+
+        explicit Rig (int n)
+        {
+            parent.addChildComponent (panel);
+
+            for (int i = 0; i < n; ++i)
+            {
+                parent.addAndMakeVisible (sliders.add (new juce::Slider()));
+                sliders.getLast()->setRange (-24.0, 6.0);
+                parent.addAndMakeVisible (labels.add (new juce::Label ({}, "Gain " + juce::String (i))));
+            }
+        }
+
+        void lay (juce::Rectangle<int> area, const std::vector<DeviceChainView::ConsoleExtra>& extras)
+        {
+            juce::Array<juce::Slider*> s;
+            juce::Array<juce::Label*> l;
+            juce::StringArray names;
+
+            for (int i = 0; i < sliders.size(); ++i)
+            {
+                s.add (sliders[i]);
+                l.add (labels[i]);
+                names.add ("gain_db");
+            }
+
+            DeviceChainView::layoutFocusConsole (panel, area, s, l, names, extras);
+        }
+    };
+
+    Rig four (4);
+    four.sliders[1]->setTooltip ("mine");
+    four.lay ({ 0, 0, 600, 200 }, { { &four.combo, 96 }, { &four.toggle, 46 } });
+    // s 158, fixed 206, space 576, column 58, row 438, margin 130.
+    EXPECT_EQ (four.panel.getBounds(), juce::Rectangle<int> (300 - 284, 56, 568, 88));
+    EXPECT_TRUE (four.panel.isVisible());
+    EXPECT_EQ (four.panel.columnWidth, 58);
+    EXPECT_EQ (four.panel.firstColumnX, 168);
+    EXPECT_EQ (four.panel.rowWidth, 4 * 58);
+    EXPECT_EQ (four.panel.powerArea, juce::Rectangle<int> (10, 18, 20, 20));
+    EXPECT_EQ (four.panel.valueRowY, 52);
+
+    for (int j = 0; j < 4; ++j)
+    {
+        EXPECT_EQ (four.sliders[j]->getBounds(), juce::Rectangle<int> (16 + 168 + 58 * j, 56 + 6, 58, 44)) << j;
+        EXPECT_EQ (four.panel.caps[(size_t) j].area, juce::Rectangle<int> (168 + 58 * j, 71, 58, 10)) << j;
+        EXPECT_EQ (four.panel.caps[(size_t) j].text, juce::String::fromUTF8 ("GAIN ") + juce::String (j) + juce::String::fromUTF8 (" \xc2\xb7 DB"));
+        EXPECT_FALSE (four.labels[j]->isVisible());
+    }
+
+    EXPECT_EQ (four.combo.getBounds(), juce::Rectangle<int> (16 + 168 + 232 + 8, 74, 96, 20));
+    EXPECT_EQ (four.toggle.getBounds(), juce::Rectangle<int> (16 + 168 + 232 + 8 + 104, 74, 46, 20));
+    EXPECT_EQ (four.sliders[1]->getTooltip(), "mine") << "a slider with a tooltip keeps it";
+    EXPECT_EQ (four.sliders[0]->getTooltip(), DeviceChainView::knobTooltip ("Gain 0", *four.sliders[0]));
+    EXPECT_TRUE (four.sliders[0]->getTooltip().startsWith ("Gain 0\n-24.0"));
+
+    // Many sliders in a narrow area: columns of at least 30, plain upper-cased captions.
+    Rig many (20);
+    many.lay ({ 0, 0, 400, 80 }, {});
+    EXPECT_EQ (many.panel.columnWidth, 30);
+    EXPECT_EQ (many.panel.getY(), 0) << "never above the area";
+    EXPECT_EQ (many.panel.firstColumnX, 38);
+    EXPECT_EQ (many.panel.caps[3].text, "GAIN 3");
+    EXPECT_EQ (many.sliders[19]->getWidth(), 30);
+}
+
+TEST_F (AppChainViewFaces, GlassKeysLeaveMarkedButtonsAlone)
+{
+    juce::Component box;
+    juce::TextButton plain, noBorder, well;
+    juce::ToggleButton toggle;
+    noBorder.getProperties().set ("noBorder", true);
+    well.getProperties().set ("well", true);
+
+    for (auto* c : { (juce::Component*) &plain, (juce::Component*) &noBorder, (juce::Component*) &well, (juce::Component*) &toggle })
+        box.addAndMakeVisible (c);
+
+    DeviceChainView::glassKeysOn (box);
+    EXPECT_TRUE ((bool) plain.getProperties()["glass"]);
+    EXPECT_FALSE (noBorder.getProperties().contains ("glass"));
+    EXPECT_FALSE (well.getProperties().contains ("glass"));
+    EXPECT_FALSE (toggle.getProperties().contains ("glass")) << "only text buttons";
+
+    auto clip = make ("clip", R"({"type":"clip"})");
+    clip->setBounds (0, 0, 460, 220);
+    EXPECT_TRUE ((bool) clip->osButton.getProperties()["glass"]) << "the box's layout gives its keys the look";
+}

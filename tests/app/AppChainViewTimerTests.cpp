@@ -262,3 +262,74 @@ TEST_F (AppChainViewTimer, TheOutputMeterHoldsItsPeakAndLightsTheClipLamp)
     tick (1, 100);
     EXPECT_EQ (view->outClipAtMs, 0u) << "out after 3 s";
 }
+
+//==============================================================================
+// The delta chip and the gain-reduction read-outs the boxes paint
+
+TEST_F (AppChainViewTimer, TheDeltaChipsTextAndPlate)
+{
+    struct Row { float delta; bool value; const char* text; };
+    const Row rows[] = { { 1.24f, true, "+1.2" }, { -0.3f, true, "-0.3" }, { 0.02f, true, "0.0" }, { 0.05f, true, "+0.1" },
+                         { 7.0f, false, "\xe2\x80\x94" }, { -12.0f, false, "\xe2\x80\x94" } };
+
+    for (const auto& r : rows)
+        EXPECT_EQ (chainmeters::deltaChipText (r.delta, r.value), juce::String::fromUTF8 (r.text)) << r.delta;
+
+    // The plate is drawn only for a rectangle with a size; the dash always.
+    auto paint = [] (juce::Rectangle<int> area)
+    {
+        juce::Image image (juce::Image::ARGB, 80, 24, true);
+        juce::Graphics g (image);
+        chainmeters::Ballistics b;
+        chainmeters::drawDeltaChip (g, area, b, false);
+        return image;
+    };
+
+    auto inked = [] (const juce::Image& image, juce::Rectangle<int> r)
+    {
+        int n = 0;
+
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+
+        return n;
+    };
+
+    const auto chip = paint ({ 20, 5, 34, 14 });
+    const auto bare = paint ({ 37, 5, 0, 14 });
+    EXPECT_GT (chip.getPixelAt (22, 6).getAlpha(), 0) << "the plate's corner";
+    EXPECT_EQ (bare.getPixelAt (22, 6).getAlpha(), 0) << "no plate for a zero width";
+    EXPECT_GT (inked (bare, { 30, 5, 15, 14 }), 0) << "the dash still painted";
+}
+
+TEST_F (AppChainViewTimer, GainReductionReadOutsByTypeAndOccurrence)
+{
+    auto& m = host.monitor;
+    m.compGrDb[1].store (-2.0f);
+    m.compSideGrDb[1].store (-6.0f);
+    m.deessGrDb[3].store (-4.0f);
+    m.dynEqGainDb[5].store (-3.0f);
+    m.duckDepthDb[2].store (5.0f);
+    m.limGrDb[0].store (-1.5f);
+    m.gateGrDb[7].store (-40.0f);
+    m.mbGainDb[0][0].store (-1.0f);
+    m.mbGainDb[0][1].store (-7.0f);
+    m.mbGainDb[0][2].store (2.0f);
+
+    for (int b = 0; b < 3; ++b)
+        m.ottGainDb[0][(size_t) b].store (2.0f + (float) b);
+
+    m.ottGainDb[1][0].store (1.0f);
+    m.ottGainDb[1][1].store (-3.0f);
+    m.ottGainDb[1][2].store (4.0f);
+
+    struct Row { const char* type; int occurrence; float db; };
+    const Row rows[] = { { "comp", 1, -6.0f }, { "comp", 128, 0.0f }, { "comp", -1, 0.0f }, { "deess", 3, -4.0f }, { "deess", 4, 0.0f },
+                         { "dynamic_eq", 5, -3.0f }, { "dynamic_eq", 6, 0.0f }, { "duck", 2, -5.0f }, { "limiter", 0, -1.5f },
+                         { "gate", 7, -40.0f }, { "mb_comp", 0, -7.0f }, { "ott", 0, 0.0f }, { "ott", 1, -3.0f }, { "eq", 0, 0.0f },
+                         { "saturation", 0, 0.0f } };
+
+    for (const auto& r : rows)
+        EXPECT_EQ (view->deviceGrDb (r.type, r.occurrence), r.db) << r.type << " " << r.occurrence;
+}

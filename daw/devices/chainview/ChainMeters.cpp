@@ -56,17 +56,20 @@ void chainmeters::drawDeltaChip (juce::Graphics& g, juce::Rectangle<int> area, c
                                 juce::jmax (r.getHeight() - 1.0f, 0.0f), 3.0f, 1.0f);
     }
 
+    // The text keeps its whole width, centred on the chip, also where the chip has none.
     const auto text = deltaChipText (b.delta, hasValue);
+    const juce::Font font (9.5f, juce::Font::bold);
+    const auto textArea = area.withSizeKeepingCentre (juce::jmax (area.getWidth(), font.getStringWidth (text) + 2), area.getHeight());
 
     if (hasValue)
     {
-        hw::lcdValue (g, text, area, 9.5f, false, juce::Justification::centred, juce::Colours::transparentBlack);
+        hw::lcdValue (g, text, textArea, 9.5f, false, juce::Justification::centred, juce::Colours::transparentBlack);
         return;
     }
 
     g.setColour (PelPalette::textFaint);
-    g.setFont (juce::Font (9.5f, juce::Font::bold));
-    g.drawText (text, area, juce::Justification::centred, false);
+    g.setFont (font);
+    g.drawText (text, textArea, juce::Justification::centred, false);
 }
 
 float DeviceChainView::deviceGrDb (const juce::String& type, int occurrence) const
