@@ -5,6 +5,7 @@
 // for the main view and a zoom view together. Printed as ratios to the 16.7 ms frame, all
 // from one run; the two sides compared are the resync tick and the quiet tick, which must
 // leave the strip showing the same values.
+#include "bench/BenchDisplay.h"
 #include "bench/ChainViewBenchRig.h"
 #include "bench/Compare.h"
 #include "daw/devices/chainview/DeviceBox.h"
@@ -68,6 +69,8 @@ namespace chain_view_timer_bench
         r->zoom->nodeId = "Vox";
         r->zoom->expandedType = "comp";
         r->zoom->expandedOccurrence = 0;
+
+        benchdisplay::tolerateBareXServer();
 
         for (auto* v : { r->view.get(), r->zoom.get() })
         {

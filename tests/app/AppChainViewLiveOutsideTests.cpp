@@ -2,7 +2,7 @@
 // chain of a mid compressor, a limiter, a clipper, a width device and a utility over a
 // generated drum loop that the stand-in brain starts playing. Captures for a person to look
 // at: the window with the meters and delta chips moving, the compressor's modulation menu
-// (a right-click on its title) and the modulator editor opened on its threshold.
+// (a right-click on its title) and the modulator editor opened from the limiter's menu.
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -149,7 +149,12 @@ TEST_F (AppChainViewLiveOutside, TheDockWithMovingMetersTheModulationMenuAndTheE
     const auto menu = qtest::x11::saveScreenshot (display->getName(), "chain-view-modulation-menu.png");
     EXPECT_TRUE (menu.isValid());
 
-    // Its first item modulates the threshold: the editor opens in a call-out.
+    // A compressor on its mid half drives nothing live (its menu says so); the limiter's
+    // first item modulates its gain: the editor opens in a call-out.
+    qtest::x11::key ("Escape");
+    juce::Thread::sleep (300);
+    qtest::x11::click (origin.x + 8 + 24 + 560 + 25 + 150, y, 3);
+    juce::Thread::sleep (800);
     qtest::x11::key ("Down");
     qtest::x11::key ("Return");
     juce::Thread::sleep (1200);
