@@ -122,7 +122,9 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         return w != nullptr && w->getEdit() != nullptr && w->getEdit()->getTransport().isPlaying();
     };
 
-    auto modifierCommand = [weak] (const char* key, const juce::String& target, const juce::var& settings)
+    // A command on the shown channel: the settings given, "track", and the target under its
+    // name when there is one.
+    auto channelCommand = [weak] (const char* key, const juce::var& settings, const char* targetName, const juce::String& target)
     {
         auto* w = weak.get();
 
@@ -138,9 +140,13 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         args->setProperty ("track", shownChannel (*w));
 
         if (target.isNotEmpty())
-            args->setProperty ("target", target);
+            args->setProperty (targetName, target);
 
         w->invokeChecked (dawcmd::idForKey (key), juce::var (args));
+    };
+    auto modifierCommand = [channelCommand] (const char* key, const juce::String& target, const juce::var& settings)
+    {
+        channelCommand (key, settings, "target", target);
     };
 
     view.onAddModifier = [modifierCommand] (const juce::String& target, double centre, double depth)
@@ -157,4 +163,6 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         modifierCommand ("modifier.add", target, record);
     };
     view.onClearModifier = [modifierCommand] (const juce::String& target) { modifierCommand ("modifier.clear", target, {}); };
+    view.onMidiLearn = [channelCommand] (const juce::String& target) { channelCommand ("midi_learn.listen", {}, "param", target); };
+    view.onMidiUnmap = [channelCommand] (const juce::String& target) { channelCommand ("midi_learn.unmap", {}, "param", target); };
 }

@@ -1,8 +1,10 @@
 // The dock's chain view in the session window follows a chain step made outside it (as a
 // command makes one): the boxes take the new values at the view's next full tick, without a
-// rebuild and without a report of their own.
+// rebuild and without a report of their own; its modulation menu and editor make, change and
+// remove the shown channel's modulators through the window's commands.
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/chainview/DeviceBox.h"
+#include "daw/devices/chainview/ModulatorEditor.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/Edit.h"
 #include "tests/app/SessionWindowTestSupport.h"
@@ -11,6 +13,18 @@
 
 namespace
 {
+    /** The call-out shown on the desktop; null for none. */
+    juce::CallOutBox* liveWindowCallOut()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* b = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
+                return b;
+
+        return nullptr;
+    }
+
     class AppChainViewLiveWindow : public qtest::TempHomeTest
     {
     protected:
@@ -86,4 +100,59 @@ TEST_F (AppChainViewLiveWindow, AChainStepFromOutsideShowsAtTheNextFullTick)
     EXPECT_EQ (clip->osButton.getButtonText(), juce::String::fromUTF8 ("4\xc3\x97"));
     EXPECT_TRUE (comp->faceFeedOwed || comp->fedRevision == comp->entryRevision) << "the face is owed its feed";
     EXPECT_TRUE (posts.isEmpty()) << posts.joinIntoString ("\n");
+}
+
+TEST_F (AppChainViewLiveWindow, TheModulatorEditorWorksOnTheShownChannelsModulators)
+{
+    w = session_window_test::openWithTracks (folderInHome ("Song"), { "Vox" });
+    w->setSize (1400, 900);
+    w->addToDesktop (0);
+    w->setVisible (true);
+    auto* master = w->nodeForTrack ("master");
+    ASSERT_NE (master, nullptr);
+    master->setChainStep (juce::JSON::parse (R"({"entries": [{"type":"gain"},{"type":"comp","threshold_db":-18}]})"));
+    auto& view = *w->deviceView;
+    const int before = view.rebuilds;
+    w->selectNode ("master");
+    view.scheduleRebuild();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return view.rebuilds > before && view.deviceBoxes.size() == 1; }, 5000));
+    view.stopTimer();
+
+    auto modulator = [master] (const juce::String& target) -> juce::var
+    {
+        const auto list = master->getModifiersVar();
+
+        if (const auto* items = list.getArray())
+            for (const auto& m : *items)
+                if (m["target"].toString() == target)
+                    return m;
+
+        return {};
+    };
+
+    auto* comp = view.deviceBoxes[0];
+    comp->handleLfoChoice (1);
+    const auto made = modulator ("comp.threshold_db");
+    ASSERT_TRUE (made.isObject()) << "the default modulator is made at once";
+    EXPECT_NEAR ((double) made["depth"], 9.0, 1.0e-6);
+    EXPECT_NEAR ((double) made["center"], -18.0, 1.0e-6);
+
+    ASSERT_TRUE (qtest::pumpUntil ([] { return liveWindowCallOut() != nullptr; }, 5000));
+    auto* box = liveWindowCallOut();
+    auto* editor = dynamic_cast<DeviceChainView::ModifierEditor*> (box->getChildComponent (0));
+    ASSERT_NE (editor, nullptr);
+
+    editor->rateSlider.setValue (3.0, juce::sendNotificationSync);
+    EXPECT_NEAR ((double) modulator ("comp.threshold_db")["rate_hz"], 3.0, 1.0e-6) << "the editor's change reached the chain";
+
+    // The view's next resync marks the knob as modulated.
+    for (int i = 0; i < 31; ++i)
+        view.timerCallback();
+
+    EXPECT_TRUE (comp->modulatedTargets.contains ("comp.threshold_db"));
+    EXPECT_TRUE (view.hasModTargets);
+
+    editor->removeButton.onClick();
+    EXPECT_FALSE (modulator ("comp.threshold_db").isObject()) << "Remove clears it";
+    EXPECT_TRUE (qtest::pumpUntil ([] { return liveWindowCallOut() == nullptr; }, 5000)) << "and closes the call-out";
 }
