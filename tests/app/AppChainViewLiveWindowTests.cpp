@@ -38,24 +38,40 @@ namespace
             w.reset();
             qtest::TempHomeTest::TearDown();
         }
+
+        /** A window on the desktop whose dock shows the master playing that chain, once the
+            dock holds that many device boxes; null when it never did. */
+        tracktion::engine::MonitorChainPlugin* showMaster (const char* chainJson, int boxes)
+        {
+            w = session_window_test::openWithTracks (folderInHome ("Song"), { "Vox" });
+            w->setSize (1400, 900);
+            w->addToDesktop (0);
+            w->setVisible (true);
+            auto* master = w->nodeForTrack ("master");
+
+            if (master == nullptr)
+                return nullptr;
+
+            master->setChainStep (juce::JSON::parse (chainJson));
+            auto& view = *w->deviceView;
+            const int before = view.rebuilds;
+            w->selectNode ("master");
+            view.scheduleRebuild();
+
+            if (! qtest::pumpUntil ([&] { return view.rebuilds > before && view.deviceBoxes.size() == boxes; }, 5000))
+                return nullptr;
+
+            return master;
+        }
     };
 }
 
 TEST_F (AppChainViewLiveWindow, AChainStepFromOutsideShowsAtTheNextFullTick)
 {
-    w = session_window_test::openWithTracks (folderInHome ("Song"), { "Vox" });
-    w->setSize (1400, 900);
-    w->addToDesktop (0);
-    w->setVisible (true);
-    auto* master = w->nodeForTrack ("master");
+    auto* master = showMaster (R"({"entries": [{"type":"gain"},{"type":"comp","threshold_db":-18},)"
+                               R"({"type":"limiter"},{"type":"clip","oversample":1}]})", 3);
     ASSERT_NE (master, nullptr);
-    master->setChainStep (juce::JSON::parse (R"({"entries": [{"type":"gain"},{"type":"comp","threshold_db":-18},)"
-                                             R"({"type":"limiter"},{"type":"clip","oversample":1}]})"));
     auto& view = *w->deviceView;
-    const int before = view.rebuilds;
-    w->selectNode ("master");
-    view.scheduleRebuild();
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return view.rebuilds > before && view.deviceBoxes.size() == 3; }, 5000));
     ASSERT_TRUE (view.isShowing());
 
     // The test drives the ticks from here on, and listens to what goes out through the host.
@@ -104,18 +120,9 @@ TEST_F (AppChainViewLiveWindow, AChainStepFromOutsideShowsAtTheNextFullTick)
 
 TEST_F (AppChainViewLiveWindow, TheModulatorEditorWorksOnTheShownChannelsModulators)
 {
-    w = session_window_test::openWithTracks (folderInHome ("Song"), { "Vox" });
-    w->setSize (1400, 900);
-    w->addToDesktop (0);
-    w->setVisible (true);
-    auto* master = w->nodeForTrack ("master");
+    auto* master = showMaster (R"({"entries": [{"type":"gain"},{"type":"comp","threshold_db":-18}]})", 1);
     ASSERT_NE (master, nullptr);
-    master->setChainStep (juce::JSON::parse (R"({"entries": [{"type":"gain"},{"type":"comp","threshold_db":-18}]})"));
     auto& view = *w->deviceView;
-    const int before = view.rebuilds;
-    w->selectNode ("master");
-    view.scheduleRebuild();
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return view.rebuilds > before && view.deviceBoxes.size() == 1; }, 5000));
     view.stopTimer();
 
     auto modulator = [master] (const juce::String& target) -> juce::var
