@@ -12,6 +12,30 @@
 
 namespace chainviewbench
 {
+    /** A chain at the 128-entry cap that shows 30 device boxes (every type with knobs, several
+        twice), the other entries faders that show none. */
+    inline juce::var capChainOf30Boxes()
+    {
+        static const char* const kinds[] = { "comp", "limiter", "saturation", "tilt", "clip", "width", "utility", "mb_comp", "ott",
+                                              "overdrive", "chorus", "flanger", "auto_filter", "transient", "deess", "gate", "duck",
+                                              "comp", "gate", "tilt", "utility", "chorus", "transient", "clip", "overdrive", "flanger",
+                                              "saturation", "auto_filter", "ott", "mb_comp" };
+        juce::Array<juce::var> entries;
+
+        for (int i = 0; i < 128; ++i)
+        {
+            auto* e = new juce::DynamicObject();
+            const bool device = i % 4 == 1 && i / 4 < 30;
+            e->setProperty ("type", device ? kinds[i / 4] : "gain");
+            e->setProperty ("uid", "u" + juce::String (i));
+            entries.add (juce::var (e));
+        }
+
+        auto* c = new juce::DynamicObject();
+        c->setProperty ("entries", entries);
+        return juce::var (c);
+    }
+
     struct Rig
     {
         std::unique_ptr<tracktion::engine::Engine> engine;

@@ -31,24 +31,7 @@ namespace chain_view_strip_bench
         rig() = r;
 
         // 30 devices with knobs, the rest faders that show no box: 128 entries in all.
-        static const char* const kinds[] = { "comp", "limiter", "saturation", "tilt", "clip", "width", "utility", "mb_comp", "ott",
-                                              "overdrive", "chorus", "flanger", "auto_filter", "transient", "deess", "gate", "duck",
-                                              "comp", "gate", "tilt", "utility", "chorus", "transient", "clip", "overdrive", "flanger",
-                                              "saturation", "auto_filter", "ott", "mb_comp" };
-        juce::Array<juce::var> entries;
-
-        for (int i = 0; i < 128; ++i)
-        {
-            auto* e = new juce::DynamicObject();
-            const bool device = i % 4 == 1 && i / 4 < 30;
-            e->setProperty ("type", device ? kinds[i / 4] : "gain");
-            e->setProperty ("uid", "u" + juce::String (i));
-            entries.add (juce::var (e));
-        }
-
-        auto* c = new juce::DynamicObject();
-        c->setProperty ("entries", entries);
-        r->start ("QuorvelChainViewStripBench", juce::var (c));
+        r->start ("QuorvelChainViewStripBench", chainviewbench::capChainOf30Boxes());
 
         for (int i = 0; i < 2; ++i)
         {

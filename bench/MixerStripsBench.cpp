@@ -3,6 +3,7 @@
 // and the layout of all 400 after a width-mode change, each against one 60 Hz frame, and
 // one strip's layout in microseconds; and the live refresh's tick of all 400 with 30 of them
 // showing, their meters live and their controls moving, against a frame.
+#include "bench/BenchDisplay.h"
 #include "bench/Compare.h"
 #include "daw/look/PelPalette.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -15,7 +16,6 @@
 #include "tests/support/TempHome.h"
 
 #include <cmath>
-#include <dlfcn.h>
 #include <cstdio>
 #include <stdexcept>
 
@@ -115,15 +115,9 @@ namespace mixer_strips_bench
         return level;
     }
 
-    int ignoreXError (void*, void*)  { return 0; }
-
     void showStrips()
     {
-        // A bare X server lacks atoms JUCE asks about when a window appears: as in the
-        // application and the tests, such errors do not end the run.
-        if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto* set = reinterpret_cast<int (*(*) (int (*) (void*, void*))) (void*, void*)> (::dlsym (x11, "XSetErrorHandler")))
-                set (&ignoreXError);
+        benchdisplay::tolerateBareXServer();
 
         openEdit();
         buildStrips();

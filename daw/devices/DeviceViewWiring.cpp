@@ -12,6 +12,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/PluginList.h"
+#include "engine/playback/TransportControl.h"
 
 namespace te = tracktion::engine;
 
@@ -106,4 +107,62 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         if (auto* v = safeView.getComponent())
             v->foldsFollowRemoval (channel, type, occurrence);
     };
+
+    // The modulators of the shown channel, and the transport the view's timer asks about.
+    view.chainModifiers = [weak]() -> juce::var
+    {
+        auto* w = weak.get();
+        auto* node = w != nullptr ? w->nodeForTrack (shownChannel (*w)) : nullptr;
+        return node != nullptr ? node->getModifiersVar() : juce::var();
+    };
+
+    view.transportPlaying = [weak]
+    {
+        auto* w = weak.get();
+        return w != nullptr && w->getEdit() != nullptr && w->getEdit()->getTransport().isPlaying();
+    };
+
+    // A command on the shown channel: the settings given, "track", and the target under its
+    // name when there is one.
+    auto channelCommand = [weak] (const char* key, const juce::var& settings, const char* targetName, const juce::String& target)
+    {
+        auto* w = weak.get();
+
+        if (w == nullptr)
+            return;
+
+        auto* args = new juce::DynamicObject();
+
+        if (auto* from = settings.getDynamicObject())
+            for (const auto& p : from->getProperties())
+                args->setProperty (p.name, p.value);
+
+        args->setProperty ("track", shownChannel (*w));
+
+        if (target.isNotEmpty())
+            args->setProperty (targetName, target);
+
+        w->invokeChecked (dawcmd::idForKey (key), juce::var (args));
+    };
+    auto modifierCommand = [channelCommand] (const char* key, const juce::String& target, const juce::var& settings)
+    {
+        channelCommand (key, settings, "target", target);
+    };
+
+    view.onAddModifier = [modifierCommand] (const juce::String& target, double centre, double depth)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("shape", "sine");
+        o->setProperty ("rate_hz", 1.0);
+        o->setProperty ("depth", depth);
+        o->setProperty ("center", centre);
+        modifierCommand ("modifier.add", target, juce::var (o));
+    };
+    view.onPushModifier = [modifierCommand] (const juce::String& target, const juce::var& record)
+    {
+        modifierCommand ("modifier.add", target, record);
+    };
+    view.onClearModifier = [modifierCommand] (const juce::String& target) { modifierCommand ("modifier.clear", target, {}); };
+    view.onMidiLearn = [channelCommand] (const juce::String& target) { channelCommand ("midi_learn.listen", {}, "param", target); };
+    view.onMidiUnmap = [channelCommand] (const juce::String& target) { channelCommand ("midi_learn.unmap", {}, "param", target); };
 }

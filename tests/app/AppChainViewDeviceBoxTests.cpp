@@ -35,7 +35,11 @@ namespace chainview_box_test
             view->onBeginUndo = [this] (const juce::String& name) { undoNames.add (name); };
         }
 
-        void TearDown() override { view.reset(); }
+        void TearDown() override
+        {
+            juce::PopupMenu::dismissAllActiveMenus();   // a right-click on a title opens the modulation menu
+            view.reset();
+        }
 
         std::unique_ptr<DeviceChainView::DeviceBox> make (const juce::String& type, const juce::String& entryJson, int occurrence = 0)
         {
@@ -235,6 +239,7 @@ TEST_F (AppChainViewDeviceBox, TablesOfTypesWidthsAndCaptions)
     comp->folded = true;
     EXPECT_EQ (comp->boxWidth(), 30);
     comp->folded = false;
+    comp->setFace (nullptr);
     EXPECT_EQ (comp->boxWidth(), 42 * 7 + 12) << "7 sliders, no face";
     comp->setFace (std::make_unique<SeatFace>());
     EXPECT_EQ (comp->boxWidth(), 560);
@@ -242,6 +247,7 @@ TEST_F (AppChainViewDeviceBox, TablesOfTypesWidthsAndCaptions)
     view->nodeId = "Vox";
     auto limiter = make ("limiter", R"({"type":"limiter"})");
     ASSERT_EQ (limiter->knobs.size(), 5);
+    limiter->setFace (nullptr);
     EXPECT_EQ (limiter->boxWidth(), 222) << "5 sliders without a face";
     limiter->setFace (std::make_unique<SeatFace>());
     EXPECT_EQ (limiter->boxWidth(), 560);
@@ -360,6 +366,7 @@ TEST_F (AppChainViewDeviceBox, TheStripLayoutOfKnobsAndToggles)
 {
     // Layout C: a box 300 x 200 with 7 knobs and 2 toggles (a de-esser's knobs grown to 7).
     auto box = make ("overdrive", R"({"type":"overdrive"})");
+    box->setFace (nullptr);   // the strip's own knob rows: no face
     auto* extra = new juce::TextButton ("X");
     box->toggles.add (extra);
     box->addAndMakeVisible (extra);

@@ -25,6 +25,11 @@ bool DeviceChainView::DeviceBox::toggleValue (const juce::var& entry, const juce
     return false;
 }
 
+juce::String DeviceChainView::DeviceBox::oversampleLabel (int n)
+{
+    return n < 2 ? juce::String ("OS") : juce::String (n) + juce::String::fromUTF8 ("\xc3\x97");
+}
+
 bool DeviceChainView::DeviceBox::isKnobFace (const juce::String& t)
 {
     static const juce::StringArray types { "limiter", "transient", "tilt", "comp", "deess", "duck", "gate", "mb_comp", "ott",
@@ -69,10 +74,6 @@ namespace device_box_detail
         b.setColour (juce::TextButton::textColourOnId, PelPalette::bg);
     }
 
-    juce::String oversampleText (double os)
-    {
-        return os < 2.0 ? juce::String ("OS") : juce::String ((int) os) + juce::String::fromUTF8 ("\xc3\x97");
-    }
 }
 
 DeviceChainView::DeviceBox::DeviceBox (DeviceChainView& v, const juce::String& t, int occ, const juce::var& entry, int index)
@@ -133,6 +134,8 @@ DeviceChainView::DeviceBox::DeviceBox (DeviceChainView& v, const juce::String& t
         addMouseListener (&bandHover, true);
 
     buildExtras (entry);
+    buildFace (entry);
+    syncCompAuto();
 }
 
 DeviceChainView::DeviceBox::~DeviceBox()
@@ -299,12 +302,12 @@ void DeviceChainView::DeviceBox::buildExtras (const juce::var& entry)
     if (type == "clip")
     {
         styleListenKey (osButton);
-        osButton.setButtonText (oversampleText ((double) entry.getProperty ("oversample", 1)));
+        osButton.setButtonText (oversampleLabel ((int) entry.getProperty ("oversample", 1)));
         osButton.onClick = [this]
         {
             const double was = (double) view.findEntry ("clip", occurrence).getProperty ("oversample", 1);
             view.editParam ("clip", occurrence, "oversample", was < 2.0 ? 2.0 : 1.0, true);
-            osButton.setButtonText (was > 1.0 ? juce::String ("OS") : oversampleText (2.0));
+            osButton.setButtonText (was > 1.0 ? juce::String ("OS") : oversampleLabel (2));
         };
 
         deltaButton.setButtonText (juce::String::fromUTF8 ("\xce\x94"));
@@ -460,33 +463,6 @@ void DeviceChainView::DeviceBox::releaseHolds()
         sideHeld = false;
         view.setLiveDeviceFlag ("width", occurrence, "listen_side", false);
     }
-}
-
-void DeviceChainView::DeviceBox::sync (const juce::var& entry)
-{
-    const bool enabled = (bool) entry.getProperty ("enabled", true);
-
-    if (powerButton.getToggleState() != enabled)
-        powerButton.setToggleState (enabled, juce::dontSendNotification);
-
-    for (int j = 0; j < knobs.size(); ++j)
-    {
-        auto* knob = knobs[j];
-
-        if (knob->isMouseButtonDown() || (type == "mb_comp" && baseKeys[j].endsWith ("_ratio")))
-            continue;
-
-        const double flat = readParam (entry, baseKeys[j], knob->getMinimum());
-        const double value = type == "comp" ? readParam (entry, paramKeys[j], flat) : flat;
-
-        if (value != knob->getValue())
-            knob->setValue (value, juce::dontSendNotification);
-    }
-
-    for (int j = 0; j < toggles.size(); ++j)
-        toggles[j]->setToggleState (toggleValue (entry, toggleKeys[j]), juce::dontSendNotification);
-
-    setKnobDim (enabled);
 }
 
 juce::String DeviceChainView::DeviceBox::lfoTarget (int j) const

@@ -20,8 +20,16 @@ public:
     std::vector<Cap> caps;
     /** The sliders (children of the box) whose values the panel prints, in column order. */
     std::vector<juce::Slider*> sliders;
+    /** Every control placed over the panel (sliders, the channel control, the extras). */
+    std::vector<juce::Component*> placed;
     int valueRowY = 52;
     int columnWidth = 58;
+    /** x of the first knob column and the width of the control row, in panel coordinates. */
+    int firstColumnX = 38;
+    int rowWidth = 0;
+    /** The top of a slider and the y of a caption below it. */
+    int sliderTop = 6;
+    int powerSize = 20;
     juce::Rectangle<int> powerArea;
     bool powerHover = false;
     std::function<bool()> isLit;
@@ -78,6 +86,8 @@ public:
     /** The state of a switch key in an entry; a missing "invert_left" or "invert_right" reads
         the entry's "invert", any other missing key false. */
     static bool toggleValue (const juce::var& entry, const juce::String& key);
+    /** The clipper's oversampling key: "OS" below 2, else the factor and "×". */
+    static juce::String oversampleLabel (int factor);
     /** The types whose face carries its own knob deck. */
     static bool isKnobFace (const juce::String& type);
     /** The parameter is shown by the face itself (no knob or console column for it). */
@@ -95,8 +105,28 @@ public:
     void releaseHolds();
     /** The compressor's knobs a style fixes are disabled (ratio and knee of "vocal"). */
     void syncCompAuto();
-    /** Writes the entry's values into the standing controls. */
+    /** Writes the entry's values into the standing controls, never sending an edit and
+        never touching a control the user holds; a later change of the entry owes the face a
+        feed (DeviceBoxSync.cpp). */
     void sync (const juce::var& entry);
+    /** Feeds the face the live values of the chain engine. The feed of each face type comes
+        with the faces' live feed; this form keeps the revision it was fed at. */
+    void tickGraph (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum);
+    /** Sets, without notification, the first knob of that key (full key, or base key with
+        `byBase`) to the value; a key without a knob changes nothing. */
+    void syncKnob (const juce::String& key, double value, bool byBase = false);
+    /** The modulation menu of the box, as it is shown (DeviceBoxModulation in
+        ModulatorEditor.cpp). */
+    juce::PopupMenu lfoMenu() const;
+    /** Shows the modulation menu at the mouse; the choice is handled later. */
+    void showLfoMenu();
+    /** Carries out a choice of the modulation menu (0 or less does nothing). */
+    void handleLfoChoice (int result);
+    /** Fills a knob face's deck from the box's knobs (keys, captions, value texts), marks
+        the bipolar knobs, gives each a tooltip when it has none and hides the labels. */
+    void wireKnobDeck();
+    /** The box is one of the view's selected entries. */
+    bool isSelectedInView() const;
     /** Shows the children a folded or unfolded box shows. */
     void syncFoldVisibility();
     /** Shows a zoomed box's console as the pointer reveals it. */
@@ -157,8 +187,23 @@ public:
     int dragStartX = 0;
     /** The box's levels at its tap. */
     chainmeters::Ballistics meter;
-    /** The face owes a repaint (the feed sets it). */
-    bool faceRepaintOwed = false;
+    /** The last chain entry written into the box, as one line of JSON; empty at construction. */
+    juce::String entryText;
+    /** Grows by one whenever `entryText` changes. */
+    int entryRevision = 0;
+    /** The `entryRevision` the face was last fed at (the face feed sets it). */
+    int fedRevision = -1;
+    /** The face must be fed again: set by a sync that changed the entry, cleared by the
+        view's timer when it repaints the face. */
+    bool faceFeedOwed = false;
+    /** The spectrogram's on state as the face was last given it. */
+    bool spectrogramOn = true;
+    /** The box shows its own level column (`meterArea`), and where the delta chip and the
+        gain-reduction bar stand in the title bar; empty for none. */
+    bool meterColumn = false;
+    juce::Rectangle<int> meterArea, chipArea, reductionArea;
+    /** The types whose title bar shows a gain-reduction bar. */
+    static bool showsReduction (const juce::String& type);
 
     /** The name the title bar shows: "MB Saturation" for a three-band saturation, else the
         device's label. */
@@ -168,6 +213,11 @@ public:
     juce::String lfoTarget (int j) const;
 
 private:
+    /** Gives the box the face of its type, wired to the edit path, and its knob deck
+        (DeviceBoxFaces.cpp). */
+    void buildFace (const juce::var& entry);
+    /** The compressor face's style change: writes it, reloads the knobs it presets. */
+    void compStyleChanged (int style);
     void buildKnob (const juce::String& label, const juce::String& key, double min, double max, int decimals, bool log,
                     const juce::var& entry);
     void buildExtras (const juce::var& entry);
@@ -242,6 +292,8 @@ public:
     bool zoomed = false;
     juce::TextButton removeButton { juce::String::fromUTF8 ("\xc3\x97") };
     chainmeters::Ballistics meter;
+    /** Where the bank's level reading is painted (its delta chip comes with the band boxes). */
+    juce::Rectangle<int> meterArea;
     std::function<void()> onRemove;
     std::function<void (int)> onReorderDrag;
     std::function<void()> onReorderDrop;

@@ -140,59 +140,6 @@ void DeviceChainView::DeviceBox::setKnobDim (bool enabled)
     console.setAlpha (a);
 }
 
-bool DeviceChainView::DeviceBox::typeShows (const juce::Component& c) const
-{
-    if (&c == &osButton || &c == &deltaButton)
-        return type == "clip";
-
-    if (&c == &midButton || &c == &sideButton)
-        return type == "width";
-
-    if (&c == &scButton)
-        return type == "deess";
-
-    return true;
-}
-
-void DeviceChainView::DeviceBox::syncFoldVisibility()
-{
-    powerButton.setVisible (true);
-    removeButton.setVisible (! folded && ! view.isZoomView());
-
-    for (auto* c : { (juce::Component*) &scButton, (juce::Component*) &osButton, (juce::Component*) &deltaButton,
-                     (juce::Component*) &midButton, (juce::Component*) &sideButton })
-        c->setVisible (! folded && typeShows (*c));
-
-    for (auto* k : knobs)
-        k->setVisible (! folded);
-
-    for (auto* l : knobLabels)
-        l->setVisible (! folded);
-
-    for (auto* t : toggles)
-        t->setVisible (! folded);
-
-    if (keyCombo != nullptr)
-        keyCombo->setVisible (! folded);
-
-    if (scAutoButton != nullptr)
-        scAutoButton->setVisible (! folded);
-
-    if (face != nullptr)
-        face->setVisible (! folded);
-
-    if (folded)
-    {
-        console.setVisible (false);
-        smokedStrip.setVisible (false);
-    }
-}
-
-void DeviceChainView::DeviceBox::updateConsoleReveal()
-{
-    consoleRevealShown = console.isVisible() ? 1 : 0;
-}
-
 void DeviceChainView::DeviceBox::syncCompMiniReveal()
 {
     if (type != "match_eq" || folded || view.isZoomView())
@@ -266,6 +213,20 @@ void DeviceChainView::DeviceBox::resized()
         placeKey (deltaButton, title.removeFromRight (juce::jmin (title.getWidth(), 24)), t);
         placeKey (osButton, title.removeFromRight (juce::jmin (title.getWidth(), 28)), t);
     }
+
+    // The delta chip, at most 34 wide, and left of it the gain-reduction bar of a dynamics
+    // device; the timer repaints only these.
+    const auto chipSlot = title.removeFromRight (juce::jmin (title.getWidth(), 38));
+    chipArea = { chipSlot.getX() + 2, 4, juce::jmax (chipSlot.getWidth() - 4, 0), juce::jmax (t - 8, 0) };
+    reductionArea = {};
+
+    if (showsReduction (type))
+    {
+        const auto barSlot = title.removeFromRight (juce::jmin (title.getWidth(), 34));
+        reductionArea = { barSlot.getX() + 2, t / 2 - 2, juce::jmax (barSlot.getWidth() - 4, 0), 4 };
+    }
+
+    meterArea = reductionArea.isEmpty() ? chipArea : chipArea.getUnion (reductionArea);
 
     const auto body = juce::Rectangle<int> (4, 26, juce::jmax (w - 8, 0), juce::jmax (h - 28, 0));
 
@@ -368,48 +329,6 @@ void DeviceChainView::DeviceBox::layoutKnobFace (juce::Rectangle<int> body)
             seat (scAutoButton.get(), dk->scAutoSeat(), offset);
         }
     }
-}
-
-void DeviceChainView::DeviceBox::layoutConsole (juce::Rectangle<int> body)
-{
-    auto band = body;
-
-    if (face != nullptr)
-    {
-        face->setBounds (body);
-        const int c = juce::jmin (juce::jmax (body.getHeight() - 16, 0), 112);
-        band = { body.getX(), body.getBottom() - 16 - c, body.getWidth(), c };
-
-        if (type == "match_eq")
-        {
-            const int W = face->getWidth();
-            int side = 0, gap = 0;
-
-            if (W >= 750)       { side = 150; gap = 8; }
-            else if (W >= 560)  { side = juce::jmin (W / 5, 230); gap = 8; }
-            else if (W >= 440)  { side = 112; gap = 6; }
-            else if (W >= 240)  { side = juce::jmax (W / 4, 72); gap = 4; }
-
-            if (W >= 240)
-                band = { face->getX() + 3, band.getY(), juce::jmax (juce::jmax (juce::jmax (W - 6, 0) - side, 0) - gap, 0), c };
-        }
-    }
-
-    smokedStrip.setVisible (false);
-    view.layoutFocusConsole (*this, band, toggles.size());
-
-    // The switches stand as extra columns at the right of the knobs, 46 wide each.
-    int x = band.getX() + 40 + knobs.size() * console.columnWidth;
-
-    for (auto* tg : toggles)
-    {
-        tg->setBounds (x + 2, band.getY() + 18, 42, 18);
-        tg->toFront (false);
-        x += 46;
-    }
-
-    consoleRevealShown = -1;
-    updateConsoleReveal();
 }
 
 void DeviceChainView::DeviceBox::layoutStripKnobs (juce::Rectangle<int> body)
@@ -566,7 +485,30 @@ void DeviceChainView::DeviceBox::paint (juce::Graphics& g)
         return;
     }
 
-    hw::deviceTitleBar (g, { 0, 0, w, juce::jmin (h, 22) }, title(), enabled, 28, 28);
+    const int rightEdge = reductionArea.isEmpty() ? chipArea.getX() : reductionArea.getX();
+    hw::deviceTitleBar (g, { 0, 0, w, juce::jmin (h, 22) }, title(), enabled, 28, juce::jmax (28, w - rightEdge + 2));
+
+    chainmeters::drawDeltaChip (g, chipArea, meter, enabled && juce::jmax (meter.peakL, meter.peakR) > -90.0f);
+
+    if (! reductionArea.isEmpty())
+    {
+        const auto bar = reductionArea.toFloat();
+        g.setColour (juce::Colours::black.withAlpha (0.3f));
+        g.fillRoundedRectangle (bar, 1.5f);
+        const float reduction = juce::jlimit (0.0f, 18.0f, -view.deviceGrDb (type, occurrence));
+
+        if (reduction > 0.05f)
+        {
+            g.setColour (reduction > 9.0f ? juce::Colour (0xffe8913a) : PelPalette::accent);
+            g.fillRoundedRectangle (bar.withWidth (bar.getWidth() * reduction / 18.0f), 1.5f);
+        }
+    }
+}
+
+bool DeviceChainView::DeviceBox::showsReduction (const juce::String& t)
+{
+    static const juce::StringArray types { "comp", "limiter", "gate", "deess", "duck", "mb_comp", "ott" };
+    return types.contains (t);
 }
 
 void DeviceChainView::DeviceBox::paintOverChildren (juce::Graphics& g)

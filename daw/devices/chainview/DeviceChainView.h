@@ -209,6 +209,17 @@ public:
     void reflectLock();
     /** Paints the output meter column. */
     void drawOutputMeter (juce::Graphics&);
+    /** The current gain reduction of a device in dB (0 or below): 0 for a type without a
+        read-out or an occurrence past its slots (ChainMeters.cpp). */
+    float deviceGrDb (const juce::String& type, int occurrence) const;
+    /** Refreshes the spoken zones of the faces; the zones come with the faces' speech. */
+    void syncSpokenFaces() {}
+    /** The modulator record of a live parameter target from `chainModifiers`; void for none. */
+    juce::var modifierOn (const juce::String& target) const;
+    /** Makes sure the target carries a modulator, then opens the modulator editor on it in a
+        call-out pointing at the anchor (the view when null). */
+    void openModifierEditor (const juce::String& target, double lo, double hi, juce::Component* anchor, double value);
+    class ModifierEditor;
     /** Some showing device box still owes its face a repaint. */
     bool anyFaceFeedOwed() const;
     /** The placement of a device dropped at strip x: the item id of the right-most hosted
@@ -265,12 +276,22 @@ public:
     void reorderDrop (juce::Component& box);
     /** Offers a drag of a box out of the strip; true when one started. */
     bool maybeStartCrossDrag (juce::Component& box, const juce::MouseEvent&, const juce::String& type, int occurrence);
-    /** The modulation menu of a device box. */
+    /** The modulation menu of a device box (counted in `lfoMenuRequests`). */
     void showLfoMenu (DeviceBox& box);
-    /** Gives the box's text keys the glass look. */
-    void glassKeysOn (juce::Component& box);
-    /** Places a zoomed box's console in its band. */
-    void layoutFocusConsole (DeviceBox& box, juce::Rectangle<int> band, int extraColumns);
+    /** Gives every direct text-button child of the component the glass look, unless it is
+        marked "noBorder", "well" or "glass" already (FocusConsole.cpp). */
+    static void glassKeysOn (juce::Component& box);
+    /** One extra control of a console row and its width; an extra whose component carries
+        the property "channelDots" is the channel control. */
+    using ConsoleExtra = std::pair<juce::Component*, int>;
+    /** The tooltip of a knob that has none: its name, a line break, its range with one
+        decimal and the drag hint. */
+    static juce::String knobTooltip (const juce::String& name, const juce::Slider& knob);
+    /** Centres a zoomed box's console in `area`: one column per slider, then the channel
+        control and the extras, with captions under the sliders (FocusConsole.cpp). */
+    static void layoutFocusConsole (ConsolePanel& panel, juce::Rectangle<int> area, const juce::Array<juce::Slider*>& sliders,
+                                    const juce::Array<juce::Label*>& labels, const juce::StringArray& names,
+                                    const std::vector<ConsoleExtra>& extras);
     /** The engine's stage number of a chain entry index; 0 for none or outside the table. */
     int stageOfEntry (int index) const;
 
@@ -573,6 +594,8 @@ public:
     bool dragHover = false;
     juce::Array<float> liveSpectrum;
     int tickCount = 0;
+    /** Ticks that went past the quiet check (a reading for tests and the benchmark). */
+    int fullTicks = 0;
     int lastChainSerial = -1;
     TouchWatch touchWatch { *this };
     int lastTwinTouch = -1;

@@ -209,7 +209,7 @@ void DeviceChainView::AddTile::paintButton (juce::Graphics& g, bool highlighted,
 bool DeviceChainView::anyFaceFeedOwed() const
 {
     for (auto* box : deviceBoxes)
-        if (box->faceRepaintOwed && box->isShowing())
+        if (box->faceFeedOwed && box->isShowing())
             return true;
 
     return false;
@@ -260,9 +260,4 @@ void DeviceChainView::itemDropped (const SourceDetails&)
 {
     dragHover = false;
     repaint();
-}
-
-void DeviceChainView::timerCallback()
-{
-    // The live feed of meters and faces comes with the view's timer work.
 }

@@ -232,38 +232,8 @@ bool DeviceChainView::maybeStartCrossDrag (juce::Component&, const juce::MouseEv
     return false;
 }
 
-void DeviceChainView::showLfoMenu (DeviceBox&)
+void DeviceChainView::showLfoMenu (DeviceBox& box)
 {
     ++lfoMenuRequests;
-}
-
-void DeviceChainView::glassKeysOn (juce::Component&) {}
-
-void DeviceChainView::layoutFocusConsole (DeviceBox& box, juce::Rectangle<int> band, int extraColumns)
-{
-    // The console's columns: one per visible knob and per extra column, at most 58 wide.
-    auto& console = box.console;
-    console.setBounds (band);
-    console.setVisible (true);
-    console.sliders.clear();
-    console.caps.clear();
-    console.valueRowY = 52;
-    console.powerArea = { 10, 18, 20, 20 };
-    const int columns = box.knobs.size() + extraColumns;
-    const int usable = juce::jmax (0, band.getWidth() - 44);
-    console.columnWidth = columns > 0 ? juce::jlimit (30, 58, usable / columns) : 58;
-    int x = band.getX() + 40;
-
-    for (int j = 0; j < box.knobs.size(); ++j)
-    {
-        auto* knob = box.knobs[j];
-        knob->setBounds (x + 2, band.getY() + 8, console.columnWidth - 4, 40);
-        knob->setVisible (true);
-        knob->toFront (false);
-        box.knobLabels[j]->setVisible (false);
-        console.sliders.push_back (knob);
-        console.caps.push_back ({ consoleCaption (box.knobLabels[j]->getText(), box.baseKeys[j]),
-                                  { x - band.getX(), 72, console.columnWidth, 12 } });
-        x += console.columnWidth;
-    }
+    box.showLfoMenu();
 }
