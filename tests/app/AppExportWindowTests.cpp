@@ -160,6 +160,9 @@ TEST_F (AppExportWindow, TheCallbacksOnceTheWindowIsGone)
     juce::Component::SafePointer<juce::DialogWindow> dialog (w->exportDialog.getComponent());
     w->exportProgress = 0.4f;
     EXPECT_FLOAT_EQ (panel.callbacks.progress(), 0.4f);
+    w->exportCancel = false;
+    panel.callbacks.cancel();
+    EXPECT_TRUE (w->exportCancel.load());
 
     // Reveal: only a file that exists, through the window's reveal.
     juce::Array<juce::File> revealed;
@@ -175,14 +178,15 @@ TEST_F (AppExportWindow, TheCallbacksOnceTheWindowIsGone)
     panel.leftAction();
     EXPECT_EQ (revealed, juce::Array<juce::File> ({ written }));
 
+    // The callbacks outlive the window (the window closes its export window as it goes).
+    const auto callbacks = panel.callbacks;
     w.reset();
-    ASSERT_NE (dialog, nullptr) << "the dialog outlives the window";
-    EXPECT_FLOAT_EQ (panel.callbacks.progress(), 0.0f);
-    panel.callbacks.cancel();
-    panel.callbacks.chooseFolder();
-    panel.callbacks.start ({});
-    panel.callbacks.close();
-    delete dialog.getComponent();
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_FLOAT_EQ (callbacks.progress(), 0.0f);
+    callbacks.cancel();
+    callbacks.chooseFolder();
+    callbacks.start ({});
+    callbacks.close();
 }
 
 TEST_F (AppExportWindow, OneExportEndToEnd)
