@@ -154,6 +154,23 @@ TEST_F (AppExportWindow, RefusedWhileAnErrandRunsWithItsWords)
     finishErrand();
 }
 
+TEST_F (AppExportWindow, TheRunsRefusalReachesThePanel)
+{
+    auto& panel = openPanel();
+    ASSERT_NE (panel.rangeRow, nullptr);
+    panel.rangeRow->selected = 1;
+    w->getEdit()->getTransport().setLoopRange ({});
+    panel.rightAction();
+    EXPECT_EQ (panel.stage, ExportPanel::rendering);
+
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return panel.stage != ExportPanel::rendering; }, 60000));
+    EXPECT_EQ (panel.stage, ExportPanel::failed);
+    EXPECT_EQ (panel.message, "can't export the loop: no loop range is set");
+    EXPECT_EQ (panel.resultFile, juce::File());
+    EXPECT_FALSE (panel.isTimerRunning());
+    EXPECT_EQ (panel.leftButton.getButtonText(), "Back");
+}
+
 TEST_F (AppExportWindow, TheCallbacksOnceTheWindowIsGone)
 {
     auto& panel = openPanel();

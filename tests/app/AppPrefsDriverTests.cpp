@@ -429,6 +429,12 @@ TEST_F (AppPrefsDriverApp, ThePreferencesCommandOpensOneWindowAtTheTextScale)
 
     EXPECT_TRUE (app->perform (juce::ApplicationCommandTarget::InvocationInfo (PelvaronDawApplication::preferencesId)));
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), before + 1) << "one window";
+
+    // A new text size resizes the open window's holder to the panel's size under it.
+    textscale::set (1.0f);
+    w->refreshTextSize();
+    EXPECT_EQ (holder->getWidth(), 760);
+    EXPECT_EQ (holder->getHeight(), 560);
 }
 
 TEST_F (AppPrefsDriverApp, ASkinPastTheLastIsTheLast)
