@@ -218,14 +218,17 @@ TEST_F (AppPrefsDriver, TheKeyErrandsAndTheirRefusals)
     const juce::ScopedValueSetter<int> shortWindDown (BrainClient::cancelWindDownMs, 500);
     ASSERT_TRUE (w->startAction ("run"));
     const auto busyKey = u8 ("busy \xe2\x80\x94 save the key again after the run");
+    ASSERT_TRUE (w->runThread.isThreadRunning());
     w->submitApiKey ("sk-test-2");
     EXPECT_TRUE (w->pendingApiKey.isEmpty());
     EXPECT_EQ (w->apiKeyNote, busyKey);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains (busyKey); }, 5000)) << statuses.joinIntoString ("\n");
 
-    auto callbacks = w->prefsCallbacks();
-    callbacks.clearApiKey();
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains (u8 ("busy \xe2\x80\x94 try again after the run")); }, 5000))
+    // Removing the key is refused the same way.
+    ASSERT_TRUE (w->runThread.isThreadRunning());
+    w->prefsCallbacks().clearApiKey();
+
+    const auto busyClear = u8 ("busy \xe2\x80\x94 try again after the run");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains (busyKey) && statuses.contains (busyClear); }, 5000))
         << statuses.joinIntoString ("\n");
     finishErrand();
 }
