@@ -18,6 +18,9 @@ namespace windowtexts
     }
     /** The model key's words when the login keyring holds it. */
     inline juce::String apiKeyStored()         { return juce::String::fromUTF8 ("Set \xe2\x80\x94 stored in your login keyring"); }
+    /** The Agent page's key field tooltip and its remove button's. */
+    inline juce::String apiKeyFieldTip()       { return "Anthropic API key\nPaste your key and press Return. It is checked with Anthropic and stored in your login keyring; this app keeps no copy."; }
+    inline juce::String removeKeyTip()         { return "Remove key\nForgets the key in your keyring. The engineer stops until a new one is saved."; }
     /** The status line after the key was saved. */
     inline juce::String apiKeySaved()          { return "API key saved to your keyring"; }
     /** The About page's version line. */

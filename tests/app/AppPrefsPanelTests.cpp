@@ -6,6 +6,7 @@
 #include "daw/prefs/PanelData.h"
 #include "daw/prefs/PrefsPanel.h"
 #include "daw/prefs/PrefsWidgets.h"
+#include "daw/window/WindowTexts.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 
@@ -352,4 +353,23 @@ TEST_F (AppPrefsPanel, TheDataRecordsDefaultsAndReadings)
     const CountIn counts[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 0 }, { 4, 0 } };
     for (auto& c : counts)
         EXPECT_EQ (dawprefs::countInBarsOf (c.mode), c.bars) << c.mode;
+}
+
+TEST_F (AppPrefsPanel, TheTextsNameThisSystemsPlaces)
+{
+    const juce::StringArray texts { windowtexts::apiKeyStored(), windowtexts::apiKeyFieldTip(), windowtexts::removeKeyTip(),
+                                    windowtexts::apiKeySaved(), windowtexts::versionLine ("1.2.3"),
+                                    windowtexts::revealInFileManager() };
+
+    for (auto& t : texts)
+    {
+        EXPECT_FALSE (t.containsIgnoreCase ("keychain")) << t;
+        EXPECT_FALSE (t.contains ("Finder")) << t;
+        EXPECT_FALSE (t.contains ("Mac")) << t;
+        EXPECT_FALSE (t.contains ("Tracktion")) << t;
+    }
+
+    EXPECT_EQ (windowtexts::apiKeyStored(), juce::String::fromUTF8 ("Set \xe2\x80\x94 stored in your login keyring"));
+    EXPECT_EQ (windowtexts::versionLine ("1.2.3"), "Quorvel Beta 1.2.3");
+    EXPECT_TRUE (windowtexts::apiKeyFieldTip().endsWith ("stored in your login keyring; this app keeps no copy."));
 }
