@@ -1,6 +1,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/ErrandNames.h"
+#include "daw/window/WindowTexts.h"
 
 namespace errand_dispatcher_detail
 {
@@ -227,7 +228,7 @@ void DawComponent::runApiKeyErrand (bool set)
     if (o->hasProperty ("ok") && (bool) o->getProperty ("ok"))
     {
         setApiKeyNote ({});
-        setStatus (set ? "API key saved to your keychain" : "API key removed");
+        setStatus (set ? windowtexts::apiKeySaved() : juce::String ("API key removed"));
         return;
     }
 

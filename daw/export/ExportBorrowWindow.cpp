@@ -186,11 +186,6 @@ void DawComponent::finishAgentExport (const juce::var& reply)
     handler (reply);
 }
 
-void DawComponent::showExportPanel()
-{
-    // The export panel joins with the export window; until then nothing opens.
-}
-
 juce::var DawComponent::masterChainDescription() const
 {
     if (edit == nullptr)

@@ -131,6 +131,15 @@ void DawComponent::postAgentExportFinish (const juce::var& reply)
     });
 }
 
+void DawComponent::postExportOutcome (bool ok, const juce::String& message, const juce::File& file)
+{
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this), ok, message, file]
+    {
+        if (auto* w = weak.get())
+            w->showExportOutcome (ok, message, file);
+    });
+}
+
 void DawComponent::putBackFromWorker()
 {
     {
@@ -194,6 +203,7 @@ void DawComponent::doExport()
     if (refusal.isNotEmpty())
     {
         setStatus (refusal);
+        postExportOutcome (false, refusal, {});
         postAgentExportFinish (dawcmd::exportReply (false, refusal, {}, {}, {}, {}, {}));
         return;
     }
@@ -502,6 +512,7 @@ void DawComponent::doExport()
     }
 
     // 15. The completion; 16. the track references go on the message thread.
+    postExportOutcome (ok, message, ok || masterKept ? masterFile : juce::File());
     postAgentExportFinish (reply);
     juce::MessageManager::callAsync ([held = std::move (candidates)] {});
 }

@@ -311,4 +311,33 @@ void Store::reloadForTests()
     access.clear();
     asks.clear();
 }
+
+//==============================================================================
+juce::StringArray Store::connectedNames()
+{
+    const std::lock_guard<std::mutex> hold (mutex);
+    load();
+    purge();
+
+    juce::StringArray names;
+
+    for (auto& grant : grants)
+    {
+        if (grant.retiredMs != 0)
+            continue;
+
+        for (auto& client : clients)
+        {
+            if (client.id != grant.clientId)
+                continue;
+
+            const auto name = client.name.isNotEmpty() ? client.name : juce::String ("a chat app");
+            if (! names.contains (name))
+                names.add (name);
+            break;
+        }
+    }
+
+    return names;
+}
 }

@@ -102,6 +102,10 @@ namespace mcpauth
         /** 1 valid, 0 no bearer credentials, -1 unknown or expired. */
         int checkBearer (const juce::String& authorization);
 
+        /** The names of the chat apps that hold a live grant, each once, in grant order; a
+            client without a name is "a chat app". Takes the mutex, loads and purges. */
+        juce::StringArray connectedNames();
+
         /** A new token pair for the client; mutex held, no load or purge. */
         juce::var issue (const juce::String& clientId);
 

@@ -332,10 +332,3 @@ void DawComponent::takeRecordModeChoice (int result)
     if (edit != nullptr && automationArmed())
         invokeCommand (dawcmd::idForKey ("automation.record"), dawtransport_detail::args ({ { "armed", true }, { "mode", mode } }));
 }
-
-void DawComponent::applyAndSavePrefs()
-{
-    dawprefs::live() = dawprefs::clamped (dawprefs::live());
-    dawprefs::save (dawprefs::defaultPrefsFile(), dawprefs::live());
-    applyLivePrefs();
-}

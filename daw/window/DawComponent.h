@@ -10,6 +10,8 @@
 #include "daw/app/UiState.h"
 #include "daw/export/DawRenderToFile.h"
 #include "daw/export/ExportBorrow.h"
+#include "daw/export/ExportStems.h"
+#include "daw/prefs/PanelData.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTakeHold.h"
@@ -103,6 +105,8 @@ namespace tracktion::engine { class ArpPlugin; }
 namespace oscbridge { class OscBridge; }
 namespace mcpbridge { class Server; struct Handlers; }
 namespace mcpauth { struct Ask; }
+namespace dawprefs { class PrefsPanel; }
+namespace dawexport { class ExportPanel; }
 
 class DawComponent : public juce::Component,
                      public juce::TooltipClient,
@@ -633,7 +637,7 @@ public:
     void putBackExportBorrow();
     /** Hands a finished export's reply to the assistant's parked request, at most once. */
     void finishAgentExport (const juce::var& reply);
-    /** The export panel for now: nothing opens yet. */
+    /** Opens the export window, or brings the open one to the front. */
     void showExportPanel();
     /** Starts the export thread for the filled request (cancel and progress cleared). */
     bool startExportThread();
@@ -661,6 +665,8 @@ public:
     void putBackFromWorker();
     /** Posts the reply to the parked agent request (any thread). */
     void postAgentExportFinish (const juce::var& reply);
+    /** Export thread: posts the outcome to the open export panel. */
+    void postExportOutcome (bool ok, const juce::String& message, const juce::File& file);
 
     /** Queues one co-edit ("/api/<verb>?k=v&…"); any thread. Never merged or reordered. */
     void queueCoedit (const juce::String& url, bool fromUser);
@@ -1335,6 +1341,7 @@ public:
     #include "daw/window/DawComponentCommandMembers.inc"
     #include "daw/session/DawComponentForegroundMembers.inc"
     #include "daw/remote/DawComponentRemoteMembers.inc"
+    #include "daw/prefs/DawComponentPrefsMembers.inc"
 
     //==============================================================================
     // The session timer and its watchers (daw/window/DawComponentTimer.cpp and the

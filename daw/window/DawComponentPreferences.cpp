@@ -1,8 +1,11 @@
-// The preferences window of a session window: for now the audio and MIDI device settings
-// of the engine's device manager, in a dialog the window keeps at most once. The full
-// preferences panel with its pages takes this dialog's place.
+// The preferences window of a session window: opened at a category, or brought to the
+// front when it is open, with the pages' data and operations; the window keeps it at most
+// once and only by a weak reference.
 #include "daw/window/DawComponent.h"
 
+#include "daw/app/Prefs.h"
+#include "daw/look/TextScale.h"
+#include "daw/prefs/PrefsPanel.h"
 #include "daw/window/DialogLaunch.h"
 
 #include "engine/devices/DeviceManager.h"
@@ -11,16 +14,35 @@
 
 void DawComponent::showPreferences (int category)
 {
-    juce::ignoreUnused (category);   // the device settings are its only page
-
     if (preferencesWindow != nullptr)
     {
+        if (category >= 0)
+            if (auto* panel = openPrefsPanel())
+                panel->showCategory (category);
+
         preferencesWindow->toFront (true);
         return;
     }
 
+    capturePrefsFromUi();
+
     auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (engine.getDeviceManager().deviceManager,
-                                                                          0, 256, 0, 256, true, true, true, false);
-    selector->setSize (560, 480);
-    preferencesWindow = dawwindow::launchOwnDialog (std::move (selector), "Preferences");
+                                                                          0, 64, 2, 2, true, true, true, false);
+    selector->setSize (520, 420);
+
+    auto panel = std::make_unique<dawprefs::PrefsPanel> (dawprefs::live(), collectPrefsData(), prefsCallbacks(),
+                                                         std::move (selector));
+
+    juce::WeakReference<DawComponent> weak (this);
+    panel->onClose = [weak]
+    {
+        if (auto* w = weak.get())
+            w->persistDeviceAndUiState();
+    };
+
+    if (category >= 0)
+        panel->showCategory (category);
+
+    preferencesWindow = dawwindow::launchFittedDialog (std::make_unique<textscale::Holder> (std::move (panel)),
+                                                       "Preferences", true);
 }

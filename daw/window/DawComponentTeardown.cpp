@@ -41,7 +41,7 @@ void DawComponent::closeOwnedWindows()
     // The scan window uses this window's engine: it goes first, cancelling a running scan.
     delete pluginScanWindow.getComponent();
 
-    for (auto* dialog : { &shortcutsWindow, &preferencesWindow })
+    for (auto* dialog : { &shortcutsWindow, &preferencesWindow, &exportDialog })
         if (auto* window = dynamic_cast<juce::DialogWindow*> (dialog->getComponent()))
             delete window;
 

@@ -1,8 +1,14 @@
 #include "DawComponent.h"
 
+#include "daw/agent/BrainParams.h"
 #include "daw/app/Prefs.h"
+#include "daw/look/TextScale.h"
+#include "daw/prefs/PrefsPanel.h"
+#include "daw/session/DawSessionDevices.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/KeyCell.h"
+
+#include <limits>
 
 void DawComponent::applyUiState (const dawui::UiState& s)
 {
@@ -126,17 +132,25 @@ void DawComponent::persistDeviceAndUiState()
 
 void DawComponent::capturePrefsFromUi()
 {
-    // The arrangement's grid and follow choices; the browser and assistant controls whose
-    // choices live in the preferences come with their views.
+    // Each view's choices only while the view exists; the browser's come with its wiring.
+    auto& prefs = dawprefs::live();
+
     if (arrangeView != nullptr)
     {
-        auto& prefs = dawprefs::live();
         prefs.snapOn = arrangeView->snapOn;
         prefs.gridMode = arrangeView->gridFixed ? 1 : 0;
         prefs.adaptiveLevel = arrangeView->adaptiveGridLevel;
         prefs.fixedIndex = arrangeView->fixedGridIndex;
         prefs.tripletGrid = arrangeView->tripletGrid;
         prefs.followEnabled = arrangeView->followPlayhead;
+    }
+
+    if (engineerPanel != nullptr)
+    {
+        prefs.agentModel = engineerPanel->modelId;
+        prefs.agentEffort = engineerPanel->effort;
+        prefs.agentMode = engineerPanel->agentMode;
+        prefs.agentFast = engineerPanel->fastOutput;
     }
 }
 
@@ -156,20 +170,62 @@ void DawComponent::prefsBackstopTick (DawComponent* window, juce::String& rememb
 
 void DawComponent::applyLivePrefs()
 {
-    // The arrangement's grid and follow; the other views that show preference-bearing
-    // choices (tooltips, assistant composer) take them from here once they exist.
+    const auto& prefs = dawprefs::live();
+
+    // 1. Recording settings wait while a take runs; the session timer applies them after.
+    if (takeInProgress())
+        recordPrefsOwed = true;
+    else
+        dawsession::applyRecordPrefs (engine);
+
+    // 2. Undo depth: 0 keeps every step, n keeps the newest n transactions.
+    if (edit != nullptr)
+    {
+        constexpr int all = std::numeric_limits<int>::max();
+        if (prefs.undoTransactions < 1)
+            edit->getUndoManager().setMaxNumberOfStoredUnits (all, all);
+        else
+            edit->getUndoManager().setMaxNumberOfStoredUnits (1, prefs.undoTransactions);
+    }
+
+    // 3. The arrangement's grid and follow (the browser's choices come with its wiring).
     applyArrangePrefs();
+
+    // 5. The engineer panel's composer.
+    if (engineerPanel != nullptr)
+    {
+        engineerPanel->applyLlmPrefs (prefs.agentModel, prefs.agentEffort, prefs.agentMode);
+        engineerPanel->fastOutput = prefs.agentFast;
+        engineerPanel->refreshEffortLabel();
+    }
+
+    // 6. The brain, only while it is connected.
+    if (brain.isConnected())
+        brain.notify ("set_llm", dawagent::brainParams ({ { "model", prefs.agentModel }, { "reasoning", prefs.agentEffort } }),
+                      BrainClient::Push::reliable);
+
     repaint();
 }
 
 void DawComponent::refreshPrefsDialog()
 {
-    // No preferences dialog is open in this window yet.
+    if (auto* panel = openPrefsPanel())
+        panel->refreshAll();
 }
 
 void DawComponent::refreshTextSize()
 {
     resized();
+
+    if (preferencesWindow != nullptr)
+        if (auto* holder = dynamic_cast<textscale::Holder*> (preferencesWindow->getContentComponent()))
+            if (auto* content = holder->getContent())
+            {
+                const float f = textscale::get();
+                holder->setSize (juce::roundToInt ((float) content->getWidth() * f),
+                                 juce::roundToInt ((float) content->getHeight() * f));
+            }
+
     sendLookAndFeelChange();
     repaint();
 }

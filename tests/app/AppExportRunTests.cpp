@@ -172,7 +172,10 @@ TEST_F (AppExportRun, TheCommandRefusesInTheOrderOfItsChecks)
     EXPECT_EQ (aiffReply["settings"]["format"].toString(), "aiff");
     EXPECT_EQ (errorOf (runAsAgent ("session.export", "{}")),
                "session.export needs a format (wav|aiff|flac) - name it and the reply will carry the file it wrote");
+    EXPECT_EQ (w->exportDialog, nullptr) << "the agent's call opens nothing";
     expectOk (run ("session.export", "{}"));
+    ASSERT_NE (w->exportDialog, nullptr) << "the user's call opens the export window";
+    delete w->exportDialog.getComponent();
 }
 
 TEST_F (AppExportRun, RangeRefusalsAndTheLoopOfAnEmptyEdit)

@@ -212,17 +212,21 @@ TEST_F (AppWindowTeardown, TheWindowsOwnDialogsCloseWithIt)
     auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
     w->showShortcutsEditor();
     w->showPreferences (0);
+    w->showExportPanel();
     qtest::pumpFor (50);
 
     juce::Component::SafePointer<juce::Component> shortcuts (w->shortcutsWindow.getComponent()),
-                                                  preferences (w->preferencesWindow.getComponent());
+                                                  preferences (w->preferencesWindow.getComponent()),
+                                                  exporting (w->exportDialog.getComponent());
     ASSERT_NE (shortcuts.getComponent(), nullptr);
     ASSERT_NE (preferences.getComponent(), nullptr);
+    ASSERT_NE (exporting.getComponent(), nullptr);
 
     w.reset();
 
     EXPECT_EQ (shortcuts.getComponent(), nullptr);
     EXPECT_EQ (preferences.getComponent(), nullptr);
+    EXPECT_EQ (exporting.getComponent(), nullptr);
 }
 
 TEST_F (AppWindowTeardown, AnotherLiveCopyAtOpeningKeepsTheTemporaryVersion)

@@ -1,0 +1,259 @@
+// The session window's side of the export window: opening it with what the panel shows and
+// may ask for, the folder it offers and stores, and starting an export from its settings,
+// refused while another export or errand runs.
+#include "daw/window/DawComponent.h"
+
+#include "daw/app/Prefs.h"
+#include "daw/export/ExportPanel.h"
+#include "daw/look/Alerts.h"
+#include "daw/platform/SystemOpen.h"
+#include "daw/window/DialogLaunch.h"
+
+#include "engine/devices/DeviceManager.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Track.h"
+#include "engine/playback/TransportControl.h"
+
+namespace te = tracktion::engine;
+
+namespace export_window_detail
+{
+    juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
+}
+
+//==============================================================================
+juce::String dawexport::folderToOffer (const juce::File& project, const juce::String& stored)
+{
+    const auto bounces = project.getChildFile ("bounces").getFullPathName();
+
+    if (stored.isEmpty())
+        return bounces;
+    if (juce::File::isAbsolutePath (stored))
+        return juce::File (stored).getFullPathName();
+    if (stored.startsWith (".."))
+        return bounces;
+
+    // Fold the steps against the project's own path, so that no spelling leads out of it.
+    auto parts = juce::StringArray::fromTokens (project.getFullPathName(), "/", "");
+    parts.removeEmptyStrings();
+    const int projectDepth = parts.size();
+
+    for (auto& step : juce::StringArray::fromTokens (stored, "/", ""))
+    {
+        if (step.isEmpty() || step == ".")
+            continue;
+
+        if (step == "..")
+        {
+            if (parts.size() <= projectDepth)
+                return bounces;
+            parts.remove (parts.size() - 1);
+            continue;
+        }
+
+        parts.add (step);
+    }
+
+    const juce::File folded ("/" + parts.joinIntoString ("/"));
+    return folded == project || folded.isAChildOf (project) ? folded.getFullPathName() : bounces;
+}
+
+juce::String dawexport::folderToStore (const juce::File& project, const juce::File& chosen)
+{
+    const auto path = chosen.getFullPathName();
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+    if (chosen == project)
+        return ".";
+    if (chosen.isAChildOf (project))
+        return chosen.getRelativePathFrom (project);
+    return path;
+}
+
+//==============================================================================
+dawexport::ExportPanel* DawComponent::openExportPanel() const
+{
+    return dynamic_cast<dawexport::ExportPanel*> (exportPanel.getComponent());
+}
+
+void DawComponent::showExportPanel()
+{
+    if (exportDialog != nullptr)
+    {
+        exportDialog->toFront (true);
+        return;
+    }
+
+    if (edit == nullptr)
+        return;
+
+    const auto& prefs = dawprefs::live();
+    dawexport::PanelData d;
+    d.name = projectFolder.getFileName();
+    d.folder = dawexport::folderToOffer (projectFolder, prefs.exportFolder);
+    d.editLength = edit->getLength().inSeconds();
+
+    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+    d.sessionRate = std::max (44100.0, device != nullptr ? device->getCurrentSampleRate() : 0.0);
+    d.mp3Available = false;
+
+    const auto loop = edit->getTransport().getLoopRange();
+    d.loopStart = loop.getStart().inSeconds();
+    d.loopEnd = loop.getEnd().inSeconds();
+    d.hasLoop = d.loopEnd - d.loopStart > 0.01;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        if (! track->getName().startsWith ("bus:") && ! track->getName().startsWith ("return:"))
+            ++d.trackCount;
+
+    d.format = prefs.exportFormat;
+    d.bitDepth = prefs.exportBitDepth;
+    d.sampleRate = prefs.exportSampleRate;
+    d.dither = prefs.exportDither;
+    d.normalise = prefs.exportNormalise;
+    d.normaliseDb = prefs.exportNormaliseDb;
+    d.trimSilence = prefs.exportTrimSilence;
+    d.stems = prefs.exportStems;
+
+    juce::WeakReference<DawComponent> weak (this);
+    dawexport::Callbacks c;
+    c.chooseFolder = [weak] { if (auto* w = weak.get()) w->chooseExportFolder(); };
+    c.start = [weak] (const dawexport::Settings& s) { if (auto* w = weak.get()) w->startExportFromPanel (s); };
+    c.cancel = [weak] { if (auto* w = weak.get()) w->exportCancel = true; };
+    c.progress = [weak] { auto* w = weak.get(); return w != nullptr ? w->exportProgress.load() : 0.0f; };
+    c.reveal = [weak] (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return;
+
+        auto* w = weak.get();
+        if (w != nullptr && w->revealSeam)
+            w->revealSeam (file);
+        else
+            systemopen::reveal (file);
+    };
+    c.close = [weak]
+    {
+        if (auto* w = weak.get())
+            if (auto* dialog = w->exportDialog.getComponent())
+                dialog->exitModalState (0);
+    };
+
+    auto panel = std::make_unique<dawexport::ExportPanel> (std::move (d), std::move (c));
+    exportPanel = panel.get();
+    exportDialog = dawwindow::launchFittedDialog (std::move (panel), "Export", false);
+}
+
+void DawComponent::chooseExportFolder()
+{
+    juce::WeakReference<DawComponent> weak (this);
+    const juce::File start (dawexport::folderToOffer (projectFolder, dawprefs::live().exportFolder));
+
+    dawalerts::choose (chooserSlot, "Choose the export folder", start, {},
+                       juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                       [weak] (const juce::File& chosen)
+                       {
+                           auto* w = weak.get();
+
+                           if (w == nullptr || ! chosen.isDirectory())
+                               return;
+
+                           dawprefs::live().exportFolder = dawexport::folderToStore (w->projectFolder, chosen);
+                           w->capturePrefsFromUi();
+                           w->applyAndSavePrefs();
+
+                           if (auto* panel = w->openExportPanel())
+                           {
+                               panel->data.folder = chosen.getFullPathName();
+                               panel->pathLabel.text = chosen.getFullPathName();
+                               panel->pathLabel.repaint();
+                               panel->repaint();
+                           }
+                       });
+}
+
+juce::String DawComponent::busyWords() const
+{
+    return errandWords (runThread.isThreadRunning() ? currentErrand : juce::String())
+           + export_window_detail::u8 (" \xe2\x80\x94 try again in a moment");
+}
+
+void DawComponent::startExportFromPanel (const dawexport::Settings& s)
+{
+    auto* panel = openExportPanel();
+
+    auto refuse = [this] (const juce::String& text)
+    {
+        if (auto* p = openExportPanel())
+        {
+            p->stopTimer();
+            p->resultFile = juce::File();
+            p->message = text;
+            p->stage = dawexport::ExportPanel::failed;
+            p->applyStage();
+        }
+    };
+
+    if (exportInProgress())
+    {
+        refuse (export_window_detail::u8 ("an export is still rendering \xe2\x80\x94 try again in a moment"));
+        return;
+    }
+
+    auto& prefs = dawprefs::live();
+    prefs.exportFormat = s.format;
+    prefs.exportBitDepth = s.bitDepth;
+    prefs.exportSampleRate = s.sampleRate;
+    prefs.exportDither = s.dither;
+    prefs.exportNormalise = s.normalise;
+    prefs.exportNormaliseDb = s.normaliseDb;
+    prefs.exportTrimSilence = s.trimSilence;
+    prefs.exportStems = s.stems;
+    prefs.exportFolder = dawexport::folderToStore (projectFolder, juce::File (s.folder));
+    capturePrefsFromUi();
+    applyAndSavePrefs();
+
+    requestFormat = s.format;
+    requestStems = s.stems;
+    requestFile = juce::File (s.folder).getChildFile (s.fileName + "." + s.format).getFullPathName();
+    requestBitDepth = s.bitDepth;
+    requestSampleRate = (double) s.sampleRate;
+    requestDither = s.dither;
+    requestNormalise = s.normalise;
+    requestNormaliseDb = s.normaliseDb;
+    requestTrimSilence = s.trimSilence;
+    requestLoopOnly = s.loopOnly;
+    requestMeasure = false;
+
+    exportCancel = false;
+    exportProgress = 0.0f;
+
+    if (startAction ("export"))
+    {
+        if (panel != nullptr)
+        {
+            panel->stage = dawexport::ExportPanel::rendering;
+            panel->progressShown = 0.0f;
+            panel->applyStage();
+            panel->startTimerHz (15);
+        }
+        return;
+    }
+
+    refuse (busyWords());
+}
+
+void DawComponent::showExportOutcome (bool ok, const juce::String& text, const juce::File& file)
+{
+    if (auto* panel = openExportPanel())
+    {
+        panel->stopTimer();
+        panel->stage = ok ? dawexport::ExportPanel::done : dawexport::ExportPanel::failed;
+        panel->message = text;
+        panel->resultFile = file;
+        if (ok)
+            panel->progressShown = 1.0f;
+        panel->applyStage();
+    }
+}

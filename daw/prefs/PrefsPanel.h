@@ -1,0 +1,87 @@
+#pragma once
+
+#include "daw/app/Prefs.h"
+#include "daw/prefs/PanelData.h"
+#include "daw/prefs/PrefsWidgets.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace dawprefs
+{
+    /** The preferences window's content: nine category buttons in a column on the left, a
+        header naming the category, and the category's page in a scrolling area. The pages
+        edit the live record in place and reach the session only through the callbacks. */
+    class PrefsPanel : public juce::Component
+    {
+    public:
+        static constexpr int numCategories = 9;
+        static constexpr int columnWidth = 148, headerHeight = 38;
+
+        /** A category of the column: painted by the panel's look, lit by the panel. */
+        class CatButton : public juce::Button
+        {
+        public:
+            explicit CatButton (const juce::String& name) : juce::Button (name) { setButtonText (name); }
+            void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+        };
+
+        PrefsPanel (Prefs& prefs, PanelData data, Callbacks callbacks, std::unique_ptr<juce::Component> deviceSelector);
+        ~PrefsPanel() override;
+
+        /** The category's name, and its tooltip (the name, a line break, its sentence);
+            empty outside 0..8. */
+        static juce::String categoryName (int index);
+        static juce::String categoryTip (int index);
+
+        /** Shows the category (clamped to 0..8). */
+        void showCategory (int index);
+        /** Takes fresh data through collectData and rebuilds every page; the category stays. */
+        void refreshAll();
+
+        // The page builders, one per category (the pages are filled by their own files).
+        void buildAudio();
+        void buildMidi();
+        void buildSurfaces();
+        void buildRecording();
+        void buildEditing();
+        void buildAppearance();
+        void buildAgent();
+        void buildFiles();
+        void buildAbout();
+
+        /** A new object with the one property. */
+        static juce::var arg1 (const juce::String& key, const juce::var& value);
+
+        /** Sizes the current page to the viewport's width and the page's content. */
+        void sizeCurrentPage();
+
+        void resized() override;
+        void paint (juce::Graphics&) override;
+
+        int getCurrentCategory() const noexcept             { return currentCategory; }
+        detail::Page& page (int index)                      { return *pages[(size_t) index]; }
+        CatButton& categoryButton (int index)               { return *categoryButtons[(size_t) index]; }
+        juce::Viewport& getViewport() noexcept              { return viewport; }
+        const PanelData& getData() const noexcept           { return data; }
+
+        /** Runs first when the panel is destroyed. */
+        std::function<void()> onClose;
+        Prefs& prefs;
+        PanelData data;
+        Callbacks callbacks;
+        std::unique_ptr<juce::Component> deviceSelector;
+        std::array<std::unique_ptr<CatButton>, numCategories> categoryButtons;
+        std::array<std::unique_ptr<detail::Page>, numCategories> pages;
+        juce::Viewport viewport;
+
+    private:
+        void runBuilders();
+        int currentCategory = 0;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE (PrefsPanel)
+    };
+}
