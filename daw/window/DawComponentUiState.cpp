@@ -138,6 +138,14 @@ void DawComponent::capturePrefsFromUi()
         prefs.tripletGrid = arrangeView->tripletGrid;
         prefs.followEnabled = arrangeView->followPlayhead;
     }
+
+    // The browser's cue and RAW switches.
+    if (browser != nullptr)
+    {
+        auto& prefs = dawprefs::live();
+        prefs.browserCue = browser->cueOn;
+        prefs.browserRawPreview = browser->rawPreview;
+    }
 }
 
 void DawComponent::prefsBackstopTick (DawComponent* window, juce::String& rememberedText)
@@ -159,6 +167,15 @@ void DawComponent::applyLivePrefs()
     // The arrangement's grid and follow; the other views that show preference-bearing
     // choices (tooltips, assistant composer) take them from here once they exist.
     applyArrangePrefs();
+
+    // The browser's cue (off stops a preview) and RAW switches.
+    if (browser != nullptr)
+    {
+        browser->rawPreview = dawprefs::live().browserRawPreview;
+        browser->setCueOn (dawprefs::live().browserCue);
+        browser->previewStrip.repaint();
+    }
+
     repaint();
 }
 
