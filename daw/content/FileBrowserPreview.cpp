@@ -4,6 +4,47 @@
 
 #include <cmath>
 
+namespace
+{
+    /** Plays a rendered buffer once. Unlike the framework's memory source, its read position
+        runs on past the end (reading silence), which is how the transport notices that a
+        source has ended and stops by itself. */
+    class RenderedPreviewSource : public juce::PositionableAudioSource
+    {
+    public:
+        explicit RenderedPreviewSource (const juce::AudioBuffer<float>& b) : buffer (b) {}
+
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+        {
+            const auto total = (juce::int64) buffer.getNumSamples();
+            const int available = (int) juce::jlimit ((juce::int64) 0, (juce::int64) info.numSamples, total - position);
+
+            for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
+            {
+                if (available > 0)
+                    info.buffer->copyFrom (ch, info.startSample, buffer, ch % buffer.getNumChannels(), (int) position, available);
+
+                if (available < info.numSamples)
+                    info.buffer->clear (ch, info.startSample + available, info.numSamples - available);
+            }
+
+            position += info.numSamples;
+        }
+
+        void setNextReadPosition (juce::int64 p) override  { position = juce::jmax ((juce::int64) 0, p); }
+        juce::int64 getNextReadPosition() const override   { return position; }
+        juce::int64 getTotalLength() const override        { return buffer.getNumSamples(); }
+        bool isLooping() const override                    { return false; }
+
+    private:
+        const juce::AudioBuffer<float>& buffer;
+        juce::int64 position = 0;
+    };
+}
+
 void FileBrowserPanel::bindPreviewTo (juce::AudioDeviceManager& manager)
 {
     if (previewDevices == &manager)
@@ -194,7 +235,7 @@ void FileBrowserPanel::previewRendered (std::shared_ptr<juce::AudioBuffer<float>
     }
 
     renderedBuffer = std::move (buffer);
-    memorySource = std::make_unique<juce::MemoryAudioSource> (*renderedBuffer, false, false);
+    memorySource = std::make_unique<RenderedPreviewSource> (*renderedBuffer);
     previewTransport.setSource (memorySource.get(), 0, nullptr, rate, 2);
     commonStart (file);
 }

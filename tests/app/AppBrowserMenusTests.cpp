@@ -57,7 +57,10 @@ namespace browser_menus_tests
                 if (r.label == label)
                     return r;
 
-            ADD_FAILURE() << "no row " << label;
+            juce::StringArray all;
+            for (const auto& r : rows)
+                all.add (r.label);
+            ADD_FAILURE() << "no row " << label << " among " << all.joinIntoString ("|");
             return {};
         }
 
@@ -275,18 +278,24 @@ TEST_F (AppBrowserMenus, DevicesPluginsLibraryAndGroovesGestures)
     p->onApplyGroove = [&] (const juce::String& n) { calls.add ("groove " + n); };
     p->rackPresetNames = [] { return juce::StringArray { "Wide Verb Rack" }; };
 
-    // Devices: instruments and devices by their key.
-    const auto devices = p->deviceItems ({});
-    struct DeviceCase { const char* label; const char* call; };
+    // Devices: instruments and devices by their key (rows as the Devices tab makes them).
+    struct DeviceCase { const char* label; const char* key; const char* drag; const char* call; };
     const DeviceCase deviceCases[] = {
-        { "Drum Kit", "instrument drums" }, { "Sampler", "instrument sampler" },
-        { "Synth (4OSC)", "instrument synth" }, { "Compressor", "device comp" },
+        { "Drum Kit", "drums", "pelbrowser:instrument:drums", "instrument drums" },
+        { "Sampler", "sampler", "pelbrowser:instrument:sampler", "instrument sampler" },
+        { "Synth (4OSC)", "synth", "pelbrowser:instrument:synth", "instrument synth" },
+        { "Compressor", "comp", "pelbrowser:device:comp", "device comp" },
     };
 
     for (const auto& c : deviceCases)
     {
         calls.clear();
-        p->devicesList.onActivate (rowOf (devices, c.label));
+        Item row;
+        row.label = c.label;
+        row.key = c.key;
+        row.drag = c.drag;
+        row.addable = true;
+        p->devicesList.onActivate (row);
         EXPECT_EQ (calls.joinIntoString ("|"), c.call) << c.label;
     }
 

@@ -21,7 +21,7 @@ namespace browser_preview_tests
 
     class AppBrowserPreview : public qtest::TempHomeTest
     {
-    protected:
+    public:
         void SetUp() override
         {
             qtest::TempHomeTest::SetUp();
@@ -254,10 +254,11 @@ TEST_F (AppBrowserPreview, RawSwitchRestartsAPlayingPreviewInTheNewModeAndTheEnd
     p->previewStrip.setBounds (0, 0, 200, 34);
 
     // Nothing plays: only the flag changes.
-    clickStrip (190, 10);
+    const auto raw = [this] { clickStrip (p->previewStrip.getWidth() - 10, 10); };
+    raw();
     EXPECT_TRUE (p->rawPreview);
     EXPECT_EQ (p->auditioningFile(), juce::File());
-    clickStrip (190, 10);
+    raw();
     EXPECT_FALSE (p->rawPreview);
 
     // Playing tempo-matched from the middle, RAW restarts it raw from its beginning.
@@ -265,7 +266,7 @@ TEST_F (AppBrowserPreview, RawSwitchRestartsAPlayingPreviewInTheNewModeAndTheEnd
     settle();
     ASSERT_NE (p->renderedBuffer, nullptr);
     EXPECT_NEAR (fractionPlayed(), 0.5, 0.01);
-    clickStrip (190, 10);
+    raw();
     settle();
     EXPECT_TRUE (p->rawPreview);
     EXPECT_EQ (p->auditioningFile(), loop);
@@ -273,15 +274,30 @@ TEST_F (AppBrowserPreview, RawSwitchRestartsAPlayingPreviewInTheNewModeAndTheEnd
     EXPECT_NE (p->rawSource, nullptr);
     EXPECT_NEAR (fractionPlayed(), 0.0, 0.01);
 
-    // At the end of the file the transport stops itself: the marks clear.
-    EXPECT_EQ (p->searchList.playingFile, loop);
-    for (int i = 0; i < 200 && p->previewTransport.isPlaying(); ++i)
-        pull (1024);
-    EXPECT_FALSE (p->previewTransport.isPlaying());
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return p->treeList.playingFile == juce::File(); }, 3000));
-    EXPECT_EQ (p->searchList.playingFile, juce::File());
-    EXPECT_EQ (p->auditioningFile(), juce::File());
-    EXPECT_EQ (p->playingFile, loop) << "the name stays; auditioningFile answers empty";
+    // At the end of the file the transport stops itself: the marks clear. So it does at the
+    // end of a rendered preview.
+    for (const bool rendered : { false, true })
+    {
+        SCOPED_TRACE (rendered ? "rendered" : "raw");
+
+        if (rendered)
+        {
+            p->rawPreview = false;
+            p->stopPreview();
+            p->preview (loop, true, 0.0, 1.0f, 0.9);
+            settle();
+            ASSERT_NE (p->renderedBuffer, nullptr);
+        }
+
+        EXPECT_EQ (p->searchList.playingFile, loop);
+        for (int i = 0; i < 200 && p->previewTransport.isPlaying(); ++i)
+            pull (1024);
+        EXPECT_FALSE (p->previewTransport.isPlaying());
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return p->treeList.playingFile == juce::File(); }, 3000));
+        EXPECT_EQ (p->searchList.playingFile, juce::File());
+        EXPECT_EQ (p->auditioningFile(), juce::File());
+        EXPECT_EQ (p->playingFile, loop) << "the name stays; auditioningFile answers empty";
+    }
 }
 
 TEST_F (AppBrowserPreview, WithoutADeviceTheStripUpdatesAndNothingPlays)
