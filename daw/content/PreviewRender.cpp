@@ -99,7 +99,8 @@ namespace dawsession
         if (written < 1)
             return {};
 
-        out->setSize (2, written, true);
+        // Shorter in place: no second buffer of the size.
+        out->setSize (2, written, true, false, true);
         rateOut = rate;
         return out;
     }

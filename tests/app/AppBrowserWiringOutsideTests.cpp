@@ -3,6 +3,7 @@
 // window built in-process says so in its status line; the built program on a generated
 // project with a sample selected and the cue off shows the preview strip (a screenshot of
 // the display is saved for a person to look at).
+#include "daw/app/Prefs.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/look/PelvaronLookAndFeel.h"
 #include "daw/window/DawComponent.h"
@@ -70,9 +71,9 @@ TEST_F (AppBrowserWiringOutside, TheBuiltProgramShowsThePreviewStripOfTheSelecte
         ASSERT_TRUE (qtest::audio::write (song.getChildFile (name), hits, 44100.0, 16));
 
     // The cue off: a click shows the sample in the strip without playing it.
-    const auto settings = home().getChildFile (".config/Quorvel");
-    ASSERT_TRUE (settings.createDirectory());
-    ASSERT_TRUE (settings.getChildFile ("prefs.json").replaceWithText (R"({"browserCue": false})"));
+    const auto prefsFile = dawprefs::defaultPrefsFile();
+    ASSERT_TRUE (prefsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (prefsFile.replaceWithText (R"({"browserCue": false})"));
 
     qtest::ChildRun app;
     startWithoutBrain (app, song);
