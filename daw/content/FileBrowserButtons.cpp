@@ -1,5 +1,7 @@
 #include "daw/content/FileBrowserButtons.h"
 
+#include "daw/content/FileBrowserPanel.h"
+#include "daw/look/LookPainters.h"
 #include "daw/look/PelPalette.h"
 
 namespace filebrowser
@@ -80,4 +82,19 @@ namespace filebrowser
         g.drawText (getButtonText(), 28, 0, getWidth() - 28 > 6 ? getWidth() - 34 : 0, getHeight(),
                     juce::Justification::centredLeft, true);
     }
+}
+
+void FileBrowserPanel::CueButton::paintButton (juce::Graphics& g, bool hovered, bool)
+{
+    const bool on = getToggleState();
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (on ? PelPalette::accent.withAlpha (hovered ? 0.32f : 0.22f)
+                    : (hovered ? PelPalette::panelHi : juce::Colour (0xff1e2124)));
+    g.fillRoundedRectangle (bounds, 4.0f);
+
+    const juce::Rectangle<float> glyph (bounds.getX() + 5.0f, bounds.getY() + 7.0f, juce::jmax (0.0f, bounds.getWidth() - 10.0f),
+                                        juce::jmax (0.0f, bounds.getHeight() - 10.0f));
+    const auto colour = on ? (hovered ? PelPalette::accent.brighter (0.3f) : PelPalette::accent)
+                           : (hovered ? PelPalette::text : PelPalette::textDim);
+    hw::headphones (g, glyph, colour);
 }

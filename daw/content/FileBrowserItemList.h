@@ -63,6 +63,10 @@ namespace filebrowser
         std::function<void (const Item&, juce::Point<int>)> onMenu;
         std::function<void (const Item&)> onStar;
 
+        /** Opens the inline rename over the first row with that key (nothing when there is
+            none); a committed name that is not empty goes to the callback. */
+        void startRename (const juce::String& key, std::function<void (const juce::String&)> onName);
+
         juce::String lastClickedKey;
         InlineRename renameEditor;
         int renameRow = -1;

@@ -305,11 +305,17 @@ void FileBrowserPanel::removePlace (const juce::File& folder)
 void FileBrowserPanel::addFolderPlace()
 {
     juce::Component::SafePointer<FileBrowserPanel> self (this);
-    auto answer = [self] (const juce::File& chosen)
+    askForFolder ("Add a sample folder", dawpaths::musicFolder(), [self] (const juce::File& chosen)
     {
         if (self != nullptr && chosen != juce::File())
             self->addPlace (chosen);
-    };
+    }, folderChooser);
+}
+
+void FileBrowserPanel::askForFolder (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)> answer,
+                                     std::unique_ptr<juce::FileChooser>& keeper)
+{
+    lastFolderTitle = title;
 
     if (chooseFolder != nullptr)
     {
@@ -317,9 +323,9 @@ void FileBrowserPanel::addFolderPlace()
         return;
     }
 
-    folderChooser = std::make_unique<juce::FileChooser> ("Add a sample folder", dawpaths::musicFolder(), juce::String(), true);
-    folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                [answer] (const juce::FileChooser& chooser) { answer (chooser.getResult()); });
+    keeper = std::make_unique<juce::FileChooser> (title, start, juce::String(), true);
+    keeper->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                         [answer] (const juce::FileChooser& chooser) { answer (chooser.getResult()); });
 }
 
 void FileBrowserPanel::toggleFavorite (const juce::File& target)

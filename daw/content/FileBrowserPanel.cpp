@@ -53,22 +53,7 @@ FileBrowserPanel::FileBrowserPanel (const juce::File& folder)
     cueButton.setClickingTogglesState (true);
     cueButton.setTooltip ("Preview: click a sample to hear it");
     cueButton.setToggleState (cueOn, juce::dontSendNotification);
-    cueButton.onClick = [this]
-    {
-        cueOn = cueButton.getToggleState();
-
-        if (! cueOn)
-            stopPreview();
-
-        cueButton.repaint();
-        repaint();
-
-        for (auto* list : { &searchList, &libraryList, &treeList })
-        {
-            list->cueOn = cueOn;
-            list->repaint();
-        }
-    };
+    cueButton.onClick = [this] { setCueOn (cueButton.getToggleState()); };
     addAndMakeVisible (cueButton);
 
     // 9. The tabs.
@@ -130,19 +115,8 @@ FileBrowserPanel::FileBrowserPanel (const juce::File& folder)
     };
     addChildComponent (scanRow);
 
-    // 14. The row lists and their gestures; what each gesture does comes with the item actions.
-    auto noItem = [] (const ItemList::Item&) {};
-    auto noMenu = [] (const ItemList::Item&, juce::Point<int>) {};
-
-    for (auto* list : { &treeList, &searchList, &devicesList, &pluginsList, &libraryList, &groovesList })
-    {
-        list->onActivate = noItem;
-        list->onClick = noItem;
-
-        if (list != &devicesList)
-            list->onMenu = noMenu;
-    }
-    pluginsList.onStar = noItem;
+    // 14. The row lists and their gestures.
+    installRowActions();
 
     addAndMakeVisible (treeList);
     addAndMakeVisible (searchList);
@@ -172,7 +146,7 @@ FileBrowserPanel::FileBrowserPanel (const juce::File& folder)
 FileBrowserPanel::~FileBrowserPanel()
 {
     stopTimer();
-    stopPreview();
+    previewStrip.stopTimer();
     stopPreview();
 
     if (playerAttached && previewDevices != nullptr)
@@ -288,6 +262,7 @@ void FileBrowserPanel::timerCallback()
 
 void FileBrowserPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // The transport stopped by itself at the end of the file.
     if (source == &previewTransport && ! previewTransport.isPlaying())
         setPlayingRows ({});
 
@@ -320,17 +295,6 @@ void FileBrowserPanel::setPeekProject (const juce::String& name, const juce::Fil
 
     if (tab == 3)
         refresh();
-}
-
-void FileBrowserPanel::bindPreviewTo (juce::AudioDeviceManager& manager)
-{
-    if (previewDevices == &manager)
-        return;
-
-    if (previewDevices != nullptr)
-        stopPreview();
-
-    previewDevices = &manager;
 }
 
 juce::File FileBrowserPanel::dataDir()

@@ -2,6 +2,7 @@
 
 #include "daw/content/FileBrowserButtons.h"
 #include "daw/content/FileBrowserItemList.h"
+#include "daw/content/FileBrowserPreviewStrip.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,17 +30,17 @@ public:
     using ActionRow = filebrowser::ActionRow;
     using ItemList = filebrowser::ItemList;
 
-    /** The cue toggle beside the search box. */
+    /** The cue toggle beside the search box, drawn as a headphones key. */
     class CueButton : public juce::ToggleButton
     {
     public:
         CueButton() { setName ("cue"); }
+
+        void paintButton (juce::Graphics&, bool hovered, bool pressed) override;
     };
 
-    /** The strip under the Samples list that shows the file last previewed. */
-    class PreviewStrip : public juce::Component
-    {
-    };
+    using PreviewZone = filebrowser::PreviewZone;
+    using PreviewStrip = filebrowser::PreviewStrip;
 
     /** One stem of another project the user peeks into: its id, its device types joined
         by " · " (or "no devices") and its WAV file. */
@@ -192,7 +193,10 @@ public:
     std::function<bool (const juce::File&)> bpmIsTagged;
     std::function<KeyInfo (const juce::File&)> keyForFile;
     std::function<KeyInfo()> songKey;
-    std::function<std::unique_ptr<juce::AudioBuffer<float>> (const juce::File&, double, double, double, double)> renderPreview;
+    /** The preview renderer: (file, source tempo, song tempo, semitones, sample rate out, asked
+        between blocks whether the render is still wanted) to a 2-channel buffer or none. */
+    std::function<std::unique_ptr<juce::AudioBuffer<float>> (const juce::File&, double, double, double, double&,
+                                                             const std::function<bool()>&)> renderPreview;
     std::function<double()> songTempo;
     std::function<void (const juce::String&)> onOpenEdit;
     std::function<void (const juce::String&, const juce::String&)> onRenameEdit;
@@ -283,6 +287,12 @@ public:
     /** Answers the folder chooser of `addFolderPlace`: the chosen folder, or none when it
         was cancelled. Replaced by tests; empty, the system's folder dialog asks. */
     std::function<void (std::function<void (const juce::File&)>)> chooseFolder;
+    /** Asks for a folder through `chooseFolder`, or else the system's folder dialog with that
+        title, kept alive by the keeper until it answers. */
+    void askForFolder (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)> answer,
+                       std::unique_ptr<juce::FileChooser>& keeper);
+    /** The title of the folder question asked last. */
+    juce::String lastFolderTitle;
 
     // Listing and lengths.
     void fillDirsAsync();
@@ -334,28 +344,65 @@ public:
         preview and detaches from that one first. */
     void bindPreviewTo (juce::AudioDeviceManager& manager);
     /** Stops the preview and leaves the device manager it was bound to. */
-    void unbindPreview()                                { stopPreview(); previewDevices = nullptr; }
-    /** Stops the preview that is playing. */
-    void stopPreview()                                  { playingFile = juce::File(); setPlayingRows ({}); }
-    /** Auditions a file (play off stops), transposed, at a gain, from a fraction of its length. */
-    void preview (const juce::File& file, bool play, double /*semitones*/, float gain, double startFraction)
-    {
-        stripFile = file;
-        playingFile = play ? file : juce::File();
-        previewGain = gain;
-        previewStartFraction = juce::jlimit (0.0, 1.0, startFraction);
-        rawOnce = false;
-    }
+    void unbindPreview();
+    /** Stops and forgets the preview: a render under way becomes stale. */
+    void stopPreview();
+    /** Shows the file in the strip and plays it when play or the cue is on, transposed, at a
+        linear gain, from a fraction of its length (-1 = the beginning); a second call for the
+        file that plays or renders stops it. */
+    void preview (const juce::File& file, bool play, double semitones, float gain, double startFraction);
+    /** Plays the file as it is. */
+    void startRawPreview (const juce::File& file);
+    /** Moves the strip's file to a fraction of its length, or starts it there. */
+    void seekPreview (double fraction);
     /** The next preview plays the file as it is, without tempo matching (one preview only). */
     void playPlainOnce()                                { rawOnce = true; }
-    /** The linear gain and the start (a fraction of the length) of the last preview asked for. */
+    /** The transposition, linear gain and start (a fraction, -1 = the beginning) of the last
+        preview asked for. */
+    double previewSemitones = 0.0;
     float previewGain = 1.0f;
-    double previewStartFraction = 0.0;
-    /** The file being auditioned while a preview plays; empty otherwise. */
-    juce::File auditioningFile() const                  { return playingFile; }
-    /** Marks the playing file in the lists of audio files. */
-    void setPlayingRows (const juce::File&) {}
+    double previewStartFraction = -1.0;
+    /** The file being auditioned while the transport plays; empty otherwise. */
+    juce::File auditioningFile() const;
+    /** Whether that file's render is under way. */
+    bool auditionPending (const juce::File& file) const;
+    /** Marks the playing file in the lists of audio files (empty = none). */
+    void setPlayingRows (const juce::File& file);
+    /** Sets the cue toggle: off stops a preview; the audio lists follow. */
+    void setCueOn (bool on);
+    /** How many preview renders were started (they run on their own threads). */
+    int previewRendersStarted = 0;
     juce::AudioDeviceManager* previewDeviceManager() const noexcept { return previewDevices; }
+
+    // Row actions and menus.
+    /** A context menu and what choosing one of its ids does; the choice holds copies of what
+        it acts on and does nothing once the panel is gone. An empty menu is not shown. */
+    struct RowMenu
+    {
+        juce::PopupMenu menu;
+        std::function<void (int)> choose;
+    };
+    /** Installs the gesture actions of every row list (once, by the constructor). */
+    void installRowActions();
+    /** Opens a closed tree folder, or closes an open one, and keeps the folds. */
+    void toggleFold (const juce::String& key);
+    RowMenu folderMenu (const ItemList::Item& row);
+    RowMenu fileMenu (const juce::File& file);
+    RowMenu editMenu (const juce::String& editId);
+    RowMenu mediaMenu (const juce::String& itemId);
+    RowMenu peekMenu (const juce::String& stem);
+    RowMenu grooveMenu (const juce::String& name);
+    RowMenu trustMenu (const juce::String& pluginName);
+    void showFolderMenu (const ItemList::Item& row, juce::Point<int> screenPoint);
+    void showFileMenu (const juce::File& file, juce::Point<int> screenPoint);
+    void showEditMenu (const juce::String& editId, juce::Point<int> screenPoint);
+    void showLibraryMediaMenu (const juce::String& itemId, juce::Point<int> screenPoint);
+    void showPeekTrackMenu (const juce::String& stem);
+    /** Shows a menu asynchronously (nothing for an empty one). */
+    void showRowMenu (RowMenu m, const juce::PopupMenu::Options& options);
+    /** The menus shown so far and the last one, for the tests. */
+    int menusShown = 0;
+    juce::PopupMenu lastShownMenu;
 
     const juce::File& getProjectFolder() const noexcept { return projectFolder; }
     const std::vector<PluginInfo>& getAvailablePlugins() const noexcept { return plugins; }
@@ -385,7 +432,7 @@ public:
     ActionRow scanRow, browseRow;
     ItemList searchList, devicesList, pluginsList, groovesList, libraryList, treeList;
     juce::Label statusLabel;
-    PreviewStrip previewStrip;
+    PreviewStrip previewStrip { *this };
 
     // View state.
     int tab = 0;
@@ -450,7 +497,8 @@ public:
 
     // Preview.
     juce::File stripFile, playingFile, pendingFile;
-    int previewToken = 0;
+    /** Shared with the render threads, so that a stale render stops feeding. */
+    std::shared_ptr<std::atomic<int>> previewToken = std::make_shared<std::atomic<int>> (0);
     double pendingStart = -1.0;
     bool cueOn = true, rawPreview = false, rawOnce = false, playerAttached = false;
     juce::AudioDeviceManager* previewDevices = nullptr;
@@ -460,6 +508,8 @@ public:
     std::unique_ptr<juce::AudioFormatReaderSource> rawSource;
     std::shared_ptr<juce::AudioBuffer<float>> renderedBuffer;
     std::unique_ptr<juce::PositionableAudioSource> memorySource;
+    void commonStart (const juce::File& file);
+    void previewRendered (std::shared_ptr<juce::AudioBuffer<float>> buffer, double rate, const juce::File& file, int token);
     std::unique_ptr<juce::AudioThumbnailCache> thumbnailCache;
     std::unique_ptr<juce::AudioThumbnail> thumbnail;
 

@@ -171,6 +171,9 @@ std::vector<FileBrowserPanel::PluginInfo> DawComponent::availablePluginInfos() c
     std::vector<FileBrowserPanel::PluginInfo> infos;
     juce::StringArray seen;
 
+    if (edit == nullptr)
+        return infos;
+
     auto& known = const_cast<te::Engine&> (engine).getPluginManager().knownPluginList;
 
     for (const auto& description : editsnapshot::hostablePluginTypes (known.getTypes()))

@@ -151,6 +151,11 @@ void DawComponent::appendViewState (juce::var& snapshot)
         obj->setProperty ("midi_learn_listening", juce::var (learn));
     }
 
+    // Only while the browser previews a file.
+    if (browser != nullptr)
+        if (const auto auditioned = browser->auditioningFile(); auditioned != juce::File())
+            obj->setProperty ("auditioning", auditioned.getFileName());
+
     if (! rackPresetNames.has_value())
         rackPresetNames = dawrack::presetNames();
 

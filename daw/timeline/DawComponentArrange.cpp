@@ -18,6 +18,7 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/PluginManager.h"
 #include "engine/model/clips/Clip.h"
+#include "engine/model/clips/MidiClip.h"
 #include "engine/model/tempo/TempoSequence.h"
 
 namespace te = tracktion::engine;
@@ -314,33 +315,41 @@ juce::String DawComponent::addInstrumentTrackAndClip (const juce::String& kind)
     const bool drums = kind == "drums", sampler = kind == "sampler";
     dawsession::openUserEditStep (edit->getUndoManager(), drums ? "add drum track" : "add MIDI track");
 
-    te::AudioTrack* track = nullptr;
-
-    if (drums)
-    {
-        track = dawsession::addDrumTrack (*edit, uniqueStemName ("Drums"), true);
-    }
-    else if ((track = dawsession::addInstrumentTrack (*edit, uniqueStemName (sampler ? "Sampler" : "Instrument"), ! sampler)) != nullptr
-             && sampler)
-    {
-        dawsession::setTrackInstrument (*edit, *track, "sampler", false);
-    }
+    // The kit starts empty: the user drops samples onto its pads.
+    te::AudioTrack* track = drums ? dawsession::addDrumTrack (*edit, uniqueStemName ("Drums"), false)
+                                  : dawsession::addInstrumentTrack (*edit, uniqueStemName (sampler ? "Sampler" : "Instrument"), true);
 
     if (track == nullptr)
         return {};
 
-    const auto name = showNewTrack (*this, *track);
+    if (sampler)
+        dawsession::setTrackInstrument (*edit, *track, "sampler", false);
 
+    // Sixteen beats, four bars of 4/4, at the tempo at the start.
     const double bpm = std::max (edit->tempoSequence.getBpmAt (te::TimePosition()), 1.0);
-    nestedGesture = true;
-    createMidiClipAt (name, 0.0, 960.0 / bpm);
-    nestedGesture = false;
+    auto clip = track->insertMIDIClip (track->getName(), { te::TimePosition(), te::TimePosition::fromSeconds (960.0 / bpm) });
 
+    const auto name = showNewTrack (*this, *track);
     editChangedMark = true;
     markSnapshotOwed (true);
-    sayStatus (drums     ? juce::String ("Drum kit added - drop samples onto its pads")
-               : sampler ? juce::String ("Sampler added - drop a sample from the browser onto it")
-                         : juce::String ("Synth track added - editing in the piano roll (double-click the clip to reopen)"));
+
+    if (drums || sampler)
+    {
+        showAddedInstrument (*track, kind);
+        sayStatus (drums ? juce::String ("Drum kit added - drop samples onto its pads")
+                         : juce::String ("Sampler added - drop a sample from the browser onto it"));
+    }
+    else
+    {
+        dockShown = true;
+
+        if (clip != nullptr)
+            openPianoRoll (*clip);
+
+        sayStatus ("Synth track added - editing in the piano roll (double-click the clip to reopen)");
+    }
+
+    repaint();
     return name;
 }
 

@@ -12,6 +12,7 @@
 #include "daw/export/ExportBorrow.h"
 #include "daw/export/ExportStems.h"
 #include "daw/prefs/PanelData.h"
+#include "daw/session/DawNameTempoKey.h"
 #include "daw/session/DawOpening.h"
 #include "daw/session/DawSaving.h"
 #include "daw/session/DawTakeHold.h"
@@ -1185,6 +1186,7 @@ public:
     juce::Component returnsHolder;
     /** The file browser on the project folder (hidden until the layout shows it). */
     std::unique_ptr<FileBrowserPanel> browser;
+    #include "daw/content/DawComponentBrowserMembers.inc"
     /** The reference-track card; shown in its own window, never a child of this one. */
     std::unique_ptr<ReferenceCard> referenceCard;
 

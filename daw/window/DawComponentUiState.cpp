@@ -132,7 +132,7 @@ void DawComponent::persistDeviceAndUiState()
 
 void DawComponent::capturePrefsFromUi()
 {
-    // Each view's choices only while the view exists; the browser's come with its wiring.
+    // Each view's choices only while the view exists.
     auto& prefs = dawprefs::live();
 
     if (arrangeView != nullptr)
@@ -151,6 +151,13 @@ void DawComponent::capturePrefsFromUi()
         prefs.agentEffort = engineerPanel->effort;
         prefs.agentMode = engineerPanel->agentMode;
         prefs.agentFast = engineerPanel->fastOutput;
+    }
+
+    // The browser's cue and RAW switches.
+    if (browser != nullptr)
+    {
+        prefs.browserCue = browser->cueOn;
+        prefs.browserRawPreview = browser->rawPreview;
     }
 }
 
@@ -188,8 +195,16 @@ void DawComponent::applyLivePrefs()
             edit->getUndoManager().setMaxNumberOfStoredUnits (1, prefs.undoTransactions);
     }
 
-    // 3. The arrangement's grid and follow (the browser's choices come with its wiring).
+    // 3. The arrangement's grid and follow.
     applyArrangePrefs();
+
+    // 4. The browser's cue (off stops a preview) and RAW switches.
+    if (browser != nullptr)
+    {
+        browser->rawPreview = prefs.browserRawPreview;
+        browser->setCueOn (prefs.browserCue);
+        browser->previewStrip.repaint();
+    }
 
     // 5. The engineer panel's composer.
     if (engineerPanel != nullptr)

@@ -170,7 +170,7 @@ void DawComponent::makeBrowser()
     browser = std::make_unique<FileBrowserPanel> (projectFolder);
     samplepacks::refreshSoon ({});
     browser->bindPreviewTo (engine.getDeviceManager().deviceManager);
-    refreshPluginBrowser();
+    wireBrowser (*browser);
     addChildComponent (*browser);
 }
 
@@ -192,6 +192,8 @@ void DawComponent::makeMixerArea()
     mixerWall.onBracketClick = [this] (const juce::String& group) { setGroupFolded (group, ! foldedGroups.contains (group)); };
     mixerWall.onGroupFocus = [this] (const juce::String& group)
     {
+        applyGroupFocusDim (group);
+
         if (group == focusedGroup)
             return;
 

@@ -3,6 +3,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/look/PelPalette.h"
 #include "daw/window/DawComponent.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"
@@ -386,8 +387,10 @@ TEST_F (AppBrowserFrame, EscapeEmptiesTheSearchAndCueOffStopsThePreview)
     EXPECT_FALSE (p->searchList.isVisible());
 
     auto file = home().getChildFile ("kick.wav");
-    ASSERT_TRUE (file.replaceWithText ("not audio"));
+    ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (60.0, 0.5f, 1.0, 44100.0), 44100.0, 16));
     ASSERT_TRUE (p->cueOn);
+    juce::AudioDeviceManager devices;   // never opened: the preview plays without pulling audio
+    p->bindPreviewTo (devices);
     p->preview (file, true, 0.0, 1.0f, -1.0);
     ASSERT_EQ (p->auditioningFile(), file);
     p->cueButton.triggerClick();
@@ -397,4 +400,5 @@ TEST_F (AppBrowserFrame, EscapeEmptiesTheSearchAndCueOffStopsThePreview)
     EXPECT_FALSE (p->treeList.cueOn);
     EXPECT_FALSE (p->libraryList.cueOn);
     EXPECT_FALSE (p->searchList.cueOn);
+    p->unbindPreview();
 }

@@ -12,6 +12,7 @@
 #include "daw/session/DawLauncherSlots.h"
 #include "daw/session/DawMidiSound.h"
 #include "daw/session/DawSlotRecording.h"
+#include "daw/session/DawSlotTuning.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTrackNames.h"
 #include "daw/session/DawTrackVerbs.h"
@@ -19,6 +20,7 @@
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/clips/AudioClipBase.h"
 #include "engine/model/clips/Clip.h"
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/launcher/ClipSlot.h"
@@ -257,8 +259,52 @@ namespace launcher_slot_commands_detail
         if (call.edit() == nullptr)
             return Call::fail ("no edit");
 
-        // The prehear plays through the browser's preview player; the browser here holds none.
-        return Call::fail ("no browser (the preview player lives there)");
+        // The prehear plays through the browser's preview player.
+        auto* browser = call.window.browser.get();
+
+        if (browser == nullptr)
+            return Call::fail ("no browser (the preview player lives there)");
+
+        auto pad = padOf (call);
+
+        if (pad.track == nullptr)
+            return pad.refusal;
+
+        auto* clip = dawsession::slotAudioClipAt (*pad.track, pad.scene);
+
+        if (clip == nullptr)
+            return Call::fail ("no audio clip in that slot (MIDI has no source to prehear)");
+
+        const auto file = clip->getOriginalFile();
+
+        if (! file.existsAsFile())
+            return Call::fail ("the slot clip's source file is missing");
+
+        const bool wasSounding = browser->auditioningFile() == file || browser->auditionPending (file);
+        const double gainDb = clip->getGainDB();
+        const float gain = gainDb <= -100.0 ? 0.0f : (float) std::pow (10.0, gainDb / 20.0);
+        browser->preview (file, true, (double) clip->getPitchChange(), gain, -1.0);
+
+        auto reply = Call::ok();
+        auto* o = reply.getDynamicObject();
+
+        if (wasSounding)
+        {
+            o->setProperty ("playing", false);
+            o->setProperty ("note", "the prehear was playing: this call stopped it");
+            return reply;
+        }
+
+        if (browser->auditioningFile() != file && ! browser->auditionPending (file))
+            return Call::fail ("slot.audition: the preview player could not start (no audio output device?)");
+
+        o->setProperty ("playing", true);
+        o->setProperty ("previewed", "whole source file");
+
+        if (dawsession::slotLoopStartBeats (*clip) > 0.01 || dawsession::slotLoopLenOverrideBeats (*clip) > 0.01)
+            o->setProperty ("note", "the slot's loop region is not applied to the prehear");
+
+        return reply;
     }
 
     juce::var setPlayMode (Call& call)

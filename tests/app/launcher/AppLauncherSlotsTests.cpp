@@ -318,7 +318,7 @@ TEST_F (AppLauncherSlots, DuplicateFillsTheNextFreePadAndMoveCarriesItsSnapshotE
 TEST_F (AppLauncherSlots, PanelAndBrowserCommandsSayWhatIsMissing)
 {
     loadMidi (0);
-    EXPECT_EQ (errorOf (run ("slot.audition", R"({"track":"Keys","scene":0})")), "no browser (the preview player lives there)");
+    EXPECT_EQ (errorOf (run ("slot.audition", R"({"track":"Keys","scene":0})")), "no audio clip in that slot (MIDI has no source to prehear)");
     EXPECT_EQ (errorOf (run ("slot.launch_selected")), "no Rizu Vuva pad is selected - click one first");
     EXPECT_EQ (errorOf (runAsAgent ("slot.launch_selected")),
                "no Rizu Vuva slot is selected to launch - slot.select {track, scene} selects one, or slot.launch {track, scene} "
