@@ -1,5 +1,7 @@
 // The chat's work on the message thread during a turn, each against the 60 Hz frame: the
-// forced save of a transcript of 1200 blocks after a 5 MB saved head, handing the rail the
+// forced save of a transcript of 1200 blocks after a 5 MB saved head (the message thread's
+// part; the file is written on the chat store's thread, and that the file then holds the
+// whole transcript is checked; the save with the wait for the disk is printed beside it), handing the rail the
 // sessions of a project with 50 other edits of 10 sessions each, and the session search over
 // 200 transcripts of 1 MB (the first query builds the words, a second keystroke reuses them)
 // beside containsIgnoreCase over the same words.
@@ -23,7 +25,7 @@ namespace chat_sessions_bench
         std::vector<juce::String> words;
         juce::String query { "zebraquartz" };
         int searchHits = 0, containsHits = 0;
-        double saveMs = 0.0, railMs = 0.0, secondKeyMs = 0.0;
+        double saveMs = 0.0, savedOnDiskMs = 0.0, railMs = 0.0, secondKeyMs = 0.0;
     };
 
     State& state()
@@ -95,6 +97,14 @@ namespace chat_sessions_bench
                        : panel.chatReply ("I lowered the bass by a decibel and cut a little at 200 Hz, " + juce::String (i));
         s.save->chatWrittenSinceLoad = true;
         s.saveMs = benchcmp::medianMs ([&s] { s.save->saveChatHistory (true); }, 5);
+        s.savedOnDiskMs = benchcmp::medianMs ([&s] { s.save->saveChatHistory (true); s.save->finishChatWrites(); }, 3);
+
+        juce::MemoryOutputStream expected;
+        panel.writeHistoryJson (expected);
+        juce::MemoryBlock written;
+        chatsessions::file (s.save->getBrainFolder(), s.save->chatSessionId).loadFileAsData (written);
+        if (written != expected.getMemoryBlock() || panel.historyDirty)
+            throw std::runtime_error ("the saved transcript is not the whole conversation");
 
         // (b) 50 other edits of 10 sessions each.
         s.rail = openWindow ("Rail");
@@ -151,6 +161,7 @@ namespace chat_sessions_bench
             s.secondKeyMs = benchcmp::medianMs ([&s] { s.searchHits = s.search->searchSessions (s.query).size(); }, 5);
             std::printf ("chat.save_chat_history_1200_blocks_5mb_head_ms %.3f\n", s.saveMs);
             std::printf ("chat.save_chat_history_1200_blocks_5mb_head_frames %.3f\n", s.saveMs / frameMs);
+            std::printf ("chat.save_chat_history_waiting_for_the_disk_ms %.3f\n", s.savedOnDiskMs);
             std::printf ("chat.push_sessions_50_edits_ms %.3f\n", s.railMs);
             std::printf ("chat.push_sessions_50_edits_frames %.3f\n", s.railMs / frameMs);
             std::printf ("chat.search_first_query_ms %.3f\n", firstMs);

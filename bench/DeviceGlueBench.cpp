@@ -141,16 +141,21 @@ namespace device_glue_bench
         auto& chain = meterPlugin();
         r.copies = 0;
 
+        // A copy stamps the plug-in's copy time with the clock's millisecond, which stands
+        // still within a tick: comparing it around each tick's reads finds every copy that
+        // comparing it around each read would, without timing that bookkeeping as reads.
         for (int t = 0; t < ticks; ++t)
         {
             simulatedMs += 17;
+            const auto before = chain.meterSnapshotMs;
 
-            for (int i = 0; i < readsPerTick; ++i)
+            for (int i = 0; i < readsPerTick; i += 2)
             {
-                const auto before = chain.meterSnapshotMs;
-                r.lastPeak = ((i & 1) == 0 ? r.dock : r.zoom).meterSnapshot().peakDb;
-                r.copies += chain.meterSnapshotMs != before ? 1 : 0;
+                r.lastPeak = r.dock.meterSnapshot().peakDb;
+                r.lastPeak = r.zoom.meterSnapshot().peakDb;
             }
+
+            r.copies += chain.meterSnapshotMs != before ? 1 : 0;
         }
     }
 

@@ -142,7 +142,7 @@ namespace engineer_feed_bench
     {
         benchcmp::Comparison c { kWriteName, setUpWrite,
                                  [] { juce::MemoryOutputStream out; writing->writeHistoryJson (out); writtenBytes = (juce::int64) out.getDataSize(); },
-                                 [] { juce::MemoryOutputStream out; out.write (writing->savedHead.getData(), writing->savedHead.getDataSize()); },
+                                 [] { juce::MemoryOutputStream out; writing->savedHead.writeTo (out); },
                                  5, [] { writing.reset(); } };
         c.budgetOnly = "the write is measured against the 60 Hz frame; copying the saved head alone is printed beside it";
         c.sameResult = []

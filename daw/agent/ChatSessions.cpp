@@ -2,7 +2,13 @@
 
 #include "daw/app/WholeFile.h"
 
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <string.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace chatsessions
 {
@@ -46,6 +52,209 @@ namespace
 
         return false;
     }
+
+    bool writeIndex (const juce::File& brain, const List& list, const juce::String& activeId)
+    {
+        const auto folder = chatsFolder (brain);
+
+        if (! folder.isDirectory() && ! folder.createDirectory())
+            return false;
+
+        return wholefile::write (indexFile (brain), juce::JSON::toString (toVar (list, activeId), false, 15), "\n");
+    }
+
+    /** The writes asked for with writeLater and saveLater, made one after another on a thread
+        of their own (started with the first write). Its end makes every write still queued. */
+    class WriteQueue
+    {
+    public:
+        struct Job
+        {
+            juce::File brain, target;
+            wholefile::Pieces pieces;           // a transcript's
+            bool index = false;                 // else the index of `list` and `activeId`
+            List list;
+            juce::String activeId;
+            std::shared_ptr<std::atomic<bool>> failed;
+        };
+
+        ~WriteQueue()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                stopping = true;
+            }
+
+            wake.notify_all();
+
+            if (worker.joinable())
+                worker.join();
+        }
+
+        void add (Job job)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+
+                // A newer write of a file supersedes one of it that has not started.
+                for (auto it = jobs.begin(); it != jobs.end(); ++it)
+                    if (it->target == job.target)
+                    {
+                        jobs.erase (it);
+                        break;
+                    }
+
+                jobs.push_back (std::move (job));
+
+                if (! worker.joinable())
+                    worker = std::thread ([this] { run(); });
+            }
+
+            wake.notify_all();
+        }
+
+        /** Waits for every write into the brain folder, or for all of them with no folder. */
+        void finish (const juce::File& brain)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+
+            if (std::this_thread::get_id() == worker.get_id())
+                return;
+
+            done.wait (lock, [this, &brain] { return ! pendingIn (brain); });
+        }
+
+    private:
+        bool pendingIn (const juce::File& brain) const
+        {
+            const auto concerns = [&brain] (const juce::File& f) { return brain == juce::File() || f == brain; };
+
+            if (running && concerns (runningBrain))
+                return true;
+
+            for (const auto& job : jobs)
+                if (concerns (job.brain))
+                    return true;
+
+            return false;
+        }
+
+        void run()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+
+            for (;;)
+            {
+                wake.wait (lock, [this] { return stopping || ! jobs.empty(); });
+
+                if (jobs.empty())
+                    return;
+
+                auto job = std::move (jobs.front());
+                jobs.pop_front();
+                running = true;
+                runningBrain = job.brain;
+                lock.unlock();
+
+                const bool ok = job.index ? writeIndex (job.brain, job.list, job.activeId)
+                                          : wholefile::writeData (job.target, job.pieces);
+
+                if (! ok && job.failed != nullptr)
+                    job.failed->store (true);
+
+                job = {};
+                lock.lock();
+                running = false;
+                runningBrain = juce::File();
+                done.notify_all();
+            }
+        }
+
+        std::mutex mutex;
+        std::condition_variable wake, done;
+        std::deque<Job> jobs;
+        bool running = false, stopping = false;
+        juce::File runningBrain;
+        std::thread worker;
+    };
+
+    WriteQueue& writeQueue()
+    {
+        static WriteQueue queue;
+        return queue;
+    }
+
+    /** A brain folder's chat files as they were: the chats folder's modification time (any
+        transcript made, removed or replaced changes it) and the index's time, inode (every
+        whole-file write makes a new one) and size. */
+    struct Stamp
+    {
+        struct timespec folder {}, index {};
+        ino_t inode = 0;
+        off_t size = 0;
+
+        bool operator== (const Stamp& o) const noexcept
+        {
+            return folder.tv_sec == o.folder.tv_sec && folder.tv_nsec == o.folder.tv_nsec
+                && index.tv_sec == o.index.tv_sec && index.tv_nsec == o.index.tv_nsec
+                && inode == o.inode && size == o.size;
+        }
+    };
+
+    bool stampOf (const juce::File& brain, Stamp& stamp)
+    {
+        struct stat folder, index;
+
+        if (::stat (chatsFolder (brain).getFullPathName().toRawUTF8(), &folder) != 0
+            || ::stat (indexFile (brain).getFullPathName().toRawUTF8(), &index) != 0)
+            return false;
+
+        stamp.folder = folder.st_mtim;
+        stamp.index = index.st_mtim;
+        stamp.inode = index.st_ino;
+        stamp.size = index.st_size;
+        return true;
+    }
+
+    /** The lists peek read from other edits' indexes, each with the stamp of its files then,
+        so that the rail of a project with many edits does not read every index again. */
+    struct PeekCache
+    {
+        std::mutex mutex;
+        std::map<juce::String, std::pair<Stamp, List>> lists;
+    };
+
+    PeekCache& peekCache()
+    {
+        static PeekCache cache;
+        return cache;
+    }
+}
+
+void writeLater (const juce::File& transcript, wholefile::Pieces pieces, std::shared_ptr<std::atomic<bool>> failed)
+{
+    WriteQueue::Job job;
+    job.brain = transcript.getParentDirectory().getParentDirectory();
+    job.target = transcript;
+    job.pieces = std::move (pieces);
+    job.failed = std::move (failed);
+    writeQueue().add (std::move (job));
+}
+
+void saveLater (const juce::File& brain, const List& list, const juce::String& activeId)
+{
+    WriteQueue::Job job;
+    job.brain = brain;
+    job.target = indexFile (brain);
+    job.index = true;
+    job.list = list;
+    job.activeId = activeId;
+    writeQueue().add (std::move (job));
+}
+
+void finishWrites()
+{
+    writeQueue().finish ({});
 }
 
 juce::File file (const juce::File& brain, const juce::String& id)
@@ -62,6 +271,8 @@ bool isValidId (const juce::String& id)
 
 juce::String newId (const juce::File& brain, const List& list)
 {
+    writeQueue().finish (brain);
+
     // Two sessions made within one millisecond get neighbouring ids, never the same one.
     for (auto ms = juce::Time::currentTimeMillis();; ++ms)
         if (const auto id = "s" + juce::String (ms); ! listed (list, id) && ! file (brain, id).exists())
@@ -70,6 +281,8 @@ juce::String newId (const juce::File& brain, const List& list)
 
 juce::var readTranscript (const juce::File& transcript)
 {
+    writeQueue().finish (transcript.getParentDirectory().getParentDirectory());
+
     if (! transcript.existsAsFile())
         return {};
 
@@ -90,6 +303,7 @@ juce::var readTranscript (const juce::File& transcript)
 
 List load (const juce::File& brain, juce::String& activeId, bool mayWrite)
 {
+    writeQueue().finish (brain);
     const auto index = indexFile (brain);
     const auto parsed = juce::JSON::parse (index.loadFileAsString());
     auto list = listedSessions (brain, parsed);
@@ -142,17 +356,45 @@ List load (const juce::File& brain, juce::String& activeId, bool mayWrite)
 
 List peek (const juce::File& brain)
 {
+    writeQueue().finish (brain);
+
+    auto& cache = peekCache();
+    const auto key = brain.getFullPathName();
+    Stamp stamp;
+    const bool stamped = stampOf (brain, stamp);
+
+    if (stamped)
+    {
+        const std::lock_guard<std::mutex> lock (cache.mutex);
+
+        if (const auto known = cache.lists.find (key); known != cache.lists.end() && known->second.first == stamp)
+            return known->second.second;
+    }
+
     const auto index = indexFile (brain);
     auto list = listedSessions (brain, juce::JSON::parse (index.loadFileAsString()));
+    bool rebuilt = false;
 
     if (list.isEmpty() && index.existsAsFile())
+    {
         list = scanTranscripts (brain);
+        rebuilt = true;
+    }
+
+    // A list rebuilt from the transcripts depends on their text as well: it is read each time.
+    const std::lock_guard<std::mutex> lock (cache.mutex);
+
+    if (stamped && ! rebuilt)
+        cache.lists[key] = { stamp, list };
+    else
+        cache.lists.erase (key);
 
     return list;
 }
 
 List scanTranscripts (const juce::File& brain)
 {
+    writeQueue().finish (brain);
     List list;
 
     for (const auto& entry : juce::RangedDirectoryIterator (chatsFolder (brain), false, "s*.json", juce::File::findFiles))
@@ -177,16 +419,13 @@ List scanTranscripts (const juce::File& brain)
 
 bool save (const juce::File& brain, const List& list, const juce::String& activeId)
 {
-    const auto folder = chatsFolder (brain);
-
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        return false;
-
-    return wholefile::write (indexFile (brain), juce::JSON::toString (toVar (list, activeId), false, 15), "\n");
+    writeQueue().finish (brain);
+    return writeIndex (brain, list, activeId);
 }
 
 bool persistNew (const juce::File& brain, const List& list, const juce::String& activeId)
 {
+    writeQueue().finish (brain);
     chatsFolder (brain).createDirectory();
 
     for (const auto& meta : list)
@@ -198,23 +437,26 @@ bool persistNew (const juce::File& brain, const List& list, const juce::String& 
 
 juce::var toVar (const List& list, const juce::String& activeId)
 {
+    static const juce::Identifier idKey ("id"), titleKey ("title"), updatedKey ("updated"), countKey ("count"),
+                                  spendKey ("spend_usd"), editIdKey ("edit_id"), editNameKey ("edit_name");
     juce::Array<juce::var> sessions;
+    sessions.ensureStorageAllocated (list.size());
 
     for (const auto& meta : list)
     {
         auto* s = new juce::DynamicObject();
-        s->setProperty ("id", meta.id);
-        s->setProperty ("title", meta.title);
-        s->setProperty ("updated", meta.updated);
-        s->setProperty ("count", meta.count);
+        s->setProperty (idKey, meta.id);
+        s->setProperty (titleKey, meta.title);
+        s->setProperty (updatedKey, meta.updated);
+        s->setProperty (countKey, meta.count);
 
         if (meta.spendUsd > 0.0)
-            s->setProperty ("spend_usd", meta.spendUsd);
+            s->setProperty (spendKey, meta.spendUsd);
 
         if (meta.editId.isNotEmpty())
         {
-            s->setProperty ("edit_id", meta.editId);
-            s->setProperty ("edit_name", meta.editName);
+            s->setProperty (editIdKey, meta.editId);
+            s->setProperty (editNameKey, meta.editName);
         }
 
         sessions.add (juce::var (s));
@@ -272,6 +514,7 @@ juce::String transcriptWords (const juce::File& transcript)
 {
     static const char* const keys[] = { "t", "type", "dev", "stem", "track", "val", "why", "verb", "target",
                                         "was", "now", "key", "detail", "steps", "cur", "opts", "js", "jt" };
+    writeQueue().finish (transcript.getParentDirectory().getParentDirectory());
     const auto parsed = juce::JSON::parse (transcript.loadFileAsString());
     juce::StringArray collected;
 

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "daw/app/WholeFile.h"
+
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <memory>
+
 /** The chat sessions of one brain folder: "chats/index.json" and one transcript per session
-    ("chats/<id>.json"). Free functions without state of their own; message thread. */
+    ("chats/<id>.json"). Free functions on the message thread; their only state is the queue
+    of writes made later (writeLater, saveLater), which every other function waits for first,
+    so that it reads and writes what the queued writes leave. */
 namespace chatsessions
 {
     /** One chat session of an edit. */
@@ -53,6 +60,17 @@ namespace chatsessions
     List scanTranscripts (const juce::File& brain);
     /** Writes chats/index.json (creating chats/); false when it could not be written. */
     bool save (const juce::File& brain, const List& list, const juce::String& activeId);
+    /** Queues the whole-file write of a transcript's bytes (the pieces one after another,
+        which nothing may change any more) on the store's writing thread and answers at once. Writes run one after another in the order they were queued; a write
+        still waiting when a newer one for the same file arrives is dropped for it. When the
+        write fails, `failed` (if given) is set. */
+    void writeLater (const juce::File& transcript, wholefile::Pieces pieces,
+                     std::shared_ptr<std::atomic<bool>> failed = {});
+    /** save, queued after the writes already asked for. */
+    void saveLater (const juce::File& brain, const List& list, const juce::String& activeId);
+    /** Waits until every queued write has been made (or has failed). */
+    void finishWrites();
+
     /** Writes "[]" for every listed session without a transcript, then the index. */
     bool persistNew (const juce::File& brain, const List& list, const juce::String& activeId);
     /** The index object: "active" and "sessions" ({"id", "title", "updated", "count",

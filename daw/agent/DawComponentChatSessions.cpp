@@ -36,7 +36,8 @@ void DawComponent::saveChatHistory (bool force)
         return;
 
     auto& panel = *engineerPanel;
-    const bool dirty = std::exchange (panel.historyDirty, false);
+    // A write that failed is tried again at the next save.
+    const bool dirty = std::exchange (panel.historyDirty, false) || chatWriteFailed->exchange (false);
 
     if (! force && ! dirty)
         return;
@@ -48,12 +49,8 @@ void DawComponent::saveChatHistory (bool force)
 
     chatWrittenSinceLoad = true;
 
-    juce::MemoryOutputStream text (256);
-    panel.writeHistoryJson (text);
-
-    // A write that failed is tried again at the next periodic save.
-    if (! wholefile::writeData (chatsessions::file (projectDir, chatSessionId), text.getData(), text.getDataSize()))
-        panel.historyDirty = true;
+    // The saved head is handed over as it is, not copied: only the feed's entries are written here.
+    chatsessions::writeLater (chatsessions::file (projectDir, chatSessionId), panel.historyPieces(), chatWriteFailed);
 
     auto* meta = sessionWithId (chatSessions, chatSessionId);
 
@@ -80,8 +77,16 @@ void DawComponent::saveChatHistory (bool force)
     if (meta->title.isEmpty() && brief.isNotEmpty())
         meta->title = chatsessions::titleFromBrief (brief);
 
-    chatsessions::save (projectDir, chatSessions, chatSessionId);
+    chatsessions::saveLater (projectDir, chatSessions, chatSessionId);
     pushSessions();
+}
+
+void DawComponent::finishChatWrites()
+{
+    chatsessions::finishWrites();
+
+    if (chatWriteFailed->exchange (false) && engineerPanel != nullptr)
+        engineerPanel->historyDirty = true;
 }
 
 void DawComponent::loadSessionIntoFeed()
@@ -91,6 +96,8 @@ void DawComponent::loadSessionIntoFeed()
 
     chatWrittenSinceLoad = false;
     engineerPanel->clearFeed();
+    chatsessions::finishWrites();
+    chatWriteFailed->store (false);
 
     if (const auto transcript = chatsessions::file (projectDir, chatSessionId); transcript.existsAsFile())
         engineerPanel->loadHistory (chatsessions::readTranscript (transcript));
@@ -205,6 +212,7 @@ void DawComponent::deleteSession (const juce::String& id)
     {
         if (chatSessions.getReference (i).id == id)
         {
+            chatsessions::finishWrites();
             chatsessions::file (projectDir, id).deleteFile();
             chatSessions.remove (i);
             break;
@@ -290,6 +298,9 @@ juce::var DawComponent::searchSessions (const juce::String& query)
 
     if (q.length() < 2)
         return answer;
+
+    // Transcripts still being written are read as they will be.
+    chatsessions::finishWrites();
 
     for (const auto& meta : allProjectSessions())
     {

@@ -349,6 +349,7 @@ void PelvaronDawApplication::sigtermSaveWindow (DawComponent& w)
 {
     w.flushCoeditsNow (1500);
     w.saveChatHistory (true);
+    w.finishChatWrites();
 
     if (w.runThread.isThreadRunning())
     {

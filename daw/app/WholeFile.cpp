@@ -109,4 +109,16 @@ bool writeData (const juce::File& target, const void* data, size_t size)
     });
 }
 
+bool writeData (const juce::File& target, const Pieces& pieces)
+{
+    return replaceTarget (target, [&] (juce::FileOutputStream& out)
+    {
+        for (const auto& piece : pieces)
+            if (piece != nullptr && piece->getSize() > 0 && ! out.write (piece->getData(), piece->getSize()))
+                return false;
+
+        return true;
+    });
+}
+
 } // namespace wholefile

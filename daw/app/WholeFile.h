@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+#include <vector>
+
 /** Whole-file writes: the new content replaces the old completely, or the old file stays
     as it was — also across a system crash or power loss. Every settings, state and side
     file the program writes itself goes through here. Neither function creates missing
@@ -16,4 +19,9 @@ namespace wholefile
 
     /** Writes the bytes as they are; size 0 leaves an empty file. */
     bool writeData (const juce::File& target, const void* data, size_t size);
+
+    /** Blocks of bytes that make one file together, in their order. */
+    using Pieces = std::vector<std::shared_ptr<const juce::MemoryBlock>>;
+    /** Writes the pieces one after another as the file's bytes. */
+    bool writeData (const juce::File& target, const Pieces& pieces);
 }

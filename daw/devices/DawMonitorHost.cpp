@@ -7,30 +7,49 @@ namespace te = tracktion::engine;
 void DawMonitorHost::setNode (te::MonitorChainPlugin* plugin)
 {
     node = plugin;
+    bound = plugin;
+    boundEdit = plugin != nullptr ? &plugin->edit : nullptr;
+    checkedAtChange = -1;
 
     if (plugin == nullptr)
         fallbackChain.applyMonitorChain (juce::var(), false);
 }
 
-te::MonitorChainPlugin* DawMonitorHost::getNode() const
+namespace
 {
-    auto* plugin = dynamic_cast<te::MonitorChainPlugin*> (node.get());
-
-    if (plugin == nullptr)
-        return nullptr;
-
     // A plug-in whose track was deleted lives on in the undo history, under the track's tree
     // that left the edit: it no longer serves the host, which falls back as if it had been
-    // released. (A plug-in made on its own and placed in no list serves as it is.)
-    auto root = plugin->state;
+    // released. (A plug-in made on its own and placed in no list serves as it is.) Kept out of
+    // line: the reads that find the answer still standing stay a few instructions.
+    [[gnu::noinline]] bool servesInItsEdit (const te::MonitorChainPlugin& plugin)
+    {
+        auto root = plugin.state;
 
-    if (! root.getParent().isValid())
-        return plugin;
+        if (! root.getParent().isValid())
+            return true;
 
-    while (root.getParent().isValid())
-        root = root.getParent();
+        while (root.getParent().isValid())
+            root = root.getParent();
 
-    return root == plugin->edit.state ? plugin : nullptr;
+        return root == plugin.edit.state;
+    }
+}
+
+te::MonitorChainPlugin* DawMonitorHost::getNode() const
+{
+    // The weak reference says whether the bound plug-in still lives.
+    if (node.get() == nullptr)
+        return nullptr;
+
+    // Every removal or addition in the edit's tree moves its change count: the answer of the
+    // deleted-track check holds until the count moves.
+    if (const int change = boundEdit->getChangeCount(); change != checkedAtChange)
+    {
+        checkedServes = servesInItsEdit (*bound);
+        checkedAtChange = change;
+    }
+
+    return checkedServes ? bound : nullptr;
 }
 
 te::MonitorChainPlugin* DawMonitorHost::nodeOf (const MonitorHost& host)

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace tracktion::engine { class MonitorChainPlugin; }
+namespace tracktion::engine { class Edit; class MonitorChainPlugin; }
 
 /** A device host of the session window: the chain view's door to one node's device-chain
     plug-in. It keeps the plug-in by weak reference, so one the edit deleted is seen as gone,
@@ -69,6 +69,13 @@ public:
 
 private:
     tracktion::engine::Selectable::WeakRef node;
+    /** The bound plug-in, its edit and the last answer of the deleted-track check, which holds
+        while the edit's tree has not changed since (its change count): the meters are read
+        many times a frame. Kept beside the weak reference, which a read also looks at. */
+    tracktion::engine::MonitorChainPlugin* bound = nullptr;
+    const tracktion::engine::Edit* boundEdit = nullptr;
+    mutable int checkedAtChange = -1;
+    mutable bool checkedServes = false;
     MonitorChain fallbackChain;
 
 public:

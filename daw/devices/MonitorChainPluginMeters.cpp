@@ -95,7 +95,12 @@ void MonitorChainPlugin::setMeterClock (MeterClock clock) noexcept
 
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot()
 {
-    return getMeterSnapshot (meterClock.load (std::memory_order_acquire)());
+    const auto now = meterClock.load (std::memory_order_acquire)();
+
+    if (meterSnapshotMs != 0 && now - meterSnapshotMs < 4)
+        return meterSnapshot;
+
+    return getMeterSnapshot (now);
 }
 
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot (juce::uint32 now)

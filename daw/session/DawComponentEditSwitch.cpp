@@ -99,6 +99,7 @@ void DawComponent::leaveEditForSwitch()
     referenceWindow.reset();
     referenceCard.reset();
     saveChatHistory (true);
+    finishChatWrites();
 
     if (edit != nullptr)
     {

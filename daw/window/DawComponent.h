@@ -535,7 +535,12 @@ public:
     // Brain and co-edits
     /** Sends what still waits for the brain, within a time budget. */
     void flushCoeditsNow (int budgetMs);
+    /** Writes the active transcript and the index; the writes are queued on the chat
+        store's own thread (finishChatWrites waits for them). */
     void saveChatHistory (bool final);
+    /** Waits for the queued chat writes; a transcript write that failed marks the history
+        unsaved again. */
+    void finishChatWrites();
     void parkUnheardCoedits();
 
     //==============================================================================

@@ -83,6 +83,7 @@ DawComponent::~DawComponent()
     unwatchEdit();
 
     saveChatHistory (true);
+    finishChatWrites();
     // The dictation engine goes with its callbacks dropped: none may reach a window being taken down.
     if (dictationEngine != nullptr)
         dictationEngine->cancel();

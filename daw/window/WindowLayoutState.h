@@ -56,6 +56,9 @@ namespace dawwindow
         chatsessions::List chatSessions;
         /** The active transcript was written since it was loaded into the feed. */
         bool chatWrittenSinceLoad = false;
+        /** Set by the store's writing thread when a transcript write queued by saveChatHistory
+            failed; the next save takes it as a reason to write again. */
+        std::shared_ptr<std::atomic<bool>> chatWriteFailed = std::make_shared<std::atomic<bool>> (false);
         /** Search words by session id: the transcript's modification time, its words and
             their lower-case form. */
         struct SearchWords

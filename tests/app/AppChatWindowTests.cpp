@@ -136,6 +136,7 @@ TEST_F (AppChatSend, ATurnSendsItsRequestInOrderAndTheTranscriptFollowsAtTheNext
             AppSessionTimerClock clock;
             clock.tick (*w, 60);
         }
+        w->finishChatWrites();
         const auto text = chatsessions::file (w->getBrainFolder(), w->chatSessionId).loadFileAsString();
         EXPECT_TRUE (text.startsWith (R"([{"k": "user", "t": "hello"})")) << text;
         EXPECT_TRUE (text.endsWith ("]\n")) << text;
@@ -406,6 +407,7 @@ TEST_F (AppChatEvents, AToolLeftOpenByTheTurnIsStoredWithTheReason)
         say ("hello");
         ASSERT_TRUE (finish());
         w->saveChatHistory (true);
+        w->finishChatWrites();
         const auto text = chatsessions::file (w->getBrainFolder(), w->chatSessionId).loadFileAsString();
         EXPECT_TRUE (text.contains (juce::String (R"({"k": "tool", "verb": "read", "target": "get mix", "was": "", "now": ")") + c.now
                                     + R"(", "key": "get_mix", "failed": false, "noresult": true, "detail": "{\"track\":\"Bass\"}"})")) << text;
@@ -510,12 +512,14 @@ TEST_F (AppChatSessionsWindow, AFailedPeriodicSaveIsRetriedByTheNextOne)
     AppSessionTimerClock clock;
     panel.userLine ("keep this");
     clock.tick (*w, 60);
+    w->finishChatWrites();
     EXPECT_TRUE (panel.historyDirty) << "nothing was written";
     EXPECT_EQ (chats.loadFileAsString(), "a plain file");
 
     ASSERT_TRUE (chats.deleteFile());
     ASSERT_TRUE (aside.moveFileTo (chats));
     clock.tick (*w, 60);
+    w->finishChatWrites();
     EXPECT_FALSE (panel.historyDirty);
     EXPECT_TRUE (chatsessions::file (w->getBrainFolder(), w->chatSessionId).loadFileAsString()
                      .startsWith (R"([{"k": "user", "t": "keep this"})"));
@@ -629,6 +633,7 @@ TEST_F (AppChatSessionsWindow, SessionsOfTheProjectsOtherEdits)
     EXPECT_EQ (qtest::feedTexts (*w->engineerPanel), juce::StringArray ("said in B"));
     w->engineerPanel->userLine ("and in B again");
     w->saveChatHistory (false);
+    w->finishChatWrites();
     EXPECT_TRUE (bBrain.getChildFile ("chats/s7.json").loadFileAsString().contains ("and in B again"));
 }
 
@@ -652,6 +657,7 @@ TEST_F (AppChatSessionsWindow, AScratchFolderWritesNoChatUntilItBecomesAProject)
     EXPECT_TRUE (folder.getChildFile ("chats/index.json").existsAsFile());
     ASSERT_TRUE (finish());
     w->saveChatHistory (false);
+    w->finishChatWrites();
     EXPECT_TRUE (chatsessions::file (folder, w->chatSessionId).loadFileAsString().contains (R"({"k": "user", "t": "hello"})"));
 }
 
@@ -681,6 +687,7 @@ TEST_F (AppChatSessionsWindow, ALongTranscriptIsWrittenBackWholeAfterOneMoreExch
     panel.userLine ("one more");
     panel.chatReply ("done");
     w->saveChatHistory (false);
+    w->finishChatWrites();
 
     const auto written = chatsessions::file (w->getBrainFolder(), w->chatSessionId).loadFileAsString();
     const auto head = generated.upToLastOccurrenceOf ("]", false, false).trimEnd();

@@ -279,3 +279,23 @@ TEST_F (AppMonitorHost, SpectrogramAndBandReadsOfAbsentMetersAreEmpty)
 
     EXPECT_FALSE (unbound.metersActive());
 }
+
+TEST_F (AppMonitorHost, ATrackDeletedAfterManyReadsFallsBackAtOnceAndItsUndoServesAgain)
+{
+    auto* plugin = w->nodeForTrack ("Lead Vox");
+    ASSERT_NE (plugin, nullptr);
+    host.setNode (plugin);
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ (host.getNode(), plugin) << "the check's answer is kept while the edit stands still";
+
+    auto& undoManager = w->getEdit()->getUndoManager();
+    undoManager.beginNewTransaction();
+    w->getEdit()->deleteTrack (plugin->getOwnerTrack());
+    EXPECT_EQ (host.getNode(), nullptr);
+    EXPECT_TRUE (host.meterSnapshot().spectrum.empty());
+
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_EQ (host.getNode(), plugin) << "the plug-in is back in its edit";
+    host.setNode (nullptr);
+}

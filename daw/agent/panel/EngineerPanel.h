@@ -2,6 +2,7 @@
 
 #include "daw/agent/FeedMove.h"
 #include "daw/agent/panel/FeedText.h"
+#include "daw/app/WholeFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -289,14 +290,42 @@ public:
     bool spendIsEstimate = false;
 
     // ---- transcripts
+    /** The transcript's entries older than the feed, as the text written for them: pieces
+        that never change once sealed (a write on another thread may still hold them), and
+        the text added since the last seal. */
+    class SavedHead
+    {
+    public:
+        SavedHead()                                  { reset(); }
+        juce::OutputStream& text()                   { return *open; }
+        /** Makes the text added since the last seal a piece of its own (without copying it). */
+        void seal();
+        void reset();
+        size_t getDataSize() const noexcept         { return sealedSize + open->getDataSize(); }
+        void writeTo (juce::OutputStream& out) const;
+        const wholefile::Pieces& sealedPieces() const noexcept   { return sealed; }
+
+    private:
+        void startOpen();
+
+        wholefile::Pieces sealed;
+        size_t sealedSize = 0;
+        std::unique_ptr<juce::MemoryBlock> openBytes;
+        std::unique_ptr<juce::MemoryOutputStream> open;
+    };
+
     juce::var blockToVar (const FeedView::Block& block) const;
     void addToSavedHead (const juce::var& entry);
+    /** The whole transcript as JSON: "[", the saved head, one line per kept block, "]\n". */
     void writeHistoryJson (juce::OutputStream& out) const;
+    /** The bytes writeHistoryJson writes, as pieces a write on another thread can hold: the
+        saved head's (sealed first) and the feed's entries. */
+    wholefile::Pieces historyPieces();
     /** Rebuilds the feed from a transcript, appending to the blocks (clear the feed first). */
     void loadHistory (const juce::var& transcript);
     static void picturesFromVar (const juce::var& entry, FeedView::Block& block);
 
-    juce::MemoryOutputStream savedHead;
+    SavedHead savedHead;
     int savedHeadEntries = 0, savedHeadUserEntries = 0;
     juce::String savedHeadBrief;
 

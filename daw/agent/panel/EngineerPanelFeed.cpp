@@ -92,6 +92,8 @@ void EngineerPanel::FeedView::add (Block block)
                 if (const auto entry = panel.blockToVar (blocks[(size_t) i]); ! entry.isVoid())
                     panel.addToSavedHead (entry);
 
+            panel.savedHead.seal();
+
             blocks.erase (blocks.begin(), blocks.begin() + cut);
 
             const auto shift = [cut] (int& index) { index = index >= cut ? index - cut : -1; };

@@ -2,6 +2,8 @@
 // by the saved head (entries older than what the feed holds), and read back into blocks.
 #include "daw/agent/panel/EngineerPanel.h"
 
+#include <cstring>
+
 using Block = EngineerPanel::FeedView::Block;
 using FeedView = EngineerPanel::FeedView;
 
@@ -27,28 +29,296 @@ namespace feed_transcript_detail
         return value.isVoid() ? fallback : (int) value;
     }
 
-    void setPictures (juce::DynamicObject& o, const Block& b)
+    /** Builds a transcript entry as a JSON object. */
+    struct VarEntry
+    {
+        juce::DynamicObject& o;
+
+        template <typename Value>
+        void put (const char* name, const Value& value)   { o.setProperty (name, value); }
+
+        /** A list of `n` objects, each filled by `fill (index, entry)`. */
+        template <typename Fill>
+        void list (const char* name, int n, Fill&& fill)
+        {
+            juce::Array<juce::var> items;
+
+            for (int i = 0; i < n; ++i)
+            {
+                auto* item = new juce::DynamicObject();
+                items.add (juce::var (item));
+                VarEntry e { *item };
+                fill (i, e);
+            }
+
+            o.setProperty (name, items);
+        }
+    };
+
+    /** Writes a transcript entry as the one-line text juce::JSON writes for the object VarEntry
+        builds, byte for byte, without building that object. Nothing is written (not even the
+        lead) until the first value. */
+    struct LineEntry
+    {
+        juce::OutputStream& out;
+        const char* lead = "";
+        bool open = false;
+
+        void key (const char* name)
+        {
+            if (! open)
+            {
+                out << lead << "{\"";
+                open = true;
+            }
+            else
+            {
+                out.write (", \"", 3);
+            }
+
+            out.write (name, std::strlen (name));
+            out.write ("\": ", 3);
+        }
+
+        void put (const char* name, const juce::String& text)   { key (name); writeText (text); }
+        void put (const char* name, const char* text)           { key (name); writeText (juce::String (text)); }
+        void put (const char* name, bool value)                 { key (name); out << (value ? "true" : "false"); }
+        void put (const char* name, int value)                  { key (name); out << juce::String (value); }
+
+        template <typename Fill>
+        void list (const char* name, int n, Fill&& fill)
+        {
+            key (name);
+            out << '[';
+
+            for (int i = 0; i < n; ++i)
+            {
+                LineEntry e { out, i > 0 ? ", " : "" };
+                fill (i, e);
+                e.close();
+            }
+
+            out << ']';
+        }
+
+        void close()
+        {
+            if (! open)
+                out << lead << '{';
+
+            out << '}';
+        }
+
+        /** A JSON string as juce::JSON writes it: printable ASCII as it is, the usual escapes,
+            \a, and every other character as \u escapes of its UTF-16 units. */
+        void writeText (const juce::String& text)
+        {
+            static const char hex[] = "0123456789abcdef";
+            const auto escaped = [this] (juce::uint32 unit)
+            {
+                const char e[] = { '\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15], hex[unit & 15] };
+                out.write (e, sizeof (e));
+            };
+
+            out << '"';
+            const char* p = text.toRawUTF8();
+            const char* run = p;
+
+            for (;;)
+            {
+                const auto c = (unsigned char) *p;
+
+                if (c >= 32 && c < 127 && c != '"' && c != '\\')
+                {
+                    ++p;
+                    continue;
+                }
+
+                if (p > run)
+                    out.write (run, (size_t) (p - run));
+
+                if (c == 0)
+                    break;
+
+                if (c < 128)
+                {
+                    switch (c)
+                    {
+                        case '"':   out.write ("\\\"", 2); break;
+                        case '\\':  out.write ("\\\\", 2); break;
+                        case '\a':  out.write ("\\a", 2); break;
+                        case '\b':  out.write ("\\b", 2); break;
+                        case '\f':  out.write ("\\f", 2); break;
+                        case '\t':  out.write ("\\t", 2); break;
+                        case '\r':  out.write ("\\r", 2); break;
+                        case '\n':  out.write ("\\n", 2); break;
+                        default:    escaped (c); break;
+                    }
+
+                    ++p;
+                }
+                else
+                {
+                    juce::CharPointer_UTF8 at (p);
+                    const auto ch = (juce::uint32) at.getAndAdvance();
+                    p = at.getAddress();
+
+                    if (ch >= 0x10000)
+                    {
+                        escaped (0xd800 + ((ch - 0x10000) >> 10));
+                        escaped (0xdc00 + ((ch - 0x10000) & 0x3ff));
+                    }
+                    else
+                    {
+                        escaped (ch);
+                    }
+                }
+
+                run = p;
+            }
+
+            out << '"';
+        }
+    };
+
+    template <typename Entry>
+    void putPictures (Entry& e, const Block& b)
     {
         if (b.pictureFiles.isEmpty())
             return;
 
-        juce::Array<juce::var> pictures;
-
-        for (int i = 0; i < b.pictureFiles.size(); ++i)
+        e.list ("img", b.pictureFiles.size(), [&b] (int i, auto& picture)
         {
-            auto* picture = new juce::DynamicObject();
-            picture->setProperty ("f", b.pictureFiles[i]);
+            picture.put ("f", b.pictureFiles[i]);
 
             if ((size_t) i < b.pictureSizes.size())
             {
-                picture->setProperty ("w", b.pictureSizes[(size_t) i].first);
-                picture->setProperty ("h", b.pictureSizes[(size_t) i].second);
+                picture.put ("w", b.pictureSizes[(size_t) i].first);
+                picture.put ("h", b.pictureSizes[(size_t) i].second);
+            }
+        });
+    }
+
+    /** The entry of a block, through VarEntry or LineEntry; false for a block the transcript
+        leaves out (nothing is put then). */
+    template <typename Entry>
+    bool putBlock (Entry& e, const Block& b)
+    {
+        const auto put = [&e] (const char* name, const auto& value) { e.put (name, value); };
+
+        switch (b.kind)
+        {
+            case FeedView::user:
+                put ("k", "user");
+                put ("t", b.text);
+                putPictures (e, b);
+                return true;
+
+            case FeedView::status:
+                if (b.ephemeral || EngineerPanel::isErrorStatus (b.text))
+                    return false;
+
+                put ("k", "status");
+                put ("t", b.text);
+                return true;
+
+            case FeedView::move:
+                put ("k", "move");
+                put ("type", b.moveType);
+                put ("dev", b.dev);
+                put ("stem", b.stem);
+                put ("track", b.track);
+                put ("col", juce::Colour (b.colour).toString());
+                put ("val", b.value);
+                put ("why", b.why);
+
+                if (b.preview)
+                    put ("pv", true);
+
+                if (b.verb.isNotEmpty())
+                    put ("verb", b.verb);
+
+                return true;
+
+            case FeedView::tool:
+                put ("k", "tool");
+                put ("verb", b.toolVerb);
+                put ("target", b.target);
+                put ("was", b.toolWas);
+                put ("now", b.pendingCall != 0 ? juce::String ("no result") : b.toolNow);
+                put ("key", b.toolKey);
+                put ("failed", b.failed);
+
+                if (b.noResult || b.pendingCall != 0)
+                    put ("noresult", true);
+
+                put ("detail", b.detail.joinIntoString ("\n"));
+
+                if (! b.soundFiles.isEmpty())
+                {
+                    e.list ("sounds", b.soundFiles.size(), [&b] (int i, auto& sound)
+                    {
+                        sound.put ("name", b.soundNames[i]);
+                        sound.put ("note", b.soundNotes[i]);
+                        sound.put ("file", b.soundFiles[i]);
+                    });
+                }
+
+                putPictures (e, b);
+                return true;
+
+            case FeedView::prose:
+                put ("k", "prose");
+                put ("t", b.text);
+                return true;
+
+            case FeedView::delta:
+                put ("k", "delta");
+                put ("was", b.was);
+                put ("now", b.now);
+                return true;
+
+            case FeedView::verbs:
+                if (b.offerDoIt || b.offerRetry || b.offerPrint)
+                    return false;
+
+                put ("k", "verbs");
+                put ("moves", b.hasMoves);
+                put ("js", b.jumpStem);
+                put ("jt", b.jumpType);
+                return true;
+
+            case FeedView::meta:
+                put ("k", "meta");
+                put ("t", b.text);
+                return true;
+
+            case FeedView::question:
+                put ("k", "question");
+                put ("t", b.text);
+                put ("turn", b.turn);
+                put ("opts", b.options.joinIntoString ("\n"));
+                put ("answered", (int) b.answered);
+                return true;
+
+            case FeedView::plan:
+            {
+                juce::StringArray done;
+
+                for (auto step : b.doneSteps)
+                    done.add (juce::String (step));
+
+                put ("k", "plan");
+                put ("turn", b.turn);
+                put ("steps", b.steps.joinIntoString ("\n"));
+                put ("cur", (int) b.current);
+                put ("done", done.joinIntoString (","));
+                return true;
             }
 
-            pictures.add (juce::var (picture));
+            default:
+                return false;
         }
-
-        o.setProperty ("img", pictures);
     }
 }
 
@@ -58,137 +328,51 @@ juce::var EngineerPanel::blockToVar (const Block& b) const
 {
     auto* o = new juce::DynamicObject();
     juce::var entry (o);
-    const auto put = [o] (const char* name, const juce::var& value) { o->setProperty (name, value); };
+    VarEntry e { *o };
+    return putBlock (e, b) ? entry : juce::var();
+}
 
-    switch (b.kind)
-    {
-        case FeedView::user:
-            put ("k", "user");
-            put ("t", b.text);
-            setPictures (*o, b);
-            return entry;
+void EngineerPanel::SavedHead::startOpen()
+{
+    open.reset();
+    openBytes = std::make_unique<juce::MemoryBlock>();
+    open = std::make_unique<juce::MemoryOutputStream> (*openBytes, false);
+}
 
-        case FeedView::status:
-            if (b.ephemeral || isErrorStatus (b.text))
-                return {};
+void EngineerPanel::SavedHead::seal()
+{
+    if (open->getDataSize() == 0)
+        return;
 
-            put ("k", "status");
-            put ("t", b.text);
-            return entry;
+    sealedSize += open->getDataSize();
+    open.reset();   // trims the block to what was written
+    sealed.push_back (std::shared_ptr<const juce::MemoryBlock> (std::move (openBytes)));
+    startOpen();
+}
 
-        case FeedView::move:
-            put ("k", "move");
-            put ("type", b.moveType);
-            put ("dev", b.dev);
-            put ("stem", b.stem);
-            put ("track", b.track);
-            put ("col", juce::Colour (b.colour).toString());
-            put ("val", b.value);
-            put ("why", b.why);
+void EngineerPanel::SavedHead::reset()
+{
+    sealed.clear();
+    sealedSize = 0;
+    startOpen();
+}
 
-            if (b.preview)
-                put ("pv", true);
+void EngineerPanel::SavedHead::writeTo (juce::OutputStream& out) const
+{
+    for (const auto& piece : sealed)
+        out.write (piece->getData(), piece->getSize());
 
-            if (b.verb.isNotEmpty())
-                put ("verb", b.verb);
-
-            return entry;
-
-        case FeedView::tool:
-        {
-            put ("k", "tool");
-            put ("verb", b.toolVerb);
-            put ("target", b.target);
-            put ("was", b.toolWas);
-            put ("now", b.pendingCall != 0 ? juce::String ("no result") : b.toolNow);
-            put ("key", b.toolKey);
-            put ("failed", b.failed);
-
-            if (b.noResult || b.pendingCall != 0)
-                put ("noresult", true);
-
-            put ("detail", b.detail.joinIntoString ("\n"));
-
-            if (! b.soundFiles.isEmpty())
-            {
-                juce::Array<juce::var> sounds;
-
-                for (int i = 0; i < b.soundFiles.size(); ++i)
-                {
-                    auto* sound = new juce::DynamicObject();
-                    sound->setProperty ("name", b.soundNames[i]);
-                    sound->setProperty ("note", b.soundNotes[i]);
-                    sound->setProperty ("file", b.soundFiles[i]);
-                    sounds.add (juce::var (sound));
-                }
-
-                put ("sounds", sounds);
-            }
-
-            setPictures (*o, b);
-            return entry;
-        }
-
-        case FeedView::prose:
-            put ("k", "prose");
-            put ("t", b.text);
-            return entry;
-
-        case FeedView::delta:
-            put ("k", "delta");
-            put ("was", b.was);
-            put ("now", b.now);
-            return entry;
-
-        case FeedView::verbs:
-            if (b.offerDoIt || b.offerRetry || b.offerPrint)
-                return {};
-
-            put ("k", "verbs");
-            put ("moves", b.hasMoves);
-            put ("js", b.jumpStem);
-            put ("jt", b.jumpType);
-            return entry;
-
-        case FeedView::meta:
-            put ("k", "meta");
-            put ("t", b.text);
-            return entry;
-
-        case FeedView::question:
-            put ("k", "question");
-            put ("t", b.text);
-            put ("turn", b.turn);
-            put ("opts", b.options.joinIntoString ("\n"));
-            put ("answered", b.answered);
-            return entry;
-
-        case FeedView::plan:
-        {
-            juce::StringArray done;
-
-            for (auto step : b.doneSteps)
-                done.add (juce::String (step));
-
-            put ("k", "plan");
-            put ("turn", b.turn);
-            put ("steps", b.steps.joinIntoString ("\n"));
-            put ("cur", b.current);
-            put ("done", done.joinIntoString (","));
-            return entry;
-        }
-
-        default:
-            return {};
-    }
+    out.write (open->getData(), open->getDataSize());
 }
 
 void EngineerPanel::addToSavedHead (const juce::var& entry)
 {
-    if (savedHeadEntries > 0)
-        savedHead << ",\n";
+    auto& out = savedHead.text();
 
-    savedHead << oneLine (entry);
+    if (savedHeadEntries > 0)
+        out << ",\n";
+
+    out << oneLine (entry);
     ++savedHeadEntries;
 
     if (entry.getProperty ("k", {}).toString() == "user")
@@ -200,32 +384,50 @@ void EngineerPanel::addToSavedHead (const juce::var& entry)
     }
 }
 
+namespace feed_transcript_detail
+{
+    /** The feed's kept blocks, one line each, after the head when there is one, and the end. */
+    void writeFeedEntries (juce::OutputStream& out, const std::vector<Block>& blocks, bool afterHead)
+    {
+        bool written = afterHead;
+
+        for (const auto& b : blocks)
+        {
+            LineEntry e { out, written ? ",\n" : "" };
+
+            if (putBlock (e, b))
+            {
+                e.close();
+                written = true;
+            }
+        }
+
+        out << "]\n";
+    }
+}
+
 void EngineerPanel::writeHistoryJson (juce::OutputStream& out) const
 {
     out << "[";
-    bool written = false;
+    savedHead.writeTo (out);
+    writeFeedEntries (out, feed.blocks, savedHeadEntries > 0);
+}
 
-    if (savedHeadEntries > 0)
+wholefile::Pieces EngineerPanel::historyPieces()
+{
+    static const auto opening = std::make_shared<const juce::MemoryBlock> ("[", 1);
+    savedHead.seal();
+
+    wholefile::Pieces pieces { opening };
+    pieces.insert (pieces.end(), savedHead.sealedPieces().begin(), savedHead.sealedPieces().end());
+
+    auto entries = std::make_shared<juce::MemoryBlock> (128 * feed.blocks.size() + 16);
     {
-        out.write (savedHead.getData(), savedHead.getDataSize());
-        written = true;
+        juce::MemoryOutputStream out (*entries, false);
+        writeFeedEntries (out, feed.blocks, savedHeadEntries > 0);
     }
-
-    for (const auto& b : feed.blocks)
-    {
-        const auto entry = blockToVar (b);
-
-        if (entry.isVoid())
-            continue;
-
-        if (written)
-            out << ",\n";
-
-        out << oneLine (entry);
-        written = true;
-    }
-
-    out << "]\n";
+    pieces.push_back (std::move (entries));
+    return pieces;
 }
 
 void EngineerPanel::picturesFromVar (const juce::var& entry, Block& b)
@@ -266,6 +468,8 @@ void EngineerPanel::loadHistory (const juce::var& transcript)
 
         for (int i = 0; i < cut; ++i)
             addToSavedHead (entries->getReference (i));
+
+        savedHead.seal();
     }
 
     for (int i = cut; i < n; ++i)

@@ -64,21 +64,25 @@ void EngineerPanel::setSessions (const juce::var& index)
     std::vector<SessionRow> rows;
     juce::String key = active;
 
+    // The names are made once: a rail of many sessions would look each one up again per row.
+    static const juce::Identifier idKey ("id"), titleKey ("title"), updatedKey ("updated"), countKey ("count"),
+                                  spendKey ("spend_usd"), editIdKey ("edit_id"), editNameKey ("edit_name");
+
     if (const auto* list = index["sessions"].getArray())
         for (const auto& s : *list)
         {
             SessionRow r;
-            r.id = s["id"].toString();
+            r.id = s[idKey].toString();
 
             if (r.id.isEmpty())
                 continue;
 
-            r.title = s["title"].toString();
-            r.updated = s.hasProperty ("updated") ? (juce::int64) s["updated"] : 0;
-            r.count = s.hasProperty ("count") ? (int) s["count"] : 0;
-            r.spendUsd = s.hasProperty ("spend_usd") ? (double) s["spend_usd"] : 0.0;
-            r.editId = s["edit_id"].toString();
-            r.editName = s["edit_name"].toString();
+            r.title = s[titleKey].toString();
+            r.updated = s.hasProperty (updatedKey) ? (juce::int64) s[updatedKey] : 0;
+            r.count = s.hasProperty (countKey) ? (int) s[countKey] : 0;
+            r.spendUsd = s.hasProperty (spendKey) ? (double) s[spendKey] : 0.0;
+            r.editId = s[editIdKey].toString();
+            r.editName = s[editNameKey].toString();
             key << "|" << r.id << r.title << juce::String (r.count) << juce::String (r.spendUsd, 3) << r.editId;
             rows.push_back (std::move (r));
         }
