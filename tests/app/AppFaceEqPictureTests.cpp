@@ -117,16 +117,23 @@ TEST_F (AppFaceEqPicture, EveryChangeItIsDrawnFromRepaintsItAndNothingElseDoes)
     face->selected = 2;
     facekit::paint (*face);
 
+    const auto builds = [this] { return face->spectraPictureBuilds() + face->plotPictureBuilds(); };
+
     for (const auto& change : changes)
     {
-        const auto builds = face->plotPictureBuilds();
+        const auto before = builds();
         change.apply (*face);
         const auto kept = facekit::paint (*face);
-        EXPECT_EQ (face->plotPictureBuilds(), builds + (change.redraws ? 1 : 0)) << change.what;
 
-        // A second paint with nothing changed draws from the kept picture.
+        if (change.redraws)
+            EXPECT_GT (builds(), before) << change.what;
+        else
+            EXPECT_EQ (builds(), before) << change.what;
+
+        // A second paint with nothing changed draws from the kept pictures.
+        const auto drawn = builds();
         const auto again = facekit::paint (*face);
-        EXPECT_EQ (face->plotPictureBuilds(), builds + (change.redraws ? 1 : 0)) << change.what;
+        EXPECT_EQ (builds(), drawn) << change.what;
 
         auto twin = eqPictureTwin (*face);
         const auto fresh = facekit::paint (*twin);
@@ -142,36 +149,35 @@ TEST_F (AppFaceEqPicture, EveryChangeItIsDrawnFromRepaintsItAndNothingElseDoes)
     }
 }
 
-TEST_F (AppFaceEqPicture, APlotThatChangesOnEveryPaintIsDrawnDirectlyAndStillPaintsTheSame)
+TEST_F (AppFaceEqPicture, ANewSpectrumIsDrawnUnderTheKeptLayerAndANodeDragRedrawsTheLayer)
 {
     makeFace (1200, 480);
     face->setBands (pictureBands());
     face->setBackdrop (pictureSpectrum (0.0f), {});
     face->selected = 2;
     facekit::paint (*face);
-    const auto builds = face->plotPictureBuilds();
 
-    // A node drag: every paint sees the band somewhere else. Only the switch to drawing
-    // directly draws the frame again; a paint after the drag keeps the picture once more.
-    for (int step = 1; step <= 6; ++step)
+    for (int step = 1; step <= 4; ++step)
     {
-        face->bands.getReference (2).freq = 450.0 * std::pow (1.2, step);
-        face->spectrum = pictureSpectrum ((float) step);
-        const auto painted = facekit::paint (*face);
-        auto twin = eqPictureTwin (*face);
-        EXPECT_EQ (eqPictureDifferingPixels (painted.image, facekit::paint (*twin).image), 0) << "step " << step;
-        EXPECT_EQ (facekit::count (painted.texts, devicegraphs::hud::freqLabel (face->bands.getReference (2).freq)),
-                   facekit::count (facekit::paint (*twin).texts, devicegraphs::hud::freqLabel (face->bands.getReference (2).freq)))
-            << "step " << step;
-    }
+        // A new spectrum only: the screen is drawn again, the layer over it is kept.
+        const auto layers = face->plotPictureBuilds(), screens = face->spectraPictureBuilds();
+        face->setBackdrop (pictureSpectrum ((float) step), {});
+        auto painted = facekit::paint (*face);
+        EXPECT_EQ (face->plotPictureBuilds(), layers) << "step " << step;
+        EXPECT_EQ (face->spectraPictureBuilds(), screens + 1) << "step " << step;
+        EXPECT_EQ (eqPictureDifferingPixels (painted.image, facekit::paint (*eqPictureTwin (*face)).image), 0) << "step " << step;
 
-    EXPECT_LE (face->plotPictureBuilds(), builds + 2);
-    facekit::paint (*face);
-    const auto settled = face->plotPictureBuilds();
-    const auto kept = facekit::paint (*face);
-    EXPECT_EQ (face->plotPictureBuilds(), settled);
-    auto twin = eqPictureTwin (*face);
-    EXPECT_EQ (eqPictureDifferingPixels (kept.image, facekit::paint (*twin).image), 0);
+        // A node dragged: the layer is drawn again, the screen is kept.
+        face->bands.getReference (2).freq = 450.0 * std::pow (1.2, step);
+        painted = facekit::paint (*face);
+        EXPECT_EQ (face->plotPictureBuilds(), layers + 1) << "step " << step;
+        EXPECT_EQ (face->spectraPictureBuilds(), screens + 1) << "step " << step;
+        const auto fresh = facekit::paint (*eqPictureTwin (*face));
+        EXPECT_EQ (eqPictureDifferingPixels (painted.image, fresh.image), 0) << "step " << step;
+        const auto label = devicegraphs::hud::freqLabel (face->bands.getReference (2).freq);
+        EXPECT_GT (facekit::count (painted.texts, label), 0) << "step " << step;
+        EXPECT_EQ (facekit::count (painted.texts, label), facekit::count (fresh.texts, label)) << "step " << step;
+    }
 }
 
 TEST_F (AppFaceEqPicture, AReadoutWhoseValueChangedShowsTheNewValueFromEveryPaint)

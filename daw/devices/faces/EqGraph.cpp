@@ -467,39 +467,14 @@ std::uint64_t EqGraph::plotPictureKey (juce::Rectangle<int> P, const std::vector
 {
     std::uint64_t key = 0x13198a2e03707344ull;
     const auto mixInt = [&key] (int v) { mixKey (key, (std::uint64_t) (std::uint32_t) v); };
-    const auto mixLevels = [&] (const juce::Array<float>& levels)
-    {
-        mixInt (levels.size());
-
-        for (auto v : levels)
-        {
-            std::uint32_t bits = 0;
-            std::memcpy (&bits, &v, sizeof (v));
-            mixKey (key, (std::uint64_t) bits);
-        }
-    };
 
     for (auto v : { P.getX(), P.getY(), P.getWidth(), P.getHeight() })
         mixInt (v);
 
-    // The spectra and how they show.
-    mixInt ((frozen ? 1 : 0) | (hideSpectrum ? 2 : 0) | (showSide ? 4 : 0) | (showPiano ? 8 : 0));
-    mixLevels (frozen ? freezeSpectrum : spectrum);
-    mixLevels (sideSpectrum);
+    mixInt (showPiano ? 1 : 0);
 
-    if (frozen)
-    {
-        mixInt (freezePeaks.size());
-
-        for (const auto& p : freezePeaks)
-        {
-            mixKey (key, p.freq);
-            mixKey (key, p.level);
-            mixInt (p.fundamental ? 1 : 0);
-        }
-    }
-
-    for (auto c : { PelPalette::accent, PelPalette::bg, PelPalette::textDim })
+    // The theme's colours (the glass trace follows the accent).
+    for (auto c : { PelPalette::bg, PelPalette::textDim, PelPalette::accent, PelPalette::lcdText, PelPalette::lcd, PelPalette::grid })
         mixKey (key, (std::uint64_t) c.getARGB());
 
     // The curves (their cache's key holds every band's settings), the nodes and the cards.
@@ -538,6 +513,47 @@ std::uint64_t EqGraph::plotPictureKey (juce::Rectangle<int> P, const std::vector
     return key;
 }
 
+std::uint64_t EqGraph::spectraPictureKey (juce::Rectangle<int> P) const
+{
+    std::uint64_t key = 0xa4093822299f31d0ull;
+    const auto mixInt = [&key] (int v) { mixKey (key, (std::uint64_t) (std::uint32_t) v); };
+    const auto mixLevels = [&] (const juce::Array<float>& levels)
+    {
+        mixInt (levels.size());
+
+        for (auto v : levels)
+        {
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &v, sizeof (v));
+            mixKey (key, (std::uint64_t) bits);
+        }
+    };
+
+    for (auto v : { P.getX(), P.getY(), P.getWidth(), P.getHeight() })
+        mixInt (v);
+
+    mixInt ((frozen ? 1 : 0) | (hideSpectrum ? 2 : 0) | (showSide ? 4 : 0));
+    mixLevels (frozen ? freezeSpectrum : spectrum);
+    mixLevels (sideSpectrum);
+
+    if (frozen)
+    {
+        mixInt (freezePeaks.size());
+
+        for (const auto& p : freezePeaks)
+        {
+            mixKey (key, p.freq);
+            mixKey (key, p.level);
+            mixInt (p.fundamental ? 1 : 0);
+        }
+    }
+
+    for (auto c : { PelPalette::accent, PelPalette::lcd })
+        mixKey (key, (std::uint64_t) c.getARGB());
+
+    return key;
+}
+
 void EqGraph::paint (juce::Graphics& g)
 {
     const auto P = plotRect();
@@ -549,33 +565,33 @@ void EqGraph::paint (juce::Graphics& g)
     const auto hoverPt = hoverInt();
     const int hovered = (mouseInside && ! anyDragRunning() && P.contains (hoverPt)) ? hitNode (hover) : -1;
 
-    // The plot's picture is kept in the frame's image while nothing it is drawn from changes
-    // (a still spectrum, the hold, a pointer over the head or the foot); it is drawn there in
-    // the order it would be drawn here, so the pixels are the same. While it changes on every
-    // paint (a node drag, a live spectrum) it is drawn here directly, over the frame alone.
-    const auto key = plotPictureKey (P, shownReadouts, hovered);
-    const bool changed = key != lastPlotKey;
-    const bool direct = changed && plotKeyChanged;
-    lastPlotKey = key;
-    plotKeyChanged = changed;
+    // The screen with the spectra is kept in the frame while the spectra stay (the hold, a
+    // silent input). What goes over them (the grids and keys, the curves, the nodes, the
+    // audition window and the cards) is kept in a see-through layer while it stays, so a new
+    // spectrum is drawn under the kept layer and a pointer over the head or the foot draws
+    // from both.
+    frame.paint (g, getLocalBounds(), {}, {}, juce::String::toHexString ((juce::int64) spectraPictureKey (P)),
+                 [&] (juce::Graphics& ig)
+                 {
+                     FaceTextCapture capture;
+                     paintSpectra (ig, P);
+                     spectraTexts = std::move (capture.items());
+                 });
 
-    if (direct)
-    {
-        frame.paint (g, getLocalBounds(), {});
-        paintPlotPicture (g, P, shownReadouts, hovered);
-    }
-    else
-    {
-        frame.paint (g, getLocalBounds(), {}, {}, juce::String::toHexString ((juce::int64) key),
-                     [&] (juce::Graphics& ig)
+    noteFaceTexts (spectraTexts, 0, spectraTexts.size());
+
+    // Nodes with their glow reach up to 40 px past the plot.
+    const auto key = plotPictureKey (P, shownReadouts, hovered);
+    plotLayer.paint (g, P.expanded (40).getIntersection (getLocalBounds()),
+                     { (double) (key >> 32), (double) (key & 0xffffffffull) },
+                     [&] (juce::Graphics& lg)
                      {
                          FaceTextCapture capture;
-                         paintPlotPicture (ig, P, shownReadouts, hovered);
+                         paintPlotPicture (lg, P, shownReadouts, hovered);
                          plotTexts = std::move (capture.items());
                      });
 
-        noteFaceTexts (plotTexts, 0, plotTexts.size());
-    }
+    noteFaceTexts (plotTexts, 0, plotTexts.size());
 
     if (ghostVisible())
     {
@@ -616,7 +632,7 @@ void EqGraph::paint (juce::Graphics& g)
     paintFoot (g);
 }
 
-void EqGraph::paintPlotPicture (juce::Graphics& g, juce::Rectangle<int> P, const std::vector<int>& shownReadouts, int hovered)
+void EqGraph::paintSpectra (juce::Graphics& g, juce::Rectangle<int> P)
 {
     const auto& shown = frozen ? freezeSpectrum : spectrum;
 
@@ -629,7 +645,10 @@ void EqGraph::paintPlotPicture (juce::Graphics& g, juce::Rectangle<int> P, const
 
     if (frozen && ! hideSpectrum)
         paintFreezeOverlay (g, P);
+}
 
+void EqGraph::paintPlotPicture (juce::Graphics& g, juce::Rectangle<int> P, const std::vector<int>& shownReadouts, int hovered)
+{
     // Gain grid.
     g.setFont (juce::Font (9.5f));
 
