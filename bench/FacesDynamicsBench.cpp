@@ -214,9 +214,29 @@ namespace faces_dynamics_bench
         return c;
     }
 
+    /** Beside it: a paint after each live sample, whose new gains the picture must show. */
+    benchcmp::Comparison mbLivePaintComparison()
+    {
+        static std::unique_ptr<MbFaceGraph> live;
+        return facebench::paintComparison (
+            { "faces_dynamics_mb_comp_paint_after_each_sample_300x160_deck", 300, 160, paintsPerRun,
+              [] { live = benchMbFace (false); },
+              []() -> juce::Component& { return *live; },
+              [] (int i) { benchMbFeed (*live, i % 11); },   // each sample differs from the one before
+              [] (benchcmp::SameResult& r)
+              {
+                  r.figure ("picture_builds", live->pictureBuilds);
+
+                  if (live->pictureBuilds < paintsPerRun)
+                      r.differ ("a live sample did not draw the picture again");
+              },
+              [] { live.reset(); } });
+    }
+
     bool registerAll()
     {
         benchcmp::add (mbBackgroundComparison());
+        benchcmp::add (mbLivePaintComparison());
         return facebench::registerFaceCases ("faces_dynamics_", cases());
     }
 

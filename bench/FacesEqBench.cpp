@@ -1,11 +1,12 @@
 // The EQ face against one 60 Hz frame, on a face of 1200 x 480 (plot about 1170 x 350): a
 // paint with a valid curve cache, a node-drag frame (one band moved, so its curve and the
-// sums holding it are rebuilt) with 24 and 32 bands, the timer's steady `setBands`, and the
+// sums holding it are rebuilt) with 24 and 32 bands, a paint after each new spectrum, the timer's steady `setBands`, and the
 // freeze's peak search. Paints run against filling the same image with the display colour.
 // Run with `quorvel_bench --compare faces_eq`.
 #include "bench/FaceBenchSupport.h"
 #include "daw/devices/faces/EqGraph.h"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
 
@@ -135,6 +136,30 @@ namespace faces_eq_bench
 
                   if (builds != 1)
                       r.differ ("the curve cache did not stay valid between paints");
+              },
+              [] { face().reset(); } }));
+
+        // (a) beside it: a paint after each new spectrum, as while audio plays (the plot's
+        // picture is then drawn on every paint).
+        benchcmp::add (facebench::paintComparison (
+            { "faces_eq_paint_live_spectrum_24_bands", 1200, 480, 10,
+              []
+              {
+                  makeFace (24);
+                  buildsBefore = face()->curveBuilds;
+              },
+              []() -> juce::Component& { return *face(); },
+              [] (int i)
+              {
+                  static const auto spectra = std::array<juce::Array<float>, 2> { eqBenchSpectrum (480), eqBenchSpectrum (479) };
+                  face()->setBackdrop (spectra[(size_t) (i % 2)], {});
+              },
+              [] (benchcmp::SameResult& r)
+              {
+                  checkCurves (r, 24);
+
+                  if (face()->curveBuilds - buildsBefore != 1)
+                      r.differ ("a new spectrum rebuilt the curves");
               },
               [] { face().reset(); } }));
 

@@ -379,6 +379,7 @@ private:
     void paintHeadBar (juce::Graphics&, juce::Rectangle<float> stripe, const std::array<juce::Rectangle<int>, 5>& bar,
                        juce::Colour selectedHead, juce::Colour ink);
     void drawInsertRack (juce::Graphics&, juce::Colour head);
+    void drawRackSlots (juce::Graphics&);
     float glowOfChip (const Chip&) const;
     int chipAt (juce::Point<int> p) const;
 

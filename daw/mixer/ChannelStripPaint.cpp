@@ -11,7 +11,11 @@
 
 #include "engine/model/AudioTrack.h"
 
+#include <array>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace channel_strip_paint_detail
 {
@@ -31,6 +35,104 @@ namespace channel_strip_paint_detail
     };
 
     juce::Font captionFont()  { return juce::Font (8.5f, juce::Font::bold).withExtraKerningFactor (0.1f); }
+
+    /** Where an IN or OUT pill puts its parts: the caption (none from compaction level 5), the
+        number at the right and the bar's track between them (none under 10 px). */
+    struct PillParts
+    {
+        int cx = 0, cw = 0, k = 0, r = 0, q = 0;
+        float B = 0.0f, by = 0.0f, fx = 0.0f;
+    };
+
+    PillParts pillParts (juce::Rectangle<int> area, int compactionLevel)
+    {
+        PillParts p;
+        const int pad = juce::roundToInt (area.getHeight() * 0.3f);
+        p.cx = area.getX() + pad;
+        p.cw = juce::jmax (area.getWidth() - 2 * pad, 0);
+
+        if (compactionLevel < 5)
+        {
+            p.k = juce::jmin (p.cw, 17);
+            p.cx += p.k;
+            p.cw -= p.k;
+        }
+
+        p.r = juce::jmin (p.cw / 2, 34);
+        p.q = p.cw - p.r;
+        p.B = (float) (p.q - 4);
+        p.by = (float) area.getY() + (float) (area.getHeight() - 4) / 2.0f;
+        p.fx = (float) p.cx;
+        return p;
+    }
+
+    /** The pill's body, its outline and the bar's empty track. */
+    void pillBase (juce::Graphics& g, juce::Rectangle<int> area, int compactionLevel)
+    {
+        const auto a = area.toFloat();
+        const float ah = a.getHeight();
+        g.setColour (juce::Colours::black.withAlpha (0.42f));
+        g.fillRoundedRectangle (a, ah / 2.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.055f));
+        g.drawRoundedRectangle (a.reduced (0.5f), ah / 2.0f, 1.0f);
+
+        if (const auto p = pillParts (area, compactionLevel); p.q >= 10)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.55f));
+            g.fillRoundedRectangle (p.fx, p.by, p.B, 4.0f, 2.0f);
+        }
+    }
+
+    /** The strip's glass card with what never moves on it (captions, frames, wells, scale
+        marks). Strips of one layout show the same picture, so it is drawn once per card,
+        `layout` (everything `still` draws from) and pixel scale into an image the strips
+        share, and copied from there. The card's body is opaque and `still` draws only over
+        it, under nothing it shares pixels with, so what the strip paints over it paints the
+        same pixels. A card off the pixel grid is drawn directly. Message thread only. */
+    void stripStill (juce::Graphics& g, juce::Rectangle<float> card, float radius, float lift, std::vector<int> layout,
+                     const std::function<void (juce::Graphics&)>& still)
+    {
+        const auto origin = card.getPosition().roundToInt();
+
+        if (card.isEmpty() || origin.toFloat() != card.getPosition() || card.getWidth() > 4096.0f || card.getHeight() > 8192.0f)
+        {
+            hw::glassCard (g, card, radius, lift);
+            still (g);
+            return;
+        }
+
+        const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        // The card's shadow reaches 2 px under it.
+        const auto covered = juce::Rectangle<float> (0.0f, 0.0f, card.getWidth(), card.getHeight() + 2.0f).getSmallestIntegerContainer();
+        layout.insert (layout.end(), { origin.x, origin.y, juce::roundToInt (card.getWidth() * 64.0f),
+                                       juce::roundToInt (card.getHeight() * 64.0f), juce::roundToInt (radius * 64.0f),
+                                       juce::roundToInt (lift * 4096.0f), juce::roundToInt (scale * 1000.0f) });
+        static std::map<std::vector<int>, juce::Image> kept;
+        auto found = kept.find (layout);
+
+        if (found == kept.end())
+        {
+            if (kept.size() > 32)
+                kept.clear();
+
+            juce::Image image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil (scale * (float) covered.getWidth())),
+                               juce::jmax (1, (int) std::ceil (scale * (float) covered.getHeight())), true);
+            {
+                juce::Graphics ig (image);
+                ig.addTransform (juce::AffineTransform::translation ((float) -origin.x, (float) -origin.y).scaled (scale));
+                hw::glassCard (ig, card, radius, lift);
+                still (ig);
+            }
+
+            found = kept.emplace (std::move (layout), image).first;
+        }
+
+        if (scale == 1.0f)
+            g.drawImageAt (found->second, origin.x, origin.y);
+        else
+            g.drawImageTransformed (found->second,
+                                    juce::AffineTransform::scale (1.0f / scale).translated ((float) origin.x, (float) origin.y));
+    }
 
     /** A dark well with its top shadow and outline. */
     void well (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour fill)
@@ -185,8 +287,96 @@ void ChannelStrip::paint (juce::Graphics& g)
     const auto clip = g.getClipBounds();
     auto shows = [&clip] (juce::Rectangle<int> area) { return ! area.isEmpty() && clip.intersects (area); };
 
-    // 1. The card.
-    hw::glassCard (g, card, 3.0f, key == "master" ? 0.055f : 0.0f);
+    // 1. The card, with the parts that never move on it: 9. the I/O captions, 10. the frame
+    // behind the Track Delay cell, 12. the read-out's frame, 13. the pan labels, 14. the
+    // meter's wells, 16. the gain-reduction well, 17. the rack's slots and 18. the meter scale,
+    // and the IN and OUT pills' bodies (11). Each lies on the
+    // card alone, under nothing else the strip draws there.
+    const bool readoutFramed = ! readoutArea.isEmpty() && readoutArea == volumeTipArea;
+    const bool panLabels = panArea.getWidth() >= 1 && panArea.getHeight() >= 16 && pan.isVisible();
+    const int panRadius = panLabels ? faderLook.getSliderThumbRadius (pan) : 0;
+    const bool meterScale = meterArea.getWidth() >= 1 && meterArea.getHeight() >= 25 && ! scaleArea.isEmpty();
+    std::vector<int> layout { ioIsMidi ? 1 : 0, readoutFramed ? 1 : 0, panLabels ? 1 : 0, panRadius, pan.getX(), pan.getWidth(),
+                              margin, meterScale ? 1 : 0, compactionLevel };
+
+    for (const auto& r : { ioInputLabelArea, ioMonitorLabelArea, ioOutputLabelArea, delayCellArea, readoutArea, panArea,
+                           meterArea, scaleArea, grArea, inBarArea, outBarArea, rackArea })
+        layout.insert (layout.end(), { r.getX(), r.getY(), r.getWidth(), r.getHeight() });
+
+    for (int i = 0; i < rackSlots.size(); ++i)
+    {
+        const auto& r = rackSlots.getReference (i);
+        layout.insert (layout.end(), { r.getX(), r.getY(), r.getWidth(), r.getHeight(),
+                                       (i < (int) chips.size() && chips[(size_t) i].area == r ? 1 : 0)
+                                           | (i == hoveredSlot && onAddDeviceAt != nullptr ? 2 : 0) });
+    }
+
+    for (const auto c : { PelPalette::textFaint, PelPalette::text, PelPalette::textDim, PelPalette::lcd })
+        layout.push_back ((int) c.getARGB());
+
+    stripStill (g, card, 3.0f, key == "master" ? 0.055f : 0.0f, std::move (layout), [&] (juce::Graphics& sg)
+    {
+        const auto caption = [&sg] (juce::Rectangle<int> area, const juce::String& text)
+        {
+            if (area.isEmpty())
+                return;
+
+            sg.setColour (PelPalette::textFaint);
+            sg.setFont (captionFont());
+            sg.drawText (text, area.getX() + 3, area.getY(), juce::jmax (area.getWidth() - 3, 0), area.getHeight(),
+                         juce::Justification::centredLeft, false);
+        };
+
+        caption (ioInputLabelArea, ioIsMidi ? "MIDI FROM" : "AUDIO FROM");
+        caption (ioMonitorLabelArea, "MONITOR");
+        caption (ioOutputLabelArea, ioIsMidi ? "MIDI TO" : "AUDIO TO");
+
+        if (! delayCellArea.isEmpty())
+            frame (sg, delayCellArea.toFloat(), 3.0f);
+
+        if (readoutFramed)
+            frame (sg, readoutArea.toFloat(), 2.5f);
+
+        if (panLabels)
+        {
+            const int px = pan.getX(), pw = pan.getWidth();
+            sg.setColour (PelPalette::textFaint);
+            sg.setFont (juce::Font (12.0f, juce::Font::bold));
+            sg.drawText ("L", px + panRadius - 12, panArea.getY(), 9, panArea.getHeight(), juce::Justification::centred, false);
+            sg.drawText ("R", px + panRadius + juce::jmax (pw - 2 * panRadius, 0) + 3, panArea.getY(), 9, panArea.getHeight(),
+                         juce::Justification::centred, false);
+        }
+
+        for (const auto& pill : { inBarArea, outBarArea })
+            if (! pill.isEmpty())
+                pillBase (sg, pill, compactionLevel);
+
+        if (! meterArea.isEmpty())
+            drawLevelMeterWells (sg, meterArea, scaleArea.getWidth());
+
+        if (! rackArea.isEmpty())
+            drawRackSlots (sg);
+
+        if (! grArea.isEmpty())
+            well (sg, grArea.toFloat(), PelPalette::lcd);
+
+        if (meterScale)
+        {
+            const auto sc = scaleArea;
+            sg.setFont (juce::Font (11.0f));
+
+            for (const auto& [v, y] : meterScaleMarks (meterArea, margin))
+            {
+                const int tick = juce::jlimit (sc.getY(), sc.getBottom() - 1, y);
+                sg.setColour (v == 0 ? PelPalette::text.withAlpha (0.8f) : PelPalette::textFaint);
+                sg.fillRect (sc.getX(), tick, 3, 1);
+                sg.fillRect (sc.getRight() - 3, tick, 3, 1);
+                sg.setColour (v == 0 ? PelPalette::text : PelPalette::textDim);
+                sg.drawText (juce::String (std::abs (v)), sc.getX() + 5, juce::jlimit (sc.getY(), sc.getBottom() - 12, y - 7),
+                             sc.getWidth() - 10, 12, juce::Justification::centred, true);
+            }
+        }
+    });
 
     // 2-8. The head stripe and the head bar's parts.
     const auto bar = headBarLayout();
@@ -198,61 +388,32 @@ void ChannelStrip::paint (juce::Graphics& g)
         paintHeadBar (g, stripe, bar, selectedHead, ink);
 
     // The painters of the rows.
-    auto caption = [&g, &shows] (juce::Rectangle<int> area, const juce::String& text)
-    {
-        if (! shows (area))
-            return;
-
-        g.setColour (PelPalette::textFaint);
-        g.setFont (captionFont());
-        g.drawText (text, area.getX() + 3, area.getY(), juce::jmax (area.getWidth() - 3, 0), area.getHeight(),
-                    juce::Justification::centredLeft, false);
-    };
-
     auto peakBar = [&, this] (juce::Rectangle<int> area, const juce::String& text, float v, bool isOut)
     {
         if (! shows (area))
             return;
 
-        const auto a = area.toFloat();
-        const float ah = a.getHeight();
-        g.setColour (black.withAlpha (0.42f));
-        g.fillRoundedRectangle (a, ah / 2.0f);
-        g.setColour (white.withAlpha (0.055f));
-        g.drawRoundedRectangle (a.reduced (0.5f), ah / 2.0f, 1.0f);
-
-        const int p = juce::roundToInt (area.getHeight() * 0.3f);
-        int cx = area.getX() + p;
-        int cw = juce::jmax (area.getWidth() - 2 * p, 0);
+        // The body, outline and track are in the card's picture.
+        const auto parts = pillParts (area, compactionLevel);
 
         if (compactionLevel < 5)
         {
             const bool low = ! isOut && key == "master" && mixSumLow;
-            const int k = juce::jmin (cw, 17);
             g.setColour (low ? juce::Colour (mixSumRed) : PelPalette::textFaint);
             g.setFont (captionFont());
-            g.drawText (text, cx, area.getY(), k, area.getHeight(), juce::Justification::centredLeft, false);
-            cx += k;
-            cw -= k;
+            g.drawText (text, parts.cx - parts.k, area.getY(), parts.k, area.getHeight(), juce::Justification::centredLeft, false);
         }
 
-        const int r = juce::jmin (cw / 2, 34);
+        const int cx = parts.cx, cw = parts.cw, r = parts.r, q = parts.q;
         g.setColour (juce::Colour (v > 0.0f ? numberRed : numberLight));
         g.setFont (juce::Font (11.0f, juce::Font::bold));
         g.drawText (v <= -99.0f ? juce::String::fromUTF8 ("\xe2\x88\x92\xe2\x88\x9e") : juce::String (v, 1),
                     cx + cw - r, area.getY(), r, area.getHeight(), juce::Justification::centredRight, false);
 
-        const int q = cw - r;
-
         if (q < 10)
             return;
 
-        const float B = (float) (q - 4);
-        const float by = (float) area.getY() + (float) (area.getHeight() - 4) / 2.0f;
-        const float fx = (float) cx;
-        g.setColour (black.withAlpha (0.55f));
-        g.fillRoundedRectangle (fx, by, B, 4.0f, 2.0f);
-
+        const float B = parts.B, by = parts.by, fx = parts.fx;
         const float f = mixerlooks::dbPosition (v);
 
         if (f > 0.001f)
@@ -306,25 +467,15 @@ void ChannelStrip::paint (juce::Graphics& g)
         g.drawText (value, box, juce::Justification::centred, true);
     };
 
-    // 9. The I/O captions.
-    caption (ioInputLabelArea, ioIsMidi ? "MIDI FROM" : "AUDIO FROM");
-    caption (ioMonitorLabelArea, "MONITOR");
-    caption (ioOutputLabelArea, ioIsMidi ? "MIDI TO" : "AUDIO TO");
-
-    // 10. The frame behind the Track Delay cell.
-    if (shows (delayCellArea))
-        frame (g, delayCellArea.toFloat(), 3.0f);
-
     // 11. The IN and OUT pills.
     peakBar (inBarArea, "IN", inPeak, false);
     peakBar (outBarArea, "OUT", outPeak, true);
 
     // 12. The level read-out.
-    if (! readoutArea.isEmpty() && readoutArea == volumeTipArea)
+    if (readoutFramed)
     {
         if (shows (readoutArea))
         {
-            frame (g, readoutArea.toFloat(), 2.5f);
             cell (readoutArea, juce::String (fader.getValue(), 1), "VOL", mixColour);
         }
     }
@@ -335,21 +486,11 @@ void ChannelStrip::paint (juce::Graphics& g)
         g.drawText (juce::String (fader.getValue(), 1), volumeTipArea, juce::Justification::centred, false);
     }
 
-    // 13. The pan labels.
-    if (panArea.getWidth() >= 1 && panArea.getHeight() >= 16 && pan.isVisible() && shows (panArea))
-    {
-        const int r = faderLook.getSliderThumbRadius (pan);
-        const int px = pan.getX(), pw = pan.getWidth();
-        g.setColour (PelPalette::textFaint);
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawText ("L", px + r - 12, panArea.getY(), 9, panArea.getHeight(), juce::Justification::centred, false);
-        g.drawText ("R", px + r + juce::jmax (pw - 2 * r, 0) + 3, panArea.getY(), 9, panArea.getHeight(), juce::Justification::centred, false);
-    }
-
     // 14. The meter and its RMS body.
     if (shows (meterArea))
     {
-        drawLevelMeter (g, meterArea, peakL, peakR, rmsL, rmsR, heldPeak, head, clipLatched ? 1 : 0, scaleArea.getWidth(), margin);
+        drawLevelMeter (g, meterArea, peakL, peakR, rmsL, rmsR, heldPeak, head, clipLatched ? 1 : 0, scaleArea.getWidth(), margin,
+                        false);
 
         const float v = juce::jmax (rmsL, rmsR);
 
@@ -382,7 +523,6 @@ void ChannelStrip::paint (juce::Graphics& g)
     if (shows (grArea))
     {
         const auto a = grArea.toFloat();
-        well (g, a, PelPalette::lcd);
 
         if (gainReductionDb > 0.05f)
         {
@@ -401,24 +541,6 @@ void ChannelStrip::paint (juce::Graphics& g)
     // 17. The insert rack.
     if (shows (rackArea))
         drawInsertRack (g, head);
-
-    // 18. The meter scale.
-    if (meterArea.getWidth() >= 1 && meterArea.getHeight() >= 25 && shows (scaleArea))
-    {
-        const auto s = scaleArea;
-        g.setFont (juce::Font (11.0f));
-
-        for (const auto& [v, y] : meterScaleMarks (meterArea, margin))
-        {
-            const int tick = juce::jlimit (s.getY(), s.getBottom() - 1, y);
-            g.setColour (v == 0 ? PelPalette::text.withAlpha (0.8f) : PelPalette::textFaint);
-            g.fillRect (s.getX(), tick, 3, 1);
-            g.fillRect (s.getRight() - 3, tick, 3, 1);
-            g.setColour (v == 0 ? PelPalette::text : PelPalette::textDim);
-            g.drawText (juce::String (std::abs (v)), s.getX() + 5, juce::jlimit (s.getY(), s.getBottom() - 12, y - 7),
-                        s.getWidth() - 10, 12, juce::Justification::centred, true);
-        }
-    }
 
     // 19. The VCA scale.
     if (isVca && shows (scaleArea) && fader.getHeight() >= 41)
@@ -525,7 +647,7 @@ void ChannelStrip::paintHeadBar (juce::Graphics& g, juce::Rectangle<float> strip
     }
 }
 
-void ChannelStrip::drawInsertRack (juce::Graphics& g, juce::Colour head)
+void ChannelStrip::drawRackSlots (juce::Graphics& g)
 {
     using namespace channel_strip_paint_detail;
     juce::Graphics::ScopedSaveState saved (g);
@@ -545,13 +667,6 @@ void ChannelStrip::drawInsertRack (juce::Graphics& g, juce::Colour head)
         if (occupied)
         {
             well (g, s, PelPalette::lcd);
-
-            if (i == hoveredChip)
-            {
-                g.setColour (juce::Colours::white.withAlpha (0.03f));
-                g.fillRoundedRectangle (s, 2.0f);
-            }
-
             continue;
         }
 
@@ -575,6 +690,27 @@ void ChannelStrip::drawInsertRack (juce::Graphics& g, juce::Colour head)
             g.setColour (PelPalette::textFaint.withAlpha (0.28f));
             g.setFont (juce::Font (9.0f, juce::Font::bold));
             g.drawText (juce::String::fromUTF8 ("\xe2\x80\x94"), slot, juce::Justification::centred, false);
+        }
+    }
+
+}
+
+void ChannelStrip::drawInsertRack (juce::Graphics& g, juce::Colour head)
+{
+    using namespace channel_strip_paint_detail;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (rackArea);
+
+    // The slots' wells and frames are in the card's picture; a hovered chip lightens its well.
+    if (juce::isPositiveAndBelow (hoveredChip, rackSlots.size()))
+    {
+        const auto slot = rackSlots[hoveredChip];
+
+        if (slot.getHeight() > 0 && slot.intersects (rackArea) && hoveredChip < (int) chips.size()
+            && chips[(size_t) hoveredChip].area == slot)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.03f));
+            g.fillRoundedRectangle (slot.toFloat(), 2.0f);
         }
     }
 

@@ -252,8 +252,21 @@ namespace
     }
 }
 
+void drawLevelMeterWells (juce::Graphics& g, juce::Rectangle<int> area, int gap)
+{
+    const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const int columnGap = gap > 0 ? gap : (w > 11 ? 2 : 1);
+    const int c = juce::jmax ((w - columnGap) / 2, 2);
+
+    if (gap < 1)
+        paintWell (g, (float) x, (float) w, y, h);
+    else
+        for (int cx : { x, x + w - c })
+            paintWell (g, (float) cx, (float) c, y, h);
+}
+
 void drawLevelMeter (juce::Graphics& g, juce::Rectangle<int> area, float peakLeftDb, float peakRightDb, float rmsLeftDb,
-                     float rmsRightDb, float holdDb, juce::Colour colour, int clip, int gap, int pad)
+                     float rmsRightDb, float holdDb, juce::Colour colour, int clip, int gap, int pad, bool withWells)
 {
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const int columnGap = gap > 0 ? gap : (w > 11 ? 2 : 1);
@@ -261,11 +274,8 @@ void drawLevelMeter (juce::Graphics& g, juce::Rectangle<int> area, float peakLef
     const int columnX[2] = { x, x + w - c };
     const bool shared = gap < 1;
 
-    if (shared)
-        paintWell (g, (float) x, (float) w, y, h);
-    else
-        for (int cx : columnX)
-            paintWell (g, (float) cx, (float) c, y, h);
+    if (withWells)
+        drawLevelMeterWells (g, area, gap);
 
     const bool plain = colour.isTransparent();
     const auto fill = plain ? PelPalette::accent : colour;

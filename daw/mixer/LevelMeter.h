@@ -11,7 +11,11 @@
     well with the two columns 1 or 2 px apart; 1 or more two wells that far apart. A hold of
     -99 dB or below draws no marker. Message thread. */
 void drawLevelMeter (juce::Graphics& g, juce::Rectangle<int> area, float peakLeftDb, float peakRightDb, float rmsLeftDb,
-                     float rmsRightDb, float holdDb, juce::Colour colour, int clip, int gap, int pad);
+                     float rmsRightDb, float holdDb, juce::Colour colour, int clip, int gap, int pad, bool withWells = true);
+
+/** Only the wells `drawLevelMeter` draws first, for a painter that keeps them in a picture of
+    what does not move and then draws the meter over them with `withWells` false. */
+void drawLevelMeterWells (juce::Graphics& g, juce::Rectangle<int> area, int gap);
 
 namespace levelmeter
 {

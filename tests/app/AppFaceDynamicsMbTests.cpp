@@ -454,3 +454,86 @@ TEST_F (AppFaceDynamicsMb, SpectrumShowsTheOutputLineAndThePullBetween)
     const auto under = painted.image.getPixelAt (x, juce::roundToInt (yOf (-54.0f)));
     EXPECT_GT (under.getBlue(), above.getBlue());
 }
+
+TEST_F (AppFaceDynamicsMb, TheLivePictureIsKeptUntilWhatItShowsChanges)
+{
+    // Each change must draw the picture again and paint what a face made afresh in the same
+    // state paints; a paint with nothing changed draws the kept picture.
+    const auto attack = std::make_shared<juce::String> ("10 ms");
+    const auto fillMbDeck = [attack] (MbFaceGraph& f)
+    {
+        facekit::fillDeck (f, { "low_threshold_db", "attack_ms" }, { "THRESHOLD", "ATTACK" },
+                           [attack] (const juce::String& key) { return key == "attack_ms" ? *attack : juce::String ("-24.0"); });
+    };
+
+    makeFace (900, 320);
+    fillMbDeck (*face);
+
+    for (int i = 0; i < 64; ++i)
+        face->spectrum.add (-20.0f - 0.4f * (float) i);
+
+    face->addSample ({ -12.0f, -18.0f, -30.0f }, { -3.0f, 0.0f, 2.0f });
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+        bool redraws;
+    };
+
+    const Change changes[] = {
+        { "nothing", [] {}, false },
+        { "a new sample", [this] { face->addSample ({ -10.0f, -18.0f, -30.0f }, { -6.5f, 0.0f, 2.0f }); }, true },
+        { "the same sample again", [this] { face->addSample ({ -10.0f, -18.0f, -30.0f }, { -6.5f, 0.0f, 2.0f }); }, false },
+        { "a new spectrum", [this] { face->spectrum.set (10, -8.0f); }, true },
+        { "a threshold", [this] { face->bands[1].thresholdDb = -40.0f; }, true },
+        { "a mode", [this] { face->bands[2].up = true; }, true },
+        { "a crossover", [this] { face->hiCrossoverHz = 3000.0f; }, true },
+        { "a hovered chip", [this] { face->hoverMode = 0; }, true },
+        { "a threshold drag", [this] { face->dragBand = 1; }, true },
+        { "a deck value", [attack] { *attack = "25 ms"; }, true },
+        { "the accent", [] { PelPalette::setTheme (PelPalette::crimson); }, true },
+        { "bypassed", [this] { face->enabled = false; }, true },
+    };
+
+    facekit::paint (*face);
+
+    for (const auto& c : changes)
+    {
+        const auto builds = face->pictureBuilds;
+        c.apply();
+        const auto painted = facekit::paint (*face);
+        EXPECT_EQ (face->pictureBuilds, builds + (c.redraws ? 1 : 0)) << c.what;
+        facekit::paint (*face);
+        EXPECT_EQ (face->pictureBuilds, builds + (c.redraws ? 1 : 0)) << c.what;
+
+        MbFaceGraph fresh;
+        fresh.setSize (face->getWidth(), face->getHeight());
+        fillMbDeck (fresh);
+        fresh.bands = face->bands;
+        fresh.loCrossoverHz = face->loCrossoverHz;
+        fresh.hiCrossoverHz = face->hiCrossoverHz;
+        fresh.enabled = face->enabled;
+        fresh.hoverMode = face->hoverMode;
+        fresh.dragBand = face->dragBand;
+        fresh.spectrum = face->spectrum;
+        fresh.levelDb = face->levelDb;
+        fresh.gainDb = face->gainDb;
+        const auto expected = facekit::paint (fresh);
+
+        int differing = 0;
+
+        for (int y = 0; y < expected.image.getHeight(); ++y)
+            for (int x = 0; x < expected.image.getWidth(); ++x)
+                differing += painted.image.getPixelAt (x, y) != expected.image.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << c.what;
+        ASSERT_EQ (painted.texts.size(), expected.texts.size()) << c.what;
+
+        for (size_t i = 0; i < expected.texts.size(); ++i)
+            EXPECT_EQ (painted.texts[i].text, expected.texts[i].text) << c.what << ": text " << i;
+    }
+
+    EXPECT_NE (facekit::find (facekit::paintedTexts (*face), "25 ms"), nullptr);
+    PelPalette::setTheme (PelPalette::jade);
+}

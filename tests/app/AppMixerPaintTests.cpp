@@ -406,3 +406,49 @@ TEST_F (AppMixerPaint, TheGlowLightsChipsAndRepaintsWhatGlows)
             EXPECT_EQ (repainted, juce::Array<juce::Rectangle<int>> (c.area)) << c.key;
     }
 }
+
+TEST_F (AppMixerPaint, TheKeptCardPictureFollowsTheRackTheThemeAndTheSize)
+{
+    // The card and what never moves on it are drawn once for every strip of one layout: a
+    // strip whose rack, theme or size differs must not be shown another one's picture.
+    auto lead = leadStrip();
+    auto kickStrip = trackStrip (kick, kickChain);
+    place (*lead);
+    place (*kickStrip);
+    ASSERT_FALSE (lead->chips.empty());
+    ASSERT_EQ (lead->chips[0].area, lead->rackSlots[0]);
+    ASSERT_TRUE (kickStrip->chips.empty());
+    ASSERT_EQ (lead->rackSlots[0], kickStrip->rackSlots[0]);
+    const auto slot = lead->rackSlots[0];
+    const auto wellPixels = [&slot] (const juce::Image& image) { return near (image, slot.reduced (3), PelPalette::lcd, 2); };
+
+    // An occupied slot is a dark well; the same slot empty on the other strip is not.
+    const auto leadPicture = picture (*lead);
+    EXPECT_GT (wellPixels (leadPicture), slot.getWidth() * slot.getHeight() / 4);
+    EXPECT_LT (wellPixels (picture (*kickStrip)), slot.getWidth() * slot.getHeight() / 20);
+
+    // Emptied, the lead's slot paints as the kick's does.
+    leadChain->setChain (juce::JSON::parse (R"({"entries": []})"));
+    lead->refreshChainChips (true);
+    lead->resized();
+    ASSERT_TRUE (lead->chips.empty());
+    const auto emptied = picture (*lead), kickPicture = picture (*kickStrip);
+    for (int y = slot.getY(); y < slot.getBottom(); ++y)
+        for (int x = slot.getX(); x < slot.getRight(); ++x)
+            ASSERT_EQ (emptied.getPixelAt (x, y), kickPicture.getPixelAt (x, y)) << x << ", " << y;
+
+    // Another theme's display colour reaches the meter's wells.
+    const juce::Point<int> inWell (kickStrip->meterArea.getX() + 2, kickStrip->meterArea.getY() + 10);
+    PelPalette::setTheme (PelPalette::crimson);
+    EXPECT_LE (distance (picture (*kickStrip).getPixelAt (inWell.x, inWell.y), PelPalette::lcd), 2);
+    PelPalette::setTheme (PelPalette::jade);
+    EXPECT_LE (distance (picture (*kickStrip).getPixelAt (inWell.x, inWell.y), PelPalette::lcd), 2);
+
+    // A shorter strip gets a card of its own height.
+    place (*kickStrip, 1, 500);
+    const auto shorter = picture (*kickStrip);
+    // Its last rows are the card's shadow, not the body of a taller card.
+    EXPECT_LT (shorter.getPixelAt (kickStrip->getWidth() / 2, 499).getAlpha(), 255);
+    EXPECT_EQ (shorter.getPixelAt (kickStrip->getWidth() / 2, 490).getAlpha(), 255);
+    EXPECT_LE (distance (shorter.getPixelAt (inWell.x, inWell.y), PelPalette::lcd), 2);
+}

@@ -463,11 +463,177 @@ void EqGraph::rebuildCurveCache (juce::Rectangle<int> plot)
 }
 
 //==============================================================================
+std::uint64_t EqGraph::plotPictureKey (juce::Rectangle<int> P, const std::vector<int>& shownReadouts, int hovered) const
+{
+    std::uint64_t key = 0x13198a2e03707344ull;
+    const auto mixInt = [&key] (int v) { mixKey (key, (std::uint64_t) (std::uint32_t) v); };
+
+    for (auto v : { P.getX(), P.getY(), P.getWidth(), P.getHeight() })
+        mixInt (v);
+
+    mixInt (showPiano ? 1 : 0);
+
+    // The theme's colours (the glass trace follows the accent).
+    for (auto c : { PelPalette::bg, PelPalette::textDim, PelPalette::accent, PelPalette::lcdText, PelPalette::lcd, PelPalette::grid })
+        mixKey (key, (std::uint64_t) c.getARGB());
+
+    // The curves (their cache's key holds every band's settings), the nodes and the cards.
+    mixKey (key, bands.isEmpty() ? (std::uint64_t) 0 : curveKey);
+    mixInt (bands.size());
+
+    for (const auto& b : bands)
+    {
+        mixInt (b.id);
+        mixInt (b.enabled ? 1 : 0);
+        mixKey (key, (double) b.glow);
+    }
+
+    mixInt (selected);
+    mixInt (hovered);
+    mixInt (soloBand);
+    mixInt (agentBand);
+    mixKey (key, agentDelta);
+    mixInt (cellDrag);
+    mixInt (onSolo ? 1 : 0);
+    mixInt ((int) shownReadouts.size());
+
+    for (auto i : shownReadouts)
+    {
+        mixInt (i);
+
+        if (bands.getReference (i).id == selected)
+        {
+            // The selected card lights its gain row and SOLO cell under the pointer.
+            const auto r = layoutReadout (bands.getReference (i), true);
+            const auto h = hoverInt();
+            mixInt ((r.secondRow.contains (h) ? 1 : 0) | (r.soloCell.contains (h) ? 2 : 0));
+        }
+    }
+
+    return key;
+}
+
+std::uint64_t EqGraph::spectraPictureKey (juce::Rectangle<int> P) const
+{
+    std::uint64_t key = 0xa4093822299f31d0ull;
+    const auto mixInt = [&key] (int v) { mixKey (key, (std::uint64_t) (std::uint32_t) v); };
+    const auto mixLevels = [&] (const juce::Array<float>& levels)
+    {
+        mixInt (levels.size());
+
+        for (auto v : levels)
+        {
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &v, sizeof (v));
+            mixKey (key, (std::uint64_t) bits);
+        }
+    };
+
+    for (auto v : { P.getX(), P.getY(), P.getWidth(), P.getHeight() })
+        mixInt (v);
+
+    mixInt ((frozen ? 1 : 0) | (hideSpectrum ? 2 : 0) | (showSide ? 4 : 0));
+    mixLevels (frozen ? freezeSpectrum : spectrum);
+    mixLevels (sideSpectrum);
+
+    if (frozen)
+    {
+        mixInt (freezePeaks.size());
+
+        for (const auto& p : freezePeaks)
+        {
+            mixKey (key, p.freq);
+            mixKey (key, p.level);
+            mixInt (p.fundamental ? 1 : 0);
+        }
+    }
+
+    for (auto c : { PelPalette::accent, PelPalette::lcd })
+        mixKey (key, (std::uint64_t) c.getARGB());
+
+    return key;
+}
+
 void EqGraph::paint (juce::Graphics& g)
 {
-    frame.paint (g, getLocalBounds(), {});
-
     const auto P = plotRect();
+
+    if (! bands.isEmpty())
+        updateCurveCache();
+
+    const auto shownReadouts = visibleReadouts();
+    const auto hoverPt = hoverInt();
+    const int hovered = (mouseInside && ! anyDragRunning() && P.contains (hoverPt)) ? hitNode (hover) : -1;
+
+    // The screen with the spectra is kept in the frame while the spectra stay (the hold, a
+    // silent input). What goes over them (the grids and keys, the curves, the nodes, the
+    // audition window and the cards) is kept in a see-through layer while it stays, so a new
+    // spectrum is drawn under the kept layer and a pointer over the head or the foot draws
+    // from both.
+    frame.paint (g, getLocalBounds(), {}, {}, juce::String::toHexString ((juce::int64) spectraPictureKey (P)),
+                 [&] (juce::Graphics& ig)
+                 {
+                     FaceTextCapture capture;
+                     paintSpectra (ig, P);
+                     spectraTexts = std::move (capture.items());
+                 });
+
+    noteFaceTexts (spectraTexts, 0, spectraTexts.size());
+
+    // Nodes with their glow reach up to 40 px past the plot.
+    const auto key = plotPictureKey (P, shownReadouts, hovered);
+    plotLayer.paint (g, P.expanded (40).getIntersection (getLocalBounds()),
+                     { (double) (key >> 32), (double) (key & 0xffffffffull) },
+                     [&] (juce::Graphics& lg)
+                     {
+                         FaceTextCapture capture;
+                         paintPlotPicture (lg, P, shownReadouts, hovered);
+                         plotTexts = std::move (capture.items());
+                     });
+
+    noteFaceTexts (plotTexts, 0, plotTexts.size());
+
+    if (ghostVisible())
+    {
+        const auto x = juce::jlimit ((float) P.getX(), (float) P.getRight(), hover.x);
+        const auto y = juce::jlimit ((float) P.getY(), (float) P.getBottom(), hover.y);
+
+        g.setColour (facecolours::pale.withAlpha (0.1f));
+        g.drawVerticalLine (juce::roundToInt (x), (float) P.getY(), (float) P.getBottom());
+        g.drawHorizontalLine (juce::roundToInt (y), (float) P.getX(), (float) P.getRight());
+
+        g.setColour (juce::Colours::white.withAlpha (0.5f));
+        g.drawEllipse (x - 8.0f, y - 8.0f, 16.0f, 16.0f, 1.0f);
+        g.drawLine (x - 4.0f, y, x + 4.0f, y, 1.0f);
+        g.drawLine (x, y - 4.0f, x, y + 4.0f, 1.0f);
+
+        const auto cx = juce::jlimit ((float) P.getX() + 68.0f, (float) P.getRight() - 68.0f, x);
+        auto top = y > (float) P.getCentreY() ? y - 40.0f : y + 14.0f;
+        top = juce::jlimit ((float) P.getY() + 2.0f, (float) P.getBottom() - 30.0f, top);
+        const auto box = juce::Rectangle<float> (cx - 66.0f, top, 132.0f, 13.0f).toNearestInt();
+        const auto f = xToFreq (x);
+
+        g.setFont (juce::Font (11.0f, juce::Font::bold));
+        g.setColour (juce::Colours::white.withAlpha (0.88f));
+        eqtext::draw (g, freqLabel (f) + "   " + noteName (f) + "   " + gainLabel (juce::jlimit (-12.0, 12.0, yToGain (y))),
+                      box, juce::Justification::centred);
+
+        juce::Font small (8.5f);
+        small.setExtraKerningFactor (0.08f);
+        g.setFont (small);
+        g.setColour (PelPalette::textDim);
+        eqtext::draw (g, bands.size() > maxBands - 1 ? "BAND LIMIT REACHED" : "DOUBLE-CLICK TO ADD  PEAK",
+                      box.translated (0, 13), juce::Justification::centred);
+    }
+
+    paintReference (g, P);
+    paintAgentLine (g, P);
+    paintHead (g);
+    paintFoot (g);
+}
+
+void EqGraph::paintSpectra (juce::Graphics& g, juce::Rectangle<int> P)
+{
     const auto& shown = frozen ? freezeSpectrum : spectrum;
 
     if (! hideSpectrum && shown.size() >= 2)
@@ -479,7 +645,10 @@ void EqGraph::paint (juce::Graphics& g)
 
     if (frozen && ! hideSpectrum)
         paintFreezeOverlay (g, P);
+}
 
+void EqGraph::paintPlotPicture (juce::Graphics& g, juce::Rectangle<int> P, const std::vector<int>& shownReadouts, int hovered)
+{
     // Gain grid.
     g.setFont (juce::Font (9.5f));
 
@@ -503,8 +672,6 @@ void EqGraph::paint (juce::Graphics& g)
 
     if (! bands.isEmpty())
     {
-        updateCurveCache();
-
         for (const auto& c : bandCurves)
         {
             const auto colour = dynBandColour (c.id);
@@ -534,9 +701,6 @@ void EqGraph::paint (juce::Graphics& g)
     }
 
     // Nodes.
-    const auto hoverPt = hoverInt();
-    const int hovered = (mouseInside && ! anyDragRunning() && P.contains (hoverPt)) ? hitNode (hover) : -1;
-
     for (int i = 0; i < bands.size(); ++i)
     {
         const auto& b = bands.getReference (i);
@@ -608,47 +772,10 @@ void EqGraph::paint (juce::Graphics& g)
     }
 
     // Readout cards, the selected band's first.
-    for (auto i : visibleReadouts())
+    for (auto i : shownReadouts)
         paintReadout (g, bands.getReference (i), bands.getReference (i).id == selected);
-
-    if (ghostVisible())
-    {
-        const auto x = juce::jlimit ((float) P.getX(), (float) P.getRight(), hover.x);
-        const auto y = juce::jlimit ((float) P.getY(), (float) P.getBottom(), hover.y);
-
-        g.setColour (facecolours::pale.withAlpha (0.1f));
-        g.drawVerticalLine (juce::roundToInt (x), (float) P.getY(), (float) P.getBottom());
-        g.drawHorizontalLine (juce::roundToInt (y), (float) P.getX(), (float) P.getRight());
-
-        g.setColour (juce::Colours::white.withAlpha (0.5f));
-        g.drawEllipse (x - 8.0f, y - 8.0f, 16.0f, 16.0f, 1.0f);
-        g.drawLine (x - 4.0f, y, x + 4.0f, y, 1.0f);
-        g.drawLine (x, y - 4.0f, x, y + 4.0f, 1.0f);
-
-        const auto cx = juce::jlimit ((float) P.getX() + 68.0f, (float) P.getRight() - 68.0f, x);
-        auto top = y > (float) P.getCentreY() ? y - 40.0f : y + 14.0f;
-        top = juce::jlimit ((float) P.getY() + 2.0f, (float) P.getBottom() - 30.0f, top);
-        const auto box = juce::Rectangle<float> (cx - 66.0f, top, 132.0f, 13.0f).toNearestInt();
-        const auto f = xToFreq (x);
-
-        g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.setColour (juce::Colours::white.withAlpha (0.88f));
-        eqtext::draw (g, freqLabel (f) + "   " + noteName (f) + "   " + gainLabel (juce::jlimit (-12.0, 12.0, yToGain (y))),
-                      box, juce::Justification::centred);
-
-        juce::Font small (8.5f);
-        small.setExtraKerningFactor (0.08f);
-        g.setFont (small);
-        g.setColour (PelPalette::textDim);
-        eqtext::draw (g, bands.size() > maxBands - 1 ? "BAND LIMIT REACHED" : "DOUBLE-CLICK TO ADD  PEAK",
-                      box.translated (0, 13), juce::Justification::centred);
-    }
-
-    paintReference (g, P);
-    paintAgentLine (g, P);
-    paintHead (g);
-    paintFoot (g);
 }
+
 
 void EqGraph::paintFreezeOverlay (juce::Graphics& g, juce::Rectangle<int> P)
 {

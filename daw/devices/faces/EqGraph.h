@@ -225,6 +225,14 @@ namespace devicegraphs
         juce::String tooltipAt (juce::Point<int> p) const;
 
         void paintFreezeOverlay (juce::Graphics&, juce::Rectangle<int> plot);
+        /** The live or held spectrum, the side spectrum and the hold's marks. */
+        void paintSpectra (juce::Graphics&, juce::Rectangle<int> plot);
+        /** What goes over the spectra: the grids and keys, the curves, the nodes, the audition
+            window and the readout cards, in that order. */
+        void paintPlotPicture (juce::Graphics&, juce::Rectangle<int> plot, const std::vector<int>& shownReadouts, int hoveredNode);
+        /** Keys of everything `paintSpectra` and `paintPlotPicture` draw from. */
+        std::uint64_t spectraPictureKey (juce::Rectangle<int> plot) const;
+        std::uint64_t plotPictureKey (juce::Rectangle<int> plot, const std::vector<int>& shownReadouts, int hoveredNode) const;
         void paintReadout (juce::Graphics&, const Band&, bool isSelected);
         void paintAgentLine (juce::Graphics&, juce::Rectangle<int> plot);
         void paintReference (juce::Graphics&, juce::Rectangle<int> plot);
@@ -295,8 +303,16 @@ namespace devicegraphs
         juce::Array<FreezePeak> freezePeaks;
         int clickGeneration = 0;
 
+        /** How often the kept screen with its spectra, and the kept layer over them, were
+            drawn afresh (their caches' misses). */
+        int spectraPictureBuilds() const { return frame.builds; }
+        int plotPictureBuilds() const { return plotLayer.builds; }
+
     private:
         FaceFrame frame;
+        std::vector<FaceTextRecorder::Item> plotTexts;   // the texts of the kept picture, noted again at each paint
+        FaceLayer plotLayer;                               // what goes over the spectra
+        std::vector<FaceTextRecorder::Item> spectraTexts;  // the texts of the kept spectra
 
         bool anyDragRunning() const;
         bool hasQ (const Band&) const;

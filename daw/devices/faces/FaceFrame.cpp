@@ -46,29 +46,49 @@ void FaceFrame::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const std
             now.insert (now.end(), { r.getX(), r.getY(), r.getWidth(), r.getHeight() });
     }
 
-    if (! image.isValid() || now != key || stillKey != keptStillKey)
+    const bool screenStale = ! screen.isValid() || now != key;
+
+    if (screenStale)
     {
-        image = juce::Image (juce::Image::RGB, juce::jmax (1, (int) std::lround (scale * (float) bounds.getWidth())),
-                             juce::jmax (1, (int) std::lround (scale * (float) bounds.getHeight())), false);
-        juce::Graphics ig (image);
-        ig.addTransform (juce::AffineTransform::translation ((float) -bounds.getX(), (float) -bounds.getY()).scaled (scale));
+        screen = juce::Image (juce::Image::RGB, juce::jmax (1, (int) std::lround (scale * (float) bounds.getWidth())),
+                              juce::jmax (1, (int) std::lround (scale * (float) bounds.getHeight())), false);
+        juce::Graphics sg (screen);
+        sg.addTransform (juce::AffineTransform::translation ((float) -bounds.getX(), (float) -bounds.getY()).scaled (scale));
         const auto area = bounds.toFloat();
-        hw::screenBg (ig, area);
-        hw::screenEdges (ig, area);
+        hw::screenBg (sg, area);
+        hw::screenEdges (sg, area);
 
         for (const auto& card : cards)
-            paintGlassCard (ig, card);
+            paintGlassCard (sg, card);
 
-        for (const auto& screen : screens)
+        for (const auto& screenArea : screens)
         {
-            hw::screenBg (ig, screen.toFloat());
-            hw::screenEdges (ig, screen.toFloat());
+            hw::screenBg (sg, screenArea.toFloat());
+            hw::screenEdges (sg, screenArea.toFloat());
         }
 
-        if (still)
-            still (ig);
-
         key = std::move (now);
+    }
+
+    if (screenStale || stillKey != keptStillKey || ! image.isValid())
+    {
+        // The still parts go over a copy of the screen (kept apart so that a new still key
+        // does not draw the screen again); without them the screen is the image.
+        if (still)
+        {
+            if (image == screen || image.getBounds() != screen.getBounds())
+                image = juce::Image (juce::Image::RGB, screen.getWidth(), screen.getHeight(), false);
+
+            juce::Graphics ig (image);
+            ig.drawImageAt (screen, 0, 0);
+            ig.addTransform (juce::AffineTransform::translation ((float) -bounds.getX(), (float) -bounds.getY()).scaled (scale));
+            still (ig);
+        }
+        else
+        {
+            image = screen;
+        }
+
         keptStillKey = stillKey;
         ++builds;
     }

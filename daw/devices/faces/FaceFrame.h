@@ -31,7 +31,7 @@ namespace devicegraphs
         int builds = 0;
 
     private:
-        juce::Image image;
+        juce::Image screen, image;   // the screen with its cards; the image shown (the screen, or a copy with the still parts)
         std::vector<int> key;
         juce::String keptStillKey;
     };

@@ -342,30 +342,70 @@ void MbFaceGraph::rebuildBackground (float scale)
     ++backgroundBuilds;
 }
 
+std::vector<double> MbFaceGraph::liveKey() const
+{
+    std::vector<double> key { (double) backgroundBuilds, (double) loCrossoverHz, (double) hiCrossoverHz,
+                              (double) hoverMode, (double) dragCrossover, (double) dragBand, enabled ? 1.0 : 0.0,
+                              (double) PelPalette::textFaint.getARGB() };
+
+    for (size_t b = 0; b < 3; ++b)
+        key.insert (key.end(), { (double) gainDb[b], (double) bands[b].thresholdDb, (double) bands[b].makeupDb,
+                                 bands[b].up ? 1.0 : 0.0 });
+
+    key.push_back ((double) spectrum.size());
+    key.insert (key.end(), spectrum.begin(), spectrum.end());
+
+    if (deckOn)
+        for (const auto& slot : faceSlots())
+            key.push_back ((double) deckSlotValueText (*this, slot).hashCode64());
+
+    return key;
+}
+
 void MbFaceGraph::paint (juce::Graphics& g)
 {
-    const auto l = layout();
     const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     if (! background.isValid() || backgroundKey != cacheKey (scale))
         rebuildBackground (scale);
 
-    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+    // The live parts are drawn over a copy of the static picture, and that is kept until what
+    // they show changes: a repaint with nothing new (a deck knob's neighbour, the parent's
+    // repaint) copies one image. They are drawn in the order they would be drawn here, over the
+    // same pixels, so the picture is the same.
+    auto key = liveKey();
 
-    for (const auto& item : backgroundTexts)
-        noteFaceText (item.text, item.area);
-
-    paintField (g, l);
-    paintTowers (g, l);
-    paintFaceSlotValues (g, *this, faceSlots(), enabled);
-
-    if (dragBand >= 0)
+    if (! picture.isValid() || key != pictureKey)
     {
-        const auto range = bandRange (l, dragBand);
-        paintDragTag (g, { range.getStart() + 0.5f * range.getLength(), thresholdY (l, dragBand) },
-                      juce::String (mbBandWord (dragBand)) + " " + juce::String (bands[(size_t) dragBand].thresholdDb, 1)
-                          + " dB");
+        const auto l = layout();
+        picture = juce::Image (juce::Image::RGB, background.getWidth(), background.getHeight(), false);
+        FaceTextCapture capture;
+
+        {
+            juce::Graphics pg (picture);
+            pg.drawImageAt (background, 0, 0);
+            pg.addTransform (juce::AffineTransform::scale (scale));
+            paintField (pg, l);
+            paintTowers (pg, l);
+            paintFaceSlotValues (pg, *this, faceSlots(), enabled);
+
+            if (dragBand >= 0)
+            {
+                const auto range = bandRange (l, dragBand);
+                paintDragTag (pg, { range.getStart() + 0.5f * range.getLength(), thresholdY (l, dragBand) },
+                              juce::String (mbBandWord (dragBand)) + " " + juce::String (bands[(size_t) dragBand].thresholdDb, 1)
+                                  + " dB");
+            }
+        }
+
+        pictureTexts = std::move (capture.items());
+        pictureKey = std::move (key);
+        ++pictureBuilds;
     }
+
+    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
+    noteFaceTexts (backgroundTexts, 0, backgroundTexts.size());
+    noteFaceTexts (pictureTexts, 0, pictureTexts.size());
 }
 
 void MbFaceGraph::paintBackground (juce::Graphics& g, const MbFaceLayout& l)

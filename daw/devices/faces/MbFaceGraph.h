@@ -84,6 +84,9 @@ namespace devicegraphs
 
         /** How often the static picture was drawn (the cache's misses). */
         int backgroundBuilds = 0;
+        /** How often the whole picture (the static one with the live parts over it) was drawn;
+            a paint with nothing changed since the last draws it as it is. */
+        int pictureBuilds = 0;
 
         static constexpr int idleLimit = 2;
 
@@ -130,6 +133,12 @@ namespace devicegraphs
         void paintField (juce::Graphics&, const MbFaceLayout&);
         void paintTowers (juce::Graphics&, const MbFaceLayout&);
 
+        /** Everything the live parts are drawn from, with the static picture's build. */
+        std::vector<double> liveKey() const;
+
         std::vector<FaceTextRecorder::Item> backgroundTexts;
+        juce::Image picture;                                   // the static picture with the live parts over it
+        std::vector<double> pictureKey;
+        std::vector<FaceTextRecorder::Item> pictureTexts;      // the live parts' texts, noted again at each paint
     };
 }
