@@ -170,6 +170,10 @@ void DawComponent::refreshPrefsDialog()
 void DawComponent::refreshTextSize()
 {
     resized();
+
+    if (trackHeads != nullptr)
+        trackHeads->relayout();
+
     sendLookAndFeelChange();
     repaint();
 }
