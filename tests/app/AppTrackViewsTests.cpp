@@ -410,3 +410,65 @@ TEST_F (AppTrackViews, TheWholeWindowAsTheProgramShowsIt)
     EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (picture, w->bottomArea)) << "the mixer's area shows something";
     w->removeFromDesktop();
 }
+
+TEST_F (AppTrackViews, EveryStripCarriesTheMembersOfItsKindsOneInstallation)
+{
+    // What the rebuild's strips hold is what one installation of the window's answers gives.
+    using Probe = std::pair<const char*, std::function<bool (ChannelStrip&)>>;
+    const std::vector<Probe> members = {
+        { "onSendLevel", [] (ChannelStrip& s) { return s.onSendLevel != nullptr; } },
+        { "onDelay", [] (ChannelStrip& s) { return s.onDelay != nullptr; } },
+        { "onKeepLatency", [] (ChannelStrip& s) { return s.onKeepLatency != nullptr; } },
+        { "onCoedit", [] (ChannelStrip& s) { return s.onCoedit != nullptr; } },
+        { "onDeviceDrop", [] (ChannelStrip& s) { return s.onDeviceDrop != nullptr; } },
+        { "onOutput", [] (ChannelStrip& s) { return s.onOutput != nullptr; } },
+        { "onRename", [] (ChannelStrip& s) { return s.onRename != nullptr; } },
+        { "onFreeze", [] (ChannelStrip& s) { return s.onFreeze != nullptr; } },
+        { "onArm", [] (ChannelStrip& s) { return s.onArm != nullptr; } },
+        { "onReturnLevel", [] (ChannelStrip& s) { return s.onReturnLevel != nullptr; } },
+        { "onSelect", [] (ChannelStrip& s) { return s.onSelect != nullptr; } },
+        { "onLevelHistoryChanged", [] (ChannelStrip& s) { return s.onLevelHistoryChanged != nullptr; } },
+    };
+
+    for (auto* built : w->strips)
+    {
+        ChannelStrip fresh (built->track, built->key, built->displayName, built->volumePlugin, built->hasTrackControls,
+                            built->headColour, built->liveChain());
+        w->installStripAnswers (fresh);
+
+        for (const auto& [name, has] : members)
+            EXPECT_EQ (has (*built), has (fresh)) << built->key << " " << name;
+
+        EXPECT_EQ (built->renameText, fresh.renameText) << built->key;
+        EXPECT_EQ (built->letter, fresh.letter) << built->key;
+        EXPECT_EQ (built->sendTargets, fresh.sendTargets) << built->key;
+    }
+
+    // A VCA strip has none of the chain's members.
+    auto& vca = strip ("vca:Lead");
+    EXPECT_EQ (vca.onSendLevel, nullptr);
+    EXPECT_EQ (vca.onDelay, nullptr);
+    EXPECT_EQ (vca.onKeepLatency, nullptr);
+    EXPECT_EQ (vca.onCoedit, nullptr);
+    EXPECT_EQ (vca.onDeviceDrop, nullptr);
+    EXPECT_TRUE (vca.isVca);
+}
+
+TEST_F (AppTrackViews, ANewTrackGetsAStripOnItsChainAndAnUndoTakesItAway)
+{
+    const auto name = w->addBlankTrack ("Solo", false);
+    ASSERT_EQ (name, "Solo");
+    qtest::pumpUntil ([&] { return w->stripFor ("Solo") != nullptr; }, 5000);
+    auto* made = w->stripFor ("Solo");
+    ASSERT_NE (made, nullptr);
+    const auto found = w->trackedNodes.find ("Solo");
+    ASSERT_NE (found, w->trackedNodes.end());
+    EXPECT_EQ (made->liveChain(), found->second) << "bound to its chain plug-in";
+    EXPECT_TRUE (trackViewsRowIds (*w).contains ("Solo"));
+
+    w->invokeCommand (dawcmd::idForKey ("edit.undo"), juce::var());
+    qtest::pumpUntil ([&] { return w->stripFor ("Solo") == nullptr; }, 5000);
+    EXPECT_EQ (w->stripFor ("Solo"), nullptr);
+    EXPECT_FALSE (trackViewsRowIds (*w).contains ("Solo"));
+    EXPECT_EQ (w->trackByExactName ("Solo"), nullptr);
+}
