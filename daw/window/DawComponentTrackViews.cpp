@@ -52,14 +52,27 @@ void DawComponent::buildTrackUI()
         return;
     }
 
-    buildStrips();
-    buildArrangeView();
-    buildLauncherPanel();
+    {
+        // The many name lookups of one rebuild use an index of the tracks as they stand.
+        auto index = std::make_unique<std::map<juce::String, te::AudioTrack*>>();
 
-    if (arrangeView != nullptr)
-        installArrangeLauncherAnswers (*arrangeView);
+        for (auto* track : te::getAudioTracks (*edit))
+            if (const auto name = track->getName(); name != "sink:null")
+                index->emplace (name, track);
 
-    buildTrackHeads();
+        rebuildTrackIndex = std::move (index);
+        const juce::ScopeGuard dropIndex { [this] { rebuildTrackIndex.reset(); } };
+
+        buildStrips();
+        buildArrangeView();
+        buildLauncherPanel();
+
+        if (arrangeView != nullptr)
+            installArrangeLauncherAnswers (*arrangeView);
+
+        buildTrackHeads();
+    }
+
     updateView();
 
     // The selection follows the rows that are left (the ids the header rows carry).

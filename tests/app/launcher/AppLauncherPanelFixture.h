@@ -68,6 +68,8 @@ namespace launcher_panel_fixture
         void SetUp() override
         {
             EditTest::SetUp();
+            // The panel paints with the default fonts: none left over from a window's look.
+            juce::Typeface::clearTypefaceCache();
 
             while (! te::getAudioTracks (*edit).isEmpty())
                 edit->deleteTrack (te::getAudioTracks (*edit).getFirst());
