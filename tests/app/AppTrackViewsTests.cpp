@@ -9,6 +9,7 @@
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/session/DawOpening.h"
 #include "daw/snapshot/SessionDeviceLists.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/X11.h"
 
 #include "engine/model/FolderTrack.h"
@@ -194,6 +195,17 @@ TEST_F (AppTrackViews, TheArrangementCarriesItsSpanAndScrollWithinTheNewViewsBou
 
 TEST_F (AppTrackViews, ALauncherKnobDragInProgressLandsOnceAfterTheRebuild)
 {
+    // A pad on Kick's first slot, its gain knob held in a drag.
+    const auto wav = folderInHome ("Loops").getChildFile ("Pad.wav");
+    wav.getParentDirectory().createDirectory();
+    ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 2.0, 44100.0), 44100.0));
+    auto args = juce::JSON::parse (R"({"track": "Kick", "scene": 0})");
+    args.getDynamicObject()->setProperty ("source", wav.getFullPathName());
+    const auto loaded = w->invokeCommand (dawcmd::idForKey ("slot.set_clip"), args);
+    ASSERT_TRUE ((bool) loaded["ok"]) << juce::JSON::toString (loaded);
+    qtest::pumpFor (10);
+    takeCommands();
+
     auto& panel = *w->launcherPanel;
     panel.knobKind = 1;
     panel.knobChannel = "Kick";
@@ -201,35 +213,17 @@ TEST_F (AppTrackViews, ALauncherKnobDragInProgressLandsOnceAfterTheRebuild)
     panel.knobStart = 0.0;
     panel.knobValue = -3.0;
 
-    // A clip in the slot, for the commit to name.
-    auto& edit = *w->getEdit();
-    juce::ignoreUnused (edit);
-    const auto commit = [&]
-    {
-        LauncherPanel probe (*w->getEdit());
-        probe.knobKind = 1;
-        probe.knobChannel = "Kick";
-        probe.knobSlot = 0;
-        probe.knobValue = -3.0;
-        return probe.takeKnobCommit();
-    }();
-
     w->buildTrackUI();
     EXPECT_TRUE (takeCommands().isEmpty()) << "nothing lands during the rebuild";
     EXPECT_EQ (w->launcherPanel->knobKind, -1) << "the new panel holds no drag";
-    qtest::pumpUntil ([&] { return ! seen.isEmpty() || commit.first == 0; }, 5000);
-
-    if (commit.first == 0)
-    {
-        // Without a clip in the slot the drag names nothing: nothing is sent.
-        qtest::pumpFor (20);
-        EXPECT_TRUE (takeCommands().isEmpty());
-        return;
-    }
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! seen.isEmpty(); }, 5000));
 
     const auto sent = takeCommands();
     ASSERT_EQ (sent.size(), 1);
-    EXPECT_TRUE (sent[0].startsWith ("clip.gain")) << sent[0];
+    EXPECT_EQ (sent[0], "clip.gain {\"track\": \"Kick\", \"scene\": 0, \"gain_db\": -3.0}");
+    w->buildTrackUI();
+    qtest::pumpFor (10);
+    EXPECT_TRUE (takeCommands().isEmpty()) << "it lands once";
 }
 
 TEST_F (AppTrackViews, TheSelectionNarrowsToTheRowsThatAreLeft)
@@ -471,4 +465,25 @@ TEST_F (AppTrackViews, ANewTrackGetsAStripOnItsChainAndAnUndoTakesItAway)
     EXPECT_EQ (w->stripFor ("Solo"), nullptr);
     EXPECT_FALSE (trackViewsRowIds (*w).contains ("Solo"));
     EXPECT_EQ (w->trackByExactName ("Solo"), nullptr);
+}
+
+TEST_F (AppTrackViews, TheTimersSwitchesTakeTheArrangementsModes)
+{
+    auto& view = *w->arrangeView;
+
+    for (const bool on : { false, true })
+    {
+        view.followPlayhead = on;
+        view.tempoLaneShown = on;
+        view.automationEdit = on;
+        view.drawMode = on;
+        w->tickViewToggles();
+        EXPECT_EQ (w->followToggle.getToggleState(), on);
+        EXPECT_EQ (w->tempoLaneToggle.getToggleState(), on);
+        EXPECT_EQ (w->automationModeToggle.getToggleState(), on);
+        EXPECT_EQ (w->drawModeToggle.getToggleState(), on);
+        EXPECT_EQ (w->trackHeads->automationMode, on) << "the header rows follow the automation mode";
+    }
+
+    EXPECT_FALSE (w->reenableAutomationButton.isVisible()) << "no automation overridden by hand";
 }
