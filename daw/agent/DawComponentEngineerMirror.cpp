@@ -3,6 +3,8 @@
 
 #include "daw/window/DawComponent.h"
 
+#include "daw/timeline/ArrangeView.h"
+
 #include <cmath>
 
 juce::String DawComponent::engineerContextName (const juce::String& node) const
@@ -82,9 +84,12 @@ void DawComponent::mirrorEngineerBusyAndContext()
     panel.setContext (engineerContextName (focusedNode), colour,
                       referencePath.isNotEmpty() ? juce::File (referencePath).getFileNameWithoutExtension() : juce::String());
 
-    // 5. The selection mirror (the arrangement's time selection joins with its view).
+    // 5. The selection mirror: the arrangement's time selection, when longer than a millisecond.
     const auto node = focusedNode == "master" ? juce::String() : focusedNode;
-    panel.setSelectionMirror (false, 0.0, 0.0, node, node.isNotEmpty() ? colour : juce::Colours::transparentBlack);
+    const bool has = arrangeView != nullptr && arrangeView->timeSelection.active
+                     && arrangeView->timeSelection.end - arrangeView->timeSelection.start > 0.001;
+    panel.setSelectionMirror (has, has ? arrangeView->timeSelection.start : 0.0, has ? arrangeView->timeSelection.end : 0.0,
+                              node, node.isNotEmpty() ? colour : juce::Colours::transparentBlack);
 
     // 6. The halo around the composer while it shows.
     if (panel.selectionHalo.getWidth() >= 1 && panel.selectionHalo.getHeight() >= 1)

@@ -292,8 +292,7 @@ void ChannelStrip::setSendTargets (const juce::StringArray& targets, const juce:
     {
         const auto target = targets[i];
         const auto label = i < labels.size() ? labels[i] : target;
-        auto* knob = new FineSlider();
-        knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        auto* knob = new FineSlider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
         knob->setScrollWheelEnabled (false);
         knob->setRange (-60.0, 0.0, 0.1);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);

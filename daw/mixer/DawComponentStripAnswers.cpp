@@ -197,13 +197,13 @@ void DawComponent::installStripAnswers (ChannelStrip& strip)
         self->focusNode (key);
     };
 
-    strip.levelHistoryShown = levelHistoryKeys.contains (key);
+    strip.levelHistoryShown = ioFoldedStrips.contains (key);
     strip.onLevelHistoryChanged = [self, key] (bool shown)
     {
         if (shown)
-            self->levelHistoryKeys.addIfNotAlreadyThere (key);
+            self->ioFoldedStrips.addIfNotAlreadyThere (key);
         else
-            self->levelHistoryKeys.removeString (key);
+            self->ioFoldedStrips.removeString (key);
     };
 
     strip.onSelect = [self, key]

@@ -12,6 +12,8 @@ class FineSlider : public juce::Slider
 {
 public:
     FineSlider() = default;
+    /** A slider made with its style and text box (a knob without a box makes none at all). */
+    FineSlider (SliderStyle style, TextEntryBoxPosition box) : juce::Slider (style, box) {}
 
     /** Where the last press happened, in the slider's coordinates. */
     juce::Point<float> downPosition;

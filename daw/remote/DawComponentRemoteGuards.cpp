@@ -105,5 +105,6 @@ juce::String DawComponent::mcpRefusal (const juce::String& key, const juce::var&
 bool DawComponent::playheadKeySteersDeck (int commandId) const
 {
     // The left and right arrows move the deck's slot selection while the launcher shows one.
-    return (commandId == 10923 || commandId == 10924) && launcherShown && deckKeyTrack.isNotEmpty();
+    return (commandId == 10923 || commandId == 10924) && launcherShown && launcherPanel != nullptr
+        && launcherPanel->keySelSlot >= 0 && launcherPanel->keySelChannel.isNotEmpty();
 }

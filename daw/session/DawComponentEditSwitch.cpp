@@ -4,6 +4,8 @@
 // over to the new one. The operations the switch shares with the window's teardown live
 // here too.
 #include "daw/window/DawComponent.h"
+
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "daw/transport/TransportBar.h"
@@ -23,6 +25,7 @@
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/EditWatcher.h"
 
+#include "engine/io/SmartThumbnail.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
 
@@ -124,6 +127,12 @@ void DawComponent::leaveEditForSwitch()
     captureEvents.clear();
     deckSources.clear();
 
+    if (arrangeView != nullptr)
+    {
+        arrangeView->setSessionCapturePreview ({}, false);
+        arrangeView->setFrozenPlayhead (std::nullopt);
+    }
+
     if (edit != nullptr)
         edit->getTransport().freePlaybackContext();
 
@@ -133,6 +142,10 @@ void DawComponent::leaveEditForSwitch()
     zoomHost.setNode (nullptr);
     trackedNodes.clear();
     chainNodeCount = 0;
+
+    // The strips hold the old edit's tracks and plug-ins.
+    while (! strips.isEmpty())
+        strips.removeLast();
 
     // Into the old edit's brain folder, which projectDir still names.
     parkUnheardCoedits();
@@ -213,7 +226,6 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
 
     rebuildTransport();
     readViewFromEdit();
-    buildArrangeView();
     buildTrackUI();
     makeReferenceCard();
     selectNode ("master");
@@ -355,13 +367,13 @@ void DawComponent::releaseEditTenants()
 
     transportBar.reset();
 
-    // The arrangement and its header rows read the edit; buildArrangeView makes them anew.
+    // The arrangement and the launcher let go of the edit's files; the track views' rebuild
+    // on the new edit replaces them.
     if (arrangeView != nullptr)
         arrangeView->releaseEdit();
 
-    arrangeView.reset();
-    trackHeads.reset();
-    launcherPanel.reset();
+    if (launcherPanel != nullptr)
+        launcherPanel->thumbnails.clear();
 }
 
 void DawComponent::unwatchEdit()

@@ -155,6 +155,9 @@ juce::String DawComponent::addBlankTrack (const juce::String& asked, bool deckCh
         arrangeView->setSelectedTrack (name);
     }
 
+    // The strips, rows and channels follow on a later turn (a view may have asked for it).
+    postTrackUIRebuild();
+
     selectedTrackNames.clearQuick();
     selectedTrackNames.add (name);
     selectionAnchor = name;

@@ -94,12 +94,16 @@ juce::StringArray DawComponent::headRowIds() const
 
 void DawComponent::buildTrackHeads()
 {
-    trackHeads.reset();
-
     if (edit == nullptr)
+    {
+        trackHeads.reset();
         return;
+    }
 
-    trackHeads = std::make_unique<TrackHeadColumn> (headRowSpecs(), laneLayout);
+    // The new column is made before the old one goes.
+    auto next = std::make_unique<TrackHeadColumn> (headRowSpecs(), laneLayout);
+    std::swap (trackHeads, next);
+    next.reset();
     auto& column = *trackHeads;
 
     const auto master = trackedNodes.find ("master");
@@ -126,7 +130,6 @@ void DawComponent::buildTrackHeads()
                 dawsession::renameTrack (*w, id, name, nullptr);
         });
     };
-    column.onSelect = [this] (const juce::String& id, juce::ModifierKeys) { selectNode (id); };
     column.onCoedit = [this] (const juce::String& url) { queueCoedit (url, true); };
     // The move rebuilds the column, so it runs after the column's gesture has ended.
     column.onMoveRow = [this] (const juce::String& moved, const juce::String& below)
@@ -141,9 +144,11 @@ void DawComponent::buildTrackHeads()
     column.gridLabel = [this] { return arrangeView != nullptr ? arrangeView->gridLabel() : juce::String(); };
     column.isSnapOn = [this] { return arrangeView != nullptr && arrangeView->snapOn; };
     column.onGridMenu = [this] { if (arrangeView != nullptr) arrangeView->showGridMenu(); };
+    installHeadColumnWindowAnswers (column);
     installHeadColumnArrangeAnswers (column);
 
-    const auto returns = editReturnIds();
+    // The returns the edit has, then those only the brain reported.
+    const auto returns = stripSendTargets ({});
     juce::StringArray letters;
 
     for (int i = 0; i < returns.size(); ++i)

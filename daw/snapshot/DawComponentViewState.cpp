@@ -176,7 +176,7 @@ void DawComponent::appendViewState (juce::var& snapshot)
 
     if (auto scan = pluginScanVar(); scan.isObject())
         obj->setProperty ("plugin_scan", scan);
-    if (launcherShown && deckKeyTrack.isNotEmpty())
+    if (launcherShown && launcherPanel != nullptr && launcherPanel->keySelChannel.isNotEmpty())
         obj->setProperty ("deck_selection", deckSelectionVar());
 
     if (editorOpen)

@@ -74,6 +74,9 @@ public:
     class SendKnob : public juce::Slider
     {
     public:
+        /** A rotary knob that never makes a text box. */
+        SendKnob() : juce::Slider (RotaryHorizontalVerticalDrag, NoTextBox) {}
+
         /** The return's letter. */
         juce::String label;
         juce::Point<float> pressPoint;

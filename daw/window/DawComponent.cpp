@@ -130,7 +130,6 @@ DawComponent::DawComponent (juce::File folder)
     makeSplitters();
 
     readViewFromEdit();
-    buildArrangeView();
     buildTrackUI();
     refreshEditPicker();
     refreshLibraryBrowser();

@@ -54,6 +54,7 @@
 #include "daw/session/DawRouting.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DawMonitorHost.h"
+#include "daw/mixer/GhostStrip.h"
 #include "daw/mixer/MixerWall.h"
 #include "daw/session/KeptSelection.h"
 
@@ -1181,9 +1182,6 @@ public:
     /** The mixer strips, one per track, bus, return, VCA and the master; they stand on the
         mixer wall. */
     juce::OwnedArray<ChannelStrip> strips;
-    /** The keys of the strips that show their level history; kept by the strips' history
-        switch and read when the strips are built again (not stored). */
-    juce::StringArray levelHistoryKeys;
     #include "daw/mixer/DawComponentStripMembers.inc"
     /** The mixer and the return strips, shown by the layout. */
     HookViewport mixerViewport, returnsViewport;

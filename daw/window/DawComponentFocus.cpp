@@ -1,19 +1,15 @@
 // Focus and selection of the session window, by node id: the selection and its anchor,
 // the engine's selection, the MIDI track that follows the MIDI inputs, the dock's node and
-// the zoomed device pinned to a node. The launcher deck and the mode-key hints of the
-// device glue are not built in this window yet, so leaving deck playback only clears its
-// flag and the hint is empty.
+// the zoomed device pinned to a node; the strips, the header rows, the lanes and the Rizu
+// Vuva show the selection.
 #include "daw/window/DawComponent.h"
 
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackKinds.h"
-#include "daw/snapshot/ArrangeRows.h"
-#include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
-#include "engine/model/EditTracks.h"
-#include "engine/model/FolderTrack.h"
 #include "engine/playback/TransportControl.h"
 
 void DawComponent::focusNode (const juce::String& id)
@@ -44,6 +40,14 @@ void DawComponent::applyFocus (const juce::String& id)
     {
         deviceView->flushPendingCoedits();
         deviceView->clearDeviceSelection();
+    }
+
+    // The deck's keyboard ring leaves a pad of another channel.
+    if (launcherPanel != nullptr && launcherPanel->keySelSlot >= 0 && launcherPanel->keySelChannel.isNotEmpty()
+        && launcherPanel->keySelChannel != id)
+    {
+        launcherPanel->clearKeySelection();
+        launcherPanel->repaint();
     }
 
     const bool changed = focusedNode != id;
@@ -77,6 +81,20 @@ void DawComponent::applyFocus (const juce::String& id)
     else
         dockHost.setNode (nullptr);
 
+    // The strips light the selection and the focus.
+    for (auto* strip : strips)
+    {
+        const bool selected = selectedTrackNames.contains (strip->key), focused = strip->key == id;
+
+        if (strip->selected != selected || strip->focused != focused)
+        {
+            strip->selected = selected;
+            strip->focused = focused;
+            strip->updateLampBar();
+            strip->repaint();
+        }
+    }
+
     // The arrangement shows the whole selection, with the focused node's lane.
     if (arrangeView != nullptr)
         arrangeView->setSelectedTracks (selectedTrackNames, id);
@@ -88,15 +106,11 @@ void DawComponent::applyFocus (const juce::String& id)
         trackHeads->repaint();
     }
 
-    // The deck shows the selection too; its keyboard ring leaves a pad of another channel.
-    if (launcherPanel != nullptr)
+    // The deck shows the selection too.
+    if (launcherPanel != nullptr && (launcherPanel->selectedTracks != selectedTrackNames || launcherPanel->focusedTrack != id))
     {
         launcherPanel->selectedTracks = selectedTrackNames;
         launcherPanel->focusedTrack = id;
-
-        if (launcherPanel->keySelSlot >= 0 && launcherPanel->keySelChannel != id)
-            launcherPanel->clearKeySelection();
-
         launcherPanel->repaint();
     }
 
@@ -163,57 +177,4 @@ void DawComponent::closeDeviceZoom()
     dockOverlayDevice.clear();
     dockOverlayIndex = -1;
     updateView();
-}
-
-void DawComponent::buildTrackUI()
-{
-    // The chain bookkeeping first: a track that went takes its node and its editors along.
-    pruneChainNodes();
-    closePluginEditorIfOrphaned();
-    rebuildConsoleTracks();
-    chainNodeCount = (int) trackedNodes.size();
-
-    if (arrangeView != nullptr)
-        arrangeView->rebuildClips();
-
-    // The header column is made anew on the rebuilt lanes.
-    if (trackHeads != nullptr || arrangeView != nullptr)
-    {
-        buildTrackHeads();
-        resized();
-    }
-
-    // The selection follows the rows that are left (the ids the header rows carry).
-    juce::StringArray rowIds;
-
-    if (edit != nullptr)
-    {
-        for (const auto& row : dawsession::arrangeRows (*edit, foldedGroups))
-            rowIds.add (row.track->getName());
-
-        for (auto* track : tracktion::engine::getAudioTracks (*edit))
-            if (track->getName().startsWith ("return:"))
-                rowIds.add (track->getName());
-
-        // VCA rows go by "vca:" and their name.
-        for (auto* vca : dawsession::vcaFolders (*edit))
-            rowIds.add ("vca:" + vca->getName());
-    }
-
-    rowIds.add ("master");
-    auto kept = dawsession::keepSelection (selectedTrackNames, focusedNode, selectionAnchor, rowIds);
-    kept.selection.removeEmptyStrings();
-    selectedTrackNames = kept.selection;
-    selectionAnchor = kept.anchor;
-    focusedNode = kept.focus;
-
-    if (trackHeads != nullptr)
-    {
-        trackHeads->selectedIds = selectedTrackNames;
-        trackHeads->focusId = focusedNode;
-    }
-
-    // The arm switch is lit while any track writes automation.
-    refreshAutoArmButton();
-    syncLauncherCapturePreview();
 }

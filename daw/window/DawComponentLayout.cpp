@@ -14,6 +14,7 @@
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/look/TextScale.h"
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/transport/TransportBar.h"
 
@@ -130,15 +131,14 @@ void DawComponent::resized()
         below -= s;
     }
 
-    // 3. The side panels make room for the arrangement. The docked launcher takes part once
-    //    the window carries its panel.
+    // 3. The side panels make room for the arrangement, the docked launcher among them.
     const float scale = textscale::get();
     const int minChat = juce::roundToInt (scale * (sessionRailShown ? 330.0f : 202.0f));
     const int minBrowser = juce::roundToInt (scale * 120.0f);
     dawui::WorkspacePanels wanted;
     wanted.chat = { chatShown && engineerPanel != nullptr, std::max (chatWidth, minChat), minChat, 0 };
     wanted.browser = { browserShown && browser != nullptr, std::max (browserWidth, minBrowser), minBrowser, 0 };
-    wanted.launcher = { false, launcherWidth, 200, 361 };
+    wanted.launcher = { launcherShown && launcherPanel != nullptr, launcherWidth, 200, 361 };
 
     const int fixed = trackHeads != nullptr ? headWidth + 4 : 0;
     const auto fit = dawui::fitWorkspace (std::max (0, W - 16), fixed, 7, wanted, fitKeep);
@@ -153,8 +153,12 @@ void DawComponent::resized()
     if (browser != nullptr)
         browser->setVisible (fit.browser.shown);
 
+    if (launcherPanel != nullptr)
+        launcherPanel->setVisible (fit.launcher.shown);
+
     chatToggle.setToggleState (fit.chat.shown, juce::dontSendNotification);
     browserToggle.setToggleState (fit.browser.shown, juce::dontSendNotification);
+    launcherToggle.setToggleState (fit.launcher.shown, juce::dontSendNotification);
 
     // 4. The panels the fit hid are said once per hidden set.
     sayPanelsHiddenForSpace();
@@ -241,13 +245,38 @@ void DawComponent::resized()
         left -= std::min (left, 4);
     }
 
+    int arrangeX = x;
+
+    if (launcherPanel != nullptr && launcherPanel->isVisible())
+    {
+        const int lw = std::min (left, launcherFitWidth);
+        launcherPanel->setBounds (x, y, lw, mainH);
+        int rest = left - lw;
+        const int s = std::min (rest, 3);
+
+        if (launcherSplitter != nullptr)
+        {
+            launcherSplitter->setBounds (x + lw, y, s, mainH);
+            launcherSplitter->setVisible (true);
+        }
+
+        rest -= s;
+        const int g = std::min (rest, 4);
+        arrangeX = x + lw + s + g;
+        left = rest - g;
+    }
+    else if (launcherSplitter != nullptr)
+    {
+        launcherSplitter->setVisible (false);
+    }
+
     if (arrangeView != nullptr)
     {
         // A new view (construction, an edit switch) joins at the back, under the panels.
         if (arrangeView->getParentComponent() != this)
             addAndMakeVisible (*arrangeView, 0);
 
-        arrangeView->setBounds (x, y, left, mainH);
+        arrangeView->setBounds (arrangeX, y, left, mainH);
     }
 
     if (trackHeads != nullptr)
@@ -278,8 +307,17 @@ void DawComponent::resized()
     // 9. The bottom area holds an open editor, else the mixer.
     const bool mixerVisible = mixerStripsShown();
     mixerViewport.setVisible (mixerVisible);
-    returnsViewport.setVisible (false);
     mixerDividerX = -1;
+    bool anyReturn = false;
+
+    for (auto* strip : strips)
+    {
+        strip->setVisible (mixerVisible);
+        anyReturn = anyReturn || strip->key.startsWith ("return:");
+    }
+
+    returnsViewport.setVisible (mixerVisible && anyReturn);
+    ghostStrip.setVisible (mixerVisible);
 
     if (editorOpen)
     {
@@ -307,9 +345,107 @@ void DawComponent::resized()
         return;
     }
 
-    mixerViewport.setBounds (bottomArea);
-    mixerWall.setSize (std::max (mixerWall.getWidth(), bottomArea.getWidth()),
-                       std::max (0, bottomArea.getHeight() - mixerViewport.getScrollBarThickness()));
+    layOutMixer (bottomArea);
+}
+
+void DawComponent::layOutMixer (juce::Rectangle<int> area)
+{
+    const int bx = area.getX(), by = area.getY(), bw = area.getWidth(), bh = area.getHeight();
+    const int mode = mixerWidthMode == 0 || mixerWidthMode == 2 ? mixerWidthMode : 1;
+    const int slot = ChannelStrip::columnWidth (mode, false);
+
+    ChannelStrip* master = nullptr;
+    juce::Array<ChannelStrip*> returns, tracks;
+
+    for (auto* strip : strips)
+    {
+        if (strip->key == "master")
+            master = strip;
+        else if (strip->key.startsWith ("return:"))
+            returns.add (strip);
+        else
+            tracks.add (strip);
+    }
+
+    int rem = bw;
+    const int mw = master != nullptr ? std::min (rem, 104) : 0;
+    rem -= mw;
+
+    const int total = std::max (2 * slot, rem - 16);
+    const int tracksW = std::min (tracks.size() * slot, total - slot);
+    const int retW = returns.isEmpty() ? 0 : std::min (std::min (returns.size() * slot, total - tracksW), rem);
+    rem -= std::max (0, retW);
+    const int returnsX = bx + rem;
+
+    if (master != nullptr || (retW > 0 && bh > 0))
+    {
+        const int gap = std::min (rem, 16);
+        rem -= gap;
+        mixerDividerX = bx + rem + 8;
+    }
+
+    const int sb = mixerViewport.getScrollBarThickness();
+    mixerViewport.setBounds (bx, by, rem, bh);
+
+    int content = 30;
+    bool anyBus = false, anyVca = false;
+
+    for (auto* strip : tracks)
+    {
+        content += strip->isVca ? 60 : slot;
+        anyBus = anyBus || strip->key.startsWith ("bus:");
+        anyVca = anyVca || strip->isVca;
+    }
+
+    const int busBand = anyBus ? 14 : 0, vcaBand = anyVca ? 12 : 0;
+    const int stripH = std::max (80, bh - sb - busBand - vcaBand);
+    mixerWall.setSize (std::max (content, rem), std::max (0, bh - sb));
+
+    auto place = [] (ChannelStrip& strip, int widthMode, juce::Rectangle<int> bounds)
+    {
+        const bool modeChanged = strip.widthMode != widthMode;
+        strip.widthMode = widthMode;
+
+        if (strip.getBounds() != bounds)
+            strip.setBounds (bounds);
+        else if (modeChanged)
+            strip.resized();
+
+        if (modeChanged)
+            strip.repaint();
+    };
+
+    int sx = 0;
+
+    for (auto* strip : tracks)
+    {
+        if (strip->isVca)
+        {
+            place (*strip, 0, { sx, 0, 56, stripH });
+            sx += 60;
+        }
+        else
+        {
+            place (*strip, mode, { sx, 0, slot - 4, stripH });
+            sx += slot;
+        }
+    }
+
+    mixerWall.rebuildBands (tracks, slot, edit.get(), stripH, busBand);
+    ghostStrip.setBounds (sx, 0, 26, stripH);
+    mixerWall.repaint();
+
+    if (retW > 0 && bh > 0)
+    {
+        returnsViewport.setBounds (returnsX, by, retW, bh);
+        returnsHolder.setSize (std::max (returns.size() * slot, retW), std::max (0, bh - sb));
+
+        for (int j = 0; j < returns.size(); ++j)
+            place (*returns[j], mode, { j * slot, 0, slot - 4, std::max (0, bh - sb) });
+    }
+
+    if (master != nullptr)
+        place (*master, 1, { bx + bw - mw, by, 100, std::max (0, bh - sb) });
 }
 
 int DawComponent::bottomAreaCap (int contentHeight)

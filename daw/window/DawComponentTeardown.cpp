@@ -19,6 +19,7 @@
 #include "daw/transport/TransportBar.h"
 #include "daw/window/EditWatcher.h"
 
+#include "engine/io/SmartThumbnail.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
@@ -136,7 +137,12 @@ DawComponent::~DawComponent()
 
     // The views read the edit: they go before it.
     trackHeads.reset();
+
+    if (launcherPanel != nullptr)
+        launcherPanel->thumbnails.clear();
+
     launcherPanel.reset();
+    strips.clear();
     deviceView.reset();
     audioClipEditor.reset();
     audioClipEditorClip = nullptr;

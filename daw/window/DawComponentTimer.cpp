@@ -473,8 +473,31 @@ void DawComponent::tickSmokeCleanup()
 
 void DawComponent::tickViewToggles()
 {
-    // (The follow, tempo-lane, automation-mode and draw-mode switches and the re-enable
-    // button take the arrangement's state here, with the arrangement's switches.)
+    if (arrangeView != nullptr)
+    {
+        const auto& view = *arrangeView;
+        followToggle.setToggleState (view.followPlayhead, juce::dontSendNotification);
+        tempoLaneToggle.setToggleState (view.tempoLaneShown, juce::dontSendNotification);
+        automationModeToggle.setToggleState (view.automationEdit, juce::dontSendNotification);
+        drawModeToggle.setToggleState (view.drawMode, juce::dontSendNotification);
+
+        if (trackHeads != nullptr && trackHeads->automationMode != view.automationEdit)
+        {
+            trackHeads->automationMode = view.automationEdit;
+            trackHeads->relayout();
+            trackHeads->repaint();
+        }
+    }
+
+    // The re-enable button shows while a hand move overrides some automation.
+    const bool overridden = trackHeads != nullptr && anyTargetOverridden();
+
+    if (reenableAutomationButton.isVisible() != overridden)
+    {
+        reenableAutomationButton.setVisible (overridden);
+        resized();
+    }
+
     tooltipsToggle.setToggleState (dawprefs::live().tooltips, juce::dontSendNotification);
 }
 
@@ -550,8 +573,9 @@ void DawComponent::tickAgentGlow()
 
     glow.prune();
 
-    for (auto* strip : strips)
-        strip->repaintIfGlowing();
+    if (glow.anyActiveWithPrefix ("device:"))
+        for (auto* strip : strips)
+            strip->repaintIfGlowing();
 
     if (arrangeView != nullptr && glow.anyActiveWithPrefix ("clip:"))
         arrangeView->repaint();

@@ -1,47 +1,301 @@
-// The window's track views: the arrangement view made on the open edit, and the lookups
-// its commands call.
+// The window's track views: the mixer strips, the arrangement view, the clip launcher panel
+// and the header column, all made anew by one rebuild whenever the set, order, names or
+// grouping of the tracks changed, carrying over what the user must not lose; and the
+// lookups their commands call.
 #include "daw/window/DawComponent.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/look/PelPalette.h"
+#include "daw/mixer/ChannelStrip.h"
+#include "daw/session/DawHealing.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/snapshot/ArrangeRows.h"
+#include "daw/snapshot/SnapshotOrganisation.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/FolderTrack.h"
+#include "engine/plugins/VCAPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+
+#include <map>
 
 namespace te = tracktion::engine;
 
-void DawComponent::buildArrangeView()
+namespace
 {
-    arrangeView.reset();
+    te::VolumeAndPanPlugin* trackViewsVolumeOf (te::AudioTrack* track)
+    {
+        return track != nullptr ? track->getVolumePlugin() : nullptr;
+    }
+}
+
+void DawComponent::buildTrackUI()
+{
+    // The chain bookkeeping first: a track that went takes its node and its editors along.
+    pruneChainNodes();
+    closePluginEditorIfOrphaned();
+    rebuildConsoleTracks();
+    chainNodeCount = (int) trackedNodes.size();
 
     if (edit == nullptr)
     {
-        buildTrackHeads();
+        strips.clear();
+        arrangeView.reset();
+        launcherPanel.reset();
+        trackHeads.reset();
+        resized();
         return;
     }
 
-    arrangeView = std::make_unique<ArrangeView> (*edit, trackNames, laneLayout);
-    arrangeView->onStatus = [this] (const juce::String& text) { sayStatus (text); };
-    arrangeView->onLanesChanged = [this] { resized(); };
-    arrangeView->onViewStateChanged = [this] { markSnapshotOwed (true); };
-    arrangeView->onCreateMidiClip = [this] (const juce::String& id, double start, double length) { return createMidiClipAt (id, start, length); };
-    arrangeView->takeHold.report = [this] (const juce::String& text) { sayStatus (text); };
-    arrangeView->renderRefusal = [this] { return renderDoorRefusal(); };
-    arrangeView->holdRenderDoor = [this] (const juce::String& target) -> std::shared_ptr<void>
     {
-        return std::make_shared<FreezeRenderScope> (*this, target, "a consolidate", "Consolidating ");
+        // The many name lookups of one rebuild use an index of the tracks as they stand.
+        auto index = std::make_unique<std::map<juce::String, te::AudioTrack*>>();
+
+        for (auto* track : te::getAudioTracks (*edit))
+            if (const auto name = track->getName(); name != "sink:null")
+                index->emplace (name, track);
+
+        rebuildTrackIndex = std::move (index);
+        const juce::ScopeGuard dropIndex { [this] { rebuildTrackIndex.reset(); } };
+
+        buildStrips();
+        buildArrangeView();
+        buildLauncherPanel();
+
+        if (arrangeView != nullptr)
+            installArrangeLauncherAnswers (*arrangeView);
+
+        buildTrackHeads();
+    }
+
+    updateView();
+
+    // The selection follows the rows that are left (the ids the header rows carry).
+    auto rowIds = headRowIds();
+    rowIds.add ("master");
+
+    for (auto* vca : dawsession::vcaFolders (*edit))
+        rowIds.add ("vca:" + vca->getName());
+
+    auto kept = dawsession::keepSelection (selectedTrackNames, focusedNode, selectionAnchor, rowIds);
+    kept.selection.removeEmptyStrings();
+    selectedTrackNames = kept.selection;
+    selectionAnchor = kept.anchor;
+    applyFocus (kept.focus);
+
+    // The arm switch is lit while any track writes automation.
+    refreshAutoArmButton();
+    resized();
+
+    if (juce::Component::getCurrentlyFocusedComponent() == nullptr && isShowing())
+        if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+            grabKeyboardFocus();
+}
+
+//==============================================================================
+void DawComponent::buildStrips()
+{
+    // The old strips go first, last first.
+    while (! strips.isEmpty())
+        strips.removeLast();
+
+    mixerWall.brackets.clear();
+    mixerWall.rails.clear();
+    dawsession::stampColourSlots (*edit);
+
+    std::map<juce::String, int> ordinals;
+
+    for (auto* track : te::getAudioTracks (*edit))
+        if (const auto name = track->getName(); ! name.startsWith ("bus:") && ! name.startsWith ("return:"))
+            ordinals.emplace (name, dawsession::trackColourOrdinal (*edit, *track));
+
+    const auto chainOf = [this] (const juce::String& id) -> te::MonitorChainPlugin*
+    {
+        const auto found = trackedNodes.find (id);
+        return found != trackedNodes.end() ? found->second : nullptr;
     };
-    installArrangeAnswers (*arrangeView);
+
+    // Group buses and tracks in row order; a member takes its group's colour, darkened.
+    juce::Colour groupColour = PelPalette::trackColour (1);
+    te::AudioTrack* groupBus = nullptr;
+
+    for (const auto& row : dawsession::arrangeRows (*edit, foldedGroups))
+    {
+        auto* track = row.track;
+        const auto name = track->getName();
+
+        if (row.isBusHeader)
+        {
+            groupColour = ! track->getColour().isTransparent()
+                              ? track->getColour()
+                              : PelPalette::trackColour (row.bus.isEmpty() ? 1 : row.bus.hashCode());
+            groupBus = track;
+            auto* strip = strips.add (new ChannelStrip (track, name, row.bus, trackViewsVolumeOf (track), true, groupColour,
+                                                        chainOf (name)));
+            strip->hasFoldButton = true;
+            strip->folded = foldedGroups.contains (row.bus);
+            continue;
+        }
+
+        auto label = name;
+
+        if (auto* folder = dynamic_cast<te::FolderTrack*> (track->getParentTrack()); folder != nullptr && folder->getVCAPlugin() != nullptr)
+            label << juce::String::fromUTF8 (" \xc2\xb7 ") << folder->getName();
+
+        const auto found = ordinals.find (name);
+        const auto colour = row.indent > 0 ? groupColour.darker (0.15f)
+                                           : PelPalette::trackColour (found != ordinals.end() ? found->second : 0);
+        auto* strip = strips.add (new ChannelStrip (track, name, label, trackViewsVolumeOf (track), true, colour, chainOf (name)));
+
+        if (row.indent > 0)
+            strip->groupTrack = groupBus;
+    }
+
+    for (auto* folder : dawsession::vcaFolders (*edit))
+        strips.add (new ChannelStrip (nullptr, "vca:" + folder->getName(), folder->getName(), nullptr, false,
+                                      PelPalette::trackColour (5), nullptr));
+
+    for (auto* track : te::getAudioTracks (*edit))
+    {
+        const auto name = track->getName();
+
+        if (! name.startsWith ("return:"))
+            continue;
+
+        const auto label = name.fromFirstOccurrenceOf (":", false, false);
+        strips.add (new ChannelStrip (track, name, label, trackViewsVolumeOf (track), true,
+                                      PelPalette::trackColour (label.hashCode()), chainOf (name)));
+    }
+
+    strips.add (new ChannelStrip (nullptr, "master", "Master", edit->getMasterVolumePlugin(), false, PelPalette::textDim,
+                                  chainOf ("master")));
+
+    // Every strip gets the window's answers, in list order, then its container.
+    for (auto* strip : strips)
+    {
+        installStripAnswers (*strip);
+
+        if (strip->hasFoldButton)
+            strip->updateLampBar();
+
+        if (strip->key == "master")
+            addChildComponent (*strip);
+        else if (strip->key.startsWith ("return:"))
+            returnsHolder.addAndMakeVisible (*strip);
+        else
+        {
+            mixerWall.addAndMakeVisible (*strip);
+            strip->addMouseListener (&mixerWall, false);
+        }
+    }
+
+    // The ghost strip sits after the last strip.
+    mixerWall.removeChildComponent (&ghostStrip);
+    mixerWall.addAndMakeVisible (ghostStrip);
+    ghostStrip.onClick = [this] { ghostStripClicked(); };
+    ghostStrip.onDropFile = [this] (const juce::File& file) { ghostStripFileDropped (file); };
+}
+
+ChannelStrip* DawComponent::stripFor (const juce::String& id) const
+{
+    for (auto* strip : strips)
+        if (strip->key == id)
+            return strip;
+
+    return nullptr;
+}
+
+//==============================================================================
+void DawComponent::buildArrangeView()
+{
+    // What the new view carries over: the values read from the edit once, else the old view's.
+    double span = 0.0, scroll = 0.0;
+    ArrangeView::CarriedViewState carried;
+
+    if (pendingViewCarry)
+    {
+        pendingViewCarry = false;
+        span = pendingViewSpan;
+        scroll = pendingViewScroll;
+
+        if (arrangeView != nullptr)
+            carried = arrangeView->carriedViewState();
+    }
+    else if (arrangeView != nullptr)
+    {
+        span = std::max (arrangeView->viewLen, 1.0) / std::max (arrangeView->zoom, 0.0001);
+        scroll = arrangeView->viewStart;
+        carried = arrangeView->carriedViewState();
+    }
+    else
+    {
+        span = pendingViewSpan;
+        scroll = pendingViewScroll;
+    }
+
+    pendingViewSpan = pendingViewScroll = 0.0;
+
+    // A view of another edit (an edit switch) carries its modes, not its lanes.
+    if (arrangeView != nullptr && &arrangeView->edit != edit.get())
+    {
+        carried.firstTrack = carried.lastTrack = nullptr;
+        carried.timeSelectionValid = false;
+    }
+
+    auto next = std::make_unique<ArrangeView> (*edit, trackNames, laneLayout);
+    std::swap (arrangeView, next);
+    next.reset();
+
+    auto& view = *arrangeView;
+    installArrangeWindowAnswers (view);
+    view.takeHold = takeHoldForViews();
+    installArrangeAnswers (view);
     applyArrangePrefs();
 
-    // The span and start the edit was saved with.
-    if (pendingViewSpan > 0.000001 || pendingViewScroll > 0.0)
-        arrangeView->showSpanFrom (pendingViewSpan, pendingViewScroll);
+    view.showSpanFrom (span, scroll);
+    view.restoreCarriedViewState (carried);
 
-    buildTrackHeads();
+    // A new view joins at the back, under the panels and the switches.
+    addAndMakeVisible (view, 0);
+    syncLauncherCapturePreview();
+}
+
+//==============================================================================
+void DawComponent::buildLauncherPanel()
+{
+    int scroll = 0;
+    std::pair<int, juce::var> commit { 0, {} };
+
+    if (launcherPanel != nullptr)
+    {
+        scroll = launcherPanel->vScroll;
+
+        if (launcherPanel->knobKind >= 0)
+            commit = launcherPanel->takeKnobCommit();
+        else if (launcherPanel->regionEdge >= 0)
+            commit = launcherPanel->takeRegionCommit();
+    }
+
+    auto next = std::make_unique<LauncherPanel> (*edit);
+    std::swap (launcherPanel, next);
+    next.reset();
+    launcherPanel->vScroll = std::max (0, scroll);
+
+    // The drag's edit lands after the rebuild instead of being lost with the old panel.
+    if (commit.first != 0)
+        juce::MessageManager::callAsync ([weak = weakSelf, commit]
+        {
+            if (auto* w = weak.get())
+                w->invokeChecked (commit.first, commit.second);
+        });
+
+    installLauncherAnswers (*launcherPanel);
+    addChildComponent (*launcherPanel);
 }
 
 te::AudioTrack* DawComponent::trackById (const juce::String& id) const

@@ -232,6 +232,9 @@ void DawComponent::refreshTextSize()
 {
     resized();
 
+    if (trackHeads != nullptr)
+        trackHeads->relayout();
+
     if (preferencesWindow != nullptr)
         if (auto* holder = dynamic_cast<textscale::Holder*> (preferencesWindow->getContentComponent()))
             if (auto* content = holder->getContent())

@@ -190,26 +190,7 @@ void DawComponent::makeMixerArea()
     };
 
     mixerWall.onBracketClick = [this] (const juce::String& group) { setGroupFolded (group, ! foldedGroups.contains (group)); };
-    mixerWall.onGroupFocus = [this] (const juce::String& group)
-    {
-        applyGroupFocusDim (group);
-
-        if (group == focusedGroup)
-            return;
-
-        focusedGroup = group;
-
-        // The header rows outside the group dim with it.
-        if (trackHeads != nullptr)
-        {
-            trackHeads->groupFocusActive = false;
-            trackHeads->applyRowAlpha();
-            trackHeads->repaint();
-        }
-
-        if (arrangeView != nullptr)
-            arrangeView->repaint();
-    };
+    mixerWall.onGroupFocus = [this] (const juce::String& group) { wallFocusedGroup (group); };
 }
 
 juce::PopupMenu DawComponent::stripWidthMenu() const

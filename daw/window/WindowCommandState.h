@@ -29,9 +29,6 @@ namespace dawwindow
 
         /** The window holds a take of its own in progress. */
         bool takeFlag = false;
-        /** The launcher's key selection: the selected slot's track and scene; empty when none. */
-        juce::String deckKeyTrack;
-        int deckKeyScene = -1;
         /** Set while a freeze render runs, with what it renders. */
         bool freezeRendering = false;
         const char* freezeRenderLabel = "a track freeze";

@@ -192,7 +192,9 @@ TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
     {
         w->takeFlag = c.state.take;
         w->launcherShown = c.state.deck;
-        w->deckKeyTrack = c.state.deck ? "Audio 1" : "";
+        ASSERT_NE (w->launcherPanel, nullptr);
+        w->launcherPanel->keySelChannel = c.state.deck ? "Audio 1" : "";
+        w->launcherPanel->keySelSlot = c.state.deck ? 0 : -1;
         w->freezeRendering = c.state.rendering;
         w->focusedNode = c.state.focus;
         audio1->setFrozen (c.state.frozen1, te::FreezeType::individualFreeze);

@@ -138,8 +138,9 @@ TEST_F (AppCommandRefusals, ShortStandardReplies)
     w->browserHiddenForSpace = false;
     EXPECT_EQ (juce::JSON::toString (w->sidePanelReply (true, true), true), "{\"ok\": true, \"open\": true}");
 
-    w->deckKeyTrack = "Drums";
-    w->deckKeyScene = 3;
+    ASSERT_NE (w->launcherPanel, nullptr);
+    w->launcherPanel->keySelChannel = "Drums";
+    w->launcherPanel->keySelSlot = 3;
     const auto steered = w->deckSteeredReply();
     EXPECT_EQ (steered["moved"], juce::var ("deck_selection"));
     EXPECT_EQ (steered["deck_selection"]["track"], juce::var ("Drums"));

@@ -3,7 +3,8 @@
 // The window fixture of the mixer answers' tests: "Kick", "Snare", "Bass" (a MIDI track),
 // the group bus "bus:Drums" over Kick and Snare, the returns "return:A" (bus 1) and
 // "return:B" (bus 2), a send from Kick to A, the master and a VCA strip "Lead"; one strip
-// per node, answered by the window; every command the window runs is recorded.
+// per node, answered by the window (the window's rebuild makes them; the VCA strip, whose
+// folder the edit lacks, is made here); every command the window runs is recorded.
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -86,8 +87,13 @@ namespace app_mixer_answers
             qtest::TempHomeTest::TearDown();
         }
 
+        /** The window's strip of that key; one made and answered here for a key the
+            window's rebuild gives no strip (a VCA without its folder). */
         ChannelStrip& addStrip (const juce::String& key)
         {
+            if (auto* made = w->stripFor (key))
+                return *made;
+
             auto* t = w->trackByExactName (key);
             const auto found = w->trackedNodes.find (key);
             auto* chain = found != w->trackedNodes.end() ? found->second : nullptr;

@@ -309,9 +309,9 @@ TEST_F (AppMixerAnswers, TheLevelHistorySwitchKeepsTheWindowsList)
     kick.setLevelHistoryShown (true);
     snare.setLevelHistoryShown (true);
     kick.setLevelHistoryShown (true);
-    EXPECT_EQ (w->levelHistoryKeys, juce::StringArray ("Kick", "Snare"));
+    EXPECT_EQ (w->ioFoldedStrips, juce::StringArray ("Kick", "Snare"));
     kick.setLevelHistoryShown (false);
-    EXPECT_EQ (w->levelHistoryKeys, juce::StringArray ("Snare"));
+    EXPECT_EQ (w->ioFoldedStrips, juce::StringArray ("Snare"));
 
     // A strip built again for a key in the list starts with its history shown.
     auto& again = addStrip ("Snare");

@@ -99,6 +99,9 @@ TEST_F (AppMixerViewMenu, EachCommandLaysEveryStripOutAgain)
 {
     dawprefs::live().showTrackDelay = dawprefs::live().showIoSection = false;
     w->mixerWidthMode = 1;
+    // A mixer tall enough for every section: the layout gives the strips its height.
+    w->mixerHeight = 620;
+    w->setSize (1480, 1400);
     auto& lead = addStrip ("Lead Vox");
     auto& kick = addStrip ("Kick");
     lead.resized();

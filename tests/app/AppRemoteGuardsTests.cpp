@@ -87,7 +87,9 @@ TEST_F (AppRemoteGuards, RunCommandChecksTheEngineerTheUserOnlyFlagAndTheTake)
     EXPECT_EQ (w->mcpRefusal ("arrange.playhead_left", args ("{}")),
                "stop recording first - moving the playhead ends the take in progress");
     w->launcherShown = true;
-    w->deckKeyTrack = "Audio 1";
+    ASSERT_NE (w->launcherPanel, nullptr);
+    w->launcherPanel->keySelChannel = "Audio 1";
+    w->launcherPanel->keySelSlot = 0;
     EXPECT_EQ (w->mcpRefusal ("arrange.playhead_left", args ("{}")), "");
     w->takeFlag = false;
 

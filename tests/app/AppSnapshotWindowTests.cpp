@@ -103,8 +103,9 @@ TEST_F (AppSnapshotWindow, ConditionalKeysComeInTheirPlaceWhenTheirStateHolds)
         racks.add ("rack " + juce::String (i));
     w.rackPresetNames = racks;
     w.foldedGroups = { "2", "7" };
-    w.deckKeyTrack = "Bass";
-    w.deckKeyScene = 3;
+    ASSERT_NE (w.launcherPanel, nullptr);
+    w.launcherPanel->keySelChannel = "Bass";
+    w.launcherPanel->keySelSlot = 3;
     w.showCommandPalette();
     w.shortcutsOpen = true;
     w.expandedDeviceType = "eq";

@@ -157,6 +157,7 @@ TEST_F (AppWindowLayout, HiddenPanelsAreSaidOncePerHiddenSet)
     open();
     ASSERT_NE (w->engineerPanel, nullptr);
     ASSERT_NE (w->browser, nullptr);
+    w->launcherShown = false;   // the side panels alone here; the launcher's share is the track views' test
     const auto tail = [] (const char* pronoun)
     {
         return juce::String (" hidden to keep the arrangement usable at this size - Zoom Out or widen the window to bring ") + pronoun + " back.";

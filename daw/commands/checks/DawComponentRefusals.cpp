@@ -118,14 +118,14 @@ juce::String DawComponent::renderDoorRefusal() const
 
 juce::var DawComponent::deckSelectionVar() const
 {
-    // The panel's keyboard selection, once the panel exists; until then the window's own.
-    const auto track = launcherPanel != nullptr ? launcherPanel->keySelChannel : deckKeyTrack;
-    const int scene = launcherPanel != nullptr ? launcherPanel->keySelSlot : deckKeyScene;
-
-    if (track.isEmpty())
+    // The panel's keyboard selection: its channel, and its slot when one is selected.
+    if (launcherPanel == nullptr || launcherPanel->keySelChannel.isEmpty())
         return {};
 
-    if (launcherPanel != nullptr && scene < 0)
+    const auto track = launcherPanel->keySelChannel;
+    const int scene = launcherPanel->keySelSlot;
+
+    if (scene < 0)
         return dawcomponent_refusals_detail::reply ({ { "track", track } });
 
     return dawcomponent_refusals_detail::reply ({ { "track", track }, { "scene", scene } });

@@ -206,9 +206,7 @@ juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& a
     // 7: recording.
     if (takeInProgress())
     {
-        const bool steersDeck = (commandId == 10923 || commandId == 10924) && launcherShown && deckKeyTrack.isNotEmpty();
-
-        if (movesPlayhead (commandId) && ! steersDeck)
+        if (movesPlayhead (commandId) && ! playheadKeySteersDeck (commandId))
             return sayRefusal (dawsession::TakeHold::playheadRefusal());
 
         if (commandId == 10806)

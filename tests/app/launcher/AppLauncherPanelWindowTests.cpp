@@ -103,6 +103,7 @@ TEST_F (AppLauncherPanelWindow, TheSlotTuneWritesNothingForTheValueItHas)
 TEST_F (AppLauncherPanelWindow, SlotSelectAndLaunchSelectedWorkThroughThePanel)
 {
     // Without a panel the refusals stay.
+    w->launcherPanel.reset();
     EXPECT_EQ (errorOf (run ("slot.select", R"({"track": "Bass", "scene": 2})")), "no Rizu Vuva");
 
     loadPad (track (1), 2);

@@ -159,7 +159,7 @@ TEST_F (AppLauncherSlots, AFileOnAnEmptyDefaultLaneNamesTheTrackOnTheNextTurn)
     EXPECT_EQ (track (0).getName(), "Audio 1") << "renamed later, not inside the command";
     EXPECT_TRUE ((bool) padClip (track (0), 0)->state.getProperty ("autoTempo")) << "a pad follows the tempo";
 
-    qtest::pumpFor (50);
+    qtest::pumpUntil ([this] { return track (0).getName() == "tone4s"; }, 5000);
     EXPECT_EQ (track (0).getName(), "tone4s");
     EXPECT_EQ (track (0).state.getProperty (storedids::brainSource).toString(), wav.getFullPathName());
 
@@ -323,6 +323,7 @@ TEST_F (AppLauncherSlots, PanelAndBrowserCommandsSayWhatIsMissing)
     EXPECT_EQ (errorOf (runAsAgent ("slot.launch_selected")),
                "no Rizu Vuva slot is selected to launch - slot.select {track, scene} selects one, or slot.launch {track, scene} "
                "launches a slot by name");
+    w->launcherPanel.reset();
     EXPECT_EQ (errorOf (run ("slot.select", R"({"track":"Keys","scene":0})")), "no Rizu Vuva");
 }
 
