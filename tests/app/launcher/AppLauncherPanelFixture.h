@@ -70,8 +70,6 @@ namespace launcher_panel_fixture
         void SetUp() override
         {
             EditTest::SetUp();
-            // The panel paints with the default fonts: none left over from a window's look.
-            juce::Typeface::clearTypefaceCache();
 
             // The panel's text in the program's own typefaces, whatever an earlier window of
             // this process left in the typeface cache.
