@@ -11,6 +11,7 @@
 #include "engine/model/clips/MidiClip.h"
 #include "engine/model/midi/MidiList.h"
 #include "engine/model/midi/MidiNote.h"
+#include "engine/playback/TransportControl.h"
 
 namespace te = tracktion::engine;
 
