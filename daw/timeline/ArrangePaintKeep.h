@@ -4,6 +4,7 @@
 // read neither every lane's track nor every clip again while nothing changed: the watch
 // on the edit's tree that says when, the lane colours and the overview's spans.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/WavePaint.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/clips/ClipIdentifiers.h"
@@ -27,6 +28,45 @@ struct ArrangeView::PaintKeep
         std::vector<std::pair<int, int>> runs;
     };
     std::vector<Spans> overview;
+
+    /** The envelope masks of the last runs of narrow clips, by lane and first box. */
+    struct RunMask
+    {
+        int lane = -1;
+        const ArrangeView::ClipBox* first = nullptr;
+        juce::uint64 used = 0;
+        wavepaint::EnvelopeRun::Kept kept;
+    };
+    static constexpr std::size_t maxRunMasks = 32;
+    std::vector<RunMask> runMasks;
+
+    /** The slot of a run's mask: its own, else a new one, else the one used longest ago. */
+    wavepaint::EnvelopeRun::Kept& runMask (int lane, const ArrangeView::ClipBox* first, juce::uint64 paint)
+    {
+        RunMask* slot = nullptr;
+
+        for (auto& m : runMasks)
+            if (m.lane == lane && m.first == first)
+                slot = &m;
+
+        if (slot == nullptr && runMasks.size() < maxRunMasks)
+            slot = &runMasks.emplace_back();
+
+        if (slot == nullptr)
+        {
+            slot = &runMasks.front();
+            for (auto& m : runMasks)
+                if (m.used < slot->used)
+                    slot = &m;
+
+            *slot = {};
+        }
+
+        slot->lane = lane;
+        slot->first = first;
+        slot->used = paint;
+        return slot->kept;
+    }
 };
 
 struct ArrangeView::EditLengthWatch : private juce::ValueTree::Listener
