@@ -10,6 +10,7 @@
 #include "engine/model/clips/ClipIdentifiers.h"
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,20 @@ struct ArrangeView::PaintKeep
         std::vector<std::pair<int, int>> runs;
     };
     std::vector<Spans> overview;
+
+    /** A narrow box's waveform segments and gain as the last paint found them, and what
+        they were found for. */
+    struct Wave
+    {
+        juce::uint64 look = 0, places = 0;
+        double length = 0.0, viewStart = 0.0, zoom = 0.0, thumbLength = 0.0;
+        int width = 0;
+        juce::Rectangle<int> band;
+        float gain = 1.0f;
+        std::vector<ArrangeView::WaveSegment> segments;
+    };
+    static constexpr std::size_t maxWaves = 65536;
+    std::unordered_map<const ArrangeView::ClipBox*, Wave> waves;
 
     /** The envelope masks of the last runs of narrow clips, by lane and first box. */
     struct RunMask

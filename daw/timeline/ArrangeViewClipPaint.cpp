@@ -542,13 +542,44 @@ void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*
         if (band.getHeight() <= 0)
             return true;
 
-        const float gainDb = box.clip->getGainDB();
         const double rate = boxSampleRate (box);
-        out.gain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
         out.binSeconds = rate > 0.0 ? 256.0 / rate : 256.0 / 44100.0;
         int lastRight = std::numeric_limits<int>::min();
 
-        for (const auto& s : waveSegments (box, band, length))
+        // The segments and gain are read from the clip again only after the edit or the
+        // view's span changed.
+        PaintKeep::Wave fresh;
+        PaintKeep::Wave* wave = &fresh;
+        const double thumbLength = box.thumbnail->getTotalLength();
+
+        if (paintKeep != nullptr && editLengthWatch != nullptr)
+        {
+            if (paintKeep->waves.size() >= PaintKeep::maxWaves)
+                paintKeep->waves.clear();
+
+            wave = &paintKeep->waves[&box];
+        }
+
+        if (editLengthWatch == nullptr || wave->look != editLengthWatch->lookVersion || wave->places != editLengthWatch->placesVersion
+            || wave->length != length || wave->viewStart != viewStart || wave->zoom != zoom || wave->width != getWidth()
+            || wave->band != band || wave->thumbLength != thumbLength)
+        {
+            const float gainDb = box.clip->getGainDB();
+            wave->gain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+            wave->segments = waveSegments (box, band, length);
+            wave->look = editLengthWatch != nullptr ? editLengthWatch->lookVersion : 0;
+            wave->places = editLengthWatch != nullptr ? editLengthWatch->placesVersion : 0;
+            wave->length = length;
+            wave->viewStart = viewStart;
+            wave->zoom = zoom;
+            wave->width = getWidth();
+            wave->band = band;
+            wave->thumbLength = thumbLength;
+        }
+
+        out.gain = wave->gain;
+
+        for (const auto& s : wave->segments)
         {
             if (s.area.getWidth() <= 1 || s.t1 - s.t0 <= 1.0e-7 || ! s.area.intersects (bounds))
                 continue;

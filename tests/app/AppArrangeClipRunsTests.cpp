@@ -123,6 +123,17 @@ TEST_F (AppArrangeClipRuns, ARunPaintsWhatEachClipAloneOverTheLastPaints)
 
     track (0).setProcessing (true);
 
+    // What a run keeps of its clips between paints follows their edits: a clip silenced, one
+    // playing from elsewhere in its file.
+    {
+        const auto before = renderWith (v, false);
+        dynamic_cast<te::AudioClipBase*> (first[12])->setGainDB (-100.0f);
+        first[13]->setOffset (te::TimeDuration::fromSeconds (2.5));
+        const auto runs = renderWith (v, false);
+        EXPECT_GT (differences (runs, before).second, 0) << "the edits show";
+        EXPECT_EQ (differences (runs, renderWith (v, true)).first, 0);
+    }
+
     EXPECT_TRUE (qtest::x11::saveScreenshotImage (renderWith (v, false), "arrangement-clip-runs.png"));
 }
 
