@@ -10,7 +10,6 @@
 #include "engine/model/clips/ClipIdentifiers.h"
 
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,20 +28,6 @@ struct ArrangeView::PaintKeep
         std::vector<std::pair<int, int>> runs;
     };
     std::vector<Spans> overview;
-
-    /** A narrow box's waveform segments and gain as the last paint found them, and what
-        they were found for. */
-    struct Wave
-    {
-        juce::uint64 look = 0, places = 0;
-        double length = 0.0, viewStart = 0.0, zoom = 0.0, thumbLength = 0.0;
-        int width = 0;
-        juce::Rectangle<int> band;
-        float gain = 1.0f;
-        std::vector<ArrangeView::WaveSegment> segments;
-    };
-    static constexpr std::size_t maxWaves = 65536;
-    std::unordered_map<const ArrangeView::ClipBox*, Wave> waves;
 
     /** The envelope masks of the last runs of narrow clips, by lane and first box. */
     struct RunMask
@@ -82,6 +67,18 @@ struct ArrangeView::PaintKeep
         slot->used = paint;
         return slot->kept;
     }
+};
+
+/** A narrow box's waveform segments and gain as the last paint found them, and what they
+    were found for. */
+struct ArrangeView::ClipBox::KeptWave
+{
+    juce::uint64 look = 0, places = 0;
+    double length = 0.0, viewStart = 0.0, zoom = 0.0, thumbLength = 0.0;
+    int width = 0;
+    juce::Rectangle<int> band;
+    float gain = 1.0f;
+    std::vector<ArrangeView::WaveSegment> segments;
 };
 
 struct ArrangeView::EditLengthWatch : private juce::ValueTree::Listener

@@ -106,6 +106,9 @@ public:
         mutable juce::Rectangle<int> paintRect;
         mutable juce::uint64 rectPaint = 0;
         mutable signed char paintTakes = -1;
+        /** A narrow clip's waveform as the last paint read it (daw/timeline/ArrangePaintKeep.h). */
+        struct KeptWave;
+        std::unique_ptr<KeptWave> keptWave;
 
         /** The reader of `file`, opened with the formats on first use; null when the file
             is gone, no format reads it or its sample rate is not positive. */

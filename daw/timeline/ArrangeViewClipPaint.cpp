@@ -534,7 +534,9 @@ void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*
         out = { &box, r, {}, 1.0f, 0.0 };
         const auto visibleX = laneX.getIntersectionWith ({ r.getX(), r.getRight() });
 
-        if (box.thumbnail == nullptr || box.thumbnail->getTotalLength() <= 0.0 || r.getWidth() <= 1 || visibleX.getLength() <= 1)
+        const double thumbLength = box.thumbnail != nullptr ? box.thumbnail->getTotalLength() : 0.0;
+
+        if (thumbLength <= 0.0 || r.getWidth() <= 1 || visibleX.getLength() <= 1)
             return true;
 
         const auto band = waveBand (r, visibleX);
@@ -548,17 +550,10 @@ void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*
 
         // The segments and gain are read from the clip again only after the edit or the
         // view's span changed.
-        PaintKeep::Wave fresh;
-        PaintKeep::Wave* wave = &fresh;
-        const double thumbLength = box.thumbnail->getTotalLength();
+        if (box.keptWave == nullptr)
+            box.keptWave = std::make_unique<ClipBox::KeptWave>();
 
-        if (paintKeep != nullptr && editLengthWatch != nullptr)
-        {
-            if (paintKeep->waves.size() >= PaintKeep::maxWaves)
-                paintKeep->waves.clear();
-
-            wave = &paintKeep->waves[&box];
-        }
+        auto* wave = box.keptWave.get();
 
         if (editLengthWatch == nullptr || wave->look != editLengthWatch->lookVersion || wave->places != editLengthWatch->placesVersion
             || wave->length != length || wave->viewStart != viewStart || wave->zoom != zoom || wave->width != getWidth()

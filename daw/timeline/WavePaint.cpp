@@ -9,9 +9,9 @@ namespace
 {
     /** Empties the cache's levels when the thumbnail changed (more samples read, another
         source) since they were filled. */
-    void syncSignature (const juce::AudioThumbnailBase& thumb, BinCache& cache)
+    void syncSignature (const juce::AudioThumbnailBase& thumb, int channels, BinCache& cache)
     {
-        const std::int64_t signature = (std::int64_t) thumb.getNumSamplesFinished() * 31 + thumb.getNumChannels()
+        const std::int64_t signature = (std::int64_t) thumb.getNumSamplesFinished() * 31 + channels
                                      + (std::int64_t) std::llround (thumb.getTotalLength() * 1000.0);
         if (signature != cache.signature)
         {
@@ -22,9 +22,8 @@ namespace
 
     /** One bin's band of the channels' average, asked of the thumbnail in whole stored
         points when snap is set. */
-    auto monoBands (const juce::AudioThumbnailBase& thumb, bool snap, double pointSeconds)
+    auto monoBands (const juce::AudioThumbnailBase& thumb, int channels, bool snap, double pointSeconds)
     {
-        const int channels = thumb.getNumChannels();
         return [&thumb, channels, snap, pointSeconds] (double from, double to, float& mn, float& mx)
         {
             if (snap)
@@ -58,17 +57,18 @@ void drawMonoEnvelope (juce::Graphics& g, const juce::AudioThumbnailBase& thumb,
                        juce::Rectangle<int> area, double startTime, double endTime,
                        float verticalZoom, BinCache* cache, double binSeconds)
 {
-    if (thumb.getNumChannels() < 1)
+    const int channels = thumb.getNumChannels();
+    if (channels < 1)
         return;
 
     // A thumbnail still loading, or showing another source, invalidates every level.
     if (cache != nullptr)
-        syncSignature (thumb, *cache);
+        syncSignature (thumb, channels, *cache);
 
     const bool snap = binSeconds > 0.0;
     const double pointSeconds = snap ? binSeconds : defaultBinSeconds;
 
-    drawEnvelope (g, area, startTime, endTime, verticalZoom, pointSeconds, cache, monoBands (thumb, snap, pointSeconds));
+    drawEnvelope (g, area, startTime, endTime, verticalZoom, pointSeconds, cache, monoBands (thumb, channels, snap, pointSeconds));
 }
 
 namespace detail
@@ -378,7 +378,7 @@ namespace detail
 void EnvelopeRun::addMono (const juce::AudioThumbnailBase& thumb, juce::Rectangle<int> area, double startTime, double endTime,
                            float verticalZoom, BinCache* cache, double binSeconds, juce::Range<int> own)
 {
-    if (thumb.getNumChannels() < 1 || own.isEmpty())
+    if (own.isEmpty())
         return;
 
     // Kept negative where the bins are not snapped to the thumbnail's stored points.
@@ -398,10 +398,19 @@ void EnvelopeRun::draw (juce::Graphics& g, Kept* kept)
                               (double) run.visible.getHeight(), (double) run.scale, (double) parts.size() };
     key.reserve (key.size() + parts.size() * 14);
 
+    // Parts of a thumbnail without channels draw nothing.
+    std::vector<int> channels;
+    channels.reserve (parts.size());
+
     for (auto& p : parts)
     {
+        channels.push_back (p.thumb->getNumChannels());
+
+        if (channels.back() < 1)
+            continue;
+
         if (p.cache != nullptr)
-            syncSignature (*p.thumb, *p.cache);
+            syncSignature (*p.thumb, channels.back(), *p.cache);
 
         const auto signature = p.cache != nullptr ? p.cache->signature : (std::int64_t) 0;
         key.insert (key.end(), { (double) reinterpret_cast<std::uintptr_t> (p.thumb), (double) p.area.getX(), (double) p.area.getY(),
@@ -418,8 +427,13 @@ void EnvelopeRun::draw (juce::Graphics& g, Kept* kept)
 
     detail::prepare (run);
 
-    for (auto& p : parts)
+    for (size_t i = 0; i < parts.size(); ++i)
     {
+        auto& p = parts[i];
+
+        if (channels[i] < 1)
+            continue;
+
         const bool snap = p.binSeconds > 0.0;
         const double pointSeconds = std::abs (p.binSeconds);
         detail::Raster r;
@@ -445,7 +459,7 @@ void EnvelopeRun::draw (juce::Graphics& g, Kept* kept)
         if (r.ownHi <= r.ownLo)
             continue;
 
-        detail::addBins (r, pointSeconds, p.cache, monoBands (*p.thumb, snap, pointSeconds));
+        detail::addBins (r, pointSeconds, p.cache, monoBands (*p.thumb, channels[i], snap, pointSeconds));
         run.rowLo = std::min (run.rowLo, r.rowLo);
         run.rowHi = std::max (run.rowHi, r.rowHi);
     }
