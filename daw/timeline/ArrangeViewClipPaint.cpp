@@ -590,8 +590,19 @@ void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*
         return true;
     };
 
-    for (auto* box : boxes)
+    for (size_t i = 0; i < boxes.size(); ++i)
     {
+        auto* box = boxes[i];
+
+        // What the boxes a few ahead will read is asked of memory now, while this one is drawn.
+        if (i + 6 < boxes.size())
+        {
+            const auto* ahead = boxes[i + 6];
+            __builtin_prefetch (ahead->thumbnail.get());
+            __builtin_prefetch (ahead->keptWave.get());
+            __builtin_prefetch (ahead->clip.get());
+        }
+
         if (box->clip == nullptr)
             continue;
 

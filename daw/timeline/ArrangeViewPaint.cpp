@@ -136,6 +136,10 @@ void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::fun
             {
                 auto& box = *clipBoxes.getUnchecked (i);
 
+                // The boxes lie apart in memory: the one a few ahead is asked for now.
+                if (i + 8 < end)
+                    __builtin_prefetch (clipBoxes.getUnchecked (i + 8));
+
                 if (places != nullptr && box.clip != nullptr)
                 {
                     const auto& place = places[i - first];
