@@ -11,6 +11,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/resource.h>
+#include <malloc.h>
 
 #include <stdexcept>
 
@@ -28,6 +29,12 @@ namespace arrangebench
     {
         static Frame f;
         return f;
+    }
+
+    double heapMegabytes()
+    {
+        const auto info = mallinfo2();
+        return (double) (info.uordblks + info.hblkhd) / 1048576.0;
     }
 
     double peakMegabytes()
@@ -118,6 +125,7 @@ namespace arrangebench
         f.view->setBounds (0, 0, viewW, viewH);
         f.view->resyncIfEditChanged();
         f.buildSeconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        f.heapBuiltMb = heapMegabytes();
     }
 
     void checks (int count)

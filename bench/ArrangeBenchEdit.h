@@ -30,6 +30,9 @@ namespace arrangebench
         juce::Image image { juce::Image::ARGB, viewW, viewH, true };
         const ArrangeView::ClipBox* firstBox = nullptr;
         double buildSeconds = 0.0;
+        /** The heap after the build, and while the transport plays (the engine's players for
+            every clip are made when it starts); below 0 until measured. */
+        double heapBuiltMb = -1.0, heapPlayingMb = -1.0;
     };
 
     Frame& frame();
@@ -39,6 +42,8 @@ namespace arrangebench
     juce::ValueTree makeEditState (const Frame&, int tracks = numTracks);
     /** The process's peak resident memory in MB. */
     double peakMegabytes();
+    /** The heap the process holds now in MB (what is freed but kept for reuse not counted). */
+    double heapMegabytes();
     /** Builds the edit and the view once. */
     void ensureBuilt();
     int boxCount();

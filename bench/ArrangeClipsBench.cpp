@@ -291,6 +291,69 @@ namespace arrange_clips_bench
         "arrange_clips_fit_width_envelopes_vs_change_check", "fit_width",
         [] { ensureBuilt(); checkEveryThumbnailLoaded(); fitWidth(); }, paints, paintsPerRun));
 
+    /** The fit-width paint with runs of narrow clips against the same paint drawing each
+        clip alone: the two images must be the same to the pixel. */
+    juce::Image paintedWith (bool oneByOne)
+    {
+        auto& v = *clips().view;
+        v.paintClipsOneByOne = oneByOne;
+        juce::Image image (juce::Image::ARGB, viewW, viewH, true);
+        {
+            juce::Graphics g (image);
+            v.paintEntireComponent (g, true);
+        }
+        v.paintClipsOneByOne = false;
+        return image;
+    }
+
+    /** The two paints agree where every channel of every pixel is within 1 of the other:
+        the renderer rounds the first pixel of a stretch of equal coverage in a mask apart
+        from the rest, and a run's mask begins its stretches elsewhere than each clip's. */
+    benchcmp::SameResult samePixels()
+    {
+        const auto runs = paintedWith (false), alone = paintedWith (true);
+        const juce::Image::BitmapData a (runs, juce::Image::BitmapData::readOnly), b (alone, juce::Image::BitmapData::readOnly);
+        long differing = 0;
+        int largest = 0;
+
+        for (int y = 0; y < viewH; ++y)
+            for (int x = 0; x < viewW; ++x)
+            {
+                const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
+                const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                          std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+                differing += d > 0 ? 1 : 0;
+                largest = std::max (largest, d);
+            }
+
+        auto result = benchcmp::SameResult::agree().figure ("differing_pixels", (double) differing).figure ("max_channel_diff", (double) largest);
+        if (largest > 1)
+            result.differ ("a pixel differs by " + std::to_string (largest) + " between the paint with runs and the paint of each clip alone");
+        return result;
+    }
+
+    const bool runsRegistered = benchcmp::add ([]
+    {
+        benchcmp::Comparison c {
+            "arrange_clips_fit_width_runs_vs_one_by_one",
+            [] { ensureBuilt(); checkEveryThumbnailLoaded(); fitWidth(); },
+            [] { clips().view->paintClipsOneByOne = false; paints(); },
+            [] { clips().view->paintClipsOneByOne = true; paints(); clips().view->paintClipsOneByOne = false; },
+            5
+        };
+        c.sameResult = samePixels;
+        c.tearDown = release;
+        c.figures = [] (double quorvelMs, double peerMs)
+        {
+            std::printf ("arrange_clips.runs_ms %.4f\n", quorvelMs / paintsPerRun);
+            std::printf ("arrange_clips.runs_frames %.4f\n", quorvelMs / paintsPerRun / frameMs);
+            std::printf ("arrange_clips.one_by_one_ms %.4f\n", peerMs / paintsPerRun);
+            std::printf ("arrange_clips.one_by_one_frames %.4f\n", peerMs / paintsPerRun / frameMs);
+            std::printf ("arrange_clips.peak_memory_mb %.0f\n", peakMegabytes());
+        };
+        return c;
+    }());
+
     const bool firstReadRegistered = benchcmp::add (make (
         "arrange_clips_span2s_first_read_vs_change_check", "span2s_first_read",
         [] { ensureBuilt(); checkEveryThumbnailLoaded(); twoSecondSpan(); },

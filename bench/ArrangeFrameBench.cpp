@@ -2,7 +2,10 @@
 // on four 1 s mono files) with markers and a loop range, in a view of 1480 × 880 px: one
 // tick stopped, one tick playing, one full paint at fit width and one at a 2 s span, each
 // against the change check alone on the same view (the check that runs in front of every
-// tick and paint). The frame budget is what they are measured against.
+// tick and paint). The frame budget is what they are measured against. The peak memory
+// grows with the playing tick, not with the rebuilds: starting the transport makes the
+// engine's player of every one of the 600 000 clips (heap_playing_mb against
+// heap_after_build_mb), and they go with the edit.
 #include "bench/ArrangeBenchEdit.h"
 #include "bench/Compare.h"
 #include "engine/playback/TransportControl.h"
@@ -61,6 +64,9 @@ namespace arrange_frame_bench
             std::printf ("arrange_frame.clips %d\n", boxCount());
             std::printf ("arrange_frame.build_s %.1f\n", frame().buildSeconds);
             std::printf ("arrange_frame.peak_memory_mb %.0f\n", peakMegabytes());
+            std::printf ("arrange_frame.heap_after_build_mb %.0f\n", frame().heapBuiltMb);
+            if (frame().heapPlayingMb >= 0.0)
+                std::printf ("arrange_frame.heap_playing_mb %.0f\n", frame().heapPlayingMb);
         };
     }
 
@@ -94,6 +100,7 @@ namespace arrange_frame_bench
             ensureBuilt();
             frame().edit->getTransport().play (false);
             checkHoldsEveryBoxAfter ([] { frame().view->timerCallback(); });
+            frame().heapPlayingMb = heapMegabytes();
             if (! frame().edit->getTransport().isPlaying())
                 throw std::runtime_error ("the transport did not start");
         },

@@ -4,6 +4,7 @@
 // read neither every lane's track nor every clip again while nothing changed: the watch
 // on the edit's tree that says when, the lane colours and the overview's spans.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/WavePaint.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/clips/ClipIdentifiers.h"
@@ -27,6 +28,57 @@ struct ArrangeView::PaintKeep
         std::vector<std::pair<int, int>> runs;
     };
     std::vector<Spans> overview;
+
+    /** The envelope masks of the last runs of narrow clips, by lane and first box. */
+    struct RunMask
+    {
+        int lane = -1;
+        const ArrangeView::ClipBox* first = nullptr;
+        juce::uint64 used = 0;
+        wavepaint::EnvelopeRun::Kept kept;
+    };
+    static constexpr std::size_t maxRunMasks = 32;
+    std::vector<RunMask> runMasks;
+
+    /** The slot of a run's mask: its own, else a new one, else the one used longest ago. */
+    wavepaint::EnvelopeRun::Kept& runMask (int lane, const ArrangeView::ClipBox* first, juce::uint64 paint)
+    {
+        RunMask* slot = nullptr;
+
+        for (auto& m : runMasks)
+            if (m.lane == lane && m.first == first)
+                slot = &m;
+
+        if (slot == nullptr && runMasks.size() < maxRunMasks)
+            slot = &runMasks.emplace_back();
+
+        if (slot == nullptr)
+        {
+            slot = &runMasks.front();
+            for (auto& m : runMasks)
+                if (m.used < slot->used)
+                    slot = &m;
+
+            *slot = {};
+        }
+
+        slot->lane = lane;
+        slot->first = first;
+        slot->used = paint;
+        return slot->kept;
+    }
+};
+
+/** A narrow box's waveform segments and gain as the last paint found them, and what they
+    were found for. */
+struct ArrangeView::ClipBox::KeptWave
+{
+    juce::uint64 look = 0, places = 0;
+    double length = 0.0, viewStart = 0.0, zoom = 0.0, thumbLength = 0.0;
+    int width = 0;
+    juce::Rectangle<int> band;
+    float gain = 1.0f;
+    std::vector<ArrangeView::WaveSegment> segments;
 };
 
 struct ArrangeView::EditLengthWatch : private juce::ValueTree::Listener

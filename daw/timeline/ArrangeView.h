@@ -99,6 +99,16 @@ public:
         /** The clip's source length in seconds, read at the first paint (the box is made
             anew when its clip plays another file); below 0 until then. */
         double sourceSeconds = -1.0;
+        /** The file's sample rate, once known (asking the engine takes a lock). */
+        double sampleRate = 0.0;
+        /** The box's rectangle in the paint numbered rectPaint (0: none yet), and whether
+            its clip shows its takes then (-1: not known). */
+        mutable juce::Rectangle<int> paintRect;
+        mutable juce::uint64 rectPaint = 0;
+        mutable signed char paintTakes = -1;
+        /** A narrow clip's waveform as the last paint read it (daw/timeline/ArrangePaintKeep.h). */
+        struct KeptWave;
+        std::unique_ptr<KeptWave> keptWave;
 
         /** The reader of `file`, opened with the formats on first use; null when the file
             is gone, no format reads it or its sample rate is not positive. */
@@ -1200,6 +1210,8 @@ public:
         colours and the overview's spans, each read again after the edit changed. */
     struct PaintKeep;
     std::unique_ptr<PaintKeep> paintKeep;
+    /** The running paint's number (0 outside a paint), and the last one given. */
+    juce::uint64 paintNumber = 0, paintsBegun = 0;
 
     /** One stretch of a clip's waveform: where it is drawn and the source seconds it shows. */
     struct WaveSegment
@@ -1218,6 +1230,21 @@ public:
     std::vector<WaveSegment> waveSegments (const ClipBox&, juce::Rectangle<int> band, double length) const;
     /** One audio clip's body: fill, waveform, outline and take rows. */
     void paintClipBody (juce::Graphics&, ClipBox&, double length);
+    /** The bodies of the boxes in paint order: a run of narrow clips in one row drawn as one
+        fill, one envelope pass and one outline, showing what drawing them one over the
+        other shows; other boxes one by one. */
+    void paintClipBodies (juce::Graphics&, const std::vector<ClipBox*>& boxes, double length);
+    /** The title bands of the boxes in paint order, runs of bands too narrow for any text
+        or edge mark drawn together. */
+    void paintClipHeaders (juce::Graphics&, const std::vector<ClipBox*>& boxes, double length);
+    /** Clips narrower than this are drawn in runs. */
+    static constexpr int narrowClipWidth = 16;
+    /** Draws every box alone, as a run would show it (for comparing the two). */
+    bool paintClipsOneByOne = false;
+    /** The box's sample rate (0 while unknown), read once. */
+    static double boxSampleRate (ClipBox&);
+    struct BodyPiece;
+    void paintBodyRun (juce::Graphics&, std::vector<BodyPiece>&, double length);
     /** The exact waveform of source seconds t0..t1 in the area; false when it cannot be read. */
     bool drawHiZoomWave (juce::Graphics&, ClipBox&, juce::Rectangle<int> area, double t0, double t1,
                          juce::Colour, float gain);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace te = tracktion::engine;
 
@@ -36,6 +38,113 @@ void ArrangeView::paintClipHeader (juce::Graphics& g, ClipBox& box, double lengt
                       dawsession::clipGrooveName (*box.clip), chip > 0 ? chip + 6 : 0);
 }
 
+void ArrangeView::paintClipHeaders (juce::Graphics& g, const std::vector<ClipBox*>& boxes, double length)
+{
+    if (paintClipsOneByOne)
+    {
+        for (auto* box : boxes)
+            paintClipHeader (g, *box, length);
+
+        return;
+    }
+
+    const auto bounds = g.getClipBounds();
+    std::vector<juce::Rectangle<int>> run;
+    int runLane = -1;
+
+    // A band under 7 px shows neither text nor edge marks: it is its fill and, on a clip of
+    // 21 px or more, the line under it. The fills of a run are one colour; each clip's line
+    // darkens what lies under it once more, so a column gets the line once per clip over it.
+    const auto flush = [&]
+    {
+        if (run.empty())
+            return;
+
+        const int y = run.front().getY(), h = run.front().getHeight();
+        int x0 = std::numeric_limits<int>::max(), x1 = std::numeric_limits<int>::min();
+
+        for (const auto& r : run)
+        {
+            x0 = std::min (x0, r.getX());
+            x1 = std::max (x1, r.getRight());
+        }
+
+        std::vector<int> over ((size_t) (x1 - x0), 0);
+        int most = 0;
+
+        for (const auto& r : run)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                most = std::max (most, ++over[(size_t) (x - x0)]);
+
+        const auto spans = [&] (int atLeast, auto&& fn)
+        {
+            for (int x = x0; x < x1;)
+            {
+                if (over[(size_t) (x - x0)] < atLeast)
+                {
+                    ++x;
+                    continue;
+                }
+
+                int end = x + 1;
+                while (end < x1 && over[(size_t) (end - x0)] >= atLeast)
+                    ++end;
+
+                fn (x, end - x);
+                x = end;
+            }
+        };
+
+        g.setColour (clipLaneColour (runLane).withMultipliedBrightness (1.34f));
+        spans (1, [&] (int x, int w) { g.fillRect (x, y, w, clippaint::bandHeight (h)); });
+
+        if (h >= 21)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.42f));
+
+            for (int k = 1; k <= most; ++k)
+                spans (k, [&] (int x, int w) { g.fillRect (x, y + 14, w, 1); });
+        }
+
+        run.clear();
+    };
+
+    int opaqueLane = -1;
+    bool opaque = false;
+
+    for (auto* box : boxes)
+    {
+        if (box->clip == nullptr)
+            continue;
+
+        const auto r = drawnClipRect (*box, length);
+
+        if (r.isEmpty() || ! r.intersects (bounds) || clippaint::bandHeight (r.getHeight()) == 0)
+            continue;
+
+        if (! run.empty() && (runLane != box->lane || run.front().getY() != r.getY() || run.front().getHeight() != r.getHeight()))
+            flush();
+
+        if (opaqueLane != box->lane)
+        {
+            opaqueLane = box->lane;
+            opaque = clipLaneColour (box->lane).isOpaque();
+        }
+
+        if (r.getWidth() < 7 && box != selectedBox && opaque)
+        {
+            run.push_back (r);
+            runLane = box->lane;
+            continue;
+        }
+
+        flush();
+        paintClipHeader (g, *box, length);
+    }
+
+    flush();
+}
+
 void ArrangeView::paintHeaderStrip (juce::Graphics& g, juce::Rectangle<int> r, int lane, const juce::String& title, bool selected,
                                     const juce::String& groove, int reserveRight)
 {
@@ -49,9 +158,12 @@ void ArrangeView::paintHeaderStrip (juce::Graphics& g, juce::Rectangle<int> r, i
 
 int ArrangeView::fxChipWidth (te::AudioClipBase& clip, int width)
 {
+    if (width <= 34)
+        return 0;
+
     const int count = dawsession::clipEffectCount (clip);
 
-    if (count < 1 || width <= 34)
+    if (count < 1)
         return 0;
 
     const int w = (int) std::ceil (arrange_clip_headers_detail::chipFont().getStringWidthFloat ("FX " + juce::String (count)));
@@ -108,9 +220,12 @@ void ArrangeView::paintClipMarks (juce::Graphics& g, ClipBox& box, double length
 
     const int markH = std::min (r.getHeight(), 14);
     const auto y = (float) r.getY();
-    g.setColour (juce::Colours::black.withAlpha (0.78f));
+    const auto marks = warpMarkXs (box, length);
 
-    for (const int x : warpMarkXs (box, length))
+    if (! marks.empty())
+        g.setColour (juce::Colours::black.withAlpha (0.78f));
+
+    for (const int x : marks)
     {
         g.fillRect (x, r.getY(), 1, markH);
         juce::Path arrow;

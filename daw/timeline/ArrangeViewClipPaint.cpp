@@ -418,7 +418,7 @@ void ArrangeView::paintClipBody (juce::Graphics& g, ClipBox& box, double length)
         const float gainDb = box.clip->getGainDB();
         const float gain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
         const auto ink = clippaint::ink (c, selectedTrack);
-        const double rate = box.thumbnail->getAudioFile().getSampleRate();
+        const double rate = boxSampleRate (box);
         const double binSeconds = rate > 0.0 ? 256.0 / rate : 256.0 / 44100.0;
 
         if (band.getHeight() > 0)
@@ -440,6 +440,274 @@ void ArrangeView::paintClipBody (juce::Graphics& g, ClipBox& box, double length)
 
     clippaint::outline (g, r, selectedTrack ? body.darker (0.4f) : c.darker (0.55f), edgesMet (box.lane, r, length));
     paintClipTakes (g, box, length);
+}
+
+double ArrangeView::boxSampleRate (ClipBox& box)
+{
+    if (box.sampleRate <= 0.0 && box.thumbnail != nullptr)
+        box.sampleRate = box.thumbnail->getAudioFile().getSampleRate();
+
+    return box.sampleRate;
+}
+
+//==============================================================================
+/** One box of a run of narrow clips: its rectangle and the envelope segments it draws. */
+struct ArrangeView::BodyPiece
+{
+    ClipBox* box = nullptr;
+    juce::Rectangle<int> r;
+    std::vector<WaveSegment> segments;
+    float gain = 1.0f;
+    double binSeconds = 0.0;
+};
+
+namespace arrange_clip_paint_detail
+{
+    /** Calls fn (x, width) for each stretch of x in [from, to) where owner (indexed from x0)
+        answers true. */
+    template <typename Owned, typename Fn>
+    void forOwnedSpans (int from, int to, Owned&& owned, Fn&& fn)
+    {
+        for (int x = from; x < to;)
+        {
+            if (! owned (x))
+            {
+                ++x;
+                continue;
+            }
+
+            int end = x + 1;
+            while (end < to && owned (end))
+                ++end;
+
+            fn (x, end - x);
+            x = end;
+        }
+    }
+}
+
+void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*>& boxes, double length)
+{
+    using namespace arrange_clip_paint_detail;
+
+    if (paintClipsOneByOne)
+    {
+        for (auto* box : boxes)
+            paintClipBody (g, *box, length);
+
+        return;
+    }
+
+    const auto bounds = g.getClipBounds();
+    const auto laneX = juce::Range<int> (margin, std::max (margin, getWidth() - margin));
+    std::vector<BodyPiece> run;
+
+    const auto flush = [&]
+    {
+        if (run.size() == 1)
+            paintClipBody (g, *run.front().box, length);
+        else if (run.size() > 1)
+            paintBodyRun (g, run, length);
+
+        run.clear();
+    };
+
+    // A narrow clip of the run's row joins it when it draws nothing a plain clip would not:
+    // no take rows, no exact waveform, an opaque body and not the selected clip.
+    int opaqueLane = -1;
+    bool opaque = false;
+    const auto piece = [&] (ClipBox& box, juce::Rectangle<int> r, BodyPiece& out)
+    {
+        if (r.getWidth() >= narrowClipWidth || &box == selectedBox
+            || (box.rectPaint == paintNumber && box.paintTakes >= 0 ? box.paintTakes != 0 : box.clip->isShowingTakes()))
+            return false;
+
+        if (opaqueLane != box.lane)
+        {
+            opaqueLane = box.lane;
+            opaque = clipBodyColour (box.lane, false).isOpaque();
+        }
+
+        if (! opaque)
+            return false;
+
+        out = { &box, r, {}, 1.0f, 0.0 };
+        const auto visibleX = laneX.getIntersectionWith ({ r.getX(), r.getRight() });
+
+        const double thumbLength = box.thumbnail != nullptr ? box.thumbnail->getTotalLength() : 0.0;
+
+        if (thumbLength <= 0.0 || r.getWidth() <= 1 || visibleX.getLength() <= 1)
+            return true;
+
+        const auto band = waveBand (r, visibleX);
+
+        if (band.getHeight() <= 0)
+            return true;
+
+        const double rate = boxSampleRate (box);
+        out.binSeconds = rate > 0.0 ? 256.0 / rate : 256.0 / 44100.0;
+        int lastRight = std::numeric_limits<int>::min();
+
+        // The segments and gain are read from the clip again only after the edit or the
+        // view's span changed.
+        if (box.keptWave == nullptr)
+            box.keptWave = std::make_unique<ClipBox::KeptWave>();
+
+        auto* wave = box.keptWave.get();
+
+        if (editLengthWatch == nullptr || wave->look != editLengthWatch->lookVersion || wave->places != editLengthWatch->placesVersion
+            || wave->length != length || wave->viewStart != viewStart || wave->zoom != zoom || wave->width != getWidth()
+            || wave->band != band || wave->thumbLength != thumbLength)
+        {
+            const float gainDb = box.clip->getGainDB();
+            wave->gain = gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+            wave->segments = waveSegments (box, band, length);
+            wave->look = editLengthWatch != nullptr ? editLengthWatch->lookVersion : 0;
+            wave->places = editLengthWatch != nullptr ? editLengthWatch->placesVersion : 0;
+            wave->length = length;
+            wave->viewStart = viewStart;
+            wave->zoom = zoom;
+            wave->width = getWidth();
+            wave->band = band;
+            wave->thumbLength = thumbLength;
+        }
+
+        out.gain = wave->gain;
+
+        for (const auto& s : wave->segments)
+        {
+            if (s.area.getWidth() <= 1 || s.t1 - s.t0 <= 1.0e-7 || ! s.area.intersects (bounds))
+                continue;
+
+            // The exact waveform, or segments drawn over each other, take the clip out.
+            if ((rate > 0.0 && (s.t1 - s.t0) * rate / s.area.getWidth() < hiZoomSamplesPerPixel) || s.area.getX() < lastRight)
+                return false;
+
+            lastRight = s.area.getRight();
+            out.segments.push_back (s);
+        }
+
+        return true;
+    };
+
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        auto* box = boxes[i];
+
+        // What the boxes a few ahead will read is asked of memory now, while this one is drawn.
+        if (i + 6 < boxes.size())
+        {
+            const auto* ahead = boxes[i + 6];
+            __builtin_prefetch (ahead->thumbnail.get());
+            __builtin_prefetch (ahead->keptWave.get());
+            __builtin_prefetch (ahead->clip.get());
+        }
+
+        if (box->clip == nullptr)
+            continue;
+
+        const auto r = drawnClipRect (*box, length);
+
+        if (r.isEmpty() || ! r.intersects (bounds))
+            continue;
+
+        if (! run.empty() && (run.front().box->lane != box->lane || run.front().r.getY() != r.getY()
+                              || run.front().r.getHeight() != r.getHeight()))
+            flush();
+
+        BodyPiece next;
+
+        if (piece (*box, r, next))
+        {
+            run.push_back (std::move (next));
+            continue;
+        }
+
+        flush();
+        paintClipBody (g, *box, length);
+    }
+
+    flush();
+}
+
+void ArrangeView::paintBodyRun (juce::Graphics& g, std::vector<BodyPiece>& run, double length)
+{
+    using namespace arrange_clip_paint_detail;
+    const int lane = run.front().box->lane;
+    const int y = run.front().r.getY(), h = run.front().r.getHeight();
+    int x0 = std::numeric_limits<int>::max(), x1 = std::numeric_limits<int>::min();
+
+    for (const auto& p : run)
+    {
+        x0 = std::min (x0, p.r.getX());
+        x1 = std::max (x1, p.r.getRight());
+    }
+
+    // Each column shows the last clip over it: the one each later fill leaves on top.
+    std::vector<int> owner ((size_t) (x1 - x0), -1);
+
+    for (int i = 0; i < (int) run.size(); ++i)
+        std::fill (owner.begin() + (run[(size_t) i].r.getX() - x0), owner.begin() + (run[(size_t) i].r.getRight() - x0), i);
+
+    const auto ownerAt = [&] (int x) { return owner[(size_t) (x - x0)]; };
+    const bool selectedTrack = laneTrackSelected (lane);
+    const auto c = clipLaneColour (lane);
+    const auto body = clipBodyColour (lane, false);
+
+    g.setColour (body);
+    forOwnedSpans (x0, x1, [&] (int x) { return ownerAt (x) >= 0; }, [&] (int x, int w) { g.fillRect (x, y, w, h); });
+
+    // The envelopes, each in the columns its clip shows, as one mask.
+    juce::Rectangle<int> strip;
+
+    for (const auto& p : run)
+        for (const auto& s : p.segments)
+            strip = strip.isEmpty() ? s.area : strip.getUnion (s.area);
+
+    if (! strip.isEmpty())
+    {
+        wavepaint::EnvelopeRun envelopes (strip);
+
+        for (int i = 0; i < (int) run.size(); ++i)
+        {
+            auto& p = run[(size_t) i];
+
+            for (const auto& s : p.segments)
+                forOwnedSpans (s.area.getX(), s.area.getRight(), [&] (int x) { return ownerAt (x) == i; }, [&] (int x, int w)
+                {
+                    envelopes.addMono (*p.box->thumbnail, s.area, s.t0, s.t1, p.gain, &p.box->bins, p.binSeconds, { x, x + w });
+                });
+        }
+
+        g.setColour (clippaint::ink (c, selectedTrack));
+        envelopes.draw (g, paintKeep != nullptr ? &paintKeep->runMask (lane, run.front().box, paintNumber) : nullptr);
+    }
+
+    // The outlines in one colour: the top line, and each side line its clip shows, the
+    // side lines of neighbouring columns filled together.
+    std::vector<bool> side ((size_t) (x1 - x0), false);
+
+    for (int i = 0; i < (int) run.size(); ++i)
+    {
+        const auto& r = run[(size_t) i].r;
+        const bool left = ownerAt (r.getX()) == i, right = ownerAt (r.getRight() - 1) == i;
+
+        if (! left && ! right)
+            continue;
+
+        const int edges = edgesMet (lane, r, length);
+
+        if (left && (edges & 1) != 0)
+            side[(size_t) (r.getX() - x0)] = true;
+
+        if (right && (edges & 2) != 0)
+            side[(size_t) (r.getRight() - 1 - x0)] = true;
+    }
+
+    g.setColour (selectedTrack ? body.darker (0.4f) : c.darker (0.55f));
+    forOwnedSpans (x0, x1, [&] (int x) { return ownerAt (x) >= 0 && ! side[(size_t) (x - x0)]; },
+                   [&] (int x, int w) { g.fillRect (x, y, w, 1); });
+    forOwnedSpans (x0, x1, [&] (int x) { return side[(size_t) (x - x0)]; }, [&] (int x, int w) { g.fillRect (x, y, w, h); });
 }
 
 juce::String ArrangeView::takeRowLabel (const juce::StringArray& descriptions, int index)

@@ -168,7 +168,18 @@ juce::Rectangle<int> ArrangeView::midiClipRect (const MidiBox& box, double lengt
 
 juce::Rectangle<int> ArrangeView::midiClipRect (const ClipBox& box, double length) const
 {
-    return clipRectOn (box.lane, box.clip, length);
+    // Within a paint every layer asks for the same rectangles: each box's is worked out once.
+    if (paintNumber == 0 || length != std::max (viewLen, 1.0))
+        return clipRectOn (box.lane, box.clip, length);
+
+    if (box.rectPaint != paintNumber)
+    {
+        box.paintRect = clipRectOn (box.lane, box.clip, length);
+        box.rectPaint = paintNumber;
+        box.paintTakes = -1;
+    }
+
+    return box.paintRect;
 }
 
 juce::Rectangle<int> ArrangeView::drawnClipRect (const ClipBox& box, double length) const

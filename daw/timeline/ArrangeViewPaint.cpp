@@ -136,13 +136,26 @@ void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::fun
             {
                 auto& box = *clipBoxes.getUnchecked (i);
 
+                // The boxes lie apart in memory: the one a few ahead is asked for now.
+                if (i + 8 < end)
+                    __builtin_prefetch (clipBoxes.getUnchecked (i + 8));
+
                 if (places != nullptr && box.clip != nullptr)
                 {
                     const auto& place = places[i - first];
                     const int x = timeToX (place.start, length);
+                    const int width = std::max (3, timeToX (place.end, length) - x);
 
-                    if (x > right || x + std::max (3, timeToX (place.end, length) - x) < left)
+                    if (x > right || x + width < left)
                         continue;
+
+                    // Within a paint the box's rectangle is known from here on.
+                    if (paintNumber != 0)
+                    {
+                        box.paintRect = { x, top + 2, width, h - 3 };
+                        box.rectPaint = paintNumber;
+                        box.paintTakes = place.takes ? 1 : 0;
+                    }
                 }
 
                 fn (box);
@@ -197,7 +210,8 @@ void ArrangeView::paint (juce::Graphics& g)
     // The clips' edge tables of this paint (each lane's sorted once, when first asked for).
     std::map<int, LaneEdges> edgeTables;
     paintEdges = &edgeTables;
-    const juce::ScopeGuard endOfPaint { [this] { paintEdges = nullptr; } };
+    paintNumber = ++paintsBegun;
+    const juce::ScopeGuard endOfPaint { [this] { paintEdges = nullptr; paintNumber = 0; } };
 
     const double length = std::max (viewLen, 1.0);
     const auto lanes = laneArea();
@@ -342,18 +356,7 @@ void ArrangeView::paint (juce::Graphics& g)
         return noteMoveClip != nullptr && groupMove && isSibling (box.clip);
     };
     // The audio boxes in paint order: those not moved, then the moved ones on top.
-    std::vector<ClipBox*> moved;
-    const auto forOrdered = [&] (juce::Rectangle<int> bounds, const std::function<void (ClipBox&)>& fn)
-    {
-        forEachVisibleBox (bounds, [&] (ClipBox& box)
-        {
-            if (! isMoved (box))
-                fn (box);
-        });
-
-        for (auto* box : moved)
-            fn (*box);
-    };
+    std::vector<ClipBox*> moved, ordered;
 
     if (! scrolling.isEmpty())
     {
@@ -368,7 +371,14 @@ void ArrangeView::paint (juce::Graphics& g)
                 if (isMoved (*box))
                     moved.push_back (box);
 
-        forOrdered (paintBounds, [&] (ClipBox& box) { paintClipBody (g, box, length); });
+        forEachVisibleBox (paintBounds, [&] (ClipBox& box)
+        {
+            if (! isMoved (box))
+                ordered.push_back (&box);
+        });
+
+        ordered.insert (ordered.end(), moved.begin(), moved.end());
+        paintClipBodies (g, ordered, length);
 
         for (const auto& box : midiBoxes)
             paintNoteClip (g, box, length, false);
@@ -394,8 +404,7 @@ void ArrangeView::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (scrolling);
-        const auto paintBounds = g.getClipBounds();
-        forOrdered (paintBounds, [&] (ClipBox& box) { paintClipHeader (g, box, length); });
+        paintClipHeaders (g, ordered, length);
 
         for (const auto* boxes : { &midiBoxes, &stepBoxes })
             for (const auto& box : *boxes)
@@ -404,8 +413,11 @@ void ArrangeView::paint (juce::Graphics& g)
                                   box.clip != nullptr && box.clip == selectedNoteClip,
                                   boxes == &midiBoxes && box.clip != nullptr ? dawsession::clipGrooveName (*box.clip) : juce::String(), 0);
 
-        forOrdered (paintBounds, [&] (ClipBox& box) { paintClipMarks (g, box, length); });
-        forOrdered (paintBounds, [&] (ClipBox& box) { paintClipFades (g, box, length); });
+        for (auto* box : ordered)
+            paintClipMarks (g, *box, length);
+
+        for (auto* box : ordered)
+            paintClipFades (g, *box, length);
     }
 
     // 11. Lanes whose launcher slots play instead of the arrangement.

@@ -13,6 +13,7 @@
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/TransportControl.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace te = tracktion::engine;
@@ -173,30 +174,8 @@ void ArrangeView::paintGridLines (juce::Graphics& g, double length)
     const double bar = barBeats();
     const double originBeats = originBeatsOf (*this);
 
-    // Clip edges, so that no grid line runs over one.
-    std::vector<ClipEnd> ends;
-    const auto widened = g.getClipBounds().expanded (2, 0);
-    const auto addEnds = [&ends, &lanes, &widened] (juce::Rectangle<int> r)
-    {
-        if (! r.intersects (widened) || ! r.intersects (lanes))
-            return;
-
-        const auto cut = r.getIntersection (lanes);
-        ends.push_back ({ (float) r.getX(), cut.getY(), cut.getHeight() });
-        ends.push_back ({ (float) r.getRight(), cut.getY(), cut.getHeight() });
-    };
-
-    forEachVisibleBox (g.getClipBounds(), [&] (ClipBox& box) { addEnds (drawnClipRect (box, length)); });
-
-    for (const auto* boxes : { &midiBoxes, &stepBoxes })
-        for (const auto& box : *boxes)
-            addEnds (drawnNoteRect (box, midiClipRect (box, length)));
-
-    auto colour = PelPalette::grid.interpolatedWith (PelPalette::accent, 0.32f);
-    colour = colour.withBrightness (std::min (PelPalette::grid.getBrightness() + 0.06f, 1.0f));
-
-    g.saveState();
-    g.reduceClipRegion (lanes);
+    // The lines to draw, left to right, with their strength.
+    std::vector<std::pair<float, float>> lines;
 
     for (double b = std::floor (b0 / step) * step; b <= b1; b += step)
     {
@@ -216,18 +195,68 @@ void ArrangeView::paintGridLines (juce::Graphics& g, double length)
         else if (std::abs (b - std::round (b)) < step / 4.0)
             alpha = 0.6f;
 
-        bool near = false;
+        lines.emplace_back (x, alpha);
+    }
 
-        for (const auto& end : ends)
-            near = near || std::abs (end.x - x) <= 0.75f;
+    std::vector<float> xs;
+    for (const auto& line : lines)
+        xs.push_back (line.first);
+    std::sort (xs.begin(), xs.end());
+
+    const auto nearLine = [&xs] (float x)
+    {
+        for (auto it = std::lower_bound (xs.begin(), xs.end(), x - 1.0f); it != xs.end() && *it <= x + 1.0f; ++it)
+            if (std::abs (x - *it) <= 0.75f)
+                return true;
+
+        return false;
+    };
+
+    // Clip edges, so that no grid line runs over one: only those near a line are kept.
+    std::vector<ClipEnd> ends;
+    const auto widened = g.getClipBounds().expanded (2, 0);
+    const auto addEnds = [&] (juce::Rectangle<int> r)
+    {
+        if (! r.intersects (widened) || ! r.intersects (lanes))
+            return;
+
+        const auto cut = r.getIntersection (lanes);
+
+        for (const int edge : { r.getX(), r.getRight() })
+            if (nearLine ((float) edge))
+                ends.push_back ({ (float) edge, cut.getY(), cut.getHeight() });
+    };
+
+    forEachVisibleBox (g.getClipBounds(), [&] (ClipBox& box) { addEnds (drawnClipRect (box, length)); });
+
+    for (const auto* boxes : { &midiBoxes, &stepBoxes })
+        for (const auto& box : *boxes)
+            addEnds (drawnNoteRect (box, midiClipRect (box, length)));
+
+    std::sort (ends.begin(), ends.end(), [] (const ClipEnd& a, const ClipEnd& b) { return a.x < b.x; });
+
+    auto colour = PelPalette::grid.interpolatedWith (PelPalette::accent, 0.32f);
+    colour = colour.withBrightness (std::min (PelPalette::grid.getBrightness() + 0.06f, 1.0f));
+
+    g.saveState();
+    g.reduceClipRegion (lanes);
+
+    for (const auto& [x, alpha] : lines)
+    {
+        // The edges within 0.75 px lie among those within 1 px, found by a search.
+        const auto from = std::lower_bound (ends.begin(), ends.end(), x - 1.0f,
+                                            [] (const ClipEnd& e, float v) { return e.x < v; });
+        const auto to = std::upper_bound (from, ends.end(), x + 1.0f,
+                                          [] (float v, const ClipEnd& e) { return v < e.x; });
+        const bool near = std::any_of (from, to, [x = x] (const ClipEnd& end) { return std::abs (end.x - x) <= 0.75f; });
 
         if (near)
         {
             g.saveState();
 
-            for (const auto& end : ends)
-                if (std::abs (end.x - x) <= 0.75f)
-                    g.excludeClipRegion ({ (int) end.x - 1, end.top, 3, end.height });
+            for (auto it = from; it != to; ++it)
+                if (std::abs (it->x - x) <= 0.75f)
+                    g.excludeClipRegion ({ (int) it->x - 1, it->top, 3, it->height });
         }
 
         g.setColour (colour.withAlpha (alpha));

@@ -5,6 +5,54 @@
 
 namespace wavepaint
 {
+namespace
+{
+    /** Empties the cache's levels when the thumbnail changed (more samples read, another
+        source) since they were filled. */
+    void syncSignature (const juce::AudioThumbnailBase& thumb, int channels, BinCache& cache)
+    {
+        const std::int64_t signature = (std::int64_t) thumb.getNumSamplesFinished() * 31 + channels
+                                     + (std::int64_t) std::llround (thumb.getTotalLength() * 1000.0);
+        if (signature != cache.signature)
+        {
+            cache.levels.clear();
+            cache.signature = signature;
+        }
+    }
+
+    /** One bin's band of the channels' average, asked of the thumbnail in whole stored
+        points when snap is set. */
+    auto monoBands (const juce::AudioThumbnailBase& thumb, int channels, bool snap, double pointSeconds)
+    {
+        return [&thumb, channels, snap, pointSeconds] (double from, double to, float& mn, float& mx)
+        {
+            if (snap)
+            {
+                // Ask for whole stored points: from the middle of the first to just
+                // inside the last.
+                const double first = std::round (from / pointSeconds);
+                const double last = std::round (to / pointSeconds) - 1.0;
+                from = pointSeconds * (first + 0.5);
+                to = pointSeconds * (juce::jmax (last, first) + 0.002);
+            }
+
+            float sumLo = 0.0f, sumHi = 0.0f;
+            for (int c = 0; c < channels; ++c)
+            {
+                float lo = 0.0f, hi = 0.0f;
+                thumb.getApproximateMinMax (from, to, c, lo, hi);
+                if (lo <= hi)
+                {
+                    sumLo += lo;
+                    sumHi += hi;
+                }
+            }
+            mn = sumLo / (float) channels;
+            mx = sumHi / (float) channels;
+        };
+    }
+}
+
 void drawMonoEnvelope (juce::Graphics& g, const juce::AudioThumbnailBase& thumb,
                        juce::Rectangle<int> area, double startTime, double endTime,
                        float verticalZoom, BinCache* cache, double binSeconds)
@@ -13,48 +61,14 @@ void drawMonoEnvelope (juce::Graphics& g, const juce::AudioThumbnailBase& thumb,
     if (channels < 1)
         return;
 
+    // A thumbnail still loading, or showing another source, invalidates every level.
     if (cache != nullptr)
-    {
-        // A thumbnail still loading, or showing another source, invalidates every level.
-        const std::int64_t signature = (std::int64_t) thumb.getNumSamplesFinished() * 31 + channels
-                                     + (std::int64_t) std::llround (thumb.getTotalLength() * 1000.0);
-        if (signature != cache->signature)
-        {
-            cache->levels.clear();
-            cache->signature = signature;
-        }
-    }
+        syncSignature (thumb, channels, *cache);
 
     const bool snap = binSeconds > 0.0;
     const double pointSeconds = snap ? binSeconds : defaultBinSeconds;
 
-    drawEnvelope (g, area, startTime, endTime, verticalZoom, pointSeconds, cache,
-                  [&thumb, channels, snap, pointSeconds] (double from, double to, float& mn, float& mx)
-                  {
-                      if (snap)
-                      {
-                          // Ask for whole stored points: from the middle of the first to just
-                          // inside the last.
-                          const double first = std::round (from / pointSeconds);
-                          const double last = std::round (to / pointSeconds) - 1.0;
-                          from = pointSeconds * (first + 0.5);
-                          to = pointSeconds * (juce::jmax (last, first) + 0.002);
-                      }
-
-                      float sumLo = 0.0f, sumHi = 0.0f;
-                      for (int c = 0; c < channels; ++c)
-                      {
-                          float lo = 0.0f, hi = 0.0f;
-                          thumb.getApproximateMinMax (from, to, c, lo, hi);
-                          if (lo <= hi)
-                          {
-                              sumLo += lo;
-                              sumHi += hi;
-                          }
-                      }
-                      mn = sumLo / (float) channels;
-                      mx = sumHi / (float) channels;
-                  });
+    drawEnvelope (g, area, startTime, endTime, verticalZoom, pointSeconds, cache, monoBands (thumb, channels, snap, pointSeconds));
 }
 
 namespace detail
@@ -222,6 +236,9 @@ namespace detail
         r.verticalZoom = verticalZoom;
         r.columns = r.scale * visible.getWidth();
         r.rows = r.scale * visible.getHeight();
+        r.stride = r.columns;
+        r.ownLo = 0;
+        r.ownHi = r.columns;
 
         const int S = r.scale;
         r.columnOffset = (double) S * area.getX() - (double) S * visible.getX();
@@ -301,48 +318,161 @@ namespace detail
         return &level;
     }
 
-    void finish (juce::Graphics& g, Raster& r, BinCache* cache, double binSeconds)
+    namespace
     {
-        auto& shared = sharedRaster();
-        // Only the rows a band touched: the others hold no coverage (their alpha rounds to 0).
-        // Where the mask is resampled to the device (a display above 3x) it keeps all its
-        // rows, so that it is resampled from the same places.
-        const bool whole = wholeDevicePixels (g, r);
-        const int firstRow = whole ? std::min (r.rowLo, r.rowHi) : 0;
-        juce::Image mask;
-
-        if (r.rowHi > r.rowLo)
+        /** The alpha image of the raster's rows from firstRow on (emptying the raster). */
+        juce::Image buildMask (juce::Graphics& g, Raster& r, int& firstRow)
         {
-            mask = juce::Image (juce::Image::SingleChannel, r.columns, whole ? r.rowHi - r.rowLo : r.rows, true);
-            juce::Image::BitmapData bits (mask, juce::Image::BitmapData::writeOnly);
-            shared.running.assign ((size_t) r.columns, 0.0f);
-            float* const running = shared.running.data();
-            const auto width = (size_t) r.columns;
+            auto& shared = sharedRaster();
+            // Only the rows a band touched: the others hold no coverage (their alpha rounds to 0).
+            // Where the mask is resampled to the device (a display above 3x) it keeps all its
+            // rows, so that it is resampled from the same places.
+            const bool whole = wholeDevicePixels (g, r);
+            firstRow = whole ? std::min (r.rowLo, r.rowHi) : 0;
+            juce::Image mask;
 
-            for (int row = r.rowLo; row < r.rowHi; ++row)
+            if (r.rowHi > r.rowLo)
             {
-                float* const edge = r.edge + (size_t) row * width;
-                float* const step = r.step + (size_t) row * width;
-                auto* const line = bits.getLinePointer (row - firstRow);
+                mask = juce::Image (juce::Image::SingleChannel, r.columns, whole ? r.rowHi - r.rowLo : r.rows, true);
+                juce::Image::BitmapData bits (mask, juce::Image::BitmapData::writeOnly);
+                shared.running.assign ((size_t) r.columns, 0.0f);
+                float* const running = shared.running.data();
+                const auto width = (size_t) r.columns;
 
-                for (size_t c = 0; c < width; ++c)
+                for (int row = r.rowLo; row < r.rowHi; ++row)
                 {
-                    running[c] += step[c];
-                    const int alpha = juce::roundToInt ((edge[c] + running[c]) * 255.0f);
-                    if (alpha >= 1)
-                        line[c] = (juce::uint8) juce::jmin (alpha, 255);
-                    edge[c] = 0.0f;
-                    step[c] = 0.0f;
+                    float* const edge = r.edge + (size_t) row * width;
+                    float* const step = r.step + (size_t) row * width;
+                    auto* const line = bits.getLinePointer (row - firstRow);
+
+                    for (size_t c = 0; c < width; ++c)
+                    {
+                        running[c] += step[c];
+                        const int alpha = juce::roundToInt ((edge[c] + running[c]) * 255.0f);
+                        if (alpha >= 1)
+                            line[c] = (juce::uint8) juce::jmin (alpha, 255);
+                        edge[c] = 0.0f;
+                        step[c] = 0.0f;
+                    }
                 }
             }
-        }
 
-        shared.clean = true;
+            shared.clean = true;
+            return mask;
+        }
+    }
+
+    void finish (juce::Graphics& g, Raster& r, BinCache* cache, double binSeconds)
+    {
+        int firstRow = 0;
+        auto mask = buildMask (g, r, firstRow);
         drawMask (g, mask, firstRow, r);
 
         if (cache != nullptr)
             if (auto* store = MaskStore::get())
                 store->put (cache->kept, keyOf (r, *cache, binSeconds), std::move (mask), firstRow);
+    }
+}
+
+//==============================================================================
+void EnvelopeRun::addMono (const juce::AudioThumbnailBase& thumb, juce::Rectangle<int> area, double startTime, double endTime,
+                           float verticalZoom, BinCache* cache, double binSeconds, juce::Range<int> own)
+{
+    if (own.isEmpty())
+        return;
+
+    // Kept negative where the bins are not snapped to the thumbnail's stored points.
+    parts.push_back ({ &thumb, area, startTime, endTime, verticalZoom, cache,
+                       binSeconds > 0.0 ? binSeconds : -defaultBinSeconds, own });
+}
+
+void EnvelopeRun::draw (juce::Graphics& g, Kept* kept)
+{
+    detail::Raster run;
+    if (parts.empty() || ! detail::begin (g, run, band, 0.0, 1.0, 1.0f, 1.0))
+        return;
+
+    // What the mask depends on: the run's place on the device, and each part's source,
+    // place, times and thumbnail state.
+    std::vector<double> key { (double) run.visible.getX(), (double) run.visible.getY(), (double) run.visible.getWidth(),
+                              (double) run.visible.getHeight(), (double) run.scale, (double) parts.size() };
+    key.reserve (key.size() + parts.size() * 14);
+
+    // Parts of a thumbnail without channels draw nothing.
+    std::vector<int> channels;
+    channels.reserve (parts.size());
+
+    for (auto& p : parts)
+    {
+        channels.push_back (p.thumb->getNumChannels());
+
+        if (channels.back() < 1)
+            continue;
+
+        if (p.cache != nullptr)
+            syncSignature (*p.thumb, channels.back(), *p.cache);
+
+        const auto signature = p.cache != nullptr ? p.cache->signature : (std::int64_t) 0;
+        key.insert (key.end(), { (double) reinterpret_cast<std::uintptr_t> (p.thumb), (double) p.area.getX(), (double) p.area.getY(),
+                                 (double) p.area.getWidth(), (double) p.area.getHeight(), p.startTime, p.endTime, (double) p.verticalZoom,
+                                 p.binSeconds, (double) p.own.getStart(), (double) p.own.getEnd(),
+                                 (double) (signature >> 32), (double) (signature & 0xffffffff), p.cache != nullptr ? 1.0 : 0.0 });
+    }
+
+    if (kept != nullptr && kept->key == key)
+    {
+        detail::drawMask (g, kept->mask, kept->firstRow, run);
+        return;
+    }
+
+    detail::prepare (run);
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        auto& p = parts[i];
+
+        if (channels[i] < 1)
+            continue;
+
+        const bool snap = p.binSeconds > 0.0;
+        const double pointSeconds = std::abs (p.binSeconds);
+        detail::Raster r;
+
+        if (! detail::begin (g, r, p.area, p.startTime, p.endTime, p.verticalZoom, pointSeconds))
+            continue;
+
+        // Each part writes its own columns of the run's raster, in the run's rows.
+        jassert (r.scale == run.scale && r.rows == run.rows && r.visible.getY() == run.visible.getY());
+        if (r.scale != run.scale || r.rows != run.rows || r.visible.getY() != run.visible.getY()
+            || r.visible.getX() < run.visible.getX() || r.visible.getRight() > run.visible.getRight())
+            continue;
+
+        const int shift = r.scale * (r.visible.getX() - run.visible.getX());
+        r.edge = run.edge + shift;
+        r.step = run.step + shift;
+        r.stride = run.columns;
+        r.ownLo = std::max (0, r.scale * (p.own.getStart() - r.visible.getX()));
+        r.ownHi = std::min (r.columns, r.scale * (p.own.getEnd() - r.visible.getX()));
+        r.rowLo = r.rows;
+        r.rowHi = 0;
+
+        if (r.ownHi <= r.ownLo)
+            continue;
+
+        detail::addBins (r, pointSeconds, p.cache, monoBands (*p.thumb, channels[i], snap, pointSeconds));
+        run.rowLo = std::min (run.rowLo, r.rowLo);
+        run.rowHi = std::max (run.rowHi, r.rowHi);
+    }
+
+    int firstRow = 0;
+    auto mask = detail::buildMask (g, run, firstRow);
+    detail::drawMask (g, mask, firstRow, run);
+
+    if (kept != nullptr)
+    {
+        kept->key = std::move (key);
+        kept->mask = std::move (mask);
+        kept->firstRow = firstRow;
     }
 }
 

@@ -55,6 +55,52 @@ void drawMonoEnvelope (juce::Graphics& g, const juce::AudioThumbnailBase& thumb,
                        juce::Rectangle<int> area, double startTime, double endTime,
                        float verticalZoom, BinCache* cache, double binSeconds);
 
+/** The envelopes of several sources side by side in one band, drawn as one mask. Each is
+    added over the columns where it lies on top (where a source added later is drawn over an
+    earlier one, only the later shows), so that the mask has exactly the coverage that
+    drawing each with drawMonoEnvelope would leave in those columns. What a run drew is kept
+    by its owner, so that a repaint of the same run draws it again without rasterising. */
+class EnvelopeRun
+{
+public:
+    /** The last mask of a run and what it was made for. */
+    struct Kept
+    {
+        std::vector<double> key;
+        juce::Image mask;
+        int firstRow = 0;
+    };
+
+    /** A run in band: every area added lies in its rows and within its x range. */
+    explicit EnvelopeRun (juce::Rectangle<int> band) : band (band) {}
+
+    /** Adds thumb's envelope as drawMonoEnvelope would draw it over area between startTime
+        and endTime, in the view's columns own.getStart() up to own.getEnd() only. */
+    void addMono (const juce::AudioThumbnailBase& thumb, juce::Rectangle<int> area, double startTime, double endTime,
+                  float verticalZoom, BinCache* cache, double binSeconds, juce::Range<int> own);
+
+    bool isEmpty() const noexcept    { return parts.empty(); }
+
+    /** Draws what was added with the current brush: kept's mask when it was made for the
+        same run, else a new one, which kept then holds (kept may be null). */
+    void draw (juce::Graphics&, Kept* kept);
+
+private:
+    struct Part
+    {
+        const juce::AudioThumbnailBase* thumb;
+        juce::Rectangle<int> area;
+        double startTime, endTime;
+        float verticalZoom;
+        BinCache* cache;
+        double binSeconds;
+        juce::Range<int> own;
+    };
+
+    juce::Rectangle<int> band;
+    std::vector<Part> parts;
+};
+
 namespace detail
 {
     /** The raster of one call: per device row, one coverage fraction and one running delta
@@ -68,6 +114,8 @@ namespace detail
         float verticalZoom = 1.0f;
         float* edge = nullptr;
         float* step = nullptr;
+        int stride = 0;                 // floats from one row to the next (0: columns)
+        int ownLo = 0, ownHi = 0;       // the columns bands are added to: [ownLo, ownHi)
         int rowLo = 0, rowHi = 0;       // the rows any band touched: [rowLo, rowHi)
         // Per-call constants of addBand, in device pixels relative to the visible part.
         double columnOffset = 0, centre = 0, reach = 0, yLow = 0, yHigh = 0, visibleTop = 0;
@@ -106,10 +154,10 @@ namespace detail
         if (bottom <= top)
             return;
 
-        const auto width = (size_t) r.columns;
+        const auto width = (size_t) r.stride;
         const int r0 = (int) std::floor (top);
         const int r1 = std::min ((int) std::ceil (bottom), r.rows);
-        const int lastColumn = std::min ((int) std::ceil (g), r.columns) - 1;
+        const int lastColumn = std::min ((int) std::ceil (g), r.ownHi) - 1;
         r.rowLo = std::min (r.rowLo, r0);
         r.rowHi = std::max (r.rowHi, r1);
 
@@ -118,7 +166,7 @@ namespace detail
         float* const stepIn = r.step + (size_t) (r0 + 1) * width;
         float* const stepOut = r.step + (size_t) (r1 - 1) * width;
 
-        for (int c = (int) std::floor (a); c <= lastColumn; ++c)
+        for (int c = std::max ((int) std::floor (a), r.ownLo); c <= lastColumn; ++c)
         {
             const double w = std::min ((double) c + 1.0, g) - std::max ((double) c, a);
             if (w <= 0.0)
@@ -141,6 +189,44 @@ namespace detail
     /** Builds the alpha image from the raster (emptying the raster), draws it with the
         current brush and, with a cache, keeps it for a repaint of the same view. */
     void finish (juce::Graphics&, Raster&, BinCache*, double binSeconds);
+
+    /** Adds the bins of [startTime, endTime) that the raster's columns show, from the cache's
+        level where it has them (filling it), else from minMax. */
+    template <typename BandFunction>
+    void addBins (Raster& r, double binSeconds, BinCache* cache, BandFunction&& minMax)
+    {
+        const int n = levelFor (r, binSeconds, cache != nullptr);
+        const double b = binSeconds * std::ldexp (1.0, n);
+        const auto& area = r.area;
+
+        const auto k0 = std::max ((std::int64_t) std::floor ((r.startTime + r.scale * (r.visible.getX() - area.getX()) * r.secondsPerPixel) / b),
+                                  (std::int64_t) 0);
+        const auto k1 = (std::int64_t) std::ceil ((r.startTime + r.scale * (r.visible.getRight() - area.getX()) * r.secondsPerPixel) / b);
+
+        BinCache::Level* level = cache != nullptr ? cacheLevel (*cache, n, k0, k1) : nullptr;
+
+        for (auto k = k0; k < k1; ++k)
+        {
+            float mn = 0.0f, mx = 0.0f;
+            if (level != nullptr && level->done[(size_t) k] != 0)
+            {
+                mn = level->mins[(size_t) k];
+                mx = level->maxs[(size_t) k];
+            }
+            else
+            {
+                minMax ((double) k * b, (double) (k + 1) * b, mn, mx);
+                if (level != nullptr)
+                {
+                    level->mins[(size_t) k] = mn;
+                    level->maxs[(size_t) k] = mx;
+                    level->done[(size_t) k] = 1;
+                    ++cache->binsComputed;
+                }
+            }
+            addBand (r, (double) k * b, (double) (k + 1) * b, mn, mx);
+        }
+    }
 }
 
 /** The worker: minMax (double from, double to, float& min, float& max) gives one bin's band. */
@@ -156,37 +242,7 @@ void drawEnvelope (juce::Graphics& g, juce::Rectangle<int> area, double startTim
         return;
 
     detail::prepare (r);
-    const int n = detail::levelFor (r, binSeconds, cache != nullptr);
-    const double b = binSeconds * std::ldexp (1.0, n);
-
-    const auto k0 = juce::jmax ((std::int64_t) std::floor ((startTime + r.scale * (r.visible.getX() - area.getX()) * r.secondsPerPixel) / b),
-                                (std::int64_t) 0);
-    const auto k1 = (std::int64_t) std::ceil ((startTime + r.scale * (r.visible.getRight() - area.getX()) * r.secondsPerPixel) / b);
-
-    BinCache::Level* level = cache != nullptr ? detail::cacheLevel (*cache, n, k0, k1) : nullptr;
-
-    for (auto k = k0; k < k1; ++k)
-    {
-        float mn = 0.0f, mx = 0.0f;
-        if (level != nullptr && level->done[(size_t) k] != 0)
-        {
-            mn = level->mins[(size_t) k];
-            mx = level->maxs[(size_t) k];
-        }
-        else
-        {
-            minMax ((double) k * b, (double) (k + 1) * b, mn, mx);
-            if (level != nullptr)
-            {
-                level->mins[(size_t) k] = mn;
-                level->maxs[(size_t) k] = mx;
-                level->done[(size_t) k] = 1;
-                ++cache->binsComputed;
-            }
-        }
-        detail::addBand (r, (double) k * b, (double) (k + 1) * b, mn, mx);
-    }
-
+    detail::addBins (r, binSeconds, cache, minMax);
     detail::finish (g, r, cache, binSeconds);
 }
 } // namespace wavepaint
