@@ -73,10 +73,12 @@ void DawComponent::applyFocus (const juce::String& id)
             followSelectionWithMidiArm (id);
     }
 
-    // The dock edits the node's chain; a node without one leaves it empty.
-    dockHost.stem = id;
+    // The dock edits the node's chain (the master's while nothing is focused); a node without
+    // one leaves it empty.
+    const auto dockNode = id.isNotEmpty() ? id : juce::String ("master");
+    dockHost.stem = dockNode;
 
-    if (auto found = trackedNodes.find (id); found != trackedNodes.end() && found->second != nullptr)
+    if (auto found = trackedNodes.find (dockNode); found != trackedNodes.end() && found->second != nullptr)
         dockHost.setNode (found->second);
     else
         dockHost.setNode (nullptr);

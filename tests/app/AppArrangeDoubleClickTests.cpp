@@ -167,7 +167,7 @@ TEST_F (AppArrangeDoubleClick, TheOverviewFitsAndTheSectionBandNamesOrAdds)
     ASSERT_FALSE (v.fitWidthActive());
     ASSERT_FALSE (w->isHeightFitted());
 
-    doubleClick ({ 600, 12 });
+    doubleClick ({ v.getWidth() / 2, 12 });   // the overview, wherever the docked panels leave the view
     EXPECT_TRUE (v.fitWidthActive());
     EXPECT_TRUE (w->isHeightFitted()) << "scroll " << w->laneLayout.scroll << " top " << w->laneLayout.lanesTop << " bottom "
                                       << w->laneLayout.lanesBottom << " ordinary " << w->laneLayout.ordinarySum() << " pinned "

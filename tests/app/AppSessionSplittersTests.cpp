@@ -39,7 +39,9 @@ TEST_F (AppSessionSplitters, ResizingBarsStopAtTheirLimits)
         w->sessionRailShown = c.rail;
         w->chatWidthCarry = 12;
         auto& bar = c.bar();
-        EXPECT_EQ (bar.isVisible(), &bar != w->launcherSplitter.get()) << "the layout shows the bars of the panels it shows";
+        const bool panelShown = &bar != w->launcherSplitter.get() || (w->launcherPanel != nullptr && w->launcherPanel->isVisible());
+        EXPECT_TRUE (panelShown) << c.name << ": the launcher is docked in the window";
+        EXPECT_EQ (bar.isVisible(), panelShown) << "the layout shows the bars of the panels it shows";
         EXPECT_EQ (bar.getOrientation(), SplitterBar::Orient::leftRight);
         bar.onDrag (c.step);
         EXPECT_EQ (c.size(), c.expected) << c.name;
