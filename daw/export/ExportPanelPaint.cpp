@@ -102,13 +102,7 @@ namespace dawexport
         if (well.getWidth() <= 0 || well.getHeight() <= 0)
             return;
 
-        const auto r = well.toFloat();
-        g.setColour (PelPalette::lcd);
-        g.fillRoundedRectangle (r, 2.5f);
-        g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.drawLine (r.getX() + 2.5f, r.getY() + 1.0f, r.getRight() - 2.5f, r.getY() + 1.0f, 1.6f);
-        g.setColour (juce::Colour (0xff060808));
-        g.drawRoundedRectangle (r.reduced (0.5f), 2.5f, 1.0f);
+        hw::lcdWell (g, well.toFloat(), 2.5f, 0.5f);
 
         auto text = well.withTrimmedLeft (10).withTrimmedRight (10).withTrimmedTop (6).withTrimmedBottom (6);
 

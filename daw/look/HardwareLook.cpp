@@ -163,6 +163,16 @@ void screenBg (juce::Graphics& g, juce::Rectangle<float> r)
     g.fillRect (r);
 }
 
+void lcdWell (juce::Graphics& g, juce::Rectangle<float> r, float corner, float outlineInset)
+{
+    g.setColour (PelPalette::lcd);
+    g.fillRoundedRectangle (r, corner);
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.drawLine (r.getX() + corner, r.getY() + 1.0f, r.getRight() - corner, r.getY() + 1.0f, 1.6f);
+    g.setColour (juce::Colour (0xff060808));
+    g.drawRoundedRectangle (r.reduced (outlineInset), corner, 1.0f);
+}
+
 void screenEdges (juce::Graphics& g, juce::Rectangle<float> r)
 {
     if (r.getWidth() < 6.0f || r.getHeight() < 6.0f)

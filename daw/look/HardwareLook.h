@@ -37,6 +37,10 @@ namespace hw
     /** The dark gradient of a face screen. Nothing for an empty rectangle. */
     void screenBg (juce::Graphics&, juce::Rectangle<float> r);
 
+    /** An LCD well: the LCD fill with rounded corners, a shadow line under its top edge and a
+        dark outline `outlineInset` inside it. */
+    void lcdWell (juce::Graphics&, juce::Rectangle<float> r, float corner, float outlineInset);
+
     /** The inner shade and bezel lines of a face screen. Nothing below 6 × 6. */
     void screenEdges (juce::Graphics&, juce::Rectangle<float> r);
 

@@ -183,12 +183,7 @@ namespace
     // The LCD well of a "well" button, a combo box and a bar value field.
     void lcdWell (juce::Graphics& g, juce::Rectangle<float> r)
     {
-        g.setColour (P::lcd);
-        g.fillRoundedRectangle (r, 3.0f);
-        g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.drawLine (r.getX() + 3.0f, r.getY() + 1.0f, r.getRight() - 3.0f, r.getY() + 1.0f, 1.6f);
-        g.setColour (juce::Colour (0xff060808));
-        g.drawRoundedRectangle (r.reduced (1.0f), 3.0f, 1.0f);
+        hw::lcdWell (g, r, 3.0f, 1.0f);
     }
 
     juce::AlertWindow* alertOf (const juce::Component& c)

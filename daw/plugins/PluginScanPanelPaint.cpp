@@ -87,13 +87,7 @@ juce::String PluginScanPanel::statusStripText() const
 
 void PluginScanPanel::paintStatusStrip (juce::Graphics& g)
 {
-    const auto strip = statusStrip.toFloat();
-    g.setColour (PelPalette::lcd);
-    g.fillRoundedRectangle (strip, 2.5f);
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.drawLine (strip.getX() + 2.5f, strip.getY() + 1.0f, strip.getRight() - 2.5f, strip.getY() + 1.0f, 1.6f);
-    g.setColour (juce::Colour (0xff060808));
-    g.drawRoundedRectangle (strip.reduced (0.5f), 2.5f, 1.0f);
+    hw::lcdWell (g, statusStrip.toFloat(), 2.5f, 0.5f);
 
     const auto inner = statusStrip.reduced (3);
     const auto textArea = inner.withTrimmedLeft (7);

@@ -214,14 +214,7 @@ void Stepper::paint (juce::Graphics& g)
     half ({ (float) (right - c + 1), 1.0f, (float) juce::jmax (s - 2, 0), (float) juce::jmax (h - 2, 0) }, minusEnabled(), -1, "-");
     half ({ (float) (right - s + 1), 1.0f, (float) juce::jmax (s - 2, 0), (float) juce::jmax (h - 2, 0) }, plusEnabled(), 1, "+");
 
-    auto lcd = lcdArea();
-    g.setColour (PelPalette::lcd);
-    g.fillRoundedRectangle (lcd, 2.5f);
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.drawLine (lcd.getX() + 2.5f, lcd.getY() + 1.0f, lcd.getRight() - 2.5f, lcd.getY() + 1.0f, 1.6f);
-    g.setColour (juce::Colour (0xff060808));
-    g.drawRoundedRectangle (lcd.getX() + 0.5f, lcd.getY() + 0.5f, juce::jmax (lcd.getWidth() - 1.0f, 0.0f),
-                            juce::jmax (lcd.getHeight() - 1.0f, 0.0f), 2.5f, 1.0f);
+    hw::lcdWell (g, lcdArea(), 2.5f, 0.5f);
 
     hw::lcdValue (g, juce::String (shownValue()), { right - c + 17, 0, juce::jmax (c - 34, 0), h }, 11.0f, true,
                   juce::Justification::centred, juce::Colours::transparentBlack);
