@@ -118,6 +118,10 @@ public:
         chain the view shows (DeviceChainViewAddDevice.cpp); false when the chain cannot
         take it. */
     bool addDevice (const juce::String& type);
+    /** The "after" placement of a device added without a place of its own: the drop's
+        placement while a browser drop is being added, else the item id of the last hosted
+        effect box in the strip, else the empty text. */
+    juce::String placeForNewDevice() const;
     /** Selects the plug-in box of that hosted index with the click rule. */
     void selectPlugin (int listIndex, juce::ModifierKeys mods)   { selectKey ({ "plugin", -1, listIndex }, mods); }
     /** The hosted index of the selection when it is exactly one plug-in box; -1 otherwise. */

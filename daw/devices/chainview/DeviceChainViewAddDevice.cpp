@@ -7,3 +7,15 @@ bool DeviceChainView::addDevice (const juce::String& type)
 {
     return insertDeviceEntries (type, { defaultDeviceEntry (type) }, nodeId == "master", nullptr, -1);
 }
+
+juce::String DeviceChainView::placeForNewDevice() const
+{
+    if (dropPlacementSet)
+        return dropPlacement;
+
+    for (int i = pluginBoxes.size(); --i >= 0;)
+        if (pluginBoxes[i]->isEffect())
+            return pluginBoxes[i]->itemId;
+
+    return {};
+}
