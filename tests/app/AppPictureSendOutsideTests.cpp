@@ -98,7 +98,17 @@ TEST_F (AppPictureSendOutside, APastedPictureGoesWithItsMessageIntoTheProjectAnd
     {
         const auto command = "DISPLAY=" + display->getName() + " exec xclip -quiet -selection clipboard -t " + type + " -i '"
                              + content.getFullPathName() + "'";
-        return owner.start (juce::StringArray { "/bin/sh", "-c", command }, 0);
+        if (! owner.start (juce::StringArray { "/bin/sh", "-c", command }, 0))
+            return false;
+
+        // xclip owns the selection once it answers for it; a paste before that finds nothing.
+        return qtest::sleepUntil ([&]
+        {
+            const auto targets = qtest::ChildRun::run ("/bin/sh", { "-c", ("DISPLAY=" + display->getName()
+                                                                           + " exec xclip -o -selection clipboard -t TARGETS").toStdString() },
+                                                       {}, 5000);
+            return targets.out.find (type) != std::string::npos;
+        }, 10000);
     };
 
     juce::ChildProcess owner;
@@ -121,16 +131,25 @@ TEST_F (AppPictureSendOutside, APastedPictureGoesWithItsMessageIntoTheProjectAnd
 
     for (auto c : std::string ("look"))
         qtest::x11::key (std::string (1, c));
-    qtest::x11::key ("Return");
 
+    // Pictures go with a new turn: while the start-up's stem registrations still run the
+    // composer keeps the message and says to send it once the engineer has finished, as a
+    // person would, Return is pressed again until the turn goes out.
     juce::var request;
-    ASSERT_TRUE (qtest::sleepUntil ([&]
+    auto chatSent = [&]
     {
         for (const auto& line : qtest::standInReceived (record))
             if (line["method"].toString() == "chat")
                 request = line["params"];
         return request.isObject();
-    }, 30000)) << app.outputSoFar();
+    };
+
+    for (int attempt = 0; attempt < 20 && ! chatSent(); ++attempt)
+    {
+        qtest::x11::key ("Return");
+        qtest::sleepUntil (chatSent, 3000);
+    }
+    ASSERT_TRUE (request.isObject()) << app.outputSoFar();
 
     const auto attached = folder.getChildFile ("chats/attachments/" + pasted.getFileName());
     EXPECT_TRUE (attached.existsAsFile());
@@ -187,12 +206,20 @@ TEST_F (AppPictureSendOutside, APastedPictureGoesWithItsMessageIntoTheProjectAnd
                 return true;
         return false;
     }, 30000)) << "the stored reference is measured once the brain is idle";
-    qtest::x11::click (well.getX() + 18, well.getY() - 12);
+    // A click that reaches the server before the menu is shown lands on the window under
+    // it and closes the menu, so each try opens the menu and waits for it to be shown.
+    const juce::Point<int> referenceRow (well.getX() + 58, well.getY() - 12 + 103);
     long referenceWindow = 0;
-    for (int attempt = 0; attempt < 20 && referenceWindow == 0; ++attempt)
+    for (int attempt = 0; attempt < 10 && referenceWindow == 0; ++attempt)
     {
-        qtest::x11::click (well.getX() + 58, well.getY() - 12 + 103);
-        referenceWindow = qtest::x11::waitForWindow ("Reference track", 500);
+        if (! qtest::x11::waitForPopupOver (referenceRow.x, referenceRow.y, 0, display->getName()))
+        {
+            qtest::x11::click (well.getX() + 18, well.getY() - 12);
+            if (! qtest::x11::waitForPopupOver (referenceRow.x, referenceRow.y, 10000, display->getName()))
+                continue;
+        }
+        qtest::x11::click (referenceRow.x, referenceRow.y);
+        referenceWindow = qtest::x11::waitForWindow ("Reference track", 10000);
     }
     EXPECT_NE (referenceWindow, 0);
 

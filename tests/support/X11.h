@@ -58,6 +58,10 @@ namespace qtest::x11
     bool internWindowManagerAtoms (const juce::String& displayName);
     /** Asks the window to close as a window manager would (WM_DELETE_WINDOW). */
     bool requestClose (long id, const juce::String& displayName);
+    /** Waits until a popup window (override-redirect: a menu, a tooltip, a call-out) is
+        shown over the screen point; false when none came within the time. An empty display
+        name is the DISPLAY of this process. */
+    bool waitForPopupOver (int x, int y, int timeoutMs, const juce::String& displayName = {});
 
     /** What the window shows on the display, read back from the X server (XGetImage of the
         whole window); an invalid image when the window cannot be read. An empty display
