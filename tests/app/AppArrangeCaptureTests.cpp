@@ -302,6 +302,22 @@ TEST_F (AppArrangeCapture, ALiveMidiTakeIsFilledThinnerOverAClipItMergesWithAndR
     EXPECT_EQ (cached[1], 82);
     EXPECT_EQ (cached[2], 2000);
     v.repaintLog = nullptr;
+    v.setFrozenPlayhead (std::nullopt);
+
+    // A held note runs to now, or, when it starts after now, to the take's end.
+    drawTake (9.0);                                         // the take has reached 9 s
+    queue (juce::MidiMessage::noteOn (1, 90, (juce::uint8) 100), 8.5);
+    image = drawTake (8.0);
+    const auto ink = base.withSaturation (base.getSaturation() * 1.1f).withBrightness (base.getBrightness() * 0.22f);
+    const auto rowY = [&] (int note)     // the middle of a note's row: rows 62 to 92 now
+    {
+        const double span = 30.0, usable = (v.laneH (0) - 3) - 14 - 4;
+        return juce::roundToInt (v.laneTop (0) + 2 + 14 + 2 + (1.0 - (note - 62) / span) * usable);
+    };
+    const int lateX = v.timeToX (8.75, length);
+    EXPECT_TRUE (near (image.getPixelAt (lateX, rowY (90)), ink, 3)) << image.getPixelAt (lateX, rowY (90)).toString();
+    EXPECT_FALSE (near (image.getPixelAt (lateX, rowY (80)), ink, 3)) << "a note held from before now ends at now";
+    EXPECT_TRUE (near (image.getPixelAt (v.timeToX (7.75, length), rowY (80)), ink, 3));
 
     input->getDestination (track (0).itemID)->recordingNow = false;
     edit().getEditInputDevices().recordingStopped();
