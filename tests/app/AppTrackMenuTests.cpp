@@ -382,3 +382,18 @@ TEST_F (AppTrackMenu, ANewVcaClosesTheSamplerEditorToo)
     EXPECT_TRUE (w->samplerEditorTrackId.isEmpty());
     EXPECT_TRUE (w->mixerShown);
 }
+
+TEST_F (AppTrackMenu, ANewVcaLeavesTheDrumKitPanelOpenAndMarksTheMixerShownWithItsToggleOff)
+{
+    auto* bass = w->trackByExactName ("Bass");
+    ASSERT_TRUE ((bool) w->invokeCommand (dawcmd::idForKey ("track.set_instrument"),
+                                          juce::JSON::parse (R"({"track": "Bass", "instrument": "drums"})"))["ok"]);
+    w->mixerShown = false;
+    w->openDrumRack (*bass);
+    ASSERT_NE (w->drumRackEditor, nullptr);
+
+    w->promptCreateVca ({ "Kick", "Snare" });
+    EXPECT_NE (w->drumRackEditor, nullptr) << "the kit panel stays";
+    EXPECT_TRUE (w->mixerShown);
+    EXPECT_FALSE (w->mixerToggle.getToggleState()) << "the band still shows the kit panel";
+}
