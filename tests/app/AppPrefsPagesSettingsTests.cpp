@@ -487,6 +487,24 @@ TEST_F (AppPrefsPagesAgent, TheKeyFieldMasksTrimsSubmitsAndEmpties)
     EXPECT_EQ (calls.size(), 2) << "a blank key is ignored";
 }
 
+TEST_F (AppPrefsPagesAgent, TheKeyCannotBeCopiedOrUndoneBackAfterItLeft)
+{
+    auto& page = build().page (6);
+    auto* field = controlOf<juce::TextEditor> (page, "API key");
+    ASSERT_NE (field, nullptr);
+    juce::SystemClipboard::copyTextToClipboard ("before");
+    field->insertTextAtCaret ("sk-ant-secret-42");
+    field->selectAll();
+    field->copy();
+    EXPECT_FALSE (juce::SystemClipboard::getTextFromClipboard().contains ("secret")) << "a masked field copies nothing";
+
+    field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! calls.isEmpty(); }, 5000));
+    EXPECT_EQ (calls, juce::StringArray ({ "submitApiKey sk-ant-secret-42" }));
+    field->undo();
+    EXPECT_TRUE (field->getText().isEmpty()) << "undo does not bring the key back";
+}
+
 TEST_F (AppPrefsPagesAgent, RemoveKeyIsEnabledOnlyWithAStoredKey)
 {
     for (bool set : { false, true })

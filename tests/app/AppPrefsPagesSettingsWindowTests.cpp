@@ -93,3 +93,16 @@ TEST_F (AppPrefsPagesSettingsWindow, ATooLargeLatencyOffsetIsClampedWhenStored)
     EXPECT_TRUE (qtest::pumpUntil ([] { return dawprefs::live().recordAdjustmentMs == -200.0; }, 5000));
     EXPECT_DOUBLE_EQ ((double) juce::JSON::parse (dawprefs::defaultPrefsFile())["recordAdjustmentMs"], -200.0);
 }
+
+TEST_F (AppPrefsPagesSettingsWindow, AMeterLookGoesToItsCommand)
+{
+    juce::StringArray seen;
+    w->onCommandSeen = [&seen] (const juce::String& key, const juce::var& args) { seen.add (key + " " + juce::JSON::toString (args, true)); };
+    auto& panel = open (5);
+    auto* meters = controlOf<juce::ComboBox> (panel.page (5), "Meters");
+    ASSERT_NE (meters, nullptr);
+    choose (*meters, "Dot Matrix");
+    EXPECT_TRUE (seen.contains ("view.meter_style {\"style\": \"dots\"}")) << seen.joinIntoString ("\n");
+    EXPECT_EQ (meters->getText(), "Dot Matrix");
+    w->onCommandSeen = nullptr;
+}
