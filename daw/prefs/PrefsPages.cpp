@@ -9,10 +9,4 @@ namespace dawprefs
     void PrefsPanel::buildAudio()        {}
     void PrefsPanel::buildMidi()         { pages[1]->clear(); }
     void PrefsPanel::buildSurfaces()     { pages[2]->clear(); }
-    void PrefsPanel::buildRecording()    {}
-    void PrefsPanel::buildEditing()      {}
-    void PrefsPanel::buildAppearance()   {}
-    void PrefsPanel::buildAgent()        {}
-    void PrefsPanel::buildFiles()        {}
-    void PrefsPanel::buildAbout()        {}
 }

@@ -56,6 +56,18 @@ namespace dawprefs
         /** A new object with the one property. */
         static juce::var arg1 (const juce::String& key, const juce::var& value);
 
+        // The choices of the Recording, Editing, Appearance and Files & Updates pages.
+        /** The position in the zoom steps of the step nearest to the factor (ties to the
+            smaller step; 1000 or more from every step: the 100 % step). */
+        static int zoomIndex (float factor);
+        /** 16 bits the first item, 32 the third, any other depth the second; and back. */
+        static int bitDepthIndex (int bits);
+        static int bitDepthOf (int index);
+        /** The undo length's item: 0 unlimited, 500 or more, 100 or more, else 30 edits. */
+        static int undoIndex (int transactions);
+        /** The auto-save item of an interval: off, 10 s, 20 s, 30 s, a minute, 5 minutes. */
+        static int autosaveIndex (int seconds);
+
         /** Sizes the current page to the viewport's width and the page's content. */
         void sizeCurrentPage();
 

@@ -1,5 +1,7 @@
 #include "daw/window/KeyMappings.h"
 
+#include "daw/commands/catalogue/CommandCatalogue.h"
+
 #include <algorithm>
 
 namespace dawui
@@ -122,4 +124,21 @@ juce::String dawui::keyGlyphsText (const juce::String& text)
     }
 
     return out;
+}
+
+juce::String dawui::commandKeyText (const juce::String& commandKey)
+{
+    const auto* row = dawcmd::specForId (dawcmd::idForKey (commandKey));
+
+    if (row == nullptr || row->keyCode == 0)
+        return {};
+
+    // The catalogue's flags: 1 shift, 2 ctrl, 4 alt, 8 command.
+    int mods = 0;
+    if ((row->modifiers & 1) != 0) mods |= juce::ModifierKeys::shiftModifier;
+    if ((row->modifiers & 2) != 0) mods |= juce::ModifierKeys::ctrlModifier;
+    if ((row->modifiers & 4) != 0) mods |= juce::ModifierKeys::altModifier;
+    if ((row->modifiers & 8) != 0) mods |= juce::ModifierKeys::commandModifier;
+
+    return keyPressText (juce::KeyPress (row->keyCode, juce::ModifierKeys (mods), 0));
 }

@@ -29,6 +29,10 @@ namespace dawui
         keyPressText uses: "\u2318" becomes "Ctrl+", "\u2325" "Alt+" and "\u21e7" "Shift+". */
     juce::String keyGlyphsText (const juce::String& text);
 
+    /** The default key press of the catalogue command with this key, as keyPressText
+        writes it ("Ctrl+S" for "session.save"); empty when it has none. */
+    juce::String commandKeyText (const juce::String& commandKey);
+
     juce::StringArray takeBackMenuChords (juce::ApplicationCommandManager& manager,
                                           const std::map<int, juce::Array<juce::KeyPress>>& previous,
                                           const std::function<juce::String (const juce::KeyPress&)>& menuOwner);

@@ -25,6 +25,27 @@ namespace windowtexts
     inline juce::String apiKeySaved()          { return "API key saved to your keyring"; }
     /** The About page's version line. */
     inline juce::String versionLine (const juce::String& version)  { return "Quorvel Beta " + version; }
+    // The Recording and Files & Updates pages (the key presses come from dawui::keyPressText).
+    /** The retrospective buffer's hint, with the key press that recovers the take. */
+    inline juce::String retrospectiveHint (const juce::String& keys)  { return "what " + keys + " recovers"; }
+    /** The auto-save hint, with the key press that saves. */
+    inline juce::String autosaveHint (const juce::String& keys)
+    {
+        return juce::String::fromUTF8 ("crash-recovery snapshot \xe2\x80\x94 Off means a crash or forced quit loses everything since your last ") + keys;
+    }
+    /** The plug-in manager button's tooltip, naming the formats this build hosts. */
+    inline juce::String pluginManagerTip()
+    {
+        return "Plug-in manager\nScan for VST3 and LV2 plug-ins, and quarantine any that crash the scan. Scanning runs out of "
+               "process, so a bad plug-in cannot take the app down.";
+    }
+    /** The tooltip of the button that reveals the support folder. */
+    inline juce::String revealLogsTip()
+    {
+        return "Reveal settings & logs\nOpens the support folder in the file manager: preferences, crash reports and the "
+               "session log. Attach these when reporting a bug.";
+    }
+
     /** Where a finished export is shown. */
     inline juce::String revealInFileManager()  { return "Reveal in File Manager"; }
 }

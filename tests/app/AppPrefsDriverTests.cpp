@@ -385,38 +385,7 @@ TEST_F (AppPrefsDriver, TheChatAppsThatAreConnected)
 }
 
 //==============================================================================
-class AppPrefsDriverApp : public qtest::TempHomeTest
-{
-protected:
-    FreshPrefs fresh;
-    std::unique_ptr<PelvaronDawApplication> app;
-    std::unique_ptr<DawComponent> w;
-
-    void SetUp() override
-    {
-        TempHomeTest::SetUp();
-        app = std::make_unique<PelvaronDawApplication>();
-        app->registerApplicationCommands();
-        textscale::set (1.0f);
-        app->applyTheme (6, false);
-        w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000));
-        app->wireProjectCallbacks (*w);
-        app->showWindow (w.get());
-    }
-
-    void TearDown() override
-    {
-        if (w != nullptr && w->preferencesWindow != nullptr)
-            delete w->preferencesWindow.getComponent();
-        textscale::set (1.0f);
-        app->applyTheme (6, false);
-        app->showWindow (nullptr);
-        app.reset();
-        w.reset();
-        TempHomeTest::TearDown();
-    }
-};
+class AppPrefsDriverApp : public AppPrefsAppTest {};
 
 TEST_F (AppPrefsDriverApp, ThePreferencesCommandOpensOneWindowAtTheTextScale)
 {

@@ -97,6 +97,7 @@ TEST_F (AppPrefsPanel, PageSizesBeforeAndAfterTheFirstLayout)
 {
     auto panel = makePanel (prefs);
     auto& recording = panel->page (3);
+    recording.clear();
     for (int i = 0; i < 25; ++i)
         recording.add (std::make_unique<pd::Note> ("line " + juce::String (i)), 28);
     const int content = 16 + 25 * 28 + 16;
@@ -114,6 +115,7 @@ TEST_F (AppPrefsPanel, PageSizesBeforeAndAfterTheFirstLayout)
     EXPECT_EQ (panel->page (3).getHeight(), std::max (content, 522));
 
     // A page without entries: 32, or the viewport's height when larger.
+    panel->page (4).clear();
     EXPECT_EQ (panel->page (4).contentHeight(), 32);
     panel->showCategory (4);
     EXPECT_EQ (panel->page (4).getHeight(), 522);
@@ -291,7 +293,9 @@ TEST_F (AppPrefsPanel, RefreshAllTakesFreshDataAndKeepsTheCategory)
     EXPECT_EQ (panel->getData().mcpPort, 5001);
     EXPECT_EQ (panel->getCurrentCategory(), 7);
     EXPECT_EQ (panel->getViewport().getViewedComponent(), &panel->page (7));
-    EXPECT_TRUE (panel->page (4).entries.empty());
+    for (auto& c : panel->page (4).owned)
+        if (auto* note = dynamic_cast<pd::Note*> (c.get()))
+            EXPECT_NE (note->text, "gone after the refresh");
 
     // Without collectData the data stays.
     panel->callbacks.collectData = nullptr;

@@ -6,8 +6,10 @@
 // preferences.
 #include "AppStandInBrainFixture.h"
 
+#include "daw/app/PelvaronDawApplication.h"
 #include "daw/app/Prefs.h"
 #include "daw/look/Alerts.h"
+#include "daw/look/TextScale.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
@@ -108,5 +110,41 @@ protected:
                 return true;
             }
         return false;
+    }
+};
+
+//==============================================================================
+/** A session window wired to an application as the program wires it, shown as its main
+    window, with the text size at 100 % and the Steel skin. */
+class AppPrefsAppTest : public qtest::TempHomeTest
+{
+protected:
+    app_prefs_window_fixture::FreshPrefs fresh;
+    std::unique_ptr<PelvaronDawApplication> app;
+    std::unique_ptr<DawComponent> w;
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        app = std::make_unique<PelvaronDawApplication>();
+        app->registerApplicationCommands();
+        textscale::set (1.0f);
+        app->applyTheme (6, false);
+        w = std::make_unique<DawComponent> (folderInHome ("Song"));
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000));
+        app->wireProjectCallbacks (*w);
+        app->showWindow (w.get());
+    }
+
+    void TearDown() override
+    {
+        if (w != nullptr && w->preferencesWindow != nullptr)
+            delete w->preferencesWindow.getComponent();
+        textscale::set (1.0f);
+        app->applyTheme (6, false);
+        app->showWindow (nullptr);
+        app.reset();
+        w.reset();
+        TempHomeTest::TearDown();
     }
 };
