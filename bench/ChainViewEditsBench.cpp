@@ -27,7 +27,7 @@ namespace chain_view_edits_bench
         juce::Array<juce::var> hosted;
         /** The chain before a drop, and after the drop that moves the first box behind the
             effect and the one that moves it back (the two chains each drop commits). */
-        juce::var start, movedOrder, movedPlaced;
+        juce::var startChain, movedOrder, movedPlaced;
         std::vector<double> dropMs, commitPairMs, pasteMs, pasteCommitMs;
         juce::Array<juce::var> copies;
         juce::var pasteBase, pasted;
@@ -86,7 +86,7 @@ namespace chain_view_edits_bench
         r->view->hostedPlugins = [r] { return r->hosted; };
         r->view->setSize (1600, 260);
         r->chainPlugin().getMonitor().setChainParts ({ "fx1" });
-        r->start = r->host->chainAsSet();
+        r->startChain = r->host->chainAsSet();
 
         // The chains one drop commits: the new order, then the placement behind the effect.
         dragFirstBehindTheEffect();
@@ -99,7 +99,7 @@ namespace chain_view_edits_bench
                 o->removeProperty ("after");
 
         // A 100-entry chain and ten copies that all fit.
-        r->pasteBase = r->start.clone();
+        r->pasteBase = r->startChain.clone();
         r->pasteBase["entries"].getArray()->removeRange (100, 28);
 
         for (auto* type : { "comp", "gate", "saturation", "chorus", "utility", "transient", "overdrive", "flanger", "clip", "limiter" })
@@ -126,7 +126,7 @@ namespace chain_view_edits_bench
 
         for (int i = 0; i < drops; ++i)
         {
-            r.host->commitChain (r.start);
+            r.host->commitChain (r.startChain);
             dragFirstBehindTheEffect();
             const auto t0 = juce::Time::getMillisecondCounterHiRes();
             r.view->reorderDrop();
@@ -141,7 +141,7 @@ namespace chain_view_edits_bench
 
         for (int i = 0; i < drops; ++i)
         {
-            r.host->commitChain (r.start);
+            r.host->commitChain (r.startChain);
             dragFirstBehindTheEffect();
             const auto t0 = juce::Time::getMillisecondCounterHiRes();
             r.host->commitChain (r.movedOrder);

@@ -294,6 +294,18 @@ TEST_F (AppChainViewReorder, LeavingTheViewByMoreThanTwelvePixelsStartsTheDragOu
     qtest::pumpUntil ([&window] { return ! window.isDragAndDropActive(); }, 2000);
     EXPECT_TRUE (host.calls.empty()) << "no reorder follows the drag out";
 
+    // The same box dragged along the strip by its title past the gate, and released there.
+    show (R"({"entries":[{"type":"comp","tag":"a"},{"type":"comp","tag":"b"},{"type":"gate"}]})");
+    second = boxFor ("comp#1");
+    const auto pastGate = view->getLocalPoint (&view->strip, juce::Point<int> (boxFor ("gate#0")->getRight() + 20, 0));
+    mouse.down (*view, start);
+    mouse.drag (*view, start + juce::Point<int> (3, 0));
+    EXPECT_EQ (view->strip.reorderMark, -1) << "3 px is no reorder yet";
+    mouse.drag (*view, { pastGate.x, start.y });
+    mouse.up (*view, { pastGate.x, start.y });
+    EXPECT_EQ (entries(), "comp:a gate comp:b");
+    EXPECT_EQ (postsJoined(), "/api/device_order?order=comp#0,gate#0,comp#1&after=-,-,-");
+
     EXPECT_EQ (deviceDragPayload ("comp", 1, {}), "peldevice:comp:1");
     EXPECT_EQ (deviceDragPayload ("eq", -1, "bus:2"), "peldevice:eq:-1|bus:2");
 
