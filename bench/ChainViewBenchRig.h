@@ -10,8 +10,29 @@
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
 namespace chainviewbench
 {
+    /** The mean of times in ms; 0 for none. */
+    inline double meanOf (const std::vector<double>& v)
+    {
+        return v.empty() ? 0.0 : std::accumulate (v.begin(), v.end(), 0.0) / (double) v.size();
+    }
+
+    /** The 99th percentile of times in ms; 0 for none. */
+    inline double p99Of (std::vector<double> v)
+    {
+        if (v.empty())
+            return 0.0;
+
+        std::sort (v.begin(), v.end());
+        return v[(size_t) std::min<double> ((double) v.size() - 1.0, std::ceil (0.99 * (double) v.size()) - 1.0)];
+    }
+
     /** A chain at the 128-entry cap that shows 30 device boxes (every type with knobs, several
         twice), the other entries faders that show none. */
     inline juce::var capChainOf30Boxes()

@@ -92,16 +92,8 @@ namespace chain_view_edit_bench
         }
     }
 
-    double meanOf (const std::vector<double>& v)  { return v.empty() ? 0.0 : std::accumulate (v.begin(), v.end(), 0.0) / (double) v.size(); }
-
-    double p99Of (std::vector<double> v)
-    {
-        if (v.empty())
-            return 0.0;
-
-        std::sort (v.begin(), v.end());
-        return v[(size_t) std::min<double> ((double) v.size() - 1.0, std::ceil (0.99 * (double) v.size()) - 1.0)];
-    }
+    using chainviewbench::meanOf;
+    using chainviewbench::p99Of;
 
     const bool registered = []
     {

@@ -282,7 +282,7 @@ TEST_F (AppDeviceClipboard, PasteRefusals)
     const Case cases[] = {
         { "B", R"({"at_s": 3})", deviceText, {} },
         { "B", R"({"track": "B"})", deviceText, {} },
-        { "master", "{}", "nothing pasted", juce::String::fromUTF8 ("0 pasted \xe2\x80\x94 Duck can\xe2\x80\x99t live here") },
+        { "master", "{}", "nothing pasted", juce::String::fromUTF8 ("0 pasted \xe2\x80\x94 Duck can't live here") },
     };
 
     for (const auto& c : cases)
@@ -298,7 +298,7 @@ TEST_F (AppDeviceClipboard, PasteRefusals)
             EXPECT_EQ (w->statusText, c.status);
     }
 
-    EXPECT_EQ (dock().lastPasteNote, juce::String::fromUTF8 ("Duck can\xe2\x80\x99t live here"));
+    EXPECT_EQ (dock().lastPasteNote, juce::String::fromUTF8 ("Duck can't live here"));
 
     // One per chain: B already has its strip width, and the copy is refused by capacity.
     showWithSelected ("A", { { "width", 0, -1 } });

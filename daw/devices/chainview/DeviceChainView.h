@@ -149,7 +149,8 @@ public:
     int rebuilds = 0;
 
     //==============================================================================
-    // The selection, and copying, pasting and deleting what it holds (DeviceChainEdits.cpp)
+    // The selection, and copying, pasting and deleting what it holds (DeviceChainViewClipboard.cpp,
+    // DeviceChainViewDelete.cpp)
 
     /** One selected box: a device box (type, occurrence), a whole-bank box (the bank's type,
         occurrence -1) or a hosted plug-in box (type "plugin" and the plug-in's index). */
@@ -184,6 +185,12 @@ public:
         kept), built-in devices from the highest occurrence of each type down, as one undo
         step. False for an empty selection or when only instruments were selected. */
     bool deleteSelectedDevice();
+    /** Removes every entry of a bank type ("eq" or "dynamic_eq") as one undo step; false when
+        the chain refuses changes or the type is no bank (DeviceChainViewDelete.cpp). */
+    bool removeWholeBandDevice (const juce::String& type);
+    /** The selected boxes as a command's arguments: {"track": the chain key, "devices": a
+        device token, a bank's bare type or "plugin:" and an index per box, in strip order}. */
+    juce::var selectionAsCommandArgs() const;
 
     /** The built-in device types a chain of this key may hold, in the add menu's order. */
     static juce::StringArray addableTypesFor (const juce::String& chainKey);
@@ -274,12 +281,25 @@ public:
     int lastEntryOfType (const juce::String& type) const;
     /** The taps of the strip's boxes ("3,3=,-1,"): the gutters are laid out again when it changes. */
     juce::String currentGutterTapSig() const;
-    /** Moves a box while it is dragged along the strip. */
+    /** Moves a box while it is dragged along the strip (its left edge to strip x) and moves
+        the drop mark with it (DeviceChainViewReorder.cpp). */
     void reorderDrag (juce::Component& box, int x);
-    /** Ends a reorder drag. */
+    /** Ends the reorder of the box dragged last: the chain takes the order the boxes now
+        stand in, each moved device running before or after the hosted plug-ins by where it
+        landed; a drop that changes nothing only snaps the box back. */
+    void reorderDrop();
+    /** Ends the reorder drag of that box. */
     void reorderDrop (juce::Component& box);
-    /** Offers a drag of a box out of the strip; true when one started. */
+    /** x of the drop mark for the dragged box in strip coordinates; -1 for none. */
+    int reorderMarkFor (const juce::Component& box) const;
+    /** Rewrites the chain's entries in the order of the device tokens given ("comp#1", or a
+        bare type for all of it) and commits it; entries no token names keep their neighbour. */
+    void applyOrder (const juce::StringArray& order);
+    /** Starts the drag of a box out of the view once the mouse has left it vertically by more
+        than 12 px (its "peldevice:" description); true when one started. */
     bool maybeStartCrossDrag (juce::Component& box, const juce::MouseEvent&, const juce::String& type, int occurrence);
+    /** The box a reorder drag moves; null outside one. */
+    juce::Component::SafePointer<juce::Component> reorderBox;
     /** The modulation menu of a device box (counted in `lfoMenuRequests`). */
     void showLfoMenu (DeviceBox& box);
     /** Gives every direct text-button child of the component the glass look, unless it is
@@ -403,9 +423,13 @@ public:
         return or a rack). */
     bool stripWidthNode() const;
     /** Takes device `occurrence` of `type` out of the chain shown and commits it (as one undo
-        step when `commit`, else live), then reports the removal. */
-    void removeDevice (const juce::String& type, int occurrence, bool commit);
+        step when `commit`, else live), then reports the removal; true when the chain allowed
+        it and held that device. */
+    bool removeDevice (const juce::String& type, int occurrence, bool commit);
     static juce::String setStemWidthUrl (const juce::String& prefix, double width);
+    /** The stem width report of a width entry: its "width" (1 when missing) and its
+        stereoize query. */
+    static juce::String setStemWidthUrl (const juce::String& prefix, const juce::var& entry);
     /** Reports the chain's device order. */
     void postOrder();
     /** The entry the sound plays (the host's monitor chain), returns inside a send-return
@@ -633,3 +657,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (DeviceChainView)
 };
+
+/** The description of a device box dragged out of a chain view: "peldevice:", the type, ":"
+    and the occurrence (-1 for a whole bank), then "|" and the chain key unless it is empty. */
+juce::String deviceDragPayload (const juce::String& type, int occurrence, const juce::String& chainKey);

@@ -241,23 +241,3 @@ void DeviceChainView::showAddMenu()
     if (onStatus != nullptr)
         onStatus ("Drag a device in from the browser to add it to this chain.");
 }
-
-bool DeviceChainView::isInterestedInDragSource (const SourceDetails&)   { return false; }
-
-void DeviceChainView::itemDragEnter (const SourceDetails&)
-{
-    dragHover = true;
-    repaint();
-}
-
-void DeviceChainView::itemDragExit (const SourceDetails&)
-{
-    dragHover = false;
-    repaint();
-}
-
-void DeviceChainView::itemDropped (const SourceDetails&)
-{
-    dragHover = false;
-    repaint();
-}

@@ -215,23 +215,6 @@ void DeviceChainView::layoutStrip()
     }
 }
 
-void DeviceChainView::reorderDrag (juce::Component& box, int x)
-{
-    // Moving a box among the others comes with the reorder drag's own work: the box follows.
-    box.setTopLeftPosition (x, box.getY());
-    box.toFront (false);
-}
-
-void DeviceChainView::reorderDrop (juce::Component&)
-{
-    layoutStrip();
-}
-
-bool DeviceChainView::maybeStartCrossDrag (juce::Component&, const juce::MouseEvent&, const juce::String&, int)
-{
-    return false;
-}
-
 void DeviceChainView::showLfoMenu (DeviceBox& box)
 {
     ++lfoMenuRequests;

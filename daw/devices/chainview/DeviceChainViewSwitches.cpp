@@ -142,7 +142,7 @@ void DeviceChainView::setEnabled (const juce::String& type, int occurrence, bool
     repaint();
 }
 
-void DeviceChainView::removeDevice (const juce::String& type, int occurrence, bool commit)
+bool DeviceChainView::removeDevice (const juce::String& type, int occurrence, bool commit)
 {
     using namespace device_chain_view_switches_detail;
 
@@ -151,7 +151,7 @@ void DeviceChainView::removeDevice (const juce::String& type, int occurrence, bo
         if (onStatus != nullptr)
             onStatus (refusal);
 
-        return;
+        return false;
     }
 
     auto chain = host.chainAsSet();
@@ -189,6 +189,7 @@ void DeviceChainView::removeDevice (const juce::String& type, int occurrence, bo
         onDeviceRemoved (type, occurrence);
 
     scheduleRebuild();
+    return removed;
 }
 
 void DeviceChainView::postOrder()
