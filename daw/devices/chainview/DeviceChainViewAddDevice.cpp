@@ -2,7 +2,6 @@
 #include "daw/devices/chainview/DeviceBox.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/chainview/DeviceBox.h"
 
 bool DeviceChainView::addDevice (const juce::String& type)
 {
