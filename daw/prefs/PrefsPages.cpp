@@ -4,11 +4,7 @@ namespace dawprefs
 {
     //==============================================================================
     // The pages are built by the pages' own files once they exist; until then each
-    // builder leaves its page empty (the MIDI and Control Surfaces builders also rebuild
-    // their one page, so they clear it first).
-    void PrefsPanel::buildAudio()        {}
-    void PrefsPanel::buildMidi()         { pages[1]->clear(); }
-    void PrefsPanel::buildSurfaces()     { pages[2]->clear(); }
+    // builder leaves its page empty.
     void PrefsPanel::buildRecording()    {}
     void PrefsPanel::buildEditing()      {}
     void PrefsPanel::buildAppearance()   {}
