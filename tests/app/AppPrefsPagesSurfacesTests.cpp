@@ -9,6 +9,7 @@
 #include "daw/window/WindowTexts.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/X11.h"
 
 #include <gtest/gtest.h>
 
@@ -458,4 +459,35 @@ TEST_F (AppPrefsPagesSurfaces, WhileTheTunnelStartsThePageFollowsItUntilThePanel
     juce::Timer::callAfterDelay (1800, [&] { later = true; });
     ASSERT_TRUE (qtest::pumpUntil ([&] { return later; }, 5000));
     EXPECT_EQ (rec.collects, closing);
+}
+
+TEST_F (AppPrefsPagesSurfaces, ScreenshotsOfTheMidiAndSurfacesPages)
+{
+    auto d = surfacesData();
+    auto keys = dawprefs::MidiInInfo();
+    keys.name = "Keys In";
+    keys.enabled = true;
+    keys.channelMask = (1 << 2) | (1 << 4);
+    keys.noteLow = 36;
+    keys.noteHigh = 96;
+    keys.offsetMs = 2.5;
+    d.midiInputs = { keys, dawprefs::MidiInInfo { "MCU In", true } };
+    d.syncOutputs = { { "Sync Out", true, false, true }, { "MCU Out", false, false, false } };
+    d.mcpRunning = true;
+    d.mcpPublicUrl = "https://q.share.zrok.io/mcp";
+    d.mcpAllowedApps = { "ChatGPT" };
+    auto panel = make (d);
+
+    for (int category : { 1, 2 })
+    {
+        panel->showCategory (category);
+        juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            panel->paintEntireComponent (g, false);
+        }
+        const auto name = juce::String ("prefs-page-") + (category == 1 ? "midi" : "surfaces") + ".png";
+        EXPECT_TRUE (qtest::x11::saveScreenshotImage (image, name));
+        EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (image, { 148, 38, 612, 522 })) << name;
+    }
 }
