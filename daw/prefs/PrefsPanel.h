@@ -68,6 +68,39 @@ namespace dawprefs
         /** The auto-save item of an interval: off, 10 s, 20 s, 30 s, a minute, 5 minutes. */
         static int autosaveIndex (int seconds);
 
+        // The Audio and MIDI pages (PrefsAudioMidiPages.cpp)
+        /** The height of the device selector's entry: its lowest visible child's bottom edge
+            within 190..510, plus 10; 300 when no visible child ends below 0. */
+        static int selectorEntryHeight (const juce::Component& selector);
+        /** An input's settings in one line: its channels, what differs from the defaults, and
+            its record mode. */
+        static juce::String midiInputSummary (const MidiInInfo& info);
+        /** A note's name with sharps and its octave, middle C (60) being "C3". */
+        static juce::String midiNoteName (int note);
+        /** The settings menu of the input named so; nothing when the data has no such input. */
+        void showMidiInputMenu (const juce::String& name, juce::Component& anchor);
+        /** Takes fresh data and builds the MIDI page again. */
+        void rebuildMidi();
+        /** Switches one sync message ("clock", "timecode" or "mmc") of an output. */
+        void sendSync (const juce::String& device, const juce::String& key, bool on);
+
+        // The Control Surfaces page (PrefsSurfacesPage.cpp)
+        /** Takes fresh data and builds the Control Surfaces page again. */
+        void rebuildSurfaces();
+        /** "(none)" (id 1), then the names (ids from 2); selects current, or "(none)" when it
+            is empty or not among them. Sends nothing. */
+        static void fillPortCombo (juce::ComboBox& combo, const juce::StringArray& names, const juce::String& current);
+        /** Sets one device ("midi_in" or "midi_out") of a control surface. */
+        void sendSurface (const juce::String& surface, const juce::String& key, const juce::var& value);
+        /** The surfaces to add; a pick asks for the input port. */
+        void showAddSurfaceMenu (juce::Component& anchor);
+        /** The MIDI inputs to bind the surface to (a warning when there is none). */
+        void showAddSurfacePortMenu (const juce::String& surface);
+
+        /** Tests: while set, the pages' popup menus come here with their handlers instead of
+            the screen. */
+        std::function<void (const juce::PopupMenu&, std::function<void (int)>)> menuShownForTest;
+
         /** Sizes the current page to the viewport's width and the page's content. */
         void sizeCurrentPage();
 
@@ -93,6 +126,14 @@ namespace dawprefs
     private:
         void runBuilders();
         int currentCategory = 0;
+
+        // The MIDI and Control Surfaces pages' menus go through here; while the tunnel starts
+        // one rebuild of the Control Surfaces page is pending at a time.
+        void showPageMenu (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                           std::function<void (int)> handler);
+        /** Runs the command through the runCommand callback, when it is set. */
+        void runPageCommand (const juce::String& key, const juce::var& args);
+        bool tunnelRebuildPending = false;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (PrefsPanel)
     };

@@ -48,4 +48,14 @@ namespace windowtexts
 
     /** Where a finished export is shown. */
     inline juce::String revealInFileManager()  { return "Reveal in File Manager"; }
+
+    // The MIDI and Control Surfaces pages of the preferences
+    /** The MIDI page's note when no MIDI output is there. */
+    inline juce::String noMidiOutputs()
+    {
+        return juce::String::fromUTF8 ("No MIDI outputs found. Connect a device \xe2\x80\x94 or for syncing other apps, load "
+                                       "ALSA's virtual MIDI ports (the snd-virmidi module; they are off by default).");
+    }
+    /** The row that shows the remote-control server's address on this machine. */
+    inline juce::String onThisComputer()       { return "On this computer"; }
 }

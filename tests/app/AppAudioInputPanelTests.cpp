@@ -177,3 +177,42 @@ TEST (AppAudioInputPanel, TheLayoutStacksRowsUnderTheHeaderAndShrinksToNothing)
             EXPECT_TRUE (t->getBounds().isEmpty());
     }
 }
+
+TEST (AppAudioInputPanel, TheRowsAreBuiltAgainOnlyOnceTheClickHasReturned)
+{
+    std::vector<Chan> device { { "In 1", 0, true, false, true }, { "In 2", 1, true, false, false } };
+    int lists = 0;
+    bool rowAliveDuringChange = false;
+
+    AudioInputConfigPanel panel;
+    panel.listChannels = [&] { ++lists; return device; };
+    panel.refresh();
+    const auto* firstRow = panel.getRows()[0].get();
+    panel.onStereo = [&] (int channel, bool stereo)
+    {
+        rowAliveDuringChange = panel.getRows().size() == 1 && panel.getRows()[0].get() == firstRow;
+        device[(size_t) channel].stereo = stereo;
+    };
+
+    // The handler runs to its end with its row in place; the rows come back afterwards.
+    const int before = lists;
+    panel.getRows()[0]->pairButton->onClick();
+    EXPECT_TRUE (rowAliveDuringChange);
+    EXPECT_EQ (lists, before) << "not rebuilt inside the click";
+    EXPECT_EQ (panel.getRows()[0]->pairButton->getButtonText(), "Mono");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return lists > before; }, 5000));
+    EXPECT_EQ (panel.getRows()[0]->pairButton->getButtonText(), "Stereo");
+
+    // A rebuild posted by a panel that is gone does nothing.
+    {
+        AudioInputConfigPanel gone;
+        gone.listChannels = [&] { ++lists; return device; };
+        gone.refresh();
+        gone.getRows()[0]->toggles[0]->onClick();
+    }
+    const int afterGone = lists;
+    bool flushed = false;
+    juce::MessageManager::callAsync ([&] { flushed = true; });
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return flushed; }, 5000));
+    EXPECT_EQ (lists, afterGone);
+}

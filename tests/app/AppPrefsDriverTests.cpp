@@ -61,7 +61,9 @@ TEST_F (AppPrefsDriver, OneWindowOpensAtItsCategoryAndIsOnlyBroughtForward)
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->getCurrentCategory(), 0);
     EXPECT_NE (panel->deviceSelector, nullptr);
-    EXPECT_EQ (panel->deviceSelector->getWidth(), 520);
+    // The selector, made 520 wide, is laid out on the Audio page as wide as its rows.
+    EXPECT_EQ (panel->deviceSelector->getParentComponent(), &panel->page (0));
+    EXPECT_EQ (panel->deviceSelector->getWidth(), panel->page (0).getWidth() - 32);
 
     w->showPreferences (6);
     EXPECT_EQ (w->preferencesWindow.getComponent(), dialog);
