@@ -5,6 +5,7 @@
 
 #include "daw/devices/faces/FaceReadouts.h"
 #include "daw/look/PelPalette.h"
+#include "tests/support/X11.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,6 +243,9 @@ TEST_F (AppFaceEqPicture, ANodeDragKeepsTheOtherCurvesInALayerAndPaintsAsAFreshF
         const auto kept = face->cardPictureBuilds();
         facekit::paint (*face);
         EXPECT_EQ (face->cardPictureBuilds(), kept) << "step " << step << ": nothing changed";
+
+        if (step == 4)
+            EXPECT_TRUE (qtest::x11::saveScreenshotImage (painted.image, "faces-171-eq-node-drag.png"));
         EXPECT_GT (facekit::count (painted.texts, devicegraphs::hud::freqLabel (b.freq)), 0) << "step " << step;
     }
 
