@@ -1,6 +1,7 @@
 #include "HardwareLook.h"
 
 #include "PelPalette.h"
+#include "daw/look/KeptLayers.h"
 
 #include <map>
 
@@ -165,12 +166,16 @@ void screenBg (juce::Graphics& g, juce::Rectangle<float> r)
 
 void lcdWell (juce::Graphics& g, juce::Rectangle<float> r, float corner, float outlineInset)
 {
-    g.setColour (PelPalette::lcd);
-    g.fillRoundedRectangle (r, corner);
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.drawLine (r.getX() + corner, r.getY() + 1.0f, r.getRight() - corner, r.getY() + 1.0f, 1.6f);
-    g.setColour (juce::Colour (0xff060808));
-    g.drawRoundedRectangle (r.reduced (outlineInset), corner, 1.0f);
+    keptlayer::paintAround (g, r, 1.0f, { 23.0, (double) corner, (double) outlineInset, (double) PelPalette::lcd.getARGB() },
+                            [&] (juce::Graphics& lg)
+                            {
+                                lg.setColour (PelPalette::lcd);
+                                lg.fillRoundedRectangle (r, corner);
+                                lg.setColour (juce::Colours::black.withAlpha (0.55f));
+                                lg.drawLine (r.getX() + corner, r.getY() + 1.0f, r.getRight() - corner, r.getY() + 1.0f, 1.6f);
+                                lg.setColour (juce::Colour (0xff060808));
+                                lg.drawRoundedRectangle (r.reduced (outlineInset), corner, 1.0f);
+                            });
 }
 
 void screenEdges (juce::Graphics& g, juce::Rectangle<float> r)
@@ -222,10 +227,10 @@ void lcdValue (juce::Graphics& g, const juce::String& text, juce::Rectangle<int>
 
     g.setFont (juce::Font (fontHeight, juce::Font::bold));
     g.setColour (glow);
-    g.drawText (text, area.translated (-1, 0), justification, false);
-    g.drawText (text, area.translated (1, 0), justification, false);
+    keptlayer::drawText (g, text, area.translated (-1, 0), justification);
+    keptlayer::drawText (g, text, area.translated (1, 0), justification);
     g.setColour (textColour);
-    g.drawText (text, area, justification, false);
+    keptlayer::drawText (g, text, area, justification);
 }
 
 void glassTrace (juce::Graphics& g, const juce::Path& path, float thickness, float alpha)
@@ -248,26 +253,34 @@ void glassKey (juce::Graphics& g, juce::Rectangle<float> r, bool hover, bool dow
     if (isEmpty (r))
         return;
 
-    if (on)
+    const auto draw = [&] (juce::Graphics& kg)
     {
-        g.setColour (colour.withAlpha (0.16f));
-        g.fillRoundedRectangle (r, radius + 1.0f);
-        const juce::Rectangle<float> inner (r.getX() + 1.5f, r.getY() + 1.5f, juce::jmax (r.getWidth() - 3.0f, 0.0f),
-                                            juce::jmax (r.getHeight() - 3.0f, 0.0f));
-        g.setColour (colour.withAlpha (down ? 0.34f : (hover ? 0.30f : 0.26f)));
-        g.fillRoundedRectangle (inner, radius);
-        g.setColour (colour.withAlpha (hover && ! down ? 1.0f : 0.85f));
-        g.drawRoundedRectangle (inner.getX() + 0.5f, inner.getY() + 0.5f, juce::jmax (inner.getWidth() - 1.0f, 0.0f),
-                                juce::jmax (inner.getHeight() - 1.0f, 0.0f), radius, 1.0f);
-        return;
-    }
+        if (on)
+        {
+            kg.setColour (colour.withAlpha (0.16f));
+            kg.fillRoundedRectangle (r, radius + 1.0f);
+            const juce::Rectangle<float> inner (r.getX() + 1.5f, r.getY() + 1.5f, juce::jmax (r.getWidth() - 3.0f, 0.0f),
+                                                juce::jmax (r.getHeight() - 3.0f, 0.0f));
+            kg.setColour (colour.withAlpha (down ? 0.34f : (hover ? 0.30f : 0.26f)));
+            kg.fillRoundedRectangle (inner, radius);
+            kg.setColour (colour.withAlpha (hover && ! down ? 1.0f : 0.85f));
+            kg.drawRoundedRectangle (inner.getX() + 0.5f, inner.getY() + 0.5f, juce::jmax (inner.getWidth() - 1.0f, 0.0f),
+                                     juce::jmax (inner.getHeight() - 1.0f, 0.0f), radius, 1.0f);
+            return;
+        }
 
-    g.setColour (juce::Colours::white.withAlpha (down ? 0.02f : (hover ? 0.10f : 0.055f)));
-    g.fillRoundedRectangle (r, radius);
-    g.setColour (juce::Colours::white.withAlpha (hover ? 0.16f : 0.085f));
-    outlineInset (g, r, radius);
-    g.setColour (juce::Colours::white.withAlpha (0.10f));
-    topLine (g, r, radius, 0.7f);
+        kg.setColour (juce::Colours::white.withAlpha (down ? 0.02f : (hover ? 0.10f : 0.055f)));
+        kg.fillRoundedRectangle (r, radius);
+        kg.setColour (juce::Colours::white.withAlpha (hover ? 0.16f : 0.085f));
+        outlineInset (kg, r, radius);
+        kg.setColour (juce::Colours::white.withAlpha (0.10f));
+        topLine (kg, r, radius, 0.7f);
+    };
+
+    // Kept as a picture per size, state and colour (keptlayer).
+    keptlayer::paintAround (g, r, 1.0f,
+                            { 22.0, (double) radius, (double) colour.getARGB(), (hover ? 1.0 : 0.0) + (down ? 2.0 : 0.0) + (on ? 4.0 : 0.0) },
+                            draw);
 }
 
 void knob (juce::Graphics& g, juce::Rectangle<float> r, float value, juce::Colour colour, bool enabled, float origin, bool hover)
@@ -283,11 +296,25 @@ void knob (juce::Graphics& g, juce::Rectangle<float> r, float value, juce::Colou
     const float t = juce::jlimit (2.2f, 4.0f, R * 0.11f);
     const float a = R - t / 2.0f - 1.0f;
     const juce::PathStrokeType arcStroke (t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    const float b = R - juce::jmax (R * 0.3f, 6.5f);
 
-    juce::Path track;
-    track.addCentredArc (cx, cy, a, a, 0.0f, knobStartAngle, knobStartAngle + knobTravel, true);
-    g.setColour (juce::Colours::white.withAlpha (enabled && hover ? 0.28f : 0.13f));
-    g.strokePath (track, arcStroke);
+    const auto track = [&] (juce::Graphics& lg)
+    {
+        juce::Path p;
+        p.addCentredArc (cx, cy, a, a, 0.0f, knobStartAngle, knobStartAngle + knobTravel, true);
+        lg.setColour (juce::Colours::white.withAlpha (enabled && hover ? 0.28f : 0.13f));
+        lg.strokePath (p, arcStroke);
+    };
+
+    // The parts that do not move with the value are kept as pictures: the track under the
+    // value arc, and the shadow and body over it. Small knobs, cheap to draw and crowded with
+    // overlapping translucent parts, are drawn directly.
+    const bool keep = R >= 12.0f;
+
+    if (keep)
+        keptlayer::paintAround (g, { cx - a, cy - a, 2.0f * a, 2.0f * a }, t + 1.0f, { 1.0, (double) R, enabled && hover ? 1.0 : 0.0 }, track);
+    else
+        track (g);
 
     if (enabled && std::abs (valueAngle - originAngle) > 0.01f)
     {
@@ -299,22 +326,30 @@ void knob (juce::Graphics& g, juce::Rectangle<float> r, float value, juce::Colou
         g.strokePath (arc, arcStroke);
     }
 
-    const float b = R - juce::jmax (R * 0.3f, 6.5f);
-    const float sy = cy + b * 0.12f + 1.0f;
-    juce::ColourGradient shadow (juce::Colours::black.withAlpha (0.38f), cx, sy,
-                                 juce::Colours::black.withAlpha (0.0f), cx + 1.4f * b, sy, true);
-    shadow.addColour (0.28, juce::Colours::black.withAlpha (0.38f));
-    g.setGradientFill (shadow);
-    g.fillEllipse (cx - 1.4f * b, sy - 1.4f * b, 2.8f * b, 2.8f * b);
+    const auto body = [&] (juce::Graphics& lg)
+    {
+        const float sy = cy + b * 0.12f + 1.0f;
+        juce::ColourGradient shadow (juce::Colours::black.withAlpha (0.38f), cx, sy,
+                                     juce::Colours::black.withAlpha (0.0f), cx + 1.4f * b, sy, true);
+        shadow.addColour (0.28, juce::Colours::black.withAlpha (0.38f));
+        lg.setGradientFill (shadow);
+        lg.fillEllipse (cx - 1.4f * b, sy - 1.4f * b, 2.8f * b, 2.8f * b);
 
-    g.setGradientFill (juce::ColourGradient (knobTop, cx, cy - b, knobBottom, cx, cy + b, false));
-    g.fillEllipse (cx - b, cy - b, 2.0f * b, 2.0f * b);
-    g.setColour (juce::Colours::black.withAlpha (0.4f));
-    g.drawEllipse (cx - b, cy - b, 2.0f * b, 2.0f * b, 1.0f);
+        lg.setGradientFill (juce::ColourGradient (knobTop, cx, cy - b, knobBottom, cx, cy + b, false));
+        lg.fillEllipse (cx - b, cy - b, 2.0f * b, 2.0f * b);
+        lg.setColour (juce::Colours::black.withAlpha (0.4f));
+        lg.drawEllipse (cx - b, cy - b, 2.0f * b, 2.0f * b, 1.0f);
 
-    const float ring = b - 0.6f;
-    g.setColour (juce::Colours::white.withAlpha (0.09f));
-    g.drawEllipse (cx - ring, cy - 0.5f - ring, 2.0f * ring, 2.0f * ring, 0.8f);
+        const float ring = b - 0.6f;
+        lg.setColour (juce::Colours::white.withAlpha (0.09f));
+        lg.drawEllipse (cx - ring, cy - 0.5f - ring, 2.0f * ring, 2.0f * ring, 0.8f);
+    };
+
+    // The shadow reaches 1.52 b + 1 below the centre.
+    if (keep)
+        keptlayer::paintAround (g, { cx - b, cy - b, 2.0f * b, 2.0f * b }, 0.52f * b + 3.0f, { 2.0, (double) R }, body);
+    else
+        body (g);
 
     const float dx = std::sin (valueAngle), dy = -std::cos (valueAngle);
     g.setColour (enabled ? PelPalette::text : PelPalette::textFaint);

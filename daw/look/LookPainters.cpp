@@ -1,5 +1,6 @@
 #include "daw/look/LookPainters.h"
 
+#include "daw/look/KeptLayers.h"
 #include "daw/look/PelPalette.h"
 
 #include <algorithm>
@@ -47,12 +48,20 @@ void raisedButton (juce::Graphics& g, juce::Rectangle<float> r, bool hover, bool
         bottom = hover ? P::panel.brighter (0.06f) : P::panel;
     }
 
-    g.setGradientFill (juce::ColourGradient::vertical (top, r.getY(), bottom, r.getBottom()));
-    g.fillRoundedRectangle (r, corner);
-    g.setColour (pressed ? juce::Colours::black.withAlpha (0.35f) : juce::Colours::white.withAlpha (0.09f));
-    topLine (g, r, corner);
-    g.setColour (P::border);
-    insetOutline (g, r, corner);
+    // Kept as a picture per size and state (keptlayer): the gradient and the rounded edges
+    // are the costly part of a panel of buttons.
+    keptlayer::paintAround (g, r, 1.0f,
+                            { 21.0, (double) corner, (double) top.getARGB(), (double) bottom.getARGB(), pressed ? 1.0 : 0.0,
+                              (double) P::border.getARGB() },
+                            [&] (juce::Graphics& lg)
+                            {
+                                lg.setGradientFill (juce::ColourGradient::vertical (top, r.getY(), bottom, r.getBottom()));
+                                lg.fillRoundedRectangle (r, corner);
+                                lg.setColour (pressed ? juce::Colours::black.withAlpha (0.35f) : juce::Colours::white.withAlpha (0.09f));
+                                topLine (lg, r, corner);
+                                lg.setColour (P::border);
+                                insetOutline (lg, r, corner);
+                            });
 }
 
 void ledSquare (juce::Graphics& g, juce::Rectangle<float> r, bool on, juce::Colour colour)

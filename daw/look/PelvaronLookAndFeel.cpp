@@ -3,6 +3,7 @@
 #include "daw/look/PelvaronLookAndFeel.h"
 
 #include "daw/look/HardwareLook.h"
+#include "daw/look/KeptLayers.h"
 #include "daw/look/LookPainters.h"
 #include "daw/look/PelFonts.h"
 #include "daw/look/PelPalette.h"
@@ -441,12 +442,12 @@ void PelvaronLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& b
     if (button.getToggleState())
     {
         g.setColour (textColour.withMultipliedAlpha (0.3f));
-        g.drawText (shown, bounds.translated (-1, 0), juce::Justification::centred, false);
-        g.drawText (shown, bounds.translated (1, 0), juce::Justification::centred, false);
+        keptlayer::drawText (g, shown, bounds.translated (-1, 0), juce::Justification::centred);
+        keptlayer::drawText (g, shown, bounds.translated (1, 0), juce::Justification::centred);
     }
 
     g.setColour (textColour);
-    g.drawText (shown, bounds, juce::Justification::centred, false);
+    keptlayer::drawText (g, shown, bounds, juce::Justification::centred);
 }
 
 void PelvaronLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool hover, bool down)

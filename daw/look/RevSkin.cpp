@@ -1,9 +1,11 @@
 // The reverb knob skin.
 #include "daw/look/PelvaronLookAndFeel.h"
 
+#include "daw/look/KeptLayers.h"
 #include "daw/look/PelPalette.h"
 
 #include <cmath>
+#include <functional>
 
 namespace revskin
 {
@@ -68,24 +70,45 @@ void knob (juce::Graphics& g, juce::Rectangle<float> area, float value, bool ena
     const float cx = area.getCentreX(), cy = area.getCentreY();
     auto angleOf = [&] (float v) { return start + juce::jlimit (0.0f, 1.0f, v) * travel; };
     const float valueAngle = angleOf (value), centreAngle = angleOf (centre);
-
-    if (ticks > 1 && R >= 13.0f)
-    {
-        g.setColour (t[19].withMultipliedAlpha (enabled ? 0.9f : 0.4f));
-        const float outer = R + juce::jlimit (2.0f, 4.0f, 0.1f * R);
-
-        for (int i = 0; i < ticks; ++i)
-        {
-            const float a = start + (float) i / (float) (ticks - 1) * travel;
-            g.drawLine (juce::Line<float> (polar (cx, cy, R - 0.5f, a), polar (cx, cy, outer, a)), 1.0f);
-        }
-    }
-
+    const bool ticked = ticks > 1 && R >= 13.0f;
+    const float outer = R + juce::jlimit (2.0f, 4.0f, 0.1f * R);
     const float w = juce::jlimit (2.4f, 4.5f, 0.13f * R);
     const float arcRadius = R - w / 2.0f - juce::jlimit (1.5f, 4.5f, 0.12f * R);
     const juce::PathStrokeType rounded (w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    g.setColour (t[18]);
-    g.strokePath (arc (cx, cy, arcRadius, start, start + travel), rounded);
+    const float k = arcRadius - w / 2.0f - juce::jlimit (1.5f, 4.0f, 0.09f * R);
+
+    // What does not move with the value is kept as pictures (keptlayer): the ticks and the
+    // track under the value arc, and the rings, shadow and body over it. Their colours are the
+    // theme's, so the accent it was built for is part of the key. Small knobs, cheap to draw
+    // and crowded with overlapping translucent parts, are drawn directly.
+    const auto accent = (double) theme().builtFor.getARGB();
+    const auto kept = [&] (juce::Rectangle<float> r, float margin, std::vector<double> key,
+                           const std::function<void (juce::Graphics&)>& draw)
+    {
+        if (R >= 12.0f)
+            keptlayer::paintAround (g, r, margin, std::move (key), draw);
+        else
+            draw (g);
+    };
+
+    kept ({ cx - R, cy - R, 2.0f * R, 2.0f * R }, ticked ? outer - R + 2.0f : 1.0f,
+          { 11.0, (double) (ticked ? ticks : 0), enabled ? 1.0 : 0.0, accent },
+          [&] (juce::Graphics& lg)
+          {
+              if (ticked)
+              {
+                  lg.setColour (t[19].withMultipliedAlpha (enabled ? 0.9f : 0.4f));
+
+                  for (int i = 0; i < ticks; ++i)
+                  {
+                      const float a = start + (float) i / (float) (ticks - 1) * travel;
+                      lg.drawLine (juce::Line<float> (polar (cx, cy, R - 0.5f, a), polar (cx, cy, outer, a)), 1.0f);
+                  }
+              }
+
+              lg.setColour (t[18]);
+              lg.strokePath (arc (cx, cy, arcRadius, start, start + travel), rounded);
+          });
 
     if (enabled && std::abs (valueAngle - centreAngle) > 0.01f)
     {
@@ -96,29 +119,30 @@ void knob (juce::Graphics& g, juce::Rectangle<float> area, float value, bool ena
         g.strokePath (valueArc, rounded);
     }
 
-    const float k = arcRadius - w / 2.0f - juce::jlimit (1.5f, 4.0f, 0.09f * R);
-
     if (k < 3.0f)
         return;
 
-    g.setColour (t[17]);
-    g.drawEllipse (juce::Rectangle<float> (2.0f * (k + 1.6f), 2.0f * (k + 1.6f)).withCentre ({ cx, cy }), 1.2f);
+    // The shadow reaches 1.35 k past its centre, 0.14 k + 1 under the knob's.
+    kept ({ cx - k, cy - k, 2.0f * k, 2.0f * k }, 0.49f * k + 3.0f, { 12.0, (double) R, accent },
+          [&] (juce::Graphics& lg)
+          {
+              lg.setColour (t[17]);
+              lg.drawEllipse (juce::Rectangle<float> (2.0f * (k + 1.6f), 2.0f * (k + 1.6f)).withCentre ({ cx, cy }), 1.2f);
 
-    {
-        const juce::Point<float> shadowCentre (cx, cy + 1.0f + 0.14f * k);
-        juce::ColourGradient shadow (black (0.26f), shadowCentre, black (0.0f), shadowCentre.translated (1.35f * k, 0.0f), true);
-        shadow.addColour (0.3, black (0.26f));
-        g.setGradientFill (shadow);
-        g.fillEllipse (juce::Rectangle<float> (2.7f * k, 2.7f * k).withCentre (shadowCentre));
-    }
+              const juce::Point<float> shadowCentre (cx, cy + 1.0f + 0.14f * k);
+              juce::ColourGradient shadow (black (0.26f), shadowCentre, black (0.0f), shadowCentre.translated (1.35f * k, 0.0f), true);
+              shadow.addColour (0.3, black (0.26f));
+              lg.setGradientFill (shadow);
+              lg.fillEllipse (juce::Rectangle<float> (2.7f * k, 2.7f * k).withCentre (shadowCentre));
 
-    const auto body = juce::Rectangle<float> (2.0f * k, 2.0f * k).withCentre ({ cx, cy });
-    g.setGradientFill (juce::ColourGradient::vertical (t[12], body.getY(), t[13], body.getBottom()));
-    g.fillEllipse (body);
-    g.setColour (t[14]);
-    g.drawEllipse (body, 1.0f);
-    g.setColour (t[15]);
-    g.drawEllipse (juce::Rectangle<float> (2.0f * (k - 0.7f), 2.0f * (k - 0.7f)).withCentre ({ cx, cy - 0.6f }), 0.9f);
+              const auto body = juce::Rectangle<float> (2.0f * k, 2.0f * k).withCentre ({ cx, cy });
+              lg.setGradientFill (juce::ColourGradient::vertical (t[12], body.getY(), t[13], body.getBottom()));
+              lg.fillEllipse (body);
+              lg.setColour (t[14]);
+              lg.drawEllipse (body, 1.0f);
+              lg.setColour (t[15]);
+              lg.drawEllipse (juce::Rectangle<float> (2.0f * (k - 0.7f), 2.0f * (k - 0.7f)).withCentre ({ cx, cy - 0.6f }), 0.9f);
+          });
 
     g.setColour (enabled ? t[16] : t[27]);
     g.drawLine (juce::Line<float> (polar (cx, cy, 0.3f * k, valueAngle), polar (cx, cy, k - 2.0f, valueAngle)),

@@ -5,9 +5,12 @@
 
 #include "daw/devices/faces/FaceReadouts.h"
 #include "daw/look/PelPalette.h"
+#include "tests/support/X11.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -197,4 +200,74 @@ TEST_F (AppFaceEqPicture, AReadoutWhoseValueChangedShowsTheNewValueFromEveryPain
         EXPECT_NE (facekit::find (texts, devicegraphs::hud::gainLabel (3.5)), nullptr) << "paint " << paint;
         EXPECT_EQ (facekit::find (texts, devicegraphs::hud::gainLabel (-4.0)), nullptr) << "paint " << paint;
     }
+}
+
+TEST_F (AppFaceEqPicture, ANodeDragKeepsTheOtherCurvesInALayerAndPaintsAsAFreshFace)
+{
+    makeFace (1200, 480);
+    face->setBands (pictureBands());
+    face->setBackdrop (pictureSpectrum (0.0f), {});
+    face->selected = 2;
+    face->dragIndex = 2;
+    facekit::paint (*face);
+    const auto dragLayers = face->dragPictureBuilds();
+    EXPECT_EQ (dragLayers, 1);
+
+    const auto sameAsFresh = [this] (const char* what)
+    {
+        const auto painted = facekit::paint (*face);
+        auto twin = eqPictureTwin (*face);
+        twin->dragIndex = face->dragIndex;
+        const auto fresh = facekit::paint (*twin);
+        EXPECT_EQ (eqPictureDifferingPixels (painted.image, fresh.image), 0) << what;
+        EXPECT_EQ (painted.texts.size(), fresh.texts.size()) << what;
+
+        for (size_t i = 0; i < std::min (fresh.texts.size(), painted.texts.size()); ++i)
+            EXPECT_EQ (painted.texts[i].text, fresh.texts[i].text) << what << ": text " << i;
+
+        return painted;
+    };
+
+    for (int step = 1; step <= 4; ++step)
+    {
+        // The dragged band moves: the layer of the others is kept, its curve and card follow.
+        auto& b = face->bands.getReference (2);
+        b.freq = 450.0 * std::pow (1.25, step);
+        b.gain = -4.0 + step;
+        const auto cards = face->cardPictureBuilds();
+        const auto painted = sameAsFresh ("drag step");
+        EXPECT_EQ (face->dragPictureBuilds(), dragLayers) << "step " << step;
+        EXPECT_GE (face->cardPictureBuilds(), cards + 1) << "step " << step << ": the moved band's card";
+        EXPECT_LE (face->cardPictureBuilds(), cards + 2) << "step " << step << ": the other cards are kept";
+
+        const auto kept = face->cardPictureBuilds();
+        facekit::paint (*face);
+        EXPECT_EQ (face->cardPictureBuilds(), kept) << "step " << step << ": nothing changed";
+
+        if (step == 4)
+            EXPECT_TRUE (qtest::x11::saveScreenshotImage (painted.image, "faces-171-eq-node-drag.png"));
+        EXPECT_GT (facekit::count (painted.texts, devicegraphs::hud::freqLabel (b.freq)), 0) << "step " << step;
+    }
+
+    // What the kept layer shows changed under the drag: another band, the keys, the selection.
+    const std::pair<const char*, std::function<void (EqGraph&)>> changes[] = {
+        { "another band's gain", [] (EqGraph& f) { f.bands.getReference (4).gain = 5.0; } },
+        { "the keys shown", [] (EqGraph& f) { f.showPiano = true; } },
+        { "the selection", [] (EqGraph& f) { f.selected = 1; } },
+        { "the accent", [] (EqGraph&) { PelPalette::setTheme (PelPalette::crimson); } },
+    };
+
+    for (const auto& [what, apply] : changes)
+    {
+        const auto before = face->dragPictureBuilds();
+        apply (*face);
+        sameAsFresh (what);
+        EXPECT_EQ (face->dragPictureBuilds(), before + 1) << what;
+    }
+
+    // The drag ends: the face paints its whole layer again, as a fresh face does.
+    face->dragIndex = -1;
+    const auto layers = face->plotPictureBuilds();
+    sameAsFresh ("the drag ended");
+    EXPECT_EQ (face->plotPictureBuilds(), layers + 1);
 }

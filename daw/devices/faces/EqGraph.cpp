@@ -581,17 +581,42 @@ void EqGraph::paint (juce::Graphics& g)
     noteFaceTexts (spectraTexts, 0, spectraTexts.size());
 
     // Nodes with their glow reach up to 40 px past the plot.
-    const auto key = plotPictureKey (P, shownReadouts, hovered);
-    plotLayer.paint (g, P.expanded (40).getIntersection (getLocalBounds()),
-                     { (double) (key >> 32), (double) (key & 0xffffffffull) },
-                     [&] (juce::Graphics& lg)
-                     {
-                         FaceTextCapture capture;
-                         paintPlotPicture (lg, P, shownReadouts, hovered);
-                         plotTexts = std::move (capture.items());
-                     });
+    const auto layerArea = P.expanded (40).getIntersection (getLocalBounds());
 
-    noteFaceTexts (plotTexts, 0, plotTexts.size());
+    if (const auto moving = bandDrawnApart(); moving >= 0)
+    {
+        // While a node is dragged only its band changes: the grids, the keys and the other
+        // bands' curves stay in a layer of their own, and the moved band's curve (over the
+        // other curves), the sums, the nodes and the cards are drawn over it.
+        const auto movingId = bands.getReference (moving).id;
+        const auto key = dragLayerKey (P, movingId);
+        dragLayer.paint (g, layerArea, { (double) (key >> 32), (double) (key & 0xffffffffull) },
+                         [&] (juce::Graphics& lg)
+                         {
+                             FaceTextCapture capture;
+                             paintPlotGrids (lg, P);
+                             paintBandCurves (lg, movingId, -1);
+                             dragTexts = std::move (capture.items());
+                         });
+
+        noteFaceTexts (dragTexts, 0, dragTexts.size());
+        paintBandCurves (g, -1, movingId);
+        paintPlotTop (g, P, shownReadouts, hovered, true);
+    }
+    else
+    {
+        keptCards.clear();
+        const auto key = plotPictureKey (P, shownReadouts, hovered);
+        plotLayer.paint (g, layerArea, { (double) (key >> 32), (double) (key & 0xffffffffull) },
+                         [&] (juce::Graphics& lg)
+                         {
+                             FaceTextCapture capture;
+                             paintPlotPicture (lg, P, shownReadouts, hovered);
+                             plotTexts = std::move (capture.items());
+                         });
+
+        noteFaceTexts (plotTexts, 0, plotTexts.size());
+    }
 
     if (ghostVisible())
     {
@@ -649,6 +674,51 @@ void EqGraph::paintSpectra (juce::Graphics& g, juce::Rectangle<int> P)
 
 void EqGraph::paintPlotPicture (juce::Graphics& g, juce::Rectangle<int> P, const std::vector<int>& shownReadouts, int hovered)
 {
+    paintPlotGrids (g, P);
+    paintBandCurves (g, -1, -1);
+    paintPlotTop (g, P, shownReadouts, hovered);
+}
+
+int EqGraph::bandDrawnApart() const
+{
+    return juce::isPositiveAndBelow (dragIndex, bands.size()) ? dragIndex : -1;
+}
+
+std::uint64_t EqGraph::dragLayerKey (juce::Rectangle<int> P, int movingId) const
+{
+    std::uint64_t key = 0x452821e638d01377ull;
+    const auto mixInt = [&key] (int v) { mixKey (key, (std::uint64_t) (std::uint32_t) v); };
+
+    for (auto v : { P.getX(), P.getY(), P.getWidth(), P.getHeight(), showPiano ? 1 : 0, selected, movingId })
+        mixInt (v);
+
+    for (auto c : { PelPalette::bg, PelPalette::textDim, PelPalette::accent, PelPalette::lcdText, PelPalette::lcd, PelPalette::grid })
+        mixKey (key, (std::uint64_t) c.getARGB());
+
+    // The kept curves of the bands not moving (a curve is kept while its band's settings stay).
+    mixKey (key, sampleRate);
+    mixInt ((int) bandCurves.size());
+
+    for (const auto& c : bandCurves)
+    {
+        if (c.id == movingId)
+            continue;
+
+        const auto& b = c.source;
+        mixInt (b.id);
+        mixInt (b.slope);
+        mixKey (key, (std::uint64_t) b.shape.hashCode64());
+        mixKey (key, (std::uint64_t) b.channel.hashCode64());
+        mixKey (key, b.freq);
+        mixKey (key, b.gain);
+        mixKey (key, b.q);
+    }
+
+    return key;
+}
+
+void EqGraph::paintPlotGrids (juce::Graphics& g, juce::Rectangle<int> P)
+{
     // Gain grid.
     g.setFont (juce::Font (9.5f));
 
@@ -669,25 +739,38 @@ void EqGraph::paintPlotPicture (juce::Graphics& g, juce::Rectangle<int> P, const
 
     if (showPiano)
         hud::paintKeyboard (g, P);
+}
 
-    if (! bands.isEmpty())
+void EqGraph::paintBandCurves (juce::Graphics& g, int skipId, int onlyId)
+{
+    if (bands.isEmpty())
+        return;
+
+    for (const auto& c : bandCurves)
     {
-        for (const auto& c : bandCurves)
+        if (c.id == skipId || (onlyId != -1 && c.id != onlyId))
+            continue;
+
+        const auto colour = dynBandColour (c.id);
+        const juce::PathStrokeType stroke (c.id == selected ? 1.4f : 1.0f, juce::PathStrokeType::curved,
+                                           juce::PathStrokeType::rounded);
+
+        if (c.id == selected)
         {
-            const auto colour = dynBandColour (c.id);
-            const juce::PathStrokeType stroke (c.id == selected ? 1.4f : 1.0f, juce::PathStrokeType::curved,
-                                               juce::PathStrokeType::rounded);
-
-            if (c.id == selected)
-            {
-                g.setColour (colour.withAlpha (0.16f));
-                g.fillPath (c.fill);
-            }
-
-            g.setColour (colour.withAlpha (c.id == selected ? 0.55f : 0.18f));
-            g.strokePath (c.line, stroke);
+            g.setColour (colour.withAlpha (0.16f));
+            g.fillPath (c.fill);
         }
 
+        g.setColour (colour.withAlpha (c.id == selected ? 0.55f : 0.18f));
+        g.strokePath (c.line, stroke);
+    }
+}
+
+void EqGraph::paintPlotTop (juce::Graphics& g, juce::Rectangle<int> P, const std::vector<int>& shownReadouts, int hovered,
+                            bool keepCards)
+{
+    if (! bands.isEmpty())
+    {
         for (const auto& c : chanCurves)
         {
             if (chanCurves.size() == 1 || c.channel <= 1)
@@ -771,9 +854,61 @@ void EqGraph::paintPlotPicture (juce::Graphics& g, juce::Rectangle<int> P, const
                       juce::Justification::centredLeft);
     }
 
-    // Readout cards, the selected band's first.
+    // Readout cards, the selected band's first; while a node is dragged each is kept as a
+    // picture with its texts, so only the cards whose values change are drawn again.
+    std::map<int, KeptCard> shownCards;
+
     for (auto i : shownReadouts)
-        paintReadout (g, bands.getReference (i), bands.getReference (i).id == selected);
+    {
+        const auto& b = bands.getReference (i);
+        const bool isSelected = b.id == selected;
+
+        if (! keepCards)
+        {
+            paintReadout (g, b, isSelected);
+            continue;
+        }
+
+        auto node = keptCards.extract (b.id);
+        auto& kept = shownCards[b.id];
+
+        if (! node.empty())
+            kept = std::move (node.mapped());
+
+        const auto before = kept.layer.builds;
+        kept.layer.paint (g, layoutReadout (b, isSelected).card.expanded (3, 4).getIntersection (getLocalBounds()),
+                          readoutKey (b, isSelected),
+                          [&] (juce::Graphics& lg)
+                          {
+                              FaceTextCapture capture;
+                              paintReadout (lg, b, isSelected);
+                              kept.texts = std::move (capture.items());
+                          });
+
+        cardBuilds += kept.layer.builds - before;
+        noteFaceTexts (kept.texts, 0, kept.texts.size());
+    }
+
+    keptCards = std::move (shownCards);
+}
+
+std::vector<double> EqGraph::readoutKey (const Band& b, bool isSelected) const
+{
+    const auto r = layoutReadout (b, isSelected);
+    const auto h = hoverInt();
+    std::vector<double> key;
+
+    for (const auto& area : { r.card, r.freqRow, r.secondRow, r.soloCell })
+        key.insert (key.end(), { (double) area.getX(), (double) area.getY(), (double) area.getWidth(), (double) area.getHeight() });
+
+    const auto shape = (std::uint64_t) b.shape.hashCode64(), channel = (std::uint64_t) b.channel.hashCode64();
+    key.insert (key.end(), { (double) r.rowFonts[0], (double) r.rowFonts[1], (double) r.cellFont, (double) b.id, b.freq, b.gain, b.q,
+                             (double) b.slope, b.enabled ? 1.0 : 0.0, (double) (shape >> 32), (double) (shape & 0xffffffffull),
+                             (double) (channel >> 32), (double) (channel & 0xffffffffull), isSelected ? 1.0 : 0.0,
+                             showPiano ? 1.0 : 0.0, b.id == agentBand ? 1.0 : 0.0, b.id == agentBand ? agentDelta : 0.0,
+                             (double) cellDrag, r.secondRow.contains (h) ? 1.0 : 0.0, onSolo ? 1.0 : 0.0,
+                             soloBand == b.id ? 1.0 : 0.0, r.soloCell.contains (h) ? 1.0 : 0.0 });
+    return key;
 }
 
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -230,6 +231,20 @@ namespace devicegraphs
         /** What goes over the spectra: the grids and keys, the curves, the nodes, the audition
             window and the readout cards, in that order. */
         void paintPlotPicture (juce::Graphics&, juce::Rectangle<int> plot, const std::vector<int>& shownReadouts, int hoveredNode);
+        /** The plot picture in its parts, in this order: the grids and keys; the band curves
+            (every band's but the one with id `skipId`, or only the one with id `onlyId` when
+            that is not -1); the channel sums, nodes, audition window and readout cards. */
+        void paintPlotGrids (juce::Graphics&, juce::Rectangle<int> plot);
+        void paintBandCurves (juce::Graphics&, int skipId, int onlyId);
+        void paintPlotTop (juce::Graphics&, juce::Rectangle<int> plot, const std::vector<int>& shownReadouts, int hoveredNode,
+                           bool keepCards = false);
+        /** Everything a readout card of the band draws from (`paintReadout`). */
+        std::vector<double> readoutKey (const Band&, bool isSelected) const;
+        /** The index of the band a node drag moves, drawn apart from the kept layer, or -1. */
+        int bandDrawnApart() const;
+        /** The key of everything the drag layer (grids, keys and the curves of the bands not
+            moving) draws from. */
+        std::uint64_t dragLayerKey (juce::Rectangle<int> plot, int movingId) const;
         /** Keys of everything `paintSpectra` and `paintPlotPicture` draw from. */
         std::uint64_t spectraPictureKey (juce::Rectangle<int> plot) const;
         std::uint64_t plotPictureKey (juce::Rectangle<int> plot, const std::vector<int>& shownReadouts, int hoveredNode) const;
@@ -307,12 +322,29 @@ namespace devicegraphs
             drawn afresh (their caches' misses). */
         int spectraPictureBuilds() const { return frame.builds; }
         int plotPictureBuilds() const { return plotLayer.builds; }
+        /** How often the layer kept while a node is dragged (grids, keys and the curves of the
+            bands not moving) was drawn afresh. */
+        int dragPictureBuilds() const { return dragLayer.builds; }
+        /** How often a readout card kept during a node drag was drawn afresh, over all cards. */
+        int cardPictureBuilds() const { return cardBuilds; }
 
     private:
         FaceFrame frame;
         std::vector<FaceTextRecorder::Item> plotTexts;   // the texts of the kept picture, noted again at each paint
         FaceLayer plotLayer;                               // what goes over the spectra
         std::vector<FaceTextRecorder::Item> spectraTexts;  // the texts of the kept spectra
+        FaceLayer dragLayer;                               // what stays while a node is dragged
+        std::vector<FaceTextRecorder::Item> dragTexts;     // the texts of that layer
+
+        /** A readout card kept as a picture while a node is dragged, with its texts. */
+        struct KeptCard
+        {
+            FaceLayer layer;
+            std::vector<FaceTextRecorder::Item> texts;
+        };
+
+        std::map<int, KeptCard> keptCards;                 // by band id
+        int cardBuilds = 0;
 
         bool anyDragRunning() const;
         bool hasQ (const Band&) const;

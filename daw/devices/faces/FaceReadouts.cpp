@@ -2,6 +2,8 @@
 
 #include "FacePainters.h"
 
+#include "daw/look/KeptLayers.h"
+
 #include <cmath>
 #include <complex>
 
@@ -137,6 +139,8 @@ void glyphs (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& t
     if (text.isEmpty() || area.getWidth() <= 0 || area.getHeight() <= 0)
         return;
 
+    // The nine draws share one kept layout (the framework's cache would keep one per place
+    // and run through its 128 entries on a face of many readouts).
     g.setFont (juce::Font (fontHeight, bold ? juce::Font::bold : juce::Font::plain));
     g.setColour (outlineInk.withAlpha (0.75f * colour.getFloatAlpha()));
 
@@ -146,12 +150,12 @@ void glyphs (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& t
     for (const auto& shift : shifts)
     {
         const auto r = area.translated (shift[0], shift[1]);
-        g.drawText (text, r, justification, false);
+        keptlayer::drawText (g, text, r, justification);
         noteFaceText (text, r);
     }
 
     g.setColour (colour);
-    g.drawText (text, area, justification, false);
+    keptlayer::drawText (g, text, area, justification);
     noteFaceText (text, area);
 }
 
