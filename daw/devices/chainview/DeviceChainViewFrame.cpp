@@ -235,13 +235,6 @@ juce::String DeviceChainView::placeAtX (int x) const
     return best != nullptr ? best->itemId : juce::String();
 }
 
-void DeviceChainView::showAddMenu()
-{
-    // The add menu comes with the device menu's own work; the tile names its way in.
-    if (onStatus != nullptr)
-        onStatus ("Drag a device in from the browser to add it to this chain.");
-}
-
 bool DeviceChainView::isInterestedInDragSource (const SourceDetails&)   { return false; }
 
 void DeviceChainView::itemDragEnter (const SourceDetails&)
