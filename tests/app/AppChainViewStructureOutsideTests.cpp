@@ -123,47 +123,43 @@ TEST_F (AppChainViewStructureOutside, TheDockShowsTheSplitEqBankTheDynamicEqAndT
     ASSERT_GT (meter.second - meter.first, 40) << "the dock never showed its strip";
     EXPECT_TRUE (qtest::x11::saveScreenshot (display->getName(), "chain-view-eq-bank.png").isValid());
 
-    // The strip is wider than the dock: the wheel over the strip's top edge (above the boxes,
-    // whose faces take the wheel themselves) scrolls it to its end, where the add tile stands
-    // 19 pixels left of the output meter's column.
+    // When the strip is wider than the dock, the wheel over the strip's top edge (above the
+    // boxes, whose faces take the wheel themselves) scrolls it to its end. The add tile is
+    // then the last thing on the dock's middle row before the output meter's column: the
+    // first pixel from the right (40 pixels in, past that column) unlike the dock's ground.
     const auto origin = qtest::x11::windowBounds (window).getPosition();
     const int viewTop = meter.first - 8, row = (meter.first + meter.second) / 2;
 
     for (int i = 0; i < 40; ++i)
         qtest::x11::click (origin.x + 200, origin.y + viewTop + 2, 5);
 
-    int meterLeft = -1;
+    int tileRight = -1;
     const auto scrolledBy = juce::Time::getMillisecondCounter() + 5000;
 
-    while (juce::Time::getMillisecondCounter() < scrolledBy && meterLeft < 0)
+    while (juce::Time::getMillisecondCounter() < scrolledBy && tileRight < 0)
     {
         shot = qtest::x11::captureWindow ((unsigned long) window, display->getName());
+        const auto ground = shot.getPixelAt (shot.getWidth() - 40, row);
 
-        // The output meter: the right-most column of glass on the dock's row.
-        for (int x = shot.getWidth() - 1; x > shot.getWidth() / 2 && meterLeft < 0; --x)
-            if (structureOutsideWell (shot.getPixelAt (x, row)))
-            {
-                int left = x;
+        for (int x = shot.getWidth() - 40; x > shot.getWidth() / 2 && tileRight < 0; --x)
+            if (const auto c = shot.getPixelAt (x, row);
+                std::abs (c.getRed() - ground.getRed()) + std::abs (c.getGreen() - ground.getGreen()) + std::abs (c.getBlue() - ground.getBlue()) > 12)
+                tileRight = x;
 
-                while (left > 0 && x - left < 12 && structureOutsideWell (shot.getPixelAt (left - 1, row)))
-                    --left;
-
-                meterLeft = left - 2;
-            }
-
-        if (meterLeft < 0)
+        if (tileRight < 0)
             juce::Thread::sleep (100);   // polling a picture, as above
     }
 
-    ASSERT_GT (meterLeft, 0) << "no output meter found";
+    ASSERT_GT (tileRight, 0) << "no add tile found";
     const auto before = qtest::x11::saveScreenshot (display->getName(), "chain-view-add-tile.png");
-    qtest::x11::click (origin.x + meterLeft - 19, origin.y + viewTop + 4 + 12);
+    const int tileX = tileRight - 12;
+    qtest::x11::click (origin.x + tileX, origin.y + row);
 
-    // The menu is a window of its own over the dock: wait until the display changes around
-    // the tile.
+    // The menu is a window of its own, opening upwards from the tile at the foot of the
+    // screen: wait until the display changes above the dock around the tile.
     juce::Image menuShot;
     const auto menuBy = juce::Time::getMillisecondCounter() + 5000;
-    const auto around = juce::Rectangle<int> (origin.x + meterLeft - 400, 0, 420, before.getHeight());
+    const auto around = juce::Rectangle<int> (origin.x + tileX - 400, 0, 800, origin.y + viewTop);
 
     while (juce::Time::getMillisecondCounter() < menuBy)
     {
