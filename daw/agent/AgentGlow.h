@@ -19,6 +19,8 @@ namespace agentglow
 
         /** Marks the key touched now on behalf of a window (null: any window). */
         void touch (const juce::String& key, const juce::Component* scope);
+        /** Forgets one key: it glows no more (the user took the part over). */
+        void erase (const juce::String& key)                   { touched.erase (key); scopes.erase (key); }
         /** How bright the key glows now, 0 … 1: full for 250 ms, then fading out by 1400 ms;
             0 when untouched or out of scope. */
         float level (const juce::String& key) const;

@@ -3,13 +3,9 @@
 // `refresh`, which decides which list shows.
 #include "daw/content/FileBrowserPanel.h"
 
+#include "daw/content/DeviceFamilies.h"
 #include "daw/devices/DeviceLabels.h"
 #include "daw/look/PelPalette.h"
-
-#if __has_include("daw/content/DeviceFamilies.h")
- #include "daw/content/DeviceFamilies.h"
- #define QUORVEL_BROWSER_HAS_DEVICE_FAMILIES 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -28,45 +24,6 @@ namespace
     const char* const browserAudioFileExtensions = "wav;aif;aiff;flac;mp3;ogg";
 
     juce::String middleDot()  { return juce::String::fromUTF8 (" \xc2\xb7 "); }
-
-    /** The built-in families: a title and device type keys, in display order. */
-    struct BrowserFamily
-    {
-        juce::String title;
-        juce::StringArray keys;
-    };
-
-    const std::vector<BrowserFamily>& browserFamilies()
-    {
-        static const std::vector<BrowserFamily> families = []
-        {
-            std::vector<BrowserFamily> list;
-           #if QUORVEL_BROWSER_HAS_DEVICE_FAMILIES
-            // Read through a template, so that the family's field names are checked only here.
-            auto familyOf = [] (const auto& family)
-            {
-                BrowserFamily f;
-
-                if constexpr (requires { family.title; })
-                    f.title = family.title;
-                else
-                    f.title = family.header;
-
-                if constexpr (requires { family.keys; })
-                    for (const auto& k : family.keys)  f.keys.add (k);
-                else
-                    for (const auto& k : family.types) f.keys.add (k);
-
-                return f;
-            };
-
-            for (const auto& family : deviceFamilies())
-                list.push_back (familyOf (family));
-           #endif
-            return list;
-        }();
-        return families;
-    }
 
     bool passes (const juce::String& text, std::initializer_list<juce::String> fields)
     {
@@ -404,19 +361,19 @@ std::vector<FileBrowserPanel::ItemList::Item> FileBrowserPanel::deviceItems (con
 
     if (text.isEmpty())
     {
-        for (const auto& family : browserFamilies())
+        for (const auto& family : deviceFamilies())
         {
             BrowserRows rows;
-            for (const auto& key : family.keys)
+            for (const auto& key : family.types)
                 rows.push_back (deviceRow (key));
-            appendSection (out, family.title, std::move (rows), "fam:", text, closedSections);
+            appendSection (out, family.header, std::move (rows), "fam:", text, closedSections);
         }
 
         return out;
     }
 
-    for (const auto& family : browserFamilies())
-        for (const auto& key : family.keys)
+    for (const auto& family : deviceFamilies())
+        for (const auto& key : family.types)
         {
             auto row = deviceRow (key);
             if (passes (text, { row.label, key }))

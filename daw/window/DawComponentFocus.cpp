@@ -118,9 +118,10 @@ void DawComponent::applyFocus (const juce::String& id)
 
     if (deviceView != nullptr)
     {
-        if (deviceView->nodeId != id)
+        // The view names the chain it shows: the master's while nothing is focused.
+        if (deviceView->nodeId != dockNode)
         {
-            deviceView->nodeId = id;
+            deviceView->nodeId = dockNode;
             deviceView->clearDeviceSelection();
             deviceView->scheduleRebuild();
         }

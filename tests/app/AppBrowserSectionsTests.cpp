@@ -67,18 +67,10 @@ namespace
         juce::File song;
         std::unique_ptr<FileBrowserPanel> panel;
     };
-
-    bool browserHasDeviceFamilies (FileBrowserPanel& p)
-    {
-        return ! p.deviceItems ({}).empty();
-    }
 }
 
 TEST_F (AppBrowserSections, DevicesByFamilyAndSearch)
 {
-    if (! browserHasDeviceFamilies (*panel))
-        GTEST_SKIP() << "deviceFamilies comes with Chain view V";
-
     EXPECT_EQ (labels (panel->deviceItems ("rev")).joinIntoString ("|"), "IR Reverb|Reverb");
     EXPECT_EQ (labels (panel->deviceItems ("comp")).joinIntoString ("|"), "Compressor|Multiband Compressor");
     // Only labels and type keys are searched, not Duck's "SC" detail; the one match is the
@@ -175,7 +167,7 @@ TEST_F (AppBrowserSections, DragDescriptions)
     for (auto&& part : { panel->pluginItems ({}), panel->grooveItems ({}), panel->libraryItemsAll ({}), panel->deviceItems ({}) })
         all.insert (all.end(), part.begin(), part.end());
 
-    struct Case { const char* label; juce::String drag; bool needsFamilies; };
+    struct Case { const char* label; juce::String drag; bool device; };
     const Case cases[] = {
         { "kick.wav", "pelbrowser:file:" + kick.getFullPathName(), false },
         { "Compressor", "pelbrowser:device:comp", true },
@@ -194,11 +186,8 @@ TEST_F (AppBrowserSections, DragDescriptions)
         { "Crashy", "", false },
     };
 
-    const bool families = browserHasDeviceFamilies (*panel);
     for (const auto& c : cases)
     {
-        if (c.needsFamilies && ! families)
-            continue;   // deviceFamilies comes with Chain view V
         const auto* row = find (all, c.label);
         ASSERT_NE (row, nullptr) << c.label;
         EXPECT_EQ (row->drag, c.drag) << c.label;

@@ -18,6 +18,7 @@
 namespace prefs_device_pages_kit
 {
     namespace pd = dawprefs::detail;
+    using app_prefs_pages_kit::u8;
 
     /** Recording callbacks: every command as "key {json}", the calls of prefsChanged and of
         collectData, which answers `fresh`. */

@@ -3,6 +3,7 @@
 // preferences (with the brain and the recording), the model key's errands, the folder for
 // new projects and the remote-access texts.
 #include "AppPrefsWindowFixture.h"
+#include "tests/app/AppPrefsPagesKit.h"
 
 #include "daw/app/LookFiles.h"
 #include "daw/app/PelvaronDawApplication.h"
@@ -29,7 +30,7 @@
 
 namespace app_prefs_driver_tests
 {
-    juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
+    using app_prefs_pages_kit::u8;
 
     /** How many steps the undo manager can take back. */
     int undoSteps (juce::UndoManager& um)

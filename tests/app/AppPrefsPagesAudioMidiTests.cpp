@@ -17,7 +17,6 @@ namespace app_prefs_audio_midi_tests
     using dawprefs::MidiInInfo;
     using dawprefs::PrefsPanel;
 
-    juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
 
     MidiInInfo input (const juce::String& name, int mask = 0xffff)
     {

@@ -11,6 +11,8 @@ namespace app_prefs_pages_kit
 {
     namespace pd = dawprefs::detail;
 
+    inline juce::String u8 (const char* text)    { return juce::String::fromUTF8 (text); }
+
     /** The row with this label on the page, or null. */
     inline pd::Row* rowOf (pd::Page& page, const juce::String& label)
     {

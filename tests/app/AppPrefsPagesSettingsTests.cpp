@@ -21,7 +21,6 @@ namespace app_prefs_pages_settings
     using dawprefs::PrefsPanel;
     namespace pd = dawprefs::detail;
 
-    juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 
     int headerCountBetween (pd::Page& page, const juce::String& first, const juce::String& next, int& rows)
     {

@@ -18,7 +18,6 @@ namespace app_prefs_surfaces_tests
     using namespace prefs_device_pages_kit;
     using dawprefs::PrefsPanel;
 
-    juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
 
     juce::StringArray comboItems (const juce::ComboBox& combo)
     {

@@ -279,47 +279,5 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
 };
 
-/** The common frame of the two band boxes: 400 wide, 30 folded, a title and a close key;
-    their graphs come with the band boxes' own work. */
-class BankBoxFrame : public juce::Component
-{
-public:
-    BankBoxFrame (DeviceChainView& view, const juce::String& type, const juce::String& title);
-
-    DeviceChainView& view;
-    const juce::String type, title;
-    bool folded = false;
-    bool zoomed = false;
-    juce::TextButton removeButton { juce::String::fromUTF8 ("\xc3\x97") };
-    chainmeters::Ballistics meter;
-    /** Where the bank's level reading is painted (its delta chip comes with the band boxes). */
-    juce::Rectangle<int> meterArea;
-    std::function<void()> onRemove;
-    std::function<void (int)> onReorderDrag;
-    std::function<void()> onReorderDrop;
-
-    int boxWidth() const                                { return folded ? 30 : 400; }
-    void setFolded (bool shouldFold);
-    /** Takes the bank's entries and the spectrum (the graph comes later). */
-    void refresh (const juce::Array<juce::var>&, const juce::Array<float>&) {}
-    /** A mouse button is held on the bank's graph. */
-    bool graphHeld() const                              { return false; }
-
-    void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
-    void resized() override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-};
-
-class DeviceChainView::EqCurveBox : public BankBoxFrame
-{
-public:
-    explicit EqCurveBox (DeviceChainView& v) : BankBoxFrame (v, "eq", "EQ") {}
-};
-
-class DeviceChainView::DynEqBox : public BankBoxFrame
-{
-public:
-    explicit DynEqBox (DeviceChainView& v) : BankBoxFrame (v, "dynamic_eq", "Dynamic EQ") {}
-};
+// The two band boxes (the EQ bank and the dynamic EQ) stand in the strip with the boxes above.
+#include "daw/devices/chainview/DynEqBox.h"

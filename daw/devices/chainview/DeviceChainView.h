@@ -114,10 +114,22 @@ public:
         chain has no room for. */
     bool insertDeviceEntries (const juce::String& type, const juce::Array<juce::var>& entries, bool masterGuard,
                               int* occurrenceOut, int position);
-    /** Adds a built-in device of the type, with its default settings, at the end of the
-        chain the view shows (DeviceChainViewAddDevice.cpp); false when the chain cannot
-        take it. */
-    bool addDevice (const juce::String& type);
+    /** Adds one built-in device of the type ("mb_sat" a three-band saturation, "arp" through
+        onAddArp) with its default settings, ahead of the strip's width on a track or bus
+        (DeviceChainViewAddDevice.cpp), and tells onDeviceAdded when the chain gained it. */
+    void addDevice (const juce::String& type);
+    /** The work of addDevice without telling onDeviceAdded: the refusals, one committed
+        step, its reports and a rebuild. */
+    void addDeviceEntry (const juce::String& type);
+    /** Switches the occurrence-th saturation between three bands (on) and one band, as one
+        committed step with its report. */
+    void setSatMultiband (int occurrence, bool on);
+    /** When the window refuses changes of the chain (`addRefusal`), tells onStatus why and
+        answers true. */
+    bool refusesChange() const;
+    /** Posts every report that re-creates the entry's settings (the occurrence-th of its
+        type) after `base`. */
+    void persistEntryParams (const juce::String& base, const juce::String& type, int occurrence, const juce::var& entry);
     /** The "after" placement of a device added without a place of its own: the drop's
         placement while a browser drop is being added, else the item id of the last hosted
         effect box in the strip, else the empty text. */
@@ -236,8 +248,17 @@ public:
     /** The placement of a device dropped at strip x: the item id of the right-most hosted
         effect box whose centre lies left of x; empty for none. */
     juce::String placeAtX (int x) const;
-    /** Opens the add-device menu. */
+    /** Opens the add-device menu at the add tile, at once returning (AddMenu.cpp). */
     void showAddMenu();
+    /** Appends the types under their family headers (those of no family under "OTHER"); the
+        item of the type at position i gets the id firstId + i. */
+    static void addDeviceTypesByFamily (juce::PopupMenu& menu, const juce::StringArray& types, int firstId);
+    /** The add menu of the chain shown: its addable types (kept in `types`) by family, then
+        the arpeggiator and the instruments where the chain may hold them. */
+    juce::PopupMenu buildAddMenu (juce::StringArray& types) const;
+    /** The add menu's answer for the types it was built with: it holds the view weakly, so a
+        pick after the view went does nothing. */
+    std::function<void (int)> addMenuAnswer (const juce::StringArray& types);
 
     //==============================================================================
     // Rebuild and sync (DeviceChainViewRebuild.cpp)
@@ -262,6 +283,21 @@ public:
     void rekeySelectionForChain (const juce::StringArray& newTypes);
     void ensureEqBox();
     void ensureDynEqBox();
+
+    // The EQ bank and the dynamic EQ (EqBankBox.cpp, DynEqBox.cpp): every "eq" entry is one
+    // band of the bank, every "dynamic_eq" entry one band of the dynamic EQ.
+
+    /** Adds one band to the bank after its last EQ-family entry, unless refused or full. */
+    void eqAdd (double freqHz, double gainDb, double q);
+    /** Moves one band; commit false while dragging, true at the drag's end. */
+    void eqMove (int occurrence, double freqHz, double gainDb, bool commit);
+    void removeEqBand (int occurrence);
+    void setEqShape (int occurrence, const juce::String& shape);
+    /** Removes every "eq" entry (tilts and match EQs stay) as one step. */
+    void removeAllEq();
+    /** Adds one dynamic-EQ band at the end of the chain, unless refused or six are there. */
+    void dynEqAdd (double freqHz);
+    void removeAllDynEq();
     /** Flips a fold key: true when the box is now folded (a zoom view records the key and
         answers false). */
     bool toggleFoldKey (const juce::String& key);
@@ -506,6 +542,8 @@ public:
     std::function<void (const Text&)> onAskAgent;
     /** The id of the track shown ("master" for the master). */
     std::function<Text()> hostTrackId;
+    /** The name of the track shown, for the assistant's glow on the EQ bank's bands. */
+    std::function<Text()> currentTrackName;
     std::function<void()> onUndoAgent;
 
     std::vector<devicegraphs::EqGraph::RefBand> referenceBands;
@@ -647,6 +685,12 @@ private:
     /** Reports added entries (index among `entries`, occurrence): each device with its
         settings, then the chain's order. */
     void reportAddedEntries (const std::vector<std::pair<int, int>>& placed, const juce::Array<juce::var>& entries);
+    /** Reports one entry put into the chain: a strip width as the stem's width, any other
+        entry as an added device with its settings. */
+    void reportAddedEntry (const juce::String& prefix, const juce::String& type, int occurrence, const juce::var& entry);
+    /** Takes every entry of a bank's type ("eq", "dynamic_eq") out of the chain as one step,
+        hides its box and reports each removal from the last down. */
+    void removeWholeBank (const juce::String& type);
     /** The entry of each open gesture as it was before the gesture's first write, by key. */
     std::map<juce::String, juce::var> gestureBaselines;
     bool isGestureOpen (const juce::String& key) const;

@@ -115,16 +115,12 @@ bool DeviceChainView::removeWholeBandDevice (const juce::String& type)
         return false;
     }
 
-    if (type != "eq" && type != "dynamic_eq")
+    if (type == "eq")
+        removeAllEq();
+    else if (type == "dynamic_eq")
+        removeAllDynEq();
+    else
         return false;
-
-    // Every band from the last down, the final removal closing the one undo step.
-    const auto chain = host.chainAsSet();
-    const auto* entries = chain["entries"].getArray();
-    const int count = entries != nullptr ? device_chain_view_detail::countOfType (*entries, type) : 0;
-
-    for (int occurrence = count - 1; occurrence >= 0; --occurrence)
-        removeDevice (type, occurrence, occurrence == 0);
 
     return true;
 }

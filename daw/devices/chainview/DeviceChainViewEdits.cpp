@@ -1,7 +1,6 @@
 // The reports of entries added to the chain shown: each device with its settings, then the order.
 #include "daw/devices/chainview/DeviceChainView.h"
 
-#include "daw/devices/ChainReplay.h"
 #include "daw/devices/MonitorHost.h"
 
 void DeviceChainView::reportAddedEntries (const std::vector<std::pair<int, int>>& placed,
@@ -12,23 +11,24 @@ void DeviceChainView::reportAddedEntries (const std::vector<std::pair<int, int>>
     if (prefix.isEmpty())
         return;
 
-    auto post = [this] (const juce::String& url) { host.post (url); };
-
     for (const auto& [index, occurrence] : placed)
     {
         const auto& entry = entries.getReference (index);
-        const auto type = entry["type"].toString();
-
-        // The strip's own width is the stem's width, not a device.
-        if (type == "width" && stripWidthNode())
-        {
-            post (setStemWidthUrl (prefix, entry) + "&width_on=" + ((bool) entry.getProperty ("enabled", true) ? "1" : "0"));
-            continue;
-        }
-
-        post (prefix + "/api/add_device?device_type=" + juce::URL::addEscapeChars (type, true, true));
-        didudad::entryPersistUrls (prefix, type, occurrence, entry, post);
+        reportAddedEntry (prefix, entry["type"].toString(), occurrence, entry);
     }
 
     postOrder();
+}
+
+void DeviceChainView::reportAddedEntry (const juce::String& prefix, const juce::String& type, int occurrence, const juce::var& entry)
+{
+    // The strip's own width is the stem's width, not a device.
+    if (type == "width" && stripWidthNode())
+    {
+        host.post (setStemWidthUrl (prefix, entry) + "&width_on=" + ((bool) entry.getProperty ("enabled", true) ? "1" : "0"));
+        return;
+    }
+
+    host.post (prefix + "/api/add_device?device_type=" + juce::URL::addEscapeChars (type, true, true));
+    persistEntryParams (prefix, type, occurrence, entry);
 }

@@ -235,9 +235,3 @@ juce::String DeviceChainView::placeAtX (int x) const
     return best != nullptr ? best->itemId : juce::String();
 }
 
-void DeviceChainView::showAddMenu()
-{
-    // The add menu comes with the device menu's own work; the tile names its way in.
-    if (onStatus != nullptr)
-        onStatus ("Drag a device in from the browser to add it to this chain.");
-}

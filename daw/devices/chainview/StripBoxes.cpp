@@ -1,6 +1,5 @@
-// The plug-in box and the two band boxes as the strip needs them: a card with a title,
-// power, removal and fold. Their bodies (previews, rack surfaces, band graphs) are built on
-// these frames by their own work.
+// The plug-in box as the strip needs it: a card with a title, power, removal and fold. Its
+// body (previews, rack surfaces) is built on this frame by its own work.
 #include "daw/devices/chainview/DeviceBox.h"
 
 #include "daw/look/HardwareLook.h"
@@ -141,85 +140,5 @@ void DeviceChainView::PluginBox::mouseDoubleClick (const juce::MouseEvent& e)
     else if (kind != "rack" && view.onOpenPluginEditor != nullptr)
     {
         view.onOpenPluginEditor (index);
-    }
-}
-
-//==============================================================================
-
-BankBoxFrame::BankBoxFrame (DeviceChainView& v, const juce::String& t, const juce::String& name) : view (v), type (t), title (name)
-{
-    setOpaque (true);
-    DeviceChainView::styleHeaderX (removeButton);
-    removeButton.onClick = [this]
-    {
-        if (onRemove != nullptr)
-            onRemove();
-    };
-    addAndMakeVisible (removeButton);
-}
-
-void BankBoxFrame::setFolded (bool shouldFold)
-{
-    if (shouldFold == folded)
-        return;
-
-    folded = shouldFold;
-    removeButton.setVisible (! folded && ! zoomed);
-    resized();
-    repaint();
-}
-
-void BankBoxFrame::paint (juce::Graphics& g)
-{
-    const int w = getWidth(), h = getHeight();
-    g.fillAll (PelPalette::bg);
-    hw::glassCard (g, juce::Rectangle<int> (1, 0, juce::jmax (w - 2, 0), juce::jmax (h - 2, 0)).toFloat(), 3.0f, 0.0f);
-
-    if (folded)
-    {
-        view.paintFoldedStrip (g, getLocalBounds(), title, true);
-        return;
-    }
-
-    hw::deviceTitleBar (g, { 0, 0, w, juce::jmin (h, 22) }, title, true, 28, 28);
-}
-
-void BankBoxFrame::paintOverChildren (juce::Graphics& g)
-{
-    for (const auto& key : view.selection)
-        if (! key.isPlugin() && key.type == type)
-        {
-            strip_boxes_detail::paintSelection (g, *this);
-            break;
-        }
-}
-
-void BankBoxFrame::resized()
-{
-    const int w = getWidth(), h = getHeight(), header = juce::jmin (h, 22);
-    removeButton.setBounds (w - 19, (header - 16) / 2, 16, 16);
-    removeButton.setVisible (! folded && ! zoomed);
-}
-
-void BankBoxFrame::mouseUp (const juce::MouseEvent& e)
-{
-    if (! e.mods.isPopupMenu() && ! e.mouseWasDraggedSinceMouseDown())
-        view.selectKey ({ type, -1, -1 }, e.mods);
-}
-
-void BankBoxFrame::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    if (view.isZoomView())
-    {
-        if (view.onCollapse != nullptr)
-            view.onCollapse();
-
-        return;
-    }
-
-    if (folded || e.y < 22)
-    {
-        setFolded (view.toggleFoldKey (view.foldKey (type, 0)));
-        view.layoutStrip();
     }
 }
