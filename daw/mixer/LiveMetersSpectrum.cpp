@@ -62,6 +62,9 @@ void LiveMeters::bandBins (int band, double rate, int& kLo, int& kHi) noexcept
 struct LiveMeters::SpectrumTables
 {
     double rate = 0.0;
+    /** One transform for the meters of every rate: its plans only read their arguments, so
+        threads share it; it lives while any meter's tables hold it. */
+    std::shared_ptr<const juce::dsp::FFT> fft;
     /** JUCE's symmetric Hann of 8192 points, normalised, for the spectrum, side spectrum and bands. */
     std::vector<float> displayWindow;
     /** The periodic Hann h(n) and its derivative h'(n) of the reassigned column. */
@@ -100,13 +103,6 @@ namespace
 
         return h;
     }();
-
-    /** One transform for every meter: its plans only read their arguments, so threads share it. */
-    const juce::dsp::FFT& sharedFft()
-    {
-        static const juce::dsp::FFT fft (LiveMeters::fftOrder);
-        return fft;
-    }
 }
 
 LiveMeters::SpectrumScratch& LiveMeters::scratch()
@@ -117,8 +113,10 @@ LiveMeters::SpectrumScratch& LiveMeters::scratch()
 
 std::shared_ptr<const LiveMeters::SpectrumTables> LiveMeters::tablesFor (double rate)
 {
-    static std::mutex lock;
-    static std::vector<std::weak_ptr<const SpectrumTables>> made;
+    // Never destroyed, so that a meter prepared late at exit still finds them.
+    static auto& lock = *new std::mutex();
+    static auto& made = *new std::vector<std::weak_ptr<const SpectrumTables>>();
+    static auto& madeFft = *new std::weak_ptr<const juce::dsp::FFT>();
     const std::lock_guard<std::mutex> sl (lock);
 
     for (auto& weak : made)
@@ -127,6 +125,14 @@ std::shared_ptr<const LiveMeters::SpectrumTables> LiveMeters::tablesFor (double 
 
     auto t = std::make_shared<SpectrumTables>();
     t->rate = rate;
+    t->fft = madeFft.lock();
+
+    if (t->fft == nullptr)
+    {
+        t->fft = std::make_shared<const juce::dsp::FFT> (fftOrder);
+        madeFft = t->fft;
+    }
+
     t->displayWindow.resize ((size_t) fftSize);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (t->displayWindow.data(), (size_t) fftSize,
                                                               juce::dsp::WindowingFunction<float>::hann, true);
@@ -177,7 +183,6 @@ std::shared_ptr<const LiveMeters::SpectrumTables> LiveMeters::tablesFor (double 
 void LiveMeters::prepareSpectrum()
 {
     tables = tablesFor (sampleRate);
-    sharedFft();
     scratch();   // the preparing thread's buffers, made before its first update
 
     spectrum.reserve ((size_t) kSpecBins);
@@ -223,7 +228,7 @@ void LiveMeters::fftRing (const std::vector<float>& ring, float* work)
     // The magnitudes of bins 0..4096, the only ones read (the upper half mirrors them), in
     // place: bin k's pair sits at 2k and 2k + 1, never below k, so four bins at a time only
     // overwrite pairs already read.
-    sharedFft().performRealOnlyForwardTransform (work, true);
+    tables->fft->performRealOnlyForwardTransform (work, true);
     int k = 0;
 
    #if JUCE_USE_SSE_INTRINSICS
@@ -368,8 +373,8 @@ void LiveMeters::computeReassignedColumn()
         xd[older + n] = ring[n] * hd[older + n];
     }
 
-    sharedFft().performRealOnlyForwardTransform (x, true);
-    sharedFft().performRealOnlyForwardTransform (xd, true);
+    tables->fft->performRealOnlyForwardTransform (x, true);
+    tables->fft->performRealOnlyForwardTransform (xd, true);
 
     auto& rowPower = s.rowPower;
     std::fill (rowPower.begin(), rowPower.end(), 0.0);
@@ -498,7 +503,8 @@ std::size_t LiveMeters::heldBytes() const noexcept
 
 std::size_t LiveMeters::sharedBytesPerRate() noexcept
 {
-    return sizeof (SpectrumTables) + 3 * (std::size_t) fftSize * sizeof (float) + (std::size_t) kSpecBins * sizeof (SpectrumRow);
+    return sizeof (SpectrumTables) + 3 * (std::size_t) fftSize * sizeof (float) + (std::size_t) kSpecBins * sizeof (SpectrumRow)
+         + ((std::size_t) kSpecBins + 1) * sizeof (double) + (std::size_t) (fftSize / 2) * sizeof (int);
 }
 
 std::size_t LiveMeters::scratchBytesPerThread() noexcept
