@@ -7,7 +7,10 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/LiveMeterFeed.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
