@@ -290,6 +290,10 @@ namespace meter_sweep_bench
             auto& s = *sweeps()[name];
             const auto meterBytes = (double) s.feeds.front()->meters.heldBytes();
             print (name, "meter_bytes", meterBytes);
+            // Besides its own bytes, a meter reads tables every meter of its rate shares and
+            // works in buffers its thread holds once for all the meters it updates.
+            print (name, "shared_bytes_per_rate", (double) LiveMeters::sharedBytesPerRate());
+            print (name, "scratch_bytes_per_thread", (double) LiveMeters::scratchBytesPerThread());
             if (count == 128 && rate == 48000.0)
             {
                 // Each track's feed: its FIFO and main meters, and one spectrogram tap's meters.

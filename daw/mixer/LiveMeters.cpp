@@ -231,12 +231,8 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
             highPass[ch].process (context);
         }
 
-        const float* wl = weighted[0].data();
-        const float* wr = channels == 2 ? weighted[1].data() : wl;
-
-        for (int i = 0; i < n; ++i)
-            measureSample (l[i], r[i], wl[i], wr[i]);
-
+        measureLoudness (n);
+        measureLevels (l, r, n);
         done += n;
     }
 
@@ -245,104 +241,189 @@ void LiveMeters::process (const juce::AudioBuffer<float>& buffer, int startSampl
     pending.store (true, std::memory_order_release);
 }
 
-void LiveMeters::measureSample (float left, float right, float weightedLeft, float weightedRight) noexcept
+void LiveMeters::measureLoudness (int n) noexcept
 {
-    const float in[2] { weightedLeft, weightedRight };
-
-    for (int ch = 0; ch < channels; ++ch)
+    // Runs of samples up to the next ring wrap or gating block, so that each channel's squares
+    // go into its rings and sums in one plain loop, in the order the samples came.
+    for (int done = 0; done < n;)
     {
-        const float y = in[ch];
-        const float q = y * y;
+        const int run = juce::jmin (n - done, momentaryLength - momentaryPos, shortLength - shortPos, blockHopLength - blockHop);
 
-        auto& m = momentaryRing[ch][(size_t) momentaryPos];
-        momentarySum[ch] += (double) (q - m);
-        m = q;
-
-        auto& s = shortRing[ch][(size_t) shortPos];
-        shortSum[ch] += (double) (q - s);
-        s = q;
-    }
-
-    // Each wrap re-sums the rings exactly, so the rounding of the running differences never
-    // accumulates over a long session.
-    if (++momentaryPos >= momentaryLength)
-    {
-        momentaryPos = 0;
-        momentaryFilled = true;
         for (int ch = 0; ch < channels; ++ch)
-            momentarySum[ch] = exactSum (momentaryRing[ch]);
-    }
-
-    if (++shortPos >= shortLength)
-    {
-        shortPos = 0;
-        for (int ch = 0; ch < channels; ++ch)
-            shortSum[ch] = exactSum (shortRing[ch]);
-    }
-
-    // Gating blocks are whole 400 ms windows: none is taken before the first window is full.
-    if (++blockHop >= blockHopLength)
-    {
-        blockHop = 0;
-        double power = 0.0;
-        for (int ch = 0; ch < channels; ++ch)
-            power += momentarySum[ch] / momentaryLength;
-
-        if (momentaryFilled && power > powerFloor)
         {
-            const double blockLufs = loudnessOffset + 10.0 * std::log10 (power);
-            if (blockLufs >= -70.0)
+            const float* y = weighted[ch].data() + done;
+            float* m = momentaryRing[ch].data() + momentaryPos;
+            float* s = shortRing[ch].data() + shortPos;
+            double mSum = momentarySum[ch], sSum = shortSum[ch];
+
+            for (int i = 0; i < run; ++i)
             {
-                const auto bin = (size_t) juce::jlimit (0, gatingBins - 1, (int) ((blockLufs + 70.0) / 0.1));
-                ++binCounts[bin];
-                binPowers[bin] += power;
+                const float q = y[i] * y[i];
+                mSum += (double) (q - m[i]);
+                m[i] = q;
+                sSum += (double) (q - s[i]);
+                s[i] = q;
+            }
+
+            momentarySum[ch] = mSum;
+            shortSum[ch] = sSum;
+        }
+
+        done += run;
+        momentaryPos += run;
+        shortPos += run;
+        blockHop += run;
+
+        // Each wrap re-sums the rings exactly, so the rounding of the running differences
+        // never accumulates over a long session.
+        if (momentaryPos >= momentaryLength)
+        {
+            momentaryPos = 0;
+            momentaryFilled = true;
+            for (int ch = 0; ch < channels; ++ch)
+                momentarySum[ch] = exactSum (momentaryRing[ch]);
+        }
+
+        if (shortPos >= shortLength)
+        {
+            shortPos = 0;
+            for (int ch = 0; ch < channels; ++ch)
+                shortSum[ch] = exactSum (shortRing[ch]);
+        }
+
+        // Gating blocks are whole 400 ms windows: none is taken before the first window is full.
+        if (blockHop >= blockHopLength)
+        {
+            blockHop = 0;
+            double power = 0.0;
+            for (int ch = 0; ch < channels; ++ch)
+                power += momentarySum[ch] / momentaryLength;
+
+            if (momentaryFilled && power > powerFloor)
+            {
+                const double blockLufs = loudnessOffset + 10.0 * std::log10 (power);
+                if (blockLufs >= -70.0)
+                {
+                    const auto bin = (size_t) juce::jlimit (0, gatingBins - 1, (int) ((blockLufs + 70.0) / 0.1));
+                    ++binCounts[bin];
+                    binPowers[bin] += power;
+                }
             }
         }
     }
-
-    const float absL = std::abs (left), absR = std::abs (right);
-    updatePeakL = juce::jmax (updatePeakL, absL);
-    updatePeakR = juce::jmax (updatePeakR, absR);
-    updatePeak = juce::jmax (updatePeak, absL, absR);
-
-    accumulateStats (left, right);
-
-    midRing[(size_t) midSidePos] = (left + right) * 0.5f;
-    sideRing[(size_t) midSidePos] = (left - right) * 0.5f;
-    midSidePos = (midSidePos + 1) & (sideRingSize - 1);
 }
 
-float LiveMeters::stepEstimate (float (&h)[4], float x) noexcept
+void LiveMeters::measureLevels (const float* left, const float* right, int n) noexcept
 {
-    h[0] = h[1];
-    h[1] = h[2];
-    h[2] = h[3];
-    h[3] = x;
+    float peakL = updatePeakL, peakR = updatePeakR;
 
-    const float p0 = h[0], p1 = h[1], p2 = h[2], p3 = h[3];
-    auto at = [&] (float t)
+    for (int i = 0; i < n; ++i)
     {
-        return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
-                       + (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t * t * t);
-    };
+        peakL = juce::jmax (peakL, std::abs (left[i]));
+        peakR = juce::jmax (peakR, std::abs (right[i]));
+    }
 
-    return juce::jmax (std::abs (p2), std::abs (at (0.25f)), std::abs (at (0.5f)), std::abs (at (0.75f)));
+    updatePeakL = peakL;
+    updatePeakR = peakR;
+    updatePeak = juce::jmax (updatePeak, peakL, peakR);
+
+    accumulateStats (left, right, n);
+
+    // The mid and side rings, in at most two runs up to the ring's end.
+    for (int done = 0; done < n;)
+    {
+        const int run = juce::jmin (n - done, sideRingSize - midSidePos);
+        float* mid = midRing.data() + midSidePos;
+        float* side = sideRing.data() + midSidePos;
+
+        for (int i = 0; i < run; ++i)
+        {
+            mid[i] = (left[done + i] + right[done + i]) * 0.5f;
+            side[i] = (left[done + i] - right[done + i]) * 0.5f;
+        }
+
+        done += run;
+        midSidePos = (midSidePos + run) & (sideRingSize - 1);
+    }
+}
+
+namespace
+{
+    /** The 4-point spline's largest magnitude over the step from p1 to p2: at p2 and at the
+        quarter, half and three quarters of the way from p1. */
+    inline float splineStepPeak (float p0, float p1, float p2, float p3) noexcept
+    {
+        auto at = [&] (float t)
+        {
+            return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t
+                           + (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t * t * t);
+        };
+
+        return juce::jmax (std::abs (p2), std::abs (at (0.25f)), std::abs (at (0.5f)), std::abs (at (0.75f)));
+    }
+
+    /** The estimates of n steps at once, from the last three samples before them (kept in
+        `history`, which then holds the last four) and the n new ones. */
+    void splineSteps (float (&history)[4], const float* x, int n, float* estimates) noexcept
+    {
+        constexpr int most = 1024;
+        jassert (n <= most);
+        float extended[3 + most];
+        extended[0] = history[1];
+        extended[1] = history[2];
+        extended[2] = history[3];
+        std::copy (x, x + n, extended + 3);
+
+        for (int i = 0; i < n; ++i)
+            estimates[i] = splineStepPeak (extended[i], extended[i + 1], extended[i + 2], extended[i + 3]);
+
+        for (int k = 0; k < 4; ++k)
+            history[k] = extended[n - 1 + k];
+    }
+}
+
+void LiveMeters::accumulateStats (const float* left, const float* right, int n) noexcept
+{
+    double ll = sumLL, rr = sumRR, lr = sumLR;
+
+    for (int i = 0; i < n; ++i)
+    {
+        ll += (double) left[i] * left[i];
+        rr += (double) right[i] * right[i];
+        lr += (double) left[i] * right[i];
+    }
+
+    sumLL = ll;
+    sumRR = rr;
+    sumLR = lr;
+    statCount += n;
+
+    for (int done = 0; done < n;)
+    {
+        const int run = juce::jmin (n - done, filterChunk);
+        float estimatesL[filterChunk], estimatesR[filterChunk];
+        splineSteps (historyL, left + done, run, estimatesL);
+        splineSteps (historyR, right + done, run, estimatesR);
+        float peakL = truePeakL, peakR = truePeakR;
+        int over = 0;
+
+        for (int i = 0; i < run; ++i)
+        {
+            peakL = juce::jmax (peakL, estimatesL[i]);
+            peakR = juce::jmax (peakR, estimatesR[i]);
+            over += (estimatesL[i] > 1.0f || estimatesR[i] > 1.0f) ? 1 : 0;
+        }
+
+        truePeakL = peakL;
+        truePeakR = peakR;
+        overs += over;
+        done += run;
+    }
 }
 
 void LiveMeters::accumulateStats (float left, float right) noexcept
 {
-    sumLL += (double) left * left;
-    sumRR += (double) right * right;
-    sumLR += (double) left * right;
-    ++statCount;
-
-    const float estimateL = stepEstimate (historyL, left);
-    const float estimateR = stepEstimate (historyR, right);
-    truePeakL = juce::jmax (truePeakL, estimateL);
-    truePeakR = juce::jmax (truePeakR, estimateR);
-
-    if (estimateL > 1.0f || estimateR > 1.0f)
-        ++overs;
+    accumulateStats (&left, &right, 1);
 }
 
 double LiveMeters::windowLufs (const double (&sums)[2], int length) const noexcept

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 /** The meter of one mono or stereo signal: K-weighted loudness (momentary, short-term and
@@ -113,7 +114,8 @@ public:
         buffer with one channel feeds both sides of a stereo meter. */
     void process (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
-    /** The per-sample statistics and true-peak step. */
+    /** The statistics and true-peak steps of n samples (of one, in the second form). */
+    void accumulateStats (const float* left, const float* right, int n) noexcept;
     void accumulateStats (float left, float right) noexcept;
 
     double momentaryLufsDb() const noexcept;
@@ -140,9 +142,14 @@ public:
     /** The number of samples measured since prepare or restart (per channel). */
     std::int64_t getSamplesMeasured() const noexcept    { return measured.load (std::memory_order_relaxed); }
 
-    /** The bytes the meter holds: the object and its buffers and histories (not what the FFT
-        keeps of its own). */
+    /** The bytes the meter holds: the object and its buffers and histories (not what it
+        shares with other meters and its thread: see the two below). */
     std::size_t heldBytes() const noexcept;
+    /** The bytes every meter of one rate shares (its windows and bin tables), and those every
+        analysing thread holds once for the transforms of all the meters it updates (not what
+        the FFT keeps of its own). */
+    static std::size_t sharedBytesPerRate() noexcept;
+    static std::size_t scratchBytesPerThread() noexcept;
 
     static constexpr int gatingBins = 751;
     static constexpr int sideRingSize = 8192;
@@ -186,10 +193,7 @@ private:
     Snapshot snapshot;
 
     // Spectrum, bands and the histories.
-    juce::dsp::FFT fft { fftOrder };
-    juce::dsp::WindowingFunction<float> displayWindow { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
-    std::vector<float> fftWork;
-    std::vector<float> spectrum, sideSpectrum, bands, smoothScratch;
+    std::vector<float> spectrum, sideSpectrum, bands;
     bool sideComputed = false;
     /** Each spectrum row's bins at the prepared rate: its range, or (narrower than two bins)
         the bin its centre falls after and how far past it; empty above the Nyquist frequency. */
@@ -199,11 +203,17 @@ private:
         float frac = 0.0f;
         bool interpolated = false, empty = false;
     };
-    std::vector<SpectrumRow> rowTable;
+    /** What every meter of one rate reads alike (the windows, the rows' and the bands' bins),
+        made once per rate and shared by those meters. */
+    struct SpectrumTables;
+    std::shared_ptr<const SpectrumTables> tables;
+    static std::shared_ptr<const SpectrumTables> tablesFor (double sampleRate);
+    /** The transforms' working buffers, one set per analysing thread: every meter a thread
+        updates works in the same ones, which stay in its cache. */
+    struct SpectrumScratch;
+    static SpectrumScratch& scratch();
     int spectrumEvery = 1, updatesSinceSpectrum = 0;
     bool spectrumFresh = false;
-    std::vector<float> reassignWindow, reassignDerivative, reassignMid, reassignX, reassignXd;
-    std::vector<double> rowPower;
     std::vector<float> reassignedColumn;
     std::vector<std::uint8_t> planeSmoothed, planeReassigned;
     std::vector<double> columnTimes;
@@ -214,19 +224,21 @@ private:
     mutable juce::SpinLock historyLock;
 
     void prepareSpectrum();
-    void fftRing (const std::vector<float>& ring);
+    void fftRing (const std::vector<float>& ring, float* work);
     void computeSpectrum (std::vector<float>& spectrumOut, std::vector<float>& bandsOut);
-    void fineFromFft (std::vector<float>& out);
+    void fineFromFft (const float* magnitudes, std::vector<float>& out);
     void computeSide (std::vector<float>& out);
     void computeReassignedColumn();
     void pushSpectrogramHistory();
     void decaySpectra() noexcept;
 
-    /** The K-weighting runs over chunks of a block into these, so that the per-sample step
-        gets the weighted samples with the plain ones. */
+    /** The K-weighting runs over chunks of a block into these; the loudness is measured from
+        the weighted chunk and the levels from the plain one. */
     static constexpr int filterChunk = 1024;
     std::vector<float> plain[2], weighted[2];
-    void measureSample (float left, float right, float weightedLeft, float weightedRight) noexcept;
+    /** The weighted chunk's squares into the loudness rings and the gating blocks. */
+    void measureLoudness (int numSamples) noexcept;
+    /** The plain chunk's peaks, statistics and mid and side rings. */
+    void measureLevels (const float* left, const float* right, int numSamples) noexcept;
     double windowLufs (const double (&sums)[2], int length) const noexcept;
-    static float stepEstimate (float (&history)[4], float x) noexcept;
 };

@@ -2,7 +2,14 @@
 // frequency-reassigned column, the spectrogram and band histories and the tilt of bands.
 #include "LiveMeters.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
+
+#if JUCE_USE_SSE_INTRINSICS
+ #include <immintrin.h>
+#endif
 
 namespace
 {
@@ -52,43 +59,135 @@ void LiveMeters::bandBins (int band, double rate, int& kLo, int& kHi) noexcept
 }
 
 //==============================================================================
-void LiveMeters::prepareSpectrum()
+struct LiveMeters::SpectrumTables
 {
-    fftWork.assign ((size_t) (2 * fftSize), 0.0f);
-    rowTable.assign ((size_t) kSpecBins, {});
-    const double w = sampleRate / fftSize;
+    double rate = 0.0;
+    /** One transform for the meters of every rate: its plans only read their arguments, so
+        threads share it; it lives while any meter's tables hold it. */
+    std::shared_ptr<const juce::dsp::FFT> fft;
+    /** JUCE's symmetric Hann of 8192 points, normalised, for the spectrum, side spectrum and bands. */
+    std::vector<float> displayWindow;
+    /** The periodic Hann h(n) and its derivative h'(n) of the reassigned column. */
+    std::vector<float> reassignWindow, reassignDerivative;
+    std::vector<SpectrumRow> rows;
+    int bandLo[8] {}, bandHi[8] {};
+    /** The rows' edges lo(0) = 20 Hz .. lo(360) = 20 kHz, and the row of each bin's centre
+        (clamped to the rows), where the reassigned column's search for a row starts. */
+    std::vector<double> rowEdgesHz;
+    std::vector<int> rowOfBin;
+};
+
+struct LiveMeters::SpectrumScratch
+{
+    /** A transform's samples in and its spectrum out (JUCE asks twice the size), the two
+        transforms of the reassigned column, the power per row and the smoothing's copy. */
+    std::vector<float> work, x, xd, smooth;
+    std::vector<double> rowPower, runningSum;
+
+    SpectrumScratch()
+        : work ((size_t) (2 * fftSize)), x ((size_t) (2 * fftSize)), xd ((size_t) (2 * fftSize)),
+          smooth ((size_t) kSpecBins), rowPower ((size_t) kSpecBins), runningSum ((size_t) kSpecBins + 1)
+    {
+    }
+};
+
+namespace
+{
+    /** The smoothing's half-width per row: round (7 · (1 − j / 359)), half away from zero. */
+    const auto smoothingHalfWidth = []
+    {
+        std::array<int, LiveMeters::kSpecBins> h {};
+
+        for (int j = 0; j < LiveMeters::kSpecBins; ++j)
+            h[(size_t) j] = (int) std::round (7.0 * (1.0 - j / (double) (LiveMeters::kSpecBins - 1)));
+
+        return h;
+    }();
+}
+
+LiveMeters::SpectrumScratch& LiveMeters::scratch()
+{
+    thread_local SpectrumScratch s;
+    return s;
+}
+
+std::shared_ptr<const LiveMeters::SpectrumTables> LiveMeters::tablesFor (double rate)
+{
+    // Never destroyed, so that a meter prepared late at exit still finds them.
+    static auto& lock = *new std::mutex();
+    static auto& made = *new std::vector<std::weak_ptr<const SpectrumTables>>();
+    static auto& madeFft = *new std::weak_ptr<const juce::dsp::FFT>();
+    const std::lock_guard<std::mutex> sl (lock);
+
+    for (auto& weak : made)
+        if (auto existing = weak.lock(); existing != nullptr && existing->rate == rate)
+            return existing;
+
+    auto t = std::make_shared<SpectrumTables>();
+    t->rate = rate;
+    t->fft = madeFft.lock();
+
+    if (t->fft == nullptr)
+    {
+        t->fft = std::make_shared<const juce::dsp::FFT> (fftOrder);
+        madeFft = t->fft;
+    }
+
+    t->displayWindow.resize ((size_t) fftSize);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (t->displayWindow.data(), (size_t) fftSize,
+                                                              juce::dsp::WindowingFunction<float>::hann, true);
+    t->reassignWindow.resize ((size_t) fftSize);
+    t->reassignDerivative.resize ((size_t) fftSize);
+
+    for (int n = 0; n < fftSize; ++n)
+    {
+        const double phase = juce::MathConstants<double>::twoPi * n / fftSize;
+        t->reassignWindow[(size_t) n] = (float) ((1.0 - std::cos (phase)) * 0.5);
+        t->reassignDerivative[(size_t) n] = (float) (std::sin (phase) * juce::MathConstants<double>::pi / fftSize);
+    }
+
+    t->rows.assign ((size_t) kSpecBins, {});
+    const double w = rate / fftSize;
 
     for (int j = 0; j < kSpecBins; ++j)
     {
-        auto& row = rowTable[(size_t) j];
+        auto& row = t->rows[(size_t) j];
         const double lo = rowLowHz (j), hi = rowLowHz (j + 1);
-        row.empty = lo >= sampleRate * 0.5;
-        rowBins (j, sampleRate, row.kLo, row.kHi);
+        row.empty = lo >= rate * 0.5;
+        rowBins (j, rate, row.kLo, row.kHi);
         row.interpolated = row.kHi - row.kLo < 2;
         const double c = juce::jlimit (1.0, (double) (fftSize / 2 - 1), std::sqrt (lo * hi) / w);
         row.bin = (int) c;
         row.frac = (float) (c - row.bin);
     }
 
-    smoothScratch.assign ((size_t) kSpecBins, 0.0f);
+    for (int b = 0; b < 8; ++b)
+        bandBins (b, rate, t->bandLo[b], t->bandHi[b]);
+
+    for (int j = 0; j <= kSpecBins; ++j)
+        t->rowEdgesHz.push_back (rowLowHz (j));
+
+    for (int k = 0; k < fftSize / 2; ++k)
+    {
+        const double f = k * w;
+        const int row = f < 20.0 ? 0 : (int) std::floor (std::log10 (f / 20.0) / 3.0 * kSpecBins);
+        t->rowOfBin.push_back (juce::jlimit (0, kSpecBins - 1, row));
+    }
+
+    // Forget the tables no meter holds any more.
+    made.erase (std::remove_if (made.begin(), made.end(), [] (const auto& weak) { return weak.expired(); }), made.end());
+    made.push_back (t);
+    return t;
+}
+
+void LiveMeters::prepareSpectrum()
+{
+    tables = tablesFor (sampleRate);
+    scratch();   // the preparing thread's buffers, made before its first update
+
     spectrum.reserve ((size_t) kSpecBins);
     sideSpectrum.reserve ((size_t) kSpecBins);
     bands.reserve (8);
-
-    reassignWindow.resize ((size_t) fftSize);
-    reassignDerivative.resize ((size_t) fftSize);
-
-    for (int n = 0; n < fftSize; ++n)
-    {
-        const double phase = juce::MathConstants<double>::twoPi * n / fftSize;
-        reassignWindow[(size_t) n] = (float) ((1.0 - std::cos (phase)) * 0.5);
-        reassignDerivative[(size_t) n] = (float) (std::sin (phase) * juce::MathConstants<double>::pi / fftSize);
-    }
-
-    reassignMid.assign ((size_t) fftSize, 0.0f);
-    reassignX.assign ((size_t) (2 * fftSize), 0.0f);
-    reassignXd.assign ((size_t) (2 * fftSize), 0.0f);
-    rowPower.assign ((size_t) kSpecBins, 0.0);
 
     if (reassignedColumn.size() != (size_t) kSpecBins)
         reassignedColumn.assign ((size_t) kSpecBins, spectrumFloorDb);
@@ -112,53 +211,67 @@ void LiveMeters::prepareSpectrum()
     }
 }
 
-void LiveMeters::fftRing (const std::vector<float>& ring)
+void LiveMeters::fftRing (const std::vector<float>& ring, float* work)
 {
-    // Oldest sample first: the ring's write position holds the oldest one.
-    const int head = midSidePos;
-    std::copy (ring.begin() + head, ring.end(), fftWork.begin());
-    std::copy (ring.begin(), ring.begin() + head, fftWork.begin() + (sideRingSize - head));
-    displayWindow.multiplyWithWindowingTable (fftWork.data(), (size_t) fftSize);
-    std::fill (fftWork.begin() + fftSize, fftWork.end(), 0.0f);
+    // Oldest sample first (the ring's write position holds the oldest one), windowed on the
+    // way in. The transform reads only the first 8192 values, so the upper half is left as is.
+    const int head = midSidePos, older = sideRingSize - head;
+    const float* window = tables->displayWindow.data();
+    const float* r = ring.data();
+
+    for (int n = 0; n < older; ++n)
+        work[n] = r[head + n] * window[n];
+
+    for (int n = 0; n < head; ++n)
+        work[older + n] = r[n] * window[older + n];
 
     // The magnitudes of bins 0..4096, the only ones read (the upper half mirrors them), in
-    // place: bin k's pair sits at 2k and 2k + 1, never below k.
-    fft.performRealOnlyForwardTransform (fftWork.data(), true);
-    float* d = fftWork.data();
+    // place: bin k's pair sits at 2k and 2k + 1, never below k, so four bins at a time only
+    // overwrite pairs already read.
+    tables->fft->performRealOnlyForwardTransform (work, true);
+    int k = 0;
 
-    for (int k = 0; k <= fftSize / 2; ++k)
-        d[k] = std::sqrt (d[2 * k] * d[2 * k] + d[2 * k + 1] * d[2 * k + 1]);
+   #if JUCE_USE_SSE_INTRINSICS
+    for (; k + 4 <= fftSize / 2 + 1; k += 4)
+    {
+        const __m128 a = _mm_loadu_ps (work + 2 * k), b = _mm_loadu_ps (work + 2 * k + 4);
+        const __m128 re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)), im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+        _mm_storeu_ps (work + k, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
+    }
+   #endif
+
+    for (; k <= fftSize / 2; ++k)
+        work[k] = std::sqrt (work[2 * k] * work[2 * k] + work[2 * k + 1] * work[2 * k + 1]);
 }
 
 void LiveMeters::computeSpectrum (std::vector<float>& spectrumOut, std::vector<float>& bandsOut)
 {
-    fftRing (midRing);
+    float* work = scratch().work.data();
+    fftRing (midRing, work);
 
     bandsOut.resize (8);
 
     for (int b = 0; b < 8; ++b)
     {
-        int kLo, kHi;
-        bandBins (b, sampleRate, kLo, kHi);
         double sum = 0.0;
 
-        for (int k = kLo; k <= kHi; ++k)
-            sum += (double) fftWork[(size_t) k] * fftWork[(size_t) k];
+        for (int k = tables->bandLo[b]; k <= tables->bandHi[b]; ++k)
+            sum += (double) work[k] * work[k];
 
         bandsOut[(size_t) b] = juce::jlimit (bandFloorDb, ceilingDb, (float) (10.0 * std::log10 (sum * magnitudeScale + 1.0e-12)));
     }
 
-    fineFromFft (spectrumOut);
+    fineFromFft (work, spectrumOut);
 }
 
-void LiveMeters::fineFromFft (std::vector<float>& out)
+void LiveMeters::fineFromFft (const float* magnitude, std::vector<float>& out)
 {
     out.resize ((size_t) kSpecBins);
-    const float* magnitude = fftWork.data();
+    const auto* rows = tables->rows.data();
 
     for (int j = 0; j < kSpecBins; ++j)
     {
-        const auto& row = rowTable[(size_t) j];
+        const auto& row = rows[j];
 
         if (row.empty)
         {
@@ -187,12 +300,28 @@ void LiveMeters::fineFromFft (std::vector<float>& out)
         out[(size_t) j] = clampedDb (power, magnitudeScale, spectrumFloorDb);
     }
 
-    // Smoothing over dB values, wide at the bottom and gone from row 334 up.
-    std::copy (out.begin(), out.end(), smoothScratch.begin());
+    // Smoothing over dB values, wide at the bottom and gone from row 334 up. Each window's
+    // sum is a difference of two running sums: the running sums of 360 floats of at most
+    // 126 dB, none of them nearer 0 than 2^-14 unless 0, need no more than 53 bits, so
+    // they and their differences are exact and equal the sums taken one by one. A spectrum
+    // with a row nearer 0 dB than that takes the sums one by one.
+    auto& s = scratch();
+    auto& unsmoothed = s.smooth;
+    std::copy (out.begin(), out.end(), unsmoothed.begin());
+    double* running = s.runningSum.data();
+    running[0] = 0.0;
+    bool exact = true;
 
     for (int j = 0; j < kSpecBins; ++j)
     {
-        const int h = (int) std::round (7.0 * (1.0 - j / (double) (kSpecBins - 1)));
+        const float v = unsmoothed[(size_t) j];
+        exact = exact && (v == 0.0f || std::abs (v) >= 1.0f / 16384.0f);
+        running[j + 1] = running[j] + (double) v;
+    }
+
+    for (int j = 0; j < kSpecBins; ++j)
+    {
+        const int h = smoothingHalfWidth[j];
 
         if (h < 1)
             continue;
@@ -200,8 +329,15 @@ void LiveMeters::fineFromFft (std::vector<float>& out)
         const int from = juce::jmax (0, j - h), to = juce::jmin (kSpecBins - 1, j + h);
         double sum = 0.0;
 
-        for (int r = from; r <= to; ++r)
-            sum += smoothScratch[(size_t) r];
+        if (exact)
+        {
+            sum = running[to + 1] - running[from];
+        }
+        else
+        {
+            for (int r = from; r <= to; ++r)
+                sum += unsmoothed[(size_t) r];
+        }
 
         out[(size_t) j] = (float) (sum / (to - from + 1));
     }
@@ -209,46 +345,73 @@ void LiveMeters::fineFromFft (std::vector<float>& out)
 
 void LiveMeters::computeSide (std::vector<float>& out)
 {
-    fftRing (sideRing);
-    fineFromFft (out);
+    float* work = scratch().work.data();
+    fftRing (sideRing, work);
+    fineFromFft (work, out);
 }
 
 void LiveMeters::computeReassignedColumn()
 {
-    const int head = midSidePos;
-    std::copy (midRing.begin() + head, midRing.end(), reassignMid.begin());
-    std::copy (midRing.begin(), midRing.begin() + head, reassignMid.begin() + (sideRingSize - head));
+    auto& s = scratch();
+    float* x = s.x.data();
+    float* xd = s.xd.data();
+    const float* h = tables->reassignWindow.data();
+    const float* hd = tables->reassignDerivative.data();
+    const float* ring = midRing.data();
+    const int head = midSidePos, older = sideRingSize - head;
 
-    for (int n = 0; n < fftSize; ++n)
+    // The mid ring oldest first, times each window.
+    for (int n = 0; n < older; ++n)
     {
-        reassignX[(size_t) n] = reassignMid[(size_t) n] * reassignWindow[(size_t) n];
-        reassignXd[(size_t) n] = reassignMid[(size_t) n] * reassignDerivative[(size_t) n];
+        x[n] = ring[head + n] * h[n];
+        xd[n] = ring[head + n] * hd[n];
     }
 
-    std::fill (reassignX.begin() + fftSize, reassignX.end(), 0.0f);
-    std::fill (reassignXd.begin() + fftSize, reassignXd.end(), 0.0f);
-    fft.performRealOnlyForwardTransform (reassignX.data(), true);
-    fft.performRealOnlyForwardTransform (reassignXd.data(), true);
+    for (int n = 0; n < head; ++n)
+    {
+        x[older + n] = ring[n] * h[older + n];
+        xd[older + n] = ring[n] * hd[older + n];
+    }
 
+    tables->fft->performRealOnlyForwardTransform (x, true);
+    tables->fft->performRealOnlyForwardTransform (xd, true);
+
+    auto& rowPower = s.rowPower;
     std::fill (rowPower.begin(), rowPower.end(), 0.0);
     const double binHz = sampleRate / fftSize;
     const float logLow = std::log10 (20.0f), rowsPerDecade = kSpecBins / 3.0f;
+    const double* edges = tables->rowEdgesHz.data();
+    const int* rowOfBin = tables->rowOfBin.data();
+    // The float logarithm's row is off the exact one by less than 2e-4 of a row, a relative
+    // change of f by 4e-6: within 1e-4 of an edge the logarithm is asked.
+    constexpr double nearEdge = 1.0 + 1.0e-4;
 
     for (int k = 1; k < fftSize / 2; ++k)
     {
-        const double re = reassignX[(size_t) (2 * k)], im = reassignX[(size_t) (2 * k + 1)];
+        const double re = x[2 * k], im = x[2 * k + 1];
         const double power = re * re + im * im;
 
         if (power < reassignedSkip)
             continue;
 
-        const double dRe = reassignXd[(size_t) (2 * k)], dIm = reassignXd[(size_t) (2 * k + 1)];
+        const double dRe = xd[2 * k], dIm = xd[2 * k + 1];
         const double f = k * binHz - sampleRate * (dIm * re - dRe * im) / power / juce::MathConstants<double>::twoPi;
 
         if (f < 20.0 || f >= 20000.0)
             continue;
 
-        const int row = (int) ((std::log10 ((float) f) - logLow) * rowsPerDecade);
+        // The row whose edges hold f, walked from the row of the bin's centre; close to an
+        // edge (where the rounding of the logarithm could tip it) the logarithm decides.
+        int row = rowOfBin[k];
+
+        while (f < edges[row])
+            --row;
+
+        while (f >= edges[row + 1])
+            ++row;
+
+        if (f < edges[row] * nearEdge || f * nearEdge >= edges[row + 1])
+            row = (int) ((std::log10 ((float) f) - logLow) * rowsPerDecade);
 
         if (row <= kSpecBins - 1)
             rowPower[(size_t) row] += power;
@@ -324,20 +487,30 @@ std::size_t LiveMeters::heldBytes() const noexcept
         add (weighted[ch]);
     }
 
-    for (const auto* v : { &midRing, &sideRing, &fftWork, &spectrum, &sideSpectrum, &bands, &smoothScratch, &reassignWindow,
-                           &reassignDerivative, &reassignMid, &reassignX, &reassignXd, &reassignedColumn, &bandHistory, &loudnessHistory })
+    for (const auto* v : { &midRing, &sideRing, &spectrum, &sideSpectrum, &bands, &reassignedColumn, &bandHistory, &loudnessHistory })
         add (*v);
 
     add (binCounts);
     add (binPowers);
-    add (rowPower);
     add (planeSmoothed);
     add (planeReassigned);
     add (columnTimes);
     add (snapshot.spectrum);
     add (snapshot.sideSpectrum);
     add (snapshot.bands);
-    return bytes + (std::size_t) fftSize * sizeof (float);   // the display window's table
+    return bytes;
+}
+
+std::size_t LiveMeters::sharedBytesPerRate() noexcept
+{
+    return sizeof (SpectrumTables) + 3 * (std::size_t) fftSize * sizeof (float) + (std::size_t) kSpecBins * sizeof (SpectrumRow)
+         + ((std::size_t) kSpecBins + 1) * sizeof (double) + (std::size_t) (fftSize / 2) * sizeof (int);
+}
+
+std::size_t LiveMeters::scratchBytesPerThread() noexcept
+{
+    return sizeof (SpectrumScratch) + (3 * 2 * (std::size_t) fftSize + (std::size_t) kSpecBins) * sizeof (float)
+         + (2 * (std::size_t) kSpecBins + 1) * sizeof (double);
 }
 
 //==============================================================================
