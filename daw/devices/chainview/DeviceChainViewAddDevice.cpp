@@ -1,4 +1,5 @@
 // A built-in device added to the shown chain by type, as a drop of a device on a lane asks.
+#include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
