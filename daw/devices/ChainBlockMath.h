@@ -50,19 +50,9 @@ namespace chainblock
 
     /** Sets every infinite or not-a-number sample to 0 and answers whether any sample is
         other than (plus or minus) zero afterwards. */
-    inline bool zeroNonFinite (float* d, int n) noexcept
-    {
-        std::uint32_t sound = 0;
+    bool zeroNonFinite (float* d, int n) noexcept;
 
-        for (int i = 0; i < n; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, d + i, sizeof bits);
-            bits = (bits & 0x7F800000u) == 0x7F800000u ? 0u : bits;
-            std::memcpy (d + i, &bits, sizeof bits);
-            sound |= bits & 0x7FFFFFFFu;
-        }
-
-        return sound != 0;
-    }
+    /** sumOfSquares of two channels at once, each lane of each channel summed as sumOfSquares
+        sums it (so each answer has its bits), the two channels side by side. */
+    void sumsOfSquares (const float* a, const float* b, int n, double& sumA, double& sumB) noexcept;
 }

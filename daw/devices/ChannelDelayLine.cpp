@@ -95,7 +95,9 @@ int ChannelDelayLine::delaySamplesFor (double ms) const noexcept
 
 void ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    const int delay = delaySamplesFor (delayMs.load());
+    // No delay (nearly every track) is 0 samples whatever the ring: the rounding is not asked.
+    const double ms = delayMs.load();
+    const int delay = ms == 0.0 ? 0 : delaySamplesFor (ms);
     auto* ring = liveRing.load();
 
     if (delay != delayNowSamples)

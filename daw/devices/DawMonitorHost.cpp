@@ -60,8 +60,12 @@ te::MonitorChainPlugin* DawMonitorHost::nodeOf (const MonitorHost& host)
 
 MonitorChain& DawMonitorHost::getMonitor()
 {
+    // The chain view reads its meters through here: the chain stays awake while it is shown.
     if (auto* plugin = getNode())
+    {
+        plugin->getMonitor().noteMeterRead();
         return plugin->getMonitor();
+    }
 
     return fallbackChain;
 }

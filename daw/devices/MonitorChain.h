@@ -454,6 +454,26 @@ public:
     BandSoloFilter bandSolo;
     std::atomic<std::int64_t> runningSamples { 0 };
 
+    // Rest: while every device of the chain is exactly at rest (it changes no sample and holds
+    // nothing that still sounds) and nothing has read the chain's meters for kRestAfterSeconds
+    // of audio, a block passes untouched and meters nothing. Input keeps it as it is; a device
+    // moved off rest, a chain handed over or a meter read makes the next block run whole.
+    static constexpr double kRestAfterSeconds = 2.0;
+    /** Every reader of the chain's meters calls this on each read. Any thread. */
+    void noteMeterRead() const noexcept         { meterReads.fetch_add (1, std::memory_order_relaxed); }
+    /** Whether the chain may rest at all; off (the default) every block runs whole. Its owner
+        (the device-chain plug-in) switches it on. */
+    std::atomic<bool> restAllowed { false };
+    /** Blocks that rested (audio thread writes, anyone reads). */
+    std::atomic<int> restedBlocks { 0 };
+    /** Moves on with every change of the live state made in place (a live parameter, the
+        processed flag, the band solo, the settled gain): the chain then looks again at
+        whether it may rest. */
+    std::atomic<std::uint32_t> liveEdits { 0 };
+    /** The live state's devices are all exactly at rest and nothing keeps sounding. Audio
+        thread, under the state lock. */
+    bool restsOnSamples (const ChainState& s) const noexcept;
+
     // Per-block ran flags, by instance.
     bool limRan[monitorchain::kMaxInstances] {};
     bool limActiveLast[monitorchain::kMaxInstances] {};
@@ -521,6 +541,9 @@ public:
     bool inBlock = false;
     std::atomic<bool> hasLimiter { false };
     bool stereoSeatPending = false;
+    /** Hand-overs of a new state (under the state lock), and the count the last whole block
+        seated its devices for: a chain rests only on devices seated for the state in force. */
+    int handOvers = 0, handOversSeated = -1;
 
     mutable juce::SpinLock chainVarLock;
     juce::var chainVar;
@@ -534,6 +557,20 @@ public:
     int duckKeyRev = -2;
 
 private:
+    /** A part-0 block of a one-part chain: rests it (true) when the chain may rest now. */
+    bool restBlock (const ChainState& s, const juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
+                    std::int64_t position, bool inputSound) noexcept;
+    /** The read-outs of a pass in which no device ran, once when a rest begins. */
+    void settleForRest() noexcept;
+
+    mutable std::atomic<std::uint32_t> meterReads { 0 };
+    std::uint32_t meterReadsSeen = 0, restCheckedEdits = 0;
+    std::int64_t samplesUnread = 0;
+    bool resting = false;
+    /** restsOnSamples as last worked out, for the live edits counted then; any block that runs
+        whole asks again. */
+    bool restChecked = false, restEligible = false;
+
     void enterStateLockSpinning() noexcept;
     void keepUtilityFading (ChainState& next) const noexcept;
     void designForRate();

@@ -185,6 +185,7 @@ void MonitorChain::settleGainToChain() noexcept
 {
     const auto gain = liveState != nullptr ? liveState->chainGain : 1.0f;
     gainRamp.setCurrentAndTargetValue (std::isfinite (gain) ? gain : 1.0f);
+    liveEdits.fetch_add (1, std::memory_order_relaxed);
 
     // prepare asks for the seat only when the chain was in force before it; a chain taken just
     // after prepare (the plug-in's first start) starts on its parameters as well.
@@ -272,6 +273,7 @@ void MonitorChain::applyMonitorChain (const juce::var& description, bool fresh)
     MonitorChainHandOver::releaseParked (*this);
     auto* previous = liveState;
     liveState = &next;
+    ++handOvers;
 
     wholeLatency.store (whole, std::memory_order_relaxed);
     for (int p = 0; p < kMaxParts; ++p)
@@ -316,5 +318,6 @@ void MonitorChain::setProcessed (bool on)
 {
     enterStateLockSpinning();
     liveState->processed = on;
+    liveEdits.fetch_add (1, std::memory_order_relaxed);
     exitStateLock();
 }

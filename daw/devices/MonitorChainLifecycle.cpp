@@ -601,6 +601,7 @@ void MonitorChain::prepare (double newRate, int channels, int blockSize, bool st
         enterStateLockSpinning();
         auto* old = liveState;
         liveState = &next;
+        ++handOvers;
         exitStateLock();
         old->resetToEmpty();
     }
@@ -611,6 +612,9 @@ void MonitorChain::prepare (double newRate, int channels, int blockSize, bool st
     silentSamples = 0;
     sleeping = false;
     sleptBlocks.store (0);
+    resting = false;
+    samplesUnread = 0;
+    meterReadsSeen = meterReads.load();
     hasLimiter.store (false);
     wetRingsHolding = -1;
     livePartCount = 1;

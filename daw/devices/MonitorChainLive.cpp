@@ -595,6 +595,7 @@ bool MonitorChain::setLiveParam (const juce::String& target, float value) noexce
     }
     catch (...) {}
 
+    liveEdits.fetch_add (1, std::memory_order_relaxed);
     exitStateLock();
     return written;
 }

@@ -116,6 +116,7 @@ int MonitorChainPlugin::getChainEntryCount() const
 
 juce::var MonitorChainPlugin::getDeviceLevelsVar() const
 {
+    monitor.noteMeterRead();
     return deviceLevelsOf (chainVar, monitor);
 }
 

@@ -5,6 +5,7 @@
 #include "daw/devices/ChainMeterFeed.h"
 #include "daw/devices/ChannelDelayLine.h"
 #include "daw/devices/MonitorChain.h"
+#include "engine/model/EngineConstants.h"
 #include "engine/model/Plugin.h"
 #include "engine/model/tempo/InternalTempoSequence.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <map>
 #include <functional>
+#include <limits>
 #include <vector>
 #include <memory>
 #include <optional>
@@ -532,6 +534,17 @@ namespace tracktion::engine
         std::atomic<int> lastTailKeySamples { 0 };
         double powerSampleRate = 0.0, msLeft = 0.0, msRight = 0.0;
         std::atomic<float> postFaderPower { 0.0f };
+        /** The fader's left and right gains for the position, pan and law they were made of. */
+        struct FaderGains
+        {
+            float position = std::numeric_limits<float>::quiet_NaN(), pan = 0.0f;
+            PanLaw law = PanLaw::balance;
+            PanGains gains;
+        };
+        FaderGains faderGains;
+        /** The post-fader power's decay over a block of powerBlock samples. */
+        double powerDecay = 0.0;
+        int powerBlock = -1;
 
         void playLanes (double time) noexcept;
         /** The block's modulators and the audio-thread writes of device scalar parameters

@@ -18,6 +18,7 @@ void MonitorChainPlugin::stopMeterFeed()
 
 const LiveMeters* MonitorChainPlugin::metersOfTap (int tap) const noexcept
 {
+    monitor.noteMeterRead();
     return tap < 0 ? &feed.meters : feed.getTapMeters (tap);
 }
 
@@ -69,12 +70,14 @@ std::int64_t MonitorChainPlugin::readSpectrogram (int tap, std::int64_t since, s
 
 float MonitorChainPlugin::getInputPeakDb() const noexcept
 {
+    monitor.noteMeterRead();
     return juce::jmax (monitor.slotPeakDb[0][0].load (std::memory_order_relaxed),
                        monitor.slotPeakDb[0][1].load (std::memory_order_relaxed));
 }
 
 float MonitorChainPlugin::getGainReductionDb() const noexcept
 {
+    monitor.noteMeterRead();
     return juce::jmin (0.0f, monitor.chainGrDb[0].load (std::memory_order_relaxed));
 }
 
@@ -95,6 +98,7 @@ void MonitorChainPlugin::setMeterClock (MeterClock clock) noexcept
 
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot()
 {
+    monitor.noteMeterRead();
     const auto now = meterClock.load (std::memory_order_acquire)();
 
     if (meterSnapshotMs != 0 && now - meterSnapshotMs < 4)
@@ -105,6 +109,7 @@ const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot()
 
 const LiveMeters::Snapshot& MonitorChainPlugin::getMeterSnapshot (juce::uint32 now)
 {
+    monitor.noteMeterRead();
     if (meterSnapshotMs == 0 || now - meterSnapshotMs >= 4)
     {
         feed.meters.readSnapshotInto (meterSnapshot);

@@ -1,5 +1,6 @@
 #include "MonitorChainPlugin.h"
 #include "ChainBlockMath.h"
+#include "ChainFastMath.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -9,7 +10,37 @@
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
+
+QUORVEL_WIDE_VECTORS void chainblock::sumsOfSquares (const float* a, const float* b, int n, double& sumA, double& sumB) noexcept
+{
+    // The eight lanes of each channel as one vector: lane k adds the squares of samples k, k + 8 ...
+    // in order, as sumOfSquares adds them.
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Lanes = double __attribute__ ((vector_size (64)));
+    Lanes lanesA {}, lanesB {};
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        Floats x, y;
+        std::memcpy (&x, a + i, sizeof x);
+        std::memcpy (&y, b + i, sizeof y);
+        const auto dx = __builtin_convertvector (x, Lanes), dy = __builtin_convertvector (y, Lanes);
+        lanesA += dx * dx;
+        lanesB += dy * dy;
+    }
+
+    sumA = ((lanesA[0] + lanesA[1]) + (lanesA[2] + lanesA[3])) + ((lanesA[4] + lanesA[5]) + (lanesA[6] + lanesA[7]));
+    sumB = ((lanesB[0] + lanesB[1]) + (lanesB[2] + lanesB[3])) + ((lanesB[4] + lanesB[5]) + (lanesB[6] + lanesB[7]));
+
+    for (; i < n; ++i)
+    {
+        sumA += (double) a[i] * (double) a[i];
+        sumB += (double) b[i] * (double) b[i];
+    }
+}
 
 namespace tracktion::engine
 {
@@ -41,6 +72,7 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
 
     monitor.prepare (info.sampleRate, 2, info.blockSizeSamples, false);
     monitor.setProcessed (true);
+    monitor.restAllowed.store (true);
 
     ownerTrack = getOwnerTrack();
     isMaster = ownerTrack == nullptr;
@@ -63,6 +95,8 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
     startMeterFeed (info.sampleRate, info.blockSizeSamples);
 
     powerSampleRate = info.sampleRate;
+    powerBlock = -1;
+    faderGains = {};
     msLeft = msRight = 0.0;
     postFaderPower.store (0.0f);
 
@@ -168,7 +202,11 @@ void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
     // The send trim follows the loudest gain the fader applied anywhere in the block, so a
     // send after the chain never carries more than the signal before the fader.
     float largestGain = -1.0f;
+    const int restedBefore = monitor.restedBlocks.load (std::memory_order_relaxed);
     runChunks (main, sidechain ? &*sidechain : nullptr, blockSamplePosition (rc), rc.isPlaying, 0, &largestGain);
+
+    // A chain that rested through the whole block meters nothing: nobody reads its meters.
+    const bool rested = monitor.restedBlocks.load (std::memory_order_relaxed) - restedBefore == monitor.chunkCount;
 
     if (largestGain < 0.0f)
         largestGain = monitor.stemGain;
@@ -191,10 +229,20 @@ void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
 
     if (volumePlugin != nullptr)
     {
-        const auto gains = getPanGains (volumePlugin->getPanLaw(), volumePlugin->getPan(),
-                                        juce::Decibels::decibelsToGain (volumePlugin->getVolumeDb(), -999.0f));
-        gainLeft = gains.left;
-        gainRight = gains.right;
+        // The fader's gains are worked out again only when its position, pan or law moved.
+        const float position = volumePlugin->getSliderPos(), pan = volumePlugin->getPan();
+        const auto law = volumePlugin->getPanLaw();
+
+        if (! (position == faderGains.position && pan == faderGains.pan && law == faderGains.law))
+        {
+            faderGains.gains = getPanGains (law, pan, juce::Decibels::decibelsToGain (volumePlugin->getVolumeDb(), -999.0f));
+            faderGains.position = position;
+            faderGains.pan = pan;
+            faderGains.law = law;
+        }
+
+        gainLeft = faderGains.gains.left;
+        gainRight = faderGains.gains.right;
     }
 
     if (ownerTrack != nullptr && ! ownerTrack->isAudible())
@@ -202,7 +250,7 @@ void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
 
     if (numSamples > 0 && main.getNumChannels() > 0)
     {
-        if (auto* intake = meterIntake.load (std::memory_order_acquire))
+        if (auto* intake = meterIntake.load (std::memory_order_acquire); intake != nullptr && ! rested)
             intake->pushBlock (main, gainLeft, gainRight);
 
         addPostFaderPower (main, gainLeft, gainRight);
@@ -217,9 +265,21 @@ void MonitorChainPlugin::addPostFaderPower (const juce::AudioBuffer<float>& main
     if (n <= 0 || powerSampleRate <= 0.0 || main.getNumChannels() <= 0)
         return;
 
-    const double g = std::exp (n / (powerSampleRate * -powerSeconds));
-    const double squareLeft = chainblock::sumOfSquares (main.getReadPointer (0), n) / n;
-    const double squareRight = main.getNumChannels() > 1 ? chainblock::sumOfSquares (main.getReadPointer (1), n) / n : squareLeft;
+    if (n != powerBlock)
+    {
+        powerDecay = std::exp (n / (powerSampleRate * -powerSeconds));
+        powerBlock = n;
+    }
+
+    const double g = powerDecay;
+    double sumLeft = 0.0, sumRight = 0.0;
+
+    if (main.getNumChannels() > 1)
+        chainblock::sumsOfSquares (main.getReadPointer (0), main.getReadPointer (1), n, sumLeft, sumRight);
+    else
+        sumLeft = sumRight = chainblock::sumOfSquares (main.getReadPointer (0), n);
+
+    const double squareLeft = sumLeft / n, squareRight = sumRight / n;
 
     msLeft = msLeft * g + (1.0 - g) * squareLeft * gainLeft * gainLeft;
     msRight = msRight * g + (1.0 - g) * squareRight * gainRight * gainRight;

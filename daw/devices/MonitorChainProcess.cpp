@@ -1,5 +1,6 @@
 #include "MonitorChain.h"
 #include "ChainBlockMath.h"
+#include "ChainFastMath.h"
 #include "ChainTimeSteps.h"
 #include "MonitorChainLimiter.h"
 #include "ColourStereo.h"
@@ -8,8 +9,36 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace monitorchain;
+
+QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFinite (float* d, int n) noexcept
+{
+    // One look that only reads: a block with nothing to mend (nearly all) is not written.
+    std::uint32_t sound = 0, found = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, d + i, sizeof bits);
+        const std::uint32_t bad = (bits & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+        found |= bad;
+        sound |= (bits & 0x7FFFFFFFu) & (bad - 1u);
+    }
+
+    if (found != 0)
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, d + i, sizeof bits);
+
+            if ((bits & 0x7F800000u) == 0x7F800000u)
+                d[i] = 0.0f;
+        }
+
+    return sound != 0;
+}
 
 namespace
 {
@@ -44,6 +73,7 @@ void MonitorChain::setBandSolo (bool on, float freqHz, float q) noexcept
     bandSoloHz = std::isfinite (freqHz) ? juce::jlimit (20.0f, 20000.0f, freqHz) : 1000.0f;
     bandSoloQ = std::isfinite (q) ? juce::jlimit (0.1f, 24.0f, q * 0.70710678f) : 0.70710678f;
     bandSoloOn = on;
+    liveEdits.fetch_add (1, std::memory_order_relaxed);
 }
 
 bool MonitorChain::dropNonFiniteBlock (juce::AudioBuffer<float>& buffer, int samples, int channels) noexcept
@@ -199,6 +229,15 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
         return processed;
     }
 
+    if (part == 0 && partCount == 1 && restAllowed.load (std::memory_order_relaxed))
+    {
+        if (restBlock (s, buffer, sidechain, position, guardedSound))
+            return processed;
+
+        resting = false;
+        restChecked = false;
+    }
+
     try
     {
         const bool lastPart = part == partCount - 1;
@@ -294,6 +333,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
                 gainTo = stemGain = gainRamp.getCurrentValue();
                 tapChainBoundary (buffer, n, chans, 0, boundaryDb);
                 reseatState();
+                handOversSeated = handOvers;
             }
             else
             {
@@ -527,4 +567,144 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
         firstPartRan = false;
         return false;
     }
+}
+
+//==============================================================================
+bool MonitorChain::restsOnSamples (const ChainState& s) const noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    // Nothing that sounds on its own or listens elsewhere: no returns, sends, rides, taps or band
+    // solo, one part, and no scope the chain view draws.
+    if (! s.processed || s.partCount != 1 || s.rideCount > 0 || s.tapCount > 0 || s.returnCount > 0 || s.sendCount > 0
+        || s.inlineReturnCount > 0 || bandSoloOn || stereoSeatPending || sleeping
+        || widthScopeSource.load (relaxed) >= 0 || utilScopeSource.load (relaxed) >= 0)
+        return false;
+
+    // The fader exactly at unity and not gliding.
+    if (! (s.chainGain == 1.0f) || stemGain != 1.0f || gainRamp.isSmoothing() || gainRamp.getCurrentValue() != 1.0f)
+        return false;
+
+    // Every device a width exactly at 1 that has arrived there, with nothing that keeps a memory
+    // of the signal for later (the stereoize line) and no audition.
+    for (int k = 0; k < s.stepCount; ++k)
+    {
+        if (s.stepKind[k] != LinStep::Width || s.stepRangeStart[k] >= 0.0f)
+            return false;
+
+        const int i = s.stepInstance[k];
+
+        if (i < 0 || i >= std::min (s.widCount, monitorchain::kMaxInstances))
+            return false;
+
+        const auto& p = s.widParams[i];
+
+        if (! p.present)
+            continue;
+
+        if (! (p.width == 1.0f) || p.stereoize || p.listenMid || p.listenSide)
+            return false;
+
+        if (const auto* mem = widPool.seated (i); mem != nullptr && mem->primed && mem->width != 1.0f)
+            return false;
+    }
+
+    return true;
+}
+
+bool MonitorChain::restBlock (const ChainState& s, const juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
+                              std::int64_t position, bool inputSound) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const int n = buffer.getNumSamples();
+
+    // A read since the last block starts the count of unread audio again.
+    if (const auto reads = meterReads.load (relaxed); reads != meterReadsSeen)
+    {
+        meterReadsSeen = reads;
+        samplesUnread = 0;
+    }
+
+    const bool unread = (double) samplesUnread >= kRestAfterSeconds * sampleRate;
+    samplesUnread = std::min<std::int64_t> (samplesUnread + n, std::numeric_limits<std::int32_t>::max());
+
+    if (! unread || handOversSeated != handOvers)
+        return false;
+
+    // The devices' state moves only in blocks that run whole, the live state only with the live
+    // edits counted: between them the answer holds. The scopes are looked at every block.
+    if (const auto edits = liveEdits.load (relaxed); ! restChecked || edits != restCheckedEdits)
+    {
+        restEligible = restsOnSamples (s);
+        restCheckedEdits = edits;
+        restChecked = true;
+    }
+
+    if (! restEligible || widthScopeSource.load (relaxed) >= 0 || utilScopeSource.load (relaxed) >= 0)
+        return false;
+
+    // The silence count goes on as the whole pass keeps it; where the whole pass could fall
+    // asleep, it runs and decides.
+    const int chans = buffer.getNumChannels();
+    bool inputSilent = ! inputSound && channelsSilent (buffer, chans, n, 2);
+
+    if (inputSilent && sidechain != nullptr)
+        inputSilent = channelsSilent (*sidechain, sidechain->getNumChannels(), std::min (n, sidechain->getNumSamples()));
+
+    if (inputSilent && ! rendering && silentSamples >= (int) (2.0 * sampleRate))
+        return false;
+
+    if (! resting)
+        settleForRest();
+
+    resting = true;
+    liveRun = ! rendering;
+    currentPart = 0;
+    bandSolo.valid = false;
+
+    if (rendering && position != expectedPosition)
+        runningSamples.store (0, relaxed);
+
+    expectedPosition = position + n;
+
+    if (++chunkIndex >= chunkCount)
+        firstPartRan = false;
+
+    if (inputSilent)
+    {
+        silentSamples = (int) std::min<std::int64_t> ((std::int64_t) silentSamples + n, 1073741824);
+    }
+    else
+    {
+        silentSamples = 0;
+        wetRingsHolding = -1;
+    }
+
+    restedBlocks.store (restedBlocks.load (relaxed) + 1, relaxed);
+    return true;
+}
+
+void MonitorChain::settleForRest() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+
+    // Nothing is metered while the chain rests: every boundary reads silence, and the widths,
+    // which do not run, read as a device that did not run and start afresh when they do.
+    for (size_t k = 0; k <= (size_t) kMaxSteps; ++k)
+    {
+        for (size_t c = 0; c < 2; ++c)
+        {
+            slotLevelDb[k][c].store (-120.0f, relaxed);
+            slotPeakDb[k][c].store (-120.0f, relaxed);
+        }
+
+        slotDeltaDb[k].store (0.0f, relaxed);
+    }
+
+    beginColourStereoPass (*this);
+    endColourStereoPass (*this, true, false);
+    chainGrDb[0].store (0.0f, relaxed);
+
+    for (auto& tap : spectrogramTaps)
+        tap.fedThisBlock = tap.fedLastBlock = false;
 }
