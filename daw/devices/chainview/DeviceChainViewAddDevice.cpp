@@ -2,6 +2,7 @@
 #include "daw/devices/chainview/DeviceChainView.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
+#include "daw/devices/chainview/DeviceBox.h"
 
 bool DeviceChainView::addDevice (const juce::String& type)
 {
