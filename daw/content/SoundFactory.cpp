@@ -244,6 +244,7 @@ bool soundfactory::Factory::onMessageThread (std::function<void()> function)
 void soundfactory::Factory::run()
 {
     crashreport::setThreadName (getThreadName());
+    bool endedIdle = false;
 
     while (! threadShouldExit())
     {
@@ -276,10 +277,20 @@ void soundfactory::Factory::run()
             continue;
         }
 
-        // Idle: wait to be woken, looking at the exit request every 20 ms.
-        for (int waited = 0; waited < idleWaitMs && ! threadShouldExit(); waited += sound_factory_detail::handOverStepMs)
-            if (wait (sound_factory_detail::handOverStepMs))
+        // Idle: wait for work up to the idle time, looking at the exit request every 20 ms;
+        // a wake without a job (one left over from a job already taken) waits on.
+        const auto idleUntil = juce::Time::getMillisecondCounterHiRes() + idleWaitMs;
+
+        while (! threadShouldExit() && juce::Time::getMillisecondCounterHiRes() < idleUntil)
+        {
+            if (! wait (sound_factory_detail::handOverStepMs))
+                continue;
+
+            const juce::ScopedLock sl (jobLock);
+
+            if (! queue.empty())
                 break;
+        }
 
         // The decision to end is taken under the lock submit takes, so no job is lost.
         const juce::ScopedLock sl (jobLock);
@@ -287,13 +298,19 @@ void soundfactory::Factory::run()
         if (queue.empty())
         {
             ending = true;
+            endedIdle = true;
             break;
         }
     }
 
-    const juce::ScopedLock sl (jobLock);
-    runningJobId = 0;
-    ending = true;
+    {
+        const juce::ScopedLock sl (jobLock);
+        runningJobId = 0;
+        ending = true;
+    }
+
+    if (endedIdle && onIdleEnd != nullptr)
+        onIdleEnd();
 }
 
 void soundfactory::Factory::runJob (Job& job)

@@ -120,6 +120,9 @@ namespace soundfactory
 
         /** How long the idle thread waits for work before it ends (30000 ms; tests shorten it). */
         int idleWaitMs = 30000;
+        /** Called on the factory thread right after it has decided to end for want of work
+            (a test seam that holds that moment open). */
+        std::function<void()> onIdleEnd;
         /** How many hand-overs to the message thread the factory thread waits for now. */
         std::atomic<int> waitingHandOvers { 0 };
 

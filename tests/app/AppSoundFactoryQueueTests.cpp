@@ -99,6 +99,22 @@ TEST_F (AppSoundFactoryQueue, JobsRunInOrderAndTheThreadComesBackForLateJobs)
     ASSERT_TRUE (qtest::pumpUntil ([&] { return order.size() == 6; }, 10000));
     EXPECT_EQ (order.back(), 6);
 
+    // A job submitted just after the idle thread decided to end still runs.
+    juce::WaitableEvent atDeadline;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! factory->isRunning(); }, 10000));
+    factory->onIdleEnd = [&atDeadline]
+    {
+        atDeadline.signal();
+        juce::Thread::sleep (100);   // holds the moment between the decision and the thread's end open
+    };
+    factory->submit ({}, {});
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return atDeadline.wait (0); }, 10000));
+    bool caught = false;
+    factory->submit ({}, [&caught] (const juce::var&) { caught = true; });
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return caught; }, 10000)) << "the job queued while the thread was ending was lost";
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! factory->isRunning(); }, 10000));
+    factory->onIdleEnd = nullptr;
+
     // Jobs submitted right at the idle deadline all run.
     int done = 0;
     constexpr int rounds = 60;
@@ -197,13 +213,13 @@ TEST_F (AppSoundFactoryQueue, TheIdleThreadEndsAfterThirtySeconds)
     factory->submit ({}, [&] (const juce::var&) { done = true; });
     ASSERT_TRUE (qtest::pumpUntil ([&] { return done; }, 10000));
     EXPECT_TRUE (factory->isRunning());
-    EXPECT_TRUE (threadNames().contains ("daw-sound-facto")) << threadNames().joinIntoString (", ");
+    EXPECT_TRUE (sfqueue::threadNames().contains ("daw-sound-facto")) << sfqueue::threadNames().joinIntoString (", ");
     EXPECT_EQ (factory->getThreadName(), "daw-sound-factory");
 
     const auto idleFrom = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (qtest::sleepUntil ([&] { return ! factory->isRunning(); }, 45000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - idleFrom, 25000.0);
-    EXPECT_FALSE (threadNames().contains ("daw-sound-facto"));
+    EXPECT_FALSE (sfqueue::threadNames().contains ("daw-sound-facto"));
 }
 
 TEST_F (AppSoundFactoryQueue, TheFactoryHasItsOwnEngineAndSettingsAndLeavesTheWindowsAlone)

@@ -18,6 +18,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/SoundFileTools.h"
 #include "tests/support/StatusLines.h"
+#include "tests/support/X11.h"
 
 namespace
 {
@@ -212,7 +213,8 @@ TEST_F (AppSoundFactoryRender, FailedSoundsAreNamedAndTheOthersStillRender)
     const auto message = dawsession::synthApplyPatch (*factory.getSpareSynth(), badPatch, nullptr, strict, nullptr);
     ASSERT_NE (message, "");
 
-    auto plans = planned (*w, R"({"sounds": [{"patch": {}, "name": "a"}, {"patch": {}, "name": "b"}, {"patch": {}, "name": "c"}]})");
+    auto plans = planned (*w, R"({"sounds": [{"patch": {"knobs": {"ampRelease": 0.1}}, "name": "a"}, {"patch": {"knobs": {"ampRelease": 0.1}}, "name": "b"},
+                                        {"patch": {"knobs": {"ampRelease": 0.1}}, "name": "c"}]})");
     ASSERT_EQ (plans.size(), 3u);
     plans[0].patch = badPatch;
     plans[2].patch = badPatch;
@@ -299,6 +301,12 @@ TEST_F (AppSoundFactoryRender, TheMenusRenderPlaysTheSelectedTrackAndTicketsCoun
 
     ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith ("rendered "); }, 60000));
     EXPECT_TRUE (w->statusText.startsWith ("rendered Keys (")) << w->statusText;
+
+    // The status strip as the window shows it.
+    w->setSize (1400, 800);
+    const auto strip = w->createComponentSnapshot ({ 0, 0, 1400, 38 }, true);
+    EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (strip, strip.getBounds()));
+    EXPECT_TRUE (qtest::x11::saveScreenshotImage (w->createComponentSnapshot (w->getLocalBounds(), true), "sound-render-status.png"));
     EXPECT_TRUE (w->soundJobs.empty());
     ASSERT_NE (w->browser, nullptr);
     const auto files = renderFiles (soundfactory::rendersDir());
