@@ -347,3 +347,29 @@ TEST_F (AppSoundFactoryRender, PackJobsAndThePanelsPlayerReportInTheStatusLine)
     w->playRenderedForPanels (home().getChildFile ("pruned.wav").getFullPathName());
     EXPECT_EQ (w->statusText, "that render is no longer kept - render the sound again");
 }
+
+TEST_F (AppSoundFactoryRender, TheWindowStopsItsFactoryWithItsWorkersAndWhenItCloses)
+{
+    auto w = openSong();
+    const auto folder = soundfactory::rendersDir();
+    const auto longSound = R"({"sounds": [{"preset": "SOFT KEYS", "name": "long", "loop_beats": 110, "bpm": 110}]})";
+    const auto rendering = [&folder] { return ! folder.findChildFiles (juce::File::findFiles, false, "*long.exporting.wav").isEmpty(); };
+
+    // Stopping the workers stops a render under way: nothing completes, nothing is left.
+    ASSERT_TRUE ((bool) call (*w, longSound)["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil (rendering, 60000));
+    EXPECT_TRUE (w->stopWorkers (4000));
+    ASSERT_NE (w->soundFactory, nullptr);
+    EXPECT_FALSE (w->soundFactory->isRunning());
+    qtest::pumpFor (50);
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*long*").isEmpty());
+    EXPECT_EQ (w->soundJobs.size(), 1u) << "the ticket stays until the window goes";
+
+    // A window closed while its factory renders takes the factory and its settings folder with it.
+    ASSERT_TRUE ((bool) call (*w, longSound)["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil (rendering, 60000));
+    w.reset();
+    qtest::pumpFor (50);
+    EXPECT_TRUE (tempFolder.getChildFile ("Quorvel-sound-factory").findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*long*").isEmpty());
+}
