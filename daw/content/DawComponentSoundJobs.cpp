@@ -1,30 +1,55 @@
-// The window's side of a sound render that ends later: the deferred command's ticket leaves
-// its tables, an agent request waiting for it gets the reply, and otherwise the status line
-// says what was rendered and the user's own sound plays.
+// The window's side of a sound render or a pack job that ends later: the deferred command's
+// ticket leaves its tables, an agent request waiting for it gets the reply, and otherwise the
+// status line says what was rendered or added and the user's own sound plays. The window's
+// sound factory is made here on first use.
 #include "daw/content/FileBrowserPanel.h"
+#include "daw/content/SoundFactory.h"
 #include "daw/window/DawComponent.h"
 
 namespace sound_jobs_detail
 {
     const juce::String soundWarning = juce::String::fromUTF8 ("\xe2\x9a\xa0 ");
+
+    /** The ticket leaves the job table and every request waiting for it; answers the waiter
+        taken out for it (none when no request waits). */
+    std::function<void (const juce::var&)> takeTicket (DawComponent& window, int ticket)
+    {
+        window.soundJobs.erase (ticket);
+
+        for (auto it = window.soundRequests.begin(); it != window.soundRequests.end();)
+            it = it->second == ticket ? window.soundRequests.erase (it) : std::next (it);
+
+        std::function<void (const juce::var&)> answer;
+
+        if (const auto waiter = window.soundWaiters.find (ticket); waiter != window.soundWaiters.end())
+        {
+            answer = std::move (waiter->second);
+            window.soundWaiters.erase (waiter);
+
+            // A waiter that was stored empty still counts as waiting: nothing else is said.
+            if (answer == nullptr)
+                answer = [] (const juce::var&) {};
+        }
+
+        return answer;
+    }
+}
+
+soundfactory::Factory& DawComponent::soundFactoryForRenders()
+{
+    if (soundFactory == nullptr)
+        soundFactory = std::make_unique<soundfactory::Factory>();
+
+    return *soundFactory;
 }
 
 void DawComponent::soundRenderFinished (int ticket, const juce::var& reply, bool play)
 {
     using namespace sound_jobs_detail;
-    soundJobs.erase (ticket);
 
-    for (auto it = soundRequests.begin(); it != soundRequests.end();)
-        it = it->second == ticket ? soundRequests.erase (it) : std::next (it);
-
-    if (const auto waiter = soundWaiters.find (ticket); waiter != soundWaiters.end())
+    if (auto answer = takeTicket (*this, ticket))
     {
-        auto answer = std::move (waiter->second);
-        soundWaiters.erase (waiter);
-
-        if (answer != nullptr)
-            answer (reply);
-
+        answer (reply);
         return;
     }
 
@@ -65,4 +90,40 @@ juce::String DawComponent::playRenderedSound (const juce::String& path)
         browser->preview (file, true, 0.0, 1.0f, -1.0);
 
     return {};
+}
+
+void DawComponent::packJobFinished (int ticket, const juce::var& reply, const juce::String& mergeError)
+{
+    using namespace sound_jobs_detail;
+
+    // Sounds that could not be entered in the pack's manifest are no success.
+    if (mergeError.isNotEmpty())
+        if (auto* object = reply.getDynamicObject())
+        {
+            object->setProperty ("ok", false);
+            object->setProperty ("error", mergeError);
+        }
+
+    markSnapshotOwed (true);
+
+    if (auto answer = takeTicket (*this, ticket))
+    {
+        answer (reply);
+        return;
+    }
+
+    if ((bool) reply.getProperty ("ok", false))
+        sayStatus ("added to the sample pack " + reply.getProperty ("pack", juce::String()).toString());
+    else
+        setStatus (soundWarning + reply.getProperty ("error", "the pack was not changed").toString());
+}
+
+std::function<void (const juce::String&)> DawComponent::renderedSoundPlayer()
+{
+    return [weak = juce::WeakReference<DawComponent> (this)] (const juce::String& path)
+    {
+        if (auto* w = weak.get())
+            if (const auto why = w->playRenderedSound (path); why.isNotEmpty())
+                w->sayStatus (why);
+    };
 }

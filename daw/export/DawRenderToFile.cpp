@@ -35,6 +35,36 @@ bool (*dawsession::g_replaceFileQuery) (const juce::File&, const juce::File&) = 
 
 namespace render_to_file_detail
 {
+    /** While it lives, a request that the calling thread end also tells the render task to
+        stop, so that a task waiting for the message thread (which may itself be waiting for
+        this thread to end) gives up instead of blocking both. */
+    struct TaskExitForwarder : juce::Thread::Listener
+    {
+        explicit TaskExitForwarder (juce::ThreadPoolJob& taskToStop) : task (taskToStop), thread (juce::Thread::getCurrentThread())
+        {
+            if (thread == nullptr)
+                return;
+
+            thread->addListener (this);
+
+            if (thread->threadShouldExit())
+                task.signalJobShouldExit();
+        }
+
+        ~TaskExitForwarder() override
+        {
+            if (thread != nullptr)
+                thread->removeListener (this);
+        }
+
+        void exitSignalSent() override      { task.signalJobShouldExit(); }
+
+        juce::ThreadPoolJob& task;
+        juce::Thread* const thread;
+
+        JUCE_DECLARE_NON_COPYABLE (TaskExitForwarder)
+    };
+
     constexpr juce::int64 mebibyte = 1 << 20;
     constexpr juce::int64 diskReserve = (juce::int64) 1 << 26;
     constexpr int blockSize = 512;
@@ -414,6 +444,8 @@ bool dawsession::renderEditToFile (te::Engine& engine, te::Edit& edit, const juc
     {
         if (auto task = te::render_utils::createRenderTask (params, "Export", nullptr, nullptr))
         {
+            const TaskExitForwarder forwarder (*task);
+
             while (task->runJob() == juce::ThreadPoolJob::jobNeedsRunningAgain)
             {
                 const auto p = juce::jlimit (0.0f, 1.0f, task->getCurrentTaskProgress());

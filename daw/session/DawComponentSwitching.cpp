@@ -6,9 +6,10 @@
 #include "daw/agent/AgentGlow.h"
 #include "daw/plugins/PluginGuard.h"
 
+#include <algorithm>
 #include <cstdio>
 
-bool DawComponent::stopWorkers (int joinMs)
+bool DawComponent::stopWorkers (int joinMs, int factoryJoinMs)
 {
     // A run in progress is cancelled at the brain; the export and every wait on the
     // brain give up.
@@ -34,8 +35,14 @@ bool DawComponent::stopWorkers (int joinMs)
         allStopped = worker->waitForThreadToExit (joinMs) && allStopped;
     }
 
-    // A window has no sound factory of its own yet (it comes with the sample packs):
-    // nothing more to stop.
+    // The sound factory, when the window made one: on its own limit, at most its own
+    // leave time unless the caller gives one.
+    if (soundFactory != nullptr)
+    {
+        const int limit = factoryJoinMs >= 0 ? factoryJoinMs : std::min (joinMs, soundfactory::Factory::workerLeaveMs);
+        allStopped = soundFactory->stop (limit) && allStopped;
+    }
+
     return allStopped;
 }
 
@@ -43,7 +50,9 @@ juce::String DawComponent::setAsideMessage() const
 {
     return "a worker thread of " + projectFolder.getFileName() + " had not stopped " + juce::String (workerJoinMs / 1000)
          + " s after the project was closed"
-         + (exportThread.isThreadRunning() ? " (the export's render)" : " (the engineer's)")
+         + (exportThread.isThreadRunning() ? " (the export's render)"
+            : runThread.isThreadRunning() || soundFactory == nullptr || ! soundFactory->isRunning() ? " (the engineer's)"
+                                                                                                    : " (the sound render)")
          + "; the project is set aside, not freed";
 }
 

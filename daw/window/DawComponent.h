@@ -1118,7 +1118,10 @@ public:
     /** Destroys the window in the slot, or sets it aside when a worker will not stop;
         the slot is empty afterwards. True when destroyed (or the slot was empty). */
     static bool retire (std::unique_ptr<DawComponent>& slot);
-    bool stopWorkers (int joinMs);
+    /** Stops the errand and export threads within joinMs each, and the sound factory within
+        factoryJoinMs (when negative: the smaller of joinMs and the factory's own leave time);
+        true when all of them stopped. */
+    bool stopWorkers (int joinMs, int factoryJoinMs = -1);
     void setAsideUnderWorker();
     static int settleAbandonedAtExit();
 

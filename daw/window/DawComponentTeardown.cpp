@@ -118,9 +118,14 @@ DawComponent::~DawComponent()
     exportCancel.store (true, std::memory_order_release);
     brain.abortWaits.store (true, std::memory_order_release);
 
-    if (! stopWorkers (workerJoinMs))
-        exitUnderStuckWorker (runThread.isThreadRunning() ? "agent" : "export");
+    if (! stopWorkers (workerJoinMs, workerJoinMs))
+        exitUnderStuckWorker (runThread.isThreadRunning() ? "agent" : exportThread.isThreadRunning() ? "export" : "sound render");
 
+    // The deferred sound commands end unanswered, and the factory goes with its engine.
+    soundJobs.clear();
+    soundRequests.clear();
+    soundWaiters.clear();
+    soundFactory.reset();
     brain.abortWaits.store (false, std::memory_order_release);
 
     // What the brain has not heard reaches it now or waits in the brain folder.

@@ -172,6 +172,7 @@ void DawComponent::makeBrowser()
     browser->bindPreviewTo (engine.getDeviceManager().deviceManager);
     wireBrowser (*browser);
     addChildComponent (*browser);
+    playRenderedForPanels = renderedSoundPlayer();
 }
 
 void DawComponent::makeMixerArea()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/agent/AgentRecords.h"
+#include "daw/content/SoundFactory.h"
 #include "daw/window/WindowWatches.h"
 #include "engine/model/Selectable.h"
 
@@ -10,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace dawwindow
@@ -64,5 +66,11 @@ namespace dawwindow
         std::map<int, int> soundJobs;
         std::map<int, int> soundRequests;
         std::map<int, std::function<void (const juce::var&)>> soundWaiters;
+        /** The number of the last deferred sound command (its ticket). */
+        int soundTicket = 0;
+        /** The sound factory, made by the first command that renders. */
+        std::unique_ptr<soundfactory::Factory> soundFactory;
+        /** Plays a rendered file for the panels, showing why not in the status line. */
+        std::function<void (const juce::String&)> playRenderedForPanels;
     };
 }

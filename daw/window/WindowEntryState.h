@@ -23,11 +23,10 @@ namespace dawwindow
         /** The open confirmation windows by request number, and the ones the brain gave up on. */
         std::map<int, juce::Component::SafePointer<juce::AlertWindow>> openConfirmations;
         std::set<int> abandonedConfirmations;
-        /** The held final reply of an export, and of sound work by ticket. */
+        /** The held final reply of an export (sound work waits in the command state's
+            soundWaiters). */
         BrainReply exportReply;
         int exportReplyRequest = -1;
-        std::map<int, BrainReply> soundReplies;
-        std::map<int, int> soundTicketOfRequest;
         /** The sends a routing step could not place (source, return). */
         std::vector<std::pair<juce::String, juce::String>> sendsNotPlaced;
         /** How many of the brain's commands the entry took in (each shown as a tool line). */

@@ -118,10 +118,22 @@ void DawComponent::forgetBrainRequest (int requestNumber)
         return;
     }
 
-    if (const auto ticket = soundTicketOfRequest.find (requestNumber); ticket != soundTicketOfRequest.end())
+    // A request waiting for a sound: its waiter goes uncalled, and the factory forgets the job
+    // (its files go, no completion runs).
+    if (const auto request = soundRequests.find (requestNumber); request != soundRequests.end())
     {
-        soundReplies.erase (ticket->second);
-        soundTicketOfRequest.erase (ticket);
+        const int ticket = request->second;
+        soundRequests.erase (request);
+        soundWaiters.erase (ticket);
+
+        if (const auto job = soundJobs.find (ticket); job != soundJobs.end())
+        {
+            if (soundFactory != nullptr)
+                soundFactory->forget (job->second);
+
+            soundJobs.erase (job);
+        }
+
         return;
     }
 
@@ -422,8 +434,8 @@ void DawComponent::performBrainCommand (const BrainRequest& request)
     if (deferred.isString() && deferred.toString() == "sound")
     {
         const int ticket = (int) reply.getProperty ("ticket", 0);
-        soundReplies[ticket] = finish;
-        soundTicketOfRequest[request.number] = ticket;
+        soundWaiters[ticket] = finish;
+        soundRequests[request.number] = ticket;
     }
     else if (deferred.isBool() && (bool) deferred)
     {

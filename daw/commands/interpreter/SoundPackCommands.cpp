@@ -1,9 +1,18 @@
-// The sample-pack commands that act on the disk at once: making a pack, listing the packs,
-// reading one against its folder and taking a sound or an instrument out of one. None of
-// them needs an edit or opens an undo step; the packs live outside the project.
+// The sound commands: rendering sounds on the window's sound factory, answered later under
+// a ticket; and the sample-pack commands that act on the disk at once: making a pack,
+// listing the packs, reading one against its folder and taking a sound or an instrument out
+// of one. None of them opens an undo step; the packs live outside the project.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
 #include "daw/content/SamplePacks.h"
+#include "daw/content/SoundFactory.h"
+#include "daw/content/SoundPlans.h"
+#include "daw/session/DawTrackKinds.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/tempo/TempoSequence.h"
+#include "engine/playback/TransportControl.h"
 
 namespace sound_pack_commands_detail
 {
@@ -17,6 +26,64 @@ namespace sound_pack_commands_detail
     {
         const auto* value = call.arg (name);
         return value != nullptr && value->isString() && value->toString().trim().isNotEmpty();
+    }
+
+    /** The reply of a command whose work was handed to the sound factory. */
+    juce::var deferredReply (int ticket)
+    {
+        auto reply = Call::ok();
+        setKey (reply, "deferred", "sound");
+        setKey (reply, "rendering", true);
+        setKey (reply, "ticket", ticket);
+        return reply;
+    }
+
+    juce::var soundRender (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        juce::var args = call.args;
+        bool play = false;
+
+        if (! call.hasArg ("sounds"))
+        {
+            if (call.agentTurn)
+                return Call::fail ("sound.render: sounds: [ { preset | patch | track, notes?, ... } ] required");
+
+            // The user's own: middle C for one beat on the selected instrument track, played when done.
+            auto* track = call.window.trackById (call.window.focusedNode);
+
+            if (track == nullptr || dawsession::trackInstrument (*track) == nullptr)
+                return Call::fail ("select an instrument track to render its sound");
+
+            args = juce::JSON::parse ("{\"sounds\": [{\"notes\": [{\"pitch\": 60, \"start_beat\": 0, \"length_beats\": 1}]}]}");
+            args["sounds"][0].getDynamicObject()->setProperty ("track", track->getName());
+            play = true;
+        }
+
+        auto& factory = call.window.soundFactoryForRenders();
+        const int ticket = ++call.window.soundTicket;
+
+        soundfactory::PlanContext context;
+        context.edit = edit;
+        context.factory = &factory;
+        context.bpm = edit->tempoSequence.getTempoAt (edit->getTransport().getPosition()).getBpm();
+        context.findTrack = call.trackResolver();
+        context.rendersFolder = soundfactory::rendersDir();
+        context.stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + "-" + juce::String (ticket);
+        context.kindOf = Call::soundKindNamer();
+        context.kinds = samplepacks::kindList();
+
+        std::vector<soundfactory::Plan> plans;
+
+        if (auto refusal = soundfactory::planFromArgs (args, context, plans); refusal.isNotEmpty())
+            return Call::fail ("sound.render: " + refusal);
+
+        call.window.soundJobs[ticket] = factory.submit (std::move (plans), call.soundRenderDone (ticket, play));
+        return deferredReply (ticket);
     }
 
     juce::var packCreate (Call& call)
@@ -164,6 +231,7 @@ namespace dawcmd
 {
 void registerSoundPackCases (CaseTable& table)
 {
+    table[11084] = sound_pack_commands_detail::soundRender;
     table[11085] = sound_pack_commands_detail::packCreate;
     table[11088] = sound_pack_commands_detail::packList;
     table[11089] = sound_pack_commands_detail::packRead;

@@ -1,0 +1,131 @@
+#pragma once
+
+// A project window with an audio track without an instrument ("Audio 1") and a synth track
+// ("Keys"), TMPDIR and the renders folder in the test's home, and the helpers that run
+// sound.render and wait for its reply.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/content/SoundFactory.h"
+#include "daw/session/DawInstrumentTracks.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/window/DawComponent.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "engine/model/clips/Clip.h"
+#include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
+
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace app_sound_factory_fixture
+{
+    namespace te = tracktion::engine;
+
+    class SoundFactoryTest : public qtest::TempHomeTest
+    {
+    protected:
+        void SetUp() override
+        {
+            qtest::TempHomeTest::SetUp();
+            tempFolder = folderInHome ("tmp");
+
+            if (const char* old = std::getenv ("TMPDIR"))
+                savedTmp = std::string (old);
+
+            ::setenv ("TMPDIR", tempFolder.getFullPathName().toRawUTF8(), 1);
+            dawsession::agentTurnActiveFlag() = false;
+        }
+
+        void TearDown() override
+        {
+            dawsession::agentTurnActiveFlag() = false;
+
+            if (savedTmp.has_value())
+                ::setenv ("TMPDIR", savedTmp->c_str(), 1);
+            else
+                ::unsetenv ("TMPDIR");
+
+            qtest::TempHomeTest::TearDown();
+        }
+
+        /** A project window with "Audio 1" (no instrument) and "Keys" (a synth). */
+        std::unique_ptr<DawComponent> openSong()
+        {
+            auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
+            auto& edit = *w->getEdit();
+            edit.ensureNumberOfAudioTracks (1);
+            te::getAudioTracks (edit)[0]->setName ("Audio 1");
+            keys = dawsession::addInstrumentTrack (edit, "Keys", true);
+            EXPECT_NE (keys, nullptr);
+            return w;
+        }
+
+        /** A MIDI clip on the track from start to end seconds with one note at its start. */
+        static te::MidiClip* addClip (te::AudioTrack& track, double start, double end, int pitch = 60)
+        {
+            auto clip = track.insertMIDIClip ("part", { te::TimePosition::fromSeconds (start), te::TimePosition::fromSeconds (end) });
+
+            if (clip != nullptr)
+                clip->getSequence().addNote (pitch, te::BeatPosition(), te::BeatDuration::fromBeats (1.0), 100, 0, nullptr);
+
+            return clip.get();
+        }
+
+        static int renderId()
+        {
+            return dawcmd::idForKey ("sound.render");
+        }
+
+        /** sound.render through the interpreter, in an agent turn unless asked otherwise. */
+        static juce::var call (DawComponent& w, const juce::String& args, bool agentTurn = true)
+        {
+            dawsession::agentTurnActiveFlag() = agentTurn;
+            auto reply = w.invokeCommand (renderId(), juce::JSON::parse (args));
+            dawsession::agentTurnActiveFlag() = false;
+            return reply;
+        }
+
+        /** sound.render in an agent turn, answered to a waiter of the test's: the whole reply
+            of the render, or void when it was refused or did not end in time. */
+        static juce::var renderAndWait (DawComponent& w, const juce::String& args, juce::var* first = nullptr)
+        {
+            const auto started = call (w, args);
+
+            if (first != nullptr)
+                *first = started;
+
+            if (started["deferred"].toString() != "sound")
+            {
+                ADD_FAILURE() << juce::JSON::toString (started, true);
+                return {};
+            }
+
+            auto answer = std::make_shared<juce::var>();
+            w.soundWaiters[(int) started["ticket"]] = [answer] (const juce::var& reply) { *answer = reply; };
+            EXPECT_TRUE (qtest::pumpUntil ([answer] { return ! answer->isVoid(); }, 120000)) << args;
+            return *answer;
+        }
+
+        /** The render files in the folder: the names the factory gives. */
+        static juce::Array<juce::File> renderFiles (const juce::File& folder)
+        {
+            juce::Array<juce::File> files;
+
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+                if (soundfactory::isRenderName (file.getFileName()))
+                    files.add (file);
+
+            return files;
+        }
+
+        juce::File tempFolder;
+        std::optional<std::string> savedTmp;
+        te::AudioTrack* keys = nullptr;
+    };
+}
