@@ -181,6 +181,29 @@ TEST_F (AppAgentTurnCommands, AdviseWhileBusyKeepsTheChatMessage)
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
 }
 
+TEST_F (AppAgentTurnCommands, SplitIntoStemsIsGreyedInTheTrackMenuWhileAnErrandRuns)
+{
+    scriptWith (R"({"methods": {"chat": {"steps": [{"sleep_ms": 1500}]}}})");
+    openWith ({ "Vox" });
+
+    auto splitEnabled = [this]
+    {
+        std::function<void (int)> choose;
+        const auto menu = w->buildTrackMenu ("Vox", false, choose);
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().text == "Split into stems (AI)")
+                return juce::String (it.getItem().isEnabled ? "enabled" : "greyed");
+        return juce::String ("missing");
+    };
+
+    EXPECT_EQ (splitEnabled(), "enabled");
+    ASSERT_TRUE (w->startAction ("chat"));
+    ASSERT_TRUE (w->runThread.isThreadRunning());
+    EXPECT_EQ (splitEnabled(), "greyed");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 30000));
+    EXPECT_EQ (splitEnabled(), "enabled");
+}
+
 //==============================================================================
 TEST_F (AppAgentTurnCommands, InsideItsTurnTheAssistantsCommandsWaitOrAreRefused)
 {
