@@ -114,18 +114,7 @@ namespace sound_plans_detail
                     continue;
 
                 chainTaken = true;
-                snap.pluginsBeforeChain = snap.pluginStates.size();
-                const auto description = chain->getChainVar();
-
-                if (description.isObject())
-                    snap.chain = description.clone();
-
-                if (plan.isRange)
-                {
-                    snap.lanes = chain->serializeLanesUncapped();
-                    snap.modifiers = chain->getModifiersVar();
-                }
-
+                dawsession::snapshotChain (snap, *chain, plan.isRange);
                 continue;
             }
 

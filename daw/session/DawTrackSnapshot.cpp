@@ -241,14 +241,7 @@ dawsession::TrackSnapshot dawsession::snapshotTrack (te::AudioTrack& track)
                 continue;
 
             chainTaken = true;
-            snap.pluginsBeforeChain = snap.pluginStates.size();
-            const auto description = chain->getChainVar();
-
-            if (description.isObject())
-                snap.chain = description.clone();
-
-            snap.lanes = chain->serializeLanesUncapped();
-            snap.modifiers = chain->getModifiersVar();
+            snapshotChain (snap, *chain, true);
             snap.trackDelayMs = chain->getTrackDelayMs();
             continue;
         }
@@ -288,6 +281,21 @@ dawsession::TrackSnapshot dawsession::snapshotTrack (te::AudioTrack& track)
     }
 
     return snap;
+}
+
+void dawsession::snapshotChain (TrackSnapshot& snap, te::MonitorChainPlugin& chain, bool withLanes)
+{
+    snap.pluginsBeforeChain = snap.pluginStates.size();
+    const auto description = chain.getChainVar();
+
+    if (description.isObject())
+        snap.chain = description.clone();
+
+    if (withLanes)
+    {
+        snap.lanes = chain.serializeLanesUncapped();
+        snap.modifiers = chain.getModifiersVar();
+    }
 }
 
 //==============================================================================

@@ -93,6 +93,11 @@ namespace dawsession
         changes nothing else. Opens no undo transaction. */
     TrackSnapshot snapshotTrack (tracktion::engine::AudioTrack&);
 
+    /** Takes the track's device chain into the snapshot: its description and where it stands
+        among the plug-ins taken so far, with its automation lanes and modifiers when
+        `withLanes` is set. */
+    void snapshotChain (TrackSnapshot&, tracktion::engine::MonitorChainPlugin&, bool withLanes);
+
     /** Builds a new track named exactly `name` from the snapshot, with new ids for every
         clip, plug-in, send and rack type (two instances of one rack share one new rack
         type with a unique name), right after insertAfter when given. chainOut receives
