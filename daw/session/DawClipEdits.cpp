@@ -122,17 +122,15 @@ juce::String dawsession::serializeWarpMap (const te::AudioClipBase& clip)
 
 void dawsession::restoreWarpMap (te::AudioClipBase& clip, const juce::String& text)
 {
-    using namespace clip_edits_detail;
     auto& warp = clip.getWarpTimeManager();
     warp.removeAllMarkers();
+    warp.insertMarkers (parseWarpMap (text));
+}
 
-    if (text.isEmpty())
-        return;
-
-    // What the manager keeps after clearing, then what was inserted: read once and followed
-    // here, so a long map is not read back from the tree for every marker.
-    auto present = warp.getMarkers();
-    std::vector<te::WarpMarker> inserted;
+std::vector<te::WarpMarker> dawsession::parseWarpMap (const juce::String& text)
+{
+    using namespace clip_edits_detail;
+    std::vector<te::WarpMarker> markers;
 
     for (auto& piece : juce::StringArray::fromTokens (text, ";", {}))
     {
@@ -143,19 +141,15 @@ void dawsession::restoreWarpMap (te::AudioClipBase& clip, const juce::String& te
         const auto warped = piece.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
         bool repeated = false;
 
-        for (auto& m : present)
+        for (auto& m : markers)
             repeated = repeated || (std::abs (m.sourceTime.inSeconds() - source) <= sameMarkerTolerance
                                     && std::abs (m.warpTime.inSeconds() - warped) <= sameMarkerTolerance);
 
         if (! repeated)
-        {
-            const te::WarpMarker marker { clipEditTime (source), clipEditTime (warped) };
-            inserted.push_back (marker);
-            present.add (marker);
-        }
+            markers.push_back ({ clipEditTime (source), clipEditTime (warped) });
     }
 
-    warp.insertMarkers (inserted);
+    return markers;
 }
 
 bool dawsession::removeGrooveFromAudioClip (te::AudioClipBase& clip, juce::UndoManager* undo)
