@@ -153,6 +153,8 @@ namespace groove_amount_bench
 
     /** One amount change built on a worker: the message thread's milliseconds (reading the
         clips, then applying), the worker's build left out. */
+    double readMs = 0.0, applyMs = 0.0;
+
     double messageThreadMs (double amount)
     {
         using clock = std::chrono::steady_clock;
@@ -168,6 +170,8 @@ namespace groove_amount_bench
             throw std::runtime_error ("the worker's amount change did not reach every clip");
 
         const auto t3 = clock::now();
+        readMs = std::chrono::duration<double, std::milli> (t1 - t0).count();
+        applyMs = std::chrono::duration<double, std::milli> (t3 - t2).count();
         return std::chrono::duration<double, std::milli> ((t1 - t0) + (t3 - t2)).count();
     }
 
@@ -213,12 +217,20 @@ namespace groove_amount_bench
         c.figures = [] (double quorvelMs, double)
         {
             std::printf ("groove_amount_200_clips_512_markers.change_ms %.3f\n", quorvelMs);
-            std::vector<double> times;
+            std::vector<double> times, reads, applies;
 
             for (int i = 0; i < 9; ++i)
+            {
                 times.push_back (messageThreadMs (i % 2 == 0 ? 0.5 : 1.0));
+                reads.push_back (readMs);
+                applies.push_back (applyMs);
+            }
 
-            std::sort (times.begin(), times.end());
+            for (auto* list : { &times, &reads, &applies })
+                std::sort (list->begin(), list->end());
+
+            std::printf ("groove_amount_200_clips_512_markers.worker_change_read_ms %.3f\n", reads[reads.size() / 2]);
+            std::printf ("groove_amount_200_clips_512_markers.worker_change_apply_ms %.3f\n", applies[applies.size() / 2]);
             std::printf ("groove_amount_200_clips_512_markers.worker_change_message_thread_ms %.3f\n", times[times.size() / 2]);
             std::printf ("groove_amount_200_clips_512_markers.worker_change_message_thread_frames %.4f\n", times[times.size() / 2] / frameMs);
         };
