@@ -10,6 +10,7 @@
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/plugins/LowPassPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace te = tracktion::engine;
@@ -131,25 +132,45 @@ std::vector<te::WarpMarker> dawsession::parseWarpMap (const juce::String& text)
 {
     using namespace clip_edits_detail;
     std::vector<te::WarpMarker> markers;
+    WarpMarkerSieve sieve;
 
     for (auto& piece : juce::StringArray::fromTokens (text, ";", {}))
     {
         if (! piece.containsChar (':'))
             continue;
 
-        const auto source = piece.upToFirstOccurrenceOf (":", false, false).getDoubleValue();
-        const auto warped = piece.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
-        bool repeated = false;
+        const te::WarpMarker m { clipEditTime (piece.upToFirstOccurrenceOf (":", false, false).getDoubleValue()),
+                                 clipEditTime (piece.fromFirstOccurrenceOf (":", false, false).getDoubleValue()) };
 
-        for (auto& m : markers)
-            repeated = repeated || (std::abs (m.sourceTime.inSeconds() - source) <= sameMarkerTolerance
-                                    && std::abs (m.warpTime.inSeconds() - warped) <= sameMarkerTolerance);
-
-        if (! repeated)
-            markers.push_back ({ clipEditTime (source), clipEditTime (warped) });
+        if (sieve.keep (m))
+            markers.push_back (m);
     }
 
     return markers;
+}
+
+bool dawsession::WarpMarkerSieve::keep (const te::WarpMarker& m)
+{
+    using namespace clip_edits_detail;
+    const auto source = m.sourceTime.inSeconds(), warp = m.warpTime.inSeconds();
+
+    // A NaN source is near nothing and stays out of the order; the window is wider than the
+    // tolerance, so rounding at its edges never hides a near marker from the exact test.
+    if (std::isnan (source))
+        return true;
+
+    const auto near = [] (double a, double b) { return std::abs (a - b) <= sameMarkerTolerance; };
+    const auto from = std::lower_bound (bySource.begin(), bySource.end(), source - 2.0 * sameMarkerTolerance,
+                                        [] (const std::pair<double, double>& kept, double t) { return kept.first < t; });
+
+    for (auto i = from; i != bySource.end() && i->first <= source + 2.0 * sameMarkerTolerance; ++i)
+        if (near (i->first, source) && near (i->second, warp))
+            return false;
+
+    const auto at = std::upper_bound (bySource.begin(), bySource.end(), source,
+                                      [] (double t, const std::pair<double, double>& kept) { return t < kept.first; });
+    bySource.insert (at, { source, warp });
+    return true;
 }
 
 bool dawsession::removeGrooveFromAudioClip (te::AudioClipBase& clip, juce::UndoManager* undo)

@@ -38,6 +38,19 @@ namespace dawsession
         placed in warp-time order). Touches no clip: any thread. */
     std::vector<tracktion::engine::WarpMarker> parseWarpMap (const juce::String& text);
 
+    /** Markers met so far, to tell whether a new one lies within 1e-6 s of one of them in
+        both source and warp time; found through the source times in order, not by a walk
+        over every marker. */
+    class WarpMarkerSieve
+    {
+    public:
+        /** True, and the marker kept, when no kept marker lies that near it. */
+        bool keep (const tracktion::engine::WarpMarker&);
+
+    private:
+        std::vector<std::pair<double, double>> bySource;   // (source, warp), sorted by source
+    };
+
     //==============================================================================
     /** Why the clip's loop cannot be switched so (a step clip, a clip that is neither audio
         nor MIDI, a warped audio clip without beats to loop on); empty when it can. */

@@ -19,7 +19,7 @@ namespace te = tracktion::engine;
 
 namespace groove_audio_detail
 {
-    constexpr double nearMarker = 0.001, sameMarker = 1.0e-6, tinyLength = 1.0e-9;
+    constexpr double nearMarker = 0.001, tinyLength = 1.0e-9;
 
     double beatsAt (const te::Edit& edit, te::TimePosition t)   { return edit.tempoSequence.toBeats (t).inBeats(); }
 
@@ -36,16 +36,6 @@ namespace groove_audio_detail
             return bpm;
 
         return dawsession::bpmFromFilename (clip.getOriginalFile().getFileName());
-    }
-
-    bool holds (const std::vector<te::WarpMarker>& markers, const te::WarpMarker& m)
-    {
-        for (auto& other : markers)
-            if (std::abs (other.sourceTime.inSeconds() - m.sourceTime.inSeconds()) <= sameMarker
-                 && std::abs (other.warpTime.inSeconds() - m.warpTime.inSeconds()) <= sameMarker)
-                return true;
-
-        return false;
     }
 }
 
@@ -124,6 +114,7 @@ dawsession::AudioGrooveMap dawsession::buildAudioGrooveMap (const AudioGrooveInp
 
     std::vector<te::WarpMarker> placed;
     placed.reserve (entries.size());
+    WarpMarkerSieve sieve;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -138,7 +129,7 @@ dawsession::AudioGrooveMap dawsession::buildAudioGrooveMap (const AudioGrooveInp
             m.warpTime = te::TimePosition::fromSeconds (moved);
         }
 
-        if (! holds (placed, m))
+        if (sieve.keep (m))
             placed.push_back (m);
     }
 

@@ -165,8 +165,10 @@ protected:
         EXPECT_EQ (dawsession::applyGrooveToAudioClip (edit(), clip, name, strength, &edit().getUndoManager()), juce::String());
     }
 
-    /** Four clips: two grooved ones (one long and dense, one with an offset and its own
-        strength), one whose base holds a single marker, and one warped clip without a groove. */
+    /** Five clips: two grooved ones (one long and dense, one with an offset and its own
+        strength), one whose base holds a single marker, a warped clip without a groove, and
+        a grooved one whose base repeats markers within and just outside 1e-6 s (and holds
+        huge times). */
     void buildClips()
     {
         groove (warpedClip ("loop_120bpm.wav", 4.0, 0.0, 4.0, 0.0, 0), "Swing", 1.0);
@@ -175,6 +177,10 @@ protected:
         groove (single, "Swing", 1.0);
         single.state.setProperty (storedids::grooveBase, "1.000000000:1.000000000", nullptr);
         warpedClip ("plain_120bpm.wav", 4.0, 60.0, 64.0, 0.0, 5);
+        auto& repeated = warpedClip ("repeat_120bpm.wav", 4.0, 70.0, 74.0, 0.0, 0);
+        groove (repeated, "Swing", 0.9);
+        repeated.state.setProperty (storedids::grooveBase, "0:0;2:2;2.0000005:1.9999996;2.0000005:2.0000012;3:3.1;3.0000001:3.1000009;"
+                                                           "1e300:3.5;1e300:3.5;3.7:3.7;4:4", nullptr);
         edit().getUndoManager().clearUndoHistory();
     }
 
@@ -225,7 +231,7 @@ TEST_F (AppGrooveAmountWorker, TheWorkerGivesTheTreeAndTheUndoOfTheMarkerByMarke
         EXPECT_TRUE (change.isBuilt());
         EXPECT_EQ (change.apply (&undo), oldCount);
         EXPECT_EQ (change.apply (&undo), 0);
-        EXPECT_EQ (oldCount, 2);               // the single-marker base counts as no groove
+        EXPECT_EQ (oldCount, 3);               // the single-marker base counts as no groove
         EXPECT_TRUE (markersNow() == oldMarkers);
         EXPECT_EQ (treeNow(), oldTree);
         EXPECT_GT (clipAt (1).getWarpTimeManager().getNumMarkers(), 300);
@@ -260,16 +266,16 @@ TEST_F (AppGrooveAmountWorker, AClipRemovedOrRegroovedWhileTheWorkerRunsEndsAsTh
     clipAt (0).state.setProperty (storedids::grooveStrength, 0.25, &undo);
     edited.signal();
     change.waitUntilBuilt();
-    EXPECT_EQ (change.apply (&undo), 1);
+    EXPECT_EQ (change.apply (&undo), 2);
     const auto workerTree = treeNow();
     const auto workerMarkers = markersNow();
-    ASSERT_EQ (workerMarkers.perClip.size(), 3);
+    ASSERT_EQ (workerMarkers.perClip.size(), 4);
 
     ASSERT_TRUE (undo.undo());
     undo.beginNewTransaction();
     clipAt (1).removeFromParent();
     clipAt (0).state.setProperty (storedids::grooveStrength, 0.25, &undo);
-    EXPECT_EQ (changeMarkerByMarker (edit(), 0.5, &undo), 1);
+    EXPECT_EQ (changeMarkerByMarker (edit(), 0.5, &undo), 2);
     EXPECT_TRUE (markersNow() == workerMarkers);
     EXPECT_EQ (treeNow(), workerTree);
 }
@@ -279,7 +285,13 @@ TEST_F (AppGrooveAmountWorker, AClipWithoutAGrooveKeepsItsMarkersAndIsNotCounted
     buildClips();
     const auto plain = clipAt (3).state.getChildWithName (te::IDs::WARPTIME);
     dawsession::GrooveAmountChange change (edit(), 1.0);
-    EXPECT_EQ (change.apply (&edit().getUndoManager()), 2);
+    EXPECT_EQ (change.apply (&edit().getUndoManager()), 3);
     EXPECT_EQ (clipAt (3).state.getChildWithName (te::IDs::WARPTIME), plain);   // the same tree, untouched
     EXPECT_EQ (clipAt (3).getWarpTimeManager().getNumMarkers(), 7);
+
+    // The repeats within 1e-6 s in both times are read once; the one 1.2e-6 s off is kept.
+    const auto read = dawsession::parseWarpMap (clipAt (4).state[storedids::grooveBase].toString());
+    ASSERT_EQ (read.size(), 7u);
+    EXPECT_EQ (read[2].warpTime.inSeconds(), 2.0000012);
+    EXPECT_EQ (read[4].sourceTime.inSeconds(), 1.0e300);
 }
