@@ -10,6 +10,7 @@
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/plugins/LowPassPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace te = tracktion::engine;
@@ -122,40 +123,54 @@ juce::String dawsession::serializeWarpMap (const te::AudioClipBase& clip)
 
 void dawsession::restoreWarpMap (te::AudioClipBase& clip, const juce::String& text)
 {
-    using namespace clip_edits_detail;
     auto& warp = clip.getWarpTimeManager();
     warp.removeAllMarkers();
+    warp.insertMarkers (parseWarpMap (text));
+}
 
-    if (text.isEmpty())
-        return;
-
-    // What the manager keeps after clearing, then what was inserted: read once and followed
-    // here, so a long map is not read back from the tree for every marker.
-    auto present = warp.getMarkers();
-    std::vector<te::WarpMarker> inserted;
+std::vector<te::WarpMarker> dawsession::parseWarpMap (const juce::String& text)
+{
+    using namespace clip_edits_detail;
+    std::vector<te::WarpMarker> markers;
+    WarpMarkerSieve sieve;
 
     for (auto& piece : juce::StringArray::fromTokens (text, ";", {}))
     {
         if (! piece.containsChar (':'))
             continue;
 
-        const auto source = piece.upToFirstOccurrenceOf (":", false, false).getDoubleValue();
-        const auto warped = piece.fromFirstOccurrenceOf (":", false, false).getDoubleValue();
-        bool repeated = false;
+        const te::WarpMarker m { clipEditTime (piece.upToFirstOccurrenceOf (":", false, false).getDoubleValue()),
+                                 clipEditTime (piece.fromFirstOccurrenceOf (":", false, false).getDoubleValue()) };
 
-        for (auto& m : present)
-            repeated = repeated || (std::abs (m.sourceTime.inSeconds() - source) <= sameMarkerTolerance
-                                    && std::abs (m.warpTime.inSeconds() - warped) <= sameMarkerTolerance);
-
-        if (! repeated)
-        {
-            const te::WarpMarker marker { clipEditTime (source), clipEditTime (warped) };
-            inserted.push_back (marker);
-            present.add (marker);
-        }
+        if (sieve.keep (m))
+            markers.push_back (m);
     }
 
-    warp.insertMarkers (inserted);
+    return markers;
+}
+
+bool dawsession::WarpMarkerSieve::keep (const te::WarpMarker& m)
+{
+    using namespace clip_edits_detail;
+    const auto source = m.sourceTime.inSeconds(), warp = m.warpTime.inSeconds();
+
+    // A NaN source is near nothing and stays out of the order; the window is wider than the
+    // tolerance, so rounding at its edges never hides a near marker from the exact test.
+    if (std::isnan (source))
+        return true;
+
+    const auto near = [] (double a, double b) { return std::abs (a - b) <= sameMarkerTolerance; };
+    const auto from = std::lower_bound (bySource.begin(), bySource.end(), source - 2.0 * sameMarkerTolerance,
+                                        [] (const std::pair<double, double>& kept, double t) { return kept.first < t; });
+
+    for (auto i = from; i != bySource.end() && i->first <= source + 2.0 * sameMarkerTolerance; ++i)
+        if (near (i->first, source) && near (i->second, warp))
+            return false;
+
+    const auto at = std::upper_bound (bySource.begin(), bySource.end(), source,
+                                      [] (double t, const std::pair<double, double>& kept) { return t < kept.first; });
+    bySource.insert (at, { source, warp });
+    return true;
 }
 
 bool dawsession::removeGrooveFromAudioClip (te::AudioClipBase& clip, juce::UndoManager* undo)

@@ -3,6 +3,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "engine/model/clips/ClipEffect.h"
+#include "engine/model/clips/WarpTimeManager.h"
+
+#include <vector>
 
 namespace tracktion::engine
 {
@@ -30,6 +33,23 @@ namespace dawsession
     /** Replaces the clip's warp markers by those of the text; pieces without ":" are
         ignored, a marker within 1e-6 s of one present is not added twice. */
     void restoreWarpMap (tracktion::engine::AudioClipBase&, const juce::String& text);
+
+    /** The markers restoreWarpMap reads from the text, in the text's order (before they are
+        placed in warp-time order). Touches no clip: any thread. */
+    std::vector<tracktion::engine::WarpMarker> parseWarpMap (const juce::String& text);
+
+    /** Markers met so far, to tell whether a new one lies within 1e-6 s of one of them in
+        both source and warp time; found through the source times in order, not by a walk
+        over every marker. */
+    class WarpMarkerSieve
+    {
+    public:
+        /** True, and the marker kept, when no kept marker lies that near it. */
+        bool keep (const tracktion::engine::WarpMarker&);
+
+    private:
+        std::vector<std::pair<double, double>> bySource;   // (source, warp), sorted by source
+    };
 
     //==============================================================================
     /** Why the clip's loop cannot be switched so (a step clip, a clip that is neither audio

@@ -19,7 +19,7 @@ namespace te = tracktion::engine;
 
 namespace groove_audio_detail
 {
-    constexpr double nearMarker = 0.001, sameMarker = 1.0e-6, tinyLength = 1.0e-9;
+    constexpr double nearMarker = 0.001, tinyLength = 1.0e-9;
 
     double beatsAt (const te::Edit& edit, te::TimePosition t)   { return edit.tempoSequence.toBeats (t).inBeats(); }
 
@@ -37,16 +37,6 @@ namespace groove_audio_detail
 
         return dawsession::bpmFromFilename (clip.getOriginalFile().getFileName());
     }
-
-    bool holds (const std::vector<te::WarpMarker>& markers, const te::WarpMarker& m)
-    {
-        for (auto& other : markers)
-            if (std::abs (other.sourceTime.inSeconds() - m.sourceTime.inSeconds()) <= sameMarker
-                 && std::abs (other.warpTime.inSeconds() - m.warpTime.inSeconds()) <= sameMarker)
-                return true;
-
-        return false;
-    }
 }
 
 std::optional<dawsession::GrooveFrame> dawsession::audioGrooveFrame (te::Edit& edit, te::AudioClipBase& clip)
@@ -59,40 +49,55 @@ std::optional<dawsession::GrooveFrame> dawsession::audioGrooveFrame (te::Edit& e
     return GrooveFrame { bpm, groove_audio_detail::beatsAt (edit, clip.getStart()) - clip.getOffsetInBeats().inBeats() };
 }
 
-bool dawsession::recomputeAudioGroove (te::Edit& edit, te::AudioClipBase& clip, juce::UndoManager*)
+std::optional<dawsession::AudioGrooveInputs> dawsession::audioGrooveInputs (te::Edit& edit, te::AudioClipBase& clip, double amount)
 {
     using namespace groove_audio_detail;
     const auto name = clip.state[storedids::grooveName].toString();
 
     if (name.isEmpty())
-        return false;
+        return std::nullopt;
 
     const auto* groove = usableTemplate (edit, name);
     const auto frame = audioGrooveFrame (edit, clip);
 
     if (groove == nullptr || ! frame)
-        return false;
+        return std::nullopt;
 
     const auto ownStrength = juce::jlimit (0.0, 1.0, (double) clip.state.getProperty (storedids::grooveStrength, 1.0));
-    const auto amount = (float) juce::jlimit (0.0, 1.0, ownStrength * grooveAmount (edit));
+    AudioGrooveInputs in;
+    in.clip = clip.itemID;
+    in.base = clip.state[storedids::grooveBase].toString();
+    in.groove = *groove;
+    in.frame = *frame;
+    in.strength = (float) juce::jlimit (0.0, 1.0, ownStrength * amount);
+    in.offsetBeats = clip.getOffsetInBeats().inBeats();
+    in.lengthBeats = std::max (beatsAt (edit, clip.getEnd()) - beatsAt (edit, clip.getStart()), 0.0);
+    return in;
+}
 
-    restoreWarpMap (clip, clip.state[storedids::grooveBase].toString());
+dawsession::AudioGrooveMap dawsession::buildAudioGrooveMap (const AudioGrooveInputs& in)
+{
+    using namespace groove_audio_detail;
+    AudioGrooveMap result;
+    const auto ordered = te::WarpTimeManager::orderedAsInserted (parseWarpMap (in.base));
 
-    auto& warp = clip.getWarpTimeManager();
-    const auto base = warp.getMarkers();
+    if (ordered.size() < 2)
+    {
+        result.markers = ordered;
+        return result;
+    }
 
-    if (base.size() < 2)
-        return false;
-
+    juce::Array<te::WarpMarker> base;
+    base.addArray (ordered.data(), (int) ordered.size());
+    const auto& groove = in.groove;
+    const auto& frame = in.frame;
     const auto first = base.getFirst().warpTime.inSeconds(), last = base.getLast().warpTime.inSeconds();
-    const auto secondsPerBeat = 60.0 / frame->sourceBpm;
-    const auto step = secondsPerBeat / std::max (groove->getNotesPerBeat(), 1);
-    const auto offsetBeats = clip.getOffsetInBeats().inBeats();
-    const auto lengthBeats = std::max (beatsAt (edit, clip.getEnd()) - beatsAt (edit, clip.getStart()), 0.0);
-    const auto lower = std::max (first, offsetBeats * secondsPerBeat - step);
-    const auto upper = std::min (step + (offsetBeats + lengthBeats) * secondsPerBeat, last - nearMarker);
+    const auto secondsPerBeat = 60.0 / frame.sourceBpm;
+    const auto step = secondsPerBeat / std::max (groove.getNotesPerBeat(), 1);
+    const auto lower = std::max (first, in.offsetBeats * secondsPerBeat - step);
+    const auto upper = std::min (step + (in.offsetBeats + in.lengthBeats) * secondsPerBeat, last - nearMarker);
 
-    std::vector<te::WarpMarker> entries (base.begin(), base.end());
+    std::vector<te::WarpMarker> entries (ordered);
     entries.reserve ((size_t) maxGrooveMarkers);
 
     for (auto t = std::max (first + step, lower); t < upper && (int) entries.size() < maxGrooveMarkers; t += step)
@@ -107,9 +112,9 @@ bool dawsession::recomputeAudioGroove (te::Edit& edit, te::AudioClipBase& clip, 
                                    te::TimePosition::fromSeconds (t) });
     }
 
-    warp.removeAllMarkers();
     std::vector<te::WarpMarker> placed;
     placed.reserve (entries.size());
+    WarpMarkerSieve sieve;
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
@@ -118,18 +123,31 @@ bool dawsession::recomputeAudioGroove (te::Edit& edit, te::AudioClipBase& clip, 
 
         if (i > 0 && w > first + nearMarker && w < last - nearMarker)
         {
-            const auto b = frame->sourceStartBeat + w / secondsPerBeat;
-            const auto grooved = groove->beatsTimeToGroovyTime (te::BeatPosition::fromBeats (b), amount).inBeats();
-            const auto moved = juce::jlimit (first + nearMarker, last - nearMarker, (grooved - frame->sourceStartBeat) * secondsPerBeat);
+            const auto b = frame.sourceStartBeat + w / secondsPerBeat;
+            const auto grooved = groove.beatsTimeToGroovyTime (te::BeatPosition::fromBeats (b), in.strength).inBeats();
+            const auto moved = juce::jlimit (first + nearMarker, last - nearMarker, (grooved - frame.sourceStartBeat) * secondsPerBeat);
             m.warpTime = te::TimePosition::fromSeconds (moved);
         }
 
-        if (! holds (placed, m))
+        if (sieve.keep (m))
             placed.push_back (m);
     }
 
-    warp.insertMarkers (placed);
-    return true;
+    result.markers = te::WarpTimeManager::orderedAsInserted (placed);
+    result.grooved = true;
+    return result;
+}
+
+bool dawsession::recomputeAudioGroove (te::Edit& edit, te::AudioClipBase& clip, juce::UndoManager*)
+{
+    const auto in = audioGrooveInputs (edit, clip, grooveAmount (edit));
+
+    if (! in)
+        return false;
+
+    const auto map = buildAudioGrooveMap (*in);
+    clip.getWarpTimeManager().replaceMarkers (te::WarpTimeManager::createWarpTimeState (map.markers));
+    return map.grooved;
 }
 
 juce::String dawsession::applyGrooveToAudioClip (te::Edit& edit, te::AudioClipBase& clip, const juce::String& templateName,

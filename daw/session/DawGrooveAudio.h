@@ -2,7 +2,12 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "engine/model/EditItemID.h"
+#include "engine/model/clips/WarpTimeManager.h"
+#include "engine/model/groove/GrooveTemplate.h"
+
 #include <optional>
+#include <vector>
 
 namespace tracktion::engine
 {
@@ -21,6 +26,7 @@ namespace dawsession
     struct GrooveFrame
     {
         double sourceBpm = 0.0, sourceStartBeat = 0.0;
+        bool operator== (const GrooveFrame&) const = default;
     };
 
     /** The stretch of the file to measure a groove in: its tempo, where the clip starts in
@@ -35,6 +41,36 @@ namespace dawsession
         else why not. */
     juce::String applyGrooveToAudioClip (tracktion::engine::Edit&, tracktion::engine::AudioClipBase&,
                                          const juce::String& templateName, double strength, juce::UndoManager*);
+
+    /** All a grooved clip's bent map is built from, read from the clip on the message thread:
+        its base map text, a copy of its template, its frame, the strength it plays at and
+        its offset and length in song beats. */
+    struct AudioGrooveInputs
+    {
+        tracktion::engine::EditItemID clip;
+        juce::String base;
+        tracktion::engine::GrooveTemplate groove;
+        GrooveFrame frame;
+        float strength = 0.0f;
+        double offsetBeats = 0.0, lengthBeats = 0.0;
+        bool operator== (const AudioGrooveInputs&) const = default;
+    };
+
+    /** A rebuilt map: the markers in the order the clip keeps them, and whether the groove
+        was laid (false when the base holds fewer than 2 markers: the markers are then the
+        base's alone, which the clip still gets). */
+    struct AudioGrooveMap
+    {
+        std::vector<tracktion::engine::WarpMarker> markers;
+        bool grooved = false;
+    };
+
+    /** The clip's inputs at an edit-wide amount; empty when the clip carries no usable
+        groove (no template name, a template missing or empty, no frame). */
+    std::optional<AudioGrooveInputs> audioGrooveInputs (tracktion::engine::Edit&, tracktion::engine::AudioClipBase&, double amount);
+
+    /** Builds the bent map from the inputs alone: touches no clip, so any thread. */
+    AudioGrooveMap buildAudioGrooveMap (const AudioGrooveInputs&);
 
     /** Rebuilds the grooved warp map from the stored base, template, strength and the edit's
         groove amount; false when the clip carries no usable groove. */

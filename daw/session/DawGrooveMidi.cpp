@@ -187,10 +187,79 @@ bool dawsession::setClipGroove (te::MidiClip& clip, const juce::String& template
 
 int dawsession::setGrooveAmount (te::Edit& edit, double amount, juce::UndoManager* undo)
 {
+    GrooveAmountChange change (edit, amount, false);
+    return change.apply (undo);
+}
+
+//==============================================================================
+dawsession::GrooveAmountChange::GrooveAmountChange (te::Edit& e, double a, bool onWorker, std::function<void()> done)
+    : edit (e), amount (juce::jlimit (0.0, 1.0, a)), whenBuilt (std::move (done))
+{
+    for (auto* track : te::getAudioTracks (edit))
+        for (auto* clip : track->getClips())
+            if (auto* audio = dynamic_cast<te::AudioClipBase*> (clip); audio != nullptr && ! groove_midi_detail::isGrooved (clip))
+                if (auto inputs = audioGrooveInputs (edit, *audio, amount))
+                    jobs.push_back ({ std::move (*inputs), {}, false });
+
+    if (onWorker)
+        worker = std::thread ([this] { buildAll(); });
+    else
+        buildAll();
+}
+
+dawsession::GrooveAmountChange::~GrooveAmountChange()
+{
+    waitUntilBuilt();
+}
+
+void dawsession::GrooveAmountChange::waitUntilBuilt()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+void dawsession::GrooveAmountChange::buildAll()
+{
+    for (auto& job : jobs)
+    {
+        auto map = buildAudioGrooveMap (job.inputs);
+        job.tree = te::WarpTimeManager::createWarpTimeState (map.markers);
+        job.grooved = map.grooved;
+    }
+
+    built = true;
+
+    if (whenBuilt)
+        whenBuilt();
+}
+
+int dawsession::GrooveAmountChange::apply (juce::UndoManager* undo)
+{
     using namespace groove_midi_detail;
-    amount = juce::jlimit (0.0, 1.0, amount);
+
+    if (applied)
+        return 0;
+
+    applied = true;
+    waitUntilBuilt();
     te::clipstate::getOrCreateChild (edit.state, storedids::editGroove, undo).setProperty (storedids::grooveAmount, amount, undo);
+    size_t nextJob = 0;
     int count = 0;
+
+    // The clips are met in the order they were read, less the ones removed since.
+    const auto jobFor = [this, &nextJob] (te::EditItemID id) -> Job*
+    {
+        for (auto i = nextJob; i < jobs.size(); ++i)
+        {
+            if (jobs[i].inputs.clip == id)
+            {
+                nextJob = i + 1;
+                return &jobs[i];
+            }
+        }
+
+        return nullptr;
+    };
 
     for (auto* track : te::getAudioTracks (edit))
     {
@@ -200,11 +269,29 @@ int dawsession::setGrooveAmount (te::Edit& edit, double amount, juce::UndoManage
             {
                 playAtAmount (*static_cast<te::MidiClip*> (clip), amount, undo);
                 ++count;
+                continue;
             }
-            else if (auto* audio = dynamic_cast<te::AudioClipBase*> (clip); audio != nullptr && recomputeAudioGroove (edit, *audio, undo))
+
+            auto* audio = dynamic_cast<te::AudioClipBase*> (clip);
+
+            if (audio == nullptr)
+                continue;
+
+            const auto inputs = audioGrooveInputs (edit, *audio, amount);
+
+            if (! inputs)
+                continue;
+
+            if (auto* job = jobFor (audio->itemID); job != nullptr && job->inputs == *inputs)
             {
-                ++count;
+                audio->getWarpTimeManager().replaceMarkers (job->tree);
+                count += job->grooved ? 1 : 0;
+                continue;
             }
+
+            const auto map = buildAudioGrooveMap (*inputs);
+            audio->getWarpTimeManager().replaceMarkers (te::WarpTimeManager::createWarpTimeState (map.markers));
+            count += map.grooved ? 1 : 0;
         }
     }
 

@@ -2,6 +2,13 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "daw/session/DawGrooveAudio.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 namespace tracktion::engine
 {
 class Edit;
@@ -36,4 +43,50 @@ namespace dawsession
         in the arrangement and the launcher slots, and the bent warp maps of audio clips.
         Answers the clips it reached. */
     int setGrooveAmount (tracktion::engine::Edit&, double amount, juce::UndoManager*);
+
+    /** setGrooveAmount in two halves, so that the message thread only reads and writes the
+        edit: made on the message thread, it reads every grooved audio clip and builds their
+        bent warp maps (parsing, groove arithmetic, the marker trees) on a worker; `apply`,
+        on the message thread once built, does what setGrooveAmount does at that moment,
+        taking each finished map in one swap of the clip's marker tree. A clip removed in
+        between is left out; a clip whose groove changed in between gets its map built in
+        `apply`; so the edit ends as setGrooveAmount would leave it, in the undo
+        transaction open when `apply` runs. */
+    class GrooveAmountChange
+    {
+    public:
+        /** `whenBuilt` is called on the worker once the maps are built; without a worker
+            (`onWorker` false) they are built here. */
+        GrooveAmountChange (tracktion::engine::Edit&, double amount, bool onWorker = true,
+                            std::function<void()> whenBuilt = {});
+        ~GrooveAmountChange();
+
+        bool isBuilt() const noexcept     { return built.load(); }
+        /** Waits for the worker (joins it). */
+        void waitUntilBuilt();
+
+        /** Stores the amount and plays every grooved clip at it; answers the clips reached.
+            Once: later calls do nothing and answer 0. Message thread. */
+        int apply (juce::UndoManager*);
+
+        double getAmount() const noexcept  { return amount; }
+
+    private:
+        struct Job
+        {
+            AudioGrooveInputs inputs;
+            juce::ValueTree tree;
+            bool grooved = false;
+        };
+
+        tracktion::engine::Edit& edit;
+        const double amount;
+        std::vector<Job> jobs;
+        std::atomic<bool> built { false };
+        bool applied = false;
+        std::function<void()> whenBuilt;
+        std::thread worker;
+
+        void buildAll();
+    };
 }

@@ -105,6 +105,84 @@ void WarpTimeManager::insertMarkers (const std::vector<WarpMarker>& markers)
     }
 }
 
+std::vector<WarpMarker> WarpTimeManager::orderedAsInserted (const std::vector<WarpMarker>& markers)
+{
+    // Each goes before the first one placed later in warp time, so equal times keep their
+    // order; a NaN time compares above nothing, so it stops no walk and goes last.
+    std::vector<WarpMarker> placed;
+    std::vector<double> times;
+    placed.reserve (markers.size());
+    times.reserve (markers.size());
+    bool inOrder = true;
+
+    for (const auto& m : markers)
+    {
+        const auto t = m.warpTime.inSeconds();
+
+        if (inOrder && (times.empty() || t >= times.back()))
+        {
+            placed.push_back (m);
+            times.push_back (t);
+            continue;
+        }
+
+        inOrder = false;
+        const auto at = std::find_if (times.begin(), times.end(), [t] (double other) { return other > t; });
+        placed.insert (placed.begin() + (at - times.begin()), m);
+        times.insert (at, t);
+    }
+
+    return placed;
+}
+
+juce::ValueTree WarpTimeManager::createWarpTimeState (const std::vector<WarpMarker>& markers)
+{
+    juce::ValueTree w (IDs::WARPTIME);
+
+    for (const auto& m : markers)
+    {
+        juce::ValueTree v (IDs::WARPMARKER);
+        v.setProperty (IDs::sourceTime, m.sourceTime.inSeconds(), nullptr);
+        v.setProperty (IDs::warpMarkerTime, m.warpTime.inSeconds(), nullptr);
+        w.appendChild (v, nullptr);
+    }
+
+    return w;
+}
+
+void WarpTimeManager::replaceMarkers (juce::ValueTree built)
+{
+    auto old = getWarpTimeState();
+
+    if (! old.isValid())
+    {
+        if (built.getNumChildren() > 0)
+            clipState.appendChild (built, undoManager);
+
+        return;
+    }
+
+    for (const auto& child : old)
+    {
+        if (! child.hasType (IDs::WARPMARKER))
+        {
+            std::vector<WarpMarker> markers;
+
+            for (const auto& m : built)
+                markers.push_back (markerFromTree (m));
+
+            removeAllMarkers();
+            insertMarkers (markers);
+            return;
+        }
+    }
+
+    built.copyPropertiesFrom (old, nullptr);
+    const auto index = clipState.indexOf (old);
+    clipState.removeChild (index, undoManager);
+    clipState.addChild (built, index, undoManager);
+}
+
 void WarpTimeManager::removeMarker (int index)
 {
     auto w = getWarpTimeState();

@@ -43,6 +43,19 @@ public:
     void removeMarker (int index);
     void removeAllMarkers();
 
+    /** The markers in the order insertMarkers leaves them in a list that holds none. */
+    static std::vector<WarpMarker> orderedAsInserted (const std::vector<WarpMarker>&);
+
+    /** A detached "WARPTIME" tree holding the markers as children in the order given; built
+        apart from any clip, so any thread may build it. */
+    static juce::ValueTree createWarpTimeState (const std::vector<WarpMarker>&);
+
+    /** Makes the markers of a tree from createWarpTimeState the clip's markers, in the order
+        given. Where the clip's "WARPTIME" holds nothing but markers, its tree is swapped for
+        the new one (two undoable actions, keeping its properties) rather than an action per
+        marker; else the markers are taken off and put on one by one. */
+    void replaceMarkers (juce::ValueTree built);
+
     /** Moves a marker's warp time, kept between its neighbours; answers the time it
         got (or the old one for a bad index). */
     TimePosition moveMarker (int index, TimePosition newWarpTime);
