@@ -8,6 +8,7 @@
 #include "daw/look/PelPalette.h"
 #include "tests/app/AppChainViewRecordingHost.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/X11.h"
 
 #include <gtest/gtest.h>
@@ -622,6 +623,19 @@ TEST_F (AppChainViewPluginBox, AStripOfEveryKindAsTheProgramPaintsIt)
 
     const auto image = paintBox (*view);
     EXPECT_TRUE (qtest::x11::saveScreenshotImage (image, "chain-view-plugin-boxes.png"));
+
+    // The same view as a window of its own on the display, read back from the X server.
+    view->setBounds (0, 40, 1900, 260);
+    view->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    view->setVisible (true);
+    view->toFront (false);
+    ASSERT_TRUE (qtest::x11::waitUntilShown (*view, 10000)) << "the strip never showed on the display";
+    const auto file = qtest::buildDir().getChildFile ("screenshots/chain-view-plugin-boxes-window.png");
+    ASSERT_TRUE (qtest::x11::saveWindowPng ((unsigned long) (juce::pointer_sized_int) view->getWindowHandle(), file));
+    const auto shot = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (shot.isValid());
+    EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (shot, { 0, 0, 600, 200 }));
+    view->removeFromDesktop();
 }
 
 // In the built program: the window's box callbacks and its hosted plug-in list for the dock
