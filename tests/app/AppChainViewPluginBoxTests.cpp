@@ -560,6 +560,35 @@ TEST_F (AppChainViewPluginBox, TheLookWritesHostedEntriesIntoStandingBoxes)
     EXPECT_EQ (verb->headerTag(), "VST3" + juce::String::fromUTF8 (" \xc2\xb7 ") + "4.5 MS");
 }
 
+TEST_F (AppChainViewPluginBox, ARacksSurfaceReachesTheWindowWithTheRacksIndex)
+{
+    record();
+    view->onRackCommand = [this] (int i, const juce::String& key, const juce::var& args)
+    {
+        calls.add ("rack " + juce::String (i) + " " + key + " " + juce::JSON::toString (args, true));
+    };
+    view->onArmRackMacro = [this] (int i, int macro) { calls.add ("arm " + juce::String (i) + " " + juce::String (macro)); };
+    view->onOpenRackPlugin = [this] (int i, int chain, int slot) { calls.add ("plugin " + juce::String (i) + " " + juce::String (chain) + " " + juce::String (slot)); };
+    view->onOpenRackDevice = [this] (int i, int chain, const juce::String& type, int occ)
+    {
+        calls.add ("device " + juce::String (i) + " " + juce::String (chain) + " " + type + " " + juce::String (occ));
+    };
+    show ({ R"({"index":6,"name":"Rack","kind":"rack","rack":{"chains":[{"name":"A"}]}})" });
+    auto& surface = *box (6)->rackSurface;
+    ASSERT_TRUE (surface.isVisible());
+    EXPECT_EQ (surface.getBounds(), juce::Rectangle<int> (5, 26, box (6)->getWidth() - 10, box (6)->getHeight() - 30));
+
+    surface.onCommand ("rack.set_chain", json (R"({"chain":0})"));
+    surface.onStatus ("hello");
+    surface.onArmMacro (2);
+    surface.onOpenPlugin (0, 1);
+    surface.onOpenDevice (0, "comp", 1);
+    EXPECT_EQ (calls.joinIntoString ("|"), R"(rack 6 rack.set_chain {"chain": 0}|status hello|arm 6 2|plugin 6 0 1|device 6 0 comp 1)");
+
+    box (6)->setFolded (true);
+    EXPECT_FALSE (surface.isVisible()) << "a folded rack hides its surface";
+}
+
 TEST_F (AppChainViewPluginBox, TheBodyKnobPathIsOneGesturePerKey)
 {
     record();

@@ -58,7 +58,7 @@ namespace plugin_box_detail
 
     juce::String powerTooltip (const juce::String& kind)
     {
-        const auto undo = dawui::keyGlyphsText (juce::String::fromUTF8 ("\xe2\x8c\x98Z"));
+        const auto undo = dawui::keyPressText (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
 
         if (kind == "instrument")
             return "Instrument on / off\nOff = bypass: it makes no sound, its settings stay. " + undo + " undoes.";
