@@ -146,9 +146,10 @@ namespace chainview_plugin_box_test
         static void mouse (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods, int clicks)
         {
             const auto now = juce::Time::getCurrentTime();
+            // The release carries the buttons that were down, as the framework sends it.
             const auto down = mods.withFlags (mods.isPopupMenu() ? 0 : juce::ModifierKeys::leftButtonModifier);
             juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), at, down, 1.0f, 0, 0, 0, 0, &c, &c, now, at, now, clicks, false);
-            juce::MouseEvent release (juce::Desktop::getInstance().getMainMouseSource(), at, mods.withoutMouseButtons(), 1.0f, 0, 0, 0, 0, &c, &c, now, at, now, clicks, false);
+            juce::MouseEvent release (juce::Desktop::getInstance().getMainMouseSource(), at, down, 1.0f, 0, 0, 0, 0, &c, &c, now, at, now, clicks, false);
 
             if (clicks == 2)
             {
@@ -325,6 +326,11 @@ TEST_F (AppChainViewPluginBox, FoldingClicksAndDoubleClicks)
     EXPECT_EQ (view->selection[0].pluginIndex, 3) << "with a sample the click selects";
     mouse (*box (2), { 300.0f, 100.0f }, {}, 1);
     EXPECT_EQ (view->selection[0].pluginIndex, 2) << "outside the waveform the click selects";
+
+    // A pop-up click opens the box's menu and selects nothing.
+    mouse (*verb, { 60.0f, 100.0f }, juce::ModifierKeys::rightButtonModifier, 1);
+    EXPECT_EQ (view->selection[0].pluginIndex, 2);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the pop-up click opened the box's menu";
 }
 
 TEST_F (AppChainViewPluginBox, AZoomViewHidesRemovalAndNeverFoldsButKeepsTheKey)
