@@ -231,53 +231,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (DeviceBox)
 };
 
-/** A hosted plug-in's box: its name, power and fold; previews, programs and rack surfaces
-    come with the plug-in box's own work. */
-class DeviceChainView::PluginBox : public juce::Component
-{
-public:
-    PluginBox (DeviceChainView& view, int index, const juce::String& name, const juce::String& format,
-               const juce::String& kind, bool quarantined, const juce::var& entry);
-
-    DeviceChainView& view;
-    int index = 0;
-    juce::String name, format, kind;
-    bool quarantined = false;
-    juce::var entry;
-    bool isInstrument = false;
-    juce::String itemId;
-    bool failed = false;
-    double latencyMs = 0.0;
-    bool folded = false;
-    juce::TextButton powerButton { juce::String::fromUTF8 ("\xe2\x8f\xbb") };
-    juce::TextButton removeButton { juce::String::fromUTF8 ("\xc3\x97") };
-
-    /** An instrument or arpeggiator box (it leads the strip). */
-    bool leadsStrip() const                             { return kind == "instrument" || kind == "arp" || isInstrument; }
-    /** A hosted effect (neither instrument nor arpeggiator). */
-    bool isEffect() const                               { return ! leadsStrip(); }
-
-    void setFolded (bool shouldFold);
-    int boxWidth() const;
-    void syncHosted (const juce::var& hostedEntry);
-    /** Lights the drum pad at the note for a moment, when the box shows a kit's pads. This
-        form draws no pads: it keeps the note and when it was lit, and repaints. */
-    void flashPad (int note)
-    {
-        litPad = note;
-        litPadAtMs = juce::Time::getMillisecondCounter();
-        repaint();
-    }
-    /** The note of the pad lit last (-1 for none) and when it was lit. */
-    int litPad = -1;
-    juce::uint32 litPadAtMs = 0;
-
-    void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
-    void resized() override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-};
+// The plug-in box stands in the strip with the boxes above.
+#include "daw/devices/chainview/PluginBox.h"
 
 // The two band boxes (the EQ bank and the dynamic EQ) stand in the strip with the boxes above.
 #include "daw/devices/chainview/DynEqBox.h"

@@ -136,6 +136,10 @@ public:
     juce::String placeForNewDevice() const;
     /** Selects the plug-in box of that hosted index with the click rule. */
     void selectPlugin (int listIndex, juce::ModifierKeys mods)   { selectKey ({ "plugin", -1, listIndex }, mods); }
+    /** The write path of the sampler's and the arpeggiator's body knobs: one gesture per key
+        ("arp:" or "sampler:" + key) whose end replays the last value as final; the value goes
+        to onArpParam or onSamplerParam and every write raises the twin count. */
+    void hostedKnob (bool isArp, const juce::String& key, double value, bool final);
     /** The hosted index of the selection when it is exactly one plug-in box; -1 otherwise. */
     int selectedPluginIndex() const;
 
