@@ -16,12 +16,12 @@ namespace reference_detail
     bool bandRange (const juce::String& band, double& lo, double& hi)
     {
         struct Row { const char* name; double lo, hi; };
-        static const Row rows[] = { { "sub", 20.0, 60.0 },         { "bass", 60.0, 250.0 },
-                                    { "low_mid", 250.0, 500.0 },   { "mid", 500.0, 2000.0 },
-                                    { "high_mid", 2000.0, 4000.0 }, { "presence", 4000.0, 6000.0 },
-                                    { "brilliance", 6000.0, 12000.0 }, { "air", 12000.0, 20000.0 } };
+        static const Row kEdges[] = { { "sub", 20.0, 60.0 },          { "bass", 60.0, 150.0 },
+                                      { "low_mid", 150.0, 400.0 },    { "mid", 400.0, 1000.0 },
+                                      { "high_mid", 1000.0, 2000.0 }, { "presence", 2000.0, 4000.0 },
+                                      { "brilliance", 4000.0, 8000.0 }, { "air", 8000.0, 20000.0 } };
 
-        for (const auto& r : rows)
+        for (const auto& r : kEdges)
             if (band == r.name)
             {
                 lo = r.lo;

@@ -111,20 +111,23 @@ TEST_F (AppPianoRollWindow, AnAuditionedNoteLightsItsPadInTheDockShowingTheClips
     ASSERT_NE (w->deviceView, nullptr);
     auto& roll = *w->pianoRoll;
 
-    // The dock shows no plug-in boxes of its own here: one is put in as the rebuild would.
+    // The dock shows no plug-in boxes of its own here: an empty kit's box (pads for notes 36
+    // to 51) is put in as the rebuild would.
+    const auto kitEntry = juce::JSON::parse (R"({"drumkit": []})");
     juce::Component::SafePointer<DeviceChainView::PluginBox> box (
-        w->deviceView->pluginBoxes.add (new DeviceChainView::PluginBox (*w->deviceView, 0, "Kit", "internal", "instrument", false, {})));
+        w->deviceView->pluginBoxes.add (new DeviceChainView::PluginBox (*w->deviceView, 0, "Kit", "internal", "instrument", false, kitEntry)));
+    box->initBodies (kitEntry);
     ASSERT_EQ (w->trackById (w->focusedNode), keys) << "track.select focused the clip's track";
 
     roll.audition (36, 100);
-    EXPECT_EQ (box->litPad, 36);
+    EXPECT_EQ (box->flashNote, 36);
 
     // With the dock on another track the pad stays as it was.
     ASSERT_TRUE ((bool) run ("track.select", R"({"track":"Vox"})")["ok"]);
     ASSERT_EQ (w->trackById (w->focusedNode), vox);
     roll.audition (38, 100);
     ASSERT_NE (box.getComponent(), nullptr);
-    EXPECT_EQ (box->litPad, 36);
+    EXPECT_EQ (box->flashNote, 36);
 
     // Without plug-in boxes the audition still sounds, with nothing to light.
     w->deviceView->pluginBoxes.clear();

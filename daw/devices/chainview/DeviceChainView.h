@@ -33,12 +33,9 @@ public:
         the mix differs there, and its name (the EQ face's own record). */
     using ReferenceBand = devicegraphs::EqGraph::RefBand;
     /** The reference's bands for the EQ faces (empty clears them) and the reference's name,
-        kept in `referenceBands` and `referenceName`. */
-    void setReferenceBands (const juce::Array<ReferenceBand>& bands, const juce::String& name)
-    {
-        referenceBands.assign (bands.begin(), bands.end());
-        referenceName = name;
-    }
+        kept in `referenceBands` and `referenceName` and handed to the EQ bank box's face
+        when the view has one; a bank box built later starts with them (EqBankBox.cpp). */
+    void setReferenceBands (const juce::Array<ReferenceBand>& bands, const juce::String& name);
 
     explicit DeviceChainView (MonitorHost& host);
     ~DeviceChainView() override;

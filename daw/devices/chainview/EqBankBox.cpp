@@ -592,3 +592,13 @@ void DeviceChainView::removeWholeBank (const juce::String& type)
 
     scheduleRebuild();
 }
+
+//==============================================================================
+void DeviceChainView::setReferenceBands (const juce::Array<ReferenceBand>& bands, const juce::String& name)
+{
+    referenceBands.assign (bands.begin(), bands.end());
+    referenceName = name;
+
+    if (eqBox != nullptr)
+        eqBox->face.setReferenceBands (bands);
+}

@@ -152,6 +152,8 @@ DeviceChainView::PluginBox::PluginBox (DeviceChainView& v, int i, const juce::St
     if (hasArp)
         arpSig = plugin_box_detail::oneLine (arp);
 
+    initBodies (entry);
+
     if (hasSampler || hasArp || hasDrumKit || kind == "rack" || quarantined)
         return;
 
@@ -277,6 +279,8 @@ void DeviceChainView::PluginBox::syncHosted (const juce::var& entry)
 
     if (hasArp)
     {
+        readArpHeld (entry);
+
         if (const auto& a = entry.getProperty ("arp", {}); a.isObject())
         {
             if (const auto text = plugin_box_detail::oneLine (a); text != arpSig)
@@ -298,6 +302,7 @@ void DeviceChainView::PluginBox::syncHosted (const juce::var& entry)
                 samplerSig = text;
                 sampler = s;
                 setKnobs (s, { { "attack_ms", 3.0 }, { "release_ms", 120.0 }, { "cutoff_hz", 20000.0 } });
+                syncSamplerFilterDim();
 
                 if (const auto& p = entry.getProperty ("peaks", {}); p.isArray())
                     peaks = plugin_box_detail::floatsOf (p);
@@ -386,13 +391,6 @@ void DeviceChainView::PluginBox::hostedHead (juce::Graphics& g, juce::Rectangle<
                 juce::Justification::centredRight, false);
 }
 
-juce::Rectangle<int> DeviceChainView::PluginBox::samplerWaveArea() const
-{
-    const int bodyW = getWidth(), bodyH = juce::jmax (0, getHeight() - 22);
-    const int ww = juce::jmax (0, juce::jmin (bodyW, juce::jmax (110, boxWidth() * 44 / 100)) - 16);
-    return { 8, 30, ww, juce::jmax (0, bodyH - 16) };
-}
-
 void DeviceChainView::PluginBox::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -423,8 +421,14 @@ void DeviceChainView::PluginBox::paint (juce::Graphics& g)
     const int rightInset = hasDrumKit || hasSampler ? 8 : hasArp ? 26 : removeButton.isVisible() ? 24 : 8;
     hostedHead (g, header, headerTitle(), headerLit(), headerTag(), rightInset);
 
-    if (hasDrumKit || hasSampler || hasArp)
-        return;
+    if (hasDrumKit)
+        return drawDrumBody (g, body);
+
+    if (hasSampler)
+        return drawSamplerBody (g, body);
+
+    if (hasArp)
+        return drawArpBody (g, body);
 
     const int headerHeight = header.getHeight(), bodyHeight = body.getHeight();
 
@@ -492,28 +496,27 @@ void DeviceChainView::PluginBox::resized()
     const int d = juce::jmin (w - b, 22);
     removeButton.setBounds (w - d + (d - 16) / 2, (headerHeight - 16) / 2, 16, 16);
     removeButton.setVisible (! view.isZoomView() && kind != "instrument" && ! isInstrument);
+    layoutBodyKnobs();
 }
 
 void DeviceChainView::PluginBox::mouseMove (const juce::MouseEvent& e)
 {
-    if (hasDrumKit && e.y < 22 && hoverPad != -1)
-    {
-        hoverPad = -1;
-        repaint();
-    }
+    if (hasDrumKit && ! folded)
+        padMouseMove (e.getPosition());
 }
 
 void DeviceChainView::PluginBox::mouseExit (const juce::MouseEvent&)
 {
-    if (hoverPad != -1)
-    {
-        hoverPad = -1;
-        repaint();
-    }
+    if (hasDrumKit)
+        padMouseExit();
 }
 
 void DeviceChainView::PluginBox::mouseDown (const juce::MouseEvent& e)
 {
+    // A kit's pads and its more tile take their presses first.
+    if (hasDrumKit && ! folded && padMouseDown (e))
+        return;
+
     if (e.mods.isPopupMenu())
         showMenu();
 }
@@ -523,7 +526,7 @@ void DeviceChainView::PluginBox::mouseUp (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu() || e.mouseWasDraggedSinceMouseDown())
         return;
 
-    if (hasSampler && peaks.isEmpty() && samplerWaveArea().contains (e.getPosition()))
+    if (hasSampler && peaks.isEmpty() && waveformArea().contains (e.getPosition()))
     {
         if (view.onChooseSample != nullptr)
             view.onChooseSample();

@@ -82,8 +82,6 @@ public:
                      const juce::String& tag, int rightInset) const;
     /** The body's hint without a picture: why it did not load, how to trust it, or how to edit. */
     juce::String bodyHint() const;
-    /** The sampler's waveform rectangle in box coordinates. */
-    juce::Rectangle<int> samplerWaveArea() const;
 
     /** The context menu: built with the ids its handler reads (the sidechain names in menu
         order into `sources`), shown at the mouse, and the chosen item's action. */
@@ -118,22 +116,75 @@ public:
     juce::String getTooltip() override;
 
     // Instrument bodies (PluginBoxBodies.cpp)
-    /** Lights the drum pad at the note for a moment, when the box shows a kit's pads. This
-        form draws no pads: it keeps the note and when it was lit, and repaints. */
-    void flashPad (int note)
-    {
-        litPad = note;
-        litPadAtMs = juce::Time::getMillisecondCounter();
-        repaint();
-    }
-    /** The note of the pad lit last (-1 for none) and when it was lit. */
-    int litPad = -1;
-    juce::uint32 litPadAtMs = 0;
-    // End of the instrument bodies
+    // The working bodies of a drum kit (its pads), the workstation's sampler (its waveform
+    // and three knobs) and the arpeggiator (its predicted lane and three knobs). `initBodies`
+    // runs once from the constructor; the box's paint draws the body of its kind into the box
+    // less its 22-pixel header, its resized calls `layoutBodyKnobs`, and its mouse handlers
+    // give a kit's pads `padMouseMove`, `padMouseExit` and `padMouseDown` first.
+
+    /** Reads the kit, sampler and arpeggiator objects of the entry and makes the body knobs
+        (three for a sampler, three for an arpeggiator, none otherwise), once. */
+    void initBodies (const juce::var& hostedEntry);
+    /** The body's area in box coordinates: the box less its header. */
+    juce::Rectangle<int> bodyArea() const;
+
+    /** Pads shown: 15 beside the more tile past 16 pads, 16 placeholders for an empty kit. */
+    int shownPads() const;
+    /** The columns and rows of the pad grid. */
+    int padColumns() const;
+    int padRows() const;
+    /** Pad i's rectangle in a body rectangle (pad 0 bottom left). */
+    juce::Rectangle<int> padRect (int pad, juce::Rectangle<int> body) const;
+    /** The more tile (top right of the page) of a kit of more than 16 pads; empty otherwise. */
+    juce::Rectangle<int> moreTileRect (juce::Rectangle<int> body) const;
+    /** The pad under a point in box coordinates; -1 for none. */
+    int padAt (juce::Point<int>) const;
+    /** The pad's note: 36 + i for a placeholder, else its "note"; -1 outside the kit. */
+    int padNote (int pad) const;
+    /** The pad's name: a placeholder's note name ("C1" for 36), else its "name". */
+    juce::String padName (int pad) const;
+    /** The pad's menu as it is shown (Play 1, Load sample... 2, Clear pad 3). */
+    juce::PopupMenu padMenu (int pad) const;
+    /** Shows the pad's menu at the mouse; the choice goes to `padMenuChosen`. */
+    void showPadMenu (int pad);
+    /** Carries out a choice of the pad menu for the pad playing `note`. */
+    void padMenuChosen (int note, int result);
+    /** Lights the pad that plays the note for 450 ms (drum kits only). */
+    void flashPad (int note);
+    /** Hover in the pad grid; the pointer in the header hovers nothing. */
+    void padMouseMove (juce::Point<int>);
+    void padMouseExit();
+    /** A press in a kit's body: the more tile opens the kit's editor, a pad auditions (or,
+        with the pop-up button, shows its menu). False when the press met neither. */
+    bool padMouseDown (const juce::MouseEvent&);
+
+    /** The sampler's waveform rectangle in box coordinates. */
+    juce::Rectangle<int> waveformArea() const;
+    /** A body knob moved (final at the end of its drag): the value goes live into the
+        instrument through the view's sampler or arpeggiator callback. */
+    void bodyKnobMoved (bool isArp, const juce::String& key, double value, bool final);
+    /** Places the body knobs of a sampler or an arpeggiator. */
+    void layoutBodyKnobs();
+    /** Follows the sampler's filter type: "off" dims the cutoff knob and its caption. */
+    void syncSamplerFilterDim();
+    /** Takes the held notes of an entry ("held"; none when missing), repainting on a change. */
+    void readArpHeld (const juce::var& hostedEntry);
+
+    void drawDrumBody (juce::Graphics&, juce::Rectangle<int> body);
+    void drawSamplerBody (juce::Graphics&, juce::Rectangle<int> body);
+    void drawArpBody (juce::Graphics&, juce::Rectangle<int> body);
+
+    /** Keeps the pad menu's file chooser until it answers. */
+    std::unique_ptr<juce::FileChooser> padChooser;
+    // End of the instrument bodies.
 
 private:
     /** Clears the drag marks of a drag that ended (exit or drop). */
     void endDrag();
+    /** The kit's pad a drop at the point lands on (below the header; -1 for none). */
+    int dropPadAt (juce::Point<int>) const;
+    /** Loads the dropped file onto the pad, or says where to drop it. */
+    void dropOnPad (int pad, const juce::String& path);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginBox)
     JUCE_DECLARE_NON_COPYABLE (PluginBox)

@@ -221,7 +221,25 @@ juce::String DeviceChainView::PluginBox::getTooltip()
 
 juce::String DeviceChainView::PluginBox::tooltipAt (juce::Point<int> p) const
 {
-    if (hasSampler && samplerWaveArea().contains (p))
+    if (hasDrumKit && ! folded)
+    {
+        const auto body = bodyArea();
+
+        if (const auto more = moreTileRect (body); ! more.isEmpty() && more.contains (p))
+            return juce::String (drumPads.size() - 15) + " more pads\nThe dock shows the kit's first page. Click to open the Drum Rack, "
+                   "which pages through all " + juce::String (drumPads.size()) + ".";
+
+        if (const int pad = padAt (p); pad >= 0)
+        {
+            const auto padText = padName (pad);
+            const int note = padNote (pad);
+            return (padText.isEmpty() ? juce::String ("Empty pad") : padText) + (note >= 0 ? "  (note " + juce::String (note) + ")" : juce::String())
+                   + juce::String::fromUTF8 ("\nClick to audition it \xc2\xb7 drop a file to load one \xc2\xb7 right-click for Load / Clear "
+                                             "\xc2\xb7 double-click the box for the kit's full editor.");
+        }
+    }
+
+    if (hasSampler && waveformArea().contains (p))
         return peaks.isEmpty()
                    ? "Sample\nClick to choose a file, or drop one from the browser or the file manager. Double-click the box for the full editor."
                    : "Sample\nDrop a file here to replace the sample (right-click: Replace, Reveal). Double-click the box for the full editor.";
@@ -234,15 +252,25 @@ bool DeviceChainView::PluginBox::isInterestedInDragSource (const SourceDetails& 
     return (hasSampler || hasDrumKit) && isAudioPath (draggedFile (details).getFullPathName());
 }
 
-void DeviceChainView::PluginBox::itemDragEnter (const SourceDetails&)
+int DeviceChainView::PluginBox::dropPadAt (juce::Point<int> p) const
+{
+    return hasDrumKit && p.y > 21 ? padAt (p) : -1;
+}
+
+void DeviceChainView::PluginBox::itemDragEnter (const SourceDetails& details)
 {
     dragOver = true;
-    dropPad = -1;
+    dropPad = dropPadAt (details.localPosition);
     repaint();
 }
 
-void DeviceChainView::PluginBox::itemDragMove (const SourceDetails&)
+void DeviceChainView::PluginBox::itemDragMove (const SourceDetails& details)
 {
+    if (const int pad = dropPadAt (details.localPosition); pad != dropPad)
+    {
+        dropPad = pad;
+        repaint();
+    }
 }
 
 void DeviceChainView::PluginBox::endDrag()
@@ -259,6 +287,7 @@ void DeviceChainView::PluginBox::itemDragExit (const SourceDetails&)
 
 void DeviceChainView::PluginBox::itemDropped (const SourceDetails& details)
 {
+    const int pad = dropPadAt (details.localPosition);
     endDrag();
     const auto file = draggedFile (details);
 
@@ -267,8 +296,7 @@ void DeviceChainView::PluginBox::itemDropped (const SourceDetails& details)
 
     if (hasDrumKit)
     {
-        if (view.onStatus != nullptr)
-            view.onStatus ("drop the sample onto a pad");
+        dropOnPad (pad, file.getFullPathName());
     }
     else if (hasSampler && view.onLoadInstrumentSample != nullptr)
     {
@@ -287,15 +315,20 @@ bool DeviceChainView::PluginBox::isInterestedInFileDrag (const juce::StringArray
     return hasDrumKit && files.size() == 1 && isAudioPath (files[0]);
 }
 
-void DeviceChainView::PluginBox::fileDragEnter (const juce::StringArray&, int, int)
+void DeviceChainView::PluginBox::fileDragEnter (const juce::StringArray&, int x, int y)
 {
     dragOver = true;
-    dropPad = -1;
+    dropPad = dropPadAt ({ x, y });
     repaint();
 }
 
-void DeviceChainView::PluginBox::fileDragMove (const juce::StringArray&, int, int)
+void DeviceChainView::PluginBox::fileDragMove (const juce::StringArray&, int x, int y)
 {
+    if (const int pad = dropPadAt ({ x, y }); pad != dropPad)
+    {
+        dropPad = pad;
+        repaint();
+    }
 }
 
 void DeviceChainView::PluginBox::fileDragExit (const juce::StringArray&)
@@ -303,8 +336,9 @@ void DeviceChainView::PluginBox::fileDragExit (const juce::StringArray&)
     endDrag();
 }
 
-void DeviceChainView::PluginBox::filesDropped (const juce::StringArray& files, int, int)
+void DeviceChainView::PluginBox::filesDropped (const juce::StringArray& files, int x, int y)
 {
+    const int pad = dropPadAt ({ x, y });
     endDrag();
 
     if (files.isEmpty())
@@ -317,13 +351,21 @@ void DeviceChainView::PluginBox::filesDropped (const juce::StringArray& files, i
             if (view.onStatus != nullptr)
                 view.onStatus ("drop one sample on a pad");
         }
-        else if (view.onStatus != nullptr)
+        else
         {
-            view.onStatus ("drop the sample onto a pad");
+            dropOnPad (pad, files[0]);
         }
     }
     else if (hasSampler && view.onLoadInstrumentSample != nullptr)
     {
         view.onLoadInstrumentSample (files[0]);
     }
+}
+
+void DeviceChainView::PluginBox::dropOnPad (int pad, const juce::String& path)
+{
+    if (pad >= 0 && view.onPadSample != nullptr)
+        view.onPadSample (padNote (pad), path);
+    else if (view.onStatus != nullptr)
+        view.onStatus ("drop the sample onto a pad");
 }

@@ -1,0 +1,175 @@
+// Instruments put on a track from the chain view (the status line, the focus, the dock and
+// the editors they open) and the reference card's bands handed to the chain views' EQ
+// pictures, including a view that builds its EQ bank box later.
+#include "tests/app/AppNoteEditorWindowFixture.h"
+
+#include "daw/agent/panel/ReferenceCard.h"
+#include "daw/devices/MonitorChain.h"
+#include "daw/devices/chainview/DeviceBox.h"
+#include "daw/devices/chainview/EqBankBox.h"
+#include "daw/instruments/drumedit/DrumRackView.h"
+#include "daw/instruments/SimplerPlugin.h"
+#include "daw/instruments/sampleredit/SimplerEditorView.h"
+#include "daw/session/DawTrackKinds.h"
+#include "tests/app/AppChainViewRecordingHost.h"
+
+namespace chainview_instruments_test
+{
+    juce::String bandsText (const std::vector<devicegraphs::EqGraph::RefBand>& bands)
+    {
+        juce::StringArray out;
+
+        for (const auto& b : bands)
+            out.add (b.name + " " + juce::String (b.lo) + "-" + juce::String (b.hi) + " " + juce::String (b.deltaDb));
+
+        return out.joinIntoString (", ");
+    }
+
+    juce::String bandsText (const juce::Array<devicegraphs::EqGraph::RefBand>& bands)
+    {
+        return bandsText (std::vector<devicegraphs::EqGraph::RefBand> (bands.begin(), bands.end()));
+    }
+}
+
+class AppChainViewInstruments : public AppNoteEditorWindowTest
+{
+protected:
+    int rebuildsAfterPump()
+    {
+        qtest::pumpFor (30);
+        return w->deviceView->rebuilds;
+    }
+};
+
+TEST_F (AppChainViewInstruments, AnInstrumentFocusesTheTrackOpensTheDockAndNamesItself)
+{
+    ASSERT_NE (w->deviceView, nullptr);
+    const auto emDash = juce::String::fromUTF8 ("\xe2\x80\x94");
+
+    struct Case
+    {
+        const char* kind;
+        juce::String status;
+        bool samplerEditor, drumRack;
+    };
+
+    for (const auto& c : { Case { "synth", "Keys: Synth (4OSC)", false, false },
+                           Case { "drums", "Keys: Drum Kit", false, true } })
+    {
+        SCOPED_TRACE (c.kind);
+        ASSERT_TRUE ((bool) run ("track.select", R"({"track":"Vox"})")["ok"]);
+        w->dockShown = false;
+        const int before = rebuildsAfterPump();
+        w->setInstrumentOnTrack ("Keys", c.kind);
+
+        EXPECT_EQ (status(), c.status);
+        EXPECT_TRUE (w->dockShown);
+        EXPECT_EQ (w->focusedNode, "Keys");
+        EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Keys"));
+        EXPECT_EQ (w->samplerEditor != nullptr, c.samplerEditor);
+        EXPECT_EQ (w->drumRackEditor != nullptr, c.drumRack);
+        EXPECT_GT (rebuildsAfterPump(), before);
+        w->closeDrumRack();
+    }
+
+    // The sampler: the status line asks for a sample, and the sampler's editor opens only when
+    // the track's instrument is the sampler plug-in itself.
+    w->dockShown = false;
+    w->setInstrumentOnTrack ("Keys", "sampler");
+    EXPECT_EQ (status(), "Keys: Sampler " + emDash + " drop a sample onto it");
+    EXPECT_TRUE (w->dockShown);
+    EXPECT_EQ (w->focusedNode, "Keys");
+    EXPECT_EQ (w->drumRackEditor, nullptr);
+    const bool isSamplerPlugin = dynamic_cast<tracktion::engine::SimplerPlugin*> (dawsession::trackInstrument (*keys)) != nullptr;
+    EXPECT_EQ (w->samplerEditor != nullptr, isSamplerPlugin);
+}
+
+TEST_F (AppChainViewInstruments, ARefusedInstrumentOnlyRebuildsTheMainView)
+{
+    ASSERT_TRUE ((bool) run ("track.select", R"({"track":"Vox"})")["ok"]);
+    w->dockShown = false;
+    const int before = rebuildsAfterPump();
+
+    w->setInstrumentOnTrack ("Nowhere", "synth");
+
+    EXPECT_FALSE (status().startsWith ("Nowhere: "));
+    EXPECT_FALSE (w->dockShown);
+    EXPECT_EQ (w->focusedNode, "Vox");
+    EXPECT_EQ (w->samplerEditor, nullptr);
+    EXPECT_EQ (w->drumRackEditor, nullptr);
+    EXPECT_GT (rebuildsAfterPump(), before);
+}
+
+TEST_F (AppChainViewInstruments, TheCardsKnownBandsGetTheirEdgesAndAFailedMatchKeepsThemWithoutAName)
+{
+    ASSERT_NE (w->referenceCard, nullptr);
+    ASSERT_NE (w->deviceView, nullptr);
+    auto& card = *w->referenceCard;
+
+    card.setMatch (juce::JSON::parse (R"({"ok": true, "name": "Ref Song", "bands": [{"band": "bass", "delta_db": -2.5},
+                                          {"band": "warmth", "delta_db": 3}, {"band": "air", "delta_db": 1.5}]})"));
+    w->pushReferenceToEq();
+    EXPECT_EQ (chainview_instruments_test::bandsText (w->deviceView->referenceBands), "bass 60-150 -2.5, air 8000-20000 1.5");
+    EXPECT_EQ (w->deviceView->referenceName, "Ref Song");
+
+    // Every edge of the table, in the card's order.
+    card.setMatch (juce::JSON::parse (R"({"ok": true, "name": "All", "bands": [{"band": "air", "delta_db": 1},
+        {"band": "sub", "delta_db": 2}, {"band": "low_mid", "delta_db": 3}, {"band": "mid", "delta_db": 4},
+        {"band": "high_mid", "delta_db": 5}, {"band": "presence", "delta_db": 6}, {"band": "brilliance", "delta_db": 7}]})"));
+    w->pushReferenceToEq();
+    EXPECT_EQ (chainview_instruments_test::bandsText (w->deviceView->referenceBands),
+               "air 8000-20000 1, sub 20-60 2, low_mid 150-400 3, mid 400-1000 4, high_mid 1000-2000 5, "
+               "presence 2000-4000 6, brilliance 4000-8000 7");
+
+    // A failed match keeps the card's bands: the views take them, with no name.
+    card.setMatch (juce::JSON::parse (R"({"ok": false, "error": "unreadable"})"));
+    w->pushReferenceToEq();
+    EXPECT_EQ (w->deviceView->referenceBands.size(), 7u);
+    EXPECT_EQ (w->deviceView->referenceName, "");
+
+    // No card: every view is cleared.
+    w->referenceCard.reset();
+    w->pushReferenceToEq();
+    EXPECT_TRUE (w->deviceView->referenceBands.empty());
+    EXPECT_EQ (w->deviceView->referenceName, "");
+}
+
+//==============================================================================
+TEST (AppChainViewInstrumentsView, TheBandsReachTheEqBankBoxNowOrWhenItIsBuiltLater)
+{
+    chainview_test::RecordingHost host;
+    DeviceChainView view (host);
+    view.nodeId = "Vox";
+    view.setSize (1200, 260);
+
+    devicegraphs::EqGraph::RefBand band;
+    band.lo = 60.0;
+    band.hi = 150.0;
+    band.deltaDb = -2.0;
+    band.name = "bass";
+
+    // Without an EQ bank the view keeps them.
+    host.setChainJson (R"({"entries": [{"type": "comp"}]})");
+    host.monitor.applyMonitorChain (host.chain, true);
+    view.syncFromChain();
+    ASSERT_EQ (view.eqBox, nullptr);
+    view.setReferenceBands ({ band }, "Ref");
+    EXPECT_EQ (chainview_instruments_test::bandsText (view.referenceBands), "bass 60-150 -2");
+
+    // The box built later starts with them.
+    host.setChainJson (R"({"entries": [{"type": "comp"}, {"type": "eq"}]})");
+    host.monitor.applyMonitorChain (host.chain, true);
+    view.syncFromChain();
+    ASSERT_NE (view.eqBox, nullptr);
+    EXPECT_EQ (chainview_instruments_test::bandsText (view.eqBox->face.refBands), "bass 60-150 -2");
+
+    // A standing box takes new bands at once, and an empty list clears it.
+    band.name = "air";
+    band.lo = 8000.0;
+    band.hi = 20000.0;
+    view.setReferenceBands ({ band }, {});
+    EXPECT_EQ (chainview_instruments_test::bandsText (view.eqBox->face.refBands), "air 8000-20000 -2");
+    view.setReferenceBands ({}, {});
+    EXPECT_TRUE (view.eqBox->face.refBands.isEmpty());
+    EXPECT_TRUE (view.referenceBands.empty());
+}
