@@ -317,7 +317,7 @@ TEST_F (AppChainViewPluginBox, FoldingClicksAndDoubleClicks)
     mouse (*verb, { 60.0f, 100.0f }, {}, 1);
     ASSERT_EQ (view->selection.size(), 1u);
     EXPECT_EQ (view->selection[0], (DeviceChainView::SelKey { "plugin", -1, 0 }));
-    const auto wave = box (2)->samplerWaveArea();
+    const auto wave = box (2)->waveformArea();
     EXPECT_EQ (wave, juce::Rectangle<int> (8, 30, 142, box (2)->getHeight() - 38)) << "a 360 wide sampler's waveform";
     mouse (*box (2), wave.getCentre().toFloat(), {}, 1);
     EXPECT_EQ (calls.joinIntoString ("|"), "choose");
@@ -500,7 +500,7 @@ TEST_F (AppChainViewPluginBox, SamplerTooltipsAndRevealThroughTheHelper)
                      .replace ("@", sample.getFullPathName());
     show ({ R"({"index":0,"name":"S","kind":"instrument","sampler":{}})", entry.toRawUTF8() });
 
-    const auto inWave = box (0)->samplerWaveArea().getCentre();
+    const auto inWave = box (0)->waveformArea().getCentre();
     EXPECT_EQ (box (0)->tooltipAt (inWave),
                "Sample\nClick to choose a file, or drop one from the browser or the file manager. Double-click the box for the full editor.");
     EXPECT_EQ (box (1)->tooltipAt (inWave),

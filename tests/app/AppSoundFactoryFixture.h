@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 
+namespace te = tracktion::engine;
+
 namespace app_sound_factory_fixture
 {
     namespace te = tracktion::engine;

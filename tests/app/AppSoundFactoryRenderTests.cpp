@@ -84,8 +84,6 @@ protected:
 };
 }
 
-namespace te = tracktion::engine;
-
 TEST_F (AppSoundFactoryRender, OneShotsAreTrimmedAndLoopsKeepTheirLength)
 {
     auto w = openSong();
