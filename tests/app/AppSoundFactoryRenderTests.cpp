@@ -14,6 +14,7 @@
 #include "engine/model/PluginList.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include "tests/support/AudioGen.h"
 #include "tests/support/SoundFileTools.h"
