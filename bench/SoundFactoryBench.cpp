@@ -1,10 +1,17 @@
-// The sound factory's cost around the render: one job of four sounds (two one-shots and two
-// 4-beat loops of the INIT preset) through the factory's queue, thread, hand-overs to the
-// message thread, trim and read-back, against building the same four scratch edits and
-// rendering them with renderEditToFile straight on the message thread of the same engine.
+// The sound factory's cost around the render, in two comparisons of a job through the factory's
+// queue, thread, hand-overs to the message thread, trim and read-back against building the same
+// scratch edits and rendering them with renderEditToFile straight on the message thread of the
+// same engine:
+// - four sounds (two one-shots and two 4-beat loops of the INIT preset): the factory's overhead
+//   per sound;
+// - sixteen sounds of 18 s each of a factory preset: the render time against the 288 s of audio
+//   and the longest time the message thread spends in one hand-over (building or freeing a
+//   scratch edit) against one 60 Hz frame.
 // Both sides' files must hold the same sounds first: the same lengths (a one-shot's trimmed end
-// within one block) and levels within 10 % (two renders of a synth note are not sample-equal
-// here; the figure worst_rms_ratio shows how near they come).
+// within one block) and levels. The synth gives every voice a random start phase and a small
+// random level ("analog" spread) unless told otherwise, so the plans lay a patch over the preset
+// that resets the phases and turns the spread off: then both sides render the same samples, and
+// worst_rms_ratio is 1 within rounding.
 #include "bench/Compare.h"
 #include "daw/content/ScratchRender.h"
 #include "daw/content/SoundFactory.h"
@@ -25,17 +32,27 @@ namespace sound_factory_bench
         std::unique_ptr<soundfactory::Factory> factory;
         std::vector<soundfactory::Plan> plans;
         std::vector<juce::File> peerFiles;
+        double longestHandOverMs = 0.0;
     };
 
-    Setup& setup()
+    Setup& fourSounds()
     {
         static Setup s;
         return s;
     }
 
-    void makeSetup()
+    Setup& sixteenLongSounds()
     {
-        auto& s = setup();
+        static Setup s;
+        return s;
+    }
+
+    /** The same patch over every sound: phases reset at each note and no analog level spread,
+        so that two renders of a plan give the same samples. */
+    constexpr const char* sameEveryTime = R"({"set": {"voice.phase": "reset", "amp.analog": false}})";
+
+    void makeSetup (Setup& s, const juce::var& args)
+    {
         s.home = std::make_unique<qtest::ScopedTempHome>();
         s.factory = std::make_unique<soundfactory::Factory>();
 
@@ -46,9 +63,8 @@ namespace sound_factory_bench
         context.stamp = "20261220-050000-1";
         context.rendersFolder.createDirectory();
 
-        const auto args = juce::JSON::parse (R"({"sounds": [{"preset": "INIT"}, {"preset": "INIT", "notes": [{"pitch": 48}]},
-                                                            {"preset": "INIT", "loop_beats": 4},
-                                                            {"preset": "INIT", "loop_beats": 4, "notes": [{"pitch": 55}]}]})");
+        for (auto& sound : *args["sounds"].getArray())
+            sound.getDynamicObject()->setProperty ("patch", juce::JSON::parse (sameEveryTime));
 
         if (auto refusal = soundfactory::planFromArgs (args, context, s.plans); refusal.isNotEmpty())
             throw std::runtime_error ("the plans were refused: " + refusal.toStdString());
@@ -57,22 +73,68 @@ namespace sound_factory_bench
             s.peerFiles.push_back (context.rendersFolder.getChildFile ("peer-" + plan.file.getFileName()));
     }
 
-    void runFactory()
+    void makeFourSounds()
     {
-        auto& s = setup();
+        makeSetup (fourSounds(), juce::JSON::parse (R"({"sounds": [{"preset": "INIT"}, {"preset": "INIT", "notes": [{"pitch": 48}]},
+                                                                  {"preset": "INIT", "loop_beats": 4},
+                                                                  {"preset": "INIT", "loop_beats": 4, "notes": [{"pitch": 55}]}]})"));
+    }
+
+    /** Sixteen 36-beat loops at 120 BPM (18 s each) of a factory preset, each a different
+        line of 36 notes of one beat, two and three notes at a time. */
+    void makeSixteenLongSounds()
+    {
+        juce::Array<juce::var> sounds;
+
+        for (int i = 0; i < 16; ++i)
+        {
+            juce::Array<juce::var> notes;
+
+            for (int beat = 0; beat < 36; ++beat)
+            {
+                const int root = 48 + (i * 5 + beat * 7) % 24;
+
+                for (int voice = 0; voice < 1 + beat % 3; ++voice)
+                {
+                    auto* note = new juce::DynamicObject();
+                    note->setProperty ("pitch", root + voice * 4);
+                    note->setProperty ("start_beat", beat);
+                    note->setProperty ("length_beats", 0.9);
+                    notes.add (juce::var (note));
+                }
+            }
+
+            auto* sound = new juce::DynamicObject();
+            sound->setProperty ("preset", "SOFT KEYS");
+            sound->setProperty ("name", "Line " + juce::String (i + 1));
+            sound->setProperty ("loop_beats", 36);
+            sound->setProperty ("bpm", 120);
+            sound->setProperty ("notes", notes);
+            sounds.add (juce::var (sound));
+        }
+
+        auto* args = new juce::DynamicObject();
+        args->setProperty ("sounds", sounds);
+        makeSetup (sixteenLongSounds(), juce::var (args));
+    }
+
+    void runFactory (Setup& s)
+    {
         juce::var reply;
+        s.factory->longestHandOverMs = 0.0;
         s.factory->submit (s.plans, [&reply] (const juce::var& r) { reply = r; });
 
-        if (! qtest::pumpUntil ([&reply] { return ! reply.isVoid(); }, 120000))
+        if (! qtest::pumpUntil ([&reply] { return ! reply.isVoid(); }, 600000))
             throw std::runtime_error ("the factory's job did not end");
 
         if (! (bool) reply["ok"])
             throw std::runtime_error ("the factory's job failed: " + reply["error"].toString().toStdString());
+
+        s.longestHandOverMs = std::max (s.longestHandOverMs, s.factory->longestHandOverMs.load());
     }
 
-    void runDirect()
+    void runDirect (Setup& s)
     {
-        auto& s = setup();
         auto& engine = s.factory->getEngine();
         juce::WavAudioFormat wav;
 
@@ -122,9 +184,8 @@ namespace sound_factory_bench
         return std::sqrt (sum / std::max (1, samples * audio.getNumChannels()));
     }
 
-    benchcmp::SameResult sameAudio()
+    benchcmp::SameResult sameAudio (Setup& s)
     {
-        auto& s = setup();
         double worstRmsRatio = 1.0;
 
         for (size_t i = 0; i < s.plans.size(); ++i)
@@ -145,24 +206,46 @@ namespace sound_factory_bench
             worstRmsRatio = std::abs (ratio - 1.0) > std::abs (worstRmsRatio - 1.0) ? ratio : worstRmsRatio;
         }
 
-        auto result = std::abs (worstRmsRatio - 1.0) <= 0.1 ? benchcmp::SameResult::agree()
-                                                             : benchcmp::SameResult().differ ("the sounds' levels differ");
+        auto result = std::abs (worstRmsRatio - 1.0) <= 0.001 ? benchcmp::SameResult::agree()
+                                                               : benchcmp::SameResult().differ ("the sounds' levels differ");
         return result.figure ("worst_rms_ratio", worstRmsRatio);
+    }
+
+    void tearDown (Setup& s)
+    {
+        s.factory.reset();
+        s.home.reset();
+        s.plans.clear();
+        s.peerFiles.clear();
     }
 
     const bool registered = []
     {
-        benchcmp::Comparison c { "sound_factory_job_4_sounds_vs_direct_renders", makeSetup, runFactory, runDirect, 5 };
-        c.sameResult = sameAudio;
-        c.tearDown = []
-        {
-            auto& s = setup();
-            s.factory.reset();
-            s.home.reset();
-        };
+        benchcmp::Comparison c { "sound_factory_job_4_sounds_vs_direct_renders", makeFourSounds,
+                                 [] { runFactory (fourSounds()); }, [] { runDirect (fourSounds()); }, 5 };
+        c.sameResult = [] { return sameAudio (fourSounds()); };
+        c.tearDown = [] { tearDown (fourSounds()); };
         c.figures = [] (double factoryMs, double directMs)
         {
             std::printf ("sound_factory_job_4_sounds_vs_direct_renders.overhead_ms_per_sound %.2f\n", (factoryMs - directMs) / 4.0);
+        };
+        return benchcmp::add (std::move (c));
+    }();
+
+    const bool registeredLong = []
+    {
+        benchcmp::Comparison c { "sound_factory_job_16_sounds_of_18_s_vs_direct_renders", makeSixteenLongSounds,
+                                 [] { runFactory (sixteenLongSounds()); }, [] { runDirect (sixteenLongSounds()); }, 1 };
+        c.sameResult = [] { return sameAudio (sixteenLongSounds()); };
+        c.tearDown = [] { tearDown (sixteenLongSounds()); };
+        c.figures = [] (double factoryMs, double directMs)
+        {
+            const double audioMs = 16.0 * 18.0 * 1000.0, frameMs = 1000.0 / 60.0;
+            const double handOverMs = sixteenLongSounds().longestHandOverMs;
+            std::printf ("sound_factory_job_16_sounds_of_18_s_vs_direct_renders.render_time_per_audio_time %.4f\n", factoryMs / audioMs);
+            std::printf ("sound_factory_job_16_sounds_of_18_s_vs_direct_renders.direct_render_time_per_audio_time %.4f\n", directMs / audioMs);
+            std::printf ("sound_factory_job_16_sounds_of_18_s_vs_direct_renders.longest_hand_over_ms %.3f\n", handOverMs);
+            std::printf ("sound_factory_job_16_sounds_of_18_s_vs_direct_renders.longest_hand_over_per_frame %.4f\n", handOverMs / frameMs);
         };
         return benchcmp::add (std::move (c));
     }();

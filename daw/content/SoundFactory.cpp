@@ -215,10 +215,17 @@ bool soundfactory::Factory::onMessageThread (std::function<void()> function)
     auto done = std::make_shared<juce::WaitableEvent>();
     auto abandoned = std::make_shared<std::atomic<bool>> (false);
 
-    juce::MessageManager::callAsync ([function = std::move (function), done, abandoned, alive = aliveFlag]
+    juce::MessageManager::callAsync ([this, function = std::move (function), done, abandoned, alive = aliveFlag]
     {
         if (alive->load() && ! abandoned->load() && function != nullptr)
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
             function();
+            const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+
+            if (took > longestHandOverMs.load())
+                longestHandOverMs.store (took);
+        }
 
         done->signal();
     });

@@ -125,6 +125,9 @@ namespace soundfactory
         std::function<void()> onIdleEnd;
         /** How many hand-overs to the message thread the factory thread waits for now. */
         std::atomic<int> waitingHandOvers { 0 };
+        /** The longest time in milliseconds the message thread has spent in one hand-over
+            (building or freeing a scratch edit); set back to 0 by whoever measures it. */
+        std::atomic<double> longestHandOverMs { 0.0 };
 
     private:
         void run() override;

@@ -13,15 +13,6 @@
 
 namespace pack_commands_outside_tests
 {
-    int replyLineOf (const juce::Array<juce::var>& lines, int id)
-    {
-        for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].hasProperty ("daw_reply") && (int) lines[i]["daw_reply"] == id)
-                return i;
-
-        return -1;
-    }
-
     /** The "sample_packs" of the last snapshot sent before the line. */
     juce::var packsSentBefore (const juce::Array<juce::var>& lines, int line)
     {
@@ -54,19 +45,19 @@ namespace pack_commands_outside_tests
         qtest::ChildRun app;
         ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
         ASSERT_NE (qtest::x11::waitForWindow (project.getFileName(), 30000), 0) << app.outputSoFar();
-        ASSERT_TRUE (qtest::sleepUntil ([&] { return replyLineOf (qtest::standInReceived (record), 2) >= 0; }, 60000))
+        ASSERT_TRUE (qtest::sleepUntil ([&] { return qtest::standInReplyLine (qtest::standInReceived (record), 2) >= 0; }, 60000))
             << app.outputSoFar();
 
         const auto lines = qtest::standInReceived (record);
-        const auto listed = lines[replyLineOf (lines, 1)]["result"];
+        const auto listed = lines[qtest::standInReplyLine (lines, 1)]["result"];
         EXPECT_EQ ((int) listed["total"], 40) << juce::JSON::toString (listed).substring (0, 300);
 
-        const auto packs = packsSentBefore (lines, replyLineOf (lines, 1));
+        const auto packs = packsSentBefore (lines, qtest::standInReplyLine (lines, 1));
         EXPECT_EQ (packs["list"].size(), 32) << juce::JSON::toString (packs);
         EXPECT_EQ ((int) packs["total"], 40) << juce::JSON::toString (packs);
         EXPECT_EQ (packs["list"][0].toString(), "Generated 00");
 
-        const auto made = lines[replyLineOf (lines, 2)]["result"];
+        const auto made = lines[qtest::standInReplyLine (lines, 2)]["result"];
         EXPECT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made);
         EXPECT_TRUE ((bool) made["browser_place_added"]) << juce::JSON::toString (made);
 

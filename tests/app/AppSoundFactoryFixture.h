@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+// The tests that use this fixture name the engine this way outside its namespace too.
 namespace te = tracktion::engine;
 
 namespace app_sound_factory_fixture

@@ -53,4 +53,14 @@ namespace qtest
 
         return parsed;
     }
+
+    /** The index of the line that answers the brain's request `id` ("daw_reply"), or -1. */
+    inline int standInReplyLine (const juce::Array<juce::var>& lines, int id)
+    {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].hasProperty ("daw_reply") && (int) lines[i]["daw_reply"] == id)
+                return i;
+
+        return -1;
+    }
 }
