@@ -686,3 +686,47 @@ TEST (AppChainViewPluginBoxProgram, ScreenshotsOfEachTracksDock)
     GTEST_SKIP() << "waits for the window's hosted plug-in list (\"Session window VI: the device dock, transport bar, view "
                     "toggles and editor overlays wired in\") and the chain views' wiring (\"Device glue II\")";
 }
+
+TEST_F (AppChainViewPluginBox, AKitsPadsTakeDropsPressesAndTooltipsAndASamplersKnobsWriteThroughTheView)
+{
+    record();
+    view->onAuditionNote = [this] (int note) { calls.add ("audition " + juce::String (note)); };
+    juce::TemporaryFile temp (".wav");
+    ASSERT_TRUE (temp.getFile().replaceWithText ("RIFF"));
+    const auto path = temp.getFile().getFullPathName();
+    show ({ R"({"index":0,"name":"Kit","kind":"instrument","drumkit":[{"note":36,"name":"Kick"},{"note":38,"name":"Snare"}]})",
+            R"({"index":1,"name":"S","kind":"instrument","sampler":{"attack_ms":3}})" });
+    auto* kit = box (0);
+    auto* sampler = box (1);
+    ASSERT_NE (kit, nullptr);
+    ASSERT_NE (sampler, nullptr);
+
+    const auto kick = kit->padRect (0, kit->bodyArea()).getCentre();
+    const auto snare = kit->padRect (1, kit->bodyArea()).getCentre();
+    const juce::Point<int> between (kit->bodyArea().getX() + 1, kit->bodyArea().getY() + 1);
+    ASSERT_EQ (kit->padAt (kick), 0);
+    ASSERT_EQ (kit->padAt (between), -1);
+
+    // Drops: onto a pad it loads that pad's note; between pads it says where to drop.
+    kit->filesDropped ({ path }, kick.x, kick.y);
+    kit->filesDropped ({ path }, between.x, between.y);
+    const juce::DragAndDropTarget::SourceDetails ontoSnare { juce::var ("pelbrowser:file:" + path), nullptr, snare };
+    kit->itemDragEnter (ontoSnare);
+    EXPECT_EQ (kit->dropPad, 1);
+    kit->itemDropped (ontoSnare);
+    EXPECT_EQ (kit->dropPad, -1);
+    EXPECT_EQ (calls.joinIntoString ("|"), "pad 36 " + path + "|status drop the sample onto a pad|pad 38 " + path);
+
+    // A press on a pad auditions it; the tooltip names it.
+    calls.clear();
+    mouse (*kit, snare.toFloat(), {}, 1);
+    EXPECT_TRUE (calls.contains ("audition 38")) << calls.joinIntoString ("|");
+    EXPECT_EQ (kit->tooltipAt (kick), juce::String::fromUTF8 ("Kick  (note 36)\nClick to audition it \xc2\xb7 drop a file to load one \xc2\xb7 "
+                                                              "right-click for Load / Clear \xc2\xb7 double-click the box for the kit's full editor."));
+
+    // The sampler's body knobs are made with the box and write through the view's one path.
+    ASSERT_EQ (sampler->knobs.size(), 3);
+    calls.clear();
+    sampler->knobs[0]->setValue (250.0, juce::sendNotificationSync);
+    EXPECT_TRUE (calls.joinIntoString ("|").startsWith ("sampler attack_ms=250")) << calls.joinIntoString ("|");
+}
