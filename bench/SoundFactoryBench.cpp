@@ -12,13 +12,19 @@
 // random level ("analog" spread) unless told otherwise, so the plans lay a patch over the preset
 // that resets the phases and turns the spread off: then both sides render the same samples, and
 // worst_rms_ratio is 1 within rounding.
+// - the window engine's audio callback load (JUCE's own measure: the share of each block's
+//   duration the callback takes) while it plays the 32-track mix on `jackd --no-realtime -d
+//   dummy`, idle and while the sixteen-sound job renders, and the ratio of the two. This is a
+//   budget, not a peer result: the "peer" side is the idle playback.
 #include "bench/Compare.h"
+#include "bench/EngineBenchMix.h"
 #include "daw/content/ScratchRender.h"
 #include "daw/content/SoundFactory.h"
 #include "daw/content/SoundPlans.h"
 #include "daw/export/DawRenderToFile.h"
 #include "engine/model/AudioTrack.h"
 #include "tests/support/AudioGen.h"
+#include "tests/support/JackServer.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
 
@@ -82,7 +88,7 @@ namespace sound_factory_bench
 
     /** Sixteen 36-beat loops at 120 BPM (18 s each) of a factory preset, each a different
         line of 36 notes of one beat, two and three notes at a time. */
-    void makeSixteenLongSounds()
+    void makeSixteenLongSounds (Setup& into = sixteenLongSounds())
     {
         juce::Array<juce::var> sounds;
 
@@ -115,7 +121,7 @@ namespace sound_factory_bench
 
         auto* args = new juce::DynamicObject();
         args->setProperty ("sounds", sounds);
-        makeSetup (sixteenLongSounds(), juce::var (args));
+        makeSetup (into, juce::var (args));
     }
 
     void runFactory (Setup& s)
@@ -219,6 +225,142 @@ namespace sound_factory_bench
         s.peerFiles.clear();
     }
 
+    /** The window's engine playing the 32-track mix in a loop through JACK, beside a factory
+        set up with the sixteen long sounds. */
+    struct Playing
+    {
+        qtest::JackServer jack { engine_bench_mix::rate, 512 };
+        Setup job;
+        std::unique_ptr<tracktion::engine::Engine> engine;
+        std::unique_ptr<tracktion::engine::Edit> edit;
+        double idleLoad = 0.0, loadWithJob = 0.0;
+
+        void start()
+        {
+            if (! jack.start())
+                throw std::runtime_error ("jackd did not start: " + jack.getError().toStdString());
+
+            makeSixteenLongSounds (job);
+            engine_bench_mix::makeSources();
+            engine = std::make_unique<tracktion::engine::Engine> ("QuorvelSoundFactoryCallbackBench");
+            auto& dm = engine->getDeviceManager();
+            dm.initialise (0, 2);
+            dm.deviceManager.setCurrentAudioDeviceType ("JACK", true);
+
+            if (dm.getCurrentAudioDevice() == nullptr || dm.getCurrentAudioDevice()->getTypeName() != "JACK")
+                throw std::runtime_error ("no JACK device opened");
+
+            edit = engine_bench_mix::makeEdit (*engine);
+            auto& transport = edit->getTransport();
+            transport.ensureContextAllocated();
+            transport.setLoopRange ({ engine_bench_mix::te::TimePosition(), engine_bench_mix::te::TimePosition::fromSeconds (engine_bench_mix::seconds - 1.0) });
+            transport.looping = true;
+            transport.play (false);
+
+            // Playback has started once the position moves.
+            if (! qtest::pumpUntil ([&transport] { return transport.getPosition().inSeconds() > 0.5; }, 20000))
+                throw std::runtime_error ("the edit did not start playing");
+        }
+
+        /** The callback load averaged over a few seconds of playback; between the samples the
+            message loop runs and then `between`, when given. */
+        double measure (const std::function<void()>& between = {}) const
+        {
+            auto& adm = engine->getDeviceManager().deviceManager;
+            double sum = 0.0;
+            int samples = 0;
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 3000.0;
+
+            while (juce::Time::getMillisecondCounterHiRes() < end)
+            {
+                qtest::pumpFor (10);
+                sum += adm.getCpuUsage();
+                ++samples;
+
+                if (between)
+                    between();
+            }
+
+            return sum / std::max (1, samples);
+        }
+
+        /** The load while the job runs: it takes some 2 s, so it is submitted again each time it
+            ends until the measuring window is over. */
+        void measureWithJob()
+        {
+            juce::var reply;
+            auto submit = [this, &reply]
+            {
+                reply = juce::var();
+                job.factory->submit (job.plans, [&reply] (const juce::var& r) { reply = r; });
+            };
+            auto check = [&reply]
+            {
+                if (! (bool) reply["ok"])
+                    throw std::runtime_error ("the factory's job failed: " + reply["error"].toString().toStdString());
+            };
+
+            submit();
+
+            if (! qtest::pumpUntil ([this] { return job.factory->isRunning(); }, 10000))
+                throw std::runtime_error ("the factory's job did not start");
+
+            loadWithJob = measure ([&]
+            {
+                if (! reply.isVoid())
+                {
+                    check();
+                    submit();
+                }
+            });
+
+            if (! qtest::pumpUntil ([&reply] { return ! reply.isVoid(); }, 600000))
+                throw std::runtime_error ("the factory's job did not end");
+
+            check();
+        }
+
+        ~Playing()
+        {
+            if (edit != nullptr)
+            {
+                edit->getTransport().stop (false, false);
+                edit->getTransport().freePlaybackContext();
+            }
+
+            if (engine != nullptr)
+                engine->getDeviceManager().closeDevices();
+
+            edit.reset();
+            engine.reset();
+            tearDown (job);
+        }
+    };
+
+    std::unique_ptr<Playing>& playing()
+    {
+        static std::unique_ptr<Playing> p;
+        return p;
+    }
+
+    const bool registeredCallback = []
+    {
+        benchcmp::Comparison c { "sound_factory_callback_load_with_job_vs_idle",
+                                 [] { playing() = std::make_unique<Playing>(); playing()->start(); },
+                                 [] { playing()->measureWithJob(); }, [] { playing()->idleLoad = playing()->measure(); }, 1 };
+        c.tearDown = [] { playing().reset(); };
+        c.budgetOnly = "the callback's load against the block's duration, with the job and without it";
+        c.skipReason = [] { return qtest::JackServer::isInstalled() ? std::string() : std::string ("jackd is not installed"); };
+        c.figures = [] (double, double)
+        {
+            const auto& p = *playing();
+            std::printf ("sound_factory_callback_load_idle %.4f\n", p.idleLoad);
+            std::printf ("sound_factory_callback_load_with_job %.4f\n", p.loadWithJob);
+            std::printf ("sound_factory_callback_load_ratio %.3f\n", p.idleLoad > 0.0 ? p.loadWithJob / p.idleLoad : 0.0);
+        };
+        return benchcmp::add (std::move (c));
+    }();
+
     const bool registered = []
     {
         benchcmp::Comparison c { "sound_factory_job_4_sounds_vs_direct_renders", makeFourSounds,
@@ -234,7 +376,7 @@ namespace sound_factory_bench
 
     const bool registeredLong = []
     {
-        benchcmp::Comparison c { "sound_factory_job_16_sounds_of_18_s_vs_direct_renders", makeSixteenLongSounds,
+        benchcmp::Comparison c { "sound_factory_job_16_sounds_of_18_s_vs_direct_renders", [] { makeSixteenLongSounds(); },
                                  [] { runFactory (sixteenLongSounds()); }, [] { runDirect (sixteenLongSounds()); }, 1 };
         c.sameResult = [] { return sameAudio (sixteenLongSounds()); };
         c.tearDown = [] { tearDown (sixteenLongSounds()); };
