@@ -122,8 +122,8 @@ public:
     // less its 22-pixel header, its resized calls `layoutBodyKnobs`, and its mouse handlers
     // give a kit's pads `padMouseMove`, `padMouseExit` and `padMouseDown` first.
 
-    /** Reads the kit, sampler and arpeggiator objects of the entry and makes the body knobs
-        (three for a sampler, three for an arpeggiator, none otherwise), once. */
+    /** Makes the body knobs of the kind the constructor read (three for a sampler, three for
+        an arpeggiator, none otherwise), once, and takes the entry's held notes. */
     void initBodies (const juce::var& hostedEntry);
     /** The body's area in box coordinates: the box less its header. */
     juce::Rectangle<int> bodyArea() const;

@@ -78,26 +78,9 @@ void DeviceChainView::PluginBox::initBodies (const juce::var& hostedEntry)
 {
     using namespace plugin_box_bodies_detail;
 
+    // The kind and its objects were read by the constructor; the bodies add their knobs once.
     if (! knobs.isEmpty())
         return;
-
-    const auto kit = hostedEntry.getProperty ("drumkit", {});
-    hasDrumKit = kit.isArray();
-    drumPads.clearQuick();
-
-    if (auto* pads = kit.getArray())
-        drumPads.addArray (*pads);
-
-    sampler = hostedEntry.getProperty ("sampler", {});
-    hasSampler = sampler.isObject();
-    peaks.clearQuick();
-
-    if (auto* list = hostedEntry.getProperty ("peaks", {}).getArray())
-        for (const auto& p : *list)
-            peaks.add ((float) (double) p);
-
-    arp = hostedEntry.getProperty ("arp", {});
-    hasArp = kind == "arp" && arp.isObject();
 
     auto makeKnobs = [this] (const KnobRow* rows, int count, const juce::var& values, bool isArp)
     {
@@ -383,7 +366,7 @@ void DeviceChainView::PluginBox::drawDrumBody (juce::Graphics& g, juce::Rectangl
     paintWell (g, body);
 
     const bool empty = drumPads.isEmpty();
-    const bool on = powerButton.getToggleState();
+    const bool on = enabled;
     const auto flash = on ? PelPalette::accent.withAlpha (0.22f) : juce::Colours::white.withAlpha (0.1f);
 
     for (int i = 0; i < shownPads(); ++i)
