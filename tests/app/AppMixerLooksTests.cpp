@@ -243,6 +243,22 @@ TEST_F (AppMixerLooks, TheStripsInEachMeterLook)
         window.repaint();
         ASSERT_TRUE (qtest::x11::waitUntilShown (window, 10000)) << names[look];
         const auto id = (unsigned long) (juce::pointer_sized_int) window.getWindowHandle();
+        // The window's sample points may all miss the meter: after the first look, wait until
+        // the screen's meter is no longer the last look's (the comparison below says whether
+        // it ever changed).
+        if (! meterShots.empty())
+            qtest::pumpUntil ([&]
+            {
+                const auto screen = qtest::x11::captureWindow (id);
+                if (! screen.isValid() || ! screen.getBounds().contains (meter))
+                    return false;
+                const auto& last = meterShots.back();
+                for (int py = 0; py < meter.getHeight(); ++py)
+                    for (int px = 0; px < meter.getWidth(); ++px)
+                        if (screen.getPixelAt (meter.getX() + px, meter.getY() + py) != last.getPixelAt (px, py))
+                            return true;
+                return false;
+            }, 10000);
         const auto file = qtest::buildDir().getChildFile ("screenshots/mixer-strips-meters-" + juce::String (names[look]) + ".png");
         ASSERT_TRUE (qtest::x11::saveWindowPng (id, file)) << file.getFullPathName();
         std::cout << "screenshot: " << file.getFullPathName() << std::endl;
