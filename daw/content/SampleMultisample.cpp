@@ -331,3 +331,12 @@ bool writePresetFile (const juce::File& file, const juce::var& patch, const juce
     return wholefile::write (file, juce::JSON::toString (juce::var (object), false, 15) + "\n", "\n");
 }
 }
+
+namespace samplepacks
+{
+// The planning of pack.multisample lands with its own change.
+juce::String planMultisample (const juce::var&, soundfactory::PlanContext&, std::vector<soundfactory::Plan>&, MultiJob&)
+{
+    return "pack.multisample is not planned yet";
+}
+}

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace soundfactory { struct PlanContext; }
+
 /** Multisample instruments in a sample pack: one synth sound rendered at evenly spaced root
     notes, finished into zone files that all get one common gain (so the patch's own balance
     across the keys survives), with the patch's preset file beside them and an entry in the
@@ -79,6 +81,11 @@ namespace samplepacks
     juce::var finishMultisample (const std::shared_ptr<MultiJob>& job, const std::vector<soundfactory::Plan>& plans,
                                  const std::vector<soundfactory::Rendered>& rendered, int renderMs,
                                  const std::atomic<bool>& cancel);
+
+    /** Checks a pack.multisample call, lays out its zones and fills one plan per zone and
+        the job; empty when accepted, else the refusal. Message thread; writes nothing. */
+    juce::String planMultisample (const juce::var& args, soundfactory::PlanContext& context,
+                                  std::vector<soundfactory::Plan>& plans, MultiJob& job);
 
     /** Writes a finished instrument's entry into the pack's manifest (replacing one of the
         same name) and unmarks the pack as finished; message thread. Empty when done or when

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+namespace soundfactory { struct Plan; }
+
 namespace samplepacks
 {
     /** True when the value holds an integer, a 64-bit integer or a finite floating-point
@@ -154,4 +156,13 @@ namespace samplepacks
         why not (the manifest is then unchanged unless its write failed). Message thread. */
     juce::String remove (const juce::File& packFolder, const juce::String& sound, const juce::String& instrument,
                          juce::var& reply);
+
+    /** A tempo as file names and entries write it: a whole number as an integer ("120"),
+        anything else with at most two decimals, trailing zeros dropped ("92.5", "99.25"). */
+    juce::String tempoText (double bpm);
+
+    /** Where a pack sound's patch came from, as its entry's "source" reads: "track:" and the
+        track, "preset:" and the preset (each with " + patch" when a patch lies over it), or
+        "patch" for a bare patch. */
+    juce::String sourceText (const soundfactory::Plan& plan);
 }

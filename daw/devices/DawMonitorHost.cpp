@@ -1,6 +1,7 @@
 #include "daw/devices/DawMonitorHost.h"
 
 #include "daw/devices/MonitorChainPlugin.h"
+#include "engine/model/Edit.h"
 
 namespace te = tracktion::engine;
 

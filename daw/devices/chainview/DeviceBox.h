@@ -109,8 +109,8 @@ public:
         never touching a control the user holds; a later change of the entry owes the face a
         feed (DeviceBoxSync.cpp). */
     void sync (const juce::var& entry);
-    /** Feeds the face the live values of the chain engine. The feed of each face type comes
-        with the faces' live feed; this form keeps the revision it was fed at. */
+    /** Feeds the face the device's current parameters and the chain engine's live values
+        (FaceFeed.cpp). */
     void tickGraph (const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum);
     /** Sets, without notification, the first knob of that key (full key, or base key with
         `byBase`) to the value; a key without a knob changes nothing. */
@@ -213,6 +213,12 @@ public:
     juce::String lfoTarget (int j) const;
 
 private:
+    /** The feeds of the dynamics and colour faces (FaceFeed.cpp) and of the modulation, EQ,
+        stereo, return and spectrogram faces (FaceFeedStereoAndSpace.cpp); each answers whether
+        the box's type is one of its own. `entry` is void when the chain holds no such device. */
+    bool feedDynamicsAndColour (const juce::var& entry, const juce::Array<float>& spectrum);
+    bool feedStereoAndSpace (const juce::var& entry, const juce::Array<float>& spectrum);
+
     /** Gives the box the face of its type, wired to the edit path, and its knob deck
         (DeviceBoxFaces.cpp). */
     void buildFace (const juce::var& entry);

@@ -139,11 +139,6 @@ void DeviceChainView::DeviceBox::sync (const juce::var& entry)
         osButton.setButtonText (oversampleLabel ((int) entry.getProperty ("oversample", 1)));
 }
 
-void DeviceChainView::DeviceBox::tickGraph (const juce::Array<juce::var>&, const juce::Array<float>&)
-{
-    fedRevision = entryRevision;
-}
-
 void DeviceChainView::DeviceBox::syncKnob (const juce::String& key, double value, bool byBase)
 {
     if (const int j = (byBase ? baseKeys : paramKeys).indexOf (key); j >= 0)

@@ -1,0 +1,72 @@
+#include "daw/devices/chainview/FaceFeed.h"
+
+#include "daw/devices/ChainParams.h"
+
+#include <cmath>
+
+namespace facefeed
+{
+namespace
+{
+const juce::var* find (const juce::var& entry, const juce::Identifier& key)
+{
+    if (auto* o = entry.getDynamicObject())
+        return o->getProperties().getVarPointer (key);
+    return nullptr;
+}
+
+bool finite (const juce::var& v)
+{
+    if (v.isDouble())
+        return std::isfinite ((double) v);
+    return true;
+}
+}
+
+double number (const juce::var& entry, const juce::Identifier& key, double fallback)
+{
+    const auto* v = find (entry, key);
+    if (v == nullptr || v->isVoid() || v->isUndefined() || ! finite (*v))
+        return fallback;
+    const double d = (double) *v;
+    return std::isfinite (d) ? d : fallback;
+}
+
+int whole (const juce::var& entry, const juce::Identifier& key, int fallback)
+{
+    const double d = number (entry, key, (double) fallback);
+    if (d >= 2147483647.0)  return 2147483647;
+    if (d <= -2147483648.0) return (int) -2147483647 - 1;
+    return (int) d;
+}
+
+bool flag (const juce::var& entry, const juce::Identifier& key, bool fallback)
+{
+    const auto* v = find (entry, key);
+    if (v == nullptr || v->isVoid() || v->isUndefined())
+        return fallback;
+    if (v->isDouble() && ! std::isfinite ((double) *v))
+        return fallback;
+    return (bool) *v;
+}
+
+juce::String word (const juce::var& entry, const juce::Identifier& key, const juce::String& fallback)
+{
+    const auto* v = find (entry, key);
+    if (v == nullptr || v->isVoid() || v->isUndefined())
+        return fallback;
+    return v->toString();
+}
+
+double param (const juce::var& entry, const juce::String& key, double fallback)
+{
+    const double d = readParam (entry, key, fallback);
+    return std::isfinite (d) ? d : fallback;
+}
+
+juce::var child (const juce::var& entry, const juce::Identifier& key)
+{
+    const auto* v = find (entry, key);
+    return v != nullptr ? *v : juce::var();
+}
+}
