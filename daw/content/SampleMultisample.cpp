@@ -332,11 +332,137 @@ bool writePresetFile (const juce::File& file, const juce::var& patch, const juce
 }
 }
 
+// Planning: the arguments checked, the zones laid out and one render plan made per zone.
+#include "daw/content/SoundPlans.h"
+
 namespace samplepacks
 {
-// The planning of pack.multisample lands with its own change.
-juce::String planMultisample (const juce::var&, soundfactory::PlanContext&, std::vector<soundfactory::Plan>&, MultiJob&)
+namespace multisample_planning
 {
-    return "pack.multisample is not planned yet";
+    const juce::StringArray& multisampleKeys()
+    {
+        static const juce::StringArray keys { "pack", "name", "preset", "patch", "track", "lo_note", "hi_note",
+                                              "step_semitones", "length_beats", "velocity", "bpm", "tail_s", "overwrite" };
+        return keys;
+    }
+
+    /** Reads a whole-number argument into out (left at its default when absent); the
+        refusal, or empty. */
+    juce::String wholeArgument (const juce::var& args, const char* key, int lowest, int highest, int& out)
+    {
+        if (! args.hasProperty (key))
+            return {};
+
+        double value = 0.0;
+
+        if (! isNumber (args[key], value) || value < lowest || value != std::floor (value) || value > highest)
+            return juce::String (key) + " is a whole number, " + juce::String (lowest) + ".." + juce::String (highest);
+
+        out = (int) value;
+        return {};
+    }
+}
+
+juce::String planMultisample (const juce::var& args, soundfactory::PlanContext& context,
+                              std::vector<soundfactory::Plan>& plans, MultiJob& job)
+{
+    using namespace multisample_planning;
+    const auto& keys = multisampleKeys();
+
+    if (auto* object = args.getDynamicObject())
+        for (const auto& property : object->getProperties())
+            if (! keys.contains (property.name.toString()))
+                return "no field '" + property.name.toString() + "' (pack.multisample takes " + keys.joinIntoString (", ") + ")";
+
+    const auto packName = args.getProperty ("pack", {});
+
+    if (! packName.isString() || packName.toString().trim().isEmpty())
+        return "pack: the pack's name";
+
+    juce::String error;
+    const auto packDir = find (packName.toString(), error);
+
+    if (error.isNotEmpty())
+        return error;
+
+    const auto manifest = readManifest (packDir, error);
+
+    if (manifest.isVoid())
+        return error;
+
+    if (! args.getProperty ("name", {}).isString())
+        return "name: the instrument's name";
+
+    const auto name = args["name"].toString().trim();
+
+    if (auto problem = nameProblem (name, "an instrument"); problem.isNotEmpty())
+        return problem;
+
+    if (args.hasProperty ("overwrite") && ! args["overwrite"].isBool())
+        return "overwrite is true or false";
+
+    int loNote = 36, hiNote = 84, step = 4, velocity = 100;
+
+    for (auto refusal : { wholeArgument (args, "lo_note", 0, 127, loNote), wholeArgument (args, "hi_note", 0, 127, hiNote),
+                          wholeArgument (args, "step_semitones", 1, 24, step), wholeArgument (args, "velocity", 1, 127, velocity) })
+        if (refusal.isNotEmpty())
+            return refusal;
+
+    if (hiNote < loNote)
+        return "hi_note is below lo_note";
+
+    double lengthBeats = 4.0;
+
+    if (args.hasProperty ("length_beats") && (! isNumber (args["length_beats"], lengthBeats) || lengthBeats <= 0.0))
+        return "length_beats is how long each zone's note is held (more than 0)";
+
+    const int steps = (hiNote - loNote) / step;
+
+    if (steps >= 16)
+        return juce::String (steps + 1) + " zones (" + juce::String (loNote) + ".." + juce::String (hiNote) + " every "
+             + juce::String (step) + " semitones): a Sampler holds 16 - widen step_semitones or narrow the range";
+
+    job.overwriteAllowed = (bool) args.getProperty ("overwrite", false);
+    layOutInstrument (job, packDir, name, loNote, hiNote, step);
+
+    if ((rowIndex (manifest, "instruments", name) >= 0 || job.instrumentDir.exists()) && ! job.overwriteAllowed)
+        return "the pack " + packDir.getFileName() + " already has an instrument called '" + name
+             + "' - another name, or overwrite: true to replace it";
+
+    juce::Array<juce::var> sounds;
+
+    for (const auto& zone : job.zones)
+    {
+        auto* sound = new juce::DynamicObject();
+        sound->setProperty ("name", job.instrumentName + " " + noteName (zone.rootNote));
+
+        for (const auto* key : { "preset", "patch", "track", "bpm", "tail_s" })
+            if (args.hasProperty (key))
+                sound->setProperty (key, args[key]);
+
+        auto* note = new juce::DynamicObject();
+        note->setProperty ("pitch", zone.rootNote);
+        note->setProperty ("start_beat", 0);
+        note->setProperty ("length_beats", lengthBeats);
+        note->setProperty ("velocity", velocity);
+        sound->setProperty ("notes", juce::Array<juce::var> { juce::var (note) });
+        sounds.add (juce::var (sound));
+    }
+
+    auto* request = new juce::DynamicObject();
+    request->setProperty ("sounds", sounds);
+    const auto first = plans.size();
+
+    if (auto refusal = soundfactory::planFromArgs (juce::var (request), context, plans); refusal.isNotEmpty())
+        return refusal.startsWith ("sound ") && refusal.contains (": ") ? refusal.fromFirstOccurrenceOf (": ", false, false)
+                                                                        : refusal;
+
+    if (plans.size() > first)
+        job.sourceText = sourceText (plans[first]);
+
+    for (auto i = first; i < plans.size(); ++i)
+        plans[i].wantPatch = true;
+
+    return {};
 }
 }

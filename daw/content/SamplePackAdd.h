@@ -80,6 +80,12 @@ namespace samplepacks
     /** The folder under "Loops/" that loops of the kind go in. */
     juce::String loopFolderFor (const juce::String& kind);
 
+    /** The names a pack.add or pack.multisample call with "overwrite": true would replace,
+        as the manifest stores them: the instrument of "name" (a call without "sounds"), else
+        the sounds of the call's names, each once. Empty without overwrite and when the pack
+        or its manifest cannot be read. Message thread. */
+    juce::StringArray namesAddWouldReplace (const juce::var& args);
+
     /** The reply builder of a pack.add job, on the sound factory's thread: finishes every
         render into its place in the pack with its preset file. Void when the job was
         cancelled. */

@@ -4,6 +4,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/AgentGuards.h"
 #include "daw/app/Prefs.h"
+#include "daw/content/SamplePackAdd.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/window/DawComponent.h"
 
@@ -28,9 +29,13 @@ bool DawComponent::needsUserYes (const dawcmd::Spec& row, const juce::String& ke
         return true;
 
     // Saving a rack preset over one of the same name replaces it. (The instrument preset
-    // and sample-pack questions join once their stores exist.)
+    // question joins once its store exists.)
     if (key == "rack.preset_save")
         return dawrack::presetFile (args.getProperty ("name", {}).toString()).existsAsFile();
+
+    // An overwrite that would replace what a sample pack already holds.
+    if (key == "pack.add" || key == "pack.multisample")
+        return ! samplepacks::namesAddWouldReplace (args).isEmpty();
 
     return false;
 }
@@ -72,5 +77,7 @@ juce::String DawComponent::agentConfirmText (const dawcmd::Spec& row, const juce
         subject = text ("pack");
     }
 
-    return dawcmd::confirmQuestion (juce::String::fromUTF8 (row.title), key, args, subject, {});
+    const auto replaced = key == "pack.add" || key == "pack.multisample" ? samplepacks::namesAddWouldReplace (args)
+                                                                         : juce::StringArray();
+    return dawcmd::confirmQuestion (juce::String::fromUTF8 (row.title), key, args, subject, replaced);
 }

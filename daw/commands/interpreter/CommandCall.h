@@ -10,7 +10,7 @@
 
 namespace tracktion::engine { class SimplerPlugin; class Clip; class Plugin; struct ChainBandRow; }
 namespace soundfactory { struct Plan; struct Rendered; }
-namespace samplepacks { struct MultiJob; }
+namespace samplepacks { struct AddJob; struct MultiJob; }
 
 /** What a command case gets: the window, the command's id, key and arguments as given,
     the agent-turn flag as it was when the command started, and the small reply builders
@@ -192,6 +192,11 @@ public:
     static std::function<juce::var (const std::vector<soundfactory::Plan>&, const std::vector<soundfactory::Rendered>&, int,
                                     const std::atomic<bool>&)>
         multisampleFinisher (std::shared_ptr<samplepacks::MultiJob> job);
+    /** The reply builder of a pack.add job: finishes the factory's renders into the job's
+        sounds in the pack (samplepacks::finishAdd), holding the job until it ends. */
+    static std::function<juce::var (const std::vector<soundfactory::Plan>&, const std::vector<soundfactory::Rendered>&, int,
+                                    const std::atomic<bool>&)>
+        addFinisher (std::shared_ptr<samplepacks::AddJob> job);
     /** Orders plug-ins as they stand on the track's plug-in list. */
     static std::function<bool (tracktion::engine::Plugin*, tracktion::engine::Plugin*)> trackPluginOrder (
         tracktion::engine::AudioTrack& track);

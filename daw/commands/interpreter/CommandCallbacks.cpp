@@ -3,6 +3,7 @@
 // and keeping plug-ins in their track order.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/content/SampleMultisample.h"
+#include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePacks.h"
 
 #include "engine/model/AudioTrack.h"
@@ -52,6 +53,18 @@ std::function<juce::var (const std::vector<soundfactory::Plan>&, const std::vect
                                     const std::atomic<bool>& cancel)
     {
         return samplepacks::finishMultisample (job, plans, rendered, renderMs, cancel);
+    };
+}
+
+std::function<juce::var (const std::vector<soundfactory::Plan>&, const std::vector<soundfactory::Rendered>&, int,
+                         const std::atomic<bool>&)>
+    DawComponent::CommandCall::addFinisher (std::shared_ptr<samplepacks::AddJob> job)
+{
+    return [job = std::move (job)] (const std::vector<soundfactory::Plan>& plans,
+                                    const std::vector<soundfactory::Rendered>& rendered, int renderMs,
+                                    const std::atomic<bool>& cancel)
+    {
+        return samplepacks::finishAdd (job, plans, rendered, renderMs, cancel);
     };
 }
 

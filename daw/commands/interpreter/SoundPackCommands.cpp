@@ -4,6 +4,8 @@
 // of one. None of them opens an undo step; the packs live outside the project.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
+#include "daw/content/SampleMultisample.h"
+#include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/content/SoundFactory.h"
 #include "daw/content/SoundPlans.h"
@@ -225,6 +227,70 @@ namespace sound_pack_commands_detail
         call.window.markSnapshotOwed (true);
         return reply;
     }
+
+    /** The completion of a pack job, on the message thread: the job goes into the pack's
+        manifest, then the window hands the reply on (or nothing once the window has gone). */
+    template <typename Job>
+    soundfactory::Factory::Completion packJobDone (DawComponent& window, int ticket, std::shared_ptr<Job> job,
+                                                   juce::String (*merge) (const Job&))
+    {
+        return [weak = juce::WeakReference<DawComponent> (&window), ticket, job = std::move (job), merge] (const juce::var& reply)
+        {
+            if (auto* w = weak.get())
+                w->packJobFinished (ticket, reply, merge (*job));
+        };
+    }
+
+    /** pack.add and pack.multisample: the sounds or the zones planned into the pack, rendered
+        and finished on the window's sound factory and answered later under the ticket. */
+    juce::var packRenderJob (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        if (! call.agentTurn && ! namesSomething (call, "pack"))
+            return Call::fail ("ask the engineer to add sounds to a sample pack - it renders and finishes them");
+
+        auto& factory = call.window.soundFactoryForRenders();
+        const int ticket = ++call.window.soundTicket;
+
+        soundfactory::PlanContext context;
+        context.edit = edit;
+        context.factory = &factory;
+        context.bpm = edit->tempoSequence.getTempoAt (edit->getTransport().getPosition()).getBpm();
+        context.findTrack = call.trackResolver();
+        context.rendersFolder = soundfactory::rendersDir();
+        context.stamp = "pack-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + "-" + juce::String (ticket);
+
+        std::vector<soundfactory::Plan> plans;
+        int job = 0;
+
+        if (call.key == "pack.add")
+        {
+            auto add = std::make_shared<samplepacks::AddJob>();
+
+            if (auto refusal = samplepacks::planAdd (call.args, context, plans, *add); refusal.isNotEmpty())
+                return Call::fail (call.key + ": " + refusal);
+
+            job = factory.submit (std::move (plans), packJobDone (call.window, ticket, add, &samplepacks::mergeAdd),
+                                  Call::addFinisher (add));
+        }
+        else
+        {
+            auto multi = std::make_shared<samplepacks::MultiJob>();
+
+            if (auto refusal = samplepacks::planMultisample (call.args, context, plans, *multi); refusal.isNotEmpty())
+                return Call::fail (call.key + ": " + refusal);
+
+            job = factory.submit (std::move (plans), packJobDone (call.window, ticket, multi, &samplepacks::mergeMultisample),
+                                  Call::multisampleFinisher (multi));
+        }
+
+        call.window.soundJobs[ticket] = job;
+        return deferredReply (ticket);
+    }
 }
 
 namespace dawcmd
@@ -233,6 +299,8 @@ void registerSoundPackCases (CaseTable& table)
 {
     table[11084] = sound_pack_commands_detail::soundRender;
     table[11085] = sound_pack_commands_detail::packCreate;
+    table[11086] = sound_pack_commands_detail::packRenderJob;
+    table[11087] = sound_pack_commands_detail::packRenderJob;
     table[11088] = sound_pack_commands_detail::packList;
     table[11089] = sound_pack_commands_detail::packRead;
     table[11090] = sound_pack_commands_detail::packRemove;
