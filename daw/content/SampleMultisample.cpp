@@ -101,15 +101,21 @@ namespace
         for (const auto& zone : job.zones)
             keep.add (zone.incomingFile.getFileName());
 
+        // Listed whole first: the renames below add names to the folder being read.
+        juce::Array<juce::File> older;
+
         for (const auto& entry : juce::RangedDirectoryIterator (job.instrumentDir, false, "*", juce::File::findFiles))
         {
             const auto file = entry.getFile();
             const auto extension = file.getFileExtension().trimCharactersAtStart (".");
 
-            if (! juce::StringArray { "wav", "aif", "aiff", "flac", "mp3", "ogg" }.contains (extension, true)
-                || keep.contains (file.getFileName()))
-                continue;
+            if (juce::StringArray { "wav", "aif", "aiff", "flac", "mp3", "ogg" }.contains (extension, true)
+                && ! keep.contains (file.getFileName()))
+                older.add (file);
+        }
 
+        for (const auto& file : older)
+        {
             const auto hidden = hiddenNameFor (file);
 
             if (! file.moveFileTo (hidden))
