@@ -500,3 +500,31 @@ TEST_F (AppPackAddFinish, OverwritingTrashesOnlyTheOldFilesWhosePathsChanged)
         EXPECT_EQ (sounds[1].hasProperty ("preset"), c.newGetsPreset);
     }
 }
+
+TEST_F (AppPackAddFinish, AMergeThatCannotReadOrWriteTheManifestSaysSoAndKeepsTheSound)
+{
+    add (oneShot ("Punchy", "kick", "Kicks", "Kick_Punchy"), pack_add_finish_test::hit (20000, 60.0, 0.4f));
+    ASSERT_TRUE ((bool) finish()["ok"]);
+    const auto wav = job->sounds[0].wavFile;
+    const auto manifestFile = pack.getChildFile ("pack.json");
+    const auto text = manifestFile.loadFileAsString();
+
+    // Unreadable: the reader's own message, unchanged.
+    ASSERT_TRUE (manifestFile.replaceWithText ("{\"quorvel\": \"something else\"}"));
+    juce::String readerError;
+    ASSERT_TRUE (samplepacks::readManifest (pack, readerError).isVoid());
+    ASSERT_TRUE (readerError.isNotEmpty());
+    EXPECT_EQ (samplepacks::mergeAdd (*job), readerError);
+
+    // Unwritable: the sound stays in the pack's folder, the manifest as it was.
+    ASSERT_TRUE (manifestFile.replaceWithText (text, false, false, "\n"));
+    const auto before = manifestFile.loadFileAsString();
+    juce::String error;
+    {
+        packtest::FullDisk full;
+        error = samplepacks::mergeAdd (*job);
+    }
+    EXPECT_EQ (error, "the sounds are in the pack's folder, and its manifest could not be written");
+    EXPECT_EQ (manifestFile.loadFileAsString(), before);
+    EXPECT_TRUE (wav.existsAsFile());
+}
