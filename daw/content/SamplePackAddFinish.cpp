@@ -30,7 +30,7 @@ namespace
 
     /** Reads, shapes, levels and writes one sound as its hidden incoming file; the entry's
         error when it cannot. */
-    void finishOne (SoundEntry& entry, const soundfactory::Plan* plan, const soundfactory::Rendered* result)
+    void finishOne (const AddJob& job, SoundEntry& entry, const soundfactory::Plan* plan, const soundfactory::Rendered* result)
     {
         if (result == nullptr || ! result->ok)
         {
@@ -78,7 +78,8 @@ namespace
 
         const auto folder = entry.wavFile.getParentDirectory();
 
-        if (folder.createDirectory().failed() || ! folder.isDirectory())
+        // A folder whose real place is outside the pack (through a link) is never written into.
+        if (packFile (job.packDir, entry.packPath) == juce::File() || folder.createDirectory().failed() || ! folder.isDirectory())
         {
             entry.error = "could not make the folder " + folder.getFullPathName();
             return;
@@ -275,7 +276,7 @@ juce::var finishAdd (const std::shared_ptr<AddJob>& jobPtr, const std::vector<so
             return {};
         }
 
-        finishOne (job.sounds[k], k < plans.size() ? &plans[k] : nullptr, k < rendered.size() ? &rendered[k] : nullptr);
+        finishOne (job, job.sounds[k], k < plans.size() ? &plans[k] : nullptr, k < rendered.size() ? &rendered[k] : nullptr);
     }
 
     if (cancelRender.load())

@@ -326,6 +326,13 @@ TEST_F (AppPackAddFinish, SoundsThatFailLeaveNoFileAndTheRestIsAdded)
               ASSERT_TRUE (pack.getChildFile ("One Shots/Snares").replaceWithText ("in the way"));
           },
           [this] { return "could not make the folder " + pack.getChildFile ("One Shots/Snares").getFullPathName(); } },
+        { "a folder that leads out of the pack", [this]
+          {
+              ASSERT_TRUE (pack.getChildFile ("One Shots").createDirectory().wasOk());
+              ASSERT_TRUE (home().getChildFile ("Elsewhere").createDirectory().wasOk());
+              ASSERT_TRUE (home().getChildFile ("Elsewhere").createSymbolicLink (pack.getChildFile ("One Shots/Snares"), true));
+          },
+          [this] { return "could not make the folder " + pack.getChildFile ("One Shots/Snares").getFullPathName(); } },
         { "a folder where the file goes", [this]
           { ASSERT_TRUE (pack.getChildFile ("One Shots/Snares/Snare_Crack.wav/inside").createDirectory().wasOk()); },
           [] { return juce::String ("could not put One Shots/Snares/Snare_Crack.wav in place"); } },
@@ -360,6 +367,7 @@ TEST_F (AppPackAddFinish, SoundsThatFailLeaveNoFileAndTheRestIsAdded)
         EXPECT_FALSE (job->sounds[1].wavFile.existsAsFile());
         EXPECT_FALSE (job->sounds[1].presetFile.exists());
         EXPECT_TRUE (hiddenUnder (pack).isEmpty()) << hiddenUnder (pack).joinIntoString (", ");
+        EXPECT_EQ (home().getChildFile ("Elsewhere").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 
     // Merged, the last call's added sound is in the manifest and the failed one is not.
