@@ -4,10 +4,12 @@
 
 #include "daw/app/WholeFile.h"
 #include "daw/content/SamplePacks.h"
+#include "daw/platform/Trash.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <functional>
 
 namespace samplepacks
 {
@@ -15,15 +17,9 @@ namespace
 {
     constexpr double packRate = 44100.0;
 
-    double roundedTo (double value, int decimals)
-    {
-        const double scale = std::pow (10.0, decimals);
-        return std::round (value * scale) / scale;
-    }
-
     double zoneSeconds (const ZoneEntry& zone)
     {
-        return roundedTo ((double) zone.report.samples / packRate, 3);
+        return roundToDecimals ((double) zone.report.samples / packRate, 3);
     }
 
     /** Side more than 60 dB below mid (or no mid at all) counts as no stereo content. */
@@ -59,14 +55,54 @@ namespace
         return juce::var (reply);
     }
 
-    /** Deletes the audio files directly inside the folder that are not this run's incoming
-        files: the zones of an earlier version of the instrument, whatever their notes. */
-    void sweepOlderZones (const MultiJob& job)
+    std::function<bool (size_t)>& placingHook()
+    {
+        static std::function<bool (size_t)> hook;
+        return hook;
+    }
+
+    /** One audio file of an older version of the instrument, renamed to a hidden name
+        beside where it lived until the new zones are in place. */
+    struct SetAside
+    {
+        juce::File original, hidden;
+    };
+
+    /** The first free hidden name for a set-aside file: "." + its name + ".previous", then
+        ".previous-2", ".previous-3" ... so a file left by a run that was cut off is kept. */
+    juce::File hiddenNameFor (const juce::File& file)
+    {
+        const auto base = "." + file.getFileName() + ".previous";
+
+        for (int n = 1;; ++n)
+        {
+            const auto candidate = file.getSiblingFile (n == 1 ? base : base + "-" + juce::String (n));
+
+            if (! candidate.exists() && ! candidate.isSymbolicLink())
+                return candidate;
+        }
+    }
+
+    /** Puts every set-aside file back under its own name. */
+    void restoreSetAside (const std::vector<SetAside>& setAside)
+    {
+        for (const auto& file : setAside)
+            file.hidden.moveFileTo (file.original);
+    }
+
+    /** Sets aside the audio files directly inside the folder that are not this run's
+        incoming files: the zones of an earlier version of the instrument, whatever their
+        notes, and any other audio lying there. False (with everything put back) when one
+        cannot be renamed. */
+    bool setAsideOlderZones (const MultiJob& job, std::vector<SetAside>& setAside)
     {
         juce::StringArray keep;
 
         for (const auto& zone : job.zones)
             keep.add (zone.incomingFile.getFileName());
+
+        // Listed whole first: the renames below add names to the folder being read.
+        juce::Array<juce::File> older;
 
         for (const auto& entry : juce::RangedDirectoryIterator (job.instrumentDir, false, "*", juce::File::findFiles))
         {
@@ -75,8 +111,51 @@ namespace
 
             if (juce::StringArray { "wav", "aif", "aiff", "flac", "mp3", "ogg" }.contains (extension, true)
                 && ! keep.contains (file.getFileName()))
-                file.deleteFile();
+                older.add (file);
         }
+
+        for (const auto& file : older)
+        {
+            const auto hidden = hiddenNameFor (file);
+
+            if (! file.moveFileTo (hidden))
+            {
+                restoreSetAside (setAside);
+                setAside.clear();
+                return false;
+            }
+
+            setAside.push_back ({ file, hidden });
+        }
+
+        return true;
+    }
+
+    /** Moves each zone's incoming file onto its place, in zone order; on a failure the
+        zones already placed and the incoming files are deleted and the set-aside files
+        come back, so the folder holds what it held before. Empty when every zone is in
+        place, else the failing zone's message. */
+    juce::String placeZones (MultiJob& job, const std::vector<SetAside>& setAside)
+    {
+        for (size_t k = 0; k < job.zones.size(); ++k)
+        {
+            auto& zone = job.zones[k];
+            const bool allowed = ! placingHook() || placingHook() (k);
+
+            if (! allowed || ! zone.incomingFile.moveFileTo (zone.wavFile))
+            {
+                for (size_t placed = 0; placed < k; ++placed)
+                    job.zones[placed].wavFile.deleteFile();
+
+                dropIncoming (job);
+                restoreSetAside (setAside);
+                return "could not put " + zone.packPath + " in place";
+            }
+
+            zone.incomingFile = juce::File();
+        }
+
+        return {};
     }
 
     juce::var zoneReply (const MultiJob& job, const ZoneEntry& zone)
@@ -89,9 +168,15 @@ namespace
         object->setProperty ("lo_note", zone.loNote);
         object->setProperty ("hi_note", zone.hiNote);
         object->setProperty ("length_s", zoneSeconds (zone));
-        object->setProperty ("peak_dbtp", roundedTo (zone.report.truePeakDb, 1));
+        object->setProperty ("peak_dbtp", roundToDecimals (zone.report.truePeakDb, 1));
         return juce::var (object);
     }
+}
+
+double roundToDecimals (double value, int decimals)
+{
+    const double scale = std::pow (10.0, decimals);
+    return std::round (value * scale) / scale;
 }
 
 juce::String noteName (int note)
@@ -187,7 +272,8 @@ juce::var finishMultisample (const std::shared_ptr<MultiJob>& jobPtr, const std:
     for (const auto& buffer : buffers)
         commonPeak = std::max (commonPeak, samplefinish::peakBetweenSamples (buffer, false));
 
-    if (job.instrumentDir.createDirectory().failed())
+    // A folder whose real place is outside the pack (through a link) is never written into.
+    if (packFile (job.packDir, job.folderPath) == juce::File() || job.instrumentDir.createDirectory().failed())
         return failed (job, "could not make the folder " + job.instrumentDir.getFullPathName(), renderMs);
 
     for (size_t k = 0; k < job.zones.size(); ++k)
@@ -216,15 +302,19 @@ juce::var finishMultisample (const std::shared_ptr<MultiJob>& jobPtr, const std:
         return {};
     }
 
-    sweepOlderZones (job);
+    // The folder's older audio is set aside, not deleted: it comes back when placing fails
+    // and goes to the Trash once the new zones are in place.
+    std::vector<SetAside> setAside;
 
-    for (auto& zone : job.zones)
-    {
-        if (! zone.incomingFile.moveFileTo (zone.wavFile))
-            return failed (job, "could not put " + zone.packPath + " in place", renderMs);
+    if (! setAsideOlderZones (job, setAside))
+        return failed (job, "could not put " + (job.zones.empty() ? job.folderPath : job.zones.front().packPath) + " in place", renderMs);
 
-        zone.incomingFile = juce::File();
-    }
+    if (const auto problem = placeZones (job, setAside); problem.isNotEmpty())
+        return failed (job, problem, renderMs);
+
+    // One that cannot go to the Trash stays as its hidden file, never deleted for good.
+    for (const auto& file : setAside)
+        trashcan::moveToTrash (file.hidden, file.original);
 
     const auto patch = rendered.empty() ? juce::var() : rendered.front().patch;
 
@@ -249,7 +339,7 @@ juce::var finishMultisample (const std::shared_ptr<MultiJob>& jobPtr, const std:
     reply->setProperty ("instrument", job.instrumentName);
     reply->setProperty ("folder", job.instrumentDir.getFullPathName());
     reply->setProperty ("zones", zones);
-    reply->setProperty ("gain_db", roundedTo (job.gainDb, 1));
+    reply->setProperty ("gain_db", roundToDecimals (job.gainDb, 1));
     reply->setProperty ("channels", job.channelCount);
 
     if (job.presetPath.isNotEmpty())
@@ -287,7 +377,7 @@ juce::String mergeMultisample (const MultiJob& job)
         row->setProperty ("lo_note", zone.loNote);
         row->setProperty ("hi_note", zone.hiNote);
         row->setProperty ("length_s", zoneSeconds (zone));
-        row->setProperty ("peak_dbtp", roundedTo (zone.report.truePeakDb, 2));
+        row->setProperty ("peak_dbtp", roundToDecimals (zone.report.truePeakDb, 2));
         zones.add (juce::var (row));
     }
 
@@ -300,7 +390,7 @@ juce::String mergeMultisample (const MultiJob& job)
 
     entry->setProperty ("source", job.sourceText);
     entry->setProperty ("channels", job.channelCount);
-    entry->setProperty ("gain_db", roundedTo (job.gainDb, 2));
+    entry->setProperty ("gain_db", roundToDecimals (job.gainDb, 2));
     entry->setProperty ("zones", zones);
     entry->setProperty ("added", juce::Time::getCurrentTime().toISO8601 (true));
     instruments->add (juce::var (entry));
@@ -311,6 +401,11 @@ juce::String mergeMultisample (const MultiJob& job)
 
     refresh();
     return {};
+}
+
+void setZonePlacingHookForTesting (std::function<bool (size_t zoneIndex)> allow)
+{
+    placingHook() = std::move (allow);
 }
 
 bool writePresetFile (const juce::File& file, const juce::var& patch, const juce::String& description, const juce::String& tag)

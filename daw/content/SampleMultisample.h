@@ -4,6 +4,7 @@
 #include "daw/content/SoundFactoryRecords.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,10 @@ namespace samplepacks
         int channelCount = 0;
     };
 
+    /** The value rounded to that many decimals, halves away from zero (as replies and
+        manifests write levels and lengths). */
+    double roundToDecimals (double value, int decimals);
+
     /** A note's name with sharps and middle C (60) in octave 3: 60 is C3, 61 C#3, 0 C-2. */
     juce::String noteName (int note);
 
@@ -75,8 +80,10 @@ namespace samplepacks
         builder of pack.multisample): reads each render back, shapes it as a one-shot, keeps
         every zone stereo when one needs it (else folds them all to mono), levels all with
         the gain that brings the loudest zone's true peak to -1 dBTP, writes them as hidden
-        incoming files, sweeps the folder's older audio, moves the zones into place and
-        writes the preset file of the first render's patch. Answers the command's reply, or
+        incoming files, sets the folder's older audio aside under hidden names, moves the
+        zones into place (putting the older audio back when that fails, else sending it to
+        the Trash) and writes the preset file of the first render's patch. A folder that
+        leads out of the pack is never written into. Answers the command's reply, or
         a void value when cancel was seen (then no incoming file is left). */
     juce::var finishMultisample (const std::shared_ptr<MultiJob>& job, const std::vector<soundfactory::Plan>& plans,
                                  const std::vector<soundfactory::Rendered>& rendered, int renderMs,
@@ -91,6 +98,10 @@ namespace samplepacks
         same name) and unmarks the pack as finished; message thread. Empty when done or when
         the job did not succeed, else the message. */
     juce::String mergeMultisample (const MultiJob&);
+
+    /** For tests: asked before each zone is put in place (by its index); false makes that
+        placing fail. Empty restores the real placing. */
+    void setZonePlacingHookForTesting (std::function<bool (size_t zoneIndex)> allow);
 
     /** Writes a synth preset file {"quorvel": "vessom-preset", "format": 1, "author",
         "description", "tags": [tag], "patch"}; false when the patch is not an object or the

@@ -120,8 +120,10 @@ juce::File trashFolder()
     return base.getChildFile ("Trash");
 }
 
-bool moveToTrash (const juce::File& file)
+bool moveToTrash (const juce::File& file, const juce::File& recordedAs)
 {
+    const auto& place = recordedAs == juce::File() ? file : recordedAs;
+
     if (! file.exists())
         return false;
 
@@ -131,14 +133,14 @@ bool moveToTrash (const juce::File& file)
     if (! files.createDirectory() || ! infos.createDirectory())
         return false;
 
-    const auto stem = file.getFileNameWithoutExtension();
-    const auto ext = file.getFileExtension();
+    const auto stem = place.getFileNameWithoutExtension();
+    const auto ext = place.getFileExtension();
     const auto date = juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S");
-    const auto infoText = "[Trash Info]\nPath=" + encodePath (file.getFullPathName()) + "\nDeletionDate=" + date + "\n";
+    const auto infoText = "[Trash Info]\nPath=" + encodePath (place.getFullPathName()) + "\nDeletionDate=" + date + "\n";
 
     for (int n = 1; n < 10000; ++n)
     {
-        const auto name = n == 1 ? file.getFileName() : stem + "." + juce::String (n) + ext;
+        const auto name = n == 1 ? place.getFileName() : stem + "." + juce::String (n) + ext;
         const auto info = infos.getChildFile (name + ".trashinfo");
         const auto target = files.getChildFile (name);
         if (target.exists() || ! claimInfo (info, infoText))

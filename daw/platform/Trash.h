@@ -16,8 +16,10 @@ namespace trashcan
         true when it is there and gone from its place. A file on another file system than
         the Trash is copied and then deleted; it never ends up in both places. A folder
         there is copied whole (links as links) before the original is deleted; a copy that
-        fails is removed again and the folder stays where it was. */
-    bool moveToTrash (const juce::File& file);
+        fails is removed again and the folder stays where it was. When `recordedAs` is
+        given, the Trash keeps the file under that name and restores it to that place (for a
+        file that was set aside under a hidden name beside where it lived). */
+    bool moveToTrash (const juce::File& file, const juce::File& recordedAs = {});
 
     /** For tests: replaces the rename step (true = renamed); empty restores the real one. */
     void setRenameForTesting (std::function<bool (const juce::File& from, const juce::File& to)> rename);

@@ -6,6 +6,7 @@
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePacks.h"
+#include "daw/platform/Trash.h"
 #include "engine/plugins/FourOscDsp.h"
 #include "engine/plugins/FourOscPlugin.h"
 
@@ -257,6 +258,11 @@ TEST_F (AppMultisample, MergingReplacesTheInstrumentOfThatNameAndTheSweepTakesIt
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
     EXPECT_FALSE (oldZone.exists());
     EXPECT_TRUE (notes.existsAsFile());
+    // The old zone is in the Trash with its info, not deleted, and nothing hidden stays behind.
+    const auto trashed = trashcan::trashFolder().getChildFile ("files/Warm_Keys_C1.wav");
+    EXPECT_EQ (trashed.loadFileAsString(), "old");
+    EXPECT_TRUE (trashcan::trashFolder().getChildFile ("info/Warm_Keys_C1.wav.trashinfo").existsAsFile());
+    EXPECT_EQ (instrumentFiles(), (juce::StringArray { "notes.txt", "Warm_Keys.vessom", "Warm_Keys_C3.wav", "Warm_Keys_E3.wav" }));
     EXPECT_EQ (reply["preset_file"].toString(), job->presetFile.getFullPathName());
 
     const auto preset = juce::JSON::parse (job->presetFile.loadFileAsString());
