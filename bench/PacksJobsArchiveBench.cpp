@@ -6,6 +6,7 @@
 #include "bench/Compare.h"
 #include "daw/content/SamplePackFinish.h"
 #include "daw/content/SamplePacks.h"
+#include "tests/support/ChildRun.h"
 #include "tests/support/TempHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -84,6 +85,7 @@ namespace packs_jobs_archive_bench
         s.pack = samplepacks::userRoot().getChildFile ("P");
         s.peerZip = samplepacks::userRoot().getChildFile ("peer.zip");
         juce::Array<juce::var> sounds;
+        s.pack.getChildFile ("Presets").createDirectory();
 
         for (int i = 0; i < soundCount; ++i)
         {
@@ -147,8 +149,10 @@ namespace packs_jobs_archive_bench
         {
             auto& s = setup();
             s.peerZip.deleteFile(); // zip would otherwise update the archive it finds
-            benchcmp::command ("sh", { "-c", "cd '" + samplepacks::userRoot().getFullPathName().toStdString()
-                                                 + "' && zip -6 -r -q peer.zip P" }) ();
+            const auto run = qtest::ChildRun::run ("/usr/bin/zip", { "-6", "-r", "-q", "peer.zip", "P" }, {}, 600000,
+                                                   samplepacks::userRoot().getFullPathName().toStdString());
+            if (run.exitCode != 0)
+                throw std::runtime_error ("zip failed: " + run.err);
         },
         3,
         []
