@@ -391,6 +391,12 @@ namespace pack_finish_tests
             ASSERT_EQ (::symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
         };
 
+        const auto put = [] (const juce::File& file)
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithText ("x"));
+        };
+
         const Case cases[] = {
             { "a link to a WAV inside", [link] (const juce::File& p, const juce::File&) { link ("Kick.wav", p.getChildFile ("One Shots/Kicks/Alias.wav")); },
               "P/One Shots/Kicks/Alias.wav" },
@@ -398,8 +404,9 @@ namespace pack_finish_tests
             { "a link to a file outside", [link] (const juce::File& p, const juce::File& out) { link (out.getChildFile ("secret.txt").getFullPathName(), p.getChildFile ("secret.txt")); }, "" },
             { "a link to the parent folder", [link] (const juce::File& p, const juce::File&) { link ("..", p.getChildFile ("Up")); }, "" },
             { "a link to its own folder", [link] (const juce::File& p, const juce::File&) { link (".", p.getChildFile ("Loops/Self")); link ("../..", p.getChildFile ("Loops/Deep/Root")); }, "" },
-            { "a name with a backslash", [] (const juce::File& p, const juce::File&) { p.getChildFile ("Presets/a\\b.txt").replaceWithText ("x"); }, "" },
-            { "a hidden folder's hidden file", [] (const juce::File& p, const juce::File&) { p.getChildFile (".cache/.x").replaceWithText ("x"); }, "" },
+            { "a name with a backslash", [put] (const juce::File& p, const juce::File&) { put (p.getChildFile ("Presets/a\\b.txt")); }, "" },
+            { "a hidden folder's hidden file", [put] (const juce::File& p, const juce::File&) { put (p.getChildFile (".cache/.x")); }, "" },
+            { "a hidden folder's file", [put] (const juce::File& p, const juce::File&) { put (p.getChildFile (".cache/x.txt")); }, "P/.cache/x.txt" },
         };
 
         const auto outside = folderInHome ("Outside");
