@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -123,28 +124,18 @@ namespace pack_store_detail
         return extensions.count (ext) == 1;
     }
 
-    /** The walk of a pack folder for audio files. Real sub-folders are walked by their own
-        paths (a tree without links has no cycle). A link is followed only when its real
-        target lies inside the pack; a folder is entered through a link only when it is not
-        open above on the walk and was not entered through a link before. */
-    struct StrayWalk
+    /** The walk of a pack folder. Real sub-folders are walked by their own paths (a tree
+        without links has no cycle). A link is followed only when its real target lies
+        inside the pack; a folder is entered through a link only when it is not open above
+        on the walk and was not entered through a link before. Every file reached goes to
+        the visitor with its path inside the pack, its own name and the path to read it by
+        (a followed link's real target). */
+    struct PackWalk
     {
         std::string packReal;
-        std::unordered_set<std::string> known;
+        std::function<void (const std::string& relative, const char* name, const std::string& path)> visit;
         std::vector<std::string> openAbove;
         std::set<std::string> enteredThroughLinks;
-        juce::StringArray found;
-
-        void consider (const std::string& relative, const char* name)
-        {
-            if (name[0] == '.' || ! isAudioName (name))
-                return;
-
-            auto lowered = juce::String::fromUTF8 (relative.c_str()).toLowerCase();
-
-            if (known.count (lowered.toStdString()) == 0)
-                found.add (juce::String::fromUTF8 (relative.c_str()));
-        }
 
         bool isOpenAbove (const std::string& real) const
         {
@@ -186,7 +177,7 @@ namespace pack_store_detail
                 }
                 else if (type == DT_REG)
                 {
-                    consider (relative + name, name);
+                    visit (relative + name, name, child);
                 }
                 else if (type == DT_LNK)
                 {
@@ -197,7 +188,7 @@ namespace pack_store_detail
                         continue;
 
                     if (S_ISREG (info.st_mode))
-                        consider (relative + name, name);
+                        visit (relative + name, name, target);
                     else if (S_ISDIR (info.st_mode) && ! isOpenAbove (target) && enteredThroughLinks.insert (target).second)
                         walk (target, target, relative + name + "/");
                 }
@@ -231,25 +222,56 @@ juce::File packFile (const juce::File& packFolder, const juce::String& path)
     return PackPaths (packFolder).fileOf (path);
 }
 
+void walkFiles (const juce::File& packFolder, const FileVisitor& visit)
+{
+    PackWalk walk;
+    walk.packReal = realPathOf (packFolder.getFullPathName().toStdString());
+
+    if (walk.packReal.empty())
+        return;
+
+    walk.visit = [&visit] (const std::string& relative, const char*, const std::string& path)
+    {
+        visit (juce::String::fromUTF8 (relative.c_str()), juce::File (juce::String::fromUTF8 (path.c_str())));
+    };
+
+    walk.walk (walk.packReal, walk.packReal, {});
+}
+
 juce::StringArray strays (const juce::File& packFolder, const juce::var& manifest)
 {
-    StrayWalk walk;
+    PackWalk walk;
     walk.packReal = realPathOf (packFolder.getFullPathName().toStdString());
 
     if (walk.packReal.empty())
         return {};
 
+    std::unordered_set<std::string> known;
+
     for (const auto& sound : entriesOf (manifest, "sounds"))
-        walk.known.insert (sound.getProperty ("file", {}).toString().toLowerCase().toStdString());
+        known.insert (sound.getProperty ("file", {}).toString().toLowerCase().toStdString());
 
     for (const auto& instrument : entriesOf (manifest, "instruments"))
         if (const auto* zones = instrument.getProperty ("zones", {}).getArray())
             for (const auto& zone : *zones)
-                walk.known.insert (zone.getProperty ("file", {}).toString().toLowerCase().toStdString());
+                known.insert (zone.getProperty ("file", {}).toString().toLowerCase().toStdString());
+
+    juce::StringArray found;
+
+    walk.visit = [&] (const std::string& relative, const char* name, const std::string&)
+    {
+        if (name[0] == '.' || ! isAudioName (name))
+            return;
+
+        const auto path = juce::String::fromUTF8 (relative.c_str());
+
+        if (known.count (path.toLowerCase().toStdString()) == 0)
+            found.add (path);
+    };
 
     walk.walk (walk.packReal, walk.packReal, {});
-    walk.found.sort (true);
-    return walk.found;
+    found.sort (true);
+    return found;
 }
 
 juce::var readVar (const juce::File& packFolder, const juce::var& manifest)

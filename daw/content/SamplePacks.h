@@ -79,6 +79,15 @@ namespace samplepacks
         open above; hidden files are left out. */
     juce::StringArray strays (const juce::File& packFolder, const juce::var& manifest);
 
+    /** What the pack walk hands out for each file: its path inside the pack ("/" between
+        folders) and the file to read it by (a followed link's real target). */
+    using FileVisitor = std::function<void (const juce::String& relative, const juce::File& file)>;
+
+    /** Every file under the pack folder by the walk `strays` makes, hidden ones included: real
+        folders by their own paths, links only to places inside the pack, each folder at most
+        once through a link, never into a folder open above. */
+    void walkFiles (const juce::File& packFolder, const FileVisitor& visit);
+
     /** Why a name cannot name a pack, a sound or an instrument (what: "a pack", "a sound",
         "an instrument"); empty when it can. The name is judged trimmed. */
     juce::String nameProblem (const juce::String& name, const juce::String& what);

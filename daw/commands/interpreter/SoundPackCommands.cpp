@@ -6,6 +6,7 @@
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
 #include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePackAdd.h"
+#include "daw/content/SamplePackFinish.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/content/SoundFactory.h"
 #include "daw/content/SoundPlans.h"
@@ -290,6 +291,24 @@ namespace sound_pack_commands_detail
 
         call.window.soundJobs[ticket] = job;
         return deferredReply (ticket);
+    juce::var packFinish (Call& call)
+    {
+        juce::File folder;
+        juce::var refusal;
+
+        if (! namedPack (call, folder, refusal))
+            return refusal;
+
+        if (call.hasArg ("zip") && ! call.args["zip"].isBool())
+            return Call::fail ("pack.finish: zip is true or false");
+
+        juce::var reply;
+
+        if (auto error = samplepacks::finishPack (folder, call.boolArg ("zip", false), reply); error.isNotEmpty())
+            return Call::fail (call.key + ": " + error);
+
+        call.window.markSnapshotOwed (true);
+        return reply;
     }
 }
 
@@ -304,5 +323,6 @@ void registerSoundPackCases (CaseTable& table)
     table[11088] = sound_pack_commands_detail::packList;
     table[11089] = sound_pack_commands_detail::packRead;
     table[11090] = sound_pack_commands_detail::packRemove;
+    table[11091] = sound_pack_commands_detail::packFinish;
 }
 }
