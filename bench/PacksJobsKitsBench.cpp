@@ -88,7 +88,7 @@ namespace packs_jobs_kits_bench
     {
         pack().deleteRecursively();
         benchRoot().deleteFile();
-        manifest = {};
+        manifest = juce::var();
     }
 
     /** A comparison of planning against one frame: no peer, the pack written before and
