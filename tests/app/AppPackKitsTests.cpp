@@ -131,7 +131,7 @@ namespace pack_kits_tests
     TEST_F (AppPackKits, PadsAreBalancedAgainstTheKickOnANewTrackInOneUndoStep)
     {
         setEntries ({ oneShot ("Punchy", "kick", -9.0), oneShot ("Crack", "snare", -14.0),
-                      sound ("Groove", "drums", "Loops/Drums/Groove.wav", -12.0, true) });
+                      sound ("Groove", "drums", "Loops/Drums/Groove.wav", -12.0, true), oneShot ("Flat", "clap", -13.96) });
         const int before = trackCount();
         qtest::StatusLines lines (*w);
 
@@ -140,7 +140,8 @@ namespace pack_kits_tests
         EXPECT_EQ (packtest::keysOf (reply).joinIntoString (","), "pads,ok,track,pack");
         EXPECT_EQ (juce::JSON::toString (reply["pads"], true),
                    R"([{"note": 36, "sound": "Punchy", "kind": "kick", "gain_db": 0.0}, )"
-                   R"({"note": 38, "sound": "Crack", "kind": "snare", "gain_db": 2.0}])");
+                   R"({"note": 38, "sound": "Crack", "kind": "snare", "gain_db": 2.0}, )"
+                   R"({"note": 39, "sound": "Flat", "kind": "clap", "gain_db": 0.0}])") << "-0.04 dB reads 0.0, not -0.0";
         EXPECT_EQ (reply["track"].toString(), "P Kit");
         EXPECT_EQ (reply["pack"].toString(), "P");
 
@@ -149,7 +150,7 @@ namespace pack_kits_tests
         EXPECT_EQ (trackCount(), before + 1);
         auto* sampler = dynamic_cast<te::SamplerPlugin*> (dawsession::trackInstrument (*track));
         ASSERT_NE (sampler, nullptr);
-        ASSERT_EQ (sampler->getNumSounds(), 2) << "an empty kit, not the stock one, gets the pads";
+        ASSERT_EQ (sampler->getNumSounds(), 3) << "an empty kit, not the stock one, gets the pads";
         EXPECT_EQ (sampler->getKeyNote (0), 36);
         EXPECT_EQ (sampler->getSoundName (0), "Punchy");
         EXPECT_EQ (sampler->getSoundFile (0), pack.getChildFile ("One Shots/kick/Punchy.wav"));

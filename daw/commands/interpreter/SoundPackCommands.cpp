@@ -243,7 +243,7 @@ namespace sound_pack_commands_detail
                 setKey (row, "note", pad.note);
                 setKey (row, "sound", pad.soundName);
                 setKey (row, "kind", pad.kind);
-                setKey (row, "gain_db", std::round (pad.gainDb * 10.0) / 10.0);
+                setKey (row, "gain_db", std::round (pad.gainDb * 10.0) / 10.0 + 0.0); // never "-0.0"
                 rows.add (row);
             }
 
