@@ -253,7 +253,10 @@ namespace pack_kits_tests
         setEntries ({ oneShot ("Punchy", "kick"), sound ("Groove", "drums", "Loops/Drums/Groove.wav", -12.0, true),
                       sound ("Gone", "snare", "One Shots/snare/Gone.wav"),
                       sound ("Away", "snare", "../Outside.wav"),
-                      sound ("Rooted", "snare", pack.getSiblingFile ("Outside.wav").getFullPathName()) });
+                      sound ("Rooted", "snare", pack.getSiblingFile ("Outside.wav").getFullPathName()),
+                      sound ("Linked", "snare", "One Shots/snare/Linked.wav") });
+        pack.getChildFile ("One Shots/snare").createDirectory();
+        ASSERT_TRUE (pack.getSiblingFile ("Outside.wav").createSymbolicLink (pack.getChildFile ("One Shots/snare/Linked.wav"), true));
         juce::StringArray seventeen;
         for (int i = 0; i < 17; ++i)
             seventeen.add ("\"Punchy\"");
@@ -278,6 +281,8 @@ namespace pack_kits_tests
               "pack.build_kit: 'Away': Outside.wav is not in the pack's folder any more" },
             { R"({"pack": "P", "sounds": ["Punchy", "Rooted"]})", true,
               "pack.build_kit: 'Rooted': Outside.wav is not in the pack's folder any more" },
+            { R"({"pack": "P", "sounds": ["Linked"]})", true,
+              "pack.build_kit: 'Linked': Linked.wav is not in the pack's folder any more" },
         };
 
         const int before = trackCount();
