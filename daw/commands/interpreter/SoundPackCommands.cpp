@@ -1,21 +1,26 @@
 // The sound commands: rendering sounds on the window's sound factory, answered later under
 // a ticket; and the sample-pack commands that act on the disk at once: making a pack,
 // listing the packs, reading one against its folder and taking a sound or an instrument out
-// of one. None of them opens an undo step; the packs live outside the project.
+// of one. The packs live outside the project: only the two that put a pack's kit or
+// instrument on a new track open an undo step.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "daw/commands/interpreter/InstrumentCommandArgs.h"
 #include "daw/content/SampleMultisample.h"
 #include "daw/content/SamplePackAdd.h"
 #include "daw/content/SamplePackFinish.h"
+#include "daw/content/SamplePackKits.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/content/SoundFactory.h"
 #include "daw/content/SoundPlans.h"
 #include "daw/session/DawTrackKinds.h"
+#include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
+
+#include <cmath>
 
 namespace sound_pack_commands_detail
 {
@@ -165,6 +170,132 @@ namespace sound_pack_commands_detail
         }
 
         call.window.markSnapshotOwed (true);
+        return reply;
+    }
+
+    /** pack.build_kit and pack.build_instrument: plans from the pack's manifest, then adds
+        the new track in one undo step, shows it and selects it outside the assistant's turn. */
+    juce::var packBuild (Call& call)
+    {
+        auto* edit = call.edit();
+
+        if (edit == nullptr)
+            return Call::fail ("no edit");
+
+        if (! namesSomething (call, "pack"))
+            return Call::fail (call.agentTurn ? call.key + ": pack: the pack's name"
+                                              : "ask the engineer to put a sample pack on a track - or drag its files from the browser");
+
+        if (call.hasArg ("name") && ! call.args["name"].isString())
+            return Call::fail (call.key + ": name is the new track's name (text)");
+
+        juce::String error;
+        const auto folder = samplepacks::find (call.args["pack"].toString(), error);
+
+        if (error.isNotEmpty())
+            return Call::fail (call.key + ": " + error);
+
+        const auto manifest = samplepacks::readManifest (folder, error);
+
+        if (manifest.isVoid())
+            return Call::fail (call.key + ": " + error);
+
+        const bool kit = call.key == "pack.build_kit";
+        auto reply = juce::var (new juce::DynamicObject());
+        auto trackName = call.strArg ("name").trim();
+        tracktion::engine::AudioTrack* track = nullptr;
+
+        if (kit)
+        {
+            juce::StringArray names;
+
+            if (call.hasArg ("sounds"))
+            {
+                const auto* list = call.args["sounds"].getArray();
+
+                if (list == nullptr || list->isEmpty())
+                    return Call::fail (call.key + ": sounds is a list of the pack's one-shots, by name (leave it out for every "
+                                                  "drum one-shot)");
+
+                for (const auto& name : *list)
+                {
+                    if (! name.isString())
+                        return Call::fail (call.key + ": sounds is a list of names");
+
+                    names.add (name.toString());
+                }
+            }
+
+            std::vector<samplepacks::KitPad> pads;
+            juce::StringArray leftOut;
+
+            if (auto refusal = samplepacks::planKit (folder, manifest, names, pads, leftOut); refusal.isNotEmpty())
+                return Call::fail (call.key + ": " + refusal);
+
+            call.beginStep ("drum kit from sample pack");
+            track = samplepacks::buildKit (*edit, trackName.isNotEmpty() ? trackName : folder.getFileName() + " Kit", pads, error);
+
+            if (track == nullptr)
+                return Call::fail (call.key + ": " + error);
+
+            juce::Array<juce::var> rows;
+
+            for (const auto& pad : pads)
+            {
+                auto row = juce::var (new juce::DynamicObject());
+                setKey (row, "note", pad.note);
+                setKey (row, "sound", pad.soundName);
+                setKey (row, "kind", pad.kind);
+                setKey (row, "gain_db", std::round (pad.gainDb * 10.0) / 10.0 + 0.0); // never "-0.0"
+                rows.add (row);
+            }
+
+            setKey (reply, "pads", rows);
+
+            if (! leftOut.isEmpty())
+                setKey (reply, "left_out", juce::Array<juce::var> (leftOut.begin(), leftOut.size()));
+        }
+        else
+        {
+            if (! namesSomething (call, "instrument"))
+                return Call::fail (call.key + ": instrument: the instrument's name (pack.read lists them)");
+
+            const auto instrument = call.args["instrument"].toString().trim();
+            std::vector<samplepacks::InstrumentZone> zones;
+
+            if (auto refusal = samplepacks::planInstrument (folder, manifest, instrument, zones); refusal.isNotEmpty())
+                return Call::fail (call.key + ": " + refusal);
+
+            call.beginStep ("instrument from sample pack");
+            track = samplepacks::buildInstrument (*edit, trackName.isNotEmpty() ? trackName : instrument, zones, error);
+
+            if (track == nullptr)
+                return Call::fail (call.key + ": " + error);
+
+            setKey (reply, "zones", (int) zones.size());
+            setKey (reply, "lo_root_note", zones.front().rootNote);
+            setKey (reply, "hi_root_note", zones.back().rootNote);
+        }
+
+        trackName = track->getName();
+        call.window.registerTrackNode (track);
+        call.window.buildTrackUI();
+        call.window.updateView();
+
+        if (call.window.arrangeView != nullptr)
+            call.window.arrangeView->revealTrack (trackName);
+
+        call.window.markSnapshotOwed (true);
+
+        if (! call.agentTurn)
+        {
+            call.window.selectNode (trackName);
+            call.window.sayStatus ("added \"" + trackName + "\" from the sample pack " + folder.getFileName());
+        }
+
+        setKey (reply, "ok", true);
+        setKey (reply, "track", trackName);
+        setKey (reply, "pack", folder.getFileName());
         return reply;
     }
 
@@ -324,5 +455,7 @@ void registerSoundPackCases (CaseTable& table)
     table[11089] = sound_pack_commands_detail::packRead;
     table[11090] = sound_pack_commands_detail::packRemove;
     table[11091] = sound_pack_commands_detail::packFinish;
+    table[11092] = sound_pack_commands_detail::packBuild;
+    table[11093] = sound_pack_commands_detail::packBuild;
 }
 }
