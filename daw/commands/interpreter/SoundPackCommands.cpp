@@ -27,6 +27,22 @@ namespace sound_pack_commands_detail
     using Call = DawComponent::CommandCall;
     using instrumentargs::setKey;
 
+    /** What the planner of a render job reads of the song: the edit, the factory, the tempo at
+        the playhead, the track lookup and the renders folder, with a stamp of the time and
+        the job's ticket after the prefix. */
+    soundfactory::PlanContext renderContext (Call& call, tracktion::engine::Edit& edit, soundfactory::Factory& factory,
+                                             const juce::String& stampPrefix, int ticket)
+    {
+        soundfactory::PlanContext context;
+        context.edit = &edit;
+        context.factory = &factory;
+        context.bpm = edit.tempoSequence.getTempoAt (edit.getTransport().getPosition()).getBpm();
+        context.findTrack = call.trackResolver();
+        context.rendersFolder = soundfactory::rendersDir();
+        context.stamp = stampPrefix + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + "-" + juce::String (ticket);
+        return context;
+    }
+
     constexpr int mostListed = 200, mostNotPacks = 20;
 
     /** A text argument that is not blank once trimmed. */
@@ -75,13 +91,7 @@ namespace sound_pack_commands_detail
         auto& factory = call.window.soundFactoryForRenders();
         const int ticket = ++call.window.soundTicket;
 
-        soundfactory::PlanContext context;
-        context.edit = edit;
-        context.factory = &factory;
-        context.bpm = edit->tempoSequence.getTempoAt (edit->getTransport().getPosition()).getBpm();
-        context.findTrack = call.trackResolver();
-        context.rendersFolder = soundfactory::rendersDir();
-        context.stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + "-" + juce::String (ticket);
+        auto context = renderContext (call, *edit, factory, juce::String(), ticket);
         context.kindOf = Call::soundKindNamer();
         context.kinds = samplepacks::kindList();
 
@@ -388,13 +398,7 @@ namespace sound_pack_commands_detail
         auto& factory = call.window.soundFactoryForRenders();
         const int ticket = ++call.window.soundTicket;
 
-        soundfactory::PlanContext context;
-        context.edit = edit;
-        context.factory = &factory;
-        context.bpm = edit->tempoSequence.getTempoAt (edit->getTransport().getPosition()).getBpm();
-        context.findTrack = call.trackResolver();
-        context.rendersFolder = soundfactory::rendersDir();
-        context.stamp = "pack-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + "-" + juce::String (ticket);
+        auto context = renderContext (call, *edit, factory, "pack-", ticket);
 
         std::vector<soundfactory::Plan> plans;
         int job = 0;
@@ -422,6 +426,10 @@ namespace sound_pack_commands_detail
 
         call.window.soundJobs[ticket] = job;
         return deferredReply (ticket);
+    }
+
+    /** pack.finish: the pack checked against its manifest, stamped, documented and, when
+        asked, zipped beside its folder. */
     juce::var packFinish (Call& call)
     {
         juce::File folder;
