@@ -3,7 +3,9 @@
 // ceiling, the single-band saturation's glow, the limiter's loudness target and peak needle,
 // the drag guard and the fed counter. Boxes are built directly on a recording host whose
 // engine rows the test writes; `tickGraph` is called by the test.
+#include "daw/devices/ChainParams.h"
 #include "daw/devices/MonitorChain.h"
+#include "daw/devices/chainview/FaceFeed.h"
 #include "daw/devices/chainview/DeviceBox.h"
 #include "daw/devices/faces/ClipFaceGraph.h"
 #include "daw/devices/faces/CompGraph.h"
@@ -18,6 +20,7 @@
 #include "daw/devices/faces/SatFaceGraph.h"
 #include "daw/devices/faces/TransientGraph.h"
 #include "tests/app/AppChainViewRecordingHost.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FaceKit.h"
 #include "tests/support/X11.h"
 
@@ -632,4 +635,71 @@ TEST_F (AppChainViewFeed, AFedStripPaintsEveryFace)
 
     EXPECT_DOUBLE_EQ (dynamic_cast<devicegraphs::CompGraph&> (*view->deviceBoxes[0]->face).threshold, -24.0);
     EXPECT_TRUE (qtest::x11::saveScreenshotImage (image, "chain_view_feed.png"));
+}
+
+TEST_F (AppChainViewFeed, TheFeedsParameterReaderReadsAsTheChainsReaderDoesExceptForNumbersThatAreNotFinite)
+{
+    const auto entry = juce::JSON::parse (R"({"threshold_db":-12,"ratio":"3.5","up":true,"count":7,"side":{"threshold_db":-30,"ratio":"x"},
+                                              "low":{"drive_db":4},"mid":5,"high":{},"shape":{"a":1},"side_gain":2})");
+    const char* keys[] { "threshold_db", "ratio", "up", "count", "side_threshold_db", "side_ratio", "low_drive_db", "low_mix",
+                         "mid_drive_db", "high_drive_db", "shape", "side_gain", "missing", "sidechain", "side" };
+
+    for (const auto* key : keys)
+    {
+        SCOPED_TRACE (key);
+        EXPECT_DOUBLE_EQ (facefeed::param (entry, key, 0.25), readParam (entry, key, 0.25));
+    }
+
+    EXPECT_DOUBLE_EQ (facefeed::param (entry, "side_threshold_db", 0.0), -30.0);
+    EXPECT_DOUBLE_EQ (facefeed::param (juce::var(), "threshold_db", 1.5), 1.5);
+    EXPECT_DOUBLE_EQ (facefeed::param (entry, "side_", 1.5), 1.5) << "a half with no key after it";
+
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+
+    for (const double bad : { nan, inf, -inf })
+    {
+        const auto spoilt = entry.clone();
+        spoilt.getDynamicObject()->setProperty ("threshold_db", bad);
+        spoilt["side"].getDynamicObject()->setProperty ("threshold_db", bad);
+        EXPECT_DOUBLE_EQ (facefeed::param (spoilt, "threshold_db", -18.0), -18.0) << bad;
+        EXPECT_DOUBLE_EQ (facefeed::param (spoilt, "side_threshold_db", -18.0), -18.0) << bad;
+    }
+}
+
+TEST_F (AppChainViewFeed, AFeedAllocatesNothingOnceTheFacesHistoriesAreFull)
+{
+    host.setChainJson (R"({"entries": [{"type":"mb_comp","low":{},"mid":{},"high":{}},{"type":"saturation","low":{},"mid":{},"high":{}},
+                                       {"type":"saturation"},{"type":"comp","channel":"side","side":{"threshold_db":-20}},{"type":"limiter","target_lufs_i":-10},
+                                       {"type":"gate"},{"type":"deess"},{"type":"clip"},{"type":"transient"},{"type":"ott"},
+                                       {"type":"overdrive","character":"power"},{"type":"duck","key_stem_id":"Kick"}]})");
+    host.monitor.applyMonitorChain (host.chain, true);
+    view->currentBpm = [] { return 120.0; };
+    view->playheadTime = [] { return 1.0; };
+    view->setSize (5000, 260);
+    view->syncFromChain();
+    ASSERT_EQ (view->deviceBoxes.size(), 12);
+    const auto entries = *host.chain["entries"].getArray();
+    host.monitor.gateInDb[0].store (-20.0f);
+    host.monitor.compInDb[0].store (-12.0f);
+
+    const auto feedAll = [&]
+    {
+        for (auto* box : view->deviceBoxes)
+            box->tickGraph (entries, spectrum);
+    };
+
+    for (int i = 0; i < 240; ++i)
+        feedAll();
+
+    long allocations = 0;
+    {
+        qtest::ScopedAllocationCount count;
+
+        for (int i = 0; i < 30; ++i)
+            feedAll();
+
+        allocations = count.get();
+    }
+
+    EXPECT_EQ (allocations, 0);
 }

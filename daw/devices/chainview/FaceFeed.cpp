@@ -276,7 +276,8 @@ bool DeviceChainView::DeviceBox::feedDynamicsAndColour (const juce::var& entry, 
         if (f == nullptr)
             return true;
 
-        const auto half = facefeed::word (entry, key::channel, "stereo");
+        static const juce::String stereo ("stereo");
+        const auto half = facefeed::word (entry, key::channel, stereo);
         const bool split = half == "mid" || half == "side";
         f->params = entry;
         bool changed = take (f->mode, half);
