@@ -20,8 +20,8 @@ int whole (const juce::var& entry, const juce::Identifier& key, int fallback);
 bool flag (const juce::var& entry, const juce::Identifier& key, bool fallback);
 /** The key as a text. */
 juce::String word (const juce::var& entry, const juce::Identifier& key, const juce::String& fallback = {});
-/** A parameter read through `readParam` (nested "low_…", "side_…" keys read their band's or
-    half's value), with the same rule for values that are not finite. */
+/** A parameter read as `readParam` reads it (nested "low_…", "side_…" keys read their band's
+    or half's value), with the same rule for values that are not finite, without copying the key. */
 double param (const juce::var& entry, const juce::String& key, double fallback);
 /** The nested object of that name (void when missing). */
 juce::var child (const juce::var& entry, const juce::Identifier& key);

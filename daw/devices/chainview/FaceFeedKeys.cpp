@@ -1,6 +1,5 @@
 #include "daw/devices/chainview/FaceFeed.h"
 
-#include "daw/devices/ChainParams.h"
 
 #include <cmath>
 
@@ -60,7 +59,46 @@ juce::String word (const juce::var& entry, const juce::Identifier& key, const ju
 
 double param (const juce::var& entry, const juce::String& key, double fallback)
 {
-    const double d = readParam (entry, key, fallback);
+    // As readParam reads it (a "low_", "mid_", "high_" or "side_" key is the rest of the key in
+    // the nested object of that name; a number, a flag or a number's text counts), without
+    // copying the key: the feed reads these at 30 Hz and must not allocate.
+    static const juce::Identifier nests[] { "low", "mid", "high", "side" };
+    const juce::var* holder = &entry;
+    auto start = key.getCharPointer();
+    const auto end = start.findTerminatingNull();
+
+    for (const auto& nest : nests)
+    {
+        const auto& word = nest.toString();
+
+        if (key.startsWith (word) && key.length() > word.length() && key[word.length()] == '_')
+        {
+            holder = find (entry, nest);
+            start += word.length() + 1;
+            break;
+        }
+    }
+
+    if (holder == nullptr || start == end)
+        return fallback;
+
+    auto* object = holder->getDynamicObject();
+
+    if (object == nullptr)
+        return fallback;
+
+    const auto* v = object->getProperties().getVarPointer (juce::Identifier (start, end));
+
+    if (v == nullptr)
+        return fallback;
+
+    double d = fallback;
+
+    if (v->isDouble() || v->isInt() || v->isInt64() || v->isBool())
+        d = (double) *v;
+    else if (v->isString())
+        d = v->toString().getDoubleValue();
+
     return std::isfinite (d) ? d : fallback;
 }
 

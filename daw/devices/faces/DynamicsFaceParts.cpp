@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace devicegraphs
 {
@@ -74,6 +75,32 @@ int dynWordWidth (const DynTapeFrame& f, const juce::String& word)
 {
     return 2 * juce::roundToInt (1.1 * f.wordFont)
          + (int) std::ceil (dynFaceFont (f.wordFont, true, 0.08f).getStringWidthFloat (word));
+}
+
+int dynWordWidth (const DynTapeFrame& f, const char* word)
+{
+    // The layouts run at every live sample of the face: each fixed word is measured once per
+    // word size (message thread only).
+    struct Measured
+    {
+        const char* word;
+        float size;
+        int width;
+    };
+
+    static std::vector<Measured> measured;
+
+    for (const auto& m : measured)
+        if (m.word == word && m.size == f.wordFont)
+            return m.width;
+
+    const int width = dynWordWidth (f, juce::String (word));
+
+    if (measured.size() >= 64)
+        measured.clear();
+
+    measured.push_back ({ word, f.wordFont, width });
+    return width;
 }
 
 float dynLineTolerance (int faceHeight)

@@ -36,6 +36,9 @@ namespace devicegraphs
 
     /** The width a header word takes at the frame's word font. */
     int dynWordWidth (const DynTapeFrame&, const juce::String& word);
+    /** The same for a word that stays at its address (a face's fixed words), measured once per
+        word size. */
+    int dynWordWidth (const DynTapeFrame&, const char* word);
 
     /** How close to a tape line a point must be to grab it, for a face of that height. */
     float dynLineTolerance (int faceHeight);
