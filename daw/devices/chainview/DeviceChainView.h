@@ -629,6 +629,26 @@ public:
     bool clipScope = false;   std::function<void (bool)> onClipScope;
     bool odScope = false;     std::function<void (bool)> onOdScope;
 
+    // The face view setters (FaceViewFlags.cpp): each stores its switch and hands it to every
+    // face of the matching type that exists now; faces built later take it from the switch.
+    void setCompScope (bool on);
+    void setGateTape (bool on);
+    void setMbTapes (bool on);
+    /** Reaches only saturation boxes built for a multiband entry. */
+    void setSatCards (bool on);
+    /** Reaches only saturation boxes built for a single-band entry. */
+    void setSatTape (bool on);
+    void setClipScope (bool on);
+    void setOdScope (bool on);
+    void setRevTape (bool on);
+    void setDelayTape (bool on);
+    /** Repaints every convolution face whose print changed. */
+    void setIrPrint (bool on);
+    /** Stores the mode as given; the width faces take it clamped to 0..2. */
+    void setWidthScope (int mode);
+    /** Stores the three values as given; the spectrogram faces take them normalised. */
+    void setSpectrogramView (int picture, int under, bool full);
+
     juce::Viewport viewport;
     /** The output meter column. */
     juce::Rectangle<int> meterArea;
