@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/devices/faces/EqGraph.h"
+#include "daw/look/SpokenZones.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -236,8 +237,12 @@ public:
     /** The current gain reduction of a device in dB (0 or below): 0 for a type without a
         read-out or an occurrence past its slots (ChainMeters.cpp). */
     float deviceGrDb (const juce::String& type, int occurrence) const;
-    /** Refreshes the spoken zones of the faces; the zones come with the faces' speech. */
-    void syncSpokenFaces() {}
+    /** Brings the spoken zones over every face of the view up to date while they are wanted,
+        else empties every face's layer (SpokenFaces.cpp). */
+    void syncSpokenFaces();
+    /** The spoken zones of one face, in order: the display zone (when the face drew texts
+        outside its hinted areas), one zone per hinted area, one per face control. */
+    static std::vector<dawui::SpokenZone> spokenZonesOfFace (juce::Component& face, const juce::String& deviceLabel);
     /** The modulator record of a live parameter target from `chainModifiers`; void for none. */
     juce::var modifierOn (const juce::String& target) const;
     /** Makes sure the target carries a modulator, then opens the modulator editor on it in a
