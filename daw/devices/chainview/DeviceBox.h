@@ -176,6 +176,8 @@ public:
     int chainIndex = -1;
     bool folded = false;
     std::unique_ptr<juce::Component> face;
+    /** The spoken zones laid over the face (SpokenFaces.cpp). */
+    dawui::SpokenZoneLayer spokenZones;
     int spectrogramCursor = 0;
     ConsolePanel console;
     SmokedStrip smokedStrip;

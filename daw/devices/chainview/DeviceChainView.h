@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daw/devices/faces/EqGraph.h"
+#include "daw/look/SpokenZones.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -236,8 +237,12 @@ public:
     /** The current gain reduction of a device in dB (0 or below): 0 for a type without a
         read-out or an occurrence past its slots (ChainMeters.cpp). */
     float deviceGrDb (const juce::String& type, int occurrence) const;
-    /** Refreshes the spoken zones of the faces; the zones come with the faces' speech. */
-    void syncSpokenFaces() {}
+    /** Brings the spoken zones over every face of the view up to date while they are wanted,
+        else empties every face's layer (SpokenFaces.cpp). */
+    void syncSpokenFaces();
+    /** The spoken zones of one face, in order: the display zone (when the face drew texts
+        outside its hinted areas), one zone per hinted area, one per face control. */
+    static std::vector<dawui::SpokenZone> spokenZonesOfFace (juce::Component& face, const juce::String& deviceLabel);
     /** The modulator record of a live parameter target from `chainModifiers`; void for none. */
     juce::var modifierOn (const juce::String& target) const;
     /** Makes sure the target carries a modulator, then opens the modulator editor on it in a
@@ -628,6 +633,26 @@ public:
     bool ottTapes = false;    std::function<void (bool)> onOttTapes;
     bool clipScope = false;   std::function<void (bool)> onClipScope;
     bool odScope = false;     std::function<void (bool)> onOdScope;
+
+    // The face view setters (FaceViewFlags.cpp): each stores its switch and hands it to every
+    // face of the matching type that exists now; faces built later take it from the switch.
+    void setCompScope (bool on);
+    void setGateTape (bool on);
+    void setMbTapes (bool on);
+    /** Reaches only saturation boxes built for a multiband entry. */
+    void setSatCards (bool on);
+    /** Reaches only saturation boxes built for a single-band entry. */
+    void setSatTape (bool on);
+    void setClipScope (bool on);
+    void setOdScope (bool on);
+    void setRevTape (bool on);
+    void setDelayTape (bool on);
+    /** Repaints every convolution face whose print changed. */
+    void setIrPrint (bool on);
+    /** Stores the mode as given; the width faces take it clamped to 0..2. */
+    void setWidthScope (int mode);
+    /** Stores the three values as given; the spectrogram faces take them normalised. */
+    void setSpectrogramView (int picture, int under, bool full);
 
     juce::Viewport viewport;
     /** The output meter column. */

@@ -48,6 +48,8 @@ public:
     virtual int bandCount() const = 0;
     /** The box's face (a child, hidden while folded). */
     virtual juce::Component& faceComponent() = 0;
+    /** The spoken zones laid over the face (SpokenFaces.cpp). */
+    dawui::SpokenZoneLayer spokenZones;
     /** A mouse button is held on the face: the box is then not refreshed. */
     bool graphHeld()                                    { return faceComponent().isMouseButtonDown (true); }
     /** "EQ  3 bands", "Dyn EQ  1 band". */
