@@ -157,6 +157,14 @@ public:
     /** A chain's folds and bank memory after device `occurrence` of `type` left the chain
         `chainKey`: that device's fold and flag go, later ones of the type move down one. */
     void foldsFollowRemoval (const juce::String& chainKey, const juce::String& type, int occurrence);
+    /** Folds (`mode` 1), unfolds (0 or above 1) or switches (below 0) the box `which` names:
+        a device type ("comp"), a type and occurrence ("comp#1"), "eq", "dynamic_eq" or
+        "plugin:" and a hosted index (Folds.cpp). Answers 1 folded, 0 open, -1 when the strip
+        has no such box or the view is a zoom view (nothing changes then). */
+    int setDeviceFolded (const juce::String& which, int mode);
+    /** The folds as the snapshot reports them: per chain key (ascending) the folded boxes,
+        "comp", "comp#1", "eq", "plugin:<index>", in the order they were folded. */
+    juce::var foldedDevicesVar() const;
     /** How many rebuilds ran (a rebuild asked for several times runs once); a reading for
         tests, the rebuild's own counter. */
     int rebuilds = 0;
@@ -628,6 +636,25 @@ public:
     bool ottTapes = false;    std::function<void (bool)> onOttTapes;
     bool clipScope = false;   std::function<void (bool)> onClipScope;
     bool odScope = false;     std::function<void (bool)> onOdScope;
+
+    /** The faces' view switches, each reaching the faces of its device type that stand now
+        (a face built later takes the switch from the members above). */
+    void setCompScope (bool on);
+    void setGateTape (bool on);
+    void setMbTapes (bool on);
+    /** Only saturation boxes of a three-band entry. */
+    void setSatCards (bool on);
+    /** Only saturation boxes of a one-band entry. */
+    void setSatTape (bool on);
+    void setClipScope (bool on);
+    void setOdScope (bool on);
+    void setRevTape (bool on);
+    void setDelayTape (bool on);
+    void setIrPrint (bool on);
+    /** Kept as given; the width faces take it within 0 (polar) .. 2 (lissa). */
+    void setWidthScope (int mode);
+    /** Picture 0 tape, 1 ridge; under 0 off, 1 bands, 2 notes; kept as given. */
+    void setSpectrogramView (int picture, int under, bool full);
 
     juce::Viewport viewport;
     /** The output meter column. */
