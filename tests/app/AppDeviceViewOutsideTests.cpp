@@ -23,12 +23,22 @@ namespace te = tracktion::engine;
 
 namespace device_view_outside_test
 {
-    /** The "result" of the stand-in's request `id`; void before its reply came. */
+    /** The "result" of the stand-in's request `id` without the snapshot number the brain's
+        replies carry; void before its reply came. */
     juce::var replyTo (const juce::File& record, int id)
     {
         const auto lines = qtest::standInReceived (record);
         const int line = qtest::standInReplyLine (lines, id);
-        return line >= 0 ? lines[line]["result"] : juce::var();
+
+        if (line < 0)
+            return {};
+
+        auto result = lines[line]["result"].clone();
+
+        if (auto* o = result.getDynamicObject())
+            o->removeProperty ("snapshot_seq");
+
+        return result;
     }
 
     /** The "folded_devices" of the last snapshot the brain received that reports them. */
@@ -175,7 +185,7 @@ TEST_F (AppDeviceViewOutside, ScreenshotsOfTheDockFacesAfterTheViewCommands)
     const auto go = home().getChildFile ("go"), fold = home().getChildFile ("fold");
     const auto script = home().getChildFile ("script.json");
     ASSERT_TRUE (script.replaceWithText (R"({"methods":{"observations":{"before":[
-        {"daw_request":"transport.play","args":{}},
+        {"daw_request":"transport.play_continue","args":{}},
         {"wait_file":")" + go.getFullPathName() + R"("},
         {"daw_request":"view.width_field","args":{"scope":"lissa"}},
         {"daw_request":"view.spectrogram_view","args":{"picture":"ridge"}},
