@@ -8,6 +8,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/devices/RackPresets.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/tempo/PitchSequence.h"
@@ -218,6 +219,7 @@ juce::var DawComponent::arrangeViewVar() const
 
 void DawComponent::appendDeviceDockView (juce::var& snapshot)
 {
-    // "folded_devices" comes from the device chain view, which this window does not build yet.
-    juce::ignoreUnused (snapshot);
+    if (deviceView != nullptr)
+        if (auto* obj = snapshot.getDynamicObject())
+            obj->setProperty ("folded_devices", deviceView->foldedDevicesVar());
 }

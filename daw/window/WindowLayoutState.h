@@ -26,7 +26,7 @@ namespace dawwindow
         int bottomHeight = 240, mixerHeight = 0;
         int mixerWidthMode = 1;
         int pianoLaneHeight = 0;
-        int spectrogramPicture = 0, spectrogramUnder = 0;
+        int spectrogramPicture = 0, spectrogramUnder = 1;
         bool spectrogramFull = false;
         bool autoWarpImport = true;
         juce::StringArray ioFoldedStrips;

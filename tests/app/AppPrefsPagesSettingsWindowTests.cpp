@@ -9,6 +9,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/look/PelPalette.h"
 #include "daw/look/TextScale.h"
+#include "daw/mixer/MeterLook.h"
 #include "daw/prefs/PrefsPanel.h"
 #include "daw/prefs/PrefsWidgets.h"
 #include "daw/window/DawComponent.h"
@@ -27,7 +28,10 @@ protected:
         if (w != nullptr && w->shortcutsWindow != nullptr)
             delete w->shortcutsWindow.getComponent();
         AppPrefsAppTest::TearDown();
+        meterlook::current() = meterStyleWas;   // the look is the process's; later tests paint with theirs
     }
+
+    meterlook::Style meterStyleWas = meterlook::current();
 
     dawprefs::PrefsPanel& open (int category)
     {
@@ -104,5 +108,6 @@ TEST_F (AppPrefsPagesSettingsWindow, AMeterLookGoesToItsCommand)
     choose (*meters, "Dot Matrix");
     EXPECT_TRUE (seen.contains ("view.meter_style {\"style\": \"dots\"}")) << seen.joinIntoString ("\n");
     EXPECT_EQ (meters->getText(), "Dot Matrix");
+    EXPECT_EQ (meterlook::current(), meterlook::Style::dots) << "the command sets the look of every meter";
     w->onCommandSeen = nullptr;
 }

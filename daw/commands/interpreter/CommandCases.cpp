@@ -37,6 +37,7 @@ namespace dawcmd
     void registerRackMacroCases (CaseTable&);
     void registerRackDeviceCases (CaseTable&);
     void registerSoundPackCases (CaseTable&);
+    void registerDeviceViewCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -81,7 +82,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerDrumCases,
                                                                               dawcmd::registerRackMacroCases,
                                                                               dawcmd::registerRackDeviceCases,
-                                                                              dawcmd::registerSoundPackCases };
+                                                                              dawcmd::registerSoundPackCases,
+                                                                              dawcmd::registerDeviceViewCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

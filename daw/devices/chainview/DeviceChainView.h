@@ -158,6 +158,14 @@ public:
     /** A chain's folds and bank memory after device `occurrence` of `type` left the chain
         `chainKey`: that device's fold and flag go, later ones of the type move down one. */
     void foldsFollowRemoval (const juce::String& chainKey, const juce::String& type, int occurrence);
+    /** Folds (`mode` 1), unfolds (0 or above 1) or switches (below 0) the box `which` names:
+        a device type ("comp"), a type and occurrence ("comp#1"), "eq", "dynamic_eq" or
+        "plugin:" and a hosted index (Folds.cpp). Answers 1 folded, 0 open, -1 when the strip
+        has no such box or the view is a zoom view (nothing changes then). */
+    int setDeviceFolded (const juce::String& which, int mode);
+    /** The folds as the snapshot reports them: per chain key (ascending) the folded boxes,
+        "comp", "comp#1", "eq", "plugin:<index>", in the order they were folded. */
+    juce::var foldedDevicesVar() const;
     /** How many rebuilds ran (a rebuild asked for several times runs once); a reading for
         tests, the rebuild's own counter. */
     int rebuilds = 0;
