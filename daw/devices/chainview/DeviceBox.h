@@ -176,7 +176,16 @@ public:
     int chainIndex = -1;
     bool folded = false;
     std::unique_ptr<juce::Component> face;
-    int spectrogramCursor = 0;
+    /** The spectrogram's read position in its meter's column stream (0 after a reset). */
+    std::int64_t spectrogramCursor = 0;
+    /** The spectrogram feed's buffers, kept between feeds so that they are not made anew on
+        every tick: the columns read (360 bytes each) and their times, the bar and beat of each
+        column, and the band history's rows and second rows (FaceFeedStereoAndSpace.cpp). */
+    std::vector<std::uint8_t> spectrogramColumns;
+    std::vector<double> spectrogramColumnTimes;
+    std::vector<int> spectrogramBars;
+    std::vector<float> spectrogramBeats;
+    std::vector<float> spectrogramBandRows, spectrogramSecondRows;
     ConsolePanel console;
     SmokedStrip smokedStrip;
     int consoleRevealShown = -1;
@@ -211,6 +220,12 @@ public:
 
     /** The live parameter target of knob j ("comp.threshold_db", "comp#1.ratio"). */
     juce::String lfoTarget (int j) const;
+
+    /** The level entering this return device's wet insert and the insert's wet output level,
+        in dB, from the chain engine (a device inside a "send_return" entry reads the engine's
+        send-return levels) (FaceFeedStereoAndSpace.cpp). */
+    float wetIn (const juce::Array<juce::var>& entries) const;
+    float wetOut (const juce::Array<juce::var>& entries) const;
 
 private:
     /** The feeds of the dynamics and colour faces (FaceFeed.cpp) and of the modulation, EQ,
