@@ -1,7 +1,8 @@
 // The spectrogram box's feed right after its picture was reset (the device switched back on):
 // the meter hands it the whole ring of 1024 columns with their times, each column gets its bar
 // and beat, and the face appends them all. One feed against the 16.7 ms of a 60 Hz frame, with
-// what a feed after the first allocates. Run with `quorvel_bench --compare chain_feed` (beside
+// what such a feed and a running feed of one new column allocate once the box's buffers are
+// sized. Run with `quorvel_bench --compare chain_feed` (beside
 // the feed of every face type) or `--compare chain_feed_spectrogram`.
 #include "bench/Compare.h"
 #include "daw/devices/MonitorChain.h"
@@ -28,7 +29,6 @@ namespace chain_feed_spectrogram_bench
     {
     public:
         std::vector<std::uint8_t> ring;
-        std::vector<double> ringTimes;
 
         RingHost()
         {
@@ -36,12 +36,14 @@ namespace chain_feed_spectrogram_bench
 
             for (int j = 0; j < ringColumns; ++j)
             {
-                ringTimes.push_back (j * LiveMeters::kSgHopS);
-
                 for (int k = 0; k < LiveMeters::kSpecBins; ++k)
                     ring.push_back ((std::uint8_t) juce::jlimit (0, 255, 230 - k / 2 - (j % 33 == 0 ? 0 : (k * 7 + j * 3) % 50)));
             }
         }
+
+        /** Where the meter's stream ends: the ring's column c is the stream's column c, c +
+            1024, ... */
+        std::int64_t end = ringColumns;
 
         std::int64_t readSpectrogram (int, std::int64_t first, std::vector<std::uint8_t>& columns, bool,
                                       std::vector<double>* times) const override
@@ -51,15 +53,16 @@ namespace chain_feed_spectrogram_bench
             if (times != nullptr)
                 times->clear();
 
-            if (first < ringColumns)
+            for (auto c = juce::jmax (first, end - ringColumns, (std::int64_t) 0); c < end; ++c)
             {
-                columns.insert (columns.end(), ring.begin() + (std::ptrdiff_t) first * LiveMeters::kSpecBins, ring.end());
+                const auto slot = (std::ptrdiff_t) (c % ringColumns);
+                columns.insert (columns.end(), ring.begin() + slot * LiveMeters::kSpecBins, ring.begin() + (slot + 1) * LiveMeters::kSpecBins);
 
                 if (times != nullptr)
-                    times->insert (times->end(), ringTimes.begin() + (std::ptrdiff_t) first, ringTimes.end());
+                    times->push_back ((double) c * LiveMeters::kSgHopS);
             }
 
-            return ringColumns;
+            return end;
         }
     };
 
@@ -70,7 +73,7 @@ namespace chain_feed_spectrogram_bench
         std::unique_ptr<DeviceChainView::DeviceBox> box;
         juce::Array<juce::var> entries;
         juce::Array<float> spectrum;
-        long allocationsAfterFirst = -1;
+        long allocationsAfterFirst = -1, steadyAllocations = -1;
 
         devicegraphs::SpectrogramGraph& face() const
         {
@@ -87,6 +90,14 @@ namespace chain_feed_spectrogram_bench
         void feedAfterReset()
         {
             box->spectrogramOn = false;
+            host.end = ringColumns;
+            box->tickGraph (entries, spectrum);
+        }
+
+        /** One feed of a running spectrogram: one new column since the last. */
+        void feedOneColumn()
+        {
+            ++host.end;
             box->tickGraph (entries, spectrum);
         }
     };
@@ -119,6 +130,13 @@ namespace chain_feed_spectrogram_bench
             qtest::ScopedAllocationCount count;
             r->feedAfterReset();
             r->allocationsAfterFirst = count.get();
+        }
+
+        r->feedOneColumn();
+        {
+            qtest::ScopedAllocationCount count;
+            r->feedOneColumn();
+            r->steadyAllocations = count.get();
         }
 
         rig() = std::move (r);
@@ -163,7 +181,10 @@ namespace chain_feed_spectrogram_bench
             const auto feedMs = quorvelMs / feedsPerRun;
             std::printf ("chain_feed_spectrogram.append_1024_after_reset_ms %.6f\n", feedMs);
             std::printf ("chain_feed_spectrogram.append_1024_after_reset_vs_frame %.6f\n", feedMs / frameMs);
-            std::printf ("chain_feed_spectrogram.allocations_after_first_feed %ld\n", rig()->allocationsAfterFirst);
+            // The reset itself clears the face's picture through a graphics context, which
+            // allocates; a running feed of new columns allocates nothing.
+            std::printf ("chain_feed_spectrogram.append_1024_after_reset_allocations %ld\n", rig()->allocationsAfterFirst);
+            std::printf ("chain_feed_spectrogram.one_new_column_allocations %ld\n", rig()->steadyAllocations);
         };
         return benchcmp::add (std::move (c));
     }();

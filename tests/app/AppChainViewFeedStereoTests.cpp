@@ -5,7 +5,9 @@
 // its `tickGraph` with engine read-outs written into the host's chain engine by the test.
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/chainview/DeviceBox.h"
+#include "daw/devices/faces/AutoFilterFaceGraph.h"
 #include "daw/devices/faces/BandWidthGraph.h"
+#include "daw/devices/faces/ChorusFaceGraph.h"
 #include "daw/devices/faces/DelayFaceGraph.h"
 #include "daw/devices/faces/FlangerFaceGraph.h"
 #include "daw/devices/faces/ImagerGraph.h"
@@ -653,4 +655,60 @@ TEST_F (AppChainViewFeedStereo, FedFacesAreSavedAsAScreenshot)
     EXPECT_EQ (faceOf<devicegraphs::SpectrogramGraph> (*spectrogram).validColumns(), 200);
     EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (shot, { 0, 0, 360, 200 }));
     EXPECT_TRUE (qtest::x11::saveScreenshotImage (shot, "chain_view_feed_stereo.png"));
+}
+
+TEST_F (AppChainViewFeedStereo, ModulationFacesReadTheEngineRowOfTheirOccurrenceWithDefaultsPastIt)
+{
+    chain (R"([{"type":"chorus","mode":1.6,"stereo":0.4},{"type":"chorus"},{"type":"chorus"},
+               {"type":"auto_filter","filter_type":2.9,"lfo_sync":0.7,"key_stem_id":"Kick","slope_db_oct":24},{"type":"auto_filter"}])");
+    auto& m = host.monitor;
+    m.chorusTime[2].store (12.5);
+    m.chorusWetDb[2].store (-6.0f);
+    m.chorusInDb[2].store (-12.0f);
+    m.chorusOutDb[2].store (-10.0f);
+    m.chorusCorr[2].store (0.3f);
+    m.afCutoffHz[1][0].store (500.0f);
+    m.afCutoffHz[1][1].store (700.0f);
+    m.afPhase[1].store (0.25f);
+    m.afEnv[1].store (0.4f);
+    m.afInDb[1].store (-20.0f);
+    view->currentBpm = [] { return 96.0; };
+
+    auto chorus0 = box ("chorus", 0), chorus2 = box ("chorus", 2), chorusFar = box ("chorus", 200);
+    auto filter0 = box ("auto_filter", 0), filter1 = box ("auto_filter", 1), filterFar = box ("auto_filter", 200);
+
+    for (auto* b : { chorus0.get(), chorus2.get(), chorusFar.get(), filter0.get(), filter1.get(), filterFar.get() })
+        feed (*b);
+
+    const auto& c0 = faceOf<devicegraphs::ChorusFaceGraph> (*chorus0);
+    EXPECT_EQ (c0.mode, 2) << "the mode is rounded";
+    EXPECT_NEAR (c0.stereo, 0.4, 1.0e-6);
+    const auto& c2 = faceOf<devicegraphs::ChorusFaceGraph> (*chorus2);
+    EXPECT_DOUBLE_EQ (c2.clockSeconds, 12.5);
+    EXPECT_FLOAT_EQ (c2.correlation, 0.3f);
+    ASSERT_FALSE (c2.inputHistory.isEmpty());
+    EXPECT_FLOAT_EQ (c2.inputHistory.getLast(), -12.0f);
+    EXPECT_FLOAT_EQ (c2.outputHistory.getLast(), -10.0f);
+    const auto& cFar = faceOf<devicegraphs::ChorusFaceGraph> (*chorusFar);
+    EXPECT_DOUBLE_EQ (cFar.clockSeconds, 0.0);
+    EXPECT_FLOAT_EQ (cFar.correlation, 1.0f);
+    EXPECT_EQ (cFar.mode, 0);
+
+    const auto& f0 = faceOf<devicegraphs::AutoFilterFaceGraph> (*filter0);
+    EXPECT_EQ (f0.filterType, 2) << "whole numbers are truncated";
+    EXPECT_EQ (f0.slopeDbOct, 24);
+    EXPECT_TRUE (f0.lfoSync);
+    EXPECT_TRUE (f0.hasKey);
+    EXPECT_DOUBLE_EQ (f0.tempoBpm, 96.0);
+    const auto& f1 = faceOf<devicegraphs::AutoFilterFaceGraph> (*filter1);
+    EXPECT_FLOAT_EQ (f1.liveCutoffL, 500.0f);
+    EXPECT_FLOAT_EQ (f1.liveCutoffR, 700.0f);
+    EXPECT_FLOAT_EQ (f1.lfoPhase, 0.25f);
+    EXPECT_FLOAT_EQ (f1.envValue, 0.4f);
+    EXPECT_FALSE (f1.lfoSync);
+    EXPECT_FALSE (f1.hasKey);
+    const auto& fFar = faceOf<devicegraphs::AutoFilterFaceGraph> (*filterFar);
+    EXPECT_FLOAT_EQ (fFar.liveCutoffL, 1000.0f);
+    EXPECT_FLOAT_EQ (fFar.liveCutoffR, 1000.0f);
+    EXPECT_FLOAT_EQ (fFar.lfoPhase, 0.0f);
 }
