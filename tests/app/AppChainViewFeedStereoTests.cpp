@@ -395,6 +395,21 @@ TEST_F (AppChainViewFeedStereo, TheSpectrogramAppendsNewColumnsWithBarsAndStarts
     EXPECT_EQ (host.lastFirst, 0);
     EXPECT_EQ (face.validColumns(), 0);
 
+    // The same through the chain: the device switched off and on again between two feeds
+    // (the box's sync shows the state at once; the feed sees the switch and starts afresh).
+    host.prepareColumns (4, 4, 60, {});
+    feed (*b);
+    ASSERT_EQ (face.validColumns(), 4);
+    b->sync (juce::JSON::parse (R"({"type":"spectrogram","enabled":false})"));
+    EXPECT_FALSE (face.enabled);
+    feed (*b);
+    b->sync (juce::JSON::parse (R"({"type":"spectrogram","enabled":true})"));
+    EXPECT_TRUE (face.enabled);
+    host.prepareColumns (4, 0, 0);
+    feed (*b);
+    EXPECT_EQ (host.lastFirst, 0);
+    EXPECT_EQ (face.validColumns(), 0) << "switched on again, the picture starts empty";
+
     // A frozen face is not read.
     face.frozen = true;
     const int readsFrozen = host.reads;
