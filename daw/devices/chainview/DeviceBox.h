@@ -178,7 +178,16 @@ public:
     std::unique_ptr<juce::Component> face;
     /** The spoken zones laid over the face (SpokenFaces.cpp). */
     dawui::SpokenZoneLayer spokenZones;
-    int spectrogramCursor = 0;
+    /** The spectrogram's read position in its meter's column stream (0 after a reset). */
+    std::int64_t spectrogramCursor = 0;
+    /** The spectrogram feed's buffers, kept between feeds so that they are not made anew on
+        every tick: the columns read (360 bytes each) and their times, the bar and beat of each
+        column, and the band history's rows and second rows (FaceFeedStereoAndSpace.cpp). */
+    std::vector<std::uint8_t> spectrogramColumns;
+    std::vector<double> spectrogramColumnTimes;
+    std::vector<int> spectrogramBars;
+    std::vector<float> spectrogramBeats;
+    std::vector<float> spectrogramBandRows, spectrogramSecondRows;
     ConsolePanel console;
     SmokedStrip smokedStrip;
     int consoleRevealShown = -1;
@@ -214,12 +223,18 @@ public:
     /** The live parameter target of knob j ("comp.threshold_db", "comp#1.ratio"). */
     juce::String lfoTarget (int j) const;
 
+    /** The level entering this return device's wet insert and the insert's wet output level,
+        in dB, from the chain engine (a device inside a "send_return" entry reads the engine's
+        send-return levels) (FaceFeedStereoAndSpace.cpp). */
+    float wetIn (const juce::Array<juce::var>& entries) const;
+    float wetOut (const juce::Array<juce::var>& entries) const;
+
 private:
     /** The feeds of the dynamics and colour faces (FaceFeed.cpp) and of the modulation, EQ,
         stereo, return and spectrogram faces (FaceFeedStereoAndSpace.cpp); each answers whether
         the box's type is one of its own. `entry` is void when the chain holds no such device. */
     bool feedDynamicsAndColour (const juce::var& entry, const juce::Array<float>& spectrum);
-    bool feedStereoAndSpace (const juce::var& entry, const juce::Array<float>& spectrum);
+    bool feedStereoAndSpace (const juce::var& entry, const juce::Array<juce::var>& entries, const juce::Array<float>& spectrum);
 
     /** Gives the box the face of its type, wired to the edit path, and its knob deck
         (DeviceBoxFaces.cpp). */

@@ -43,16 +43,14 @@ void DeviceChainView::DeviceBox::sync (const juce::var& entry)
     powerButton.setToggleState (enabled, juce::dontSendNotification);
     setKnobDim (enabled);
 
-    if (type == "spectrogram" && enabled != spectrogramOn)
-    {
-        spectrogramOn = enabled;
-
-        if (auto* sg = dynamic_cast<devicegraphs::SpectrogramGraph*> (face.get()))
+    // The face shows the power state at once; whether it was switched back on (and starts
+    // from an empty picture) is the face feed's to see, against `spectrogramOn`.
+    if (type == "spectrogram")
+        if (auto* sg = dynamic_cast<devicegraphs::SpectrogramGraph*> (face.get()); sg != nullptr && sg->enabled != enabled)
         {
             sg->enabled = enabled;
             sg->repaint();
         }
-    }
 
     if (type == "comp")
     {

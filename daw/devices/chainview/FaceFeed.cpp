@@ -134,7 +134,7 @@ void DeviceChainView::DeviceBox::tickGraph (const juce::Array<juce::var>& entrie
     const auto entry = DeviceChainView::findEntry (entries, type, occurrence);
 
     if (! feedDynamicsAndColour (entry, spectrum))
-        feedStereoAndSpace (entry, spectrum);
+        feedStereoAndSpace (entry, entries, spectrum);
 }
 
 bool DeviceChainView::DeviceBox::feedDynamicsAndColour (const juce::var& entry, const juce::Array<float>& spectrum)
