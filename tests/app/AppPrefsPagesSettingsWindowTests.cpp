@@ -29,9 +29,16 @@ protected:
             delete w->shortcutsWindow.getComponent();
         AppPrefsAppTest::TearDown();
         meterlook::current() = meterStyleWas;   // the look is the process's; later tests paint with theirs
+        PelPalette::accent = accentWas;         // so is the skin
+        PelPalette::lcdText = lcdTextWas;
+        PelPalette::lcd = lcdWas;
+        PelPalette::grid = gridWas;
+        PelPalette::laneBg = laneBgWas;
     }
 
     meterlook::Style meterStyleWas = meterlook::current();
+    juce::Colour accentWas = PelPalette::accent, lcdTextWas = PelPalette::lcdText, lcdWas = PelPalette::lcd,
+                 gridWas = PelPalette::grid, laneBgWas = PelPalette::laneBg;
 
     dawprefs::PrefsPanel& open (int category)
     {
