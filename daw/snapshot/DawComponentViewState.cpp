@@ -9,6 +9,7 @@
 #include "daw/content/SamplePacks.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/tempo/PitchSequence.h"
@@ -140,6 +141,16 @@ void DawComponent::appendViewState (juce::var& snapshot)
         obj->setProperty ("track_delay_shown", true);
 
     obj->setProperty ("tooltips", dawprefs::live().tooltips);
+
+    // The strips that show their meter history, in strip order; only when there are any.
+    juce::Array<juce::var> historyStrips;
+
+    for (auto* strip : strips)
+        if (strip != nullptr && strip->levelHistoryShown)
+            historyStrips.add (strip->key);
+
+    if (! historyStrips.isEmpty())
+        obj->setProperty ("meter_history", historyStrips);
 
     if (midiLearnTarget != nullptr)
     {

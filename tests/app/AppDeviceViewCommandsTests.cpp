@@ -3,6 +3,7 @@
 // the spectrogram's switches with their refusals, folding a dock box (reported, saved with
 // the edit and folded again when the folder is opened again), the expanded device view, the
 // meter look and a strip's meter history. None of them opens an undo step.
+#include "daw/app/LookFiles.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/chainview/DeviceBox.h"
@@ -337,6 +338,26 @@ TEST_F (AppDeviceViewCommands, TheMeterLookAndAStripsMeterHistory)
     w->selectNode ("Bass");
     EXPECT_EQ (text (run ("view.meter_history")), R"({"ok": true, "track": "Bass", "history": true})");
     EXPECT_TRUE (w->ioFoldedStrips.contains ("Bass")) << "the window's own callback ran";
+}
+
+TEST_F (AppDeviceViewCommands, TheMeterLookIsStoredAndTheSnapshotListsTheStripsShowingHistory)
+{
+    const auto file = lookfiles::meterStyleFile();
+    EXPECT_EQ (text (run ("view.meter_style", R"({"style": "mono"})")), R"({"ok": true})");
+    EXPECT_EQ (snapshot()["meter_style"].toString(), "mono");
+    EXPECT_EQ (file.loadFileAsString(), "5") << "the look is kept for the next start";
+
+    EXPECT_EQ (text (run ("view.meter_style", R"({"style": "Phosphor"})")),
+               R"({"ok": false, "error": "style must be one of phosphor|solid|blocks|dots|scan|mono"})");
+    EXPECT_EQ (file.loadFileAsString(), "5") << "a refused name leaves the file as it was";
+    EXPECT_EQ (meterlook::current(), meterlook::Style::mono);
+
+    EXPECT_FALSE (snapshot().hasProperty ("meter_history")) << "only while a strip shows its history";
+    EXPECT_EQ (text (run ("view.meter_history", R"({"track": "Bass", "history": true})")),
+               R"({"ok": true, "track": "Bass", "history": true})");
+    EXPECT_EQ (text (snapshot()["meter_history"]), R"(["Bass"])");
+    run ("view.meter_history", R"({"track": "Bass", "history": false})");
+    EXPECT_FALSE (snapshot().hasProperty ("meter_history"));
 }
 
 TEST_F (AppDeviceViewCommands, NoneOfTheSeventeenOpensAnUndoStep)

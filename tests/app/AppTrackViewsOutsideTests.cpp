@@ -9,6 +9,8 @@
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/X11.h"
 
@@ -17,14 +19,12 @@
 
 #include <csignal>
 
-class AppTrackViewsOutside : public qtest::DisplayHomeTest {};
-
-TEST_F (AppTrackViewsOutside, TheProgramShowsArrangementHeadersLauncherAndMixer)
+class AppTrackViewsOutside : public qtest::DisplayHomeTest
 {
-    auto folder = folderInHome ("Views");
-    juce::Rectangle<int> mixerArea;
-
-    // The project, made and saved by a window of this process, then let go.
+protected:
+    /** The project (two tracks, a group with one member, a return and a VCA), made and saved
+        by a window of this process, then let go; answers the mixer's area inside the window. */
+    static juce::Rectangle<int> makeProject (const juce::File& folder)
     {
         auto w = session_window_test::openWithTracks (folder, { "Keys", "Drums", "bus:Beat", "return:Verb" });
         w->trackByExactName ("Drums")->getOutput().setOutputToTrack (w->trackByExactName ("bus:Beat"));
@@ -32,16 +32,24 @@ TEST_F (AppTrackViewsOutside, TheProgramShowsArrangementHeadersLauncherAndMixer)
         w->launcherShown = true;
         w->buildTrackUI();
         w->setSize (1800, 980);
-        mixerArea = w->bottomArea.reduced (40);   // inside it whatever the window's frame adds
-        ASSERT_FALSE (mixerArea.isEmpty());
-        ASSERT_TRUE (w->saveSession());
-    }
+        const auto mixerArea = w->bottomArea.reduced (40);   // inside it whatever the window's frame adds
+        EXPECT_TRUE (w->saveSession());
+        w.reset();
 
-    // A window of a known size: not a first start, which would hide the mixer.
-    dawui::UiState state;
-    state.w = 1800;
-    state.h = 1000;
-    dawui::save (dawui::defaultUiStateFile(), state);
+        // A window of a known size: not a first start, which would hide the mixer.
+        dawui::UiState state;
+        state.w = 1800;
+        state.h = 1000;
+        dawui::save (dawui::defaultUiStateFile(), state);
+        return mixerArea;
+    }
+};
+
+TEST_F (AppTrackViewsOutside, TheProgramShowsArrangementHeadersLauncherAndMixer)
+{
+    auto folder = folderInHome ("Views");
+    const auto mixerArea = makeProject (folder);
+    ASSERT_FALSE (mixerArea.isEmpty());
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);
@@ -67,4 +75,57 @@ TEST_F (AppTrackViewsOutside, TheProgramShowsArrangementHeadersLauncherAndMixer)
 
     app.signal (SIGTERM);
     app.wait (20000);
+}
+
+TEST_F (AppTrackViewsOutside, ATrackTheBrainAddsGetsAStripWhoseMeterHistoryItSwitches)
+{
+    auto folder = folderInHome ("Views");
+    ASSERT_FALSE (makeProject (folder).isEmpty());
+
+    const auto record = home().getChildFile ("received.jsonl");
+    const auto script = home().getChildFile ("script.json");
+    ASSERT_TRUE (script.replaceWithText (R"({"methods":{"observations":{"before":[
+        {"daw_request":"track.add_blank","args":{"name":"Solo"}},
+        {"daw_request":"view.meter_history","args":{"track":"Solo","history":true}}]}}})"));
+
+    auto env = environment();
+    env["PELVARON_DAW_BRAIN"] = qtest::standInBrain().getFullPathName().toStdString();
+    env["PELVARON_STANDIN_RECORD"] = record.getFullPathName().toStdString();
+    env["PELVARON_STANDIN_SCRIPT"] = script.getFullPathName().toStdString();
+
+    qtest::ChildRun app;
+    ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
+    ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return qtest::standInReplyLine (qtest::standInReceived (record), 2) >= 0; }, 60000))
+        << app.outputSoFar();
+
+    // The snapshot the switch's reply names (sent just before or after the reply) still carries
+    // the arrangement's view.
+    auto snapshotAfter = [&record]
+    {
+        const auto lines = qtest::standInReceived (record);
+        const auto seq = lines[qtest::standInReplyLine (lines, 2)]["result"]["snapshot_seq"];
+        for (auto& line : lines)
+            if (line["method"] == juce::var ("edit_state") && line["params"].isObject() && line["params"]["seq"] == seq)
+                return line["params"];
+        return juce::var();
+    };
+
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return snapshotAfter().isObject(); }, 30000)) << app.outputSoFar();
+
+    const auto lines = qtest::standInReceived (record);
+    EXPECT_TRUE ((bool) lines[qtest::standInReplyLine (lines, 1)]["result"]["ok"])
+        << juce::JSON::toString (lines[qtest::standInReplyLine (lines, 1)]["result"]);
+    const auto switched = lines[qtest::standInReplyLine (lines, 2)]["result"];
+    EXPECT_TRUE ((bool) switched["ok"]) << juce::JSON::toString (switched);
+    EXPECT_EQ (switched["track"].toString(), "Solo") << juce::JSON::toString (switched);
+    EXPECT_EQ (switched["history"], juce::var (true)) << juce::JSON::toString (switched);
+
+    const auto snapshot = snapshotAfter();
+    EXPECT_TRUE (snapshot.hasProperty ("arrange_view")) << juce::JSON::toString (snapshot).substring (0, 400);
+    EXPECT_EQ (juce::JSON::toString (snapshot["meter_history"], true), R"(["Solo"])");
+
+    qtest::x11::saveScreenshot (display->getName(), "track-views-brain-history.png");
+    app.signal (SIGTERM);
+    EXPECT_FALSE (app.wait (30000).timedOut);
 }
