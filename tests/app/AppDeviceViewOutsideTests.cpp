@@ -2,7 +2,8 @@
 // program: a fold of the master's compressor is saved with the project and still folded and
 // reported after the program starts again on the folder; and, for a person to look at, the
 // dock's faces moving over a generated loop, after the width scope and the spectrogram are
-// switched, and after the compressor is folded.
+// switched, and after the compressor is folded; and the dynamic EQ, three-band compressor and
+// transient faces as the program's dock paints them.
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -244,6 +245,38 @@ TEST_F (AppDeviceViewOutside, ScreenshotsOfTheDockFacesAfterTheViewCommands)
 
     for (const auto& file : { moving, switched, folded })
         EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+
+    app.signal (SIGTERM);
+    app.wait (20000);
+}
+
+TEST_F (AppDeviceViewOutside, TheProgramShowsTheDynamicsFacesInTheDock)
+{
+    const auto folder = folderInHome ("Dynamics");
+    const auto loop = home().getChildFile ("loop.wav");
+    ASSERT_TRUE (qtest::audio::write (loop, generatedLoop(), 44100.0));
+    makeProject (folder,
+                 R"({"entries": [{"type": "gain"}, {"type": "dynamic_eq", "freq_hz": 2500, "gain_db": -6, "threshold_db": -30},)"
+                 R"( {"type": "ott", "depth": 0.8}, {"type": "transient", "attack_db": 6, "sustain_db": -3}]})",
+                 loop);
+
+    qtest::ChildRun app;
+    startWithoutBrain (app, folder);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    ASSERT_NE (window, 0) << app.outputSoFar();
+
+    // The dock's band is painted once it holds more than one colour.
+    juce::Image band;
+    EXPECT_TRUE (qtest::sleepUntil ([&]
+    {
+        const auto shot = qtest::x11::captureWindow ((unsigned long) window, display->getName());
+        band = shot.isValid() ? shot.getClippedImage (shot.getBounds().withTrimmedTop (shot.getHeight() * 3 / 4)) : juce::Image();
+        return band.isValid() && qtest::x11::holdsMoreThanOneColour (band, band.getBounds());
+    }, 20000)) << "the dock's band is one colour";
+
+    const auto file = qtest::buildDir().getChildFile ("screenshots/faces-172-dynamics-program.png");
+    EXPECT_TRUE (qtest::x11::saveWindowPng ((unsigned long) window, file, display->getName()));
+    EXPECT_TRUE (file.existsAsFile());
 
     app.signal (SIGTERM);
     app.wait (20000);

@@ -142,10 +142,3 @@ TEST_F (AppFaceDynScreenshot, TheDynamicsFacesAsPainted)
     window.removeFromDesktop();
     window.setLookAndFeel (nullptr);
 }
-
-TEST_F (AppFaceDynScreenshot, TheProgramShowsTheDynamicsFaces)
-{
-    GTEST_SKIP() << "the chain view does not create the dynamic EQ, OTT and transient faces in its boxes yet "
-                    "(the chain view's live feed of the device faces and the session window's device dock have "
-                    "not landed), so the built program has no such faces to capture";
-}
