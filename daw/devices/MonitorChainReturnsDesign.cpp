@@ -272,10 +272,12 @@ double MonitorChain::delayPassDb (double freqHz, double tone, double fs) noexcep
 
 juce::String MonitorChain::irModeFrom (const juce::var& ir)
 {
+    // The words are made once, so that the faces' feed reads a mode without allocating.
+    static const juce::String hall ("hall"), room ("room"), plate ("plate");
     const auto s = ir.toString().trim();
 
     if (s.isEmpty())
-        return "hall";
+        return hall;
 
     const bool number = ir.isInt() || ir.isInt64() || ir.isDouble();
 
@@ -283,7 +285,7 @@ juce::String MonitorChain::irModeFrom (const juce::var& ir)
         return s;
 
     const auto value = number ? (juce::int64) ir : s.getLargeIntValue();
-    return value == 0 ? "room" : value == 2 ? "plate" : "hall";
+    return value == 0 ? room : value == 2 ? plate : hall;
 }
 
 int MonitorChain::irHash (const juce::String& mode, double decay, double tone, double preDelayMs) noexcept

@@ -89,7 +89,7 @@ namespace face_feed_stereo_detail
         const auto ir = facefeed::child (entry, "ir");
 
         if (ir.isDouble() && ! std::isfinite ((double) ir))
-            return "hall";
+            return MonitorChain::irModeFrom (juce::var());
 
         return MonitorChain::irModeFrom (ir);
     }
@@ -259,7 +259,8 @@ bool DeviceChainView::DeviceBox::feedStereoAndSpace (const juce::var& entry, con
         if (take (f->enabled, enabled) || widthChanged)
             f->repaint();
 
-        const auto band = facefeed::word (entry, "band", "presence");
+        static const juce::String presence ("presence");   // made once: the feed allocates nothing
+        const auto band = facefeed::word (entry, "band", presence);
         double lo = real (entry, "lo_hz", 0.0f), hi = real (entry, "hi_hz", 0.0f);
 
         if (lo <= 0.0 || hi <= 0.0)
