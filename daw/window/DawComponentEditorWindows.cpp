@@ -148,7 +148,8 @@ void DawComponent::closeEditorWindow (int id)
     if (found == editorWindows.end())
         return;
 
-    captureEditorShot (**found);
+    if (! captureEditorShot (**found) && (*found)->lastShot.isValid() && (*found)->name.isNotEmpty())
+        dawpreview::store ((*found)->name, (*found)->lastShot);
 
     // Taken out of the list before it goes: what its editor does while it is destroyed
     // finds no record of it.
@@ -243,6 +244,7 @@ bool DawComponent::captureEditorShot (EditorWindow& record)
         return false;
 
     dawpreview::store (record.name, picture);
+    record.lastShot = picture;
 
     if (deviceView != nullptr)
         deviceView->scheduleRebuild();

@@ -138,6 +138,9 @@ namespace dawwindow
         juce::String name;
         /** The content is the plug-in's own (native) editor. */
         bool ownEditor = false;
+        /** The last shot of the editor that was taken whole: stored again when the shot taken
+            as the window closes fails (the window hidden under another at that moment). */
+        juce::Image lastShot;
         /** For an editor of a hosted instance: closes the window before the instance goes. */
         std::unique_ptr<InstanceWatch> instanceWatch;
     };

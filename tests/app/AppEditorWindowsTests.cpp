@@ -102,16 +102,28 @@ TEST_F (AppEditorWindows, KeysInAPluginWindowReachTheSessionWindow)
     EXPECT_TRUE (played);
     w->computerKeyboard.panic();
 
-    // Ctrl+W closes it, with its shot (taken once the window shows on the screen).
-    ASSERT_TRUE (qtest::pumpUntil ([&window]
-    {
-        auto picture = dawpreview::snapshotNativeView (*window.getContentComponent());
-        return picture.isValid() && ! dawpreview::looksBlank (picture);
-    }, 8000));
+    // Ctrl+W closes it, with its shot: taken as it closes, or, when the window lies under
+    // another at that moment (other programs' windows share this display), its last whole one.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->captureEditorShot (*record (0)); }, 8000));
     dawpreview::memCache().clear();
     EXPECT_TRUE (window.keyPressed (juce::KeyPress ('w', juce::ModifierKeys::commandModifier, 0)));
     EXPECT_TRUE (qtest::pumpUntil ([this] { return w->editorWindows.empty(); }, 3000));
     EXPECT_TRUE (dawpreview::memCache().count ("QTestGain") > 0) << "shot as it closed";
+}
+
+TEST_F (AppEditorWindows, AWindowHiddenAsItClosesKeepsItsLastWholeShot)
+{
+    w->openExternalPluginWindow (gain);
+    auto& window = *record (0)->window;
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->captureEditorShot (*record (0)); }, 8000));
+
+    // Off the screen the shot taken as it closes fails; the last whole one is stored instead.
+    window.setVisible (false);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->captureEditorShot (*record (0)); }, 5000)) << "the window left the screen";
+    dawpreview::memCache().clear();
+    w->closeEditorWindow (record (0)->id);
+    EXPECT_TRUE (w->editorWindows.empty());
+    EXPECT_TRUE (dawpreview::memCache().count ("QTestGain") > 0);
 }
 
 TEST_F (AppEditorWindows, WindowsOfPluginsThatGoOrAreRemadeCloseAtTheNextProcessChange)
