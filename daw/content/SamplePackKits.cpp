@@ -50,10 +50,12 @@ namespace pack_kits_detail
         return file != juce::File() && dawsession::audioFileLengthSeconds (file) > 0.0 ? file : juce::File();
     }
 
-    int wholeOr (const juce::var& value, int fallback)
+    /** A MIDI note of the manifest, kept within 0..127 (the manifest is a file anyone can
+        edit); the fallback when it holds no number. */
+    int noteOr (const juce::var& value, int fallback)
     {
         double number = 0.0;
-        return samplepacks::isNumber (value, number) ? (int) number : fallback;
+        return samplepacks::isNumber (value, number) ? (int) juce::jlimit (0.0, 127.0, number) : fallback;
     }
 
     const samplepacks::Kind* drumKindOf (const juce::var& entry)
@@ -269,9 +271,9 @@ juce::String planInstrument (const juce::File& packFolder, const juce::var& mani
             InstrumentZone zone;
             const auto path = textOf (stored, "file");
             zone.file = playableFile (packFolder, path);
-            zone.rootNote = wholeOr (stored.getProperty ("root_note", {}), 60);
-            zone.loNote = wholeOr (stored.getProperty ("lo_note", {}), 0);
-            zone.hiNote = wholeOr (stored.getProperty ("hi_note", {}), 127);
+            zone.rootNote = noteOr (stored.getProperty ("root_note", {}), 60);
+            zone.loNote = noteOr (stored.getProperty ("lo_note", {}), 0);
+            zone.hiNote = noteOr (stored.getProperty ("hi_note", {}), 127);
 
             if (zone.file == juce::File())
                 return fileNameOf (path) + " is not in the pack's folder any more";

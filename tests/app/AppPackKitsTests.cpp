@@ -431,6 +431,28 @@ namespace pack_kits_tests
         EXPECT_EQ (named["track"].toString(), "Keys");
     }
 
+    TEST_F (AppPackInstruments, NotesOutOfRangeInTheManifestAreKeptWithinTheKeyboard)
+    {
+        writeWav ("Instruments/Odd/Odd_60.wav");
+        auto* instrument = new juce::DynamicObject();
+        instrument->setProperty ("name", "Odd");
+        instrument->setProperty ("zones", juce::JSON::parse (
+            R"([{"file": "Instruments/Odd/Odd_60.wav", "root_note": 1e20, "lo_note": -5, "hi_note": 300}])"));
+        setEntries ({}, { juce::var (instrument) });
+
+        const auto reply = run ("pack.build_instrument", R"({"pack": "P", "instrument": "Odd"})", false);
+        ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply);
+        auto* track = trackNamed ("Odd");
+        ASSERT_NE (track, nullptr);
+        auto* sampler = dynamic_cast<te::SimplerPlugin*> (dawsession::trackInstrument (*track));
+        ASSERT_NE (sampler, nullptr);
+        const auto layers = sampler->getLayersVar();
+        ASSERT_EQ (layers.size(), 1);
+        EXPECT_EQ ((int) layers[0]["root_note"], 127);
+        EXPECT_EQ ((int) layers[0]["lo_note"], 0);
+        EXPECT_EQ ((int) layers[0]["hi_note"], 127);
+    }
+
     TEST_F (AppPackInstruments, RefusalsComeBeforeAnyTrack)
     {
         writeWav ("Instruments/Keys/Keys_60.wav");
