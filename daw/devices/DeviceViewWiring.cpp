@@ -137,9 +137,13 @@ std::pair<int, double> dawsession::barBeatOf (const te::Edit* edit, double secon
     if (edit == nullptr)
         return { 1, 0.0 };
 
-    const auto& tempo = edit->tempoSequence;
+    return barBeatFrom (*edit, seconds, edit->state.getProperty (storedids::gridOrigin, 0.0));
+}
+
+std::pair<int, double> dawsession::barBeatFrom (const te::Edit& edit, double seconds, double origin)
+{
+    const auto& tempo = edit.tempoSequence;
     const auto at = te::TimePosition::fromSeconds (std::max (seconds, 0.0));
-    const double origin = edit->state.getProperty (storedids::gridOrigin, 0.0);
     int bars = 0;
     double beats = 0.0;
 

@@ -31,4 +31,6 @@ namespace dawsession
         counted from the edit's grid origin ("pelvaronGridOriginS"; a bar of 0 or less before
         it); without an edit bar 1, beat 0. Negative times count as 0. */
     std::pair<int, double> barBeatOf (const tracktion::engine::Edit* edit, double seconds);
+    /** barBeatOf with the origin given (at most 1e-9 s: the tempo map's own bars). */
+    std::pair<int, double> barBeatFrom (const tracktion::engine::Edit& edit, double seconds, double originSeconds);
 }
