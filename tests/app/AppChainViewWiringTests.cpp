@@ -411,3 +411,27 @@ TEST_F (AppChainViewWiring, AZoomViewFollowsTheFocusUnlessPinned)
     ASSERT_TRUE (qtest::pumpUntil ([&] { return zoomView() == nullptr; }, 2000));
     EXPECT_TRUE (w->dockOverlayNode.isEmpty());
 }
+
+TEST_F (AppChainViewWiring, ARemovalMovesTheFoldsOfTheViewsOwnChannel)
+{
+    open();
+    w->selectNode ("Vox");
+    auto& zoom = openZoom ("Bass");
+
+    struct Case { const char* name; View* view; const char* folded; int removed; const char* after; };
+    const Case cases[] = {
+        { "pinned zoom: the zoom channel's folds", &zoom, "Bass|comp#0 Bass|comp#1 Bass|comp#2 Vox|comp#1", 1,
+          "Bass|comp#0 Bass|comp#1 Vox|comp#1" },
+        { "dock: the focused channel's folds", w->deviceView.get(), "Vox|comp#0 Vox|comp#1 Vox|comp#2 Bass|comp#1", 0,
+          "Bass|comp#1 Vox|comp#0 Vox|comp#1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.view->foldedDevices = juce::StringArray::fromTokens (c.folded, " ", "");
+        c.view->onDeviceRemoved ("comp", c.removed);
+        auto after = c.view->foldedDevices;
+        after.sort (false);
+        EXPECT_EQ (after.joinIntoString (" "), c.after) << c.name;
+    }
+}
