@@ -276,9 +276,9 @@ TEST_F (AppChainViewWiring, RefusalsKeySourcesTheBriefAndTheUserEdit)
     EXPECT_EQ (w->lastChatMessage, "check the side-chain of Vox");
     EXPECT_EQ (asked.joinIntoString ("|"), "agent.run {}");
 
-    if (w->engineerPanel != nullptr)
-        EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n").contains (juce::String::fromUTF8 ("sidechain scan\xe2\x80\xa6")))
-            << qtest::feedTexts (*w->engineerPanel).joinIntoString ("|");
+    ASSERT_NE (w->engineerPanel, nullptr);
+    EXPECT_TRUE (qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n").contains (juce::String::fromUTF8 ("sidechain scan\xe2\x80\xa6")))
+        << qtest::feedTexts (*w->engineerPanel).joinIntoString ("|");
 
     // A gesture's user edit: counted, and a transaction of its own outside an agent turn.
     auto& undo = w->getEdit()->getUndoManager();
