@@ -1,5 +1,6 @@
 #include "daw/devices/DeviceViewWiring.h"
 
+#include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -14,29 +15,432 @@
 #include "engine/model/PluginList.h"
 #include "engine/playback/TransportControl.h"
 
+#include <array>
+#include <cmath>
+
 namespace te = tracktion::engine;
 
 namespace device_view_wiring_detail
 {
-    /** The channel the dock shows: the focused one, else the master. */
-    juce::String shownChannel (const DawComponent& window)
+    using View = DeviceChainView;
+    using FaceViews = dawwindow::SnapshotState::FaceViews;
+
+    /** The zoom panel's chain view, when the panel is open. */
+    const View* zoomViewOf (const DawComponent& window)
     {
+        return dynamic_cast<const View*> (window.dockOverlay.get());
+    }
+
+    /** The view is the zoom panel's and the panel is bound to a channel of its own. */
+    bool pinnedZoom (const DawComponent& window, const View* view)
+    {
+        return view != nullptr && view == zoomViewOf (window) && window.dockOverlayNode.isNotEmpty();
+    }
+
+    /** The track of plug-in power, plug-in add, the audio-track test and the instrument:
+        none on a pinned zoom view, else the focused channel (none when nothing is). */
+    juce::String hostedTrackOf (const DawComponent& window, const View* view)
+    {
+        return pinnedZoom (window, view) ? juce::String() : window.focusedNode;
+    }
+
+    /** The channel of MIDI learn, modulators, the removal follow-up and the bound track: a
+        pinned zoom view's own, else the focused one, else the master. */
+    juce::String boundChannelOf (const DawComponent& window, const View* view)
+    {
+        if (pinnedZoom (window, view))
+            return window.dockOverlayNode;
+
         return window.focusedNode.isNotEmpty() ? window.focusedNode : juce::String ("master");
     }
+
+    /** MIDI learn acts only on a channel that is really chosen: never the master fallback. */
+    juce::String learnChannelOf (const DawComponent& window, const View* view)
+    {
+        return pinnedZoom (window, view) || window.focusedNode.isNotEmpty() ? boundChannelOf (window, view) : juce::String();
+    }
+
+    juce::var argsOf (std::initializer_list<std::pair<const char*, juce::var>> fields, juce::var into = {})
+    {
+        if (into.getDynamicObject() == nullptr)
+            into = juce::var (new juce::DynamicObject());
+
+        for (const auto& [name, value] : fields)
+            into.getDynamicObject()->setProperty (name, value);
+
+        return into;
+    }
+
+    void scheduleRebuildOf (View* view)
+    {
+        if (view != nullptr)
+            view->scheduleRebuild();
+    }
+
+    View* mutableZoomViewOf (DawComponent& window)
+    {
+        return dynamic_cast<View*> (window.dockOverlay.get());
+    }
+
+    /** Runs the action on a later turn of the message loop, when the window and the view
+        are both still there. */
+    template <typename Action>
+    void postForView (DawComponent& window, View& view, Action&& action)
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (&window),
+                                          safeView = juce::Component::SafePointer<View> (&view),
+                                          action = std::forward<Action> (action)]() mutable
+        {
+            auto* w = weak.get();
+            auto* v = safeView.getComponent();
+
+            if (w != nullptr && v != nullptr)
+                action (*w, *v);
+        });
+    }
+
+    /** Puts a built-in instrument on the track and rebuilds the dock. */
+    void setInstrumentFromView (DawComponent& window, const juce::String& track, const juce::String& word)
+    {
+        window.invokeChecked (dawcmd::idForKey ("track.set_instrument"), argsOf ({ { "track", track }, { "instrument", word } }));
+
+        if (window.deviceView != nullptr)
+            window.deviceView->scheduleRebuild();
+    }
+
+    /** One face switch the window keeps: the view's callback, the view's flag it seeds and
+        the window's flag. */
+    struct FaceFlag
+    {
+        std::function<void (bool)> View::* callback;
+        bool View::* viewFlag;
+        bool FaceViews::* windowFlag;
+    };
+
+    const std::array<FaceFlag, 11> faceFlags { {
+        { &View::onCompScope, &View::compScope, &FaceViews::compScope },
+        { &View::onGateTape, &View::gateTape, &FaceViews::gateTape },
+        { &View::onMbTapes, &View::mbTapes, &FaceViews::multibandTapes },
+        { &View::onSatCards, &View::satCards, &FaceViews::saturationCards },
+        { &View::onOttTapes, &View::ottTapes, &FaceViews::ottTapes },
+        { &View::onClipScope, &View::clipScope, &FaceViews::clipperScope },
+        { &View::onOdScope, &View::odScope, &FaceViews::overdriveScope },
+        { &View::onSatTape, &View::satTape, &FaceViews::saturationTape },
+        { &View::onDelayTape, &View::delayTape, &FaceViews::delayTape },
+        { &View::onRevTape, &View::revTape, &FaceViews::reverbTape },
+        { &View::onIrPrint, &View::irPrint, &FaceViews::irPrint },
+    } };
+}
+
+std::pair<int, double> dawsession::barBeatOf (const te::Edit* edit, double seconds)
+{
+    if (edit == nullptr)
+        return { 1, 0.0 };
+
+    return barBeatFrom (*edit, seconds, edit->state.getProperty (storedids::gridOrigin, 0.0));
+}
+
+std::pair<int, double> dawsession::barBeatFrom (const te::Edit& edit, double seconds, double origin)
+{
+    const auto& tempo = edit.tempoSequence;
+    const auto at = te::TimePosition::fromSeconds (std::max (seconds, 0.0));
+    int bars = 0;
+    double beats = 0.0;
+
+    if (origin <= 1.0e-9)
+    {
+        const auto bb = tempo.toBarsAndBeats (at);
+        bars = bb.bars;
+        beats = bb.beats.inBeats();
+    }
+    else
+    {
+        const double d = tempo.toBeats (at).inBeats() - tempo.toBeats (te::TimePosition::fromSeconds (origin)).inBeats();
+        const int n = std::max (tempo.getTimeSigAt (at).getNumerator(), 1);
+        bars = (int) std::floor (d / n + 1.0e-9);
+        beats = std::max (d - bars * (double) n, 0.0);
+    }
+
+    return { bars + 1, beats + 1.0e-6 };
 }
 
 void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView& view)
 {
     using namespace device_view_wiring_detail;
     juce::WeakReference<DawComponent> weak (&window);
-    juce::Component::SafePointer<DeviceChainView> safeView (&view);
+    juce::Component::SafePointer<View> safeView (&view);
+    const auto cmd = [] (const char* key) { return dawcmd::idForKey (key); };
 
+    // 1: a hosted plug-in switched on or off.
+    view.onPluginPower = [&window, &view, cmd] (int plugin, bool on, bool sameGesture)
+    {
+        postForView (window, view, [plugin, on, sameGesture, cmd] (DawComponent& w, View& v)
+        {
+            const auto track = hostedTrackOf (w, &v);
+
+            if (track.isEmpty())
+                return;
+
+            auto args = argsOf ({ { "track", track }, { "plugin", plugin }, { "on", on } });
+
+            if (sameGesture)
+                args.getDynamicObject()->setProperty ("same_gesture", true);
+
+            w.invokeChecked (cmd ("plugin.enable"), args);
+            scheduleRebuildOf (w.deviceView.get());
+            scheduleRebuildOf (mutableZoomViewOf (w));
+        });
+    };
+
+    // 2: each gesture of the view is one user edit, a transaction of its own unless the
+    // assistant's turn holds one open.
+    view.onBeginUndo = [weak] (const juce::String& name)
+    {
+        if (auto* w = weak.get(); w != nullptr && w->getEdit() != nullptr)
+            dawsession::openUserEditStep (w->getEdit()->getUndoManager(), name);
+    };
+
+    // 3: a device taken in the view: the snapshot's selection no longer names the channel.
+    view.onSelectDevice = [weak]
+    {
+        if (auto* w = weak.get())
+            w->trackFocusFlag = false;
+    };
+
+    // 4: a plug-in dropped or chosen for the track.
+    view.onAddPlugin = [&window, &view, cmd] (const juce::String& name)
+    {
+        postForView (window, view, [name, cmd] (DawComponent& w, View& v)
+        {
+            const auto track = hostedTrackOf (w, &v);
+
+            if (track.isEmpty())
+            {
+                w.sayStatus ("Select a track to host the plug-in on");
+                return;
+            }
+
+            w.invokeChecked (cmd ("plugin.add"), argsOf ({ { "track", track }, { "name", name } }));
+            scheduleRebuildOf (w.deviceView.get());
+        });
+    };
+
+    // 5: whether the view's track takes audio (a MIDI track does not).
+    view.isAudioTrackChain = [weak, safeView]
+    {
+        auto* w = weak.get();
+        auto* track = w != nullptr ? w->trackById (hostedTrackOf (*w, safeView.getComponent())) : nullptr;
+        return track != nullptr && ! dawsession::isMidiTrack (*track);
+    };
+
+    // 6: a built-in instrument for the track.
+    view.onAddInstrument = [&window, &view] (const juce::String& word)
+    {
+        postForView (window, view, [word] (DawComponent& w, View& v)
+        {
+            if (const auto track = hostedTrackOf (w, &v); track.isNotEmpty())
+                setInstrumentFromView (w, track, word);
+        });
+    };
+
+    // 7: the view's selection grouped into a rack.
+    view.onGroupSelected = [&window, &view, cmd]
+    {
+        postForView (window, view, [cmd] (DawComponent& w, View& v)
+        {
+            w.invokeCommand (cmd ("rack.group"), v.selectionAsCommandArgs());
+        });
+    };
+
+    // 8, 9: MIDI learn of a device parameter.
+    view.onMidiLearn = [weak, safeView, cmd] (const juce::String& target)
+    {
+        if (auto* w = weak.get())
+            if (const auto track = learnChannelOf (*w, safeView.getComponent()); track.isNotEmpty())
+                w->invokeCommand (cmd ("midi_learn.listen"), argsOf ({ { "track", track }, { "param", target } }));
+    };
+
+    view.onMidiUnmap = [weak, safeView, cmd] (const juce::String& target)
+    {
+        if (auto* w = weak.get())
+            if (const auto track = learnChannelOf (*w, safeView.getComponent()); track.isNotEmpty())
+                w->invokeCommand (cmd ("midi_learn.unmap"), argsOf ({ { "track", track }, { "param", target } }));
+    };
+
+    // 10: a parameter touched in the view, for an armed rack macro.
+    view.onParamTouched = [weak] (juce::String chainKey, juce::String target)
+    {
+        juce::ignoreUnused (weak, chainKey, target);
+    };
+
+    // 11: the transport the view's timer asks about.
+    view.transportPlaying = [weak]
+    {
+        auto* w = weak.get();
+        return w != nullptr && w->getEdit() != nullptr && w->getEdit()->getTransport().isPlaying();
+    };
+
+    // 12 to 22: the faces' view switches, each seeded with the window's value.
+    for (const auto& flag : faceFlags)
+    {
+        view.*flag.viewFlag = window.faceViews.*flag.windowFlag;
+        view.*flag.callback = [weak, windowFlag = flag.windowFlag] (bool on)
+        {
+            if (auto* w = weak.get())
+            {
+                w->faceViews.*windowFlag = on;
+                w->freshSnapshotOwed = true;
+            }
+        };
+    }
+
+    // 23: the width face's scope mode.
+    view.widthScope = window.faceViews.widthScope;
+    view.onWidthScope = [weak] (int mode)
+    {
+        if (auto* w = weak.get())
+        {
+            w->faceViews.widthScope = mode;
+            w->freshSnapshotOwed = true;
+        }
+    };
+
+    // 24: the spectrogram's picture, underlay and full switches, held by the window and
+    // given to both views together.
+    view.spectrogramPicture = window.spectrogramPicture;
+    view.spectrogramUnder = window.spectrogramUnder;
+    view.spectrogramFull = window.spectrogramFull;
+    view.onSpectrogramView = [weak] (const juce::String& key, int value)
+    {
+        auto* w = weak.get();
+
+        if (w == nullptr)
+            return;
+
+        if (key == "picture")
+            w->spectrogramPicture = value;
+        else if (key == "under")
+            w->spectrogramUnder = value;
+        else
+            w->spectrogramFull = value != 0;
+
+        for (auto* v : { w->deviceView.get(), mutableZoomViewOf (*w) })
+            if (v != nullptr)
+                v->setSpectrogramView (w->spectrogramPicture, w->spectrogramUnder, w->spectrogramFull);
+
+        w->freshSnapshotOwed = true;
+    };
+
+    // 25 to 27: the tempo, the playhead and the grid's bars.
+    view.currentBpm = [weak]
+    {
+        auto* w = weak.get();
+        auto* edit = w != nullptr ? w->getEdit() : nullptr;
+        return edit != nullptr ? edit->tempoSequence.getBpmAt (edit->getTransport().getPosition()) : 0.0;
+    };
+
+    view.playheadTime = [weak]
+    {
+        auto* w = weak.get();
+        auto* edit = w != nullptr ? w->getEdit() : nullptr;
+        return edit != nullptr ? edit->getTransport().getPosition().inSeconds() : 0.0;
+    };
+
+    view.barBeatOf = [weak] (double seconds)
+    {
+        auto* w = weak.get();
+        return dawsession::barBeatOf (w != nullptr ? w->getEdit() : nullptr, seconds);
+    };
+
+    // 28, 29: a modulator added on a target, or the track's (or one target's) cleared.
+    view.onAddModifier = [weak, safeView, cmd] (const juce::String& target, double centre, double depth)
+    {
+        if (auto* w = weak.get())
+            w->invokeCommand (cmd ("modifier.add"), argsOf ({ { "track", boundChannelOf (*w, safeView.getComponent()) },
+                                                              { "target", target }, { "shape", "sine" }, { "rate_hz", 1.0 },
+                                                              { "depth", depth }, { "center", centre } }));
+    };
+
+    view.onClearModifier = [weak, safeView, cmd] (const juce::String& target)
+    {
+        if (auto* w = weak.get())
+        {
+            auto args = argsOf ({ { "track", boundChannelOf (*w, safeView.getComponent()) } });
+
+            if (target.isNotEmpty())
+                args.getDynamicObject()->setProperty ("target", target);
+
+            w->invokeCommand (cmd ("modifier.clear"), args);
+        }
+    };
+
+    // 30: a built-in device left the chain: what drove later devices of its type moves down
+    // one occurrence with them, and the folds follow.
+    view.onDeviceRemoved = [weak, safeView] (const juce::String& type, int occurrence)
+    {
+        auto* w = weak.get();
+
+        if (w == nullptr)
+            return;
+
+        const auto channel = boundChannelOf (*w, safeView.getComponent());
+
+        if (auto* node = w->nodeForTrack (channel))
+            if (const int n = dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
+                w->sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
+
+        if (auto* v = safeView.getComponent())
+            v->foldsFollowRemoval (channel, type, occurrence);
+    };
+
+    // 31: the track the window binds to this view.
+    view.hostTrackId = [weak, safeView]
+    {
+        auto* w = weak.get();
+        return w != nullptr ? boundChannelOf (*w, safeView.getComponent()) : juce::String ("master");
+    };
+
+    // 32: the assistant's last change undone.
+    view.onUndoAgent = [weak, cmd]
+    {
+        if (auto* w = weak.get())
+            w->invokeCommand (cmd ("edit.undo"), argsOf ({ { "expect_agent", true } }));
+    };
+
+    // 33: a modulator with settings of the view's own.
+    view.onPushModifier = [weak, safeView, cmd] (const juce::String& target, const juce::var& settings)
+    {
+        auto* w = weak.get();
+
+        if (w == nullptr)
+            return;
+
+        // The settings are copied: the view keeps its own object.
+        juce::var args (new juce::DynamicObject());
+
+        if (auto* from = settings.getDynamicObject())
+            for (const auto& p : from->getProperties())
+                args.getDynamicObject()->setProperty (p.name, p.value);
+
+        w->invokeCommand (cmd ("modifier.add"), argsOf ({ { "track", boundChannelOf (*w, safeView.getComponent()) }, { "target", target } }, args));
+    };
+
+    // 34: the modulators of the view's track.
+    view.chainModifiers = [weak, safeView]() -> juce::var
+    {
+        auto* w = weak.get();
+        auto* node = w != nullptr ? w->nodeForTrack (boundChannelOf (*w, safeView.getComponent())) : nullptr;
+        return node != nullptr ? node->getModifiersVar() : juce::var();
+    };
+
+    // 35: the status line.
     view.onStatus = [weak] (const juce::String& text)
     {
         if (auto* w = weak.get())
             w->sayStatus (text);
     };
 
+    // 36: the window's refusal of device changes, judged on the focused channel.
     view.addRefusal = [weak]() -> juce::String
     {
         auto* w = weak.get();
@@ -50,14 +454,65 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         return w->frozenRefusalFor (w->focusedNode, "a change to its devices");
     };
 
-    // Each gesture of the view is one user edit: a transaction of its own, unless the
-    // assistant's turn holds one open.
-    view.onBeginUndo = [weak] (const juce::String& name)
+    // 37: a channel's colour as the window shows it.
+    view.trackColour = [weak] (const juce::String& id)
     {
-        if (auto* w = weak.get(); w != nullptr && w->getEdit() != nullptr)
-            dawsession::openUserEditStep (w->getEdit()->getUndoManager(), name);
+        auto* w = weak.get();
+        return w != nullptr ? w->effectiveTrackColour (id) : juce::Colours::transparentBlack;
     };
 
+    // 38: the tracks a side-chain key may come from: every audio track in edit order but
+    // buses, returns, the null sink and the asking chain's own.
+    view.keySourceNames = [weak] (const juce::String& own)
+    {
+        juce::StringArray names;
+        auto* w = weak.get();
+
+        if (w == nullptr || w->getEdit() == nullptr)
+            return names;
+
+        for (auto* track : te::getAudioTracks (*w->getEdit()))
+        {
+            const auto name = track->getName();
+
+            if (! name.startsWith ("bus:") && ! name.startsWith ("return:") && name != "sink:null" && name != own)
+                names.add (name);
+        }
+
+        return names;
+    };
+
+    // 39, 40: the key of a duck and of an auto filter.
+    view.onDuckKey = [weak, cmd] (const juce::String& stem, const juce::String& key)
+    {
+        if (auto* w = weak.get())
+            w->invokeChecked (cmd ("duck.set_key"), argsOf ({ { "stem", stem }, { "key", key } }));
+    };
+
+    view.onFilterKey = [weak, cmd] (const juce::String& track, const juce::String& key)
+    {
+        if (auto* w = weak.get())
+            w->invokeChecked (cmd ("auto_filter.set_key"), argsOf ({ { "track", track }, { "key", key } }));
+    };
+
+    // 41: a brief for the assistant: kept as the last one (a retry sends it again) and run.
+    view.onAskAgent = [weak, cmd] (const juce::String& brief)
+    {
+        auto* w = weak.get();
+
+        if (w == nullptr)
+            return;
+
+        w->lastChatMessage = brief;
+
+        if (w->engineerPanel != nullptr)
+            w->engineerPanel->append (juce::String::fromUTF8 ("\xc2\xb7 sidechain scan\xe2\x80\xa6"));
+
+        w->invokeCommand (cmd ("agent.run"), juce::var (new juce::DynamicObject()));
+    };
+
+    // Beside the wiring: whether a hosted plug-in is the track's instrument, and the removal
+    // of a hosted plug-in on a later turn.
     view.isInstrumentPlugin = [weak] (int index)
     {
         auto* w = weak.get();
@@ -68,101 +523,22 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         return plugin != nullptr && (plugin->isSynth() || plugin == dawsession::trackInstrument (*track));
     };
 
-    view.onRemovePlugin = [weak, safeView] (int index, const juce::String& name)
+    view.onRemovePlugin = [weak, safeView, cmd] (int index, const juce::String& name)
     {
-        juce::MessageManager::callAsync ([weak, safeView, index, name]
+        juce::MessageManager::callAsync ([weak, safeView, index, name, cmd]
         {
             auto* w = weak.get();
 
             if (w == nullptr || w->focusedNode.isEmpty())
                 return;
 
-            auto* args = new juce::DynamicObject();
-            args->setProperty ("track", w->focusedNode);
-            args->setProperty ("plugin", index);
+            auto args = argsOf ({ { "track", w->focusedNode }, { "plugin", index } });
 
             if (name.isNotEmpty())
-                args->setProperty ("name", name);
+                args.getDynamicObject()->setProperty ("name", name);
 
-            w->invokeChecked (dawcmd::idForKey ("plugin.remove"), juce::var (args));
-
-            if (auto* v = safeView.getComponent())
-                v->scheduleRebuild();
+            w->invokeChecked (cmd ("plugin.remove"), args);
+            scheduleRebuildOf (safeView.getComponent());
         });
     };
-
-    view.onDeviceRemoved = [weak, safeView] (const juce::String& type, int occurrence)
-    {
-        auto* w = weak.get();
-
-        if (w == nullptr)
-            return;
-
-        const auto channel = shownChannel (*w);
-
-        if (auto* node = w->nodeForTrack (channel))
-            if (const int n = dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
-                w->sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
-
-        if (auto* v = safeView.getComponent())
-            v->foldsFollowRemoval (channel, type, occurrence);
-    };
-
-    // The modulators of the shown channel, and the transport the view's timer asks about.
-    view.chainModifiers = [weak]() -> juce::var
-    {
-        auto* w = weak.get();
-        auto* node = w != nullptr ? w->nodeForTrack (shownChannel (*w)) : nullptr;
-        return node != nullptr ? node->getModifiersVar() : juce::var();
-    };
-
-    view.transportPlaying = [weak]
-    {
-        auto* w = weak.get();
-        return w != nullptr && w->getEdit() != nullptr && w->getEdit()->getTransport().isPlaying();
-    };
-
-    // A command on the shown channel: the settings given, "track", and the target under its
-    // name when there is one.
-    auto channelCommand = [weak] (const char* key, const juce::var& settings, const char* targetName, const juce::String& target)
-    {
-        auto* w = weak.get();
-
-        if (w == nullptr)
-            return;
-
-        auto* args = new juce::DynamicObject();
-
-        if (auto* from = settings.getDynamicObject())
-            for (const auto& p : from->getProperties())
-                args->setProperty (p.name, p.value);
-
-        args->setProperty ("track", shownChannel (*w));
-
-        if (target.isNotEmpty())
-            args->setProperty (targetName, target);
-
-        w->invokeChecked (dawcmd::idForKey (key), juce::var (args));
-    };
-    auto modifierCommand = [channelCommand] (const char* key, const juce::String& target, const juce::var& settings)
-    {
-        channelCommand (key, settings, "target", target);
-    };
-
-    view.onAddModifier = [modifierCommand] (const juce::String& target, double centre, double depth)
-    {
-        auto* o = new juce::DynamicObject();
-        o->setProperty ("shape", "sine");
-        o->setProperty ("rate_hz", 1.0);
-        o->setProperty ("depth", depth);
-        o->setProperty ("center", centre);
-        modifierCommand ("modifier.add", target, juce::var (o));
-    };
-    view.onPushModifier = [modifierCommand] (const juce::String& target, const juce::var& record)
-    {
-        modifierCommand ("modifier.add", target, record);
-    };
-    view.onClearModifier = [modifierCommand] (const juce::String& target) { modifierCommand ("modifier.clear", target, {}); };
-    view.onMidiLearn = [channelCommand] (const juce::String& target) { channelCommand ("midi_learn.listen", {}, "param", target); };
-    view.onMidiUnmap = [channelCommand] (const juce::String& target) { channelCommand ("midi_learn.unmap", {}, "param", target); };
 }

@@ -1,15 +1,36 @@
 #pragma once
 
+#include <utility>
+
 class DawComponent;
 class DeviceChainView;
 
+namespace tracktion::engine { class Edit; }
+
 namespace dawsession
 {
-    /** Fills the chain view's callbacks that its copy, paste and delete reach: the status
-        line, the window's refusal of device changes on the focused channel (a VCA, a frozen
-        track), whether a hosted plug-in is the track's instrument, the removal of a hosted
-        plug-in (as the command "plugin.remove" on a later turn of the message loop) and the
-        follow-up of a removed device (what drove later devices of its type moves down one
-        occurrence with them; folds follow). */
+    /** Fills the chain view's callbacks from the session window, always in the same order:
+        plug-in power, the user edit of a gesture, the selection, plug-in and instrument
+        adds, grouping, MIDI learn, parameter touches, the transport, the faces' view
+        switches (each seeded with the window's value first, so a new view shows the faces
+        as the user left them), the tempo and the grid, modulators, the removal follow-up,
+        the bound track, the assistant's undo, the status line, the refusal of device
+        changes, colours, side-chain keys and the assistant's brief. Called for the dock's
+        view and for every view of the zoom panel.
+
+        The view's track: plug-in power, plug-in add, the audio-track test and the
+        instrument find none on a zoom view bound to a channel of its own, else take the
+        focused channel; MIDI learn, modulators, the removal follow-up and the bound track
+        take the zoom view's own channel, else the focused one, else "master" (MIDI learn
+        never falls back to the master). Power, plug-in add, instrument and grouping run on
+        a later turn of the message loop, and not at all when the window or the view is gone
+        by then. */
     void wireDeviceViewCallbacks (DawComponent& window, DeviceChainView& view);
+
+    /** The bar (from 1) and the beat within it (from 0, plus 1e-6) of a time in seconds,
+        counted from the edit's grid origin ("pelvaronGridOriginS"; a bar of 0 or less before
+        it); without an edit bar 1, beat 0. Negative times count as 0. */
+    std::pair<int, double> barBeatOf (const tracktion::engine::Edit* edit, double seconds);
+    /** barBeatOf with the origin given (at most 1e-9 s: the tempo map's own bars). */
+    std::pair<int, double> barBeatFrom (const tracktion::engine::Edit& edit, double seconds, double originSeconds);
 }

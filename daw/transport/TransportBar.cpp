@@ -1,6 +1,7 @@
 #include "daw/transport/TransportBar.h"
 
 #include "daw/agent/AgentGlow.h"
+#include "daw/devices/DeviceViewWiring.h"
 #include "daw/look/PelPalette.h"
 #include "daw/transport/TransportPainters.h"
 
@@ -158,26 +159,9 @@ juce::String TransportBar::timeText (double seconds)
 TransportBar::BarBeat TransportBar::barBeatAt (double seconds) const
 {
     const double t = std::max (seconds, 0.0);
-    const auto& tempo = edit.tempoSequence;
-    const auto at = te::TimePosition::fromSeconds (t);
     const int n = transportbar_detail::numeratorAt (edit, t);
-    int barIndex = 0;
-    double beatInBar = 0.0;
-
-    if (const double origin = gridOrigin != nullptr ? gridOrigin() : 0.0; gridOrigin != nullptr && origin > 1.0e-9)
-    {
-        const double d = tempo.toBeats (at).inBeats() - tempo.toBeats (te::TimePosition::fromSeconds (origin)).inBeats();
-        barIndex = (int) std::floor (d / n + 1.0e-9);
-        beatInBar = std::max (d - barIndex * (double) n, 0.0);
-    }
-    else
-    {
-        const auto bb = tempo.toBarsAndBeats (at);
-        barIndex = bb.bars;
-        beatInBar = bb.beats.inBeats();
-    }
-
-    beatInBar += 1.0e-6;
+    auto [bar, beatInBar] = dawsession::barBeatFrom (edit, t, gridOrigin != nullptr ? gridOrigin() : 0.0);
+    int barIndex = bar - 1;
 
     if (beatInBar >= n)
     {

@@ -36,6 +36,12 @@ void DawComponent::selectNode (const juce::String& id)
 
 void DawComponent::applyFocus (const juce::String& id)
 {
+    // The zoomed device view, when one is open.
+    auto* zoomView = dynamic_cast<DeviceChainView*> (dockOverlay.get());
+
+    if (zoomView != nullptr)
+        zoomView->flushPendingCoedits();
+
     if (deviceView != nullptr)
     {
         deviceView->flushPendingCoedits();
@@ -116,17 +122,34 @@ void DawComponent::applyFocus (const juce::String& id)
         launcherPanel->repaint();
     }
 
-    if (deviceView != nullptr)
+    // The view names the chain it shows: the master's while nothing is focused.
+    const auto showDockNode = [&dockNode] (DeviceChainView& view)
     {
-        // The view names the chain it shows: the master's while nothing is focused.
-        if (deviceView->nodeId != dockNode)
+        if (view.nodeId != dockNode)
         {
-            deviceView->nodeId = dockNode;
-            deviceView->clearDeviceSelection();
-            deviceView->scheduleRebuild();
+            view.nodeId = dockNode;
+            view.clearDeviceSelection();
+            view.scheduleRebuild();
         }
 
-        deviceView->repaint();
+        view.repaint();
+    };
+
+    if (deviceView != nullptr)
+        showDockNode (*deviceView);
+
+    // A zoomed device that is pinned to no node follows the focus like the dock, its own
+    // host (when it has one) bound to the same chain.
+    if (zoomView != nullptr && dockOverlayNode.isEmpty())
+    {
+        if (&zoomView->getHost() == &static_cast<MonitorHost&> (zoomHost))
+        {
+            zoomHost.stem = dockNode;
+            const auto found = trackedNodes.find (dockNode);
+            zoomHost.setNode (found != trackedNodes.end() ? found->second : nullptr);
+        }
+
+        showDockNode (*zoomView);
     }
 
     // A zoomed device pinned to another node closes once the focus has moved on.
