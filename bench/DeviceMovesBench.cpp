@@ -4,6 +4,7 @@
 // carry nothing, on chains of the same shape (goal: the ridden side below one 16.7 ms frame
 // per move). What the moves left (the chains, every lane with its points, the modulators and
 // the mappings) is checked once, before the timing.
+#include "bench/BenchRideRows.h"
 #include "bench/Compare.h"
 #include "daw/devices/ChainJson.h"
 #include "daw/devices/DefaultDeviceEntries.h"
@@ -101,29 +102,8 @@ namespace device_moves_bench
         }
     }
 
-    juce::StringArray laneRows (te::MonitorChainPlugin& n)
-    {
-        juce::StringArray rows;
-
-        if (const auto lanes = n.serializeLanesUncapped(); auto* list = lanes.getArray())
-            for (auto& lane : *list)
-                rows.add (lane["param"].toString() + " " + chainjson::oneLine (lane["points"]));
-
-        rows.sort (false);
-        return rows;
-    }
-
-    juce::StringArray modulatorTargets (te::MonitorChainPlugin& n)
-    {
-        juce::StringArray targets;
-
-        if (const auto modulators = n.getModifiersVar(); auto* list = modulators.getArray())
-            for (auto& modulator : *list)
-                targets.add (modulator["target"].toString());
-
-        targets.sort (false);
-        return targets;
-    }
+    using benchrides::laneRows;
+    using benchrides::modulatorTargets;
 
     juce::StringArray controllerRows (te::MonitorChainPlugin& n)
     {
