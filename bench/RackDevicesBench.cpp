@@ -4,6 +4,7 @@
 // against the same two moves on a node whose devices carry nothing (goal: ratio below 10).
 // Only the moves are timed: what they left (the comps, every lane with its points, the
 // modulators and the stored lanes line) is checked once, before the timing.
+#include "bench/BenchRideRows.h"
 #include "bench/Compare.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/ChainJson.h"
@@ -112,30 +113,8 @@ namespace rack_devices_bench
             node->addModifier (juce::JSON::parse ("{\"target\": \"comp#" + juce::String (i) + ".ratio\", \"depth\": 1}"));
     }
 
-    /** Each lane as its target and the text of its points, sorted by target. */
-    juce::StringArray laneRows (te::MonitorChainPlugin& node)
-    {
-        juce::StringArray rows;
-
-        if (const auto lanes = node.serializeLanesUncapped(); auto* list = lanes.getArray())
-            for (auto& lane : *list)
-                rows.add (lane["param"].toString() + " " + chainjson::oneLine (lane["points"]));
-
-        rows.sort (false);
-        return rows;
-    }
-
-    juce::StringArray modulatorTargets (te::MonitorChainPlugin& node)
-    {
-        juce::StringArray targets;
-
-        if (const auto modulators = node.getModifiersVar(); auto* list = modulators.getArray())
-            for (auto& modulator : *list)
-                targets.add (modulator["target"].toString());
-
-        targets.sort (false);
-        return targets;
-    }
+    using benchrides::laneRows;
+    using benchrides::modulatorTargets;
 
     void open()
     {

@@ -1,0 +1,242 @@
+// Built-in devices moved or copied from one channel's chain to another's through the dock,
+// with what drives them, and the dock's selection handed to the grouping command.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/commands/checks/CommandChecks.h"
+#include "daw/devices/DeviceLabels.h"
+#include "daw/devices/DeviceMoves.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/MonitorHost.h"
+#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/session/DawRackRides.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/window/DawComponent.h"
+
+#include "engine/model/Edit.h"
+
+namespace te = tracktion::engine;
+
+namespace device_moves_detail
+{
+    /** The types whose entries are one device together (every band moves at once). */
+    bool isBank (const juce::String& type)
+    {
+        return type == "eq" || type == "dynamic_eq";
+    }
+
+    /** How many entries of the type the chain description holds. */
+    int countOfType (const juce::var& chain, const juce::String& type)
+    {
+        int n = 0;
+
+        if (auto* entries = chain["entries"].getArray())
+            for (const auto& entry : *entries)
+                n += entry["type"].toString() == type ? 1 : 0;
+
+        return n;
+    }
+
+    /** The key command that keeps a moved device's trigger: none for a type without one. */
+    const char* keyCommandFor (const juce::String& type)
+    {
+        return type == "duck" ? "duck.set_key" : type == "auto_filter" ? "auto_filter.set_key" : nullptr;
+    }
+}
+
+juce::Array<juce::var> dawsession::captureDeviceEntries (const DeviceChainView& view, const juce::String& type, int occurrence)
+{
+    juce::Array<juce::var> copies;
+    const auto chain = view.getHost().chainAsSet();
+
+    if (auto* entries = chain["entries"].getArray())
+    {
+        int seen = 0;
+
+        for (const auto& entry : *entries)
+        {
+            if (entry["type"].toString() != type)
+                continue;
+
+            if (occurrence < 0 || seen == occurrence)
+                copies.add (entry.clone());
+
+            ++seen;
+        }
+    }
+
+    return copies;
+}
+
+juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::String& type, int occurrence, juce::String from,
+                                            const juce::String& to, bool copy, int* ridesOut, int* movedOut)
+{
+    using namespace device_moves_detail;
+
+    if (ridesOut != nullptr)
+        *ridesOut = 0;
+
+    if (movedOut != nullptr)
+        *movedOut = 0;
+
+    if (window.deviceView == nullptr)
+        return "no device dock";
+
+    if (type.isEmpty())
+        return "device.move_to_track needs a type";
+
+    if (to.isEmpty())
+        return "drop the device onto a track";
+
+    // The dock shows the master while nothing is focused.
+    if (from.isEmpty())
+        from = window.focusedNode.isNotEmpty() ? window.focusedNode : juce::String ("master");
+
+    if (from == to)
+        return {};
+
+    for (const auto& id : { juce::String (from), to })
+        if (auto refusal = window.frozenRefusalFor (id, "a device moved on or off it"); refusal.isNotEmpty())
+            return refusal;
+
+    auto* sourceNode = window.nodeForTrack (from);
+    auto* destNode = window.nodeForTrack (to);
+
+    if (sourceNode == nullptr || destNode == nullptr)
+    {
+        juce::StringArray ids;
+
+        for (const auto& [id, node] : window.trackedNodes)
+            if (node != nullptr && ids.size() < 16)
+                ids.add (id);
+
+        return "there is no channel named '" + (sourceNode == nullptr ? from : to) + "' (channels: "
+               + ids.joinIntoString (", ") + ")";
+    }
+
+    if (type == "gain")
+        return "the fader is not a device that moves: set the level of " + to + " with track.set_gain (the level of "
+               + from + " is in its row)";
+
+    const auto label = deviceLabel (type);
+    const auto cannotLive = label + juce::String::fromUTF8 (" can\xe2\x80\x99t live on ") + to;
+
+    if (! DeviceChainView::addableTypesFor (to).contains (type))
+        return cannotLive;
+
+    const int occ = isBank (type) ? -1 : occurrence;
+
+    if (auto refusal = DeviceChainView::capacityRefusal (destNode->getChainVar(), type, 1, to); refusal.isNotEmpty())
+        return refusal;
+
+    // The dock works on the source's chain, with nothing of its own pending.
+    if (from != window.focusedNode)
+        window.selectNode (from);
+
+    window.deviceView->flushPendingCoedits();
+
+    const auto captured = captureDeviceEntries (*window.deviceView, type, occ);
+
+    if (captured.isEmpty())
+        return "no " + label + " on " + from
+               + (isBank (type) ? " - an " + label + " moves as one device: one call takes every band, so a second call finds none"
+                                : juce::String());
+
+    if (movedOut != nullptr)
+        *movedOut = captured.size();
+
+    if (auto refusal = DeviceChainView::capacityRefusal (destNode->getChainVar(), type, captured.size(), to); refusal.isNotEmpty())
+        return refusal;
+
+    if (auto* edit = window.getEdit(); edit != nullptr && ! dawsession::agentTurnActiveFlag().load())
+        edit->getUndoManager().beginNewTransaction (copy ? "copy device" : "move device");
+
+    juce::Array<juce::var> rides;
+
+    if (! copy)
+    {
+        for (int k = 0; k < captured.size(); ++k)
+            rides.add (dawsession::collectNativeRides (*sourceNode, type, occ < 0 ? k : occ));
+
+        // The dock re-keys the source's remaining rides as each device leaves.
+        if (occ < 0)
+            for (int k = captured.size(); --k >= 0;)
+                window.deviceView->removeDevice (type, k, true);
+        else
+            window.deviceView->removeDevice (type, occ, true);
+    }
+
+    window.selectNode (to);
+    const int before = countOfType (window.deviceView->getHost().chainAsSet(), type);
+
+    // Placement after a hosted plug-in belongs to the channel the device came from.
+    juce::Array<juce::var> copies;
+
+    for (const auto& entry : captured)
+    {
+        auto c = entry.clone();
+
+        if (auto* o = c.getDynamicObject())
+            o->removeProperty ("after");
+
+        copies.add (c);
+    }
+
+    int first = -1;
+    const bool beforeLimiter = to == "master" && dawsession::agentTurnActiveFlag().load();
+
+    if (! window.deviceView->insertDeviceEntries (type, copies, beforeLimiter, &first, -1))
+        return cannotLive;
+
+    window.syncAllChainTails (true);
+    int made = 0;
+
+    if (auto* node = window.nodeForTrack (to); node != nullptr && first >= 0)
+    {
+        if (first < before)
+            dawsession::shiftNativeRidesForInsert (*node, type, first, copies.size());
+
+        for (int j = 0; j < rides.size(); ++j)
+            made += dawsession::applyNativeRides (*node, rides.getReference (j), first + j);
+    }
+
+    if (ridesOut != nullptr)
+        *ridesOut = made;
+
+    if (auto* command = keyCommandFor (type))
+        if (const auto key = captured.getReference (0)["key_stem_id"].toString(); key.isNotEmpty())
+        {
+            auto* args = new juce::DynamicObject();
+            args->setProperty (type == "duck" ? "stem" : "track", to);
+            args->setProperty ("key", key);
+            window.invokeChecked (dawcmd::idForKey (command), juce::var (args));
+        }
+
+    auto status = juce::String (copy ? "Copied " : "Moved ") + label + juce::String::fromUTF8 (" \xe2\x86\x92 ") + to;
+
+    if (made > 0)
+        status << " (with " << made << (made == 1 ? " ride)" : " rides)");
+
+    window.sayStatus (status);
+    return {};
+}
+
+juce::var dawsession::groupSelectedDevices (DawComponent& window, DeviceChainView* view)
+{
+    auto* chainView = view != nullptr ? view : window.deviceView.get();
+
+    if (chainView == nullptr || ! chainView->hasDeviceSelection())
+    {
+        // Mouse clicks, written out: this is no key press.
+        window.sayStatus ("Select the devices to group (click, Shift-click a range, Ctrl-click to add)");
+        return dawcmd::failReply ("select the devices to group");
+    }
+
+    auto reply = window.invokeCommand (dawcmd::idForKey ("rack.group"), chainView->selectionAsCommandArgs());
+
+    if (! (bool) reply.getProperty ("ok", false))
+    {
+        const auto error = reply.getProperty ("error", {}).toString();
+        window.sayStatus (error.isNotEmpty() ? error : juce::String ("could not group"));
+    }
+
+    return reply;
+}

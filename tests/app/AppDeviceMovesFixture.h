@@ -1,0 +1,176 @@
+#pragma once
+
+// The session window the device move and grouping tests run on.
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DeviceLabels.h"
+#include "daw/devices/DeviceMoves.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawMidiLearn.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/AutomatableParameter.h"
+#include "engine/model/Edit.h"
+#include "engine/model/ParameterControlMappings.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+#include <stdexcept>
+
+namespace app_device_moves_tests
+{
+    namespace te = tracktion::engine;
+
+    /** A session window with Vox (two EQ bands, three compressors each driven by a lane, a
+        modulator and a controller mapping, a ducker keyed by Kick and the strip width),
+        Bass (one compressor), Kick, return:A and the master (one limiter). Commands the
+        window runs are recorded; the key commands answer ok. */
+    class AppDeviceMoves : public qtest::TempHomeTest
+    {
+    protected:
+        std::unique_ptr<DawComponent> w;
+        std::vector<std::pair<juce::String, juce::String>> seen;
+
+        void SetUp() override
+        {
+            TempHomeTest::SetUp();
+            w = std::make_unique<DawComponent> (folderInHome ("Moves"));
+            qtest::pumpFor (20);
+            ASSERT_NE (w->deviceView, nullptr);
+            auto& e = edit();
+
+            while (! te::getAudioTracks (e).isEmpty())
+                e.deleteTrack (te::getAudioTracks (e).getFirst());
+
+            w->pruneChainNodes();
+
+            for (auto* name : { "Vox", "Bass", "Kick", "return:A" })
+            {
+                auto* t = dawsession::addBlankAudioTrack (e, name, nullptr);
+                ASSERT_NE (t, nullptr);
+                w->registerTrackNode (t);
+            }
+
+            setChain ("Vox", R"({"entries": [{"type": "eq", "freq_hz": 200}, {"type": "eq", "freq_hz": 4000},
+                                 {"type": "comp", "ratio": 2, "after": "1234"}, {"type": "comp", "ratio": 3},
+                                 {"type": "comp", "ratio": 4}, {"type": "duck", "key_stem_id": "Kick"},
+                                 {"type": "width", "width": 1.2}]})");
+            setChain ("Bass", R"({"entries": [{"type": "comp", "ratio": 8}]})");
+            setChain ("master", R"({"entries": [{"type": "limiter"}]})");
+
+            for (int k = 0; k < 3; ++k)
+            {
+                const auto head = k == 0 ? juce::String ("comp") : "comp#" + juce::String (k);
+                ASSERT_TRUE (chain ("Vox").writeAutomation (head + ".threshold_db", points (-10.0 - k),
+                                                            te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+                ASSERT_TRUE (chain ("Vox").addModifier (juce::JSON::parse ("{\"target\": \"" + head + ".ratio\", \"depth\": 0.5}")));
+                auto param = chain ("Vox").scalarParamFor (head + ".makeup_db");
+                ASSERT_NE (param, nullptr);
+                dawsession::mapMidiControllerId (e, *param, 65536 + 20 + k, 1);
+            }
+
+            w->onCommandSeen = [this] (const juce::String& key, const juce::var& args)
+            {
+                seen.emplace_back (key, juce::JSON::toString (args, true));
+            };
+            w->onCommandAnswer = [] (const juce::String& key, const juce::var&) -> std::optional<juce::var>
+            {
+                if (key == "duck.set_key" || key == "auto_filter.set_key")
+                    return juce::JSON::parse (R"({"ok": true})");
+
+                return std::nullopt;
+            };
+
+            w->selectNode ("Vox");
+            e.getUndoManager().clearUndoHistory();
+        }
+
+        void TearDown() override
+        {
+            dawsession::agentTurnActiveFlag() = false;
+            w.reset();
+            TempHomeTest::TearDown();
+        }
+
+        te::Edit& edit()                                { return *w->getEdit(); }
+        juce::UndoManager& um()                         { return edit().getUndoManager(); }
+        te::MonitorChainPlugin& chain (const juce::String& id)
+        {
+            auto* node = w->nodeForTrack (id);
+
+            if (node == nullptr)
+                throw std::runtime_error ("no chain node");
+
+            return *node;
+        }
+
+        static juce::var points (double value)
+        {
+            return juce::JSON::parse ("[{\"t_s\": 0, \"value\": " + juce::String (value) + "}, {\"t_s\": 4, \"value\": "
+                                      + juce::String (value) + "}]");
+        }
+
+        void setChain (const juce::String& id, const char* json)
+        {
+            chain (id).setChainStep (juce::JSON::parse (juce::String (json)));
+        }
+
+        /** The chain's devices in order (the fader left out), each "type" or "type:ratio". */
+        juce::String devicesOf (const juce::String& id)
+        {
+            juce::StringArray types;
+
+            if (const auto held = chain (id).getChainVar(); auto* entries = held["entries"].getArray())
+                for (auto& entry : *entries)
+                    if (entry["type"].toString() != "gain")
+                        types.add (entry["type"].toString()
+                                   + (entry.hasProperty ("ratio") ? ":" + entry["ratio"].toString() : juce::String()));
+
+            return types.joinIntoString (" ");
+        }
+
+        /** What drives the node's devices: lanes "target=value", modulators "~target" and
+            controller mappings "target@cc", each group sorted. */
+        juce::String ridesOf (const juce::String& id)
+        {
+            auto& node = chain (id);
+            juce::StringArray lanes, modifiers, controllers;
+
+            for (auto& lane : node.getLanes())
+                lanes.add (lane.param + "=" + juce::String (lane.points.empty() ? 0.0f : lane.points.front().value));
+
+            if (const auto held = node.getModifiersVar(); auto* list = held.getArray())
+                for (auto& m : *list)
+                    modifiers.add ("~" + m["target"].toString());
+
+            auto& mappings = edit().getParameterControlMappings();
+
+            for (int i = 0; i < mappings.getNumMappings(); ++i)
+                if (const auto& mapping = mappings.getMapping (i); mapping.parameter != nullptr && mapping.parameter->getPlugin() == &node)
+                    controllers.add (mapping.parameter->paramID + "@" + juce::String (mapping.controllerID - 65536));
+
+            for (auto* group : { &lanes, &modifiers, &controllers })
+                group->sort (false);
+
+            return (lanes.joinIntoString (" ") + " | " + modifiers.joinIntoString (" ") + " | " + controllers.joinIntoString (" ")).trim();
+        }
+
+        /** Both chains and what drives them, for "nothing changed". */
+        juce::String stateOf (const juce::String& a, const juce::String& b)
+        {
+            return devicesOf (a) + " / " + ridesOf (a) + " // " + devicesOf (b) + " / " + ridesOf (b);
+        }
+
+        juce::StringArray seenKeys() const
+        {
+            juce::StringArray keys;
+
+            for (auto& [key, args] : seen)
+                keys.add (key);
+
+            return keys;
+        }
+    };
+}
