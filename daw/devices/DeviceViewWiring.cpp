@@ -2,6 +2,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"
@@ -93,19 +94,14 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
 
     view.onDeviceRemoved = [weak, safeView] (const juce::String& type, int occurrence)
     {
-        auto* w = weak.get();
+        if (auto* w = weak.get())
+            dawsession::followDeviceRemoval (*w, safeView.getComponent(), type, occurrence);
+    };
 
-        if (w == nullptr)
-            return;
-
-        const auto channel = shownChannel (*w);
-
-        if (auto* node = w->nodeForTrack (channel))
-            if (const int n = dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
-                w->sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
-
-        if (auto* v = safeView.getComponent())
-            v->foldsFollowRemoval (channel, type, occurrence);
+    view.onParamTouched = [weak] (juce::String chainKey, juce::String target)
+    {
+        if (auto* w = weak.get())
+            dawsession::catchNativeParamForMacro (*w, chainKey, target);
     };
 
     // The modulators of the shown channel, and the transport the view's timer asks about.
