@@ -51,16 +51,6 @@ void DawComponent::jumpFromFeed (const juce::String& target, const juce::String&
     openDeviceZoom (deviceType, 0, {});
 }
 
-void DawComponent::openDeviceZoom (const juce::String& deviceType, int occurrence, const juce::String& trackId)
-{
-    if (deviceZoomAskedForTest != nullptr)
-        deviceZoomAskedForTest (deviceType, occurrence, trackId);
-
-    // The zoomed faces come with the device glue; until then a jump only closes the zoom.
-    if (deviceType.isEmpty())
-        closeDeviceZoom();
-}
-
 EngineerPanel::TokenResolution DawComponent::resolveChatToken (const juce::String& kind, const juce::String& target)
 {
     EngineerPanel::TokenResolution r;

@@ -3,6 +3,8 @@
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/devices/DeviceMoves.h"
+#include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
 #include "daw/session/DawRackRides.h"
@@ -28,7 +30,7 @@ namespace device_view_wiring_detail
     /** The zoom panel's chain view, when the panel is open. */
     const View* zoomViewOf (const DawComponent& window)
     {
-        return dynamic_cast<const View*> (window.dockOverlay.get());
+        return dawsession::deviceZoomView (window);
     }
 
     /** The view is the zoom panel's and the panel is bound to a channel of its own. */
@@ -244,11 +246,11 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
     };
 
     // 7: the view's selection grouped into a rack.
-    view.onGroupSelected = [&window, &view, cmd]
+    view.onGroupSelected = [&window, &view]
     {
-        postForView (window, view, [cmd] (DawComponent& w, View& v)
+        postForView (window, view, [] (DawComponent& w, View& v)
         {
-            w.invokeCommand (cmd ("rack.group"), v.selectionAsCommandArgs());
+            dawsession::groupSelectedDevices (w, &v);
         });
     };
 
@@ -270,7 +272,8 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
     // 10: a parameter touched in the view, for an armed rack macro.
     view.onParamTouched = [weak] (juce::String chainKey, juce::String target)
     {
-        juce::ignoreUnused (weak, chainKey, target);
+        if (auto* w = weak.get())
+            dawsession::catchNativeParamForMacro (*w, chainKey, target);
     };
 
     // 11: the transport the view's timer asks about.
@@ -374,23 +377,13 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         }
     };
 
-    // 30: a built-in device left the chain: what drove later devices of its type moves down
-    // one occurrence with them, and the folds follow.
+    // 30: a built-in device left the chain: what drove later devices of its type (rides and
+    // rack macro rows) moves down one occurrence with them, the folds of both views follow and
+    // the zoom panel keeps showing the same device.
     view.onDeviceRemoved = [weak, safeView] (const juce::String& type, int occurrence)
     {
-        auto* w = weak.get();
-
-        if (w == nullptr)
-            return;
-
-        const auto channel = boundChannelOf (*w, safeView.getComponent());
-
-        if (auto* node = w->nodeForTrack (channel))
-            if (const int n = dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
-                w->sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
-
-        if (auto* v = safeView.getComponent())
-            v->foldsFollowRemoval (channel, type, occurrence);
+        if (auto* w = weak.get())
+            dawsession::followDeviceRemoval (*w, safeView.getComponent(), type, occurrence);
     };
 
     // 31: the track the window binds to this view.
@@ -541,4 +534,9 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
             scheduleRebuildOf (safeView.getComponent());
         });
     };
+}
+
+juce::String dawsession::deviceViewChannel (const DawComponent& window, const DeviceChainView* view)
+{
+    return device_view_wiring_detail::boundChannelOf (window, view);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <utility>
 
 class DawComponent;
@@ -26,6 +28,11 @@ namespace dawsession
         a later turn of the message loop, and not at all when the window or the view is gone
         by then. */
     void wireDeviceViewCallbacks (DawComponent& window, DeviceChainView& view);
+
+    /** The channel a chain view's MIDI learn, modulators, removal follow-up and bound track
+        act on: a zoom view's own channel when it is bound to one, else the focused channel,
+        else "master". */
+    juce::String deviceViewChannel (const DawComponent& window, const DeviceChainView* view);
 
     /** The bar (from 1) and the beat within it (from 0, plus 1e-6) of a time in seconds,
         counted from the edit's grid origin ("pelvaronGridOriginS"; a bar of 0 or less before

@@ -202,5 +202,8 @@ void DawComponent::closeDeviceZoom()
     dockOverlayNode.clear();
     dockOverlayDevice.clear();
     dockOverlayIndex = -1;
+    expandedDeviceType.clear();
+    expandedDeviceOccurrence = -1;
+    markSnapshotOwed (false);
     updateView();
 }

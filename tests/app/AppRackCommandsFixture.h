@@ -88,6 +88,17 @@ namespace app_rack_commands_tests
             return sizes;
         }
 
+        /** Lane targets of the node, sorted. */
+        static juce::StringArray laneTargets (te::MonitorChainPlugin& node)
+        {
+            juce::StringArray targets;
+            if (const auto all = node.serializeLanesUncapped(); auto* lanes = all.getArray())
+                for (auto& lane : *lanes)
+                    targets.add (lane["param"].toString());
+            targets.sort (false);
+            return targets;
+        }
+
         static int rackIndexOn (te::AudioTrack& t)
         {
             for (int i = 0; i < t.pluginList.size(); ++i)

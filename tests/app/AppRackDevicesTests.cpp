@@ -42,17 +42,6 @@ namespace app_rack_devices_tests
             return types;
         }
 
-        /** Lane targets of the node, sorted. */
-        static juce::StringArray laneTargets (te::MonitorChainPlugin& node)
-        {
-            juce::StringArray targets;
-            if (const auto all = node.serializeLanesUncapped(); auto* lanes = all.getArray())
-                for (auto& lane : *lanes)
-                    targets.add (lane["param"].toString());
-            targets.sort (false);
-            return targets;
-        }
-
         static juce::StringArray modulatorTargets (te::MonitorChainPlugin& node)
         {
             juce::StringArray targets;
