@@ -245,15 +245,16 @@ TEST_F (AppChainViewWiring, PostedCallbacksDoNothingOnceTheirViewOrWindowIsGone)
 
     EXPECT_EQ (seen, 0);
 
-    // While both live, the same calls do reach the window.
+    // While both live, the same calls do reach the window (grouping with nothing selected
+    // says how to select).
     open();
     w->selectNode ("Vox");
 
     for (const auto& call : posted)
         call (*w->deviceView);
 
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return asked.size() == 4; }, 2000)) << asked.joinIntoString ("|");
-    EXPECT_TRUE (asked[3].startsWith ("rack.group ")) << asked[3];
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return asked.size() == 3 && w->statusText.startsWith ("Select the devices to group"); }, 2000))
+        << asked.joinIntoString ("|") << " / " << w->statusText;
 }
 
 TEST_F (AppChainViewWiring, RefusalsKeySourcesTheBriefAndTheUserEdit)
