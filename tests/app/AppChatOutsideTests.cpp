@@ -67,16 +67,20 @@ TEST_F (AppChatSendOutside, ATurnWithItsReplyToolAndMovesBesideTwoSessions)
     const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
     ASSERT_NE (window, 0) << app.outputSoFar();
 
-    const auto bounds = qtest::x11::windowBounds (window);
     // The composer's well and the feed lie right of the 150 pixels of the open session rail.
-    const juce::Rectangle<int> well (bounds.getX() + 170, bounds.getY() + 765, 200, 30);
+    // The window's place and size are read again while it settles (a loaded machine can map
+    // it before it takes the size it restores).
+    juce::Rectangle<int> bounds, well;
     const juce::Rectangle<int> feed (170, 80, 230, 560);
     juce::Image before;
     ASSERT_TRUE (qtest::sleepUntil ([&]
     {
+        bounds = qtest::x11::windowBounds (window);
+        well = { bounds.getX() + 170, bounds.getY() + 765, 200, 30 };
         before = qtest::x11::captureWindow ((unsigned long) window, display->getName());
-        return before.isValid() && qtest::x11::holdsMoreThanOneColour (before, well.translated (-bounds.getX(), -bounds.getY()));
-    }, 20000)) << app.outputSoFar();
+        return before.isValid() && before.getBounds().contains (well.translated (-bounds.getX(), -bounds.getY()))
+            && qtest::x11::holdsMoreThanOneColour (before, well.translated (-bounds.getX(), -bounds.getY()));
+    }, 30000)) << app.outputSoFar() << " window " << bounds.toString();
 
     qtest::x11::click (well.getX() + 40, well.getCentreY());
     for (auto c : std::string ("hello"))
