@@ -19,18 +19,8 @@
 
 namespace te = tracktion::engine;
 
-namespace removal_follow_up_detail
-{
-    /** The channel a view acts on: a zoom panel's own channel, else the focused one, else the
-        master. */
-    /** The window keeps the last target a touch was refused for among its properties. */
-    const juce::Identifier refusedTouchKey { "macroTouchRefused" };
-}
-
 void dawsession::catchNativeParamForMacro (DawComponent& w, const juce::String& chainKey, const juce::String& target)
 {
-    using namespace removal_follow_up_detail;
-
     if (w.macroArmIndex < 0 || w.getEdit() == nullptr)
         return;
 
@@ -41,13 +31,12 @@ void dawsession::catchNativeParamForMacro (DawComponent& w, const juce::String& 
         return;
 
     // A refusal is said once for the same target in a row; the arm stays.
-    auto& props = w.getProperties();
-    auto refuse = [&w, &props, &target] (const juce::String& text)
+    auto refuse = [&w, &target] (const juce::String& text)
     {
-        if (props[refusedTouchKey].toString() == target)
+        if (w.macroArm.refusedTarget == target)
             return;
 
-        props.set (refusedTouchKey, target);
+        w.macroArm.refusedTarget = target;
         w.setStatus (text);
     };
 
@@ -65,7 +54,7 @@ void dawsession::catchNativeParamForMacro (DawComponent& w, const juce::String& 
         return;
     }
 
-    props.remove (refusedTouchKey);
+    w.macroArm.refusedTarget.clear();
     const int macro = w.macroArmIndex;
     dawrack::ensureMacros (*rack, 8);
     w.armRackMacroMap (w.macroArm.slot, -1);
@@ -81,7 +70,6 @@ void dawsession::catchNativeParamForMacro (DawComponent& w, const juce::String& 
 
 void dawsession::followDeviceRemoval (DawComponent& w, DeviceChainView* from, const juce::String& type, int occurrence)
 {
-    using namespace removal_follow_up_detail;
     const auto channel = dawsession::deviceViewChannel (w, from);
 
     if (auto* node = w.nodeForTrack (channel))

@@ -200,8 +200,6 @@ void DawComponent::closeDeviceZoom()
 
     dockOverlay.reset();
     dockOverlayNode.clear();
-    dockOverlayDevice.clear();
-    dockOverlayIndex = -1;
     expandedDeviceType.clear();
     expandedDeviceOccurrence = -1;
     markSnapshotOwed (false);

@@ -17,10 +17,9 @@ namespace dawwindow
         /** The follow routed the MIDI inputs to the armed track itself; a focus change came
             while recording (the session timer follows once the recording is over). */
         bool midiFollowAssignedInput = false, midiFollowOwed = false;
-        /** The node the zoomed device is pinned to (empty: it follows the focus), its device
-            and index (-1 none). */
-        juce::String dockOverlayNode, dockOverlayDevice;
-        int dockOverlayIndex = -1;
+        /** The node the zoomed device is pinned to (empty: it follows the focus); what it
+            shows is `expandedDeviceType` and `expandedDeviceOccurrence`. */
+        juce::String dockOverlayNode;
 
         /** The signature taken at construction and at every device change. */
         juce::String audioDeviceSig;
@@ -42,6 +41,9 @@ namespace dawwindow
             double deadline = 0.0;
             juce::String note;
             tracktion::engine::EditItemID rack;
+            /** The last touched target a mapping was refused for: its refusal is said once
+                while the same target is touched again. */
+            juce::String refusedTarget;
         };
         MacroArm macroArm;
         /** The track following the selection could not arm (the armed one is

@@ -6,6 +6,7 @@
 
 #include "daw/devices/DeviceParamSpecs.h"
 #include "daw/devices/MonitorChain.h"
+#include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/mixer/ChannelStrip.h"
@@ -48,7 +49,7 @@ namespace device_view_commands_detail
     /** The expanded device view in the lower band, when it is open. */
     DeviceChainView* zoomViewOf (DawComponent& window)
     {
-        return dynamic_cast<DeviceChainView*> (window.dockOverlay.get());
+        return dawsession::deviceZoomView (window);
     }
 
     /** Calls the function on the dock's chain view and on the zoom view, each when there is one. */
