@@ -1,5 +1,5 @@
-// The window's side of the audio clip editor panel: opening and closing it in place of the
-// mixer band, its edits mapped to the clip commands, its colour, and the key match.
+// The window's side of the audio clip editor panel: its edits mapped to the clip commands, its
+// colour, and the key match (daw/window/DawComponentEditors.cpp opens and closes it).
 #include "daw/window/DawComponent.h"
 
 #include "daw/clipeditor/AudioClipView.h"
@@ -16,45 +16,6 @@
 #include "engine/model/tempo/TempoSequence.h"
 
 namespace te = tracktion::engine;
-
-void DawComponent::openAudioClipEditor (te::AudioClipBase& clip)
-{
-    if (edit == nullptr)
-        return;
-
-    closeAudioClipEditor();
-    audioClipEditorClip = &clip;
-    audioClipEditor = std::make_unique<AudioClipView> (*edit, clip);
-    auto& panel = *audioClipEditor;
-
-    panel.onClose = [weak = weakSelf]
-    {
-        juce::MessageManager::callAsync ([weak]
-        {
-            if (auto* w = weak.get(); w != nullptr && (w->audioClipEditor != nullptr || w->audioClipEditorClip != nullptr))
-                w->closeAudioClipEditor();
-        });
-    };
-    panel.laneColour = [this] { return clipEditorColour(); };
-    panel.onEdit = [this] (const juce::String& key, const juce::var& value, bool sameGesture) { return clipEditorEdit (key, value, sameGesture); };
-    panel.onMatchKey = [this] { matchClipKey(); };
-
-    addAndMakeVisible (panel);
-    updateView();
-}
-
-void DawComponent::closeAudioClipEditor()
-{
-    if (audioClipEditor == nullptr && audioClipEditorClip == nullptr)
-        return;
-
-    if (audioClipEditor != nullptr)
-        removeChildComponent (audioClipEditor.get());
-
-    audioClipEditor.reset();
-    audioClipEditorClip = nullptr;
-    updateView();
-}
 
 bool DawComponent::clipEditorEdit (const juce::String& key, const juce::var& value, bool sameGesture)
 {

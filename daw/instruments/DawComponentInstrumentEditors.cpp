@@ -70,12 +70,7 @@ void DawComponent::wireSimplerEditor (SimplerEditorView& view, te::AudioTrack& t
 
             const auto id = safe->samplerEditorTrackId;
             const auto name = safe->samplerEditorPadName;
-            if (safe->samplerEditor != nullptr)
-            {
-                auto gone = std::move (safe->samplerEditor);
-                gone.reset();
-                safe->updateView();
-            }
+            safe->closeSamplerEditor();
 
             // A pad's editor returns to its track's drum kit; found by the item id the window
             // recorded, and only while that track still has its name.

@@ -12,7 +12,9 @@
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/timeline/ArrangeView.h"
 
+#include "engine/model/Track.h"
 #include "engine/model/tempo/PitchSequence.h"
+#include "engine/plugins/FourOscPlugin.h"
 
 namespace dawcomponent_view_state_detail
 {
@@ -136,6 +138,18 @@ void DawComponent::appendViewState (juce::var& snapshot)
     obj->setProperty ("synth_presets", juce::var (presets));
 
     obj->setProperty ("sample_packs", samplepacks::snapshotVar());
+
+    // The tracks whose four-oscillator synth has its editor window open, in window order.
+    juce::Array<juce::var> synthEditors;
+
+    for (auto& record : editorWindows)
+        if (record->window != nullptr)
+            if (auto* synth = dynamic_cast<tracktion::engine::FourOscPlugin*> (record->plugin.get()))
+                if (auto* owner = synth->getOwnerTrack())
+                    synthEditors.add (owner->getName());
+
+    if (! synthEditors.isEmpty())
+        obj->setProperty ("synth_editors_open", synthEditors);
 
     if (dawprefs::live().showTrackDelay)
         obj->setProperty ("track_delay_shown", true);

@@ -426,6 +426,8 @@ public:
     std::unique_ptr<SimplerEditorView> samplerEditor;
     juce::String samplerEditorTrackId, samplerEditorPadName;
     int samplerEditorPadNote = -1;
+    /** Closes the sampler editor, when open, and lays the window out again. */
+    void closeSamplerEditor();
     /** Puts the window's commands behind the sampler editor's callbacks (in
         daw/instruments/DawComponentInstrumentEditors.cpp); padNote -1 for the track's own sampler. */
     void wireSimplerEditor (SimplerEditorView& view, tracktion::engine::AudioTrack& track,
@@ -447,6 +449,11 @@ public:
     void openDrumRack (tracktion::engine::AudioTrack& track);
     /** Closes the drum kit panel, when open. */
     void closeDrumRack();
+    /** Shows (true), hides (false) or toggles (nothing) the mixer in the lower band: showing
+        it, or a toggle while an overlay covers it, closes every overlay first; closedOverlay,
+        when given, receives the name of the first of them ("piano_roll", "step_grid",
+        "sampler", "drum_rack", "audio_clip_editor", "device_zoom"). */
+    void setMixerShown (std::optional<bool> shown, juce::String* closedOverlay = nullptr);
     /** The open drum kit panel and its track's id. */
     std::unique_ptr<DrumRackView> drumRackEditor;
     juce::String drumRackEditorTrackId;

@@ -1,21 +1,12 @@
 #include "daw/window/DawComponent.h"
 
-#include "daw/app/StoredIds.h"
-#include "daw/instruments/ArpPlugin.h"
-#include "daw/instruments/SimplerPlugin.h"
-#include "daw/instruments/arpedit/ArpEditorView.h"
-#include "daw/instruments/synthedit/VessomEditorView.h"
 #include "daw/look/PelPalette.h"
 #include "daw/plugins/FxWindow.h"
 #include "daw/plugins/PluginPreviews.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 
 #include "engine/model/AudioTrack.h"
-#include "engine/model/racks/RackInstance.h"
-#include "engine/model/racks/RackType.h"
 #include "engine/plugins/ExternalPlugin.h"
-#include "engine/plugins/FourOscPlugin.h"
-#include "engine/plugins/SamplerPlugin.h"
 
 namespace te = tracktion::engine;
 
@@ -52,15 +43,6 @@ namespace
             setSize (juce::jmax (least.x, editor->getWidth()), juce::jmax (least.y, editor->getHeight()));
         }
     };
-
-    /** A rack instance whose rack type is marked as a drum rack. */
-    bool editorWindowIsDrumRack (te::Plugin* plugin)
-    {
-        if (auto* rack = dynamic_cast<te::RackInstance*> (plugin))
-            if (auto type = rack->getRackType())
-                return (bool) type->state.getProperty (storedids::drumRack, false);
-        return false;
-    }
 }
 
 std::function<void()> DawComponent::showEditorWindow (const juce::String& title, juce::Component* content, te::Plugin* plugin,
@@ -250,48 +232,4 @@ bool DawComponent::captureEditorShot (EditorWindow& record)
         deviceView->scheduleRebuild();
 
     return true;
-}
-
-void DawComponent::openPluginEditor (te::AudioTrack* track, int index)
-{
-    if (track == nullptr || ! juce::isPositiveAndBelow (index, track->pluginList.size()))
-        return;
-
-    auto* plugin = track->pluginList[index];
-    dropPreviewMount();
-
-    if (auto* open = findEditorWindow (plugin))
-    {
-        open->window->toFront (true);
-        return;
-    }
-
-    if (auto* arp = dynamic_cast<te::ArpPlugin*> (plugin))
-    {
-        auto* view = new ArpEditorView (*track, *arp);
-        view->closeCallback = showEditorWindow (juce::String::fromUTF8 ("ARPEGGIATOR \xc2\xb7 MIDI FX"), view, plugin, {}, false,
-                                                false, view->getWidth(), view->getHeight(), nullptr);
-    }
-    else if (auto* sampler = dynamic_cast<te::SimplerPlugin*> (plugin))
-    {
-        openSimplerEditor (track, sampler, -1);
-    }
-    else if (dynamic_cast<te::SamplerPlugin*> (plugin) != nullptr || editorWindowIsDrumRack (plugin))
-    {
-        // The kit's panel toggles: asked again for the same track, it closes.
-        if (drumRackEditor != nullptr && drumRackEditorTrackId == track->itemID.toString())
-            closeDrumRack();
-        else
-            openDrumRack (*track);
-    }
-    else if (auto* synth = dynamic_cast<te::FourOscPlugin*> (plugin))
-    {
-        auto* view = new VessomEditorView (*track, *synth);
-        view->closeWindow = showEditorWindow (juce::String::fromUTF8 ("VESSOM \xc2\xb7 4OSC"), view, plugin, "Synth (4OSC)", false,
-                                              false, view->getWidth(), view->getHeight(), nullptr);
-    }
-    else if (dynamic_cast<te::ExternalPlugin*> (plugin) != nullptr)
-    {
-        openExternalPluginWindow (plugin);
-    }
 }

@@ -31,7 +31,22 @@ void DawComponent::makeViewToggles()
     for (auto* toggle : { &browserToggle, &dockToggle })
         toggle->setToggleState (true, juce::dontSendNotification);
 
-    browserToggle.onClick = [this] { browserShown = browserToggle.getToggleState(); updateView(); };
+    // A side panel switched on while it was off or squeezed out is the one the layout keeps
+    // longest; switching on one already on screen leaves that choice alone.
+    const auto sidePanelClick = [this] (ViewToggle& toggle, bool& shown, const bool& squeezed, dawui::FitKeep keep)
+    {
+        return [this, &toggle, &shown, &squeezed, keep]
+        {
+            const bool wasShowing = shown && ! squeezed;
+            shown = toggle.getToggleState();
+
+            if (shown && ! wasShowing)
+                fitKeep = keep;
+
+            updateView();
+        };
+    };
+    browserToggle.onClick = sidePanelClick (browserToggle, browserShown, browserHiddenForSpace, dawui::FitKeep::browser);
     dockToggle.onClick = [this] { dockShown = dockToggle.getToggleState(); updateView(); };
     addAndMakeVisible (browserToggle);
     addAndMakeVisible (dockToggle);
@@ -83,15 +98,12 @@ void DawComponent::makeViewToggles()
     for (auto* toggle : { &chatToggle, &mixerToggle })
         toggle->setToggleState (true, juce::dontSendNotification);
 
-    chatToggle.onClick = [this]
-    {
-        chatShown = chatToggle.getToggleState();
-        updateView();
-    };
+    chatToggle.onClick = sidePanelClick (chatToggle, chatShown, chatHiddenForSpace, dawui::FitKeep::chat);
+    // The mixer shares the lower band with the editor overlays: lit only while it has the band.
     mixerToggle.onClick = [this]
     {
         invokeChecked (dawcmd::idForKey ("view.toggle_mixer"), {});
-        mixerToggle.setToggleState (mixerShown, juce::dontSendNotification);
+        mixerToggle.setToggleState (mixerStripsShown(), juce::dontSendNotification);
     };
     addAndMakeVisible (chatToggle);
     addAndMakeVisible (mixerToggle);

@@ -8,6 +8,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/TransportControl.h"
 
+namespace te = tracktion::engine;
+
 namespace dawcomponent_refusals_detail
 {
     const char* const stopRecordingFirst = "stop recording first - this would throw away the take in progress";
@@ -156,14 +158,47 @@ juce::String DawComponent::quarantinedRefusal (const juce::String& pluginName) c
 
 juce::var DawComponent::editorOpenVar() const
 {
-    // The piano roll is the one editor described so far; the others arrive with their views.
+    if (edit == nullptr)
+        return {};
+
+    // The track an overlay was opened for, by its item id: empty once it is gone.
+    auto trackNamed = [this] (const juce::String& itemId)
+    {
+        auto* track = itemId.isNotEmpty() ? edit->findTrackForID (te::EditItemID::fromString (itemId)) : nullptr;
+        return track != nullptr ? track->getName() : juce::String();
+    };
+
+    if (samplerEditor != nullptr)
+    {
+        auto editor = dawcomponent_refusals_detail::reply ({ { "kind", "sampler" }, { "track", trackNamed (samplerEditorTrackId) } });
+
+        if (samplerEditorPadNote >= 0)
+            editor.getDynamicObject()->setProperty ("note", samplerEditorPadNote);
+
+        return editor;
+    }
+
+    if (drumRackEditor != nullptr)
+        return dawcomponent_refusals_detail::reply ({ { "kind", "drum_rack" }, { "track", trackNamed (drumRackEditorTrackId) } });
+
+    if (audioClipEditor != nullptr || audioClipEditorClip != nullptr)
+    {
+        juce::String track;
+        int index = -1;
+
+        if (! clipAddress (audioClipEditorClip.get(), track, index))
+            return {};
+
+        return dawcomponent_refusals_detail::reply ({ { "kind", "audio_clip" }, { "track", track }, { "clip", index } });
+    }
+
     if (pianoRoll != nullptr || pianoRollClip != nullptr)
         return pianoRollOpenVar();
 
     if (stepGrid != nullptr || stepGridClip != nullptr)
         return stepGridOpenVar();
 
-    return juce::var (new juce::DynamicObject());
+    return {};
 }
 
 juce::var DawComponent::editorReply (bool open) const
