@@ -23,6 +23,7 @@
 #include "engine/plugins/FourOscPlugin.h"
 #include "engine/plugins/SamplerPlugin.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/X11.h"
 
 #include <map>
 #include <vector>
@@ -377,4 +378,34 @@ TEST_F (AppEditorOverlays, EditorWindowsOpenOnceAndOnlyHostedOnesFollowTheirInst
     EXPECT_TRUE (qtest::pumpUntil ([this, gain] { return w->findEditorWindow (gain) == nullptr; }, 5000));
     ASSERT_EQ (w->editorWindows.size(), 1u);
     EXPECT_EQ (w->editorWindows.front()->plugin.get(), arp);
+}
+
+TEST_F (AppEditorOverlays, TheKitsPanelTakesTheBandInPlaceOfTheMixer)
+{
+    w->setSize (1600, 1000);
+    w->mixerShown = true;
+    w->updateView();
+    ASSERT_TRUE (w->mixerStripsShown());
+    ASSERT_TRUE (w->mixerViewport.isVisible());
+
+    w->openPluginEditor (keys, keys->pluginList.indexOf (dawsession::trackInstrument (*keys)));
+    ASSERT_NE (w->drumRackEditor, nullptr);
+    w->drumRackEditor->refreshNow();
+    EXPECT_TRUE (w->mixerShown) << "still wanted";
+    EXPECT_FALSE (w->mixerStripsShown());
+    EXPECT_FALSE (w->mixerViewport.isVisible());
+    ASSERT_TRUE (w->drumRackEditor->isVisible());
+    const auto band = w->drumRackEditor->getBounds();
+    EXPECT_GT (band.getHeight(), 100);
+    EXPECT_GT (band.getBottom(), w->getHeight() / 2) << "in the lower band";
+
+    const auto whole = w->createComponentSnapshot (w->getLocalBounds());
+    EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (whole, band));
+    EXPECT_TRUE (qtest::x11::saveScreenshotImage (whole, "editor-overlays-drum-rack.png"));
+
+    juce::String closed;
+    w->setMixerShown ({}, &closed);
+    EXPECT_EQ (closed, "drum_rack");
+    EXPECT_EQ (w->drumRackEditor, nullptr);
+    EXPECT_TRUE (w->mixerViewport.isVisible()) << "the mixer has the band back";
 }
