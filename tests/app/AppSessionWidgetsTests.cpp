@@ -56,6 +56,11 @@ TEST_F (AppSessionWidgets, TheTwelveSwitchesCarryTheirTipsGlyphsAndStates)
 {
     dawprefs::live().tooltips = false;
     auto w = open();
+    // The session timer shows the arrangement's flags on its switches: one tick here, so the
+    // states read do not depend on whether it ticked yet (the view follows the playhead).
+    ASSERT_NE (w->arrangeView, nullptr);
+    ASSERT_TRUE (w->arrangeView->followPlayhead);
+    w->tickViewToggles();
     using G = ViewToggle::Glyph;
     struct Case { ViewToggle* toggle; const char* tip; G glyph; bool toggles; bool on; };
     const Case cases[] = {
@@ -64,7 +69,7 @@ TEST_F (AppSessionWidgets, TheTwelveSwitchesCarryTheirTipsGlyphsAndStates)
         { &w->mixerToggle, "Mixer", G::mixer, true, true },
         { &w->dockToggle, "Dock", G::dock, true, true },
         { &w->launcherToggle, "Clip launcher (docked beside the arrangement)", G::launcher, true, true },
-        { &w->followToggle, "Follow the playhead (auto-scroll)", G::follow, true, false },
+        { &w->followToggle, "Follow the playhead (auto-scroll)", G::follow, true, true },
         { &w->automationModeToggle, "Automation Mode (A) \xe2\x80\x94 click a fader/knob to reveal its envelope", G::automation, true, false },
         { &w->drawModeToggle, "Draw Mode (B) \xe2\x80\x94 pencil-draw automation", G::draw, true, false },
         { &w->reenableAutomationButton, "Re-Enable Automation \xe2\x80\x94 restore overridden curves", G::reenable, false, false },
