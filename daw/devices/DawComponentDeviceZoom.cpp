@@ -24,14 +24,7 @@ namespace
         if (w.stepGrid != nullptr || w.stepGridClip != nullptr)
             w.closeStepGrid();
 
-        if (w.samplerEditor != nullptr)
-        {
-            w.samplerEditor.reset();
-            w.samplerEditorTrackId.clear();
-            w.samplerEditorPadName.clear();
-            w.samplerEditorPadNote = -1;
-            w.updateView();
-        }
+        w.closeSamplerEditor();
 
         if (w.audioClipEditor != nullptr || w.audioClipEditorClip != nullptr)
             w.closeAudioClipEditor();

@@ -45,14 +45,7 @@ void DawComponent::promptCreateVca (const juce::StringArray& members)
         updateView();
     }
 
-    if (samplerEditor != nullptr)
-    {
-        samplerEditor.reset();
-        samplerEditorTrackId.clear();
-        samplerEditorPadName.clear();
-        samplerEditorPadNote = -1;
-        updateView();
-    }
+    closeSamplerEditor();
 
     if (audioClipEditor != nullptr || audioClipEditorClip != nullptr)
     {

@@ -422,6 +422,8 @@ public:
     /** Opens the sampler editor in the lower band for a track's sampler, or a drum pad's
         (padNote 0..127, else -1), closing the other lower-band editors and an earlier one. */
     void openSimplerEditor (tracktion::engine::AudioTrack* track, tracktion::engine::SimplerPlugin* sampler, int padNote);
+    /** Closes the sampler editor, when open, and lays the window out again. */
+    void closeSamplerEditor();
     /** The open sampler editor, with its track's id, the pad's track name and the pad note. */
     std::unique_ptr<SimplerEditorView> samplerEditor;
     juce::String samplerEditorTrackId, samplerEditorPadName;

@@ -55,14 +55,7 @@ void DawComponent::openDrumRack (te::AudioTrack& track)
 
     // One editor at a time in the lower band; the kit's panel takes the sampler editor's place.
     closeBandEditorsOtherThanKits (*this);
-    if (samplerEditor != nullptr)
-    {
-        samplerEditor.reset();
-        samplerEditorTrackId.clear();
-        samplerEditorPadName.clear();
-        samplerEditorPadNote = -1;
-        updateView();
-    }
+    closeSamplerEditor();
 
     drumRackEditor.reset();
     drumRackEditor = std::make_unique<DrumRackView> (*edit, track);
@@ -71,6 +64,18 @@ void DawComponent::openDrumRack (te::AudioTrack& track)
 
     addAndMakeVisible (*drumRackEditor);
     drumRackEditor->toFront (false);
+    updateView();
+}
+
+void DawComponent::closeSamplerEditor()
+{
+    if (samplerEditor == nullptr)
+        return;
+
+    samplerEditor.reset();
+    samplerEditorTrackId.clear();
+    samplerEditorPadName.clear();
+    samplerEditorPadNote = -1;
     updateView();
 }
 
