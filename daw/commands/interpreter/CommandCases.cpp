@@ -22,6 +22,7 @@ namespace dawcmd
     void registerMidiDeviceCases (CaseTable&);
     void registerAgentCases (CaseTable&);
     void registerViewCases (CaseTable&);
+    void registerViewEditorCases (CaseTable&);
     void registerAutomationCases (CaseTable&);
     void registerPluginCases (CaseTable&);
     void registerRecordingCases (CaseTable&);
@@ -68,6 +69,7 @@ namespace command_cases_detail
                                                                               dawcmd::registerMidiDeviceCases,
                                                                               dawcmd::registerAgentCases,
                                                                               dawcmd::registerViewCases,
+                                                                              dawcmd::registerViewEditorCases,
                                                                               dawcmd::registerAutomationCases,
                                                                               dawcmd::registerPluginCases,
                                                                               dawcmd::registerRecordingCases,
