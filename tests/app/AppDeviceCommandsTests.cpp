@@ -418,3 +418,28 @@ TEST_F (AppDeviceCommands, AMoveAnswersWhatWentAndARefusalIsTheMovesOwnText)
         EXPECT_EQ (devicesOf ("Vox") + " / " + devicesOf ("Bass"), state) << c.args;
     }
 }
+
+TEST_F (AppDeviceCommands, AFrozenTrackRefusesEachChangeOfItsChain)
+{
+    setChain ("Vox", R"({"entries": [{"type": "comp"}]})");
+    vox->setFrozen (true, te::FreezeType::individualFreeze);
+    um().clearUndoHistory();
+
+    // The frame's frozen-content gate answers before the case's own frozen refusal.
+    struct Case { const char* key; const char* args; };
+    const Case cases[] = {
+        { "device.add", R"({"track": "Vox", "type": "gate"})" },
+        { "device.remove", R"({"track": "Vox", "device": "comp"})" },
+        { "device.place", R"({"track": "Vox", "device": "comp", "after_plugin": -1})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto error = errorOf (run (c.key, c.args));
+        EXPECT_TRUE (error.startsWith ("Vox is frozen") && error.contains ("Unfreeze it first")) << c.key << ": " << error;
+        EXPECT_EQ (devicesOf ("Vox"), "comp") << c.key;
+        EXPECT_FALSE (um().canUndo()) << c.key;
+    }
+
+    vox->setFrozen (false, te::FreezeType::individualFreeze);
+}

@@ -80,11 +80,15 @@ namespace device_commands_detail
         return view.addRefusal != nullptr ? view.addRefusal() : juce::String();
     }
 
-    /** Reads the trimmed `track` and `device` of the command; the refusal of the first that is
-        missing ("<key> needs a track", with the channel forms when asked, or "<key> needs a
-        device ..."), empty when both are there. */
-    juce::String readTrackAndDevice (const Call& call, bool channelForms, juce::String& track, juce::String& device)
+    /** Reads the trimmed `track` and `device` of the command; the refusal: "no edit" without
+        an edit (or, when it needs one, without the dock's chain view), else of the first
+        argument missing ("<key> needs a track", with the channel forms when asked, or "<key>
+        needs a device ..."); empty when the command may go on. */
+    juce::String readTrackAndDevice (const Call& call, bool channelForms, bool needsView, juce::String& track, juce::String& device)
     {
+        if (call.edit() == nullptr || (needsView && call.window.deviceView == nullptr))
+            return "no edit";
+
         track = call.strArg ("track").trim();
         device = call.strArg ("device").trim();
 
@@ -345,15 +349,12 @@ namespace device_commands_detail
     juce::var deviceRemove (Call& call)
     {
         auto& window = call.window;
-        auto* view = window.deviceView.get();
-
-        if (call.edit() == nullptr || view == nullptr)
-            return Call::fail ("no edit");
-
         juce::String track, device;
 
-        if (auto refusal = readTrackAndDevice (call, true, track, device); refusal.isNotEmpty())
+        if (auto refusal = readTrackAndDevice (call, true, true, track, device); refusal.isNotEmpty())
             return Call::fail (refusal);
+
+        auto* view = window.deviceView.get();
 
         auto* node = window.nodeForTrack (track);
 
@@ -428,13 +429,9 @@ namespace device_commands_detail
     juce::var deviceEnable (Call& call)
     {
         auto& window = call.window;
-
-        if (call.edit() == nullptr)
-            return Call::fail ("no edit");
-
         juce::String track, device;
 
-        if (auto refusal = readTrackAndDevice (call, false, track, device); refusal.isNotEmpty())
+        if (auto refusal = readTrackAndDevice (call, false, false, track, device); refusal.isNotEmpty())
             return Call::fail (refusal);
 
         auto* node = window.nodeForTrack (track);
@@ -492,13 +489,9 @@ namespace device_commands_detail
     juce::var devicePlace (Call& call)
     {
         auto& window = call.window;
-
-        if (call.edit() == nullptr)
-            return Call::fail ("no edit");
-
         juce::String track, device;
 
-        if (auto refusal = readTrackAndDevice (call, false, track, device); refusal.isNotEmpty())
+        if (auto refusal = readTrackAndDevice (call, false, false, track, device); refusal.isNotEmpty())
             return Call::fail (refusal);
 
         if (! call.hasArg ("after_plugin"))
