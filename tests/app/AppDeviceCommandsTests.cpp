@@ -96,6 +96,13 @@ TEST_F (AppDeviceCommands, AValueOutsideItsRangeIsHeldAndTheReplySaysWhatWasSet)
     EXPECT_TRUE ((bool) utility["invert"]);
     EXPECT_TRUE (utility["mono"].isBool());
     EXPECT_DOUBLE_EQ ((double) utility["gain_db"], -3.0);
+
+    // A convolution's response goes by its name, by index or by word.
+    runOk ("device.add", R"({"track": "Vox", "type": "return_convolution", "params": {"ir": 2}})");
+    EXPECT_EQ (entryAt ("Vox", 6)["ir"].toString(), "plate");
+    const auto held = runOk ("device.add", R"({"track": "Vox", "type": "return_convolution", "params": {"ir": "hall"}})");
+    EXPECT_EQ (entryAt ("Vox", 7)["ir"].toString(), "hall");
+    EXPECT_FALSE (held.hasProperty ("applied"));
 }
 
 TEST_F (AppDeviceCommands, ALimiterOnTheMasterSaysItCarriesTheLoudnessTarget)
@@ -223,6 +230,7 @@ TEST_F (AppDeviceCommands, ARemovalThatCannotBeMadeSaysWhyAndLeavesTheChain)
         { R"({"track": "Vox", "device": "comp#"})", "device is \"<type>\" or \"<type>#<n>\", e.g. \"comp#1\" - not \"comp#\"" },
         { R"({"track": "Vox", "device": "comp#-1"})", "device is \"<type>\" or \"<type>#<n>\", e.g. \"comp#1\" - not \"comp#-1\"" },
         { R"({"track": "Vox", "device": "comp#2"})", "Vox has no comp#2 (its devices: eq, comp, comp#1)" },
+        { R"({"track": "Vox", "device": "comp#99999999999"})", "Vox has no comp#99999999999 (its devices: eq, comp, comp#1)" },
         { R"({"track": "Vox", "device": "gate"})", "Vox has no gate (its devices: eq, comp, comp#1)" },
         { R"({"track": "Bass", "device": "dynamic_eq"})", "Bass has no dynamic_eq (its devices: none)" },
     };
@@ -286,6 +294,7 @@ TEST_F (AppDeviceCommands, ASwitchOfAMissingDeviceIsRefused)
         { R"({"track": "Nope", "device": "comp"})", "no device chain on Nope" },
         { R"({"track": "Bass", "device": "comp"})", "no devices on Bass" },
         { R"({"track": "Vox", "device": "comp#1"})", "Vox has no comp#1" },
+        { R"({"track": "Vox", "device": "comp#-1"})", "Vox has no comp#-1" },
         { R"({"track": "Vox", "device": "gate"})", "Vox has no gate" },
     };
 

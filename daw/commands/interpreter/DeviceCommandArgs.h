@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 /** What the device-chain commands share: the channel a "track" argument names as its chain
     node, the list of channels a refusal names, a device address ("comp", "comp#1", a bank's
     bare type) and the escaping of co-edit values. */
@@ -70,11 +72,12 @@ namespace device_command_args
         {
             const auto digits = device.substring (hash + 1);
 
-            if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 9)
+            if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
                 return false;
 
+            // More digits than a whole number holds name an occurrence past any chain's end.
             out.type = device.substring (0, hash);
-            out.occurrence = digits.getIntValue();
+            out.occurrence = digits.length() > 9 ? std::numeric_limits<int>::max() : digits.getIntValue();
             return true;
         }
 

@@ -439,7 +439,7 @@ namespace device_commands_detail
         // Anything after "#" that is no number reads as the first.
         const int hash = device.indexOfChar ('#');
         const auto type = hash >= 1 ? device.substring (0, hash) : device;
-        const int occurrence = hash >= 1 ? juce::jmax (0, device.substring (hash + 1).getIntValue()) : 0;
+        const int occurrence = hash >= 1 ? device.substring (hash + 1).getIntValue() : 0;
 
         if (node == nullptr)
             return Call::fail ("no device chain on " + track);
