@@ -32,8 +32,8 @@ namespace device_commands_detail
         return value == std::round (value) && std::abs (value) < 1.0e15 ? juce::String ((juce::int64) value) : juce::String (value);
     }
 
-    /** The argument as a whole number: false for a value that is no number. */
-    bool wholeNumberArg (const Call& call, const char* name, int& out)
+    /** A plug-in index argument as a whole number: false for a value that is no number. */
+    bool indexArg (const Call& call, const char* name, int& out)
     {
         const auto value = call.args[name];
 
@@ -44,7 +44,7 @@ namespace device_commands_detail
         return true;
     }
 
-    /** The object that says `key` on the reply, in the order the fields are set. */
+    /** {"ok": true} and then the fields, in this order. */
     juce::var reply (std::initializer_list<std::pair<const char*, juce::var>> fields)
     {
         auto* o = new juce::DynamicObject();
@@ -75,6 +75,7 @@ namespace device_commands_detail
             window.selectNode (track);
     }
 
+    /** The window's refusal of any change of the chain the view shows; empty allows. */
     juce::String guardText (const DeviceChainView& view)
     {
         return view.addRefusal != nullptr ? view.addRefusal() : juce::String();
@@ -281,7 +282,7 @@ namespace device_commands_detail
         const bool placed = call.hasArg ("after_plugin");
         int afterPlugin = -1;
 
-        if (placed && ! wholeNumberArg (call, "after_plugin", afterPlugin))
+        if (placed && ! indexArg (call, "after_plugin", afterPlugin))
             return Call::fail ("after_plugin is a plug-in's index, or -1 for ahead of every plug-in");
 
         if (placed && afterPlugin >= 0)
@@ -517,7 +518,7 @@ namespace device_commands_detail
 
         int afterPlugin = -1;
 
-        if (! wholeNumberArg (call, "after_plugin", afterPlugin) || afterPlugin < -1)
+        if (! indexArg (call, "after_plugin", afterPlugin) || afterPlugin < -1)
             return Call::fail ("after_plugin is a plug-in's index, or -1 for ahead of every plug-in");
 
         te::Plugin* plugin = nullptr;
@@ -596,7 +597,7 @@ namespace device_commands_detail
         const auto type = call.strArg ("type").trim();
         int occurrence = -1;
 
-        if (call.hasArg ("occ") && ! wholeNumberArg (call, "occ", occurrence))
+        if (call.hasArg ("occ") && ! indexArg (call, "occ", occurrence))
             occurrence = -1;
 
         int rides = 0, bands = 0;
