@@ -39,6 +39,7 @@ namespace dawcmd
     void registerRackDeviceCases (CaseTable&);
     void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
+    void registerDeviceCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -85,7 +86,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerRackMacroCases,
                                                                               dawcmd::registerRackDeviceCases,
                                                                               dawcmd::registerSoundPackCases,
-                                                                              dawcmd::registerDeviceViewCases };
+                                                                              dawcmd::registerDeviceViewCases,
+                                                                              dawcmd::registerDeviceCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
