@@ -126,7 +126,8 @@ TEST_F (AppPanelViewCommandsOutside, TheBrainSwitchesTheMixerTheSynthWindowAndTh
     ASSERT_TRUE (firstShotTaken.create());
 
     // Then the sampler editor in the lower band, and a picture taken inside the turn.
-    ASSERT_TRUE (qtest::sleepUntil ([&] { return ! panelReplyTo (record, 7).isVoid(); }, 60000)) << app.outputSoFar();
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return ! panelReplyTo (record, 7).isVoid(); }, 60000))
+        << record.loadFileAsString().getLastCharacters (3000) << "\n" << app.outputSoFar();
     EXPECT_TRUE ((bool) panelReplyTo (record, 6)["open"]) << juce::JSON::toString (panelReplyTo (record, 6));
     const auto picture = panelReplyTo (record, 7);
     EXPECT_TRUE ((bool) picture["ok"]) << juce::JSON::toString (picture);

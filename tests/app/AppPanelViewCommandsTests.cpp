@@ -55,6 +55,7 @@ namespace
             ASSERT_TRUE (ok ("track.set_instrument", R"({"track":"Kit","instrument":"drums","kit":"empty"})"));
             ASSERT_TRUE (ok ("sampler.add_sound", juce::JSON::toString (juce::var (objectOf ({ { "track", "Kit" }, { "note", 36 }, { "path", wav.getFullPathName() } })))));
             ASSERT_TRUE (ok ("track.set_instrument", R"({"track":"Pad","instrument":"sampler"})"));
+            ASSERT_TRUE (ok ("instrument.load_sample", R"({"track":"Pad","path":")" + wav.getFullPathName() + "\"}"));
             w->buildTrackUI();
             e.getUndoManager().clearUndoHistory();
         }

@@ -205,10 +205,12 @@ juce::var DawComponent::editorReply (bool open) const
 {
     auto result = dawcomponent_refusals_detail::reply ({ { "ok", true }, { "open", open } });
 
-    if (open)
-        if (auto* editor = editorOpenVar().getDynamicObject())
-            for (auto& property : editor->getProperties())
-                result.getDynamicObject()->setProperty (property.name, property.value);
+    // The description is held for the loop: the object belongs to it.
+    const auto described = open ? editorOpenVar() : juce::var();
+
+    if (auto* editor = described.getDynamicObject())
+        for (auto& property : editor->getProperties())
+            result.getDynamicObject()->setProperty (property.name, property.value);
 
     return result;
 }
