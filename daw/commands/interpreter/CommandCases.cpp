@@ -38,6 +38,7 @@ namespace dawcmd
     void registerRackDeviceCases (CaseTable&);
     void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
+    void registerDeviceParamCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -83,7 +84,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerRackMacroCases,
                                                                               dawcmd::registerRackDeviceCases,
                                                                               dawcmd::registerSoundPackCases,
-                                                                              dawcmd::registerDeviceViewCases };
+                                                                              dawcmd::registerDeviceViewCases,
+                                                                              dawcmd::registerDeviceParamCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)
