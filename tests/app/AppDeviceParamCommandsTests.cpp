@@ -207,6 +207,16 @@ TEST_F (AppDeviceParamCommands, AKnobAModulatorDrivesIsRefusedAndLeftAlone)
     EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "threshold_db"), -20.0);
 }
 
+TEST_F (AppDeviceParamCommands, AFrozenTracksLevelIsRefused)
+{
+    app_channel::expectOk (run ("track.freeze", R"({"track": "Vox"})"));
+    const auto before = chain ("Vox").storedChainJson();
+
+    const auto error = app_channel::errorOf (run ("device.set", R"({"track": "Vox", "params": {"comp.ratio": 2, "gain.gain_db": -6}})"));
+    EXPECT_TRUE (error.startsWith ("Vox is frozen")) << error;
+    EXPECT_EQ (chain ("Vox").storedChainJson(), before);
+}
+
 //==============================================================================
 TEST_F (AppDeviceParamCommands, ClearingWordsClearTheTriggerAndKeepTheDuck)
 {
