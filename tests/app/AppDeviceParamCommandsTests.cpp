@@ -310,6 +310,25 @@ TEST_F (AppDeviceParamCommands, ALoopOfTriggersElsewhereEndsTheSearch)
     EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
 }
 
+TEST_F (AppDeviceParamCommands, TheTriggerWalkLooksSixtyFourTriggersBack)
+{
+    // T1 listens to Vox, and each T(k + 1) to T(k): Vox is 64 triggers behind T64, 65 behind T65.
+    for (int k = 1; k <= 65; ++k)
+    {
+        const auto name = "T" + juce::String (k);
+        s->lane (name);
+        const auto key = k == 1 ? juce::String ("Vox") : "T" + juce::String (k - 1);
+        chain (name).setChainUndoable (juce::JSON::parse (R"({"entries": [{"type": "duck", "trigger": 1, "key_stem_id": ")" + key + "\"}]}"));
+    }
+
+    EXPECT_EQ (app_channel::errorOf (run ("duck.set_key", R"({"stem": "Vox", "key": "T64"})")),
+               "duck.set_key: 'T64' already listens to 'Vox' - two tracks cannot trigger each other; clear that trigger first");
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "");
+
+    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "T65"})"));
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "T65");
+}
+
 TEST_F (AppDeviceParamCommands, AKeyOnAChannelWithoutADuckAddsOne)
 {
     const char* noDuck = R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "comp", "ratio": 4}]})";
