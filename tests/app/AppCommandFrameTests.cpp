@@ -242,7 +242,7 @@ TEST_F (AppCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
 TEST_F (AppCommandFrame, CommandsWithoutACaseCanOnlyGrowFewer)
 {
     // Raise nothing here: lower it as command areas get their cases.
-    constexpr size_t mostWithoutCase = 29;
+    constexpr size_t mostWithoutCase = 26;
 
     const auto missing = dawcmd::idsWithoutCase();
     juce::StringArray keys;

@@ -40,6 +40,7 @@ namespace dawcmd
     void registerSoundPackCases (CaseTable&);
     void registerDeviceViewCases (CaseTable&);
     void registerDeviceCases (CaseTable&);
+    void registerDeviceParamCases (CaseTable&);
 }
 
 namespace command_cases_detail
@@ -87,7 +88,8 @@ namespace command_cases_detail
                                                                               dawcmd::registerRackDeviceCases,
                                                                               dawcmd::registerSoundPackCases,
                                                                               dawcmd::registerDeviceViewCases,
-                                                                              dawcmd::registerDeviceCases };
+                                                                              dawcmd::registerDeviceCases,
+                                                                              dawcmd::registerDeviceParamCases };
 
             dawcmd::CaseTable t;
             for (auto* fill : registrations)

@@ -1,0 +1,472 @@
+// The device parameter and sidechain key commands: refusals that name what to send and change
+// nothing, values held to their range (and the assistant's duck-mix ceiling), knobs that an
+// automation lane or a modulator drives, one undo step per call, the triggers of the Duck and
+// the Auto Filter; and, through the stand-in brain, each change reported exactly once.
+#include "daw/app/StoredIds.h"
+#include "daw/devices/ChainParams.h"
+#include "daw/devices/MonitorChainPlugin.h"
+#include "daw/session/DawTurnState.h"
+#include "tests/app/AppChannelFixture.h"
+#include "tests/app/AppStandInBrainFixture.h"
+
+#include <map>
+
+namespace device_param_commands_tests
+{
+    namespace te = tracktion::engine;
+
+    /** Vox's chain: its fader, a stereo comp, a limiter and a Duck keyed to nothing. */
+    const char* const voxDevices = R"({"entries": [
+        {"type": "gain", "gain_db": 0},
+        {"type": "comp", "ratio": 4, "threshold_db": -20},
+        {"type": "limiter", "ceiling_db": -1},
+        {"type": "duck", "key_stem_id": "", "mix": 1, "curve": 1, "length": 1}
+    ]})";
+
+    juce::String json (const juce::var& v)   { return juce::JSON::toString (v, true); }
+
+    double fieldOf (te::MonitorChainPlugin& chain, const char* type, int occurrence, const char* key)
+    {
+        return readParam (findChainEntry (chain.getChainVar(), type, occurrence), key, -12345.0);
+    }
+
+    void setDevicesOf (te::MonitorChainPlugin& chain, const char* description)
+    {
+        chain.setChainUndoable (juce::JSON::parse (description));
+    }
+
+    /** How many co-edits of the reply's own contain the text. */
+    int ownedContaining (const juce::var& reply, const juce::String& text)
+    {
+        int n = 0;
+
+        if (auto* list = reply["coedits_own"].getArray())
+            for (auto& item : *list)
+                n += item.toString().contains (text) ? 1 : 0;
+
+        return n;
+    }
+
+    juce::StringArray ownedList (const juce::var& reply)
+    {
+        juce::StringArray out;
+
+        if (auto* list = reply["coedits_own"].getArray())
+            for (auto& item : *list)
+                out.add (item.toString());
+
+        return out;
+    }
+
+    class AppDeviceParamCommands : public app_channel::ChannelTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ChannelTest::SetUp();
+            setDevicesOf (chain ("Vox"), voxDevices);
+        }
+
+        te::MonitorChainPlugin& chain (const juce::String& id)   { return *w->nodeForTrack (id); }
+        double field (const juce::String& id, const char* type, int occurrence, const char* key)
+        {
+            return fieldOf (chain (id), type, occurrence, key);
+        }
+
+        juce::UndoManager& undo()   { return edit().getUndoManager(); }
+
+        /** Every chain's stored text, by channel. */
+        std::map<juce::String, juce::String> storedChains()
+        {
+            std::map<juce::String, juce::String> out;
+
+            for (auto& [id, node] : w->trackedNodes)
+                if (node != nullptr)
+                    out[id] = node->storedChainJson();
+
+            return out;
+        }
+    };
+}
+
+using namespace device_param_commands_tests;
+
+//==============================================================================
+TEST_F (AppDeviceParamCommands, RefusalsNameWhatToSendAndChangeNothing)
+{
+    const auto stereoComp = [] (const char* target)
+    {
+        return juce::String (target) + " on Vox: this compressor is Stereo, and a mid_ / side_ value plays only on a Mid or Side "
+                                       "compressor - set its plain field (comp.ratio), or propose the comp with channel mid or side; "
+                                       "nothing was changed";
+    };
+
+    const std::pair<const char*, juce::String> rows[] = {
+        { R"({"track": "Vox"})", "device.set needs target + value, or params {\"comp.threshold_db\": -20}" },
+        { R"({"track": "Vox", "target": "comp", "value": 2})", "target \"comp\" needs a <device>.<field>" },
+        { R"({"track": "Vox", "target": "comp.channel", "value": "left"})", "\"comp.channel\" is one of stereo|mid|side" },
+        { R"({"target": "comp.ratio", "value": 2})", "device.set needs a track" },
+        { R"({"track": "Nobody", "target": "comp.ratio", "value": 2})", "no device chain on Nobody" },
+        { R"({"track": "Vox", "target": "comp#1.ratio", "value": 2})", "no comp #1 on Vox" },
+        { R"({"track": "Vox", "target": "comp.wobble", "value": 2})", "comp has no param \"wobble\" on Vox" },
+        { R"({"track": "Vox", "target": "limiter.target_lufs_i", "value": -10})",
+          "limiter.target_lufs_i on Vox: a limiter's loudness target is the master's - on a track the limiter is a ceiling only; "
+          "nothing was changed" },
+        { R"({"track": "Vox", "target": "comp.mid_ratio", "value": 3})", stereoComp ("comp.mid_ratio") },
+        // A refused write refuses the whole call: the plain ratio before it is not set either.
+        { R"({"track": "Vox", "params": {"comp.ratio": 2, "comp.side_ratio": 3}})", stereoComp ("comp.side_ratio") },
+    };
+
+    const auto before = storedChains();
+    const int edits = dawsession::userEditCount().load();
+
+    for (const auto& [args, error] : rows)
+        EXPECT_EQ (app_channel::errorOf (run ("device.set", args)), error) << args;
+
+    EXPECT_EQ (storedChains(), before);
+    EXPECT_EQ (dawsession::userEditCount().load(), edits);
+    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "ratio"), 4.0);
+}
+
+TEST_F (AppDeviceParamCommands, TwoWritesAreOneUndoStepAndAChannelWordOpensTheHalves)
+{
+    const auto reply = run ("device.set", R"({"track": "Vox", "params": {"comp.mid_ratio": 3, "comp.channel": "mid"}})");
+    EXPECT_EQ (json (reply), R"({"ok": true, "target": "comp.mid_ratio", "targets": ["comp.channel", "comp.mid_ratio"]})");
+    EXPECT_EQ (findChainEntry (chain ("Vox").getChainVar(), "comp", 0)["channel"].toString(), "mid");
+    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "mid_ratio"), 3.0);
+    EXPECT_EQ (undo().getUndoDescription(), "device 2 params");
+
+    ASSERT_TRUE (undo().undo());
+    EXPECT_FALSE (findChainEntry (chain ("Vox").getChainVar(), "comp", 0).hasProperty ("channel")) << "one undo takes both writes back";
+    EXPECT_FALSE (findChainEntry (chain ("Vox").getChainVar(), "comp", 0).hasProperty ("mid"));
+    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "ratio"), 4.0);
+
+    app_channel::expectOk (run ("device.set", R"({"track": "Vox", "target": "comp.ratio", "value": 6})"));
+    EXPECT_EQ (undo().getUndoDescription(), "device comp.ratio");
+    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "ratio"), 6.0);
+}
+
+TEST_F (AppDeviceParamCommands, HeldValuesAreReportedAndTheAssistantDucksByTwelveDbAtMost)
+{
+    const juce::String heldNote ("held to the parameter's range (or its nearest step, or - a Duck's mix - the agent's 12 dB): "
+                                 "`applied` is the value that was set and plays, not the one sent");
+
+    // The user's full duck plays as sent; a ratio past the comp's range is held to it.
+    auto reply = run ("device.set", R"({"track": "Vox", "params": {"duck.mix": 1, "comp.ratio": 40}})");
+    EXPECT_EQ (json (reply["applied"]), R"({"comp.ratio": 10.0})") << json (reply);
+    EXPECT_EQ (reply["applied_note"].toString(), heldNote);
+    EXPECT_DOUBLE_EQ (field ("Vox", "duck", 0, "mix"), 1.0);
+    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "ratio"), 10.0);
+
+    reply = run ("device.set", R"({"track": "Vox", "target": "comp.ratio", "value": 3})");
+    EXPECT_FALSE (reply.hasProperty ("applied")) << json (reply);
+    EXPECT_FALSE (reply.hasProperty ("applied_note"));
+
+    // The assistant's duck is held to 12 dB; a milder one is left as sent.
+    dawsession::agentTurnActiveFlag() = true;
+    reply = run ("device.set", R"({"track": "Vox", "target": "duck.mix", "value": 1})");
+    const auto milder = run ("device.set", R"({"track": "Vox", "target": "duck.mix", "value": 0.5})");
+    dawsession::agentTurnActiveFlag() = false;
+
+    EXPECT_DOUBLE_EQ ((double) reply["applied"]["duck.mix"], storedids::duckMixDefault) << json (reply);
+    EXPECT_EQ (reply["applied_note"].toString(), heldNote);
+    EXPECT_FALSE (milder.hasProperty ("applied")) << json (milder);
+    EXPECT_DOUBLE_EQ (field ("Vox", "duck", 0, "mix"), 0.5);
+}
+
+TEST_F (AppDeviceParamCommands, AKnobALaneDrivesIsSetAndItsLaneOverridden)
+{
+    const auto points = juce::JSON::parse (R"([{"t_s": 0, "value": -30}, {"t_s": 2, "value": -10}])");
+    ASSERT_TRUE (chain ("Vox").writeAutomation ("comp.threshold_db", points, te::MonitorChainPlugin::LaneWrite::wholeLane, nullptr, true));
+
+    const auto reply = run ("device.set", R"({"track": "Vox", "target": "comp.threshold_db", "value": -24})");
+    EXPECT_EQ (json (reply["overrode_lane"]), R"(["comp.threshold_db"])") << json (reply);
+    EXPECT_EQ (reply["note"].toString(), "this parameter has automation: the value set here holds and the lane is overridden until "
+                                         "automation.reenable (or edit the lane with automation.write / automation.clear)");
+    EXPECT_TRUE (chain ("Vox").overriddenTargets().contains ("comp.threshold_db"));
+    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "threshold_db"), -24.0);
+    EXPECT_EQ (chain ("Vox").lanePoints ("comp.threshold_db").size(), 2u) << "the lane itself stays";
+
+    // Held by hand already: the next value overrides nothing more.
+    const auto again = run ("device.set", R"({"track": "Vox", "target": "comp.threshold_db", "value": -18})");
+    EXPECT_EQ (json (again), R"({"ok": true, "target": "comp.threshold_db"})");
+}
+
+TEST_F (AppDeviceParamCommands, AKnobAModulatorDrivesIsRefusedAndLeftAlone)
+{
+    app_channel::expectOk (run ("modifier.add", R"({"track": "Vox", "target": "comp.ratio"})"));
+    const auto before = storedChains();
+    const int edits = dawsession::userEditCount().load();
+
+    EXPECT_EQ (app_channel::errorOf (run ("device.set", R"({"track": "Vox", "params": {"comp.threshold_db": -30, "comp.ratio": 2}})")),
+               "comp.ratio on Vox is driven by a modulator, which sets it every block - a value set here would not play. Its resting "
+               "value is the modulator's center: modifier.add {track, target, center} moves it, modifier.clear {track, target} frees "
+               "the knob");
+    EXPECT_EQ (storedChains(), before);
+    EXPECT_EQ (dawsession::userEditCount().load(), edits);
+    EXPECT_DOUBLE_EQ (field ("Vox", "comp", 0, "threshold_db"), -20.0);
+}
+
+TEST_F (AppDeviceParamCommands, AFrozenTracksLevelIsRefused)
+{
+    app_channel::expectOk (run ("track.freeze", R"({"track": "Vox"})"));
+    const auto before = chain ("Vox").storedChainJson();
+
+    const auto error = app_channel::errorOf (run ("device.set", R"({"track": "Vox", "params": {"comp.ratio": 2, "gain.gain_db": -6}})"));
+    EXPECT_TRUE (error.startsWith ("Vox is frozen")) << error;
+    EXPECT_EQ (chain ("Vox").storedChainJson(), before);
+}
+
+//==============================================================================
+TEST_F (AppDeviceParamCommands, ClearingWordsClearTheTriggerAndKeepTheDuck)
+{
+    for (const char* clearing : { R"("NONE")", R"(" off ")", R"("master")", R"("")", "null" })
+    {
+        app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "Kick"})"));
+        EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+        EXPECT_TRUE (chain ("Vox").hasSidechainSource());
+        EXPECT_EQ (w->statusText, "Vox ducks under Kick");
+        EXPECT_EQ (undo().getUndoDescription(), "duck trigger");
+
+        app_channel::expectOk (run ("duck.set_key", juce::String (R"({"stem": "Vox", "key": )") + clearing + "}"));
+        EXPECT_EQ (chain ("Vox").getTriggerStemId(), "") << clearing;
+        EXPECT_TRUE (chain ("Vox").hasDevice ("duck")) << clearing;
+        EXPECT_FALSE (chain ("Vox").hasSidechainSource()) << clearing;
+        EXPECT_EQ (w->statusText, "Vox: duck trigger cleared");
+    }
+
+    // Undo brings the last trigger back.
+    ASSERT_TRUE (undo().undo());
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+
+    // Nothing to clear on a channel without a Duck: no Duck appears.
+    setDevicesOf (chain ("Kick"), R"({"entries": [{"type": "gain", "gain_db": 0}]})");
+    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Kick", "key": "none"})"));
+    EXPECT_FALSE (chain ("Kick").hasDevice ("duck"));
+}
+
+TEST_F (AppDeviceParamCommands, KeysThatCannotTriggerAreRefusedAndChangeNothing)
+{
+    s->lane ("Bass");
+    s->lane ("Keys");
+    s->lane ("Pad");
+    // Kick listens to Vox, Bass to Kick (so to Vox through it); Keys' Auto Filter listens to
+    // Kick; Pad listens to nothing, so it could key Vox.
+    setDevicesOf (chain ("Kick"), R"({"entries": [{"type": "duck", "key_stem_id": "Vox", "trigger": 1}]})");
+    setDevicesOf (chain ("Bass"), R"({"entries": [{"type": "duck", "key_stem_id": "Kick", "trigger": 1}]})");
+    setDevicesOf (chain ("Keys"), R"({"entries": [{"type": "auto_filter", "key_stem_id": "Kick"}, {"type": "duck"}]})");
+
+    const auto nothing = juce::String ("; nothing was changed");
+    const std::tuple<const char*, const char*, juce::String> rows[] = {
+        { "duck.set_key", R"({"key": "Kick"})", "duck.set_key needs a stem" },
+        { "duck.set_key", R"({"stem": "Nobody", "key": "Kick"})", "duck.set_key: no track 'Nobody'" },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Vox"})", "duck.set_key: a track cannot trigger its own duck" },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Nobody"})", "duck.set_key: no track 'Nobody' to trigger from" },
+        { "duck.set_key", R"({"stem": "Vox", "key": "bus:Drums"})", "duck.set_key: the trigger must be a track, not a bus or return" },
+        { "duck.set_key", R"({"stem": "Vox", "key": "return:A"})", "duck.set_key: the trigger must be a track, not a bus or return" },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Kick"})",
+          "duck.set_key: 'Kick' already listens to 'Vox' - two tracks cannot trigger each other; clear that trigger first" },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Bass"})",
+          "duck.set_key: 'Bass' already listens to 'Vox' - two tracks cannot trigger each other; clear that trigger first" },
+        { "duck.set_key", R"({"stem": "Keys", "key": "Vox"})",
+          "duck.set_key: 'Keys' already listens to 'Kick' (its Auto Filter) - a track has one trigger: key the Duck from 'Kick' too, "
+          "or change the Auto Filter's first" },
+        { "duck.set_key", R"({"stem": "Vox", "mix": 1.5})", "duck.set_key: mix is a number from 0 to 1" + nothing },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "mix": true})", "duck.set_key: mix is a number from 0 to 1" + nothing },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "curve": 2.5})", "duck.set_key: curve is a whole number from 1 to 16" + nothing },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "curve": 17})", "duck.set_key: curve is a whole number from 1 to 16" + nothing },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "length": "1/3"})", "duck.set_key: length is one of 1/8, 1/4, 1/2, 1/1" + nothing },
+        { "duck.set_key", R"({"stem": "Vox", "key": "Pad", "length": 4})", "duck.set_key: length is one of 1/8, 1/4, 1/2, 1/1" + nothing },
+        { "auto_filter.set_key", R"({"key": "Kick"})", "auto_filter.set_key needs a track" },
+        { "auto_filter.set_key", R"({"track": "Keys"})",
+          "auto_filter.set_key needs key: the track whose level drives the filter, or \"none\" for its own input" },
+        { "auto_filter.set_key", R"({"track": "Nobody", "key": "Kick"})", "auto_filter.set_key: no track 'Nobody'" },
+        { "auto_filter.set_key", R"({"track": "Vox", "key": "Kick"})",
+          "auto_filter.set_key: 'Vox' has no Auto Filter - add one first (device.add {track: \"Vox\", type: \"auto_filter\"})" },
+        { "auto_filter.set_key", R"({"track": "Keys", "key": "Keys"})",
+          "auto_filter.set_key: a track cannot be its own trigger - \"none\" makes the filter follow its own input" },
+        { "auto_filter.set_key", R"({"stem": "Keys", "key": "Nobody"})", "auto_filter.set_key: no track 'Nobody' to trigger from" },
+    };
+
+    const auto before = storedChains();
+    const int edits = dawsession::userEditCount().load();
+
+    for (const auto& [key, args, error] : rows)
+        EXPECT_EQ (app_channel::errorOf (run (key, args)), error) << key << " " << args;
+
+    EXPECT_EQ (storedChains(), before);
+    EXPECT_EQ (dawsession::userEditCount().load(), edits);
+}
+
+TEST_F (AppDeviceParamCommands, ALoopOfTriggersElsewhereEndsTheSearch)
+{
+    s->lane ("Bass");
+    // Kick and Bass listen to each other (as an old file may hold): the walk from Kick never
+    // reaches Vox and stops after its steps.
+    setDevicesOf (chain ("Kick"), R"({"entries": [{"type": "duck", "key_stem_id": "Bass", "trigger": 1}]})");
+    setDevicesOf (chain ("Bass"), R"({"entries": [{"type": "duck", "key_stem_id": "Kick", "trigger": 1}]})");
+
+    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "Kick"})"));
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+}
+
+TEST_F (AppDeviceParamCommands, TheTriggerWalkLooksSixtyFourTriggersBack)
+{
+    // T1 listens to Vox, and each T(k + 1) to T(k): Vox is 64 triggers behind T64, 65 behind T65.
+    for (int k = 1; k <= 65; ++k)
+    {
+        const auto name = "T" + juce::String (k);
+        s->lane (name);
+        const auto key = k == 1 ? juce::String ("Vox") : "T" + juce::String (k - 1);
+        chain (name).setChainUndoable (juce::JSON::parse (R"({"entries": [{"type": "duck", "trigger": 1, "key_stem_id": ")" + key + "\"}]}"));
+    }
+
+    EXPECT_EQ (app_channel::errorOf (run ("duck.set_key", R"({"stem": "Vox", "key": "T64"})")),
+               "duck.set_key: 'T64' already listens to 'Vox' - two tracks cannot trigger each other; clear that trigger first");
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "");
+
+    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "T65"})"));
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "T65");
+}
+
+TEST_F (AppDeviceParamCommands, AKeyOnAChannelWithoutADuckAddsOne)
+{
+    const char* noDuck = R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "comp", "ratio": 4}]})";
+
+    // The user's Duck keeps its full mix and takes the settings given; the dock shows it.
+    setDevicesOf (chain ("Vox"), noDuck);
+    w->selectNode ("Kick");
+    app_channel::expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "Kick", "curve": 4, "length": "1/2"})"));
+    EXPECT_TRUE (chain ("Vox").hasDevice ("duck"));
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+    EXPECT_DOUBLE_EQ (field ("Vox", "duck", 0, "curve"), 4.0);
+    EXPECT_DOUBLE_EQ (field ("Vox", "duck", 0, "length"), 2.0);
+    EXPECT_DOUBLE_EQ (field ("Vox", "duck", 0, "mix"), 1.0);
+    EXPECT_EQ (w->focusedNode, "Vox");
+    EXPECT_TRUE (chain ("Vox").hasSidechainSource());
+
+    // The assistant's Duck ducks by 12 dB, and the focus goes back where it was.
+    setDevicesOf (chain ("Vox"), noDuck);
+    w->selectNode ("Kick");
+    dawsession::agentTurnActiveFlag() = true;
+    const auto reply = run ("duck.set_key", R"({"stem": "Vox", "key": "Kick"})");
+    dawsession::agentTurnActiveFlag() = false;
+
+    EXPECT_EQ (json (reply), R"({"ok": true})");
+    EXPECT_NEAR (field ("Vox", "duck", 0, "mix"), storedids::duckMixDefault, 1.0e-12);
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+    EXPECT_EQ (w->focusedNode, "Kick");
+}
+
+TEST_F (AppDeviceParamCommands, TheAutoFilterFollowsItsKeyAndItsOwnInputAgain)
+{
+    setDevicesOf (chain ("Vox"), R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "auto_filter"}]})");
+
+    auto reply = run ("auto_filter.set_key", R"({"track": "Vox", "key": " Kick "})");
+    EXPECT_EQ (json (reply), R"({"ok": true, "track": "Vox", "key": "Kick"})");
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+    EXPECT_TRUE (chain ("Vox").hasSidechainSource());
+    EXPECT_EQ (w->statusText, "Vox's Auto Filter follows Kick");
+    EXPECT_EQ (undo().getUndoDescription(), "auto filter trigger");
+
+    reply = run ("auto_filter.set_key", R"({"stem": "Vox", "key": "None"})");
+    EXPECT_EQ (json (reply), R"({"ok": true, "track": "Vox", "key": "none"})");
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "");
+    EXPECT_FALSE (chain ("Vox").hasSidechainSource());
+    EXPECT_EQ (w->statusText, "Vox: the Auto Filter follows its own input");
+
+    ASSERT_TRUE (undo().undo());
+    EXPECT_EQ (chain ("Vox").getTriggerStemId(), "Kick");
+}
+
+//==============================================================================
+namespace device_param_commands_tests
+{
+    class AppDeviceParamCommandsBrain : public AppStandInBrainTest
+    {
+    protected:
+        std::unique_ptr<app_channel::Session> s;
+
+        void TearDown() override
+        {
+            s.reset();
+            AppStandInBrainTest::TearDown();
+        }
+
+        /** The window on the channel session, with "Bass" (a clip, a chain without a Duck)
+            beside Vox (voxDevices and an Auto Filter), and the brain's steps. */
+        void openWith (const char* steps)
+        {
+            ASSERT_TRUE (script.replaceWithText (juce::String (R"({"methods":{"chat":{"steps":[)") + steps + "]}}}"));
+            w = std::make_unique<DawComponent> (folderInHome ("Song"));
+            qtest::pumpFor (30);
+            s = std::make_unique<app_channel::Session> (*w, folderInHome ("Sources"));
+            auto* bass = s->lane ("Bass");
+            app_channel::Session::clip (*bass, app_channel::Session::source (folderInHome ("Sources"), "bass",
+                                                                              qtest::audio::sine (55.0, 0.25f, app_channel::clipSeconds,
+                                                                                                  app_channel::rate, 2, 0.0)));
+
+            auto vox = juce::JSON::parse (voxDevices);
+            vox["entries"].getArray()->add (juce::JSON::parse (R"({"type": "auto_filter"})"));
+            w->nodeForTrack ("Vox")->setChainUndoable (vox);
+            setDevicesOf (*w->nodeForTrack ("Bass"), R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "comp", "ratio": 4}]})");
+        }
+
+        void runTurn()
+        {
+            ASSERT_TRUE (w->startAction ("chat"));
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
+            qtest::pumpFor (100);
+        }
+    };
+}
+
+TEST_F (AppDeviceParamCommandsBrain, EachChangeIsReportedOnceInItsOwnWords)
+{
+    openWith (R"(
+        {"daw_request":"device.set","args":{"track":"Vox","params":{"comp.ratio":3,"comp.channel":"mid"}},"turn":1},
+        {"daw_request":"device.set","args":{"track":"Vox","target":"duck.mix","value":1},"turn":1},
+        {"daw_request":"duck.set_key","args":{"stem":"Vox","key":"Kick"},"turn":1},
+        {"daw_request":"auto_filter.set_key","args":{"track":"Vox","key":"Kick"},"turn":1}
+    )");
+    runTurn();
+
+    const auto params = replyTo (1);
+    EXPECT_TRUE ((bool) params["ok"]) << json (params);
+    EXPECT_EQ (ownedList (params).joinIntoString ("\n"),
+               "/api/device_channel?stem=Vox&device_type=comp&occurrence=0&channel=mid&seed=1\n"
+               "/api/device_param?stem=Vox&device_type=comp&occurrence=0&param=ratio&value=3.0000");
+
+    // The assistant's full duck is held to 12 dB, and told so.
+    const auto mix = replyTo (2);
+    EXPECT_NEAR ((double) mix["applied"]["duck.mix"], storedids::duckMixDefault, 1.0e-12) << json (mix);
+    EXPECT_EQ (ownedList (mix).joinIntoString ("\n"), "/api/device_param?stem=Vox&device_type=duck&occurrence=0&param=mix&value=0.7488");
+    EXPECT_NEAR (fieldOf (*w->nodeForTrack ("Vox"), "duck", 0, "mix"), storedids::duckMixDefault, 1.0e-12);
+
+    EXPECT_EQ (ownedList (replyTo (3)).joinIntoString ("\n"), "/api/set_duck?stem=Vox&key=Kick");
+    EXPECT_EQ (ownedList (replyTo (4)).joinIntoString ("\n"), "/api/set_key?type=auto_filter&stem=Vox&key=Kick");
+    EXPECT_EQ (w->nodeForTrack ("Vox")->getTriggerStemId(), "Kick");
+}
+
+TEST_F (AppDeviceParamCommandsBrain, TheAssistantsKeyAddsATwelveDbDuckAndLeavesTheFocus)
+{
+    openWith (R"({"daw_request":"duck.set_key","args":{"stem":"Bass","key":"Kick"},"turn":1})");
+    w->selectNode ("Kick");
+    runTurn();
+
+    const auto reply = replyTo (1);
+    EXPECT_TRUE ((bool) reply["ok"]) << json (reply);
+    auto& bass = *w->nodeForTrack ("Bass");
+    EXPECT_TRUE (bass.hasDevice ("duck"));
+    EXPECT_EQ (bass.getTriggerStemId(), "Kick");
+    EXPECT_NEAR (fieldOf (bass, "duck", 0, "mix"), storedids::duckMixDefault, 1.0e-12);
+    EXPECT_EQ (w->focusedNode, "Kick");
+
+    // The Duck's arrival, its mix and its key: each once, in the words of the one that made it.
+    EXPECT_EQ (ownedContaining (reply, "/api/add_device?device_type=duck"), 1) << ownedList (reply).joinIntoString ("\n");
+    EXPECT_EQ (ownedContaining (reply, "device_type=duck&occurrence=0&param=mix&value=0.7488"), 1);
+    EXPECT_EQ (ownedContaining (reply, "/api/set_duck?stem=Bass&key=Kick"), 1);
+    EXPECT_EQ (ownedContaining (reply, "set_duck"), 1);
+    EXPECT_EQ (ownedContaining (reply, "param=trigger"), 0);
+    EXPECT_EQ (ownedContaining (reply, "param=key_stem_id"), 0);
+}
