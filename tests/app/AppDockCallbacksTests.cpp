@@ -22,6 +22,7 @@
 #include "tests/app/SessionWindowTestSupport.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/X11.h"
 
 namespace dock_callbacks_test
 {
@@ -532,4 +533,36 @@ TEST_F (AppDockCallbacks, PostedHandlersDoNothingOnceTheWindowIsGone)
     }
 
     EXPECT_EQ (seen, 0);
+}
+
+TEST_F (AppDockCallbacks, TheAddedDeviceShowsZoomedInTheLowerBand)
+{
+    open();
+    w->onCommandSeen = nullptr;
+    w->onCommandAnswer = nullptr;
+    w->setSize (1600, 1000);
+    w->selectNode ("Vox");
+    w->dockShown = false;
+    w->updateView();
+
+    // A compressor added in the dock: the view reports it, and the window shows it zoomed.
+    dock().addDevice ("comp");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->dockOverlay != nullptr; }, 5000)) << "no zoom for the added device";
+    auto* zoom = dynamic_cast<View*> (w->dockOverlay.get());
+    ASSERT_NE (zoom, nullptr);
+    EXPECT_TRUE (w->dockShown);
+    EXPECT_EQ (zoom->expandedType, "comp");
+    EXPECT_TRUE (w->dockOverlayNode.isEmpty());
+    EXPECT_TRUE (zoom->isVisible());
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return zoom->rebuilds > 0 && ! zoom->getBounds().isEmpty(); }, 5000));
+
+    // Added again (the view reports it once more): the zoom stays and shows the same device.
+    w->showAddedDevice ("comp", -1);
+    EXPECT_EQ (w->dockOverlay.get(), zoom);
+
+    const auto band = zoom->getBounds();
+    EXPECT_GT (band.getBottom(), w->getHeight() / 2) << "in the lower band";
+    const auto whole = w->createComponentSnapshot (w->getLocalBounds());
+    EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (whole, band));
+    EXPECT_TRUE (qtest::x11::saveScreenshotImage (whole, "dock-added-device-zoom.png"));
 }
