@@ -566,3 +566,54 @@ TEST_F (AppDockCallbacks, TheAddedDeviceShowsZoomedInTheLowerBand)
     EXPECT_TRUE (qtest::x11::holdsMoreThanOneColour (whole, band));
     EXPECT_TRUE (qtest::x11::saveScreenshotImage (whole, "dock-added-device-zoom.png"));
 }
+
+TEST_F (AppDockCallbacks, ARacksSlotArmsItsMacrosAndOpensItsHostedPlugins)
+{
+    open();
+    w->onCommandSeen = nullptr;
+    w->onCommandAnswer = nullptr;
+
+    // A second rack on "Vox" holding the test gain plug-in.
+    auto& known = w->getEngine().getPluginManager().knownPluginList;
+    auto described = hosted_test::describeTestPlugin (w->getEngine(), "QTestGain");
+    ASSERT_TRUE (described.has_value());
+    known.addType (*described);
+    const auto made = w->invokeCommand (dawcmd::idForKey ("rack.create"), juce::JSON::parse (R"({"track": "Vox", "name": "Held", "plugins": ["QTestGain"]})"));
+    ASSERT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made);
+
+    auto& vox = *w->trackById ("Vox");
+    int held = -1, plain = -1;
+
+    for (int i = 0; i < vox.pluginList.size(); ++i)
+    {
+        if (auto* instance = dynamic_cast<te::RackInstance*> (vox.pluginList[i]))
+            held = instance->getRackType()->getName() == "Held" ? i : held;
+        else
+            plain = i;
+    }
+
+    ASSERT_GE (held, 0);
+    ASSERT_GE (plain, 0);
+    EXPECT_EQ (w->rackNameAt (held), "Held");
+    EXPECT_EQ (w->rackNameAt (plain), "");
+
+    // Arming a macro: only a rack's slot arms one.
+    dock().onArmRackMacro (plain, 0);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "No rack there to map"; }, 5000)) << w->statusText;
+    dock().onArmRackMacro (held, 0);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "Touch a control in the plug-in's editor to map it"; }, 5000)) << w->statusText;
+    dock().onArmRackMacro (held, -1);
+
+    // A hosted plug-in in a chain opens its window; places outside the chains open nothing.
+    const auto before = w->editorWindows.size();
+
+    for (auto [chain, position] : { std::pair { 0, 1 }, std::pair { 1, 0 }, std::pair { -1, 0 }, std::pair { 0, -1 } })
+        dock().onOpenRackPlugin (held, chain, position);
+
+    dock().onOpenRackPlugin (plain, 0, 0);
+    EXPECT_EQ (w->editorWindows.size(), before);
+
+    dock().onOpenRackPlugin (held, 0, 0);
+    ASSERT_EQ (w->editorWindows.size(), before + 1);
+    EXPECT_EQ (w->editorWindows.back()->name, "QTestGain");
+}
