@@ -504,8 +504,7 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         w->invokeCommand (cmd ("agent.run"), juce::var (new juce::DynamicObject()));
     };
 
-    // Beside the wiring: whether a hosted plug-in is the track's instrument, and the removal
-    // of a hosted plug-in on a later turn.
+    // Beside the wiring: whether a hosted plug-in is the track's instrument.
     view.isInstrumentPlugin = [weak] (int index)
     {
         auto* w = weak.get();
@@ -514,25 +513,6 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
                            ? track->pluginList[index] : nullptr;
 
         return plugin != nullptr && (plugin->isSynth() || plugin == dawsession::trackInstrument (*track));
-    };
-
-    view.onRemovePlugin = [weak, safeView, cmd] (int index, const juce::String& name)
-    {
-        juce::MessageManager::callAsync ([weak, safeView, index, name, cmd]
-        {
-            auto* w = weak.get();
-
-            if (w == nullptr || w->focusedNode.isEmpty())
-                return;
-
-            auto args = argsOf ({ { "track", w->focusedNode }, { "plugin", index } });
-
-            if (name.isNotEmpty())
-                args.getDynamicObject()->setProperty ("name", name);
-
-            w->invokeChecked (cmd ("plugin.remove"), args);
-            scheduleRebuildOf (safeView.getComponent());
-        });
     };
 }
 

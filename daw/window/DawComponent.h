@@ -603,6 +603,18 @@ public:
         focused one when empty); an empty type closes the zoom. */
     void openDeviceZoom (const juce::String& deviceType, int occurrence, const juce::String& trackId);
     std::function<void (const juce::String&, int, const juce::String&)> deviceZoomAskedForTest;
+    /** After a device was added to the focused track: the dock shows, and the zoom panel shows
+        that device (only laid out again when it already does). */
+    void showAddedDevice (const juce::String& device, int index);
+    /** The name of the rack behind the rack instance at that index of the focused channel;
+        empty for anything else. */
+    juce::String rackNameAt (int pluginIndex) const;
+    /** The callbacks only the dock's chain view gets, after the ones every chain view gets
+        (daw/devices/DawComponentDockCallbacks.cpp). */
+    void wireDockCallbacks (DeviceChainView& view);
+    /** Tests only: puts `replacement` (null: no edit) where the open edit is and answers the
+        edit taken out; nothing else of the window follows the exchange. */
+    std::unique_ptr<tracktion::engine::Edit> exchangeEditForTest (std::unique_ptr<tracktion::engine::Edit> replacement);
 
     //==============================================================================
     // Brain link: bringing the brain up and the co-edit queue

@@ -166,7 +166,7 @@ void DawComponent::makeDeviceView()
 {
     deviceView = std::make_unique<DeviceChainView> (dockHost);
     dawsession::wireDeviceViewCallbacks (*this, *deviceView);
-    wirePreviewCallbacks (*deviceView);
+    wireDockCallbacks (*deviceView);
     addAndMakeVisible (*deviceView);
     deviceView->scheduleRebuild();
 }

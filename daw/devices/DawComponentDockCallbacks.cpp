@@ -1,0 +1,442 @@
+// The callbacks only the dock's chain view gets: zooming and the device just added, hosted
+// plug-in editors, racks and their presets, the sampler, the arpeggiator and drum pads,
+// removing, wrapping, ungrouping and trusting plug-ins, programs and side-chains; and the
+// window's answer to an added device and its rack names.
+#include "daw/window/DawComponent.h"
+
+#include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DeviceZoomFollowUp.h"
+#include "daw/devices/RackChainMeta.h"
+#include "daw/devices/RackChains.h"
+#include "daw/devices/chainview/DeviceChainView.h"
+#include "daw/instruments/ArpPlugin.h"
+#include "daw/instruments/SimplerPlugin.h"
+#include "daw/session/DawTrackKinds.h"
+#include "daw/snapshot/SnapshotHosted.h"
+#include "daw/snapshot/SnapshotPads.h"
+
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/PluginList.h"
+#include "engine/model/racks/RackInstance.h"
+#include "engine/model/racks/RackType.h"
+#include "engine/plugins/ExternalPlugin.h"
+
+namespace te = tracktion::engine;
+
+namespace dock_callbacks_detail
+{
+    /** The most program names the dock's program menu lists. */
+    constexpr int programsListed = 128;
+
+    juce::var objectOf (std::initializer_list<std::pair<juce::Identifier, juce::var>> fields)
+    {
+        auto* o = new juce::DynamicObject();
+
+        for (const auto& [name, value] : fields)
+            o->setProperty (name, value);
+
+        return juce::var (o);
+    }
+
+    /** Runs the action with the window on a later turn of the message loop, and not at all
+        once the window is gone. */
+    template <typename Action>
+    void postToWindow (const juce::WeakReference<DawComponent>& weak, Action&& action)
+    {
+        juce::MessageManager::callAsync ([weak, action = std::forward<Action> (action)]() mutable
+        {
+            if (auto* w = weak.get())
+                action (*w);
+        });
+    }
+
+    int commandId (const char* key)
+    {
+        return dawcmd::idForKey (key);
+    }
+
+    void rebuildDock (DawComponent& w)
+    {
+        if (w.deviceView != nullptr)
+            w.deviceView->scheduleRebuild();
+    }
+
+    /** The focused track, only while an edit is open. */
+    te::AudioTrack* focusedTrackInEdit (const DawComponent& w)
+    {
+        return w.getEdit() != nullptr ? w.trackById (w.focusedNode) : nullptr;
+    }
+
+    /** The hosted plug-in at that index of the focused track's plug-in list, or none. */
+    te::ExternalPlugin* hostedAt (const DawComponent& w, int index)
+    {
+        auto* track = w.trackById (w.focusedNode);
+
+        if (track == nullptr || ! juce::isPositiveAndBelow (index, track->pluginList.size()))
+            return nullptr;
+
+        return dynamic_cast<te::ExternalPlugin*> (track->pluginList[index]);
+    }
+
+    /** A copy of a caller's argument object (a new empty one for anything else), so that
+        filling in keys never changes what the view holds. */
+    juce::var ownCopyOf (const juce::var& args)
+    {
+        if (auto* from = args.getDynamicObject())
+            return juce::var (from->clone().get());
+
+        return juce::var (new juce::DynamicObject());
+    }
+
+    /** The tracks a hosted plug-in's side-chain may come from: the edit's tracks in order that
+        a key can name (no buses, returns, the null sink or hidden tracks), without the
+        focused one. */
+    juce::StringArray sidechainSources (const DawComponent& w)
+    {
+        juce::StringArray names;
+
+        if (w.getEdit() == nullptr)
+            return names;
+
+        for (auto* track : te::getAudioTracks (*w.getEdit()))
+        {
+            const auto name = track->getName();
+
+            if (name != w.focusedNode && w.trackById (name) == track)
+                names.add (name);
+        }
+
+        return names;
+    }
+}
+
+juce::String DawComponent::rackNameAt (int pluginIndex) const
+{
+    auto* rack = rackAt (pluginIndex);
+    return rack != nullptr ? rack->getName() : juce::String();
+}
+
+void DawComponent::showAddedDevice (const juce::String& device, int index)
+{
+    dockShown = true;
+
+    // The zoom panel already shows that device of the focused channel: only the layout follows.
+    if (dawsession::deviceZoomView (*this) != nullptr && dockOverlayNode.isEmpty() && expandedDeviceType == device
+        && (index < 0 || index == expandedDeviceOccurrence))
+    {
+        updateView();
+        return;
+    }
+
+    openDeviceZoom (device, index, {});
+}
+
+std::unique_ptr<te::Edit> DawComponent::exchangeEditForTest (std::unique_ptr<te::Edit> replacement)
+{
+    std::swap (edit, replacement);
+    return replacement;
+}
+
+void DawComponent::wireDockCallbacks (DeviceChainView& view)
+{
+    using namespace dock_callbacks_detail;
+    juce::WeakReference<DawComponent> weak (this);
+
+    view.onOpenZoom = [weak] (const juce::String& device, int index)
+    {
+        if (auto* w = weak.get())
+            w->openDeviceZoom (device, index, {});
+    };
+
+    view.onDeviceAdded = [weak] (const juce::String& device, int index)
+    {
+        postToWindow (weak, [device, index] (DawComponent& w) { w.showAddedDevice (device, index); });
+    };
+
+    view.onOpenPluginEditor = [weak] (int index)
+    {
+        if (auto* w = weak.get())
+            w->openPluginEditor (w->trackById (w->focusedNode), index);
+    };
+
+    // A rack surface's command: the rack of that slot unless the caller named one; a key the
+    // catalogue does not hold runs nothing.
+    view.onRackCommand = [weak] (int index, const juce::String& key, const juce::var& args)
+    {
+        postToWindow (weak, [index, key, args] (DawComponent& w)
+        {
+            auto filled = args;
+
+            if (args.getDynamicObject() != nullptr && ! args.hasProperty ("rack"))
+            {
+                filled = ownCopyOf (args);
+                filled.getDynamicObject()->setProperty ("rack", w.rackNameAt (index));
+            }
+
+            if (const int id = dawcmd::idForKey (key); id > 0)
+                w.invokeChecked (id, filled);
+        });
+    };
+
+    view.onArmRackMacro = [weak] (int index, int macro)
+    {
+        if (auto* w = weak.get())
+            w->armRackMacroMap (index, macro);
+    };
+
+    // A rack preset dropped on the strip, or an empty rack for no name.
+    view.onDropRack = [weak] (const juce::String& name)
+    {
+        postToWindow (weak, [name] (DawComponent& w)
+        {
+            if (name.isNotEmpty())
+                w.invokeChecked (commandId ("rack.preset_load"), objectOf ({ { "track", w.focusedNode }, { "name", name } }));
+            else
+                w.invokeChecked (commandId ("rack.create"), objectOf ({ { "track", w.focusedNode }, { "plugins", juce::Array<juce::var>() } }));
+        });
+    };
+
+    view.onOpenRackDevice = [weak] (int index, int chain, const juce::String& device, int occurrence)
+    {
+        if (auto* w = weak.get())
+            if (auto* rack = w->rackAt (index))
+                w->openDeviceZoom (device, occurrence, dawrack::chainNodeId (*rack, chain));
+    };
+
+    view.onOpenRackPlugin = [weak] (int index, int chain, int position)
+    {
+        auto* w = weak.get();
+        auto* rack = w != nullptr ? w->rackAt (index) : nullptr;
+
+        if (rack == nullptr)
+            return;
+
+        const auto chains = dawrack::deriveChains (*rack);
+
+        if (! juce::isPositiveAndBelow (chain, (int) chains.size())
+            || ! juce::isPositiveAndBelow (position, chains[(size_t) chain].plugins.size()))
+            return;
+
+        if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (chains[(size_t) chain].plugins[position]))
+            w->openExternalPluginWindow (hosted);
+    };
+
+    // The plug-in pictures: the cached picture, a capture on request and a fresh one.
+    wirePreviewCallbacks (view);
+
+    // A sampler knob: dragged, the sampler follows outside the undo history; let go, one
+    // command.
+    view.onSamplerParam = [weak] (const juce::String& param, double value, bool commit)
+    {
+        auto* w = weak.get();
+        auto* track = w != nullptr ? focusedTrackInEdit (*w) : nullptr;
+        auto* sampler = track != nullptr ? dynamic_cast<te::SimplerPlugin*> (dawsession::trackInstrument (*track)) : nullptr;
+
+        if (sampler == nullptr)
+            return;
+
+        if (commit)
+            w->invokeChecked (commandId ("sampler.set"), objectOf ({ { "track", track->getName() }, { "param", param }, { "value", value } }));
+        else
+            sampler->setParamByName (param, value, nullptr);
+    };
+
+    view.onArpParam = [weak] (const juce::String& param, double value, bool commit)
+    {
+        auto* w = weak.get();
+        auto* track = w != nullptr ? focusedTrackInEdit (*w) : nullptr;
+        auto* arp = track != nullptr ? track->pluginList.findFirstPluginOfType<te::ArpPlugin>() : nullptr;
+
+        if (arp == nullptr)
+            return;
+
+        if (commit)
+            w->invokeChecked (commandId ("track.set_arp"), objectOf ({ { "track", track->getName() }, { param, value } }));
+        else
+            arp->setParamByName (param, value);
+    };
+
+    view.onLoadInstrumentSample = [weak] (const juce::String& path)
+    {
+        auto* w = weak.get();
+        auto* track = w != nullptr ? focusedTrackInEdit (*w) : nullptr;
+
+        if (track == nullptr)
+            return;
+
+        w->invokeChecked (commandId ("instrument.load_sample"), objectOf ({ { "track", track->getName() }, { "path", path } }));
+        w->buildTrackUI();
+    };
+
+    view.onChooseSample = [weak]
+    {
+        if (auto* w = weak.get())
+            if (auto* track = focusedTrackInEdit (*w))
+                w->chooseSampleFor (track, -1);
+    };
+
+    // A file dropped on a pad: its sound replaced, or a new pad on a free note.
+    view.onPadSample = [weak] (int note, const juce::String& path)
+    {
+        if (weak == nullptr)
+            return;
+
+        postToWindow (weak, [node = weak->focusedNode, note, path] (DawComponent& w)
+        {
+            auto* track = w.getEdit() != nullptr ? w.trackById (node) : nullptr;
+
+            if (track == nullptr)
+                return;
+
+            bool hasPad = false;
+
+            for (const auto& pad : dawsession::drumPads (*track))
+                hasPad = hasPad || (int) pad.getProperty ("note", -1) == note;
+
+            w.invokeChecked (commandId (hasPad ? "sampler.replace_sound" : "sampler.add_sound"),
+                             objectOf ({ { "track", track->getName() }, { "note", note }, { "path", path } }));
+        });
+    };
+
+    view.onRemovePad = [weak] (int note)
+    {
+        if (weak == nullptr)
+            return;
+
+        postToWindow (weak, [node = weak->focusedNode, note] (DawComponent& w)
+        {
+            if (auto* track = w.trackById (node))
+                w.invokeChecked (commandId ("sampler.remove_sound"), objectOf ({ { "track", track->getName() }, { "note", note } }));
+        });
+    };
+
+    view.onAuditionNote = [weak] (int note)
+    {
+        if (auto* w = weak.get())
+            if (auto* track = w->trackById (w->focusedNode))
+                w->invokeChecked (commandId ("note.audition"), objectOf ({ { "track", track->getName() }, { "note", note } }));
+    };
+
+    // Of the MIDI devices only the arpeggiator is added from the dock.
+    view.onAddArp = [weak] (const juce::String& type)
+    {
+        postToWindow (weak, [type] (DawComponent& w)
+        {
+            if (type != "arp")
+                return;
+
+            w.invokeChecked (commandId ("track.set_arp"), objectOf ({ { "track", w.focusedNode }, { "on", true } }));
+            rebuildDock (w);
+        });
+    };
+
+    view.onRemovePlugin = [weak] (int index, const juce::String& name)
+    {
+        postToWindow (weak, [index, name] (DawComponent& w)
+        {
+            if (w.focusedNode.isEmpty())
+                return;
+
+            auto args = objectOf ({ { "track", w.focusedNode }, { "plugin", index } });
+
+            if (name.isNotEmpty())
+                args.getDynamicObject()->setProperty ("name", name);
+
+            w.invokeChecked (commandId ("plugin.remove"), args);
+            rebuildDock (w);
+        });
+    };
+
+    view.onWrapInRack = [weak] (bool parallel)
+    {
+        postToWindow (weak, [parallel] (DawComponent& w)
+        {
+            if (w.focusedNode.isNotEmpty())
+                w.invokeCommand (commandId ("rack.wrap"), objectOf ({ { "track", w.focusedNode }, { "parallel", parallel } }));
+
+            rebuildDock (w);
+        });
+    };
+
+    view.onUngroupRack = [weak] (int index)
+    {
+        postToWindow (weak, [index] (DawComponent& w)
+        {
+            const auto reply = w.invokeCommand (commandId ("rack.ungroup"), objectOf ({ { "rack", w.rackNameAt (index) } }));
+
+            if (! (bool) reply.getProperty ("ok", false))
+            {
+                const auto error = reply.getProperty ("error", {}).toString();
+                w.sayStatus (error.isNotEmpty() ? error : juce::String ("could not ungroup"));
+            }
+        });
+    };
+
+    for (auto [member, key] : { std::pair { &DeviceChainView::onTrustPlugin, "plugin.trust" },
+                                std::pair { &DeviceChainView::onQuarantinePlugin, "plugin.quarantine" } })
+    {
+        view.*member = [weak, key] (const juce::String& name)
+        {
+            postToWindow (weak, [key, name] (DawComponent& w)
+            {
+                w.invokeCommand (commandId (key), objectOf ({ { "name", name } }));
+                rebuildDock (w);
+            });
+        };
+    }
+
+    view.pluginPrograms = [weak] (int index)
+    {
+        auto* w = weak.get();
+        auto* hosted = w != nullptr ? hostedAt (*w, index) : nullptr;
+
+        if (hosted == nullptr)
+            return objectOf ({ { "programs", juce::Array<juce::var>() }, { "current", -1 } });
+
+        juce::Array<juce::var> names;
+
+        for (const auto& name : dawsession::hostedPrograms (*hosted, programsListed))
+            names.add (name);
+
+        return objectOf ({ { "programs", names }, { "current", hosted->getCurrentProgram() } });
+    };
+
+    view.onSetPluginProgram = [weak] (int index, int program)
+    {
+        postToWindow (weak, [index, program] (DawComponent& w)
+        {
+            if (w.focusedNode.isNotEmpty())
+                w.invokeCommand (commandId ("plugin.set_program"),
+                                 objectOf ({ { "track", w.focusedNode }, { "plugin", index }, { "program", program } }));
+        });
+    };
+
+    view.pluginSidechain = [weak] (int index)
+    {
+        auto* w = weak.get();
+        auto* hosted = w != nullptr ? hostedAt (*w, index) : nullptr;
+
+        if (hosted == nullptr)
+            return objectOf ({ { "can", false }, { "current", juce::String() }, { "sources", juce::Array<juce::var>() } });
+
+        juce::Array<juce::var> sources;
+
+        for (const auto& name : sidechainSources (*w))
+            sources.add (name);
+
+        return objectOf ({ { "can", hosted->canSidechain() }, { "current", hosted->getSidechainSourceName() }, { "sources", sources } });
+    };
+
+    // An empty source takes the key off.
+    view.onSetPluginSidechain = [weak] (int index, const juce::String& source)
+    {
+        postToWindow (weak, [index, source] (DawComponent& w)
+        {
+            if (w.focusedNode.isNotEmpty())
+                w.invokeCommand (commandId ("plugin.set_sidechain"),
+                                 objectOf ({ { "track", w.focusedNode }, { "plugin", index },
+                                             { "source", source.isNotEmpty() ? source : juce::String ("none") } }));
+        });
+    };
+}
