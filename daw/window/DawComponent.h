@@ -1299,6 +1299,7 @@ public:
     void leavePluginGuard();
 
     #include "daw/plugins/DawComponentPluginWindowMembers.inc"
+    #include "daw/devices/DawComponentHostedListMembers.inc"
 
     //==============================================================================
     // Status line

@@ -155,6 +155,7 @@ void DawComponent::makeDeviceView()
     deviceView = std::make_unique<DeviceChainView> (dockHost);
     dawsession::wireDeviceViewCallbacks (*this, *deviceView);
     wirePreviewCallbacks (*deviceView);
+    deviceView->hostedPlugins = [this] { return hostedPluginsFor (focusedNode); };
     addAndMakeVisible (*deviceView);
     deviceView->scheduleRebuild();
 }
