@@ -154,6 +154,12 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
         postToWindow (weak, [device, index] (DawComponent& w) { w.showAddedDevice (device, index); });
     };
 
+    view.hostedPlugins = [weak]
+    {
+        auto* w = weak.get();
+        return w != nullptr ? w->hostedPluginsFor (w->focusedNode) : juce::Array<juce::var>();
+    };
+
     view.onOpenPluginEditor = [weak] (int index)
     {
         if (auto* w = weak.get())

@@ -1318,6 +1318,7 @@ public:
     void leavePluginGuard();
 
     #include "daw/plugins/DawComponentPluginWindowMembers.inc"
+    #include "daw/devices/DawComponentHostedListMembers.inc"
 
     //==============================================================================
     // Status line

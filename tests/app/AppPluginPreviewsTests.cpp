@@ -226,6 +226,9 @@ TEST_F (AppPluginPreviewsRequests, ANativeEditorOffScreenFailsAndRefreshTriesAga
 
 TEST_F (AppPluginPreviewsRequests, AMountedEditorGoesBeforeItsInstance)
 {
+    // Only this request: the dock's own boxes of Bass would ask for the picture again once
+    // the mount is gone, and that mount, off screen, would fail.
+    w->deviceView->onRequestPreview = nullptr;
     w->requestPluginPreview (indexOf (gain), "QTestGain");
     ASSERT_NE (w->previewMount, nullptr);
     ASSERT_NE (w->previewMount->editor, nullptr);
