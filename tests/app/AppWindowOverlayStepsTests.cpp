@@ -47,14 +47,14 @@ namespace app_window_overlay_steps
             int panel = -1;
             bool visible = false;
             juce::Rectangle<int> bounds;
-            bool editAlive = false, clipsHeld = false;
+            bool editAlive = false, clipsHeld = false, previewHeld = false;
         };
 
         std::map<juce::Component*, int> watched;
         std::vector<Seen> seen;
         /** What the window holds at each deletion (read through a raw pointer: the teardown
             runs while the owner's pointer is already null). */
-        std::function<bool()> editAlive, clipsHeld;
+        std::function<bool()> editAlive, clipsHeld, previewHeld;
 
         void watch (juce::Component* c, int panel)
         {
@@ -69,7 +69,7 @@ namespace app_window_overlay_steps
             if (found == watched.end())
                 return;
             seen.push_back ({ found->second, c.isVisible(), c.getBounds(), editAlive != nullptr && editAlive(),
-                              clipsHeld != nullptr && clipsHeld() });
+                              clipsHeld != nullptr && clipsHeld(), previewHeld != nullptr && previewHeld() });
             watched.erase (found);
         }
 
@@ -361,6 +361,7 @@ TEST_F (AppWindowOverlaySteps, TeardownWithEveryPanelOpenReleasesThemWhileTheEdi
     {
         return window->pianoRollClip != nullptr && window->stepGridClip != nullptr && window->audioClipEditorClip != nullptr;
     };
+    log.previewHeld = [window] { return window->previewPlugin != nullptr || window->previewMount != nullptr; };
 
     const te::Selectable::WeakRef midiRef (midiClip), stepRef (stepClip), audioRef (audioClip), samplerRef (samplerPlugin);
     juce::Component::SafePointer<juce::Component> editorWindowAlive (w->editorWindows.front()->window.get());
@@ -372,6 +373,7 @@ TEST_F (AppWindowOverlaySteps, TeardownWithEveryPanelOpenReleasesThemWhileTheEdi
     {
         EXPECT_TRUE (s.editAlive) << panelNames[s.panel] << " goes before the edit";
         EXPECT_TRUE (s.clipsHeld) << panelNames[s.panel] << " goes before the clips are let go";
+        EXPECT_FALSE (s.previewHeld) << panelNames[s.panel] << " goes after the preview and its plug-in";
     }
 
     EXPECT_EQ (editorWindowAlive.getComponent(), nullptr);
