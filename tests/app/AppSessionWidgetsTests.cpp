@@ -55,7 +55,11 @@ namespace
 TEST_F (AppSessionWidgets, TheTwelveSwitchesCarryTheirTipsGlyphsAndStates)
 {
     dawprefs::live().tooltips = false;
-    auto w = open();
+    // The switches as the window makes them: the session timer's first tick (which may come
+    // early while another timer of the process is pending) would sync them with the views.
+    auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
+    w->stopSessionTimer();
+    qtest::pumpFor (20);
     using G = ViewToggle::Glyph;
     struct Case { ViewToggle* toggle; const char* tip; G glyph; bool toggles; bool on; };
     const Case cases[] = {
