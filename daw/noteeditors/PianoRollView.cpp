@@ -104,7 +104,6 @@ PianoRollView::PianoRollView (te::Edit& e, te::MidiClip& c)
     namesButton.setClickingTogglesState (true);
     namesButton.setToggleState (true, juce::dontSendNotification);
     namesButton.setTooltip ("Note names: label every key (off = only the octave Cs, on the note ruler)");
-    namesButton.setColour (juce::TextButton::buttonOnColourId, PelPalette::accent);
     namesButton.onClick = [this] { noteNamesOn = namesButton.getToggleState(); repaint(); };
     addChildComponent (namesButton);
     namesButton.setVisible (drumRows.empty());
@@ -124,7 +123,20 @@ PianoRollView::PianoRollView (te::Edit& e, te::MidiClip& c)
     };
     addAndMakeVisible (auditionToggle);
 
+    applyColours();
     startTimerHz (30);
+}
+
+void PianoRollView::applyColours()
+{
+    for (auto* button : { static_cast<juce::Button*> (&namesButton), static_cast<juce::Button*> (&auditionToggle) })
+    {
+        button->setColour (juce::TextButton::buttonOnColourId, PelPalette::accent);
+        button->repaint();
+    }
+
+    // The chips, the key column and the notes paint from the palette as it is now.
+    repaint();
 }
 
 PianoRollView::~PianoRollView()

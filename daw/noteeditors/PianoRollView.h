@@ -42,6 +42,10 @@ public:
     /** Whether the window's computer MIDI keyboard takes the plain keys. */
     std::function<bool()> isBusy;
 
+    /** Gives the note-names and audition switches the palette's accent when on and repaints
+        the roll in the palette (again at a theme change). */
+    void applyColours();
+
     /** The invisible zones a screen reader speaks the notes by. */
     dawui::SpokenZoneLayer spokenZones;
     juce::uint32 lastZoneSyncMs = 0;

@@ -35,6 +35,20 @@ namespace edit_switch_detail
 {
     /** How long a switch waits for an errand that only drains asynchronous chats. */
     constexpr int chatDrainWaitMs = 900;
+
+    /** Closes the sampler editor with what it recorded of its track and pad, then lays the
+        window out; nothing when it is closed. */
+    void closeSamplerEditorForSwitch (DawComponent& w)
+    {
+        if (w.samplerEditor == nullptr)
+            return;
+
+        w.samplerEditor.reset();
+        w.samplerEditorTrackId.clear();
+        w.samplerEditorPadName.clear();
+        w.samplerEditorPadNote = -1;
+        w.updateView();
+    }
 }
 
 juce::var DawComponent::editSwitchRefusal()
@@ -344,24 +358,30 @@ void DawComponent::finishRollingRecording()
 
 void DawComponent::releaseEditTenants()
 {
-    if (dockOverlay != nullptr)
-        closeDeviceZoom();
+    using namespace edit_switch_detail;
 
-    // Editor windows go from the newest back.
+    // The overlays of the lower band, each with the clip it holds and each followed by a
+    // layout: the band is never left to a panel of the edit being left.
+    closePianoRoll();
+    closeStepGrid();
+    closeSamplerEditorForSwitch (*this);
+    closeDrumRack();
+    closeAudioClipEditor();
+    closeDeviceZoom();
+    PianoRollView::flushLateNoteOffs();
+
+    // Editor windows go from the newest back; the preview under way lets its plug-in go.
     while (! editorWindows.empty())
         editorWindows.pop_back();
+
+    dropPreviewMount();
 
     if (macroArmIndex >= 0)
         armRackMacroMap (-1, -1);
 
     endMidiLearn ({});
 
-    // The clip panel, the piano roll and the transport bar read the edit; rebuildTransport makes the bar anew.
-    closeAudioClipEditor();
-    closePianoRoll();
-    closeStepGrid();
-    PianoRollView::flushLateNoteOffs();
-
+    // The transport bar reads the edit; rebuildTransport makes the bar anew.
     if (transportBar != nullptr)
         removeChildComponent (transportBar.get());
 

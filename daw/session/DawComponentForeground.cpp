@@ -11,6 +11,7 @@
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"
+#include "daw/noteeditors/PianoRollView.h"
 #include "daw/noteeditors/StepGridView.h"
 #include "daw/plugins/PluginGuard.h"
 #include "daw/remote/OscBridge.h"
@@ -252,8 +253,14 @@ void DawComponent::refreshTheme()
     if (auto* zoomed = dynamic_cast<DeviceChainView*> (dockOverlay.get()))
         zoomed->scheduleRebuild();
 
+    if (pianoRoll != nullptr)
+        pianoRoll->applyColours();
+
     if (stepGrid != nullptr)
+    {
         stepGrid->applyColours();
+        stepGrid->repaint();
+    }
 
     repaint();
 }

@@ -19,10 +19,19 @@
 #include "daw/transport/TransportBar.h"
 
 #include <algorithm>
+#include <array>
 
 namespace dawcomponent_layout_detail
 {
     constexpr int topBarHeight = 38, toggleSize = 24;
+
+    /** The five editor panels and the zoomed device, in the order they claim the bottom
+        band; null where closed. */
+    std::array<juce::Component*, 6> bottomEditorsInBandOrder (const DawComponent& w)
+    {
+        return { w.pianoRoll.get(), w.stepGrid.get(), w.samplerEditor.get(), w.drumRackEditor.get(),
+                 w.audioClipEditor.get(), w.dockOverlay.get() };
+    }
 
     /** A picker placed 96 px wide, centred on a slot of `slot` px starting at x. */
     void placePicker (juce::Component& picker, int x, int slot, int y)
@@ -53,9 +62,8 @@ namespace dawcomponent_layout_detail
 
 bool DawComponent::bottomEditorOpen() const
 {
-    // The zoomed device, the audio clip panel and the piano roll open here; the other editors arrive with their views.
-    return dockOverlay != nullptr || audioClipEditor != nullptr || pianoRoll != nullptr || stepGrid != nullptr
-        || samplerEditor != nullptr || drumRackEditor != nullptr;
+    const auto panels = dawcomponent_layout_detail::bottomEditorsInBandOrder (*this);
+    return std::any_of (panels.begin(), panels.end(), [] (const juce::Component* panel) { return panel != nullptr; });
 }
 
 bool DawComponent::mixerStripsShown() const
@@ -321,25 +329,26 @@ void DawComponent::resized()
 
     if (editorOpen)
     {
-        if (audioClipEditor != nullptr)
-            audioClipEditor->setBounds (bottomArea);
-        else if (pianoRoll != nullptr)
-            pianoRoll->setBounds (bottomArea);
-        else if (stepGrid != nullptr)
-            stepGrid->setBounds (bottomArea);
-        else if (samplerEditor != nullptr)
-            samplerEditor->setBounds (bottomArea);
-        else if (drumRackEditor != nullptr)
-            drumRackEditor->setBounds (bottomArea);
-        else
-            dockOverlay->setBounds (bottomArea);
+        // The first open panel in this order holds the band; any other one left open waits
+        // hidden behind it until the band is its own.
+        bool bandTaken = false;
 
-        // The sampler editor shows only while no other editor holds the band.
-        if (samplerEditor != nullptr)
-            samplerEditor->setVisible (audioClipEditor == nullptr && pianoRoll == nullptr && stepGrid == nullptr);
-        if (drumRackEditor != nullptr)
-            drumRackEditor->setVisible (audioClipEditor == nullptr && pianoRoll == nullptr && stepGrid == nullptr
-                                        && samplerEditor == nullptr);
+        for (auto* panel : bottomEditorsInBandOrder (*this))
+        {
+            if (panel == nullptr)
+                continue;
+
+            if (! bandTaken)
+            {
+                panel->setBounds (bottomArea);
+                panel->setVisible (true);
+                bandTaken = true;
+            }
+            else
+            {
+                panel->setVisible (false);
+            }
+        }
 
         bottomArea = {};
         return;

@@ -149,8 +149,6 @@ DawComponent::~DawComponent()
     launcherPanel.reset();
     strips.clear();
     deviceView.reset();
-    audioClipEditor.reset();
-    audioClipEditorClip = nullptr;
     transportBar.reset();
     browser.reset();
 
@@ -166,14 +164,21 @@ DawComponent::~DawComponent()
     while (! editorWindows.empty())
         editorWindows.pop_back();
 
+    // What still holds the edit's objects lets go of them while the edit is there: the
+    // preview under way and its plug-in, the parameter a MIDI learn waits on (the rack a
+    // macro mapping waits on is held by its id only), the overlays, and last the clips the
+    // clip overlays were opened on.
+    dropPreviewMount();
     midiLearnTarget = nullptr;
-    dockOverlay.reset();
     samplerEditor.reset();
     drumRackEditor.reset();
     pianoRoll.reset();
-    pianoRollClip = nullptr;
     stepGrid.reset();
+    audioClipEditor.reset();
+    dockOverlay.reset();
+    pianoRollClip = nullptr;
     stepGridClip = nullptr;
+    audioClipEditorClip = nullptr;
     PianoRollView::flushLateNoteOffs();
 
     if (arrangeView != nullptr)

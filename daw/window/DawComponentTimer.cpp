@@ -6,7 +6,9 @@
 
 #include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
+#include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawArp.h"
 #include "daw/session/DawAutomationHold.h"
@@ -574,8 +576,16 @@ void DawComponent::tickAgentGlow()
     glow.prune();
 
     if (glow.anyActiveWithPrefix ("device:"))
+    {
+        if (deviceView != nullptr)
+            deviceView->repaintGlowingBoxes();
+
+        if (auto* zoomed = dawsession::deviceZoomView (*this); zoomed != nullptr && zoomed->isShowing())
+            zoomed->repaintGlowingBoxes();
+
         for (auto* strip : strips)
             strip->repaintIfGlowing();
+    }
 
     if (arrangeView != nullptr && glow.anyActiveWithPrefix ("clip:"))
         arrangeView->repaint();

@@ -101,6 +101,10 @@ public:
     /** Forces a rebuild at the next look of the chain and posts that look to a later
         message-thread turn (a look posted for a view that is gone does nothing). */
     void scheduleRebuild();
+    /** Repaints each showing device box of the node shown (hostTrackId) that the assistant's
+        glow touches now ("device:" + node + ":" + type + "#" + occurrence); nothing while no
+        glow of the node is active or without a node. The number of boxes repainted. */
+    int repaintGlowingBoxes();
     /** Drops the selected boxes (an empty selection changes nothing). */
     void clearDeviceSelection();
 
@@ -169,6 +173,8 @@ public:
     /** How many rebuilds ran (a rebuild asked for several times runs once); a reading for
         tests, the rebuild's own counter. */
     int rebuilds = 0;
+    /** How many boxes repaintGlowingBoxes repainted in all (a reading for tests). */
+    int glowRepaints = 0;
 
     //==============================================================================
     // The selection, and copying, pasting and deleting what it holds (DeviceChainViewClipboard.cpp,

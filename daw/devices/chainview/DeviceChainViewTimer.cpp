@@ -3,6 +3,8 @@
 // nothing to do stops after the quiet check.
 #include "daw/devices/chainview/DeviceBox.h"
 
+#include "daw/agent/AgentGlow.h"
+
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorHost.h"
 
@@ -223,4 +225,35 @@ void DeviceChainView::timerCallback()
 
     // 16.
     wasFeeding = feeding;
+}
+
+int DeviceChainView::repaintGlowingBoxes()
+{
+    if (hostTrackId == nullptr)
+        return 0;
+
+    const auto node = hostTrackId();
+
+    if (node.isEmpty())
+        return 0;
+
+    auto& glow = agentglow::Registry::global();
+    const auto prefix = "device:" + node + ":";
+
+    if (! glow.anyActiveWithPrefix (prefix))
+        return 0;
+
+    int repainted = 0;
+
+    for (auto* box : deviceBoxes)
+    {
+        if (box->isShowing() && glow.level (prefix + box->type + "#" + juce::String (box->occurrence)) > 0.0f)
+        {
+            box->repaint();
+            ++repainted;
+        }
+    }
+
+    glowRepaints += repainted;
+    return repainted;
 }
