@@ -35,20 +35,6 @@ namespace edit_switch_detail
 {
     /** How long a switch waits for an errand that only drains asynchronous chats. */
     constexpr int chatDrainWaitMs = 900;
-
-    /** Closes the sampler editor with what it recorded of its track and pad, then lays the
-        window out; nothing when it is closed. */
-    void closeSamplerEditorForSwitch (DawComponent& w)
-    {
-        if (w.samplerEditor == nullptr)
-            return;
-
-        w.samplerEditor.reset();
-        w.samplerEditorTrackId.clear();
-        w.samplerEditorPadName.clear();
-        w.samplerEditorPadNote = -1;
-        w.updateView();
-    }
 }
 
 juce::var DawComponent::editSwitchRefusal()
@@ -364,7 +350,7 @@ void DawComponent::releaseEditTenants()
     // layout: the band is never left to a panel of the edit being left.
     closePianoRoll();
     closeStepGrid();
-    closeSamplerEditorForSwitch (*this);
+    closeSamplerEditor();
     closeDrumRack();
     closeAudioClipEditor();
     closeDeviceZoom();
