@@ -673,20 +673,6 @@ TEST_F (AppChainViewPluginBox, AStripOfEveryKindAsTheProgramPaintsIt)
     view->removeFromDesktop();
 }
 
-// In the built program: the window's box callbacks and its hosted plug-in list for the dock
-// come with the session window's device dock, and the chain views' wiring after it.
-TEST (AppChainViewPluginBoxProgram, FocusedTracksShowTheirBoxesAndRunTheirCommands)
-{
-    GTEST_SKIP() << "waits for the window's hosted plug-in list and box callbacks (\"Session window VI: the device dock, "
-                    "transport bar, view toggles and editor overlays wired in\") and the chain views' wiring (\"Device glue II\")";
-}
-
-TEST (AppChainViewPluginBoxProgram, ScreenshotsOfEachTracksDock)
-{
-    GTEST_SKIP() << "waits for the window's hosted plug-in list (\"Session window VI: the device dock, transport bar, view "
-                    "toggles and editor overlays wired in\") and the chain views' wiring (\"Device glue II\")";
-}
-
 TEST_F (AppChainViewPluginBox, AKitsPadsTakeDropsPressesAndTooltipsAndASamplersKnobsWriteThroughTheView)
 {
     record();
