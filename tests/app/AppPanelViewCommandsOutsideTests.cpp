@@ -88,8 +88,9 @@ TEST_F (AppPanelViewCommandsOutside, TheBrainSwitchesTheMixerTheSynthWindowAndTh
         {"daw_request":"view.toggle_mixer","args":{"on":true}},
         {"daw_request":"view.computer_keyboard","args":{"on":true}},
         {"daw_request":"view.tempo_lane","args":{}},
-        {"daw_request":"view.synth_editor","args":{"track":"Keys"}},
         {"wait_file":")" + firstShotTaken.getFullPathName() + R"("},
+        {"daw_request":"view.synth_editor","args":{"track":"Keys"}},
+        {"daw_request":"view.synth_editor","args":{"track":"Keys","on":false}},
         {"daw_request":"view.sampler_editor","args":{"track":"Pad"}},
         {"daw_request":"view.snapshot","args":{"area":"window"},"turn":1}]}}})"));
     const auto record = home().getChildFile ("received.jsonl");
@@ -104,14 +105,13 @@ TEST_F (AppPanelViewCommandsOutside, TheBrainSwitchesTheMixerTheSynthWindowAndTh
     const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
     ASSERT_NE (window, 0) << app.outputSoFar();
 
-    ASSERT_TRUE (qtest::sleepUntil ([&] { return snapshotAfterRequest (record, 5).isObject(); }, 60000)) << app.outputSoFar();
-    for (int id = 1; id <= 5; ++id)
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return snapshotAfterRequest (record, 4).isObject(); }, 60000)) << app.outputSoFar();
+    for (int id = 1; id <= 4; ++id)
         EXPECT_TRUE ((bool) panelReplyTo (record, id)["ok"]) << id << ": " << juce::JSON::toString (panelReplyTo (record, id));
 
     EXPECT_FALSE ((bool) snapshotAfterRequest (record, 1)["mixer_open"]);
     EXPECT_TRUE ((bool) snapshotAfterRequest (record, 2)["mixer_open"]);
     EXPECT_TRUE ((bool) snapshotAfterRequest (record, 4)["tempo_lane_open"]);
-    EXPECT_EQ (juce::JSON::toString (snapshotAfterRequest (record, 5)["synth_editors_open"], true), R"(["Keys"])");
 
     // The first picture: the mixer band, the computer keyboard and the tempo lane.
     const auto shots = qtest::buildDir().getChildFile ("screenshots");
@@ -125,11 +125,17 @@ TEST_F (AppPanelViewCommandsOutside, TheBrainSwitchesTheMixerTheSynthWindowAndTh
     EXPECT_TRUE (first.existsAsFile());
     ASSERT_TRUE (firstShotTaken.create());
 
-    // Then the sampler editor in the lower band, and a picture taken inside the turn.
-    ASSERT_TRUE (qtest::sleepUntil ([&] { return ! panelReplyTo (record, 7).isVoid(); }, 60000))
+    // Then the synth's window, opened and closed again, the sampler editor in the lower band,
+    // and a picture taken inside the turn.
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return ! panelReplyTo (record, 8).isVoid(); }, 60000))
         << record.loadFileAsString().getLastCharacters (3000) << "\n" << app.outputSoFar();
-    EXPECT_TRUE ((bool) panelReplyTo (record, 6)["open"]) << juce::JSON::toString (panelReplyTo (record, 6));
-    const auto picture = panelReplyTo (record, 7);
+    EXPECT_TRUE ((bool) panelReplyTo (record, 5)["open"]) << juce::JSON::toString (panelReplyTo (record, 5));
+    EXPECT_EQ (juce::JSON::toString (snapshotAfterRequest (record, 5)["synth_editors_open"], true), R"(["Keys"])");
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return snapshotAfterRequest (record, 6).isObject(); }, 30000));
+    EXPECT_FALSE (snapshotAfterRequest (record, 6).hasProperty ("synth_editors_open"));
+    EXPECT_FALSE ((bool) panelReplyTo (record, 6)["open"]) << juce::JSON::toString (panelReplyTo (record, 6));
+    EXPECT_TRUE ((bool) panelReplyTo (record, 7)["open"]) << juce::JSON::toString (panelReplyTo (record, 7));
+    const auto picture = panelReplyTo (record, 8);
     EXPECT_TRUE ((bool) picture["ok"]) << juce::JSON::toString (picture);
     const juce::File file (picture["file"].toString());
     ASSERT_TRUE (file.existsAsFile()) << juce::JSON::toString (picture);
