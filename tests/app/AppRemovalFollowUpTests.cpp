@@ -158,14 +158,14 @@ TEST_F (AppRemovalFollowUp, MacroRowsOfLaterDevicesMoveDownAndTheRemovedOnesGo)
     auto description = dawsession::editableChain (*node);
     description["entries"].getArray()->remove (1);
     dawsession::commitChainStep (*node, description);
-    dawsession::rekeyMacroRowsAfterRemoval (*w, *node, "comp", 1);
+    w->rekeyMacroRowsAfterRemoval (*node, "comp", 1);
 
     EXPECT_EQ (macroTargetsOf (*rack, 0), juce::StringArray ("comp#0.threshold_db"));
     EXPECT_TRUE (macroTargetsOf (*rack, 1).isEmpty()) << "the removed device's mapping is gone";
     EXPECT_EQ (macroTargetsOf (*rack, 2), juce::StringArray ("comp#1.threshold_db"));
 
     // A track's node has no rack: nothing changes.
-    dawsession::rekeyMacroRowsAfterRemoval (*w, voxNode(), "comp", 0);
+    w->rekeyMacroRowsAfterRemoval (voxNode(), "comp", 0);
     EXPECT_EQ (macroTargetsOf (*rack, 2), juce::StringArray ("comp#1.threshold_db"));
 }
 
@@ -178,10 +178,9 @@ TEST_F (AppRemovalFollowUp, TheRackOwningANodeIsFoundByItsChainsFirstDeviceNode)
     auto* other = rackNamed ("Other");
     ASSERT_NE (other, nullptr);
 
-    EXPECT_EQ (dawsession::rackOwningNode (w->getEdit(), *firstNodeOf (*rack)).get(), rack);
-    EXPECT_EQ (dawsession::rackOwningNode (w->getEdit(), *firstNodeOf (*other)).get(), other);
-    EXPECT_EQ (dawsession::rackOwningNode (w->getEdit(), voxNode()), nullptr);
-    EXPECT_EQ (dawsession::rackOwningNode (nullptr, *firstNodeOf (*rack)), nullptr);
+    EXPECT_EQ (w->rackOwningNode (*firstNodeOf (*rack)).get(), rack);
+    EXPECT_EQ (w->rackOwningNode (*firstNodeOf (*other)).get(), other);
+    EXPECT_EQ (w->rackOwningNode (voxNode()), nullptr);
 }
 
 TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
@@ -209,11 +208,11 @@ TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
     qtest::pumpFor (30);
     statuses.clear();
     for (int i = 0; i < 3; ++i)
-        dawsession::catchNativeParamForMacro (*w, "Vox", "comp.threshold_db");
-    dawsession::catchNativeParamForMacro (*w, "Vox", "comp.ratio");
-    dawsession::catchNativeParamForMacro (*w, "Vox", "comp.ratio");
-    dawsession::catchNativeParamForMacro (*w, rackKey, "comp.nope");
-    dawsession::catchNativeParamForMacro (*w, rackKey, "comp.nope");
+        w->catchNativeParamForMacro ("Vox", "comp.threshold_db");
+    w->catchNativeParamForMacro ("Vox", "comp.ratio");
+    w->catchNativeParamForMacro ("Vox", "comp.ratio");
+    w->catchNativeParamForMacro (rackKey, "comp.nope");
+    w->catchNativeParamForMacro (rackKey, "comp.nope");
     qtest::pumpFor (30);
     EXPECT_EQ (statuses.joinIntoString ("|"), juce::StringArray (notHere, ratioNotHere, unmappable).joinIntoString ("|"));
     EXPECT_EQ (w->macroArmIndex, 2);
@@ -229,7 +228,7 @@ TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
 
     // Idle: a touch does nothing.
     statuses.clear();
-    dawsession::catchNativeParamForMacro (*w, "Vox", "comp.threshold_db");
+    w->catchNativeParamForMacro ("Vox", "comp.threshold_db");
     qtest::pumpFor (20);
     EXPECT_TRUE (statuses.isEmpty()) << statuses.joinIntoString ("|");
 }
