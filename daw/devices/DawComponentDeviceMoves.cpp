@@ -131,12 +131,21 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
         for (int k = 0; k < captured.size(); ++k)
             rides.add (dawsession::collectNativeRides (*sourceNode, type, occ < 0 ? k : occ));
 
-        // The dock re-keys the source's remaining rides as each device leaves.
-        if (occ < 0)
-            for (int k = captured.size(); --k >= 0;)
-                deviceView->removeDevice (type, k, true);
-        else
-            deviceView->removeDevice (type, occ, true);
+        // The dock takes the devices off one by one; the source's remaining rides are then
+        // re-keyed in one pass and its lanes stored once.
+        const te::MonitorChainPlugin::LaneCommitHold lanes (*sourceNode);
+
+        {
+            const juce::ScopedValueSetter<bool> leaveRides (movingDevicesOff, true);
+
+            if (occ < 0)
+                for (int k = captured.size(); --k >= 0;)
+                    deviceView->removeDevice (type, k, true);
+            else
+                deviceView->removeDevice (type, occ, true);
+        }
+
+        dawsession::rekeyNativeRidesAfterRemovals (*sourceNode, type, juce::jmax (occ, 0), occ < 0 ? captured.size() : 1);
     }
 
     selectNode (to);
@@ -166,11 +175,13 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
 
     if (auto* node = nodeForTrack (to); node != nullptr && first >= 0)
     {
+        // The destination's lanes are stored once, shifted and with every record applied.
+        const te::MonitorChainPlugin::LaneCommitHold lanes (*node);
+
         if (first < before)
             dawsession::shiftNativeRidesForInsert (*node, type, first, copies.size());
 
-        for (int j = 0; j < rides.size(); ++j)
-            made += dawsession::applyNativeRides (*node, rides.getReference (j), first + j);
+        made = dawsession::applyNativeRides (*node, rides, first);
     }
 
     if (ridesOut != nullptr)

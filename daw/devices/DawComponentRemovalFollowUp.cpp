@@ -76,7 +76,8 @@ void DawComponent::followDeviceRemoval (DeviceChainView* from, const juce::Strin
     {
         rekeyMacroRowsAfterRemoval (*node, type, occurrence);
 
-        if (const int n = dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
+        // A move re-keys its source's rides itself, once its devices are all off.
+        if (const int n = movingDevicesOff ? 0 : dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
             sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
     }
 

@@ -261,13 +261,29 @@ int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::var&
     return applied;
 }
 
+int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::Array<juce::var>& records, int first)
+{
+    const te::MonitorChainPlugin::LaneCommitHold lanes (node);
+    int applied = 0;
+
+    for (int j = 0; j < records.size(); ++j)
+        applied += applyNativeRides (node, records.getReference (j), first + j);
+
+    return applied;
+}
+
 int dawsession::rekeyNativeRidesAfterRemoval (te::MonitorChainPlugin& node, const juce::String& type, int occurrence)
+{
+    return rekeyNativeRidesAfterRemovals (node, type, occurrence, 1);
+}
+
+int dawsession::rekeyNativeRidesAfterRemovals (te::MonitorChainPlugin& node, const juce::String& type, int first, int count)
 {
     // Every occurrence any ride addresses is moved, however high: the walk is not bounded by
     // a fixed device count.
-    return dawrack_rides_detail::retarget (node, type, [occurrence] (int at)
+    return dawrack_rides_detail::retarget (node, type, [first, count] (int at)
     {
-        return at < occurrence ? at : at == occurrence ? -1 : at - 1;
+        return at < first ? at : at < first + count ? -1 : at - count;
     });
 }
 

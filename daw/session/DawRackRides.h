@@ -34,11 +34,19 @@ namespace dawsession
     /** Puts a rides record's lanes, modulators and controller mappings on the device of its
         type at `occurrence` (each target re-keyed to it); answers how many were applied. */
     int applyNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::var& rides, int occurrence);
+    /** Puts the j-th rides record on the device of its type at `first` + j, storing the
+        node's lanes once for all of them; answers how many were applied. */
+    int applyNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::Array<juce::var>& records, int first);
 
     /** After the device of the type at `occurrence` left: drops its rides and moves those of
         every later device of the type down one; answers the number dropped plus moved. Every
         occurrence any ride addresses is considered, however high. */
     int rekeyNativeRidesAfterRemoval (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int occurrence);
+    /** After the `count` devices of the type from `first` on left together: drops their
+        rides and moves those of every later device of the type down by `count`, in one pass
+        over the node's rides (what removing them one by one from the last re-keys); answers
+        the number dropped plus moved. */
+    int rekeyNativeRidesAfterRemovals (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int first, int count);
 
     /** Before `count` devices of the type come in at `first`: moves the rides of every device
         of the type from `first` on up by `count`, the highest first; answers how many moved. */
