@@ -124,12 +124,16 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
     if (edit != nullptr && ! dawsession::agentTurnActiveFlag().load())
         edit->getUndoManager().beginNewTransaction (copy ? "copy device" : "move device");
 
-    juce::Array<juce::var> rides;
+    std::vector<dawsession::CarriedRides> rides;
 
     if (! copy)
     {
+        std::vector<int> occurrences;
+
         for (int k = 0; k < captured.size(); ++k)
-            rides.add (dawsession::collectNativeRides (*sourceNode, type, occ < 0 ? k : occ));
+            occurrences.push_back (occ < 0 ? k : occ);
+
+        rides = dawsession::carryNativeRides (*sourceNode, type, occurrences);
 
         // The dock takes the devices off one by one; the source's remaining rides are then
         // re-keyed in one pass and its lanes stored once.
@@ -181,7 +185,7 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
         if (first < before)
             dawsession::shiftNativeRidesForInsert (*node, type, first, copies.size());
 
-        made = dawsession::applyNativeRides (*node, rides, first);
+        made = dawsession::applyCarriedRides (*node, rides, first);
     }
 
     if (ridesOut != nullptr)
