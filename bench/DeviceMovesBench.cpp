@@ -8,7 +8,6 @@
 #include "bench/Compare.h"
 #include "daw/devices/ChainJson.h"
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/DeviceMoves.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawMidiLearn.h"
@@ -156,7 +155,7 @@ namespace device_moves_bench
         auto& w = *world().w;
 
         for (const auto& [from, to] : { std::pair (a, b), std::pair (b, a) })
-            if (auto refusal = dawsession::moveDeviceToTrack (w, "comp", -1, from, to, false); refusal.isNotEmpty())
+            if (auto refusal = w.moveDeviceToTrack ("comp", -1, from, to, false); refusal.isNotEmpty())
                 throw std::runtime_error (refusal.toStdString());
 
         // The undo history would hold every run's lanes.

@@ -4,15 +4,15 @@
 // the same 50 racks directly (the walk the lookup cannot avoid) as many times. Goal: a ratio
 // near 1, far below one frame.
 #include "bench/Compare.h"
-#include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackChainMeta.h"
 #include "daw/devices/RackModel.h"
-#include "daw/session/DawNativeNodes.h"
+#include "daw/window/DawComponent.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/racks/RackTypeList.h"
+#include "tests/support/TempHome.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -25,8 +25,9 @@ namespace rack_owning_node_bench
 
     struct World
     {
-        std::unique_ptr<te::Engine> engine;
-        std::unique_ptr<te::Edit> edit;
+        std::unique_ptr<qtest::ScopedTempHome> home;
+        std::unique_ptr<DawComponent> window;
+        te::Edit* edit = nullptr;
         te::MonitorChainPlugin* lastNode = nullptr;
         te::RackType* found = nullptr;
         te::RackType* derivedOwner = nullptr;
@@ -42,12 +43,17 @@ namespace rack_owning_node_bench
     {
         auto& w = world();
 
-        if (w.edit != nullptr)
+        if (w.window != nullptr)
             return;
 
-        w.engine = std::make_unique<te::Engine> ("QuorvelRackOwningNodeBench");
-        dawsession::registerNativeNodes (*w.engine);
-        w.edit = te::Edit::createEdit ({ *w.engine, te::Edit::createEmptyEditState ({ 1, 1 }), { 1, 1 } });
+        w.home = std::make_unique<qtest::ScopedTempHome>();
+        auto folder = w.home->home().getChildFile ("Racks");
+        folder.createDirectory();
+        w.window = std::make_unique<DawComponent> (folder);
+        w.edit = w.window->getEdit();
+
+        if (w.edit == nullptr)
+            throw std::runtime_error ("the session window opened no edit");
 
         for (int r = 0; r < racks; ++r)
         {
@@ -78,7 +84,7 @@ namespace rack_owning_node_bench
         auto& w = world();
 
         for (int i = 0; i < rounds; ++i)
-            w.found = dawsession::rackOwningNode (w.edit.get(), *w.lastNode).get();
+            w.found = w.window->rackOwningNode (*w.lastNode).get();
     }
 
     void deriveAll()
@@ -116,7 +122,15 @@ namespace rack_owning_node_bench
         [] { build(); },
         [] { lookUp(); },
         [] { deriveAll(); },
-        5, {},
+        5,
+        []
+        {
+            auto& w = world();
+            w.edit = nullptr;
+            w.lastNode = nullptr;
+            w.window.reset();
+            w.home.reset();
+        },
         [] { return sameRack(); },
         {},
         [] (double q, double p)

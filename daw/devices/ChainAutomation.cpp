@@ -69,7 +69,12 @@ namespace chain_automation_detail
 
     void sortByTime (std::vector<MonitorChainPlugin::Point>& points)
     {
-        std::stable_sort (points.begin(), points.end(), [] (auto& a, auto& b) { return a.time < b.time; });
+        const auto earlier = [] (auto& a, auto& b) { return a.time < b.time; };
+
+        // Lanes mostly come in order already: a stable sort would leave them as they are,
+        // after walking them many times over.
+        if (! std::is_sorted (points.begin(), points.end(), earlier))
+            std::stable_sort (points.begin(), points.end(), earlier);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/DeviceMoves.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/MonitorHost.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -42,32 +41,8 @@ namespace device_moves_detail
     }
 }
 
-juce::Array<juce::var> dawsession::captureDeviceEntries (const DeviceChainView& view, const juce::String& type, int occurrence)
-{
-    juce::Array<juce::var> copies;
-    const auto chain = view.getHost().chainAsSet();
-
-    if (auto* entries = chain["entries"].getArray())
-    {
-        int seen = 0;
-
-        for (const auto& entry : *entries)
-        {
-            if (entry["type"].toString() != type)
-                continue;
-
-            if (occurrence < 0 || seen == occurrence)
-                copies.add (entry.clone());
-
-            ++seen;
-        }
-    }
-
-    return copies;
-}
-
-juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::String& type, int occurrence, juce::String from,
-                                            const juce::String& to, bool copy, int* ridesOut, int* movedOut)
+juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occurrence, juce::String from, const juce::String& to,
+                                             bool copy, int* ridesOut, int* movedOut)
 {
     using namespace device_moves_detail;
 
@@ -77,7 +52,7 @@ juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::St
     if (movedOut != nullptr)
         *movedOut = 0;
 
-    if (window.deviceView == nullptr)
+    if (deviceView == nullptr)
         return "no device dock";
 
     if (type.isEmpty())
@@ -88,23 +63,23 @@ juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::St
 
     // The dock shows the master while nothing is focused.
     if (from.isEmpty())
-        from = window.focusedNode.isNotEmpty() ? window.focusedNode : juce::String ("master");
+        from = focusedNode.isNotEmpty() ? focusedNode : juce::String ("master");
 
     if (from == to)
         return {};
 
     for (const auto& id : { juce::String (from), to })
-        if (auto refusal = window.frozenRefusalFor (id, "a device moved on or off it"); refusal.isNotEmpty())
+        if (auto refusal = frozenRefusalFor (id, "a device moved on or off it"); refusal.isNotEmpty())
             return refusal;
 
-    auto* sourceNode = window.nodeForTrack (from);
-    auto* destNode = window.nodeForTrack (to);
+    auto* sourceNode = nodeForTrack (from);
+    auto* destNode = nodeForTrack (to);
 
     if (sourceNode == nullptr || destNode == nullptr)
     {
         juce::StringArray ids;
 
-        for (const auto& [id, node] : window.trackedNodes)
+        for (const auto& [id, node] : trackedNodes)
             if (node != nullptr && ids.size() < 16)
                 ids.add (id);
 
@@ -128,12 +103,12 @@ juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::St
         return refusal;
 
     // The dock works on the source's chain, with nothing of its own pending.
-    if (from != window.focusedNode)
-        window.selectNode (from);
+    if (from != focusedNode)
+        selectNode (from);
 
-    window.deviceView->flushPendingCoedits();
+    deviceView->flushPendingCoedits();
 
-    const auto captured = captureDeviceEntries (*window.deviceView, type, occ);
+    const auto captured = deviceView->captureDeviceEntries (type, occ);
 
     if (captured.isEmpty())
         return "no " + label + " on " + from
@@ -146,26 +121,39 @@ juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::St
     if (auto refusal = DeviceChainView::capacityRefusal (destNode->getChainVar(), type, captured.size(), to); refusal.isNotEmpty())
         return refusal;
 
-    if (auto* edit = window.getEdit(); edit != nullptr && ! dawsession::agentTurnActiveFlag().load())
+    if (edit != nullptr && ! dawsession::agentTurnActiveFlag().load())
         edit->getUndoManager().beginNewTransaction (copy ? "copy device" : "move device");
 
-    juce::Array<juce::var> rides;
+    std::vector<dawsession::CarriedRides> rides;
 
     if (! copy)
     {
-        for (int k = 0; k < captured.size(); ++k)
-            rides.add (dawsession::collectNativeRides (*sourceNode, type, occ < 0 ? k : occ));
+        std::vector<int> occurrences;
 
-        // The dock re-keys the source's remaining rides as each device leaves.
-        if (occ < 0)
-            for (int k = captured.size(); --k >= 0;)
-                window.deviceView->removeDevice (type, k, true);
-        else
-            window.deviceView->removeDevice (type, occ, true);
+        for (int k = 0; k < captured.size(); ++k)
+            occurrences.push_back (occ < 0 ? k : occ);
+
+        rides = dawsession::carryNativeRides (*sourceNode, type, occurrences);
+
+        // The dock takes the devices off one by one; the source's remaining rides are then
+        // re-keyed in one pass and its lanes stored once.
+        const te::MonitorChainPlugin::LaneCommitHold lanes (*sourceNode);
+
+        {
+            const juce::ScopedValueSetter<bool> leaveRides (movingDevicesOff, true);
+
+            if (occ < 0)
+                for (int k = captured.size(); --k >= 0;)
+                    deviceView->removeDevice (type, k, true);
+            else
+                deviceView->removeDevice (type, occ, true);
+        }
+
+        dawsession::rekeyNativeRidesAfterRemovals (*sourceNode, type, juce::jmax (occ, 0), occ < 0 ? captured.size() : 1);
     }
 
-    window.selectNode (to);
-    const int before = countOfType (window.deviceView->getHost().chainAsSet(), type);
+    selectNode (to);
+    const int before = countOfType (deviceView->getHost().chainAsSet(), type);
 
     // Placement after a hosted plug-in belongs to the channel the device came from.
     juce::Array<juce::var> copies;
@@ -183,19 +171,21 @@ juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::St
     int first = -1;
     const bool beforeLimiter = to == "master" && dawsession::agentTurnActiveFlag().load();
 
-    if (! window.deviceView->insertDeviceEntries (type, copies, beforeLimiter, &first, -1))
+    if (! deviceView->insertDeviceEntries (type, copies, beforeLimiter, &first, -1))
         return cannotLive;
 
-    window.syncAllChainTails (true);
+    syncAllChainTails (true);
     int made = 0;
 
-    if (auto* node = window.nodeForTrack (to); node != nullptr && first >= 0)
+    if (auto* node = nodeForTrack (to); node != nullptr && first >= 0)
     {
+        // The destination's lanes are stored once, shifted and with every record applied.
+        const te::MonitorChainPlugin::LaneCommitHold lanes (*node);
+
         if (first < before)
             dawsession::shiftNativeRidesForInsert (*node, type, first, copies.size());
 
-        for (int j = 0; j < rides.size(); ++j)
-            made += dawsession::applyNativeRides (*node, rides.getReference (j), first + j);
+        made = dawsession::applyCarriedRides (*node, rides, first);
     }
 
     if (ridesOut != nullptr)
@@ -207,7 +197,7 @@ juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::St
             auto* args = new juce::DynamicObject();
             args->setProperty (type == "duck" ? "stem" : "track", to);
             args->setProperty ("key", key);
-            window.invokeChecked (dawcmd::idForKey (command), juce::var (args));
+            invokeChecked (dawcmd::idForKey (command), juce::var (args));
         }
 
     auto status = juce::String (copy ? "Copied " : "Moved ") + label + juce::String::fromUTF8 (" \xe2\x86\x92 ") + to;
@@ -215,27 +205,27 @@ juce::String dawsession::moveDeviceToTrack (DawComponent& window, const juce::St
     if (made > 0)
         status << " (with " << made << (made == 1 ? " ride)" : " rides)");
 
-    window.sayStatus (status);
+    sayStatus (status);
     return {};
 }
 
-juce::var dawsession::groupSelectedDevices (DawComponent& window, DeviceChainView* view)
+juce::var DawComponent::groupSelectedDevices (DeviceChainView* view)
 {
-    auto* chainView = view != nullptr ? view : window.deviceView.get();
+    auto* chainView = view != nullptr ? view : deviceView.get();
 
     if (chainView == nullptr || ! chainView->hasDeviceSelection())
     {
         // Mouse clicks, written out: this is no key press.
-        window.sayStatus ("Select the devices to group (click, Shift-click a range, Ctrl-click to add)");
+        sayStatus ("Select the devices to group (click, Shift-click a range, Ctrl-click to add)");
         return dawcmd::failReply ("select the devices to group");
     }
 
-    auto reply = window.invokeCommand (dawcmd::idForKey ("rack.group"), chainView->selectionAsCommandArgs());
+    auto reply = invokeCommand (dawcmd::idForKey ("rack.group"), chainView->selectionAsCommandArgs());
 
     if (! (bool) reply.getProperty ("ok", false))
     {
         const auto error = reply.getProperty ("error", {}).toString();
-        window.sayStatus (error.isNotEmpty() ? error : juce::String ("could not group"));
+        sayStatus (error.isNotEmpty() ? error : juce::String ("could not group"));
     }
 
     return reply;

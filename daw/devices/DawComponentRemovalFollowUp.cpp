@@ -19,25 +19,25 @@
 
 namespace te = tracktion::engine;
 
-void dawsession::catchNativeParamForMacro (DawComponent& w, const juce::String& chainKey, const juce::String& target)
+void DawComponent::catchNativeParamForMacro (const juce::String& chainKey, const juce::String& target)
 {
-    if (w.macroArmIndex < 0 || w.getEdit() == nullptr)
+    if (macroArmIndex < 0 || edit == nullptr)
         return;
 
-    const juce::ReferenceCountedObjectPtr<te::RackType> rack (w.macroArmedRack());
-    auto* node = w.nodeForTrack (chainKey);
+    const juce::ReferenceCountedObjectPtr<te::RackType> rack (macroArmedRack());
+    auto* node = nodeForTrack (chainKey);
 
     if (rack == nullptr || node == nullptr)
         return;
 
     // A refusal is said once for the same target in a row; the arm stays.
-    auto refuse = [&w, &target] (const juce::String& text)
+    auto refuse = [this, &target] (const juce::String& text)
     {
-        if (w.macroArm.refusedTarget == target)
+        if (macroArm.refusedTarget == target)
             return;
 
-        w.macroArm.refusedTarget = target;
-        w.setStatus (text);
+        macroArm.refusedTarget = target;
+        setStatus (text);
     };
 
     if (! rack->getPlugins().contains (node))
@@ -54,82 +54,83 @@ void dawsession::catchNativeParamForMacro (DawComponent& w, const juce::String& 
         return;
     }
 
-    w.macroArm.refusedTarget.clear();
-    const int macro = w.macroArmIndex;
+    macroArm.refusedTarget.clear();
+    const int macro = macroArmIndex;
     dawrack::ensureMacros (*rack, 8);
-    w.armRackMacroMap (w.macroArm.slot, -1);
+    armRackMacroMap (macroArm.slot, -1);
 
     // Posted after the disarm's own line, so that this one is what stays.
     if (dawrack::mapMacroToParam (*rack, macro, *param, 0.0f, 1.0f))
-        w.setStatus ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + target);
+        setStatus ("Macro " + juce::String (macro + 1) + juce::String::fromUTF8 (" \xe2\x86\x92 ") + target);
     else
-        w.setStatus ("Could not map that control");
+        setStatus ("Could not map that control");
 
-    w.refreshPluginPedal();
+    refreshPluginPedal();
 }
 
-void dawsession::followDeviceRemoval (DawComponent& w, DeviceChainView* from, const juce::String& type, int occurrence)
+void DawComponent::followDeviceRemoval (DeviceChainView* from, const juce::String& type, int occurrence)
 {
-    const auto channel = dawsession::deviceViewChannel (w, from);
+    const auto channel = dawsession::deviceViewChannel (*this, from);
 
-    if (auto* node = w.nodeForTrack (channel))
+    if (auto* node = nodeForTrack (channel))
     {
-        rekeyMacroRowsAfterRemoval (w, *node, type, occurrence);
+        rekeyMacroRowsAfterRemoval (*node, type, occurrence);
 
-        if (const int n = rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
-            w.sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
+        // A move re-keys its source's rides itself, once its devices are all off.
+        if (const int n = movingDevicesOff ? 0 : dawsession::rekeyNativeRidesAfterRemoval (*node, type, occurrence); n > 0)
+            sayStatus (juce::String (n) + (n == 1 ? " ride" : " rides") + " re-keyed after removing " + type);
     }
 
-    auto* zoom = deviceZoomView (w);
+    auto* zoom = dawsession::deviceZoomView (*this);
 
-    for (auto* view : { w.deviceView.get(), zoom })
+    for (auto* view : { deviceView.get(), zoom })
         if (view != nullptr)
             view->foldsFollowRemoval (channel, type, occurrence);
 
-    if (zoom == nullptr || w.expandedDeviceType != type || w.expandedDeviceOccurrence < 0)
+    if (zoom == nullptr || expandedDeviceType != type || expandedDeviceOccurrence < 0)
         return;
 
-    const auto zoomChannel = w.dockOverlayNode.isNotEmpty() ? w.dockOverlayNode
-                           : w.focusedNode.isNotEmpty() ? w.focusedNode : juce::String ("master");
+    const auto zoomChannel = dockOverlayNode.isNotEmpty() ? dockOverlayNode
+                           : focusedNode.isNotEmpty() ? focusedNode : juce::String ("master");
 
     if (zoomChannel != channel)
         return;
 
-    if (w.expandedDeviceOccurrence == occurrence)
+    if (expandedDeviceOccurrence == occurrence)
     {
         // The shown device is gone: the panel closes once the removal's event is over.
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (&w),
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (this),
                                           panel = juce::Component::SafePointer<juce::Component> (zoom)]
         {
             if (auto* window = weak.get(); window != nullptr && panel != nullptr && window->dockOverlay.get() == panel.getComponent())
                 window->closeDeviceZoom();
         });
     }
-    else if (w.expandedDeviceOccurrence > occurrence)
+    else if (expandedDeviceOccurrence > occurrence)
     {
-        w.expandedDeviceOccurrence -= 1;
+        expandedDeviceOccurrence -= 1;
         zoom->expandedType = type;
-        zoom->expandedOccurrence = w.expandedDeviceOccurrence;
+        zoom->expandedOccurrence = expandedDeviceOccurrence;
         zoom->closeButton.setVisible (true);
         zoom->addTile.setVisible (false);
         zoom->scheduleRebuild();
-        w.markSnapshotOwed (false);
+        markSnapshotOwed (false);
     }
 }
 
-void dawsession::rekeyMacroRowsAfterRemoval (DawComponent& w, te::MonitorChainPlugin& node, const juce::String& type, int occurrence)
+void DawComponent::rekeyMacroRowsAfterRemoval (te::MonitorChainPlugin& node, const juce::String& type, int occurrence)
 {
-    const auto rack = rackOwningNode (w.getEdit(), node);
+    const auto rack = rackOwningNode (node);
 
     if (rack == nullptr)
         return;
 
-    auto rows = takeNativeMacroRows (*rack, node, type, occurrence);
+    auto rows = dawsession::takeNativeMacroRows (*rack, node, type, occurrence);
     rows.erase (occurrence);
-    putNativeMacroRows (*rack, node, type, rows, -1);
+    dawsession::putNativeMacroRows (*rack, node, type, rows, -1);
 }
 
-juce::ReferenceCountedObjectPtr<te::RackType> dawsession::rackOwningNode (const te::Edit* edit, te::MonitorChainPlugin& node)
+juce::ReferenceCountedObjectPtr<te::RackType> DawComponent::rackOwningNode (te::MonitorChainPlugin& node) const
 {
     if (edit == nullptr)
         return {};

@@ -3,7 +3,6 @@
 #include "daw/app/StoredIds.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/chainview/DeviceChainView.h"
-#include "daw/devices/DeviceMoves.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackGrouping.h"
@@ -250,7 +249,7 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
     {
         postForView (window, view, [] (DawComponent& w, View& v)
         {
-            dawsession::groupSelectedDevices (w, &v);
+            w.groupSelectedDevices (&v);
         });
     };
 
@@ -273,7 +272,7 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
     view.onParamTouched = [weak] (juce::String chainKey, juce::String target)
     {
         if (auto* w = weak.get())
-            dawsession::catchNativeParamForMacro (*w, chainKey, target);
+            w->catchNativeParamForMacro (chainKey, target);
     };
 
     // 11: the transport the view's timer asks about.
@@ -383,7 +382,7 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
     view.onDeviceRemoved = [weak, safeView] (const juce::String& type, int occurrence)
     {
         if (auto* w = weak.get())
-            dawsession::followDeviceRemoval (*w, safeView.getComponent(), type, occurrence);
+            w->followDeviceRemoval (safeView.getComponent(), type, occurrence);
     };
 
     // 31: the track the window binds to this view.

@@ -1,5 +1,6 @@
 #include "daw/session/DawRackRides.h"
 
+#include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackMacros.h"
 #include "daw/session/DawMidiLearn.h"
@@ -9,6 +10,8 @@
 #include "engine/model/racks/MacroParameter.h"
 #include "engine/model/racks/RackType.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -154,6 +157,63 @@ namespace dawrack_rides_detail
         return touched;
     }
 
+    /** The rides record of the device with the lanes given: {"type", "occ", "lanes",
+        "modifiers", "controllers"}. */
+    juce::var ridesRecord (te::MonitorChainPlugin& node, const juce::String& type, int occurrence, const juce::var& lanes)
+    {
+        juce::Array<juce::var> controllers;
+        auto& mappings = node.edit.getParameterControlMappings();
+
+        for (int i = 0; i < mappings.getNumMappings(); ++i)
+        {
+            const auto& mapping = mappings.getMapping (i);
+
+            if (mapping.parameter == nullptr || mapping.parameter->getPlugin() != &node
+                || ! addresses (mapping.parameter->paramID, type, occurrence))
+                continue;
+
+            auto* row = new juce::DynamicObject();
+            row->setProperty ("param", mapping.parameter->paramID);
+            row->setProperty ("controller", mapping.controllerID);
+            row->setProperty ("channel", mapping.channel);
+            controllers.add (juce::var (row));
+        }
+
+        auto* rides = new juce::DynamicObject();
+        rides->setProperty ("type", type);
+        rides->setProperty ("occ", occurrence);
+        rides->setProperty ("lanes", lanes);
+        rides->setProperty ("modifiers", keptWhere (node.getModifiersVar(), "target", type, occurrence));
+        rides->setProperty ("controllers", controllers);
+        return juce::var (rides);
+    }
+
+    /** The points as writing them into a lane keeps them: those whose time, value or curve
+        is not finite left out, times below 0 raised to 0, curves within -1 … 1, in time
+        order (sorted the same way only when they are not already strictly in order). */
+    std::vector<te::MonitorChainPlugin::Point> writtenPoints (const std::vector<te::MonitorChainPlugin::Point>& from)
+    {
+        std::vector<te::MonitorChainPlugin::Point> out;
+        out.reserve (from.size());
+        bool inOrder = true;
+
+        for (const auto& p : from)
+        {
+            if (! std::isfinite (p.time) || ! std::isfinite (p.value) || ! std::isfinite (p.curve))
+                continue;
+
+            const te::MonitorChainPlugin::Point q { std::max (p.time, 0.0), p.value,
+                                                    p.curve == 0.0f ? 0.0f : juce::jlimit (-1.0f, 1.0f, p.curve) };
+            inOrder = inOrder && (out.empty() || out.back().time < q.time);
+            out.push_back (q);
+        }
+
+        if (! inOrder)
+            std::sort (out.begin(), out.end(), [] (auto& a, auto& b) { return a.time < b.time; });
+
+        return out;
+    }
+
     /** The target re-keyed to another occurrence; empty when it does not split. */
     juce::String rekeyed (const juce::String& target, int occurrence)
     {
@@ -188,32 +248,8 @@ juce::var dawsession::collectNativeRides (te::MonitorChainPlugin& node, const ju
 {
     using namespace dawrack_rides_detail;
 
-    juce::Array<juce::var> controllers;
-    auto& mappings = node.edit.getParameterControlMappings();
-
-    for (int i = 0; i < mappings.getNumMappings(); ++i)
-    {
-        const auto& mapping = mappings.getMapping (i);
-
-        if (mapping.parameter == nullptr || mapping.parameter->getPlugin() != &node
-            || ! addresses (mapping.parameter->paramID, type, occurrence))
-            continue;
-
-        auto* row = new juce::DynamicObject();
-        row->setProperty ("param", mapping.parameter->paramID);
-        row->setProperty ("controller", mapping.controllerID);
-        row->setProperty ("channel", mapping.channel);
-        controllers.add (juce::var (row));
-    }
-
-    auto* rides = new juce::DynamicObject();
-    rides->setProperty ("type", type);
-    rides->setProperty ("occ", occurrence);
-    rides->setProperty ("lanes", node.serializeLanesUncapped ([&] (const juce::String& target)
-                                                              { return addresses (target, type, occurrence); }));
-    rides->setProperty ("modifiers", keptWhere (node.getModifiersVar(), "target", type, occurrence));
-    rides->setProperty ("controllers", controllers);
-    return juce::var (rides);
+    return ridesRecord (node, type, occurrence, node.serializeLanesUncapped ([&] (const juce::String& target)
+                                                                             { return addresses (target, type, occurrence); }));
 }
 
 int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::var& rides, int occurrence)
@@ -261,13 +297,81 @@ int dawsession::applyNativeRides (te::MonitorChainPlugin& node, const juce::var&
     return applied;
 }
 
+std::vector<dawsession::CarriedRides> dawsession::carryNativeRides (te::MonitorChainPlugin& node, const juce::String& type,
+                                                                   const std::vector<int>& occurrences)
+{
+    using namespace dawrack_rides_detail;
+
+    std::vector<CarriedRides> carried;
+    auto lanes = node.getLanes();
+
+    for (const int occurrence : occurrences)
+    {
+        CarriedRides c;
+        c.record = ridesRecord (node, type, occurrence, juce::Array<juce::var>());
+
+        for (auto& lane : lanes)
+            if (addresses (lane.param, type, occurrence))
+                c.lanes.push_back (std::move (lane));
+
+        carried.push_back (std::move (c));
+    }
+
+    return carried;
+}
+
+int dawsession::applyCarriedRides (te::MonitorChainPlugin& node, const std::vector<CarriedRides>& carried, int first)
+{
+    using namespace dawrack_rides_detail;
+
+    const te::MonitorChainPlugin::LaneCommitHold hold (node);
+    auto lanes = node.getLanes();
+    int written = 0;
+
+    // Each lane lands as writing its points whole would land it: a lane of the target
+    // already there takes the points, else the lane is added last.
+    for (size_t j = 0; j < carried.size(); ++j)
+        for (auto& lane : carried[j].lanes)
+        {
+            const auto target = rekeyed (lane.param, first + (int) j);
+
+            if (target.isEmpty() || ! MonitorChain::isLiveParamTarget (target))
+                continue;
+
+            auto points = writtenPoints (lane.points);
+            auto it = std::find_if (lanes.begin(), lanes.end(), [&target] (auto& l) { return l.param == target; });
+
+            if (it == lanes.end())
+                lanes.push_back ({ target, std::move (points) });
+            else
+                it->points = std::move (points);
+
+            ++written;
+        }
+
+    if (written > 0)
+        node.setLanes (std::move (lanes));
+
+    int applied = written;
+
+    for (size_t j = 0; j < carried.size(); ++j)
+        applied += applyNativeRides (node, carried[j].record, first + (int) j);
+
+    return applied;
+}
+
 int dawsession::rekeyNativeRidesAfterRemoval (te::MonitorChainPlugin& node, const juce::String& type, int occurrence)
+{
+    return rekeyNativeRidesAfterRemovals (node, type, occurrence, 1);
+}
+
+int dawsession::rekeyNativeRidesAfterRemovals (te::MonitorChainPlugin& node, const juce::String& type, int first, int count)
 {
     // Every occurrence any ride addresses is moved, however high: the walk is not bounded by
     // a fixed device count.
-    return dawrack_rides_detail::retarget (node, type, [occurrence] (int at)
+    return dawrack_rides_detail::retarget (node, type, [first, count] (int at)
     {
-        return at < occurrence ? at : at == occurrence ? -1 : at - 1;
+        return at < first ? at : at < first + count ? -1 : at - count;
     });
 }
 

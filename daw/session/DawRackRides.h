@@ -1,9 +1,12 @@
 #pragma once
 
+#include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawDeviceTargets.h"
 #include "daw/session/DawNativeRides.h"
 
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 namespace tracktion::engine
 {
@@ -34,11 +37,34 @@ namespace dawsession
     /** Puts a rides record's lanes, modulators and controller mappings on the device of its
         type at `occurrence` (each target re-keyed to it); answers how many were applied. */
     int applyNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::var& rides, int occurrence);
+    /** What drives one device, lifted off it to travel with it: the rides record without
+        lanes, and the device's lanes as they are (their points are neither written out nor
+        read back on the way). */
+    struct CarriedRides
+    {
+        juce::var record;
+        std::vector<tracktion::engine::MonitorChainPlugin::Lane> lanes;
+    };
+
+    /** The rides of the devices of the type at each of the occurrences, in that order; the
+        node is not changed. */
+    std::vector<CarriedRides> carryNativeRides (tracktion::engine::MonitorChainPlugin& node, const juce::String& type,
+                                                const std::vector<int>& occurrences);
+
+    /** Puts the j-th carried rides on the device of its type at `first` + j as
+        applyNativeRides would put its record, storing the node's lanes once for all of
+        them; answers how many were applied. */
+    int applyCarriedRides (tracktion::engine::MonitorChainPlugin& node, const std::vector<CarriedRides>& carried, int first);
 
     /** After the device of the type at `occurrence` left: drops its rides and moves those of
         every later device of the type down one; answers the number dropped plus moved. Every
         occurrence any ride addresses is considered, however high. */
     int rekeyNativeRidesAfterRemoval (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int occurrence);
+    /** After the `count` devices of the type from `first` on left together: drops their
+        rides and moves those of every later device of the type down by `count`, in one pass
+        over the node's rides (what removing them one by one from the last re-keys); answers
+        the number dropped plus moved. */
+    int rekeyNativeRidesAfterRemovals (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int first, int count);
 
     /** Before `count` devices of the type come in at `first`: moves the rides of every device
         of the type from `first` on up by `count`, the highest first; answers how many moved. */

@@ -616,6 +616,40 @@ public:
         edit taken out; nothing else of the window follows the exchange. */
     std::unique_ptr<tracktion::engine::Edit> exchangeEditForTest (std::unique_ptr<tracktion::engine::Edit> replacement);
 
+    // Built-in devices moved between channels and the chain view's selection grouped
+    // (daw/devices/DawComponentDeviceMoves.cpp); a touched parameter caught for an armed
+    // rack macro and what follows a removed device (DawComponentRemovalFollowUp.cpp).
+    /** Moves (or copies) the built-in devices of the type, one occurrence or all of it (-1),
+        from channel `from` (empty: the focused one) to channel `to` through the dock, with
+        their lanes, modulators and controller mappings, as one undo step. Answers the
+        refusal, empty on success (and when `from` is `to`); `ridesOut` gets the rides
+        re-created, `movedOut` the devices moved (each may be null). */
+    juce::String moveDeviceToTrack (const juce::String& type, int occurrence, juce::String from, const juce::String& to,
+                                    bool copy, int* ridesOut = nullptr, int* movedOut = nullptr);
+    /** Runs rack.group on the selection of the view (the dock when null) and answers its
+        reply, a failed reply's error in the status line; with nothing selected, says how to
+        select and answers {"ok": false, "error": "select the devices to group"}. */
+    juce::var groupSelectedDevices (DeviceChainView* view = nullptr);
+    /** Map-by-touch of the armed rack macro onto the built-in device parameter `target`
+        ("comp#1.threshold_db") of the chain `chainKey`, when that chain's node is one of the
+        armed rack's plug-ins; a refusal is said once per target in a row and keeps the arm. */
+    void catchNativeParamForMacro (const juce::String& chainKey, const juce::String& target);
+    /** After device `occurrence` of `type` left the chain the view `from` shows (the zoom
+        panel's channel when `from` is the panel bound to one, else the focused channel, else
+        the master): the rack's macro rows and the rides of later devices of the type move
+        down one, both views' folds follow and the zoom panel keeps to its device (closing,
+        after the event, when it was the one removed). */
+    void followDeviceRemoval (DeviceChainView* from, const juce::String& type, int occurrence);
+    /** Set while a move takes its devices off the source chain: the follow-up then leaves
+        the source's rides to the move, which re-keys them in one pass. */
+    bool movingDevicesOff = false;
+    /** The macro mappings of the owning rack onto later devices of the type on the node move
+        down one occurrence; those of the removed device are dropped. */
+    void rekeyMacroRowsAfterRemoval (tracktion::engine::MonitorChainPlugin& node, const juce::String& type, int occurrence);
+    /** The rack of the edit whose chain holds the node as its first device-chain plug-in;
+        null without an edit or when no rack does. */
+    juce::ReferenceCountedObjectPtr<tracktion::engine::RackType> rackOwningNode (tracktion::engine::MonitorChainPlugin& node) const;
+
     //==============================================================================
     // Brain link: bringing the brain up and the co-edit queue
     // (daw/agent/DawComponentBrain.cpp, DawComponentBrainUp.cpp)

@@ -3,7 +3,6 @@
 // The session window the device move and grouping tests run on.
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/DeviceLabels.h"
-#include "daw/devices/DeviceMoves.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawBlankTrack.h"

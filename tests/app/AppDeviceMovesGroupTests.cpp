@@ -45,7 +45,7 @@ using namespace app_device_moves_group_tests;
 TEST_F (AppDeviceMovesGroup, WithNothingSelectedItSaysHowToSelect)
 {
     dock().selection.clear();
-    EXPECT_EQ (juce::JSON::toString (dawsession::groupSelectedDevices (*w), true),
+    EXPECT_EQ (juce::JSON::toString (w->groupSelectedDevices(), true),
                R"({"ok": false, "error": "select the devices to group"})");
     EXPECT_EQ (w->statusText, "Select the devices to group (click, Shift-click a range, Ctrl-click to add)");
     EXPECT_TRUE (seenKeys().isEmpty()) << "nothing ran";
@@ -74,7 +74,7 @@ TEST_F (AppDeviceMovesGroup, TheSelectionIsTheCommandsArgumentsAndAFailedReplyIs
         seen.clear();
         w->sayStatus ("before");
 
-        const auto reply = dawsession::groupSelectedDevices (*w);
+        const auto reply = w->groupSelectedDevices();
         EXPECT_EQ (juce::JSON::toString (reply, true), juce::JSON::toString (juce::JSON::parse (c.reply), true));
         ASSERT_EQ (seen.size(), 1u);
         EXPECT_EQ (seen[0].first, "rack.group");
@@ -86,7 +86,7 @@ TEST_F (AppDeviceMovesGroup, TheSelectionIsTheCommandsArgumentsAndAFailedReplyIs
 TEST_F (AppDeviceMovesGroup, ThroughTheDockTheGroupAndTheUngroupKeepTheLanes)
 {
     showWithSelected ("Vox", { { "eq", -1, -1 }, { "comp", 1, -1 } });
-    const auto reply = dawsession::groupSelectedDevices (*w, &dock());
+    const auto reply = w->groupSelectedDevices (&dock());
     ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
     EXPECT_EQ (reply["rack"].toString(), "Audio Effect Rack");
 

@@ -87,7 +87,7 @@ TEST_F (AppDeviceMoves, EveryRefusalLeavesBothChainsTheirRidesAndTheUndoHistoryA
         const auto expected = c.refusal.startsWith ("frozen:") ? frozenText (c.refusal.fromFirstOccurrenceOf (":", false, false))
                                                                : c.refusal;
         int rides = -5, moved = -5;
-        EXPECT_EQ (dawsession::moveDeviceToTrack (*w, c.type, c.occ, c.from, c.to, false, &rides, &moved), expected);
+        EXPECT_EQ (w->moveDeviceToTrack (c.type, c.occ, c.from, c.to, false, &rides, &moved), expected);
 
         if (c.refusal.startsWith ("frozen:"))
             EXPECT_TRUE (expected.contains ("a device moved on or off it"));
@@ -103,7 +103,7 @@ TEST_F (AppDeviceMoves, EveryRefusalLeavesBothChainsTheirRidesAndTheUndoHistoryA
 
     // Without a dock nothing can move.
     w->deviceView.reset();
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "comp", 0, "Vox", "Bass", false), "no device dock");
+    EXPECT_EQ (w->moveDeviceToTrack ("comp", 0, "Vox", "Bass", false), "no device dock");
     EXPECT_EQ (stateOf ("Vox", "Bass"), before);
 }
 
@@ -115,7 +115,7 @@ TEST_F (AppDeviceMoves, AllCompressorsMoveInOrderWithTheirRidesAsOneUndoStep)
                          "~comp.ratio | comp#1.makeup_db@21 comp#2.makeup_db@22 comp.makeup_db@20");
 
     int rides = -1, moved = -1;
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "comp", -1, "Vox", "Bass", false, &rides, &moved), "");
+    EXPECT_EQ (w->moveDeviceToTrack ("comp", -1, "Vox", "Bass", false, &rides, &moved), "");
     EXPECT_EQ (moved, 3);
     EXPECT_EQ (rides, 9);
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Moved Compressor \xe2\x86\x92 Bass (with 9 rides)"));
@@ -144,7 +144,7 @@ TEST_F (AppDeviceMoves, AllCompressorsMoveInOrderWithTheirRidesAsOneUndoStep)
 TEST_F (AppDeviceMoves, OneCompressorMovesWithItsRidesAndTheLaterOnesMoveDown)
 {
     int rides = -1, moved = -1;
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "comp", 1, "", "Bass", false, &rides, &moved), "") << "the focused Vox is the source";
+    EXPECT_EQ (w->moveDeviceToTrack ("comp", 1, "", "Bass", false, &rides, &moved), "") << "the focused Vox is the source";
     EXPECT_EQ (moved, 1);
     EXPECT_EQ (rides, 3);
     EXPECT_EQ (devicesOf ("Vox"), "eq eq comp:2 comp:4 duck width");
@@ -158,7 +158,7 @@ TEST_F (AppDeviceMoves, CopyingLeavesTheSourceAndMakesNoRides)
 {
     const auto voxBefore = stateOf ("Vox", "Kick");
     int rides = -1, moved = -1;
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "comp", 2, "Vox", "Bass", true, &rides, &moved), "");
+    EXPECT_EQ (w->moveDeviceToTrack ("comp", 2, "Vox", "Bass", true, &rides, &moved), "");
     EXPECT_EQ (moved, 1);
     EXPECT_EQ (rides, 0);
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Copied Compressor \xe2\x86\x92 Bass"));
@@ -171,17 +171,17 @@ TEST_F (AppDeviceMoves, CopyingLeavesTheSourceAndMakesNoRides)
 TEST_F (AppDeviceMoves, TheEqBankMovesWholeWhateverTheOccurrence)
 {
     int rides = -1, moved = -1;
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "eq", 2, "Vox", "Bass", false, &rides, &moved), "");
+    EXPECT_EQ (w->moveDeviceToTrack ("eq", 2, "Vox", "Bass", false, &rides, &moved), "");
     EXPECT_EQ (moved, 2) << "the band count";
     EXPECT_EQ (devicesOf ("Vox"), "comp:2 comp:3 comp:4 duck width");
     EXPECT_EQ (devicesOf ("Bass"), "comp:8 eq eq");
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "eq", 0, "Vox", "Bass", false),
+    EXPECT_EQ (w->moveDeviceToTrack ("eq", 0, "Vox", "Bass", false),
                "no EQ on Vox - an EQ moves as one device: one call takes every band, so a second call finds none");
 }
 
 TEST_F (AppDeviceMoves, AMovedDuckerKeepsItsKeyAndOneWithoutAKeyRunsNothing)
 {
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "duck", 0, "Vox", "Bass", false), "");
+    EXPECT_EQ (w->moveDeviceToTrack ("duck", 0, "Vox", "Bass", false), "");
     ASSERT_EQ (seen.size(), 1u);
     EXPECT_EQ (seen[0].first, "duck.set_key");
     EXPECT_EQ (seen[0].second, R"({"stem": "Bass", "key": "Kick"})");
@@ -189,10 +189,10 @@ TEST_F (AppDeviceMoves, AMovedDuckerKeepsItsKeyAndOneWithoutAKeyRunsNothing)
 
     seen.clear();
     setChain ("Kick", R"({"entries": [{"type": "duck", "key_stem_id": ""}, {"type": "auto_filter", "key_stem_id": "Vox"}]})");
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "duck", 0, "Kick", "Vox", false), "");
+    EXPECT_EQ (w->moveDeviceToTrack ("duck", 0, "Kick", "Vox", false), "");
     EXPECT_TRUE (seenKeys().isEmpty()) << "an empty key is no trigger";
 
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "auto_filter", 0, "Kick", "Bass", false), "");
+    EXPECT_EQ (w->moveDeviceToTrack ("auto_filter", 0, "Kick", "Bass", false), "");
     ASSERT_EQ (seen.size(), 1u);
     EXPECT_EQ (seen[0].first, "auto_filter.set_key");
     EXPECT_EQ (seen[0].second, R"({"track": "Bass", "key": "Vox"})");
@@ -201,11 +201,11 @@ TEST_F (AppDeviceMoves, AMovedDuckerKeepsItsKeyAndOneWithoutAKeyRunsNothing)
 TEST_F (AppDeviceMoves, OnTheMasterTheAssistantsMoveLandsBeforeTheLastLimiter)
 {
     dawsession::agentTurnActiveFlag() = true;
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "comp", 0, "Bass", "master", false), "");
+    EXPECT_EQ (w->moveDeviceToTrack ("comp", 0, "Bass", "master", false), "");
     dawsession::agentTurnActiveFlag() = false;
     EXPECT_EQ (devicesOf ("master"), "comp:8 limiter");
 
-    EXPECT_EQ (dawsession::moveDeviceToTrack (*w, "comp", 0, "Vox", "master", false), "");
+    EXPECT_EQ (w->moveDeviceToTrack ("comp", 0, "Vox", "master", false), "");
     EXPECT_EQ (devicesOf ("master"), "comp:8 limiter comp:2") << "outside a turn at the end";
     EXPECT_EQ (w->focusedNode, "master");
 }

@@ -3,6 +3,8 @@
 // rack macro is armed (map-by-touch), and the rack a chain node lives in.
 #include "tests/app/AppDeviceZoomFixture.h"
 
+#include "daw/plugins/PluginGuard.h"
+#include "daw/session/DawHealing.h"
 #include "daw/session/DawNativeRides.h"
 #include "engine/model/racks/RackTypeList.h"
 
@@ -143,32 +145,6 @@ TEST_F (AppRemovalFollowUp, ARemovalInAPinnedPanelActsOnThePanelsChannel)
     EXPECT_EQ (panel->foldedDevices, juce::StringArray ("Vox|comp#1"));
 }
 
-TEST_F (AppRemovalFollowUp, MacroRowsOfLaterDevicesMoveDownAndTheRemovedOnesGo)
-{
-    auto* rack = rackWithComps (3);
-    ASSERT_NE (rack, nullptr);
-    auto* node = firstNodeOf (*rack);
-    ASSERT_NE (node, nullptr);
-
-    for (int i = 0; i < 3; ++i)
-        runOk ("rack.macro_map", "{\"rack\":\"R\",\"macro\":" + juce::String (i) + ",\"chain\":0,\"target\":\"comp#" + juce::String (i)
-                                     + ".threshold_db\"}");
-
-    // The device leaves the node's chain as the view takes it out, then the rows follow.
-    auto description = dawsession::editableChain (*node);
-    description["entries"].getArray()->remove (1);
-    dawsession::commitChainStep (*node, description);
-    dawsession::rekeyMacroRowsAfterRemoval (*w, *node, "comp", 1);
-
-    EXPECT_EQ (macroTargetsOf (*rack, 0), juce::StringArray ("comp#0.threshold_db"));
-    EXPECT_TRUE (macroTargetsOf (*rack, 1).isEmpty()) << "the removed device's mapping is gone";
-    EXPECT_EQ (macroTargetsOf (*rack, 2), juce::StringArray ("comp#1.threshold_db"));
-
-    // A track's node has no rack: nothing changes.
-    dawsession::rekeyMacroRowsAfterRemoval (*w, voxNode(), "comp", 0);
-    EXPECT_EQ (macroTargetsOf (*rack, 2), juce::StringArray ("comp#1.threshold_db"));
-}
-
 TEST_F (AppRemovalFollowUp, TheRackOwningANodeIsFoundByItsChainsFirstDeviceNode)
 {
     auto* rack = rackWithComps (1);
@@ -178,10 +154,9 @@ TEST_F (AppRemovalFollowUp, TheRackOwningANodeIsFoundByItsChainsFirstDeviceNode)
     auto* other = rackNamed ("Other");
     ASSERT_NE (other, nullptr);
 
-    EXPECT_EQ (dawsession::rackOwningNode (w->getEdit(), *firstNodeOf (*rack)).get(), rack);
-    EXPECT_EQ (dawsession::rackOwningNode (w->getEdit(), *firstNodeOf (*other)).get(), other);
-    EXPECT_EQ (dawsession::rackOwningNode (w->getEdit(), voxNode()), nullptr);
-    EXPECT_EQ (dawsession::rackOwningNode (nullptr, *firstNodeOf (*rack)), nullptr);
+    EXPECT_EQ (w->rackOwningNode (*firstNodeOf (*rack)).get(), rack);
+    EXPECT_EQ (w->rackOwningNode (*firstNodeOf (*other)).get(), other);
+    EXPECT_EQ (w->rackOwningNode (voxNode()), nullptr);
 }
 
 TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
@@ -209,11 +184,11 @@ TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
     qtest::pumpFor (30);
     statuses.clear();
     for (int i = 0; i < 3; ++i)
-        dawsession::catchNativeParamForMacro (*w, "Vox", "comp.threshold_db");
-    dawsession::catchNativeParamForMacro (*w, "Vox", "comp.ratio");
-    dawsession::catchNativeParamForMacro (*w, "Vox", "comp.ratio");
-    dawsession::catchNativeParamForMacro (*w, rackKey, "comp.nope");
-    dawsession::catchNativeParamForMacro (*w, rackKey, "comp.nope");
+        w->catchNativeParamForMacro ("Vox", "comp.threshold_db");
+    w->catchNativeParamForMacro ("Vox", "comp.ratio");
+    w->catchNativeParamForMacro ("Vox", "comp.ratio");
+    w->catchNativeParamForMacro (rackKey, "comp.nope");
+    w->catchNativeParamForMacro (rackKey, "comp.nope");
     qtest::pumpFor (30);
     EXPECT_EQ (statuses.joinIntoString ("|"), juce::StringArray (notHere, ratioNotHere, unmappable).joinIntoString ("|"));
     EXPECT_EQ (w->macroArmIndex, 2);
@@ -229,7 +204,107 @@ TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
 
     // Idle: a touch does nothing.
     statuses.clear();
-    dawsession::catchNativeParamForMacro (*w, "Vox", "comp.threshold_db");
+    w->catchNativeParamForMacro ("Vox", "comp.threshold_db");
     qtest::pumpFor (20);
     EXPECT_TRUE (statuses.isEmpty()) << statuses.joinIntoString ("|");
+}
+
+TEST_F (AppRemovalFollowUp, AMappingTheRackRefusesSaysSoDisarmsAndEitherWayTheGuardsRecordIsRewritten)
+{
+    // A hosted plug-in is live, so the guard's record names someone.
+    runOk ("plugin.add", R"({"track":"Bass","name":"QTestGain"})");
+    const auto live = dawsession::hostedExternalPluginNames (edit());
+    ASSERT_TRUE (live.contains ("QTestGain")) << live.joinIntoString (", ");
+
+    auto* rack = rackWithComps (1);
+    ASSERT_NE (rack, nullptr);
+    auto* node = firstNodeOf (*rack);
+    ASSERT_NE (node, nullptr);
+    const auto rackKey = w->nodeIdForRackNode (*rack, node);
+    const auto mapped = juce::String::fromUTF8 ("Macro 2 \xe2\x86\x92 comp.threshold_db");
+
+    struct Row { int macro; juce::String status; bool maps; };
+    const Row rows[] = {
+        // Eight macros are made first; there is no ninth to map.
+        { 8, "Could not map that control", false },
+        { 1, mapped, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ("macro " + juce::String (row.macro));
+
+        while (rack->getMacroParameters().size() > 3)
+            rack->removeMacroParameter (*rack->getMacroParameters().getLast());
+
+        w->selectNode ("Bass");
+        w->armRackMacroMap (rackIndexOn (*bass), row.macro);
+        ASSERT_EQ (w->macroArmIndex, row.macro);
+
+        // A stale name in the record, written out: the touch must write the live ones again.
+        dawguard::g_livePluginRegistry.set (w->pedalKey, juce::StringArray ("Stale"));
+        dawguard::g_livePluginRegistry.flush (dawguard::defaultPaths());
+        ASSERT_TRUE (dawguard::readPedal (dawguard::defaultPaths()).value_or (juce::StringArray()).contains ("Stale"));
+
+        w->deviceView->onParamTouched (rackKey, "comp.threshold_db");
+
+        EXPECT_EQ (w->macroArmIndex, -1) << "disarmed";
+        EXPECT_EQ (rack->getMacroParameters().size(), 8);
+        EXPECT_EQ (dawguard::g_livePluginRegistry.namesOf (w->pedalKey), live);
+        const auto pedal = dawguard::readPedal (dawguard::defaultPaths()).value_or (juce::StringArray());
+        EXPECT_TRUE (pedal.contains ("QTestGain")) << pedal.joinIntoString (", ");
+        EXPECT_FALSE (pedal.contains ("Stale")) << pedal.joinIntoString (", ");
+
+        int driving = 0;
+
+        for (int m = 0; m < rack->getMacroParameters().size(); ++m)
+            driving += macroTargetsOf (*rack, m).contains ("comp.threshold_db") ? 1 : 0;
+
+        EXPECT_EQ (driving, row.maps ? 1 : 0);
+
+        if (row.maps)
+            EXPECT_EQ (macroTargetsOf (*rack, row.macro), juce::StringArray ("comp.threshold_db"));
+
+        EXPECT_TRUE (qtest::pumpUntil ([this, &row] { return w->statusText == row.status; }, 3000)) << w->statusText;
+    }
+}
+
+TEST_F (AppRemovalFollowUp, RemovingInADockOnARackChainMovesTheRacksMacroRowsDown)
+{
+    // Macro i drives the threshold of the rack's compressor i.
+    auto* rack = rackWithComps (3);
+    ASSERT_NE (rack, nullptr);
+    auto* node = firstNodeOf (*rack);
+    ASSERT_NE (node, nullptr);
+
+    for (int i = 0; i < 3; ++i)
+        runOk ("rack.macro_map", "{\"rack\":\"R\",\"macro\":" + juce::String (i) + ",\"chain\":0,\"target\":\"comp#" + juce::String (i)
+                                     + ".threshold_db\"}");
+
+    // A removal on a track's chain leaves the rack's rows alone.
+    focusDock ("Vox");
+    ASSERT_TRUE (w->deviceView->removeDevice ("comp", 0, true));
+    EXPECT_EQ (macroTargetsOf (*rack, 1), juce::StringArray ("comp#1.threshold_db"));
+
+    const auto rackKey = w->nodeIdForRackNode (*rack, node);
+    ASSERT_TRUE (rackKey.startsWith ("rack:")) << rackKey;
+    focusDock (rackKey);
+    ASSERT_EQ (w->deviceView->nodeId, rackKey);
+    const juce::StringArray folds (rackKey + "|comp#1", rackKey + "|comp#2");
+    w->deviceView->foldedDevices = folds;
+
+    // The second compressor goes as a click on its box would take it.
+    ASSERT_TRUE (w->deviceView->removeDevice ("comp", 1, true));
+
+    int comps = 0;
+
+    if (const auto held = node->getChainVar(); auto* entries = held["entries"].getArray())
+        for (auto& entry : *entries)
+            comps += entry["type"].toString() == "comp" ? 1 : 0;
+
+    EXPECT_EQ (comps, 2);
+    EXPECT_EQ (macroTargetsOf (*rack, 0), juce::StringArray ("comp#0.threshold_db"));
+    EXPECT_TRUE (macroTargetsOf (*rack, 1).isEmpty()) << "the removed device's mapping is gone";
+    EXPECT_EQ (macroTargetsOf (*rack, 2), juce::StringArray ("comp#1.threshold_db"));
+    EXPECT_EQ (w->deviceView->foldedDevices, juce::StringArray (rackKey + "|comp#1"));
 }

@@ -203,6 +203,9 @@ public:
         each once; hosted plug-ins are never copied (their state is their own). With
         `occurrences`, each copy's occurrence of its type in the chain. */
     juce::Array<juce::var> copySelectedDeviceEntries (std::vector<int>* occurrences = nullptr) const;
+    /** Deep copies of the entries of the type in the chain the host holds as set, in chain
+        order: every one of the type for a negative occurrence, else only that one. */
+    juce::Array<juce::var> captureDeviceEntries (const juce::String& type, int occurrence) const;
     /** Appends copies of the entries at the end of the chain shown, one by one with the
         refusals of adding (types this chain cannot hold, capacity), as one undo step;
         answers how many went in. With `placed`, the index among `entries` and the

@@ -1,6 +1,6 @@
-// The chain view's selection as data: the chain entries the selected devices cover (copy),
-// such entries put onto the chain shown with the refusals of adding (paste), and the
-// selected boxes named as a command's arguments.
+// The chain view's entries as data: those of one type (captured for a move), those the
+// selected devices cover (copy), such entries put onto the chain shown with the refusals of
+// adding (paste), and the selected boxes named as a command's arguments.
 #include "daw/devices/chainview/DeviceBox.h"
 
 #include "daw/devices/DeviceLabels.h"
@@ -17,6 +17,30 @@ namespace chain_view_clipboard_detail
     {
         return ! key.isPlugin() && key.type == type && (key.occ < 0 || key.occ == occurrence);
     }
+}
+
+juce::Array<juce::var> DeviceChainView::captureDeviceEntries (const juce::String& type, int occurrence) const
+{
+    juce::Array<juce::var> copies;
+    const auto chain = host.chainAsSet();
+
+    if (auto* entries = chain["entries"].getArray())
+    {
+        int seen = 0;
+
+        for (const auto& entry : *entries)
+        {
+            if (entry["type"].toString() != type)
+                continue;
+
+            if (occurrence < 0 || seen == occurrence)
+                copies.add (entry.clone());
+
+            ++seen;
+        }
+    }
+
+    return copies;
 }
 
 juce::Array<juce::var> DeviceChainView::copySelectedDeviceEntries (std::vector<int>* occurrences) const
