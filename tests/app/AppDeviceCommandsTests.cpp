@@ -4,7 +4,6 @@
 // one co-edit, placing devices after a hosted plug-in, and moving devices to another channel.
 #include "tests/app/AppDeviceCommandsFixture.h"
 
-#include "daw/devices/DeviceMoves.h"
 #include "daw/session/DawTurnState.h"
 
 using namespace app_device_commands_tests;
@@ -423,7 +422,7 @@ TEST_F (AppDeviceCommands, AMoveAnswersWhatWentAndARefusalIsTheMovesOwnText)
         const auto state = devicesOf ("Vox") + " / " + devicesOf ("Bass");
         const auto error = errorOf (run ("device.move_to_track", c.args));
         EXPECT_FALSE (error.isEmpty()) << c.args;
-        EXPECT_EQ (error, dawsession::moveDeviceToTrack (*w, c.type, -1, c.from, c.to, false)) << c.args;
+        EXPECT_EQ (error, w->moveDeviceToTrack (c.type, -1, c.from, c.to, false)) << c.args;
         EXPECT_EQ (devicesOf ("Vox") + " / " + devicesOf ("Bass"), state) << c.args;
     }
 }

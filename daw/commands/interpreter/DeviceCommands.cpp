@@ -6,7 +6,6 @@
 #include "daw/commands/interpreter/DeviceCommandArgs.h"
 
 #include "daw/devices/DefaultDeviceEntries.h"
-#include "daw/devices/DeviceMoves.h"
 #include "daw/devices/DeviceParamWrites.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/export/ExportBorrow.h"
@@ -602,7 +601,7 @@ namespace device_commands_detail
 
         int rides = 0, bands = 0;
 
-        if (const auto refusal = dawsession::moveDeviceToTrack (call.window, type, occurrence, call.strArg ("from").trim(),
+        if (const auto refusal = call.window.moveDeviceToTrack (type, occurrence, call.strArg ("from").trim(),
                                                                 call.strArg ("to").trim(), call.boolArg ("copy", false), &rides, &bands);
             refusal.isNotEmpty())
             return Call::fail (refusal);
