@@ -602,7 +602,7 @@ namespace device_commands_detail
         int rides = 0, bands = 0;
 
         if (const auto refusal = call.window.moveDeviceToTrack (type, occurrence, call.strArg ("from").trim(),
-                                                                call.strArg ("to").trim(), call.boolArg ("copy", false), &rides, &bands);
+                                                                 call.strArg ("to").trim(), call.boolArg ("copy", false), &rides, &bands);
             refusal.isNotEmpty())
             return Call::fail (refusal);
 
