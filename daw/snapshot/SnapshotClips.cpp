@@ -180,6 +180,25 @@ namespace snapshot_clips_detail
         return groove != nullptr && ! groove->isEmpty() ? groove : nullptr;
     }
 
+    /** A state held (so that another object never shares its identity) and whether anything
+        inside it, or its place in its tree, changed since it was taken. */
+    struct WatchedState : private juce::ValueTree::Listener
+    {
+        explicit WatchedState (juce::ValueTree s) : state (std::move (s))    { state.addListener (this); }
+        ~WatchedState() override                                            { state.removeListener (this); }
+
+        juce::ValueTree state;
+        bool changed = false;
+
+    private:
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { changed = true; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { changed = true; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { changed = true; }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { changed = true; }
+        void valueTreeParentChanged (juce::ValueTree&) override                               { changed = true; }
+        void valueTreeRedirected (juce::ValueTree&) override                                  { changed = true; }
+    };
+
     /** The note rows written for a MIDI list, kept until anything inside the list's state
         changes: the notes are the bulk of a snapshot, and most stay as they were from one
         snapshot to the next. Rows with a groove's play beats are not kept (the groove lies
@@ -220,20 +239,11 @@ namespace snapshot_clips_detail
 
         /** The state the rows were read from (held, so another list never shares its
             identity) and whether anything inside it changed since. */
-        struct Entry : private juce::ValueTree::Listener
+        struct Entry : WatchedState
         {
-            Entry (juce::ValueTree s, juce::var r) : state (std::move (s)), rows (std::move (r))    { state.addListener (this); }
-            ~Entry() override                                                                     { state.removeListener (this); }
+            Entry (juce::ValueTree s, juce::var r) : WatchedState (std::move (s)), rows (std::move (r)) {}
 
-            juce::ValueTree state;
             juce::var rows;
-            bool changed = false;
-
-            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { changed = true; }
-            void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { changed = true; }
-            void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { changed = true; }
-            void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { changed = true; }
-            void valueTreeRedirected (juce::ValueTree&) override                                  { changed = true; }
         };
 
         std::unordered_map<const te::MidiList*, std::unique_ptr<Entry>> entries;
@@ -704,50 +714,29 @@ namespace snapshot_clips_detail
             return id;
         }
 
-        /** The record, the state it was read from (held, so another clip never shares its
-            identity), whether anything inside that state or its place changed since, and
-            what it read outside it. */
-        struct Entry : private juce::ValueTree::Listener
+        /** The record, the state it was read from and what it read outside it. */
+        struct Entry : WatchedState
         {
-            Entry (juce::ValueTree s, juce::var r) : state (std::move (s)), record (std::move (r))    { state.addListener (this); }
-            ~Entry() override                                                                       { state.removeListener (this); }
+            Entry (juce::ValueTree s, juce::var r) : WatchedState (std::move (s)), record (std::move (r)) {}
 
-            juce::ValueTree state;
             juce::var record;
             int index = -1;
-            bool changed = false, titleFromTrack = false, audio = false;
+            bool titleFromTrack = false, audio = false;
             const EditWatch* watch = nullptr;
             juce::uint64 tempoStamp = 0, nameStamp = 0;
             juce::String sourceName;
             double sourceLength = 0.0;
-
-            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { changed = true; }
-            void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { changed = true; }
-            void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { changed = true; }
-            void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { changed = true; }
-            void valueTreeParentChanged (juce::ValueTree&) override                               { changed = true; }
-            void valueTreeRedirected (juce::ValueTree&) override                                  { changed = true; }
         };
 
-        /** A track's array of kept records, and whether anything inside the track's state
-            or its place changed since. */
-        struct TrackEntry : private juce::ValueTree::Listener
+        /** A track's array of kept records and the track's state. */
+        struct TrackEntry : WatchedState
         {
-            TrackEntry (juce::ValueTree s, juce::var r) : state (std::move (s)), records (std::move (r))    { state.addListener (this); }
-            ~TrackEntry() override                                                                        { state.removeListener (this); }
+            TrackEntry (juce::ValueTree s, juce::var r) : WatchedState (std::move (s)), records (std::move (r)) {}
 
-            juce::ValueTree state;
             juce::var records;
-            bool changed = false, audio = false;
+            bool audio = false;
             const EditWatch* watch = nullptr;
             juce::uint64 tempoStamp = 0, nameStamp = 0;
-
-            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { changed = true; }
-            void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { changed = true; }
-            void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { changed = true; }
-            void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { changed = true; }
-            void valueTreeParentChanged (juce::ValueTree&) override                               { changed = true; }
-            void valueTreeRedirected (juce::ValueTree&) override                                  { changed = true; }
         };
 
         /** An audio clip's file can change under the same state (a proxy made, the file
