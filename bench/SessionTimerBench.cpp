@@ -131,6 +131,13 @@ namespace session_timer_bench
         auto& s = window();
         auto& transport = s.w->getEdit()->getTransport();
 
+        // The window may have opened its device again since (its settings applied): the
+        // blocks are played on the device it has now, never on the one it closed.
+        s.fake = dynamic_cast<qtest::FakeAudioIODevice*> (s.w->getEngine().getDeviceManager().deviceManager.getCurrentAudioDevice());
+
+        if (s.fake == nullptr)
+            throw std::runtime_error ("the window's device is not the fake device");
+
         if (playing && ! transport.isPlaying())
             transport.play (false);
         else if (! playing && transport.isPlaying())

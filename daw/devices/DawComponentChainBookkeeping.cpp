@@ -31,6 +31,14 @@ void DawComponent::pruneChainNodes()
         return;
     }
 
+    // A plug-in leaves the edit only with a change of its tree (a new edit is one too): while
+    // the tree and the nodes are as the last prune left them, the walk would find nothing.
+    // The session timer asks on every tick, and the walk reads every track's tree.
+    const auto version = editVersion();
+
+    if (version == nodesPrunedAtVersion && trackedNodes == nodesAsPruned)
+        return;
+
     // One walk over the edit's plug-ins, whatever the number of nodes.
     const auto all = edit->getAllPlugins();
     std::unordered_set<const te::Plugin*> inEdit;
@@ -49,6 +57,9 @@ void DawComponent::pruneChainNodes()
             it = trackedNodes.erase (it);
         else
             ++it;
+
+    nodesPrunedAtVersion = version;
+    nodesAsPruned = trackedNodes;
 }
 
 void DawComponent::clearAllOverrides()

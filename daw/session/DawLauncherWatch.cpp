@@ -44,10 +44,15 @@ int dawsession::snapshotFollowTarget (const juce::var& snapshots, int current, c
 
 bool dawsession::shouldParkAfterLauncher (te::Edit& edit)
 {
-    const double length = edit.getLength().inSeconds();
+    // The transport first: the edit's length is a walk over every clip, asked on every tick.
     auto& transport = edit.getTransport();
 
-    if (length <= 1.0 || ! transport.isPlaying() || transport.isRecording())
+    if (! transport.isPlaying() || transport.isRecording())
+        return false;
+
+    const double length = edit.getLength().inSeconds();
+
+    if (length <= 1.0)
         return false;
 
     if (transport.getPosition().inSeconds() <= length + 1.0)

@@ -52,19 +52,23 @@ namespace clip_queries_detail
 
 namespace dawsession
 {
-    juce::String clipTitle (const te::Clip& clip)
+    bool clipTitleIsTrackName (const te::Clip& clip)
     {
         const auto name = clip.getName();
+        return name.isEmpty()
+            || name == te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::midi)
+            || name == te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::step);
+    }
 
+    juce::String clipTitle (const te::Clip& clip)
+    {
         // A name of its own needs no track, and finding the clip's track is a search
         // through the edit's tracks, done here for every clip of a snapshot.
-        if (name.isNotEmpty()
-            && name != te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::midi)
-            && name != te::TrackItem::getSuggestedNameForNewItem (te::TrackItem::Type::step))
-            return name;
+        if (! clipTitleIsTrackName (clip))
+            return clip.getName();
 
         auto* track = clip.getTrack();
-        return track != nullptr ? track->getName() : name;
+        return track != nullptr ? track->getName() : clip.getName();
     }
 
     juce::String audioClipGroove (const te::AudioClipBase& clip)

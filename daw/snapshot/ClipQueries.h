@@ -34,6 +34,10 @@ namespace dawsession
         for a new MIDI or step clip. */
     juce::String clipTitle (const tracktion::engine::Clip&);
 
+    /** True when clipTitle shows the track's name: the clip's own name is empty or the
+        engine's name for a new MIDI or step clip. */
+    bool clipTitleIsTrackName (const tracktion::engine::Clip&);
+
     /** The groove template put on an audio clip; empty for none. */
     juce::String audioClipGroove (const tracktion::engine::AudioClipBase&);
 

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace te = tracktion::engine;
 
@@ -179,6 +180,25 @@ namespace snapshot_clips_detail
         return groove != nullptr && ! groove->isEmpty() ? groove : nullptr;
     }
 
+    /** A state held (so that another object never shares its identity) and whether anything
+        inside it, or its place in its tree, changed since it was taken. */
+    struct WatchedState : private juce::ValueTree::Listener
+    {
+        explicit WatchedState (juce::ValueTree s) : state (std::move (s))    { state.addListener (this); }
+        ~WatchedState() override                                            { state.removeListener (this); }
+
+        juce::ValueTree state;
+        bool changed = false;
+
+    private:
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { changed = true; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { changed = true; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { changed = true; }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { changed = true; }
+        void valueTreeParentChanged (juce::ValueTree&) override                               { changed = true; }
+        void valueTreeRedirected (juce::ValueTree&) override                                  { changed = true; }
+    };
+
     /** The note rows written for a MIDI list, kept until anything inside the list's state
         changes: the notes are the bulk of a snapshot, and most stay as they were from one
         snapshot to the next. Rows with a groove's play beats are not kept (the groove lies
@@ -219,20 +239,11 @@ namespace snapshot_clips_detail
 
         /** The state the rows were read from (held, so another list never shares its
             identity) and whether anything inside it changed since. */
-        struct Entry : private juce::ValueTree::Listener
+        struct Entry : WatchedState
         {
-            Entry (juce::ValueTree s, juce::var r) : state (std::move (s)), rows (std::move (r))    { state.addListener (this); }
-            ~Entry() override                                                                     { state.removeListener (this); }
+            Entry (juce::ValueTree s, juce::var r) : WatchedState (std::move (s)), rows (std::move (r)) {}
 
-            juce::ValueTree state;
             juce::var rows;
-            bool changed = false;
-
-            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override    { changed = true; }
-            void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override                { changed = true; }
-            void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override         { changed = true; }
-            void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override                 { changed = true; }
-            void valueTreeRedirected (juce::ValueTree&) override                                  { changed = true; }
         };
 
         std::unordered_map<const te::MidiList*, std::unique_ptr<Entry>> entries;
@@ -465,6 +476,288 @@ namespace snapshot_clips_detail
     }
 }
 
+namespace snapshot_clips_detail
+{
+    /** The clip records written for a track's clips, kept between snapshots while nothing
+        they read changes: anything inside the clip's state (its notes, effects, takes and
+        warp markers live there), its place in the tree, the edit's tempo map (times in
+        beats), the track's name for a clip shown by it, and an audio clip's file and its
+        length. A MIDI clip with a groove template is not kept (the templates lie outside
+        the edit). A record kept at another index is copied with the new index. Message
+        thread only. */
+    class ClipRecordCache
+    {
+    public:
+        static ClipRecordCache& instance()
+        {
+            static ClipRecordCache cache;
+            return cache;
+        }
+
+        /** What watches one edit's tree for the changes outside its clips. */
+        class EditWatch : private juce::ValueTree::Listener
+        {
+        public:
+            explicit EditWatch (te::Edit& e)
+                : edit (&e), editState (e.state), tempoState (e.tempoSequence.state)    { editState.addListener (this); }
+            ~EditWatch() override                                                       { editState.removeListener (this); }
+
+            bool watches (const te::Edit& e) const
+            {
+                return edit == &e && editState == e.state;
+            }
+
+            /** Counts the tempo map's changes (a new map counts as one). */
+            juce::uint64 tempoStamp (const te::Edit& e)
+            {
+                if (tempoState != e.tempoSequence.state)
+                {
+                    tempoState = e.tempoSequence.state;
+                    ++tempoChanges;
+                }
+
+                return tempoChanges;
+            }
+
+            juce::uint64 nameStamp() const      { return nameChanges; }
+            bool isLastHolder() const           { return editState.getReferenceCount() <= 1; }
+
+        private:
+            const te::Edit* edit;
+            juce::ValueTree editState, tempoState;
+            juce::uint64 tempoChanges = 0, nameChanges = 0;
+
+            bool inTempo (const juce::ValueTree& tree) const
+            {
+                return tree == tempoState || tree.isAChildOf (tempoState);
+            }
+
+            void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+            {
+                if (property == te::IDs::name)
+                    ++nameChanges;
+
+                if (inTempo (tree))
+                    ++tempoChanges;
+            }
+
+            void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override          { tempoMayHaveChanged (parent); }
+            void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override   { tempoMayHaveChanged (parent); }
+            void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override           { tempoMayHaveChanged (parent); }
+            void valueTreeRedirected (juce::ValueTree&) override                                   { ++tempoChanges; ++nameChanges; }
+
+            void tempoMayHaveChanged (const juce::ValueTree& parent)
+            {
+                if (inTempo (parent))
+                    ++tempoChanges;
+            }
+        };
+
+        /** The watch of the clips' edit, made the first time the edit is met. */
+        EditWatch& watchFor (te::Edit& edit)
+        {
+            for (auto& w : watches)
+                if (w->watches (edit))
+                    return *w;
+
+            forgetClosedEdits();
+
+            if (watches.size() >= mostWatches)
+            {
+                clear();
+                watches.clear();
+            }
+
+            watches.push_back (std::make_unique<EditWatch> (edit));
+            return *watches.back();
+        }
+
+        /** The record kept for the clip while nothing it reads changed; void otherwise. */
+        juce::var find (te::Clip& clip, int index, EditWatch& watch)
+        {
+            const auto found = entries.find (&clip);
+
+            if (found == entries.end())
+                return {};
+
+            auto& e = *found->second;
+
+            if (e.changed || e.state != clip.state || e.watch != &watch
+                 || e.tempoStamp != watch.tempoStamp (clip.edit)
+                 || (e.titleFromTrack && e.nameStamp != watch.nameStamp())
+                 || ! sameSource (e, clip))
+                return {};
+
+            if (e.index != index)
+            {
+                // The same record at its new place: only "index" differs, in its place.
+                auto* moved = new Obj();
+                juce::var record (moved);
+                moved->getProperties() = e.record.getDynamicObject()->getProperties();
+                moved->setProperty (indexId(), index);
+                e.record = record;
+                e.index = index;
+            }
+
+            return e.record;
+        }
+
+        /** Keeps the record; false when the clip's record is not kept. */
+        bool store (te::Clip& clip, int index, const juce::var& record, EditWatch& watch)
+        {
+            if (auto* midi = dynamic_cast<te::MidiClip*> (&clip); midi != nullptr && midi->getGrooveTemplate().isNotEmpty())
+                return false;
+
+            // Clips that went keep their entry until the cache is this full.
+            if (entries.size() >= mostEntries)
+                entries.clear();
+
+            auto entry = std::make_unique<Entry> (clip.state, record);
+            entry->index = index;
+            entry->watch = &watch;
+            entry->tempoStamp = watch.tempoStamp (clip.edit);
+            entry->nameStamp = watch.nameStamp();
+            entry->titleFromTrack = dawsession::clipTitleIsTrackName (clip);
+
+            if (auto* audio = dynamic_cast<te::AudioClipBase*> (&clip))
+            {
+                entry->audio = true;
+                entry->sourceName = audio->getAudioFile().getFile().getFileName();
+                entry->sourceLength = audio->getSourceLength();
+            }
+
+            entries[&clip] = std::move (entry);
+            return true;
+        }
+
+        /** The whole "clips" array kept for the track while nothing inside the track's
+            state, the tempo map or any name changed and its audio clips' files hold; void
+            otherwise. */
+        juce::var findTrack (te::AudioTrack& track, EditWatch& watch)
+        {
+            const auto found = trackEntries.find (&track);
+
+            if (found == trackEntries.end())
+                return {};
+
+            auto& e = *found->second;
+
+            if (e.changed || e.state != track.state || e.watch != &watch
+                 || e.tempoStamp != watch.tempoStamp (track.edit) || e.nameStamp != watch.nameStamp())
+                return {};
+
+            if (e.audio)
+            {
+                for (auto* clip : track.getClips())
+                {
+                    const auto kept = entries.find (clip);
+
+                    if (kept == entries.end() || ! sameSource (*kept->second, *clip))
+                        return {};
+                }
+            }
+
+            return e.records;
+        }
+
+        /** Keeps a track's array made of kept records only. */
+        void storeTrack (te::AudioTrack& track, const juce::var& records, EditWatch& watch)
+        {
+            if (trackEntries.size() >= mostEntries)
+                trackEntries.clear();
+
+            auto entry = std::make_unique<TrackEntry> (track.state, records);
+            entry->watch = &watch;
+            entry->tempoStamp = watch.tempoStamp (track.edit);
+            entry->nameStamp = watch.nameStamp();
+
+            for (auto* clip : track.getClips())
+                entry->audio = entry->audio || dynamic_cast<te::AudioClipBase*> (clip) != nullptr;
+
+            trackEntries[&track] = std::move (entry);
+        }
+
+        void clear()
+        {
+            trackEntries.clear();
+            entries.clear();
+        }
+
+        /** Drops the watches of edits that went (the watch holds the last reference to
+            their tree) and the records of their clips. */
+        void forgetClosedEdits()
+        {
+            for (auto w = watches.begin(); w != watches.end();)
+            {
+                if (! (*w)->isLastHolder())
+                {
+                    ++w;
+                    continue;
+                }
+
+                for (auto e = entries.begin(); e != entries.end();)
+                    e = e->second->watch == w->get() ? entries.erase (e) : std::next (e);
+
+                for (auto e = trackEntries.begin(); e != trackEntries.end();)
+                    e = e->second->watch == w->get() ? trackEntries.erase (e) : std::next (e);
+
+                w = watches.erase (w);
+            }
+        }
+
+    private:
+        static constexpr size_t mostEntries = 65536, mostWatches = 8;
+
+        static const juce::Identifier& indexId()
+        {
+            static const juce::Identifier id ("index");
+            return id;
+        }
+
+        /** The record, the state it was read from and what it read outside it. */
+        struct Entry : WatchedState
+        {
+            Entry (juce::ValueTree s, juce::var r) : WatchedState (std::move (s)), record (std::move (r)) {}
+
+            juce::var record;
+            int index = -1;
+            bool titleFromTrack = false, audio = false;
+            const EditWatch* watch = nullptr;
+            juce::uint64 tempoStamp = 0, nameStamp = 0;
+            juce::String sourceName;
+            double sourceLength = 0.0;
+        };
+
+        /** A track's array of kept records and the track's state. */
+        struct TrackEntry : WatchedState
+        {
+            TrackEntry (juce::ValueTree s, juce::var r) : WatchedState (std::move (s)), records (std::move (r)) {}
+
+            juce::var records;
+            bool audio = false;
+            const EditWatch* watch = nullptr;
+            juce::uint64 tempoStamp = 0, nameStamp = 0;
+        };
+
+        /** An audio clip's file can change under the same state (a proxy made, the file
+            written again): the record's file name and the length it reads must still hold. */
+        static bool sameSource (const Entry& e, te::Clip& clip)
+        {
+            if (! e.audio)
+                return true;
+
+            auto* audio = dynamic_cast<te::AudioClipBase*> (&clip);
+            return audio != nullptr
+                && audio->getSourceLength() == e.sourceLength
+                && audio->getAudioFile().getFile().getFileName() == e.sourceName;
+        }
+
+        std::unordered_map<const te::Clip*, std::unique_ptr<Entry>> entries;
+        std::unordered_map<const te::AudioTrack*, std::unique_ptr<TrackEntry>> trackEntries;
+        std::vector<std::unique_ptr<EditWatch>> watches;
+    };
+}
+
 namespace editsnapshot
 {
     juce::var clipRecord (te::Clip& clip, int index)
@@ -488,9 +781,27 @@ namespace editsnapshot
 
     juce::var clipRecords (te::AudioTrack& track, const te::Clip* selectedClip, int& selectedIndex)
     {
+        using snapshot_clips_detail::ClipRecordCache;
         const auto& clips = track.getClips();
+
+        const bool keep = juce::MessageManager::existsAndIsCurrentThread();
+        auto& cache = ClipRecordCache::instance();
+        auto* watch = keep ? &cache.watchFor (track.edit) : nullptr;
+
+        if (watch != nullptr)
+        {
+            if (auto kept = cache.findTrack (track, *watch); kept.isArray())
+            {
+                if (const int i = selectedClip != nullptr ? clips.indexOf (const_cast<te::Clip*> (selectedClip)) : -1; i >= 0)
+                    selectedIndex = i;
+
+                return kept;
+            }
+        }
+
         juce::Array<juce::var> records;
         records.ensureStorageAllocated (clips.size());
+        bool allKept = watch != nullptr;
 
         for (int i = 0; i < clips.size(); ++i)
         {
@@ -499,14 +810,36 @@ namespace editsnapshot
             if (clip == selectedClip && selectedClip != nullptr)
                 selectedIndex = i;
 
-            records.add (clipRecord (*clip, i));
+            if (watch == nullptr)
+            {
+                records.add (clipRecord (*clip, i));
+                continue;
+            }
+
+            auto record = cache.find (*clip, i, *watch);
+
+            if (! record.isObject())
+            {
+                record = clipRecord (*clip, i);
+                allKept = cache.store (*clip, i, record, *watch) && allKept;
+            }
+
+            records.add (std::move (record));
         }
 
-        return juce::var (std::move (records));
+        juce::var result (std::move (records));
+
+        if (allKept)
+            cache.storeTrack (track, result, *watch);
+
+        return result;
     }
 }
 
 void editsnapshot::forgetNoteRows()
 {
+    // A kept clip record holds its notes' rows: the next records read every note again.
+    snapshot_clips_detail::ClipRecordCache::instance().clear();
     snapshot_clips_detail::NoteRowCache::instance().clear();
 }
+

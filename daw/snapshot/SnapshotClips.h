@@ -12,7 +12,8 @@ namespace editsnapshot
 {
     /** The "clips" array of a track record: one record per arrangement clip, in the
         track's clip order. When selectedClip is among them its index is put in
-        selectedIndex (left alone otherwise). */
+        selectedIndex (left alone otherwise). On the message thread a clip's record is
+        kept for the next snapshots while nothing it reads changes. */
     juce::var clipRecords (tracktion::engine::AudioTrack& track,
                            const tracktion::engine::Clip* selectedClip,
                            int& selectedIndex);
@@ -20,7 +21,7 @@ namespace editsnapshot
     /** The record of one clip at its index in its track's clip list. */
     juce::var clipRecord (tracktion::engine::Clip& clip, int index);
 
-    /** Drops the MIDI note rows kept from earlier records: the next records read every
-        note again. */
+    /** Drops the MIDI note rows and the clip records kept from earlier snapshots: the
+        next records read every note again. */
     void forgetNoteRows();
 }

@@ -20,6 +20,10 @@ namespace dawwindow
         /** The number of entries of trackedNodes after the last change of the track structure;
             the session timer's first readout waits for it to be above 0. */
         int chainNodeCount = 0;
+        /** The edit's tree version and the nodes as the last prune left them: while both
+            hold, no node's plug-in can have left the edit, and a prune finds nothing. */
+        juce::int64 nodesPrunedAtVersion = -1;
+        dawsession::TrackedNodes nodesAsPruned;
         /** Whether the user set the tempo, read from the edit. */
         bool userTempo = false;
         /** Frozen tracks whose renders did not survive the load. */

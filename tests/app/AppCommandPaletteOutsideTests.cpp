@@ -2,6 +2,7 @@
 // stand-in brain, opens and closes it when the brain asks, and the snapshot it sends with
 // each reply says so; the display with the palette open is saved as a picture.
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 
 #include <csignal>
