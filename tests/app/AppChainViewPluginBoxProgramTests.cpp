@@ -130,7 +130,7 @@ TEST_F (AppChainViewPluginBoxProgram, FocusedTracksShowTheirBoxesAndRunTheirComm
     ASSERT_NE (gain, nullptr);
     gain->powerButton.setToggleState (false, juce::dontSendNotification);
     gain->powerButton.onClick();
-    EXPECT_NE (std::find (sent.begin(), sent.end(), "plugin.enable"), sent.end());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return std::find (sent.begin(), sent.end(), "plugin.enable") != sent.end(); }, 5000));
     dock().syncFromChain();
     gain = boxNamed ("external", "QTestGain");
     ASSERT_NE (gain, nullptr);
@@ -147,8 +147,7 @@ TEST_F (AppChainViewPluginBoxProgram, FocusedTracksShowTheirBoxesAndRunTheirComm
     const int note = (int) kit->drumPads.getFirst()["note"];
     sent.clear();
     kit->padMenuChosen (note, 3);
-    EXPECT_NE (std::find (sent.begin(), sent.end(), "sampler.remove_sound"), sent.end());
-    qtest::pumpFor (20);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return std::find (sent.begin(), sent.end(), "sampler.remove_sound") != sent.end(); }, 5000));
     dock().syncFromChain();
     kit = boxNamed ("instrument");
     ASSERT_NE (kit, nullptr);
