@@ -80,6 +80,9 @@ void DawComponent::resized()
     if (W <= 0 || H <= 0)
         return;
 
+    // The strips and header rows ask for their tracks by name (freezing, outputs): one index.
+    const TrackIndexScope indexed (*this);
+
     const int topH = std::min (H, topBarHeight);
 
     // 1. The top bar: a free stretch, the two pickers, the transport, the display at the right.

@@ -54,14 +54,7 @@ void DawComponent::buildTrackUI()
 
     {
         // The many name lookups of one rebuild use an index of the tracks as they stand.
-        auto index = std::make_unique<std::map<juce::String, te::AudioTrack*>>();
-
-        for (auto* track : te::getAudioTracks (*edit))
-            if (const auto name = track->getName(); name != "sink:null")
-                index->emplace (name, track);
-
-        rebuildTrackIndex = std::move (index);
-        const juce::ScopeGuard dropIndex { [this] { rebuildTrackIndex.reset(); } };
+        const TrackIndexScope indexed (*this);
 
         buildStrips();
         buildArrangeView();
@@ -296,6 +289,27 @@ void DawComponent::buildLauncherPanel()
 
     installLauncherAnswers (*launcherPanel);
     addChildComponent (*launcherPanel);
+}
+
+DawComponent::TrackIndexScope::TrackIndexScope (DawComponent& w) : window (w)
+{
+    if (window.rebuildTrackIndex != nullptr || window.edit == nullptr)
+        return;
+
+    auto index = std::make_unique<std::map<juce::String, te::AudioTrack*>>();
+
+    for (auto* track : te::getAudioTracks (*window.edit))
+        if (const auto name = track->getName(); name != "sink:null")
+            index->emplace (name, track);
+
+    window.rebuildTrackIndex = std::move (index);
+    made = true;
+}
+
+DawComponent::TrackIndexScope::~TrackIndexScope()
+{
+    if (made)
+        window.rebuildTrackIndex.reset();
 }
 
 te::AudioTrack* DawComponent::trackById (const juce::String& id) const

@@ -95,7 +95,8 @@ juce::String DawComponent::noInputsWhy() const
 
 tracktion::engine::AudioTrack* DawComponent::freezeTargetById (const juce::String& id) const
 {
-    return edit != nullptr ? dawsession::freezeTargetByName (*edit, id) : nullptr;
+    // The same exact lookup, through the index while the window rebuilds or lays out.
+    return trackByExactName (id);
 }
 
 juce::String DawComponent::frozenRefusalFor (const juce::String& id, const juce::String& what) const
