@@ -3,6 +3,7 @@
 // the brain once, in the words below: the node's own reports are held while these commands
 // hand it a new chain.
 #include "daw/commands/interpreter/CommandCall.h"
+#include "daw/commands/interpreter/DeviceCommandArgs.h"
 
 #include "daw/app/StoredIds.h"
 #include "daw/devices/ChainParams.h"
@@ -28,11 +29,7 @@ namespace device_param_commands_detail
     /** How many triggers a key's chain of triggers is followed before it counts as no loop. */
     constexpr int mostTriggerSteps = 64;
 
-    /** A query value: letters, digits and "_-.~()" stay, every other byte is escaped. */
-    juce::String escaped (const juce::String& text)
-    {
-        return juce::URL::addEscapeChars (text, true, true);
-    }
+    using device_command_args::escaped;
 
     /** The co-edit of one reported parameter edit on a channel. */
     juce::String doorCoedit (const ParamPersistDoor& door, const juce::String& channel)
