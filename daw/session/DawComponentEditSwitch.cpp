@@ -348,12 +348,7 @@ void DawComponent::releaseEditTenants()
 
     // The overlays of the lower band, each with the clip it holds and each followed by a
     // layout: the band is never left to a panel of the edit being left.
-    closePianoRoll();
-    closeStepGrid();
-    closeSamplerEditor();
-    closeDrumRack();
-    closeAudioClipEditor();
-    closeDeviceZoom();
+    closeBandOverlays();
     PianoRollView::flushLateNoteOffs();
 
     // Editor windows go from the newest back; the preview under way lets its plug-in go.

@@ -454,6 +454,10 @@ public:
         when given, receives the name of the first of them ("piano_roll", "step_grid",
         "sampler", "drum_rack", "audio_clip_editor", "device_zoom"). */
     void setMixerShown (std::optional<bool> shown, juce::String* closedOverlay = nullptr);
+    /** Closes every overlay of the lower band, in the order piano roll, step grid, sampler
+        editor, drum kit panel, audio clip editor, zoomed device, each with the clip it holds
+        and a layout. */
+    void closeBandOverlays();
     /** The open drum kit panel and its track's id. */
     std::unique_ptr<DrumRackView> drumRackEditor;
     juce::String drumRackEditorTrackId;

@@ -242,15 +242,20 @@ void DawComponent::setMixerShown (std::optional<bool> shown, juce::String* close
                 }
         }
 
-        closePianoRoll();
-        closeStepGrid();
-        closeSamplerEditor();
-        closeDrumRack();
-        closeAudioClipEditor();
-        closeDeviceZoom();
+        closeBandOverlays();
     }
 
     mixerShown = true;
     markSnapshotOwed (false);
     updateView();
+}
+
+void DawComponent::closeBandOverlays()
+{
+    closePianoRoll();
+    closeStepGrid();
+    closeSamplerEditor();
+    closeDrumRack();
+    closeAudioClipEditor();
+    closeDeviceZoom();
 }
