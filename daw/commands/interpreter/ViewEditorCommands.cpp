@@ -22,15 +22,9 @@ namespace view_editor_commands_detail
 {
     using Call = DawComponent::CommandCall;
 
-    /** The name of the audio track with that item id; empty when there is none. */
-    juce::String trackNameOfId (const DawComponent& w, const juce::String& itemId)
+    /** The name of the track a band editor shows; empty when it is gone. */
+    juce::String nameOf (const te::AudioTrack* track)
     {
-        auto* edit = w.getEdit();
-
-        if (edit == nullptr || itemId.isEmpty())
-            return {};
-
-        auto* track = dynamic_cast<te::AudioTrack*> (edit->findTrackForID (te::EditItemID::fromString (itemId)));
         return track != nullptr ? track->getName() : juce::String();
     }
 
@@ -71,7 +65,7 @@ namespace view_editor_commands_detail
             return closedReply (w);
         }
 
-        const auto shownTrack = shown ? trackNameOfId (w, w.samplerEditorTrackId) : juce::String();
+        const auto shownTrack = shown ? nameOf (w.samplerEditor->getTrack()) : juce::String();
         juce::var refusal;
         auto* track = targetTrack (call, shownTrack, refusal);
 
@@ -135,7 +129,7 @@ namespace view_editor_commands_detail
             return closedReply (w);
         }
 
-        const auto shownTrack = shown ? trackNameOfId (w, w.drumRackEditorTrackId) : juce::String();
+        const auto shownTrack = shown ? nameOf (w.drumRackEditor->getTrack()) : juce::String();
         juce::var refusal;
         auto* track = targetTrack (call, shownTrack, refusal);
 
