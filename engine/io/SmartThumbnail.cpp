@@ -9,8 +9,17 @@ SmartThumbnail::SmartThumbnail (Engine& e, const AudioFile& f, juce::Component& 
     : engine (e), component (&c), edit (ed),
       thumb (sourceSamplesPerThumbnailSample, e.getAudioFormatManager(), e.getAudioThumbnailCache())
 {
-    thumb.addChangeListener (this);
+    // The file is set before anyone listens: a file whose peaks are in the cache is ready
+    // here and now, and says so to nobody. Every change message is a message of its own
+    // (one per thumbnail), so a view opening thousands of clips would otherwise queue
+    // thousands of messages that tell nothing new.
     setNewFile (f);
+    thumb.addChangeListener (this);
+
+    // Peaks still to be read (or no file at all) are announced once, as before: whatever the
+    // reader finished before the listener was added is then painted.
+    if (! (thumb.filledFromStream && thumb.isFullyLoaded()))
+        thumb.sendChangeMessage();
 }
 
 SmartThumbnail::~SmartThumbnail()

@@ -64,7 +64,23 @@ private:
     AudioFile file;
     juce::Component::SafePointer<juce::Component> component;
     Edit* edit;
-    juce::AudioThumbnail thumb;
+    /** The peaks, knowing whether they were last filled from a stream (the engine's cache
+        reads them that way) rather than by the background reader. */
+    struct Peaks : public juce::AudioThumbnail
+    {
+        using juce::AudioThumbnail::AudioThumbnail;
+
+        bool loadFrom (juce::InputStream& in) override
+        {
+            const bool loaded = juce::AudioThumbnail::loadFrom (in);
+            filledFromStream = filledFromStream || loaded;
+            return loaded;
+        }
+
+        bool filledFromStream = false;
+    };
+
+    Peaks thumb;
     juce::Time fileTimeWhenRead;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

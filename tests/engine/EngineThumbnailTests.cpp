@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "engine/io/RecordingThumbnailManager.h"
 #include "engine/io/SmartThumbnail.h"
 #include "engine/model/Engine.h"
@@ -113,6 +114,68 @@ TEST_F (EngineThumbnail, ASecondViewOfAFileIsReadyAtOnceAndARewrittenFileIsReadA
     ASSERT_TRUE (qtest::pumpUntil ([&] { return second.isFullyLoaded(); }, 10000));
     EXPECT_NEAR (second.getApproximatePeak(), 0.0f, thumbnail_tests::levelStep);
     EXPECT_FALSE (second.isOutOfDate());
+}
+
+TEST_F (EngineThumbnail, OnlyAThumbnailStillBeingReadTellsItsListenersAfterItIsMade)
+{
+    auto cached = writeFile ("cached.wav", qtest::audio::sine (441.0, 0.5f, 0.5, 44100.0));
+    {
+        juce::Component view;
+        te::SmartThumbnail first (*engine, te::AudioFile (cached), view, nullptr);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return first.isFullyLoaded(); }, 10000));
+    }
+
+    struct Case { const char* name; juce::File file; bool told; };
+    const std::vector<Case> cases {
+        // Peaks from the cache are whole at once: nothing happens later, so nobody hears of it
+        // and no message waits in the queue for it (a view of thousands of clips makes one each).
+        { "peaks in the cache", cached, false },
+        { "a file never read", writeFile ("fresh.wav", qtest::audio::sine (441.0, 0.25f, 1.0, 44100.0)), true },
+        // Read whole before the listener could hear it: told anyway, once it listens.
+        { "a file shorter than one point", writeFile ("tiny.wav", qtest::audio::sine (441.0, 0.25f, 100.0 / 44100.0, 44100.0)), true },
+        { "no file", {}, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component view;
+        std::vector<std::unique_ptr<te::SmartThumbnail>> thumbs;
+        std::vector<std::unique_ptr<thumbnail_tests::ChangeCounter>> heard;
+
+        // The first view of a file is the one that reads it; later views may find it cached.
+        for (int i = 0; i < (c.told ? 1 : 50); ++i)
+        {
+            thumbs.push_back (std::make_unique<te::SmartThumbnail> (*engine, c.file == juce::File() ? te::AudioFile() : te::AudioFile (c.file), view, nullptr));
+            heard.push_back (std::make_unique<thumbnail_tests::ChangeCounter>());
+            thumbs.back()->addChangeListener (heard.back().get());
+        }
+
+        if (c.told)
+        {
+            ASSERT_TRUE (qtest::pumpUntil ([&] {
+                return std::all_of (heard.begin(), heard.end(), [] (auto& h) { return h->count > 0; });
+            }, 10000));
+        }
+        else
+        {
+            EXPECT_TRUE (std::all_of (thumbs.begin(), thumbs.end(), [] (auto& t) { return t->isFullyLoaded(); }));
+
+            // Messages arrive in the order they were posted: anything the thumbnails had queued
+            // is delivered before this one.
+            bool arrived = false;
+            juce::MessageManager::callAsync ([&arrived] { arrived = true; });
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return arrived; }, 10000));
+
+            for (auto& h : heard)
+                EXPECT_EQ (h->count, 0);
+
+            EXPECT_NEAR (thumbs.front()->getApproximatePeak(), 0.5f, thumbnail_tests::levelStep);
+        }
+
+        for (size_t i = 0; i < thumbs.size(); ++i)
+            thumbs[i]->removeChangeListener (heard[i].get());
+    }
 }
 
 TEST_F (EngineThumbnail, RecordingThumbnailGrowsWithTheBlocksFedToIt)
