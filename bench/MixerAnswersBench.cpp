@@ -31,6 +31,7 @@ namespace mixer_answers_bench
         juce::StringArray names;
         int steps = 0;
         bool muted = false;
+        ChannelStrip* first = nullptr;   // the strip of the bench's first track (the window adds the master's own)
     };
 
     Window& window()
@@ -77,6 +78,10 @@ namespace mixer_answers_bench
         }
 
         s.w->selectedTrackNames = s.names;
+
+        for (auto* strip : s.w->strips)
+            if (strip->key == s.names[0])
+                s.first = strip;
     }
 
     void closeWindow()
@@ -85,6 +90,7 @@ namespace mixer_answers_bench
         s.w.reset();
         s.home.reset();
         s.names.clear();
+        s.first = nullptr;
     }
 
     // One move of the hand on the first strip's fader: every other strip follows.
@@ -92,7 +98,7 @@ namespace mixer_answers_bench
     {
         openWindow();
         auto& s = window();
-        s.w->beginStripGroupDrag (s.w->strips.getFirst(), false);
+        s.w->beginStripGroupDrag (s.first, false);
 
         if (s.w->stripGroupDrag.size() != (size_t) trackCount - 1)
             throw std::runtime_error ("the group drag did not take the selection");
@@ -102,7 +108,7 @@ namespace mixer_answers_bench
     {
         auto& s = window();
         const double value = -20.0 + (++s.steps % 2 == 0 ? 6.0 : 3.0);
-        auto* first = s.w->strips.getFirst();
+        auto* first = s.first;
         first->fader.setValue (value, juce::dontSendNotification);
         s.w->applyStripGroupDrag (first, false, value);
 
@@ -122,7 +128,7 @@ namespace mixer_answers_bench
     {
         auto& s = window();
         s.muted = ! s.muted;
-        s.w->strips.getFirst()->onMute (s.muted);
+        s.first->onMute (s.muted);
 
         if (s.w->trackByExactName (s.names[trackCount - 1])->isMuted (false) != s.muted)
             throw std::runtime_error ("the mute did not reach the whole selection");
