@@ -128,6 +128,7 @@ namespace track_verbs_bench
 
         auto r = benchcmp::SameResult::agree();
         r.figure ("coedits_carried", carried);
+        r.figure ("coedits_queued", queued.size());
 
         if (carried != coedits / 2)
             r.differ ("the queued co-edits did not follow the rename");
