@@ -11,6 +11,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "engine/model/Edit.h"
+#include "engine/model/racks/RackType.h"
 
 namespace te = tracktion::engine;
 
@@ -135,18 +136,29 @@ juce::String DawComponent::moveDeviceToTrack (const juce::String& type, int occu
 
         rides = dawsession::carryNativeRides (*sourceNode, type, occurrences);
 
-        // The dock takes the devices off one by one; the source's remaining rides are then
-        // re-keyed in one pass and its lanes stored once.
+        // The dock takes the devices off (a bank from its last band down), reporting and
+        // following up each removal; the source's remaining rides are then re-keyed in one
+        // pass and its lanes stored once.
         const te::MonitorChainPlugin::LaneCommitHold lanes (*sourceNode);
+        std::vector<int> removals;
+
+        if (occ < 0)
+            for (int k = captured.size(); --k >= 0;)
+                removals.push_back (k);
+        else
+            removals.push_back (occ);
 
         {
             const juce::ScopedValueSetter<bool> leaveRides (movingDevicesOff, true);
 
-            if (occ < 0)
-                for (int k = captured.size(); --k >= 0;)
+            // A rack's macro rows follow each removal through the device parameters, which
+            // read and write the chain as that removal left it: there the chain is committed
+            // after each removal. Elsewhere the follow-up reads no chain, and one commit serves.
+            if (rackOwningNode (*sourceNode) != nullptr)
+                for (const int k : removals)
                     deviceView->removeDevice (type, k, true);
             else
-                deviceView->removeDevice (type, occ, true);
+                deviceView->removeDevices (type, removals, true);
         }
 
         dawsession::rekeyNativeRidesAfterRemovals (*sourceNode, type, juce::jmax (occ, 0), occ < 0 ? captured.size() : 1);

@@ -2,6 +2,7 @@
 
 // The session window the device move and grouping tests run on.
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/devices/DawMonitorHost.h"
 #include "daw/devices/DeviceLabels.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -21,6 +22,33 @@
 namespace app_device_moves_tests
 {
     namespace te = tracktion::engine;
+
+    /** Records the co-edits of the window's dock into `into` as they leave for the queue (the
+        queue still gets them); false when the dock has no host of the window's kind. */
+    inline bool recordDockCoedits (DawComponent& w, juce::StringArray& into)
+    {
+        auto* host = dynamic_cast<DawMonitorHost*> (&w.deviceView->getHost());
+
+        if (host == nullptr)
+            return false;
+
+        host->onPost = [&into, queue = host->onPost] (const juce::String& url)
+        {
+            into.add (url);
+
+            if (queue != nullptr)
+                queue (url);
+        };
+
+        return true;
+    }
+
+    /** Each channel's chain, its stored lanes and its stored modulators ("<id>: <text>" lines),
+        and the edit's controller mappings in their order. */
+    struct StoredRides
+    {
+        juce::String chains, lanes, modifiers, controllers;
+    };
 
     /** A session window with Vox (two EQ bands, three compressors each driven by a lane, a
         modulator and a controller mapping, a ducker keyed by Kick and the strip width),
@@ -160,6 +188,75 @@ namespace app_device_moves_tests
         juce::String stateOf (const juce::String& a, const juce::String& b)
         {
             return devicesOf (a) + " / " + ridesOf (a) + " // " + devicesOf (b) + " / " + ridesOf (b);
+        }
+
+        /** A move's start as the window makes it: the dock on `from` with nothing pending,
+            the entries captured (`occ` is -1 for a bank, which moves whole) and the undo step
+            "move device" opened. */
+        juce::Array<juce::var> startMove (const juce::String& type, int occurrence, const juce::String& from, int& occ)
+        {
+            occ = type == "eq" || type == "dynamic_eq" ? -1 : occurrence;
+
+            if (from != w->focusedNode)
+                w->selectNode (from);
+
+            w->deviceView->flushPendingCoedits();
+            auto captured = w->deviceView->captureDeviceEntries (type, occ);
+            um().beginNewTransaction ("move device");
+            return captured;
+        }
+
+        /** The moved entries put on `to` through the dock as a move puts them (without their
+            placement after a hosted plug-in), the chain tails synced after: `before` is how many
+            of the type `to` held, `first` where the entries landed. False when the dock refused. */
+        bool insertMovedEntries (const juce::String& type, const juce::Array<juce::var>& captured, const juce::String& to, int& before,
+                                 int& first)
+        {
+            auto& view = *w->deviceView;
+            w->selectNode (to);
+            before = 0;
+
+            if (const auto held = view.getHost().chainAsSet(); auto* entries = held["entries"].getArray())
+                for (auto& entry : *entries)
+                    before += entry["type"].toString() == type ? 1 : 0;
+
+            juce::Array<juce::var> copies;
+
+            for (const auto& entry : captured)
+            {
+                auto c = entry.clone();
+                c.getDynamicObject()->removeProperty ("after");
+                copies.add (c);
+            }
+
+            first = -1;
+
+            if (! view.insertDeviceEntries (type, copies, false, &first, -1))
+                return false;
+
+            w->syncAllChainTails (true);
+            return true;
+        }
+
+        StoredRides storedRides (const juce::StringArray& ids)
+        {
+            StoredRides r;
+
+            for (const auto& id : ids)
+            {
+                auto& node = chain (id);
+                r.chains << id << ": " << juce::JSON::toString (node.getChainVar(), true) << "\n";
+                r.lanes << id << ": " << node.state.getProperty ("pelAutomation").toString() << "\n";
+                r.modifiers << id << ": " << node.state.getProperty ("pelModifiers").toString() << "\n";
+            }
+
+            auto& mappings = edit().getParameterControlMappings();
+
+            for (int i = 0; i < mappings.getNumMappings(); ++i)
+                if (const auto& mapping = mappings.getMapping (i); mapping.parameter != nullptr)
+                    r.controllers << mapping.parameter->paramID << "@" << mapping.controllerID << " ";
+
+            return r;
         }
 
         juce::StringArray seenKeys() const

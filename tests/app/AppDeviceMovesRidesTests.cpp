@@ -31,22 +31,12 @@ namespace app_device_moves_rides_tests
             mappings of the edit in their order. */
         MoveResult capture (const juce::StringArray& ids)
         {
+            const auto stored = storedRides (ids);
             MoveResult r;
-
-            for (const auto& id : ids)
-            {
-                auto& node = chain (id);
-                r.chains << id << ": " << juce::JSON::toString (node.getChainVar(), true) << "\n";
-                r.lanes << id << ": " << node.state.getProperty ("pelAutomation").toString() << "\n";
-                r.modifiers << id << ": " << node.state.getProperty ("pelModifiers").toString() << "\n";
-            }
-
-            auto& mappings = edit().getParameterControlMappings();
-
-            for (int i = 0; i < mappings.getNumMappings(); ++i)
-                if (const auto& mapping = mappings.getMapping (i); mapping.parameter != nullptr)
-                    r.controllers << mapping.parameter->paramID << "@" << mapping.controllerID << " ";
-
+            r.chains = stored.chains;
+            r.lanes = stored.lanes;
+            r.modifiers = stored.modifiers;
+            r.controllers = stored.controllers;
             return r;
         }
 
@@ -57,15 +47,9 @@ namespace app_device_moves_rides_tests
                                          const juce::String& to, int& ridesOut, int& movedOut)
         {
             auto& view = *w->deviceView;
-            const int occ = type == "eq" || type == "dynamic_eq" ? -1 : occurrence;
-
-            if (from != w->focusedNode)
-                w->selectNode (from);
-
-            view.flushPendingCoedits();
-            const auto captured = view.captureDeviceEntries (type, occ);
+            int occ = -1;
+            const auto captured = startMove (type, occurrence, from, occ);
             movedOut = captured.size();
-            um().beginNewTransaction ("move device");
 
             juce::Array<juce::var> rides;
 
@@ -78,32 +62,15 @@ namespace app_device_moves_rides_tests
             else
                 view.removeDevice (type, occ, true);
 
-            w->selectNode (to);
-            int before = 0;
+            int before = 0, first = -1;
 
-            if (const auto held = view.getHost().chainAsSet(); auto* entries = held["entries"].getArray())
-                for (auto& entry : *entries)
-                    before += entry["type"].toString() == type ? 1 : 0;
-
-            juce::Array<juce::var> copies;
-
-            for (const auto& entry : captured)
-            {
-                auto c = entry.clone();
-                c.getDynamicObject()->removeProperty ("after");
-                copies.add (c);
-            }
-
-            int first = -1;
-
-            if (! view.insertDeviceEntries (type, copies, false, &first, -1))
+            if (! insertMovedEntries (type, captured, to, before, first))
                 return "refused";
 
-            w->syncAllChainTails (true);
             ridesOut = 0;
 
             if (first < before)
-                dawsession::shiftNativeRidesForInsert (chain (to), type, first, copies.size());
+                dawsession::shiftNativeRidesForInsert (chain (to), type, first, captured.size());
 
             for (int j = 0; j < rides.size(); ++j)
                 ridesOut += dawsession::applyNativeRides (chain (to), rides.getReference (j), first + j);

@@ -485,12 +485,21 @@ public:
         step when `commit`, else live), then reports the removal; true when the chain allowed
         it and held that device. */
     bool removeDevice (const juce::String& type, int occurrence, bool commit);
+    /** Takes the devices of `type` out one after another, each occurrence counted on the chain
+        the removals before it left, and commits the chain once: what is reported is what
+        removeDevice with `commit` reports for each of them in turn (each removal's report,
+        the device order after it), and each removal's follow-up (onDeviceRemoved) runs in
+        that turn, once the chain they all left is committed. One flag per occurrence: that
+        device was there and went. */
+    std::vector<bool> removeDevices (const juce::String& type, const std::vector<int>& occurrences, bool commit);
     static juce::String setStemWidthUrl (const juce::String& prefix, double width);
     /** The stem width report of a width entry: its "width" (1 when missing) and its
         stereoize query. */
     static juce::String setStemWidthUrl (const juce::String& prefix, const juce::var& entry);
     /** Reports the chain's device order. */
     void postOrder();
+    /** Reports a device order already written as its query ("order=…&after=…"). */
+    void postOrder (const juce::String& orderQuery);
     /** The entry the sound plays (the host's monitor chain), returns inside a send-return
         included; void when there is none. */
     juce::var findEntry (const juce::String& type, int occurrence) const;

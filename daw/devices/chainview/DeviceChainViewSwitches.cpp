@@ -144,49 +144,79 @@ void DeviceChainView::setEnabled (const juce::String& type, int occurrence, bool
 
 bool DeviceChainView::removeDevice (const juce::String& type, int occurrence, bool commit)
 {
+    return removeDevices (type, { occurrence }, commit).front();
+}
+
+std::vector<bool> DeviceChainView::removeDevices (const juce::String& type, const std::vector<int>& occurrences, bool commit)
+{
     using namespace device_chain_view_switches_detail;
+
+    std::vector<bool> removed (occurrences.size(), false);
+
+    if (occurrences.empty())
+        return removed;
 
     if (const auto refusal = addRefusal != nullptr ? addRefusal() : juce::String(); refusal.isNotEmpty())
     {
+        // Said for every removal asked, as each would have said it.
         if (onStatus != nullptr)
-            onStatus (refusal);
+            for (size_t i = 0; i < occurrences.size(); ++i)
+                onStatus (refusal);
 
-        return false;
+        return removed;
     }
 
     auto chain = host.chainAsSet();
-    const int index = indexOfOccurrence (chain, type, occurrence);
-    const bool removed = index >= 0;
+    const bool hasEntries = chain.getProperty ("entries", {}).isArray();
 
-    if (removed)
-        chain.getProperty ("entries", {}).getArray()->remove (index);
+    // The device order each removal but the last reports: the chain as that removal left it
+    // (the last one reports the chain as committed).
+    std::vector<juce::String> ordersBetween;
 
-    if (chain.getProperty ("entries", {}).isArray())
+    for (size_t i = 0; i < occurrences.size(); ++i)
     {
-        if (removed)
+        const int index = indexOfOccurrence (chain, type, occurrences[i]);
+        removed[i] = index >= 0;
+
+        if (removed[i])
         {
-            removalPending = true;
-            removedType = type;
-            removedOccurrence = occurrence;
+            chain.getProperty ("entries", {}).getArray()->remove (index);
+
+            if (hasEntries)
+            {
+                removalPending = true;
+                removedType = type;
+                removedOccurrence = occurrences[i];
+            }
         }
 
+        if (commit && i + 1 < occurrences.size())
+            ordersBetween.push_back (didudad::orderQuery (chain));
+    }
+
+    if (hasEntries)
         commitEdited (chain, commit);
-    }
 
-    // A device that is not there is not reported as removed; the order still tells the chain as it is.
-    if (const auto prefix = reportPrefix(); prefix.isNotEmpty() && removed)
+    for (size_t i = 0; i < occurrences.size(); ++i)
     {
-        if (type == "width" && stripWidthNode())
-            host.post (setStemWidthUrl (prefix, 1.0) + "&stereoize=0");
-        else
-            host.post (prefix + "/api/remove_device?device_type=" + escaped (type) + "&occurrence=" + juce::String (occurrence));
+        // A device that is not there is not reported as removed; the order still tells the chain as it is.
+        if (const auto prefix = reportPrefix(); prefix.isNotEmpty() && removed[i])
+        {
+            if (type == "width" && stripWidthNode())
+                host.post (setStemWidthUrl (prefix, 1.0) + "&stereoize=0");
+            else
+                host.post (prefix + "/api/remove_device?device_type=" + escaped (type) + "&occurrence="
+                           + juce::String (occurrences[i]));
+        }
+
+        if (commit && i + 1 < occurrences.size())
+            postOrder (ordersBetween[i]);
+        else if (commit)
+            postOrder();
+
+        if (removed[i] && onDeviceRemoved != nullptr)
+            onDeviceRemoved (type, occurrences[i]);
     }
-
-    if (commit)
-        postOrder();
-
-    if (removed && onDeviceRemoved != nullptr)
-        onDeviceRemoved (type, occurrence);
 
     scheduleRebuild();
     return removed;
@@ -195,7 +225,13 @@ bool DeviceChainView::removeDevice (const juce::String& type, int occurrence, bo
 void DeviceChainView::postOrder()
 {
     if (host.getPort() >= 1)
-        host.post (reportPrefix() + "/api/device_order?" + didudad::orderQuery (host.chainAsSet()));
+        postOrder (didudad::orderQuery (host.chainAsSet()));
+}
+
+void DeviceChainView::postOrder (const juce::String& orderQuery)
+{
+    if (host.getPort() >= 1)
+        host.post (reportPrefix() + "/api/device_order?" + orderQuery);
 }
 
 juce::var DeviceChainView::findEntry (const juce::String& type, int occurrence) const
