@@ -236,8 +236,8 @@ namespace tracktion::engine
             time against the output's order, then adding while there is room. */
         void noteOutputTime (double time) noexcept;
         void appendMade (const MidiMessageArray::Message&, double time) noexcept;
-        /** Adds copies of a run of messages made earlier, all at one time. */
-        void appendMadeRun (const MidiMessageArray::Message*, int count, double time) noexcept;
+        /** Adds copies of a run of messages made earlier, all at one time (stamped first). */
+        void appendMadeRun (MidiMessageArray::Message*, int count, double time) noexcept;
         /** Sounds the whole pool at its own velocities from an empty sounding table. */
         void soundChord (int poolSize, double startTime, double endBeat) noexcept;
         /** Adds a note-on or a note-off (velocity 0) as juce::MidiMessage::noteOn and noteOff make it. */

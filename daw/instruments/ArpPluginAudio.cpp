@@ -423,18 +423,17 @@ inline void ArpPlugin::appendMade (const MidiMessageArray::Message& made, double
     }
 }
 
-void ArpPlugin::appendMadeRun (const MidiMessageArray::Message* made, int count, double time) noexcept
+void ArpPlugin::appendMadeRun (MidiMessageArray::Message* made, int count, double time) noexcept
 {
-    // As many as there is room for, copied in one pass and stamped in place.
+    // As many as there is room for, stamped where they were made (a few cache lines the
+    // copy reads next) and copied in one pass.
     noteOutputTime (time);
 
-    const int first = outputMessages.size();
-    const int added = juce::jlimit (0, count, storeCapacity - first);
-    outputMessages.addArray (made, added);
-
-    auto* stamped = outputMessages.getRawDataPointer() + first;
+    const int added = juce::jlimit (0, count, storeCapacity - outputMessages.size());
     for (int i = 0; i < added; ++i)
-        stamped[i].timeSeconds = time;
+        made[i].timeSeconds = time;
+
+    outputMessages.addArray (static_cast<const MidiMessageArray::Message*> (made), added);
 }
 
 void ArpPlugin::soundChord (int poolSize, double startTime, double endBeat) noexcept
