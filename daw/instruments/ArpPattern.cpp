@@ -284,6 +284,12 @@ int randomBlockLength (double rateBeats, int repeats, double beatsPerBar)
 
 int pickIndex (int n, int style, int64_t s, double rateBeats, int repeats, double beatsPerBar)
 {
+    RandomOrder once;
+    return pickIndex (n, style, s, rateBeats, repeats, beatsPerBar, once);
+}
+
+int pickIndex (int n, int style, int64_t s, double rateBeats, int repeats, double beatsPerBar, RandomOrder& kept)
+{
     if (n < 2)
         return 0;
 
@@ -339,22 +345,31 @@ int pickIndex (int n, int style, int64_t s, double rateBeats, int repeats, doubl
         case random:
         {
             const int m = juce::jmin (n, maxPool);
-            int p[maxPool];
-            for (int i = 0; i < m; ++i)
-                p[i] = i;
-
             const int64_t c = randomBlockLength (rateBeats, repeats, beatsPerBar);
             auto q = floorDiv (s, c);
-            auto seed = (uint32_t) ((uint32_t) (uint64_t) q * 16777619u + 0x9E3779B9u);
 
-            for (int i = m; i >= 2; --i)
+            // The shuffle depends on the block of steps and the pool size alone.
+            if (! kept.valid || kept.block != q || kept.size != m)
             {
-                seed = seed * 1664525u + 1013904223u;
-                auto j = (int) (seed % (uint32_t) i);
-                std::swap (p[i - 1], p[j]);
+                auto* p = kept.order;
+                for (int i = 0; i < m; ++i)
+                    p[i] = i;
+
+                auto seed = (uint32_t) ((uint32_t) (uint64_t) q * 16777619u + 0x9E3779B9u);
+
+                for (int i = m; i >= 2; --i)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    auto j = (int) (seed % (uint32_t) i);
+                    std::swap (p[i - 1], p[j]);
+                }
+
+                kept.block = q;
+                kept.size = m;
+                kept.valid = true;
             }
 
-            return p[floorMod (s, c) % m];
+            return kept.order[floorMod (s, c) % m];
         }
 
         default:
@@ -380,15 +395,6 @@ bool stepPlays (int64_t step, double chance)
     if (chance >= 0.999)    return true;
     if (chance <= 0.001)    return false;
     return chance > chanceDraw (step);
-}
-
-double stepStartBeats (int64_t step, double rateBeats, double swing)
-{
-    auto r = juce::jmax (rateBeats, 0.03125);
-    auto start = (double) step * r;
-    if (floorMod (step, 2) == 1)
-        start += (2.0 * swing - 1.0) * r;
-    return start;
 }
 
 int64_t barOriginStep (int64_t step, double rateBeats, double beatsPerBar, double barOriginBeats)

@@ -53,13 +53,34 @@ namespace arppat
     /** The pool index the pattern step plays. */
     int pickIndex (int n, int style, int64_t step, double rateBeats, int repeats, double beatsPerBar);
 
+    /** The last shuffle the style random made (one per block of steps and pool size), kept
+        by its caller so that the other steps of the block reuse it. */
+    struct RandomOrder
+    {
+        int64_t block = 0;
+        int size = 0;
+        bool valid = false;
+        int order[maxPool] {};
+    };
+
+    /** pickIndex, keeping the shuffle of the style random in `kept`: the same index. */
+    int pickIndex (int n, int style, int64_t step, double rateBeats, int repeats, double beatsPerBar, RandomOrder& kept);
+
     /** The number of pattern steps in one shuffle of the style random. */
     int randomBlockLength (double rateBeats, int repeats, double beatsPerBar);
     /** The draw of a step, 0..1, compared against the chance. */
     double chanceDraw (int64_t step);
     bool stepPlays (int64_t step, double chance);
-    /** Where step k starts, in beats, with swing 0.5..0.75. */
-    double stepStartBeats (int64_t step, double rateBeats, double swing);
+    /** Where step k starts, in beats, with swing 0.5..0.75 (the odd steps late). Inline: the
+        audio code asks it for several steps of every block. */
+    inline double stepStartBeats (int64_t step, double rateBeats, double swing)
+    {
+        auto r = juce::jmax (rateBeats, 0.03125);
+        auto start = (double) step * r;
+        if ((step & 1) != 0)
+            start += (2.0 * swing - 1.0) * r;
+        return start;
+    }
     /** The first step at or after the start of the bar that holds step k. */
     int64_t barOriginStep (int64_t step, double rateBeats, double beatsPerBar, double barOriginBeats);
     /** Which pattern step step k plays, given the retrigger origin. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ArpPattern.h"
+
 #include "engine/model/Plugin.h"
 #include "engine/model/PluginRenderContext.h"
 
@@ -185,11 +187,32 @@ namespace tracktion::engine
         HeldNote poolHeld[maxHeld], publishedHeldCopy[maxHeld];
         int poolSettings[5] { -1, -1, -1, -1, -1 };
         int poolPitches[maxPoolNotes], poolChannels[maxPoolNotes], poolVelocities[maxPoolNotes];
+        /** The note-on of each pool note at its own velocity, made when the pool is. */
+        MidiMessageArray::Message poolNoteOns[maxPoolNotes], poolNoteOffs[maxPoolNotes];
+        /** Counts the pool's builds. */
+        uint32_t poolBuilds = 0;
         int poolCount = 0;
         bool poolValid = false, soundingChanged = true, publishedOnce = false;
+        /** Counts the writes to the held table (every call that may change it), so that an
+            unchanged table is known without comparing it; the counts the pool and the
+            published copy were last checked at. */
+        uint32_t heldWrites = 0, poolHeldWrites = ~0u, publishedHeldWrites = ~0u;
         /** The notes the device sounds, and the earliest beat one of them ends on. */
         int soundingCount = 0;
         double earliestEndBeat = 0;
+        /** Every sounding note lies in the slots below this one. */
+        int soundingTop = 0;
+        /** True while the sounding table is exactly one chord of the whole pool (as build
+            chordPoolBuild made it, in pool order from the first slot), all ending on chordEndBeat. */
+        bool chordSounding = false;
+        uint32_t chordPoolBuild = 0;
+        double chordEndBeat = 0;
+        /** True while the published sounding list was last written from a chord, of the
+            pool build publishedChordBuild. */
+        bool publishedChord = false;
+        uint32_t publishedChordBuild = 0;
+        /** The shuffle of the style random for the current block of steps. */
+        arppat::RandomOrder randomOrder;
         static bool sameHeld (const HeldNote* a, const HeldNote* b) noexcept;
         void noteSoundingStarted (double endBeat) noexcept;
 
@@ -206,7 +229,19 @@ namespace tracktion::engine
         /** Ends the sounding notes (all, or those ending by the beat) with note-offs. */
         void endSounding (bool all, double byBeat, double atTimeOrNegative);
         /** Adds a message to the block's output, noting whether the output is still in time order. */
-        void addOutput (juce::MidiMessage, double time) noexcept;
+        void addOutput (const juce::MidiMessage&, double time) noexcept;
+        /** Adds a copy of a message made earlier, at the given time. */
+        void addMadeOutput (const MidiMessageArray::Message&, double time) noexcept;
+        /** The two halves of addMadeOutput, for runs of messages at one time: noting the
+            time against the output's order, then adding while there is room. */
+        void noteOutputTime (double time) noexcept;
+        void appendMade (const MidiMessageArray::Message&, double time) noexcept;
+        /** Adds copies of a run of messages made earlier, all at one time (stamped first). */
+        void appendMadeRun (MidiMessageArray::Message*, int count, double time) noexcept;
+        /** Sounds the whole pool at its own velocities from an empty sounding table. */
+        void soundChord (int poolSize, double startTime, double endBeat) noexcept;
+        /** Adds a note-on or a note-off (velocity 0) as juce::MidiMessage::noteOn and noteOff make it. */
+        void addNoteOutput (bool on, int channel, int pitch, int velocity, double time) noexcept;
         bool outputOutOfOrder = false;
         double lastOutputTime = 0;
 

@@ -8,6 +8,7 @@
 #include "engine/playback/TransportControl.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tracktion::engine
 {
@@ -16,6 +17,33 @@ namespace
     /** Ends that lie this close before a block's end belong to the next block (a tenth of
         a microbeat: far below one sample at any tempo, far above rounding). */
     constexpr double blockEdgeBeats = 1.0e-7;
+
+    /** Every note-off the arpeggiator may send, made once for all its instances: the notes
+        of a chord are copied from here into the block's list. */
+    struct ArpNoteOffTable
+    {
+        ArpNoteOffTable()
+        {
+            for (int channel = 0; channel < 16; ++channel)
+                for (int note = 0; note < 128; ++note)
+                    messages[channel][note].message = juce::MidiMessage::noteOff (channel + 1, note);
+        }
+
+        MidiMessageArray::Message messages[16][128];
+    };
+
+    const ArpNoteOffTable& arpNoteOffs()
+    {
+        static const ArpNoteOffTable table;
+        return table;
+    }
+
+    /** std::round for a value of zero or more, without the library call. */
+    int arpRoundPositive (double x) noexcept
+    {
+        auto whole = (int) x;
+        return x - whole >= 0.5 ? whole + 1 : whole;
+    }
 
     /** Orders a block's messages by time, equal times keeping their order, without the
         temporary buffer a library stable sort may take. */
@@ -42,6 +70,7 @@ void ArpPlugin::initialise (const PluginInitialisationInfo& info)
     setSongTempo (edit.tempoSequence.getBpmAt (position), edit.tempoSequence.getTimeSigAt (position).getNumerator());
     barBeats = getSongBeatsPerBar();
     refreshAudioCopy();
+    arpNoteOffs();   // made here, not on the audio thread
 
     // Every message of a block may need to be kept: the set-aside store holds as many as
     // the engine's block list does, so no pass-through note-off is ever lost.
@@ -53,6 +82,7 @@ void ArpPlugin::initialise (const PluginInitialisationInfo& info)
         if (s.active)
             flushRequested = true;
 
+    ++heldWrites;
     for (auto& h : heldNotes)
         h = {};
 
@@ -68,6 +98,7 @@ void ArpPlugin::initialise (const PluginInitialisationInfo& info)
 
 void ArpPlugin::clearHeldAndKeys()
 {
+    ++heldWrites;
     for (auto& h : heldNotes)
         h = {};
     for (auto& row : keyDown)
@@ -80,6 +111,7 @@ void ArpPlugin::clearHeldAndKeys()
 
 bool ArpPlugin::noteOn (int note, int channel, int velocity, bool holdOn)
 {
+    ++heldWrites;
     note = juce::jlimit (0, 127, note);
     channel = juce::jlimit (1, 16, channel);
 
@@ -122,6 +154,7 @@ bool ArpPlugin::noteOn (int note, int channel, int velocity, bool holdOn)
 
 void ArpPlugin::noteOff (int note, int channel, bool holdOn)
 {
+    ++heldWrites;
     note = juce::jlimit (0, 127, note);
     channel = juce::jlimit (1, 16, channel);
 
@@ -155,6 +188,7 @@ void ArpPlugin::updateLatchRelease (bool holdOn)
 
     if (latchReleasePending && keysDown == 0)
     {
+        ++heldWrites;
         for (auto& h : heldNotes)
             h = {};
         latchReleasePending = false;
@@ -230,10 +264,23 @@ int ArpPlugin::currentPool (int style)
     const int settings[5] { style == arppat::played ? 1 : 0, audio.octaves.load (relaxed), audio.shift.load (relaxed),
                             audio.scale.load (relaxed), audio.key.load (relaxed) };
 
+    // The held table is compared only when something wrote to it since the pool was made.
+    const bool heldAsPooled = heldWrites == poolHeldWrites || sameHeld (heldNotes, poolHeld);
+    poolHeldWrites = heldWrites;
+
     if (! poolValid || ! std::equal (std::begin (settings), std::end (settings), std::begin (poolSettings))
-        || ! sameHeld (heldNotes, poolHeld))
+        || ! heldAsPooled)
     {
         poolCount = buildPool (style, poolPitches, poolChannels, poolVelocities);
+
+        const auto& noteOffs = arpNoteOffs();
+        for (int i = 0; i < poolCount; ++i)
+        {
+            poolNoteOns[i].message = juce::MidiMessage::noteOn (poolChannels[i], poolPitches[i],
+                                                                (juce::uint8) juce::jlimit (1, 127, poolVelocities[i]));
+            poolNoteOffs[i] = noteOffs.messages[juce::jlimit (1, 16, poolChannels[i]) - 1][poolPitches[i] & 127];
+        }
+        ++poolBuilds;
         std::copy (std::begin (settings), std::end (settings), std::begin (poolSettings));
         std::copy (std::begin (heldNotes), std::end (heldNotes), std::begin (poolHeld));
         poolValid = true;
@@ -244,7 +291,10 @@ int ArpPlugin::currentPool (int style)
 
 void ArpPlugin::publishHeld() noexcept
 {
-    if (publishedOnce && ! soundingChanged && sameHeld (heldNotes, publishedHeldCopy))
+    const bool heldAsPublished = heldWrites == publishedHeldWrites || sameHeld (heldNotes, publishedHeldCopy);
+    publishedHeldWrites = heldWrites;
+
+    if (publishedOnce && ! soundingChanged && heldAsPublished)
         return;
 
     publishedOnce = true;
@@ -271,13 +321,29 @@ void ArpPlugin::publishHeld() noexcept
     publishedHeldCount.store (count, relaxed);
 
     int sounds = 0;
-    for (auto& s : sounding)
+    if (chordSounding && publishedChord && publishedChordBuild == chordPoolBuild)
     {
-        if (! s.active)
-            continue;
+        // The same chord as the last list written: its notes are in place.
+        sounds = soundingCount;
+    }
+    else
+    {
+        for (int i = 0; i < soundingTop; ++i)
+        {
+            auto& s = sounding[i];
+            if (! s.active)
+                continue;
 
-        publishedSoundingPitch[sounds].store (s.pitch, relaxed);
-        publishedSoundingChannel[sounds++].store (s.channel, relaxed);
+            publishedSoundingPitch[sounds].store (s.pitch, relaxed);
+            publishedSoundingChannel[sounds++].store (s.channel, relaxed);
+        }
+
+        // An empty list writes no notes: the last ones written stay in place.
+        if (sounds > 0)
+        {
+            publishedChord = chordSounding;
+            publishedChordBuild = chordPoolBuild;
+        }
     }
     publishedSounding.store (sounds, relaxed);
 
@@ -331,13 +397,86 @@ double ArpPlugin::timeOfBeat (double beat) const noexcept
     return blockH + juce::jmin (blockG, juce::jmax ((beat - blockU) / blockBps, 0.0));
 }
 
-void ArpPlugin::addOutput (juce::MidiMessage m, double time) noexcept
+void ArpPlugin::addOutput (const juce::MidiMessage& m, double time) noexcept
 {
     if (outputMessages.size() < storeCapacity)
     {
-        outputOutOfOrder = outputOutOfOrder || time < lastOutputTime;
-        lastOutputTime = time;
-        outputMessages.add ({ std::move (m), time });
+        noteOutputTime (time);
+        outputMessages.add ({ m, time });
+    }
+}
+
+void ArpPlugin::noteOutputTime (double time) noexcept
+{
+    outputOutOfOrder = outputOutOfOrder || time < lastOutputTime;
+    lastOutputTime = time;
+}
+
+inline void ArpPlugin::appendMade (const MidiMessageArray::Message& made, double time) noexcept
+{
+    // Copied whole from a message made before the block (no byte-wise build just before
+    // the copy reads it back), and stamped in place.
+    if (outputMessages.size() < storeCapacity)
+    {
+        outputMessages.add (made);
+        outputMessages.getReference (outputMessages.size() - 1).timeSeconds = time;
+    }
+}
+
+void ArpPlugin::appendMadeRun (MidiMessageArray::Message* made, int count, double time) noexcept
+{
+    // As many as there is room for, stamped where they were made (a few cache lines the
+    // copy reads next) and copied in one pass.
+    noteOutputTime (time);
+
+    const int added = juce::jlimit (0, count, storeCapacity - outputMessages.size());
+    for (int i = 0; i < added; ++i)
+        made[i].timeSeconds = time;
+
+    outputMessages.addArray (static_cast<const MidiMessageArray::Message*> (made), added);
+}
+
+void ArpPlugin::soundChord (int poolSize, double startTime, double endBeat) noexcept
+{
+    // Every note ended on this step before the chord: the pool takes the first slots.
+    jassert (soundingCount == 0 && poolSize <= maxSounding);
+    appendMadeRun (poolNoteOns, poolSize, startTime);
+
+    for (int i = 0; i < poolSize; ++i)
+        sounding[i] = { poolPitches[i], poolChannels[i], endBeat, true };
+
+    if (poolSize > 0)
+    {
+        earliestEndBeat = endBeat;
+        soundingCount = poolSize;
+        soundingTop = poolSize;
+        soundingChanged = true;
+        chordSounding = true;
+        chordPoolBuild = poolBuilds;
+        chordEndBeat = endBeat;
+    }
+}
+
+void ArpPlugin::addMadeOutput (const MidiMessageArray::Message& made, double time) noexcept
+{
+    if (outputMessages.size() < storeCapacity)
+    {
+        noteOutputTime (time);
+        appendMade (made, time);
+    }
+}
+
+void ArpPlugin::addNoteOutput (bool on, int channel, int pitch, int velocity, double time) noexcept
+{
+    // The bytes juce::MidiMessage::noteOn and noteOff make (a note-off has velocity 0),
+    // built straight into the block's list: the arpeggiator's chords put hundreds of
+    // notes into one block.
+    if (outputMessages.size() < storeCapacity)
+    {
+        noteOutputTime (time);
+        outputMessages.add ({ juce::MidiMessage ((on ? 0x90 : 0x80) | juce::jlimit (0, 15, channel - 1), pitch & 127,
+                                                 on ? juce::jlimit (0, 127, velocity) : 0, 0.0),
+                              time });
     }
 }
 
@@ -347,14 +486,35 @@ void ArpPlugin::endSounding (bool all, double byBeat, double atTime)
     if (soundingCount == 0 || (! all && earliestEndBeat > byBeat + 1e-9))
         return;
 
+    // A chord sounded whole from the pool that is still current ends whole: its note-offs
+    // are the pool's, in slot order.
+    if (chordSounding && chordPoolBuild == poolBuilds && (all || chordEndBeat <= byBeat + 1e-9))
+    {
+        const auto time = atTime >= 0 ? atTime : timeOfBeat (juce::jmax (chordEndBeat, blockU));
+        appendMadeRun (poolNoteOffs, soundingCount, time);
+
+        for (int i = 0; i < soundingCount; ++i)
+            sounding[i].active = false;
+
+        soundingChanged = true;
+        soundingCount = 0;
+        soundingTop = 0;
+        earliestEndBeat = 0;
+        chordSounding = false;
+        return;
+    }
+
+    const auto& noteOffs = arpNoteOffs();
     int left = 0;
     double earliest = 0;
     // The notes of a chord end together: their time is worked out once.
     double lastEnd = 0, lastTime = atTime;
     bool timed = atTime >= 0;
+    double orderedTime = std::numeric_limits<double>::quiet_NaN();   // the time the order was last checked for
 
-    for (auto& s : sounding)
+    for (int i = 0; i < soundingTop; ++i)
     {
+        auto& s = sounding[i];
         if (! s.active)
             continue;
 
@@ -367,8 +527,13 @@ void ArpPlugin::endSounding (bool all, double byBeat, double atTime)
                 timed = true;
             }
 
-            const auto time = lastTime;
-            addOutput (juce::MidiMessage::noteOff (s.channel, s.pitch), time);
+            if (lastTime != orderedTime)
+            {
+                noteOutputTime (lastTime);
+                orderedTime = lastTime;
+            }
+
+            appendMade (noteOffs.messages[juce::jlimit (1, 16, s.channel) - 1][s.pitch & 127], lastTime);
             s.active = false;
             soundingChanged = true;
         }
@@ -381,6 +546,9 @@ void ArpPlugin::endSounding (bool all, double byBeat, double atTime)
 
     soundingCount = left;
     earliestEndBeat = earliest;
+    chordSounding = false;
+    if (left == 0)
+        soundingTop = 0;
 }
 
 void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
@@ -426,6 +594,8 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
                 soundingChanged = true;
             }
         soundingCount = 0;
+        soundingTop = 0;
+        chordSounding = false;
 
         if (midi->isAllNotesOff)
             clearHeldAndKeys();
@@ -624,25 +794,37 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
         auto endBeat = L + gate * r;
         const auto startTime = timeOfBeat (L);
 
-        int searchFrom = 0;   // slots before it are taken: a chord fills the table in one pass
-        auto sound = [&] (int index)
+        if (style == arppat::chord && factor == 1.0)
         {
-            for (; searchFrom < maxSounding; ++searchFrom)
-                if (auto& s = sounding[searchFrom]; ! s.active)
-                {
-                    auto velocity = juce::jlimit (1, 127, (int) std::round (factor * velocities[index]));
-                    addOutput (juce::MidiMessage::noteOn (channels[index], pitches[index], (juce::uint8) velocity), startTime);
-                    s = { pitches[index], channels[index], endBeat, true };
-                    noteSoundingStarted (endBeat);
-                    return;
-                }
-        };
-
-        if (style == arppat::chord)
-            for (int i = 0; i < poolSize; ++i)
-                sound (i);
+            soundChord (poolSize, startTime, endBeat);
+        }
         else
-            sound (arppat::pickIndex (poolSize, style, M, r, repeats, bar));
+        {
+            int searchFrom = 0;   // slots before it are taken: a chord fills the table in one pass
+            auto sound = [&] (int index)
+            {
+                for (; searchFrom < maxSounding; ++searchFrom)
+                    if (auto& s = sounding[searchFrom]; ! s.active)
+                    {
+                        if (factor == 1.0)
+                            addMadeOutput (poolNoteOns[index], startTime);
+                        else
+                            addNoteOutput (true, channels[index], pitches[index],
+                                           juce::jlimit (1, 127, arpRoundPositive (factor * velocities[index])), startTime);
+                        s = { pitches[index], channels[index], endBeat, true };
+                        soundingTop = juce::jmax (soundingTop, searchFrom + 1);
+                        chordSounding = false;
+                        noteSoundingStarted (endBeat);
+                        return;
+                    }
+            };
+
+            if (style == arppat::chord)
+                for (int i = 0; i < poolSize; ++i)
+                    sound (i);
+            else
+                sound (arppat::pickIndex (poolSize, style, M, r, repeats, bar, randomOrder));
+        }
 
         lastStep = j;
     }

@@ -10,6 +10,7 @@
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/clips/MidiClip.h"
+#include "engine/model/midi/MidiList.h"
 #include "engine/playback/TransportControl.h"
 
 namespace arrange_clip_menu_outside_tests
