@@ -43,8 +43,9 @@ QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFinite (float* d, int n) noexcept
 
 QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFiniteSummed (float* a, float* b, int n, double& sumA, double& sumB) noexcept
 {
-    // zeroNonFinite's look and sumsOfSquares' lanes in one loop: the squares are of the samples
-    // as the guard leaves them, and each lane adds them in sumsOfSquares' order.
+    // zeroNonFinite's look and sumsOfSquares' lanes in one read. A block with nothing to mend
+    // (nearly all) is summed as it stands; one with an infinity or a NaN is mended and summed
+    // again, as the two calls would.
     using Bits = std::uint32_t __attribute__ ((vector_size (32)));
     using Floats = float __attribute__ ((vector_size (32)));
     using Lanes = double __attribute__ ((vector_size (64)));
@@ -56,23 +57,18 @@ QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFiniteSummed (float* a, float* b, i
     for (; i + 8 <= n; i += 8)
     {
         Bits x, y;
+        Floats fx, fy;
         std::memcpy (&x, a + i, sizeof x);
         std::memcpy (&y, b + i, sizeof y);
-        const auto badX = (Bits) ((x & exponent) == exponent), badY = (Bits) ((y & exponent) == exponent);
-        x &= ~badX;
-        y &= ~badY;
-        found |= badX | badY;
-        sound |= (x | y) & magnitude;
-        Floats fx, fy;
-        std::memcpy (&fx, &x, sizeof fx);
-        std::memcpy (&fy, &y, sizeof fy);
+        std::memcpy (&fx, a + i, sizeof fx);
+        std::memcpy (&fy, b + i, sizeof fy);
+        found |= (Bits) ((x & exponent) == exponent) | (Bits) ((y & exponent) == exponent);
+        sound |= x | y;
         const auto dx = __builtin_convertvector (fx, Lanes), dy = __builtin_convertvector (fy, Lanes);
         lanesA += dx * dx;
         lanesB += dy * dy;
     }
 
-    sumA = ((lanesA[0] + lanesA[1]) + (lanesA[2] + lanesA[3])) + ((lanesA[4] + lanesA[5]) + (lanesA[6] + lanesA[7]));
-    sumB = ((lanesB[0] + lanesB[1]) + (lanesB[2] + lanesB[3])) + ((lanesB[4] + lanesB[5]) + (lanesB[6] + lanesB[7]));
     std::uint32_t anyFound = 0, anySound = 0;
 
     for (int k = 0; k < 8; ++k)
@@ -81,31 +77,32 @@ QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFiniteSummed (float* a, float* b, i
         anySound |= sound[k];
     }
 
-    for (; i < n; ++i)
+    for (int k = i; k < n; ++k)
     {
         std::uint32_t x, y;
-        std::memcpy (&x, a + i, sizeof x);
-        std::memcpy (&y, b + i, sizeof y);
-        const std::uint32_t badX = (x & exponent) == exponent ? 1u : 0u, badY = (y & exponent) == exponent ? 1u : 0u;
-        anyFound |= badX | badY;
-        anySound |= ((x & magnitude) & (badX - 1u)) | ((y & magnitude) & (badY - 1u));
-        const float fx = badX != 0 ? 0.0f : a[i], fy = badY != 0 ? 0.0f : b[i];
-        sumA += (double) fx * (double) fx;
-        sumB += (double) fy * (double) fy;
+        std::memcpy (&x, a + k, sizeof x);
+        std::memcpy (&y, b + k, sizeof y);
+        anyFound |= ((x & exponent) == exponent ? 1u : 0u) | ((y & exponent) == exponent ? 1u : 0u);
+        anySound |= x | y;
     }
 
     if (anyFound != 0)
-        for (auto* d : { a, b })
-            for (int k = 0; k < n; ++k)
-            {
-                std::uint32_t bits;
-                std::memcpy (&bits, d + k, sizeof bits);
+    {
+        const bool soundA = zeroNonFinite (a, n), soundB = zeroNonFinite (b, n);
+        sumsOfSquares (a, b, n, sumA, sumB);
+        return soundA || soundB;
+    }
 
-                if ((bits & exponent) == exponent)
-                    d[k] = 0.0f;
-            }
+    sumA = ((lanesA[0] + lanesA[1]) + (lanesA[2] + lanesA[3])) + ((lanesA[4] + lanesA[5]) + (lanesA[6] + lanesA[7]));
+    sumB = ((lanesB[0] + lanesB[1]) + (lanesB[2] + lanesB[3])) + ((lanesB[4] + lanesB[5]) + (lanesB[6] + lanesB[7]));
 
-    return anySound != 0;
+    for (; i < n; ++i)
+    {
+        sumA += (double) a[i] * (double) a[i];
+        sumB += (double) b[i] * (double) b[i];
+    }
+
+    return (anySound & magnitude) != 0;
 }
 
 namespace

@@ -359,6 +359,11 @@ TEST (AppChainRestMath, TheBlockGuardAndThePowerSumsGiveTheBitsOfTheOneByOneForm
                     b[(size_t) (n / 2)] = specials[special];
                 }
 
+                // The right channel's last sample too, where a block does not end on a whole
+                // vector: the guard's tail looks at both channels.
+                if (special >= 0 && n % 8 != 0 && (n & 1) != 0)
+                    b[(size_t) (n - 1)] = specials[special];
+
                 auto guarded = a, byOne = a;
                 EXPECT_EQ (chainblock::zeroNonFinite (guarded.data(), n), zeroNonFiniteOneByOne (byOne.data(), n));
                 EXPECT_EQ (std::memcmp (guarded.data(), byOne.data(), sizeof (float) * (size_t) n), 0);
