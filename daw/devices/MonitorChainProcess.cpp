@@ -313,8 +313,9 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
     if (part == 0 && partCount == 1 && restAllowed.load (std::memory_order_relaxed))
     {
-        // The rest's silence test of further channels and a sidechain compares samples.
-        if (chans > 2 || sidechain != nullptr)
+        // The rest's silence test of further channels and a sidechain compares samples, and
+        // the read-outs settled as a rest begins are worked out as a whole pass would.
+        if (chans > 2 || sidechain != nullptr || ! resting)
             noDenormals.emplace();
 
         if (restBlock (s, buffer, sidechain, position, guardedSound))
