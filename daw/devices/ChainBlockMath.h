@@ -55,4 +55,8 @@ namespace chainblock
     /** sumOfSquares of two channels at once, each lane of each channel summed as sumOfSquares
         sums it (so each answer has its bits), the two channels side by side. */
     void sumsOfSquares (const float* a, const float* b, int n, double& sumA, double& sumB) noexcept;
+
+    /** zeroNonFinite on two channels and sumsOfSquares of what it leaves, in one read of the
+        block: the answers have the bits of the two calls one after the other. */
+    bool zeroNonFiniteSummed (float* a, float* b, int n, double& sumA, double& sumB) noexcept;
 }

@@ -93,7 +93,7 @@ int ChannelDelayLine::delaySamplesFor (double ms) const noexcept
     return juce::jlimit (0, juce::jmax (0, limit), (int) std::lround (ms * 0.001 * rate));
 }
 
-void ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+bool ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     // No delay (nearly every track) is 0 samples whatever the ring: the rounding is not asked.
     const double ms = delayMs.load();
@@ -110,13 +110,13 @@ void ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSampl
     }
 
     if (ring == nullptr || delay < 1 || numSamples <= 0)
-        return;
+        return false;
 
     auto& store = ring->samples;
     const int length = store.getNumSamples();
 
     if (length <= delay)
-        return;
+        return false;
 
     const int channels = juce::jmin (2, buffer.getNumChannels(), store.getNumChannels());
 
@@ -142,6 +142,7 @@ void ChannelDelayLine::process (juce::AudioBuffer<float>& buffer, int startSampl
     }
 
     writePos = (writePos + numSamples) % length;
+    return true;
 }
 
 } // namespace tracktion::engine

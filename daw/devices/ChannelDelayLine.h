@@ -48,8 +48,9 @@ namespace tracktion::engine
         /** The length of the ring in samples; 0 while the line has none. */
         int getRingLength() const noexcept;
 
-        /** Audio thread: delays the first two channels of the buffer's region in place. */
-        void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+        /** Audio thread: delays the first two channels of the buffer's region in place;
+            answers false when the block passed as it came (no delay in force). */
+        bool process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
         /** The ring itself, for tests that plant samples in it (only once a delay is set). */
         juce::AudioBuffer<float>& getRing() noexcept;

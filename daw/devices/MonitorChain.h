@@ -443,6 +443,11 @@ public:
     int chunkCount = 0, chunkIndex = 0;
     struct HostPosition { double ppqStart = 0.0, ppqEnd = 0.0, beatsPerSecond = 0.0; bool valid = false; };
     HostPosition hostPosition;
+    /** When set, called with the block's first sample and length before a block whose devices
+        run, to write hostPosition (a block that rests or only delays needs none). */
+    using HostPositionWriter = void (*) (void* owner, std::int64_t startSample, int numSamples) noexcept;
+    HostPositionWriter hostPositionWriter = nullptr;
+    void* hostPositionOwner = nullptr;
     float stemGain = 1.0f;
     bool firstPartRan = false, liveRun = true;
     int nextPart = 0, currentPart = 0, stepLatencyNow = 0;
@@ -473,6 +478,18 @@ public:
     /** The live state's devices are all exactly at rest and nothing keeps sounding. Audio
         thread, under the state lock. */
     bool restsOnSamples (const ChainState& s) const noexcept;
+    /** After a block that rested: the sums of its squared samples (first two channels, as
+        chainblock::sumsOfSquares gives them), when the input guard worked them out; the block
+        left as the guard left it. Audio thread. */
+    bool restedBlockSums (double& sumA, double& sumB) const noexcept
+    {
+        if (! restSumsReady)
+            return false;
+
+        sumA = restSums[0];
+        sumB = restSums[1];
+        return true;
+    }
 
     // Per-block ran flags, by instance.
     bool limRan[monitorchain::kMaxInstances] {};
@@ -567,6 +584,8 @@ private:
     std::uint32_t meterReadsSeen = 0, restCheckedEdits = 0;
     std::int64_t samplesUnread = 0;
     bool resting = false;
+    bool restSumsReady = false;
+    double restSums[2] {};
     /** restsOnSamples as last worked out, for the live edits counted then; any block that runs
         whole asks again. */
     bool restChecked = false, restEligible = false;

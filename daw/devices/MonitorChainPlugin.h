@@ -556,7 +556,10 @@ namespace tracktion::engine
                         std::int64_t samplePos, bool isPlaying, int part, float* largestGain) noexcept;
         void keepSidechainForTails (const juce::AudioBuffer<float>* sidechain, int numSamples) noexcept;
         void writeHostPosition (std::int64_t startSample, int numSamples) noexcept;
-        void addPostFaderPower (const juce::AudioBuffer<float>& main, float gainLeft, float gainRight) noexcept;
+        static void writeHostPositionOf (void* plugin, std::int64_t startSample, int numSamples) noexcept;
+        /** `sums`, when given, are the block's sums of squares (left, right) worked out already. */
+        void addPostFaderPower (const juce::AudioBuffer<float>& main, float gainLeft, float gainRight,
+                                const double* sums = nullptr) noexcept;
         std::int64_t blockSamplePosition (const PluginRenderContext&) const noexcept;
 
 

@@ -73,6 +73,8 @@ void MonitorChainPlugin::initialise (const PluginInitialisationInfo& info)
     monitor.prepare (info.sampleRate, 2, info.blockSizeSamples, false);
     monitor.setProcessed (true);
     monitor.restAllowed.store (true);
+    monitor.hostPositionOwner = this;
+    monitor.hostPositionWriter = &MonitorChainPlugin::writeHostPositionOf;
 
     ownerTrack = getOwnerTrack();
     isMaster = ownerTrack == nullptr;
@@ -208,12 +210,18 @@ void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
     // A chain that rested through the whole block meters nothing: nobody reads its meters.
     const bool rested = monitor.restedBlocks.load (std::memory_order_relaxed) - restedBefore == monitor.chunkCount;
 
+    // Rested in one piece, the block is as the input guard left it, whose sums give its power.
+    double restedSums[2] {};
+    bool summed = rested && monitor.chunkCount == 1 && main.getNumChannels() == 2
+                  && monitor.restedBlockSums (restedSums[0], restedSums[1]);
+
     if (largestGain < 0.0f)
         largestGain = monitor.stemGain;
 
     sendGainTrim->store (1.0f / juce::jmax (largestGain, smallestTrimmedGain), std::memory_order_relaxed);
 
-    delayLine.process (main, 0, numSamples);
+    if (delayLine.process (main, 0, numSamples))
+        summed = false;
 
     if (isMaster)
         for (int c = 0; c < main.getNumChannels(); ++c)
@@ -253,11 +261,12 @@ void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
         if (auto* intake = meterIntake.load (std::memory_order_acquire); intake != nullptr && ! rested)
             intake->pushBlock (main, gainLeft, gainRight);
 
-        addPostFaderPower (main, gainLeft, gainRight);
+        addPostFaderPower (main, gainLeft, gainRight, summed ? restedSums : nullptr);
     }
 }
 
-void MonitorChainPlugin::addPostFaderPower (const juce::AudioBuffer<float>& main, float gainLeft, float gainRight) noexcept
+void MonitorChainPlugin::addPostFaderPower (const juce::AudioBuffer<float>& main, float gainLeft, float gainRight,
+                                            const double* sums) noexcept
 {
     using namespace chain_block_detail;
     const int n = main.getNumSamples();
@@ -274,7 +283,12 @@ void MonitorChainPlugin::addPostFaderPower (const juce::AudioBuffer<float>& main
     const double g = powerDecay;
     double sumLeft = 0.0, sumRight = 0.0;
 
-    if (main.getNumChannels() > 1)
+    if (sums != nullptr)
+    {
+        sumLeft = sums[0];
+        sumRight = sums[1];
+    }
+    else if (main.getNumChannels() > 1)
         chainblock::sumsOfSquares (main.getReadPointer (0), main.getReadPointer (1), n, sumLeft, sumRight);
     else
         sumLeft = sumRight = chainblock::sumOfSquares (main.getReadPointer (0), n);
@@ -287,6 +301,11 @@ void MonitorChainPlugin::addPostFaderPower (const juce::AudioBuffer<float>& main
 }
 
 //==============================================================================
+void MonitorChainPlugin::writeHostPositionOf (void* plugin, std::int64_t startSample, int numSamples) noexcept
+{
+    static_cast<MonitorChainPlugin*> (plugin)->writeHostPosition (startSample, numSamples);
+}
+
 void MonitorChainPlugin::writeHostPosition (std::int64_t startSample, int numSamples) noexcept
 {
     const double rate = monitor.sampleRate;
@@ -333,8 +352,6 @@ void MonitorChainPlugin::runChunks (juce::AudioBuffer<float>& main, const juce::
         if (sidechain != nullptr && sidechain->getNumSamples() >= offset + c)
             sideView.emplace (viewOf (const_cast<float* const*> (sidechain->getArrayOfReadPointers()),
                                       sidechain->getNumChannels(), offset, c));
-
-        writeHostPosition (samplePos + offset, c);
 
         if (largestGain != nullptr)
             *largestGain = juce::jmax (*largestGain, monitor.gainRamp.getCurrentValue());

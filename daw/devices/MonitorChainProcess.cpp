@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace monitorchain;
 
@@ -38,6 +39,70 @@ QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFinite (float* d, int n) noexcept
         }
 
     return sound != 0;
+}
+
+QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFiniteSummed (float* a, float* b, int n, double& sumA, double& sumB) noexcept
+{
+    // zeroNonFinite's look and sumsOfSquares' lanes in one read. A block with nothing to mend
+    // (nearly all) is summed as it stands; one with an infinity or a NaN is mended and summed
+    // again, as the two calls would.
+    using Bits = std::uint32_t __attribute__ ((vector_size (32)));
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Lanes = double __attribute__ ((vector_size (64)));
+    constexpr std::uint32_t exponent = 0x7F800000u, magnitude = 0x7FFFFFFFu;
+    Lanes lanesA {}, lanesB {};
+    Bits found {}, sound {};
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+    {
+        Bits x, y;
+        Floats fx, fy;
+        std::memcpy (&x, a + i, sizeof x);
+        std::memcpy (&y, b + i, sizeof y);
+        std::memcpy (&fx, a + i, sizeof fx);
+        std::memcpy (&fy, b + i, sizeof fy);
+        found |= (Bits) ((x & exponent) == exponent) | (Bits) ((y & exponent) == exponent);
+        sound |= x | y;
+        const auto dx = __builtin_convertvector (fx, Lanes), dy = __builtin_convertvector (fy, Lanes);
+        lanesA += dx * dx;
+        lanesB += dy * dy;
+    }
+
+    std::uint32_t anyFound = 0, anySound = 0;
+
+    for (int k = 0; k < 8; ++k)
+    {
+        anyFound |= found[k];
+        anySound |= sound[k];
+    }
+
+    for (int k = i; k < n; ++k)
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, a + k, sizeof x);
+        std::memcpy (&y, b + k, sizeof y);
+        anyFound |= ((x & exponent) == exponent ? 1u : 0u) | ((y & exponent) == exponent ? 1u : 0u);
+        anySound |= x | y;
+    }
+
+    if (anyFound != 0)
+    {
+        const bool soundA = zeroNonFinite (a, n), soundB = zeroNonFinite (b, n);
+        sumsOfSquares (a, b, n, sumA, sumB);
+        return soundA || soundB;
+    }
+
+    sumA = ((lanesA[0] + lanesA[1]) + (lanesA[2] + lanesA[3])) + ((lanesA[4] + lanesA[5]) + (lanesA[6] + lanesA[7]));
+    sumB = ((lanesB[0] + lanesB[1]) + (lanesB[2] + lanesB[3])) + ((lanesB[4] + lanesB[5]) + (lanesB[6] + lanesB[7]));
+
+    for (; i < n; ++i)
+    {
+        sumA += (double) a[i] * (double) a[i];
+        sumB += (double) b[i] * (double) b[i];
+    }
+
+    return (anySound & magnitude) != 0;
 }
 
 namespace
@@ -179,22 +244,37 @@ void MonitorChain::limiterDelayOnly (juce::AudioBuffer<float>& buffer, int part)
 bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* sidechain,
                             std::int64_t position, bool playing, int part) noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
+    // Denormals are flushed wherever the block's samples are worked on; a block that rests
+    // only reads its samples' bits, and meets no floating-point arithmetic.
+    std::optional<juce::ScopedNoDenormals> noDenormals;
 
     const int n = buffer.getNumSamples();
     const int chans = buffer.getNumChannels();
+    restSumsReady = false;
 
     if (n <= 0 || chans <= 0)
         return false;
 
     // Input guard: infinities and NaNs become 0, one by one. The same look tells whether the
-    // first two channels are silent, so that an idle chain reads its block once.
+    // first two channels are silent, so that an idle chain reads its block once. A chain that
+    // rested through the last block sums the squares in the same read: resting again, the
+    // block leaves as the guard left it, and its owner meters its power from these sums.
     bool guardedSound = false;
+    bool summed = false;
 
     if (! buffer.hasBeenCleared())
     {
-        for (int c = 0; c < std::min (2, chans); ++c)
-            guardedSound |= chainblock::zeroNonFinite (buffer.getWritePointer (c), n);
+        if (resting && chans >= 2)
+        {
+            guardedSound = chainblock::zeroNonFiniteSummed (buffer.getWritePointer (0), buffer.getWritePointer (1), n,
+                                                            restSums[0], restSums[1]);
+            summed = true;
+        }
+        else
+        {
+            for (int c = 0; c < std::min (2, chans); ++c)
+                guardedSound |= chainblock::zeroNonFinite (buffer.getWritePointer (c), n);
+        }
     }
 
     blockStartSample.store (position, std::memory_order_relaxed);
@@ -204,6 +284,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
     {
         // The reduced path: the fader gain the chain last reached (part 0 only), then the
         // lookahead lines of this part, so that neither the level nor the timing jumps.
+        noDenormals.emplace();
         const int p = std::max (part, 0);
 
         if (p == 0 && stemGain != 1.0f)
@@ -224,6 +305,7 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
     if (part >= 1 && (! firstPartRan || part < nextPart))
     {
+        noDenormals.emplace();
         deessDelayOnly (buffer, part);
         limiterDelayOnly (buffer, part);
         return processed;
@@ -231,12 +313,27 @@ bool MonitorChain::process (juce::AudioBuffer<float>& buffer, const juce::AudioB
 
     if (part == 0 && partCount == 1 && restAllowed.load (std::memory_order_relaxed))
     {
+        // The rest's silence test of further channels and a sidechain compares samples, and
+        // the read-outs settled as a rest begins are worked out as a whole pass would.
+        if (chans > 2 || sidechain != nullptr || ! resting)
+            noDenormals.emplace();
+
         if (restBlock (s, buffer, sidechain, position, guardedSound))
+        {
+            restSumsReady = summed;
             return processed;
+        }
 
         resting = false;
         restChecked = false;
     }
+
+    if (! noDenormals)
+        noDenormals.emplace();
+
+    // The devices that follow the song's position read it from here.
+    if (hostPositionWriter != nullptr)
+        hostPositionWriter (hostPositionOwner, position, n);
 
     try
     {

@@ -58,7 +58,27 @@ namespace chain_rest_test
         const char* changeTo;        // the chain set at changeAt, or null
         const char* lane;            // a lane written from the start ({"target": [[t, v], ...]}), or null
         bool rests;                  // the chain must rest at some block
+        int badFrom = -1;            // from this block on, some samples are not finite
+        double trackDelayMs = 0.0;   // the track's own delay after the chain
     };
+
+    /** Plants infinities and NaNs in a block: a few per channel, and one whole stretch of eight
+        (a vector's worth) on the left. */
+    void spoil (juce::AudioBuffer<float>& b, int index)
+    {
+        const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+
+        for (int k = 0; k < 5; ++k)
+            b.setSample (k % 2, (index * 37 + k * 101) % kRestBlock, bad[(size_t) ((index + k) % 3)]);
+
+        for (int i = 64; i < 72; ++i)
+            b.setSample (0, i, bad[(size_t) (i % 3)]);
+
+        b.setSample (1, kRestBlock - 1, bad[(size_t) (index % 3)]);
+    }
+
+    bool samePower (float a, float b)   { return std::memcmp (&a, &b, sizeof a) == 0; }
 
     const char* const kAtRest = R"({"entries": [{"type": "gain", "gain_db": 0}, {"type": "width", "width": 1}]})";
 }
@@ -122,6 +142,10 @@ TEST_F (AppChainRest, AWokenChainPlaysBitForBitWhatTheAwakeChainPlays)
         { "a delay rings after the sound stops", R"({"entries": [{"type": "width", "width": 1},
               {"type": "return_delay", "delay_ms": 90, "feedback": 0.85, "mix": 1}]})", 0, blocksOf (0.5), -1, nullptr, nullptr, false },
         { "a device that changes the sound", R"({"entries": [{"type": "width", "width": 0.7}]})", 0, total, -1, nullptr, nullptr, false },
+        { "infinities and NaNs arrive while the chain rests", kAtRest, 0, total, -1, nullptr, nullptr, true, rest + 4 },
+        { "not finite from the first block", kAtRest, 0, total, -1, nullptr, nullptr, true, 0 },
+        { "the track's own delay after a resting chain", kAtRest, 0, total, -1, nullptr, nullptr, true, -1, 7.5 },
+        { "a delayed track with infinities and NaNs", kAtRest, 0, total, -1, nullptr, nullptr, true, rest, 3.0 },
     };
 
     int index = 0;
@@ -139,6 +163,9 @@ TEST_F (AppChainRest, AWokenChainPlaysBitForBitWhatTheAwakeChainPlays)
             writeLane (awake, c.lane);
         }
 
+        resting.applyTrackDelay (c.trackDelayMs);
+        awake.applyTrackDelay (c.trackDelayMs);
+
         std::mt19937 gen (7u + (unsigned) index);
         int restedWhile = 0;
 
@@ -151,6 +178,10 @@ TEST_F (AppChainRest, AWokenChainPlaysBitForBitWhatTheAwakeChainPlays)
             }
 
             auto in = inputBlock (gen, b, c.soundFrom, c.soundTo);
+
+            if (c.badFrom >= 0 && b >= c.badFrom)
+                spoil (in, b);
+
             juce::AudioBuffer<float> other (in);
             const int restedBefore = resting.getMonitor().restedBlocks.load();
             runBlock (resting, in, b * kRestBlock / rate);
@@ -159,7 +190,14 @@ TEST_F (AppChainRest, AWokenChainPlaysBitForBitWhatTheAwakeChainPlays)
 
             if (! sameBits (in, other))
                 FAIL() << "block " << b << " differs";
+
+            // The post-fader power the mix-sum watch reads, to the bit.
+            if (! samePower (resting.getPostFaderPower(), awake.getPostFaderPower()))
+                FAIL() << "block " << b << ": power " << resting.getPostFaderPower() << " against " << awake.getPostFaderPower();
         }
+
+        if (c.trackDelayMs > 0.0)
+            EXPECT_GT (resting.getTrackDelayLine().getDelaySamplesNow(), 0) << "the delay was in force";
 
         EXPECT_EQ (awake.getMonitor().restedBlocks.load(), 0);
 
@@ -321,9 +359,22 @@ TEST (AppChainRestMath, TheBlockGuardAndThePowerSumsGiveTheBitsOfTheOneByOneForm
                     b[(size_t) (n / 2)] = specials[special];
                 }
 
+                // The right channel's last sample too, where a block does not end on a whole
+                // vector: the guard's tail looks at both channels.
+                if (special >= 0 && n % 8 != 0 && (n & 1) != 0)
+                    b[(size_t) (n - 1)] = specials[special];
+
                 auto guarded = a, byOne = a;
                 EXPECT_EQ (chainblock::zeroNonFinite (guarded.data(), n), zeroNonFiniteOneByOne (byOne.data(), n));
                 EXPECT_EQ (std::memcmp (guarded.data(), byOne.data(), sizeof (float) * (size_t) n), 0);
+
+                // The guard of both channels with their sums in one read.
+                auto guardedA = a, guardedB = b, bothA = a, bothB = b;
+                const bool soundOne = zeroNonFiniteOneByOne (guardedA.data(), n) | zeroNonFiniteOneByOne (guardedB.data(), n);
+                double bothSumA = -1.0, bothSumB = -1.0;
+                EXPECT_EQ (chainblock::zeroNonFiniteSummed (bothA.data(), bothB.data(), n, bothSumA, bothSumB), soundOne);
+                EXPECT_EQ (std::memcmp (bothA.data(), guardedA.data(), sizeof (float) * (size_t) n), 0);
+                EXPECT_EQ (std::memcmp (bothB.data(), guardedB.data(), sizeof (float) * (size_t) n), 0);
 
                 zeroNonFiniteOneByOne (a.data(), n);
                 zeroNonFiniteOneByOne (b.data(), n);
@@ -332,5 +383,7 @@ TEST (AppChainRestMath, TheBlockGuardAndThePowerSumsGiveTheBitsOfTheOneByOneForm
                 const double oneA = chainblock::sumOfSquares (a.data(), n), oneB = chainblock::sumOfSquares (b.data(), n);
                 EXPECT_EQ (std::memcmp (&sumA, &oneA, sizeof sumA), 0) << sumA << " against " << oneA;
                 EXPECT_EQ (std::memcmp (&sumB, &oneB, sizeof sumB), 0) << sumB << " against " << oneB;
+                EXPECT_EQ (std::memcmp (&bothSumA, &oneA, sizeof bothSumA), 0) << bothSumA << " against " << oneA;
+                EXPECT_EQ (std::memcmp (&bothSumB, &oneB, sizeof bothSumB), 0) << bothSumB << " against " << oneB;
             }
 }
