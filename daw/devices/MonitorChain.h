@@ -464,8 +464,14 @@ public:
     // of audio, a block passes untouched and meters nothing. Input keeps it as it is; a device
     // moved off rest, a chain handed over or a meter read makes the next block run whole.
     static constexpr double kRestAfterSeconds = 2.0;
-    /** Every reader of the chain's meters calls this on each read. Any thread. */
-    void noteMeterRead() const noexcept         { meterReads.fetch_add (1, std::memory_order_relaxed); }
+    /** Every reader of the chain's meters calls this on each read. Any thread. The audio
+        thread only asks whether the count moved, so a plain load and store serve (a locked
+        increment would cost each read more than the rest of it): two readers at one instant
+        may count once, and either wakes the chain. */
+    void noteMeterRead() const noexcept
+    {
+        meterReads.store (meterReads.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     /** Whether the chain may rest at all; off (the default) every block runs whole. Its owner
         (the device-chain plug-in) switches it on. */
     std::atomic<bool> restAllowed { false };
