@@ -49,6 +49,9 @@ struct ArrangeView::PaintKeep
         bool operator== (const RunStamp&) const = default;
     };
 
+    /** The stamp of a run of the lane drawn in row r (its y and height) within bounds now. */
+    RunStamp stampNow (const ArrangeView&, int lane, juce::Rectangle<int> r, juce::Rectangle<int> bounds, double length) const;
+
     /** The last runs of narrow clips, by lane and first box: the envelope mask and what the
         run drew, to draw it again. */
     struct RunMask
@@ -101,6 +104,8 @@ struct ArrangeView::PaintKeep
         juce::uint64 places = 0;
         double length = 0.0, viewStart = 0.0, zoom = 0.0;
         int width = -1, margin = 0, top = 0, h = 0, left = 0, right = 0;
+        /** The paint that last handed the rectangles on to the boxes. */
+        juce::uint64 handedIn = 0;
 
         struct Entry
         {
@@ -167,6 +172,10 @@ struct ArrangeView::PaintKeep
             fn (*boxes[i]);
         }
     }
+
+    /** Whether a run of the lane kept from an earlier paint holds in row r now, so that it
+        will be drawn again. */
+    bool laneRunHolds (const ArrangeView&, int lane, juce::Rectangle<int> r, juce::Rectangle<int> bounds, double length) const;
 
     /** The run of this lane and first box, if one is kept. */
     RunMask* findRun (int lane, const ArrangeView::ClipBox* first)
@@ -272,3 +281,44 @@ private:
     void valueTreeParentChanged (juce::ValueTree&) override                          {}
     void valueTreeRedirected (juce::ValueTree&) override                             { moved(); }
 };
+
+//==============================================================================
+inline ArrangeView::PaintKeep::RunStamp ArrangeView::PaintKeep::stampNow (const ArrangeView& view, int lane, juce::Rectangle<int> r,
+                                                                          juce::Rectangle<int> bounds, double length) const
+{
+    RunStamp stamp;
+    stamp.places = view.editLengthWatch != nullptr ? view.editLengthWatch->placesVersion : 0;
+    stamp.look = view.editLengthWatch != nullptr ? view.editLengthWatch->lookVersion : 0;
+    stamp.thumbnails = thumbnailChanges;
+    stamp.length = length;
+    stamp.viewStart = view.viewStart;
+    stamp.zoom = view.zoom;
+    stamp.width = view.getWidth();
+    stamp.margin = ArrangeView::margin;
+    stamp.y = r.getY();
+    stamp.h = r.getHeight();
+    stamp.bounds = bounds;
+    stamp.lane = view.clipLaneColour (lane).getARGB();
+    stamp.body = view.clipBodyColour (lane, false).getARGB();
+    stamp.selectedTrack = view.laneTrackSelected (lane);
+    stamp.selected = view.selectedBox;
+    return stamp;
+}
+
+inline bool ArrangeView::PaintKeep::laneRunHolds (const ArrangeView& view, int lane, juce::Rectangle<int> r,
+                                                  juce::Rectangle<int> bounds, double length) const
+{
+    std::optional<RunStamp> now;
+
+    for (const auto& m : runMasks)
+        if (m.lane == lane && m.replayable)
+        {
+            if (! now.has_value())
+                now = stampNow (view, lane, r, bounds, length);
+
+            if (m.stamp == *now)
+                return true;
+        }
+
+    return false;
+}

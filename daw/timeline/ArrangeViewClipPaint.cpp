@@ -622,26 +622,7 @@ void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*
     // leave their rows and the list's order).
     const bool replay = paintKeep != nullptr && editLengthWatch != nullptr
                      && ! ((pressMode == Mode::move && pressedBox != nullptr) || (noteMoveClip != nullptr && groupMove));
-    const auto stampFor = [&] (int lane, juce::Rectangle<int> r)
-    {
-        PaintKeep::RunStamp stamp;
-        stamp.places = editLengthWatch->placesVersion;
-        stamp.look = editLengthWatch->lookVersion;
-        stamp.thumbnails = paintKeep->thumbnailChanges;
-        stamp.length = length;
-        stamp.viewStart = viewStart;
-        stamp.zoom = zoom;
-        stamp.width = getWidth();
-        stamp.margin = margin;
-        stamp.y = r.getY();
-        stamp.h = r.getHeight();
-        stamp.bounds = bounds;
-        stamp.lane = clipLaneColour (lane).getARGB();
-        stamp.body = clipBodyColour (lane, false).getARGB();
-        stamp.selectedTrack = laneTrackSelected (lane);
-        stamp.selected = selectedBox;
-        return stamp;
-    };
+    const auto stampFor = [&] (int lane, juce::Rectangle<int> r) { return paintKeep->stampNow (*this, lane, r, bounds, length); };
     size_t runFirst = 0, runLast = 0;
 
     const auto replayed = [&] (size_t i, juce::Rectangle<int> r)

@@ -145,13 +145,14 @@ void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::fun
                 auto& shown = keep.shown[(size_t) k];
                 const auto version = editLengthWatch->placesVersion;
 
+                // A list found for a wider reach serves a narrower one (the layers' bounds differ).
                 const bool readAgain = shown.places != version || shown.length != length || shown.viewStart != viewStart
                                 || shown.zoom != zoom || shown.width != getWidth() || shown.margin != margin || shown.top != top
-                                || shown.h != h || shown.left != left || shown.right != right;
+                                || shown.h != h || left < shown.left || right > shown.right;
 
                 if (readAgain)
                 {
-                    shown = { version, length, viewStart, zoom, getWidth(), margin, top, h, left, right, {} };
+                    shown = { version, length, viewStart, zoom, getWidth(), margin, top, h, left, right, 0, {} };
 
                     for (int i = first; i < end; ++i)
                     {
@@ -175,12 +176,19 @@ void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::fun
                     }
                 }
 
-                // The rectangles are handed to the boxes for the layers that ask for them; while
-                // the list is kept, only to the wide ones: the narrow ones are then most often
-                // drawn in runs drawn again, which have their own.
+                // The rectangles are handed to the boxes once a paint for the layers that ask for
+                // them; while a run of the lane will be drawn again, only to the wide ones: the
+                // narrow ones are then most often in the run, which has their rectangles.
+                const bool hand = paintNumber != 0 && shown.handedIn != paintNumber;
+                const bool runHolds = hand && ! readAgain && keep.laneRunHolds (*this, k, { 0, top + 2, 0, h - 3 }, bounds, length);
+                shown.handedIn = paintNumber;
+
                 for (const auto& e : shown.boxes)
                 {
-                    if (paintNumber != 0 && e.placed && (readAgain || e.r.getWidth() >= narrowClipWidth))
+                    if (e.placed && (e.r.getX() > right || e.r.getRight() < left))
+                        continue;
+
+                    if (hand && e.placed && (! runHolds || e.r.getWidth() >= narrowClipWidth))
                     {
                         e.box->paintRect = e.r;
                         e.box->rectPaint = paintNumber;
