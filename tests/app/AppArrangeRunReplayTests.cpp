@@ -178,3 +178,42 @@ TEST_F (AppArrangeRunReplay, AnUnchangedRunReadsNoThumbnail)
     EXPECT_EQ (pixelsApart (released, renderWith (v, true)).first, 0);
     EXPECT_GT (pixelsApart (released, first).second, 0) << "without thumbnails no envelope shows";
 }
+
+TEST_F (AppArrangeRunReplay, ARepaintOfPartOfTheViewAndThenTheWholeShowTheSame)
+{
+    auto& v = makeView (1000, 420);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return thumbnailsLoaded (v); }, 20000));
+    v.showSpanFrom (120.0, 0.0);
+    const auto whole = renderWith (v, false);
+    EXPECT_EQ (pixelsApart (renderWith (v, false), whole).second, 0);
+
+    // A repaint of a stretch, over the last picture, as the screen does it: its runs begin
+    // at other boxes, and the lanes' lists of boxes in view serve its narrower reach.
+    for (const auto part : { juce::Rectangle<int> (300, 0, 200, 420), juce::Rectangle<int> (60, 150, 500, 120) })
+    {
+        SCOPED_TRACE (part.toString().toStdString());
+        auto image = whole.createCopy();
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (part);
+            v.paintEntireComponent (g, true);
+        }
+        // Drawn clip by clip over the same picture, the part is the same (the overview's
+        // outline is smoothed apart at the part's edge in both).
+        auto alone = whole.createCopy();
+        v.paintClipsOneByOne = true;
+        {
+            juce::Graphics g (alone);
+            g.reduceClipRegion (part);
+            v.paintEntireComponent (g, true);
+        }
+        v.paintClipsOneByOne = false;
+        EXPECT_EQ (pixelsApart (image, alone).first, 0) << "the part shows its runs as each clip drawn alone does";
+
+        const auto again = v.paintKeep->runsDrawnAgain;
+        const auto after = renderWith (v, false);
+        EXPECT_EQ (pixelsApart (after, whole).first, 0);
+        EXPECT_EQ (pixelsApart (after, renderWith (v, true)).first, 0);
+        EXPECT_GE (v.paintKeep->runsDrawnAgain - again, 2u) << "the whole view's runs were kept beside the part's";
+    }
+}
