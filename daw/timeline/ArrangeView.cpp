@@ -214,12 +214,15 @@ void ArrangeView::releaseEdit()
 
     editReleased = true;
 
-    // The thumbnails hold the edit's files; they go now.
+    // The thumbnails hold the edit's files; they go now (and what was drawn from them).
     for (auto* box : clipBoxes)
     {
         box->thumbnail.reset();
         box->reader.reset();
     }
+
+    if (paintKeep != nullptr)
+        ++paintKeep->thumbnailChanges;
 }
 
 int ArrangeView::sectionH() const

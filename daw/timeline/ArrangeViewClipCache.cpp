@@ -188,6 +188,7 @@ void ArrangeView::rebuildClips()
                 const auto file = audio->getAudioFile();
                 box->file = file.getFile();
                 box->thumbnail = std::make_unique<te::SmartThumbnail> (edit.engine, file, *this, &edit);
+                box->thumbnail->countChangesIn (&paintKeep->thumbnailChanges);
             }
             else if (dynamic_cast<te::MidiClip*> (clip) != nullptr)
             {

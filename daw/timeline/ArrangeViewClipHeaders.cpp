@@ -2,6 +2,7 @@
 // and room for the FX chip, the hand-placed warp marks and the FX chip of audio clips, and
 // their fade curves with the handles a hovered or pressed clip shows.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 
 #include "daw/snapshot/ClipQueries.h"
 #include "daw/timeline/ClipPaint.h"
@@ -112,34 +113,51 @@ void ArrangeView::paintClipHeaders (juce::Graphics& g, const std::vector<ClipBox
     int opaqueLane = -1;
     bool opaque = false;
 
-    for (auto* box : boxes)
+    const auto visit = [&] (ClipBox& box, int lane, juce::Rectangle<int> r)
     {
-        if (box->clip == nullptr)
-            continue;
-
-        const auto r = drawnClipRect (*box, length);
-
         if (r.isEmpty() || ! r.intersects (bounds) || clippaint::bandHeight (r.getHeight()) == 0)
-            continue;
+            return;
 
-        if (! run.empty() && (runLane != box->lane || run.front().getY() != r.getY() || run.front().getHeight() != r.getHeight()))
+        if (! run.empty() && (runLane != lane || run.front().getY() != r.getY() || run.front().getHeight() != r.getHeight()))
             flush();
 
-        if (opaqueLane != box->lane)
+        if (opaqueLane != lane)
         {
-            opaqueLane = box->lane;
-            opaque = clipLaneColour (box->lane).isOpaque();
+            opaqueLane = lane;
+            opaque = clipLaneColour (lane).isOpaque();
         }
 
-        if (r.getWidth() < 7 && box != selectedBox && opaque)
+        if (r.getWidth() < 7 && &box != selectedBox && opaque)
         {
             run.push_back (r);
-            runLane = box->lane;
-            continue;
+            runLane = lane;
+            return;
         }
 
         flush();
-        paintClipHeader (g, *box, length);
+        paintClipHeader (g, box, length);
+    };
+
+    // The boxes of a run the bodies drew again come with their rectangles from the run (the
+    // others in its stretch lie outside the bounds, as the run found them).
+    std::size_t cursor = 0;
+
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+    {
+        if (const auto* again = paintKeep != nullptr ? paintKeep->drawnAgainAt (paintNumber, i, boxes, cursor) : nullptr;
+            again != nullptr && again->stamp.bounds == bounds)
+        {
+            for (const auto& [box, r] : again->pieces)
+                visit (*box, again->lane, r);
+
+            i += again->span - 1;
+            continue;
+        }
+
+        auto* box = boxes[i];
+
+        if (box->clip != nullptr)
+            visit (*box, box->lane, drawnClipRect (*box, length));
     }
 
     flush();

@@ -7,6 +7,7 @@
 
 #include "daw/look/PelPalette.h"
 #include "daw/timeline/ClipPaint.h"
+#include "daw/timeline/WavePaintKept.h"
 
 #include "engine/io/SmartThumbnail.h"
 #include "engine/model/AudioTrack.h"
@@ -484,6 +485,32 @@ namespace arrange_clip_paint_detail
             x = end;
         }
     }
+
+    /** What a run drew, in its order: the body fills, the envelopes' mask, the outline. */
+    void drawRun (juce::Graphics& g, const ArrangeView::PaintKeep::RunMask& drawn, bool keptMask)
+    {
+        g.setColour (drawn.body);
+
+        for (const auto& [x, w] : drawn.fills)
+            g.fillRect (x, drawn.y, w, drawn.h);
+
+        if (keptMask && drawn.masked)
+        {
+            g.setColour (drawn.ink);
+            wavepaint::drawKeptRun (g, drawn.strip, drawn.kept);
+        }
+    }
+
+    void drawRunOutline (juce::Graphics& g, const ArrangeView::PaintKeep::RunMask& drawn)
+    {
+        g.setColour (drawn.outline);
+
+        for (const auto& [x, w] : drawn.tops)
+            g.fillRect (x, drawn.y, w, 1);
+
+        for (const auto& [x, w] : drawn.sides)
+            g.fillRect (x, drawn.y, w, drawn.h);
+    }
 }
 
 void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*>& boxes, double length)
@@ -590,6 +617,62 @@ void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*
         return true;
     };
 
+    // A run an earlier paint drew is drawn again from what it kept while its stamp holds,
+    // without reading its clips or their thumbnails (not while clips are dragged: they
+    // leave their rows and the list's order).
+    const bool replay = paintKeep != nullptr && editLengthWatch != nullptr
+                     && ! ((pressMode == Mode::move && pressedBox != nullptr) || (noteMoveClip != nullptr && groupMove));
+    const auto stampFor = [&] (int lane, juce::Rectangle<int> r) { return paintKeep->stampNow (*this, lane, r, bounds, length); };
+    size_t runFirst = 0, runLast = 0;
+
+    const auto replayed = [&] (size_t i, juce::Rectangle<int> r)
+    {
+        auto* kept = paintKeep->findRun (boxes[i]->lane, boxes[i]);
+
+        if (kept == nullptr || ! kept->replayable || kept->span == 0 || i + kept->span > boxes.size()
+            || boxes[i + kept->span - 1] != kept->last || ! (kept->stamp == stampFor (boxes[i]->lane, r))
+            || (kept->masked && ! wavepaint::keptRunFits (g, kept->strip, kept->kept)))
+            return size_t (0);
+
+        kept->used = paintNumber;
+        ++paintKeep->runsDrawnAgain;
+        paintKeep->drawnAgain.push_back ({ i, (size_t) (kept - paintKeep->runMasks.data()) });
+        drawRun (g, *kept, true);
+        drawRunOutline (g, *kept);
+        return kept->span;
+    };
+
+    if (paintKeep != nullptr)
+    {
+        paintKeep->drawnAgainIn = paintNumber;
+        paintKeep->drawnAgain.clear();
+    }
+
+    const auto flushRun = [&]
+    {
+        if (run.size() < 2)
+        {
+            flush();
+            return;
+        }
+
+        const auto lane = run.front().box->lane;
+        const auto* first = run.front().box;
+        const auto r = run.front().r;
+        flush();
+
+        if (! replay)
+            return;
+
+        if (auto* kept = paintKeep->findRun (lane, first))
+        {
+            kept->stamp = stampFor (lane, r);
+            kept->span = runLast - runFirst + 1;
+            kept->last = boxes[runLast];
+            kept->replayable = true;
+        }
+    };
+
     for (size_t i = 0; i < boxes.size(); ++i)
     {
         auto* box = boxes[i];
@@ -613,21 +696,30 @@ void ArrangeView::paintClipBodies (juce::Graphics& g, const std::vector<ClipBox*
 
         if (! run.empty() && (run.front().box->lane != box->lane || run.front().r.getY() != r.getY()
                               || run.front().r.getHeight() != r.getHeight()))
-            flush();
+            flushRun();
+
+        if (run.empty() && replay && r.getWidth() < narrowClipWidth)
+            if (const auto span = replayed (i, r); span > 0)
+            {
+                i += span - 1;
+                continue;
+            }
 
         BodyPiece next;
 
         if (piece (*box, r, next))
         {
+            runFirst = run.empty() ? i : runFirst;
+            runLast = i;
             run.push_back (std::move (next));
             continue;
         }
 
-        flush();
+        flushRun();
         paintClipBody (g, *box, length);
     }
 
-    flush();
+    flushRun();
 }
 
 void ArrangeView::paintBodyRun (juce::Graphics& g, std::vector<BodyPiece>& run, double length)
@@ -643,6 +735,26 @@ void ArrangeView::paintBodyRun (juce::Graphics& g, std::vector<BodyPiece>& run, 
         x1 = std::max (x1, p.r.getRight());
     }
 
+    // What the run draws is kept with its mask, so that a later paint may draw it again.
+    PaintKeep::RunMask alone;
+    auto& drawn = paintKeep != nullptr ? paintKeep->runSlot (lane, run.front().box, paintNumber) : alone;
+    drawn.replayable = false;
+    drawn.y = y;
+    drawn.h = h;
+    drawn.fills.clear();
+    drawn.tops.clear();
+    drawn.sides.clear();
+    drawn.strip = {};
+    drawn.masked = false;
+    drawn.pieces.clear();
+    drawn.warped = false;
+
+    for (const auto& p : run)
+    {
+        drawn.pieces.emplace_back (p.box, p.r);
+        drawn.warped = drawn.warped || p.box->clip->warpTime.get();
+    }
+
     // Each column shows the last clip over it: the one each later fill leaves on top.
     std::vector<int> owner ((size_t) (x1 - x0), -1);
 
@@ -652,21 +764,21 @@ void ArrangeView::paintBodyRun (juce::Graphics& g, std::vector<BodyPiece>& run, 
     const auto ownerAt = [&] (int x) { return owner[(size_t) (x - x0)]; };
     const bool selectedTrack = laneTrackSelected (lane);
     const auto c = clipLaneColour (lane);
-    const auto body = clipBodyColour (lane, false);
+    drawn.body = clipBodyColour (lane, false);
+    drawn.ink = clippaint::ink (c, selectedTrack);
+    drawn.outline = selectedTrack ? drawn.body.darker (0.4f) : c.darker (0.55f);
 
-    g.setColour (body);
-    forOwnedSpans (x0, x1, [&] (int x) { return ownerAt (x) >= 0; }, [&] (int x, int w) { g.fillRect (x, y, w, h); });
+    forOwnedSpans (x0, x1, [&] (int x) { return ownerAt (x) >= 0; }, [&] (int x, int w) { drawn.fills.emplace_back (x, w); });
+    drawRun (g, drawn, false);
 
     // The envelopes, each in the columns its clip shows, as one mask.
-    juce::Rectangle<int> strip;
-
     for (const auto& p : run)
         for (const auto& s : p.segments)
-            strip = strip.isEmpty() ? s.area : strip.getUnion (s.area);
+            drawn.strip = drawn.strip.isEmpty() ? s.area : drawn.strip.getUnion (s.area);
 
-    if (! strip.isEmpty())
+    if (! drawn.strip.isEmpty())
     {
-        wavepaint::EnvelopeRun envelopes (strip);
+        wavepaint::EnvelopeRun envelopes (drawn.strip);
 
         for (int i = 0; i < (int) run.size(); ++i)
         {
@@ -679,8 +791,10 @@ void ArrangeView::paintBodyRun (juce::Graphics& g, std::vector<BodyPiece>& run, 
                 });
         }
 
-        g.setColour (clippaint::ink (c, selectedTrack));
-        envelopes.draw (g, paintKeep != nullptr ? &paintKeep->runMask (lane, run.front().box, paintNumber) : nullptr);
+        // The mask is kept only when the run draws one (else what the slot holds is older).
+        drawn.masked = ! envelopes.isEmpty() && wavepaint::runDraws (g, drawn.strip);
+        g.setColour (drawn.ink);
+        envelopes.draw (g, &drawn.kept);
     }
 
     // The outlines in one colour: the top line, and each side line its clip shows, the
@@ -704,10 +818,10 @@ void ArrangeView::paintBodyRun (juce::Graphics& g, std::vector<BodyPiece>& run, 
             side[(size_t) (r.getRight() - 1 - x0)] = true;
     }
 
-    g.setColour (selectedTrack ? body.darker (0.4f) : c.darker (0.55f));
     forOwnedSpans (x0, x1, [&] (int x) { return ownerAt (x) >= 0 && ! side[(size_t) (x - x0)]; },
-                   [&] (int x, int w) { g.fillRect (x, y, w, 1); });
-    forOwnedSpans (x0, x1, [&] (int x) { return side[(size_t) (x - x0)]; }, [&] (int x, int w) { g.fillRect (x, y, w, h); });
+                   [&] (int x, int w) { drawn.tops.emplace_back (x, w); });
+    forOwnedSpans (x0, x1, [&] (int x) { return side[(size_t) (x - x0)]; }, [&] (int x, int w) { drawn.sides.emplace_back (x, w); });
+    drawRunOutline (g, drawn);
 }
 
 juce::String ArrangeView::takeRowLabel (const juce::StringArray& descriptions, int index)

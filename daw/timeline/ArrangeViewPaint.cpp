@@ -3,6 +3,7 @@
 // markers, the playhead, the bottom ruler and the empty state; over the children the group
 // focus scrim and the assistant's glow. Lane colours live here too.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 
 #include "daw/agent/AgentGlow.h"
 #include "daw/look/PelPalette.h"
@@ -131,6 +132,76 @@ void ArrangeView::forEachVisibleBox (juce::Rectangle<int> bounds, const std::fun
                 return false;
 
             const auto* places = lanePlaces (k);
+
+            // The lane's boxes within reach are kept until their places, the x mapping or the
+            // row change, so that a paint then reads only the narrow boxes a layer asks for.
+            if (places != nullptr && paintKeep != nullptr && editLengthWatch != nullptr)
+            {
+                auto& keep = *paintKeep;
+
+                if (keep.shown.size() != (size_t) lanes)
+                    keep.shown.assign ((size_t) lanes, {});
+
+                auto& shown = keep.shown[(size_t) k];
+                const auto version = editLengthWatch->placesVersion;
+
+                // A list found for a wider reach serves a narrower one (the layers' bounds differ).
+                const bool readAgain = shown.places != version || shown.length != length || shown.viewStart != viewStart
+                                || shown.zoom != zoom || shown.width != getWidth() || shown.margin != margin || shown.top != top
+                                || shown.h != h || left < shown.left || right > shown.right;
+
+                if (readAgain)
+                {
+                    shown = { version, length, viewStart, zoom, getWidth(), margin, top, h, left, right, 0, {} };
+
+                    for (int i = first; i < end; ++i)
+                    {
+                        auto* box = clipBoxes.getUnchecked (i);
+
+                        if (i + 8 < end)
+                            __builtin_prefetch (clipBoxes.getUnchecked (i + 8));
+
+                        if (box->clip == nullptr)
+                        {
+                            shown.boxes.push_back ({ box, {}, false, false });
+                            continue;
+                        }
+
+                        const auto& place = places[i - first];
+                        const int x = timeToX (place.start, length);
+                        const int width = std::max (3, timeToX (place.end, length) - x);
+
+                        if (x <= right && x + width >= left)
+                            shown.boxes.push_back ({ box, { x, top + 2, width, h - 3 }, place.takes, true });
+                    }
+                }
+
+                // The rectangles are handed to the boxes once a paint for the layers that ask for
+                // them; while a run of the lane will be drawn again, only to the wide ones: the
+                // narrow ones are then most often in the run, which has their rectangles.
+                const bool hand = paintNumber != 0 && shown.handedIn != paintNumber;
+                const bool runHolds = hand && ! readAgain && keep.laneRunHolds (*this, k, { 0, top + 2, 0, h - 3 }, bounds, length);
+                shown.handedIn = paintNumber;
+
+                for (const auto& e : shown.boxes)
+                {
+                    if (e.placed && (e.r.getX() > right || e.r.getRight() < left))
+                        continue;
+
+                    if (hand && e.placed && (! runHolds || e.r.getWidth() >= narrowClipWidth))
+                    {
+                        e.box->paintRect = e.r;
+                        e.box->rectPaint = paintNumber;
+                        e.box->paintTakes = e.takes ? 1 : 0;
+                    }
+
+                    keep.shownRect = e.placed ? &e.r : nullptr;
+                    fn (*e.box);
+                }
+
+                keep.shownRect = nullptr;
+                return false;
+            }
 
             for (int i = first; i < end; ++i)
             {
@@ -413,11 +484,21 @@ void ArrangeView::paint (juce::Graphics& g)
                                   box.clip != nullptr && box.clip == selectedNoteClip,
                                   boxes == &midiBoxes && box.clip != nullptr ? dawsession::clipGrooveName (*box.clip) : juce::String(), 0);
 
-        for (auto* box : ordered)
-            paintClipMarks (g, *box, length);
+        // A run drawn again holds clips too narrow for fades or an FX chip; its warp marks
+        // are drawn only when one of its clips is warped.
+        const auto marks = [&] (ClipBox& box) { paintClipMarks (g, box, length); };
+        const auto fades = [&] (ClipBox& box) { paintClipFades (g, box, length); };
 
-        for (auto* box : ordered)
-            paintClipFades (g, *box, length);
+        if (paintKeep != nullptr)
+        {
+            paintKeep->forBoxesBesideRuns (paintNumber, ordered, [] (const PaintKeep::RunMask& run) { return ! run.warped; }, marks);
+            paintKeep->forBoxesBesideRuns (paintNumber, ordered, [] (const PaintKeep::RunMask&) { return true; }, fades);
+        }
+        else
+        {
+            std::for_each (ordered.begin(), ordered.end(), [&] (ClipBox* box) { marks (*box); });
+            std::for_each (ordered.begin(), ordered.end(), [&] (ClipBox* box) { fades (*box); });
+        }
     }
 
     // 11. Lanes whose launcher slots play instead of the arrangement.

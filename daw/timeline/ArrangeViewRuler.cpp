@@ -3,6 +3,7 @@
 // with the loop brace, the bottom clock ruler, and the texts of bar positions, loop lengths
 // and clock times.
 #include "daw/timeline/ArrangeView.h"
+#include "daw/timeline/ArrangePaintKeep.h"
 
 #include "daw/look/PelPalette.h"
 
@@ -227,7 +228,14 @@ void ArrangeView::paintGridLines (juce::Graphics& g, double length)
                 ends.push_back ({ (float) edge, cut.getY(), cut.getHeight() });
     };
 
-    forEachVisibleBox (g.getClipBounds(), [&] (ClipBox& box) { addEnds (drawnClipRect (box, length)); });
+    // Unless clips are dragged, a box is drawn where the lane's kept list has it.
+    const bool moving = (pressMode == Mode::move && pressedBox != nullptr) || (noteMoveClip != nullptr && groupMove);
+
+    forEachVisibleBox (g.getClipBounds(), [&] (ClipBox& box)
+    {
+        const auto* shown = paintKeep != nullptr && ! moving ? paintKeep->shownRect : nullptr;
+        addEnds (shown != nullptr ? *shown : drawnClipRect (box, length));
+    });
 
     for (const auto* boxes : { &midiBoxes, &stepBoxes })
         for (const auto& box : *boxes)

@@ -1,4 +1,5 @@
 #include "daw/timeline/WavePaint.h"
+#include "daw/timeline/WavePaintKept.h"
 
 #include <list>
 #include <unordered_map>
@@ -474,6 +475,33 @@ void EnvelopeRun::draw (juce::Graphics& g, Kept* kept)
         kept->mask = std::move (mask);
         kept->firstRow = firstRow;
     }
+}
+
+bool runDraws (juce::Graphics& g, juce::Rectangle<int> band)
+{
+    detail::Raster run;
+    return detail::begin (g, run, band, 0.0, 1.0, 1.0f, 1.0);
+}
+
+bool keptRunFits (juce::Graphics& g, juce::Rectangle<int> band, const EnvelopeRun::Kept& kept)
+{
+    detail::Raster run;
+
+    // The key begins with the run's visible part and its scale (see EnvelopeRun::draw).
+    if (kept.key.size() < 5 || ! detail::begin (g, run, band, 0.0, 1.0, 1.0f, 1.0))
+        return false;
+
+    return kept.key[0] == (double) run.visible.getX() && kept.key[1] == (double) run.visible.getY()
+        && kept.key[2] == (double) run.visible.getWidth() && kept.key[3] == (double) run.visible.getHeight()
+        && kept.key[4] == (double) run.scale;
+}
+
+void drawKeptRun (juce::Graphics& g, juce::Rectangle<int> band, const EnvelopeRun::Kept& kept)
+{
+    detail::Raster run;
+
+    if (detail::begin (g, run, band, 0.0, 1.0, 1.0f, 1.0))
+        detail::drawMask (g, kept.mask, kept.firstRow, run);
 }
 
 void BinCache::KeptMask::release() noexcept

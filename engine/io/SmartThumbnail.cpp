@@ -47,6 +47,9 @@ bool SmartThumbnail::isOutOfDate() const
 
 void SmartThumbnail::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    if (changeCounter != nullptr)
+        ++*changeCounter;
+
     if (auto* c = component.getComponent())
         c->repaint();
 

@@ -37,6 +37,12 @@ public:
     /** True when the file was written after its peaks were read: call setNewFile again. */
     bool isOutOfDate() const;
 
+    /** Has counter counted on by one whenever the peaks changed (more of the file read, the
+        thumbnail cleared or given another source), on the message thread as the component
+        is repainted, so that whoever drew from the peaks knows when to read them again
+        without asking each thumbnail (null stops it; the counter must outlive the thumbnail). */
+    void countChangesIn (juce::uint64* counter) noexcept    { changeCounter = counter; }
+
     //==============================================================================
     void clear() override;
     bool setSource (juce::InputSource*) override;
@@ -82,6 +88,7 @@ private:
 
     Peaks thumb;
     juce::Time fileTimeWhenRead;
+    juce::uint64* changeCounter = nullptr;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 

@@ -12,69 +12,22 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace arrange_clip_runs_tests
-{
-    /** Pixels whose channels differ by more than 1, and pixels that differ at all. */
-    std::pair<int, int> differences (const juce::Image& a, const juce::Image& b)
-    {
-        int far = 0, any = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                const int d = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                          std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
-                far += d > 1 ? 1 : 0;
-                any += d > 0 ? 1 : 0;
-            }
-
-        return { far, any };
-    }
-}
-
 class AppArrangeClipRuns : public AppArrangeViewFixture
 {
 protected:
     void waitForThumbnails (ArrangeView& v)
     {
-        ASSERT_TRUE (qtest::pumpUntil ([&v]
-        {
-            for (auto* box : v.clipBoxes)
-                if (box->thumbnail == nullptr || ! box->thumbnail->hasFinishedLoading() || box->thumbnail->getTotalLength() <= 0.0)
-                    return false;
-            return true;
-        }, 20000));
-    }
-
-    juce::Image renderWith (ArrangeView& v, bool oneByOne)
-    {
-        v.paintClipsOneByOne = oneByOne;
-        auto image = render (v);
-        v.paintClipsOneByOne = false;
-        return image;
+        ASSERT_TRUE (qtest::pumpUntil ([&v] { return thumbnailsLoaded (v); }, 20000));
     }
 };
-
-using namespace arrange_clip_runs_tests;
 
 //==============================================================================
 TEST_F (AppArrangeClipRuns, ARunPaintsWhatEachClipAloneOverTheLastPaints)
 {
     // Clips of 1 to 12 px at 8.3 px a second: abutting, overlapping, 2 px apart and further,
     // from several places of the file, some quieter; a wide clip in the second lane.
-    std::vector<te::Clip*> first;
-    double t = 1.0;
-
-    for (int i = 0; i < 70; ++i)
-    {
-        const double len = 0.12 + 0.2 * (i % 7);
-        first.push_back (addWave (0, t, t + len, 0.4 * (i % 5)));
-        const double gaps[] = { 0.0, 0.05, 0.25, -0.06, 0.5, 0.0, 0.12 };
-        t += len + gaps[i % 7];
-    }
-
-    t = 2.0;
+    const auto first = addMixedClips (0, 70, 1.0);
+    double t = 2.0;
     for (int i = 0; i < 40; ++i)
     {
         const double len = i == 20 ? 12.0 : 0.3 + 0.1 * (i % 4);
@@ -112,13 +65,13 @@ TEST_F (AppArrangeClipRuns, ARunPaintsWhatEachClipAloneOverTheLastPaints)
         const auto runs = renderWith (v, false);
         EXPECT_GE (v.paintKeep->runMasks.size(), 2u) << "each lane's narrow clips were drawn as a run";
         const auto alone = renderWith (v, true);
-        const auto [far, any] = differences (runs, alone);
+        const auto [far, any] = pixelsApart (runs, alone);
         EXPECT_EQ (far, 0) << "no channel differs by more than the renderer's rounding";
         EXPECT_LT (any, 200) << "the rounding touches a few pixels only";
 
         // A second paint draws the kept mask: the same picture.
         const auto again = renderWith (v, false);
-        EXPECT_EQ (differences (again, runs).second, 0);
+        EXPECT_EQ (pixelsApart (again, runs).second, 0);
     }
 
     track (0).setProcessing (true);
@@ -130,8 +83,8 @@ TEST_F (AppArrangeClipRuns, ARunPaintsWhatEachClipAloneOverTheLastPaints)
         dynamic_cast<te::AudioClipBase*> (first[12])->setGainDB (-100.0f);
         first[13]->setOffset (te::TimeDuration::fromSeconds (2.5));
         const auto runs = renderWith (v, false);
-        EXPECT_GT (differences (runs, before).second, 0) << "the edits show";
-        EXPECT_EQ (differences (runs, renderWith (v, true)).first, 0);
+        EXPECT_GT (pixelsApart (runs, before).second, 0) << "the edits show";
+        EXPECT_EQ (pixelsApart (runs, renderWith (v, true)).first, 0);
     }
 
     EXPECT_TRUE (qtest::x11::saveScreenshotImage (renderWith (v, false), "arrangement-clip-runs.png"));
