@@ -5,6 +5,7 @@
 
 #include "daw/agent/panel/FeedClock.h"
 #include "daw/look/SpokenZones.h"
+#include "engine/model/automation/AutomationCurve.h"
 #include "engine/model/midi/MidiList.h"
 
 namespace arrange_spoken_tests

@@ -18,6 +18,7 @@
 #include "daw/instruments/sampleredit/SimplerEditorView.h"
 #include "daw/look/PelPalette.h"
 #include "daw/noteeditors/PianoRollView.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "daw/noteeditors/StepGridView.h"
 #include "daw/plugins/FxWindow.h"
 #include "daw/session/DawLibrary.h"
