@@ -3,6 +3,7 @@
 // brain (all of them carried to the new name), and deleting and duplicating a lane of a
 // 400-track edit.
 #include "bench/Compare.h"
+#include "daw/agent/SharedBrain.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawNativeNodes.h"
 #include "daw/session/DawTrackVerbs.h"
@@ -45,11 +46,18 @@ namespace track_verbs_bench
         return w;
     }
 
+    bool brainLeftRunning = false;
+
     /** A window on blank lanes "Lane 1" … "Lane <count>", with no brain to reach. */
     void openWindow (const juce::String& name, int count = lanes)
     {
         static const juce::File brainless = qtest::makeTempFolder ("quorvel-track-verbs-bench-brain").getChildFile ("none");
         brainEnv() = std::make_unique<BrainlessEnv> (brainless);
+
+        // The engineer is shared by every window of the process: one an earlier comparison
+        // left running would take this window's co-edits.
+        brainLeftRunning = SharedBrain::instance().isRunning();
+        SharedBrain::instance().discard();
 
         auto& w = window();
         w = std::make_unique<DawComponent> (qtest::makeTempFolder ("quorvel-track-verbs-bench-" + name));
@@ -129,6 +137,7 @@ namespace track_verbs_bench
         auto r = benchcmp::SameResult::agree();
         r.figure ("coedits_carried", carried);
         r.figure ("coedits_queued", queued.size());
+        r.figure ("brain_left_running", brainLeftRunning ? 1 : 0);
 
         if (carried != coedits / 2)
             r.differ ("the queued co-edits did not follow the rename");
