@@ -486,17 +486,24 @@ void Edit::updateMuteSoloStatuses()
     auto all = trackList->getAllTracks();
     auto n = all.size();
 
-    // Each track's destination (by index), found once.
+    // Each track's destination (by index), found once. The index of the tracks is made only
+    // once a track turns out to feed another: most edits route nothing to a track.
     std::vector<int> dest ((size_t) n, -1);
     std::unordered_map<const Track*, int> indexOfTrack;
-    indexOfTrack.reserve ((size_t) n);
-    for (int i = n; --i >= 0;)
-        indexOfTrack[all.getUnchecked (i)] = i;   // the first index where a track repeats
     for (int i = 0; i < n; ++i)
         if (auto* a = dynamic_cast<AudioTrack*> (all.getUnchecked (i)))
             if (auto* d = a->getOutput().getDestinationTrack())
+            {
+                if (indexOfTrack.empty())
+                {
+                    indexOfTrack.reserve ((size_t) n);
+                    for (int j = n; --j >= 0;)
+                        indexOfTrack[all.getUnchecked (j)] = j;   // the first index where a track repeats
+                }
+
                 if (auto found = indexOfTrack.find (d); found != indexOfTrack.end())
                     dest[(size_t) i] = found->second;
+            }
 
     auto ancestorsOrChainHave = [&] (int i, auto flag)
     {

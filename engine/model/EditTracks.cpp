@@ -6,6 +6,7 @@
 #include "Identifiers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tracktion::engine
 {
@@ -28,6 +29,7 @@ void EditTracks::releaseObjects()
     edit.state.removeListener (this);
     detached.clear();
     byID.clear();
+    byIDUnique = true;
     tracks.clear();
 }
 
@@ -49,80 +51,119 @@ bool EditTracks::isTrackContainer (const juce::ValueTree& v)
 }
 
 /** Finds the object a track tree had, in the list, else among the detached objects, and
-    marks it taken. A tree has one object at most (a second is made only where none was
-    found), and the list is in tree order: the object after the last one found is tried
-    first, then an index by the id each object's tree held when it was made (built on the
-    first miss), then the whole lists (for a tree whose id changed since, or is shared). */
+    takes it out (the lists are left with an empty place there). A tree has one object at
+    most (a second is made only where none was found), and the list is in tree order: the
+    object after the last one found is tried first, then the first one not yet taken (a track
+    moved away leaves the rest in order), then the list's index by id, then the whole lists
+    (for a tree whose id changed since, or is shared). The steps read the objects only where
+    they compare one: a rebuild costs a look at each track and a few searches. */
 struct EditTracks::Lookup
 {
-    Lookup (const std::vector<Track::Ptr>& list, const std::vector<Track::Ptr>& old)
-        : lists { &list, &old }, taken { std::vector<bool> (list.size()), std::vector<bool> (old.size()) } {}
+    Lookup (std::vector<Track::Ptr>& list, std::vector<Track::Ptr>& old,
+            const std::vector<std::pair<EditItemID, Track*>>& listByID)
+        : lists { &list, &old }, byID (listByID) {}
 
     Track::Ptr find (const juce::ValueTree& v)
     {
-        if (next < lists[0]->size() && (*lists[0])[next]->state == v)
+        auto& list = *lists[0];
+
+        if (next < list.size() && list[next] != nullptr && list[next]->state == v)
             return take (0, next);
 
-        if (! indexed)
-            buildIndex();
+        if (firstUntaken < list.size() && list[firstUntaken]->state == v)
+            return take (0, firstUntaken);
 
-        const auto id = EditItemID::fromID (v).getRawID();
+        const auto id = EditItemID::fromID (v);
 
-        for (size_t l = 0; l < 2; ++l)
-        {
-            auto& list = *lists[l];
-            auto& entries = byID[l];
-            const auto found = std::lower_bound (entries.begin(), entries.end(), std::make_pair (id, size_t (0)));
+        // The list by the ids its objects were made with.
+        const auto range = std::equal_range (byID.begin(), byID.end(), std::make_pair (id, (Track*) nullptr), byFirst);
 
-            for (auto e = found; e != entries.end() && e->first == id; ++e)
-                if (list[e->second]->state == v)
-                    return take (l, e->second);
+        for (auto e = range.first; e != range.second; ++e)
+            if (e->second->state == v)
+                if (const auto index = indexInList (e->second); index < list.size())
+                    return take (0, index);
 
-            for (size_t i = 0; i < list.size(); ++i)
-                if (list[i]->state == v)
-                    return take (l, i);
-        }
+        if (auto found = search (0, v); found != nullptr)
+            return found;
 
-        return {};
+        // The detached objects are few: they are compared by id, then whole.
+        auto& old = *lists[1];
+
+        for (size_t i = 0; i < old.size(); ++i)
+            if (old[i] != nullptr && old[i]->itemID == id && old[i]->state == v)
+                return take (1, i);
+
+        return search (1, v);
     }
 
-    /** The objects of both lists that were not taken, in order. */
-    std::vector<Track::Ptr> untaken() const
-    {
-        std::vector<Track::Ptr> left;
-        for (size_t l = 0; l < 2; ++l)
-            for (size_t i = 0; i < lists[l]->size(); ++i)
-                if (! taken[l][i])
-                    left.push_back ((*lists[l])[i]);
-        return left;
-    }
+    /** What is left in a list: the objects no tree took. */
+    std::vector<Track::Ptr>& rest (size_t list)     { return *lists[list]; }
 
 private:
-    const std::vector<Track::Ptr>* lists[2];
-    std::vector<bool> taken[2];
-    std::vector<std::pair<uint64_t, size_t>> byID[2];
-    size_t next = 0;
-    bool indexed = false;
+    std::vector<Track::Ptr>* lists[2];
+    const std::vector<std::pair<EditItemID, Track*>>& byID;
+    std::vector<std::pair<const Track*, size_t>> positions;
+    size_t positionMask = 0, next = 0, firstUntaken = 0;
 
     Track::Ptr take (size_t list, size_t index)
     {
-        taken[list][index] = true;
+        auto taken = std::move ((*lists[list])[index]);
+
         if (list == 0)
+        {
             next = index + 1;
-        return (*lists[list])[index];
+            auto& l = *lists[0];
+            while (firstUntaken < l.size() && l[firstUntaken] == nullptr)
+                ++firstUntaken;
+        }
+
+        return taken;
     }
 
-    void buildIndex()
+    Track::Ptr search (size_t list, const juce::ValueTree& v)
     {
-        indexed = true;
+        auto& l = *lists[list];
+        for (size_t i = 0; i < l.size(); ++i)
+            if (l[i] != nullptr && l[i]->state == v)
+                return take (list, i);
+        return {};
+    }
 
-        for (size_t l = 0; l < 2; ++l)
+    /** Where an object of the index stands in the list (the list's size if it was taken):
+        found by its address, which the list holds without reading the object, in a table
+        made on the first need (each slot the index plus one, 0 where empty). */
+    size_t indexInList (const Track* t)
+    {
+        auto& l = *lists[0];
+
+        if (positions.empty())
         {
-            byID[l].reserve (lists[l]->size());
-            for (size_t i = 0; i < lists[l]->size(); ++i)
-                byID[l].emplace_back ((*lists[l])[i]->itemID.getRawID(), i);
-            std::sort (byID[l].begin(), byID[l].end());
+            size_t capacity = 16;
+            while (capacity < 2 * l.size())
+                capacity *= 2;
+            positions.assign (capacity, {});
+            positionMask = capacity - 1;
+
+            for (size_t i = 0; i < l.size(); ++i)
+                if (l[i] != nullptr)
+                {
+                    auto slot = slotOf (l[i].get());
+                    while (positions[slot].second != 0)
+                        slot = (slot + 1) & positionMask;
+                    positions[slot] = { l[i].get(), i + 1 };
+                }
         }
+
+        for (auto slot = slotOf (t); positions[slot].second != 0; slot = (slot + 1) & positionMask)
+            if (positions[slot].first == t)
+                return l[positions[slot].second - 1] != nullptr ? positions[slot].second - 1 : l.size();
+
+        return l.size();
+    }
+
+    size_t slotOf (const Track* t) const noexcept
+    {
+        return (size_t) (((uint64_t) (uintptr_t) t * 0x9e3779b97f4a7c15ull) >> 32) & positionMask;
     }
 };
 
@@ -143,41 +184,115 @@ void EditTracks::collect (const juce::ValueTree& parent, Lookup& lookup, std::ve
             fresh.push_back (t);
         }
 
-        out.push_back (t);
+        out.push_back (std::move (t));
         if (c.hasType (IDs::FOLDERTRACK))
             collect (c, lookup, out, fresh);
     }
 }
 
-void EditTracks::rebuild()
+void EditTracks::rebuild (bool orderOnly)
 {
     std::vector<Track::Ptr> next, fresh;
     next.reserve (tracks.size() + 1);
-    Lookup lookup (tracks, detached);
+
+    // The objects the list had before, and which of them were detached.
+    std::vector<Track*> detachedBefore;
+    detachedBefore.reserve (detached.size());
+    for (auto& t : detached)
+        detachedBefore.push_back (t.get());
+
+    Lookup lookup (tracks, detached, byID);
     collect (edit.state, lookup, next, fresh);
 
-    auto left = lookup.untaken();
+    // The objects that left the list, and the ones that joined it again or for the first time.
+    std::vector<Track*> gone;
+    std::vector<Track::Ptr> left;
+    std::vector<std::pair<EditItemID, Track*>> joined;
+
+    for (auto& t : lookup.rest (0))
+        if (t != nullptr)
+        {
+            gone.push_back (t.get());
+            left.push_back (std::move (t));
+        }
+
+    auto& detachedLeft = lookup.rest (1);
+    for (size_t i = 0; i < detachedLeft.size(); ++i)
+        if (detachedLeft[i] != nullptr)
+            left.push_back (std::move (detachedLeft[i]));
+        else
+            joined.emplace_back (detachedBefore[i]->itemID, detachedBefore[i]);
+
+    for (auto& t : fresh)
+        joined.emplace_back (t->itemID, t.get());
+
     if (left.size() > maxDetached)
         left.erase (left.begin(), left.begin() + (std::ptrdiff_t) (left.size() - maxDetached));
 
+    const bool sameTracks = gone.empty() && joined.empty();
     tracks.swap (next);
     detached.swap (left);
+    updateByID (gone, joined);
 
-    // By id, the first in tree order where ids repeat.
+    // New objects build their plug-in and clip lists once the list can find them.
+    for (auto& t : fresh)
+        t->initialise();
+
+    // The statuses follow from each track's own flags, its folders and where it sends, none of
+    // which a new order among the same parents' children changes.
+    if (! (sameTracks && orderOnly))
+        edit.updateMuteSoloStatuses();
+    if (onTracksChanged)
+        onTracksChanged();
+}
+
+void EditTracks::updateByID (std::vector<Track*>& gone, std::vector<std::pair<EditItemID, Track*>>& joined)
+{
+    // By id, the first in tree order where ids repeat. While every id is one track's, the
+    // index follows from the last one: the tracks that left taken out, those that joined
+    // merged in, so a move, an add or a delete never sorts the whole list again.
+    const bool wasUnique = byIDUnique;
+    std::vector<std::pair<EditItemID, Track*>> merged;
+
+    if (wasUnique)
+    {
+        std::sort (gone.begin(), gone.end());
+        std::sort (joined.begin(), joined.end(), byFirst);
+        merged.reserve (tracks.size());
+
+        auto add = joined.begin();
+        for (auto& entry : byID)
+        {
+            if (! gone.empty() && std::binary_search (gone.begin(), gone.end(), entry.second))
+                continue;
+
+            for (; add != joined.end() && add->first < entry.first; ++add)
+                merged.push_back (*add);
+            merged.push_back (entry);
+        }
+
+        merged.insert (merged.end(), add, joined.end());
+    }
+
+    const auto repeats = [] (const std::vector<std::pair<EditItemID, Track*>>& sorted)
+    {
+        return std::adjacent_find (sorted.begin(), sorted.end(), [] (auto& a, auto& b) { return a.first == b.first; })
+               != sorted.end();
+    };
+
+    if (wasUnique && merged.size() == tracks.size() && ! repeats (merged))
+    {
+        byID.swap (merged);
+        return;
+    }
+
     byID.clear();
     byID.reserve (tracks.size());
     for (auto& t : tracks)
         byID.emplace_back (t->itemID, t.get());
     if (! std::is_sorted (byID.begin(), byID.end(), byFirst))
         std::stable_sort (byID.begin(), byID.end(), byFirst);
-
-    // New objects build their plug-in and clip lists once the list can find them.
-    for (auto& t : fresh)
-        t->initialise();
-
-    edit.updateMuteSoloStatuses();
-    if (onTracksChanged)
-        onTracksChanged();
+    byIDUnique = ! repeats (byID);
 }
 
 juce::Array<Track*> EditTracks::getAllTracks() const
@@ -233,7 +348,7 @@ void EditTracks::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree
 void EditTracks::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     if (isTrackContainer (parent))
-        rebuild();
+        rebuild (true);
 }
 
 } // namespace tracktion::engine

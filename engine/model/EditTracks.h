@@ -45,10 +45,14 @@ private:
     /** The tracks by item id (the first in tree order where ids repeat), remade with the
         list, so lookups by id cost no walk over every track. */
     std::vector<std::pair<EditItemID, Track*>> byID;
+    /** No two entries of byID share an id. */
+    bool byIDUnique = true;
     static bool byFirst (const std::pair<EditItemID, Track*>& a, const std::pair<EditItemID, Track*>& b)  { return a.first < b.first; }
 
     struct Lookup;
-    void rebuild();
+    /** orderOnly: the tree only changed the order of one parent's children. */
+    void rebuild (bool orderOnly = false);
+    void updateByID (std::vector<Track*>& gone, std::vector<std::pair<EditItemID, Track*>>& joined);
     void collect (const juce::ValueTree& parent, Lookup&, std::vector<Track::Ptr>& out, std::vector<Track::Ptr>& fresh);
     static bool isTrackContainer (const juce::ValueTree&);
 

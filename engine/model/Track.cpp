@@ -48,9 +48,9 @@ void Track::initialise()
 
 bool Track::isTrackState (const juce::ValueTree& v)
 {
-    auto t = v.getType();
-    return t == IDs::TRACK || t == IDs::FOLDERTRACK || t == IDs::MARKERTRACK || t == IDs::CHORDTRACK
-        || t == IDs::ARRANGERTRACK || t == IDs::AUTOMATIONTRACK;
+    // hasType compares names in place; getType would copy one (a shared count up and down).
+    return v.hasType (IDs::TRACK) || v.hasType (IDs::FOLDERTRACK) || v.hasType (IDs::MARKERTRACK)
+        || v.hasType (IDs::CHORDTRACK) || v.hasType (IDs::ARRANGERTRACK) || v.hasType (IDs::AUTOMATIONTRACK);
 }
 
 juce::String Track::getName() const                 { return state[IDs::name].toString(); }

@@ -92,7 +92,9 @@ juce::String TrackOutput::getOutputDeviceName() const
 
 AudioTrack* TrackOutput::getDestinationTrack() const
 {
-    auto n = getOutputName();
+    // The stored name alone: an output with none goes to the default device, whose name is
+    // no track's (and is not made here: the mute and solo statuses ask every track this).
+    auto n = getDeviceState (false)[IDs::name].toString();
     if (! n.startsWith (track_output_detail::trackPrefix))
         return nullptr;
     auto id = EditItemID::fromString (n.substring (track_output_detail::trackPrefix.length()));

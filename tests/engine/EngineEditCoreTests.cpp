@@ -436,6 +436,77 @@ TEST_F (EngineEditUndo, TheTrackListKeepsItsObjectsThroughEveryKindOfChange)
     }
 }
 
+TEST_F (EngineEditUndo, ATrackListRebuiltForANewOrderKeepsTheStatusesAWholeWorkingOutGives)
+{
+    // A new order of the same tracks skips working out the mute and solo statuses again;
+    // every other change works them out. After each change the statuses must be what a
+    // whole working-out gives, and the lookups by id what a walk over the list finds.
+    auto edit = te::createEmptyEdit (*engine, {});
+    edit->ensureNumberOfAudioTracks (6);
+    auto folder = edit->insertNewFolderTrack (te::TrackInsertPoint (*te::getAudioTracks (*edit)[3], true), nullptr, false);
+    auto track = [&] (int i) { return te::getAudioTracks (*edit)[i]; };
+    edit->moveTrack (track (4), te::TrackInsertPoint (folder.get(), nullptr));
+    edit->moveTrack (track (5), te::TrackInsertPoint (*track (4), false));
+    track (1)->getOutput().setOutputToTrack (track (2));
+    track (0)->setSolo (true);
+    folder->setMute (true);
+    track (3)->setSoloIsolate (true);
+    auto& um = edit->getUndoManager();
+
+    auto statuses = [&]
+    {
+        juce::String s;
+        for (auto* t : te::getAllTracks (*edit))
+            s << t->getName() << ":" << (int) t->isMuted (true) << (int) t->isSolo (true) << (int) t->isSoloIsolate (true)
+              << (int) t->isAudible() << " ";
+        return s.toStdString();
+    };
+
+    struct Step { const char* name; std::function<void()> run; };
+    const Step steps[] = {
+        { "the last to the front", [&] { auto root = edit->state; int first = -1, last = -1;
+                                         for (int i = 0; i < root.getNumChildren(); ++i)
+                                             if (te::Track::isTrackState (root.getChild (i))) { if (first < 0) first = i; last = i; }
+                                         root.moveChild (last, first, &um); } },
+        { "reverse the top level", [&] { auto root = edit->state; for (int i = 0; i < root.getNumChildren(); ++i) root.moveChild (root.getNumChildren() - 1, i, &um); } },
+        { "reorder inside the folder", [&] { folder->state.moveChild (folder->state.getNumChildren() - 1, 0, &um); } },
+        { "move into the folder", [&] { edit->moveTrack (track (0), te::TrackInsertPoint (folder.get(), nullptr)); } },
+        { "move out of the folder", [&] { edit->moveTrack (folder->getAllSubTracks (false).getFirst(), te::TrackInsertPoint (nullptr, nullptr)); } },
+        { "add one", [&] { edit->insertNewAudioTrack (te::TrackInsertPoint (*track (1), false), nullptr); } },
+        { "remove the destination", [&] { edit->deleteTrack (track (2)); } },
+        { "two tracks share an id, then a new order", [&] { track (1)->itemID.writeID (track (3)->state, &um);
+                                                            edit->state.moveChild (edit->state.indexOf (track (3)->state), edit->state.indexOf (track (1)->state), &um); } },
+    };
+
+    for (auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        um.beginNewTransaction (s.name);
+        s.run();
+        edit_core_tests::expectObjectsMatchTree (*edit);
+        const auto kept = statuses();
+        edit->updateMuteSoloStatuses();
+        EXPECT_EQ (kept, statuses());
+
+        for (auto* t : te::getAllTracks (*edit))
+        {
+            te::Track* firstWithID = nullptr;
+            for (auto* u : te::getAllTracks (*edit))
+                if (firstWithID == nullptr && u->itemID == t->itemID)
+                    firstWithID = u;
+            EXPECT_EQ (edit->findTrackForID (t->itemID), firstWithID);
+            EXPECT_EQ (edit->getTrackList().findTrackForState (t->state), t);
+        }
+
+        ASSERT_TRUE (um.undo());
+        edit_core_tests::expectObjectsMatchTree (*edit);
+        const auto undone = statuses();
+        edit->updateMuteSoloStatuses();
+        EXPECT_EQ (undone, statuses());
+        ASSERT_TRUE (um.redo());
+    }
+}
+
 TEST_F (EngineEditUndo, InhibitorKeepsLaterChangesInTheOpenTransaction)
 {
     auto edit = te::createEmptyEdit (*engine, {});
