@@ -29,6 +29,32 @@ namespace chainblock
         return sum;
     }
 
+    /** sumOfSquares' eight lanes as two vectors of four doubles, the width AVX2 registers hold,
+        so that the sums stay in registers from one step of a loop to the next (a vector of eight
+        doubles is split by the compiler through memory there). Lane k adds the squares of
+        samples k, k + 8 ... in order, and sum() adds the lanes as sumOfSquares adds them. */
+    struct SquareLanes
+    {
+        using Doubles = double __attribute__ ((vector_size (32)));
+        Doubles low {}, high {};
+
+        /** Adds the squares of d[0] ... d[7], one to each lane. (Built element by element, the
+            widening is one conversion of four floats; a conversion of a vector of four floats
+            is split in two by the compiler.) */
+        void add (const float* d) noexcept
+        {
+            const Doubles x { (double) d[0], (double) d[1], (double) d[2], (double) d[3] };
+            const Doubles y { (double) d[4], (double) d[5], (double) d[6], (double) d[7] };
+            low += x * x;
+            high += y * y;
+        }
+
+        double sum() const noexcept
+        {
+            return ((low[0] + low[1]) + (low[2] + low[3])) + ((high[0] + high[1]) + (high[2] + high[3]));
+        }
+    };
+
     /** The sum of the squared samples as sumOfSquares gives it, and the largest magnitude of
         the samples (0 for none; for a sample not a number, not a number). */
     void squaresAndPeak (const float* d, int n, double& sum, float& peak) noexcept;

@@ -11,29 +11,22 @@
 
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 QUORVEL_WIDE_VECTORS void chainblock::sumsOfSquares (const float* a, const float* b, int n, double& sumA, double& sumB) noexcept
 {
-    // The eight lanes of each channel as one vector: lane k adds the squares of samples k, k + 8 ...
-    // in order, as sumOfSquares adds them.
-    using Floats = float __attribute__ ((vector_size (32)));
-    using Lanes = double __attribute__ ((vector_size (64)));
-    Lanes lanesA {}, lanesB {};
+    // Each channel's eight lanes add the squares of samples k, k + 8 ... in order, as
+    // sumOfSquares adds them; the two channels' lanes run side by side.
+    chainblock::SquareLanes lanesA, lanesB;
     int i = 0;
 
     for (; i + 8 <= n; i += 8)
     {
-        Floats x, y;
-        std::memcpy (&x, a + i, sizeof x);
-        std::memcpy (&y, b + i, sizeof y);
-        const auto dx = __builtin_convertvector (x, Lanes), dy = __builtin_convertvector (y, Lanes);
-        lanesA += dx * dx;
-        lanesB += dy * dy;
+        lanesA.add (a + i);
+        lanesB.add (b + i);
     }
 
-    sumA = ((lanesA[0] + lanesA[1]) + (lanesA[2] + lanesA[3])) + ((lanesA[4] + lanesA[5]) + (lanesA[6] + lanesA[7]));
-    sumB = ((lanesB[0] + lanesB[1]) + (lanesB[2] + lanesB[3])) + ((lanesB[4] + lanesB[5]) + (lanesB[6] + lanesB[7]));
+    sumA = lanesA.sum();
+    sumB = lanesB.sum();
 
     for (; i < n; ++i)
     {
@@ -62,6 +55,16 @@ namespace chain_block_detail
     inline juce::AudioBuffer<float> viewOf (float* const* channels, int numChannels, int start, int numSamples)
     {
         return juce::AudioBuffer<float> (channels, numChannels, start, numSamples);
+    }
+
+    /** viewOf held in a buffer the caller keeps, and that buffer, for a view a block may go
+        without. (A default buffer costs a few stores to make, where an empty std::optional of
+        one is cleared byte by byte, every block.) */
+    inline const juce::AudioBuffer<float>* viewInto (juce::AudioBuffer<float>& holder, float* const* channels, int numChannels,
+                                                     int start, int numSamples)
+    {
+        holder = viewOf (channels, numChannels, start, numSamples);
+        return &holder;
     }
 }
 
@@ -193,19 +196,20 @@ void MonitorChainPlugin::applyToBuffer (const PluginRenderContext& rc)
     }
 
     applyPendingScalarWrites();
-    std::optional<juce::AudioBuffer<float>> sidechain;
+    juce::AudioBuffer<float> sidechainView;
+    const juce::AudioBuffer<float>* sidechain = nullptr;
 
     if (numChannels > 2)
-        sidechain.emplace (viewOf (channels + 2, numChannels - 2, rc.bufferStartSample, numSamples));
+        sidechain = viewInto (sidechainView, channels + 2, numChannels - 2, rc.bufferStartSample, numSamples);
 
     monitor.rendering = rc.isRendering;
-    keepSidechainForTails (sidechain ? &*sidechain : nullptr, numSamples);
+    keepSidechainForTails (sidechain, numSamples);
 
     // The send trim follows the loudest gain the fader applied anywhere in the block, so a
     // send after the chain never carries more than the signal before the fader.
     float largestGain = -1.0f;
     const int restedBefore = monitor.restedBlocks.load (std::memory_order_relaxed);
-    runChunks (main, sidechain ? &*sidechain : nullptr, blockSamplePosition (rc), rc.isPlaying, 0, &largestGain);
+    runChunks (main, sidechain, blockSamplePosition (rc), rc.isPlaying, 0, &largestGain);
 
     // A chain that rested through the whole block meters nothing: nobody reads its meters.
     const bool rested = monitor.restedBlocks.load (std::memory_order_relaxed) - restedBefore == monitor.chunkCount;
@@ -347,16 +351,17 @@ void MonitorChainPlugin::runChunks (juce::AudioBuffer<float>& main, const juce::
     {
         const int c = juce::jmin (chunk, n - offset);
         auto view = viewOf (mainChannels, main.getNumChannels(), offset, c);
-        std::optional<juce::AudioBuffer<float>> sideView;
+        juce::AudioBuffer<float> sideHolder;
+        const juce::AudioBuffer<float>* sideView = nullptr;
 
         if (sidechain != nullptr && sidechain->getNumSamples() >= offset + c)
-            sideView.emplace (viewOf (const_cast<float* const*> (sidechain->getArrayOfReadPointers()),
-                                      sidechain->getNumChannels(), offset, c));
+            sideView = viewInto (sideHolder, const_cast<float* const*> (sidechain->getArrayOfReadPointers()),
+                                 sidechain->getNumChannels(), offset, c);
 
         if (largestGain != nullptr)
             *largestGain = juce::jmax (*largestGain, monitor.gainRamp.getCurrentValue());
 
-        monitor.process (view, sideView ? &*sideView : nullptr, samplePos + offset, isPlaying, part);
+        monitor.process (view, sideView, samplePos + offset, isPlaying, part);
 
         if (largestGain != nullptr)
             *largestGain = juce::jmax (*largestGain, monitor.stemGain);
@@ -391,14 +396,15 @@ void MonitorChainPlugin::processTail (const PluginRenderContext& rc, int part) n
 
     const int numSamples = juce::jmax (0, rc.bufferNumSamples);
     auto main = chain_block_detail::viewOf (channels, juce::jmin (dest.getNumChannels(), 2), rc.bufferStartSample, numSamples);
-    std::optional<juce::AudioBuffer<float>> sidechain;
+    juce::AudioBuffer<float> sidechainView;
+    const juce::AudioBuffer<float>* sidechain = nullptr;
 
     if (sidechainHoldSamples > 0 && sidechainHoldSamples == numSamples)
-        sidechain.emplace (chain_block_detail::viewOf (sidechainHold.getArrayOfWritePointers(), 2, 0, numSamples));
+        sidechain = chain_block_detail::viewInto (sidechainView, sidechainHold.getArrayOfWritePointers(), 2, 0, numSamples);
 
-    lastTailKeySamples.store (sidechain ? numSamples : 0, std::memory_order_relaxed);
+    lastTailKeySamples.store (sidechain != nullptr ? numSamples : 0, std::memory_order_relaxed);
     monitor.rendering = rc.isRendering;
-    runChunks (main, sidechain ? &*sidechain : nullptr, blockSamplePosition (rc), rc.isPlaying, part, nullptr);
+    runChunks (main, sidechain, blockSamplePosition (rc), rc.isPlaying, part, nullptr);
 }
 
 } // namespace tracktion::engine

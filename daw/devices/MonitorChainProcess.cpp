@@ -43,63 +43,51 @@ QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFinite (float* d, int n) noexcept
 
 QUORVEL_WIDE_VECTORS bool chainblock::zeroNonFiniteSummed (float* a, float* b, int n, double& sumA, double& sumB) noexcept
 {
-    // zeroNonFinite's look and sumsOfSquares' lanes in one read. A block with nothing to mend
-    // (nearly all) is summed as it stands; one with an infinity or a NaN is mended and summed
-    // again, as the two calls would.
+    // zeroNonFinite's look and sumsOfSquares' lanes in one read. The sums find what is to mend:
+    // a finite float's square is finite in double precision (below 1.2e77, and sums of them
+    // cannot overflow), an infinity's is infinite and a NaN's not a number, so a sum is other
+    // than finite exactly when one of its samples is. A block with nothing to mend (nearly
+    // all) is summed as it stands; one with an infinity or a NaN is mended and summed again,
+    // as the two calls would. Whether any sample is other than zero is read from the bits.
     using Bits = std::uint32_t __attribute__ ((vector_size (32)));
-    using Floats = float __attribute__ ((vector_size (32)));
-    using Lanes = double __attribute__ ((vector_size (64)));
-    constexpr std::uint32_t exponent = 0x7F800000u, magnitude = 0x7FFFFFFFu;
-    Lanes lanesA {}, lanesB {};
-    Bits found {}, sound {};
+    constexpr std::uint32_t magnitude = 0x7FFFFFFFu;
+    SquareLanes lanesA, lanesB;
+    Bits sound {};
     int i = 0;
 
     for (; i + 8 <= n; i += 8)
     {
         Bits x, y;
-        Floats fx, fy;
         std::memcpy (&x, a + i, sizeof x);
         std::memcpy (&y, b + i, sizeof y);
-        std::memcpy (&fx, a + i, sizeof fx);
-        std::memcpy (&fy, b + i, sizeof fy);
-        found |= (Bits) ((x & exponent) == exponent) | (Bits) ((y & exponent) == exponent);
         sound |= x | y;
-        const auto dx = __builtin_convertvector (fx, Lanes), dy = __builtin_convertvector (fy, Lanes);
-        lanesA += dx * dx;
-        lanesB += dy * dy;
+        lanesA.add (a + i);
+        lanesB.add (b + i);
     }
 
-    std::uint32_t anyFound = 0, anySound = 0;
+    std::uint32_t anySound = 0;
 
     for (int k = 0; k < 8; ++k)
-    {
-        anyFound |= found[k];
         anySound |= sound[k];
-    }
 
-    for (int k = i; k < n; ++k)
+    sumA = lanesA.sum();
+    sumB = lanesB.sum();
+
+    for (; i < n; ++i)
     {
         std::uint32_t x, y;
-        std::memcpy (&x, a + k, sizeof x);
-        std::memcpy (&y, b + k, sizeof y);
-        anyFound |= ((x & exponent) == exponent ? 1u : 0u) | ((y & exponent) == exponent ? 1u : 0u);
+        std::memcpy (&x, a + i, sizeof x);
+        std::memcpy (&y, b + i, sizeof y);
         anySound |= x | y;
+        sumA += (double) a[i] * (double) a[i];
+        sumB += (double) b[i] * (double) b[i];
     }
 
-    if (anyFound != 0)
+    if (! (std::isfinite (sumA) && std::isfinite (sumB)))
     {
         const bool soundA = zeroNonFinite (a, n), soundB = zeroNonFinite (b, n);
         sumsOfSquares (a, b, n, sumA, sumB);
         return soundA || soundB;
-    }
-
-    sumA = ((lanesA[0] + lanesA[1]) + (lanesA[2] + lanesA[3])) + ((lanesA[4] + lanesA[5]) + (lanesA[6] + lanesA[7]));
-    sumB = ((lanesB[0] + lanesB[1]) + (lanesB[2] + lanesB[3])) + ((lanesB[4] + lanesB[5]) + (lanesB[6] + lanesB[7]));
-
-    for (; i < n; ++i)
-    {
-        sumA += (double) a[i] * (double) a[i];
-        sumB += (double) b[i] * (double) b[i];
     }
 
     return (anySound & magnitude) != 0;

@@ -101,7 +101,8 @@ void LiveMeters::prepare (double rate, int numChannels)
     prepareSpectrum();
     prepared = true;
 
-    reset();
+    // The loudness rings were filled with zeros just above: one pass over them is enough.
+    resetAllButRings();
 
     // A new rate starts every reading afresh.
     displayPeak = displayPeakL = displayPeakR = Snapshot::silentDb;
@@ -134,10 +135,19 @@ void LiveMeters::reset() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
     {
-        shelf[ch].reset();
-        highPass[ch].reset();
         std::fill (momentaryRing[ch].begin(), momentaryRing[ch].end(), 0.0f);
         std::fill (shortRing[ch].begin(), shortRing[ch].end(), 0.0f);
+    }
+
+    resetAllButRings();
+}
+
+void LiveMeters::resetAllButRings() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shelf[ch].reset();
+        highPass[ch].reset();
         momentarySum[ch] = shortSum[ch] = 0.0;
     }
 

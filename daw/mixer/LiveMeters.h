@@ -224,6 +224,9 @@ private:
     mutable juce::SpinLock historyLock;
 
     void prepareSpectrum();
+    /** `reset` of everything but the loudness rings (the large part, which `prepare` has
+        just sized filled with zeros). */
+    void resetAllButRings() noexcept;
     void fftRing (const std::vector<float>& ring, float* work);
     void computeSpectrum (std::vector<float>& spectrumOut, std::vector<float>& bandsOut);
     void fineFromFft (const float* magnitudes, std::vector<float>& out);
