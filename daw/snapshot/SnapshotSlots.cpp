@@ -21,19 +21,51 @@ namespace snapshot_slots_detail
 {
     using Obj = juce::DynamicObject;
 
+    /** The keys of the slot records: a snapshot writes one record for every slot of every
+        track, and making an Identifier from text looks it up in the shared string pool under
+        a lock each time. */
+    struct SlotKeys
+    {
+        const juce::Identifier activeId { "active" };
+        const juce::Identifier autoTempoId { "auto_tempo" };
+        const juce::Identifier clipId { "clip" };
+        const juce::Identifier followActionId { "follow_action" };
+        const juce::Identifier followAfterLoopsId { "follow_after_loops" };
+        const juce::Identifier gainDbId { "gain_db" };
+        const juce::Identifier grooveId { "groove" };
+        const juce::Identifier kindId { "kind" };
+        const juce::Identifier lengthBeatsId { "length_beats" };
+        const juce::Identifier loopId { "loop" };
+        const juce::Identifier loopFollowsGridId { "loop_follows_grid" };
+        const juce::Identifier loopLengthBeatsId { "loop_length_beats" };
+        const juce::Identifier loopStartBeatsId { "loop_start_beats" };
+        const juce::Identifier pitchSemitonesId { "pitch_semitones" };
+        const juce::Identifier playingId { "playing" };
+        const juce::Identifier queuedId { "queued" };
+        const juce::Identifier sceneId { "scene" };
+        const juce::Identifier strengthId { "strength" };
+        const juce::Identifier templateId { "template" };
+    };
+
+    const SlotKeys& slotKeys()
+    {
+        static const SlotKeys keys;
+        return keys;
+    }
+
     void writeLoop (Obj& o, te::Clip& clip)
     {
         const bool loops = clip.isLooping();
-        o.setProperty ("loop", loops);
+        o.setProperty (slotKeys().loopId, loops);
 
         if (! loops)
             return;
 
         if (const double start = clip.getLoopStartBeats().inBeats(); start > 0.0)
-            o.setProperty ("loop_start_beats", start);
+            o.setProperty (slotKeys().loopStartBeatsId, start);
 
-        o.setProperty ("loop_length_beats", clip.getLoopLengthBeats().inBeats());
-        o.setProperty ("loop_follows_grid", dawsession::slotLoopLenOverrideBeats (clip) <= 0.0);
+        o.setProperty (slotKeys().loopLengthBeatsId, clip.getLoopLengthBeats().inBeats());
+        o.setProperty (slotKeys().loopFollowsGridId, dawsession::slotLoopLenOverrideBeats (clip) <= 0.0);
     }
 
     void writeLaunchState (Obj& o, te::Clip& clip)
@@ -43,16 +75,16 @@ namespace snapshot_slots_detail
 
         if (auto handle = clip.getLaunchHandle())
         {
-            o.setProperty ("playing", handle->getPlayingStatus() == PlayState::playing);
+            o.setProperty (slotKeys().playingId, handle->getPlayingStatus() == PlayState::playing);
 
             if (const auto queued = handle->getQueuedStatus())
-                o.setProperty ("queued", *queued == QueueState::playQueued ? "play" : "stop");
+                o.setProperty (slotKeys().queuedId, *queued == QueueState::playQueued ? "play" : "stop");
         }
 
         if (auto* follow = clip.getFollowActions(); follow != nullptr && follow->getNumActions() > 0)
         {
-            o.setProperty ("follow_action", te::toString (follow->getActions().front().type));
-            o.setProperty ("follow_after_loops", follow->getNumLoops());
+            o.setProperty (slotKeys().followActionId, te::toString (follow->getActions().front().type));
+            o.setProperty (slotKeys().followAfterLoopsId, follow->getNumLoops());
         }
     }
 
@@ -60,7 +92,7 @@ namespace snapshot_slots_detail
     {
         auto* o = new Obj();
         juce::var record (o);
-        o->setProperty ("scene", scene);
+        o->setProperty (slotKeys().sceneId, scene);
 
         auto* clip = slot.getClip();
 
@@ -68,34 +100,34 @@ namespace snapshot_slots_detail
             return record;
 
         auto* midi = dynamic_cast<te::MidiClip*> (clip);
-        o->setProperty ("clip", clip->getName());
-        o->setProperty ("kind", midi != nullptr ? "midi" : "audio");
-        o->setProperty ("length_beats", clip->getLengthInBeats().inBeats());
+        o->setProperty (slotKeys().clipId, clip->getName());
+        o->setProperty (slotKeys().kindId, midi != nullptr ? "midi" : "audio");
+        o->setProperty (slotKeys().lengthBeatsId, clip->getLengthInBeats().inBeats());
         writeLoop (*o, *clip);
 
         if (auto* audio = dynamic_cast<te::AudioClipBase*> (clip))
         {
-            o->setProperty ("auto_tempo", audio->autoTempo.get());
+            o->setProperty (slotKeys().autoTempoId, audio->autoTempo.get());
 
             if (const double pitch = audio->getPitchChange(); pitch != 0.0)
-                o->setProperty ("pitch_semitones", pitch);
+                o->setProperty (slotKeys().pitchSemitonesId, pitch);
             if (const double gain = audio->getGainDB(); gain != 0.0)
-                o->setProperty ("gain_db", editsnapshot::roundAway (gain, 1));
+                o->setProperty (slotKeys().gainDbId, editsnapshot::roundAway (gain, 1));
         }
 
         if (const int transpose = dawsession::slotMidiTranspose (*clip); transpose != 0)
-            o->setProperty ("pitch_semitones", transpose);
+            o->setProperty (slotKeys().pitchSemitonesId, transpose);
 
         if (midi != nullptr && midi->getGrooveTemplate().isNotEmpty())
         {
             auto* groove = new Obj();
-            groove->setProperty ("template", midi->getGrooveTemplate());
-            groove->setProperty ("strength", dawsession::clipGrooveUserStrength (*midi));
-            o->setProperty ("groove", juce::var (groove));
+            groove->setProperty (slotKeys().templateId, midi->getGrooveTemplate());
+            groove->setProperty (slotKeys().strengthId, dawsession::clipGrooveUserStrength (*midi));
+            o->setProperty (slotKeys().grooveId, juce::var (groove));
         }
 
         if (scene == activeSlot)
-            o->setProperty ("active", true);
+            o->setProperty (slotKeys().activeId, true);
 
         writeLaunchState (*o, *clip);
         return record;

@@ -4,6 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace command_catalogue_detail
 {
@@ -466,37 +468,132 @@ int idForKey (const juce::String& key)
     return -1;
 }
 
+namespace catalogue_targets
+{
+    /** Finds the target of each command as the command manager does (its first target, then
+        along each target's next, then the application), asking each target for its commands
+        once: the manager asks again for every command, which for the whole catalogue is the
+        catalogue's size squared. */
+    class Finder
+    {
+    public:
+        explicit Finder (juce::ApplicationCommandManager& m) : manager (m) {}
+
+        juce::ApplicationCommandTarget* targetFor (juce::CommandID id, juce::ApplicationCommandInfo& info)
+        {
+            auto* target = manager.getFirstCommandTarget (id);
+
+            if (target == nullptr)
+                target = juce::JUCEApplication::getInstance();
+
+            if (target != nullptr)
+                target = along (target, id);
+
+            if (target != nullptr)
+            {
+                info.commandID = id;
+                target->getCommandInfo (id, info);
+            }
+
+            return target;
+        }
+
+    private:
+        juce::ApplicationCommandManager& manager;
+        std::vector<std::pair<juce::ApplicationCommandTarget*, std::vector<juce::CommandID>>> asked;
+
+        bool handles (juce::ApplicationCommandTarget* target, juce::CommandID id)
+        {
+            auto known = std::find_if (asked.begin(), asked.end(), [target] (auto& a) { return a.first == target; });
+
+            if (known == asked.end())
+            {
+                juce::Array<juce::CommandID> ids;
+                target->getAllCommands (ids);
+                std::vector<juce::CommandID> sorted (ids.begin(), ids.end());
+                std::sort (sorted.begin(), sorted.end());
+                asked.emplace_back (target, std::move (sorted));
+                known = asked.end() - 1;
+            }
+
+            return std::binary_search (known->second.begin(), known->second.end(), id);
+        }
+
+        juce::ApplicationCommandTarget* along (juce::ApplicationCommandTarget* first, juce::CommandID id)
+        {
+            auto* target = first;
+
+            for (int depth = 0; target != nullptr; ++depth)
+            {
+                if (handles (target, id))
+                    return target;
+
+                target = target->getNextCommandTarget();
+
+                if (depth >= 100 || target == first)
+                    break;
+            }
+
+            if (target == nullptr)
+                if (auto* app = juce::JUCEApplication::getInstance(); app != nullptr && handles (app, id))
+                    return app;
+
+            return nullptr;
+        }
+    };
+
+    /** The catalogue's keys, made once: making an Identifier from text looks it up in the
+        shared string pool under a lock, and the catalogue goes into every snapshot. */
+    struct Keys
+    {
+        const juce::Identifier key { "key" }, name { "name" }, category { "category" }, wantsArgs { "wants_args" },
+            args { "args" }, userOnly { "user_only" }, needsConfirm { "needs_confirm" }, enabled { "enabled" },
+            ticked { "ticked" };
+    };
+
+    const Keys& keys()
+    {
+        static const Keys k;
+        return k;
+    }
+}
+
 juce::var catalogToVar (juce::ApplicationCommandManager* manager)
 {
     juce::Array<juce::var> list;
     list.ensureStorageAllocated ((int) specs().size());
+    const auto& k = catalogue_targets::keys();
+    std::optional<catalogue_targets::Finder> finder;
+
+    if (manager != nullptr)
+        finder.emplace (*manager);
 
     for (auto& s : specs())
     {
         auto* o = new juce::DynamicObject();
-        o->setProperty ("key", juce::String (s.key));
-        o->setProperty ("name", juce::String::fromUTF8 (s.title));
-        o->setProperty ("category", juce::String (s.category));
-        o->setProperty ("wants_args", s.wants_args);
+        o->setProperty (k.key, juce::String (s.key));
+        o->setProperty (k.name, juce::String::fromUTF8 (s.title));
+        o->setProperty (k.category, juce::String (s.category));
+        o->setProperty (k.wantsArgs, s.wants_args);
 
         if (auto* text = argsForKey (s.key))
-            o->setProperty ("args", juce::String::fromUTF8 (text));
+            o->setProperty (k.args, juce::String::fromUTF8 (text));
 
         // Flags are published only when set, so the model never reads a "false" as a rule.
         if (s.user_only)
-            o->setProperty ("user_only", true);
+            o->setProperty (k.userOnly, true);
 
         if (s.needs_confirm)
-            o->setProperty ("needs_confirm", true);
+            o->setProperty (k.needsConfirm, true);
 
-        if (manager != nullptr)
+        if (finder)
         {
             juce::ApplicationCommandInfo info (s.id);
 
-            if (manager->getTargetForCommand (s.id, info) != nullptr)
+            if (finder->targetFor (s.id, info) != nullptr)
             {
-                o->setProperty ("enabled", (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0);
-                o->setProperty ("ticked", (info.flags & juce::ApplicationCommandInfo::isTicked) != 0);
+                o->setProperty (k.enabled, (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0);
+                o->setProperty (k.ticked, (info.flags & juce::ApplicationCommandInfo::isTicked) != 0);
             }
         }
 
