@@ -226,6 +226,10 @@ namespace tracktion::engine
         int currentPool (int style);
         double blockU = 0, blockBps = 2, blockH = 0, blockG = 0;
         double timeOfBeat (double beat) const noexcept;
+        /** The beat of an edit time on the map, as tempo::Sequence::toBeats gives it. */
+        double beatsOfTime (const tempo::Sequence&, double seconds) noexcept;
+        /** The section of the map the clock found last. */
+        size_t clockSection = 0;
         /** Ends the sounding notes (all, or those ending by the beat) with note-offs. */
         void endSounding (bool all, double byBeat, double atTimeOrNegative);
         /** Adds a message to the block's output, noting whether the output is still in time order. */

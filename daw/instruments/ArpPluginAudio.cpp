@@ -45,6 +45,20 @@ namespace
         return x - whole >= 0.5 ? whole + 1 : whole;
     }
 
+    /** std::floor and std::ceil of a value that fits an int64_t, as that integer, without
+        the library calls: a double's whole part converts exactly. */
+    int64_t arpFloorToInt (double x) noexcept
+    {
+        auto whole = (int64_t) x;
+        return (double) whole > x ? whole - 1 : whole;
+    }
+
+    int64_t arpCeilToInt (double x) noexcept
+    {
+        auto whole = (int64_t) x;
+        return (double) whole < x ? whole + 1 : whole;
+    }
+
     /** Orders a block's messages by time, equal times keeping their order, without the
         temporary buffer a library stable sort may take. */
     void arpSortByTime (juce::Array<MidiMessageArray::Message>& messages) noexcept
@@ -297,28 +311,37 @@ void ArpPlugin::publishHeld() noexcept
     if (publishedOnce && ! soundingChanged && heldAsPublished)
         return;
 
+    // Only the sounding notes changed: the held notes published last are in place.
+    const bool writeHeld = ! (publishedOnce && heldAsPublished);
     publishedOnce = true;
     soundingChanged = false;
-    std::copy (std::begin (heldNotes), std::end (heldNotes), std::begin (publishedHeldCopy));
 
     HeldNote ordered[maxHeld];
     int count = 0;
-    for (auto& h : heldNotes)
-        if (h.held)
-            ordered[count++] = h;
+    if (writeHeld)
+    {
+        std::copy (std::begin (heldNotes), std::end (heldNotes), std::begin (publishedHeldCopy));
 
-    for (int i = 1; i < count; ++i)
-        for (int j = i; j > 0 && ordered[j - 1].order > ordered[j].order; --j)
-            std::swap (ordered[j - 1], ordered[j]);
+        for (auto& h : heldNotes)
+            if (h.held)
+                ordered[count++] = h;
+
+        for (int i = 1; i < count; ++i)
+            for (int j = i; j > 0 && ordered[j - 1].order > ordered[j].order; --j)
+                std::swap (ordered[j - 1], ordered[j]);
+    }
 
     constexpr auto relaxed = std::memory_order_relaxed;
     auto seq = heldSequence.load (relaxed);
     heldSequence.store (seq + 1, relaxed);
     std::atomic_thread_fence (std::memory_order_release);
 
-    for (int i = 0; i < count; ++i)
-        publishedHeld[i].store (ordered[i].note, relaxed);
-    publishedHeldCount.store (count, relaxed);
+    if (writeHeld)
+    {
+        for (int i = 0; i < count; ++i)
+            publishedHeld[i].store (ordered[i].note, relaxed);
+        publishedHeldCount.store (count, relaxed);
+    }
 
     int sounds = 0;
     if (chordSounding && publishedChord && publishedChordBuild == chordPoolBuild)
@@ -390,6 +413,22 @@ int ArpPlugin::readSoundingNotes (int* pitches, int maxPitches, int* channels) c
         if (heldSequence.load (std::memory_order_relaxed) == before)
             return count;
     }
+}
+
+double ArpPlugin::beatsOfTime (const tempo::Sequence& map, double seconds) noexcept
+{
+    // tempo::Sequence::toBeats, starting from the section the clock read last: the blocks
+    // follow one another, so it nearly always still holds the time.
+    const auto& sections = map.getSections();
+    const auto count = sections.size();
+    auto index = clockSection;
+
+    if (! (index < count && sections[index].startTime <= seconds
+           && (index + 1 == count || seconds < sections[index + 1].startTime)))
+        index = clockSection = map.indexOfSectionAt (TimePosition::fromSeconds (seconds));
+
+    const auto& s = sections[index];
+    return s.startBeat + (seconds - s.startTime) * s.beatsPerSecond;
 }
 
 double ArpPlugin::timeOfBeat (double beat) const noexcept
@@ -642,11 +681,11 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
         lastEditTime = editTime;
         const bool mapped = tempoFeed->read ([&] (const tempo::Sequence& map)
         {
-            u = map.toBeats (rc.editTime.getStart()).inBeats();
+            u = beatsOfTime (map, editTime);
             auto bars = map.toBarsAndBeats (BeatPosition::fromBeats (u));
             barBeats = juce::jmax (1, bars.numerator);
             barFirstBeat = u - bars.beats.inBeats();
-            t = map.toBeats (TimePosition::fromSeconds (editTime + m)).inBeats();
+            t = beatsOfTime (map, editTime + m);
         });
 
         if (! mapped)
@@ -761,10 +800,15 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
     if (lastStep < 0)
         lastStep = -1;
 
-    const auto firstJ = (int64_t) std::floor (u / r) - 2;
-    const auto lastJ = (int64_t) std::ceil (t / r) + 2;
+    // The steps that may start in the block, from two before the one at or before its start to
+    // two after the one at or after its end. A step starts at most half a step after j·r (the
+    // swing), and a step is at least 1/32 beat: so the first of them and the last two start
+    // out of the block, and the walk starts one later and ends two earlier, still counting
+    // the steps it would have visited.
+    const auto fromJ = arpFloorToInt (u / r), toJ = arpCeilToInt (t / r);
+    const auto firstJ = fromJ - 1, lastJ = toJ;
 
-    for (int64_t j = firstJ, visited = 0; j <= lastJ && visited < 4096; ++j, ++visited)
+    for (int64_t j = firstJ, visited = 1; j <= lastJ && visited < 4096; ++j, ++visited)
     {
         auto L = arppat::stepStartBeats (j, r, swing);
         if (L < u - 1e-9 || L >= t - 1e-9)

@@ -10,6 +10,7 @@
 #include "engine/model/Engine.h"
 #include "engine/model/groove/GrooveTemplate.h"
 #include "engine/model/groove/GrooveTemplateManager.h"
+#include "engine/model/midi/MidiList.h"
 
 namespace app_arrange_clip_menu_notes_tests
 {
