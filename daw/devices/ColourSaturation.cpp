@@ -10,6 +10,10 @@
 
 using namespace monitorchain;
 
+// The shaper's lane groups are vectors of four doubles in always-inlined functions: none is
+// passed across a call, so the warning about how they would be is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
     /** A curve given as a number (its whole value, 0..3) or a word ("warm", "tube", "hard");
@@ -106,18 +110,31 @@ namespace
         return peak;
     }
 
-    // The shaper over a span, one form for the asymmetric curve and one for the rest, so that
-    // each loop runs in vectors (the shaper is taken by value: no store can change it).
+    constexpr int kShapeGroups = 8;   // groups of four samples the shaper works at once
+
+    // The shaper over a span, one form for the asymmetric curve and one for the rest: 32
+    // samples at a time in groups of four lanes, the rest one by one (the shaper is taken by
+    // value: no store can change it).
+    template <bool asymmetric>
+    [[gnu::always_inline]] inline void shapeSpanWith (const satshape::Shaper& shaper, float* __restrict d, int length) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 * kShapeGroups <= length; i += 4 * kShapeGroups)
+            satshape::shapeLanes<asymmetric, kShapeGroups> (shaper, d + i, d + i);
+
+        for (; i < length; ++i)
+            d[i] = satshape::shapeWith<asymmetric> (shaper, d[i]);
+    }
+
     QUORVEL_WIDE_VECTORS void shapeSpanAsymmetric (const satshape::Shaper shaper, float* __restrict d, int length) noexcept
     {
-        for (int i = 0; i < length; ++i)
-            d[i] = satshape::shapeWith<true> (shaper, d[i]);
+        shapeSpanWith<true> (shaper, d, length);
     }
 
     QUORVEL_WIDE_VECTORS void shapeSpanSymmetric (const satshape::Shaper shaper, float* __restrict d, int length) noexcept
     {
-        for (int i = 0; i < length; ++i)
-            d[i] = satshape::shapeWith<false> (shaper, d[i]);
+        shapeSpanWith<false> (shaper, d, length);
     }
 
     void shapeBlock (const satshape::Shaper& shaper, juce::dsp::AudioBlock<float> up) noexcept
