@@ -143,6 +143,13 @@ namespace
             satshape::shapeSpan (shaper, up.getChannelPointer (c), (int) up.getNumSamples());
     }
 
+    /** The output trim and the blend with the dry sample. */
+    inline float trimAndBlend (float y, float dry, float outGain, float mix) noexcept
+    {
+        y *= outGain;
+        return mix < 1.0f ? mix * y + (1.0f - mix) * dry : y;
+    }
+
     /** After the shaper, at the base rate: the tone sections of the curve (when it has them),
         the output trim and the blend with the dry sample. */
     inline float finishSample (float y, float dry, const BiquadD* tone, double* z, float outGain, float mix) noexcept
@@ -157,8 +164,36 @@ namespace
             y = (float) t;
         }
 
-        y *= outGain;
-        return mix < 1.0f ? mix * y + (1.0f - mix) * dry : y;
+        return trimAndBlend (y, dry, outGain, mix);
+    }
+
+    /** finishSample on two channels at once, the tone sections worked as pairs (left, right)
+        with the state of the left channel at z and the right's at z + 8. */
+    void finishTwoChannels (float* left, float* right, const float* dryLeft, const float* dryRight, int n,
+                            const BiquadD* tone, double* z, float outGain, float mix) noexcept
+    {
+        using chainmath::Pair;
+        Pair state[8];
+
+        for (int k = 0; k < 8; ++k)
+            state[k] = Pair { z[k], z[8 + k] };
+
+        for (int i = 0; i < n; ++i)
+        {
+            Pair t { (double) left[i], (double) right[i] };
+
+            for (int s = 0; s < 4; ++s)
+                t = satshape::tdf2Pair (tone[s], t, state + 2 * s);
+
+            left[i] = trimAndBlend ((float) t[0], dryLeft[i], outGain, mix);
+            right[i] = trimAndBlend ((float) t[1], dryRight[i], outGain, mix);
+        }
+
+        for (int k = 0; k < 8; ++k)
+        {
+            z[k] = state[k][0];
+            z[8 + k] = state[k][1];
+        }
     }
 }
 
@@ -214,14 +249,22 @@ float MonitorChain::applySaturation (juce::AudioBuffer<float>& buffer, int slot,
         alignDryToLatency (dryScratch, mem.dryDelay, channels, n, mem.latency);
         mem.dryClear = false;
 
-        for (int c = 0; c < channels; ++c)
+        if (channels == 2 && tone != nullptr)
         {
-            float* d = buffer.getWritePointer (c);
-            const float* dry = dryScratch.getReadPointer (c);
-            double* z = mem.filterState + 8 * c;
+            finishTwoChannels (buffer.getWritePointer (0), buffer.getWritePointer (1), dryScratch.getReadPointer (0),
+                               dryScratch.getReadPointer (1), n, tone, mem.filterState, outGain, mix);
+        }
+        else
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                float* d = buffer.getWritePointer (c);
+                const float* dry = dryScratch.getReadPointer (c);
+                double* z = mem.filterState + 8 * c;
 
-            for (int i = 0; i < n; ++i)
-                d[i] = finishSample (d[i], dry[i], tone, z, outGain, mix);
+                for (int i = 0; i < n; ++i)
+                    d[i] = finishSample (d[i], dry[i], tone, z, outGain, mix);
+            }
         }
     }
     else

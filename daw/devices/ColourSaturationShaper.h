@@ -158,6 +158,16 @@ namespace satshape
     }
 #pragma GCC diagnostic pop
 
+    /** One transposed direct form II step of a section on a left and a right value at once:
+        lane by lane the same arithmetic as the step on one double. */
+    inline chainmath::Pair tdf2Pair (const MonitorChainBiquadD& f, chainmath::Pair x, chainmath::Pair* z) noexcept
+    {
+        const chainmath::Pair y = f.b0 * x + z[0];
+        z[0] = f.b1 * x - f.a1 * y + z[1];
+        z[1] = f.b2 * x - f.a2 * y;
+        return y;
+    }
+
     /** The curve over a span in place, in vectors. */
     void shapeSpan (const Shaper& k, float* d, int length) noexcept;
 

@@ -341,3 +341,33 @@ namespace
             }
     }
 }
+
+namespace
+{
+    TEST (AppColourStereoSaturationPaths, TheOversampledToneWorksEachChannelOnItsOwn)
+    {
+        // The oversampled path runs the tone of a stereo block on both channels at once: each
+        // channel's samples must stay its own, whatever the other channel holds, and swapping
+        // the inputs must swap the outputs bit for bit, block after block.
+        const auto x = sattest::noise (4096, 31, 0.9f), y = sattest::noise (4096, 32, 0.4f);
+        const std::vector<float> silence (x.size(), 0.0f);
+
+        for (const char* keys : { R"("curve": "tube", "drive_db": 9, "mix": 0.8, "oversample": 4)",
+                                  R"("curve": "warm", "drive_db": 4, "oversample": 8, "output_db": -2)" })
+        {
+            auto render = [keys] (const std::vector<float>& left, const std::vector<float>& right)
+            {
+                auto engine = sattest::engineWith (keys);
+                return sattest::renderBlocks (*engine, { left, right }, 512, [] (int) { return 2; });
+            };
+
+            const auto xy = render (x, y), yx = render (y, x), x0 = render (x, silence), y0 = render (y, silence);
+
+            EXPECT_EQ (xy[0], yx[1]) << keys;
+            EXPECT_EQ (xy[1], yx[0]) << keys;
+            EXPECT_EQ (xy[0], x0[0]) << keys;
+            EXPECT_EQ (yx[0], y0[0]) << keys;
+            EXPECT_NE (xy[0], xy[1]) << keys;
+        }
+    }
+}
