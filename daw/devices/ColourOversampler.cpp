@@ -20,9 +20,14 @@ namespace monitorchain
 
             for (; i + kLanes <= n; i += kLanes)
             {
-                float acc[kLanes] {};
+                // The sums start from 0 as the direct form's do: the first tap is added to 0
+                // (which turns a -0 into +0) rather than the sums being cleared first.
+                float acc[kLanes];
 
-                for (int l = 0; l < numTaps; ++l)
+                for (int j = 0; j < kLanes; ++j)
+                    acc[j] = 0.0f + (s[i + j] + s[i + span + j]) * taps[0];
+
+                for (int l = 1; l < numTaps; ++l)
                 {
                     const float c = taps[l];
                     const float* a = s + i + l;
@@ -278,7 +283,30 @@ namespace monitorchain
             }
         }
 
-        if (fractionalDelay > 0.0f)
+        if (fractionalDelay > 0.0f && channels == 2)
+        {
+            // Two channels in one pass: the two recurrences run side by side.
+            float* x0 = outputBlock.getChannelPointer (0);
+            float* x1 = outputBlock.getChannelPointer (1);
+            float in0 = thiranInput[0], out0 = thiranOutput[0], in1 = thiranInput[1], out1 = thiranOutput[1];
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = x0[i], b = x1[i];
+                out0 = in0 + thiranAlpha * (a - out0);
+                out1 = in1 + thiranAlpha * (b - out1);
+                in0 = a;
+                in1 = b;
+                x0[i] = out0;
+                x1[i] = out1;
+            }
+
+            thiranInput[0] = in0;
+            thiranOutput[0] = out0;
+            thiranInput[1] = in1;
+            thiranOutput[1] = out1;
+        }
+        else if (fractionalDelay > 0.0f)
         {
             for (int ch = 0; ch < channels; ++ch)
             {

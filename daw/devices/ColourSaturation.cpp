@@ -10,6 +10,10 @@
 
 using namespace monitorchain;
 
+// The shaper's lane groups are vectors of four doubles in always-inlined functions: none is
+// passed across a call, so the warning about how they would be is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
     /** A curve given as a number (its whole value, 0..3) or a word ("warm", "tube", "hard");
@@ -106,24 +110,44 @@ namespace
         return peak;
     }
 
-    // The shaper over a span, one form for the asymmetric curve and one for the rest, so that
-    // each loop runs in vectors (the shaper is taken by value: no store can change it).
+    constexpr int kShapeGroups = 8;   // groups of four samples the shaper works at once
+
+    // The shaper over a span, one form for the asymmetric curve and one for the rest: 32
+    // samples at a time in groups of four lanes, the rest one by one (the shaper is taken by
+    // value: no store can change it).
+    template <bool asymmetric>
+    [[gnu::always_inline]] inline void shapeSpanWith (const satshape::Shaper& shaper, float* __restrict d, int length) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 * kShapeGroups <= length; i += 4 * kShapeGroups)
+            satshape::shapeLanes<asymmetric, kShapeGroups> (shaper, d + i, d + i);
+
+        for (; i < length; ++i)
+            d[i] = satshape::shapeWith<asymmetric> (shaper, d[i]);
+    }
+
     QUORVEL_WIDE_VECTORS void shapeSpanAsymmetric (const satshape::Shaper shaper, float* __restrict d, int length) noexcept
     {
-        for (int i = 0; i < length; ++i)
-            d[i] = satshape::shapeWith<true> (shaper, d[i]);
+        shapeSpanWith<true> (shaper, d, length);
     }
 
     QUORVEL_WIDE_VECTORS void shapeSpanSymmetric (const satshape::Shaper shaper, float* __restrict d, int length) noexcept
     {
-        for (int i = 0; i < length; ++i)
-            d[i] = satshape::shapeWith<false> (shaper, d[i]);
+        shapeSpanWith<false> (shaper, d, length);
     }
 
     void shapeBlock (const satshape::Shaper& shaper, juce::dsp::AudioBlock<float> up) noexcept
     {
         for (size_t c = 0; c < up.getNumChannels(); ++c)
             satshape::shapeSpan (shaper, up.getChannelPointer (c), (int) up.getNumSamples());
+    }
+
+    /** The output trim and the blend with the dry sample. */
+    inline float trimAndBlend (float y, float dry, float outGain, float mix) noexcept
+    {
+        y *= outGain;
+        return mix < 1.0f ? mix * y + (1.0f - mix) * dry : y;
     }
 
     /** After the shaper, at the base rate: the tone sections of the curve (when it has them),
@@ -140,8 +164,36 @@ namespace
             y = (float) t;
         }
 
-        y *= outGain;
-        return mix < 1.0f ? mix * y + (1.0f - mix) * dry : y;
+        return trimAndBlend (y, dry, outGain, mix);
+    }
+
+    /** finishSample on two channels at once, the tone sections worked as pairs (left, right)
+        with the state of the left channel at z and the right's at z + 8. */
+    void finishTwoChannels (float* left, float* right, const float* dryLeft, const float* dryRight, int n,
+                            const BiquadD* tone, double* z, float outGain, float mix) noexcept
+    {
+        using chainmath::Pair;
+        Pair state[8];
+
+        for (int k = 0; k < 8; ++k)
+            state[k] = Pair { z[k], z[8 + k] };
+
+        for (int i = 0; i < n; ++i)
+        {
+            Pair t { (double) left[i], (double) right[i] };
+
+            for (int s = 0; s < 4; ++s)
+                t = satshape::tdf2Pair (tone[s], t, state + 2 * s);
+
+            left[i] = trimAndBlend ((float) t[0], dryLeft[i], outGain, mix);
+            right[i] = trimAndBlend ((float) t[1], dryRight[i], outGain, mix);
+        }
+
+        for (int k = 0; k < 8; ++k)
+        {
+            z[k] = state[k][0];
+            z[8 + k] = state[k][1];
+        }
     }
 }
 
@@ -197,14 +249,22 @@ float MonitorChain::applySaturation (juce::AudioBuffer<float>& buffer, int slot,
         alignDryToLatency (dryScratch, mem.dryDelay, channels, n, mem.latency);
         mem.dryClear = false;
 
-        for (int c = 0; c < channels; ++c)
+        if (channels == 2 && tone != nullptr)
         {
-            float* d = buffer.getWritePointer (c);
-            const float* dry = dryScratch.getReadPointer (c);
-            double* z = mem.filterState + 8 * c;
+            finishTwoChannels (buffer.getWritePointer (0), buffer.getWritePointer (1), dryScratch.getReadPointer (0),
+                               dryScratch.getReadPointer (1), n, tone, mem.filterState, outGain, mix);
+        }
+        else
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                float* d = buffer.getWritePointer (c);
+                const float* dry = dryScratch.getReadPointer (c);
+                double* z = mem.filterState + 8 * c;
 
-            for (int i = 0; i < n; ++i)
-                d[i] = finishSample (d[i], dry[i], tone, z, outGain, mix);
+                for (int i = 0; i < n; ++i)
+                    d[i] = finishSample (d[i], dry[i], tone, z, outGain, mix);
+            }
         }
     }
     else

@@ -31,15 +31,7 @@ namespace
     constexpr int kChannelState = 48;
 
     using Pair = chainmath::Pair;
-
-    /** One transposed direct form II step of a section on a left and a right value at once. */
-    inline Pair tdf2Pair (const BiquadD& f, Pair x, Pair* z) noexcept
-    {
-        const Pair y = f.b0 * x + z[0];
-        z[0] = f.b1 * x - f.a1 * y + z[1];
-        z[1] = f.b2 * x - f.a2 * y;
-        return y;
-    }
+    using satshape::tdf2Pair;
 
     /** Two channels (`left` and `right`, which may be the same channel) through the split, the
         bands' curves and their sum, in place, worked as pairs. `xo` holds the low split's

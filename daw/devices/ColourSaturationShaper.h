@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 /** The saturation's static curves, shared by its single-band and three-band paths: the gains of
     a curve at a drive, the shaper itself (single precision) and the output trim. */
@@ -84,6 +85,87 @@ namespace satshape
         const double up = chainmath::exp2Of ((double) k.p * chainmath::log2Of (u));
         const double knee = s * chainmath::exp2Of (-(double) k.invP * chainmath::log2Of (up + 1.0));
         return k.postGain * (float) knee;
+    }
+
+    /** shapeWith on 4 K samples from `in` to `out` (which may be the same), lane by lane the
+        same arithmetic, each step taken over all K groups of four before the next so that
+        their chains of polynomials overlap. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"   // always inlined: no Quad crosses a call
+    template <bool asymmetric, int K>
+    [[gnu::always_inline]] inline void shapeLanes (const Shaper& k, const float* in, float* out) noexcept
+    {
+        using chainmath::Quad;
+        using chainmath::chooseQuad;
+        using Floats = float __attribute__ ((vector_size (16)));
+        constexpr double log2e = 1.4426950408889634074;
+        const Quad all {};
+        Quad s[K], v[K];
+
+        for (int g = 0; g < K; ++g)
+        {
+            Floats x;
+            std::memcpy (&x, in + 4 * g, sizeof (x));
+            s[g] = __builtin_convertvector (k.preGain * x, Quad);
+        }
+
+        if constexpr (asymmetric)
+        {
+            for (int g = 0; g < K; ++g)
+            {
+                Quad a = -(double) k.twoJ * s[g];
+                a = chooseQuad ((Quad) (a < -600.0), all - 600.0, a);
+                v[g] = chooseQuad ((Quad) (60.0 < a), all + 60.0, a) * log2e;
+            }
+
+            chainmath::exp2Lanes (v);
+
+            for (int g = 0; g < K; ++g)
+                s[g] = (1.0 - v[g]) * (double) k.invTwoJ;
+        }
+
+        for (int g = 0; g < K; ++g)
+        {
+            s[g] = chooseQuad ((Quad) (s[g] < -1.0e6), all - 1.0e6, s[g]);
+            s[g] = chooseQuad ((Quad) (1.0e6 < s[g]), all + 1.0e6, s[g]);
+            const Quad magnitude = (Quad) ((chainmath::QuadBits) s[g] & 0x7fffffffffffffffull);
+            const Quad u = magnitude * chooseQuad ((Quad) (s[g] >= 0.0), all + (double) k.invCeiling, all + 1.0);
+            v[g] = chooseQuad ((Quad) (u < 1.0e-30), all + 1.0e-30, u);
+        }
+
+        chainmath::log2Lanes (v);
+
+        for (int g = 0; g < K; ++g)
+            v[g] = (double) k.p * v[g];
+
+        chainmath::exp2Lanes (v);
+
+        for (int g = 0; g < K; ++g)
+            v[g] = v[g] + 1.0;
+
+        chainmath::log2Lanes (v);
+
+        for (int g = 0; g < K; ++g)
+            v[g] = -(double) k.invP * v[g];
+
+        chainmath::exp2Lanes (v);
+
+        for (int g = 0; g < K; ++g)
+        {
+            const Floats y = k.postGain * __builtin_convertvector (s[g] * v[g], Floats);
+            std::memcpy (out + 4 * g, &y, sizeof (y));
+        }
+    }
+#pragma GCC diagnostic pop
+
+    /** One transposed direct form II step of a section on a left and a right value at once:
+        lane by lane the same arithmetic as the step on one double. */
+    inline chainmath::Pair tdf2Pair (const MonitorChainBiquadD& f, chainmath::Pair x, chainmath::Pair* z) noexcept
+    {
+        const chainmath::Pair y = f.b0 * x + z[0];
+        z[0] = f.b1 * x - f.a1 * y + z[1];
+        z[1] = f.b2 * x - f.a2 * y;
+        return y;
     }
 
     /** The curve over a span in place, in vectors. */

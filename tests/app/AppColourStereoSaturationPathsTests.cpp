@@ -297,3 +297,77 @@ namespace
             }
     }
 }
+
+namespace
+{
+    TEST (AppColourStereoSaturationPaths, EverySpanLengthAndStartRoundsAsTheCurveOnOneSampleDoes)
+    {
+        // The span is shaped in runs of many samples at once and the remainder one by one: each
+        // length up to a few runs, at each start, must give the single-sample curve's bits, on
+        // the edges of the curve's stages (zeros of both signs, the smallest floats, values
+        // past the caps at 60 and 1e6, the largest floats).
+        std::vector<float> input;
+        const float edges[] = { 0.0f, -0.0f, 1.0e-45f, -1.0e-45f, 1.0e-38f, -1.0e-30f, 1.0e-6f, 0.5f, -0.5f, 1.0f, -1.0f,
+                                30.0f, -30.0f, 200.0f, -200.0f, 1.0e6f, -1.0e7f, 1.0e30f, -3.0e38f, 3.4e38f };
+        juce::Random random (23);
+
+        for (int i = 0; i < 200; ++i)
+            input.push_back (i % 4 == 0 ? edges[(size_t) (i / 4) % std::size (edges)] : random.nextFloat() * 6.0f - 3.0f);
+
+        for (int curve = 0; curve < satchar::kCurves; ++curve)
+            for (float drive : { 0.0f, 9.0f, 36.0f })
+            {
+                const auto shaper = satshape::shaperFor (curve, drive);
+                int differing = 0;
+
+                for (int start = 0; start < 5; ++start)
+                    for (int length = 0; length <= 100; ++length)
+                    {
+                        auto span = input;
+                        satshape::shapeSpan (shaper, span.data() + start, length);
+
+                        for (int i = 0; i < (int) span.size(); ++i)
+                        {
+                            const float x = input[(size_t) i];
+                            const bool shaped = i >= start && i < start + length;
+                            const float want = ! shaped ? x
+                                             : shaper.twoJ > 0.0f ? satshape::shapeWith<true> (shaper, x)
+                                                                  : satshape::shapeWith<false> (shaper, x);
+                            differing += std::memcmp (&want, &span[(size_t) i], sizeof (float)) != 0 ? 1 : 0;
+                        }
+                    }
+
+                EXPECT_EQ (differing, 0) << "curve " << curve << " at " << drive << " dB";
+            }
+    }
+}
+
+namespace
+{
+    TEST (AppColourStereoSaturationPaths, TheOversampledToneWorksEachChannelOnItsOwn)
+    {
+        // The oversampled path runs the tone of a stereo block on both channels at once: each
+        // channel's samples must stay its own, whatever the other channel holds, and swapping
+        // the inputs must swap the outputs bit for bit, block after block.
+        const auto x = sattest::noise (4096, 31, 0.9f), y = sattest::noise (4096, 32, 0.4f);
+        const std::vector<float> silence (x.size(), 0.0f);
+
+        for (const char* keys : { R"("curve": "tube", "drive_db": 9, "mix": 0.8, "oversample": 4)",
+                                  R"("curve": "warm", "drive_db": 4, "oversample": 8, "output_db": -2)" })
+        {
+            auto render = [keys] (const std::vector<float>& left, const std::vector<float>& right)
+            {
+                auto engine = sattest::engineWith (keys);
+                return sattest::renderBlocks (*engine, { left, right }, 512, [] (int) { return 2; });
+            };
+
+            const auto xy = render (x, y), yx = render (y, x), x0 = render (x, silence), y0 = render (y, silence);
+
+            EXPECT_EQ (xy[0], yx[1]) << keys;
+            EXPECT_EQ (xy[1], yx[0]) << keys;
+            EXPECT_EQ (xy[0], x0[0]) << keys;
+            EXPECT_EQ (yx[0], y0[0]) << keys;
+            EXPECT_NE (xy[0], xy[1]) << keys;
+        }
+    }
+}
