@@ -587,3 +587,90 @@ TEST (AppCommandCatalogueArgs, MultiByteCharactersSurviveTheJson)
     EXPECT_EQ (exportArgs.length(), leadBytes);
     EXPECT_EQ (used.count (0x2014), 1u);
 }
+
+//==============================================================================
+namespace catalogue_target_tests
+{
+    /** A command target that handles a given set of commands, some of them disabled or
+        ticked, and hands the rest to the next target. */
+    struct Target : public juce::ApplicationCommandTarget
+    {
+        std::vector<juce::CommandID> ids, disabled, ticked;
+        juce::ApplicationCommandTarget* next = nullptr;
+        int askedForCommands = 0;
+
+        juce::ApplicationCommandTarget* getNextCommandTarget() override    { return next; }
+        void getAllCommands (juce::Array<juce::CommandID>& c) override    { ++askedForCommands; for (auto id : ids) c.add (id); }
+        bool perform (const InvocationInfo&) override                     { return true; }
+
+        void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+        {
+            info.setInfo ("c", "c", "c", 0);
+            info.setActive (std::find (disabled.begin(), disabled.end(), id) == disabled.end());
+            info.setTicked (std::find (ticked.begin(), ticked.end(), id) != ticked.end());
+        }
+    };
+}
+
+TEST (AppCommandCatalogueJson, EnabledAndTickedFollowTheTargetTheCommandManagerFinds)
+{
+    // Two targets in a chain, each with its own commands, a command both claim (the first
+    // answers), commands neither has, and a chain that comes back to its start: each row's
+    // flags are the ones the manager's own search gives, and each target is asked for its
+    // commands once however many rows there are.
+    using catalogue_target_tests::Target;
+    auto& rows = dawcmd::specs();
+    ASSERT_GE (rows.size(), 12u);
+
+    struct Case { const char* name; bool loop; };
+    for (auto c : { Case { "a chain that ends", false }, Case { "a chain back to its start", true } })
+    {
+        SCOPED_TRACE (c.name);
+        Target first, second;
+        first.next = &second;
+        second.next = c.loop ? &first : nullptr;
+
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto id = rows[i].id;
+            if (i % 3 == 0)
+                first.ids.push_back (id);
+            else if (i % 3 == 1)
+                second.ids.push_back (id);
+            if (i % 7 == 0)
+                second.ids.push_back (id);   // both claim it: the first one answers
+            if (i % 5 == 0)
+                (i % 2 == 0 ? first : second).disabled.push_back (id);
+            if (i % 4 == 0)
+                (i % 3 == 1 ? second : first).ticked.push_back (id);
+        }
+
+        juce::ApplicationCommandManager manager;
+        manager.setFirstCommandTarget (&first);
+        const auto list = dawcmd::catalogToVar (&manager);
+        EXPECT_EQ (first.askedForCommands, 1);
+        EXPECT_EQ (second.askedForCommands, 1);
+        ASSERT_EQ (list.size(), (int) rows.size());
+
+        int handled = 0, unhandled = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            juce::ApplicationCommandInfo info (rows[i].id);
+            const bool found = manager.getTargetForCommand (rows[i].id, info) != nullptr;
+            auto& o = cct::objectAt (list, (int) i);
+            ASSERT_EQ (o.hasProperty ("enabled"), found) << rows[i].key;
+            ASSERT_EQ (o.hasProperty ("ticked"), found) << rows[i].key;
+            (found ? handled : unhandled)++;
+
+            if (found)
+            {
+                EXPECT_EQ ((bool) o.getProperty ("enabled"), (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0) << rows[i].key;
+                EXPECT_EQ ((bool) o.getProperty ("ticked"), (info.flags & juce::ApplicationCommandInfo::isTicked) != 0) << rows[i].key;
+            }
+        }
+
+        EXPECT_GT (handled, 0);
+        EXPECT_GT (unhandled, 0);
+        manager.setFirstCommandTarget (nullptr);
+    }
+}
