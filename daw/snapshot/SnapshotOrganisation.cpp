@@ -26,6 +26,9 @@
 #include "engine/model/tempo/PitchSetting.h"
 #include "engine/plugins/VCAPlugin.h"
 
+#include <utility>
+#include <vector>
+
 namespace editsnapshot
 {
     namespace te = tracktion::engine;
@@ -34,7 +37,10 @@ namespace editsnapshot
     {
         static constexpr int maxLibraryItems = 300;
 
-        static juce::var groupVar (te::Edit& edit, te::AudioTrack& bus, const LiveChainMap* liveChains)
+        /** Each audio track with the track it sends to (or none), found once for every group. */
+        using Destinations = std::vector<std::pair<te::AudioTrack*, te::AudioTrack*>>;
+
+        static juce::var groupVar (const Destinations& destinations, te::AudioTrack& bus, const LiveChainMap* liveChains)
         {
             auto name = bus.getName();
             auto* out = new juce::DynamicObject();
@@ -43,8 +49,8 @@ namespace editsnapshot
 
             juce::Array<juce::var> members;
 
-            for (auto* track : te::getAudioTracks (edit))
-                if (track != &bus && track->getOutput().getDestinationTrack() == &bus)
+            for (auto [track, destination] : destinations)
+                if (track != &bus && destination == &bus)
                     members.add (track->getName());
 
             out->setProperty ("members", members);
@@ -139,10 +145,18 @@ namespace editsnapshot
     void groupsInto (juce::DynamicObject& snapshot, te::Edit& edit, const LiveChainMap* liveChains)
     {
         juce::Array<juce::var> groups;
+        const auto tracks = te::getAudioTracks (edit);
+        snapshot_organisation_detail::Destinations destinations;
 
-        for (auto* track : te::getAudioTracks (edit))
+        for (auto* track : tracks)
             if (dawsession::isBusTrack (track))
-                groups.add (snapshot_organisation_detail::groupVar (edit, *track, liveChains));
+            {
+                if (destinations.empty())
+                    for (auto* t : tracks)
+                        destinations.emplace_back (t, t->getOutput().getDestinationTrack());
+
+                groups.add (snapshot_organisation_detail::groupVar (destinations, *track, liveChains));
+            }
 
         if (! groups.isEmpty())
             snapshot.setProperty ("groups", groups);

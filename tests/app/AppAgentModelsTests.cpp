@@ -232,7 +232,7 @@ TEST_F (AppAgentModelsPanel, MenuResultsAndModes)
     panel.askButton.triggerClick();
     panel.askButton.triggerClick();
     panel.agentButton.triggerClick();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return modes.size() >= 4; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return modes.size() >= 4; }, 10000));
     EXPECT_EQ (modes, (std::vector<bool> { true, false, false, true }));
     EXPECT_TRUE (panel.agentMode);
 

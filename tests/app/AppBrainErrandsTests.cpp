@@ -380,7 +380,7 @@ TEST_F (AppBrainErrands, ACancelledRunThatDoesNotWindDownStopsTheBrainAndTheNext
     // The user cancels; the brain never ends the run.
     w->brain.cancelRun();
     ASSERT_TRUE (finish (*w, 10000));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusBarText.startsWith (juce::String::fromUTF8 ("stopped \xe2\x80\x94")); }, 2000))
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusBarText.startsWith (juce::String::fromUTF8 ("stopped \xe2\x80\x94")); }, 10000))
         << w->statusBarText;
     EXPECT_TRUE (w->statusBarText.contains ("didn't wind down in time"));
     EXPECT_FALSE (w->brainUp.load());

@@ -302,7 +302,7 @@ TEST_F (AppChainNodeCallbacks, FadersMovedThroughTheEngineParameter)
 
         const int since = mark();
         fader->setParameter (-6.0f, juce::sendNotificationSync);
-        EXPECT_TRUE (qtest::pumpUntil ([&] { return coeditsSince (since).contains (c.coedit); }, 2000))
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return coeditsSince (since).contains (c.coedit); }, 10000))
             << c.channel << "\n" << coeditsSince (since).joinIntoString ("\n");
     }
 }

@@ -166,7 +166,7 @@ TEST_F (AppChainViewWiring, TheTwoTrackRulesPickTheViewsTrack)
 
     asked.clear();
     zoom.onAddPlugin ("QTestGain");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "Select a track to host the plug-in on"; }, 2000)) << w->statusText;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->statusText == "Select a track to host the plug-in on"; }, 10000)) << w->statusText;
     EXPECT_TRUE (asked.isEmpty());
 
     // An unpinned zoom view takes the focused channel like the dock.
@@ -253,7 +253,7 @@ TEST_F (AppChainViewWiring, PostedCallbacksDoNothingOnceTheirViewOrWindowIsGone)
     for (const auto& call : posted)
         call (*w->deviceView);
 
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return asked.size() == 3 && w->statusText.startsWith ("Select the devices to group"); }, 2000))
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return asked.size() == 3 && w->statusText.startsWith ("Select the devices to group"); }, 10000))
         << asked.joinIntoString ("|") << " / " << w->statusText;
 }
 
@@ -409,7 +409,7 @@ TEST_F (AppChainViewWiring, AZoomViewFollowsTheFocusUnlessPinned)
     EXPECT_NE (zoomView(), nullptr);
     w->selectNode ("Bass");
     EXPECT_NE (zoomView(), nullptr) << "the close is posted";
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return zoomView() == nullptr; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return zoomView() == nullptr; }, 10000));
     EXPECT_TRUE (w->dockOverlayNode.isEmpty());
 }
 

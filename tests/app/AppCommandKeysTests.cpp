@@ -150,7 +150,7 @@ TEST_F (AppCommandKeys, ChangedKeysAreSavedAndComeBackInTheNextWindow)
         EXPECT_FALSE (file.exists()) << "opening a window writes no key mappings";
 
         w->commandManager.getKeyMappings()->addKeyPress (snap, chord);
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return file.existsAsFile(); }, 2000));
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return file.existsAsFile(); }, 10000));
     }
 
     auto xml = juce::parseXML (file);

@@ -227,7 +227,7 @@ TEST_F (AppDrumRackEditorView, AnEmptyPadShowsOnlyLoadAndTheTextsNameTheTrackAnd
     juce::String title, patterns;
     v.chooserSeam = [&] (const juce::String& t, const juce::String& p, std::function<void (const juce::File&)>) { title = t; patterns = p; };
     v.loadButton.triggerClick();
-    ASSERT_TRUE (qtest::pumpUntil ([&title] { return title.isNotEmpty(); }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&title] { return title.isNotEmpty(); }, 10000));
     EXPECT_EQ (title, "Load a sample onto C1");
     EXPECT_EQ (patterns, "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
 

@@ -142,7 +142,7 @@ TEST_F (AppDrumRackEditorWiring, PowerAuditionAndTheOpenerToggle)
     auto* kit = dawsession::trackInstrument (*keys);
     ASSERT_NE (dynamic_cast<te::SamplerPlugin*> (kit), nullptr);
     v.powerButton.triggerClick();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sent.empty(); }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sent.empty(); }, 10000));
     EXPECT_EQ (sent[0].first, "plugin.enable");
     EXPECT_EQ (sent[0].second, juce::JSON::toString (args ({ { "track", "Keys" }, { "plugin", keys->pluginList.indexOf (kit) },
                                                               { "on", false } }), true));

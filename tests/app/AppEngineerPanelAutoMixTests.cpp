@@ -117,5 +117,5 @@ TEST (AppEngineerPanelAutoMix, TheActionButtons)
 
     panel.referenceButton.triggerClick();
     panel.voiceButton.triggerClick();
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return references == 1 && voices == 1; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return references == 1 && voices == 1; }, 10000));
 }

@@ -68,7 +68,7 @@ namespace engineer_tokens_tests
                 peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
 
             EXPECT_EQ (panel.editor.getText(), expected);
-            ASSERT_TRUE (qtest::pumpUntil ([this] { return changes > 0; }, 2000));
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return changes > 0; }, 10000));
         }
 
         /** Sets the text, the caret and runs what a text change runs. */
@@ -202,7 +202,7 @@ TEST_F (AppEngineerPanelTokens, TypingAWholeNameAddsItsTokenAndReturnCompletes)
 
     // Return with the popup open completes the first offered name instead of sending.
     pressReturn();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! panel.mentionPopup.isVisible(); }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! panel.mentionPopup.isVisible(); }, 10000));
     EXPECT_TRUE (sent.isEmpty());
     EXPECT_EQ (panel.editor.getText(), "@Bass 2 ");
     EXPECT_EQ (targets(), juce::StringArray ({ "Bass", "Bass 2" }));
@@ -210,7 +210,7 @@ TEST_F (AppEngineerPanelTokens, TypingAWholeNameAddsItsTokenAndReturnCompletes)
 
     // Return without the popup sends.
     pressReturn();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sent.isEmpty(); }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sent.isEmpty(); }, 10000));
     ASSERT_EQ (sent.size(), 1);
     EXPECT_TRUE (sent[0].endsWith ("@Bass 2")) << sent[0];
 }

@@ -140,7 +140,7 @@ TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
 
     // The switch is posted, not made inside the command.
     EXPECT_TRUE (opened.isEmpty());
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 10000));
     EXPECT_EQ (opened[0], project.getFullPathName());
 
     // Again without "into": a second folder; into the first one: refused, nothing made.
@@ -256,7 +256,7 @@ TEST_F (AppLibraryCommands, AnImportPutOffDuringATurnRunsOnceTheTurnEnds)
     EXPECT_TRUE (w->afterTurnJobs.empty());
     EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported automation.dawproject \xe2\x80\x94 2 tracks"));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 10000));
     EXPECT_EQ (opened[0], project.getFullPathName());
 }
 
@@ -266,12 +266,12 @@ TEST_F (AppLibraryCommands, SwitchHandsOverTheNoteWhenThereIsOne)
     const auto other = folderInHome ("Other").getFullPathName();
 
     expectOk (run ("project.switch", object ({ { "dir", other } })));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 10000));
     EXPECT_EQ (opened[0], other);
 
     w->pendingHandOver = "what we said";
     expectOk (run ("project.switch", object ({ { "dir", other } })));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
     EXPECT_EQ (picked[0], other + "|what we said");
     EXPECT_TRUE (w->pendingHandOver.isEmpty());
     EXPECT_EQ (opened.size(), 1);

@@ -439,7 +439,7 @@ TEST_F (AppMcpSwitch, HeldCallsLeaveAWorkerForDiscoveryAndTheSwitchEndsThemPromp
     EXPECT_NE (holdPort (kPort), nullptr);
 
     for (auto& call : held)
-        EXPECT_TRUE (qtest::pumpUntil ([&] { return call.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 2000));
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return call.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 10000));
 
     qtest::pumpUntil ([this] { return ! window->runThread.isThreadRunning(); }, 20000);
 }

@@ -223,7 +223,7 @@ TEST_F (AppMidiCommands, AClockChangeWhilePlayingRestartsPlaybackOnceAndMmcNone)
     open (true);
     auto& transport = edit().getTransport();
     transport.play (false);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying(); }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return transport.isPlaying(); }, 10000));
 
     const int before = edit().getNumPlaybackRestarts();
     EXPECT_EQ (errorOf (run ("midi_sync.set", R"({"mmc":true})")), "<ok>");

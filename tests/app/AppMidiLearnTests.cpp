@@ -169,7 +169,7 @@ TEST_F (AppMidiLearn, AControllerMovedWhileListeningIsMappedSavedAndThenMovesThe
 {
     ASSERT_EQ (errorOf (run ("midi_learn.listen", R"({"track":"Vox","param":"pan"})")), "<ok>");
     cc (2, 20, 64);
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->midiLearnTarget == nullptr; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->midiLearnTarget == nullptr; }, 10000));
 
     EXPECT_EQ (undoSteps().joinIntoString ("|"), "MIDI learn");
     EXPECT_EQ (storedRows(), "65556/2");

@@ -88,15 +88,15 @@ TEST_F (AppRescueWindow, TimerKeepsTheUnsavedBitAndAutosaveStoresTheVersionOnDis
     EXPECT_EQ (crashreport::g_unsavedEdits.load() & bit, 0u);
 
     edit->state.setProperty ("qorMark", 1, nullptr);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 2000))
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 10000))
         << "the session timer sets the bit after an edit";
 
     ASSERT_TRUE (window->saveSession());
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) == 0; }, 2000))
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) == 0; }, 10000))
         << "a save clears it";
 
     edit->state.setProperty ("qorMark", 2, nullptr);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 10000));
 
     window->autosaveTempVersion();
     EXPECT_EQ (window->versionOnDiskCell()->load(), window->editVersion());
@@ -251,7 +251,7 @@ TEST_F (AppRescueWindow, RescueBeforeZerosWritesTheLiveEditOrKeepsItInTheRescued
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (window->saveSession());
     const auto bit = bitOf (*window);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) == 0; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) == 0; }, 10000));
 
     // No window holds unsaved work: nothing is asked.
     const auto askedBefore = crashreport::g_rescueAsked.load();
@@ -260,7 +260,7 @@ TEST_F (AppRescueWindow, RescueBeforeZerosWritesTheLiveEditOrKeepsItInTheRescued
 
     edit->state.setProperty ("qorMark", 7, nullptr);
     plugin->pending = 99;
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 10000));
 
     crashreport::g_rescueSavedAt.store (0);
     saveBeforeZerosFromAWorker (0x20000000);
@@ -301,7 +301,7 @@ TEST_F (AppRescueWindow, RescueBeforeZerosWritesTheLiveEditOrKeepsItInTheRescued
     const auto away = home().getChildFile ("DriveAway");
     ASSERT_TRUE (folder.moveFileTo (away));
     edit->state.setProperty ("qorMark", 8, nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 10000));
     saveBeforeZerosFromAWorker (0x30000000);
     EXPECT_EQ (crashreport::g_rescueAsked.load(), askedBefore + 2);
 

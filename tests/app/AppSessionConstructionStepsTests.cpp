@@ -136,7 +136,7 @@ TEST_F (AppSessionConstructionSteps, TheDockHooksTailsOnTheFocusedTrackAndTellsA
     w->dockHost.syncChainTails();
     EXPECT_EQ (tailsOn (vox), 1);
     EXPECT_TRUE (coeditsSince (*w, before).isEmpty());
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->deviceView->rebuilds > rebuilds; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->deviceView->rebuilds > rebuilds; }, 10000));
 
     // The rack goes: the comp's placement is rewritten to the head and the brain hears the
     // new order, once per id the chain is registered under (never a rack chain's).

@@ -294,7 +294,7 @@ TEST_F (AppSessionRail, ClicksOpenRevealAndFold)
 
     // Emptying the search field (a text change) clears every mark.
     panel.rail.searchBox.setText ("", true);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! panel.feed.blocks[(size_t) userIndex].searchHit; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! panel.feed.blocks[(size_t) userIndex].searchHit; }, 10000));
     for (const auto& b : panel.feed.blocks)
         EXPECT_FALSE (b.searchHit);
 

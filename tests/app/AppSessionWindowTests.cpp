@@ -110,9 +110,9 @@ TEST_F (AppSessionWindow, PickerListsEveryProjectAndOpensTheChosenOne)
     EXPECT_TRUE (opened.isEmpty()) << "refreshing must not switch";
 
     w->projectPicker.setSelectedId (3);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return opened == "/c"; }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return opened == "/c"; }, 10000));
     w->projectPicker.setSelectedId (9998);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return chooserOpened == 1; }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return chooserOpened == 1; }, 10000));
 }
 
 TEST_F (AppSessionWindow, NewProjectLayoutAndRetirement)

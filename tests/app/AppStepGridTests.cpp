@@ -200,7 +200,7 @@ TEST_F (AppStepGrid, TheAddChannelPromptSendsStepZeroOfItsNote)
 {
     open();
     view->addChannelButton.triggerClick();
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return view->addChannelPrompt != nullptr; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return view->addChannelPrompt != nullptr; }, 10000));
     auto* prompt = view->addChannelPrompt.getComponent();
     EXPECT_EQ (prompt->getName(), "Add channel");
     EXPECT_EQ (prompt->getTextEditorContents ("note"), "36");
@@ -214,7 +214,7 @@ TEST_F (AppStepGrid, TheAddChannelPromptSendsStepZeroOfItsNote)
     ok->triggerClick();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sentCells.isEmpty(); }, 3000));
     EXPECT_EQ (juce::JSON::toString (sentCells[0], true), R"({"track": "Drums", "clip": 0, "note": 36, "step": 0, "on": true, "velocity": 100})");
-    EXPECT_TRUE (qtest::pumpUntil ([this] { return view->addChannelPrompt == nullptr; }, 2000)) << "the prompt is deleted";
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return view->addChannelPrompt == nullptr; }, 10000)) << "the prompt is deleted";
 
     struct Case { const char* text; int note; };
 

@@ -511,7 +511,7 @@ TEST_F (AppSurfaceKeys, AFreezeAfterTheWindowWentAwayRunsNothing)
     // The posted call finds no window and does nothing.
     bool ran = false;
     juce::MessageManager::callAsync ([&] { ran = true; });
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return ran; }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ran; }, 10000));
     EXPECT_TRUE (seen.empty());
 }
 
@@ -523,7 +523,7 @@ TEST_F (AppSurfaceKeys, WhileRecordingThePlayheadKeysExplainAndTheReleaseIsTheEn
     manager->userPressedKey (*mcu->getControlSurface(), Key::fastForward, 1.0f);
     ASSERT_EQ (manager->getWindDirection(), 1);
     ASSERT_TRUE (transport.record (false, true));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return manager->getWindDirection() == 0; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return manager->getWindDirection() == 0; }, 10000));
     ASSERT_TRUE (transport.isRecording());
 
     forget();

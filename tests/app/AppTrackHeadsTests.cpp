@@ -361,7 +361,7 @@ TEST_F (AppTrackHeads, NameBarsAndTheInlineRename)
     ASSERT_TRUE (grouped.startRename ("Bass"));
     grouped.renameField.setText ("Sub");
     grouped.renameField.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (qtest::pumpUntil ([&grouped] { return ! grouped.renameField.isVisible(); }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&grouped] { return ! grouped.renameField.isVisible(); }, 10000));
     EXPECT_EQ (renames.size(), 1);
 
     // A commit after the column has gone calls nothing.

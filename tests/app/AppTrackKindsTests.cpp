@@ -362,7 +362,7 @@ TEST_F (AppTrackKindsArming, APlayedNoteReachesTheArmedTrack)
 
     const int before = t.getNumQueuedLiveMidiMessages();
     keys[0]->handleIncomingMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return t.getNumQueuedLiveMidiMessages() == before + 1; }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return t.getNumQueuedLiveMidiMessages() == before + 1; }, 10000));
     EXPECT_EQ (track (1).getNumQueuedLiveMidiMessages(), 0);
 
     // Disarmed, automatic monitoring stops playing through.

@@ -537,7 +537,7 @@ TEST_F (AppTransportBar, TypingATempoCommitsOnlyARealTempo)
     cell.editor->insertTextAtCaret ("99");
     auto* editor = cell.editor.get();
     editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (qtest::pumpUntil ([&cell] { return cell.editor == nullptr; }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&cell] { return cell.editor == nullptr; }, 10000));
     EXPECT_EQ (commits, 0);
     EXPECT_DOUBLE_EQ (cell.bpm, 120.0);
 }

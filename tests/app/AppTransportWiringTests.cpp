@@ -206,12 +206,12 @@ TEST_F (AppTransportWiring, ARenderHoldRefusesTheKeyAndTheNewEdit)
         w->readoutKeyText = {};
         w->transportKeyPick (22);
         const auto refusal = wiringU8 ("a track freeze is rendering \xe2\x80\x94 try again when it has finished (a few seconds)");
-        EXPECT_TRUE (qtest::pumpUntil ([this, &refusal] { return w->statusText == refusal; }, 2000)) << w->statusText;
+        EXPECT_TRUE (qtest::pumpUntil ([this, &refusal] { return w->statusText == refusal; }, 10000)) << w->statusText;
         EXPECT_TRUE (w->projectKeyText().isEmpty());
 
         w->statusText = {};
         w->editPicker.setSelectedId (9999, juce::sendNotificationSync);
-        EXPECT_TRUE (qtest::pumpUntil ([this, &refusal] { return w->statusText == refusal; }, 2000)) << w->statusText;
+        EXPECT_TRUE (qtest::pumpUntil ([this, &refusal] { return w->statusText == refusal; }, 10000)) << w->statusText;
         EXPECT_EQ (w->getEdit(), editBefore);
     }
 

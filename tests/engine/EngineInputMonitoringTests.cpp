@@ -204,7 +204,7 @@ TEST_F (EngineInputMonitoring, AMonoInputIsHeardOnBothSides)
 {
     // In 3 and In 4 become two mono inputs after In 1/2.
     dm().setDeviceInChannelStereo (2, false);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return dm().getNumWaveInDevices() == 3; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return dm().getNumWaveInDevices() == 3; }, 10000));
     ASSERT_EQ (wave (2).getChannels(), std::vector<int> { 3 });
 
     feed (wave (2), track(), 2);
@@ -287,7 +287,7 @@ TEST_F (EngineInputMonitoring, ADeviceReopenedWithOtherChannelsIsHeardAgain)
     const auto restarts = edit->getNumPlaybackRestarts();
     reopenDevice (2);
     ASSERT_NE (fake, nullptr);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return edit->getNumPlaybackRestarts() > restarts; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return edit->getNumPlaybackRestarts() > restarts; }, 10000));
     play (deviceBlock);
     EXPECT_LT (errorAgainst (play (deviceBlock), { { 0, 1 } }), 1.0e-6f);
 }

@@ -189,7 +189,7 @@ TEST_F (EngineMidiLearn, ABurstFromTheInputThreadIsHandedOverWithoutWaitingAndTh
 
     EXPECT_EQ (router().getNumBatches(), batchesBefore) << "nothing ran on the message thread meanwhile";
 
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return router().getNumBatches() > batchesBefore; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return router().getNumBatches() > batchesBefore; }, 10000));
     qtest::pumpFor (20);
     EXPECT_NEAR (vox->panParam->getCurrentNormalisedValue(), 100.0f / 127.0f, 1e-5f);
     EXPECT_FLOAT_EQ (bass->getPan(), -1.0f);

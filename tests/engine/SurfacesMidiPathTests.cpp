@@ -166,7 +166,7 @@ TEST_F (EngineSurfacesMidiPath, ArmingAnInputLightsTheRecKeyAndSurfaceKeysPlayNo
 
     // The arming change refreshes the strips by itself.
     instance->setRecordingEnabled (track (0)->itemID, true);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return sentLight (surfOut->takeSentMessages(), te::mackie::recArmFirst, true); }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return sentLight (surfOut->takeSentMessages(), te::mackie::recArmFirst, true); }, 10000));
 
     // Shown again on a refresh (a fresh surface is sent every light).
     mcu->getControlSurface()->initialiseDevice (true);

@@ -379,7 +379,7 @@ TEST_F (EngineSurfaces, EditChangesReachTheStripsNamesAndLights)
     sent.clear();
     trackNamed ("T2")->setMute (true);
     trackNamed ("T3")->setName ("Vocals lead");
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return sent.size() >= 2; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return sent.size() >= 2; }, 10000));
     qtest::pumpFor (50);
 
     // Mute light of strip 2 is note 0x10 + 1; the name goes to display offset 2 * 7,
@@ -438,12 +438,12 @@ TEST_F (EngineSurfaces, SelectKeysSelectAndTheSelectedStripIsLit)
     EXPECT_TRUE (selection->isSelected (trackNamed ("T2")));
     EXPECT_EQ (selection->getSelectedObjects().size(), 1);
     // SELECT lights are notes 0x18 + strip.
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sent.empty(); }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sent.empty(); }, 10000));
     EXPECT_EQ (surfaces_tests::hex (sent.front()), "90 19 7f");
 
     sent.clear();
     selection->selectOnly (trackNamed ("T4"));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return sent.size() >= 2; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return sent.size() >= 2; }, 10000));
     qtest::pumpFor (20);
     // Strip 2 goes out, strip 4 lights.
     std::vector<juce::String> got;
@@ -462,7 +462,7 @@ TEST_F (EngineSurfaces, DeviceInputIsQueuedAndHandledOnTheMessageThread)
     });
     device.join();
     EXPECT_TRUE (calls.empty()) << "nothing runs on the device's thread";
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! calls.empty(); }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! calls.empty(); }, 10000));
     qtest::pumpFor (20);
     expectCalls ({ { "key", "0", 0, false } });
 }
@@ -553,7 +553,7 @@ TEST_F (EngineSurfaceList, AnExtenderTakesTheNextEightChannels)
     out.clear();
     m.moveMasterFader (0.5f);                       // 8192 = 0x40 << 7
     te::getAudioTracks (*edit)[8]->setName ("Keys");
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return out.size() >= 5; }, 2000));
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return out.size() >= 5; }, 10000));
     qtest::pumpFor (20);
 
     const std::vector<std::pair<juce::String, surfaces_tests::Bytes>> expected

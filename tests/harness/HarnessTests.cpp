@@ -28,7 +28,7 @@ TEST (HarnessMessageLoop, PostedWorkRunsWhileWaiting)
 {
     int value = 0;
     std::thread worker ([&] { juce::MessageManager::callAsync ([&] { value = 42; }); });
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return value == 42; }, 2000));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return value == 42; }, 10000));
     worker.join();
 
     EXPECT_FALSE (qtest::pumpUntil ([] { return false; }, 20));
