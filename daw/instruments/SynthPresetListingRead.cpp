@@ -1,5 +1,7 @@
 #include "SynthPresets.h"
 
+#include <limits>
+
 namespace vessompresets
 {
 namespace preset_listing_read_detail
@@ -10,7 +12,8 @@ namespace preset_listing_read_detail
     class Reader
     {
     public:
-        explicit Reader (const juce::String& text) : location (text.getCharPointer()) {}
+        /** Reads a NUL-terminated UTF-8 text, as a juce::String holds it. */
+        explicit Reader (const char* text) : location (reinterpret_cast<const unsigned char*> (text)) {}
 
         struct Failed {};
 
@@ -34,12 +37,79 @@ namespace preset_listing_read_detail
         }
 
     private:
-        juce::String::CharPointerType location;
+        // The text is walked byte by byte where a byte is a whole ASCII character; from a byte
+        // at or above 0x80 on, juce::CharPointer_UTF8 decodes and steps exactly as the parser's
+        // own pointer does, malformed sequences included.
+        const unsigned char* location;
 
-        void skipWhitespace()            { location = location.findEndOfWhitespace(); }
-        juce::juce_wchar readChar()      { return location.getAndAdvance(); }
-        juce::juce_wchar peekChar() const { return *location; }
-        bool matchIf (char c)            { if (peekChar() == (juce::juce_wchar) c) { ++location; return true; } return false; }
+        juce::CharPointer_UTF8 utf8() const   { return juce::CharPointer_UTF8 (reinterpret_cast<const char*> (location)); }
+        void moveTo (juce::CharPointer_UTF8 p) { location = reinterpret_cast<const unsigned char*> (p.getAddress()); }
+
+        /** The parser's white space test (iswspace, which follows the locale past ASCII). */
+        static bool isSpace (juce::juce_wchar c)
+        {
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+                return true;     // white space in every locale
+            if (c > ' ' && c < 0x7f)
+                return false;    // printable ASCII, white space in none
+            return juce::CharacterFunctions::isWhitespace (c);
+        }
+
+        void skipWhitespace()
+        {
+            for (;;)
+            {
+                const auto b = *location;
+
+                if (b == ' ' || b == '\n' || b == '\r' || b == '\t')
+                {
+                    ++location;
+                    continue;
+                }
+
+                if (b > ' ' && b < 0x7f)
+                    return;
+
+                auto p = utf8();
+                if (! p.isWhitespace())
+                    return;
+                moveTo (++p);
+            }
+        }
+
+        juce::juce_wchar readChar()
+        {
+            const auto b = *location;
+            if (b < 0x80)
+            {
+                ++location;
+                return (juce::juce_wchar) b;
+            }
+
+            auto p = utf8();
+            const auto c = p.getAndAdvance();
+            moveTo (p);
+            return c;
+        }
+
+        juce::juce_wchar peekChar() const
+        {
+            const auto b = *location;
+            return b < 0x80 ? (juce::juce_wchar) b : *utf8();
+        }
+
+        bool matchIf (char c)
+        {
+            if (peekChar() != (juce::juce_wchar) c)
+                return false;
+
+            if (*location < 0x80)
+                ++location;
+            else
+                moveTo (++utf8());
+            return true;
+        }
+
         bool isEOF() const               { return peekChar() == 0; }
 
         bool matchString (const char* t)
@@ -55,6 +125,11 @@ namespace preset_listing_read_detail
         {
             for (;;)
             {
+                // Plain ASCII characters need nothing but a step when nothing is kept.
+                if (out == nullptr)
+                    for (auto b = *location; b < 0x80 && b != 0 && b != quoteChar && b != '\\'; b = *location)
+                        ++location;
+
                 auto c = readChar();
 
                 if (c == quoteChar)
@@ -111,8 +186,9 @@ namespace preset_listing_read_detail
         {
             skipWhitespace();
             const auto original = location;
+            const auto first = readChar();
 
-            switch (readChar())
+            switch (first)
             {
                 case '{':
                     if (out != nullptr)
@@ -131,9 +207,9 @@ namespace preset_listing_read_detail
                 case '"':
                 case '\'':
                     if (out != nullptr)
-                        *out = stringValue (*original);
+                        *out = stringValue (first);
                     else
-                        readString (*original, nullptr);
+                        readString (first, nullptr);
                     return false;
 
                 case '-':
@@ -186,13 +262,20 @@ namespace preset_listing_read_detail
                 if (c == 'e' || c == 'E' || c == '.')
                 {
                     location = originalPos;
-                    const auto asDouble = juce::CharacterFunctions::readDoubleValue (location);
+
+                    if (out == nullptr && isDigit (*location))
+                    {
+                        skipDouble();
+                        return;
+                    }
+
+                    const auto asDouble = readDouble (originalPos);
                     if (out != nullptr)
                         *out = juce::var (isNegative ? -asDouble : asDouble);
                     return;
                 }
 
-                if (juce::CharacterFunctions::isWhitespace (c) || c == ',' || c == '}' || c == ']' || c == 0)
+                if (isSpace (c) || c == ',' || c == '}' || c == ']' || c == 0)
                 {
                     location = lastPos;
                     break;
@@ -206,6 +289,61 @@ namespace preset_listing_read_detail
                 const auto corrected = isNegative ? -intValue : intValue;
                 *out = (intValue >> 31) != 0 ? juce::var (corrected) : juce::var ((int) corrected);
             }
+        }
+
+        static bool isDigit (unsigned char b)   { return b >= '0' && b <= '9'; }
+
+        /** Steps over a number starting with a digit exactly as far as
+            juce::CharacterFunctions::readDoubleValue reads it: digits with at most one point
+            among them, then an exponent when digits follow its letter and sign. Where that
+            reading would decode a byte at or above 0x80, it is left to readDoubleValue. */
+        void skipDouble()
+        {
+            const auto start = location;
+
+            for (bool point = false;; ++location)
+            {
+                if (isDigit (*location))
+                    continue;
+                if (! point && *location == '.')
+                {
+                    point = true;
+                    continue;
+                }
+                break;
+            }
+
+            if (*location == 'e' || *location == 'E')
+            {
+                const auto letter = location++;
+                if (*location == '-' || *location == '+')
+                    ++location;
+                else if (*location >= 0x80)
+                {
+                    readDouble (start);
+                    return;
+                }
+
+                const auto digits = location;
+                while (isDigit (*location))
+                    ++location;
+
+                if (location == digits)
+                    location = letter;
+            }
+            else if (*location >= 0x80)
+            {
+                readDouble (start);
+            }
+        }
+
+        double readDouble (const unsigned char* from)
+        {
+            location = from;
+            auto p = utf8();
+            const auto value = juce::CharacterFunctions::readDoubleValue (p);
+            moveTo (p);
+            return value;
         }
 
         /** An object's members after its "{": each name (decoded where wanted, else only
@@ -226,17 +364,21 @@ namespace preset_listing_read_detail
                     throw Failed();
 
                 juce::String name;
+                bool empty;
                 if (decodeNames)
+                {
                     name = stringValue ('"');
+                    empty = name.isEmpty();
+                }
                 else
                 {
                     // An escape never reads as nothing, so only an empty name reads one character.
-                    const auto* start = location.getAddress();
+                    const auto* start = location;
                     readString ('"', nullptr);
-                    name = location.getAddress() - start > 1 ? juce::String ("x") : juce::String();
+                    empty = location - start <= 1;
                 }
 
-                if (name.isEmpty())
+                if (empty)
                     throw Failed();
 
                 skipWhitespace();
@@ -330,33 +472,76 @@ namespace preset_listing_read_detail
     };
 }
 
-bool readListingFields (const juce::String& text, juce::String& description, juce::StringArray& tags)
+namespace
 {
-    juce::var descriptionValue, tagsValue;
-    bool patchIsObject = false;
-
-    try
+    bool readFields (const char* text, juce::String& description, juce::StringArray& tags)
     {
-        preset_listing_read_detail::Reader reader (text);
-        if (! reader.readTopObject (descriptionValue, tagsValue, patchIsObject) || ! patchIsObject)
-            return false;
-    }
-    catch (const preset_listing_read_detail::Reader::Failed&)
-    {
-        return false;
-    }
+        juce::var descriptionValue, tagsValue;
+        bool patchIsObject = false;
 
-    description = descriptionValue.toString().trim().substring (0, 200);
-    tags.clear();
-
-    if (auto* list = tagsValue.getArray())
-        for (auto& t : *list)
+        try
         {
-            if (tags.size() >= 12)
-                break;
-            tags.add (t.toString().trim().substring (0, 32));
+            preset_listing_read_detail::Reader reader (text);
+            if (! reader.readTopObject (descriptionValue, tagsValue, patchIsObject) || ! patchIsObject)
+                return false;
+        }
+        catch (const preset_listing_read_detail::Reader::Failed&)
+        {
+            return false;
         }
 
-    return true;
+        description = descriptionValue.toString().trim().substring (0, 200);
+        tags.clear();
+
+        if (auto* list = tagsValue.getArray())
+            for (auto& t : *list)
+            {
+                if (tags.size() >= 12)
+                    break;
+                tags.add (t.toString().trim().substring (0, 32));
+            }
+
+        return true;
+    }
+
+    bool isAscii (const char* data, size_t size)
+    {
+        unsigned char any = 0;
+        for (size_t i = 0; i < size; ++i)
+            any |= (unsigned char) data[i];
+        return any < 0x80;
+    }
+}
+
+bool readListingFields (const juce::String& text, juce::String& description, juce::StringArray& tags)
+{
+    return readFields (text.getCharPointer().getAddress(), description, tags);
+}
+
+bool readListingFields (const char* data, size_t size, juce::String& description, juce::StringArray& tags)
+{
+    // The text juce::String::createStringFromData makes of bytes without a UTF-16 byte order
+    // mark that are valid UTF-8 (after any UTF-8 mark) holds those very bytes: they are read
+    // where they lie. Any other bytes are turned into text as it turns them.
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (data);
+
+    if (size >= 2 && size <= (size_t) std::numeric_limits<int>::max()
+         && ! juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+         && ! juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes))
+    {
+        auto* start = data;
+        auto length = (int) size;
+
+        if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (start))
+        {
+            start += 3;
+            length -= 3;
+        }
+
+        if (isAscii (start, (size_t) length) || juce::CharPointer_UTF8::isValidString (start, length))
+            return readFields (start, description, tags);
+    }
+
+    return readListingFields (juce::String::createStringFromData (data, (int) size), description, tags);
 }
 }

@@ -5,6 +5,10 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace te = tracktion::engine;
 
@@ -41,15 +45,45 @@ namespace preset_store_detail
         ++generation();
     }
 
-    void readFile (const juce::File& file, const juce::String& category, Listing& listing)
+    /** Reads a file to its end as juce::FileInputStream does (nothing when it does not open,
+        what came before a failing read) into bytes, which are kept from file to file, and
+        answers how many it read; two zero bytes follow them. */
+    size_t readWholeFile (const juce::File& file, std::vector<char>& bytes)
+    {
+        constexpr size_t chunk = 64 * 1024, zeros = 2;
+        size_t size = 0;
+
+        if (const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC); fd >= 0)
+        {
+            for (;;)
+            {
+                if (bytes.size() < size + chunk + zeros)
+                    bytes.resize (std::max (bytes.size() * 2, size + chunk + zeros));
+
+                const auto got = ::read (fd, bytes.data() + size, bytes.size() - size - zeros);
+                if (got <= 0)
+                    break;
+                size += (size_t) got;
+            }
+
+            ::close (fd);
+        }
+
+        if (bytes.size() < size + zeros)
+            bytes.resize (size + zeros);
+        bytes[size] = bytes[size + 1] = 0;
+        return size;
+    }
+
+    void readFile (const juce::File& file, const juce::String& category, Listing& listing, std::vector<char>& bytes)
     {
         Ref ref;
 
         // The listing found it a file: it is opened without asking again (a file gone
         // since, or a folder in its place, reads as nothing either way).
-        juce::FileInputStream in (file);
+        const auto size = readWholeFile (file, bytes);
 
-        if (! readListingFields (in.openedOk() ? in.readEntireStreamAsString() : juce::String(), ref.description, ref.tags))
+        if (! readListingFields (bytes.data(), size, ref.description, ref.tags))
         {
             listing.unreadable.add (file.getFileName());
             return;
@@ -59,13 +93,13 @@ namespace preset_store_detail
         ref.category = category;
         ref.name = file.getFileNameWithoutExtension();
         ref.file = file;
-        listing.refs.add (ref);
+        listing.refs.add (std::move (ref));
     }
 
-    void readFolder (const juce::File& folder, const juce::String& category, Listing& listing)
+    void readFolder (const juce::File& folder, const juce::String& category, Listing& listing, std::vector<char>& bytes)
     {
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + extension, juce::File::findFiles))
-            readFile (entry.getFile(), category, listing);
+            readFile (entry.getFile(), category, listing, bytes);
     }
 
     juce::String noun (bool isCategory)      { return isCategory ? "a category" : "a preset"; }
@@ -111,7 +145,8 @@ Listing scan (const juce::File& root)
     if (! root.isDirectory())
         return listing;
 
-    readFolder (root, {}, listing);
+    std::vector<char> bytes;
+    readFolder (root, {}, listing, bytes);
 
     for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findDirectories))
     {
@@ -121,7 +156,7 @@ Listing scan (const juce::File& root)
             continue;
         if (! listing.categories.contains (name, true))
             listing.categories.add (name);
-        readFolder (folder, name, listing);
+        readFolder (folder, name, listing, bytes);
     }
 
     std::sort (listing.refs.begin(), listing.refs.end(), [] (const Ref& a, const Ref& b)

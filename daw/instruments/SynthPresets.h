@@ -82,6 +82,9 @@ namespace vessompresets
         reading the description and tags from its result, without building the patch: false
         when the text is not a preset. */
     bool readListingFields (const juce::String& text, juce::String& description, juce::StringArray& tags);
+    /** The same for a file's bytes, read as the text juce::String::createStringFromData makes of
+        them. The two bytes after the last must be readable and zero. */
+    bool readListingFields (const char* data, size_t size, juce::String& description, juce::StringArray& tags);
     void refresh();
     void refreshSoon (std::function<void()> done);
     Listing& cached();

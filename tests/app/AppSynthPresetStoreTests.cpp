@@ -342,3 +342,74 @@ TEST (AppSynthPresetListing, TheListingReadsWhatTheFullParseReads)
         EXPECT_EQ (tags.size(), expectedTags.size());
     }
 }
+
+TEST (AppSynthPresetListing, AFilesBytesReadAsTheTextMadeOfThem)
+{
+    // A file's bytes are read where they lie when the text made of them holds the same
+    // bytes, else through that text: either way the answer is the one the text gives, on
+    // every encoding the text is made from and every malformed sequence it keeps.
+    using namespace std::string_view_literals;
+    const std::string_view cases[] = {
+        R"({"patch":{"k":0.5,"j":-12}, "description":"Warm","tags":["bass"]})"sv,
+        "{\"patch\":{}, \"description\":\"caf\xc3\xa9\"}"sv,
+        "\xef\xbb\xbf{\"patch\":{}, \"description\":\"after a mark\"}"sv,
+        "\xef\xbb\xbf"sv,
+        "\xff\xfe{\0\"\0p\0a\0t\0c\0h\0\"\0:\0{\0}\0,\0\"\0d\0e\0s\0c\0r\0i\0p\0t\0i\0o\0n\0\"\0:\0\"\0L\0E\0\"\0}\0"sv,
+        "\xfe\xff\0{\0\"\0p\0a\0t\0c\0h\0\"\0:\0{\0}\0,\0\"\0t\0a\0g\0s\0\"\0:\0[\0\"\0B\0E\0\"\0]\0}"sv,
+        "{\"patch\":{}, \"description\":\"caf\xe9 \x80\"}"sv,
+        "{\"patch\":{}, \"description\":\"q\xc0\xa2}"sv,
+        "\xc1\xbb\"patch\":\xc1\xbb}, \"description\":\"braces\"}"sv,
+        "{\"patch\":{\"k\":\xc0\xb5.5}, \"description\":\"digit\"}"sv,
+        "{\"patch\":{}, \"description\":\"surrogate \xed\xa0\x80\"}"sv,
+        "{\"patch\":{}, \"description\":\"a\"}\0garbage"sv,
+        "{\"patch\":{\"k\":1\0}}"sv,
+        "{"sv,
+        "\xe9"sv,
+        ""sv,
+        "{\xc2\xa0\"patch\":{}, \"description\":\"nbsp\"}"sv,
+        "{\xe3\x80\x80\"patch\":{}, \"description\":\"ideographic\"}"sv,
+        "{\x0b\"patch\":{}\x0c, \"description\":\"vt ff\"\x1c}"sv,
+        R"({"patch":{"b":-+.5,"c":00012.5e2,"d":1e400,"e":-0.0e-400,"f":-x}, "description":-+.5})"sv,
+        R"({"patch":{"a":1.5e+}})"sv,
+        R"({"patch":{"a":1.2.3}})"sv,
+        R"({"patch":{"a":12e}, "tags":[12e, 1.5E3, -7]})"sv,
+        R"({"patch":{"a":- .5}, "description":'quoted \' "inside"'})"sv,
+    };
+
+    for (const auto& bytes : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size()).toStdString());
+        const auto text = juce::String::createStringFromData (bytes.data(), (int) bytes.size());
+
+        std::vector<char> buffer (bytes.begin(), bytes.end());
+        buffer.resize (bytes.size() + 2, 0);
+
+        juce::String fromText, fromBytes;
+        juce::StringArray tagsFromText, tagsFromBytes;
+        const bool listedFromText = vessompresets::readListingFields (text, fromText, tagsFromText);
+        const bool listedFromBytes = vessompresets::readListingFields (buffer.data(), bytes.size(), fromBytes, tagsFromBytes);
+
+        juce::var parsed;
+        EXPECT_EQ (listedFromText, vessompresets::parse (text, parsed));
+        ASSERT_EQ (listedFromBytes, listedFromText);
+        EXPECT_EQ (fromBytes, fromText);
+        EXPECT_EQ (tagsFromBytes, tagsFromText);
+    }
+
+    // What some of them read as.
+    auto descriptionOf = [] (std::string_view bytes)
+    {
+        std::vector<char> buffer (bytes.begin(), bytes.end());
+        buffer.resize (bytes.size() + 2, 0);
+        juce::String description;
+        juce::StringArray tags;
+        return vessompresets::readListingFields (buffer.data(), bytes.size(), description, tags) ? description : juce::String ("(not listed)");
+    };
+    EXPECT_EQ (descriptionOf (cases[0]), "Warm");
+    EXPECT_EQ (descriptionOf (cases[4]), "LE");
+    EXPECT_EQ (descriptionOf (cases[6]), juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x82\xac"));
+    EXPECT_EQ (descriptionOf (cases[7]), "q");
+    EXPECT_EQ (descriptionOf (cases[11]), "a");
+    EXPECT_EQ (descriptionOf (cases[13]), "(not listed)");
+    EXPECT_EQ (descriptionOf (cases[19]), "-0.5");
+}
