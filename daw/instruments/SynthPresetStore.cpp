@@ -7,7 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace te = tracktion::engine;
@@ -96,10 +99,53 @@ namespace preset_store_detail
         listing.refs.add (std::move (ref));
     }
 
+    /** Visits a folder's entries as juce::DirectoryIterator finds them, in the same order:
+        the names the pattern matches ignoring case, without names of dots only, each a
+        folder when stat says its mode has the folder bit (a name stat cannot follow is a
+        file). A plain file or folder is told by the kind its entry carries, without asking
+        stat, and nothing asks whether the entry is writable. The visit is given the name as
+        the folder holds it, the entry and whether it is a folder. */
+    template <typename Visit>
+    void forEachEntry (const juce::File& folder, const char* pattern, Visit&& visit)
+    {
+        auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+        if (dir == nullptr)
+            return;
+
+        const auto path = juce::File::addTrailingSeparator (folder.getFullPathName());
+
+        while (const auto* entry = ::readdir (dir))
+        {
+            if (::fnmatch (pattern, entry->d_name, FNM_CASEFOLD) != 0)
+                continue;
+
+            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+            if (name.containsOnly ("."))
+                continue;
+
+            const auto fullPath = path + name;
+            bool isFolder = entry->d_type == DT_DIR;
+
+            if (entry->d_type != DT_DIR && entry->d_type != DT_REG)
+            {
+                struct stat info;
+                isFolder = ::stat (fullPath.toRawUTF8(), &info) == 0 && (info.st_mode & S_IFDIR) != 0;
+            }
+
+            visit (entry->d_name, juce::File (fullPath), isFolder);
+        }
+
+        ::closedir (dir);
+    }
+
     void readFolder (const juce::File& folder, const juce::String& category, Listing& listing, std::vector<char>& bytes)
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + extension, juce::File::findFiles))
-            readFile (entry.getFile(), category, listing, bytes);
+        const auto pattern = "*" + extension;
+        forEachEntry (folder, pattern.toRawUTF8(), [&] (const char*, const juce::File& file, bool isFolder)
+        {
+            if (! isFolder)
+                readFile (file, category, listing, bytes);
+        });
     }
 
     juce::String noun (bool isCategory)      { return isCategory ? "a category" : "a preset"; }
@@ -145,12 +191,22 @@ Listing scan (const juce::File& root)
     if (! root.isDirectory())
         return listing;
 
+    // One pass over the root reads its preset files and finds its folders, whose presets
+    // follow in the order the folders were found.
     std::vector<char> bytes;
-    readFolder (root, {}, listing, bytes);
+    juce::Array<juce::File> folders;
+    const auto pattern = "*" + extension;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (root, false, "*", juce::File::findDirectories))
+    forEachEntry (root, "*", [&] (const char* name, const juce::File& file, bool isFolder)
     {
-        const auto folder = entry.getFile();
+        if (isFolder)
+            folders.add (file);
+        else if (::fnmatch (pattern.toRawUTF8(), name, FNM_CASEFOLD) == 0)
+            readFile (file, {}, listing, bytes);
+    });
+
+    for (const auto& folder : folders)
+    {
         const auto name = folder.getFileName();
         if (name.startsWith ("."))
             continue;
