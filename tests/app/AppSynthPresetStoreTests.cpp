@@ -4,6 +4,8 @@
 #include "tests/engine/FourOscTestSupport.h"
 #include "tests/support/MessageLoop.h"
 
+#include <sys/stat.h>
+
 /** Each test starts with an empty preset root (QUORVEL_PRESETS_DIR in the temporary home)
     and an empty cached listing. */
 class AppSynthPresetStore : public qtest::TempHomeTest
@@ -412,4 +414,46 @@ TEST (AppSynthPresetListing, AFilesBytesReadAsTheTextMadeOfThem)
     EXPECT_EQ (descriptionOf (cases[11]), "a");
     EXPECT_EQ (descriptionOf (cases[13]), "(not listed)");
     EXPECT_EQ (descriptionOf (cases[19]), "-0.5");
+}
+
+TEST_F (AppSynthPresetStore, ScanFindsTheEntriesADirectoryIteratorFinds)
+{
+    // Every file here is not a preset, so the scan names them all, in the order it met them:
+    // that order and its categories must be the ones juce::RangedDirectoryIterator gives.
+    for (auto name : { "A.vessom", "b.VESSOM", "c.txt", ".hidden.vessom", "...vessom", "Dir.vessom/In.vessom",
+                       "Dir.vessom/Other.Vessom", ".hiddendir/Secret.vessom", "Sub/Deep/Deeper.vessom", "Sub/Top.vessom" })
+    {
+        auto f = root.getChildFile (name);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText ("not a preset");
+    }
+    root.getChildFile ("Empty").createDirectory();
+    ASSERT_TRUE (root.getChildFile ("A.vessom").createSymbolicLink (root.getChildFile ("Link.vessom"), true));
+    ASSERT_TRUE (root.getChildFile ("gone").createSymbolicLink (root.getChildFile ("Dangling.vessom"), true));
+    ASSERT_TRUE (root.getChildFile ("Dir.vessom").createSymbolicLink (root.getChildFile ("LinkDir"), true));
+    ASSERT_EQ (::mkfifo (root.getChildFile ("Pipe").getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::StringArray expectedNames, expectedCategories (vessompresets::defaultCategories());
+    auto namesIn = [&expectedNames] (const juce::File& folder)
+    {
+        for (const auto& e : juce::RangedDirectoryIterator (folder, false, "*.vessom", juce::File::findFiles))
+            expectedNames.add (e.getFile().getFileName());
+    };
+    namesIn (root);
+    for (const auto& e : juce::RangedDirectoryIterator (root, false, "*", juce::File::findDirectories))
+        if (! e.getFile().getFileName().startsWith ("."))
+        {
+            expectedCategories.addIfNotAlreadyThere (e.getFile().getFileName(), true);
+            namesIn (e.getFile());
+        }
+
+    const auto listing = vessompresets::scan (root);
+    EXPECT_TRUE (listing.refs.isEmpty());
+    EXPECT_EQ (listing.unreadable.joinIntoString ("|"), expectedNames.joinIntoString ("|"));
+    EXPECT_EQ (listing.categories.joinIntoString ("|"), expectedCategories.joinIntoString ("|"));
+
+    juce::StringArray sorted (listing.unreadable);
+    sorted.sort (false);
+    EXPECT_EQ (sorted.joinIntoString ("|"), "...vessom|.hidden.vessom|A.vessom|Dangling.vessom|In.vessom|In.vessom|"
+                                            "Link.vessom|Other.Vessom|Other.Vessom|Top.vessom|b.VESSOM");
 }
