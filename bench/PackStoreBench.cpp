@@ -250,7 +250,13 @@ namespace pack_store_bench
             for (const auto& path : samplepacks::strays (readPack(), none))
                 walked.insert (path.toStdString());
         };
-        c.peer = benchcmp::command ("/usr/bin/find", { readPack().getFullPathName().toStdString(), "-type", "f", "-fprint", "/dev/null" });
+        // The pack's folder is named when the comparison runs, so that registering it makes
+        // no folder in every run of the benchmarks.
+        c.peer = []
+        {
+            static const auto find = benchcmp::command ("/usr/bin/find", { readPack().getFullPathName().toStdString(), "-type", "f", "-fprint", "/dev/null" });
+            find();
+        };
         c.repeats = 7;
         c.sameResult = []
         {

@@ -17,7 +17,11 @@ namespace
     public:
         ScanWorker()
         {
-            formats.addDefaultFormats();
+            // Only VST3 files are scanned out of process. The LV2 format, made here for
+            // nothing, would read every bundle on the disk at each start and write its own
+            // bundles into the temporary folder, where they stay when the host ends this
+            // process by force.
+            formats.addFormat (new juce::VST3PluginFormat());
         }
 
         void handleMessageFromCoordinator (const juce::MemoryBlock& mb) override

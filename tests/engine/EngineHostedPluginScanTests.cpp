@@ -95,6 +95,12 @@ TEST_F (EngineHostedPluginScan, TheChildFindsTheTestPluginsAndTheListIsKept)
     auto folder = qtest::testPluginsDir();
     {
         auto engine = makeScanningEngine ("QuorvelScanKept");
+
+        // The children's own temporary folder: whatever they leave there is litter.
+        const auto childTemp = home().getChildFile ("child-temp");
+        ASSERT_TRUE (childTemp.createDirectory());
+        qtest::ScopedEnv tempDir ("TMPDIR", childTemp.getFullPathName());
+
         ScanRun run (*engine, folder, home().getChildFile ("pedal"));
 
         EXPECT_TRUE (run.seenChildLine.contains ("--PluginScan:")) << run.seenChildLine;
@@ -110,6 +116,8 @@ TEST_F (EngineHostedPluginScan, TheChildFindsTheTestPluginsAndTheListIsKept)
         }
 
         EXPECT_TRUE (scannerChildLines().isEmpty()) << "scanFinished ends the child";
+        EXPECT_EQ (childTemp.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0)
+            << "the scanner child left files in the temporary folder";
         qtest::pumpFor (100);
     }
 
