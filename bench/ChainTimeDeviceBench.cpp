@@ -139,18 +139,18 @@ namespace
         s.bare->prepare ({ devicebench::kDeviceBenchRate, (juce::uint32) kTimeBlock, 2 });
     }
 
-    /** `seconds` of the noise through one side; the output kept when asked. */
-    void runConvSide (ConvSides& s, bool chainSide, std::int64_t samples, juce::AudioBuffer<float>* keep)
+    /** The noise from sample `from` up to `to` through one side, in blocks, on the calling
+        thread; the output kept when asked. The noise is cycled in whole blocks, so that a
+        stretch continues exactly where the one before it ended. */
+    void runConvBlocks (ConvSides& s, bool chainSide, std::int64_t from, std::int64_t to, juce::AudioBuffer<float>* keep)
     {
-        const devicebench::OneCore pinned;
         const auto& noise = devicebench::devicePinkNoise();
+        const std::int64_t cycle = (std::int64_t) (noise.getNumSamples() / kTimeBlock) * kTimeBlock;
         juce::AudioBuffer<float> b (2, kTimeBlock);
-        int at = 0;
 
-        for (std::int64_t done = 0; done < samples; done += kTimeBlock, at += kTimeBlock)
+        for (std::int64_t done = from; done < to; done += kTimeBlock)
         {
-            if (at + kTimeBlock > noise.getNumSamples())
-                at = 0;
+            const int at = (int) (done % cycle);
 
             for (int c = 0; c < 2; ++c)
                 b.copyFrom (c, 0, noise, c, at, kTimeBlock);
@@ -173,6 +173,40 @@ namespace
         }
     }
 
+    /** `samples` of the noise through one side on one core; the output kept when asked. */
+    void runConvSide (ConvSides& s, bool chainSide, std::int64_t samples, juce::AudioBuffer<float>* keep)
+    {
+        const devicebench::OneCore pinned;
+        runConvBlocks (s, chainSide, 0, samples, keep);
+    }
+
+    /** Each side's whole run (the same noise from the start, as runConvSide plays it), the two
+        taking turns about every second of sound; answers each side's summed milliseconds. An
+        8 s response keeps some 25 MB of partitions per side, near the whole of the machine's
+        shared 32 MB cache, so a side's speed follows what other programs do to that cache
+        from second to second: in turns of a whole run each, the same engine against itself
+        differs by up to a quarter. */
+    std::pair<double, double> runConvInSlices (ConvSides& s)
+    {
+        constexpr std::int64_t slice = 96 * kTimeBlock;
+        const devicebench::OneCore pinned;
+        double ms[2] {};
+
+        for (std::int64_t from = 0; from < devicebench::kDeviceBenchSamples; from += slice)
+        {
+            const auto to = std::min (from + slice, devicebench::kDeviceBenchSamples);
+
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto t0 = std::chrono::steady_clock::now();
+                runConvBlocks (s, side == 0, from, to, nullptr);
+                ms[side] += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
+            }
+        }
+
+        return { ms[0], ms[1] };
+    }
+
     bool registerConvolution (const std::string& name, double decay)
     {
         auto sides = std::make_shared<ConvSides>();
@@ -185,6 +219,7 @@ namespace
         };
         c.quorvel = [sides] { runConvSide (*sides, true, devicebench::kDeviceBenchSamples, nullptr); };
         c.peer = [sides] { runConvSide (*sides, false, devicebench::kDeviceBenchSamples, nullptr); };
+        c.turnsInSlices = [sides] { return runConvInSlices (*sides); };
         c.repeats = 3;
         c.sameResult = [sides, decay]
         {

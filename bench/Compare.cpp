@@ -78,6 +78,14 @@ namespace
 
         for (int i = 0; i < std::max (1, c.repeats); ++i)
         {
+            if (c.turnsInSlices)
+            {
+                const auto [q, p] = c.turnsInSlices();
+                ours.push_back (q);
+                theirs.push_back (p);
+                continue;
+            }
+
             ours.push_back (medianMs (c.quorvel, 1, false));
             theirs.push_back (c.peerReportedMs ? c.peerReportedMs() : medianMs (c.peer, 1, false));
         }

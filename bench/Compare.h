@@ -81,6 +81,12 @@ namespace benchcmp
         /** When set, the peer reports its own time in milliseconds (for example a tool that
             times only a plug-in's run loop) instead of being timed from outside. */
         std::function<double()> peerReportedMs {};
+        /** When set, each timed turn is one call of this, which runs both sides' whole work
+            in alternating slices and answers each side's summed time in milliseconds
+            (Quorvel's first). For work whose speed follows a cache the machine's other
+            programs share and change within seconds: slice by slice, both sides meet the
+            same machine, where whole turns of their own would each meet another. */
+        std::function<std::pair<double, double>()> turnsInSlices {};
 
         /** When set and it answers a reason, the comparison prints "<name>.skipped <reason>". */
         std::function<std::string()> skipReason {};
