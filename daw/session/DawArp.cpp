@@ -35,11 +35,16 @@ juce::StringArray applyArpParams (te::ArpPlugin& arp, const juce::var& params)
 
 void handTempoToArps (te::Edit& edit)
 {
+    handTempoToArps (edit, edit.getAllPlugins());
+}
+
+void handTempoToArps (te::Edit& edit, const te::Plugin::Array& editPlugins)
+{
     auto position = edit.getTransport().getPosition();
     auto bpm = edit.tempoSequence.getBpmAt (position);
     auto numerator = edit.tempoSequence.getTimeSigAt (position).getNumerator();
 
-    for (auto* p : edit.getAllPlugins())
+    for (auto* p : editPlugins)
         if (auto* arp = dynamic_cast<te::ArpPlugin*> (p))
             arp->setSongTempo (juce::jmax (bpm, 1.0), (double) juce::jmax (numerator, 1));
 }

@@ -7,6 +7,7 @@ namespace tracktion::engine
 class Edit;
 class Engine;
 class ArpPlugin;
+class Plugin;
 class MidiOutputDevice;
 }
 
@@ -23,6 +24,10 @@ namespace dawsession
         1 bpm) and the bar length of the time signature there (at least 1 beat). The session
         timer calls it. */
     void handTempoToArps (tracktion::engine::Edit&);
+
+    /** The same, for the arpeggiators among the edit's plug-ins as Edit::getAllPlugins gave
+        them (the session timer walks the edit once for its arpeggiators and samplers). */
+    void handTempoToArps (tracktion::engine::Edit&, const juce::ReferenceCountedArray<tracktion::engine::Plugin>& editPlugins);
 
     /** The first MIDI output whose name or device identifier equals the trimmed name,
         ignoring case; null when none does. */

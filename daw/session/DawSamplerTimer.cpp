@@ -12,6 +12,11 @@ namespace te = tracktion::engine;
 
 juce::Array<te::SimplerPlugin*> dawsession::allSamplers (te::Edit& edit)
 {
+    return allSamplers (edit, edit.getAllPlugins());
+}
+
+juce::Array<te::SimplerPlugin*> dawsession::allSamplers (te::Edit& edit, const te::Plugin::Array& editPlugins)
+{
     juce::Array<te::SimplerPlugin*> out;
     auto take = [&out] (te::Plugin* p)
     {
@@ -19,7 +24,7 @@ juce::Array<te::SimplerPlugin*> dawsession::allSamplers (te::Edit& edit)
             out.addIfNotAlreadyThere (s);
     };
 
-    for (auto* p : edit.getAllPlugins())
+    for (auto* p : editPlugins)
         take (p);
     for (auto* type : edit.getRackList().getTypes())
         for (auto* p : type->getPlugins())
@@ -29,8 +34,13 @@ juce::Array<te::SimplerPlugin*> dawsession::allSamplers (te::Edit& edit)
 
 void dawsession::handTempoToSamplers (te::Edit& edit)
 {
+    handTempoToSamplers (edit, edit.getAllPlugins());
+}
+
+void dawsession::handTempoToSamplers (te::Edit& edit, const te::Plugin::Array& editPlugins)
+{
     const auto bpm = std::max (edit.tempoSequence.getBpmAt (edit.getTransport().getPosition()), 1.0);
-    for (auto* s : allSamplers (edit))
+    for (auto* s : allSamplers (edit, editPlugins))
         s->setSongTempo (bpm);
 }
 

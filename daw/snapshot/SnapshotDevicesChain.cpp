@@ -177,6 +177,31 @@ namespace snapshot_devices_chain_detail
     {
         return v.isArray() && v.size() > 0;
     }
+
+    /** The keys of a chain's part of a track record, made once: every record of a track
+        with a chain writes them, and making an Identifier from text looks it up in the
+        shared string pool under a lock each time. */
+    struct ChainKeys
+    {
+        const juce::Identifier gainDb { "gain_db" }, width { "width" }, widthOff { "width_off" },
+            deviceCount { "device_count" }, devices { "devices" }, rendersOnly { "devices_render_only" },
+            printOnly { "print_only" }, rides { "rides" }, gainRides { "gain_rides" }, eqBankRuns { "eq_bank_runs" },
+            sidechainKey { "sidechain_key" };
+    };
+
+    const ChainKeys& chainKeys()
+    {
+        static const ChainKeys keys;
+        return keys;
+    }
+
+    /** "devices_render_only": the chain's entries no chain engine runs, when there are any. */
+    void rendersOnlyInto (Obj& o, const juce::var& chain)
+    {
+        // No chain engine runs the plug-in yet, so no entry is ever left without a slot.
+        if (const auto printOnly = chain[chainKeys().printOnly]; isNonEmptyArray (printOnly))
+            o.setProperty (chainKeys().rendersOnly, printOnly);
+    }
 }
 
 namespace editsnapshot
@@ -234,33 +259,33 @@ namespace editsnapshot
 
     void chainTruthInto (juce::DynamicObject& o, te::MonitorChainPlugin& chainPlugin)
     {
-        // No chain engine runs the plug-in yet, so no entry is ever left without a slot.
-        if (const auto printOnly = chainOf (chainPlugin)["print_only"]; isNonEmptyArray (printOnly))
-            o.setProperty ("devices_render_only", printOnly);
+        rendersOnlyInto (o, chainOf (chainPlugin));
     }
 
     void chainRecordsInto (juce::DynamicObject& o, te::AudioTrack& track, te::MonitorChainPlugin& chainPlugin)
     {
+        // One copy of the chain serves the whole record: reading the devices changes nothing.
         const auto chain = chainOf (chainPlugin);
+        const auto& k = chainKeys();
 
-        o.setProperty ("gain_db", (double) chainPlugin.getStemGainDb());
-        o.setProperty ("width", (double) chainPlugin.getStemWidth());
+        o.setProperty (k.gainDb, (double) chainPlugin.getStemGainDb());
+        o.setProperty (k.width, (double) chainPlugin.getStemWidth());
 
         if (! chainPlugin.isStemWidthOn())
-            o.setProperty ("width_off", (double) chainPlugin.getStemWidthSet());
+            o.setProperty (k.widthOff, (double) chainPlugin.getStemWidthSet());
 
-        o.setProperty ("device_count", chainPlugin.getChainEntryCount());
-        o.setProperty ("devices", deviceRows (track, chainPlugin, chain));
-        chainTruthInto (o, chainPlugin);
+        o.setProperty (k.deviceCount, chainPlugin.getChainEntryCount());
+        o.setProperty (k.devices, deviceRows (track, chainPlugin, chain));
+        rendersOnlyInto (o, chain);
 
-        if (const auto rides = chain["rides"]; isNonEmptyArray (rides))
-            o.setProperty ("gain_rides", rides);
+        if (const auto rides = chain[k.rides]; isNonEmptyArray (rides))
+            o.setProperty (k.gainRides, rides);
 
         if (const int runs = chainPlugin.eqRunCount(); runs >= 2)
-            o.setProperty ("eq_bank_runs", runs);
+            o.setProperty (k.eqBankRuns, runs);
 
         if (chainPlugin.hasSidechainSource())
             if (const auto key = chainPlugin.getSidechainSourceName(); key.isNotEmpty())
-                o.setProperty ("sidechain_key", key);
+                o.setProperty (k.sidechainKey, key);
     }
 }

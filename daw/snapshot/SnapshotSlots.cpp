@@ -15,6 +15,10 @@
 #include "engine/model/launcher/FollowActions.h"
 #include "engine/model/launcher/LaunchHandle.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace te = tracktion::engine;
 
 namespace snapshot_slots_detail
@@ -88,24 +92,57 @@ namespace snapshot_slots_detail
         }
     }
 
-    juce::var slotRecord (te::ClipSlot& slot, int scene, int activeSlot)
+    /** The records of empty slots, which say only their scene: made once per scene and
+        shared by every track and every snapshot, since nothing changes a record once it is
+        in a snapshot. Most slots of a deck are empty, and a record each was most of the
+        snapshot's objects. */
+    class EmptySlotRecords
+    {
+    public:
+        /** An array of the first `count` scenes' empty records, in scene order. */
+        juce::var first (int count)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+
+            while ((int) records.size() < count)
+            {
+                auto* o = new Obj();
+                o->setProperty (slotKeys().sceneId, (int) records.size());
+                records.emplace_back (o);
+            }
+
+            if (auto* made = all.getArray(); made == nullptr || made->size() != count)
+                all = juce::var (juce::Array<juce::var> (records.data(), count));
+
+            return all;
+        }
+
+    private:
+        std::mutex lock;
+        std::vector<juce::var> records;
+        juce::var all;
+    };
+
+    EmptySlotRecords& emptySlotRecords()
+    {
+        static EmptySlotRecords records;
+        return records;
+    }
+
+    /** The record of a slot that holds a clip. */
+    juce::var slotRecord (te::Clip& clip, int scene, int activeSlot)
     {
         auto* o = new Obj();
         juce::var record (o);
         o->setProperty (slotKeys().sceneId, scene);
 
-        auto* clip = slot.getClip();
-
-        if (clip == nullptr)
-            return record;
-
-        auto* midi = dynamic_cast<te::MidiClip*> (clip);
-        o->setProperty (slotKeys().clipId, clip->getName());
+        auto* midi = dynamic_cast<te::MidiClip*> (&clip);
+        o->setProperty (slotKeys().clipId, clip.getName());
         o->setProperty (slotKeys().kindId, midi != nullptr ? "midi" : "audio");
-        o->setProperty (slotKeys().lengthBeatsId, clip->getLengthInBeats().inBeats());
-        writeLoop (*o, *clip);
+        o->setProperty (slotKeys().lengthBeatsId, clip.getLengthInBeats().inBeats());
+        writeLoop (*o, clip);
 
-        if (auto* audio = dynamic_cast<te::AudioClipBase*> (clip))
+        if (auto* audio = dynamic_cast<te::AudioClipBase*> (&clip))
         {
             o->setProperty (slotKeys().autoTempoId, audio->autoTempo.get());
 
@@ -115,7 +152,7 @@ namespace snapshot_slots_detail
                 o->setProperty (slotKeys().gainDbId, editsnapshot::roundAway (gain, 1));
         }
 
-        if (const int transpose = dawsession::slotMidiTranspose (*clip); transpose != 0)
+        if (const int transpose = dawsession::slotMidiTranspose (clip); transpose != 0)
             o->setProperty (slotKeys().pitchSemitonesId, transpose);
 
         if (midi != nullptr && midi->getGrooveTemplate().isNotEmpty())
@@ -129,7 +166,7 @@ namespace snapshot_slots_detail
         if (scene == activeSlot)
             o->setProperty (slotKeys().activeId, true);
 
-        writeLaunchState (*o, *clip);
+        writeLaunchState (*o, clip);
         return record;
     }
 
@@ -204,12 +241,19 @@ namespace editsnapshot
         if (slots.isEmpty())
             return {};
 
-        const int active = dawsession::activeAltSlot (track);
-        juce::Array<juce::var> records;
-        records.ensureStorageAllocated (slots.size());
+        auto empty = snapshot_slots_detail::emptySlotRecords().first (slots.size());
+        const auto filled = std::find_if (slots.begin(), slots.end(), [] (te::ClipSlot* slot) { return slot->getClip() != nullptr; });
 
-        for (int scene = 0; scene < slots.size(); ++scene)
-            records.add (snapshot_slots_detail::slotRecord (*slots.getUnchecked (scene), scene, active));
+        // A deck row without clips is the shared array of empty records itself.
+        if (filled == slots.end())
+            return empty;
+
+        const int active = dawsession::activeAltSlot (track);
+        juce::Array<juce::var> records (*empty.getArray());
+
+        for (int scene = (int) (filled - slots.begin()); scene < slots.size(); ++scene)
+            if (auto* clip = slots.getUnchecked (scene)->getClip())
+                records.getReference (scene) = snapshot_slots_detail::slotRecord (*clip, scene, active);
 
         return juce::var (std::move (records));
     }

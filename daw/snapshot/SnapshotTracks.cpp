@@ -233,11 +233,14 @@ namespace editsnapshot
 {
     void panInto (juce::DynamicObject& record, te::AudioTrack& track)
     {
+        // Keys made once: every track record writes them.
+        static const juce::Identifier panId ("pan"), panShownId ("pan_shown");
+
         if (auto* fader = track.getVolumePlugin())
         {
             const double pan = fader->getPan();
-            record.setProperty ("pan", roundAway (pan, 3));
-            record.setProperty ("pan_shown", dawcmd::panReadout (pan));
+            record.setProperty (panId, roundAway (pan, 3));
+            record.setProperty (panShownId, dawcmd::panReadout (pan));
         }
     }
 

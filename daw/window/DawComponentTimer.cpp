@@ -394,11 +394,13 @@ void DawComponent::tickTempoFollow()
     }
 
     // The chain nodes read the tempo at their playhead as they play; the arpeggiators and
-    // samplers are handed it.
+    // samplers are handed it, from one walk over the edit's plug-ins (handing a tempo adds
+    // and removes none).
     lastTempo = bpm;
     pruneChainNodes();
-    dawsession::handTempoToArps (*edit);
-    dawsession::handTempoToSamplers (*edit);
+    const auto plugins = edit->getAllPlugins();
+    dawsession::handTempoToArps (*edit, plugins);
+    dawsession::handTempoToSamplers (*edit, plugins);
 }
 
 void DawComponent::tickSlotRecordStop()

@@ -319,3 +319,24 @@ TEST_F (AppArpParams, TheSessionHandsEveryArpeggiatorTheSongTempo)
         EXPECT_DOUBLE_EQ (a->getSongBeatsPerBar(), 3.0);
     }
 }
+
+TEST_F (AppArpParams, TheEditsPluginsHandedInReachEveryArpeggiatorAlike)
+{
+    // Given the walk of the edit's plug-ins the session timer made once, every arpeggiator
+    // gets the tempo and bar a walk of its own gives it.
+    auto* second = addArp (track (1));
+
+    struct Case { double bpm; int numerator; };
+    for (auto c : { Case { 75.0, 5 }, Case { 180.5, 7 } })
+    {
+        edit->tempoSequence.getTempo (0)->setBpm (c.bpm);
+        edit->tempoSequence.getTimeSig (0)->setNumerator (c.numerator);
+        dawsession::handTempoToArps (*edit, edit->getAllPlugins());
+
+        for (auto* a : { arp, second })
+        {
+            EXPECT_DOUBLE_EQ (a->getSongBpm(), c.bpm);
+            EXPECT_DOUBLE_EQ (a->getSongBeatsPerBar(), (double) c.numerator);
+        }
+    }
+}

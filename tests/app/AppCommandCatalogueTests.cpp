@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -673,4 +674,78 @@ TEST (AppCommandCatalogueJson, EnabledAndTickedFollowTheTargetTheCommandManagerF
         EXPECT_GT (unhandled, 0);
         manager.setFirstCommandTarget (nullptr);
     }
+}
+
+TEST (AppCommandCatalogueJson, EachCatalogueShowsTheStatesOfItsMomentAfterAnyChange)
+{
+    // The catalogue after a change of commands' states shows the new states and the rest as
+    // before: commands disabled, enabled again, ticked, untargeted, and back; with no
+    // manager, no row has flags. Each catalogue is compared with its rows written out from
+    // the manager's own answers, and a catalogue read before keeps what it showed.
+    using catalogue_target_tests::Target;
+    auto& rows = dawcmd::specs();
+    ASSERT_GE (rows.size(), 12u);
+
+    Target target;
+    for (size_t i = 0; i < rows.size(); i += 2)
+        target.ids.push_back (rows[i].id);
+
+    juce::ApplicationCommandManager manager;
+    manager.setFirstCommandTarget (&target);
+
+    auto expectedFlags = [&] (juce::ApplicationCommandManager* m)
+    {
+        juce::StringArray lines;
+        for (auto& row : rows)
+        {
+            juce::ApplicationCommandInfo info (row.id);
+            if (m != nullptr && m->getTargetForCommand (row.id, info) != nullptr)
+                lines.add (juce::String (row.key) + ((info.flags & juce::ApplicationCommandInfo::isDisabled) == 0 ? " on" : " off")
+                           + ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0 ? " ticked" : " plain"));
+            else
+                lines.add (row.key);
+        }
+        return lines.joinIntoString ("\n");
+    };
+
+    auto flagsOf = [&] (const juce::var& list)
+    {
+        juce::StringArray lines;
+        for (int i = 0; i < list.size(); ++i)
+        {
+            auto& o = cct::objectAt (list, i);
+            auto line = o.getProperty ("key").toString();
+            if (o.hasProperty ("enabled") || o.hasProperty ("ticked"))
+                line << ((bool) o.getProperty ("enabled") ? " on" : " off") << ((bool) o.getProperty ("ticked") ? " ticked" : " plain");
+            lines.add (line);
+        }
+        return lines.joinIntoString ("\n");
+    };
+
+    const auto plainRows = juce::JSON::toString (dawcmd::catalogToVar (nullptr));
+    const auto first = dawcmd::catalogToVar (&manager);
+    const auto firstFlags = flagsOf (first);
+    EXPECT_EQ (firstFlags, expectedFlags (&manager));
+
+    struct Step { const char* what; std::function<void()> change; };
+    const Step steps[] = {
+        { "nothing changed", [] {} },
+        { "two disabled", [&] { target.disabled = { rows[0].id, rows[4].id }; } },
+        { "one enabled again, one ticked", [&] { target.disabled = { rows[4].id }; target.ticked = { rows[2].id }; } },
+        { "a command no longer targeted", [&] { target.ids.erase (target.ids.begin() + 1); } },
+        { "a command targeted again, all plain", [&] { target.ids.insert (target.ids.begin() + 1, rows[2].id); target.disabled.clear(); target.ticked.clear(); } },
+    };
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        const auto list = dawcmd::catalogToVar (&manager);
+        ASSERT_EQ (list.size(), (int) rows.size());
+        EXPECT_EQ (flagsOf (list), expectedFlags (&manager));
+        EXPECT_EQ (flagsOf (first), firstFlags) << "a catalogue read before keeps its states";
+        EXPECT_EQ (juce::JSON::toString (dawcmd::catalogToVar (nullptr)), plainRows);
+    }
+
+    manager.setFirstCommandTarget (nullptr);
 }

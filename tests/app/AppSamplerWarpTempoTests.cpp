@@ -172,3 +172,23 @@ TEST_F (AppSamplerWarpTempo, TheSessionTimerHandsTheTempoAndFindsSamplesThatCame
     EXPECT_TRUE (pads[0]->hasSample());
     EXPECT_TRUE (dawsession::retryMissingSamples (*edit).isEmpty());
 }
+
+TEST_F (AppSamplerWarpTempo, TheEditsPluginsHandedInFindTheSamplersItsOwnWalkFinds)
+{
+    // The session timer walks the edit's plug-ins once for its arpeggiators and samplers:
+    // given that walk, the samplers found are those of a walk of their own, in order, a
+    // rack's pads with them, and each is handed the tempo alike.
+    auto pads = app_drum_pads::addDrumRack (*edit, *track, { 36, 38 });
+    const auto own = dawsession::allSamplers (*edit);
+    ASSERT_GE (own.size(), 3);
+    EXPECT_EQ (dawsession::allSamplers (*edit, edit->getAllPlugins()), own);
+
+    for (const double bpm : { 97.0, 140.25 })
+    {
+        songTempo (bpm);
+        dawsession::handTempoToSamplers (*edit, edit->getAllPlugins());
+
+        for (auto* s : own)
+            EXPECT_DOUBLE_EQ (s->getSongTempo(), bpm);
+    }
+}

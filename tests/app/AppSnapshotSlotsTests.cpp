@@ -1,4 +1,5 @@
 #include "daw/app/StoredIds.h"
+#include "daw/session/DawLauncherModel.h"
 #include "daw/snapshot/ClipQueries.h"
 #include "daw/snapshot/EditSnapshot.h"
 #include "daw/snapshot/SnapshotSlots.h"
@@ -197,4 +198,75 @@ TEST_F (AppSnapshotSlots, LostFilesAreNamedOnceAndComeLastInTheTrackRecord)
 
     // Whole files are not lost.
     EXPECT_FALSE (keysOf ({ home().getChildFile ("other.wav").getFullPathName() }).hasProperty ("audio_lost"));
+}
+
+TEST_F (AppSnapshotSlots, EmptySlotsReadTheSameWhateverTheSlotsAroundThemAndTheRecordsBefore)
+{
+    // Empty slots' records are shared between tracks and snapshots: a row of empty slots,
+    // the same row with clips at its first, a middle or its last scene, a longer row, a full
+    // one and the row emptied again each read as a record per scene made afresh would, and
+    // no record read before changes with them.
+    auto& t = track (0);
+    const te::ClipPosition second { { te::TimePosition(), te::TimeDuration::fromSeconds (1.0) }, {} };
+    auto rowOf = [&t] (int count, const std::vector<int>& filled)
+    {
+        const int active = dawsession::activeAltSlot (t);
+        juce::String text ("[");
+        for (int scene = 0; scene < count; ++scene)
+        {
+            const bool clip = std::find (filled.begin(), filled.end(), scene) != filled.end();
+            text << (scene > 0 ? ", " : "") << "{\"scene\": " << scene
+                 << (clip ? ", \"clip\": \"Riff\", \"kind\": \"midi\", \"length_beats\": 2.0, \"loop\": false" : "")
+                 << (clip && scene == active ? ", \"active\": true" : "")
+                 << (clip ? ", \"playing\": false" : "") << "}";
+        }
+        return expected (text + "]");
+    };
+    auto emptyRow = [&rowOf] (int count) { return rowOf (count, {}); };
+
+    t.getClipSlotList().ensureNumberOfSlots (4);
+    const auto before = keysOf()["clip_slots"];
+    EXPECT_EQ (json (before), emptyRow (4));
+
+    struct Case { const char* what; int count; std::vector<int> filled; };
+    const Case cases[] = {
+        { "the first scene filled", 4, { 0 } },
+        { "a middle scene filled", 4, { 2 } },
+        { "the last scene filled", 4, { 3 } },
+        { "a longer row", 7, { 3, 6 } },
+        { "every scene filled", 7, { 0, 1, 2, 3, 4, 5, 6 } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto& slots = t.getClipSlotList();
+        slots.ensureNumberOfSlots (c.count);
+
+        for (int scene = 0; scene < c.count; ++scene)
+            if (std::find (c.filled.begin(), c.filled.end(), scene) != c.filled.end())
+            {
+                if (slots.getSlot (scene)->getClip() == nullptr)
+                {
+                    auto* midi = dynamic_cast<te::MidiClip*> (intoSlot (t.insertMIDIClip ("Riff", second.time).get(), scene));
+                    ASSERT_NE (midi, nullptr);
+                    midi->disableLooping();
+                }
+            }
+            else if (auto* clip = slots.getSlot (scene)->getClip())
+            {
+                clip->removeFromParent();
+            }
+
+        EXPECT_EQ (json (keysOf()["clip_slots"]), rowOf (c.count, c.filled));
+        EXPECT_EQ (json (before), emptyRow (4)) << "a record read before stays as it was";
+    }
+
+    // Emptied again, the longer row is empty records only.
+    for (auto* slot : t.getClipSlotList().getClipSlots())
+        if (auto* clip = slot->getClip())
+            clip->removeFromParent();
+
+    EXPECT_EQ (json (keysOf()["clip_slots"]), emptyRow (7));
+    EXPECT_EQ (json (before), emptyRow (4));
 }

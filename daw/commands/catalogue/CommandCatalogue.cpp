@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
-#include <optional>
+#include <mutex>
 #include <vector>
 
 namespace command_catalogue_detail
@@ -558,18 +558,15 @@ namespace catalogue_targets
     }
 }
 
-juce::var catalogToVar (juce::ApplicationCommandManager* manager)
+namespace catalogue_rows
 {
-    juce::Array<juce::var> list;
-    list.ensureStorageAllocated ((int) specs().size());
-    const auto& k = catalogue_targets::keys();
-    std::optional<catalogue_targets::Finder> finder;
+    /** What a row says of its command's state: no target found (no flags written), or a
+        target with the enabled and ticked flags. */
+    enum State : unsigned char { noTarget = 0, hasTarget = 1, enabled = 2, ticked = 4 };
 
-    if (manager != nullptr)
-        finder.emplace (*manager);
-
-    for (auto& s : specs())
+    juce::var rowVar (const Spec& s, unsigned char state)
     {
+        const auto& k = catalogue_targets::keys();
         auto* o = new juce::DynamicObject();
         o->setProperty (k.key, juce::String (s.key));
         o->setProperty (k.name, juce::String::fromUTF8 (s.title));
@@ -586,20 +583,82 @@ juce::var catalogToVar (juce::ApplicationCommandManager* manager)
         if (s.needs_confirm)
             o->setProperty (k.needsConfirm, true);
 
-        if (finder)
+        if ((state & hasTarget) != 0)
         {
-            juce::ApplicationCommandInfo info (s.id);
-
-            if (finder->targetFor (s.id, info) != nullptr)
-            {
-                o->setProperty (k.enabled, (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0);
-                o->setProperty (k.ticked, (info.flags & juce::ApplicationCommandInfo::isTicked) != 0);
-            }
+            o->setProperty (k.enabled, (state & enabled) != 0);
+            o->setProperty (k.ticked, (state & ticked) != 0);
         }
 
-        list.add (juce::var (o));
+        return juce::var (o);
     }
 
-    return list;
+    /** The last catalogue made and the row states it was made from. The row objects are
+        never changed once made, so a row whose state is the same is the same object in the
+        next catalogue, and a catalogue whose states are all the same is the same array: the
+        rows change only when a command's state does. */
+    class Cache
+    {
+    public:
+        juce::var catalogue (const std::vector<unsigned char>& states)
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+
+            if (list.isArray() && states == lastStates)
+                return list;
+
+            const auto& all = specs();
+            rows.resize (all.size());
+            lastStates.resize (all.size(), noTarget);
+            juce::Array<juce::var> made;
+            made.ensureStorageAllocated ((int) all.size());
+
+            for (size_t i = 0; i < all.size(); ++i)
+            {
+                if (rows[i].isVoid() || lastStates[i] != states[i])
+                    rows[i] = rowVar (all[i], states[i]);
+
+                made.add (rows[i]);
+            }
+
+            lastStates = states;
+            list = juce::var (std::move (made));
+            return list;
+        }
+
+    private:
+        std::mutex lock;
+        std::vector<juce::var> rows;
+        std::vector<unsigned char> lastStates;
+        juce::var list;
+    };
+
+    Cache& cache()
+    {
+        static Cache c;
+        return c;
+    }
+}
+
+juce::var catalogToVar (juce::ApplicationCommandManager* manager)
+{
+    const auto& all = specs();
+    std::vector<unsigned char> states (all.size(), catalogue_rows::noTarget);
+
+    if (manager != nullptr)
+    {
+        catalogue_targets::Finder finder (*manager);
+
+        for (size_t i = 0; i < all.size(); ++i)
+        {
+            juce::ApplicationCommandInfo info (all[i].id);
+
+            if (finder.targetFor (all[i].id, info) != nullptr)
+                states[i] = (unsigned char) (catalogue_rows::hasTarget
+                                             | ((info.flags & juce::ApplicationCommandInfo::isDisabled) == 0 ? catalogue_rows::enabled : 0)
+                                             | ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0 ? catalogue_rows::ticked : 0));
+        }
+    }
+
+    return catalogue_rows::cache().catalogue (states);
 }
 }
