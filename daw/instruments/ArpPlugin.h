@@ -207,6 +207,11 @@ namespace tracktion::engine
         bool chordSounding = false;
         uint32_t chordPoolBuild = 0;
         double chordEndBeat = 0;
+        /** True while that chord's notes are not yet in the table's slots (the pool it was
+            made from is still the current one). */
+        bool chordUnwritten = false;
+        /** Writes the chord's notes into the table's slots when they are not there yet. */
+        void writeChordSounding() noexcept;
         /** True while the published sounding list was last written from a chord, of the
             pool build publishedChordBuild. */
         bool publishedChord = false;
@@ -230,6 +235,17 @@ namespace tracktion::engine
         double beatsOfTime (const tempo::Sequence&, double seconds) noexcept;
         /** The section of the map the clock found last. */
         size_t clockSection = 0;
+        /** Sets barBeats and (when next asked) barFirstBeat from the bar that holds a beat on
+            the map, as tempo::Sequence::toBarsAndBeats gives it, starting from the time
+            signature the clock found last. */
+        void barOfBeat (const tempo::Sequence&, double beat) noexcept;
+        size_t clockTimeSig = 0;
+        /** The beat and the time signature the bar start is worked out from, while pending. */
+        struct BarOfBeat { double beat = 0, sigStartBeat = 0; int sigNumerator = 4; };
+        BarOfBeat barOfBeatAsked;
+        bool barFirstBeatPending = false;
+        /** barFirstBeat, worked out first when barOfBeat left it pending. */
+        double getBarFirstBeat() noexcept;
         /** Ends the sounding notes (all, or those ending by the beat) with note-offs. */
         void endSounding (bool all, double byBeat, double atTimeOrNegative);
         /** Adds a message to the block's output, noting whether the output is still in time order. */
@@ -240,8 +256,8 @@ namespace tracktion::engine
             time against the output's order, then adding while there is room. */
         void noteOutputTime (double time) noexcept;
         void appendMade (const MidiMessageArray::Message&, double time) noexcept;
-        /** Adds copies of a run of messages made earlier, all at one time (stamped first). */
-        void appendMadeRun (MidiMessageArray::Message*, int count, double time) noexcept;
+        /** Adds copies of a run of messages made earlier, all at one time. */
+        void appendMadeRun (const MidiMessageArray::Message*, int count, double time) noexcept;
         /** Sounds the whole pool at its own velocities from an empty sounding table. */
         void soundChord (int poolSize, double startTime, double endBeat) noexcept;
         /** Adds a note-on or a note-off (velocity 0) as juce::MidiMessage::noteOn and noteOff make it. */

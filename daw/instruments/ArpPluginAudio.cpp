@@ -7,6 +7,7 @@
 #include "engine/model/tempo/TempoFeed.h"
 #include "engine/playback/TransportControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,6 +93,7 @@ void ArpPlugin::initialise (const PluginInitialisationInfo& info)
     outputMessages.ensureStorageAllocated (storeCapacity);
     passedOffs.ensureStorageAllocated (constants::blockMidiMessageCapacity);
 
+    writeChordSounding();
     for (auto& s : sounding)
         if (s.active)
             flushRequested = true;
@@ -285,6 +287,8 @@ int ArpPlugin::currentPool (int style)
     if (! poolValid || ! std::equal (std::begin (settings), std::end (settings), std::begin (poolSettings))
         || ! heldAsPooled)
     {
+        // A chord the table does not hold yet is written from the pool before it changes.
+        writeChordSounding();
         poolCount = buildPool (style, poolPitches, poolChannels, poolVelocities);
 
         const auto& noteOffs = arpNoteOffs();
@@ -351,6 +355,7 @@ void ArpPlugin::publishHeld() noexcept
     }
     else
     {
+        writeChordSounding();
         for (int i = 0; i < soundingTop; ++i)
         {
             auto& s = sounding[i];
@@ -431,6 +436,43 @@ double ArpPlugin::beatsOfTime (const tempo::Sequence& map, double seconds) noexc
     return s.startBeat + (seconds - s.startTime) * s.beatsPerSecond;
 }
 
+void ArpPlugin::barOfBeat (const tempo::Sequence& map, double beat) noexcept
+{
+    // time_sig_math::toBarsAndBeats, with the signature looked up only when the beat has
+    // left the one found last: the signature in force is the last one starting at or
+    // before the beat (give or take the epsilon), or the first one.
+    const auto& sigs = map.getTimeSigs();
+    const auto count = sigs.size();
+    const double x = beat + constants::beatEpsilon;
+    auto index = clockTimeSig;
+
+    if (! (index < count && (index == 0 || sigs[index].startBeat <= x) && (index + 1 == count || x < sigs[index + 1].startBeat)))
+    {
+        auto it = std::upper_bound (sigs.begin(), sigs.end(), x, [] (double b, const auto& s) { return b < s.startBeat; });
+        index = clockTimeSig = it == sigs.begin() ? 0 : (size_t) (std::prev (it) - sigs.begin());
+    }
+
+    // Where the bar starts only the bar retrigger asks: it is worked out then.
+    const auto& s = sigs[index];
+    barBeats = juce::jmax (1, s.numerator);
+    barOfBeatAsked = { beat, s.startBeat, s.numerator };
+    barFirstBeatPending = true;
+}
+
+double ArpPlugin::getBarFirstBeat() noexcept
+{
+    if (barFirstBeatPending)
+    {
+        const auto& a = barOfBeatAsked;
+        const double rel = a.beat - a.sigStartBeat;
+        const int barsIn = (int) std::floor ((rel + constants::beatEpsilon) / a.sigNumerator);
+        barFirstBeat = a.beat - std::max (0.0, rel - barsIn * (double) a.sigNumerator);
+        barFirstBeatPending = false;
+    }
+
+    return barFirstBeat;
+}
+
 double ArpPlugin::timeOfBeat (double beat) const noexcept
 {
     return blockH + juce::jmin (blockG, juce::jmax ((beat - blockU) / blockBps, 0.0));
@@ -462,30 +504,30 @@ inline void ArpPlugin::appendMade (const MidiMessageArray::Message& made, double
     }
 }
 
-void ArpPlugin::appendMadeRun (MidiMessageArray::Message* made, int count, double time) noexcept
+void ArpPlugin::appendMadeRun (const MidiMessageArray::Message* made, int count, double time) noexcept
 {
-    // As many as there is room for, stamped where they were made (a few cache lines the
-    // copy reads next) and copied in one pass.
+    // As many as there is room for, each copied and stamped in the same pass.
     noteOutputTime (time);
 
     const int added = juce::jlimit (0, count, storeCapacity - outputMessages.size());
     for (int i = 0; i < added; ++i)
-        made[i].timeSeconds = time;
-
-    outputMessages.addArray (static_cast<const MidiMessageArray::Message*> (made), added);
+    {
+        outputMessages.add (made[i]);
+        outputMessages.getReference (outputMessages.size() - 1).timeSeconds = time;
+    }
 }
 
 void ArpPlugin::soundChord (int poolSize, double startTime, double endBeat) noexcept
 {
-    // Every note ended on this step before the chord: the pool takes the first slots.
+    // Every note ended on this step before the chord: the pool takes the first slots. They
+    // are written only when something reads them one by one (a chord that ends whole as it
+    // started never is).
     jassert (soundingCount == 0 && poolSize <= maxSounding);
     appendMadeRun (poolNoteOns, poolSize, startTime);
 
-    for (int i = 0; i < poolSize; ++i)
-        sounding[i] = { poolPitches[i], poolChannels[i], endBeat, true };
-
     if (poolSize > 0)
     {
+        chordUnwritten = true;
         earliestEndBeat = endBeat;
         soundingCount = poolSize;
         soundingTop = poolSize;
@@ -494,6 +536,16 @@ void ArpPlugin::soundChord (int poolSize, double startTime, double endBeat) noex
         chordPoolBuild = poolBuilds;
         chordEndBeat = endBeat;
     }
+}
+
+void ArpPlugin::writeChordSounding() noexcept
+{
+    if (! chordUnwritten)
+        return;
+
+    chordUnwritten = false;
+    for (int i = 0; i < soundingCount; ++i)
+        sounding[i] = { poolPitches[i], poolChannels[i], chordEndBeat, true };
 }
 
 void ArpPlugin::addMadeOutput (const MidiMessageArray::Message& made, double time) noexcept
@@ -532,8 +584,11 @@ void ArpPlugin::endSounding (bool all, double byBeat, double atTime)
         const auto time = atTime >= 0 ? atTime : timeOfBeat (juce::jmax (chordEndBeat, blockU));
         appendMadeRun (poolNoteOffs, soundingCount, time);
 
-        for (int i = 0; i < soundingCount; ++i)
-            sounding[i].active = false;
+        if (chordUnwritten)
+            chordUnwritten = false;
+        else
+            for (int i = 0; i < soundingCount; ++i)
+                sounding[i].active = false;
 
         soundingChanged = true;
         soundingCount = 0;
@@ -543,6 +598,7 @@ void ArpPlugin::endSounding (bool all, double byBeat, double atTime)
         return;
     }
 
+    writeChordSounding();
     const auto& noteOffs = arpNoteOffs();
     int left = 0;
     double earliest = 0;
@@ -625,6 +681,7 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
     if (audio.bypassed.load (relaxed))
     {
         flushRequested = false;
+        writeChordSounding();
         for (auto& s : sounding)
             if (s.active)
             {
@@ -682,9 +739,7 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
         const bool mapped = tempoFeed->read ([&] (const tempo::Sequence& map)
         {
             u = beatsOfTime (map, editTime);
-            auto bars = map.toBarsAndBeats (BeatPosition::fromBeats (u));
-            barBeats = juce::jmax (1, bars.numerator);
-            barFirstBeat = u - bars.beats.inBeats();
+            barOfBeat (map, u);
             t = beatsOfTime (map, editTime + m);
         });
 
@@ -695,6 +750,7 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
             t = u + m * bps;
             barBeats = getSongBeatsPerBar();
             barFirstBeat = std::floor (u / juce::jmax (barBeats, 1.0)) * juce::jmax (barBeats, 1.0);
+            barFirstBeatPending = false;
         }
 
         freeClockBeat = t;
@@ -823,7 +879,7 @@ void ArpPlugin::applyToBuffer (const PluginRenderContext& rc)
         }
         else if (retrig == 2)
         {
-            first = arppat::barOriginStep (j, r, bar, barFirstBeat);
+            first = arppat::barOriginStep (j, r, bar, getBarFirstBeat());
         }
 
         endSounding (false, L, -1.0);

@@ -153,3 +153,68 @@ TEST_F (AppArpClock, AtTheFastestRateWithTheWidestSwingNoStepIsMissedOrPlayedTwi
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR (onsets[i].first, expected[i], 1.0 / sampleRate) << "step " << i;
 }
+
+TEST_F (AppArpClock, TheBarRetriggerRestartsThePatternWhereTheMapPutsEachBarAcrossSignaturesAndJumps)
+{
+    using namespace arp_clock_tests;
+    auto& tempo = edit->tempoSequence;
+    tempo.getTempo (0)->setBpm (240.0);
+    tempo.getTimeSig (0)->setNumerator (4);
+    tempo.insertTimeSig (te::BeatPosition::fromBeats (8.0))->setNumerator (3);
+    tempo.insertTimeSig (te::BeatPosition::fromBeats (17.0))->setNumerator (5);
+    tempo.insertTimeSig (te::BeatPosition::fromBeats (32.0))->setNumerator (7);
+    tempo.insertTempo (te::BeatPosition::fromBeats (20.0), 150.0, 1.0f);
+    const auto map = tempo.getInternalSequence();
+    ASSERT_GE (map->getTimeSigs().size(), 4u);
+
+    // Three keys, one step every 3/8 beat: a bar of 3, 4, 5 or 7 beats holds a part of a step
+    // at its end, so each bar restarts the pattern in another place of the cycle.
+    const double rate = 0.375;
+    auto& a = makeArp (arppat::up, rate, 0.5);
+    a.setRetriggerIndex (2);
+    const int pool[] = { 60, 64, 67 };
+
+    // In order over every signature, back into the first ones, then forward again.
+    const std::vector<arp_clock_tests::Run> runs { { 0, 1200 }, { 48000 * 2, 200 }, { 48000 * 9, 150 }, { 48000, 100 } };
+    bool first = true;
+    int checked = 0;
+
+    for (auto& run : runs)
+        for (int b = 0; b < run.blocks; ++b)
+        {
+            midi.clear();
+            if (first)
+                for (auto n : pool)
+                    midi.addMidiMessage (juce::MidiMessage::noteOn (1, n, (juce::uint8) 100), 0.0);
+            first = false;
+
+            const long start = run.firstSample + (long) b * blockSize;
+            const auto from = te::TimePosition::fromSeconds (start / sampleRate);
+            te::PluginRenderContext rc;
+            rc.bufferForMidiMessages = &midi;
+            rc.bufferNumSamples = blockSize;
+            rc.isPlaying = true;
+            rc.editTime = { from, te::TimePosition::fromSeconds ((start + blockSize) / sampleRate) };
+            a.applyToBuffer (rc);
+
+            // The bar the block starts in, as the map's bars and beats give it, sets the
+            // pattern's origin of every step the block plays.
+            const double u = map->toBeats (from).inBeats();
+            const auto bars = map->toBarsAndBeats (te::BeatPosition::fromBeats (u));
+            const double barBeats = std::max (1, bars.numerator), barStart = u - bars.beats.inBeats();
+
+            for (auto& m : midi)
+                if (m.message.isNoteOn())
+                {
+                    const double beat = map->toBeats (te::TimePosition::fromSeconds (from.inSeconds() + m.timeSeconds)).inBeats();
+                    const auto step = (int64_t) std::llround (beat / rate);
+                    const auto origin = arppat::barOriginStep (step, rate, barBeats, barStart);
+                    const auto patternStep = arppat::patternStep (step, origin, 1);
+                    const int index = arppat::pickIndex (3, arppat::up, patternStep, rate, 1, barBeats);
+                    EXPECT_EQ (m.message.getNoteNumber(), pool[index]) << "step " << step << " at beat " << beat;
+                    ++checked;
+                }
+        }
+
+    EXPECT_GT (checked, 120);
+}

@@ -44,6 +44,8 @@ public:
     explicit Sequence (const TempoSequence&);
 
     const std::vector<Section>& getSections() const noexcept   { return sections; }
+    /** The time signatures in order of their start beats (never empty). */
+    const std::vector<TimeSigChange>& getTimeSigs() const noexcept   { return timeSigs; }
 
     /** The index of the section holding a time or a beat (the first before the map). */
     size_t indexOfSectionAt (TimePosition) const;
