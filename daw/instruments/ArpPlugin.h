@@ -153,7 +153,7 @@ namespace tracktion::engine
         // Audio thread only: the note tables and the clock.
         struct HeldNote { int note = -1, channel = 1, velocity = 100, order = 0; bool held = false; };
         struct SoundingNote { int pitch = 0, channel = 1; double endBeat = 0; bool active = false; };
-        struct PassedOff { juce::MidiMessage message; double time = 0; };
+        struct PassedOff { BlockMidiMessage message; double time = 0; };
 
         HeldNote heldNotes[maxHeld];
         SoundingNote sounding[maxSounding];
@@ -249,7 +249,7 @@ namespace tracktion::engine
         /** Ends the sounding notes (all, or those ending by the beat) with note-offs. */
         void endSounding (bool all, double byBeat, double atTimeOrNegative);
         /** Adds a message to the block's output, noting whether the output is still in time order. */
-        void addOutput (const juce::MidiMessage&, double time) noexcept;
+        void addOutput (const BlockMidiMessage&, double time) noexcept;
         /** Adds a copy of a message made earlier, at the given time. */
         void addMadeOutput (const MidiMessageArray::Message&, double time) noexcept;
         /** The two halves of addMadeOutput, for runs of messages at one time: noting the

@@ -478,7 +478,7 @@ double ArpPlugin::timeOfBeat (double beat) const noexcept
     return blockH + juce::jmin (blockG, juce::jmax ((beat - blockU) / blockBps, 0.0));
 }
 
-void ArpPlugin::addOutput (const juce::MidiMessage& m, double time) noexcept
+void ArpPlugin::addOutput (const BlockMidiMessage& m, double time) noexcept
 {
     if (outputMessages.size() < storeCapacity)
     {
@@ -565,7 +565,7 @@ void ArpPlugin::addNoteOutput (bool on, int channel, int pitch, int velocity, do
     if (outputMessages.size() < storeCapacity)
     {
         noteOutputTime (time);
-        outputMessages.add ({ juce::MidiMessage ((on ? 0x90 : 0x80) | juce::jlimit (0, 15, channel - 1), pitch & 127,
+        outputMessages.add ({ BlockMidiMessage ((on ? 0x90 : 0x80) | juce::jlimit (0, 15, channel - 1), pitch & 127,
                                                  on ? juce::jlimit (0, 127, velocity) : 0, 0.0),
                               time });
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../core/TimeTypes.h"
+#include "BlockMidiMessage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,11 +14,11 @@ struct MidiMessageArray
 {
     struct Message
     {
-        juce::MidiMessage message;
+        BlockMidiMessage message;
         double timeSeconds = 0.0;
     };
 
-    void addMidiMessage (const juce::MidiMessage& m, double timeSeconds)  { messages.add ({ m, timeSeconds }); }
+    void addMidiMessage (const BlockMidiMessage& m, double timeSeconds)   { messages.add ({ m, timeSeconds }); }
     void clear() noexcept                                                 { messages.clearQuick(); isAllNotesOff = false; }
     bool isEmpty() const noexcept                                         { return messages.isEmpty(); }
     int size() const noexcept                                             { return messages.size(); }
