@@ -247,7 +247,7 @@ private:
         juce::uint8 bytes[sizeof (juce::uint8*)];
     };
 
-    Storage data;
+    Storage data {};
     double timeStamp = 0;
     int size = 2;
 
