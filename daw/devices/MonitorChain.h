@@ -463,6 +463,9 @@ public:
     // nothing that still sounds) and nothing has read the chain's meters for kRestAfterSeconds
     // of audio, a block passes untouched and meters nothing. Input keeps it as it is; a device
     // moved off rest, a chain handed over or a meter read makes the next block run whole.
+    // An offline render runs many times faster than its audio, so those seconds would stand for
+    // a moment no reader could have filled: until something reads the meters after the chain
+    // was prepared, a rendering chain rests from its first block.
     static constexpr double kRestAfterSeconds = 2.0;
     /** Every reader of the chain's meters calls this on each read. Any thread. The audio
         thread only asks whether the count moved, so a plain load and store serve (a locked
@@ -589,6 +592,7 @@ private:
     mutable std::atomic<std::uint32_t> meterReads { 0 };
     std::uint32_t meterReadsSeen = 0, restCheckedEdits = 0;
     std::int64_t samplesUnread = 0;
+    bool metersReadSincePrepare = false;
     bool resting = false;
     bool restSumsReady = false;
     double restSums[2] {};

@@ -615,6 +615,7 @@ void MonitorChain::prepare (double newRate, int channels, int blockSize, bool st
     resting = false;
     samplesUnread = 0;
     meterReadsSeen = meterReads.load();
+    metersReadSincePrepare = false;
     hasLimiter.store (false);
     wetRingsHolding = -1;
     livePartCount = 1;

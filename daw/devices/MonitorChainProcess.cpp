@@ -708,9 +708,10 @@ bool MonitorChain::restBlock (const ChainState& s, const juce::AudioBuffer<float
     {
         meterReadsSeen = reads;
         samplesUnread = 0;
+        metersReadSincePrepare = true;
     }
 
-    const bool unread = (double) samplesUnread >= kRestAfterSeconds * sampleRate;
+    const bool unread = (rendering && ! metersReadSincePrepare) || (double) samplesUnread >= kRestAfterSeconds * sampleRate;
     samplesUnread = std::min<std::int64_t> (samplesUnread + n, std::numeric_limits<std::int32_t>::max());
 
     if (! unread || handOversSeated != handOvers)

@@ -243,6 +243,58 @@ TEST_F (AppChainRest, ARestingChainWakesWhenTheChangeComesAndRestsAgainAfterIt)
     c.baseClassDeinitialise();
 }
 
+TEST_F (AppChainRest, ARenderedChainNobodyReadsRestsFromItsFirstBlockAndALiveOneWaitsItsSeconds)
+{
+    // A render runs faster than its audio: there the wait for readers holds only once a reader
+    // came. Each case: rendering or live, when a reader reads (every block from `readFrom` to
+    // before `readTo`, or never), and the first block that must rest (-1: none within the
+    // case's blocks). The first block runs whole, as it seats the chain.
+    struct Case { const char* name; bool rendering; int readFrom; int readTo; int firstRest; };
+    const int wait = blocksOf (MonitorChain::kRestAfterSeconds);
+    const Case cases[] = {
+        { "render, nobody reads",                  true,  -1, -1,       1 },
+        { "live, nobody reads",                    false, -1, -1,       wait },
+        { "render, read before the first block",   true,   0,  1,       wait },
+        { "render, read from block 5 to 20",       true,   5, 21,       1 },
+        { "render, read at every block",           true,   0, 1 << 20, -1 },
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.name);
+        auto& c = chainFor (k.name, kAtRest, true);
+        auto& awake = chainFor (juce::String (k.name) + " awake", kAtRest, false);
+        std::mt19937 gen (5u);
+        int firstRest = -1, restedAfterRead = 0;
+
+        for (int b = 0; b < wait + 40; ++b)
+        {
+            if (b >= k.readFrom && b < k.readTo)
+                (void) c.getInputPeakDb();
+
+            auto in = inputBlock (gen, b, 0, 1 << 20);
+            juce::AudioBuffer<float> other (in);
+            const int before = c.getMonitor().restedBlocks.load();
+            runBlock (c, in, b * kRestBlock / rate, -1, k.rendering);
+            runBlock (awake, other, b * kRestBlock / rate, -1, k.rendering);
+            ASSERT_TRUE (sameBits (in, other)) << "block " << b;
+
+            const bool rested = c.getMonitor().restedBlocks.load() > before;
+            if (rested && firstRest < 0)
+                firstRest = b;
+            if (rested && k.readFrom >= 0 && b >= k.readFrom && b < k.readTo - 1 + wait)
+                ++restedAfterRead;
+        }
+
+        EXPECT_EQ (firstRest, k.firstRest);
+        if (k.readFrom > 0)
+            EXPECT_EQ (restedAfterRead, 0) << "from a read on, the chain waits its seconds again";
+
+        c.baseClassDeinitialise();
+        awake.baseClassDeinitialise();
+    }
+}
+
 TEST_F (AppChainRest, AMeterReadWakesTheChainAndItsMetersReadRightFromTheNextBlock)
 {
     auto& resting = chainFor ("R", kAtRest, true);
