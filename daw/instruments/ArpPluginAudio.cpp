@@ -509,12 +509,18 @@ void ArpPlugin::appendMadeRun (const MidiMessageArray::Message* made, int count,
     // As many as there is room for, each copied and stamped in the same pass.
     noteOutputTime (time);
 
-    const int added = juce::jlimit (0, count, storeCapacity - outputMessages.size());
+    const int start = outputMessages.size();
+    const int added = juce::jlimit (0, count, storeCapacity - start);
+
+    if (added <= 0)
+        return;
+
+    // The run is copied in one go into the room made at preparation, then stamped.
+    outputMessages.addArray (made, added);
+
+    auto* stamped = outputMessages.data() + start;
     for (int i = 0; i < added; ++i)
-    {
-        outputMessages.add (made[i]);
-        outputMessages.getReference (outputMessages.size() - 1).timeSeconds = time;
-    }
+        stamped[i].timeSeconds = time;
 }
 
 void ArpPlugin::soundChord (int poolSize, double startTime, double endBeat) noexcept
