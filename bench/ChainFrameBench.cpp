@@ -63,7 +63,7 @@ namespace chain_frame_bench
                                  [] { makeSources(); },
                                  [] { renderSixtyFourTracks (true, withChainsFile()); },
                                  [] { renderSixtyFourTracks (false, withoutChainsFile()); },
-                                 3 };
+                                 5 };
         c.sameResult = []
         {
             return benchcmp::sameBytes (withChainsFile().getFullPathName().toStdString(),

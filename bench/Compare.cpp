@@ -12,6 +12,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <malloc.h>
+
 namespace benchcmp
 {
 
@@ -213,6 +215,9 @@ int runAll (const std::string& filter)
             }
         }
 
+        // What the comparison freed goes back to the system, so that the next one's memory
+        // is laid out as when it runs alone rather than in the holes of a heap of gigabytes.
+        malloc_trim (0);
         std::fflush (stdout);
     }
 
