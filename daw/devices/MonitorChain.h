@@ -465,7 +465,7 @@ public:
     // moved off rest, a chain handed over or a meter read makes the next block run whole.
     // An offline render runs many times faster than its audio, so those seconds would stand for
     // a moment no reader could have filled: until something reads the meters after the chain
-    // was prepared, a rendering chain rests from its first block.
+    // was prepared, a rendering chain rests from the block after the one that seats it.
     static constexpr double kRestAfterSeconds = 2.0;
     /** Every reader of the chain's meters calls this on each read. Any thread. The audio
         thread only asks whether the count moved, so a plain load and store serve (a locked

@@ -506,7 +506,8 @@ inline void ArpPlugin::appendMade (const MidiMessageArray::Message& made, double
 
 void ArpPlugin::appendMadeRun (const MidiMessageArray::Message* made, int count, double time) noexcept
 {
-    // As many as there is room for, each copied and stamped in the same pass.
+    // As many as there is room for: copied in one go into the room made at preparation,
+    // then stamped.
     noteOutputTime (time);
 
     const int start = outputMessages.size();
@@ -515,7 +516,6 @@ void ArpPlugin::appendMadeRun (const MidiMessageArray::Message* made, int count,
     if (added <= 0)
         return;
 
-    // The run is copied in one go into the room made at preparation, then stamped.
     outputMessages.addArray (made, added);
 
     auto* stamped = outputMessages.data() + start;
