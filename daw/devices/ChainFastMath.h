@@ -7,10 +7,13 @@
 #include <iterator>
 
 /** Builds a function three times, for the processors with AVX-512, with AVX2 and for the rest,
-    and picks one when the program starts: the same arithmetic in wider vectors (no fused
-    operations, which AVX-512 would otherwise offer the compiler, so every form rounds alike). */
+    and picks one when the program starts: the same arithmetic in wider vectors. AVX-512 would
+    offer the compiler fused multiply-adds; the library is built with -ffp-contract=off, so no
+    form fuses and every form rounds alike. (A per-function optimize attribute would do the same
+    but keeps the compiler from inlining the helpers below into such a function, which then runs
+    them out of line and scalar.) */
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
- #define QUORVEL_WIDE_VECTORS __attribute__ ((target_clones ("avx512f", "avx2", "default"), optimize ("fp-contract=off")))
+ #define QUORVEL_WIDE_VECTORS __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 #else
  #define QUORVEL_WIDE_VECTORS
 #endif

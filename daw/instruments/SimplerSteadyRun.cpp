@@ -12,8 +12,8 @@
  #include <immintrin.h>
 
  // The widest form, for the processors with AVX-512. Those have fused multiply-adds, which the
- // compiler would otherwise put in: every operation here rounds on its own, as in the others.
- #define QUORVEL_AVX512_TARGET __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+ // library's -ffp-contract=off keeps out: every operation here rounds on its own, as in the others.
+ #define QUORVEL_AVX512_TARGET __attribute__ ((target ("avx512f")))
 #endif
 
 namespace tracktion::engine::simpler
