@@ -103,7 +103,7 @@ TEST_F (AppArrangeClipMenuOutside, ARightClickOnAMidiClipOpensItsMenu)
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
     const auto bounds = qtest::x11::windowBounds (window);
     const juce::Rectangle<int> lanes (bounds.getX(), bounds.getY() + 60, bounds.getWidth() - 200, bounds.getHeight() - 100);

@@ -77,7 +77,7 @@ TEST_F (AppBrowserWiringOutside, TheBuiltProgramShowsThePreviewStripOfTheSelecte
 
     qtest::ChildRun app;
     startWithoutBrain (app, song);
-    const auto window = qtest::x11::waitForWindow (song.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (song.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
     const auto bounds = qtest::x11::windowBounds (window);
 

@@ -44,7 +44,7 @@ protected:
     {
         qtest::ChildRun app;
         startWithoutBrain (app, folder);
-        auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+        auto window = qtest::x11::waitForWindow (folder.getFileName());
         ASSERT_NE (window, 0) << app.outputSoFar();
 
         if (addTrack)

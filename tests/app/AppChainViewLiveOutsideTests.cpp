@@ -117,7 +117,7 @@ TEST_F (AppChainViewLiveOutside, TheDockWithMovingMetersTheModulationMenuAndTheE
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     // The dock is painted once its first gutter meter stands at the strip's left.

@@ -197,7 +197,7 @@ TEST_F (AppChainViewPluginBoxProgramShots, ScreenshotsOfEachTracksDock)
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    const auto window = qtest::x11::waitForWindow (project.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (project.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     for (int i = 0; i < tracks.size(); ++i)

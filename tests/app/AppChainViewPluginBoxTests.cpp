@@ -664,7 +664,7 @@ TEST_F (AppChainViewPluginBox, AStripOfEveryKindAsTheProgramPaintsIt)
     view->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     view->setVisible (true);
     view->toFront (false);
-    ASSERT_TRUE (qtest::x11::waitUntilShown (*view, 10000)) << "the strip never showed on the display";
+    ASSERT_TRUE (qtest::x11::waitUntilShown (*view)) << "the strip never showed on the display";
     const auto file = qtest::buildDir().getChildFile ("screenshots/chain-view-plugin-boxes-window.png");
     ASSERT_TRUE (qtest::x11::saveWindowPng ((unsigned long) (juce::pointer_sized_int) view->getWindowHandle(), file));
     const auto shot = juce::ImageFileFormat::loadFrom (file);

@@ -81,7 +81,7 @@ TEST_F (AppChainViewStripOutside, TheDockShowsTheMastersStripAndAFoldedCompresso
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     // The dock is painted once its first gutter meter stands at the strip's left (window x 18).

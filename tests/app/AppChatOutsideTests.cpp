@@ -64,7 +64,7 @@ TEST_F (AppChatSendOutside, ATurnWithItsReplyToolAndMovesBesideTwoSessions)
     env["PELVARON_STANDIN_RECORD"] = record.getFullPathName().toStdString();
     env["PELVARON_STANDIN_SCRIPT"] = script.getFullPathName().toStdString();
     ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     // The composer's well and the feed lie right of the 150 pixels of the open session rail.

@@ -63,7 +63,7 @@ TEST_F (AppCommandPaletteOutside, TheBrainOpensAndClosesThePaletteAndItsSnapshot
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName(), 30000), 0) << app.outputSoFar();
+    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName()), 0) << app.outputSoFar();
 
     ASSERT_TRUE (qtest::sleepUntil ([&] { return paletteReplyAt (qtest::standInReceived (record), 1) >= 0; }, 60000)) << app.outputSoFar();
     auto lines = qtest::standInReceived (record);

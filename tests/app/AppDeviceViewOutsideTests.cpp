@@ -105,7 +105,7 @@ namespace device_view_outside_test
             env["PELVARON_STANDIN_RECORD"] = record.getFullPathName().toStdString();
             env["PELVARON_STANDIN_SCRIPT"] = script.getFullPathName().toStdString();
             ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-            ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
+            ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName()), 0) << app.outputSoFar();
         }
 
         /** Waits for the brain's first snapshot (the dock has been built by then), then lets
@@ -196,7 +196,7 @@ TEST_F (AppDeviceViewOutside, ScreenshotsOfTheDockFacesAfterTheViewCommands)
 
     qtest::ChildRun app;
     startScripted (app, folder, script, record);
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0);
     ASSERT_TRUE (qtest::sleepUntil ([&] { return ! replyTo (record, 1).isVoid(); }, 60000)) << app.outputSoFar();
     EXPECT_TRUE ((bool) replyTo (record, 1)["ok"]) << juce::JSON::toString (replyTo (record, 1));
@@ -262,7 +262,7 @@ TEST_F (AppDeviceViewOutside, TheProgramShowsTheDynamicsFacesInTheDock)
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     // The dock's band is painted once it holds more than one colour.

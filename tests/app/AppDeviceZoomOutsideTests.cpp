@@ -69,7 +69,7 @@ TEST_F (AppDeviceZoomOutside, TheBrainOpensVoxsCompressorLargeInTheProgram)
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     ASSERT_TRUE (qtest::sleepUntil ([&] { return ! zoomReplyTo (record, 2).isVoid(); }, 60000)) << app.outputSoFar();

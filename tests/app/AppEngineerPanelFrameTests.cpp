@@ -547,7 +547,7 @@ TEST_F (AppEngineerPanelFrameOutside, TheProgramShowsTheStartScreen)
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     // The panel stands at the window's left edge; its start screen begins with the row of

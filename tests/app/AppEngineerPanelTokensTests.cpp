@@ -446,7 +446,7 @@ TEST_F (AppEngineerPanelTokensOutside, TypingAMentionShowsThePopupOverTheWell)
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     // The composer's well lies near the bottom of the panel at the window's left edge, right

@@ -129,7 +129,7 @@ TEST_F (AppExportOutside, TheBrainsExportAndMeasureRunUnaskedInsideTheProjectAnd
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName(), 30000), 0) << app.outputSoFar();
+    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName()), 0) << app.outputSoFar();
 
     // The measure's loudness reaches the brain as a co-edit.
     const juce::String loudnessUrl ("/api/set_master_loudness?pre_limiter_lufs_i=");

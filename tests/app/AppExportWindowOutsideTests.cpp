@@ -80,19 +80,19 @@ TEST_F (AppExportWindowOutside, TheBrainsExportWithoutAFormatOpensOneExportWindo
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    const auto main = qtest::x11::waitForWindow ("Song", 30000);
+    const auto main = qtest::x11::waitForWindow ("Song");
     ASSERT_NE (main, 0) << app.outputSoFar();
 
     long exportWindow = 0;
 
     for (int request : { 1, 2 })
     {
-        const auto alert = qtest::x11::waitForWindow ("^Confirm$", 60000);
+        const auto alert = qtest::x11::waitForWindow ("^Confirm$");
         ASSERT_NE (alert, 0) << "no question for request " << request << "\n" << app.outputSoFar();
         qtest::x11::keyInWindow (alert, "Return");
         ASSERT_TRUE (qtest::sleepUntil ([&] { return answered (record, request); }, 20000)) << "request " << request;
 
-        exportWindow = qtest::x11::waitForWindow ("^Export$", 20000);
+        exportWindow = qtest::x11::waitForWindow ("^Export$");
         ASSERT_NE (exportWindow, 0) << app.outputSoFar();
         EXPECT_TRUE (qtest::sleepUntil ([&] { return windowsNamed (display->getName(), "Export").size() == 1; }, 5000))
             << "request " << request << ": " << windowsNamed (display->getName(), "Export").joinIntoString (" ");
@@ -120,7 +120,7 @@ TEST_F (AppExportWindowOutside, TheBrainsExportWithoutAFormatOpensOneExportWindo
     qtest::x11::keyInWindow (exportWindow, "Escape");
     EXPECT_TRUE (qtest::sleepUntil ([&] { return windowsNamed (display->getName(), "Export").isEmpty(); }, 10000));
     qtest::x11::keyInWindow (main, "ctrl+comma");
-    const auto prefs = qtest::x11::waitForWindow ("^Preferences$", 20000);
+    const auto prefs = qtest::x11::waitForWindow ("^Preferences$");
     ASSERT_NE (prefs, 0) << app.outputSoFar();
     const auto prefsBounds = qtest::x11::windowBounds (prefs);
     EXPECT_TRUE (qtest::sleepUntil ([&]

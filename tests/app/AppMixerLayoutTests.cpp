@@ -379,7 +379,7 @@ TEST_F (AppMixerLayout, TheFixtureStripsAsAPicture)
     ASSERT_TRUE (qtest::pumpUntil ([&window] { return window.painted; }, 10000));
 
     const auto id = (unsigned long) (juce::pointer_sized_int) window.getWindowHandle();
-    ASSERT_TRUE (qtest::x11::waitUntilShown (window, 10000)) << "the strips never showed on the display";
+    ASSERT_TRUE (qtest::x11::waitUntilShown (window)) << "the strips never showed on the display";
 
     const auto file = qtest::buildDir()
                           .getChildFile ("screenshots/mixer-strips-default.png");

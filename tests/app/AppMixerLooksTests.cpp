@@ -241,7 +241,7 @@ TEST_F (AppMixerLooks, TheStripsInEachMeterLook)
     {
         meterlook::current() = (meterlook::Style) look;
         window.repaint();
-        ASSERT_TRUE (qtest::x11::waitUntilShown (window, 10000)) << names[look];
+        ASSERT_TRUE (qtest::x11::waitUntilShown (window)) << names[look];
         const auto id = (unsigned long) (juce::pointer_sized_int) window.getWindowHandle();
         // The window's sample points may all miss the meter: after the first look, wait until
         // the screen's meter is no longer the last look's (the comparison below says whether

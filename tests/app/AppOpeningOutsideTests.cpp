@@ -183,7 +183,7 @@ TEST_F (AppOpeningOutside, TheEngineSettingsFolderVariableCountsOnlyWhenAbsolute
     env["QUORVEL_ENGINE_SETTINGS_DIR"] = "relative/settings";
     env["PELVARON_DAW_BRAIN"] = home().getChildFile ("no-brain-here").getFullPathName().toStdString();
     ASSERT_TRUE (app.start (qtest::appPath(), { f.getFullPathName().toStdString() }, env, work.getFullPathName().toStdString()));
-    EXPECT_NE (qtest::x11::waitForWindow (f.getFileName(), 30000), 0) << app.outputSoFar();
+    EXPECT_NE (qtest::x11::waitForWindow (f.getFileName()), 0) << app.outputSoFar();
     auto byDefault = home().getChildFile (".config/Quorvel/Settings.xml");
     EXPECT_TRUE (qtest::pumpUntil ([&] { return byDefault.existsAsFile(); }, 10000));
     EXPECT_FALSE (work.getChildFile ("relative").exists());
@@ -208,11 +208,11 @@ TEST_F (AppOpeningOutside, SavingAtQuitWritesTheSideFilesAndACopiedProjectIsReKe
     {
         qtest::ChildRun app;
         startWithoutBrain (app, f);
-        auto window = qtest::x11::waitForWindow (f.getFileName(), 30000);
+        auto window = qtest::x11::waitForWindow (f.getFileName());
         ASSERT_NE (window, 0) << app.outputSoFar();
         qtest::x11::keyInWindow (window, "ctrl+t");
         ASSERT_TRUE (qtest::x11::requestClose (window, display->getName()));
-        ASSERT_NE (qtest::x11::waitForWindow ("Unsaved changes", 30000), 0) << app.outputSoFar();
+        ASSERT_NE (qtest::x11::waitForWindow ("Unsaved changes"), 0) << app.outputSoFar();
         qtest::x11::key ("Return");   // Save
         auto ended = app.wait (20000);
         EXPECT_EQ (ended.exitCode, 0) << ended.out;

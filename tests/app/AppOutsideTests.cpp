@@ -26,7 +26,7 @@ protected:
     {
         EXPECT_TRUE (app.start (qtest::appPath(), args, environment(),
                                 workingFolder == juce::File() ? std::string() : workingFolder.getFullPathName().toStdString()));
-        auto id = qtest::x11::waitForWindow (titlePattern, 30000);
+        auto id = qtest::x11::waitForWindow (titlePattern);
         EXPECT_NE (id, 0) << "no window matching " << titlePattern << "\n" << app.outputSoFar();
         return id;
     }

@@ -44,7 +44,7 @@ namespace pack_commands_outside_tests
 
         qtest::ChildRun app;
         ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-        ASSERT_NE (qtest::x11::waitForWindow (project.getFileName(), 30000), 0) << app.outputSoFar();
+        ASSERT_NE (qtest::x11::waitForWindow (project.getFileName()), 0) << app.outputSoFar();
         ASSERT_TRUE (qtest::sleepUntil ([&] { return qtest::standInReplyLine (qtest::standInReceived (record), 2) >= 0; }, 60000))
             << app.outputSoFar();
 

@@ -102,7 +102,7 @@ TEST_F (AppPanelViewCommandsOutside, TheBrainSwitchesTheMixerTheSynthWindowAndTh
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     ASSERT_TRUE (qtest::sleepUntil ([&] { return snapshotAfterRequest (record, 4).isObject(); }, 60000)) << app.outputSoFar();

@@ -57,7 +57,7 @@ TEST_F (AppParamsInMotionOutside, AnOldClipIsSavedInTodaysFormWithItsUtility)
     {
         qtest::ChildRun app;
         startWithoutBrain (app, f);
-        auto window = qtest::x11::waitForWindow (f.getFileName(), 30000);
+        auto window = qtest::x11::waitForWindow (f.getFileName());
         ASSERT_NE (window, 0) << app.outputSoFar();
         // Opening and healing leave the song unchanged; a new track gives the close a change to save.
         qtest::x11::keyInWindow (window, "ctrl+t");

@@ -82,7 +82,7 @@ TEST_F (AppPictureSendOutside, APastedPictureGoesWithItsMessageIntoTheProjectAnd
     env["PELVARON_STANDIN_SCRIPT"] = script.getFullPathName().toStdString();
     env["QUORVEL_PICTURES_DIR"] = (" " + cache.getFullPathName() + " ").toStdString();
     ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
     const auto bounds = qtest::x11::windowBounds (window);
     const juce::Rectangle<int> well (bounds.getX() + 170, bounds.getY() + 765, 200, 30);

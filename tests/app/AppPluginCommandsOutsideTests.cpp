@@ -34,13 +34,13 @@ TEST_F (AppPluginCommandsOutside, TheBuiltProgramRunsTheBrainsPlugInCommandsAndA
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName(), 30000), 0) << app.outputSoFar();
+    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName()), 0) << app.outputSoFar();
 
     // The two commands that need the user's yes each open a confirmation: "Do it" is its
     // Return key.
     for (int request : { 5, 6 })
     {
-        const auto alert = qtest::x11::waitForWindow ("^Confirm$", 60000);
+        const auto alert = qtest::x11::waitForWindow ("^Confirm$");
         ASSERT_NE (alert, 0) << "no question for request " << request << "\n" << app.outputSoFar();
         qtest::x11::keyInWindow (alert, "Return");
 

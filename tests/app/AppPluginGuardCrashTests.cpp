@@ -205,7 +205,7 @@ TEST_F (AppPluginGuardOutside, TheProgramQuarantinesWhatTheLastCrashNamedAndSays
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    EXPECT_NE (qtest::x11::waitForWindow ("Plug-in crash guard", 30000), 0) << app.outputSoFar();
+    EXPECT_NE (qtest::x11::waitForWindow ("Plug-in crash guard"), 0) << app.outputSoFar();
 
     EXPECT_EQ (dawguard::loadQuarantine (paths), juce::StringArray ("Shaky Verb"));
     EXPECT_FALSE (dawguard::pedalFile (paths).exists()) << "the window hosts nothing external";

@@ -64,11 +64,11 @@ TEST_F (AppPluginScanOutside, TheBrainsScanRunsInTheScanWindowAndTheSnapshotSays
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName(), 30000), 0) << app.outputSoFar();
+    ASSERT_NE (qtest::x11::waitForWindow (project.getFileName()), 0) << app.outputSoFar();
 
     auto confirmAndWait = [&] (int request)
     {
-        const auto alert = qtest::x11::waitForWindow ("^Confirm$", 60000);
+        const auto alert = qtest::x11::waitForWindow ("^Confirm$");
         EXPECT_NE (alert, 0) << "no question for request " << request << "\n" << app.outputSoFar();
         qtest::x11::keyInWindow (alert, "Return");
         qtest::sleepUntil ([&] { return ! plugin_command_replies::replyLine (record, request).isVoid(); }, 30000);
@@ -86,7 +86,7 @@ TEST_F (AppPluginScanOutside, TheBrainsScanRunsInTheScanWindowAndTheSnapshotSays
     EXPECT_TRUE ((bool) started["started"]);
     EXPECT_EQ (started["note"].toString(),
                "the scan runs in the scanner window; available_plugins holds what it found once plugin_scan.scanning is false");
-    const auto scanWindow = qtest::x11::waitForWindow (juce::String::fromUTF8 ("^Plug-ins \xe2\x80\x94 scan & manage$"), 10000);
+    const auto scanWindow = qtest::x11::waitForWindow (juce::String::fromUTF8 ("^Plug-ins \xe2\x80\x94 scan & manage$"));
     ASSERT_NE (scanWindow, 0);
 
     EXPECT_EQ (confirmAndWait (3)["error"].toString(), "a plug-in scan is already running - plugin_scan.scanning says when it ends");

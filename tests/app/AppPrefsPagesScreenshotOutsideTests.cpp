@@ -48,12 +48,12 @@ TEST_F (AppPrefsPagesScreenshotOutside, EveryPageOfThePreferencesWindow)
 
     qtest::ChildRun app;
     startWithoutBrain (app, project, extra);
-    const auto main = qtest::x11::waitForWindow ("Song", 30000);
+    const auto main = qtest::x11::waitForWindow ("Song");
     ASSERT_NE (main, 0) << app.outputSoFar();
 
     // The application's Preferences command, through its key.
     qtest::x11::keyInWindow (main, "ctrl+comma");
-    const auto prefs = qtest::x11::waitForWindow ("^Preferences$", 20000);
+    const auto prefs = qtest::x11::waitForWindow ("^Preferences$");
     ASSERT_NE (prefs, 0) << app.outputSoFar();
     const auto bounds = qtest::x11::windowBounds (prefs);
     ASSERT_GE (bounds.getWidth(), 700);

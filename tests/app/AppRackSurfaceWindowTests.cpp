@@ -128,26 +128,7 @@ namespace
             const auto id = (unsigned long) (juce::pointer_sized_int) board.getWindowHandle();
             const auto file = screenshots().getChildFile (fileName);
 
-            // The display shows the board once a grid of its pixels matches the board's own
-            // rendering of itself.
-            const auto expected = board.createComponentSnapshot (board.getLocalBounds(), true, 1.0f);
-            juce::Image shot;
-            const auto shown = qtest::pumpUntil ([&]
-            {
-                shot = qtest::x11::captureWindow (id);
-                if (! shot.isValid() || shot.getWidth() < expected.getWidth() || shot.getHeight() < expected.getHeight())
-                    return false;
-                for (int gy = 1; gy < 12; ++gy)
-                    for (int gx = 1; gx < 40; ++gx)
-                    {
-                        const int x = gx * expected.getWidth() / 40, y = gy * expected.getHeight() / 12;
-                        const auto a = shot.getPixelAt (x, y), b = expected.getPixelAt (x, y);
-                        if (std::abs (a.getRed() - b.getRed()) > 3 || std::abs (a.getGreen() - b.getGreen()) > 3
-                            || std::abs (a.getBlue() - b.getBlue()) > 3)
-                            return false;
-                    }
-                return true;
-            }, 5000);
+            const auto shown = qtest::x11::waitUntilShown (board);
             ASSERT_TRUE (shown) << "the board never showed on the display";
             ASSERT_TRUE (qtest::x11::saveWindowPng (id, file)) << file.getFullPathName();
             EXPECT_GT (file.getSize(), 1000) << file.getFullPathName();

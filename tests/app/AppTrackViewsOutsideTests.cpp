@@ -53,7 +53,7 @@ TEST_F (AppTrackViewsOutside, TheProgramShowsArrangementHeadersLauncherAndMixer)
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
 
     // The mixer is painted once its area holds more than one colour.
@@ -95,7 +95,7 @@ TEST_F (AppTrackViewsOutside, ATrackTheBrainAddsGetsAStripWhoseMeterHistoryItSwi
 
     qtest::ChildRun app;
     ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
-    ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
+    ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName()), 0) << app.outputSoFar();
     ASSERT_TRUE (qtest::sleepUntil ([&] { return qtest::standInReplyLine (qtest::standInReceived (record), 2) >= 0; }, 60000))
         << app.outputSoFar();
 

@@ -397,7 +397,7 @@ TEST_F (AppTrackViews, TheWholeWindowAsTheProgramShowsIt)
     w->updateView();
     w->addToDesktop (0);
     w->setVisible (true);
-    qtest::x11::waitUntilShown (*w, 5000);
+    qtest::x11::waitUntilShown (*w);
     const auto picture = w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f);
     qtest::x11::saveScreenshotImage (picture, "track-views-window.png");
 

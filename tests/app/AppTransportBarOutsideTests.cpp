@@ -46,7 +46,7 @@ TEST_F (AppTransportBarOutside, TheProgramShowsTheBarInTheTopStrip)
 
     qtest::ChildRun app;
     startWithoutBrain (app, folder);
-    const auto window = qtest::x11::waitForWindow (folder.getFileName(), 30000);
+    const auto window = qtest::x11::waitForWindow (folder.getFileName());
     ASSERT_NE (window, 0) << app.outputSoFar();
     const auto bounds = qtest::x11::windowBounds (window);
     ASSERT_GT (bounds.getWidth(), 700);

@@ -10,6 +10,11 @@ namespace juce { class Component; }
     outside the program, with xdotool. */
 namespace qtest::x11
 {
+    /** How long a wait for something the display must show may take at the most: it ends on
+        the event itself, so this only bounds a test that is failing, and it stays well inside
+        the per-test limit CI gives (600 s), so that a loaded machine only makes a test slower. */
+    inline constexpr int kDisplayWaitMs = 300000;
+
     /** Starts an X server of its own (Xvfb, 1920 × 1080) on a free display number, so
         that tests that click on windows never meet another test's windows. */
     class VirtualDisplay
@@ -32,7 +37,7 @@ namespace qtest::x11
 
     /** The id of the first window whose name matches the regular expression, waiting up
         to the time given; 0 when none appeared. */
-    long waitForWindow (const juce::String& namePattern, int timeoutMs);
+    long waitForWindow (const juce::String& namePattern, int timeoutMs = kDisplayWaitMs);
 
     juce::String windowName (long id);
     juce::Rectangle<int> windowBounds (long id);
@@ -72,9 +77,15 @@ namespace qtest::x11
         captured or written. */
     bool saveWindowPng (unsigned long id, const juce::File& file, const juce::String& displayName = {});
 
-    /** Waits until a grid of the window's pixels on this process's display matches its own
-        rendering of itself (it has been painted and shown); false when that never came. */
-    bool waitUntilShown (juce::Component& window, int timeoutMs);
+    /** Runs the message loop until the X server has mapped the window and sent it its first
+        exposure (or, when it was mapped before this was called, until it is viewable); false
+        when that never came. An empty display name is the DISPLAY of this process. */
+    bool waitUntilExposed (unsigned long id, int timeoutMs = kDisplayWaitMs, const juce::String& displayName = {});
+
+    /** Waits until the X server has shown the window, then until a grid of the window's pixels
+        on this process's display matches its own rendering of itself (it has been painted);
+        false when that never came. */
+    bool waitUntilShown (juce::Component& window, int timeoutMs = kDisplayWaitMs);
 }
 
 namespace qtest::x11

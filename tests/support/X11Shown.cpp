@@ -14,9 +14,12 @@ bool waitUntilShown (juce::Component& window, int timeoutMs)
 {
     const auto id = (unsigned long) (juce::pointer_sized_int) window.getWindowHandle();
 
-    if (id == 0)
+    const auto started = juce::Time::getMillisecondCounter();
+
+    if (id == 0 || ! waitUntilExposed (id, timeoutMs))
         return false;
 
+    const auto left = timeoutMs - (int) (juce::Time::getMillisecondCounter() - started);
     const auto expected = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
 
     return qtest::pumpUntil ([&]
@@ -38,7 +41,7 @@ bool waitUntilShown (juce::Component& window, int timeoutMs)
             }
 
         return true;
-    }, timeoutMs);
+    }, juce::jmax (left, 0));
 }
 
 } // namespace qtest::x11

@@ -64,7 +64,7 @@ namespace launcher_outside_tests
             env["PELVARON_STANDIN_SCRIPT"] = script.getFullPathName().toStdString();
 
             ASSERT_TRUE (app.start (qtest::appPath(), { project.getFullPathName().toStdString() }, env));
-            ASSERT_NE (qtest::x11::waitForWindow (project.getFileName(), 30000), 0) << app.outputSoFar();
+            ASSERT_NE (qtest::x11::waitForWindow (project.getFileName()), 0) << app.outputSoFar();
         }
 
         juce::File record() const    { return home().getChildFile ("received.jsonl"); }
