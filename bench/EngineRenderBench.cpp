@@ -104,12 +104,40 @@ namespace engine_render_bench
     // one side mixes differently.
     constexpr int ecasoundToleranceLsb = 1;
 
+    /** Reads every source file of the mix whole, in 1 MiB pieces, and does nothing else. */
+    static void readSourcesBare()
+    {
+        static std::vector<char> piece ((size_t) 1 << 20);
+        std::int64_t total = 0;
+
+        for (auto& f : mix().sources)
+        {
+            juce::FileInputStream in (f);
+            if (! in.openedOk())
+                throw std::runtime_error ("a source of the mix cannot be read");
+
+            for (int got; (got = in.read (piece.data(), (int) piece.size())) > 0;)
+                total += got;
+        }
+
+        if (total <= 0)
+            throw std::runtime_error ("the mix's sources are empty");
+    }
+
     static benchcmp::Comparison mixAgainstEcasound()
     {
         benchcmp::Comparison c { "render_mix_32x60s_vs_ecasound", makeSources,
                                  [] { renderMix (engineFile(), juce::SystemStats::getNumCpus(), 0, 16, seconds); },
                                  [] { benchcmp::command (findProgram ("ecasound"), ecasoundArgs())(); }, 3 };
         c.sameResult = [] { return compareMixes (engineFile(), ecasoundFile(), ecasoundToleranceLsb); };
+        // What the mix cannot go below: reading its sources' bytes alone, as both sides find
+        // them (in the page cache after the untimed runs).
+        c.figures = [] (double quorvelMs, double)
+        {
+            const auto readMs = benchcmp::medianMs (readSourcesBare, 3);
+            std::printf ("render_mix_32x60s_bare_read_ms %.3f\n", readMs);
+            std::printf ("render_mix_32x60s_vs_bare_read %.3f\n", quorvelMs / readMs);
+        };
         return c;
     }
 
