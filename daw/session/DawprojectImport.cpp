@@ -158,7 +158,7 @@ juce::File dawsession::freeFolderBeside (const juce::File& file)
 }
 
 juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File& source, const juce::File& destination,
-                                           juce::StringArray* names)
+                                           juce::StringArray* names, DawprojectImportReport* report)
 {
     using namespace dawproject_import_detail;
 
@@ -185,6 +185,7 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
     imported.createDirectory();
 
     // 3-4: the media and the structure's names.
+    DawprojectImportReport said;
     juce::StringArray structureNames;
     {
         juce::ZipFile zip (source);
@@ -230,6 +231,9 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
 
     if (names != nullptr)
         *names = listed;
+
+    if (report != nullptr)
+        *report = said;
 
     return juce::Result::ok();
 }

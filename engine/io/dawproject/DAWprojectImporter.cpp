@@ -267,19 +267,27 @@ void DAWprojectImporter::readLanes (const juce::XmlElement& lanes, bool beats, c
     const juce::ScopedValueSetter<int> deeper (depth, depth + 1);
     beats = isBeats (lanes, "timeUnit", beats);
 
-    if (lanes.hasAttribute ("track"))
-    {
-        auto found = tracksByID.find (lanes.getStringAttribute ("track"));
-        track = found != tracksByID.end() ? found->second : nullptr;
-    }
+    track = trackFor (lanes, track);
 
     for (auto* child : lanes.getChildIterator())
     {
         if (child->hasTagName ("Lanes"))
             readLanes (*child, beats, frame, track);
-        else if (child->hasTagName ("Clips") && track != nullptr)
-            readClips (*child, isBeats (*child, "timeUnit", beats), frame, *track);
+        else if (child->hasTagName ("Clips"))
+            if (auto* target = trackFor (*child, track))
+                readClips (*child, isBeats (*child, "timeUnit", beats), frame, *target);
     }
+}
+
+AudioTrack* DAWprojectImporter::trackFor (const juce::XmlElement& timeline, AudioTrack* inherited) const
+{
+    // Any timeline may name the track its content belongs to; one that does not plays on
+    // the track of the timeline around it.
+    if (! timeline.hasAttribute ("track"))
+        return inherited;
+
+    auto found = tracksByID.find (timeline.getStringAttribute ("track"));
+    return found != tracksByID.end() ? found->second : nullptr;
 }
 
 void DAWprojectImporter::readClips (const juce::XmlElement& clips, bool beats, const Frame& frame, AudioTrack& track)
@@ -342,7 +350,8 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
         else if (auto* warped = content->hasTagName ("Warps") ? content->getChildByName ("Audio") : nullptr)
             made = makeAudioClip (*warped, range, track, name);
         else if (content->hasTagName ("Clips"))
-            readClips (*content, isBeats (*content, "timeUnit", contentBeats), inner, track);
+            if (auto* target = trackFor (*content, &track))
+                readClips (*content, isBeats (*content, "timeUnit", contentBeats), inner, *target);
         else if (content->hasTagName ("Lanes"))
             readLanes (*content, contentBeats, inner, &track);
 

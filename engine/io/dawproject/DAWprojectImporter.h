@@ -60,6 +60,7 @@ private:
     static void applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin*);
 
     void readLanes (const juce::XmlElement&, bool beats, const Frame&, AudioTrack*);
+    AudioTrack* trackFor (const juce::XmlElement& timeline, AudioTrack* inherited) const;
     void readClips (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
     void readClip (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
     Clip* makeNoteClip (const juce::XmlElement& notes, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
