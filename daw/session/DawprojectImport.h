@@ -38,8 +38,10 @@ namespace dawsession
         audio extension) below the folder under their archive paths. Names that are empty,
         folders, hold "..", are absolute or start with "~", symbolic-link entries, and
         anything that would land outside the folder or behind a linked folder are skipped,
-        as are entries past the byte budget. Answers the archive paths written. */
-    juce::StringArray unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget);
+        as are entries past the byte budget. Answers the archive paths written; the media
+        entries skipped for their path or for being links are added to `skipped` (when given). */
+    juce::StringArray unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
+                                             juce::StringArray* skipped = nullptr);
 
     /** The "name" of each direct "Track" child of "Structure" in the archive's
         "project.xml", in document order; empty when there is none to read. */

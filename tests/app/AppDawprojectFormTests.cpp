@@ -1,107 +1,7 @@
 // Importing DAWproject files written with the format's own elements the way other programs
 // write them: each project description is checked against the format's schema first, then
 // imported into a new project folder whose saved edit is read back.
-#include "daw/devices/MonitorChainPlugin.h"
-#include "daw/session/DawOpening.h"
-#include "daw/session/DawprojectImport.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/model/clips/MidiClip.h"
-#include "engine/model/clips/WaveAudioClip.h"
-#include "engine/model/midi/MidiList.h"
-#include "tests/app/AppProjectFolders.h"
-#include "tests/support/AudioGen.h"
-#include "tests/support/DawprojectSchema.h"
-
-namespace te = tracktion::engine;
-
-namespace dawproject_form_tests
-{
-    /** A whole project description at 120 BPM in 4/4: the structure's elements and the
-        arrangement's top timeline (in beats). */
-    inline juce::String formProject (const juce::String& structure, const juce::String& lanes,
-                                     const juce::String& afterLanes = {})
-    {
-        return R"(<?xml version="1.0" encoding="UTF-8"?>
-<Project version="1.0">
-  <Application name="Quorvel tests" version="1"/>
-  <Transport>
-    <Tempo unit="bpm" value="120" id="tempo"/>
-    <TimeSignature numerator="4" denominator="4" id="sig"/>
-  </Transport>
-  <Structure>)" + structure + R"(</Structure>
-  <Arrangement id="arrangement">
-    <Lanes timeUnit="beats" id="top">)" + lanes + R"(</Lanes>)" + afterLanes + R"(
-  </Arrangement>
-</Project>)";
-    }
-
-    /** A track with a plain channel (volume and pan at rest) and its ids "<id>" and "<id>c". */
-    inline juce::String formTrack (const juce::String& id, const juce::String& name, const juce::String& channelBody = {},
-                                   const juce::String& contentType = "audio")
-    {
-        return "<Track contentType=\"" + contentType + "\" loaded=\"true\" id=\"" + id + "\" name=\"" + name + "\">"
-               "<Channel audioChannels=\"2\" role=\"regular\" solo=\"false\" id=\"" + id + "c\">" + channelBody
-               + "</Channel></Track>";
-    }
-
-    /** An audio clip of the archive's file, in beats. */
-    inline juce::String formAudioClip (double time, double duration, const juce::String& path, bool external = false)
-    {
-        return "<Clip time=\"" + juce::String (time) + "\" duration=\"" + juce::String (duration) + "\" playStart=\"0\">"
-               "<Audio channels=\"1\" sampleRate=\"44100\" duration=\"1\"><File path=\"" + path + "\""
-               + (external ? " external=\"true\"" : "") + "/></Audio></Clip>";
-    }
-
-    inline juce::MemoryBlock formWav (double seconds = 1.0)
-    {
-        juce::TemporaryFile temp (".wav");
-        qtest::audio::write (temp.getFile(), qtest::audio::sine (440.0, 0.5f, seconds, 44100.0, 1), 44100.0, 16);
-        juce::MemoryBlock data;
-        temp.getFile().loadFileAsData (data);
-        return data;
-    }
-
-    /** Writes the archive: "project.xml" with the description, then the other entries. */
-    inline juce::File formArchive (const juce::File& file, const juce::String& projectXml,
-                                   const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries = {})
-    {
-        juce::ZipFile::Builder builder;
-        builder.addEntry (new juce::MemoryInputStream (projectXml.toRawUTF8(), projectXml.getNumBytesAsUTF8(), true), 6,
-                          "project.xml", juce::Time::getCurrentTime());
-        for (const auto& [name, data] : entries)
-            builder.addEntry (new juce::MemoryInputStream (data, true), 6, name, juce::Time::getCurrentTime());
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk() && builder.writeToStream (out, nullptr));
-        return file;
-    }
-
-    inline te::AudioTrack* formTrackNamed (te::Edit& edit, const juce::String& name)
-    {
-        for (auto* t : te::getAudioTracks (edit))
-            if (t->getName() == name)
-                return t;
-        return nullptr;
-    }
-}
-
-class AppDawprojectForm : public app_project_folders::EngineHomeTest
-{
-protected:
-    /** Imports the file into a new folder beside it and opens the saved edit as a project
-        is opened. */
-    std::unique_ptr<te::Edit> importAndOpen (const juce::File& file, juce::File& project,
-                                             dawsession::DawprojectImportReport* report = nullptr)
-    {
-        project = dawsession::freeFolderBeside (file);
-        juce::StringArray names;
-        const auto result = dawsession::importDawproject (*engine, file, project, &names, report);
-        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-        if (result.failed())
-            return {};
-        return dawsession::loadEditForProject (*engine, project.getChildFile ("session.tracktionedit"), project, nullptr);
-    }
-};
+#include "tests/app/AppDawprojectForm.h"
 
 TEST_F (AppDawprojectForm, ClipsTimelinesNamingTheirTrackPlaceTheirClipsOnIt)
 {
@@ -158,4 +58,124 @@ TEST_F (AppDawprojectForm, ClipsTimelinesNamingTheirTrackPlaceTheirClipsOnIt)
 
     for (const auto& [name, count] : seen)
         EXPECT_EQ (formTrackNamed (*edit, name)->getClips().size(), count) << name;
+}
+
+TEST_F (AppDawprojectForm, MediaBesideTheFileAreCopiedInAndTheProjectFolderTravelsWithThem)
+{
+    using namespace dawproject_form_tests;
+
+    // Beside the file: one present, one in a folder there, one missing, one that climbs out
+    // of the file's folder, one reached through a link that leads out of it.
+    const auto songs = folderInHome ("Songs");
+    const auto outside = folderInHome ("Elsewhere");
+    ASSERT_TRUE (songs.getChildFile ("loops").createDirectory().wasOk());
+    ASSERT_TRUE (songs.getChildFile ("loops/beat.wav").replaceWithData (formWav().getData(), formWav().getSize()));
+    ASSERT_TRUE (songs.getChildFile ("vox.wav").replaceWithData (formWav().getData(), formWav().getSize()));
+    ASSERT_TRUE (outside.getChildFile ("secret.wav").replaceWithData (formWav().getData(), formWav().getSize()));
+    ASSERT_TRUE (outside.createSymbolicLink (songs.getChildFile ("linked"), true));
+
+    const auto xml = formProject (formTrack ("t1", "Vox") + formTrack ("t2", "Beat") + formTrack ("t3", "Odd"),
+                                  "<Clips track=\"t1\" id=\"k1\">" + formAudioClip (0.0, 2.0, "vox.wav", true) + "</Clips>"
+                                  "<Clips track=\"t2\" id=\"k2\">" + formAudioClip (0.0, 2.0, "./loops/../loops/beat.wav", true)
+                                  + formAudioClip (4.0, 2.0, "gone.wav", true) + "</Clips>"
+                                  "<Clips track=\"t3\" id=\"k3\">" + formAudioClip (0.0, 2.0, "../Elsewhere/secret.wav", true)
+                                  + formAudioClip (4.0, 2.0, "linked/secret.wav", true) + "</Clips>");
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (songs.getChildFile ("Beside.dawproject"), xml);
+    dawsession::DawprojectImportReport report;
+    juce::File project;
+    {
+        auto edit = importAndOpen (file, project, &report);
+        ASSERT_NE (edit, nullptr);
+    }
+
+    auto missing = report.missingMedia;
+    missing.sort (false);
+    EXPECT_EQ (missing, juce::StringArray ({ "../Elsewhere/secret.wav", "gone.wav", "linked/secret.wav" }));
+    const auto imported = project.getChildFile ("Imported");
+    EXPECT_TRUE (imported.getChildFile ("external/vox.wav").existsAsFile());
+    EXPECT_TRUE (imported.getChildFile ("external/loops/beat.wav").existsAsFile());
+    EXPECT_FALSE (imported.getChildFile ("external/secret.wav").exists());
+    EXPECT_EQ (imported.findChildFiles (juce::File::findFiles, true).size(), 2);
+
+    // The edit names its media relative to itself: a copy of the folder elsewhere plays its
+    // own copies, even when the original folder and the media beside the file are gone.
+    const auto editText = project.getChildFile ("session.tracktionedit").loadFileAsString();
+    EXPECT_FALSE (editText.contains (project.getFullPathName())) << "no absolute path into the project folder";
+    EXPECT_FALSE (editText.contains (songs.getFullPathName()));
+
+    const auto copy = home().getChildFile ("Moved/Beside");
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (project.copyDirectoryTo (copy));
+    ASSERT_TRUE (project.deleteRecursively());
+    ASSERT_TRUE (songs.getChildFile ("vox.wav").deleteFile());
+
+    auto moved = dawsession::loadEditForProject (*engine, copy.getChildFile ("session.tracktionedit"), copy, nullptr);
+    ASSERT_NE (moved, nullptr);
+    // The missing ones keep their clips, waiting in "Imported" for their files; the one
+    // whose path climbs out of the file's folder names nothing and has none.
+    juce::StringArray playing, waiting;
+    for (auto* track : te::getAudioTracks (*moved))
+        for (auto* clip : track->getClips())
+            if (auto* wave = dynamic_cast<te::WaveAudioClip*> (clip))
+            {
+                const auto source = wave->getOriginalFile();
+                EXPECT_TRUE (source.isAChildOf (copy.getChildFile ("Imported"))) << source.getFullPathName();
+                (source.existsAsFile() ? playing : waiting).add (track->getName() + ":" + source.getFileName());
+            }
+    EXPECT_EQ (playing, juce::StringArray ({ "Vox:vox.wav", "Beat:beat.wav" }));
+    EXPECT_EQ (waiting, juce::StringArray ({ "Beat:gone.wav", "Odd:secret.wav" }));
+}
+
+TEST_F (AppDawprojectForm, EachCauseOfAnUnreadableFileHasItsOwnSentence)
+{
+    using namespace dawproject_form_tests;
+    const auto good = formProject (formTrack ("t1", "Kick"), {});
+    QTEST_EXPECT_VALID_DAWPROJECT (good);
+    const auto whole = formArchive (home().getChildFile ("whole.zip"), good, { { "audio/kick.wav", formWav() } });
+    juce::MemoryBlock wholeBytes;
+    ASSERT_TRUE (whole.loadFileAsData (wholeBytes));
+
+    struct Case { const char* name; std::function<void (const juce::File&)> make; const char* cause; };
+    const Case cases[] = {
+        { "Text.dawproject", [] (const juce::File& f) { f.replaceWithText ("a letter, not a project"); }, "It is not a zip archive." },
+        { "Cut.dawproject", [&] (const juce::File& f) { f.replaceWithData (wholeBytes.getData(), wholeBytes.getSize() / 2); },
+          "Its zip archive is cut short or damaged: the archive's list of entries is missing." },
+        { "Bare.dawproject", [] (const juce::File& f) {
+              juce::ZipFile::Builder b;
+              b.addEntry (new juce::MemoryInputStream ("<MetaData/>", 11, false), 6, "metadata.xml", juce::Time());
+              juce::FileOutputStream out (f);
+              b.writeToStream (out, nullptr); },
+          "The archive holds no project.xml." },
+        { "Broken.dawproject", [] (const juce::File& f) { formArchive (f, "<Project version=\"1.0\"><Structure>"); },
+          "Its project.xml does not parse as XML (" },
+        { "Song.dawproject", [] (const juce::File& f) { formArchive (f, "<Song version=\"1.0\"/>"); },
+          "Its project.xml is not a DAWproject description: its root element is <Song>, not <Project>." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = home().getChildFile (c.name);
+        c.make (file);
+        const auto folder = dawsession::freeFolderBeside (file);
+        const auto result = dawsession::importDawproject (*engine, file, folder, nullptr);
+        const auto start = juce::String::fromUTF8 ("couldn't read ") + c.name
+                           + juce::String::fromUTF8 (" \xe2\x80\x94 is it a .dawproject? ") + c.cause;
+        EXPECT_TRUE (result.getErrorMessage().startsWith (start)) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().endsWith (".")) << result.getErrorMessage();
+        EXPECT_FALSE (folder.exists());
+    }
+
+    // An archive's media entry whose path leaves the folder is named, not unpacked.
+    const auto climbing = formArchive (home().getChildFile ("Climbing.dawproject"), good,
+                                       { { "audio/kick.wav", formWav() }, { "../escape.wav", formWav() },
+                                         { "audio/../../up.wav", formWav() } });
+    dawsession::DawprojectImportReport report;
+    const auto project = dawsession::freeFolderBeside (climbing);
+    ASSERT_TRUE (dawsession::importDawproject (*engine, climbing, project, nullptr, &report).wasOk());
+    EXPECT_EQ (report.skippedEntries, juce::StringArray ({ "../escape.wav", "audio/../../up.wav" }));
+    EXPECT_FALSE (home().getChildFile ("escape.wav").exists());
+    EXPECT_TRUE (project.getChildFile ("Imported/audio/kick.wav").existsAsFile());
 }

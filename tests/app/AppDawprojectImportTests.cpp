@@ -269,7 +269,8 @@ TEST_F (AppDawprojectImport, RefusalsLeaveNothingBehind)
     using namespace dawproject_import_tests;
     const auto junk = home().getChildFile ("junk.dawproject");
     junk.replaceWithText ("not a zip at all");
-    const auto readError = juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject?");
+    const auto readError = juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject? "
+                                                   "It is not a zip archive.");
 
     // Into a new folder: no folder is left.
     const auto fresh = home().getChildFile ("Fresh");

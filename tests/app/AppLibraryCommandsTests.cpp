@@ -171,7 +171,7 @@ TEST_F (AppLibraryCommands, ImportRefusals)
     const auto junk = home().getChildFile ("junk.dawproject");
     junk.replaceWithText ("junk");
     EXPECT_EQ (errorOf (run ("project.import_dawproject", object ({ { "path", junk.getFullPathName() } }))),
-               juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject?"));
+               juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject? It is not a zip archive."));
     EXPECT_FALSE (home().getChildFile ("junk").exists());
 
     const auto aFile = home().getChildFile ("plain.txt");

@@ -21,6 +21,14 @@ DAWprojectImporter::DAWprojectImporter (Edit& e, const juce::File& folder)
 {
 }
 
+void DAWprojectImporter::reportInto (ImportReport& report) const
+{
+    report.notes.addArray (notes);
+    report.leftBehind.addArray (leftBehind);
+    for (const auto& [id, track] : tracksByID)
+        report.tracksByID[id] = track;
+}
+
 void DAWprojectImporter::import (const juce::XmlElement& project)
 {
     collectIDs (project);
@@ -433,8 +441,10 @@ juce::File DAWprojectImporter::resolveAudioFile (const juce::XmlElement& fileEle
     if (path.isEmpty())
         return {};
 
+    // An external file with a relative path lies beside the project file; its copy is in
+    // the audio folder's "external".
     if (fileElement.getBoolAttribute ("external"))
-        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : externalCopyTarget (path, folder);
 
     return archivePathTarget (path, folder);
 }

@@ -15,6 +15,7 @@ class VolumeAndPanPlugin;
 
 namespace tracktion::engine::dawproject
 {
+struct ImportReport;
 
 /** Turns the elements of a DAWproject "project.xml" into the parts of an edit. Times in
     the file are in beats or seconds, as each timeline says (inherited from the enclosing
@@ -26,6 +27,9 @@ public:
 
     /** Reads transport, structure and arrangement into the edit. */
     void import (const juce::XmlElement& project);
+
+    /** Adds what the import said and the tracks it made to the report. */
+    void reportInto (ImportReport&) const;
 
     /** The file an audio reference ("File" element) names: a path inside the audio folder,
         or for an external file its own absolute path. None for a path that leaves the
@@ -43,6 +47,7 @@ private:
 
     Edit& edit;
     const juce::File audioFolder;
+    juce::StringArray notes, leftBehind;
     std::map<juce::String, AudioTrack*> tracksByID;
     /** Every element with an id, for clips that name their content by reference. */
     std::map<juce::String, const juce::XmlElement*> elementsByID;
