@@ -2,6 +2,7 @@
 
 #include "DawHealing.h"
 #include "DawOpening.h"
+#include "DawprojectDevices.h"
 #include "DawTrackNames.h"
 
 #include "engine/io/dawproject/DAWproject.h"
@@ -275,6 +276,9 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
     const float masterDb = masterStage != nullptr ? masterStage->getVolumeDb() : 0.0f;
     insertTrackedNodes (*edit, listed);
     moveVolumesToFaders (*edit);
+
+    if (read.project != nullptr)
+        bringDawprojectDevices (*edit, *read.project, read.tracksByID, said);
 
     if (std::abs (masterDb) > 0.01f)
         if (auto* masterChain = chainOf (edit->getMasterPluginList()))

@@ -179,3 +179,79 @@ TEST_F (AppDawprojectForm, EachCauseOfAnUnreadableFileHasItsOwnSentence)
     EXPECT_FALSE (home().getChildFile ("escape.wav").exists());
     EXPECT_TRUE (project.getChildFile ("Imported/audio/kick.wav").existsAsFile());
 }
+
+TEST_F (AppDawprojectForm, BuiltInDevicesBecomeTheChainsOwnWithTheirSettingsAndPlugInsNotHereAreNamed)
+{
+    using namespace dawproject_form_tests;
+
+    auto real = [] (const char* tag, const char* unit, double value)
+    {
+        return juce::String ("<") + tag + " unit=\"" + unit + "\" value=\"" + juce::String (value) + "\"/>";
+    };
+
+    // Semitones are note numbers: 81 is 880 Hz, 105 is 3520 Hz.
+    const auto devices = "<Devices>"
+        "<Equalizer deviceName=\"EQ\" deviceRole=\"audioFX\" id=\"eq1\"><Enabled value=\"true\"/>"
+          "<Band type=\"bell\">" + real ("Freq", "hertz", 1200.0) + real ("Gain", "decibel", -4.5) + real ("Q", "linear", 2.0) + "</Band>"
+          "<Band type=\"highShelf\">" + real ("Freq", "semitones", 105.0) + real ("Gain", "decibel", 3.0) + real ("Q", "linear", 0.7)
+          + "<Enabled value=\"false\"/></Band>"
+        "</Equalizer>"
+        "<Compressor deviceName=\"Comp\" deviceRole=\"audioFX\" id=\"cp1\">"
+          + real ("Attack", "seconds", 0.005) + real ("InputGain", "decibel", 2.0) + real ("OutputGain", "decibel", 1.5)
+          + real ("Ratio", "linear", 3.0) + real ("Release", "seconds", 0.2) + real ("Threshold", "decibel", -20.0) +
+        "</Compressor>"
+        "<Vst3Plugin deviceName=\"Nowhere Verb\" deviceRole=\"audioFX\" deviceID=\"ABCDEF0123456789ABCDEF0123456789\" id=\"vs1\">"
+          "<State path=\"plugins/verb.vstpreset\"/></Vst3Plugin>"
+        "<NoiseGate deviceName=\"Gate\" deviceRole=\"audioFX\" id=\"gt1\">"
+          + real ("Attack", "seconds", 0.002) + real ("Range", "decibel", -40.0) + real ("Ratio", "linear", 10.0)
+          + real ("Release", "seconds", 0.05) + real ("Threshold", "decibel", -50.0) +
+        "</NoiseGate>"
+        "<Limiter deviceName=\"Limit\" deviceRole=\"audioFX\" id=\"lm1\">"
+          + real ("InputGain", "decibel", 3.0) + real ("OutputGain", "decibel", -1.0) + real ("Release", "seconds", 0.3)
+          + real ("Threshold", "decibel", -2.0) +
+        "</Limiter>"
+      "</Devices>";
+    const auto xml = formProject (formTrack ("t1", "Bass", devices), {});
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("Devices.dawproject"), xml, { { "plugins/verb.vstpreset", formWav (0.01) } });
+    dawsession::DawprojectImportReport report;
+    juce::File project;
+    auto edit = importAndOpen (file, project, &report);
+    ASSERT_NE (edit, nullptr);
+    EXPECT_EQ (report.leftBehind, juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
+
+    auto* chain = formTrackNamed (*edit, "Bass")->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    ASSERT_NE (chain, nullptr);
+    juce::Array<juce::var> devicesMade;
+    const auto stored = chain->getChainVar();
+    ASSERT_TRUE (stored["entries"].isArray());
+    for (const auto& entry : *stored["entries"].getArray())
+        if (entry["type"].toString() != "gain")
+            devicesMade.add (entry);
+
+    struct Expected { const char* type; std::vector<std::pair<const char*, juce::var>> fields; };
+    const Expected expected[] = {
+        { "eq", { { "shape", "peak" }, { "freq_hz", 1200.0 }, { "gain_db", -4.5 }, { "q", 2.0 }, { "enabled", true } } },
+        { "eq", { { "shape", "high_shelf" }, { "freq_hz", 3520.0 }, { "gain_db", 3.0 }, { "q", 0.7 }, { "enabled", false } } },
+        { "utility", { { "gain_db", 2.0 } } },
+        { "comp", { { "threshold_db", -20.0 }, { "ratio", 3.0 }, { "attack_ms", 5.0 }, { "release_ms", 200.0 }, { "makeup_db", 1.5 } } },
+        { "gate", { { "threshold_db", -50.0 }, { "ratio", 10.0 }, { "attack_ms", 2.0 }, { "release_ms", 50.0 }, { "range_db", -40.0 } } },
+        { "limiter", { { "gain_db", 2.0 }, { "ceiling_dbtp", -3.0 }, { "release_ms", 300.0 } } },
+    };
+
+    ASSERT_EQ (devicesMade.size(), (int) std::size (expected)) << juce::JSON::toString (chain->getChainVar());
+    for (int i = 0; i < devicesMade.size(); ++i)
+    {
+        const auto& e = expected[i];
+        SCOPED_TRACE (juce::String (i) + " " + e.type);
+        EXPECT_EQ (devicesMade[i]["type"].toString(), e.type);
+        for (const auto& [key, value] : e.fields)
+        {
+            if (value.isString() || value.isBool())
+                EXPECT_EQ (devicesMade[i][key].toString(), value.toString()) << key;
+            else
+                EXPECT_NEAR ((double) devicesMade[i][key], (double) value, 1.0e-6) << key;
+        }
+    }
+}

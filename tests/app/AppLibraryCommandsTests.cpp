@@ -3,6 +3,7 @@
 // library and edit cases' edges.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "tests/app/AppDawprojectFiles.h"
+#include "tests/app/AppDawprojectForm.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -157,6 +158,28 @@ TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
     const auto eq = copyOfRealFile ("eq.dawproject", home());
     const auto eqReply = run ("project.import_dawproject", object ({ { "path", eq.getFullPathName() } }));
     EXPECT_EQ (strings (eqReply["tracks"]), juce::StringArray ({ "Inst 1", "EQ+" }));
+}
+
+TEST_F (AppLibraryCommands, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
+{
+    using namespace library_commands_tests;
+    using namespace dawproject_form_tests;
+    const auto xml = formProject (formTrack ("t1", "Bass", "<Devices><Vst3Plugin deviceName=\"Nowhere Verb\" deviceRole=\"audioFX\" "
+                                                           "id=\"vs1\"/></Devices>"), {});
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+    const auto file = formArchive (home().getChildFile ("Behind.dawproject"), xml);
+
+    const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
+    expectOk (reply);
+    EXPECT_EQ (strings (reply["left_behind"]), juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
+    const auto status = juce::String::fromUTF8 ("Imported Behind.dawproject \xe2\x80\x94 1 track \xe2\x80\x94 left behind: "
+                                                "Nowhere Verb (VST3) on Bass");
+    EXPECT_EQ (w->statusText, status);
+
+    // The switch carries the line to the new project's window.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
+    EXPECT_EQ (picked[0], home().getChildFile ("Behind").getFullPathName() + "|" + status);
+    EXPECT_TRUE (opened.isEmpty());
 }
 
 TEST_F (AppLibraryCommands, ImportRefusals)
