@@ -2,6 +2,7 @@
 
 #include "DawHealing.h"
 #include "DawOpening.h"
+#include "DawprojectAutomation.h"
 #include "DawprojectDevices.h"
 #include "DawTrackNames.h"
 
@@ -278,7 +279,10 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
     moveVolumesToFaders (*edit);
 
     if (read.project != nullptr)
+    {
         bringDawprojectDevices (*edit, *read.project, read.tracksByID, said);
+        bringDawprojectAutomation (*edit, *read.project, read.tracksByID, said);
+    }
 
     if (std::abs (masterDb) > 0.01f)
         if (auto* masterChain = chainOf (edit->getMasterPluginList()))

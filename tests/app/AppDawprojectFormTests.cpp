@@ -255,3 +255,64 @@ TEST_F (AppDawprojectForm, BuiltInDevicesBecomeTheChainsOwnWithTheirSettingsAndP
         }
     }
 }
+
+TEST_F (AppDawprojectForm, VolumePanAndTempoAutomationBecomeCurvesWithTheirInterpolation)
+{
+    using namespace dawproject_form_tests;
+
+    const auto channel = juce::String ("<Mute value=\"false\" id=\"m1\"/><Pan unit=\"normalized\" value=\"0.5\" id=\"p1\"/>"
+                                       "<Volume unit=\"linear\" value=\"1\" id=\"v1\"/>");
+    const auto lanes = juce::String (
+        "<Lanes track=\"t1\" id=\"l1\">"
+          "<Points unit=\"linear\" id=\"a1\"><Target parameter=\"v1\"/>"
+            "<RealPoint time=\"0\" value=\"1\" interpolation=\"linear\"/><RealPoint time=\"4\" value=\"0.5\" interpolation=\"linear\"/></Points>"
+          "<Points unit=\"normalized\" id=\"a2\"><Target parameter=\"p1\"/>"
+            "<RealPoint time=\"0\" value=\"0.25\" interpolation=\"hold\"/><RealPoint time=\"2\" value=\"1\" interpolation=\"linear\"/>"
+            "<RealPoint time=\"6\" value=\"0.5\" interpolation=\"linear\"/></Points>"
+          "<Points id=\"a3\"><Target parameter=\"m1\"/><BoolPoint time=\"0\" value=\"false\"/><BoolPoint time=\"2\" value=\"true\"/></Points>"
+        "</Lanes>");
+    const auto tempo = juce::String ("<TempoAutomation unit=\"bpm\" id=\"ta\"><Target parameter=\"tempo\"/>"
+                                     "<RealPoint time=\"0\" value=\"120\" interpolation=\"hold\"/>"
+                                     "<RealPoint time=\"8\" value=\"120\" interpolation=\"linear\"/>"
+                                     "<RealPoint time=\"16\" value=\"90\" interpolation=\"hold\"/></TempoAutomation>");
+    const auto xml = formProject (formTrack ("t1", "Keys", channel), lanes, tempo);
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("Moves.dawproject"), xml);
+    dawsession::DawprojectImportReport report;
+    juce::File project;
+    auto edit = importAndOpen (file, project, &report);
+    ASSERT_NE (edit, nullptr);
+    EXPECT_EQ (report.leftBehind, juce::StringArray ({ "mute automation on Keys" }));
+
+    // The tempo: held at 120 for two bars, then a ramp down to 90 over the next two.
+    auto& tempos = edit->tempoSequence;
+    EXPECT_NEAR (tempos.getBpmAt (te::TimePosition::fromSeconds (3.9)), 120.0, 1.0e-6);
+    const auto rampMiddle = tempos.toTime (te::BeatPosition::fromBeats (12.0)).inSeconds();
+    EXPECT_GT (tempos.getBpmAt (te::TimePosition::fromSeconds (rampMiddle)), 91.0);
+    EXPECT_LT (tempos.getBpmAt (te::TimePosition::fromSeconds (rampMiddle)), 119.0);
+    EXPECT_NEAR (tempos.getBpmAt (tempos.toTime (te::BeatPosition::fromBeats (17.0))), 90.0, 1.0e-6);
+
+    // The volume on the fader's lane in dB, the pan on the track's pan curve; times are the
+    // beats' times at 120 BPM.
+    auto* keys = formTrackNamed (*edit, "Keys");
+    auto* chain = keys->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+    ASSERT_NE (chain, nullptr);
+    const auto volume = chain->lanePoints ("gain.gain_db");
+    ASSERT_EQ (volume.size(), 2u);
+    EXPECT_NEAR (volume[0].time, 0.0, 1.0e-6);
+    EXPECT_NEAR (volume[0].value, 0.0, 1.0e-4);
+    EXPECT_NEAR (volume[1].time, 2.0, 1.0e-6);
+    EXPECT_NEAR (volume[1].value, -6.0206, 1.0e-3);
+
+    float played = 0.0f;
+    ASSERT_TRUE (chain->playedLaneValue ("gain.gain_db", 1.0, played));
+    EXPECT_LT (played, -0.5f);
+    EXPECT_GT (played, -5.5f);
+
+    auto& pan = keys->getVolumePlugin()->panParam->getCurve();
+    struct At { double seconds; float value; };
+    const At heard[] = { { 0.0, -0.5f }, { 0.5, -0.5f }, { 0.99, -0.5f }, { 1.0, 1.0f }, { 2.0, 0.5f }, { 3.0, 0.0f }, { 4.0, 0.0f } };
+    for (const auto& at : heard)
+        EXPECT_NEAR (pan.getValueAt (te::TimePosition::fromSeconds (at.seconds)), at.value, 0.01) << at.seconds << " s";
+}
