@@ -118,6 +118,9 @@ juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const j
         }
     }
 
+    if (! written.isEmpty())
+        te::dawproject::syncToDisk (folder);
+
     return written;
 }
 
@@ -225,22 +228,26 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
     // 3-4: the media and the structure's names; media the file names beside itself are
     // copied in too.
     DawprojectImportReport said;
+    te::dawproject::ImportReport read;
     juce::StringArray structureNames;
     {
         juce::ZipFile zip (source);
         if (imported.isDirectory() && ! imported.isSymbolicLink())
             unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit, &said.skippedEntries);
-        if (const auto xml = te::dawproject::readProjectXml (zip, source, nullptr))
+
+        // Read once: the engine's importer is handed the same description.
+        read.project = te::dawproject::readProjectXml (zip, source, &read.failure);
+
+        if (read.project != nullptr)
         {
-            structureNames = structureNamesOf (*xml);
+            structureNames = structureNamesOf (*read.project);
             if (imported.isDirectory() && ! imported.isSymbolicLink())
-                said.missingMedia = te::dawproject::copyExternalMedia (*xml, source.getParentDirectory(), imported);
+                said.missingMedia = te::dawproject::copyExternalMedia (*read.project, source.getParentDirectory(), imported);
         }
     }
 
     // 5: the engine's importer, which unpacks nothing itself.
     std::unique_ptr<te::Edit> edit;
-    te::dawproject::ImportReport read;
     try
     {
         te::dawproject::ParseOptions options;

@@ -3,6 +3,8 @@
 // imported into a new project folder whose saved edit is read back.
 #include "tests/app/AppDawprojectForm.h"
 
+#include "engine/graph/TrackMidiSequence.h"
+
 TEST_F (AppDawprojectForm, ClipsTimelinesNamingTheirTrackPlaceTheirClipsOnIt)
 {
     using namespace dawproject_form_tests;
@@ -315,4 +317,73 @@ TEST_F (AppDawprojectForm, VolumePanAndTempoAutomationBecomeCurvesWithTheirInter
     const At heard[] = { { 0.0, -0.5f }, { 0.5, -0.5f }, { 0.99, -0.5f }, { 1.0, 1.0f }, { 2.0, 0.5f }, { 3.0, 0.0f }, { 4.0, 0.0f } };
     for (const auto& at : heard)
         EXPECT_NEAR (pan.getValueAt (te::TimePosition::fromSeconds (at.seconds)), at.value, 0.01) << at.seconds << " s";
+}
+
+TEST_F (AppDawprojectForm, NotesKeepTheirChannelAndReleaseAndAnAliasClipArrivesAsItsOwnCopy)
+{
+    using namespace dawproject_form_tests;
+
+    const auto xml = formProject (formTrack ("t1", "Lead", {}, "notes") + formTrack ("t2", "Pad", {}, "notes"),
+        "<Lanes track=\"t1\" id=\"l1\"><Clips id=\"k1\">"
+          "<Clip time=\"0\" duration=\"4\" name=\"Riff\"><Notes id=\"shared\">"
+            "<Note time=\"0\" duration=\"1\" channel=\"9\" key=\"36\" vel=\"1\" rel=\"0.5\"/>"
+            "<Note time=\"1\" duration=\"1\" channel=\"9\" key=\"38\" vel=\"0.5\"/></Notes></Clip>"
+          "<Clip time=\"4\" duration=\"4\" name=\"Riff again\" reference=\"shared\"/>"
+        "</Clips></Lanes>"
+        "<Lanes track=\"t2\" id=\"l2\"><Clips id=\"k2\"><Clip time=\"0\" duration=\"4\" name=\"Mixed\"><Notes id=\"n2\">"
+            "<Note time=\"0\" duration=\"1\" channel=\"2\" key=\"60\" vel=\"0.8\"/>"
+            "<Note time=\"0\" duration=\"1\" channel=\"3\" key=\"64\" vel=\"0.8\"/></Notes></Clip></Clips></Lanes>");
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("Notes.dawproject"), xml);
+    dawsession::DawprojectImportReport report;
+    juce::File project;
+    auto edit = importAndOpen (file, project, &report);
+    ASSERT_NE (edit, nullptr);
+
+    auto* lead = formTrackNamed (*edit, "Lead");
+    ASSERT_EQ (lead->getClips().size(), 2);
+    for (auto* clip : lead->getClips())
+    {
+        auto* midi = dynamic_cast<te::MidiClip*> (clip);
+        ASSERT_NE (midi, nullptr);
+        EXPECT_EQ (midi->getSequence().getMidiChannel(), 10);
+        ASSERT_EQ (midi->getSequence().getNumNotes(), 2);
+        EXPECT_EQ (midi->getSequence().getNotes()[0]->getVelocity(), 127);
+        EXPECT_EQ (midi->getSequence().getNotes()[0]->getReleaseVelocity(), 64);
+        EXPECT_EQ (midi->getSequence().getNotes()[1]->getReleaseVelocity(), 0);
+    }
+
+    // As played: on channel 10, the first note ending with its release velocity.
+    {
+        constexpr double rate = 48000.0;
+        te::TrackMidiSequence played;
+        played.addClip (*dynamic_cast<te::MidiClip*> (lead->getClips()[0]), edit->tempoSequence, rate);
+        played.finalise();
+        te::MidiMessageArray block;
+        played.addEventsForBlock (0, (int) (2.0 * rate), rate, block);
+        juce::Array<int> offVelocities;
+        for (auto& m : block)
+        {
+            EXPECT_EQ (m.message.getChannel(), 10);
+            if (m.message.isNoteOff())
+                offVelocities.add (m.message.getVelocity());
+        }
+        EXPECT_EQ (offVelocities, juce::Array<int> ({ 64, 0 }));
+    }
+
+    // The copy is the alias's own: changing one clip's notes leaves the other's.
+    auto* first = dynamic_cast<te::MidiClip*> (lead->getClips()[0]);
+    auto* second = dynamic_cast<te::MidiClip*> (lead->getClips()[1]);
+    first->getSequence().getNotes()[0]->setNoteNumber (40, nullptr);
+    EXPECT_EQ (second->getSequence().getNotes()[0]->getNoteNumber(), 36);
+
+    auto* pad = dynamic_cast<te::MidiClip*> (formTrackNamed (*edit, "Pad")->getClips()[0]);
+    ASSERT_NE (pad, nullptr);
+    EXPECT_EQ (pad->getSequence().getMidiChannel(), 3);
+
+    EXPECT_TRUE (report.notes.contains ("1 clip that shares another's content arrived with its own copy: editing one does not "
+                                        "change the other")) << report.notes.joinIntoString ("\n");
+    EXPECT_TRUE (report.notes.contains ("the notes of \"Mixed\" on Pad are on 2 MIDI channels and play on channel 3"))
+        << report.notes.joinIntoString ("\n");
 }

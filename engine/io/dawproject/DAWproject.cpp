@@ -1,6 +1,9 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <limits>
 
 namespace tracktion::engine::dawproject
@@ -43,6 +46,8 @@ namespace dawproject_detail
             if (target != juce::File() && entry != nullptr)
                 writeArchiveEntry (zip, *entry, target, folder, std::numeric_limits<juce::int64>::max());
         }
+
+        syncToDisk (folder);
     }
 
     /** A relative path with its "." and ".." parts followed; empty for an absolute path
@@ -185,14 +190,15 @@ bool writeArchiveEntry (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry
     juce::TemporaryFile temp (target);
     juce::int64 bytes = 0;
     {
-        juce::FileOutputStream out (temp.getFile());
+        // Unbuffered, so a failed write shows in the status without a flush to the disk per
+        // entry: whoever unpacks many entries syncs them once at the end.
+        juce::FileOutputStream out (temp.getFile(), 0);
         if (! out.openedOk())
             return false;
 
         // The size in the header may lie, so the read itself is bounded.
         const auto limit = maxBytes < std::numeric_limits<juce::int64>::max() ? maxBytes + 1 : (juce::int64) -1;
         bytes = out.writeFromInputStream (*in, limit);
-        out.flush();
         if (bytes < 0 || bytes > maxBytes || ! out.getStatus().wasOk())
             return false;
     }
@@ -203,6 +209,16 @@ bool writeArchiveEntry (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry
     if (written != nullptr)
         *written = bytes;
     return true;
+}
+
+void syncToDisk (const juce::File& folder)
+{
+    // One sync of the folder's file system instead of one per file written.
+    if (const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0)
+    {
+        ::syncfs (fd);
+        ::close (fd);
+    }
 }
 
 std::unique_ptr<juce::XmlElement> readProjectXml (const juce::File& file)
@@ -265,6 +281,7 @@ juce::StringArray copyExternalMedia (const juce::XmlElement& project, const juce
             temp.overwriteTargetFileWithTemporary();
     }
 
+    syncToDisk (audioFolder);
     return missing;
 }
 
@@ -301,15 +318,21 @@ std::unique_ptr<Edit> parseDAWproject (Engine& engine, const juce::File& file, c
         return {};
     }
 
-    juce::ZipFile zip (file);
-    auto project = readProjectXml (zip, file, &report.failure);
-    if (project == nullptr)
-        return {};
+    auto project = std::move (report.project);
 
-    if (options.unpack)
+    if (project == nullptr || options.unpack)
     {
-        dawproject_detail::unpackReferencedAudio (zip, *project, options.audioFolder);
-        report.missingMedia = copyExternalMedia (*project, file.getParentDirectory(), options.audioFolder);
+        juce::ZipFile zip (file);
+        if (project == nullptr)
+            project = readProjectXml (zip, file, &report.failure);
+        if (project == nullptr)
+            return {};
+
+        if (options.unpack)
+        {
+            dawproject_detail::unpackReferencedAudio (zip, *project, options.audioFolder);
+            report.missingMedia = copyExternalMedia (*project, file.getParentDirectory(), options.audioFolder);
+        }
     }
 
     auto edit = createEditFromProjectXml (engine, *project, options.audioFolder, options.role, &report);

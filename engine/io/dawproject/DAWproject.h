@@ -39,7 +39,8 @@ struct ImportReport
     juce::StringArray leftBehind;
     /** Media the file names beside itself that were not there. */
     juce::StringArray missingMedia;
-    /** The project description that was read (root "Project"). */
+    /** The project description that was read (root "Project"). One that is here before
+        the read is taken as the file's own, and the file's is not read again. */
     std::unique_ptr<juce::XmlElement> project;
     /** The tracks made, by the ids of the project's tracks and of their channels. */
     std::map<juce::String, AudioTrack*> tracksByID;
@@ -93,9 +94,12 @@ bool isLinkOnTheWay (const juce::File& target, const juce::File& folder);
     folder, and for a symbolic-link entry. A link standing at the target itself is deleted,
     then the entry is written through a temporary sibling and moved over the target. An
     entry that inflates past maxBytes is not written; `written` (when given) receives the
-    bytes written. */
+    bytes written. The data is not forced to the disk: see syncToDisk. */
 bool writeArchiveEntry (juce::ZipFile&, const juce::ZipFile::ZipEntry&, const juce::File& target,
                         const juce::File& folder, juce::int64 maxBytes, juce::int64* written = nullptr);
+
+/** Forces what was written below the folder to the disk, once for many files. */
+void syncToDisk (const juce::File& folder);
 
 /** Builds an edit from a parsed "project.xml", resolving audio references in a folder. */
 std::unique_ptr<Edit> createEditFromProjectXml (Engine&, const juce::XmlElement& project,

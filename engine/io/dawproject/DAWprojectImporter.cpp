@@ -7,6 +7,7 @@
 #include "../../model/clips/MidiClip.h"
 #include "../../model/clips/WaveAudioClip.h"
 #include "../../model/midi/MidiList.h"
+#include "../../model/midi/MidiNote.h"
 #include "../../plugins/VolumeAndPanPlugin.h"
 
 #include <algorithm>
@@ -23,7 +24,12 @@ DAWprojectImporter::DAWprojectImporter (Edit& e, const juce::File& folder)
 
 void DAWprojectImporter::reportInto (ImportReport& report) const
 {
-    report.notes.addArray (notes);
+    report.notes.addArray (remarks);
+
+    if (aliasClips > 0)
+        report.notes.add (juce::String (aliasClips) + (aliasClips == 1 ? " clip that shares" : " clips that share")
+                          + " another's content arrived with " + (aliasClips == 1 ? "its own copy" : "their own copies")
+                          + ": editing one does not change the other");
     report.leftBehind.addArray (leftBehind);
     for (const auto& [id, track] : tracksByID)
         report.tracksByID[id] = track;
@@ -345,7 +351,10 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
 
     if (contents.isEmpty() && clip.hasAttribute ("reference"))
         if (auto found = elementsByID.find (clip.getStringAttribute ("reference")); found != elementsByID.end())
+        {
             contents.add (found->second);
+            ++aliasClips;
+        }
 
     for (auto* content : contents)
     {
@@ -405,13 +414,34 @@ Clip* DAWprojectImporter::makeNoteClip (const juce::XmlElement& notes, bool cont
     auto toBeats = [&] (double v) { return contentBeats ? v : v / spb; };
     auto& sequence = clip->getSequence();
 
+    juce::Array<int> channels;
+
     for (auto* note : notes.getChildWithTagNameIterator ("Note"))
     {
         auto velocity = juce::roundToInt (note->getDoubleAttribute ("vel", 0.8) * 127.0);
-        sequence.addNote (note->getIntAttribute ("key", 60),
-                          BeatPosition::fromBeats (toBeats (note->getDoubleAttribute ("time"))),
-                          BeatDuration::fromBeats (toBeats (note->getDoubleAttribute ("duration"))),
-                          juce::jlimit (1, 127, velocity), 0, &edit.getUndoManager());
+        auto* made = sequence.addNote (note->getIntAttribute ("key", 60),
+                                       BeatPosition::fromBeats (toBeats (note->getDoubleAttribute ("time"))),
+                                       BeatDuration::fromBeats (toBeats (note->getDoubleAttribute ("duration"))),
+                                       juce::jlimit (1, 127, velocity), 0, &edit.getUndoManager());
+
+        // The release velocity, when the note has one, ends it.
+        if (made != nullptr && note->hasAttribute ("rel"))
+            if (auto release = note->getDoubleAttribute ("rel"); std::isfinite (release))
+                made->setReleaseVelocity (juce::jlimit (0, 127, juce::roundToInt (release * 127.0)), &edit.getUndoManager());
+
+        channels.addIfNotAlreadyThere (juce::jlimit (0, 15, note->getIntAttribute ("channel", 0)));
+    }
+
+    // A clip plays on one MIDI channel: its notes' own when they share one, else its first
+    // note's, said in the reply.
+    if (! channels.isEmpty())
+    {
+        sequence.setMidiChannel (channels.getFirst() + 1, &edit.getUndoManager());
+
+        if (channels.size() > 1)
+            remarks.add ("the notes of " + (name.isNotEmpty() ? "\"" + name + "\"" : juce::String ("a clip")) + " on " + track.getName()
+                        + " are on " + juce::String (channels.size()) + " MIDI channels and play on channel "
+                        + juce::String (channels.getFirst() + 1));
     }
 
     return clip.get();

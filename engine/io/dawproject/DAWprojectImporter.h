@@ -47,7 +47,9 @@ private:
 
     Edit& edit;
     const juce::File audioFolder;
-    juce::StringArray notes, leftBehind;
+    juce::StringArray remarks, leftBehind;
+    /** Clips that named shared content by reference; each got its own copy. */
+    int aliasClips = 0;
     std::map<juce::String, AudioTrack*> tracksByID;
     /** Every element with an id, for clips that name their content by reference. */
     std::map<juce::String, const juce::XmlElement*> elementsByID;
