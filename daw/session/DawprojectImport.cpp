@@ -4,6 +4,7 @@
 #include "DawOpening.h"
 #include "DawprojectAutomation.h"
 #include "DawprojectDevices.h"
+#include "DawprojectStructure.h"
 #include "DawTrackNames.h"
 
 #include "engine/io/dawproject/DAWproject.h"
@@ -276,7 +277,7 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
     // 6-9: order, kinds, names and chains.
     orderTracksLikeStructure (*edit, structureNames);
     stampTrackKinds (*edit);
-    const auto listed = settleImportedTrackNames (*edit);
+    auto listed = settleImportedTrackNames (*edit);
 
     // The master's own stage goes back to 0 dB when it is further off than 0.01 dB; its
     // volume then lives on the master's fader, as every track's does.
@@ -289,6 +290,12 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
     {
         bringDawprojectDevices (*edit, *read.project, read.tracksByID, said);
         bringDawprojectAutomation (*edit, *read.project, read.tracksByID, said);
+        bringDawprojectStructure (*edit, *read.project, read.tracksByID, said);
+
+        // Returns and buses carry the workstation's prefixes now: the names are the tracks'.
+        listed.clear();
+        for (auto* track : te::getAudioTracks (*edit))
+            listed.add (track->getName());
     }
 
     if (std::abs (masterDb) > 0.01f)

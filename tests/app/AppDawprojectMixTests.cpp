@@ -7,7 +7,11 @@
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/timeline/TrackHeadColumn.h"
+#include "daw/session/DawprojectStructure.h"
 #include "daw/window/DawComponent.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/MessageLoop.h"
 
@@ -122,4 +126,77 @@ TEST_F (AppDawprojectForm, VolumesInBothUnitsAndTheMasterAreWhereTheProjectsCont
 
     dawsession::agentTurnActiveFlag() = false;
     w.reset();
+}
+
+TEST_F (AppDawprojectForm, SendsReturnsGroupsSoloAndColoursBecomeTheProjectsOwnRouting)
+{
+    auto send = [] (const char* destination, const char* type, double linear)
+    {
+        return juce::String ("<Send destination=\"") + destination + "\" type=\"" + type + "\"><Enable value=\"true\"/>"
+               "<Volume unit=\"linear\" value=\"" + juce::String (linear) + "\"/></Send>";
+    };
+
+    // Drums holds Kick and Snare; Perc plays into Drums by its destination; Kick sends
+    // after its fader at 0.5, Snare before it at 0.25, both to the Verb return.
+    const auto structure = juce::String (
+        "<Track contentType=\"audio\" loaded=\"true\" id=\"g1\" name=\"Drums\" color=\"#ff5706\">"
+          "<Channel audioChannels=\"2\" role=\"submix\" id=\"g1c\"/>"
+          "<Track contentType=\"audio\" loaded=\"true\" id=\"t1\" name=\"Kick\" color=\"#1060f0\">"
+            "<Channel audioChannels=\"2\" role=\"regular\" destination=\"g1c\" id=\"t1c\"><Sends>") + send ("rc", "post", 0.5)
+        + "</Sends></Channel></Track>"
+          "<Track contentType=\"audio\" loaded=\"true\" id=\"t2\" name=\"Snare\">"
+            "<Channel audioChannels=\"2\" role=\"regular\" solo=\"true\" destination=\"g1c\" id=\"t2c\"><Sends>" + send ("rc", "pre", 0.25)
+        + "</Sends></Channel></Track>"
+        "</Track>"
+        "<Track contentType=\"audio\" loaded=\"true\" id=\"t3\" name=\"Perc\">"
+          "<Channel audioChannels=\"2\" role=\"regular\" destination=\"g1c\" id=\"t3c\"/></Track>"
+        "<Track contentType=\"audio\" loaded=\"true\" id=\"r1\" name=\"Verb\">"
+          "<Channel audioChannels=\"2\" role=\"effect\" id=\"rc\"/></Track>";
+    const auto xml = formProject (structure, {});
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("Routing.dawproject"), xml);
+    const auto project = dawsession::freeFolderBeside (file);
+    juce::StringArray names;
+    ASSERT_TRUE (dawsession::importDawproject (*engine, file, project, &names).wasOk());
+    EXPECT_EQ (names.joinIntoString ("|"), "bus:Drums|Perc|return:Verb|Kick|Snare") << "members of a group follow the top level";
+
+    auto edit = dawsession::loadEditForProject (*engine, project.getChildFile ("session.tracktionedit"), project, nullptr);
+    ASSERT_NE (edit, nullptr);
+    auto* bus = formTrackNamed (*edit, "bus:Drums");
+    auto* verb = formTrackNamed (*edit, "return:Verb");
+    ASSERT_NE (bus, nullptr);
+    ASSERT_NE (verb, nullptr);
+
+    for (const auto* member : { "Kick", "Snare", "Perc" })
+        EXPECT_EQ (formTrackNamed (*edit, member)->getOutput().getDestinationTrack(), bus) << member;
+
+    auto* aux = verb->pluginList.findFirstPluginOfType<te::AuxReturnPlugin>();
+    ASSERT_NE (aux, nullptr);
+
+    struct Expected { const char* track; double dB; bool pre; };
+    for (const auto& e : { Expected { "Kick", -6.02, false }, Expected { "Snare", -12.04, true } })
+    {
+        SCOPED_TRACE (e.track);
+        auto* track = formTrackNamed (*edit, e.track);
+        auto* sent = track->pluginList.findFirstPluginOfType<te::AuxSendPlugin>();
+        ASSERT_NE (sent, nullptr);
+        EXPECT_EQ (sent->getBusNumber(), aux->getBusNumber());
+        EXPECT_NEAR (sent->getGainDb(), e.dB, 0.01);
+        EXPECT_EQ (track->pluginList.indexOf (sent) < track->pluginList.indexOf (track->getVolumePlugin()), e.pre);
+    }
+    EXPECT_EQ (formTrackNamed (*edit, "Perc")->pluginList.findFirstPluginOfType<te::AuxSendPlugin>(), nullptr);
+
+    EXPECT_TRUE (formTrackNamed (*edit, "Snare")->isSolo (false));
+    EXPECT_FALSE (formTrackNamed (*edit, "Kick")->isSolo (false));
+
+    // Colours: the palette's nearest swatch, one of the palette's own.
+    const auto kickColour = formTrackNamed (*edit, "Kick")->getColour();
+    EXPECT_EQ (kickColour, dawsession::nearestPaletteColour (juce::Colour (0xff1060f0)));
+    bool inPalette = false;
+    for (int i = 0; i < PelPalette::swatchCount; ++i)
+        inPalette = inPalette || PelPalette::swatchColour (i) == kickColour;
+    EXPECT_TRUE (inPalette);
+    EXPECT_GT (kickColour.getBlue(), kickColour.getRed()) << "a blue stays blue";
+    EXPECT_EQ (bus->getColour(), dawsession::nearestPaletteColour (juce::Colour (0xffff5706)));
 }

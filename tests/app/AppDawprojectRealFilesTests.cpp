@@ -18,6 +18,15 @@ namespace dawproject_real_files_tests
         return juce::parseXML (in->readEntireStreamAsString());
     }
 
+    /** The track made for a project track: its own name, or as the return or bus it became. */
+    inline te::AudioTrack* realTrackNamed (te::Edit& edit, const juce::String& name)
+    {
+        for (const auto& candidate : { name, "return:" + name, "bus:" + name })
+            if (auto* t = dawproject_form_tests::formTrackNamed (edit, candidate))
+                return t;
+        return nullptr;
+    }
+
     inline double realBeatsToSeconds (double beats, double bpm)
     {
         return beats * 60.0 / bpm;
@@ -59,7 +68,7 @@ TEST_F (AppDawprojectForm, RealFilesArriveWithTheirClipsAutomationAndEqualiserAs
 
         for (auto* lane : xml->getChildByName ("Arrangement")->getChildByName ("Lanes")->getChildWithTagNameIterator ("Lanes"))
         {
-            auto* track = formTrackNamed (*edit, trackNames[lane->getStringAttribute ("track")]);
+            auto* track = realTrackNamed (*edit, trackNames[lane->getStringAttribute ("track")]);
 
             // Each clip: its place and its notes.
             int clipIndex = 0;
@@ -138,7 +147,7 @@ TEST_F (AppDawprojectForm, RealFilesArriveWithTheirClipsAutomationAndEqualiserAs
             if (devices == nullptr)
                 continue;
 
-            auto* made = formTrackNamed (*edit, track->getStringAttribute ("name"));
+            auto* made = realTrackNamed (*edit, track->getStringAttribute ("name"));
             ASSERT_NE (made, nullptr);
             const auto stored = made->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>()->getChainVar();
             juce::Array<juce::var> eqs;

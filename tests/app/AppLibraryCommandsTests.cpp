@@ -135,7 +135,7 @@ TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
     const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
     expectOk (reply);
     EXPECT_EQ (reply["project"].toString(), project.getFullPathName());
-    EXPECT_EQ (strings (reply["tracks"]), juce::StringArray ({ "Inst 1", "Inst 2", "Inst 3", "FX 1" }));
+    EXPECT_EQ (strings (reply["tracks"]), juce::StringArray ({ "Inst 1", "Inst 2", "Inst 3", "return:FX 1" }));
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported note-regions.dawproject \xe2\x80\x94 4 tracks"));
     EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
 
@@ -157,7 +157,7 @@ TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
 
     const auto eq = copyOfRealFile ("eq.dawproject", home());
     const auto eqReply = run ("project.import_dawproject", object ({ { "path", eq.getFullPathName() } }));
-    EXPECT_EQ (strings (eqReply["tracks"]), juce::StringArray ({ "Inst 1", "EQ+" }));
+    EXPECT_EQ (strings (eqReply["tracks"]), juce::StringArray ({ "Inst 1", "return:EQ+" }));
 }
 
 TEST_F (AppLibraryCommands, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
