@@ -62,6 +62,42 @@ TEST_F (AppDawprojectForm, ClipsTimelinesNamingTheirTrackPlaceTheirClipsOnIt)
         EXPECT_EQ (formTrackNamed (*edit, name)->getClips().size(), count) << name;
 }
 
+TEST_F (AppDawprojectForm, NotesAndAudioStraightOnATimelinePlayOnTheTrackItNames)
+{
+    using namespace dawproject_form_tests;
+
+    // No clip around them: notes and audio that name their track, on the top timeline and
+    // inside a track's lanes.
+    const auto xml = formProject (formTrack ("t1", "Keys", {}, "notes") + formTrack ("t2", "Loop"),
+                                  "<Notes track=\"t1\" id=\"n1\"><Note time=\"1\" duration=\"2\" channel=\"0\" key=\"60\" vel=\"0.8\"/>"
+                                  "<Note time=\"4\" duration=\"2\" channel=\"0\" key=\"62\" vel=\"0.8\"/></Notes>"
+                                  "<Lanes track=\"t2\" id=\"l2\"><Audio channels=\"1\" sampleRate=\"44100\" duration=\"1.5\">"
+                                  "<File path=\"audio/loop.wav\"/></Audio></Lanes>");
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("Bare.dawproject"), xml, { { "audio/loop.wav", formWav (1.5) } });
+    juce::File project;
+    auto edit = importAndOpen (file, project);
+    ASSERT_NE (edit, nullptr);
+
+    auto* keys = formTrackNamed (*edit, "Keys");
+    ASSERT_EQ (keys->getClips().size(), 1);
+    auto* notes = dynamic_cast<te::MidiClip*> (keys->getClips()[0]);
+    ASSERT_NE (notes, nullptr);
+    EXPECT_NEAR (notes->getPosition().getStart().inSeconds(), 0.0, 1.0e-6);
+    EXPECT_NEAR (notes->getPosition().getEnd().inSeconds(), 3.0, 1.0e-6) << "to the end of the last note, 6 beats";
+    ASSERT_EQ (notes->getSequence().getNumNotes(), 2);
+    EXPECT_NEAR (notes->getSequence().getNotes()[1]->getStartBeat().inBeats(), 4.0, 1.0e-6);
+
+    auto* loop = formTrackNamed (*edit, "Loop");
+    ASSERT_EQ (loop->getClips().size(), 1);
+    auto* wave = dynamic_cast<te::WaveAudioClip*> (loop->getClips()[0]);
+    ASSERT_NE (wave, nullptr);
+    EXPECT_NEAR (wave->getPosition().getStart().inSeconds(), 0.0, 1.0e-6);
+    EXPECT_NEAR (wave->getPosition().getEnd().inSeconds(), 1.5, 1.0e-6);
+    EXPECT_EQ (wave->getOriginalFile(), project.getChildFile ("Imported/audio/loop.wav"));
+}
+
 TEST_F (AppDawprojectForm, MediaBesideTheFileAreCopiedInAndTheProjectFolderTravelsWithThem)
 {
     using namespace dawproject_form_tests;

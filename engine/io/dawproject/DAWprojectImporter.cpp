@@ -288,9 +288,46 @@ void DAWprojectImporter::readLanes (const juce::XmlElement& lanes, bool beats, c
         if (child->hasTagName ("Lanes"))
             readLanes (*child, beats, frame, track);
         else if (child->hasTagName ("Clips"))
+        {
             if (auto* target = trackFor (*child, track))
                 readClips (*child, isBeats (*child, "timeUnit", beats), frame, *target);
+        }
+        else if (child->hasTagName ("Notes") || child->hasTagName ("Audio") || child->hasTagName ("Warps"))
+        {
+            if (auto* target = trackFor (*child, track))
+                readBareContent (*child, beats, frame, *target);
+        }
     }
+}
+
+void DAWprojectImporter::readBareContent (const juce::XmlElement& content, bool beats, const Frame& frame, AudioTrack& track)
+{
+    // Content straight on a track's timeline plays from the timeline's start for as long as
+    // it lasts: notes to the end of the last one, audio for its file's duration (seconds).
+    const auto contentBeats = isBeats (content, "timeUnit", beats);
+    double length = 0.0;
+
+    if (content.hasTagName ("Notes"))
+    {
+        for (auto* note : content.getChildWithTagNameIterator ("Note"))
+            length = std::max (length, note->getDoubleAttribute ("time") + note->getDoubleAttribute ("duration"));
+    }
+    else
+    {
+        auto* audio = content.hasTagName ("Audio") ? &content : content.getChildByName ("Audio");
+        const auto seconds = audio != nullptr ? audio->getDoubleAttribute ("duration") : 0.0;
+        length = contentBeats ? seconds / secondsPerBeatAt (frame.originSeconds) : seconds;
+    }
+
+    if (! std::isfinite (length) || length <= 0.0)
+        return;
+
+    juce::XmlElement clip ("Clip");
+    clip.setAttribute ("time", 0.0);
+    clip.setAttribute ("duration", length);
+    clip.setAttribute ("contentTimeUnit", contentBeats ? "beats" : "seconds");
+    clip.addChildElement (new juce::XmlElement (content));
+    readClip (clip, contentBeats, frame, track);
 }
 
 AudioTrack* DAWprojectImporter::trackFor (const juce::XmlElement& timeline, AudioTrack* inherited) const

@@ -69,6 +69,7 @@ private:
     void readLanes (const juce::XmlElement&, bool beats, const Frame&, AudioTrack*);
     AudioTrack* trackFor (const juce::XmlElement& timeline, AudioTrack* inherited) const;
     void readClips (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
+    void readBareContent (const juce::XmlElement& content, bool beats, const Frame&, AudioTrack&);
     void readClip (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
     Clip* makeNoteClip (const juce::XmlElement& notes, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
     Clip* makeAudioClip (const juce::XmlElement& audio, TimeRange, AudioTrack&, const juce::String& name);
