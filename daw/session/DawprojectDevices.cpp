@@ -8,7 +8,10 @@
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginManager.h"
+#include "engine/io/PluginMarks.h"
 #include "engine/plugins/ExternalPlugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 
@@ -150,8 +153,32 @@ namespace dawproject_devices_detail
                                             { "range_db", "Range", "decibel" } }));
     }
 
+    /** The state file a VST3 device names in the archive, given to the hosted plug-in;
+        false when there is one that could not be read or taken. */
+    bool giveState (te::ExternalPlugin& hosted, const juce::XmlElement& device, const juce::File& archive)
+    {
+        auto* state = device.getChildByName ("State");
+        if (state == nullptr || ! device.hasTagName ("Vst3Plugin"))
+            return true;
+
+        juce::ZipFile zip (archive);
+        auto* entry = zip.getEntry (state->getStringAttribute ("path").replaceCharacter ('\\', '/'));
+        std::unique_ptr<juce::InputStream> in (entry != nullptr && entry->uncompressedSize < 64 * 1024 * 1024
+                                                   ? zip.createStreamForEntry (*entry) : nullptr);
+        auto* instance = hosted.getAudioPluginInstance();
+        if (in == nullptr || instance == nullptr)
+            return false;
+
+        juce::MemoryBlock data;
+        in->readIntoMemoryBlock (data, 64 * 1024 * 1024);
+
+        const te::PluginMarks::ScopedOnThisThread marked (hosted);
+        return juce::VST3PluginFormat::setStateFromVSTPresetFile (instance, data);
+    }
+
     /** The installed plug-in of the device's format and name, hosted on the track. */
-    bool hostPlugin (te::Edit& edit, te::AudioTrack* track, const juce::XmlElement& device)
+    bool hostPlugin (te::Edit& edit, te::AudioTrack* track, const juce::XmlElement& device, const juce::File& archive,
+                     dawsession::DawprojectImportReport& report)
     {
         if (track == nullptr)
             return false;
@@ -171,15 +198,26 @@ namespace dawproject_devices_detail
             if (plugin == nullptr)
                 return false;
 
+            // One the engine will not load here (a quarantined one) is left behind.
+            auto* hosted = dynamic_cast<te::ExternalPlugin*> (plugin.get());
+            if (hosted == nullptr || hosted->getAudioPluginInstance() == nullptr)
+                return false;
+
             track->pluginList.insertPlugin (plugin, dawsession::hostedInsertIndex (*track));
-            return track->pluginList.contains (plugin.get());
+            if (! track->pluginList.contains (plugin.get()))
+                return false;
+
+            if (! giveState (*hosted, device, archive))
+                report.notes.add (name + " on " + track->getName() + " is hosted with its own settings: the file's state for it "
+                                  "could not be read");
+            return true;
         }
 
         return false;
     }
 
     void bringChannel (te::Edit& edit, const juce::XmlElement& channel, te::AudioTrack* track, te::MonitorChainPlugin& chain,
-                       const juce::String& trackName, dawsession::DawprojectImportReport& report)
+                       const juce::String& trackName, const juce::File& archive, dawsession::DawprojectImportReport& report)
     {
         auto* devices = channel.getChildByName ("Devices");
         if (devices == nullptr)
@@ -198,7 +236,7 @@ namespace dawproject_devices_detail
             else if (device->hasTagName ("NoiseGate"))
                 gateEntries (*device, entries);
             else if (! ((device->hasTagName ("Vst3Plugin") || device->hasTagName ("Vst2Plugin") || device->hasTagName ("ClapPlugin")
-                         || device->hasTagName ("AuPlugin")) && hostPlugin (edit, track, *device)))
+                         || device->hasTagName ("AuPlugin")) && hostPlugin (edit, track, *device, archive, report)))
                 report.leftBehind.add (deviceOn (*device, trackName));
         }
 
@@ -217,8 +255,8 @@ namespace dawproject_devices_detail
         chain.setChain (chainVar);
     }
 
-    void bringChannelsBelow (te::Edit& edit, const juce::XmlElement& parent,
-                             const std::map<juce::String, te::AudioTrack*>& tracksByID, dawsession::DawprojectImportReport& report)
+    void bringChannelsBelow (te::Edit& edit, const juce::XmlElement& parent, const std::map<juce::String, te::AudioTrack*>& tracksByID,
+                             const juce::File& archive, dawsession::DawprojectImportReport& report)
     {
         // The structure holds tracks and channels; a group track holds its members' tracks.
         for (auto* element : parent.getChildIterator())
@@ -231,17 +269,17 @@ namespace dawproject_devices_detail
                 if (channel->getStringAttribute ("role") == "master")
                 {
                     if (auto* chain = edit.getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>())
-                        bringChannel (edit, *channel, nullptr, *chain, "the master", report);
+                        bringChannel (edit, *channel, nullptr, *chain, "the master", archive, report);
                 }
                 else if (auto found = tracksByID.find (channel->getStringAttribute ("id")); found != tracksByID.end())
                 {
                     if (auto* chain = found->second->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>())
-                        bringChannel (edit, *channel, found->second, *chain, found->second->getName(), report);
+                        bringChannel (edit, *channel, found->second, *chain, found->second->getName(), archive, report);
                 }
             }
 
             if (element->hasTagName ("Track"))
-                bringChannelsBelow (edit, *element, tracksByID, report);
+                bringChannelsBelow (edit, *element, tracksByID, archive, report);
         }
     }
 }
@@ -289,8 +327,8 @@ double dawsession::dawprojectParameterValue (const juce::XmlElement* parameter, 
 
 void dawsession::bringDawprojectDevices (te::Edit& edit, const juce::XmlElement& project,
                                          const std::map<juce::String, te::AudioTrack*>& tracksByID,
-                                         DawprojectImportReport& report)
+                                         const juce::File& archive, DawprojectImportReport& report)
 {
     if (auto* structure = project.getChildByName ("Structure"))
-        dawproject_devices_detail::bringChannelsBelow (edit, *structure, tracksByID, report);
+        dawproject_devices_detail::bringChannelsBelow (edit, *structure, tracksByID, archive, report);
 }

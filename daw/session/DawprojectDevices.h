@@ -20,10 +20,11 @@ namespace dawsession
 {
     /** Brings each channel's devices into the chain of the track made for it (the master
         channel's into the master's chain). `tracksByID` holds the tracks by the ids of the
-        project's tracks and channels. */
+        project's tracks and channels; a hosted VST3 plug-in's state file is read from the
+        archive. */
     void bringDawprojectDevices (tracktion::engine::Edit&, const juce::XmlElement& project,
                                  const std::map<juce::String, tracktion::engine::AudioTrack*>& tracksByID,
-                                 DawprojectImportReport&);
+                                 const juce::File& archive, DawprojectImportReport&);
 
     /** A parameter element's value in the unit asked for ("decibel", "ms", "hertz", "linear"),
         converted from the unit the element states; the fallback when it has none or the

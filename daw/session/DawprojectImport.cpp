@@ -288,7 +288,7 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
 
     if (read.project != nullptr)
     {
-        bringDawprojectDevices (*edit, *read.project, read.tracksByID, said);
+        bringDawprojectDevices (*edit, *read.project, read.tracksByID, source, said);
         bringDawprojectAutomation (*edit, *read.project, read.tracksByID, said);
         bringDawprojectStructure (*edit, *read.project, read.tracksByID, said);
 

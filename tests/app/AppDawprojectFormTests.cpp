@@ -423,3 +423,32 @@ TEST_F (AppDawprojectForm, NotesKeepTheirChannelAndReleaseAndAnAliasClipArrivesA
     EXPECT_TRUE (report.notes.contains ("the notes of \"Mixed\" on Pad are on 2 MIDI channels and play on channel 3"))
         << report.notes.joinIntoString ("\n");
 }
+
+TEST_F (AppDawprojectForm, APlugInInstalledHereIsHostedAndAStateItCannotTakeIsSaid)
+{
+    using namespace dawproject_form_tests;
+    juce::OwnedArray<juce::PluginDescription> found;
+    if (auto* format = engine->getPluginManager().findFormat ("VST3"))
+        format->findAllTypesForFile (found, qtest::testPluginsDir().getChildFile ("QTestGain.vst3").getFullPathName());
+    if (found.isEmpty())
+        GTEST_SKIP() << "the test plug-in QTestGain was not built";
+    engine->getPluginManager().knownPluginList.addType (*found.getFirst());
+
+    const auto xml = formProject (formTrack ("t1", "Bass", "<Devices><Vst3Plugin deviceName=\"QTestGain\" deviceRole=\"audioFX\" "
+                                                           "id=\"vs1\"><State path=\"plugins/gain.vstpreset\"/></Vst3Plugin></Devices>"), {});
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+    const auto file = formArchive (home().getChildFile ("Hosted.dawproject"), xml, { { "plugins/gain.vstpreset", formWav (0.01) } });
+
+    dawsession::DawprojectImportReport report;
+    juce::File project;
+    auto edit = importAndOpen (file, project, &report);
+    ASSERT_NE (edit, nullptr);
+    EXPECT_TRUE (report.leftBehind.isEmpty()) << report.leftBehind.joinIntoString ("; ");
+
+    int hosted = 0;
+    for (auto* plugin : formTrackNamed (*edit, "Bass")->pluginList)
+        hosted += plugin->getName() == "QTestGain" ? 1 : 0;
+    EXPECT_EQ (hosted, 1);
+    EXPECT_TRUE (report.notes.contains ("QTestGain on Bass is hosted with its own settings: the file's state for it could not be read"))
+        << report.notes.joinIntoString ("\n");
+}
