@@ -65,8 +65,24 @@ namespace dawproject_devices_detail
         return "peak";
     }
 
+    /** A utility giving a device's input or output gain, which the chain's device lacks;
+        none for 0 dB. */
+    void gainStage (const juce::XmlElement& device, const char* element, juce::Array<juce::var>& out)
+    {
+        const auto dB = dawsession::dawprojectParameterValue (device.getChildByName (element), "decibel", 0.0);
+        if (std::abs (dB) <= 1.0e-6)
+            return;
+
+        auto utility = defaultDeviceEntry ("utility");
+        objectOf (utility).setProperty ("gain_db", dB);
+        objectOf (utility).setProperty ("enabled", isEnabled (device));
+        out.add (utility);
+    }
+
     void eqEntries (const juce::XmlElement& device, juce::Array<juce::var>& out)
     {
+        gainStage (device, "InputGain", out);
+
         for (auto* band : device.getChildWithTagNameIterator ("Band"))
         {
             auto entry = defaultDeviceEntry ("eq");
@@ -84,6 +100,8 @@ namespace dawproject_devices_detail
             o.setProperty ("enabled", isEnabled (*band) && isEnabled (device));
             out.add (entry);
         }
+
+        gainStage (device, "OutputGain", out);
     }
 
     /** One setting of a chain device read from the device's parameter element. */
@@ -111,17 +129,8 @@ namespace dawproject_devices_detail
 
     void compressorEntries (const juce::XmlElement& device, juce::Array<juce::var>& out)
     {
-        using dawsession::dawprojectParameterValue;
-        const auto input = dawprojectParameterValue (device.getChildByName ("InputGain"), "decibel", 0.0);
-
         // The chain's compressor has no input gain of its own: a utility in front gives it.
-        if (std::abs (input) > 1.0e-6)
-        {
-            auto utility = defaultDeviceEntry ("utility");
-            objectOf (utility).setProperty ("gain_db", input);
-            objectOf (utility).setProperty ("enabled", isEnabled (device));
-            out.add (utility);
-        }
+        gainStage (device, "InputGain", out);
 
         out.add (entryOf ("comp", device, { { "threshold_db", "Threshold", "decibel" }, { "ratio", "Ratio", "linear" },
                                             { "attack_ms", "Attack", "ms" }, { "release_ms", "Release", "ms" },

@@ -232,7 +232,7 @@ TEST_F (AppDawprojectForm, BuiltInDevicesBecomeTheChainsOwnWithTheirSettingsAndP
         "<Equalizer deviceName=\"EQ\" deviceRole=\"audioFX\" id=\"eq1\"><Enabled value=\"true\"/>"
           "<Band type=\"bell\">" + real ("Freq", "hertz", 1200.0) + real ("Gain", "decibel", -4.5) + real ("Q", "linear", 2.0) + "</Band>"
           "<Band type=\"highShelf\">" + real ("Freq", "semitones", 105.0) + real ("Gain", "decibel", 3.0) + real ("Q", "linear", 0.7)
-          + "<Enabled value=\"false\"/></Band>"
+          + "<Enabled value=\"false\"/></Band>" + real ("OutputGain", "decibel", -2.0) +
         "</Equalizer>"
         "<Compressor deviceName=\"Comp\" deviceRole=\"audioFX\" id=\"cp1\">"
           + real ("Attack", "seconds", 0.005) + real ("InputGain", "decibel", 2.0) + real ("OutputGain", "decibel", 1.5)
@@ -272,6 +272,7 @@ TEST_F (AppDawprojectForm, BuiltInDevicesBecomeTheChainsOwnWithTheirSettingsAndP
     const Expected expected[] = {
         { "eq", { { "shape", "peak" }, { "freq_hz", 1200.0 }, { "gain_db", -4.5 }, { "q", 2.0 }, { "enabled", true } } },
         { "eq", { { "shape", "high_shelf" }, { "freq_hz", 3520.0 }, { "gain_db", 3.0 }, { "q", 0.7 }, { "enabled", false } } },
+        { "utility", { { "gain_db", -2.0 } } },
         { "utility", { { "gain_db", 2.0 } } },
         { "comp", { { "threshold_db", -20.0 }, { "ratio", 3.0 }, { "attack_ms", 5.0 }, { "release_ms", 200.0 }, { "makeup_db", 1.5 } } },
         { "gate", { { "threshold_db", -50.0 }, { "ratio", 10.0 }, { "attack_ms", 2.0 }, { "release_ms", 50.0 }, { "range_db", -40.0 } } },
