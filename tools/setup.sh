@@ -36,6 +36,8 @@ packages=(
   calf-plugins zam-plugins
   # OSC tests: oscsend, a sender of single OSC messages
   liblo-tools
+  # DAWproject tests: xmllint checks the files they write against the format's schema
+  libxml2-utils
 )
 
 missing=()

@@ -2,11 +2,17 @@
 
 #include "DawHealing.h"
 #include "DawOpening.h"
+#include "DawprojectAutomation.h"
+#include "DawprojectDevices.h"
+#include "DawprojectStructure.h"
 #include "DawTrackNames.h"
 
 #include "engine/io/dawproject/DAWproject.h"
+#include "daw/devices/MonitorChainPlugin.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/model/clips/AudioClipBase.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
 
 #include <set>
 
@@ -14,9 +20,6 @@ namespace te = tracktion::engine;
 
 namespace dawproject_import_detail
 {
-    /** "project.xml" is text: anything larger is not a project description. */
-    constexpr juce::int64 maxStructureXmlBytes = 256 * 1024 * 1024;
-
     bool isMediaName (const juce::String& name)
     {
         if (name.startsWithIgnoreCase ("audio/"))
@@ -28,9 +31,60 @@ namespace dawproject_import_detail
 
         return false;
     }
+
+    juce::StringArray structureNamesOf (const juce::XmlElement& project)
+    {
+        juce::StringArray names;
+
+        if (auto* structure = project.getChildByName ("Structure"))
+            for (auto* track : structure->getChildWithTagNameIterator ("Track"))
+                names.add (track->getStringAttribute ("name"));
+
+        return names;
+    }
+
+    te::MonitorChainPlugin* chainOf (te::PluginList& list)
+    {
+        return list.findFirstPluginOfType<te::MonitorChainPlugin>();
+    }
+
+    juce::String decibelText (float dB)
+    {
+        return (dB > 0.0f ? "+" : "") + juce::String (dB, 1) + " dB";
+    }
+
+    /** The importer leaves each channel's volume on the track's own volume stage; the
+        track's fader, its header and the mix read the chain's gain, so the volume moves
+        there and the stage is left at 0 dB (the level heard stays the same). */
+    void moveVolumesToFaders (te::Edit& edit)
+    {
+        for (auto* track : te::getAudioTracks (edit))
+        {
+            auto* stage = track->getVolumePlugin();
+            auto* chain = chainOf (track->pluginList);
+
+            if (stage == nullptr || chain == nullptr || stage->getVolumeDb() == 0.0f)
+                continue;
+
+            chain->setStemGainDb (stage->getVolumeDb());
+            stage->setVolumeDb (0.0f);
+        }
+    }
+
+    /** Media below the project folder are named relative to the edit, as a project's own
+        media are, so a copy of the folder plays its own files. */
+    void referToMediaRelatively (te::Edit& edit, const juce::File& projectFolder, const juce::File& editFile)
+    {
+        for (auto* track : te::getAudioTracks (edit))
+            for (auto* clip : track->getClips())
+                if (auto* audio = dynamic_cast<te::AudioClipBase*> (clip))
+                    if (const auto file = audio->getOriginalFile(); file.isAChildOf (projectFolder))
+                        audio->state.setProperty (te::IDs::source, te::SourceFileReference::pathFor (file, editFile, true), nullptr);
+    }
 }
 
-juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget)
+juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
+                                                     juce::StringArray* skipped)
 {
     using namespace dawproject_import_detail;
     juce::StringArray written;
@@ -43,12 +97,19 @@ juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const j
 
         const auto name = entry->filename.replaceCharacter ('\\', '/');
 
-        if (name.isEmpty() || name.endsWithChar ('/') || name.contains ("..") || entry->isSymbolicLink || ! isMediaName (name))
+        if (name.isEmpty() || name.endsWithChar ('/') || ! isMediaName (name))
             continue;
 
-        const auto target = te::dawproject::archivePathTarget (name, folder);
+        // Media whose path would leave the folder, or that are links, are not unpacked:
+        // the reply names them.
+        const auto target = name.contains ("..") || entry->isSymbolicLink ? juce::File()
+                                                                          : te::dawproject::archivePathTarget (name, folder);
         if (target == juce::File())
+        {
+            if (skipped != nullptr)
+                skipped->add (entry->filename);
             continue;
+        }
 
         juce::int64 bytes = 0;
         if (te::dawproject::writeArchiveEntry (zip, *entry, target, folder, byteBudget, &bytes))
@@ -58,35 +119,16 @@ juce::StringArray dawsession::unpackDawprojectMedia (juce::ZipFile& zip, const j
         }
     }
 
+    if (! written.isEmpty())
+        te::dawproject::syncToDisk (folder);
+
     return written;
 }
 
 juce::StringArray dawsession::dawprojectStructureNames (juce::ZipFile& zip)
 {
-    using namespace dawproject_import_detail;
-    juce::StringArray names;
-
-    const auto* entry = zip.getEntry ("project.xml");
-    if (entry == nullptr || entry->uncompressedSize > maxStructureXmlBytes)
-        return names;
-
-    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (*entry));
-    if (in == nullptr)
-        return names;
-
-    juce::MemoryOutputStream text;
-    if (text.writeFromInputStream (*in, maxStructureXmlBytes + 1) > maxStructureXmlBytes)
-        return names;
-
-    const auto xml = juce::parseXML (text.toString());
-    if (xml == nullptr)
-        return names;
-
-    if (auto* structure = xml->getChildByName ("Structure"))
-        for (auto* track : structure->getChildWithTagNameIterator ("Track"))
-            names.add (track->getStringAttribute ("name"));
-
-    return names;
+    const auto xml = te::dawproject::readProjectXml (zip, {}, nullptr);
+    return xml != nullptr ? dawproject_import_detail::structureNamesOf (*xml) : juce::StringArray();
 }
 
 void dawsession::orderTracksLikeStructure (te::Edit& edit, const juce::StringArray& structureNames)
@@ -158,7 +200,7 @@ juce::File dawsession::freeFolderBeside (const juce::File& file)
 }
 
 juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File& source, const juce::File& destination,
-                                           juce::StringArray* names)
+                                           juce::StringArray* names, DawprojectImportReport* report)
 {
     using namespace dawproject_import_detail;
 
@@ -184,13 +226,25 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
         imported.deleteFile();
     imported.createDirectory();
 
-    // 3-4: the media and the structure's names.
+    // 3-4: the media and the structure's names; media the file names beside itself are
+    // copied in too.
+    DawprojectImportReport said;
+    te::dawproject::ImportReport read;
     juce::StringArray structureNames;
     {
         juce::ZipFile zip (source);
         if (imported.isDirectory() && ! imported.isSymbolicLink())
-            unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit);
-        structureNames = dawprojectStructureNames (zip);
+            unpackDawprojectMedia (zip, imported, dawprojectUnpackLimit, &said.skippedEntries);
+
+        // Read once: the engine's importer is handed the same description.
+        read.project = te::dawproject::readProjectXml (zip, source, &read.failure);
+
+        if (read.project != nullptr)
+        {
+            structureNames = structureNamesOf (*read.project);
+            if (imported.isDirectory() && ! imported.isSymbolicLink())
+                said.missingMedia = te::dawproject::copyExternalMedia (*read.project, source.getParentDirectory(), imported);
+        }
     }
 
     // 5: the engine's importer, which unpacks nothing itself.
@@ -201,7 +255,7 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
         options.unpack = false;
         options.audioFolder = imported;
         options.role = te::Edit::EditRole::forEditing;
-        edit = te::dawproject::parseDAWproject (engine, source, options);
+        edit = te::dawproject::parseDAWproject (engine, source, options, read);
     }
     catch (...)
     {
@@ -213,23 +267,57 @@ juce::Result dawsession::importDawproject (te::Engine& engine, const juce::File&
         // A link inside goes as a link, never what it points at.
         (existedBefore ? imported : destination).deleteRecursively (false);
         return juce::Result::fail ("couldn't read " + source.getFileName()
-                                   + juce::String::fromUTF8 (" \xe2\x80\x94 is it a .dawproject?"));
+                                   + juce::String::fromUTF8 (" \xe2\x80\x94 is it a .dawproject?")
+                                   + (read.failure.isNotEmpty() ? " " + read.failure : juce::String()));
     }
+
+    said.notes.addArray (read.notes);
+    said.leftBehind.addArray (read.leftBehind);
 
     // 6-9: order, kinds, names and chains.
     orderTracksLikeStructure (*edit, structureNames);
     stampTrackKinds (*edit);
-    const auto listed = settleImportedTrackNames (*edit);
+    auto listed = settleImportedTrackNames (*edit);
+
+    // The master's own stage goes back to 0 dB when it is further off than 0.01 dB; its
+    // volume then lives on the master's fader, as every track's does.
+    const auto* masterStage = edit->getMasterVolumePlugin();
+    const float masterDb = masterStage != nullptr ? masterStage->getVolumeDb() : 0.0f;
     insertTrackedNodes (*edit, listed);
+    moveVolumesToFaders (*edit);
+
+    if (read.project != nullptr)
+    {
+        bringDawprojectDevices (*edit, *read.project, read.tracksByID, source, said);
+        bringDawprojectAutomation (*edit, *read.project, read.tracksByID, said);
+        bringDawprojectStructure (*edit, *read.project, read.tracksByID, said);
+
+        // Returns and buses carry the workstation's prefixes now: the names are the tracks'.
+        listed.clear();
+        for (auto* track : te::getAudioTracks (*edit))
+            listed.add (track->getName());
+    }
+
+    if (std::abs (masterDb) > 0.01f)
+        if (auto* masterChain = chainOf (edit->getMasterPluginList()))
+        {
+            masterChain->setStemGainDb (masterDb);
+            said.notes.add ("the master's volume (" + decibelText (masterDb) + ") is on the master fader; "
+                            "the master's own stage was set to 0 dB");
+        }
 
     // 10: the new project's edit.
     const auto editFile = destination.getChildFile ("session.tracktionedit");
+    referToMediaRelatively (*edit, destination, editFile);
 
     if (! te::EditFileOperations (*edit).saveAs (editFile, true))
         return juce::Result::fail ("couldn't write " + editFile.getFullPathName());
 
     if (names != nullptr)
         *names = listed;
+
+    if (report != nullptr)
+        *report = said;
 
     return juce::Result::ok();
 }

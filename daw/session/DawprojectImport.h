@@ -10,11 +10,26 @@
     "session.tracktionedit". Message thread only. */
 namespace dawsession
 {
+    /** What an import could not bring over as the file has it, in words for the reply. */
+    struct DawprojectImportReport
+    {
+        /** Devices that are not in the new project, each as "<device> on <track>". */
+        juce::StringArray leftBehind;
+        /** Sentences on what arrived otherwise than the file has it. */
+        juce::StringArray notes;
+        /** Media the file names beside itself that were not there. */
+        juce::StringArray missingMedia;
+        /** Archive entries not unpacked because of their path. */
+        juce::StringArray skippedEntries;
+    };
+
     /** Imports the file into the folder (made when missing; it must not hold an edit yet).
         On success the names (when given) become the audio tracks' final names in edit
-        order; on failure they are untouched and the result carries the refusal. */
+        order, and the report (when given) says what did not arrive as the file has it; on
+        failure they are untouched and the result carries the refusal. */
     juce::Result importDawproject (tracktion::engine::Engine& engine, const juce::File& source,
-                                   const juce::File& destination, juce::StringArray* names);
+                                   const juce::File& destination, juce::StringArray* names,
+                                   DawprojectImportReport* report = nullptr);
 
     /** The most an archive may unpack into a project, in bytes, all entries together. */
     inline juce::int64 dawprojectUnpackLimit = (juce::int64) 8 * 1024 * 1024 * 1024;
@@ -23,8 +38,10 @@ namespace dawsession
         audio extension) below the folder under their archive paths. Names that are empty,
         folders, hold "..", are absolute or start with "~", symbolic-link entries, and
         anything that would land outside the folder or behind a linked folder are skipped,
-        as are entries past the byte budget. Answers the archive paths written. */
-    juce::StringArray unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget);
+        as are entries past the byte budget. Answers the archive paths written; the media
+        entries skipped for their path or for being links are added to `skipped` (when given). */
+    juce::StringArray unpackDawprojectMedia (juce::ZipFile& zip, const juce::File& folder, juce::int64 byteBudget,
+                                             juce::StringArray* skipped = nullptr);
 
     /** The "name" of each direct "Track" child of "Structure" in the archive's
         "project.xml", in document order; empty when there is none to read. */

@@ -17,7 +17,7 @@ namespace tracktion::engine
 {
 
 void TrackMidiSequence::addNote (int channel, int note, int velocity, double writtenStart,
-                                 double playStart, double playEnd, const ClipSpan& span)
+                                 double playStart, double playEnd, const ClipSpan& span, int releaseVelocity)
 {
     if (writtenStart < span.startBeat || writtenStart >= span.endBeat)
         return;
@@ -31,7 +31,7 @@ void TrackMidiSequence::addNote (int channel, int note, int velocity, double wri
 
     auto off = std::max (on + 1, std::min (last, toSample (playEnd, span.tempo, span.rate)));
     events.push_back ({ on, juce::MidiMessage::noteOn (channel, note, (juce::uint8) juce::jlimit (1, 127, velocity)) });
-    events.push_back ({ off, juce::MidiMessage::noteOff (channel, note) });
+    events.push_back ({ off, juce::MidiMessage::noteOff (channel, note, (juce::uint8) juce::jlimit (0, 127, releaseVelocity)) });
 }
 
 juce::int64 TrackMidiSequence::toSample (double beat, const TempoSequence& tempo, double rate)
@@ -108,7 +108,7 @@ void TrackMidiSequence::addNotes (const MidiClip& clip, const GrooveTemplate* gr
         auto velocity = juce::jlimit (1, 127, juce::roundToInt ((float) n->getVelocity() * gain));
 
         addNote (channel, n->getNoteNumber(), velocity, contentStartBeat + written,
-                 contentStartBeat + start, contentStartBeat + std::min (end, toBeat), span);
+                 contentStartBeat + start, contentStartBeat + std::min (end, toBeat), span, n->getReleaseVelocity());
     }
 }
 

@@ -58,9 +58,10 @@ private:
     };
 
     /** Adds a note whose written start lies in the span; it sounds from playStart (its start
-        under the groove) to playEnd, both kept within the span. */
+        under the groove) to playEnd, both kept within the span, and ends with the release
+        velocity. */
     void addNote (int channel, int note, int velocity, double writtenStart,
-                  double playStart, double playEnd, const ClipSpan&);
+                  double playStart, double playEnd, const ClipSpan&, int releaseVelocity = 0);
     void addController (const MidiControllerEvent&, int channel, double beat, const ClipSpan&);
     /** The clip's notes written in [fromBeat, toBeat) of its content (ends cut at toBeat),
         with content beat 0 placed at contentStartBeat. */

@@ -135,7 +135,8 @@ TEST_F (AppDawprojectImport, RealFilesKeepTheirTrackOrderKindsAndChains)
     juce::StringArray names { "untouched" };
     const auto result = dawsession::importDawproject (*engine, file, project, &names);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (names, juce::StringArray ({ "Inst 1", "Inst 2", "Inst 3", "FX 1" }));
+    // The effect channel is a return.
+    EXPECT_EQ (names, juce::StringArray ({ "Inst 1", "Inst 2", "Inst 3", "return:FX 1" }));
     EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
     EXPECT_TRUE (project.getChildFile ("Imported").isDirectory());
     EXPECT_TRUE (filesBelow (project.getChildFile ("Imported")).isEmpty());
@@ -155,8 +156,8 @@ TEST_F (AppDawprojectImport, RealFilesKeepTheirTrackOrderKindsAndChains)
 
     // The other two real files.
     const std::pair<const char*, juce::StringArray> others[] = {
-        { "automation.dawproject", { "Inst 1", "FX 1" } },
-        { "eq.dawproject", { "Inst 1", "EQ+" } },
+        { "automation.dawproject", { "Inst 1", "return:FX 1" } },
+        { "eq.dawproject", { "Inst 1", "return:EQ+" } },
     };
     for (const auto& [name, expected] : others)
     {
@@ -269,7 +270,8 @@ TEST_F (AppDawprojectImport, RefusalsLeaveNothingBehind)
     using namespace dawproject_import_tests;
     const auto junk = home().getChildFile ("junk.dawproject");
     junk.replaceWithText ("not a zip at all");
-    const auto readError = juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject?");
+    const auto readError = juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject? "
+                                                   "It is not a zip archive.");
 
     // Into a new folder: no folder is left.
     const auto fresh = home().getChildFile ("Fresh");

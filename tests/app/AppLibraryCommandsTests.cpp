@@ -3,6 +3,7 @@
 // library and edit cases' edges.
 #include "daw/commands/interpreter/CommandCall.h"
 #include "tests/app/AppDawprojectFiles.h"
+#include "tests/app/AppDawprojectForm.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -134,7 +135,7 @@ TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
     const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
     expectOk (reply);
     EXPECT_EQ (reply["project"].toString(), project.getFullPathName());
-    EXPECT_EQ (strings (reply["tracks"]), juce::StringArray ({ "Inst 1", "Inst 2", "Inst 3", "FX 1" }));
+    EXPECT_EQ (strings (reply["tracks"]), juce::StringArray ({ "Inst 1", "Inst 2", "Inst 3", "return:FX 1" }));
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported note-regions.dawproject \xe2\x80\x94 4 tracks"));
     EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
 
@@ -156,7 +157,29 @@ TEST_F (AppLibraryCommands, ImportingARealFileMakesAProjectBesideIt)
 
     const auto eq = copyOfRealFile ("eq.dawproject", home());
     const auto eqReply = run ("project.import_dawproject", object ({ { "path", eq.getFullPathName() } }));
-    EXPECT_EQ (strings (eqReply["tracks"]), juce::StringArray ({ "Inst 1", "EQ+" }));
+    EXPECT_EQ (strings (eqReply["tracks"]), juce::StringArray ({ "Inst 1", "return:EQ+" }));
+}
+
+TEST_F (AppLibraryCommands, ImportSaysWhatItLeftBehindHereAndInTheNewProject)
+{
+    using namespace library_commands_tests;
+    using namespace dawproject_form_tests;
+    const auto xml = formProject (formTrack ("t1", "Bass", "<Devices><Vst3Plugin deviceName=\"Nowhere Verb\" deviceRole=\"audioFX\" "
+                                                           "id=\"vs1\"/></Devices>"), {});
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+    const auto file = formArchive (home().getChildFile ("Behind.dawproject"), xml);
+
+    const auto reply = run ("project.import_dawproject", object ({ { "path", file.getFullPathName() } }));
+    expectOk (reply);
+    EXPECT_EQ (strings (reply["left_behind"]), juce::StringArray ({ "Nowhere Verb (VST3) on Bass" }));
+    const auto status = juce::String::fromUTF8 ("Imported Behind.dawproject \xe2\x80\x94 1 track \xe2\x80\x94 left behind: "
+                                                "Nowhere Verb (VST3) on Bass");
+    EXPECT_EQ (w->statusText, status);
+
+    // The switch carries the line to the new project's window.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
+    EXPECT_EQ (picked[0], home().getChildFile ("Behind").getFullPathName() + "|" + status);
+    EXPECT_TRUE (opened.isEmpty());
 }
 
 TEST_F (AppLibraryCommands, ImportRefusals)
@@ -171,7 +194,7 @@ TEST_F (AppLibraryCommands, ImportRefusals)
     const auto junk = home().getChildFile ("junk.dawproject");
     junk.replaceWithText ("junk");
     EXPECT_EQ (errorOf (run ("project.import_dawproject", object ({ { "path", junk.getFullPathName() } }))),
-               juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject?"));
+               juce::String::fromUTF8 ("couldn't read junk.dawproject \xe2\x80\x94 is it a .dawproject? It is not a zip archive."));
     EXPECT_FALSE (home().getChildFile ("junk").exists());
 
     const auto aFile = home().getChildFile ("plain.txt");
@@ -255,9 +278,13 @@ TEST_F (AppLibraryCommands, AnImportPutOffDuringATurnRunsOnceTheTurnEnds)
         w->tickAfterTurnJobs();
     EXPECT_TRUE (w->afterTurnJobs.empty());
     EXPECT_TRUE (project.getChildFile ("session.tracktionedit").existsAsFile());
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("Imported automation.dawproject \xe2\x80\x94 2 tracks"));
-    ASSERT_TRUE (qtest::pumpUntil ([this] { return opened.size() == 1; }, 10000));
-    EXPECT_EQ (opened[0], project.getFullPathName());
+    // The file's mute automation has no place here: the line says so, and the switch
+    // carries it to the new project.
+    const auto status = juce::String::fromUTF8 ("Imported automation.dawproject \xe2\x80\x94 2 tracks \xe2\x80\x94 left behind: "
+                                                "mute automation on Inst 1");
+    EXPECT_EQ (w->statusText, status);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return picked.size() == 1; }, 10000));
+    EXPECT_EQ (picked[0], project.getFullPathName() + "|" + status);
 }
 
 TEST_F (AppLibraryCommands, SwitchHandsOverTheNoteWhenThereIsOne)

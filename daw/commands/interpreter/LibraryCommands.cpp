@@ -520,30 +520,57 @@ namespace library_commands_detail
         const auto folder = into.isNotEmpty() && juce::File::isAbsolutePath (into) ? juce::File (into)
                                                                                     : dawsession::freeFolderBeside (file);
         juce::StringArray names;
+        dawsession::DawprojectImportReport report;
 
-        if (const auto result = dawsession::importDawproject (call.window.getEngine(), file, folder, &names); result.failed())
+        if (const auto result = dawsession::importDawproject (call.window.getEngine(), file, folder, &names, &report); result.failed())
             return Call::fail (result.getErrorMessage());
 
-        call.window.sayStatus ("Imported " + file.getFileName() + juce::String::fromUTF8 (" \xe2\x80\x94 ") + juce::String (names.size())
-                               + (names.size() == 1 ? " track" : " tracks"));
+        // What did not come over is said on the status line, here and in the new project.
+        auto status = "Imported " + file.getFileName() + juce::String::fromUTF8 (" \xe2\x80\x94 ") + juce::String (names.size())
+                      + (names.size() == 1 ? " track" : " tracks");
+        if (! report.leftBehind.isEmpty())
+            status << juce::String::fromUTF8 (" \xe2\x80\x94 left behind: ") << report.leftBehind.joinIntoString (", ");
 
-        if (call.window.onOpenProject != nullptr)
+        call.window.sayStatus (status);
+
+        const bool withNote = ! report.leftBehind.isEmpty() && call.window.onPickProject != nullptr;
+
+        if (call.window.onOpenProject != nullptr || withNote)
         {
             juce::Component::SafePointer<DawComponent> safe (&call.window);
             const auto project = folder.getFullPathName();
 
-            juce::MessageManager::callAsync ([safe, project]
+            juce::MessageManager::callAsync ([safe, project, withNote, status]
             {
-                if (auto* w = safe.getComponent(); w != nullptr && w->onOpenProject != nullptr)
+                if (auto* w = safe.getComponent(); w != nullptr && withNote && w->onPickProject != nullptr)
+                    w->onPickProject (project, status);
+                else if (w != nullptr && w->onOpenProject != nullptr)
                     w->onOpenProject (project);
             });
         }
 
-        juce::Array<juce::var> tracks;
-        for (const auto& n : names)
-            tracks.add (n);
+        auto strings = [] (const juce::StringArray& list)
+        {
+            juce::Array<juce::var> out;
+            for (const auto& s : list)
+                out.add (s);
+            return juce::var (out);
+        };
 
-        return okWith ({ { "project", folder.getFullPathName() }, { "tracks", tracks } });
+        auto reply = okWith ({ { "project", folder.getFullPathName() }, { "tracks", strings (names) } });
+
+        if (auto* o = reply.getDynamicObject())
+        {
+            const std::pair<const char*, const juce::StringArray*> lists[] = {
+                { "left_behind", &report.leftBehind }, { "notes", &report.notes },
+                { "missing_media", &report.missingMedia }, { "skipped_entries", &report.skippedEntries } };
+
+            for (const auto& [key, list] : lists)
+                if (! list->isEmpty())
+                    o->setProperty (key, strings (*list));
+        }
+
+        return reply;
     }
 }
 

@@ -1,6 +1,9 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <limits>
 
 namespace tracktion::engine::dawproject
@@ -43,26 +46,99 @@ namespace dawproject_detail
             if (target != juce::File() && entry != nullptr)
                 writeArchiveEntry (zip, *entry, target, folder, std::numeric_limits<juce::int64>::max());
         }
+
+        syncToDisk (folder);
     }
 
-    static std::unique_ptr<juce::XmlElement> readProjectXml (juce::ZipFile& zip)
+    /** A relative path with its "." and ".." parts followed; empty for an absolute path
+        or one that climbs above its start. */
+    static juce::String normalisedRelativePath (const juce::String& pathIn)
     {
-        auto* entry = zip.getEntry ("project.xml");
-        if (entry == nullptr || entry->uncompressedSize > maxProjectXmlBytes)
+        const auto path = pathIn.replaceCharacter ('\\', '/');
+        if (path.isEmpty() || juce::File::isAbsolutePath (path) || path.startsWithChar ('/') || path.startsWithChar ('~'))
             return {};
 
-        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (*entry));
-        if (in == nullptr)
-            return {};
+        juce::StringArray kept;
+        for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
+        {
+            if (part.isEmpty() || part == ".")
+                continue;
+            if (part == "..")
+            {
+                if (kept.isEmpty())
+                    return {};
+                kept.remove (kept.size() - 1);
+                continue;
+            }
+            kept.add (part);
+        }
 
-        // The size in the header may lie, so the read itself is bounded too.
-        juce::MemoryOutputStream text;
-        if (text.writeFromInputStream (*in, maxProjectXmlBytes + 1) > maxProjectXmlBytes)
-            return {};
-
-        auto xml = juce::parseXML (text.toString());
-        return xml != nullptr && xml->hasTagName ("Project") ? std::move (xml) : nullptr;
+        return kept.joinIntoString ("/");
     }
+
+    /** Whether the file starts as a zip archive does (a local entry or an empty archive). */
+    static bool startsLikeAZip (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        char head[4] = {};
+        return in.openedOk() && in.read (head, 4) == 4 && head[0] == 'P' && head[1] == 'K'
+               && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+    }
+
+    /** The one place the project description's text becomes XML. */
+    static std::unique_ptr<juce::XmlElement> parseProjectText (const juce::String& text, juce::String& error)
+    {
+        juce::XmlDocument document (text);
+        auto xml = document.getDocumentElement();
+        error = xml == nullptr ? document.getLastParseError() : juce::String();
+        return xml;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> readProjectXml (juce::ZipFile& zip, const juce::File& file, juce::String* failure)
+{
+    using namespace dawproject_detail;
+    auto fail = [failure] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>
+    {
+        if (failure != nullptr)
+            *failure = why;
+        return {};
+    };
+
+    if (zip.getNumEntries() == 0 && file != juce::File())
+    {
+        if (! startsLikeAZip (file))
+            return fail ("It is not a zip archive.");
+        if (file.getSize() > 22)
+            return fail ("Its zip archive is cut short or damaged: the archive's list of entries is missing.");
+    }
+
+    auto* entry = zip.getEntry ("project.xml");
+    if (entry == nullptr)
+        return fail ("The archive holds no project.xml.");
+
+    if (entry->uncompressedSize > maxProjectXmlBytes)
+        return fail ("Its project.xml is larger than 256 MB.");
+
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (*entry));
+    if (in == nullptr)
+        return fail ("Its project.xml cannot be unpacked.");
+
+    // The size in the header may lie, so the read itself is bounded too.
+    juce::MemoryOutputStream text;
+    if (text.writeFromInputStream (*in, maxProjectXmlBytes + 1) > maxProjectXmlBytes)
+        return fail ("Its project.xml is larger than 256 MB.");
+
+    juce::String error;
+    auto xml = parseProjectText (text.toString(), error);
+    if (xml == nullptr)
+        return fail ("Its project.xml does not parse as XML" + (error.isNotEmpty() ? " (" + error + ")." : juce::String (".")));
+
+    if (! xml->hasTagName ("Project"))
+        return fail ("Its project.xml is not a DAWproject description: its root element is <" + xml->getTagName()
+                     + ">, not <Project>.");
+
+    return xml;
 }
 
 juce::File archivePathTarget (const juce::String& archivePath, const juce::File& folder)
@@ -114,14 +190,15 @@ bool writeArchiveEntry (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry
     juce::TemporaryFile temp (target);
     juce::int64 bytes = 0;
     {
-        juce::FileOutputStream out (temp.getFile());
+        // Unbuffered, so a failed write shows in the status without a flush to the disk per
+        // entry: whoever unpacks many entries syncs them once at the end.
+        juce::FileOutputStream out (temp.getFile(), 0);
         if (! out.openedOk())
             return false;
 
         // The size in the header may lie, so the read itself is bounded.
         const auto limit = maxBytes < std::numeric_limits<juce::int64>::max() ? maxBytes + 1 : (juce::int64) -1;
         bytes = out.writeFromInputStream (*in, limit);
-        out.flush();
         if (bytes < 0 || bytes > maxBytes || ! out.getStatus().wasOk())
             return false;
     }
@@ -134,24 +211,92 @@ bool writeArchiveEntry (juce::ZipFile& zip, const juce::ZipFile::ZipEntry& entry
     return true;
 }
 
+void syncToDisk (const juce::File& folder)
+{
+    // One sync of the folder's file system instead of one per file written.
+    if (const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0)
+    {
+        ::syncfs (fd);
+        ::close (fd);
+    }
+}
+
 std::unique_ptr<juce::XmlElement> readProjectXml (const juce::File& file)
 {
     if (! file.existsAsFile())
         return {};
 
     juce::ZipFile zip (file);
-    return dawproject_detail::readProjectXml (zip);
+    return readProjectXml (zip, file, nullptr);
+}
+
+juce::File besideProjectTarget (const juce::String& relativePath, const juce::File& folder)
+{
+    const auto path = dawproject_detail::normalisedRelativePath (relativePath);
+    if (path.isEmpty() || folder == juce::File())
+        return {};
+
+    auto target = folder.getChildFile (path);
+    return target.isAChildOf (folder) && ! isLinkOnTheWay (target, folder) ? target : juce::File();
+}
+
+juce::File externalCopyTarget (const juce::String& relativePath, const juce::File& audioFolder)
+{
+    const auto path = dawproject_detail::normalisedRelativePath (relativePath);
+    return path.isEmpty() ? juce::File() : archivePathTarget (path, audioFolder.getChildFile ("external"));
+}
+
+juce::StringArray copyExternalMedia (const juce::XmlElement& project, const juce::File& projectFolder,
+                                     const juce::File& audioFolder)
+{
+    juce::StringArray missing;
+    juce::Array<const juce::XmlElement*> files;
+    dawproject_detail::collectFileElements (project, files);
+
+    for (auto* fileElement : files)
+    {
+        const auto path = fileElement->getStringAttribute ("path").replaceCharacter ('\\', '/');
+        if (! fileElement->getBoolAttribute ("external") || path.isEmpty() || juce::File::isAbsolutePath (path))
+            continue;
+
+        const auto from = besideProjectTarget (path, projectFolder);
+        const auto to = externalCopyTarget (path, audioFolder);
+
+        if (from == juce::File() || to == juce::File() || ! from.existsAsFile())
+        {
+            missing.addIfNotAlreadyThere (path);
+            continue;
+        }
+
+        const auto parent = to.getParentDirectory();
+        if (isLinkOnTheWay (parent, audioFolder) || ! parent.createDirectory().wasOk() || isLinkOnTheWay (parent, audioFolder))
+            continue;
+
+        // A link standing at the copy's place goes, never what it points at.
+        if (to.isSymbolicLink())
+            to.deleteFile();
+
+        juce::TemporaryFile temp (to);
+        if (from.copyFileTo (temp.getFile()))
+            temp.overwriteTargetFileWithTemporary();
+    }
+
+    syncToDisk (audioFolder);
+    return missing;
 }
 
 std::unique_ptr<Edit> createEditFromProjectXml (Engine& engine, const juce::XmlElement& project,
-                                                const juce::File& audioFolder, Edit::EditRole role)
+                                                const juce::File& audioFolder, Edit::EditRole role, ImportReport* report)
 {
     Edit::Options options { engine, {}, ProjectItemID::createNewID (0) };
     options.role = role;
     options.numAudioTracks = 0;
     auto edit = Edit::createEdit (std::move (options));
 
-    DAWprojectImporter (*edit, audioFolder).import (project);
+    DAWprojectImporter importer (*edit, audioFolder);
+    importer.import (project);
+    if (report != nullptr)
+        importer.reportInto (*report);
 
     // The import is where the edit starts: nothing of it can be undone.
     edit->getUndoManager().clearUndoHistory();
@@ -160,18 +305,39 @@ std::unique_ptr<Edit> createEditFromProjectXml (Engine& engine, const juce::XmlE
 
 std::unique_ptr<Edit> parseDAWproject (Engine& engine, const juce::File& file, const ParseOptions& options)
 {
+    ImportReport report;
+    return parseDAWproject (engine, file, options, report);
+}
+
+std::unique_ptr<Edit> parseDAWproject (Engine& engine, const juce::File& file, const ParseOptions& options,
+                                       ImportReport& report)
+{
     if (! file.existsAsFile())
+    {
+        report.failure = "The file does not exist.";
         return {};
+    }
 
-    juce::ZipFile zip (file);
-    auto project = dawproject_detail::readProjectXml (zip);
-    if (project == nullptr)
-        return {};
+    auto project = std::move (report.project);
 
-    if (options.unpack)
-        dawproject_detail::unpackReferencedAudio (zip, *project, options.audioFolder);
+    if (project == nullptr || options.unpack)
+    {
+        juce::ZipFile zip (file);
+        if (project == nullptr)
+            project = readProjectXml (zip, file, &report.failure);
+        if (project == nullptr)
+            return {};
 
-    return createEditFromProjectXml (engine, *project, options.audioFolder, options.role);
+        if (options.unpack)
+        {
+            dawproject_detail::unpackReferencedAudio (zip, *project, options.audioFolder);
+            report.missingMedia = copyExternalMedia (*project, file.getParentDirectory(), options.audioFolder);
+        }
+    }
+
+    auto edit = createEditFromProjectXml (engine, *project, options.audioFolder, options.role, &report);
+    report.project = std::move (project);
+    return edit;
 }
 
 } // namespace tracktion::engine::dawproject

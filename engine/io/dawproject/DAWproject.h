@@ -4,7 +4,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <memory>
+
+namespace tracktion::engine
+{
+class AudioTrack;
+}
 
 namespace tracktion::engine::dawproject
 {
@@ -21,6 +27,25 @@ struct ParseOptions
     Edit::EditRole role = Edit::EditRole::forEditing;
 };
 
+/** What a read found on the way, for the caller to say and to carry on with. */
+struct ImportReport
+{
+    /** Why the file could not be read, as a sentence ("It is not a zip archive."); empty
+        when it was read. */
+    juce::String failure;
+    /** Sentences on what arrived otherwise than the file has it. */
+    juce::StringArray notes;
+    /** What of the file is not in the edit, each as "<what> on <track>". */
+    juce::StringArray leftBehind;
+    /** Media the file names beside itself that were not there. */
+    juce::StringArray missingMedia;
+    /** The project description that was read (root "Project"). One that is here before
+        the read is taken as the file's own, and the file's is not read again. */
+    std::unique_ptr<juce::XmlElement> project;
+    /** The tracks made, by the ids of the project's tracks and of their channels. */
+    std::map<juce::String, AudioTrack*> tracksByID;
+};
+
 /** Reads a DAWproject file (a zip holding "project.xml" and the audio it names) into a
     new edit: tempo and time signature, one named audio track per project track (mute,
     volume and pan from its channel; the master channel goes to the edit's master), and
@@ -28,10 +53,33 @@ struct ParseOptions
     with fades and loops, and note clips with their notes. Null, with nothing written, for
     a file that is not a zip or whose "project.xml" is missing or does not parse. */
 std::unique_ptr<Edit> parseDAWproject (Engine&, const juce::File&, const ParseOptions&);
+/** The same, saying in the report what it found on the way (and why nothing was read). */
+std::unique_ptr<Edit> parseDAWproject (Engine&, const juce::File&, const ParseOptions&, ImportReport&);
 
 /** The parsed "project.xml" of an archive (root "Project"); null when the file is not a
     zip, or the entry is missing, too large or not XML. */
 std::unique_ptr<juce::XmlElement> readProjectXml (const juce::File&);
+
+/** The same from an open archive; `failure` (when given) receives why there is none, as
+    a sentence. `file` is the archive's own file, read to tell a file that is no zip at all
+    from a zip that is cut short. */
+std::unique_ptr<juce::XmlElement> readProjectXml (juce::ZipFile&, const juce::File& file, juce::String* failure);
+
+/** The file a relative path of an external media file names in the folder of the project
+    file: "." and ".." parts are followed, but none may climb above the folder, and none of
+    the folders on the way nor the file may be a symbolic link. None for an absolute path
+    or one that breaks these rules. */
+juce::File besideProjectTarget (const juce::String& relativePath, const juce::File& folder);
+
+/** Where the copy of an external media file with a relative path lands below the audio
+    folder: in "external" under its path there. */
+juce::File externalCopyTarget (const juce::String& relativePath, const juce::File& audioFolder);
+
+/** Copies the media the project names by relative external path from the project file's
+    folder into the audio folder ("external" below it), never through a symbolic link.
+    Answers the paths that were not there to copy (or not allowed to be read). */
+juce::StringArray copyExternalMedia (const juce::XmlElement& project, const juce::File& projectFolder,
+                                     const juce::File& audioFolder);
 
 /** The file an archive path ("audio/kick.wav") names below a folder. None for an empty
     path, one that is absolute or starts with "~", one holding a ".." part, or one that
@@ -46,12 +94,16 @@ bool isLinkOnTheWay (const juce::File& target, const juce::File& folder);
     folder, and for a symbolic-link entry. A link standing at the target itself is deleted,
     then the entry is written through a temporary sibling and moved over the target. An
     entry that inflates past maxBytes is not written; `written` (when given) receives the
-    bytes written. */
+    bytes written. The data is not forced to the disk: see syncToDisk. */
 bool writeArchiveEntry (juce::ZipFile&, const juce::ZipFile::ZipEntry&, const juce::File& target,
                         const juce::File& folder, juce::int64 maxBytes, juce::int64* written = nullptr);
 
+/** Forces what was written below the folder to the disk, once for many files. */
+void syncToDisk (const juce::File& folder);
+
 /** Builds an edit from a parsed "project.xml", resolving audio references in a folder. */
 std::unique_ptr<Edit> createEditFromProjectXml (Engine&, const juce::XmlElement& project,
-                                                const juce::File& audioFolder, Edit::EditRole);
+                                                const juce::File& audioFolder, Edit::EditRole,
+                                                ImportReport* report = nullptr);
 
 } // namespace tracktion::engine::dawproject

@@ -7,6 +7,7 @@
 #include "../../model/clips/MidiClip.h"
 #include "../../model/clips/WaveAudioClip.h"
 #include "../../model/midi/MidiList.h"
+#include "../../model/midi/MidiNote.h"
 #include "../../plugins/VolumeAndPanPlugin.h"
 
 #include <algorithm>
@@ -19,6 +20,19 @@ namespace tracktion::engine::dawproject
 DAWprojectImporter::DAWprojectImporter (Edit& e, const juce::File& folder)
     : edit (e), audioFolder (folder)
 {
+}
+
+void DAWprojectImporter::reportInto (ImportReport& report) const
+{
+    report.notes.addArray (remarks);
+
+    if (aliasClips > 0)
+        report.notes.add (juce::String (aliasClips) + (aliasClips == 1 ? " clip that shares" : " clips that share")
+                          + " another's content arrived with " + (aliasClips == 1 ? "its own copy" : "their own copies")
+                          + ": editing one does not change the other");
+    report.leftBehind.addArray (leftBehind);
+    for (const auto& [id, track] : tracksByID)
+        report.tracksByID[id] = track;
 }
 
 void DAWprojectImporter::import (const juce::XmlElement& project)
@@ -267,19 +281,64 @@ void DAWprojectImporter::readLanes (const juce::XmlElement& lanes, bool beats, c
     const juce::ScopedValueSetter<int> deeper (depth, depth + 1);
     beats = isBeats (lanes, "timeUnit", beats);
 
-    if (lanes.hasAttribute ("track"))
-    {
-        auto found = tracksByID.find (lanes.getStringAttribute ("track"));
-        track = found != tracksByID.end() ? found->second : nullptr;
-    }
+    track = trackFor (lanes, track);
 
     for (auto* child : lanes.getChildIterator())
     {
         if (child->hasTagName ("Lanes"))
             readLanes (*child, beats, frame, track);
-        else if (child->hasTagName ("Clips") && track != nullptr)
-            readClips (*child, isBeats (*child, "timeUnit", beats), frame, *track);
+        else if (child->hasTagName ("Clips"))
+        {
+            if (auto* target = trackFor (*child, track))
+                readClips (*child, isBeats (*child, "timeUnit", beats), frame, *target);
+        }
+        else if (child->hasTagName ("Notes") || child->hasTagName ("Audio") || child->hasTagName ("Warps"))
+        {
+            if (auto* target = trackFor (*child, track))
+                readBareContent (*child, beats, frame, *target);
+        }
     }
+}
+
+void DAWprojectImporter::readBareContent (const juce::XmlElement& content, bool beats, const Frame& frame, AudioTrack& track)
+{
+    // Content straight on a track's timeline plays from the timeline's start for as long as
+    // it lasts: notes to the end of the last one, audio for its file's duration (seconds).
+    const auto contentBeats = isBeats (content, "timeUnit", beats);
+    double length = 0.0;
+
+    if (content.hasTagName ("Notes"))
+    {
+        for (auto* note : content.getChildWithTagNameIterator ("Note"))
+            length = std::max (length, note->getDoubleAttribute ("time") + note->getDoubleAttribute ("duration"));
+    }
+    else
+    {
+        auto* audio = content.hasTagName ("Audio") ? &content : content.getChildByName ("Audio");
+        const auto seconds = audio != nullptr ? audio->getDoubleAttribute ("duration") : 0.0;
+        length = contentBeats ? seconds / secondsPerBeatAt (frame.originSeconds) : seconds;
+    }
+
+    if (! std::isfinite (length) || length <= 0.0)
+        return;
+
+    juce::XmlElement clip ("Clip");
+    clip.setAttribute ("time", 0.0);
+    clip.setAttribute ("duration", length);
+    clip.setAttribute ("contentTimeUnit", contentBeats ? "beats" : "seconds");
+    clip.addChildElement (new juce::XmlElement (content));
+    readClip (clip, contentBeats, frame, track);
+}
+
+AudioTrack* DAWprojectImporter::trackFor (const juce::XmlElement& timeline, AudioTrack* inherited) const
+{
+    // Any timeline may name the track its content belongs to; one that does not plays on
+    // the track of the timeline around it.
+    if (! timeline.hasAttribute ("track"))
+        return inherited;
+
+    auto found = tracksByID.find (timeline.getStringAttribute ("track"));
+    return found != tracksByID.end() ? found->second : nullptr;
 }
 
 void DAWprojectImporter::readClips (const juce::XmlElement& clips, bool beats, const Frame& frame, AudioTrack& track)
@@ -329,7 +388,10 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
 
     if (contents.isEmpty() && clip.hasAttribute ("reference"))
         if (auto found = elementsByID.find (clip.getStringAttribute ("reference")); found != elementsByID.end())
+        {
             contents.add (found->second);
+            ++aliasClips;
+        }
 
     for (auto* content : contents)
     {
@@ -342,7 +404,8 @@ void DAWprojectImporter::readClip (const juce::XmlElement& clip, bool beats, con
         else if (auto* warped = content->hasTagName ("Warps") ? content->getChildByName ("Audio") : nullptr)
             made = makeAudioClip (*warped, range, track, name);
         else if (content->hasTagName ("Clips"))
-            readClips (*content, isBeats (*content, "timeUnit", contentBeats), inner, track);
+            if (auto* target = trackFor (*content, &track))
+                readClips (*content, isBeats (*content, "timeUnit", contentBeats), inner, *target);
         else if (content->hasTagName ("Lanes"))
             readLanes (*content, contentBeats, inner, &track);
 
@@ -388,13 +451,34 @@ Clip* DAWprojectImporter::makeNoteClip (const juce::XmlElement& notes, bool cont
     auto toBeats = [&] (double v) { return contentBeats ? v : v / spb; };
     auto& sequence = clip->getSequence();
 
+    juce::Array<int> channels;
+
     for (auto* note : notes.getChildWithTagNameIterator ("Note"))
     {
         auto velocity = juce::roundToInt (note->getDoubleAttribute ("vel", 0.8) * 127.0);
-        sequence.addNote (note->getIntAttribute ("key", 60),
-                          BeatPosition::fromBeats (toBeats (note->getDoubleAttribute ("time"))),
-                          BeatDuration::fromBeats (toBeats (note->getDoubleAttribute ("duration"))),
-                          juce::jlimit (1, 127, velocity), 0, &edit.getUndoManager());
+        auto* made = sequence.addNote (note->getIntAttribute ("key", 60),
+                                       BeatPosition::fromBeats (toBeats (note->getDoubleAttribute ("time"))),
+                                       BeatDuration::fromBeats (toBeats (note->getDoubleAttribute ("duration"))),
+                                       juce::jlimit (1, 127, velocity), 0, &edit.getUndoManager());
+
+        // The release velocity, when the note has one, ends it.
+        if (made != nullptr && note->hasAttribute ("rel"))
+            if (auto release = note->getDoubleAttribute ("rel"); std::isfinite (release))
+                made->setReleaseVelocity (juce::jlimit (0, 127, juce::roundToInt (release * 127.0)), &edit.getUndoManager());
+
+        channels.addIfNotAlreadyThere (juce::jlimit (0, 15, note->getIntAttribute ("channel", 0)));
+    }
+
+    // A clip plays on one MIDI channel: its notes' own when they share one, else its first
+    // note's, said in the reply.
+    if (! channels.isEmpty())
+    {
+        sequence.setMidiChannel (channels.getFirst() + 1, &edit.getUndoManager());
+
+        if (channels.size() > 1)
+            remarks.add ("the notes of " + (name.isNotEmpty() ? "\"" + name + "\"" : juce::String ("a clip")) + " on " + track.getName()
+                        + " are on " + juce::String (channels.size()) + " MIDI channels and play on channel "
+                        + juce::String (channels.getFirst() + 1));
     }
 
     return clip.get();
@@ -424,8 +508,10 @@ juce::File DAWprojectImporter::resolveAudioFile (const juce::XmlElement& fileEle
     if (path.isEmpty())
         return {};
 
+    // An external file with a relative path lies beside the project file; its copy is in
+    // the audio folder's "external".
     if (fileElement.getBoolAttribute ("external"))
-        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : externalCopyTarget (path, folder);
 
     return archivePathTarget (path, folder);
 }

@@ -15,6 +15,7 @@ class VolumeAndPanPlugin;
 
 namespace tracktion::engine::dawproject
 {
+struct ImportReport;
 
 /** Turns the elements of a DAWproject "project.xml" into the parts of an edit. Times in
     the file are in beats or seconds, as each timeline says (inherited from the enclosing
@@ -26,6 +27,9 @@ public:
 
     /** Reads transport, structure and arrangement into the edit. */
     void import (const juce::XmlElement& project);
+
+    /** Adds what the import said and the tracks it made to the report. */
+    void reportInto (ImportReport&) const;
 
     /** The file an audio reference ("File" element) names: a path inside the audio folder,
         or for an external file its own absolute path. None for a path that leaves the
@@ -43,6 +47,9 @@ private:
 
     Edit& edit;
     const juce::File audioFolder;
+    juce::StringArray remarks, leftBehind;
+    /** Clips that named shared content by reference; each got its own copy. */
+    int aliasClips = 0;
     std::map<juce::String, AudioTrack*> tracksByID;
     /** Every element with an id, for clips that name their content by reference. */
     std::map<juce::String, const juce::XmlElement*> elementsByID;
@@ -60,7 +67,9 @@ private:
     static void applyChannel (const juce::XmlElement& channel, VolumeAndPanPlugin*);
 
     void readLanes (const juce::XmlElement&, bool beats, const Frame&, AudioTrack*);
+    AudioTrack* trackFor (const juce::XmlElement& timeline, AudioTrack* inherited) const;
     void readClips (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
+    void readBareContent (const juce::XmlElement& content, bool beats, const Frame&, AudioTrack&);
     void readClip (const juce::XmlElement&, bool beats, const Frame&, AudioTrack&);
     Clip* makeNoteClip (const juce::XmlElement& notes, bool contentBeats, TimeRange, AudioTrack&, const juce::String& name);
     Clip* makeAudioClip (const juce::XmlElement& audio, TimeRange, AudioTrack&, const juce::String& name);

@@ -13,6 +13,7 @@ namespace tracktion::engine::modelids
     QUORVEL_MODEL_ID (beat)
     QUORVEL_MODEL_ID (length)
     QUORVEL_MODEL_ID (velocity)
+    QUORVEL_MODEL_ID (releaseVelocity)
     QUORVEL_MODEL_ID (colour)
     QUORVEL_MODEL_ID (mute)
     QUORVEL_MODEL_ID (type)

@@ -11,6 +11,7 @@ MidiNote::MidiNote (const juce::ValueTree& v) : state (v) {}
 int MidiNote::getNoteNumber() const     { return std::clamp ((int) state.getProperty (modelids::pitch, 60), 0, 127); }
 BeatPosition MidiNote::getStartBeat() const  { return BeatPosition::fromBeats (state.getProperty (modelids::beat)); }
 int MidiNote::getVelocity() const       { return std::clamp ((int) state.getProperty (modelids::velocity, 100), 0, 127); }
+int MidiNote::getReleaseVelocity() const { return std::clamp ((int) state.getProperty (modelids::releaseVelocity, 0), 0, 127); }
 int MidiNote::getColour() const         { return std::max (0, (int) state.getProperty (modelids::colour)); }
 bool MidiNote::isMute() const           { return state.getProperty (modelids::mute); }
 
@@ -31,6 +32,13 @@ void MidiNote::setStartAndLength (BeatPosition start, BeatDuration length, juce:
 
 void MidiNote::setNoteNumber (int n, juce::UndoManager* um)  { state.setProperty (modelids::pitch, std::clamp (n, 0, 127), um); }
 void MidiNote::setVelocity (int v, juce::UndoManager* um)    { state.setProperty (modelids::velocity, std::clamp (v, 0, 127), um); }
+void MidiNote::setReleaseVelocity (int v, juce::UndoManager* um)
+{
+    if (v > 0)
+        state.setProperty (modelids::releaseVelocity, std::clamp (v, 0, 127), um);
+    else
+        state.removeProperty (modelids::releaseVelocity, um);
+}
 void MidiNote::setColour (int c, juce::UndoManager* um)      { state.setProperty (modelids::colour, std::max (0, c), um); }
 
 void MidiNote::setMute (bool m, juce::UndoManager* um)

@@ -24,12 +24,15 @@ public:
     BeatPosition getEndBeat() const             { return getStartBeat() + getLengthBeats(); }
     BeatRange getRangeBeats() const             { return { getStartBeat(), getEndBeat() }; }
     int getVelocity() const;
+    /** The velocity its note-off is sent with (0..127; 0 when the note has none of its own). */
+    int getReleaseVelocity() const;
     int getColour() const;
     bool isMute() const;
 
     void setStartAndLength (BeatPosition, BeatDuration, juce::UndoManager*);
     void setNoteNumber (int, juce::UndoManager*);
     void setVelocity (int, juce::UndoManager*);
+    void setReleaseVelocity (int, juce::UndoManager*);
     void setColour (int, juce::UndoManager*);
     void setMute (bool, juce::UndoManager*);
 

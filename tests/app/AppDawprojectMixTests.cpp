@@ -1,0 +1,202 @@
+// DAWproject files opened as the new project they become: the mix of the file (volumes
+// in both of the format's units, pan, the master) where the project's own controls read
+// it and where an export hears it, and media that travel with a copy of the folder.
+#include "tests/app/AppDawprojectForm.h"
+
+#include "daw/look/PelPalette.h"
+#include "daw/mixer/ChannelStrip.h"
+#include "daw/session/DawTurnState.h"
+#include "daw/timeline/TrackHeadColumn.h"
+#include "daw/session/DawprojectStructure.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/TrackOutput.h"
+#include "engine/plugins/AuxReturnPlugin.h"
+#include "engine/plugins/AuxSendPlugin.h"
+#include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/support/MessageLoop.h"
+
+#include <cmath>
+
+namespace dawproject_mix_tests
+{
+    /** The peak of both channels between two times. */
+    inline float mixPeakBetween (const juce::AudioBuffer<float>& b, double sampleRate, double from, double to)
+    {
+        const auto start = juce::jlimit (0, b.getNumSamples(), (int) (from * sampleRate));
+        const auto end = juce::jlimit (start, b.getNumSamples(), (int) (to * sampleRate));
+        float peak = 0.0f;
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            peak = std::max (peak, b.getMagnitude (c, start, end - start));
+        return peak;
+    }
+}
+
+using namespace dawproject_form_tests;
+
+TEST_F (AppDawprojectForm, VolumesInBothUnitsAndTheMasterAreWhereTheProjectsControlsReadThem)
+{
+    using namespace dawproject_mix_tests;
+
+    // Kick at 0.2 (linear, about -14 dB) plays the first second, Snare at -6 dB (decibel)
+    // the third: the export's two levels differ as the two volumes do.
+    const auto xml = formProject (
+        formTrack ("t1", "Kick", "<Volume unit=\"linear\" value=\"0.2\" min=\"0\" max=\"2\" id=\"v1\"/>")
+        + formTrack ("t2", "Snare", "<Volume unit=\"decibel\" value=\"-6\" id=\"v2\"/>")
+        + formTrack ("t3", "Hat", "<Pan unit=\"normalized\" value=\"0.25\" min=\"0\" max=\"1\" id=\"p3\"/>")
+        + "<Track contentType=\"audio notes\" loaded=\"true\" id=\"tm\" name=\"Master\">"
+          "<Channel audioChannels=\"2\" role=\"master\" id=\"cm\"><Volume unit=\"linear\" value=\"0.5\" id=\"vm\"/></Channel></Track>",
+        "<Clips track=\"t1\" id=\"k1\">" + formAudioClip (0.0, 2.0, "audio/kick.wav") + "</Clips>"
+        "<Clips track=\"t2\" id=\"k2\">" + formAudioClip (4.0, 2.0, "audio/snare.wav") + "</Clips>");
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("Mix.dawproject"), xml,
+                                   { { "audio/kick.wav", formWav() }, { "audio/snare.wav", formWav() } });
+    const auto project = dawsession::freeFolderBeside (file);
+    dawsession::DawprojectImportReport report;
+    juce::StringArray names;
+    const auto result = dawsession::importDawproject (*engine, file, project, &names, &report);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_TRUE (report.notes.contains ("the master's volume (-6.0 dB) is on the master fader; the master's own stage was set to 0 dB"))
+        << report.notes.joinIntoString ("\n");
+
+    auto w = std::make_unique<DawComponent> (project);
+    qtest::pumpFor (30);
+    ASSERT_NE (w->getEdit(), nullptr);
+
+    const auto snapshot = w->buildFreshEditSnapshot();
+    const std::pair<const char*, double> levels[] = { { "Kick", 20.0 * std::log10 (0.2) }, { "Snare", -6.0 } };
+
+    for (const auto& [name, dB] : levels)
+    {
+        SCOPED_TRACE (name);
+        auto* track = formTrackNamed (*w->getEdit(), name);
+        ASSERT_NE (track, nullptr);
+        auto* chain = track->pluginList.findFirstPluginOfType<te::MonitorChainPlugin>();
+        ASSERT_NE (chain, nullptr);
+
+        ChannelStrip strip (track, name, name, track->getVolumePlugin(), true, PelPalette::trackColour (1), chain);
+        EXPECT_NEAR (strip.faderSource(), dB, 0.01) << "the fader";
+        TrackHeadColumn::Spec row;
+        row.track = track;
+        row.chain = chain;
+        row.id = row.name = name;
+        EXPECT_NEAR (TrackHeadColumn::gainOf (row), dB, 0.01) << "the header's level cell";
+        EXPECT_NEAR (track->getVolumePlugin()->getVolumeDb(), 0.0, 1.0e-4) << "no second stage turned down";
+
+        bool found = false;
+        for (const auto& record : *snapshot["tracks"].getArray())
+            if (record["name"].toString() == name)
+            {
+                found = true;
+                EXPECT_NEAR ((double) record["gain_db"], dB, 0.05) << "the snapshot";
+            }
+        EXPECT_TRUE (found);
+    }
+
+    EXPECT_NEAR (formTrackNamed (*w->getEdit(), "Hat")->getVolumePlugin()->getPan(), -0.5, 1.0e-4);
+    EXPECT_NEAR (formTrackNamed (*w->getEdit(), "Snare")->getVolumePlugin()->getPan(), 0.0, 1.0e-4);
+
+    auto* masterChain = w->getEdit()->getMasterPluginList().findFirstPluginOfType<te::MonitorChainPlugin>();
+    ASSERT_NE (masterChain, nullptr);
+    ChannelStrip masterStrip (nullptr, "master", "Master", w->getEdit()->getMasterVolumePlugin(), false,
+                              PelPalette::trackColour (1), masterChain);
+    EXPECT_NEAR (masterStrip.faderSource(), -6.02, 0.01);
+    EXPECT_NEAR (w->getEdit()->getMasterVolumePlugin()->getVolumeDb(), 0.0, 1.0e-4);
+
+    // What an export hears.
+    auto got = std::make_shared<juce::var>();
+    w->exportReply = [got] (const juce::var& r) { *got = r; };
+    w->exportReplyRequest = 7;
+    const auto started = w->invokeCommand (dawcmd::idForKey ("session.export"), juce::JSON::parse (R"({"format":"wav"})"));
+    ASSERT_TRUE ((bool) started["ok"]) << juce::JSON::toString (started);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 120000));
+    w->exportReply = nullptr;
+
+    double rate = 0.0;
+    const auto heard = qtest::audio::read (project.getChildFile ("bounces/export.wav"), &rate);
+    ASSERT_GT (heard.getNumSamples(), 0) << juce::JSON::toString (*got);
+    const auto kick = mixPeakBetween (heard, rate, 0.1, 0.9), snare = mixPeakBetween (heard, rate, 2.1, 2.9);
+    ASSERT_GT (snare, 0.0f);
+    // Both centred, so the pan law is the same for both: the levels differ as the volumes do,
+    // and the master's -6 dB comes on top (the source's peak is 0.5).
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (kick / snare), 20.0 * std::log10 (0.2) + 6.0, 0.1);
+    const auto centreLaw = juce::Decibels::gainToDecibels (snare) - juce::Decibels::gainToDecibels (0.5f) + 6.0 + 6.02;
+    EXPECT_LE (centreLaw, 0.05) << "a centred track is not louder than its source";
+    EXPECT_GE (centreLaw, -6.1) << "the master's -6 dB is heard once";
+
+    dawsession::agentTurnActiveFlag() = false;
+    w.reset();
+}
+
+TEST_F (AppDawprojectForm, SendsReturnsGroupsSoloAndColoursBecomeTheProjectsOwnRouting)
+{
+    auto send = [] (const char* destination, const char* type, double linear)
+    {
+        return juce::String ("<Send destination=\"") + destination + "\" type=\"" + type + "\"><Enable value=\"true\"/>"
+               "<Volume unit=\"linear\" value=\"" + juce::String (linear) + "\"/></Send>";
+    };
+
+    // Drums holds Kick and Snare; Perc plays into Drums by its destination; Kick sends
+    // after its fader at 0.5, Snare before it at 0.25, both to the Verb return.
+    const auto structure = juce::String (
+        "<Track contentType=\"audio\" loaded=\"true\" id=\"g1\" name=\"Drums\" color=\"#ff5706\">"
+          "<Channel audioChannels=\"2\" role=\"submix\" id=\"g1c\"/>"
+          "<Track contentType=\"audio\" loaded=\"true\" id=\"t1\" name=\"Kick\" color=\"#1060f0\">"
+            "<Channel audioChannels=\"2\" role=\"regular\" destination=\"g1c\" id=\"t1c\"><Sends>") + send ("rc", "post", 0.5)
+        + "</Sends></Channel></Track>"
+          "<Track contentType=\"audio\" loaded=\"true\" id=\"t2\" name=\"Snare\">"
+            "<Channel audioChannels=\"2\" role=\"regular\" solo=\"true\" destination=\"g1c\" id=\"t2c\"><Sends>" + send ("rc", "pre", 0.25)
+        + "</Sends></Channel></Track>"
+        "</Track>"
+        "<Track contentType=\"audio\" loaded=\"true\" id=\"t3\" name=\"Perc\">"
+          "<Channel audioChannels=\"2\" role=\"regular\" destination=\"g1c\" id=\"t3c\"/></Track>"
+        "<Track contentType=\"audio\" loaded=\"true\" id=\"r1\" name=\"Verb\">"
+          "<Channel audioChannels=\"2\" role=\"effect\" id=\"rc\"/></Track>";
+    const auto xml = formProject (structure, {});
+    QTEST_EXPECT_VALID_DAWPROJECT (xml);
+
+    const auto file = formArchive (home().getChildFile ("Routing.dawproject"), xml);
+    const auto project = dawsession::freeFolderBeside (file);
+    juce::StringArray names;
+    ASSERT_TRUE (dawsession::importDawproject (*engine, file, project, &names).wasOk());
+    EXPECT_EQ (names.joinIntoString ("|"), "bus:Drums|Perc|return:Verb|Kick|Snare") << "members of a group follow the top level";
+
+    auto edit = dawsession::loadEditForProject (*engine, project.getChildFile ("session.tracktionedit"), project, nullptr);
+    ASSERT_NE (edit, nullptr);
+    auto* bus = formTrackNamed (*edit, "bus:Drums");
+    auto* verb = formTrackNamed (*edit, "return:Verb");
+    ASSERT_NE (bus, nullptr);
+    ASSERT_NE (verb, nullptr);
+
+    for (const auto* member : { "Kick", "Snare", "Perc" })
+        EXPECT_EQ (formTrackNamed (*edit, member)->getOutput().getDestinationTrack(), bus) << member;
+
+    auto* aux = verb->pluginList.findFirstPluginOfType<te::AuxReturnPlugin>();
+    ASSERT_NE (aux, nullptr);
+
+    struct Expected { const char* track; double dB; bool pre; };
+    for (const auto& e : { Expected { "Kick", -6.02, false }, Expected { "Snare", -12.04, true } })
+    {
+        SCOPED_TRACE (e.track);
+        auto* track = formTrackNamed (*edit, e.track);
+        auto* sent = track->pluginList.findFirstPluginOfType<te::AuxSendPlugin>();
+        ASSERT_NE (sent, nullptr);
+        EXPECT_EQ (sent->getBusNumber(), aux->getBusNumber());
+        EXPECT_NEAR (sent->getGainDb(), e.dB, 0.01);
+        EXPECT_EQ (track->pluginList.indexOf (sent) < track->pluginList.indexOf (track->getVolumePlugin()), e.pre);
+    }
+    EXPECT_EQ (formTrackNamed (*edit, "Perc")->pluginList.findFirstPluginOfType<te::AuxSendPlugin>(), nullptr);
+
+    EXPECT_TRUE (formTrackNamed (*edit, "Snare")->isSolo (false));
+    EXPECT_FALSE (formTrackNamed (*edit, "Kick")->isSolo (false));
+
+    // Colours: the palette's nearest swatch, one of the palette's own.
+    const auto kickColour = formTrackNamed (*edit, "Kick")->getColour();
+    EXPECT_EQ (kickColour, dawsession::nearestPaletteColour (juce::Colour (0xff1060f0)));
+    bool inPalette = false;
+    for (int i = 0; i < PelPalette::swatchCount; ++i)
+        inPalette = inPalette || PelPalette::swatchColour (i) == kickColour;
+    EXPECT_TRUE (inPalette);
+    EXPECT_GT (kickColour.getBlue(), kickColour.getRed()) << "a blue stays blue";
+    EXPECT_EQ (bus->getColour(), dawsession::nearestPaletteColour (juce::Colour (0xffff5706)));
+}
