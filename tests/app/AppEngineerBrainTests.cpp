@@ -8,9 +8,11 @@
 #include "tests/support/FeedListing.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ModelServiceStandIn.h"
+#include "tests/support/StatusLines.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/prefs/PrefsPanel.h"
+#include "daw/session/DawTrackClipboard.h"
 #include "daw/timeline/ArrangeView.h"
 #include "engine/model/EditTracks.h"
 
@@ -102,6 +104,27 @@ protected:
     double bpm()  { return w->getEdit()->tempoSequence.getTempo (0)->getBpm(); }
 
     juce::String feed()  { return qtest::feedTexts (*w->engineerPanel).joinIntoString ("\n"); }
+
+    /** The params of every request of the method the brain received, in order. */
+    juce::Array<juce::var> requestsOf (const juce::String& method)  { return qtest::standInRequests (record, method); }
+
+    /** Drops the audio file on the arrangement below its lanes, as a user drags it in, and
+        waits until its registration with the brain has ended. */
+    void dropAndRegister (const juce::File& file)
+    {
+        w->setSize (1400, 900);
+        auto& view = *w->arrangeView;
+        const int lanes = view.ordinaryLaneCount();
+        const int below = lanes > 0 ? view.laneTop (lanes - 1) + view.laneH (lanes - 1) + 6 : 60;
+        view.filesDropped ({ file.getFullPathName() }, view.timeToX (0.0, std::max (view.viewLen, 1.0)), below);
+
+        ASSERT_TRUE (qtest::pumpUntil ([&]
+        {
+            const juce::ScopedLock sl (w->registerLock);
+            return ! requestsOf ("import").isEmpty() && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
+        }, 60000)) << feed();
+        qtest::pumpFor (200);
+    }
 
     int brainLines (const juce::String& field)
     {
@@ -339,28 +362,9 @@ TEST_F (AppEngineerBrainStems, ADroppedFileRegistersWithoutAWarningWithAndWithou
         serve (R"({"keys": [")" + ebt::goodKey + R"("]})", withKey);
         record.deleteFile();
         open (true);
-        w->setSize (1400, 900);
         const auto file = home().getChildFile (withKey ? "keys.wav" : "pad.wav");
         ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (330.0, 0.3f, 1.0, 44100.0), 44100.0));
-
-        auto& view = *w->arrangeView;
-        const int lanes = view.ordinaryLaneCount();
-        const int below = lanes > 0 ? view.laneTop (lanes - 1) + view.laneH (lanes - 1) + 6 : 60;
-        view.filesDropped ({ file.getFullPathName() }, view.timeToX (0.0, std::max (view.viewLen, 1.0)), below);
-
-        auto imported = [this]
-        {
-            for (const auto& line : qtest::standInReceived (record))
-                if (line["method"].toString() == "import")
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE (qtest::pumpUntil ([&]
-        {
-            const juce::ScopedLock sl (w->registerLock);
-            return imported() && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
-        }, 60000)) << feed();
-        qtest::pumpFor (200);
+        dropAndRegister (file);
 
         EXPECT_FALSE (feed().contains ("couldn't register")) << feed();
         EXPECT_FALSE (w->statusText.contains (ebt::u8e ("\xe2\x9a\xa0"))) << w->statusText;
@@ -368,4 +372,31 @@ TEST_F (AppEngineerBrainStems, ADroppedFileRegistersWithoutAWarningWithAndWithou
         w.reset();
         SharedBrain::instance().discard();
     }
+}
+
+TEST_F (AppEngineerBrainStems, ACutStemPastedBackIsRestoredByTheBrainThatRegisteredIt)
+{
+    serve (R"({"keys": [")" + ebt::goodKey + R"("]})", false);
+    open (true);
+    const auto file = home().getChildFile ("Vox.wav");
+    ASSERT_TRUE (qtest::audio::write (file, qtest::audio::sine (440.0, 0.5f, 1.0, 44100.0), 44100.0));
+    dropAndRegister (file);
+    const auto stem = requestsOf ("import").getLast()["stem_id"].toString();
+    ASSERT_NE (w->trackByExactName (stem), nullptr) << stem;
+
+    w->copyTracks ({ stem });
+    w->deleteTrack (stem, true);
+    ASSERT_TRUE (w->takenOutStems.contains (stem)) << w->takenOutStems.joinIntoString (",");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 20000));
+
+    qtest::StatusLines lines (*w);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ (w->pasteTracksFromClipboard()["track"].toString(), stem);
+    const bool restored = lines.waitFor ("pasted " + stem, 30000);
+    const auto err = juce::String (testing::internal::GetCapturedStderr());
+    EXPECT_TRUE (restored) << lines.all();
+    ASSERT_FALSE (requestsOf ("restore_stem").isEmpty());
+    EXPECT_EQ (requestsOf ("restore_stem")[0]["stem"].toString(), stem);
+    EXPECT_FALSE (err.contains ("restore_stem failed")) << err;
+    TrackClipboard::instance().clear();
 }

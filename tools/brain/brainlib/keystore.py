@@ -102,7 +102,7 @@ class KeyStore:
     def state(self):
         """The key's state as the workstation reads it: {set, needed, source}."""
         key, source = self.current()
-        return {"set": bool(key), "needed": not key, "source": source}
+        return {"set": bool(key), "needed": True, "source": source}     # the model needs the user's own key
 
     def save(self, key):
         write_private(self.path, key + "\n")
