@@ -8,6 +8,7 @@ import queue
 import socket
 import threading
 import urllib.error
+import urllib.parse
 import urllib.request
 
 API_VERSION = "2023-06-01"
@@ -75,12 +76,21 @@ def unreachable(base, reason):
     return ServiceError("couldn't reach Anthropic at %s: %s" % (base, reason), True)
 
 
+def open_url(request, timeout):
+    """Opens the request; an address on this computer is reached directly, never through a
+    proxy the environment names."""
+    host = urllib.parse.urlsplit(request.full_url).hostname or ""
+    if host in ("127.0.0.1", "localhost", "::1"):
+        return urllib.request.build_opener(urllib.request.ProxyHandler({})).open(request, timeout=timeout)
+    return urllib.request.urlopen(request, timeout=timeout)
+
+
 def check_key(base, key, timeout=30.0):
     """Asks the service for one model with the key: None when it is accepted, else the
     ServiceError saying why not."""
     request = urllib.request.Request(base + "/v1/models?limit=1", headers=headers(key), method="GET")
     try:
-        with urllib.request.urlopen(request, timeout=timeout) as answer:
+        with open_url(request, timeout) as answer:
             answer.read()
         return None
     except urllib.error.HTTPError as e:
@@ -144,7 +154,7 @@ class Stream:
         data = json.dumps(self.body, separators=(",", ":")).encode("utf-8")
         request = urllib.request.Request(self.base + "/v1/messages", data=data, headers=headers(self.key), method="POST")
         try:
-            self.answer = urllib.request.urlopen(request, timeout=CONNECT_TIMEOUT_S)
+            self.answer = open_url(request, CONNECT_TIMEOUT_S)
             if self.cancelled.is_set():
                 return
             self._read(self.answer)
