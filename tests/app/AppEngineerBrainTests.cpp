@@ -400,3 +400,60 @@ TEST_F (AppEngineerBrainStems, ACutStemPastedBackIsRestoredByTheBrainThatRegiste
     EXPECT_FALSE (err.contains ("restore_stem failed")) << err;
     TrackClipboard::instance().clear();
 }
+
+//==============================================================================
+class AppEngineerBrainTools : public AppEngineerBrainTest
+{
+protected:
+    /** Calls one of the brain's MCP tools as a chat application's call reaches the window. */
+    juce::var callTool (const juce::String& name, const juce::String& argsJson = "{}")
+    {
+        auto remote = std::make_shared<DawComponent::RemoteCall>();
+        remote->name = name;
+        remote->args = juce::JSON::parse (argsJson);
+        {
+            const juce::ScopedLock sl (w->remoteCallLock);
+            w->pendingRemoteCall = remote;
+        }
+        EXPECT_TRUE (w->startAction ("mcp_tool")) << name;
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return remote->done.wait (0); }, 120000)) << name;
+        EXPECT_TRUE (finish());
+        return remote->result;
+    }
+
+    static juce::String textOf (const juce::var& result)  { return result["content"][0]["text"].toString(); }
+};
+
+TEST_F (AppEngineerBrainTools, TheAnalysesMeasureTheMixAndOneTrackThroughTheWorkstationsMeasure)
+{
+    const auto folder = folderInHome ("Song");
+    ASSERT_TRUE (qtest::audio::write (folder.getChildFile ("Vox.wav"), qtest::audio::sine (440.0, 0.5f, 2.0, 44100.0), 44100.0));
+    open();
+    ASSERT_NE (w->trackByExactName ("Vox"), nullptr);
+
+    const auto tools = callTool ("__list__");
+    juce::StringArray names;
+    for (const auto& tool : *tools.getArray())
+        names.add (tool["name"].toString());
+    EXPECT_EQ (names.joinIntoString (","), "daw_command,engineer_guide,analyze_session,analyze_stem");
+
+    const auto whole = callTool ("analyze_session");
+    EXPECT_FALSE ((bool) whole["isError"]) << textOf (whole);
+    // The measure of the rendered mix: the 0.5 sine peaks at -6 dBFS.
+    const auto measured = juce::JSON::parse (textOf (whole));
+    EXPECT_NEAR ((double) measured["peak_dbfs"], -6.02, 0.1) << textOf (whole);
+    EXPECT_TRUE (measured.hasProperty ("pre_limiter_lufs_i")) << textOf (whole);
+
+    const auto alone = callTool ("analyze_stem", R"({"track": "Vox"})");
+    EXPECT_FALSE ((bool) alone["isError"]) << textOf (alone);
+    EXPECT_TRUE (textOf (alone).contains ("Vox")) << textOf (alone);
+
+    const auto missing = callTool ("analyze_stem", R"({"track": "Nope"})");
+    EXPECT_TRUE ((bool) missing["isError"]);
+    EXPECT_TRUE (textOf (missing).contains ("Nope")) << textOf (missing);
+
+    int asked = 0;
+    for (const auto& line : qtest::standInReceived (record))
+        asked += line.hasProperty ("daw_reply") ? 1 : 0;
+    EXPECT_EQ (asked, 3) << "each analysis is one measure the window ran";
+}

@@ -431,7 +431,8 @@ TEST_F (AppMcpSwitch, TheOfficialClientActsThroughTheBrainsDawCommandAndIsRefuse
 
     // The brain's own tools join the window's.
     EXPECT_EQ (juce::JSON::toString (result["tools"], true),
-               "[\"get_project\", \"list_commands\", \"daw_command\", \"engineer_guide\"]");
+               "[\"get_project\", \"list_commands\", \"daw_command\", \"engineer_guide\", \"analyze_session\", "
+               "\"analyze_stem\"]");
     EXPECT_FALSE ((bool) result["guide"]["isError"]);
     EXPECT_TRUE (result["guide"]["text"].toString().contains ("get_project")) << result["guide"]["text"].toString();
 

@@ -37,8 +37,9 @@ automation, transport, marker, tempo, mix, midi, rack, return, send, bus, vca...
 shows each command's arguments.
 3. Run one command at a time with daw_command: {"command": "<key>", "args": {...}}. Its answer is \
 the command's own result; a refusal says why. Each change is undoable in Quorvel.
-4. Measure before and after a mix change: mix.measure renders the mix and reads its loudness (its \
-answer comes later, when the render has finished: report no number before it arrives).
+4. Measure before and after a mix change: analyze_session renders the whole mix and reads its \
+loudness, analyze_stem one track alone (both run Quorvel's mix.measure; the answer comes when the \
+render has finished: report no number before it arrives).
 5. What is refused remotely: recording and the record families, the screen, this computer's audio \
 and MIDI settings, OSC and control surfaces, other projects and edits (opening, switching, \
 importing), plug-in scanning and trust, Quorvel's own engineer runs, user-only controls, files \

@@ -33,31 +33,53 @@ PICTURE_TYPES = {".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg
 MOST_PICTURE_BYTES = 5 * 1024 * 1024
 HISTORY_MESSAGES = 12
 
-DAW_COMMAND_TOOL = {
-    "name": "daw_command",
-    "title": "Run a Quorvel command",
-    "description": ("Run one Quorvel command from list_commands with its arguments, as the menus and keys "
-                    "run it; the answer is the command's own result (a refusal says why). Read the "
-                    "project with get_project before and after. Every change can be undone in Quorvel."),
-    "inputSchema": {"type": "object",
-                    "properties": {"command": {"type": "string", "description": "The command's key, e.g. \"tempo.set\"."},
-                                   "args": {"type": "object", "description": "The command's arguments, as list_commands gives them."}},
-                    "required": ["command"]},
-    "annotations": {"readOnlyHint": False, "destructiveHint": True, "openWorldHint": False},
-}
+def mcp_tool_definition(name, title, description, properties=None, required=(), read_only=True):
+    """An MCP tool as the list gives it: its input schema and what it may change."""
+    schema = {"type": "object", "properties": properties or {}}
+    if required:
+        schema["required"] = list(required)
+    return {"name": name, "title": title, "description": description, "inputSchema": schema,
+            "annotations": {"readOnlyHint": read_only, "destructiveHint": not read_only, "openWorldHint": False}}
 
-ENGINEER_GUIDE_TOOL = {
-    "name": "engineer_guide",
-    "title": "How to work with Quorvel",
-    "description": ("Read this first: how a chat model works with Quorvel - read the project, measure before "
-                    "and after, the command families, and what is refused remotely."),
-    "inputSchema": {"type": "object", "properties": {}},
-    "annotations": {"readOnlyHint": True, "destructiveHint": False, "openWorldHint": False},
-}
+
+DAW_COMMAND_TOOL = mcp_tool_definition(
+    "daw_command", "Run a Quorvel command",
+    "Run one Quorvel command from list_commands with its arguments, as the menus and keys run it; the answer is "
+    "the command's own result (a refusal says why). Read the project with get_project before and after. Every "
+    "change can be undone in Quorvel.",
+    {"command": {"type": "string", "description": "The command's key, e.g. \"tempo.set\"."},
+     "args": {"type": "object", "description": "The command's arguments, as list_commands gives them."}},
+    ["command"], read_only=False)
+
+ENGINEER_GUIDE_TOOL = mcp_tool_definition(
+    "engineer_guide", "How to work with Quorvel",
+    "Read this first: how a chat model works with Quorvel - read the project, measure before and after, the "
+    "command families, and what is refused remotely.")
+
+ANALYZE_SESSION_TOOL = mcp_tool_definition(
+    "analyze_session", "Measure the mix",
+    "Render the whole mix and read its loudness (integrated LUFS before the limiter, peak and the other figures "
+    "Quorvel's mix.measure gives). The answer comes when the render has finished.")
+
+ANALYZE_STEM_TOOL = mcp_tool_definition(
+    "analyze_stem", "Measure one track alone",
+    "Render one track ALONE and read its loudness, as mix.measure with one part does. The answer comes when the "
+    "render has finished.",
+    {"track": {"type": "string", "description": "The track's name, as get_project gives it."}}, ["track"])
 
 
 def mcp_tool_list():
-    return [DAW_COMMAND_TOOL, ENGINEER_GUIDE_TOOL]
+    return [DAW_COMMAND_TOOL, ENGINEER_GUIDE_TOOL, ANALYZE_SESSION_TOOL, ANALYZE_STEM_TOOL]
+
+
+def measure_command(name, args):
+    """The workstation command an analysis tool runs: (key, args), or (None, why not)."""
+    if name == "analyze_session":
+        return "mix.measure", {}
+    track = str(args.get("track", "") or args.get("stem", "") or "").strip()
+    if not track:
+        return None, "analyze_stem needs a \"track\" (a name get_project gives)"
+    return "mix.measure", {"parts": [{"name": track, "tracks": [track]}]}
 
 
 def compact(value):
@@ -339,6 +361,11 @@ class Engineer:
         args = params.get("args") if isinstance(params.get("args"), dict) else {}
         if name == "engineer_guide":
             return {"event": "mcp_done", "text": guide.GUIDE, "error": False, "moves": []}
+        if name in ("analyze_session", "analyze_stem"):
+            key, given = measure_command(name, args)
+            if key is None:
+                return {"event": "mcp_done", "text": given, "error": True, "moves": []}
+            return self.run_remote_command(conn, control, key, given)
         if name == "daw_command":
             key = str(args.get("command", "") or "").strip()
             given = args.get("args", {})
@@ -353,17 +380,21 @@ class Engineer:
             if not isinstance(given, dict):
                 return {"event": "mcp_done", "text": "the command's \"args\" must be an object", "error": True,
                         "moves": []}
-            result = conn.ask_daw(control, key, given, control.run_id, control.run_id)
-            if result is None:
-                return None
-            ok, error = result_ok(result)
-            return {"event": "mcp_done", "text": error if not ok and error else compact(result),
-                    "error": not ok, "moves": []}
+            return self.run_remote_command(conn, control, key, given)
         known = ", ".join(t["name"] for t in mcp_tool_list())
         text = "%s is not one of the engineer's tools (%s)" % (name or "(no name)", known)
         if not self.keys.current()[0]:
             text += "; no language model is configured here for anything else"
         return {"event": "mcp_done", "text": text, "error": True, "moves": []}
+
+    def run_remote_command(self, conn, control, key, args):
+        """One command for a chat application: its result as the tool's text, or its refusal."""
+        result = conn.ask_daw(control, key, args, control.run_id, control.run_id)
+        if result is None:
+            return None
+        ok, error = result_ok(result)
+        return {"event": "mcp_done", "text": error if not ok and error else compact(result), "error": not ok,
+                "moves": []}
 
 
 def result_ok(result):
