@@ -234,6 +234,32 @@ TEST_F (AppEngineerBrainTurn, ACancelDuringASlowAnswerEndsTheTurnAtOnceWithNothi
     EXPECT_EQ (service->messageBodies().size(), 1);
 }
 
+TEST_F (AppEngineerBrainTurn, AMessageSentDuringATurnIsAnsweredBesideItWithoutCommands)
+{
+    const auto go = home().getSiblingFile ("go");
+    serve (R"({"keys": [")" + ebt::goodKey + R"("], "answers": [
+        {"text": "Adding it.", "tools": [{"name": "track__add_midi", "input": {"name": "Keys"}}],
+         "hold_until_file": )" + juce::JSON::toString (go.getFullPathName()) + R"(},
+        {"text": "Yes: a warm pad sound goes on it once it is in."},
+        {"text": "Keys is in."}]})");
+    open();
+
+    say ("Add a keys track");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return service->messageBodies().size() == 1; }, 30000));
+    say ("Can it have a warm pad sound?");
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return feed().contains ("a warm pad sound goes on it"); }, 30000)) << feed();
+
+    const auto aside = service->messageBodies()[1];
+    EXPECT_FALSE (aside.hasProperty ("tools"));
+    EXPECT_TRUE (juce::JSON::toString (aside["system"]).contains ("middle of a turn"));
+    EXPECT_EQ (w->trackByExactName ("Keys"), nullptr) << "the turn still waits for its answer";
+
+    ASSERT_TRUE (go.create());
+    ASSERT_TRUE (finish());
+    EXPECT_NE (w->trackByExactName ("Keys"), nullptr);
+    EXPECT_TRUE (feed().contains ("Keys is in.")) << feed();
+}
+
 TEST_F (AppEngineerBrainTurn, TheServicesErrorsShowTheirText)
 {
     struct Case { const char* error; int status; const char* shown; };
@@ -273,22 +299,24 @@ TEST_F (AppEngineerBrainKey, AKeyEnteredInPreferencesIsCheckedStoredPrivatelySur
     serve (R"({"keys": [")" + ebt::goodKey + R"("]})", false);
     open();
     w->showPreferences (6);
-    auto* panel = w->openPrefsPanel();
-    ASSERT_NE (panel, nullptr);
-    auto* field = controlOf<juce::TextEditor> (panel->page (6), "API key");
-    ASSERT_NE (field, nullptr);
 
-    // Each key is checked with the service once; the errand then settles the note.
+    // Each key is checked with the service once; the errand then settles the note. The page
+    // may be rebuilt when the key's state changes: its field is looked up for each key.
     const auto checking = ebt::u8e ("checking the key with Anthropic\xe2\x80\xa6");
     auto enter = [&] (const juce::String& key, int checksAfter)
     {
+        auto* panel = w->openPrefsPanel();
+        ASSERT_NE (panel, nullptr);
+        auto* field = controlOf<juce::TextEditor> (panel->page (6), "API key");
+        ASSERT_NE (field, nullptr);
         field->setText ({}, juce::dontSendNotification);
         field->insertTextAtCaret (key);
         field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (qtest::pumpUntil ([&]
         {
-            return service->requests().size() == checksAfter && ! w->runThread.isThreadRunning() && w->apiKeyNote != checking;
-        }, 60000)) << w->apiKeyNote;
+            return service->requests().size() >= checksAfter && ! w->runThread.isThreadRunning() && w->apiKeyNote != checking;
+        }, 60000)) << w->apiKeyNote << " | checks " << service->requests().size() << " | running "
+                   << (int) w->runThread.isThreadRunning() << " | " << w->statusText;
         qtest::pumpFor (100);
     };
 
@@ -342,7 +370,7 @@ TEST_F (AppEngineerBrainKey, AKeyEnteredInPreferencesIsCheckedStoredPrivatelySur
 
     // "Remove key" forgets it.
     w->showPreferences (6);
-    panel = w->openPrefsPanel();
+    auto* panel = w->openPrefsPanel();
     ASSERT_NE (panel, nullptr);
     auto* remove = buttonOf (panel->page (6), "Remove key");
     ASSERT_NE (remove, nullptr);

@@ -28,6 +28,10 @@ you make it."""
 AGENT_TEXT = """This turn is in agent mode: when the user asks for a change, make it with the \
 command tools, then say in a sentence or two what you did."""
 
+ASIDE_TEXT = """This message arrived while you are in the middle of a turn that works on the project. \
+Answer it briefly; you cannot run commands from here. If it changes what the user wants, say that you \
+will take it into account once the running turn has finished, or that they can cancel it."""
+
 GUIDE = """How to work with Quorvel (a digital audio workstation on this computer)
 
 1. Read the project first: call get_project (with no arguments for the whole session, with a \

@@ -242,6 +242,45 @@ class Engineer:
             kept.append({"role": "assistant", "content": reply or "(no reply)"})
             del kept[:-HISTORY_MESSAGES]
 
+    def request_body(self, params, snapshot, agent, mode_text):
+        """The first request of a turn: (body, tool name -> command key, model)."""
+        model = str(params.get("model") or self.model or self.settings.get("model") or "claude-sonnet-5-5")
+        effort = str(params.get("effort") or self.effort or "medium")
+        most_tokens, thinking = EFFORT_TOKENS.get(effort, EFFORT_TOKENS["medium"])
+        message = str(params.get("message", "") or "")
+        limit = int(self.settings.get("snapshot_chars", 60000) or 60000)
+        system = [{"type": "text", "text": guide.SYSTEM_TEXT},
+                  {"type": "text", "text": mode_text, "cache_control": {"type": "ephemeral"}}]
+        content = [{"type": "text", "text": "<project_snapshot>\n" + condensed_snapshot(snapshot, limit)
+                    + "\n</project_snapshot>"}]
+        content += picture_blocks(params.get("images"))
+        content.append({"type": "text", "text": message or "(the user sent pictures without words)"})
+        messages = self.history(str(params.get("session_id", "") or "")) + [{"role": "user", "content": content}]
+        body = {"model": model, "max_tokens": most_tokens, "system": system, "messages": messages}
+        if thinking:
+            body["thinking"] = {"type": "enabled", "budget_tokens": thinking}
+        tool_keys = {}
+        if agent:
+            body["tools"], tool_keys = command_tools(snapshot)
+        return body, tool_keys, model
+
+    def chat_aside(self, params, snapshot):
+        """Answers a message sent while a turn runs (no commands): (ok, text, cost)."""
+        key, _ = self.keys.current()
+        if not key:
+            return False, NO_MODEL + KEY_HINT, 0.0
+        body, _, model = self.request_body(params, snapshot, False, guide.ASIDE_TEXT)
+        try:
+            answer = None
+            for kind, value in service.Stream(self.base_url(), key, body).events():
+                if kind == "done":
+                    answer = value
+        except service.ServiceError as e:
+            return False, e.text, 0.0
+        reply = "".join(b.get("text", "") for b in answer.get("content") or [] if b.get("type") == "text").strip()
+        self.remember(str(params.get("session_id", "") or ""), str(params.get("message", "") or ""), reply)
+        return True, reply or "(no reply)", service.cost_of(model, answer.get("usage"))
+
     def chat(self, conn, control, params, snapshot):
         """Runs one chat turn; answers its end event (without the run id)."""
         key, _ = self.keys.current()
@@ -250,28 +289,11 @@ class Engineer:
                     "turn_delta": None, "gesture": None}
         run_id = control.run_id
         agent = params.get("mode", "agent") != "ask"
-        model = str(params.get("model") or self.model or self.settings.get("model") or "claude-sonnet-5-5")
-        effort = str(params.get("effort") or self.effort or "medium")
-        most_tokens, thinking = EFFORT_TOKENS.get(effort, EFFORT_TOKENS["medium"])
         session = str(params.get("session_id", "") or "")
         message = str(params.get("message", "") or "")
-        limit = int(self.settings.get("snapshot_chars", 60000) or 60000)
         rounds = int(self.settings.get("max_tool_rounds", 40) or 40)
-
-        system = [{"type": "text", "text": guide.SYSTEM_TEXT},
-                  {"type": "text", "text": guide.AGENT_TEXT if agent else guide.ASK_TEXT,
-                   "cache_control": {"type": "ephemeral"}}]
-        content = [{"type": "text", "text": "<project_snapshot>\n" + condensed_snapshot(snapshot, limit)
-                    + "\n</project_snapshot>"}]
-        content += picture_blocks(params.get("images"))
-        content.append({"type": "text", "text": message or "(the user sent pictures without words)"})
-        messages = self.history(session) + [{"role": "user", "content": content}]
-        body = {"model": model, "max_tokens": most_tokens, "system": system, "messages": messages}
-        if thinking:
-            body["thinking"] = {"type": "enabled", "budget_tokens": thinking}
-        tool_keys = {}
-        if agent:
-            body["tools"], tool_keys = command_tools(snapshot)
+        body, tool_keys, model = self.request_body(params, snapshot, agent,
+                                                   guide.AGENT_TEXT if agent else guide.ASK_TEXT)
 
         said, cost, ran, stop = [], 0.0, 0, None
         for _ in range(max(1, rounds)):
