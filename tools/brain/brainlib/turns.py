@@ -12,6 +12,7 @@ import re
 import threading
 
 from . import guide
+from . import keystore
 from . import service
 
 NO_MODEL = "No language model is configured here, so I can't answer that."
@@ -32,6 +33,7 @@ PICTURE_TYPES = {".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg
                  ".webp": "image/webp"}
 MOST_PICTURE_BYTES = 5 * 1024 * 1024
 HISTORY_MESSAGES = 12
+DEFAULT_MODEL = "claude-sonnet-5-5"
 
 def mcp_tool_definition(name, title, description, properties=None, required=(), read_only=True):
     """An MCP tool as the list gives it: its input schema and what it may change."""
@@ -197,8 +199,15 @@ class Engineer:
         self.effort = ""
 
     def base_url(self):
-        from . import keystore
         return keystore.service_base_url(self.settings)
+
+    def setting(self, name, default):
+        """A whole-number setting; the default when it is missing or not a positive number."""
+        try:
+            value = int(self.settings.get(name, default))
+        except (TypeError, ValueError):
+            return default
+        return value if value > 0 else default
 
     def set_llm(self, params):
         with self.lock:
@@ -244,11 +253,11 @@ class Engineer:
 
     def request_body(self, params, snapshot, agent, mode_text):
         """The first request of a turn: (body, tool name -> command key, model)."""
-        model = str(params.get("model") or self.model or self.settings.get("model") or "claude-sonnet-5-5")
+        model = str(params.get("model") or self.model or self.settings.get("model") or DEFAULT_MODEL)
         effort = str(params.get("effort") or self.effort or "medium")
         most_tokens, thinking = EFFORT_TOKENS.get(effort, EFFORT_TOKENS["medium"])
         message = str(params.get("message", "") or "")
-        limit = int(self.settings.get("snapshot_chars", 60000) or 60000)
+        limit = self.setting("snapshot_chars", 60000)
         system = [{"type": "text", "text": guide.SYSTEM_TEXT},
                   {"type": "text", "text": mode_text, "cache_control": {"type": "ephemeral"}}]
         content = [{"type": "text", "text": "<project_snapshot>\n" + condensed_snapshot(snapshot, limit)
@@ -291,12 +300,12 @@ class Engineer:
         agent = params.get("mode", "agent") != "ask"
         session = str(params.get("session_id", "") or "")
         message = str(params.get("message", "") or "")
-        rounds = int(self.settings.get("max_tool_rounds", 40) or 40)
+        rounds = self.setting("max_tool_rounds", 40)
         body, tool_keys, model = self.request_body(params, snapshot, agent,
                                                    guide.AGENT_TEXT if agent else guide.ASK_TEXT)
 
         said, cost, ran, stop = [], 0.0, 0, None
-        for _ in range(max(1, rounds)):
+        for _ in range(rounds):
             stream = service.Stream(self.base_url(), key, body)
             with control.lock:
                 control.stream = stream
