@@ -5,11 +5,15 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
 #include <cstring>
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // No benchmark reaches the language-model service, nor uses a developer's own key.
+    ::setenv ("ANTHROPIC_BASE_URL", "http://127.0.0.1:9", 1);
+    ::unsetenv ("ANTHROPIC_API_KEY");
 
     for (int i = 1; i < argc; ++i)
         if (std::strcmp (argv[i], "--compare") == 0)

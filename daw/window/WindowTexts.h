@@ -16,13 +16,13 @@ namespace windowtexts
         return juce::String::fromUTF8 ("\xe2\x9a\xa0 the crash-recovery copy of this project cannot be written (") + why
              + juce::String::fromUTF8 (") \xe2\x80\x94 unsaved work is not protected until a save succeeds");
     }
-    /** The model key's words when the login keyring holds it. */
-    inline juce::String apiKeyStored()         { return juce::String::fromUTF8 ("Set \xe2\x80\x94 stored in your login keyring"); }
+    /** The model key's words when the key's own file holds it. */
+    inline juce::String apiKeyStored()         { return juce::String::fromUTF8 ("Set \xe2\x80\x94 kept in a file only you can read"); }
     /** The Agent page's key field tooltip and its remove button's. */
-    inline juce::String apiKeyFieldTip()       { return "Anthropic API key\nPaste your key and press Return. It is checked with Anthropic and stored in your login keyring; this app keeps no copy."; }
-    inline juce::String removeKeyTip()         { return "Remove key\nForgets the key in your keyring. The engineer stops until a new one is saved."; }
+    inline juce::String apiKeyFieldTip()       { return "Anthropic API key\nPaste your key and press Return. It is checked with Anthropic and kept in a file of its own that only you can read; nothing else keeps a copy."; }
+    inline juce::String removeKeyTip()         { return "Remove key\nDeletes the stored key. The engineer stops until a new one is saved."; }
     /** The status line after the key was saved. */
-    inline juce::String apiKeySaved()          { return "API key saved to your keyring"; }
+    inline juce::String apiKeySaved()          { return "API key saved where only you can read it"; }
     /** The About page's version line. */
     inline juce::String versionLine (const juce::String& version)  { return "Quorvel Beta " + version; }
     // The Recording and Files & Updates pages (the key presses come from dawui::keyPressText).

@@ -497,16 +497,7 @@ protected:
     }
 
     /** The params of every request of the method the stand-in received, in order. */
-    juce::Array<juce::var> requestsOf (const juce::String& method)
-    {
-        juce::Array<juce::var> found;
-
-        for (const auto& line : qtest::standInReceived (record))
-            if (line["method"].toString() == method)
-                found.add (line["params"]);
-
-        return found;
-    }
+    juce::Array<juce::var> requestsOf (const juce::String& method)  { return qtest::standInRequests (record, method); }
 };
 
 TEST_F (AppAgentStemRegistry, ALineSendsItsFieldsAndAFailureSaysHowToRetry)

@@ -458,7 +458,7 @@ TEST_F (AppBrainErrands, ApiKeyErrandsShowTheBrainsAnswerAndNeverTheKey)
         { "set_api_key", R"({"ok": false})",
           "the key was not saved", "the key was not saved", false, "none" },
         { "set_api_key", R"({"ok": true, "set": true, "needed": false, "source": "keychain"})",
-          "", "API key saved to your keyring", true, "keychain" },
+          "", "API key saved where only you can read it", true, "keychain" },
         { "set_api_key", R"({"ok": false, "set": false, "error": "that key was refused by Anthropic"})",
           "that key was refused by Anthropic", "that key was refused by Anthropic", false, "none" },
         { "clear_api_key", R"({"ok": true})",

@@ -7,6 +7,7 @@
 #include "tests/support/TestPaths.h"
 
 #include "daw/remote/McpTunnel.h"
+#include "engine/playback/TransportControl.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/X11.h"
@@ -143,6 +144,19 @@ namespace
         }
 
         static bool onCi()  { return juce::SystemStats::getEnvironmentVariable ("CI", {}) == "true"; }
+
+        static constexpr const char* missingClient = "node or the MCP client is missing (tools/setup.sh installs them)";
+
+        /** findNode, failing the test on CI when the client cannot run (elsewhere it skips). */
+        juce::String usableNode() const
+        {
+            const auto node = findNode();
+
+            if (node.isEmpty() && onCi())
+                ADD_FAILURE() << missingClient;
+
+            return node;
+        }
 
         /** Starts the client in a mode against the window and presses "Allow" for it. */
         bool startClient (qtest::ChildRun& child, const juce::String& node, const std::string& mode)
@@ -393,6 +407,45 @@ TEST_F (AppMcpSwitch, TheOfficialClientReadsAndChangesTheProjectWhileTheTunnelIs
     window->setRemoteMcp (false);
     EXPECT_FALSE (juce::File ("/proc/" + juce::String ((int) sharePid)).exists());
     EXPECT_EQ (mcptunnel::shared().state(), mcptunnel::off);
+}
+
+TEST_F (AppMcpSwitch, TheOfficialClientActsThroughTheBrainsDawCommandAndIsRefusedWhatStaysInTheApp)
+{
+    const auto node = usableNode();
+
+    if (node.isEmpty())
+        GTEST_SKIP() << missingClient;
+
+    useStandIn ("{}");
+    window = openProject();
+    ASSERT_NE (window->getEdit()->tempoSequence.getTempo (0)->getBpm(), 97.0);
+    ASSERT_TRUE (window->setRemoteMcp (true));
+
+    qtest::ChildRun child;
+    ASSERT_TRUE (startClient (child, node, "brain")) << child.outputSoFar();
+    qtest::pumpUntil ([&] { return ! child.isRunning(); }, 90000);
+    const auto ended = child.wait (5000);
+    const auto result = resultOf (ended.out);
+    ASSERT_TRUE (result.isObject()) << ended.out << ended.err;
+    EXPECT_EQ (result["failure"].toString(), "") << ended.out;
+
+    // The brain's own tools join the window's.
+    EXPECT_EQ (juce::JSON::toString (result["tools"], true),
+               "[\"get_project\", \"list_commands\", \"daw_command\", \"engineer_guide\", \"analyze_session\", "
+               "\"analyze_stem\"]");
+    EXPECT_FALSE ((bool) result["guide"]["isError"]);
+    EXPECT_TRUE (result["guide"]["text"].toString().contains ("get_project")) << result["guide"]["text"].toString();
+
+    // The tempo set through daw_command is what get_project reads back, and the edit holds it.
+    EXPECT_FALSE ((bool) result["tempo"]["isError"]) << result["tempo"]["text"].toString();
+    EXPECT_DOUBLE_EQ ((double) result["project"]["tempo"]["bpm"], 97.0) << juce::JSON::toString (result["project"]["tempo"]);
+    EXPECT_DOUBLE_EQ (window->getEdit()->tempoSequence.getTempo (0)->getBpm(), 97.0);
+
+    // Recording stays in the app, through the brain's tool as through the window's own.
+    EXPECT_TRUE ((bool) result["record"]["isError"]);
+    EXPECT_TRUE (result["record"]["text"].toString().contains ("not available remotely")) << result["record"]["text"].toString();
+    EXPECT_FALSE (window->getEdit()->getTransport().isRecording());
+    window->setRemoteMcp (false);
 }
 
 TEST_F (AppMcpSwitch, HeldCallsLeaveAWorkerForDiscoveryAndTheSwitchEndsThemPromptly)

@@ -122,7 +122,7 @@ TEST_F (AppPrefsDriver, WhatTheWindowGathers)
 
 TEST_F (AppPrefsDriver, TheModelKeyWords)
 {
-    const auto keyring = u8 ("Set \xe2\x80\x94 stored in your login keyring");
+    const auto keyring = u8 ("Set \xe2\x80\x94 kept in a file only you can read");
     const auto dot = u8 (" \xc2\xb7 ");
     struct Case { bool set; const char* source; const char* note; juce::String words; };
     const Case cases[] = {

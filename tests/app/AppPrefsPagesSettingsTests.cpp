@@ -442,7 +442,7 @@ TEST_F (AppPrefsPagesAgent, TheKeyFieldMasksTrimsSubmitsAndEmpties)
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getPasswordCharacter(), (juce::juce_wchar) 0x2022);
     EXPECT_EQ (field->getTooltip(), windowtexts::apiKeyFieldTip());
-    EXPECT_TRUE (field->getTooltip().contains ("login keyring"));
+    EXPECT_TRUE (field->getTooltip().contains ("only you can read"));
     EXPECT_EQ (controlOf<pd::Note> (page, "Status")->text, data.apiKeyStatus);
 
     // What the field paints: bullets only, never the key.

@@ -373,7 +373,7 @@ TEST_F (AppPrefsPanel, TheTextsNameThisSystemsPlaces)
         EXPECT_FALSE (t.contains ("Tracktion")) << t;
     }
 
-    EXPECT_EQ (windowtexts::apiKeyStored(), juce::String::fromUTF8 ("Set \xe2\x80\x94 stored in your login keyring"));
+    EXPECT_EQ (windowtexts::apiKeyStored(), juce::String::fromUTF8 ("Set \xe2\x80\x94 kept in a file only you can read"));
     EXPECT_EQ (windowtexts::versionLine ("1.2.3"), "Quorvel Beta 1.2.3");
-    EXPECT_TRUE (windowtexts::apiKeyFieldTip().endsWith ("stored in your login keyring; this app keeps no copy."));
+    EXPECT_TRUE (windowtexts::apiKeyFieldTip().endsWith ("kept in a file of its own that only you can read; nothing else keeps a copy."));
 }

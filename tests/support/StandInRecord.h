@@ -63,4 +63,16 @@ namespace qtest
 
         return -1;
     }
+
+    /** The params of every request of the method the stand-in recorded, in order. */
+    inline juce::Array<juce::var> standInRequests (const juce::File& record, const juce::String& method)
+    {
+        juce::Array<juce::var> found;
+
+        for (const auto& line : standInReceived (record))
+            if (line["method"].toString() == method)
+                found.add (line["params"]);
+
+        return found;
+    }
 }

@@ -36,6 +36,10 @@ int main (int argc, char** argv)
     // As in the application: a write to a socket whose peer has gone (a stand-in brain or
     // server a test stopped) fails with an error instead of ending the whole run.
     ::signal (SIGPIPE, SIG_IGN);
+    // No test reaches the language-model service: a brain started without a stand-in of
+    // it finds nothing listening, and no developer's own key is used.
+    ::setenv ("ANTHROPIC_BASE_URL", "http://127.0.0.1:9", 1);
+    ::unsetenv ("ANTHROPIC_API_KEY");
     // A test that ends with windows still up leaves their shared-memory images behind.
     std::atexit ([] { sharedmem::releaseOwnSegments(); });
     juce::ScopedJuceInitialiser_GUI juceInitialiser;

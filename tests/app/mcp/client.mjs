@@ -8,6 +8,8 @@
 // MODE "window": connect to a session window, list, read the project and pan Vox.
 // MODE "held": connect to a session window and call the brain tool "analyze_session" with a
 // request timeout of 2 s; print "CANCELLED" when the SDK gives up, then ping after 1 s.
+// MODE "brain": connect to a session window, list, read the guide, set the tempo to 97 through
+// the brain's "daw_command", read the project back and try a command refused remotely.
 // The last line printed is "RESULT " and a JSON object.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
@@ -117,6 +119,13 @@ async function main() {
     }
     await sleep(1000);
     await client.ping();
+  } else if (mode === 'brain') {
+    const text = (answer) => ({ text: answer.content[0].text, isError: Boolean(answer.isError) });
+    result.guide = text(await client.callTool({ name: 'engineer_guide', arguments: {} }));
+    result.tempo = text(await client.callTool({ name: 'daw_command', arguments: { command: 'tempo.set', args: { bpm: 97 } } }));
+    const read = await client.callTool({ name: 'get_project', arguments: {} });
+    result.project = JSON.parse(read.content[0].text);
+    result.record = text(await client.callTool({ name: 'daw_command', arguments: { command: 'transport.record', args: {} } }));
   } else if (mode === 'window') {
     const read = await client.callTool({ name: 'get_project', arguments: {} });
     result.project = JSON.parse(read.content[0].text);

@@ -1,0 +1,111 @@
+"""The stems the brain knows for each project: every file the workstation registers
+("import"), the stems copied from another ("copy_stem_state") and the ones cut and pasted
+back ("restore_stem"). Kept in the brain's own state folder, one file per project folder,
+never inside the project."""
+
+import hashlib
+import json
+import os
+import threading
+import time
+
+from . import keystore
+
+
+def registry_file(project):
+    digest = hashlib.sha256(os.path.realpath(project or "").encode("utf-8")).hexdigest()[:24]
+    return os.path.join(keystore.state_folder(), "stems", digest + ".json")
+
+
+class StemRegistry:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.projects = {}          # project folder -> {stem id -> record}
+
+    def _stems(self, project):
+        project = os.path.realpath(project or "")
+        if project not in self.projects:
+            try:
+                with open(registry_file(project), "r", encoding="utf-8") as f:
+                    stored = json.load(f)
+                stems = stored.get("stems", {}) if isinstance(stored, dict) else {}
+            except (OSError, ValueError):
+                stems = {}
+            self.projects[project] = stems if isinstance(stems, dict) else {}
+        return self.projects[project]
+
+    def _store(self, project):
+        project = os.path.realpath(project or "")
+        path = registry_file(project)
+        try:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            temp = path + ".tmp"
+            with open(temp, "w", encoding="utf-8") as f:
+                json.dump({"project": project, "stems": self.projects.get(project, {})}, f)
+            os.replace(temp, path)
+        except OSError:
+            pass                    # the registry still holds for this run
+
+    def register(self, project, params):
+        """Answers the "import" errand: the file must be audio the brain can read."""
+        path = str(params.get("path", ""))
+        if not path or not os.path.isabs(path):
+            return {"ok": False, "reset": False, "error": "no file was given"}
+        if not os.path.isfile(path):
+            return {"ok": False, "reset": False, "error": "the file is not there any more"}
+        stem = str(params.get("stem_id", "") or "")
+        with self.lock:
+            stems = self._stems(project)
+            if stem:
+                known = stems.get(stem)
+                record = {"path": path, "bus": str(params.get("bus", "") or ""),
+                          "start_s": float(params.get("start_s", 0) or 0), "registered": time.time(),
+                          "excluded": False}
+                if known and not params.get("replace"):
+                    record.update({k: v for k, v in known.items() if k not in record})
+                stems[stem] = record
+                self._store(project)
+            else:
+                stems.setdefault("", {})
+        return {"ok": True, "reset": False, "wav": ""}
+
+    def copy_state(self, project, params):
+        source = str(params.get("src", "") or "")
+        dest = str(params.get("dest", "") or "")
+        with self.lock:
+            stems = self._stems(project)
+            if source not in stems or not dest:
+                if params.get("optional"):
+                    return {"ok": True, "skipped": True, "devices_dropped": []}
+                return {"ok": False, "skipped": False, "devices_dropped": [],
+                        "error": "the stem %s is not registered in this project" % (source or "(none)")}
+            record = dict(stems[source])
+            record.update(stems.get(dest, {}))
+            record["copied_from"] = source
+            stems[dest] = record
+            self._store(project)
+        # The devices themselves live in the workstation: the brain has nothing to add.
+        return {"ok": True, "skipped": True, "devices_dropped": []}
+
+    def restore(self, project, params):
+        stem = str(params.get("stem", "") or "")
+        with self.lock:
+            stems = self._stems(project)
+            if stem not in stems:
+                return {"ok": False, "error": "the stem %s is not registered in this project" % (stem or "(none)")}
+            stems[stem]["excluded"] = False
+            self._store(project)
+        return {"ok": True, "stem": stem}
+
+    def rename(self, project, params):
+        old, new = str(params.get("old", "") or ""), str(params.get("new", "") or "")
+        with self.lock:
+            stems = self._stems(project)
+            if old in stems and new:
+                stems[new] = stems.pop(old)
+                self._store(project)
+        return {"ok": True}
+
+    def names(self, project):
+        with self.lock:
+            return sorted(s for s in self._stems(project) if s)
