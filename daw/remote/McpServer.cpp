@@ -447,9 +447,11 @@ juce::String baseFor (const HttpRequest& request, const AuthContext& auth)
     if (forwarded && tunnel.isNotEmpty())
         return tunnel;
 
+    // A loopback name sent without its port still gets the port the server listens on.
+    const auto port = auth.localPort > 0 ? ":" + juce::String (auth.localPort) : juce::String();
     if (host.isNotEmpty())
-        return "http://" + host;
-    return "http://127.0.0.1" + (auth.localPort > 0 ? ":" + juce::String (auth.localPort) : juce::String());
+        return "http://" + host + (host.endsWithChar (']') || ! host.containsChar (':') ? port : juce::String());
+    return "http://127.0.0.1" + port;
 }
 
 Answer route (const HttpRequest& request, const AuthContext& auth, const Handlers& handlers, PendingCalls* calls)

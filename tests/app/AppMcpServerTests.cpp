@@ -67,6 +67,8 @@ TEST_F (AppMcpServerTest, BaseAddressFollowsForwardingHeadersAndKeepsLocalClient
         // A malformed forwarded host is ignored and the host decides.
         { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "evil.example/x" } }, "", "http://127.0.0.1:5000" },
         { { { "host", "LOCALHOST:5000" } }, "", "http://localhost:5000" },
+        { { { "host", "localhost" } }, "", "http://localhost:5000" },
+        { { { "host", "[::1]" } }, "", "http://[::1]:5000" },
         { {}, "", "http://127.0.0.1:5000" },
         // A local client keeps its own address while the tunnel is up ...
         { { { "host", "127.0.0.1:5000" } }, "https://qor0123456789.share.example", "http://127.0.0.1:5000" },
