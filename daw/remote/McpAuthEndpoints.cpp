@@ -473,10 +473,14 @@ juce::var Store::token (const juce::StringPairArray& params, const juce::String&
 
         if (code.used)
         {
-            // A code that comes back was seen by someone else: what its first use got is taken back.
+            // A code that comes back was seen by someone else: what its first use got, and every
+            // refresh since, is taken back.
             codes.erase (found);
-            std::erase_if (grants, [&] (const Grant& g) { return g.clientId == code.clientId; });
-            std::erase_if (access, [&] (const auto& entry) { return entry.second.clientId == code.clientId; });
+            std::erase_if (grants, [&] (const Grant& g) { return g.clientId == code.clientId && g.family == code.family; });
+            std::erase_if (access, [&] (const auto& entry)
+            {
+                return entry.second.clientId == code.clientId && entry.second.family == code.family;
+            });
             save();
             return refuse ("invalid_grant", "the code is unknown, used or expired");
         }
@@ -495,10 +499,11 @@ juce::var Store::token (const juce::StringPairArray& params, const juce::String&
 
         // Remembered as used, so that a replay is recognised.
         code.used = true;
+        code.family = randomHex (8);
         codes[sha256Hex (params["code"])] = code;
 
         client->lastGrantMs = now;
-        return issue (client->id);
+        return issue (client->id, code.family);
     }
 
     if (grantType == "refresh_token")
@@ -513,7 +518,7 @@ juce::var Store::token (const juce::StringPairArray& params, const juce::String&
             if (g.retiredMs == 0)
                 g.retiredMs = now;
             client->lastGrantMs = now;
-            return issue (client->id);
+            return issue (client->id, juce::String (g.family));
         }
         return refuse ("invalid_grant", "the refresh token is unknown, revoked or expired");
     }
@@ -521,14 +526,15 @@ juce::var Store::token (const juce::StringPairArray& params, const juce::String&
     return refuse ("unsupported_grant_type", "authorization_code or refresh_token");
 }
 
-juce::var Store::issue (const juce::String& clientId)
+juce::var Store::issue (const juce::String& clientId, const juce::String& givenFamily)
 {
     auto now = nowMs();
+    auto family = givenFamily.isNotEmpty() ? givenFamily : randomHex (8);
     auto accessToken = "qa_" + randomHex (32);
-    access[sha256Hex (accessToken)] = Access { clientId, now + kAccessLifetimeMs };
+    access[sha256Hex (accessToken)] = Access { clientId, now + kAccessLifetimeMs, family };
 
     auto refreshToken = "qr_" + randomHex (32);
-    grants.push_back (Grant { sha256Hex (refreshToken), clientId, now + kRefreshLifetimeMs, 0 });
+    grants.push_back (Grant { sha256Hex (refreshToken), clientId, now + kRefreshLifetimeMs, 0, family });
     while (grants.size() > kMaxGrants)
         grants.erase (grants.begin());
 

@@ -44,6 +44,8 @@ namespace
         o->setProperty ("expires_ms", (juce::int64) g.expiresMs);
         if (g.retiredMs != 0)
             o->setProperty ("retired_ms", (juce::int64) g.retiredMs);
+        if (g.family.isNotEmpty())
+            o->setProperty ("family", g.family);
         return juce::var (o);
     }
 
@@ -185,6 +187,7 @@ void Store::load()
             g.clientId = storedText (item, "client_id");
             g.expiresMs = storedNumber (item, "expires_ms");
             g.retiredMs = storedNumber (item, "retired_ms");
+            g.family = storedText (item, "family");
             grants.push_back (std::move (g));
         }
 }

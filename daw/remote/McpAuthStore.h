@@ -32,6 +32,7 @@ namespace mcpauth
         juce::String clientId;
         int64_t expiresMs = 0;
         int64_t retiredMs = 0;          // 0 while current
+        juce::String family;            // the code exchange its chain of refreshes began with
     };
 
     struct Code
@@ -41,12 +42,14 @@ namespace mcpauth
         /** Set when the code was exchanged: it is kept a while after, so that a second
             exchange is known for a replay and takes back what the first one got. */
         bool used = false;
+        juce::String family;            // of the tokens its exchange issued
     };
 
     struct Access
     {
         juce::String clientId;
         int64_t expiresMs = 0;
+        juce::String family;
     };
 
     /** One Allow/Deny question of an authorize request. */
@@ -122,8 +125,9 @@ namespace mcpauth
             client without a name is "a chat app". Takes the mutex, loads and purges. */
         juce::StringArray connectedNames();
 
-        /** A new token pair for the client; mutex held, no load or purge. */
-        juce::var issue (const juce::String& clientId);
+        /** A new token pair for the client, in the family of the code exchange it descends
+            from (a new one when empty); mutex held, no load or purge. */
+        juce::var issue (const juce::String& clientId, const juce::String& family = {});
 
         /** Forgets everything in memory and reads the file again on the next operation. */
         void reloadForTests();

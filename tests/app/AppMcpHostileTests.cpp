@@ -150,23 +150,44 @@ TEST_F (AppMcpHostile, AHostileHostHeaderChangesNoAdvertisedAddress)
 TEST_F (AppMcpHostile, AReplayedCodeTakesBackTheTokensOfItsFirstUse)
 {
     auto client = registerClient ("Replayed");
+    auto clientId = client["client_id"].toString().toStdString();
+    auto refreshWith = [&] (const juce::var& tokens)
+    {
+        return post ("/oauth/token", "grant_type=refresh_token&client_id=" + clientId
+                                     + "&refresh_token=" + tokens["refresh_token"].toString().toStdString(),
+                     "Content-Type: application/x-www-form-urlencoded\r\n");
+    };
+
     auto verifier = verifierFor (3);
     auto code = codeFor (client, verifier);
     auto first = exchangeCode (client, code, verifier);
     ASSERT_EQ (first.status, 200) << first.raw;
     auto tokens = first.json();
     ASSERT_EQ (rpc (tokens, R"({"jsonrpc": "2.0", "id": 1, "method": "ping"})").status, 200);
+    auto refreshed = refreshWith (tokens);
+    ASSERT_EQ (refreshed.status, 200) << refreshed.raw;
+
+    // The same app connected a second time, with a code of its own.
+    auto otherVerifier = verifierFor (5);
+    auto second = exchangeCode (client, codeFor (client, otherVerifier), otherVerifier);
+    ASSERT_EQ (second.status, 200) << second.raw;
 
     auto again = exchangeCode (client, code, verifier);
     EXPECT_EQ (again.status, 400);
     EXPECT_EQ (hostileDescription (again), "the code is unknown, used or expired");
 
-    EXPECT_EQ (rpc (tokens, R"({"jsonrpc": "2.0", "id": 2, "method": "ping"})").status, 401) << "the access token is revoked";
-    auto refresh = post ("/oauth/token", "grant_type=refresh_token&client_id=" + client["client_id"].toString().toStdString()
-                                          + "&refresh_token=" + tokens["refresh_token"].toString().toStdString(),
-                         "Content-Type: application/x-www-form-urlencoded\r\n");
-    EXPECT_EQ (refresh.status, 400);
-    EXPECT_EQ (hostileDescription (refresh), "the refresh token is unknown, revoked or expired");
+    // Everything that came of the replayed code is revoked, refreshes included ...
+    for (auto& revoked : { tokens, refreshed.json() })
+    {
+        EXPECT_EQ (rpc (revoked, R"({"jsonrpc": "2.0", "id": 2, "method": "ping"})").status, 401) << "the access token is revoked";
+        auto refresh = refreshWith (revoked);
+        EXPECT_EQ (refresh.status, 400);
+        EXPECT_EQ (hostileDescription (refresh), "the refresh token is unknown, revoked or expired");
+    }
+
+    // ... and the other connection of the same app stays.
+    EXPECT_EQ (rpc (second.json(), R"({"jsonrpc": "2.0", "id": 3, "method": "ping"})").status, 200);
+    EXPECT_EQ (refreshWith (second.json()).status, 200);
 }
 
 TEST_F (AppMcpHostile, JsonRpcNeedsItsVersionAndEchoesIdsAsWritten)
