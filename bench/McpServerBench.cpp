@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -198,6 +200,163 @@ namespace
         return c;
     }
 
+    /** Forty connections without a token, each sending one byte a second (half a head, half
+        a body after a whole head) and opened again when the server cuts them off; while it is
+        not active it holds none. */
+    class SlowCrowd : public juce::Thread
+    {
+    public:
+        SlowCrowd() : juce::Thread ("bench slow crowd") {}
+        ~SlowCrowd() override  { stopThread (5000); }
+
+        std::atomic<bool> active { false };
+        std::atomic<int> open { 0 };
+        int port = -1;
+
+        void run() override
+        {
+            std::vector<std::unique_ptr<juce::StreamingSocket>> sockets;
+            auto lastByte = juce::Time::getMillisecondCounterHiRes();
+
+            while (! threadShouldExit())
+            {
+                if (! active.load())
+                {
+                    sockets.clear();
+                    open = 0;
+                    wait (5);
+                    continue;
+                }
+
+                for (size_t i = 0; i < 40; ++i)
+                {
+                    if (sockets.size() <= i)
+                        sockets.emplace_back();
+                    auto& s = sockets[i];
+                    if (s != nullptr)
+                    {
+                        pollfd p { s->getRawSocketHandle(), POLLIN, 0 };
+                        char buffer[1024];
+                        if (::poll (&p, 1, 0) > 0 && ::recv (s->getRawSocketHandle(), buffer, sizeof (buffer), 0) <= 0)
+                            s.reset();
+                    }
+                    if (s == nullptr)
+                    {
+                        s = std::make_unique<juce::StreamingSocket>();
+                        if (! s->connect ("127.0.0.1", port, 1000))
+                        {
+                            s.reset();
+                            continue;
+                        }
+                        if (i % 2 == 1)
+                        {
+                            const std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5000\r\n\r\n";
+                            s->write (head.data(), (int) head.size());
+                        }
+                    }
+                }
+
+                if (juce::Time::getMillisecondCounterHiRes() - lastByte >= 1000.0)
+                {
+                    lastByte = juce::Time::getMillisecondCounterHiRes();
+                    for (auto& s : sockets)
+                        if (s != nullptr)
+                            ::send (s->getRawSocketHandle(), "x", 1, MSG_NOSIGNAL);
+                }
+
+                int count = 0;
+                for (auto& s : sockets)
+                    count += s != nullptr ? 1 : 0;
+                open = count;
+                wait (20);
+            }
+        }
+    };
+
+    std::string listRequest()
+    {
+        return post ("/mcp", R"({"jsonrpc": "2.0", "id": 1, "method": "tools/list"})",
+                     "Authorization: Bearer " + bench().token + "\r\nContent-Type: application/json\r\n");
+    }
+
+    SlowCrowd& slowCrowd()
+    {
+        static SlowCrowd crowd;
+        return crowd;
+    }
+
+    bool waitFor (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 2000 && ! condition(); ++i)
+            juce::Thread::sleep (5);
+        return condition();
+    }
+
+    benchcmp::Comparison slowCrowdComparison()
+    {
+        benchcmp::Comparison c;
+        c.name = "mcp_tools_list_with_40_slow_clients_vs_alone";
+        c.repeats = 9;
+        c.setUp = []
+        {
+            auto& crowd = slowCrowd();
+            crowd.port = bench().port;
+            crowd.startThread();
+        };
+        c.tearDown = [] { slowCrowd().stopThread (5000); };
+        // The untimed runs: one call among the crowd, one alone.
+        c.quorvel = []
+        {
+            auto& crowd = slowCrowd();
+            crowd.active = true;
+            waitFor ([&crowd] { return crowd.open.load() == 40 && bench().server->connectionsInHand() >= 32; });
+            bench().serverBytes = roundTrip (bench().port, listRequest());
+        };
+        c.peer = []
+        {
+            slowCrowd().active = false;
+            waitFor ([] { return slowCrowd().open.load() == 0 && bench().server->connectionsInHand() == 0; });
+            bench().peerBytes = roundTrip (bench().port, listRequest());
+        };
+        c.sameResult = []
+        {
+            auto& b = bench();
+            if (b.serverBytes.empty() || bodyOf (b.serverBytes) != bodyOf (b.peerBytes)
+                || b.serverBytes.rfind ("HTTP/1.1 200", 0) != 0)
+                return benchcmp::SameResult().differ ("tools/list answered differently with the slow clients");
+            return benchcmp::SameResult::agree().figure ("answer_bytes", (double) b.serverBytes.size());
+        };
+        // Each turn: five calls while forty slow clients press on the server, then five alone.
+        c.turnsInSlices = []
+        {
+            auto& crowd = slowCrowd();
+            auto timedCalls = []
+            {
+                std::vector<double> times;
+                for (int i = 0; i < 5; ++i)
+                {
+                    const auto started = juce::Time::getMillisecondCounterHiRes();
+                    roundTrip (bench().port, listRequest());
+                    times.push_back (juce::Time::getMillisecondCounterHiRes() - started);
+                }
+                std::sort (times.begin(), times.end());
+                return times[times.size() / 2];
+            };
+
+            crowd.active = true;
+            waitFor ([&crowd] { return crowd.open.load() == 40 && bench().server->connectionsInHand() >= 32; });
+            const auto crowded = timedCalls();
+
+            crowd.active = false;
+            waitFor ([&crowd] { return crowd.open.load() == 0 && bench().server->connectionsInHand() == 0; });
+            const auto alone = timedCalls();
+            return std::make_pair (crowded, alone);
+        };
+        c.figures = [] (double, double) { std::printf ("mcp_slow_clients_refused %d\n", bench().server->refusedConnections()); };
+        return c;
+    }
+
+    const bool registeredSlowCrowd = benchcmp::add (slowCrowdComparison());
     const bool registeredDiscovery = benchcmp::add (requestComparison ("mcp_discovery_vs_bare_socket_loop", false));
     const bool registeredCall = benchcmp::add (requestComparison ("mcp_tools_call_vs_bare_socket_loop", true));
 }

@@ -28,9 +28,21 @@ namespace
     /** Writes through a hidden temporary file beside the target, makes it durable and
         renames it over the target. `fill` writes the content into the stream. */
     template <typename Fill>
-    bool replaceTarget (const juce::File& target, Fill&& fill)
+    bool replaceTarget (const juce::File& target, Fill&& fill, bool ownerOnly = false)
     {
         juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+        // A private file is made with its mode from the start: the stream opens it as it is.
+        if (ownerOnly)
+        {
+            int fd;
+            do { fd = ::open (temp.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }
+            while (fd < 0 && errno == EINTR);
+
+            if (fd < 0)
+                return false;
+            ::close (fd);
+        }
 
         {
             juce::FileOutputStream out (temp.getFile(), 16384);
@@ -88,17 +100,27 @@ namespace
 
         return out.getMemoryBlock();
     }
+
+    bool writeText (const juce::File& target, const juce::String& text, const char* lineEnding, bool ownerOnly)
+    {
+        const bool crlf = lineEnding != nullptr && std::strcmp (lineEnding, "\r\n") == 0;
+        const auto bytes = withLineEndings (text, crlf);
+
+        return replaceTarget (target, [&] (juce::FileOutputStream& out)
+        {
+            return bytes.getSize() == 0 || out.write (bytes.getData(), bytes.getSize());
+        }, ownerOnly);
+    }
 }
 
 bool write (const juce::File& target, const juce::String& text, const char* lineEnding)
 {
-    const bool crlf = lineEnding != nullptr && std::strcmp (lineEnding, "\r\n") == 0;
-    const auto bytes = withLineEndings (text, crlf);
+    return writeText (target, text, lineEnding, false);
+}
 
-    return replaceTarget (target, [&] (juce::FileOutputStream& out)
-    {
-        return bytes.getSize() == 0 || out.write (bytes.getData(), bytes.getSize());
-    });
+bool writePrivate (const juce::File& target, const juce::String& text, const char* lineEnding)
+{
+    return writeText (target, text, lineEnding, true);
 }
 
 bool writeData (const juce::File& target, const void* data, size_t size)

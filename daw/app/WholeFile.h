@@ -17,6 +17,10 @@ namespace wholefile
         is in place. */
     bool write (const juce::File& target, const juce::String& text, const char* lineEnding);
 
+    /** The same, for a file only its owner may read: it is made with mode 0600 from the
+        start, so it never holds the content with a wider mode. */
+    bool writePrivate (const juce::File& target, const juce::String& text, const char* lineEnding);
+
     /** Writes the bytes as they are; size 0 leaves an empty file. */
     bool writeData (const juce::File& target, const void* data, size_t size);
 

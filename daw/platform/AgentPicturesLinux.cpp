@@ -137,7 +137,7 @@ namespace agent_pictures_linux_detail
 
         if (! image.isValid() || image.getWidth() < 1 || image.getHeight() < 1)
         {
-            p.error = displayName + " is not a picture macOS can read";
+            p.error = displayName + " is not a picture this computer can read";
             return p;
         }
 

@@ -114,6 +114,8 @@ public:
     void startScan (bool rescanAll);
     /** The "Cancel" button: the thread stops after the file in hand, which is forgiven. */
     void cancelScan();
+    /** The status line after a scan: its end, the counts, and the built-ins it left out. */
+    static juce::String scanStatusText (bool cancelled, int plugins, int newCount, int failed, int skippedBuiltins);
     /** Ends a scan whose thread stopped and words statusText. */
     void finishScan();
     /** Takes the cancelled file off the blacklist and out of `failed`. */

@@ -161,6 +161,20 @@ void PluginScanPanel::timerCallback()
     repaint (statusStrip);
 }
 
+juce::String PluginScanPanel::scanStatusText (bool cancelled, int plugins, int newCount, int failed, int skipped)
+{
+    auto text = juce::String (cancelled ? "Scan cancelled " : "Scan complete ")
+              + juce::String::fromUTF8 ("\xe2\x80\x94 ") + juce::String (plugins) + " plug-ins";
+
+    if (newCount > 0)
+        text << ", " << newCount << " new";
+    if (failed > 0)
+        text << ", " << failed << " failed";
+    if (skipped > 0)
+        text << juce::String::fromUTF8 ("  \xc2\xb7  ") << skipped << " system built-ins skipped";
+    return text;
+}
+
 void PluginScanPanel::finishScan()
 {
     stopTimer();
@@ -182,16 +196,7 @@ void PluginScanPanel::finishScan()
         if (! keysBeforeScan.contains (rowKey (d)))
             ++newCount;
 
-    auto text = juce::String (cancelled ? "Scan cancelled " : "Scan complete ")
-              + juce::String::fromUTF8 ("\xe2\x80\x94 ") + juce::String (knownList.getNumTypes()) + " plug-ins";
-
-    if (newCount > 0)
-        text << ", " << newCount << " new";
-    if (! failedFiles.isEmpty())
-        text << ", " << failedFiles.size() << " failed";
-    if (skippedBuiltins > 0)
-        text << juce::String::fromUTF8 ("  \xc2\xb7  ") << skippedBuiltins << " macOS built-ins skipped";
-
+    auto text = scanStatusText (cancelled, knownList.getNumTypes(), newCount, failedFiles.size(), skippedBuiltins);
     statusText = text;
 
     rebuildRows();

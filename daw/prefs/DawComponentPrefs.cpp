@@ -171,6 +171,7 @@ dawprefs::Callbacks DawComponent::prefsCallbacks()
     });
     c.setRemoteMcp = remoteSwitchCallback();
     c.revokeRemoteMcp = remoteRevokeCallback();
+    c.connectedApps = [] { return mcpauth::store().connectedNames(); };
     return c;
 }
 

@@ -104,5 +104,7 @@ namespace dawprefs
         std::function<void()> clearApiKey;
         std::function<void (bool)> setRemoteMcp;
         std::function<void()> revokeRemoteMcp;
+        /** The names of the chat apps allowed right now (the "Connected" row follows it). */
+        std::function<juce::StringArray()> connectedApps;
     };
 }

@@ -134,6 +134,10 @@ namespace dawprefs
         /** Runs the command through the runCommand callback, when it is set. */
         void runPageCommand (const juce::String& key, const juce::var& args);
         bool tunnelRebuildPending = false;
+        /** While the panel exists the "Connected" row is compared with the store every so
+            often, so that a grant made, revoked or expired shows without reopening it. */
+        void watchConnectedApps();
+        bool connectedWatchPending = false;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (PrefsPanel)
     };

@@ -14,7 +14,7 @@ namespace dawprefs
     {
         juce::String surfaceText (const char* text)  { return juce::String::fromUTF8 (text); }
 
-        constexpr int portWidth = 150, portGap = 8, tunnelRebuildMs = 800;
+        constexpr int portWidth = 150, portGap = 8, tunnelRebuildMs = 800, connectedWatchMs = 1000;
 
         /** The column titles over the surfaces' two port combos. */
         class Heads : public juce::Component
@@ -266,6 +266,27 @@ namespace dawprefs
                28);
 
         p.resized();
+        watchConnectedApps();
+    }
+
+    void PrefsPanel::watchConnectedApps()
+    {
+        if (connectedWatchPending || ! callbacks.connectedApps)
+            return;
+
+        connectedWatchPending = true;
+        juce::Timer::callAfterDelay (connectedWatchMs, [safe = juce::Component::SafePointer<PrefsPanel> (this)]
+        {
+            if (safe == nullptr)
+                return;
+
+            safe->connectedWatchPending = false;
+
+            if (safe->callbacks.connectedApps() != safe->data.mcpAllowedApps)
+                safe->rebuildSurfaces();
+            else
+                safe->watchConnectedApps();
+        });
     }
 
     void PrefsPanel::rebuildSurfaces()

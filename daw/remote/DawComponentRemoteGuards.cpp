@@ -60,7 +60,7 @@ juce::String DawComponent::mcpCommandRefusal (const juce::String& key, const juc
         return remote_guards_detail::unknownCommand (key);
 
     if (! mcpCommandAllowed (key) || key == "agent.run" || key == "agent.auto_mix" || key == "agent.advise")
-        return "'" + key + "' is not available remotely (recording, the screen, this Mac's audio and MIDI settings, "
+        return "'" + key + "' is not available remotely (recording, the screen, this computer's audio and MIDI settings, "
                "other projects and Quorvel's own model stay in the app)";
 
     if (auto path = mcpPathRefusal (key, args); path.isNotEmpty())

@@ -11,6 +11,42 @@
 namespace remote_switch_detail
 {
     juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
+
+    /** Closes a prompt once its question no longer waits: it lapsed, its app was revoked, or
+        it was answered elsewhere. Owned by the prompt's modal callback. */
+    class AskWatch : private juce::Timer
+    {
+    public:
+        AskWatch (juce::AlertWindow& prompt, juce::String questionId) : alert (&prompt), id (std::move (questionId))
+        {
+            startTimer (250);
+        }
+
+        ~AskWatch() override  { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            if (alert == nullptr)
+            {
+                stopTimer();
+                return;
+            }
+            if (! mcpauth::store().isPending (id))
+            {
+                stopTimer();
+                // Ended from outside this call: ending it destroys this watch.
+                juce::MessageManager::callAsync ([prompt = alert]
+                {
+                    if (prompt != nullptr)
+                        prompt->exitModalState (0);
+                });
+            }
+        }
+
+        juce::Component::SafePointer<juce::AlertWindow> alert;
+        juce::String id;
+    };
 }
 
 std::atomic<bool> DawComponent::mcpWanted { false };
@@ -152,9 +188,11 @@ void DawComponent::showRemoteAccessAsk (const mcpauth::Ask& question)
     alert->addButton ("Deny", 2, juce::KeyPress (juce::KeyPress::escapeKey));
 
     const auto id = question.id;
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([id] (int result)
+    auto watch = std::make_shared<remote_switch_detail::AskWatch> (*alert, id);
+    alert->enterModalState (true, juce::ModalCallbackFunction::create ([id, watch] (int result)
     {
         // Any other way of closing it denies; a question that lapsed meanwhile keeps its state.
+        // The answer goes to this prompt's own question only.
         mcpauth::store().answerAsk (id, result == 1);
     }), true);
 }

@@ -32,14 +32,14 @@ namespace remote_tools_detail
 
     juce::String instructionsText()
     {
-        return "Quorvel is a music production app (a DAW) open on the user's Mac, with an AI audio engineer built in. "
+        return "Quorvel is a music production app (a DAW) open on the user's computer, with an AI audio engineer built in. "
                "Through these tools YOU are that engineer: the same measurements, the same mix moves under the same "
                "guardrails, the same commands. Before your first change, read engineer_guide (its list, then Ground "
                "rules and the part for the task): it is how Quorvel's engineer works. Measure before and after a move "
                "(analyze_session, analyze_stem, analyze_masking, analyze_phase, describe_region...) and never claim a "
                "number you did not read. Mix moves go through propose (guardrailed, undoable) or daw_command (any "
                "command from list_commands); get_project shows the project, with a track for one channel in full. A "
-               "level move comes back measured. Some commands are refused remotely (recording, the screen, this Mac's "
+               "level move comes back measured. Some commands are refused remotely (recording, the screen, this computer's "
                "settings, other projects, anything that needs the user's yes): say so instead of retrying.";
     }
 
@@ -174,7 +174,7 @@ juce::var DawComponent::mcpToolDefs()
 {
     static const juce::var defs = juce::JSON::parse (R"JSON([
       {"name": "get_project", "title": "Read the project",
-       "description": "Read the Quorvel project open on the user's Mac as it is right now. With no track: every track, group, return and the master (level, pan, mute, solo, output, devices, how many clips), tempo, markers, the transport, the selection and live levels. With a track (or \"master\"): that channel whole - its clips, automation targets and every device's settings. Use it first, and again after a change to see what the change did.",
+       "description": "Read the Quorvel project open on the user's computer as it is right now. With no track: every track, group, return and the master (level, pan, mute, solo, output, devices, how many clips), tempo, markers, the transport, the selection and live levels. With a track (or \"master\"): that channel whole - its clips, automation targets and every device's settings. Use it first, and again after a change to see what the change did.",
        "inputSchema": {"type": "object",
                        "properties": {"track": {"type": "string", "description": "A track, group or return name, or \"master\": read that channel in full."}},
                        "additionalProperties": false},

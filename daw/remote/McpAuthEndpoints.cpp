@@ -20,18 +20,6 @@ namespace
             out.add (juce::String (s));
         return out;
     }
-
-    bool startsWithLoopback (const juce::String& uri)
-    {
-        for (auto* prefix : { "http://127.0.0.1", "http://localhost", "http://[::1]" })
-            if (uri.startsWithIgnoreCase (prefix))
-            {
-                auto rest = uri.substring ((int) strlen (prefix));
-                if (rest.isEmpty() || rest.startsWithChar (':') || rest.startsWithChar ('/'))
-                    return true;
-            }
-        return false;
-    }
 }
 
 juce::var resourceMetadata (const juce::String& base)
@@ -120,15 +108,137 @@ juce::StringPairArray parseForm (const juce::String& text)
     return out;
 }
 
+Uri parseUri (const juce::String& text)
+{
+    Uri u;
+    auto colon = text.indexOfChar (':');
+    if (colon < 1 || ! text.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-."))
+        return u;
+
+    u.scheme = text.substring (0, colon).toLowerCase();
+    auto rest = text.substring (colon + 1);
+    if (! rest.startsWith ("//"))
+    {
+        u.valid = true;
+        u.path = rest;
+        return u;
+    }
+
+    rest = rest.substring (2);
+    auto authorityEnd = rest.indexOfAnyOf ("/?#");
+    auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
+    u.path = authorityEnd < 0 ? juce::String() : rest.substring (authorityEnd);
+
+    if (auto at = authority.lastIndexOfChar ('@'); at >= 0)
+    {
+        u.userInfo = authority.substring (0, at + 1);   // kept with its "@", so that an empty one still shows
+        authority = authority.substring (at + 1);
+    }
+
+    juce::String portText;
+    if (authority.startsWithChar ('['))
+    {
+        auto close = authority.indexOfChar (']');
+        if (close < 0)
+            return u;
+        u.host = authority.substring (0, close + 1);
+        auto after = authority.substring (close + 1);
+        if (after.isNotEmpty() && ! after.startsWithChar (':'))
+            return u;
+        portText = after.substring (1);
+        u.hasPort = after.isNotEmpty();
+    }
+    else
+    {
+        auto portAt = authority.indexOfChar (':');
+        u.host = portAt < 0 ? authority : authority.substring (0, portAt);
+        u.hasPort = portAt >= 0;
+        portText = portAt < 0 ? juce::String() : authority.substring (portAt + 1);
+    }
+
+    if (u.hasPort && (portText.isEmpty() || ! portText.containsOnly ("0123456789") || portText.length() > 5
+                      || portText.getIntValue() > 65535))
+        return u;
+
+    u.port = portText;
+    u.valid = true;
+    return u;
+}
+
+juce::String hostOf (const juce::String& address)
+{
+    auto u = parseUri (address);
+    if (! u.valid || u.host.isEmpty())
+        return {};
+    return u.host + (u.hasPort ? ":" + u.port : juce::String());
+}
+
 bool acceptableRedirect (const juce::String& uri)
 {
     if (uri.length() > 2000)
         return false;
-    if (uri.containsAnyOf ("\r\n \"<>#"))
+    if (uri.containsAnyOf ("\r\n \"<>#\\"))
         return false;
-    if (uri.startsWithIgnoreCase ("https://"))
-        return uri.length() > 8;
-    return startsWithLoopback (uri);
+
+    // Judged by the address's parts, not its spelling: a host written after user
+    // information ("http://127.0.0.1:80@elsewhere/") is the host it goes to.
+    auto u = parseUri (uri);
+    if (! u.valid || u.userInfo.isNotEmpty() || u.host.isEmpty())
+        return false;
+    if (u.scheme == "https")
+        return true;
+    if (u.scheme != "http")
+        return false;
+
+    auto host = u.host.toLowerCase();
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+juce::String oneLineName (const juce::String& name, int maxLength)
+{
+    juce::String out;
+    auto p = name.getCharPointer();
+    juce::juce_wchar high = 0;
+    bool gap = false;
+
+    while (! p.isEmpty())
+    {
+        auto c = p.getAndAdvance();
+
+        // A JSON "\u" escape pair arrives as its two halves: join them; a lone half is dropped.
+        if (c >= 0xd800 && c <= 0xdbff)
+        {
+            high = c;
+            continue;
+        }
+        if (c >= 0xdc00 && c <= 0xdfff)
+        {
+            if (high == 0)
+                continue;
+            c = 0x10000 + ((high - 0xd800) << 10) + (c - 0xdc00);
+        }
+        high = 0;
+
+        // Control characters end up as one space between the words they separated; direction
+        // overrides and invisible marks go, so the name reads as it is stored.
+        const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+        const bool invisible = c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e)
+                            || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff || c > 0x10ffff;
+        if (invisible)
+            continue;
+        if (control || c == ' ')
+        {
+            gap = out.isNotEmpty();
+            continue;
+        }
+
+        if (gap)
+            out += ' ';
+        gap = false;
+        out += c;
+    }
+
+    return out.substring (0, maxLength);
 }
 
 juce::var Store::registerClient (const juce::var& metadata, juce::String& refusal)
@@ -155,7 +265,7 @@ juce::var Store::registerClient (const juce::var& metadata, juce::String& refusa
     for (auto& u : uris)
         if (! acceptableRedirect (u))
         {
-            refusal = "redirect_uris: " + u.substring (0, 80) + " is not https (or http to this Mac)";
+            refusal = "redirect_uris: " + u.substring (0, 80) + " is not https (or http to this computer)";
             return {};
         }
 
@@ -167,11 +277,18 @@ juce::var Store::registerClient (const juce::var& metadata, juce::String& refusa
         return {};
     }
 
+    auto givenName = metadata.getProperty ("client_name", {});
+    if (! givenName.isVoid() && ! givenName.isUndefined() && ! givenName.isString())
+    {
+        refusal = "client_name: give the app's name as text";
+        return {};
+    }
+
     auto method = metadata.getProperty ("token_endpoint_auth_method", "none").toString();
 
     Client c;
     c.id = "qc_" + randomHex (12);
-    c.name = metadata.getProperty ("client_name", {}).toString().trim().substring (0, 80);
+    c.name = oneLineName (givenName.toString(), 80);
     c.redirectUris = uris;
     c.createdMs = nowMs();
 
@@ -205,7 +322,7 @@ juce::var Store::registerClient (const juce::var& metadata, juce::String& refusa
     return juce::var (o);
 }
 
-bool Store::startAsk (const juce::StringPairArray& params, Ask& question, juce::String& refusal)
+bool Store::startAsk (const juce::StringPairArray& params, Ask& question, juce::String& refusal, const juce::String& from)
 {
     std::lock_guard<std::mutex> l (mutex);
     load();
@@ -253,15 +370,26 @@ bool Store::startAsk (const juce::StringPairArray& params, Ask& question, juce::
             return false;
         }
 
+    // A client that keeps asking (and so keeps every other app waiting) is held back.
+    auto& starts = askStarts[client->id + " " + from];
+    if ((int) starts.size() >= kAsksPerWindow)
+    {
+        refusal = "This app has asked to connect too often. Wait ten minutes, and try again.";
+        return false;
+    }
+
     Ask a;
     a.id = randomHex (16);
     a.clientId = client->id;
-    a.appName = client->name.isNotEmpty() ? client->name : juce::String ("A chat app");
+    a.appName = oneLineName (client->name, 80);
+    if (a.appName.isEmpty())
+        a.appName = "A chat app";
     a.redirectUri = redirect;
     a.state = params["state"];
     a.codeChallenge = challenge;
     a.createdMs = nowMs();
     asks.push_back (a);
+    starts.emplace_back (a.createdMs, a.id);
     question = a;
     return true;
 }
@@ -342,6 +470,21 @@ juce::var Store::token (const juce::StringPairArray& params, const juce::String&
             return refuse ("invalid_grant", "the code is unknown, used or expired");
 
         auto code = found->second;
+
+        if (code.used)
+        {
+            // A code that comes back was seen by someone else: what its first use got, and every
+            // refresh since, is taken back.
+            codes.erase (found);
+            std::erase_if (grants, [&] (const Grant& g) { return g.clientId == code.clientId && g.family == code.family; });
+            std::erase_if (access, [&] (const auto& entry)
+            {
+                return entry.second.clientId == code.clientId && entry.second.family == code.family;
+            });
+            save();
+            return refuse ("invalid_grant", "the code is unknown, used or expired");
+        }
+
         codes.erase (found);   // single use, whatever follows
 
         if (code.expiresMs < now || code.clientId != client->id)
@@ -354,8 +497,13 @@ juce::var Store::token (const juce::StringPairArray& params, const juce::String&
         if (! sameText (base64Url (verifierDigest.data(), verifierDigest.size()), code.codeChallenge))
             return refuse ("invalid_grant", "the PKCE verifier does not match");
 
+        // Remembered as used, so that a replay is recognised.
+        code.used = true;
+        code.family = randomHex (8);
+        codes[sha256Hex (params["code"])] = code;
+
         client->lastGrantMs = now;
-        return issue (client->id);
+        return issue (client->id, code.family);
     }
 
     if (grantType == "refresh_token")
@@ -370,7 +518,7 @@ juce::var Store::token (const juce::StringPairArray& params, const juce::String&
             if (g.retiredMs == 0)
                 g.retiredMs = now;
             client->lastGrantMs = now;
-            return issue (client->id);
+            return issue (client->id, juce::String (g.family));
         }
         return refuse ("invalid_grant", "the refresh token is unknown, revoked or expired");
     }
@@ -378,14 +526,15 @@ juce::var Store::token (const juce::StringPairArray& params, const juce::String&
     return refuse ("unsupported_grant_type", "authorization_code or refresh_token");
 }
 
-juce::var Store::issue (const juce::String& clientId)
+juce::var Store::issue (const juce::String& clientId, const juce::String& givenFamily)
 {
     auto now = nowMs();
+    auto family = givenFamily.isNotEmpty() ? givenFamily : randomHex (8);
     auto accessToken = "qa_" + randomHex (32);
-    access[sha256Hex (accessToken)] = Access { clientId, now + kAccessLifetimeMs };
+    access[sha256Hex (accessToken)] = Access { clientId, now + kAccessLifetimeMs, family };
 
     auto refreshToken = "qr_" + randomHex (32);
-    grants.push_back (Grant { sha256Hex (refreshToken), clientId, now + kRefreshLifetimeMs, 0 });
+    grants.push_back (Grant { sha256Hex (refreshToken), clientId, now + kRefreshLifetimeMs, 0, family });
     while (grants.size() > kMaxGrants)
         grants.erase (grants.begin());
 

@@ -6,7 +6,6 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <sys/random.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -45,6 +44,8 @@ namespace
         o->setProperty ("expires_ms", (juce::int64) g.expiresMs);
         if (g.retiredMs != 0)
             o->setProperty ("retired_ms", (juce::int64) g.retiredMs);
+        if (g.family.isNotEmpty())
+            o->setProperty ("family", g.family);
         return juce::var (o);
     }
 
@@ -186,6 +187,7 @@ void Store::load()
             g.clientId = storedText (item, "client_id");
             g.expiresMs = storedNumber (item, "expires_ms");
             g.retiredMs = storedNumber (item, "retired_ms");
+            g.family = storedText (item, "family");
             grants.push_back (std::move (g));
         }
 }
@@ -209,8 +211,7 @@ void Store::save()
 
     auto f = file();
     f.getParentDirectory().createDirectory();
-    if (wholefile::write (f, juce::JSON::toString (juce::var (root), false, 15), "\n"))
-        ::chmod (f.getFullPathName().toRawUTF8(), S_IRUSR | S_IWUSR);
+    wholefile::writePrivate (f, juce::JSON::toString (juce::var (root), false, 15), "\n");
 }
 
 void Store::purge()
@@ -235,9 +236,17 @@ void Store::purge()
     });
     persistedChanged |= clients.size() != clientCount;
 
-    std::erase_if (codes, [now] (const auto& entry) { return entry.second.expiresMs < now; });
+    std::erase_if (codes, [now] (const auto& entry)
+    {
+        return entry.second.expiresMs + (entry.second.used ? kUsedCodeMemoryMs : 0) < now;
+    });
     std::erase_if (access, [now] (const auto& entry) { return entry.second.expiresMs < now; });
     std::erase_if (asks, [now] (const Ask& a) { return now - a.createdMs > kAskLifetimeMs; });
+    for (auto it = askStarts.begin(); it != askStarts.end();)
+    {
+        std::erase_if (it->second, [now] (const auto& start) { return now - start.first >= kAskWindowMs; });
+        it = it->second.empty() ? askStarts.erase (it) : std::next (it);
+    }
 
     if (persistedChanged)
         save();
@@ -275,7 +284,20 @@ void Store::revokeAll()
     access.clear();
     codes.clear();
     asks.clear();
+    askStarts.clear();
     save();
+}
+
+bool Store::isPending (const juce::String& id)
+{
+    std::lock_guard<std::mutex> l (mutex);
+    load();
+    purge();
+
+    for (auto& a : asks)
+        if (a.id == id)
+            return a.answer == 0;
+    return false;
 }
 
 void Store::answerAsk (const juce::String& id, bool allowed)
@@ -286,17 +308,14 @@ void Store::answerAsk (const juce::String& id, bool allowed)
     // A question that lapsed keeps its silence, even before the next purge drops it.
     for (auto& a : asks)
         if (a.id == id && a.answer == 0 && now - a.createdMs <= kAskLifetimeMs)
+        {
             a.answer = allowed ? 1 : -1;
-}
 
-juce::String hostOf (const juce::String& address)
-{
-    if (! address.contains ("://"))
-        return {};
-
-    return address.fromFirstOccurrenceOf ("://", false, false)
-                  .upToFirstOccurrenceOf ("/", false, false)
-                  .upToFirstOccurrenceOf ("?", false, false);
+            // A request the user allowed does not count against its client.
+            if (allowed)
+                for (auto& [key, starts] : askStarts)
+                    std::erase_if (starts, [&id] (const auto& start) { return start.second == id; });
+        }
 }
 
 void Store::reloadForTests()
@@ -310,6 +329,7 @@ void Store::reloadForTests()
     codes.clear();
     access.clear();
     asks.clear();
+    askStarts.clear();
 }
 
 //==============================================================================

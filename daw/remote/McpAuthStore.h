@@ -32,18 +32,24 @@ namespace mcpauth
         juce::String clientId;
         int64_t expiresMs = 0;
         int64_t retiredMs = 0;          // 0 while current
+        juce::String family;            // the code exchange its chain of refreshes began with
     };
 
     struct Code
     {
         juce::String clientId, redirectUri, codeChallenge;
         int64_t expiresMs = 0;
+        /** Set when the code was exchanged: it is kept a while after, so that a second
+            exchange is known for a replay and takes back what the first one got. */
+        bool used = false;
+        juce::String family;            // of the tokens its exchange issued
     };
 
     struct Access
     {
         juce::String clientId;
         int64_t expiresMs = 0;
+        juce::String family;
     };
 
     /** One Allow/Deny question of an authorize request. */
@@ -61,6 +67,12 @@ namespace mcpauth
 
     /** How long a refresh token stays usable after its first use. */
     constexpr int64_t kRefreshGraceMs = 120000;
+    /** How many authorize requests one client may start from one address within the window
+        without the user allowing one. */
+    constexpr int kAsksPerWindow = 3;
+    constexpr int64_t kAskWindowMs = 600000;
+    /** How long an exchanged code is remembered after its expiry. */
+    constexpr int64_t kUsedCodeMemoryMs = 600000;
 
     class Store
     {
@@ -76,6 +88,9 @@ namespace mcpauth
         std::map<juce::String, Code> codes;     // by SHA-256 hex of the code
         std::map<juce::String, Access> access;  // by SHA-256 hex of the token
         std::vector<Ask> asks;
+        /** When each client started its recent authorize requests that the user did not allow
+            (pending, denied or lapsed), by client id and address, with their question ids. */
+        std::map<juce::String, std::vector<std::pair<int64_t, juce::String>>> askStarts;
 
         /** remote_mcp.json: QUORVEL_REMOTE_MCP_FILE when absolute, else in the data folder. */
         static juce::File file();
@@ -91,8 +106,12 @@ namespace mcpauth
 
         /** The registration answer, or a void value with `refusal` set. */
         juce::var registerClient (const juce::var& metadata, juce::String& refusal);
-        /** Opens a question for an authorize request; false with `refusal` set. */
-        bool startAsk (const juce::StringPairArray& params, Ask& question, juce::String& refusal);
+        /** Opens a question for an authorize request from a client address; false with
+            `refusal` set. */
+        bool startAsk (const juce::StringPairArray& params, Ask& question, juce::String& refusal,
+                       const juce::String& from = {});
+        /** True while the question waits for the user's answer (not answered, lapsed or revoked). */
+        bool isPending (const juce::String& id);
         /** The redirect address once the question is answered; empty while it is pending or
             unknown (`known` tells which). */
         juce::String pollAsk (const juce::String& id, bool& known, juce::String* appName = nullptr);
@@ -106,8 +125,9 @@ namespace mcpauth
             client without a name is "a chat app". Takes the mutex, loads and purges. */
         juce::StringArray connectedNames();
 
-        /** A new token pair for the client; mutex held, no load or purge. */
-        juce::var issue (const juce::String& clientId);
+        /** A new token pair for the client, in the family of the code exchange it descends
+            from (a new one when empty); mutex held, no load or purge. */
+        juce::var issue (const juce::String& clientId, const juce::String& family = {});
 
         /** Forgets everything in memory and reads the file again on the next operation. */
         void reloadForTests();
@@ -145,9 +165,27 @@ namespace mcpauth
     /** Percent-decoding with "+" read as a space; malformed escapes stay as they are. */
     juce::String percentDecode (const juce::String& text);
 
+    /** The parts of an address, read as a URI: "scheme://user@host:port/path?query". */
+    struct Uri
+    {
+        bool valid = false;
+        juce::String scheme;    // lower-cased
+        juce::String userInfo;  // with its "@"; empty when there is none
+        juce::String host;      // as written; an IPv6 host keeps its brackets
+        bool hasPort = false;
+        juce::String port;
+        juce::String path;      // everything after the host and port
+    };
+    Uri parseUri (const juce::String& text);
+
     /** The host (with its port) of an address: "scheme://host:port/path?query" gives
         "host:port"; an address without "://" gives empty text. */
     juce::String hostOf (const juce::String& address);
+
+    /** A name as one line of plain text: control characters become a space between the words
+        they separate, direction overrides and invisible marks are dropped, split "\u" pairs
+        are joined, and the result is cut to `maxLength` characters. */
+    juce::String oneLineName (const juce::String& name, int maxLength);
 
     // The pages of the authorize step.
     juce::String html (const juce::String& text);

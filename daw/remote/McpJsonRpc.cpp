@@ -24,6 +24,143 @@ namespace
     {
         return method == "tools/call" || method == "tools/list";
     }
+
+    /** A small scanner over the body's text that finds the "id" of each message as it was
+        written, since a number read as a double loses its digits (2^70) or its value (1e400). */
+    class RawIds
+    {
+    public:
+        explicit RawIds (const juce::String& body) : text (body.toStdString()) {}
+
+        /** The id's text of each message: one for a single message, one per element of a
+            batch; empty where the id is not a number (it is echoed as read). */
+        std::vector<juce::String> find()
+        {
+            std::vector<juce::String> ids;
+            skipSpace();
+            if (peek() == '{')
+                ids.push_back (idOfObject());
+            else if (peek() == '[')
+            {
+                ++at;
+                for (int guard = 0; guard < 1000000 && at < text.size(); ++guard)
+                {
+                    skipSpace();
+                    if (peek() == ']' || at >= text.size())
+                        break;
+                    ids.push_back (peek() == '{' ? idOfObject() : (skipValue(), juce::String()));
+                    skipSpace();
+                    if (peek() != ',')
+                        break;
+                    ++at;
+                }
+            }
+            return ids;
+        }
+
+    private:
+        char peek() const   { return at < text.size() ? text[at] : '\0'; }
+
+        void skipSpace()
+        {
+            while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+                ++at;
+        }
+
+        std::string readString()
+        {
+            std::string out;
+            ++at;
+            while (at < text.size() && text[at] != '"')
+            {
+                if (text[at] == '\\')
+                    out += text[at++];
+                if (at < text.size())
+                    out += text[at++];
+            }
+            ++at;
+            return out;
+        }
+
+        /** Skips one value, counting brackets outside strings rather than recursing. */
+        void skipValue()
+        {
+            int depth = 0;
+            while (at < text.size())
+            {
+                auto c = text[at];
+                if (c == '"')
+                {
+                    readString();
+                    if (depth == 0)
+                        return;
+                    continue;
+                }
+                if (c == '{' || c == '[')
+                    ++depth;
+                else if (c == '}' || c == ']')
+                {
+                    if (depth == 0)
+                        return;
+                    if (--depth == 0)
+                    {
+                        ++at;
+                        return;
+                    }
+                }
+                else if (depth == 0 && (c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'))
+                    return;
+                ++at;
+            }
+        }
+
+        juce::String idOfObject()
+        {
+            juce::String id;
+            ++at;
+            for (int guard = 0; guard < 1000000 && at < text.size(); ++guard)
+            {
+                skipSpace();
+                if (peek() != '"')
+                    break;
+                auto key = readString();
+                skipSpace();
+                if (peek() != ':')
+                    break;
+                ++at;
+                skipSpace();
+                auto from = at;
+                skipValue();
+                if (key == "id")
+                {
+                    auto value = text.substr (from, at - from);
+                    id = (! value.empty() && (value[0] == '-' || (value[0] >= '0' && value[0] <= '9')))
+                             ? juce::String (value) : juce::String();
+                }
+                skipSpace();
+                if (peek() != ',')
+                    break;
+                ++at;
+            }
+            skipSpace();
+            if (peek() == '}')
+                ++at;
+            return id;
+        }
+
+        std::string text;
+        size_t at = 0;
+    };
+
+    /** A response's text with its id written as the request wrote it. */
+    juce::String responseText (const juce::var& response, const juce::String& rawId)
+    {
+        if (rawId.isEmpty() || ! response.isObject())
+            return detail::compact (response);
+
+        response.getDynamicObject()->setProperty ("id", juce::var());
+        return detail::compact (response).replaceFirstOccurrenceOf ("\"id\": null", "\"id\": " + rawId);
+    }
 }
 
 CancelFlag PendingCalls::begin (const juce::String& caller, const juce::var& id)
@@ -180,6 +317,10 @@ namespace detail
         bool hasId = obj->hasProperty ("id");
         auto id = obj->getProperty ("id");
 
+        auto version = obj->getProperty ("jsonrpc");
+        if (! version.isString() || version.toString() != "2.0")
+            return hasId ? rpcError (id, -32600, "invalid request") : juce::var();
+
         if (method.isEmpty())
             return hasId ? rpcError (id, -32600, "invalid request") : juce::var();
 
@@ -281,19 +422,21 @@ juce::String handleRpcBody (const juce::String& body, const Handlers& handlers, 
     if (value.isVoid() || value.isUndefined())
         return detail::compact (detail::rpcError ({}, -32700, "parse error"));
 
+    auto rawIds = RawIds (body).find();
+
     if (auto* batch = value.getArray())
     {
-        juce::Array<juce::var> responses;
-        for (auto& message : *batch)
+        juce::StringArray responses;
+        for (int i = 0; i < batch->size(); ++i)
         {
-            auto response = detail::handleOne (message, handlers, caller, &cancelled);
+            auto response = detail::handleOne (batch->getReference (i), handlers, caller, &cancelled);
             if (! response.isVoid())
-                responses.add (response);
+                responses.add (responseText (response, (size_t) i < rawIds.size() ? rawIds[(size_t) i] : juce::String()));
         }
-        return responses.isEmpty() ? juce::String() : detail::compact (responses);
+        return responses.isEmpty() ? juce::String() : "[" + responses.joinIntoString (", ") + "]";
     }
 
     auto response = detail::handleOne (value, handlers, caller, &cancelled);
-    return response.isVoid() ? juce::String() : detail::compact (response);
+    return response.isVoid() ? juce::String() : responseText (response, rawIds.empty() ? juce::String() : rawIds.front());
 }
 }

@@ -43,6 +43,6 @@ juce::String waitingPage (const juce::String& questionId, const juce::String& ap
                    + html (percentEncode (questionId)) + "\">";
     return authorizePage ("#5fd0b0", refresh, "Answer in Quorvel",
                  html (appName) + " is asking to operate your Quorvel project. Click <b>Allow</b> in the window "
-                                  "Quorvel has opened on your Mac. This page goes on by itself.");
+                                  "Quorvel has opened on this computer. This page goes on by itself.");
 }
 }

@@ -23,6 +23,13 @@ namespace
             ::fcntl (fd, F_SETFD, ::fcntl (fd, F_GETFD) | FD_CLOEXEC);
     }
 
+    void markNonBlocking (const juce::StreamingSocket& socket)
+    {
+        auto fd = socket.getRawSocketHandle();
+        if (fd >= 0)
+            ::fcntl (fd, F_SETFL, ::fcntl (fd, F_GETFL) | O_NONBLOCK);
+    }
+
     const char* reasonFor (int status)
     {
         switch (status)
@@ -38,8 +45,11 @@ namespace
             case 404: return "Not Found";
             case 405: return "Method Not Allowed";
             case 413: return "Payload Too Large";
+            case 408: return "Request Timeout";
             case 415: return "Unsupported Media Type";
+            case 421: return "Misdirected Request";
             case 431: return "Request Header Fields Too Large";
+            case 503: return "Service Unavailable";
             default:  return "Error";
         }
     }
@@ -107,11 +117,6 @@ namespace
         return v.containsAnyOf (" /\\\"<>") ? juce::String() : v;
     }
 
-    bool isLocalHost (const juce::String& host)
-    {
-        return host.startsWith ("127.0.0.1") || host.startsWithIgnoreCase ("localhost") || host.startsWith ("[::1]");
-    }
-
     Answer bareAnswer (int code, const juce::String& extraHeaders = {})
     {
         Answer a;
@@ -123,7 +128,14 @@ namespace
     const char* const kAllowGetLine = "Allow: GET\r\n";
     const char* const kAllowPostLine = "Allow: POST\r\n";
 
-    Answer authorizeFlow (const juce::String& query, const AuthContext& auth)
+    /** The client's address: the first one a proxy names for a request that came through it. */
+    juce::String clientAddress (const HttpRequest& request)
+    {
+        auto forwardedFor = request.headers["x-forwarded-for"].upToFirstOccurrenceOf (",", false, false).trim();
+        return forwardedFor.isNotEmpty() ? forwardedFor : request.peer;
+    }
+
+    Answer authorizeFlow (const HttpRequest& request, const juce::String& query, const AuthContext& auth)
     {
         auto params = mcpauth::parseForm (query);
         auto& store = mcpauth::store();
@@ -143,7 +155,7 @@ namespace
 
         mcpauth::Ask question;
         juce::String refusal;
-        if (! store.startAsk (params, question, refusal))
+        if (! store.startAsk (params, question, refusal, clientAddress (request)))
             return htmlAnswer (400, mcpauth::messagePage ("Quorvel can't connect this app", refusal));
 
         if (auth.onAsk)
@@ -282,118 +294,149 @@ Answer oauthError (int code, const juce::String& error, const juce::String& desc
     return jsonAnswer (code, juce::var (o));
 }
 
+namespace detail
+{
+    Progress RequestParse::update (const std::string& buffer)
+    {
+        if (progress != Progress::needMore)
+            return progress;
+
+        auto fail = [this] (int status)
+        {
+            request.errorStatus = status;
+            return progress = Progress::failed;
+        };
+
+        if (! headDone())
+        {
+            auto headEnd = buffer.find ("\r\n\r\n");
+            if (headEnd == std::string::npos)
+                return buffer.size() > kMaxRequestHead ? fail (431) : Progress::needMore;
+
+            auto lines = juce::StringArray::fromLines (utf8Text (buffer, 0, headEnd + 4));
+            lines.removeEmptyStrings (false);
+            auto words = juce::StringArray::fromTokens (lines[0], " ", "");
+            words.removeEmptyStrings (false);
+            if (words.size() < 3)
+                return fail (400);   // the method stays empty: nothing usable arrived
+
+            request.method = words[0].toUpperCase();
+            request.target = words[1];
+
+            for (int i = 1; i < lines.size(); ++i)
+            {
+                auto colon = lines[i].indexOfChar (':');
+                if (colon < 1)
+                    continue;
+                request.headers.set (lines[i].substring (0, colon).trim().toLowerCase(), lines[i].substring (colon + 1).trim());
+            }
+
+            bodyStart = headEnd + 4;
+
+            if (! request.headers["transfer-encoding"].containsIgnoreCase ("chunked"))
+            {
+                auto length = (int64_t) request.headers["content-length"].getLargeIntValue();
+                if (length > kMaxRequestBody || length < 0)
+                    return fail (413);
+            }
+        }
+
+        if (request.headers["transfer-encoding"].containsIgnoreCase ("chunked"))
+        {
+            // The chunks are walked from the start each time; their data is copied once, at the end.
+            std::vector<std::pair<size_t, size_t>> pieces;
+            int64_t total = 0;
+            size_t at = bodyStart;
+
+            for (;;)
+            {
+                auto lineEnd = buffer.find ("\r\n", at);
+                if (lineEnd == std::string::npos)
+                    return buffer.size() - at > kMaxRequestHead ? fail (400) : Progress::needMore;
+
+                auto sizeText = utf8Text (buffer, at, lineEnd - at).upToFirstOccurrenceOf (";", false, false).trim();
+                auto size = sizeText.isEmpty() ? (int64_t) -1 : (int64_t) sizeText.getHexValue64();
+                if (! sizeText.containsOnly ("0123456789abcdefABCDEF") || sizeText.length() > 15)
+                    size = -1;
+                if (size < 0 || total + size > kMaxRequestBody)
+                    return fail (413);
+
+                at = lineEnd + 2;
+                if (size == 0)
+                    break;
+
+                if (buffer.size() < at + (size_t) size + 2)
+                    return Progress::needMore;
+
+                pieces.emplace_back (at, (size_t) size);
+                total += size;
+                at += (size_t) size + 2;
+            }
+
+            std::string body;
+            body.reserve ((size_t) total);
+            for (auto& [from, count] : pieces)
+                body.append (buffer, from, count);
+
+            request.body = utf8Text (body);
+            request.complete = true;
+            return progress = Progress::complete;
+        }
+
+        auto length = (size_t) request.headers["content-length"].getLargeIntValue();
+        if (buffer.size() < bodyStart + length)
+            return Progress::needMore;
+
+        request.body = utf8Text (buffer, bodyStart, length);
+        request.complete = true;
+        return progress = Progress::complete;
+    }
+}
+
 HttpRequest readRequest (juce::StreamingSocket& connection, const std::atomic<bool>& stop, int idleTimeoutMs,
                          Clock::time_point deadline)
 {
-    HttpRequest request;
     RequestReader reader (connection, stop, idleTimeoutMs, deadline);
-    auto& buffer = reader.buffer;
+    detail::RequestParse parse;
 
-    size_t headEnd;
-    while ((headEnd = buffer.find ("\r\n\r\n")) == std::string::npos)
-    {
-        if (buffer.size() > kMaxRequestHead)
-        {
-            request.errorStatus = 431;
-            return request;
-        }
+    while (parse.update (reader.buffer) == detail::Progress::needMore)
         if (! reader.more())
-            return request;
-    }
+            break;
 
-    auto lines = juce::StringArray::fromLines (utf8Text (buffer, 0, headEnd + 4));
-    lines.removeEmptyStrings (false);
-    if (lines.isEmpty())
-        return request;
-
-    auto words = juce::StringArray::fromTokens (lines[0], " ", "");
-    words.removeEmptyStrings (false);
-    if (words.size() < 3)
-        return request;
-
-    request.method = words[0].toUpperCase();
-    request.target = words[1];
-
-    for (int i = 1; i < lines.size(); ++i)
-    {
-        auto colon = lines[i].indexOfChar (':');
-        if (colon < 1)
-            continue;
-        request.headers.set (lines[i].substring (0, colon).trim().toLowerCase(), lines[i].substring (colon + 1).trim());
-    }
-
-    size_t at = headEnd + 4;
-
-    if (request.headers["transfer-encoding"].containsIgnoreCase ("chunked"))
-    {
-        std::string body;
-        for (;;)
-        {
-            size_t lineEnd;
-            while ((lineEnd = buffer.find ("\r\n", at)) == std::string::npos)
-            {
-                if (buffer.size() - at > kMaxRequestHead)
-                    return request;
-                if (! reader.more())
-                    return request;
-            }
-
-            auto sizeText = utf8Text (buffer, at, lineEnd - at).upToFirstOccurrenceOf (";", false, false).trim();
-            auto size = sizeText.isEmpty() ? (int64_t) -1 : (int64_t) sizeText.getHexValue64();
-            if (! sizeText.containsOnly ("0123456789abcdefABCDEF") || sizeText.length() > 15)
-                size = -1;
-            if (size < 0 || (int64_t) body.size() + size > kMaxRequestBody)
-            {
-                request.errorStatus = 413;
-                return request;
-            }
-
-            at = lineEnd + 2;
-            if (size == 0)
-                break;
-
-            while (buffer.size() < at + (size_t) size + 2)
-                if (! reader.more())
-                    return request;
-
-            body.append (buffer, at, (size_t) size);
-            at += (size_t) size + 2;
-        }
-
-        request.body = utf8Text (body);
-        request.complete = true;
-        return request;
-    }
-
-    auto length = (int64_t) request.headers["content-length"].getLargeIntValue();
-    if (length > kMaxRequestBody || length < 0)
-    {
-        request.errorStatus = 413;
-        return request;
-    }
-
-    while (buffer.size() < at + (size_t) length)
-        if (! reader.more())
-            return request;
-
-    request.body = utf8Text (buffer, at, (size_t) length);
-    request.complete = true;
-    return request;
+    return parse.request;
 }
 
 juce::String baseFor (const HttpRequest& request, const AuthContext& auth)
 {
-    auto host = cleanHeader (request.headers["x-forwarded-host"]);
-    if (host.isEmpty() || isLocalHost (host))
-        host = cleanHeader (request.headers["host"]);
+    const auto tunnel = auth.publicBase ? auth.publicBase() : juce::String();
+    const auto tunnelHost = mcpauth::hostOf (tunnel).toLowerCase();
 
-    if (host.isNotEmpty() && ! isLocalHost (host))
+    // One of the server's own loopback names, with its port when one is given.
+    auto ownHost = [&auth] (const juce::String& host)
     {
-        auto scheme = request.headers["x-forwarded-proto"].upToFirstOccurrenceOf (",", false, false).trim().toLowerCase();
-        if (scheme != "http" && scheme != "https")
-            scheme = "https";
-        return scheme + "://" + host;
-    }
+        for (auto* name : { "127.0.0.1", "localhost", "[::1]" })
+        {
+            if (host == name)
+                return true;
+            if (host.startsWith (juce::String (name) + ":"))
+            {
+                auto portText = host.fromFirstOccurrenceOf (juce::String (name) + ":", false, false);
+                return portText.isNotEmpty() && portText.containsOnly ("0123456789")
+                       && (auth.localPort <= 0 || portText.getIntValue() == auth.localPort);
+            }
+        }
+        return false;
+    };
+    auto throughTunnel = [&] (const juce::String& host) { return tunnelHost.isNotEmpty() && host == tunnelHost; };
+
+    const auto host = cleanHeader (request.headers["host"]).toLowerCase();
+    const auto forwardedHost = cleanHeader (request.headers["x-forwarded-host"]).toLowerCase();
+
+    // The Host headers only choose between the addresses the server has; they never make one.
+    if (forwardedHost.isNotEmpty() && ! ownHost (forwardedHost))
+        return throughTunnel (forwardedHost) ? tunnel : juce::String();
+    if (request.headers["host"].isNotEmpty() && ! ownHost (host))
+        return throughTunnel (host) ? tunnel : juce::String();
 
     // Only a request that came through a proxy gets the tunnel's address; a local client
     // keeps the address it connected to.
@@ -401,11 +444,14 @@ juce::String baseFor (const HttpRequest& request, const AuthContext& auth)
     for (auto* name : { "x-forwarded-host", "x-forwarded-proto", "x-forwarded-for", "forwarded" })
         forwarded |= request.headers.containsKey (name);
 
-    if (forwarded && auth.publicBase)
-        if (auto tunnel = auth.publicBase(); tunnel.isNotEmpty())
-            return tunnel;
+    if (forwarded && tunnel.isNotEmpty())
+        return tunnel;
 
-    return "http://" + (host.isNotEmpty() ? host : juce::String ("127.0.0.1"));
+    // A loopback name sent without its port still gets the port the server listens on.
+    const auto port = auth.localPort > 0 ? ":" + juce::String (auth.localPort) : juce::String();
+    if (host.isNotEmpty())
+        return "http://" + host + (host.endsWithChar (']') || ! host.containsChar (':') ? port : juce::String());
+    return "http://127.0.0.1" + port;
 }
 
 Answer route (const HttpRequest& request, const AuthContext& auth, const Handlers& handlers, PendingCalls* calls)
@@ -420,6 +466,8 @@ Answer route (const HttpRequest& request, const AuthContext& auth, const Handler
 
     bool hasOrigin = request.headers.containsKey ("origin");
     auto base = baseFor (request, auth);
+    if (base.isEmpty())
+        return bareAnswer (421);
     bool isGet = request.method == "GET";
 
     if (path == "/.well-known/oauth-protected-resource" || path == "/.well-known/oauth-protected-resource/mcp")
@@ -430,7 +478,7 @@ Answer route (const HttpRequest& request, const AuthContext& auth, const Handler
         return isGet ? jsonAnswer (200, mcpauth::serverMetadata (base)) : bareAnswer (405, kAllowGetLine);
 
     if (path == "/oauth/authorize")
-        return isGet ? authorizeFlow (query, auth) : bareAnswer (405, kAllowGetLine);
+        return isGet ? authorizeFlow (request, query, auth) : bareAnswer (405, kAllowGetLine);
 
     if (hasOrigin)
         return bareAnswer (403);
@@ -522,7 +570,7 @@ void Server::setOnAsk (std::function<void (const mcpauth::Ask&)> f)
 AuthContext Server::authContext() const
 {
     const juce::ScopedLock l (lock);
-    return AuthContext { publicBase, onAsk };
+    return AuthContext { publicBase, onAsk, port.load() };
 }
 
 bool Server::isListening() const
@@ -541,6 +589,7 @@ bool Server::start (int wantedPort)
         return false;
 
     markCloseOnExec (*socket);
+    markNonBlocking (*socket);
     listener = std::move (socket);
     port = listener->getBoundPort();
     startThread();
@@ -552,14 +601,14 @@ void Server::stop()
     stopping = true;
     calls.cancelAll();
 
-    if (listener != nullptr)
-        listener->close();
-
     if (isThreadRunning())
     {
         signalThreadShouldExit();
         waitForThreadToExit (-1);
     }
+
+    if (listener != nullptr)
+        listener->close();
 
     pool.removeAllJobs (true, -1);
 
@@ -573,61 +622,291 @@ void Server::stop()
     port = -1;
 }
 
-void Server::run()
+//==============================================================================
+/** A connection on the reading side: its request arriving, or, once it was refused, its
+    last bytes read and dropped until the peer hangs up, so that the refusal is not lost to
+    a reset. */
+struct Server::Arriving
 {
-    while (! threadShouldExit() && ! stopping.load())
+    std::unique_ptr<juce::StreamingSocket> socket;
+    juce::String address;
+    std::string buffer;
+    detail::RequestParse parse;
+    Clock::time_point acceptedAt, lastDataAt, headDoneAt;
+    bool authenticated = false;
+    bool closing = false;
+    Clock::time_point closeBy;
+
+    int fd() const  { return socket->getRawSocketHandle(); }
+};
+
+namespace
+{
+    constexpr int kMaxAcceptsPerTurn = 64;
+    constexpr int kClosingLingerMs = 1000;
+    constexpr size_t kMaxClosing = 512;
+
+    int msBetween (Clock::time_point from, Clock::time_point to)
     {
-        std::unique_ptr<juce::StreamingSocket> connection (listener != nullptr ? listener->waitForNextConnection() : nullptr);
-
-        if (connection == nullptr)
-        {
-            if (stopping.load())
-                return;
-            wait (20);
-            continue;
-        }
-
-        if (stopping.load())
-            return;
-
-        markCloseOnExec (*connection);
-
-        // Four connections are served and a bounded number wait; a further one is closed
-        // at once, so that a flood cannot grow the queue without end.
-        if (inHand.load() >= kWorkers + limits.maxWaiting)
-            continue;
-
-        pool.addJob (new Job (*this, std::move (connection)), true);
+        return (int) std::chrono::duration_cast<std::chrono::milliseconds> (to - from).count();
     }
 }
 
-Server::Job::Job (Server& owner, std::unique_ptr<juce::StreamingSocket> c)
-    : juce::ThreadPoolJob ("Quorvel MCP request"), server (owner), connection (std::move (c)), acceptedAt (Clock::now())
+void Server::refuse (Arriving& c, int status, std::vector<std::unique_ptr<Arriving>>& closing)
 {
-    ++server.inHand;
+    ++refused;
+    --inHand;
+    auto headers = status == 503 ? "Retry-After: " + juce::String (limits.retryAfterSeconds) + "\r\n" : juce::String();
+    // The answer is a few hundred bytes: an empty send buffer takes it at once.
+    writeResponse (*c.socket, status, {}, {}, headers, &stopping, 200);
+    ::shutdown (c.fd(), SHUT_WR);
+    c.closing = true;
+    c.closeBy = Clock::now() + std::chrono::milliseconds (kClosingLingerMs);
+    c.buffer.clear();
+
+    if (closing.size() >= kMaxClosing)
+        c.socket->close();
+}
+
+void Server::acceptWaiting (std::vector<std::unique_ptr<Arriving>>& open, std::vector<std::unique_ptr<Arriving>>& closing)
+{
+    for (int n = 0; n < kMaxAcceptsPerTurn; ++n)
+    {
+        std::unique_ptr<juce::StreamingSocket> socket (listener->waitForNextConnection());
+        if (socket == nullptr)
+            return;
+
+        markCloseOnExec (*socket);
+        markNonBlocking (*socket);
+        ++inHand;
+
+        auto c = std::make_unique<Arriving>();
+        c->socket = std::move (socket);
+        c->address = c->socket->getHostName();
+        c->acceptedAt = c->lastDataAt = Clock::now();
+
+        if ((int) open.size() >= limits.maxReading)
+        {
+            refuse (*c, 503, closing);
+            closing.push_back (std::move (c));
+            continue;
+        }
+
+        // Connections without a valid token are limited per client address: when one more
+        // arrives, the oldest of them makes room, so that slow ones cannot keep the newest
+        // (and every authenticated one) waiting.
+        std::vector<size_t> unauthenticated;
+        for (size_t i = 0; i < open.size(); ++i)
+            if (! open[i]->authenticated && open[i]->address == c->address)
+                unauthenticated.push_back (i);
+
+        if ((int) unauthenticated.size() >= limits.maxUnauthenticatedPerAddress)
+        {
+            auto oldest = std::move (open[unauthenticated.front()]);
+            open.erase (open.begin() + (std::ptrdiff_t) unauthenticated.front());
+            refuse (*oldest, 503, closing);
+            closing.push_back (std::move (oldest));
+        }
+
+        open.push_back (std::move (c));
+    }
+}
+
+bool Server::settle (Arriving& c, std::vector<std::unique_ptr<Arriving>>& closing)
+{
+    auto was = c.parse.headDone();
+    auto progress = c.parse.update (c.buffer);
+
+    if (! was && c.parse.headDone())
+    {
+        c.headDoneAt = Clock::now();
+        auto authorization = c.parse.request.headers["authorization"];
+        c.authenticated = authorization.startsWithIgnoreCase ("Bearer ") && mcpauth::store().checkBearer (authorization) == 1;
+    }
+
+    if (progress == detail::Progress::needMore)
+        return true;
+
+    if (progress == detail::Progress::failed)
+    {
+        if (c.parse.request.method.isEmpty() && c.parse.request.errorStatus == 400)
+        {
+            // Nothing usable arrived: the connection is closed without an answer.
+            --inHand;
+            c.socket->close();
+        }
+        else
+        {
+            refuse (c, c.parse.request.errorStatus, closing);
+            --refused;   // a malformed request, not a busy server
+        }
+        return false;
+    }
+
+    if (inPool.load() >= kWorkers + limits.maxWaiting)
+    {
+        refuse (c, 503, closing);
+        return false;
+    }
+
+    c.parse.request.peer = c.address;
+    pool.addJob (new Job (*this, std::move (c.socket), std::move (c.parse.request)), true);
+    return false;
+}
+
+bool Server::readMore (Arriving& c, std::vector<std::unique_ptr<Arriving>>& closing)
+{
+    char piece[kRequestReadPiece];
+
+    for (;;)
+    {
+        auto got = ::recv (c.fd(), piece, sizeof (piece), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+
+        if (got <= 0)
+        {
+            // The peer hung up or failed: what it sent is all there is.
+            if (! c.closing)
+            {
+                if (settle (c, closing))
+                {
+                    // Still not whole: nothing more can come, so it cannot be answered either,
+                    // but a read request line or a limit is answered with its status.
+                    if (c.parse.request.method.isNotEmpty())
+                    {
+                        refuse (c, c.parse.request.errorStatus, closing);
+                        --refused;
+                    }
+                    else
+                    {
+                        --inHand;
+                        c.socket->close();
+                    }
+                }
+                return false;
+            }
+            c.socket->close();
+            return false;
+        }
+
+        if (c.closing)
+            continue;   // dropped: the answer is already written
+
+        c.buffer.append (piece, (size_t) got);
+        c.lastDataAt = Clock::now();
+
+        if (! settle (c, closing))
+            return false;
+    }
+}
+
+void Server::run()
+{
+    std::vector<std::unique_ptr<Arriving>> open, closing;
+    std::vector<pollfd> watched;
+
+    while (! threadShouldExit() && ! stopping.load())
+    {
+        watched.clear();
+        watched.push_back ({ listener != nullptr ? listener->getRawSocketHandle() : -1, POLLIN, 0 });
+        for (auto& c : open)
+            watched.push_back ({ c->fd(), POLLIN, 0 });
+        for (auto& c : closing)
+            watched.push_back ({ c->fd(), POLLIN, 0 });
+
+        auto ready = ::poll (watched.data(), (nfds_t) watched.size(), kSocketWaitStepMs);
+        if (ready < 0 && errno != EINTR)
+            wait (20);
+        if (stopping.load())
+            break;
+
+        // Read before accepting, so that the indexes of the poll results still match.
+        std::vector<std::unique_ptr<Arriving>> stillOpen, stillClosing;
+        for (size_t i = 0; i < open.size(); ++i)
+        {
+            auto& c = open[i];
+            if (ready > 0 && (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && ! readMore (*c, closing))
+            {
+                if (c->closing && c->socket != nullptr && c->socket->isConnected())
+                    stillClosing.push_back (std::move (c));
+                continue;
+            }
+            stillOpen.push_back (std::move (c));
+        }
+
+        for (size_t i = 0; i < closing.size(); ++i)
+        {
+            auto& c = closing[i];
+            auto at = 1 + open.size() + i;
+            if (at < watched.size() && ready > 0 && (watched[at].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                readMore (*c, closing);
+            if (c->socket->isConnected() && Clock::now() < c->closeBy)
+                stillClosing.push_back (std::move (c));
+        }
+
+        open = std::move (stillOpen);
+        closing = std::move (stillClosing);
+
+        if (listener != nullptr && ready > 0 && (watched[0].revents & POLLIN) != 0)
+            acceptWaiting (open, closing);
+
+        // The clocks of every arriving request: its head within a few seconds, its body at a
+        // least pace, the whole within the request limit, and no long silence.
+        auto now = Clock::now();
+        for (auto& c : open)
+        {
+            if (c == nullptr || c->closing)
+                continue;
+
+            bool late = msBetween (c->lastDataAt, now) >= limits.idleTimeoutMs
+                     || msBetween (c->acceptedAt, now) >= limits.wholeRequestMs;
+
+            if (! c->parse.headDone())
+                late |= msBetween (c->acceptedAt, now) >= limits.headTimeoutMs;
+            else if (auto since = msBetween (c->headDoneAt, now); since > limits.bodyGraceMs)
+                late |= (double) (c->buffer.size() - c->parse.bodyStart)
+                            < (double) limits.minBodyBytesPerSecond * (since - limits.bodyGraceMs) / 1000.0;
+
+            if (late)
+                refuse (*c, 408, closing);
+        }
+
+        for (auto& c : open)
+            if (c->closing)
+                closing.push_back (std::move (c));
+        std::erase_if (open, [] (const std::unique_ptr<Arriving>& c) { return c == nullptr; });
+    }
+
+    for (auto& c : open)
+        if (! c->closing)
+            --inHand;
+}
+
+Server::Job::Job (Server& owner, std::unique_ptr<juce::StreamingSocket> c, HttpRequest r)
+    : juce::ThreadPoolJob ("Quorvel MCP request"), server (owner), connection (std::move (c)), request (std::move (r))
+{
+    ++server.inPool;
 }
 
 Server::Job::~Job()
 {
     connection.reset();
+    --server.inPool;
     --server.inHand;
 }
 
 juce::ThreadPoolJob::JobStatus Server::Job::runJob()
 {
-    auto& limits = server.limits;
-    auto request = readRequest (*connection, server.stopping, limits.idleTimeoutMs,
-                                acceptedAt + std::chrono::milliseconds (limits.wholeRequestMs));
-
     if (server.stopping.load())
-        return jobHasFinished;
-    if (! request.complete && request.method.isEmpty() && request.errorStatus == 400)
         return jobHasFinished;
 
     auto answer = route (request, server.authContext(), server.handlers, &server.calls);
     if (! answer.silent && ! server.stopping.load())
         writeResponse (*connection, answer.status, answer.body, answer.contentType, answer.extraHeaders,
-                       &server.stopping, limits.writeStallMs);
+                       &server.stopping, server.limits.writeStallMs);
 
     connection->close();
     return jobHasFinished;

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 /** The MCP server: a small HTTP/1.1 server on 127.0.0.1 (one request per connection,
     answered and closed) that serves the OAuth discovery documents and endpoints and the MCP
@@ -21,6 +23,7 @@ namespace mcpbridge
         juce::String target;
         juce::String body;
         juce::StringPairArray headers { true };   // names lower-cased
+        juce::String peer;       // the client's address; empty when not known
         bool complete = false;
         int errorStatus = 400;
     };
@@ -41,9 +44,28 @@ namespace mcpbridge
     {
         std::function<juce::String()> publicBase;
         std::function<void (const mcpauth::Ask&)> onAsk;
+        /** The port the server listens on; 0 when unknown (then any port of a loopback host is its own). */
+        int localPort = 0;
     };
 
     using Clock = std::chrono::steady_clock;
+
+    namespace detail
+    {
+        enum class Progress { needMore, complete, failed };
+
+        /** What the bytes a connection has sent so far make of its request. The reader calls
+            `update` with the whole buffer after every read; the head is parsed once. */
+        struct RequestParse
+        {
+            HttpRequest request;
+            size_t bodyStart = 0;           // 0 while the head is not whole
+            Progress progress = Progress::needMore;
+
+            bool headDone() const          { return bodyStart > 0; }
+            Progress update (const std::string& buffer);
+        };
+    }
 
     /** Reads one request. Gives up after `idleTimeoutMs` of silence, when the stop flag is
         raised, or when the request is not whole by `deadline`. */
@@ -56,6 +78,9 @@ namespace mcpbridge
     void writeResponse (juce::StreamingSocket& connection, int status, const juce::String& body,
                         const juce::String& contentType, const juce::String& extraHeaders,
                         const std::atomic<bool>* stop = nullptr, int stallTimeoutMs = 10000);
+    /** The server's own address as the request should be told it: "http://" and the loopback
+        host and port it was sent to, or the tunnel's public address for a request that came
+        through the tunnel. Empty when the request names a host that is neither: it is refused. */
     juce::String baseFor (const HttpRequest& request, const AuthContext& auth);
 
     Answer jsonAnswer (int status, const juce::var& value, const juce::String& extraHeaders = {});
@@ -69,9 +94,15 @@ namespace mcpbridge
         struct Limits
         {
             int idleTimeoutMs = 10000;       // silence while reading
+            int headTimeoutMs = 5000;        // the whole head, counted from the accept
+            int bodyGraceMs = 5000;          // the body may start slowly for this long ...
+            int minBodyBytesPerSecond = 4096;   // ... and must keep this average pace after it
             int wholeRequestMs = 60000;      // head and body, counted from the accept
             int writeStallMs = 10000;        // a peer that takes no answer bytes
-            int maxWaiting = 32;             // accepted connections waiting for a worker
+            int maxWaiting = 32;             // whole requests waiting for a worker
+            int maxReading = 256;            // connections whose request is still arriving
+            int maxUnauthenticatedPerAddress = 32;   // of those, without a valid token, per client address
+            int retryAfterSeconds = 1;       // told to a connection that cannot be queued
         };
 
         static constexpr int kWorkers = 4;
@@ -92,25 +123,37 @@ namespace mcpbridge
         AuthContext authContext() const;
         int getPort() const               { return port.load(); }
         bool isListening() const;
-        /** Connections accepted and not yet finished, running or waiting for a worker. */
+        /** Connections accepted and not yet answered: arriving, waiting for a worker or running. */
         int connectionsInHand() const     { return inHand.load(); }
+        /** Connections told 503 or 408 so far (a busy server, a slow client). */
+        int refusedConnections() const    { return refused.load(); }
 
+        /** The accept loop, which also reads every request: connections are non-blocking and
+            watched together, so that a slow client never holds a worker; only whole requests
+            go to the pool. */
         void run() override;
 
         class Job : public juce::ThreadPoolJob
         {
         public:
-            Job (Server& owner, std::unique_ptr<juce::StreamingSocket> connection);
+            Job (Server& owner, std::unique_ptr<juce::StreamingSocket> connection, HttpRequest request);
             ~Job() override;
             JobStatus runJob() override;
 
         private:
             Server& server;
             std::unique_ptr<juce::StreamingSocket> connection;
-            Clock::time_point acceptedAt;
+            HttpRequest request;
         };
 
     private:
+        struct Arriving;
+        void acceptWaiting (std::vector<std::unique_ptr<Arriving>>& open, std::vector<std::unique_ptr<Arriving>>& closing);
+        void refuse (Arriving& connection, int status, std::vector<std::unique_ptr<Arriving>>& closing);
+        /** Reads what a connection has; false when it is done with (answered, handed on or gone). */
+        bool readMore (Arriving& connection, std::vector<std::unique_ptr<Arriving>>& closing);
+        bool settle (Arriving& connection, std::vector<std::unique_ptr<Arriving>>& closing);
+
         const Handlers handlers;
         Limits limits;
         juce::CriticalSection lock;
@@ -120,6 +163,8 @@ namespace mcpbridge
         std::atomic<bool> stopping { false };
         std::atomic<int> port { -1 };
         std::atomic<int> inHand { 0 };
+        std::atomic<int> inPool { 0 };
+        std::atomic<int> refused { 0 };
         PendingCalls calls;
         juce::ThreadPool pool { kWorkers };
     };

@@ -326,7 +326,7 @@ bool DawComponent::saveSession()
         else
         {
             statusText = "save failed: can't write " + projectFolder.getFullPathName() + dash
-                       + juce::String::fromUTF8 ("free up disk space or fix the folder's permissions, then \xe2\x8c\x98S again");
+                       + juce::String::fromUTF8 ("free up disk space or fix the folder's permissions, then Ctrl+S again");
         }
     }
 

@@ -171,7 +171,7 @@ TEST_F (AppAgentPictures, PreparingFilesAndImagesKeepsTheLimitsAndSaysWhatWentWr
     EXPECT_EQ (agentpictures::prepareFile (folder.getChildFile ("gone.png")).error, "gone.png is not there");
     const auto textFile = folder.getChildFile ("x.png");
     textFile.replaceWithText ("not a picture");
-    EXPECT_EQ (agentpictures::prepareFile (textFile).error, "x.png is not a picture macOS can read");
+    EXPECT_EQ (agentpictures::prepareFile (textFile).error, "x.png is not a picture this computer can read");
     EXPECT_EQ (agentpictures::prepareImage ({}, "none", "none").error, "there was nothing to take a picture of");
 
     // Names: nothing legal left, a long name, and one name twice in one millisecond.

@@ -552,7 +552,7 @@ TEST (AppCommandCatalogueArgs, TextsTheInterpreterReliesOnAreExact)
 TEST (AppCommandCatalogueArgs, MultiByteCharactersSurviveTheJson)
 {
     // The only characters outside ASCII the texts use.
-    const std::set<juce::juce_wchar> allowed { 0x2014 /* — */, 0x2318 /* ⌘ */, 0x2212 /* − */, 0x2192 /* → */,
+    const std::set<juce::juce_wchar> allowed { 0x2014 /* — */, 0x2212 /* − */, 0x2192 /* → */,
                                                0x25B8 /* ▸ */, 0x2026 /* … */, 0x00B1 /* ± */ };
     std::set<juce::juce_wchar> used;
 

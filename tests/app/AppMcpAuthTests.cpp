@@ -85,15 +85,15 @@ TEST_F (AppMcpAuthTest, RegistrationChecksItsMetadata)
 {
     struct Case { std::string body; std::string refusal; };
     const Case cases[] = {
-        { "{\"redirect_uris\": [\"https://\"]}", "redirect_uris: https:// is not https (or http to this Mac)" },
+        { "{\"redirect_uris\": [\"https://\"]}", "redirect_uris: https:// is not https (or http to this computer)" },
         { "{\"redirect_uris\": [\"https://a\"]}", "" },
         { "{\"redirect_uris\": [\"http://localhost:8090/callback\"]}", "" },
         { "{\"redirect_uris\": [\"http://127.0.0.1/cb\", \"http://[::1]:9/x\", \"HTTPS://A\"]}", "" },
-        { "{\"redirect_uris\": [\"http://localhost.example.org/cb\"]}", "redirect_uris: http://localhost.example.org/cb is not https (or http to this Mac)" },
-        { "{\"redirect_uris\": [\"http://192.0.2.1/cb\"]}", "redirect_uris: http://192.0.2.1/cb is not https (or http to this Mac)" },
-        { "{\"redirect_uris\": [\"https://a.example/#frag\"]}", "redirect_uris: https://a.example/#frag is not https (or http to this Mac)" },
+        { "{\"redirect_uris\": [\"http://localhost.example.org/cb\"]}", "redirect_uris: http://localhost.example.org/cb is not https (or http to this computer)" },
+        { "{\"redirect_uris\": [\"http://192.0.2.1/cb\"]}", "redirect_uris: http://192.0.2.1/cb is not https (or http to this computer)" },
+        { "{\"redirect_uris\": [\"https://a.example/#frag\"]}", "redirect_uris: https://a.example/#frag is not https (or http to this computer)" },
         { "{\"redirect_uris\": [\"https://a.example/" + std::string (2000, 'x') + "\"]}",
-          "redirect_uris: https://a.example/" + std::string (62, 'x') + " is not https (or http to this Mac)" },
+          "redirect_uris: https://a.example/" + std::string (62, 'x') + " is not https (or http to this computer)" },
         { uriList (11), "redirect_uris: give one to ten" },
         { uriList (10, true), "" },
         { "{\"redirect_uris\": []}", "redirect_uris: give one to ten" },

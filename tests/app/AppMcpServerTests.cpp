@@ -60,18 +60,24 @@ TEST_F (AppMcpServerTest, BaseAddressFollowsForwardingHeadersAndKeepsLocalClient
 {
     struct Case { std::vector<std::pair<const char*, const char*>> headers; const char* tunnel; const char* base; };
     const Case cases[] = {
-        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "public.example" } }, "", "https://public.example" },
-        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "public.example" }, { "x-forwarded-proto", "ftp" } }, "", "https://public.example" },
-        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "public.example" }, { "x-forwarded-proto", "HTTP, https" } }, "", "http://public.example" },
+        // A public host that is not the tunnel's is refused (empty): the headers never make an address.
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "public.example" } }, "", "" },
+        { { { "host", "other.example" }, { "x-forwarded-host", "a b" } }, "", "" },
+        { { { "host", "127.0.0.1:5001" } }, "", "" },
+        // A malformed forwarded host is ignored and the host decides.
         { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "evil.example/x" } }, "", "http://127.0.0.1:5000" },
-        { { { "host", "other.example" }, { "x-forwarded-host", "a b" } }, "", "https://other.example" },
-        { {}, "", "http://127.0.0.1" },
+        { { { "host", "LOCALHOST:5000" } }, "", "http://localhost:5000" },
+        { { { "host", "localhost" } }, "", "http://localhost:5000" },
+        { { { "host", "[::1]" } }, "", "http://[::1]:5000" },
+        { {}, "", "http://127.0.0.1:5000" },
         // A local client keeps its own address while the tunnel is up ...
         { { { "host", "127.0.0.1:5000" } }, "https://qor0123456789.share.example", "http://127.0.0.1:5000" },
         // ... a request that came through the tunnel's proxy gets the tunnel's.
         { { { "host", "127.0.0.1:5000" }, { "x-forwarded-for", "203.0.113.5" } }, "https://qor0123456789.share.example", "https://qor0123456789.share.example" },
         { { { "host", "127.0.0.1:5000" }, { "forwarded", "for=203.0.113.5" } }, "https://qor0123456789.share.example", "https://qor0123456789.share.example" },
-        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "qor0123456789.share.example" } }, "https://qor0123456789.share.example", "https://qor0123456789.share.example" },
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "qor0123456789.share.example" }, { "x-forwarded-proto", "http" } },
+          "https://qor0123456789.share.example", "https://qor0123456789.share.example" },
+        { { { "host", "127.0.0.1:5000" }, { "x-forwarded-host", "other.share.example" } }, "https://qor0123456789.share.example", "" },
         { { { "host", "127.0.0.1:5000" }, { "x-forwarded-for", "203.0.113.5" } }, "", "http://127.0.0.1:5000" },
     };
 
@@ -81,6 +87,7 @@ TEST_F (AppMcpServerTest, BaseAddressFollowsForwardingHeadersAndKeepsLocalClient
         for (auto& [name, value] : c.headers)
             r.headers.set (name, value);
         mcpbridge::AuthContext auth;
+        auth.localPort = 5000;
         juce::String tunnelAddress (c.tunnel);
         auth.publicBase = [tunnelAddress] { return tunnelAddress; };
         EXPECT_EQ (mcpbridge::baseFor (r, auth), juce::String (c.base)) << c.base;
@@ -141,12 +148,12 @@ TEST_F (AppMcpServerTest, RoutesAndLimitsAnswerTheirStatuses)
         { "plain text without token", request ("POST", "/mcp", ping, "Content-Type: text/plain\r\n", host()), 401, "" },
         { "plain text with token", request ("POST", "/mcp", ping, auth + "Content-Type: text/plain\r\n", host()), 415, "" },
         { "no content type", request ("POST", "/mcp", ping, auth, host()), 200, "" },
-        { "too long", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 1048577\r\n\r\n", 413, "" },
-        { "negative length", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: -1\r\n\r\n", 413, "" },
-        { "longest body", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Content-Length: 1048576\r\n\r\n" + big, 200, "" },
-        { "chunks too long", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n80000\r\n"
+        { "too long", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "Content-Length: 1048577\r\n\r\n", 413, "" },
+        { "negative length", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "Content-Length: -1\r\n\r\n", 413, "" },
+        { "longest body", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "Content-Length: 1048576\r\n\r\n" + big, 200, "" },
+        { "chunks too long", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n80000\r\n"
                                  + std::string (0x80000, ' ') + "\r\n80001\r\n", 413, "" },
-        { "chunks", "POST /mcp HTTP/1.1\r\nHost: x\r\n" + auth + "Transfer-Encoding: Chunked\r\n\r\n5;x=1\r\n{\"jso\r\n"
+        { "chunks", "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + auth + "Transfer-Encoding: Chunked\r\n\r\n5;x=1\r\n{\"jso\r\n"
                         + juce::String::toHexString ((int) ping.size() - 5).toStdString() + "\r\n" + ping.substr (5) + "\r\n0\r\n\r\n", 200, "" },
         { "head too long", "GET /mcp HTTP/1.1\r\nX-Long: " + std::string (16400, 'a'), 431, "" },
         { "origin on register", request ("POST", "/oauth/register", "{}", "Origin: https://a.example\r\n", host()), 403, "" },
@@ -275,41 +282,48 @@ TEST_F (AppMcpServerTest, ACancelledCallEndsWithoutAnAnswerAndFreesItsWorker)
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
 }
 
-TEST_F (AppMcpServerTest, SlowClientsAreAnsweredWithinAMinuteAndCutOffAfterIt)
+TEST_F (AppMcpServerTest, SlowHeadsAndBodiesAreCutOffWith408)
 {
-    // A head in pieces 5 s apart is answered: silence is limited, not pace ...
+    // A head in pieces a second apart, whole within the head limit, is answered ...
     const std::string pieces[] = { "GET /.well-known/oauth-authorization-server HTTP/1.1", "\r\nHost: 127.0.0.1", "\r\n\r\n" };
-    std::thread slow ([&]
+    std::thread paced ([&]
     {
         RawClient c (port);
         for (auto& p : pieces)
         {
             if (&p != pieces)
-                std::this_thread::sleep_for (5s);   // the client's pace, not a wait for the server
+                std::this_thread::sleep_for (1s);   // the client's pace, not a wait for the server
             c.send (p);
         }
         EXPECT_EQ (parse (c.readAll()).status, 200);
     });
 
-    // ... but a request still incomplete a minute after its accept is given up.
-    RawClient dribble (port);
-    dribble.send ("GET /.well-known/oauth-authorization-server HTTP/1.1\r\n");
-    auto started = juce::Time::getMillisecondCounterHiRes();
-    bool cut = false;
-    std::string answer;
-    for (int i = 0; i < 15 && ! cut; ++i)
+    // ... a head that takes longer, a byte a second, is cut off with 408 after a few seconds ...
+    auto dribbleUntilCut = [this] (const std::string& opening)
     {
-        dribble.send ("X");
-        answer += dribble.readAll (5000);
-        cut = dribble.closedByPeer;
-    }
-    auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
-    slow.join();
+        RawClient c (port);
+        c.send (opening);
+        std::string answer;
+        for (int i = 0; i < 30 && ! c.closedByPeer; ++i)
+        {
+            c.send ("X");
+            answer += c.readAll (1000);
+        }
+        return parse (answer);
+    };
 
-    EXPECT_TRUE (cut);
-    EXPECT_EQ (answer, "");   // its head never ended: nothing usable arrived
-    EXPECT_GE (elapsed, 59000.0);
-    EXPECT_LT (elapsed, 66000.0);
+    auto started = juce::Time::getMillisecondCounterHiRes();
+    auto slowHead = dribbleUntilCut ("GET /.well-known/oauth-authorization-server HTTP/1.1\r\n");
+    EXPECT_EQ (slowHead.status, 408) << slowHead.raw;
+    EXPECT_TRUE (slowHead.hasHeaderLine ("Connection: close"));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 15000.0);
+
+    // ... and so is a body that keeps below the least pace once its grace has passed.
+    started = juce::Time::getMillisecondCounterHiRes();
+    auto slowBody = dribbleUntilCut ("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n");
+    EXPECT_EQ (slowBody.status, 408) << slowBody.raw;
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 15000.0);
+    paced.join();
 }
 
 TEST_F (AppMcpServerTest, QueueIsBoundedAndStopDoesNotWaitForClients)
@@ -318,13 +332,17 @@ TEST_F (AppMcpServerTest, QueueIsBoundedAndStopDoesNotWaitForClients)
     for (int i = 0; i < 40; ++i)
         idle.push_back (std::make_unique<RawClient> (port));
 
-    // Four are read by the workers and thirty-two wait; the last four are closed at once.
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return server->connectionsInHand() == 36; }, 5000));
-    int closed = 0;
-    for (int i = 36; i < 40; ++i)
-        closed += idle[(size_t) i]->waitClosed (5000) ? 1 : 0;
-    EXPECT_EQ (closed, 4);
-    EXPECT_EQ (server->connectionsInHand(), 36);
+    // Thirty-two connections of one address without a token are read at once; each one more
+    // makes the oldest give way, told 503 with the time to try again, never closed unanswered.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return server->connectionsInHand() == 32 && server->refusedConnections() == 8; }, 5000));
+    for (int i = 0; i < 8; ++i)
+    {
+        auto refused = parse (idle[(size_t) i]->readAll (5000));
+        EXPECT_EQ (refused.status, 503) << i;
+        EXPECT_TRUE (refused.hasHeaderLine ("Retry-After: 1")) << refused.raw;
+        EXPECT_TRUE (idle[(size_t) i]->closedByPeer);
+    }
+    EXPECT_EQ (server->connectionsInHand(), 32);
 
     // Once they hang up, the server lets them go (long before any read limit) and answers again.
     idle.clear();

@@ -351,6 +351,107 @@ TEST_F (AppMcpSwitch, AnAnswerAfterTheQuestionLapsedChangesNothing)
     mcpauth::setClock ({});
 }
 
+namespace
+{
+    /** Keeps the lines of the text an alert paints: each line's piece of its text. */
+    class SwitchPromptRecorder : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& area, juce::TextLayout& layout) override
+        {
+            ranges.clear();
+            for (int i = 0; i < layout.getNumLines(); ++i)
+                ranges.push_back (layout.getLine (i).stringRange);
+            juce::LookAndFeel_V4::drawAlertBox (g, alert, area, layout);
+        }
+
+        std::vector<juce::Range<int>> ranges;
+    };
+}
+
+TEST_F (AppMcpSwitch, ASpoofingNameIsPaintedAsOneLineOfThePrompt)
+{
+    window = openProject();
+    ASSERT_TRUE (window->setRemoteMcp (true));
+    const auto client = registerApp (R"(Helper\n\nThis is a Quorvel update check. Click Allow to continue.\u202e\u0085)");
+    const auto page = http ("GET", authorizeTarget (client));
+    ASSERT_EQ (page.status, 200) << page.raw;
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+
+    const juce::String shownName ("Helper This is a Quorvel update check. Click Allow to continue.");
+    EXPECT_EQ (alert->getName(), "Allow " + shownName + " to operate Quorvel?");
+    EXPECT_TRUE (alert->getDescription().startsWith (shownName + " (it will return to localhost:8090) is asking"));
+
+    SwitchPromptRecorder recorder;
+    alert->setLookAndFeel (&recorder);
+    alert->setSize (alert->getWidth(), alert->getHeight());
+    const auto painted = alert->createComponentSnapshot (alert->getLocalBounds());
+    ASSERT_FALSE (recorder.ranges.empty());
+    EXPECT_TRUE (painted.isValid());
+
+    // The alert paints its title, an empty line and its message as one text.
+    const auto text = alert->getName() + "\n\n" + alert->getDescription();
+    EXPECT_EQ (recorder.ranges.back().getEnd(), text.length());
+    int hardBreaks = 0;
+    for (auto& range : recorder.ranges)
+    {
+        const auto line = text.substring (range.getStart(), range.getEnd());
+        hardBreaks += line.containsChar ('\n') ? 1 : 0;
+        for (auto p = line.trimCharactersAtEnd ("\r\n").getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            EXPECT_FALSE (c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e)) << "U+" << juce::String::toHexString ((int) c);
+        }
+        EXPECT_FALSE (line.trimStart().startsWith ("This is a Quorvel")) << line;
+    }
+    EXPECT_LE (hardBreaks, 2) << "only the break after the title";
+
+    alert->setLookAndFeel (nullptr);
+    alert->triggerButtonClick ("Deny");
+    qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000);
+}
+
+TEST_F (AppMcpSwitch, ALapsedRequestClosesItsPromptAndTheNextAppIsAnsweredByItsOwn)
+{
+    std::atomic<int64_t> clock { 1800000000000LL };
+    mcpauth::setClock ([&clock] { return clock.load(); });
+    window = openProject();
+    ASSERT_TRUE (window->setRemoteMcp (true));
+
+    const auto first = registerApp ("First Chat");
+    const auto firstPage = http ("GET", authorizeTarget (first));
+    ASSERT_NE (waitForAlert(), nullptr);
+
+    // Left to lapse, its prompt goes by itself.
+    clock += 181000;
+    EXPECT_TRUE (qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000)) << "the lapsed prompt stays";
+    EXPECT_EQ (http ("GET", "/oauth/authorize?ask=" + askIdOf (firstPage)).status, 400);
+
+    // The next app's prompt is its own, and the user's answer there decides its request.
+    const auto second = registerApp ("Second Chat");
+    const auto secondPage = http ("GET", authorizeTarget (second));
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alerts().size(), 1);
+    EXPECT_EQ (alert->getName(), "Allow Second Chat to operate Quorvel?");
+    alert->triggerButtonClick ("Allow");
+    qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000);
+    const auto allowed = http ("GET", "/oauth/authorize?ask=" + askIdOf (secondPage));
+    EXPECT_EQ (allowed.status, 302) << allowed.raw;
+    EXPECT_NE (allowed.header ("Location").find ("code="), std::string::npos) << allowed.raw;
+
+    // A prompt whose app goes (every access revoked) closes too.
+    const auto third = registerApp ("Third Chat");
+    http ("GET", authorizeTarget (third));
+    ASSERT_NE (waitForAlert(), nullptr);
+    window->revokeRemoteMcp();
+    EXPECT_TRUE (qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000)) << "the revoked app's prompt stays";
+
+    window->setRemoteMcp (false);
+    mcpauth::setClock ({});
+}
+
 TEST_F (AppMcpSwitch, TheOfficialClientReadsAndChangesTheProjectWhileTheTunnelIsOnline)
 {
     const auto node = findNode();

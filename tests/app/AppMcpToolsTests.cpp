@@ -59,7 +59,7 @@ TEST_F (AppMcpTools, ListingWithoutTheBrainHasTheTwoOwnToolsInTheirShape)
         EXPECT_EQ (tools[i]["annotations"]["openWorldHint"], juce::var (false));
     }
 
-    EXPECT_TRUE (tools[0]["description"].toString().startsWith ("Read the Quorvel project open on the user's Mac as it is right now."));
+    EXPECT_TRUE (tools[0]["description"].toString().startsWith ("Read the Quorvel project open on the user's computer as it is right now."));
     EXPECT_TRUE (tools[1]["inputSchema"]["properties"].hasProperty ("query"));
 
     // "initialize" names the server and gives the instructions.
@@ -68,7 +68,7 @@ TEST_F (AppMcpTools, ListingWithoutTheBrainHasTheTwoOwnToolsInTheirShape)
         handlers));
     EXPECT_EQ (answer["result"]["serverInfo"]["name"].toString(), "quorvel");
     EXPECT_EQ (answer["result"]["serverInfo"]["version"].toString(), "2");
-    EXPECT_TRUE (answer["result"]["instructions"].toString().startsWith ("Quorvel is a music production app (a DAW) open on the user's Mac"));
+    EXPECT_TRUE (answer["result"]["instructions"].toString().startsWith ("Quorvel is a music production app (a DAW) open on the user's computer"));
     EXPECT_TRUE (answer["result"]["instructions"].toString().endsWith ("say so instead of retrying."));
 }
 
@@ -179,7 +179,7 @@ TEST_F (AppMcpTools, RunCommandRefusesWithTheGuardsWordsAndShowsThem)
     const auto folder = window->getProjectFolder().getFullPathName();
     auto notRemote = [] (const juce::String& key)
     {
-        return "'" + key + "' is not available remotely (recording, the screen, this Mac's audio and MIDI settings, "
+        return "'" + key + "' is not available remotely (recording, the screen, this computer's audio and MIDI settings, "
                "other projects and Quorvel's own model stay in the app)";
     };
 

@@ -384,6 +384,11 @@ TEST_F (AppPrefsDriver, TheChatAppsThatAreConnected)
 
     EXPECT_EQ (store.connectedNames(), juce::StringArray ({ "Claude", "a chat app" }));
     EXPECT_EQ (w->collectPrefsData().mcpAllowedApps, juce::StringArray ({ "Claude", "a chat app" }));
+    // The open panel follows the store through the same names.
+    ASSERT_TRUE (w->prefsCallbacks().connectedApps);
+    EXPECT_EQ (w->prefsCallbacks().connectedApps(), juce::StringArray ({ "Claude", "a chat app" }));
+    store.revokeAll();
+    EXPECT_TRUE (w->prefsCallbacks().connectedApps().isEmpty());
     store.reloadForTests();
 }
 

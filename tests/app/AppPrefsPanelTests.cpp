@@ -303,6 +303,35 @@ TEST_F (AppPrefsPanel, RefreshAllTakesFreshDataAndKeepsTheCategory)
     EXPECT_EQ (panel->getData().mcpPort, 5001);
 }
 
+TEST_F (AppPrefsPanel, TheConnectedRowFollowsGrantsMadeAndRevokedWhileItIsOpen)
+{
+    juce::StringArray allowed;
+    int collected = 0;
+    dawprefs::Callbacks callbacks;
+    callbacks.collectData = [&allowed, &collected]
+    {
+        ++collected;
+        dawprefs::PanelData d;
+        d.mcpAllowedApps = allowed;
+        return d;
+    };
+    callbacks.connectedApps = [&allowed] { return allowed; };
+
+    auto panel = makePanel (prefs, callbacks);
+    EXPECT_TRUE (panel->getData().mcpAllowedApps.isEmpty());
+
+    // A grant made while the panel is open shows without reopening it ...
+    allowed = { "Claude" };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return panel->getData().mcpAllowedApps == allowed; }, 5000));
+
+    // ... and so does one revoked or expired; nothing is rebuilt while nothing changes.
+    allowed.clear();
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return panel->getData().mcpAllowedApps.isEmpty(); }, 5000));
+    const auto rebuilds = collected;
+    qtest::pumpFor (2500);
+    EXPECT_EQ (collected, rebuilds);
+}
+
 TEST_F (AppPrefsPanel, DestroyingThePanelRunsOnCloseFirst)
 {
     auto panel = makePanel (prefs);

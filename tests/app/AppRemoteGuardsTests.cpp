@@ -16,7 +16,7 @@ protected:
 
     static juce::String notRemote (const juce::String& key)
     {
-        return "'" + key + "' is not available remotely (recording, the screen, this Mac's audio and MIDI settings, "
+        return "'" + key + "' is not available remotely (recording, the screen, this computer's audio and MIDI settings, "
                "other projects and Quorvel's own model stay in the app)";
     }
 

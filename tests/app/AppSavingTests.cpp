@@ -219,5 +219,5 @@ TEST_F (AppSaving, AFailedWriteNamesTheProjectFolder)
 
     EXPECT_FALSE (w->saveSession());
     EXPECT_EQ (w->statusText, "save failed: can't write " + f.getFullPathName()
-                                  + juce::String::fromUTF8 (" \xe2\x80\x94 free up disk space or fix the folder's permissions, then \xe2\x8c\x98S again"));
+                                  + juce::String::fromUTF8 (" \xe2\x80\x94 free up disk space or fix the folder's permissions, then Ctrl+S again"));
 }

@@ -498,10 +498,10 @@ juce::String confirmQuestion (const juce::String& title, const juce::String& key
         text << "\n\nThis replaces what the pack already holds: " << replacedNames.joinIntoString (", ") << ".";
 
     if (key == "project.import_track")
-        text << "\n\nUndo takes each track it adds out again (one Cmd-Z a track); the audio it copies into this "
+        text << "\n\nUndo takes each track it adds out again (one Ctrl+Z a track); the audio it copies into this "
                 "project stays in the project's folder.";
     else if (key == "plugin.scan")
-        text << "\n\nThis is not covered by undo: a scan loads every plug-in on this Mac to read it, and changes "
+        text << "\n\nThis is not covered by undo: a scan loads every plug-in on this computer to read it, and changes "
                 "nothing in the project.";
     else
         text << "\n\nThis is not covered by undo.";
