@@ -2,6 +2,8 @@
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/WholeFile.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -151,7 +153,7 @@ void Store::load()
     loaded = true;
 
     auto f = file();
-    auto parsed = f.existsAsFile() ? juce::JSON::parse (f.loadFileAsString()) : juce::var();
+    auto parsed = f.existsAsFile() ? tracktion::engine::safeParseJson (f.loadFileAsString()) : juce::var();
     if (! parsed.isObject())
         return;
 
@@ -209,7 +211,7 @@ void Store::save()
 
     auto f = file();
     f.getParentDirectory().createDirectory();
-    if (wholefile::write (f, juce::JSON::toString (juce::var (root), false, 15), "\n"))
+    if (wholefile::write (f, tracktion::engine::json::toString (juce::var (root), false, 15), "\n"))
         ::chmod (f.getFullPathName().toRawUTF8(), S_IRUSR | S_IWUSR);
 }
 

@@ -1,4 +1,5 @@
 #include "McpServer.h"
+#include "engine/io/SafeParse.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -154,7 +155,7 @@ namespace
     Answer registerFlow (const HttpRequest& request)
     {
         juce::var metadata;
-        if (juce::JSON::parse (request.body, metadata).failed() || ! metadata.isObject() || metadata.isArray())
+        if (tracktion::engine::safeParseJson (request.body, metadata).failed() || ! metadata.isObject() || metadata.isArray())
             return oauthError (400, "invalid_client_metadata", "send the client's metadata as JSON");
 
         juce::String refusal;
@@ -169,7 +170,7 @@ namespace
         juce::StringPairArray params (true);
         if (request.headers["content-type"].containsIgnoreCase ("json"))
         {
-            auto parsed = juce::JSON::parse (request.body);
+            auto parsed = tracktion::engine::safeParseJson (request.body);
             if (auto* o = parsed.getDynamicObject(); o != nullptr && ! parsed.isArray())
                 for (auto& p : o->getProperties())
                     params.set (p.name.toString(), p.value.toString());

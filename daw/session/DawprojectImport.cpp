@@ -7,6 +7,7 @@
 #include "engine/io/dawproject/DAWproject.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
+#include "engine/io/SafeParse.h"
 
 #include <set>
 
@@ -78,7 +79,7 @@ juce::StringArray dawsession::dawprojectStructureNames (juce::ZipFile& zip)
     if (text.writeFromInputStream (*in, maxStructureXmlBytes + 1) > maxStructureXmlBytes)
         return names;
 
-    const auto xml = juce::parseXML (text.toString());
+    const auto xml = tracktion::engine::safeParseXml (text.toString());
     if (xml == nullptr)
         return names;
 

@@ -1,8 +1,13 @@
 #include "SafeParse.h"
 #include "SurrogatePairs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace tracktion::engine
 {
@@ -39,59 +44,101 @@ namespace
         return false;
     }
 
-    bool isSurrogateDigits (const char* p, const char* end) noexcept
+    /** Past the string whose opening quote is just before p: the closing quote is the next
+        one not escaped, that is one after an even run of backslashes. Null when the text
+        ends first. */
+    const char* pastString (const char* p, const char* end, char quote) noexcept
     {
-        return end - p >= 2 && (p[0] == 'd' || p[0] == 'D') && std::strchr ("89abcdefABCDEF", p[1]) != nullptr && p[1] != 0;
+        for (;;)
+        {
+            auto* q = static_cast<const char*> (std::memchr (p, quote, (size_t) (end - p)));
+            if (q == nullptr)
+                return nullptr;
+
+            const char* b = q;
+            while (b > p && b[-1] == '\\')
+                --b;
+
+            p = q + 1;
+            if (((q - b) & 1) == 0)
+                return p;
+        }
     }
 
-    /** The guard's walk over a JSON text; notes whether any string holds a \u escape of a
-        surrogate, so that only those texts get their strings mended after the parse. */
-    juce::Result scanJson (const char* p, size_t numBytes, bool& surrogateEscapes) noexcept
+    /** The guard's walk over a JSON text; JUCE's reader takes strings in either quote. The
+        count may go below zero only past a closing bracket that JUCE's reader would stop at,
+        so it is kept as it comes. */
+    juce::Result scanJson (const char* p, size_t numBytes) noexcept
     {
-        const char* end = p + numBytes;
+        const char* const end = p + numBytes;
         int depth = 0;
-        surrogateEscapes = false;
 
-        while (p < end)
+        for (;;)
         {
-            const char c = *p++;
+           #if defined (__SSE2__)
+            // Sixteen bytes at a time up to the next quote; a block that could take the count
+            // past the limit is counted byte by byte below.
+            while (end - p >= 16)
+            {
+                const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+                const auto is = [v] (char c) { return _mm_cmpeq_epi8 (v, _mm_set1_epi8 (c)); };
+                auto opens = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (is ('['), is ('{')));
+                auto closes = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (is (']'), is ('}')));
+                const auto quotes = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (is ('"'), is ('\'')));
+                const int n = quotes != 0 ? __builtin_ctz (quotes) : 16;
+                const unsigned before = n == 16 ? 0xffffu : (1u << n) - 1;
+                opens &= before;
+                closes &= before;
 
-            if (c == '[' || c == '{')
-            {
-                if (++depth > maxNestingDepth)
-                    return tooDeep ("text");
-            }
-            else if (c == ']' || c == '}')
-            {
-                if (depth > 0)
-                    --depth;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                // JUCE's reader takes either quote; a backslash escapes the next character.
-                for (;;)
+                if (depth + __builtin_popcount (opens) > maxNestingDepth)
+                    break;
+
+                depth += __builtin_popcount (opens) - __builtin_popcount (closes);
+                p += n;
+
+                if (n < 16)
                 {
-                    while (p < end && *p != c && *p != '\\')
-                        ++p;
-
-                    if (p >= end)
+                    p = pastString (p + 1, end, *p);
+                    if (p == nullptr)
                         return juce::Result::ok();
-
-                    if (*p == c)
-                    {
-                        ++p;
-                        break;
-                    }
-
-                    if (end - p >= 4 && p[1] == 'u' && isSurrogateDigits (p + 2, end))
-                        surrogateEscapes = true;
-
-                    p += 2;
                 }
             }
-        }
+           #endif
 
-        return juce::Result::ok();
+            const char* const stop = std::min (end, p + 16);
+
+            for (; p < stop; ++p)
+            {
+                const char c = *p;
+
+                if (c == '[' || c == '{')
+                {
+                    if (++depth > maxNestingDepth)
+                        return tooDeep ("text");
+                }
+                else if (c == ']' || c == '}')
+                {
+                    --depth;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    p = pastString (p + 1, end, c);
+                    if (p == nullptr)
+                        return juce::Result::ok();
+                    break;
+                }
+            }
+
+            if (p >= end)
+                return juce::Result::ok();
+        }
+    }
+
+    /** Whether the text may hold a \u escape of a surrogate; only those texts have their
+        strings mended after the parse. */
+    bool mayHoldSurrogateEscapes (const char* p, size_t numBytes) noexcept
+    {
+        return memmem (p, numBytes, "\\ud", 3) != nullptr || memmem (p, numBytes, "\\uD", 3) != nullptr;
     }
 
     /** Where the markup that starts at p (just past its '<') ends, or null at the end of
@@ -224,8 +271,7 @@ namespace
 
 juce::Result checkJsonNesting (const char* utf8, size_t numBytes)
 {
-    bool surrogateEscapes = false;
-    return scanJson (utf8, numBytes, surrogateEscapes);
+    return scanJson (utf8, numBytes);
 }
 
 juce::Result checkXmlText (const char* utf8, size_t numBytes)
@@ -241,9 +287,7 @@ juce::Result safeParseJson (const juce::String& text, juce::var& result)
 {
     size_t n = 0;
     auto* p = bytesOf (text, n);
-    bool surrogateEscapes = false;
-
-    if (auto guard = scanJson (p, n, surrogateEscapes); guard.failed())
+    if (auto guard = scanJson (p, n); guard.failed())
     {
         result = juce::var();
         return guard;
@@ -251,7 +295,7 @@ juce::Result safeParseJson (const juce::String& text, juce::var& result)
 
     auto parsed = juce::JSON::parse (text, result);
 
-    if (parsed.wasOk() && surrogateEscapes)
+    if (parsed.wasOk() && mayHoldSurrogateEscapes (p, n))
         surrogates::joinIn (result);
 
     return parsed;
@@ -269,13 +313,11 @@ juce::var safeParseJsonValue (const juce::String& text)
 {
     size_t n = 0;
     auto* p = bytesOf (text, n);
-    bool surrogateEscapes = false;
-
-    if (scanJson (p, n, surrogateEscapes).failed())
+    if (scanJson (p, n).failed())
         return {};
 
     auto result = juce::JSON::fromString (text);
-    if (surrogateEscapes)
+    if (mayHoldSurrogateEscapes (p, n))
         surrogates::joinIn (result);
     return result;
 }
@@ -308,6 +350,17 @@ std::unique_ptr<juce::XmlElement> safeParseXml (const juce::String& text, juce::
 std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::String* error, bool outerElementOnly)
 {
     return safeParseXml (file.loadFileAsString(), error, outerElementOnly);
+}
+
+juce::File keepAsideIfRefused (const juce::File& xmlFile)
+{
+    if (! xmlFile.existsAsFile() || checkXmlText (xmlFile.loadFileAsString()).wasOk())
+        return {};
+
+    const auto kept = xmlFile.getSiblingFile (xmlFile.getFileName() + "."
+                                              + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + ".damaged")
+                          .getNonexistentSibling (false);
+    return xmlFile.moveFileTo (kept) ? kept : juce::File();
 }
 
 juce::ValueTree safeParseValueTree (const juce::String& text)

@@ -52,6 +52,11 @@ namespace tracktion::engine
     std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::String* error = nullptr,
                                                     bool outerElementOnly = false);
 
+    /** For an XML file that JUCE reads by itself (a juce::PropertiesFile): when the guard
+        refuses its text, moves it aside beside itself (named with a time stamp and
+        ".damaged", so that the reader starts afresh) and answers where it went. */
+    juce::File keepAsideIfRefused (const juce::File& xmlFile);
+
     /** A tree from an XML text or file, or an invalid tree. */
     juce::ValueTree safeParseValueTree (const juce::String& text);
     juce::ValueTree safeParseValueTree (const juce::File& file);

@@ -1,5 +1,6 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
+#include "../SafeParse.h"
 
 #include <limits>
 
@@ -60,7 +61,7 @@ namespace dawproject_detail
         if (text.writeFromInputStream (*in, maxProjectXmlBytes + 1) > maxProjectXmlBytes)
             return {};
 
-        auto xml = juce::parseXML (text.toString());
+        auto xml = tracktion::engine::safeParseXml (text.toString());
         return xml != nullptr && xml->hasTagName ("Project") ? std::move (xml) : nullptr;
     }
 }
