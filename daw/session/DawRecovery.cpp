@@ -230,7 +230,7 @@ bool dawsession::recoverySnapshotReadable (const juce::File& file)
     if (! file.loadFileAsData (bytes) || bytes.isEmpty())
         return false;
 
-    auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    auto tree = tracktion::engine::safeReadTreeData (bytes.getData(), bytes.getSize());
 
     if (! tree.hasType ("EDIT"))
         return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined (__SSE2__)
  #include <emmintrin.h>
@@ -44,25 +45,60 @@ namespace
         return false;
     }
 
-    /** Past the string whose opening quote is just before p: the closing quote is the next
-        one not escaped, that is one after an even run of backslashes. Null when the text
-        ends first. */
+    /** The number of bits set in a 16-bit mask (without relying on a popcount instruction). */
+    struct BitCounts
+    {
+        unsigned char count[256] {};
+        constexpr BitCounts()
+        {
+            for (int i = 0; i < 256; ++i)
+                count[i] = (unsigned char) ((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1)
+                                            + ((i >> 4) & 1) + ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
+        }
+    };
+
+    constexpr BitCounts bitCounts;
+
+    inline int bitsIn (unsigned mask16) noexcept
+    {
+        return bitCounts.count[mask16 & 0xff] + bitCounts.count[(mask16 >> 8) & 0xff];
+    }
+
+    /** Past the string whose opening quote is just before p: a backslash escapes the byte
+        after it, and the next quote not escaped ends the string. Null when the text ends
+        first. */
     const char* pastString (const char* p, const char* end, char quote) noexcept
     {
-        for (;;)
+       #if defined (__SSE2__)
+        const auto quotes = _mm_set1_epi8 (quote), backslashes = _mm_set1_epi8 ('\\');
+
+        while (end - p >= 16)
         {
-            auto* q = static_cast<const char*> (std::memchr (p, quote, (size_t) (end - p)));
-            if (q == nullptr)
-                return nullptr;
+            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+            const auto hits = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (_mm_cmpeq_epi8 (v, quotes),
+                                                                         _mm_cmpeq_epi8 (v, backslashes)));
+            if (hits == 0)
+            {
+                p += 16;
+                continue;
+            }
 
-            const char* b = q;
-            while (b > p && b[-1] == '\\')
-                --b;
-
-            p = q + 1;
-            if (((q - b) & 1) == 0)
-                return p;
+            p += __builtin_ctz (hits);
+            if (*p == quote)
+                return p + 1;
+            p += 2;
         }
+       #endif
+
+        for (; p < end; ++p)
+        {
+            if (*p == quote)
+                return p + 1;
+            if (*p == '\\')
+                ++p;
+        }
+
+        return nullptr;
     }
 
     /** The guard's walk over a JSON text; JUCE's reader takes strings in either quote. The
@@ -90,10 +126,12 @@ namespace
                 opens &= before;
                 closes &= before;
 
-                if (depth + __builtin_popcount (opens) > maxNestingDepth)
+                const int opened = bitsIn (opens);
+
+                if (depth + opened > maxNestingDepth)
                     break;
 
-                depth += __builtin_popcount (opens) - __builtin_popcount (closes);
+                depth += opened - bitsIn (closes);
                 p += n;
 
                 if (n < 16)
@@ -141,29 +179,46 @@ namespace
         return memmem (p, numBytes, "\\ud", 3) != nullptr || memmem (p, numBytes, "\\uD", 3) != nullptr;
     }
 
+    /** The first byte from p on that is one of the three (repeat one to look for fewer),
+        or null. Inline, since the walk looks for short runs far more often than long ones. */
+    inline const char* findFirstOf (const char* p, const char* end, char a, char b, char c) noexcept
+    {
+       #if defined (__SSE2__)
+        const auto va = _mm_set1_epi8 (a), vb = _mm_set1_epi8 (b), vc = _mm_set1_epi8 (c);
+
+        while (end - p >= 16)
+        {
+            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+            const auto hits = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, va), _mm_cmpeq_epi8 (v, vb)),
+                                                                         _mm_cmpeq_epi8 (v, vc)));
+            if (hits != 0)
+                return p + __builtin_ctz (hits);
+            p += 16;
+        }
+       #endif
+
+        for (; p < end; ++p)
+            if (*p == a || *p == b || *p == c)
+                return p;
+
+        return nullptr;
+    }
+
     /** Where the markup that starts at p (just past its '<') ends, or null at the end of
         the text; skips quoted attribute values. */
     const char* endOfTag (const char* p, const char* end) noexcept
     {
-        while (p < end)
+        for (;;)
         {
-            const char c = *p;
-
-            if (c == '"' || c == '\'')
-            {
-                p = static_cast<const char*> (std::memchr (p + 1, c, (size_t) (end - p - 1)));
-                if (p == nullptr)
-                    return nullptr;
-            }
-            else if (c == '>')
-            {
+            p = findFirstOf (p, end, '"', '\'', '>');
+            if (p == nullptr || *p == '>')
                 return p;
-            }
 
+            p = findFirstOf (p + 1, end, *p, *p, *p);
+            if (p == nullptr)
+                return nullptr;
             ++p;
         }
-
-        return nullptr;
     }
 
     /** Where a "<!" declaration that starts at p ends: as JUCE's reader finds the end of a
@@ -189,7 +244,7 @@ namespace
 
         while (p < end)
         {
-            p = static_cast<const char*> (std::memchr (p, '<', (size_t) (end - p)));
+            p = findFirstOf (p, end, '<', '<', '<');
             if (p == nullptr || ++p >= end)
                 break;
 
@@ -220,7 +275,7 @@ namespace
             {
                 if (depth > 0)
                     --depth;
-                next = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
+                next = findFirstOf (p, end, '>', '>', '>');
             }
             else
             {
@@ -260,6 +315,163 @@ namespace
 
         return juce::Result::ok();
     }
+
+    /** Walks JUCE's binary tree form the way ValueTree::readFromStream and
+        var::readFromStream read it, with a stack of its own in place of their recursion. */
+    class TreeDataWalk
+    {
+    public:
+        TreeDataWalk (const void* data, size_t size)
+            : p (static_cast<const unsigned char*> (data)), end (p + size) {}
+
+        juce::Result run()
+        {
+            if (! startTree())
+                return verdict();
+
+            while (! stack.empty() && refusal.isEmpty())
+            {
+                auto& top = stack.back();
+
+                if (top.isArray)
+                {
+                    if (top.items-- > 0)
+                        readVar();
+                    else
+                        stack.pop_back();
+                }
+                else if (top.properties > 0)
+                {
+                    --top.properties;
+                    if (readString())   // a property without a name has no value after it
+                        readVar();
+                }
+                else if (! top.childrenRead)
+                {
+                    top.childrenRead = true;
+                    top.items = counted (readCompressedInt());
+                }
+                else if (top.items-- > 0)
+                {
+                    // A child without a type ends its parent's children.
+                    if (! startTree())
+                        stack.pop_back();
+                }
+                else
+                {
+                    stack.pop_back();
+                }
+
+                if (p >= end && refusal.isEmpty())
+                    break;   // JUCE's reader reads nothing more past the end
+            }
+
+            return verdict();
+        }
+
+    private:
+        struct Frame
+        {
+            bool isArray = false;
+            int properties = 0;
+            bool childrenRead = false;
+            int items = 0;
+        };
+
+        const unsigned char* p;
+        const unsigned char* const end;
+        std::vector<Frame> stack;
+        juce::String refusal;
+
+        juce::Result verdict() const
+        {
+            return refusal.isEmpty() ? juce::Result::ok() : juce::Result::fail (refusal);
+        }
+
+        size_t left() const noexcept  { return p < end ? (size_t) (end - p) : 0; }
+
+        /** A count of things that each take at least one byte of what is left. */
+        int counted (int n)
+        {
+            if (n > 0 && (size_t) n > left())
+                refusal = "the data counts more than it holds";
+            return n;
+        }
+
+        bool push (Frame f)
+        {
+            if ((int) stack.size() >= maxNestingDepth)
+            {
+                refusal = tooDeep ("data").getErrorMessage();
+                return false;
+            }
+            stack.push_back (f);
+            return true;
+        }
+
+        bool readString()
+        {
+            auto* zero = static_cast<const unsigned char*> (std::memchr (p, 0, left()));
+            const bool notEmpty = p < end && *p != 0;
+            p = zero != nullptr ? zero + 1 : end;
+            return notEmpty;
+        }
+
+        int readCompressedInt()
+        {
+            if (p >= end)
+                return 0;
+            const auto sizeByte = *p++;
+            const int n = sizeByte & 0x7f;
+            if (sizeByte == 0 || n > 4)
+                return 0;
+            if (left() < (size_t) n)
+            {
+                p = end;
+                return 0;
+            }
+            juce::uint32 value = 0;
+            for (int i = n; --i >= 0;)
+                value = (value << 8) | p[i];
+            p += n;
+            return (sizeByte & 0x80) != 0 ? -(int) value : (int) value;
+        }
+
+        void skip (size_t n)  { p += std::min (n, left()); }
+
+        bool startTree()
+        {
+            if (! readString())
+                return false;
+
+            const auto properties = readCompressedInt();
+            if (properties < 0)
+                return true;   // JUCE's reader takes the tree without properties or children
+            return push ({ false, counted (properties), false, 0 });
+        }
+
+        void readVar()
+        {
+            const int numBytes = readCompressedInt();
+            if (numBytes <= 0 || p >= end)
+                return;
+
+            const auto marker = *p++;
+            switch (marker)
+            {
+                case 1:  skip (4); break;   // int
+                case 6:  skip (8); break;   // int64
+                case 4:  skip (8); break;   // double
+                case 2: case 3: break;      // true, false
+                case 7:  push ({ true, 0, true, counted (readCompressedInt()) }); break;   // array
+                default:
+                    if ((size_t) numBytes - 1 > left())
+                        refusal = "the data counts more than it holds";
+                    skip ((size_t) numBytes - 1);
+                    break;
+            }
+        }
+    };
 
     const char* bytesOf (const juce::String& text, size_t& numBytes) noexcept
     {
@@ -350,6 +562,18 @@ std::unique_ptr<juce::XmlElement> safeParseXml (const juce::String& text, juce::
 std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::String* error, bool outerElementOnly)
 {
     return safeParseXml (file.loadFileAsString(), error, outerElementOnly);
+}
+
+juce::Result checkTreeData (const void* data, size_t numBytes)
+{
+    return TreeDataWalk (data, numBytes).run();
+}
+
+juce::ValueTree safeReadTreeData (const void* data, size_t numBytes)
+{
+    if (checkTreeData (data, numBytes).failed())
+        return {};
+    return juce::ValueTree::readFromData (data, numBytes);
 }
 
 juce::File keepAsideIfRefused (const juce::File& xmlFile)

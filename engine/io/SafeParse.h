@@ -52,6 +52,14 @@ namespace tracktion::engine
     std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::String* error = nullptr,
                                                     bool outerElementOnly = false);
 
+    /** Whether a tree in JUCE's binary form (ValueTree::writeToStream) nests its trees and
+        arrays within maxNestingDepth and counts no more children, properties, items or bytes
+        than the data holds (JUCE's reader reserves room for the count it reads). */
+    juce::Result checkTreeData (const void* data, size_t numBytes);
+
+    /** As ValueTree::readFromData, after checkTreeData; an invalid tree when refused. */
+    juce::ValueTree safeReadTreeData (const void* data, size_t numBytes);
+
     /** For an XML file that JUCE reads by itself (a juce::PropertiesFile): when the guard
         refuses its text, moves it aside beside itself (named with a time stamp and
         ".damaged", so that the reader starts afresh) and answers where it went. */

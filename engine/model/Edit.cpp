@@ -763,7 +763,7 @@ namespace edit_file_detail
             return {};
         }
 
-        return juce::ValueTree::readFromData (data.getData(), data.getSize());
+        return safeReadTreeData (data.getData(), data.getSize());
     }
 }
 

@@ -233,3 +233,66 @@ TEST (EngineXmlWriter, CharactersOutsideTheBasicPlaneAreWrittenAsOneReference)
     EXPECT_EQ (te::safeParseValueTree (file)["name"].toString(), juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 Keys"));
     file.deleteFile();
 }
+
+TEST (EngineSafeParse, BinaryTreesNestedPastTheLimitOrCountingMoreThanTheyHoldAreRefused)
+{
+    const auto chain = [] (int depth)
+    {
+        juce::ValueTree root ("EDIT"), at = root;
+        root.setProperty ("name", "x", nullptr);
+        for (int i = 0; i < depth; ++i)
+        {
+            juce::ValueTree child ("TRACK");
+            child.setProperty ("id", i, nullptr);
+            at.appendChild (child, nullptr);
+            at = child;
+        }
+        juce::MemoryOutputStream out;
+        root.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    const auto arrays = [] (int depth)
+    {
+        juce::var value (1);
+        for (int i = 0; i < depth; ++i)
+            value = juce::Array<juce::var> { value, "item" };
+        juce::ValueTree root ("EDIT");
+        root.setProperty ("list", value, nullptr);
+        juce::MemoryOutputStream out;
+        root.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    // A tree that claims two billion children: JUCE's reader would reserve room for them.
+    juce::MemoryOutputStream claims;
+    claims.writeString ("EDIT");
+    claims.writeCompressedInt (0);
+    claims.writeCompressedInt (2000000000);
+
+    struct Case { const char* what; juce::MemoryBlock data; bool accepted; };
+    const Case cases[] = {
+        { "trees at the limit", chain (te::maxNestingDepth - 1), true },
+        { "trees past the limit", chain (te::maxNestingDepth), false },
+        { "arrays within the limit", arrays (100), true },
+        { "arrays past the limit", arrays (1000), false },
+        { "more children than bytes", claims.getMemoryBlock(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = te::checkTreeData (c.data.getData(), c.data.getSize());
+        EXPECT_EQ (result.wasOk(), c.accepted) << result.getErrorMessage();
+        const auto tree = te::safeReadTreeData (c.data.getData(), c.data.getSize());
+        EXPECT_EQ (tree.isValid(), c.accepted);
+        if (c.accepted)
+            EXPECT_TRUE (tree.isEquivalentTo (juce::ValueTree::readFromData (c.data.getData(), c.data.getSize())));
+    }
+
+    // Every cut of a real tree is refused, or read as JUCE's reader reads it.
+    const auto whole = chain (20);
+    for (size_t cut = 0; cut < whole.getSize(); ++cut)
+        if (te::checkTreeData (whole.getData(), cut).wasOk())
+            EXPECT_TRUE (te::safeReadTreeData (whole.getData(), cut).isEquivalentTo (juce::ValueTree::readFromData (whole.getData(), cut))) << cut;
+}
