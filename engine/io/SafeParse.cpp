@@ -20,6 +20,31 @@ namespace
                                    + juce::String (maxNestingDepth) + " levels");
     }
 
+    /** The first byte from p on that is one of the three (repeat one to look for fewer),
+        or null. Inline, since the walk looks for short runs far more often than long ones. */
+    inline const char* findFirstOf (const char* p, const char* end, char a, char b, char c) noexcept
+    {
+       #if defined (__SSE2__)
+        const auto va = _mm_set1_epi8 (a), vb = _mm_set1_epi8 (b), vc = _mm_set1_epi8 (c);
+
+        while (end - p >= 16)
+        {
+            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+            const auto hits = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, va), _mm_cmpeq_epi8 (v, vb)),
+                                                                         _mm_cmpeq_epi8 (v, vc)));
+            if (hits != 0)
+                return p + __builtin_ctz (hits);
+            p += 16;
+        }
+       #endif
+
+        for (; p < end; ++p)
+            if (*p == a || *p == b || *p == c)
+                return p;
+
+        return nullptr;
+    }
+
     const char* findText (const char* p, const char* end, const char* what) noexcept
     {
         const auto length = std::strlen (what);
@@ -176,38 +201,53 @@ namespace
         strings mended after the parse. */
     bool mayHoldSurrogateEscapes (const char* p, size_t numBytes) noexcept
     {
-        return memmem (p, numBytes, "\\ud", 3) != nullptr || memmem (p, numBytes, "\\uD", 3) != nullptr;
-    }
+        const char* const end = p + numBytes;
 
-    /** The first byte from p on that is one of the three (repeat one to look for fewer),
-        or null. Inline, since the walk looks for short runs far more often than long ones. */
-    inline const char* findFirstOf (const char* p, const char* end, char a, char b, char c) noexcept
-    {
-       #if defined (__SSE2__)
-        const auto va = _mm_set1_epi8 (a), vb = _mm_set1_epi8 (b), vc = _mm_set1_epi8 (c);
+        for (; (p = findFirstOf (p, end, '\\', '\\', '\\')) != nullptr; p += 2)
+            if (end - p >= 3 && p[1] == 'u' && (p[2] == 'd' || p[2] == 'D'))
+                return true;
 
-        while (end - p >= 16)
-        {
-            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-            const auto hits = (unsigned) _mm_movemask_epi8 (_mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (v, va), _mm_cmpeq_epi8 (v, vb)),
-                                                                         _mm_cmpeq_epi8 (v, vc)));
-            if (hits != 0)
-                return p + __builtin_ctz (hits);
-            p += 16;
-        }
-       #endif
-
-        for (; p < end; ++p)
-            if (*p == a || *p == b || *p == c)
-                return p;
-
-        return nullptr;
+        return false;
     }
 
     /** Where the markup that starts at p (just past its '<') ends, or null at the end of
         the text; skips quoted attribute values. */
     const char* endOfTag (const char* p, const char* end) noexcept
     {
+       #if defined (__SSE2__)
+        // Sixteen bytes at a time while the tag's values use double quotes: the bytes inside
+        // them are those after an odd number of quotes, and the first '>' outside ends it.
+        bool inQuotes = false;
+
+        while (end - p >= 16)
+        {
+            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('\''))) != 0)
+                break;
+
+            auto inside = (unsigned) _mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('"')));
+            inside ^= inside << 1;
+            inside ^= inside << 2;
+            inside ^= inside << 4;
+            inside ^= inside << 8;
+            inside = (inside ^ (inQuotes ? 0xffffu : 0u)) & 0xffffu;
+
+            if (const auto closing = (unsigned) _mm_movemask_epi8 (_mm_cmpeq_epi8 (v, _mm_set1_epi8 ('>'))) & ~inside; closing != 0)
+                return p + __builtin_ctz (closing);
+
+            inQuotes = (inside & 0x8000u) != 0;
+            p += 16;
+        }
+
+        if (inQuotes)
+        {
+            p = findFirstOf (p, end, '"', '"', '"');
+            if (p == nullptr)
+                return nullptr;
+            ++p;
+        }
+       #endif
+
         for (;;)
         {
             p = findFirstOf (p, end, '"', '\'', '>');
@@ -292,8 +332,11 @@ namespace
         // References to surrogates, the form earlier versions wrote for characters outside
         // the Basic Multilingual Plane: decimal 55296..57343 or hexadecimal D800..DFFF.
         surrogateReferences = false;
-        for (auto* ref = findText (start, end, "&#"); ref != nullptr; ref = findText (ref + 2, end, "&#"))
+        for (auto* ref = start; (ref = findFirstOf (ref, end, '&', '&', '&')) != nullptr; ++ref)
         {
+            if (end - ref < 3 || ref[1] != '#')
+                continue;
+
             const char* digits = ref + 2;
             const bool hex = digits < end && (*digits == 'x' || *digits == 'X');
             std::uint32_t value = 0;
