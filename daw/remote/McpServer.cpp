@@ -170,7 +170,9 @@ namespace
         juce::StringPairArray params (true);
         if (request.headers["content-type"].containsIgnoreCase ("json"))
         {
-            auto parsed = tracktion::engine::safeParseJson (request.body);
+            juce::var parsed;
+            if (tracktion::engine::safeParseJson (request.body, parsed).failed())
+                return oauthError (400, "invalid_request", "send the token request as a JSON object or a form");
             if (auto* o = parsed.getDynamicObject(); o != nullptr && ! parsed.isArray())
                 for (auto& p : o->getProperties())
                     params.set (p.name.toString(), p.value.toString());

@@ -21,7 +21,7 @@ TEST_F (AppMcpNestingTest, DeeplyNestedBodiesAreRefusedAndTheServerKeepsServing)
     struct Case { const char* route; std::string headers; int status; std::string errorCode; std::string body; };
     const Case cases[] = {
         { "/oauth/register", json, 400, "invalid_client_metadata", {} },
-        { "/oauth/token", json, 401, "invalid_client", {} },
+        { "/oauth/token", json, 400, "invalid_request", {} },
         { "/mcp", bearer (tokens) + json, 200, "", parseError },
     };
 
@@ -33,7 +33,7 @@ TEST_F (AppMcpNestingTest, DeeplyNestedBodiesAreRefusedAndTheServerKeepsServing)
         EXPECT_NE (r.head.find ("Content-Type: application/json"), std::string::npos) << r.head;
         if (! c.errorCode.empty())
             EXPECT_EQ (r.json()["error"].toString(), juce::String (c.errorCode)) << r.body;
-        if (c.status != 200)
+        if (c.status == 400)
             EXPECT_TRUE (r.json()["error"].isString()) << r.body;
         if (! c.body.empty())
             EXPECT_EQ (r.body, c.body);
