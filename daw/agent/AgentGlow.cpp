@@ -4,6 +4,7 @@
 #include "daw/agent/AgentGlow.h"
 
 #include "daw/agent/panel/FeedClock.h"
+#include "engine/io/JsonWriter.h"
 
 #include <unordered_set>
 
@@ -131,7 +132,7 @@ juce::StringArray changedDeviceKeys (const juce::var& before, const juce::var& a
 
     if (auto* old = before.getArray())
         for (const auto& entry : *old)
-            stored[identity (entry, positional (entry))] = juce::JSON::toString (entry, true, 15);
+            stored[identity (entry, positional (entry))] = tracktion::engine::json::toString (entry, true, 15);
 
     counters.clear();
 
@@ -140,7 +141,7 @@ juce::StringArray changedDeviceKeys (const juce::var& before, const juce::var& a
         const auto place = positional (entry);
         const auto found = stored.find (identity (entry, place));
 
-        if (found == stored.end() || found->second != juce::JSON::toString (entry, true, 15))
+        if (found == stored.end() || found->second != tracktion::engine::json::toString (entry, true, 15))
             changed.add (place);
     }
 

@@ -1,4 +1,6 @@
 #include "BrainClient.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,7 +85,7 @@ int BrainClient::getDescriptor() const noexcept
 juce::String BrainClient::toLine (const juce::var& message)
 {
     // JSON escapes control characters inside strings, so the text holds no raw newline.
-    return juce::JSON::toString (message, true, 15) + "\n";
+    return tracktion::engine::json::toString (message, true, 15) + "\n";
 }
 
 juce::var BrainClient::object (std::initializer_list<std::pair<const char*, juce::var>> properties)
@@ -259,13 +261,13 @@ juce::var BrainClient::parseLine (const juce::String& line)
     juce::var message;
     if (line.trim().isEmpty())
         return {};
-    if (const auto parsed = juce::JSON::parse (line, message); parsed.failed())
+    if (const auto parsed = tracktion::engine::safeParseJson (line, message); parsed.failed())
     {
         // A text holding the character U+0000 cannot be read: a request or the awaited reply
         // that holds one is answered as refused, and nothing of it runs.
         if (line.contains ("\\u0000"))
         {
-            const auto again = juce::JSON::parse (withoutNulEscapes (line));
+            const auto again = tracktion::engine::safeParseJson (withoutNulEscapes (line));
             const auto& request = again["daw_request"];
 
             if (again.isObject() && (request.isInt() || request.isInt64() || request.isDouble()))

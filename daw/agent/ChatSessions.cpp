@@ -1,6 +1,8 @@
 #include "daw/agent/ChatSessions.h"
 
 #include "daw/app/WholeFile.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <condition_variable>
 #include <deque>
@@ -60,7 +62,7 @@ namespace
         if (! folder.isDirectory() && ! folder.createDirectory())
             return false;
 
-        return wholefile::write (indexFile (brain), juce::JSON::toString (toVar (list, activeId), false, 15), "\n");
+        return wholefile::write (indexFile (brain), tracktion::engine::json::toString (toVar (list, activeId), false, 15), "\n");
     }
 
     /** The writes asked for with writeLater and saveLater, made one after another on a thread
@@ -291,7 +293,7 @@ juce::var readTranscript (const juce::File& transcript)
     if (text.trim().isEmpty())
         return {};
 
-    const auto parsed = juce::JSON::parse (text);
+    const auto parsed = tracktion::engine::safeParseJson (text);
 
     if (parsed.isArray())
         return parsed;
@@ -305,7 +307,7 @@ List load (const juce::File& brain, juce::String& activeId, bool mayWrite)
 {
     writeQueue().finish (brain);
     const auto index = indexFile (brain);
-    const auto parsed = juce::JSON::parse (index.loadFileAsString());
+    const auto parsed = tracktion::engine::safeParseJson (index.loadFileAsString());
     auto list = listedSessions (brain, parsed);
     activeId = parsed["active"].toString();
 
@@ -332,7 +334,7 @@ List load (const juce::File& brain, juce::String& activeId, bool mayWrite)
                 if (legacy.moveFileTo (file (brain, first.id)))
                 {
                     juce::String brief;
-                    statsFrom (juce::JSON::parse (file (brain, first.id).loadFileAsString()), first.count, brief);
+                    statsFrom (tracktion::engine::safeParseJson (file (brain, first.id).loadFileAsString()), first.count, brief);
                     first.title = titleFromBrief (brief);
                 }
             }
@@ -372,7 +374,7 @@ List peek (const juce::File& brain)
     }
 
     const auto index = indexFile (brain);
-    auto list = listedSessions (brain, juce::JSON::parse (index.loadFileAsString()));
+    auto list = listedSessions (brain, tracktion::engine::safeParseJson (index.loadFileAsString()));
     bool rebuilt = false;
 
     if (list.isEmpty() && index.existsAsFile())
@@ -407,7 +409,7 @@ List scanTranscripts (const juce::File& brain)
             continue;
 
         juce::String brief;
-        statsFrom (juce::JSON::parse (f.loadFileAsString()), meta.count, brief);
+        statsFrom (tracktion::engine::safeParseJson (f.loadFileAsString()), meta.count, brief);
         meta.title = titleFromBrief (brief);
         meta.updated = f.getLastModificationTime().toMilliseconds();
         list.add (meta);
@@ -515,7 +517,7 @@ juce::String transcriptWords (const juce::File& transcript)
     static const char* const keys[] = { "t", "type", "dev", "stem", "track", "val", "why", "verb", "target",
                                         "was", "now", "key", "detail", "steps", "cur", "opts", "js", "jt" };
     writeQueue().finish (transcript.getParentDirectory().getParentDirectory());
-    const auto parsed = juce::JSON::parse (transcript.loadFileAsString());
+    const auto parsed = tracktion::engine::safeParseJson (transcript.loadFileAsString());
     juce::StringArray collected;
 
     if (auto* entries = parsed.getArray())

@@ -4,6 +4,7 @@
 // in the interface is posted to the message thread.
 
 #include "daw/window/DawComponent.h"
+#include "engine/io/SafeParse.h"
 
 namespace chat_events_detail
 {
@@ -218,7 +219,7 @@ void DawComponent::showChatTool (const juce::String& name, const juce::String& a
     fold.key = "tool|" + name;
     fold.head = name == "propose" ? juce::String ("a mix move") : name.replace ("_", " ");
 
-    if (const auto parsed = juce::JSON::parse (args); parsed.getDynamicObject() != nullptr
+    if (const auto parsed = tracktion::engine::safeParseJson (args); parsed.getDynamicObject() != nullptr
                                                      && ! parsed.getDynamicObject()->getProperties().isEmpty())
         if (const auto& first = parsed.getDynamicObject()->getProperties().getValueAt (0); first.isString())
             fold.item = first.toString();
@@ -241,7 +242,7 @@ void DawComponent::finishChatTool (const juce::String& call, bool ok, const juce
         // Refused by the brain before the window ever received it.
         if (! ok && commandsRun == command.commandsRunAtCall)
         {
-            const auto parsed = juce::JSON::parse (command.args);
+            const auto parsed = tracktion::engine::safeParseJson (command.args);
             const auto name = command.key.isNotEmpty() && command.key != "daw_command" ? command.key
                                                                                         : parsed["command"].toString();
             juce::String verb, target;

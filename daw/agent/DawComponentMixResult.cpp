@@ -10,6 +10,7 @@
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
 #include "daw/window/DawComponent.h"
+#include "engine/io/JsonWriter.h"
 
 namespace mix_result_detail
 {
@@ -210,7 +211,7 @@ void DawComponent::applyMixResultHere (const MixResultTaken& t)
     lastMixResult = t.whole;
     ++mixResultsApplied;
 
-    const auto jsonOf = [] (const juce::var& v) { return juce::JSON::toString (v, true, 15); };
+    const auto jsonOf = [] (const juce::var& v) { return tracktion::engine::json::toString (v, true, 15); };
 
     // A changed routing plan makes the next reconciliation after undo run in full.
     if (t.sendReturns.isObject() && jsonOf (t.sendReturns) != jsonOf (brainSendReturns))

@@ -3,6 +3,7 @@
 
 #include "daw/devices/DeviceParamWrites.h"
 #include "daw/window/DawComponent.h"
+#include "engine/io/JsonWriter.h"
 
 namespace agent_plans_detail
 {
@@ -13,7 +14,7 @@ namespace agent_plans_detail
     /** A value as a row or detail shows it: objects and arrays as one-line JSON, cut to `most`. */
     juce::String planArgText (const juce::var& value, int most)
     {
-        auto text = value.isObject() || value.isArray() ? juce::JSON::toString (value, true, 15) : value.toString();
+        auto text = value.isObject() || value.isArray() ? tracktion::engine::json::toString (value, true, 15) : value.toString();
         return text.length() > most ? text.substring (0, most) + planEllipsis : text;
     }
 

@@ -3,6 +3,8 @@
 #include "WholeFile.h"
 
 #include "daw/agent/AgentModels.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <variant>
 
@@ -118,7 +120,7 @@ Prefs load (const juce::File& file)
     if (! file.existsAsFile())
         return p;
 
-    auto json = juce::JSON::parse (file.loadFileAsString());
+    auto json = tracktion::engine::safeParseJson (file.loadFileAsString());
 
     if (json.getDynamicObject() == nullptr)   // arrays count as objects to var::isObject()
         return p;
@@ -231,7 +233,7 @@ juce::String toJson (const Prefs& record)
         }, key.member);
     }
 
-    return juce::JSON::toString (json, true, 15);
+    return tracktion::engine::json::toString (json, true, 15);
 }
 
 void save (const juce::File& file, const Prefs& p)

@@ -4,6 +4,7 @@
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/app/WholeFile.h"
 #include "daw/plugins/PluginGuard.h"
+#include "engine/io/JsonWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -509,7 +510,7 @@ juce::String rescuesave::recordFor (const Copy& copy)
     obj->setProperty ("edit", copy.editName);
     obj->setProperty ("volume_uuid", copy.volumeUuid);
     obj->setProperty ("path_on_volume", copy.pathOnVolume);
-    return juce::JSON::toString (record, true);
+    return tracktion::engine::json::toString (record, true);
 }
 
 bool rescuesave::writeCopy (const Copy& copy, juce::File& writtenTo)

@@ -18,6 +18,7 @@
 #include "engine/model/launcher/ClipSlotList.h"
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/JsonWriter.h"
 
 #include <cstdio>
 #include <functional>
@@ -439,7 +440,7 @@ void report (const char* tag, const juce::String& message)
 
 juce::String replyText (const juce::var& reply)
 {
-    return juce::JSON::toString (reply, true, 15);
+    return tracktion::engine::json::toString (reply, true, 15);
 }
 
 } // namespace selfruns

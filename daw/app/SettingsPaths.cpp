@@ -1,5 +1,6 @@
 #include "SettingsPaths.h"
 #include "WholeFile.h"
+#include "engine/io/JsonWriter.h"
 
 namespace dawpaths
 {
@@ -32,7 +33,7 @@ juce::File fromEnvironment (const char* variable, const juce::File& fallback)
 bool saveJsonLine (const juce::File& file, const juce::var& json)
 {
     file.getParentDirectory().createDirectory();
-    return wholefile::write (file, juce::JSON::toString (json, true, 15), "\r\n");
+    return wholefile::write (file, tracktion::engine::json::toString (json, true, 15), "\r\n");
 }
 
 juce::File musicFolder()

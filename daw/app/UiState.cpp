@@ -1,5 +1,6 @@
 #include "UiState.h"
 #include "SettingsPaths.h"
+#include "engine/io/SafeParse.h"
 
 namespace dawui
 {
@@ -36,7 +37,7 @@ UiState load (const juce::File& file)
     if (! file.existsAsFile())
         return s;
 
-    auto json = juce::JSON::parse (file.loadFileAsString());
+    auto json = tracktion::engine::safeParseJson (file.loadFileAsString());
 
     if (json.getDynamicObject() == nullptr)   // arrays count as objects to var::isObject()
         return s;
@@ -101,7 +102,7 @@ juce::StringArray loadRecentProjects (const juce::File& file)
     if (! file.existsAsFile())
         return list;
 
-    auto json = juce::JSON::parse (file.loadFileAsString());
+    auto json = tracktion::engine::safeParseJson (file.loadFileAsString());
 
     if (auto* arr = json.getArray())
         for (auto& item : *arr)
@@ -157,7 +158,7 @@ bool loadKeyMappings (const juce::File& file, juce::ApplicationCommandManager& m
     if (mappings == nullptr || ! file.existsAsFile())
         return false;
 
-    auto xml = juce::parseXML (file);
+    auto xml = tracktion::engine::safeParseXml (file);
 
     if (xml == nullptr)
         return false;

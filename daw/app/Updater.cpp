@@ -4,6 +4,7 @@
 #include "WholeFile.h"
 
 #include "daw/look/Alerts.h"
+#include "engine/io/SafeParse.h"
 
 #include <thread>
 
@@ -102,7 +103,7 @@ juce::String fetchText (const juce::String& url)
 
 std::optional<Info> parseAppcast (const juce::String& text)
 {
-    auto json = juce::JSON::parse (text);
+    auto json = tracktion::engine::safeParseJson (text);
     auto* object = json.getDynamicObject();
 
     if (object == nullptr)

@@ -5,6 +5,7 @@
 #include "daw/app/WholeFile.h"
 #include "daw/content/SamplePacks.h"
 #include "daw/platform/Trash.h"
+#include "engine/io/JsonWriter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -423,7 +424,7 @@ bool writePresetFile (const juce::File& file, const juce::var& patch, const juce
     object->setProperty ("description", description);
     object->setProperty ("tags", juce::Array<juce::var> { juce::var (tag) });
     object->setProperty ("patch", patch);
-    return wholefile::write (file, juce::JSON::toString (juce::var (object), false, 15) + "\n", "\n");
+    return wholefile::write (file, tracktion::engine::json::toString (juce::var (object), false, 15) + "\n", "\n");
 }
 }
 

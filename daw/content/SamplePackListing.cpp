@@ -6,6 +6,8 @@
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/WholeFile.h"
 #include "daw/platform/Trash.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -29,7 +31,7 @@ juce::var readManifest (const juce::File& folder, juce::String& error)
         return {};
     }
 
-    auto manifest = juce::JSON::parse (file.loadFileAsString());
+    auto manifest = tracktion::engine::safeParseJson (file.loadFileAsString());
 
     if (manifest.getDynamicObject() == nullptr || manifest.getProperty ("quorvel", {}).toString() != "sample-pack")
     {
@@ -46,7 +48,7 @@ juce::var readManifest (const juce::File& folder, juce::String& error)
 
 bool writeManifest (const juce::File& folder, const juce::var& manifest)
 {
-    return wholefile::write (folder.getChildFile ("pack.json"), juce::JSON::toString (manifest, false, 15) + "\n", "\n");
+    return wholefile::write (folder.getChildFile ("pack.json"), tracktion::engine::json::toString (manifest, false, 15) + "\n", "\n");
 }
 
 int rowIndex (const juce::var& manifest, const juce::String& list, const juce::String& name)

@@ -1,4 +1,5 @@
 #include "ChainJson.h"
+#include "engine/io/JsonWriter.h"
 
 #include <cmath>
 
@@ -45,7 +46,7 @@ juce::var withRoundedDoubles (const juce::var& value)
 
 juce::String oneLine (const juce::var& value)
 {
-    return juce::JSON::toString (withRoundedDoubles (value), true, 15);
+    return tracktion::engine::json::toString (withRoundedDoubles (value), true, 15);
 }
 
 } // namespace chainjson

@@ -1,6 +1,7 @@
 #include "daw/devices/ChainLaneTexts.h"
 
 #include "daw/devices/ChainJson.h"
+#include "engine/io/JsonWriter.h"
 
 #include <cstring>
 #include <string_view>
@@ -86,7 +87,7 @@ juce::String MonitorChainPlugin::LaneTexts::lineFor (std::vector<Lane> lanes)
         Piece piece;
         piece.text = found != nullptr ? found->text : pointsText (lane.points);
         piece.textBytes = found != nullptr ? found->bytes : std::strlen (piece.text.toRawUTF8());
-        piece.target = juce::JSON::toString (juce::var (lane.param));
+        piece.target = tracktion::engine::json::toString (juce::var (lane.param));
         piece.targetBytes = std::strlen (piece.target.toRawUTF8());
         bytes += piece.targetBytes + piece.textBytes + 32;   // the separators and keys around both
 

@@ -8,6 +8,7 @@
 #include "daw/devices/EqLaw.h"
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainDesign.h"
+#include "engine/io/SafeParse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -532,7 +533,7 @@ void MonitorChainPlugin::loadStoredLanesAndModifiers (const juce::var& converted
         if (! state.hasProperty (prop))
             continue;
 
-        auto rows = juce::JSON::parse (state[prop].toString());
+        auto rows = tracktion::engine::safeParseJson (state[prop].toString());
         const auto before = chainjson::oneLine (rows);
         convertLegacyRows (rows, mods ? "target" : "param", mods, convertedChain, legacyEqLaw, dynamicEqs, utilityMap, choruses);
 

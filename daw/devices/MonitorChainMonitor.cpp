@@ -1,6 +1,7 @@
 #include "MonitorChain.h"
 #include "MonitorChainRead.h"
 #include "daw/app/SidecarManager.h"
+#include "engine/io/SafeParse.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ bool MonitorChain::fetchChain (int port)
     if (stream == nullptr)
         return false;
 
-    const auto body = juce::JSON::parse (stream->readEntireStreamAsString());
+    const auto body = tracktion::engine::safeParseJson (stream->readEntireStreamAsString());
     const auto mode = chainread::text (body, "mode", "dry");
     const int rev = (int) chainread::integer (body, "chain_rev", -1);
     perStem.store (chainread::flag (body, "per_stem", false));
@@ -89,7 +90,7 @@ bool MonitorChain::fetchDuckKey (int port, const juce::String& stemId)
     if (stream == nullptr)
         return false;
 
-    const auto body = juce::JSON::parse (stream->readEntireStreamAsString());
+    const auto body = tracktion::engine::safeParseJson (stream->readEntireStreamAsString());
     auto* env = body["env_db"].getArray();
 
     if (env == nullptr)

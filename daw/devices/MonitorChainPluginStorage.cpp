@@ -6,6 +6,7 @@
 #include "MonitorChain.h"
 
 #include "engine/model/Edit.h"
+#include "engine/io/SafeParse.h"
 
 namespace tracktion::engine
 {
@@ -135,7 +136,7 @@ void MonitorChainPlugin::loadStoredChain()
     std::vector<int> dynamicEqs, utilityMap, choruses;
 
     if (state.hasProperty (chainProp()))
-        if (auto stored = juce::JSON::parse (state[chainProp()].toString()); chain_storage_detail::isChainObject (stored))
+        if (auto stored = tracktion::engine::safeParseJson (state[chainProp()].toString()); chain_storage_detail::isChainObject (stored))
         {
             legacyEqLaw = (int) stored.getProperty (eqLawProp(), 0) < 2;
             convertLegacyEq (stored);
@@ -355,7 +356,7 @@ std::optional<float> MonitorChainPlugin::entryField (const juce::String& target)
 //==============================================================================
 juce::var MonitorChainPlugin::rebaseUndoOntoLive (const juce::var& live, const juce::var& target, const juce::String* from) const
 {
-    const auto base = juce::JSON::parse (from != nullptr ? *from : storedChainText);
+    const auto base = tracktion::engine::safeParseJson (from != nullptr ? *from : storedChainText);
 
     if (! chain_storage_detail::isChainObject (base) || ! chain_storage_detail::isChainObject (live))
         return target;
@@ -410,7 +411,7 @@ void MonitorChainPlugin::rebuildChainFromState()
 
     if (state.hasProperty (chainProp()))
     {
-        const auto parsed = juce::JSON::parse (state[chainProp()].toString());
+        const auto parsed = tracktion::engine::safeParseJson (state[chainProp()].toString());
 
         if (chain_storage_detail::isChainObject (parsed))
             chosen = undoRedo ? rebaseUndoOntoLive (previous, parsed, ChainStepAction::movingFrom()) : parsed;
@@ -445,7 +446,7 @@ void MonitorChainPlugin::rebuildLanesFromState()
 {
     if (state.hasProperty (autoProp()))
     {
-        setAutomationFromVar (juce::JSON::parse (state[autoProp()].toString()));
+        setAutomationFromVar (tracktion::engine::safeParseJson (state[autoProp()].toString()));
     }
     else
     {
@@ -460,7 +461,7 @@ void MonitorChainPlugin::rebuildModifiersFromState()
 {
     if (state.hasProperty (modProp()))
     {
-        setModifiersFromVar (juce::JSON::parse (state[modProp()].toString()));
+        setModifiersFromVar (tracktion::engine::safeParseJson (state[modProp()].toString()));
     }
     else
     {

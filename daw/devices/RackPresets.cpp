@@ -11,6 +11,8 @@
 #include "engine/model/racks/RackInstance.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/ExternalPlugin.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/XmlWriter.h"
 
 #include <functional>
 
@@ -28,7 +30,7 @@ namespace rack_presets_detail
         if (! file.existsAsFile())
             return {};
 
-        if (auto xml = juce::XmlDocument::parse (file))
+        if (auto xml = tracktion::engine::safeParseXml (file))
             return juce::ValueTree::fromXml (*xml);
 
         return {};
@@ -96,12 +98,12 @@ bool dawrack::savePreset (te::RackType& rack, const juce::String& name)
     if (! state.isValid())
         return false;
 
-    const auto xml = state.createXml();
+    const auto text = tracktion::engine::xml::toString (state);
 
-    if (xml == nullptr)
+    if (text.isEmpty())
         return false;
 
-    return wholefile::write (presetFile (name), xml->toString(), "\r\n");
+    return wholefile::write (presetFile (name), text, "\r\n");
 }
 
 te::RackType::Ptr dawrack::loadPreset (te::Edit& edit, const juce::String& name)

@@ -8,6 +8,8 @@
 #include "engine/model/tempo/TempoFeed.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/io/TimeStretcher.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -228,7 +230,7 @@ juce::var SimplerPlugin::listFromState (const juce::var& v)
         return v;
 
     if (v.isString())
-        if (auto parsed = juce::JSON::parse (v.toString()); parsed.isArray())
+        if (auto parsed = tracktion::engine::safeParseJson (v.toString()); parsed.isArray())
             return parsed;
 
     return {};
@@ -236,7 +238,7 @@ juce::var SimplerPlugin::listFromState (const juce::var& v)
 
 juce::String SimplerPlugin::listForState (const juce::var& array)
 {
-    return juce::JSON::toString (array, true, 15);
+    return tracktion::engine::json::toString (array, true, 15);
 }
 
 juce::Array<juce::var> SimplerPlugin::layersArray() const

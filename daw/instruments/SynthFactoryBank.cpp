@@ -1,4 +1,5 @@
 #include "SynthPresets.h"
+#include "engine/io/SafeParse.h"
 
 namespace vessompresets
 {
@@ -366,7 +367,7 @@ juce::StringArray tagsOf (const Factory& record)
 
 juce::var factoryPatch (const Factory& record)
 {
-    auto parsed = juce::JSON::parse (juce::String::fromUTF8 (record.patch));
+    auto parsed = tracktion::engine::safeParseJson (juce::String::fromUTF8 (record.patch));
     auto* obj = parsed.getDynamicObject();
     if (obj == nullptr || ! obj->getProperty ("routes").isArray())
         return parsed;

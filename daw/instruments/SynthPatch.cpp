@@ -3,6 +3,7 @@
 #include "SynthInit.h"
 #include "SynthRoutes.h"
 #include "SynthSwitches.h"
+#include "engine/io/JsonWriter.h"
 
 #include <cmath>
 
@@ -89,7 +90,7 @@ namespace synth_patch_detail
 
             double value = 0.0;
             if (! finiteNumber (member.value, value))
-                return name + ": " + juce::JSON::toString (member.value, true) + " is not a number";
+                return name + ": " + tracktion::engine::json::toString (member.value, true) + " is not a number";
 
             const auto& range = param->valueRange;
             const double lo = range.start, hi = std::max (range.start, range.end);
@@ -253,7 +254,7 @@ juce::String synthPatchHash (te::FourOscPlugin& synth)
             set->removeProperty ("voice.phase");
     }
 
-    const auto text = juce::JSON::toString (patch, true, 15);
+    const auto text = tracktion::engine::json::toString (patch, true, 15);
     return juce::String::toHexString ((juce::int64) text.hashCode64());
 }
 

@@ -3,6 +3,7 @@
 #include "SynthPatch.h"
 #include "daw/app/WholeFile.h"
 #include "daw/platform/Trash.h"
+#include "engine/io/JsonWriter.h"
 
 namespace te = tracktion::engine;
 
@@ -67,7 +68,7 @@ juce::String save (te::FourOscPlugin& synth, const juce::String& category, const
     if (! folder.createDirectory())
         return "could not make the folder " + folder.getFullPathName();
 
-    const auto text = juce::JSON::toString (fileObject (synth, meta), false, 15) + "\n";
+    const auto text = tracktion::engine::json::toString (fileObject (synth, meta), false, 15) + "\n";
     if (! wholefile::write (target, text, "\n"))
         return "could not write " + target.getFullPathName();
 

@@ -1,5 +1,7 @@
 #include "SynthPresets.h"
+#include "engine/io/SafeParse.h"
 
+#include <cstring>
 #include <limits>
 
 namespace vessompresets
@@ -478,6 +480,10 @@ namespace
     {
         juce::var descriptionValue, tagsValue;
         bool patchIsObject = false;
+
+        // The walk recurses per level, like the parser: the same nesting limit applies.
+        if (tracktion::engine::checkJsonNesting (text, std::strlen (text)).failed())
+            return false;
 
         try
         {

@@ -2,6 +2,7 @@
 
 #include "SynthPatch.h"
 #include "daw/app/SettingsPaths.h"
+#include "engine/io/SafeParse.h"
 
 #include <atomic>
 #include <memory>
@@ -179,7 +180,7 @@ juce::File userRoot()
 
 bool parse (const juce::String& text, juce::var& out)
 {
-    out = juce::JSON::parse (text);
+    out = tracktion::engine::safeParseJson (text);
     return out.getDynamicObject() != nullptr && out["patch"].getDynamicObject() != nullptr;
 }
 

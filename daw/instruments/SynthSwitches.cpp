@@ -1,6 +1,7 @@
 #include "SynthSwitches.h"
 
 #include "daw/content/SamplePacks.h"
+#include "engine/io/JsonWriter.h"
 
 #include <cmath>
 #include <functional>
@@ -191,7 +192,7 @@ namespace synth_switches_detail
 
     juce::String refused (const juce::String& d, const juce::var& v, const juce::String& allowed)
     {
-        return d + ": " + juce::JSON::toString (v, true) + " is not one of its values (" + allowed + ")";
+        return d + ": " + tracktion::engine::json::toString (v, true) + " is not one of its values (" + allowed + ")";
     }
 
     float snapBeats (double v)

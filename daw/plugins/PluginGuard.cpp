@@ -2,6 +2,7 @@
 
 #include "daw/app/CrashReporter.h"
 #include "daw/app/SettingsPaths.h"
+#include "engine/io/SafeParse.h"
 
 namespace dawguard
 {
@@ -20,7 +21,7 @@ namespace guard_files_detail
             return {};
 
         juce::var json;
-        return juce::JSON::parse (file.loadFileAsString(), json).wasOk() ? json : juce::var();
+        return tracktion::engine::safeParseJson (file.loadFileAsString(), json).wasOk() ? json : juce::var();
     }
 
     juce::var arrayOf (const juce::StringArray& names)

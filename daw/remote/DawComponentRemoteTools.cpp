@@ -13,6 +13,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/io/SafeParse.h"
 
 #include <thread>
 
@@ -172,7 +173,7 @@ namespace remote_tools_detail
 //==============================================================================
 juce::var DawComponent::mcpToolDefs()
 {
-    static const juce::var defs = juce::JSON::parse (R"JSON([
+    static const juce::var defs = tracktion::engine::safeParseJson (R"JSON([
       {"name": "get_project", "title": "Read the project",
        "description": "Read the Quorvel project open on the user's computer as it is right now. With no track: every track, group, return and the master (level, pan, mute, solo, output, devices, how many clips), tempo, markers, the transport, the selection and live levels. With a track (or \"master\"): that channel whole - its clips, automation targets and every device's settings. Use it first, and again after a change to see what the change did.",
        "inputSchema": {"type": "object",
@@ -452,7 +453,7 @@ juce::var DawComponent::mcpCall (const juce::String& tool, const juce::var& args
         auto given = args.getProperty ("args", {});
 
         if (given.isString())
-            given = juce::JSON::parse (given.toString());
+            given = tracktion::engine::safeParseJson (given.toString());
 
         if (! given.isObject())
             given = object();

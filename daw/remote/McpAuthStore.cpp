@@ -2,6 +2,8 @@
 
 #include "daw/app/SettingsPaths.h"
 #include "daw/app/WholeFile.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -152,7 +154,7 @@ void Store::load()
     loaded = true;
 
     auto f = file();
-    auto parsed = f.existsAsFile() ? juce::JSON::parse (f.loadFileAsString()) : juce::var();
+    auto parsed = f.existsAsFile() ? tracktion::engine::safeParseJson (f.loadFileAsString()) : juce::var();
     if (! parsed.isObject())
         return;
 
@@ -211,7 +213,7 @@ void Store::save()
 
     auto f = file();
     f.getParentDirectory().createDirectory();
-    wholefile::writePrivate (f, juce::JSON::toString (juce::var (root), false, 15), "\n");
+    wholefile::writePrivate (f, tracktion::engine::json::toString (juce::var (root), false, 15), "\n");
 }
 
 void Store::purge()

@@ -1,4 +1,6 @@
 #include "McpJsonRpc.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 namespace mcpbridge
 {
@@ -217,7 +219,7 @@ namespace detail
 {
     juce::String compact (const juce::var& value)
     {
-        return juce::JSON::toString (value, true, 15);
+        return tracktion::engine::json::toString (value, true, 15);
     }
 
     juce::var rpcResult (const juce::var& id, const juce::var& result)
@@ -417,7 +419,7 @@ juce::String handleRpcBody (const juce::String& body, const Handlers& handlers)
 juce::String handleRpcBody (const juce::String& body, const Handlers& handlers, const RpcCaller& caller, bool& cancelled)
 {
     cancelled = false;
-    auto value = juce::JSON::fromString (detail::withoutNulEscapes (body));
+    auto value = tracktion::engine::safeParseJsonValue (detail::withoutNulEscapes (body));
 
     if (value.isVoid() || value.isUndefined())
         return detail::compact (detail::rpcError ({}, -32700, "parse error"));

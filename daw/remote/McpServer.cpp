@@ -1,4 +1,5 @@
 #include "McpServer.h"
+#include "engine/io/SafeParse.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -166,7 +167,7 @@ namespace
     Answer registerFlow (const HttpRequest& request)
     {
         juce::var metadata;
-        if (juce::JSON::parse (request.body, metadata).failed() || ! metadata.isObject() || metadata.isArray())
+        if (tracktion::engine::safeParseJson (request.body, metadata).failed() || ! metadata.isObject() || metadata.isArray())
             return oauthError (400, "invalid_client_metadata", "send the client's metadata as JSON");
 
         juce::String refusal;
@@ -181,7 +182,9 @@ namespace
         juce::StringPairArray params (true);
         if (request.headers["content-type"].containsIgnoreCase ("json"))
         {
-            auto parsed = juce::JSON::parse (request.body);
+            juce::var parsed;
+            if (tracktion::engine::safeParseJson (request.body, parsed).failed())
+                return oauthError (400, "invalid_request", "send the token request as a JSON object or a form");
             if (auto* o = parsed.getDynamicObject(); o != nullptr && ! parsed.isArray())
                 for (auto& p : o->getProperties())
                     params.set (p.name.toString(), p.value.toString());

@@ -1,6 +1,7 @@
 // The tunnel's process work: finding zrok2, starting it with its output on a pipe, running a
 // command to its end within a limit, ending a child, and reading zrok2's output lines.
 #include "McpTunnel.h"
+#include "engine/io/SafeParse.h"
 
 #include <cerrno>
 
@@ -258,7 +259,7 @@ namespace detail
     juce::String lastWords (const juce::String& text)
     {
         auto words = text;
-        const auto parsed = juce::JSON::parse (text);
+        const auto parsed = tracktion::engine::safeParseJson (text);
 
         if (auto* o = parsed.getDynamicObject())
         {
@@ -273,7 +274,7 @@ namespace detail
 
     juce::String addressIn (const juce::String& line)
     {
-        const auto parsed = juce::JSON::parse (line);
+        const auto parsed = tracktion::engine::safeParseJson (line);
         const auto message = parsed.isObject() ? parsed.getProperty ("msg", {}).toString() : line;
 
         if (! message.contains ("following endpoints"))

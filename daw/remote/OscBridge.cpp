@@ -1,4 +1,5 @@
 #include "OscBridge.h"
+#include "engine/io/SafeParse.h"
 
 #include <fcntl.h>
 
@@ -47,7 +48,7 @@ std::optional<ParsedCommand> parseCmdAddress (const juce::OSCMessage& message)
         return std::nullopt;
 
     if (! message.isEmpty() && message[0].isString())
-        if (auto value = juce::JSON::parse (message[0].getString()); value.isObject())
+        if (auto value = tracktion::engine::safeParseJson (message[0].getString()); value.isObject())
             parsed.args = value;
 
     return parsed;

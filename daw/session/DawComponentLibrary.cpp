@@ -11,6 +11,7 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginManager.h"
 #include "engine/model/clips/WaveAudioClip.h"
+#include "engine/io/XmlWriter.h"
 
 namespace te = tracktion::engine;
 
@@ -52,7 +53,7 @@ void DawComponent::openLibrary()
         edit->flushState();
 
         if (auto xml = edit->state.createXml())
-            xml->writeTo (editFile);
+            tracktion::engine::xml::writeTo (*xml, editFile);
     }
 
     if (auto item = library->createNewItem (editFile, te::ProjectItem::editItemType, "Main", {},

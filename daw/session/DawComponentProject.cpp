@@ -20,6 +20,8 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/racks/RackTypeList.h"
 #include "daw/devices/MonitorChainPlugin.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <unistd.h>
 
@@ -362,7 +364,7 @@ void DawComponent::writeViewToEdit()
         view->setProperty ("scroll_s", arrangeView->viewStart);
     }
 
-    const auto text = juce::JSON::toString (juce::var (view), true, 15);
+    const auto text = tracktion::engine::json::toString (juce::var (view), true, 15);
 
     if (edit->state[kViewProp].toString() != text)
         edit->state.setProperty (kViewProp, text, nullptr);
@@ -376,7 +378,7 @@ void DawComponent::readViewFromEdit()
 
     if (edit != nullptr)
     {
-        const auto view = juce::JSON::parse (edit->state[kViewProp].toString());
+        const auto view = tracktion::engine::safeParseJson (edit->state[kViewProp].toString());
 
         // A group whose bus went away stays unfolded; each name counts once.
         if (auto* groups = view["folded_groups"].getArray())

@@ -4,6 +4,8 @@
 #include "daw/app/WholeFile.h"
 
 #include "engine/model/groove/GrooveTemplateManager.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/XmlWriter.h"
 
 namespace dawsession
 {
@@ -45,7 +47,7 @@ juce::String importGroove (tracktion::engine::Engine& engine, const juce::File& 
     if (! file.existsAsFile())
         return {};
 
-    auto xml = juce::parseXML (file);
+    auto xml = tracktion::engine::safeParseXml (file);
 
     if (xml == nullptr || ! xml->hasTagName (tracktion::engine::GrooveTemplate::xmlTag))
         return {};
@@ -113,7 +115,7 @@ juce::File exportGroove (tracktion::engine::Engine& engine, const juce::String& 
     if (file.exists())
         return refuse ("that file already exists \xe2\x80\x94 delete it first, or pick another name");
 
-    if (! wholefile::write (file, groove->createXml()->toString(), "\n"))
+    if (! wholefile::write (file, tracktion::engine::xml::toString (*groove->createXml()), "\n"))
         return refuse ("could not write the file");
 
     return file;

@@ -22,6 +22,8 @@
 #include "engine/model/launcher/LaunchHandle.h"
 #include "engine/model/launcher/SceneList.h"
 #include "engine/model/tempo/TempoSequence.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/XmlWriter.h"
 
 namespace te = tracktion::engine;
 
@@ -347,7 +349,7 @@ void dawsession::predeck::stamp (te::Clip& clip, juce::ValueTree record)
     record.setProperty (storedids::preDeckPadRegion, regionOf (clip), nullptr);
 
     if (auto xml = record.createXml())
-        clip.state.setProperty (storedids::preDeck, xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+        clip.state.setProperty (storedids::preDeck, tracktion::engine::xml::toString (*xml, juce::XmlElement::TextFormat().singleLine().withoutHeader()),
                                 clip.getUndoManager());
 }
 
@@ -361,7 +363,7 @@ bool dawsession::predeck::restore (te::Clip& clip)
     auto* um = clip.getUndoManager();
     clip.state.removeProperty (storedids::preDeck, um);
 
-    const auto xml = juce::parseXML (text);
+    const auto xml = tracktion::engine::safeParseXml (text);
     const auto record = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     auto* audio = dynamic_cast<te::AudioClipBase*> (&clip);
 

@@ -11,6 +11,8 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/launcher/ClipSlot.h"
 #include "engine/model/launcher/ClipSlotList.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <functional>
 
@@ -19,13 +21,13 @@ namespace te = tracktion::engine;
 juce::var dawsession::launcherSnapshots (te::Edit& edit)
 {
     const auto text = edit.state.getProperty (storedids::launcherSnaps).toString();
-    return text.isEmpty() ? juce::var() : juce::JSON::parse (text);
+    return text.isEmpty() ? juce::var() : tracktion::engine::safeParseJson (text);
 }
 
 void dawsession::writeLauncherSnapshots (te::Edit& edit, const juce::var& list)
 {
     const bool empty = ! list.isArray() || list.getArray()->isEmpty();
-    const auto text = empty ? juce::String() : juce::JSON::toString (list, true, 15);
+    const auto text = empty ? juce::String() : tracktion::engine::json::toString (list, true, 15);
     edit.state.setProperty (storedids::launcherSnaps, text, &edit.getUndoManager());
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/model/projects/ProjectIdentifiers.h"
 #include "engine/model/projects/ProjectManager.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/XmlWriter.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -65,7 +67,7 @@ namespace daw_library_detail
                                                                juce::File::FollowSymlinks::no))
         {
             auto file = entry.getFile();
-            auto xml = juce::parseXML (file);
+            auto xml = tracktion::engine::safeParseXml (file);
 
             if (xml == nullptr || ! xml->hasTagName ("EDIT") || ! rewriteItemIds (*xml, oldId, newId))
                 continue;
@@ -73,7 +75,7 @@ namespace daw_library_detail
             // The edit file is only replaced once its new text is wholly on disk.
             juce::TemporaryFile temp (file);
 
-            if (xml->writeTo (temp.getFile()))
+            if (tracktion::engine::xml::writeTo (*xml, temp.getFile()))
                 temp.overwriteTargetFileWithTemporary();
         }
     }

@@ -12,6 +12,7 @@
 #include "engine/model/EngineConstants.h"
 #include "engine/model/PluginManager.h"
 #include "engine/model/groove/GrooveTemplateManager.h"
+#include "engine/io/SafeParse.h"
 
 namespace te = tracktion::engine;
 
@@ -78,7 +79,7 @@ int loadGrooveFolder (te::Engine& engine)
 
     for (const auto& file : files)
     {
-        auto xml = juce::parseXML (file);
+        auto xml = tracktion::engine::safeParseXml (file);
 
         if (xml == nullptr || pool.getTemplateByName (grooveNameOf (*xml, file)) != nullptr)
             continue;

@@ -8,6 +8,7 @@
 #include "engine/model/clips/AudioFile.h"
 #include "engine/model/clips/WaveAudioClip.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "engine/io/SafeParse.h"
 
 #include <iostream>
 
@@ -84,7 +85,7 @@ juce::StringArray dawsession::takePendingRenames (const juce::File& brainFolder)
     if (! file.existsAsFile())
         return renames;
 
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    const auto parsed = tracktion::engine::safeParseJson (file.loadFileAsString());
 
     if (auto* pairs = parsed.getArray())
         for (const auto& pair : *pairs)
@@ -167,7 +168,7 @@ std::unique_ptr<te::Edit> dawsession::loadEditForProject (te::Engine& engine, co
     // file's tracks are read once, by the engine's loader, wherever that can be done.
     juce::ValueTree root;
 
-    if (auto outer = juce::XmlDocument (editFile).getDocumentElement (true))
+    if (auto outer = tracktion::engine::safeParseXml (editFile, nullptr, true))
         root = juce::ValueTree::fromXml (*outer);
 
     std::vector<FreezeSaid> named;
@@ -200,7 +201,7 @@ std::unique_ptr<te::Edit> dawsession::loadEditForProject (te::Engine& engine, co
     else
     {
         if (freezesLost != nullptr)
-            if (auto xml = juce::parseXML (editFile))
+            if (auto xml = tracktion::engine::safeParseXml (editFile))
                 freezesTheFileNames (juce::ValueTree::fromXml (*xml), named);
 
         edit = te::loadEditFromFile (engine, editFile, te::Edit::EditRole::forEditing);

@@ -4,6 +4,7 @@
 #include "daw/app/WholeFile.h"
 
 #include "engine/model/EditFileOperations.h"
+#include "engine/io/SafeParse.h"
 
 namespace daw_recovery_detail
 {
@@ -89,7 +90,7 @@ namespace daw_recovery_detail
     /** One rescued record; true when it became a snapshot. */
     static bool adoptRecord (const juce::File& folder, const juce::File& record, RecordMatcher& matcher)
     {
-        auto json = juce::JSON::parse (record.loadFileAsString());
+        auto json = tracktion::engine::safeParseJson (record.loadFileAsString());
 
         if (! json.isObject() || ! matcher.belongs (json))
             return false;
@@ -221,7 +222,7 @@ juce::File dawsession::recoveryTargetOf (const juce::File& snapshot)
 
 bool dawsession::recoverySnapshotReadable (const juce::File& file)
 {
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = tracktion::engine::safeParseXml (file))
         return xml->hasTagName ("EDIT");
 
     juce::MemoryBlock bytes;
@@ -229,7 +230,7 @@ bool dawsession::recoverySnapshotReadable (const juce::File& file)
     if (! file.loadFileAsData (bytes) || bytes.isEmpty())
         return false;
 
-    auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    auto tree = tracktion::engine::safeReadTreeData (bytes.getData(), bytes.getSize());
 
     if (! tree.hasType ("EDIT"))
         return false;

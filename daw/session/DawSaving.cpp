@@ -6,6 +6,8 @@
 
 #include "engine/graph/TrackFreeze.h"
 #include "engine/model/AudioTrack.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/JsonWriter.h"
 
 #include <set>
 
@@ -21,7 +23,7 @@ namespace dawsaving_detail
         if (! file.existsAsFile())
             return entries;
 
-        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+        const auto parsed = tracktion::engine::safeParseJson (file.loadFileAsString());
 
         if (auto* list = parsed.getArray())
             for (const auto& entry : *list)
@@ -33,7 +35,7 @@ namespace dawsaving_detail
 
     static bool writeJson (const juce::File& file, const juce::Array<juce::var>& list)
     {
-        return wholefile::write (file, juce::JSON::toString (juce::var (list), true, 15), "\r\n");
+        return wholefile::write (file, tracktion::engine::json::toString (juce::var (list), true, 15), "\r\n");
     }
 
     /** The engine's name for a track's own freeze render. */
@@ -236,7 +238,7 @@ bool dawsession::seedDuplicateBrain (const juce::File& sourceBrain, const juce::
     juce::StringArray names;
 
     // The stems the session names, as plain file names inside the folder; else every .wav there.
-    const auto stems = hasSession ? juce::JSON::parse (session)["stems"] : juce::var();
+    const auto stems = hasSession ? tracktion::engine::safeParseJson (session.loadFileAsString())["stems"] : juce::var();
 
     if (auto* object = stems.getDynamicObject())
     {

@@ -3,6 +3,7 @@
 #include "engine/model/Engine.h"
 #include "engine/model/PluginManager.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
+#include "engine/io/SafeParse.h"
 
 #include <map>
 #include <mutex>
@@ -52,6 +53,8 @@ std::shared_ptr<juce::PropertiesFile> EngineSettings::sharedFile (const juce::Fi
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.millisecondsBeforeSaving = 2000;
 
+    // JUCE reads the file itself: one the guarded reader would refuse is kept aside first.
+    tracktion::engine::keepAsideIfRefused (file);
     auto fresh = std::make_shared<juce::PropertiesFile> (file, options);
     slot = fresh;
     return fresh;

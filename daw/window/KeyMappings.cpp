@@ -1,6 +1,7 @@
 #include "daw/window/KeyMappings.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "engine/io/XmlWriter.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ bool saveKeyMappings (const juce::File& file, juce::ApplicationCommandManager& m
         return false;
 
     file.getParentDirectory().createDirectory();
-    return xml->writeTo (file);
+    return tracktion::engine::xml::writeTo (*xml, file);
 }
 
 juce::StringArray takeBackMenuChords (juce::ApplicationCommandManager& manager,

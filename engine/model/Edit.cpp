@@ -22,6 +22,7 @@
 #include "../inputs/EditInputDevices.h"
 #include "../playback/PlaybackTrace.h"
 #include "../playback/TransportControl.h"
+#include "../io/SafeParse.h"
 
 namespace tracktion::engine
 {
@@ -757,12 +758,12 @@ namespace edit_file_detail
 
         if (i < data.getSize() && bytes[i] == '<')
         {
-            if (auto xml = juce::parseXML (data.toString()))
+            if (auto xml = tracktion::engine::safeParseXml (data.toString()))
                 return juce::ValueTree::fromXml (*xml);
             return {};
         }
 
-        return juce::ValueTree::readFromData (data.getData(), data.getSize());
+        return safeReadTreeData (data.getData(), data.getSize());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "EditFileOperations.h"
 #include "Edit.h"
+#include "../io/XmlWriter.h"
 
 namespace tracktion::engine
 {
@@ -31,7 +32,7 @@ bool EditFileOperations::writeValueTreeToFile (const juce::ValueTree& v, const j
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk())
             return false;
-        xml->writeTo (out);
+        tracktion::engine::xml::writeTo (*xml, out);
         out.flush();
         if (out.getStatus().failed())
             return false;

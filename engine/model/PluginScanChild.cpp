@@ -1,5 +1,7 @@
 #include "PluginScanChild.h"
 #include "PluginManager.h"
+#include "../io/SafeParse.h"
+#include "../io/XmlWriter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -41,7 +43,7 @@ namespace
 
         void serve (const juce::String& requestText)
         {
-            auto request = juce::parseXML (requestText);
+            auto request = tracktion::engine::safeParseXml (requestText);
             juce::XmlElement reply ("FOUND");
 
             if (request == nullptr || ! request->hasTagName ("SCAN"))
@@ -90,7 +92,8 @@ namespace
 
 juce::MemoryBlock asMessage (const juce::XmlElement& xml)
 {
-    auto text = xml.toString (juce::XmlElement::TextFormat().singleLine());
+    juce::XmlElement copy (xml);
+    auto text = tracktion::engine::xml::toString (copy, juce::XmlElement::TextFormat().singleLine());
     return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 

@@ -3,6 +3,7 @@
 #include "PluginManager.h"
 #include "PluginScanChild.h"
 #include "../core/ChildDescriptors.h"
+#include "../io/SafeParse.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -154,7 +155,7 @@ bool PluginScanner::scanInChild (juce::AudioPluginFormat& format,
         return false;
     }
 
-    auto reply = juce::parseXML (coordinator->takeReply().toString());
+    auto reply = tracktion::engine::safeParseXml (coordinator->takeReply().toString());
     if (reply == nullptr || ! reply->hasTagName ("FOUND") || reply->hasAttribute ("error"))
         return false;
 

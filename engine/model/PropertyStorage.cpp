@@ -1,4 +1,6 @@
 #include "PropertyStorage.h"
+#include "../io/SafeParse.h"
+#include "../io/XmlWriter.h"
 
 namespace tracktion::engine
 {
@@ -33,6 +35,21 @@ juce::String toString (SettingID s)
     return {};
 }
 
+namespace
+{
+    // As PropertySet's own XML values, through the guarded reader and the one XML writer.
+    std::unique_ptr<juce::XmlElement> storedXml (juce::PropertiesFile& file, const juce::String& key)
+    {
+        return safeParseXml (file.getValue (key));
+    }
+
+    void storeXml (juce::PropertiesFile& file, const juce::String& key, const juce::XmlElement& xml)
+    {
+        juce::XmlElement copy (xml);
+        file.setValue (key, xml::toString (copy, juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    }
+}
+
 PropertyStorage::PropertyStorage (juce::String name) : appName (std::move (name)) {}
 PropertyStorage::~PropertyStorage()
 {
@@ -47,7 +64,10 @@ juce::PropertiesFile& PropertyStorage::getPropertiesFile()
         juce::PropertiesFile::Options o;
         o.storageFormat = juce::PropertiesFile::storeAsXML;
         o.millisecondsBeforeSaving = 2000;
-        defaultFile = std::make_unique<juce::PropertiesFile> (getAppPrefsFolder().getChildFile ("Settings.xml"), o);
+        const auto file = getAppPrefsFolder().getChildFile ("Settings.xml");
+
+        keepAsideIfRefused (file);
+        defaultFile = std::make_unique<juce::PropertiesFile> (file, o);
     }
     return *defaultFile;
 }
@@ -67,12 +87,12 @@ void PropertyStorage::setProperty (SettingID s, const juce::var& v)
 
 std::unique_ptr<juce::XmlElement> PropertyStorage::getXmlProperty (SettingID s)
 {
-    return getPropertiesFile().getXmlValue (toString (s));
+    return storedXml (getPropertiesFile(), toString (s));
 }
 
 void PropertyStorage::setXmlProperty (SettingID s, const juce::XmlElement& xml)
 {
-    getPropertiesFile().setValue (toString (s), &xml);
+    storeXml (getPropertiesFile(), toString (s), xml);
 }
 
 juce::String PropertyStorage::itemKey (SettingID s, juce::StringRef item)
@@ -94,12 +114,12 @@ void PropertyStorage::setPropertyItem (SettingID s, juce::StringRef item, const 
 
 std::unique_ptr<juce::XmlElement> PropertyStorage::getXmlPropertyItem (SettingID s, juce::StringRef item)
 {
-    return getPropertiesFile().getXmlValue (itemKey (s, item));
+    return storedXml (getPropertiesFile(), itemKey (s, item));
 }
 
 void PropertyStorage::setXmlPropertyItem (SettingID s, juce::StringRef item, const juce::XmlElement& xml)
 {
-    getPropertiesFile().setValue (itemKey (s, item), &xml);
+    storeXml (getPropertiesFile(), itemKey (s, item), xml);
 }
 
 juce::var PropertyStorage::getCustomProperty (juce::StringRef key, const juce::var& def)

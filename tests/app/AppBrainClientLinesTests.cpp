@@ -97,3 +97,29 @@ TEST_F (AppBrainClientLines, TheAwaitedReplyHoldingNulEndsTheWaitAsAnError)
     // The next request is answered as usual.
     EXPECT_TRUE (client.request ("recover_inflight", BrainClient::object ({}), 5000).isObject()) << client.lastError;
 }
+
+TEST_F (AppBrainClientLines, ARequestNestedPastTheLimitIsRefusedAndTheNextOneRuns)
+{
+    // 100 000 nested arrays in a request's arguments: read, the line would overflow the stack.
+    const auto deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
+    startBrain (R"({"methods":{"get_chains":{"before":[
+        {"raw":"{\"daw_request\": 99, \"command\": \"track.rename\", \"args\": )" + deep + R"(}\n"},
+        {"daw_request":"track.mute","args":{"track":"Bass"},"timeout_ms":5000}]}}})");
+
+    juce::StringArray ran;
+    client.onDawRequest = [&] (const juce::String& command, const juce::var&, int, std::function<void (const juce::var&)> reply)
+    {
+        ran.add (command);
+        reply (BrainClient::object ({ { "ok", true } }));
+    };
+
+    EXPECT_TRUE (client.request ("get_chains", BrainClient::object ({}), 15000).isObject()) << client.lastError;
+    ASSERT_TRUE (client.request ("recover_inflight", BrainClient::object ({}), 5000).isObject()) << client.lastError;
+
+    EXPECT_EQ (ran, juce::StringArray ("track.mute")) << "nothing of the refused request runs";
+    const auto r = replies();
+    ASSERT_EQ (r.size(), 2);
+    EXPECT_EQ (r[0]["daw_reply"], juce::var (99));
+    EXPECT_EQ (r[0]["result"]["error"].toString(), "the request could not be read: the text nests deeper than 256 levels");
+    EXPECT_EQ (r[1]["result"]["ok"], juce::var (true));
+}

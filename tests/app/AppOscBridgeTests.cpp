@@ -263,3 +263,17 @@ TEST_F (AppOscBridge, TheSocketIsBoundToTheLoopbackAndClosedOnExec)
 
     EXPECT_TRUE (found) << "no descriptor holds the socket " << inode;
 }
+
+TEST (AppOscBridgeCmd, ArgumentsNestedPastTheLimitRunTheCommandWithoutThem)
+{
+    // 100 000 nested arrays: read, the argument would overflow the receiving thread's stack.
+    const auto deep = juce::String::repeatedString ("{\"a\":", 100000) + "1" + juce::String::repeatedString ("}", 100000);
+    const auto parsed = oscbridge::parseCmdAddress (juce::OSCMessage ("/cmd/track.add", deep));
+    ASSERT_TRUE (parsed.has_value());
+    EXPECT_EQ (parsed->command, "track.add");
+    EXPECT_TRUE (parsed->args.isVoid()) << "arguments that cannot be read are left out, as any unreadable text is";
+
+    const auto plain = oscbridge::parseCmdAddress (juce::OSCMessage ("/cmd/track.add", juce::String (R"({"name":"Keys"})")));
+    ASSERT_TRUE (plain.has_value());
+    EXPECT_EQ (plain->args["name"].toString(), "Keys");
+}

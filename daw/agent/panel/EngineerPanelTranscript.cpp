@@ -1,6 +1,7 @@
 // The transcript of a chat session: one JSON entry per kept block, each on one line, led
 // by the saved head (entries older than what the feed holds), and read back into blocks.
 #include "daw/agent/panel/EngineerPanel.h"
+#include "engine/io/JsonWriter.h"
 
 #include <cstring>
 
@@ -13,7 +14,7 @@ namespace feed_transcript_detail
 
     juce::String oneLine (const juce::var& entry)
     {
-        return juce::JSON::toString (entry, true, 15);
+        return tracktion::engine::json::toString (entry, true, 15);
     }
 
     juce::StringArray linesOf (const juce::var& text)

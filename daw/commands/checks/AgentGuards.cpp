@@ -1,4 +1,5 @@
 #include "daw/commands/checks/AgentGuards.h"
+#include "engine/io/JsonWriter.h"
 
 #include <climits>
 #include <cstdlib>
@@ -455,7 +456,7 @@ juce::String confirmValueText (const juce::var& value)
         return (bool) value ? "yes" : "no";
 
     if (value.isObject() || value.isArray())
-        return shortened (juce::JSON::toString (value, true, 15));
+        return shortened (tracktion::engine::json::toString (value, true, 15));
 
     return shortened (value.toString());
 }

@@ -6,6 +6,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/racks/RackInstance.h"
+#include "engine/io/JsonWriter.h"
 
 #include <cmath>
 
@@ -62,11 +63,11 @@ juce::var DawComponent::CommandCall::queuedReply (const juce::String& note)
 juce::var DawComponent::CommandCall::queueAfterTurn (const juce::var* withArgs) const
 {
     const auto& queued = withArgs != nullptr ? *withArgs : args;
-    const auto text = juce::JSON::toString (queued, true, 15);
+    const auto text = tracktion::engine::json::toString (queued, true, 15);
     bool waiting = false;
 
     for (const auto& job : window.afterTurnJobs)
-        waiting = waiting || (job.commandId == id && juce::JSON::toString (job.args, true, 15) == text);
+        waiting = waiting || (job.commandId == id && tracktion::engine::json::toString (job.args, true, 15) == text);
 
     if (! waiting)
         window.afterTurnJobs.push_back ({ id, queued.clone(), false });

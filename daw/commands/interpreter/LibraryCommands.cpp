@@ -10,6 +10,8 @@
 #include "daw/session/DawprojectImport.h"
 
 #include "engine/model/AudioTrack.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/XmlWriter.h"
 
 namespace te = tracktion::engine;
 
@@ -353,7 +355,7 @@ namespace library_commands_detail
         {
             edit->flushState();
             auto xml = edit->state.createXml();
-            if (xml == nullptr || ! xml->writeTo (target))
+            if (xml == nullptr || ! tracktion::engine::xml::writeTo (*xml, target))
                 return Call::fail ("could not write the copy");
         }
         else if (! source.copyFileTo (target))
@@ -369,10 +371,10 @@ namespace library_commands_detail
         }
 
         // The copy is an edit of its own: its file carries its own id.
-        if (auto state = juce::XmlDocument::parse (target))
+        if (auto state = tracktion::engine::safeParseXml (target))
         {
             state->setAttribute ("projectID", copy->getID().toString());
-            state->writeTo (target);
+            tracktion::engine::xml::writeTo (*state, target);
         }
 
         copy->setLength (live ? edit->getLength().inSeconds() : item->getLength());

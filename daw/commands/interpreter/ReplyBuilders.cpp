@@ -15,6 +15,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/SafeParse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +240,7 @@ juce::StringArray DawComponent::CommandCall::chainDeviceRefs (const te::MonitorC
 {
     // The stored description when there is one, else the chain in force.
     const auto stored = chain.state.getProperty ("pelChain").toString();
-    const auto description = stored.isNotEmpty() ? juce::JSON::parse (stored) : chain.getChainVar();
+    const auto description = stored.isNotEmpty() ? tracktion::engine::safeParseJson (stored) : chain.getChainVar();
 
     juce::StringArray refs;
     std::map<juce::String, int> seen;

@@ -19,6 +19,7 @@
 #include "engine/model/Edit.h"
 #include "engine/model/tempo/TempoSequence.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/io/SafeParse.h"
 
 #include <cmath>
 
@@ -83,7 +84,7 @@ namespace sound_pack_commands_detail
             if (track == nullptr || dawsession::trackInstrument (*track) == nullptr)
                 return Call::fail ("select an instrument track to render its sound");
 
-            args = juce::JSON::parse ("{\"sounds\": [{\"notes\": [{\"pitch\": 60, \"start_beat\": 0, \"length_beats\": 1}]}]}");
+            args = tracktion::engine::safeParseJson ("{\"sounds\": [{\"notes\": [{\"pitch\": 60, \"start_beat\": 0, \"length_beats\": 1}]}]}");
             args["sounds"][0].getDynamicObject()->setProperty ("track", track->getName());
             play = true;
         }

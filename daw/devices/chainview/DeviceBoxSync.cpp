@@ -6,6 +6,7 @@
 #include "daw/devices/ChainParams.h"
 #include "daw/devices/faces/CompGraph.h"
 #include "daw/devices/faces/SpectrogramGraph.h"
+#include "engine/io/JsonWriter.h"
 
 namespace device_box_sync_detail
 {
@@ -27,7 +28,7 @@ void DeviceChainView::DeviceBox::sync (const juce::var& entry)
 {
     using namespace device_box_sync_detail;
 
-    if (const auto text = juce::JSON::toString (entry, true, 15); text != entryText)
+    if (const auto text = tracktion::engine::json::toString (entry, true, 15); text != entryText)
     {
         const bool wasFilled = entryText.isNotEmpty();
         entryText = text;

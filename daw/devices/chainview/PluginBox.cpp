@@ -10,6 +10,7 @@
 #include "daw/look/PelPalette.h"
 #include "daw/session/DawRackDrumPads.h"
 #include "daw/window/KeyMappings.h"
+#include "engine/io/JsonWriter.h"
 
 #include <cmath>
 
@@ -43,7 +44,7 @@ namespace plugin_box_detail
         }
     };
 
-    juce::String oneLine (const juce::var& v)     { return juce::JSON::toString (v, true, 15); }
+    juce::String oneLine (const juce::var& v)     { return tracktion::engine::json::toString (v, true, 15); }
 
     juce::Array<float> floatsOf (const juce::var& v)
     {

@@ -1,5 +1,6 @@
 #include "DAWproject.h"
 #include "DAWprojectImporter.h"
+#include "../SafeParse.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -88,10 +89,7 @@ namespace dawproject_detail
     /** The one place the project description's text becomes XML. */
     static std::unique_ptr<juce::XmlElement> parseProjectText (const juce::String& text, juce::String& error)
     {
-        juce::XmlDocument document (text);
-        auto xml = document.getDocumentElement();
-        error = xml == nullptr ? document.getLastParseError() : juce::String();
-        return xml;
+        return tracktion::engine::safeParseXml (text, &error);
     }
 }
 

@@ -2,6 +2,8 @@
 #include "ProjectIdentifiers.h"
 #include "ProjectManager.h"
 #include "SearchOperation.h"
+#include "../../io/SafeParse.h"
+#include "../../io/XmlWriter.h"
 
 namespace tracktion::engine
 {
@@ -20,7 +22,7 @@ Project::~Project()
 void Project::load()
 {
     if (file.existsAsFile())
-        if (auto xml = juce::parseXML (file))
+        if (auto xml = tracktion::engine::safeParseXml (file))
             if (xml->hasTagName (projectids::PROJECT.toString()))
                 state = juce::ValueTree::fromXml (*xml);
 
@@ -91,7 +93,7 @@ bool Project::save()
         return false;
 
     juce::TemporaryFile temp (file);
-    if (! xml->writeTo (temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
+    if (! tracktion::engine::xml::writeTo (*xml, temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
         return false;
 
     changed = false;

@@ -1,6 +1,8 @@
 #include "ProjectManager.h"
 #include "ProjectIdentifiers.h"
 #include "../Engine.h"
+#include "../../io/SafeParse.h"
+#include "../../io/XmlWriter.h"
 
 #include <map>
 
@@ -47,7 +49,7 @@ void ProjectManager::loadList()
 
     auto text = engine.getPropertyStorage().getCustomProperty (project_manager_detail::listSettingKey).toString();
 
-    if (auto xml = juce::parseXML (text); xml != nullptr && xml->hasTagName (projectids::PROJECTLIST.toString()))
+    if (auto xml = tracktion::engine::safeParseXml (text); xml != nullptr && xml->hasTagName (projectids::PROJECTLIST.toString()))
         folders = juce::ValueTree::fromXml (*xml);
     else
         folders = juce::ValueTree (projectids::PROJECTLIST);
@@ -57,7 +59,7 @@ void ProjectManager::saveList()
 {
     loadList();
     auto& storage = engine.getPropertyStorage();
-    storage.setCustomProperty (project_manager_detail::listSettingKey, folders.toXmlString());
+    storage.setCustomProperty (project_manager_detail::listSettingKey, tracktion::engine::xml::toString (folders));
     storage.flushSettingsToDisk();
 }
 

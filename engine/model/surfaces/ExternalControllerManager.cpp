@@ -17,6 +17,8 @@
 #include "../../plugins/AuxSendPlugin.h"
 #include "../../plugins/VCAPlugin.h"
 #include "../../plugins/VolumeAndPanPlugin.h"
+#include "../../io/SafeParse.h"
+#include "../../io/XmlWriter.h"
 
 namespace tracktion::engine
 {
@@ -687,7 +689,7 @@ void ExternalControllerManager::userSelectedChannel (int channel)
 //==============================================================================
 void ExternalControllerManager::loadSettings()
 {
-    auto xml = juce::parseXML (engine.getPropertyStorage().getCustomProperty (controller_manager_detail::settingsKey).toString());
+    auto xml = tracktion::engine::safeParseXml (engine.getPropertyStorage().getCustomProperty (controller_manager_detail::settingsKey).toString());
 
     if (xml == nullptr)
         return;
@@ -707,7 +709,7 @@ void ExternalControllerManager::loadSettings()
 
 std::pair<juce::String, juce::String> ExternalControllerManager::storedDevicesOf (const juce::String& controllerName) const
 {
-    auto xml = juce::parseXML (engine.getPropertyStorage().getCustomProperty (controller_manager_detail::settingsKey).toString());
+    auto xml = tracktion::engine::safeParseXml (engine.getPropertyStorage().getCustomProperty (controller_manager_detail::settingsKey).toString());
 
     if (xml != nullptr)
         for (auto* e : xml->getChildIterator())
@@ -731,7 +733,7 @@ void ExternalControllerManager::saveSettings()
     }
 
     engine.getPropertyStorage().setCustomProperty (controller_manager_detail::settingsKey,
-                                                   xml.toString (juce::XmlElement::TextFormat().singleLine()));
+                                                   tracktion::engine::xml::toString (xml, juce::XmlElement::TextFormat().singleLine()));
 }
 
 //==============================================================================

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+/** The one way in for JSON and XML that came from outside the program (files, sockets,
+    the brain, other processes).
+
+    JUCE's parsers recurse once per level of nesting, so a text of a few hundred kilobytes
+    of nested brackets or elements overflows the stack of whichever thread reads it; and
+    JUCE's XML reader expands entities declared in a document type declaration, so a few
+    hundred bytes can grow into hundreds of megabytes. Before any parse, these functions
+    walk the text once, counting nesting outside strings (JSON) or elements outside
+    comments, CDATA sections, processing instructions and quoted attribute values (XML),
+    and refuse a text nested deeper than maxNestingDepth or whose document type declaration
+    declares entities. A refused text parses as JUCE's failed parse would (an empty var, a
+    null element, a failed Result) with the reason.
+
+    They also mend UTF-16 surrogate pairs: JUCE reads the JSON escapes "\ud83c\udfb9" and
+    the XML references "&#55356;&#57273;" (the form earlier versions wrote for a character
+    outside the Basic Multilingual Plane) as two separate code points; these functions
+    join each pair into the one character it encodes. */
+namespace tracktion::engine
+{
+    /** Deeper than any real file or message; shallow enough for every reader's stack. */
+    inline constexpr int maxNestingDepth = 256;
+
+    /** Whether a JSON text nests within maxNestingDepth (brackets and braces outside
+        strings, either quote). */
+    juce::Result checkJsonNesting (const char* utf8, size_t numBytes);
+    juce::Result checkJsonNesting (const juce::String& text);
+
+    /** Whether an XML text nests its elements within maxNestingDepth and declares no
+        entities. */
+    juce::Result checkXmlText (const char* utf8, size_t numBytes);
+    juce::Result checkXmlText (const juce::String& text);
+
+    /** As juce::JSON::parse (text, result): an object or array, after the guard. */
+    juce::Result safeParseJson (const juce::String& text, juce::var& result);
+
+    /** As juce::JSON::parse (text): an object or array, or an empty var. */
+    juce::var safeParseJson (const juce::String& text);
+
+    /** As juce::JSON::fromString (text): any JSON value, or an empty var. */
+    juce::var safeParseJsonValue (const juce::String& text);
+
+    /** As juce::parseXML: the document element, or null with the reason in `error`. With
+        outerElementOnly, the root element's attributes without its children. */
+    std::unique_ptr<juce::XmlElement> safeParseXml (const juce::String& text, juce::String* error = nullptr,
+                                                    bool outerElementOnly = false);
+    std::unique_ptr<juce::XmlElement> safeParseXml (const juce::File& file, juce::String* error = nullptr,
+                                                    bool outerElementOnly = false);
+
+    /** Whether a tree in JUCE's binary form (ValueTree::writeToStream) nests its trees and
+        arrays within maxNestingDepth and counts no more children, properties, items or bytes
+        than the data holds (JUCE's reader reserves room for the count it reads). */
+    juce::Result checkTreeData (const void* data, size_t numBytes);
+
+    /** As ValueTree::readFromData, after checkTreeData; an invalid tree when refused. */
+    juce::ValueTree safeReadTreeData (const void* data, size_t numBytes);
+
+    /** For an XML file that JUCE reads by itself (a juce::PropertiesFile): when the guard
+        refuses its text, moves it aside beside itself (named with a time stamp and
+        ".damaged", so that the reader starts afresh) and answers where it went. */
+    juce::File keepAsideIfRefused (const juce::File& xmlFile);
+
+    /** A tree from an XML text or file, or an invalid tree. */
+    juce::ValueTree safeParseValueTree (const juce::String& text);
+    juce::ValueTree safeParseValueTree (const juce::File& file);
+}

@@ -1,0 +1,298 @@
+// The guarded JSON and XML readers and the one JSON and XML writers: nesting past the limit
+// and declared entities are refused before any parse, surrogate pairs read back as one
+// character, control characters are written as escapes every JSON reader accepts, and
+// everything else is written byte for byte as JUCE writes it.
+#include "engine/io/JsonWriter.h"
+#include "engine/io/SafeParse.h"
+#include "engine/io/XmlWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace te = tracktion::engine;
+
+namespace safe_text_tests
+{
+    juce::String repeated (const char* piece, int times)
+    {
+        juce::String s;
+        s.preallocateBytes ((size_t) times * std::strlen (piece) + 1);
+        for (int i = 0; i < times; ++i)
+            s << piece;
+        return s;
+    }
+
+    juce::String nestedJson (int depth)   { return repeated ("[", depth) + repeated ("]", depth); }
+
+    juce::String nestedXml (int depth)
+    {
+        return "<?xml version=\"1.0\"?>" + repeated ("<a x=\"1\">", depth) + repeated ("</a>", depth);
+    }
+
+    juce::String withChar (juce::juce_wchar c)
+    {
+        juce::String s ("a");
+        s += juce::String::charToString (c);
+        return s + "b";
+    }
+}
+
+using namespace safe_text_tests;
+
+TEST (EngineSafeParse, JsonNestingPastTheLimitIsRefusedBeforeParsing)
+{
+    struct Case { const char* what; juce::String text; bool accepted; };
+    const Case cases[] = {
+        { "at the limit", nestedJson (te::maxNestingDepth), true },
+        { "one past the limit", nestedJson (te::maxNestingDepth + 1), false },
+        { "100 000 arrays", nestedJson (100000), false },
+        { "100 000 open arrays, never closed", repeated ("[", 100000), false },
+        { "100 000 objects", repeated ("{\"a\":", 100000) + "1" + repeated ("}", 100000), false },
+        { "brackets inside double-quoted strings", "[\"" + repeated ("[", 1000) + "\"]", true },
+        { "brackets inside single-quoted strings", "['" + repeated ("{", 1000) + "']", true },
+        { "escaped quotes keep the string open", "[\"\\\"" + repeated ("[", 1000) + "\"]", true },
+        { "siblings do not add up", "[" + repeated ("[[]],", 1000) + "[]]", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (te::checkJsonNesting (c.text).wasOk(), c.accepted);
+
+        juce::var parsed;
+        const auto result = te::safeParseJson (c.text, parsed);
+        EXPECT_EQ (result.wasOk(), c.accepted) << result.getErrorMessage();
+        if (! c.accepted)
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains ("nests deeper")) << result.getErrorMessage();
+            EXPECT_TRUE (parsed.isVoid());
+            EXPECT_TRUE (te::safeParseJson (c.text).isVoid());
+            EXPECT_TRUE (te::safeParseJsonValue (c.text).isVoid());
+        }
+    }
+}
+
+TEST (EngineSafeParse, XmlNestingAndEntitiesAreRefusedBeforeParsing)
+{
+    const auto inside = repeated ("<b>", 1000);
+    struct Case { const char* what; juce::String text; bool accepted; };
+    const Case cases[] = {
+        { "at the limit", nestedXml (te::maxNestingDepth), true },
+        { "one past the limit", nestedXml (te::maxNestingDepth + 1), false },
+        { "60 000 elements", nestedXml (60000), false },
+        { "30 000 open elements, never closed", repeated ("<a>", 30000), false },
+        { "self-closed siblings do not nest", "<r>" + repeated ("<a x=\"1\"/>", 5000) + "</r>", true },
+        { "tags inside a comment", "<r><!--" + inside + "--></r>", true },
+        { "tags inside CDATA", "<r><![CDATA[" + inside + "]]></r>", true },
+        { "tags inside a processing instruction", "<r><?pi " + inside + "?></r>", true },
+        { "tags inside double-quoted attributes", "<r a=\"" + juce::String (inside).replace ("<", "&lt;") + "\" b='>" + inside + "'/>", true },
+        { "a closing bracket inside an attribute", "<r a=\"/>\">" + repeated ("<a b='x>y'>", 300) + "</r>", false },
+        { "a document type without entities", "<!DOCTYPE r [ <!ELEMENT r ANY> ]><r/>", true },
+        { "an internal entity", "<!DOCTYPE r [ <!ENTITY e \"xxxxxxxxxx\"> ]><r a=\"&e;&e;\"/>", false },
+        { "an entity in lower case", "<!DOCTYPE r [ <!entity e \"x\"> ]><r/>", false },
+        { "a parameter entity", "<!DOCTYPE r [ <!ENTITY % p \"x\"> %p; ]><r/>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (te::checkXmlText (c.text).wasOk(), c.accepted);
+
+        juce::String error;
+        auto xml = te::safeParseXml (c.text, &error);
+        EXPECT_EQ (xml != nullptr, c.accepted) << error;
+        if (! c.accepted)
+            EXPECT_TRUE (error.contains ("nests deeper") || error.contains ("entities")) << error;
+    }
+}
+
+TEST (EngineSafeParse, TheEntityFileIsRefusedAtOnce)
+{
+    // Ten thousand uses of an entity that itself grows: refused before it is expanded.
+    juce::String text ("<!DOCTYPE p [ <!ENTITY a \"");
+    text << repeated ("aaaaaaaaaa", 10) << "\"> ]><p n=\"" << repeated ("&a;", 10000) << "\"/>";
+
+    juce::String error;
+    EXPECT_EQ (te::safeParseXml (text, &error), nullptr);
+    EXPECT_EQ (error, "the document declares entities");
+    EXPECT_FALSE (te::safeParseValueTree (text).isValid());
+}
+
+TEST (EngineSafeParse, SurrogatePairsReadBackAsOneCharacter)
+{
+    const auto keys = juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 Keys");   // U+1F3B9
+
+    struct Case { const char* what; juce::String xml; };
+    const Case xmlCases[] = {
+        { "decimal pair, as earlier versions wrote it", "<T name=\"&#55356;&#57273; Keys\"/>" },
+        { "hexadecimal pair", "<T name=\"&#xD83C;&#xdfb9; Keys\"/>" },
+        { "one reference", "<T name=\"&#127929; Keys\"/>" },
+        { "UTF-8", juce::String::fromUTF8 ("<T name=\"\xf0\x9f\x8e\xb9 Keys\"/>") },
+    };
+
+    for (const auto& c : xmlCases)
+    {
+        SCOPED_TRACE (c.what);
+        auto xml = te::safeParseXml (c.xml);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("name"), keys);
+        EXPECT_EQ (te::safeParseValueTree (c.xml)["name"].toString(), keys);
+    }
+
+    const auto json = te::safeParseJson ("{\"name\": \"\\ud83c\\udfb9 Keys\", \"list\": [\"\\uD83C\\uDFB9 Keys\"]}");
+    EXPECT_EQ (json["name"].toString(), keys);
+    EXPECT_EQ (json["list"][0].toString(), keys);
+    EXPECT_EQ (te::safeParseJsonValue ("\"\\ud83c\\udfb9 Keys\"").toString(), keys);
+
+    // An unpaired surrogate is no character: it reads as U+FFFD.
+    EXPECT_EQ (te::safeParseJson ("[\"a\\ud83cb\"]")[0].toString(), juce::String::fromUTF8 ("a\xef\xbf\xbd" "b"));
+}
+
+TEST (EngineJsonWriter, ControlCharactersAreWrittenAsJsonEscapes)
+{
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+    {
+        SCOPED_TRACE ((int) c);
+        const auto written = te::json::toString (juce::var (withChar (c)), true);
+        juce::String expected;
+        switch (c)
+        {
+            case '\b': expected = "\\b"; break;
+            case '\f': expected = "\\f"; break;
+            case '\t': expected = "\\t"; break;
+            case '\n': expected = "\\n"; break;
+            case '\r': expected = "\\r"; break;
+            default:   expected = "\\u00" + juce::String::toHexString ((int) c).paddedLeft ('0', 2); break;
+        }
+        EXPECT_EQ (written, "\"a" + expected + "b\"");
+        EXPECT_EQ (te::safeParseJsonValue (written).toString(), withChar (c));
+    }
+
+    EXPECT_EQ (te::json::toString (juce::var (withChar (0x2028)), true), "\"a\\u2028b\"");
+    EXPECT_EQ (te::json::toString (juce::var (withChar (0x2029)), true), "\"a\\u2029b\"");
+    EXPECT_EQ (te::json::escapeString (withChar (7)), "a\\u0007b");
+}
+
+TEST (EngineJsonWriter, WritesWhatJuceWritesWhereNoControlCharacterOccurs)
+{
+    auto* inner = new juce::DynamicObject();
+    inner->setProperty ("name", juce::String::fromUTF8 ("K\xc3\xa9ys \xf0\x9f\x8e\xb9 \"q\" \\ / \xe2\x80\xa8"));
+    inner->setProperty ("tab\tkey", "line\nbreak\r\n");
+    inner->setProperty ("int", 42);
+    inner->setProperty ("int64", (juce::int64) 1 << 40);
+    inner->setProperty ("double", 0.1);
+    inner->setProperty ("whole", 3.0);
+    inner->setProperty ("nan", std::numeric_limits<double>::quiet_NaN());
+    inner->setProperty ("yes", true);
+    inner->setProperty ("none", juce::var());
+    inner->setProperty ("undefined", juce::var::undefined());
+    inner->setProperty ("empty_list", juce::Array<juce::var>());
+    inner->setProperty ("empty_object", juce::var (new juce::DynamicObject()));
+    inner->setProperty ("del", juce::String::charToString (0x7f));
+
+    juce::Array<juce::var> list { juce::var (inner), 1, "two", juce::Array<juce::var> { 3, 4.5 } };
+    const juce::var value (list);
+
+    for (const bool oneLine : { true, false })
+    {
+        SCOPED_TRACE (oneLine);
+        EXPECT_EQ (te::json::toString (value, oneLine, 15), juce::JSON::toString (value, oneLine, 15));
+
+        juce::MemoryOutputStream ours, theirs;
+        ours.setNewLineString ("\n");
+        theirs.setNewLineString ("\n");
+        te::json::writeToStream (ours, value, oneLine);
+        juce::JSON::writeToStream (theirs, value, oneLine);
+        EXPECT_EQ (ours.toString(), theirs.toString());
+    }
+}
+
+TEST (EngineXmlWriter, CharactersOutsideTheBasicPlaneAreWrittenAsOneReference)
+{
+    // A name as JUCE's readers leave "\ud83c\udfb9": two surrogate code points.
+    const auto split = juce::JSON::parse ("[\"\\ud83c\\udfb9 Keys\"]")[0].toString();
+    ASSERT_TRUE (juce::String (split).containsChar ((juce::juce_wchar) 0xd83c));
+
+    juce::ValueTree tree ("EDIT");
+    tree.setProperty ("name", split, nullptr);
+    juce::ValueTree track ("TRACK");
+    track.setProperty ("name", "lone " + juce::String::charToString ((juce::juce_wchar) 0xdc00), nullptr);
+    tree.appendChild (track, nullptr);
+
+    const auto text = te::xml::toString (tree);
+    EXPECT_TRUE (text.contains ("name=\"&#127929; Keys\"")) << text;
+    EXPECT_TRUE (text.contains ("name=\"lone &#65533;\"")) << text;
+    EXPECT_FALSE (text.contains ("&#55356;")) << text;
+
+    // Everything else as JUCE writes it.
+    juce::ValueTree plain ("EDIT");
+    plain.setProperty ("name", juce::String::fromUTF8 ("Caf\xc3\xa9 <&> \"x\"\nline"), nullptr);
+    EXPECT_EQ (te::xml::toString (plain), plain.toXmlString());
+
+    const auto file = juce::File::createTempFile (".xml");
+    ASSERT_TRUE (te::xml::writeTo (tree, file));
+    EXPECT_EQ (te::safeParseValueTree (file)["name"].toString(), juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9 Keys"));
+    file.deleteFile();
+}
+
+TEST (EngineSafeParse, BinaryTreesNestedPastTheLimitOrCountingMoreThanTheyHoldAreRefused)
+{
+    const auto chain = [] (int depth)
+    {
+        juce::ValueTree root ("EDIT"), at = root;
+        root.setProperty ("name", "x", nullptr);
+        for (int i = 0; i < depth; ++i)
+        {
+            juce::ValueTree child ("TRACK");
+            child.setProperty ("id", i, nullptr);
+            at.appendChild (child, nullptr);
+            at = child;
+        }
+        juce::MemoryOutputStream out;
+        root.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    const auto arrays = [] (int depth)
+    {
+        juce::var value (1);
+        for (int i = 0; i < depth; ++i)
+            value = juce::Array<juce::var> { value, "item" };
+        juce::ValueTree root ("EDIT");
+        root.setProperty ("list", value, nullptr);
+        juce::MemoryOutputStream out;
+        root.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    // A tree that claims two billion children: JUCE's reader would reserve room for them.
+    juce::MemoryOutputStream claims;
+    claims.writeString ("EDIT");
+    claims.writeCompressedInt (0);
+    claims.writeCompressedInt (2000000000);
+
+    struct Case { const char* what; juce::MemoryBlock data; bool accepted; };
+    const Case cases[] = {
+        { "trees at the limit", chain (te::maxNestingDepth - 1), true },
+        { "trees past the limit", chain (te::maxNestingDepth), false },
+        { "arrays within the limit", arrays (100), true },
+        { "arrays past the limit", arrays (1000), false },
+        { "more children than bytes", claims.getMemoryBlock(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto result = te::checkTreeData (c.data.getData(), c.data.getSize());
+        EXPECT_EQ (result.wasOk(), c.accepted) << result.getErrorMessage();
+        const auto tree = te::safeReadTreeData (c.data.getData(), c.data.getSize());
+        EXPECT_EQ (tree.isValid(), c.accepted);
+        if (c.accepted)
+            EXPECT_TRUE (tree.isEquivalentTo (juce::ValueTree::readFromData (c.data.getData(), c.data.getSize())));
+    }
+
+    // Every cut of a real tree is refused, or read as JUCE's reader reads it.
+    const auto whole = chain (20);
+    for (size_t cut = 0; cut < whole.getSize(); ++cut)
+        if (te::checkTreeData (whole.getData(), cut).wasOk())
+            EXPECT_TRUE (te::safeReadTreeData (whole.getData(), cut).isEquivalentTo (juce::ValueTree::readFromData (whole.getData(), cut))) << cut;
+}
