@@ -1,6 +1,7 @@
 #include "NameLimits.h"
 
 #include "Identifiers.h"
+#include "PluginIdentifiers.h"
 #include "clips/ClipIdentifiers.h"
 #include "launcher/LauncherIdentifiers.h"
 #include "racks/RackIdentifiers.h"
@@ -18,7 +19,7 @@ int names::maxNameLengthFor (const juce::Identifier& type) noexcept
 
     if (type == IDs::AUDIOCLIP || type == IDs::MIDICLIP || type == IDs::STEPCLIP || type == IDs::CHORDCLIP
         || type == IDs::MARKERCLIP || type == IDs::ARRANGERCLIP || type == IDs::SCENE || type == IDs::RACK
-        || type == IDs::MACROPARAMETER)
+        || type == IDs::MACROPARAMETER || type == IDs::PLUGIN)
         return maxItemNameLength;
 
     return 0;
@@ -59,9 +60,14 @@ bool names::limitNameOf (juce::ValueTree& v)
 
 int names::limitNamesIn (juce::ValueTree v)
 {
+    int cut = limitNameOf (v) ? 1 : 0;
+    if (v.getNumChildren() == 0)
+        return cut;
+
     // A walk with its own stack: an edit read from outside may nest deeply.
-    int cut = 0;
-    std::vector<juce::ValueTree> pending { v };
+    std::vector<juce::ValueTree> pending;
+    for (auto child : v)
+        pending.push_back (child);
 
     while (! pending.empty())
     {

@@ -9,12 +9,12 @@ namespace tracktion::engine::names
 {
     /** A track's name, counted in characters (not bytes). */
     inline constexpr int maxTrackNameLength = 64;
-    /** The name of a clip, marker, section, scene, rack or macro: room for a file's name,
-        far past any a musician gives. */
+    /** The name of a clip, marker, section, scene, rack, macro or device (a plug-in's name
+        too): room for a file's name, far past any a musician gives or a plug-in has. */
     inline constexpr int maxItemNameLength = 128;
 
     /** The most characters the "name" of a tree of this type keeps; 0 for a type whose
-        name is not limited here (a hosted plug-in's own name, say). */
+        name is not limited here. */
     int maxNameLengthFor (const juce::Identifier& treeType) noexcept;
 
     /** The text cut to at most maxChars characters, the blanks the cut leaves at its end

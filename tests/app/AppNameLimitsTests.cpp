@@ -8,6 +8,7 @@
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/MarkerClip.h"
 #include "engine/model/NameLimits.h"
+#include "engine/model/PluginIdentifiers.h"
 #include "engine/model/launcher/Scene.h"
 #include "engine/model/launcher/SceneList.h"
 #include "engine/model/racks/RackTypeList.h"
@@ -96,6 +97,12 @@ TEST_F (AppNameLimits, TheEditCutsANameWhateverSetsItAndUndoBringsBackTheOldOne)
     EXPECT_EQ (clip->getName(), "Tone");
     edit().getUndoManager().redo();
     EXPECT_EQ (clip->getName(), nameLimitsExpected ("Clip ", te::names::maxItemNameLength));
+
+    // A device's stored name, written straight into its tree.
+    auto* device = t.pluginList.getPlugins().getFirst();
+    ASSERT_NE (device, nullptr);
+    device->state.setProperty (te::IDs::name, nameLimitsHuge ("Device "), nullptr);
+    EXPECT_EQ (device->state[te::IDs::name].toString(), nameLimitsExpected ("Device ", te::names::maxItemNameLength));
 
     // A name that fits, and one of exactly the limit, stay as they are.
     const auto exact = juce::String::repeatedString ("y", te::names::maxTrackNameLength);
