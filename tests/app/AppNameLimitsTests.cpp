@@ -8,6 +8,7 @@
 #include "engine/model/MarkerManager.h"
 #include "engine/model/clips/MarkerClip.h"
 #include "engine/model/NameLimits.h"
+#include "engine/model/EditTracksSpecial.h"
 #include "engine/model/PluginIdentifiers.h"
 #include "engine/model/launcher/Scene.h"
 #include "engine/model/launcher/SceneList.h"
@@ -39,26 +40,26 @@ TEST_F (AppNameLimits, AMegabyteNameFromACommandIsCutToItsItemsLimit)
     {
         const char* key;
         std::function<void (juce::DynamicObject&, const juce::String&)> fill;
-        std::function<juce::String()> stored;
+        std::function<juce::String (const juce::var& reply)> stored;
         int limit;
     };
 
     const Case cases[] = {
         { "track.rename", [] (auto& o, auto& n) { o.setProperty ("track", "Audio 1"); o.setProperty ("name", n); },
-          [this] { return track (0).getName(); }, names::maxTrackNameLength },
+          [this] (auto&) { return track (0).getName(); }, names::maxTrackNameLength },
         { "track.add_blank", [] (auto& o, auto& n) { o.setProperty ("name", n); },
-          [this] { return te::getAudioTracks (edit()).getLast()->getName(); }, names::maxTrackNameLength },
+          [this] (auto&) { return te::getAudioTracks (edit()).getLast()->getName(); }, names::maxTrackNameLength },
         { "rack.create", [] (auto& o, auto& n) { o.setProperty ("track", "Audio 2"); o.setProperty ("name", n); },
-          [this] { return edit().getRackList().getRackType (edit().getRackList().size() - 1)->getName(); }, names::maxItemNameLength },
+          [this] (auto&) { return edit().getRackList().getRackType (edit().getRackList().size() - 1)->getName(); }, names::maxItemNameLength },
         { "rack.chain_add", [] (auto& o, auto& n) { o.setProperty ("track", "Audio 2"); o.setProperty ("name", n); },
-          [this]
+          [this] (auto&)
           {
               auto rack = edit().getRackList().getRackType (edit().getRackList().size() - 1);
               auto chains = rack->state.getChildWithName ("QORCHAINS");
               return chains.getChild (chains.getNumChildren() - 1)["name"].toString();
           }, names::maxItemNameLength },
         { "marker.add", [] (auto& o, auto& n) { o.setProperty ("position_s", 1.0); o.setProperty ("name", n); },
-          [this]
+          [this] (auto&)
           {
               juce::String longest;
               for (auto* c : edit().getMarkerManager().getMarkers())
@@ -66,8 +67,12 @@ TEST_F (AppNameLimits, AMegabyteNameFromACommandIsCutToItsItemsLimit)
                       longest = c->getName();
               return longest;
           }, names::maxItemNameLength },
+        { "section.add", [] (auto& o, auto& n) { o.setProperty ("start_s", 1.0); o.setProperty ("end_s", 2.0); o.setProperty ("name", n); },
+          [this] (auto&) { return edit().getArrangerTrack()->getClips().getLast()->getName(); }, names::maxItemNameLength },
+        { "vca.create", [] (auto& o, auto& n) { o.setProperty ("name", n); o.setProperty ("members", juce::Array<juce::var> { "Audio 2" }); },
+          [] (const juce::var& reply) { return reply["name"].toString(); }, names::maxTrackNameLength },
         { "scene.add", [] (auto& o, auto& n) { o.setProperty ("name", n); },
-          [this] { return edit().getSceneList().getScenes().getLast()->name.get(); }, names::maxItemNameLength },
+          [this] (auto&) { return edit().getSceneList().getScenes().getLast()->name.get(); }, names::maxItemNameLength },
     };
 
     for (const auto& c : cases)
@@ -78,7 +83,7 @@ TEST_F (AppNameLimits, AMegabyteNameFromACommandIsCutToItsItemsLimit)
         c.fill (*args, nameLimitsHuge (lead));
         const auto reply = nameLimitsRun (c.key, args);
         ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true).substring (0, 400);
-        EXPECT_EQ (c.stored(), nameLimitsExpected (lead, c.limit));
+        EXPECT_EQ (c.stored (reply), nameLimitsExpected (lead, c.limit));
     }
 }
 
