@@ -4,6 +4,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 
 #include "engine/model/Edit.h"
+#include "engine/model/NameLimits.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/racks/RackIdentifiers.h"
 #include "engine/model/PluginIdentifiers.h"
@@ -141,7 +142,8 @@ int dawrack::addChain (te::RackType& rack, const juce::String& name)
     const auto index = (int) chains.size() - 1;
 
     if (name.isNotEmpty())
-        chainMeta (rack, index, true).setProperty (storedids::chainName, name, &rack.edit.getUndoManager());
+        chainMeta (rack, index, true).setProperty (storedids::chainName, te::names::limitName (name, te::names::maxItemNameLength),
+                                                   &rack.edit.getUndoManager());
 
     applyMuteSolo (rack, chains);
     return index;

@@ -3,13 +3,14 @@
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/NameLimits.h"
 
 #include <set>
 
 juce::String dawsession::fitTrackName (const juce::String& name, const juce::String& suffix)
 {
-    const int room = juce::jmax (1, 64 - suffix.length());
-    return name.trim().substring (0, room).trim() + suffix;
+    const int room = juce::jmax (1, tracktion::engine::names::maxTrackNameLength - suffix.length());
+    return tracktion::engine::names::limitName (name.trim(), room).trim() + suffix;
 }
 
 bool dawsession::isReservedTrackName (const juce::String& name)

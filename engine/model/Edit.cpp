@@ -1,4 +1,5 @@
 #include "Edit.h"
+#include "NameLimits.h"
 #include "../io/ClipProxyManager.h"
 #include "AudioTrack.h"
 #include "EditTracks.h"
@@ -99,6 +100,9 @@ Edit::Edit (Options o)
       role (o.role)
 {
     jassert (state.hasType (IDs::EDIT));
+    // Names longer than an item keeps (from a file or an import) are cut before any
+    // object reads them.
+    names::limitNamesIn (state);
 
     projectItemID = o.editProjectItemID.isValid() ? o.editProjectItemID
                                                   : ProjectItemID::fromProperty (state, IDs::projectID);
@@ -725,9 +729,19 @@ void Edit::valueTreePropertyChanged (juce::ValueTree& v, const juce::Identifier&
     if (prop == IDs::position && v.hasType (IDs::TRANSPORT))
         return;
     ++changeCount;
+
+    // Every way a name enters the edit passes here: an over-long one is cut at once
+    // (outside the undo history, so undo and redo bring back what was there before).
+    if (prop == IDs::name)
+        names::limitNameOf (v);
 }
 
-void Edit::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)         { ++changeCount; }
+void Edit::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    ++changeCount;
+    names::limitNamesIn (child);
+}
+
 void Edit::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)  { ++changeCount; }
 void Edit::valueTreeChildOrderChanged (juce::ValueTree&, int, int)          { ++changeCount; }
 

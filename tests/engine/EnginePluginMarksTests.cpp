@@ -110,13 +110,17 @@ TEST_F (EnginePluginMarks, NamesFollowThePluginAndItsTrack)
 
 TEST_F (EnginePluginMarks, LongNamesAreCutToWholeCharactersWithin159Bytes)
 {
-    struct Case { juce::String name; juce::String expected; };
-    // "é" is two bytes: 79 of them (158 bytes) fit, an 80th would pass 159. "€" is three: 53 fit.
+    struct Case { juce::String name; juce::String plugin, track; };
+    const auto times = [] (const char* utf8, int n) { return juce::String::repeatedString (juce::CharPointer_UTF8 (utf8), n); };
+    // The edit keeps a plug-in's name to 128 characters and a track's to 64; within those the
+    // bytes decide. "é" is two bytes: 79 of them (158 bytes) fit, an 80th would pass 159.
+    // "€" is three: 53 fit. "🎹" is four: 39 fit.
     const Case cases[] = {
-        { juce::String::repeatedString ("a", 200), juce::String::repeatedString ("a", 159) },
-        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 100), juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 79) },
-        { juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe2\x82\xac"), 60), juce::String::repeatedString (juce::CharPointer_UTF8 ("\xe2\x82\xac"), 53) },
-        { "Short", "Short" },
+        { times ("a", 200), times ("a", 128), times ("a", 64) },
+        { times ("\xc3\xa9", 100), times ("\xc3\xa9", 79), times ("\xc3\xa9", 64) },
+        { times ("\xe2\x82\xac", 60), times ("\xe2\x82\xac", 53), times ("\xe2\x82\xac", 53) },
+        { times ("\xf0\x9f\x8e\xb9", 64), times ("\xf0\x9f\x8e\xb9", 39), times ("\xf0\x9f\x8e\xb9", 39) },
+        { "Short", "Short", "Short" },
     };
 
     for (auto& c : cases)
@@ -124,8 +128,9 @@ TEST_F (EnginePluginMarks, LongNamesAreCutToWholeCharactersWithin159Bytes)
         a->state.setProperty (te::IDs::name, c.name, nullptr);
         te::getAudioTracks (*edit)[0]->setName (c.name);
         a->noteNamesForCrashReport();
-        EXPECT_EQ (juce::String::fromUTF8 (a->getPluginNameForCrashReport()), c.expected);
-        EXPECT_EQ (juce::String::fromUTF8 (a->getTrackNameForCrashReport()), c.expected);
+        EXPECT_EQ (juce::String::fromUTF8 (a->getPluginNameForCrashReport()), c.plugin);
+        EXPECT_EQ (juce::String::fromUTF8 (a->getTrackNameForCrashReport()), c.track);
+        EXPECT_LE (std::strlen (a->getPluginNameForCrashReport()), 159u);
         EXPECT_LE (std::strlen (a->getTrackNameForCrashReport()), 159u);
     }
 }

@@ -9,8 +9,8 @@
 #include "engine/model/racks/RackTypeList.h"
 #include "engine/plugins/LowPassPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
+#include "tests/engine/EngineRackFixture.h"
 #include "tests/engine/UndoSteps.h"
-#include "tests/support/GtestFixtures.h"
 
 #include <cmath>
 
@@ -61,30 +61,6 @@ namespace rack_tests
         }
     }
 }
-
-class EngineRack : public qtest::TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        qtest::TempHomeTest::SetUp();
-        engine = std::make_unique<te::Engine> ("QuorvelRackTests");
-        edit = te::Edit::createEdit ({ *engine, {}, te::ProjectItemID (7, 1), te::Edit::EditRole::forEditing, nullptr,
-                                       te::Edit::defaultNumUndoLevels, {}, {}, 1 });
-        track = te::getAudioTracks (*edit)[0];
-    }
-
-    void TearDown() override
-    {
-        edit.reset();
-        engine.reset();
-        qtest::TempHomeTest::TearDown();
-    }
-
-    std::unique_ptr<te::Engine> engine;
-    std::unique_ptr<te::Edit> edit;
-    te::AudioTrack* track = nullptr;
-};
 
 TEST_F (EngineRack, WiringMacrosAndForeignChildrenRoundTripThroughTheEditFile)
 {

@@ -12,6 +12,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
+#include "engine/model/NameLimits.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/racks/RackType.h"
@@ -275,7 +276,7 @@ namespace rack_commands_detail
         auto meta = dawrack::chainMeta (*rack, chain, true);
 
         if (setsName)
-            meta.setProperty ("name", call.strArg ("name"), um);
+            meta.setProperty ("name", te::names::limitName (call.strArg ("name"), te::names::maxItemNameLength), um);
 
         if (setsMute)
             meta.setProperty ("mute", call.boolArg ("mute", false), um);

@@ -14,6 +14,7 @@
 #include "engine/devices/WaveOutputDevice.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/NameLimits.h"
 #include "engine/model/Engine.h"
 #include "engine/model/TrackOutput.h"
 
@@ -30,6 +31,13 @@ namespace routing_commands_detail
     juce::String withoutBusPrefix (const juce::String& text)
     {
         return text.startsWith ("bus:") ? text.fromFirstOccurrenceOf ("bus:", false, false) : text;
+    }
+
+    /** A new bus or return name, trimmed and cut so that its lane's track name (the prefix
+        and the name) keeps to a track name's length. */
+    juce::String fitLaneName (const juce::String& text, const juce::String& prefix)
+    {
+        return te::names::limitName (text.trim(), te::names::maxTrackNameLength - prefix.length()).trim();
     }
 
     /** The id from `id`, else from `return`, without its "return:" prefix. */
@@ -163,7 +171,7 @@ namespace routing_commands_detail
     juce::var returnRename (Call& call)
     {
         const auto id = call.hasArg ("id") ? call.strArg ("id") : call.strArg ("return");
-        const auto newName = call.strArg ("new_name").trim();
+        const auto newName = fitLaneName (call.strArg ("new_name"), "return:");
 
         if (id.isEmpty() || newName.isEmpty())
             return Call::fail ("return.rename needs id + new_name");
@@ -287,7 +295,7 @@ namespace routing_commands_detail
     juce::var busRename (Call& call)
     {
         const auto bus = call.hasArg ("bus") ? call.strArg ("bus") : call.strArg ("id");
-        const auto newName = call.strArg ("new_name").trim();
+        const auto newName = fitLaneName (call.strArg ("new_name"), "bus:");
 
         if (bus.isEmpty() || newName.isEmpty())
             return Call::fail ("bus.rename needs bus + new_name");

@@ -5,6 +5,7 @@
 #include "daw/snapshot/SnapshotOrganisation.h"
 
 #include "engine/model/FolderTrack.h"
+#include "engine/model/NameLimits.h"
 
 #include <cmath>
 
@@ -75,7 +76,7 @@ namespace vca_commands_detail
         if (edit == nullptr)
             return Call::fail ("no edit");
 
-        auto name = call.strArg ("name");
+        auto name = te::names::limitTrackName (call.strArg ("name"));
 
         for (int n = 1; name.isEmpty(); ++n)
             if (dawsession::findVca (*edit, "VCA " + juce::String (n)) == nullptr)
@@ -177,7 +178,7 @@ namespace vca_commands_detail
 
     juce::var vcaRename (Call& call)
     {
-        const auto name = call.strArg ("name"), newName = call.strArg ("new_name").trim();
+        const auto name = call.strArg ("name"), newName = te::names::limitTrackName (call.strArg ("new_name").trim());
 
         if (name.isEmpty() || newName.isEmpty())
             return Call::fail ("vca.rename needs name + new_name");

@@ -49,6 +49,12 @@ RackType::~RackType()
     plugins.clear();
 }
 
+void RackType::leaveEdit()
+{
+    watcher.reset();
+    releaseMacroParameters();
+}
+
 juce::ValueTree RackType::createEmptyState (Edit& edit)
 {
     juce::ValueTree v (IDs::RACK);

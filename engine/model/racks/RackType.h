@@ -84,6 +84,12 @@ public:
 
     juce::Array<Plugin*> getMacroTargetPlugins() const override { return getPlugins(); }
 
+    /** Called as the type's tree leaves the edit (an undo, a delete): the macros stop
+        driving the plug-ins' parameters and the type stops following its tree. A render
+        graph that still runs the type keeps it whole until it goes; a tree that comes
+        back gets a new object. */
+    void leaveEdit();
+
     /** A new "RACK" tree with an id of the edit and the default name. */
     static juce::ValueTree createEmptyState (Edit&);
 

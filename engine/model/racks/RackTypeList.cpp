@@ -52,6 +52,12 @@ void RackTypeList::rebuild()
 
         fresh.add (existing != nullptr ? existing : RackType::Ptr (new RackType (edit, v)));
     }
+
+    // A type whose tree left is done with the edit, even while a render graph holds it.
+    for (auto* t : types)
+        if (! fresh.contains (t))
+            t->leaveEdit();
+
     types = fresh;
 }
 
