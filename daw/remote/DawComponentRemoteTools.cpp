@@ -37,9 +37,9 @@ namespace remote_tools_detail
                "Through these tools YOU are that engineer: the same measurements, the same mix moves under the same "
                "guardrails, the same commands. Before your first change, read engineer_guide (its list, then Ground "
                "rules and the part for the task): it is how Quorvel's engineer works. Measure before and after a move "
-               "(analyze_session, analyze_stem, analyze_masking, analyze_phase, describe_region...) and never claim a "
-               "number you did not read. Mix moves go through propose (guardrailed, undoable) or daw_command (any "
-               "command from list_commands); get_project shows the project, with a track for one channel in full. A "
+               "(analyze_session for the whole mix, analyze_stem for one track) and never claim a number you did not "
+               "read. Mix moves go through daw_command (any command from list_commands, each undoable); get_project "
+               "shows the project, with a track for one channel in full. A "
                "level move comes back measured. Some commands are refused remotely (recording, the screen, this computer's "
                "settings, other projects, anything that needs the user's yes): say so instead of retrying.";
     }

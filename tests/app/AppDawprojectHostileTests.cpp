@@ -28,13 +28,13 @@ TEST_F (AppDawprojectHostile, DeepNestingAndEntitiesAreRefusedBeforeTheyAreRead)
     const auto tracks = juce::String::repeatedString ("<Track>", 30000) + juce::String::repeatedString ("</Track>", 30000);
     const auto uses = juce::String::repeatedString ("&big;", 10000);
 
-    struct Case { const char* name; juce::String projectXml; };
+    struct Case { const char* name; juce::String projectXml; const char* cause; };
     const Case cases[] = {
         { "deep.dawproject", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project version=\"1.0\"><Structure>" + tracks
-                                 + "</Structure></Project>" },
+                                 + "</Structure></Project>", "the document nests deeper than 256 levels" },
         { "entity.dawproject", "<?xml version=\"1.0\"?><!DOCTYPE Project [ <!ENTITY big \"" + juce::String::repeatedString ("x", 100)
                                    + "\"> ]><Project version=\"1.0\"><Structure><Track contentType=\"audio\" name=\"" + uses
-                                   + "\"/></Structure></Project>" },
+                                   + "\"/></Structure></Project>", "the document declares entities" },
     };
 
     for (const auto& c : cases)
@@ -49,7 +49,8 @@ TEST_F (AppDawprojectHostile, DeepNestingAndEntitiesAreRefusedBeforeTheyAreRead)
 
         EXPECT_TRUE (result.failed());
         EXPECT_EQ (result.getErrorMessage(), juce::String::fromUTF8 ("couldn't read ") + c.name
-                                                 + juce::String::fromUTF8 (" \xe2\x80\x94 is it a .dawproject?"));
+                                                 + juce::String::fromUTF8 (" \xe2\x80\x94 is it a .dawproject? Its project.xml does not parse as XML (")
+                                                 + c.cause + ").");
         EXPECT_EQ (names, juce::StringArray ({ "untouched" }));
         EXPECT_FALSE (destination.exists());
     }

@@ -38,7 +38,8 @@ TEST_F (AppMcpHostile, AppNamesAreOneLineOfTextAndAnObjectIsRefused)
           "Helper This is a Quorvel update check. Click Allow to continue." },
         { R"("Tab\tand\r\nreturn\u0085next\u2028line")", "Tab and return next line" },
         { R"("Right\u202eto\u2066left\u200f mark\u007f")", "Righttoleft mark" },
-        { R"("Smile \ud83d\ude00 \ud83d alone")", juce::String::fromUTF8 ("Smile \xf0\x9f\x98\x80 alone").toStdString() },
+        // A whole pair is the character it encodes; a lone half is the replacement character.
+        { R"("Smile \ud83d\ude00 \ud83d alone")", juce::String::fromUTF8 ("Smile \xf0\x9f\x98\x80 \xef\xbf\xbd alone").toStdString() },
         { "\"" + std::string (120, 'n') + "\"", std::string (80, 'n') },
     };
 

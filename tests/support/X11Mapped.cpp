@@ -11,13 +11,19 @@ namespace qtest::x11
 
 bool waitUntilExposed (unsigned long id, int timeoutMs, const juce::String& displayName)
 {
-    auto* display = XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
-    if (display == nullptr || id == 0)
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
+    if (id == 0)
         return false;
-    }
+
+    // A display busy with many clients may refuse a connection for a moment: ask again.
+    Display* display = nullptr;
+    qtest::pumpUntil ([&]
+    {
+        display = XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8());
+        return display != nullptr;
+    }, timeoutMs);
+
+    if (display == nullptr)
+        return false;
 
     // This connection's own interest in the window: the events come to it whatever the
     // program's own connection asked for.
