@@ -10,6 +10,7 @@
 #include "tests/support/FeedListing.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/PeerMouse.h"
 #include "tests/support/StandInRecord.h"
 
 #include <unistd.h>
@@ -254,4 +255,18 @@ TEST_F (AppDamagedFiles, TheKeptAsideNoticeStaysUntilSeen)
     EXPECT_EQ (w->heldNotice, "");
     EXPECT_EQ (w->shownStatusText(), juce::String::fromUTF8 ("starting the engineer\xe2\x80\xa6"));
     EXPECT_EQ (qtest::timesSaid (*w->engineerPanel, juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + notice), 1) << "still in the feed";
+
+    // A notice without an alert (the damaged preferences) is seen with a click anywhere in
+    // the window.
+    w->addToDesktop (0);
+    w->setVisible (true);
+    w->holdNotice ("a kept-aside notice");
+    qtest::pumpFor (30);
+    EXPECT_EQ (w->shownStatusText(), "a kept-aside notice");
+    EXPECT_EQ (alerts.shown.size(), 1u) << "no alert of its own";
+    qtest::PeerMouse mouse (*w);
+    mouse.click (*w, { w->getWidth() / 2, w->getHeight() / 2 });
+    EXPECT_EQ (w->heldNotice, "");
+    EXPECT_EQ (w->shownStatusText(), w->statusText);
+    w->removeFromDesktop();
 }
