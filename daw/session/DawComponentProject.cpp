@@ -83,16 +83,17 @@ void DawComponent::openEdit()
         // aside like any file the loader refuses.
         const auto damage = dawsession::editFileDamage (editFile);
 
+        // The guard hears which hosted plug-ins the file names before any of them loads,
+        // so a crash inside one during the load is pinned on it at the next start. The
+        // stock drum kit is written (when missing or outdated) before the edit loads, so
+        // the healing below finds the kit's samples in place.
         if (damage.isEmpty())
-        {
-            // The guard hears which hosted plug-ins the file names before any of them loads,
-            // so a crash inside one during the load is pinned on it at the next start. The
-            // stock drum kit is written (when missing or outdated) before the edit loads, so
-            // the healing below finds the kit's samples in place.
             stampPluginPedalBeforeLoad (editFile, {});
-            dawsession::synthDrumKit (dawsession::drumKitDir());
+
+        dawsession::synthDrumKit (dawsession::drumKitDir());
+
+        if (damage.isEmpty())
             edit = dawsession::loadEditForProject (engine, editFile, projectFolder, &freezesLost);
-        }
 
         if (edit != nullptr)
         {
@@ -506,8 +507,11 @@ void DawComponent::autosaveTempVersion()
         // The seam writes on this thread from start to end.
         const bool wrote = saveTempVersionForTest();
 
+        // Only a write that answered success and left a file with content counts as a copy.
+        const bool landed = wrote && file.existsAsFile() && file.getSize() > 0;
+
         if (writable)
-            tempVersionLanded (editVersion(), tempWriteGeneration, wrote ? Outcome::written : Outcome::failed);
+            tempVersionLanded (editVersion(), tempWriteGeneration, landed ? Outcome::written : Outcome::failed);
     }
     else if (writable)
     {
@@ -546,7 +550,6 @@ void DawComponent::tempVersionLanded (juce::int64 version, int generation, dawse
     if (generation != tempWriteGeneration)
         return;
 
-    // Only a write that answered success and left a file with content counts as a copy.
     if (outcome == Outcome::failed)
     {
         tempCopyWritten = false;
