@@ -97,7 +97,7 @@ protected:
     }
 };
 
-TEST_F (AppDamagedFiles, AnEditCutAnywhereInsideItsRootTagIsDamaged)
+TEST_F (AppDamagedFiles, AnEditCutAnywhereIsRefusedBeforeItLoads)
 {
     // Wherever the cut falls (inside a value, between attributes, right after one), the file
     // is not a whole edit; the parser alone takes some of these cuts for an empty edit.
@@ -118,6 +118,13 @@ TEST_F (AppDamagedFiles, AnEditCutAnywhereInsideItsRootTagIsDamaged)
     }
 
     EXPECT_GT (acceptedByTheParser, 0) << "some cuts parse as an element without children";
+
+    // Past the root tag too, every cut is refused by the check or by the parser the loader uses.
+    for (int length = tagEnd + 1; length <= text.lastIndexOf (">"); ++length)
+    {
+        ASSERT_TRUE (cut.replaceWithData (whole.getData(), (size_t) length));
+        EXPECT_TRUE (dawsession::editFileDamage (cut).isNotEmpty() || juce::parseXML (cut) == nullptr) << length;
+    }
 
     ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize()));
     EXPECT_EQ (dawsession::editFileDamage (cut), "") << "a whole edit";
