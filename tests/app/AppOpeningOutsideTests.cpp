@@ -113,6 +113,7 @@ TEST_F (AppOpeningOutside, AZeroByteEditIsMovedAsideAndRebuilt)
     auto edit = juce::parseXML (f.getChildFile ("session.tracktionedit"));
     ASSERT_NE (edit, nullptr) << "the rebuilt edit took its place";
     EXPECT_TRUE (edit->hasTagName ("EDIT"));
+    EXPECT_NE (qtest::x11::waitForWindow ("Session file couldn't be read", 30000), 0) << "the rebuild is told in an alert";
 
     EXPECT_EQ (terminate (app).exitCode, 0);
 }
