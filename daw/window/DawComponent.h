@@ -1482,8 +1482,9 @@ private:
     void openUnreadableEdit (const juce::File& stemsFolder, const juce::String& why = {});
 public:
     /** A notice the user must not miss (a damaged file kept aside): it stands in the engineer
-        feed, and the status line shows it in place of passing texts until the user clicks in
-        the window or closes the alert that comes with it (alert: shown once the window is up). */
+        feed, and the status line shows it in place of passing texts until the user clicks or
+        types in the window or closes the alert that comes with it (alert: shown once the
+        window is up). */
     void holdNotice (const juce::String& text, const juce::String& alertTitle = {});
     /** The held notice was seen: the status line shows passing texts again. */
     void noticeSeen();
@@ -1491,10 +1492,17 @@ public:
     juce::String shownStatusText() const   { return heldNotice.isNotEmpty() ? heldNotice : statusText; }
     juce::String heldNotice;
 private:
-    struct HeldNoticeWatch : juce::MouseListener
+    struct HeldNoticeWatch : juce::MouseListener, juce::KeyListener
     {
         std::function<void()> onDown;
         void mouseDown (const juce::MouseEvent&) override   { if (onDown != nullptr) onDown(); }
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override
+        {
+            // Seen, and the key still does what it does.
+            if (onDown != nullptr)
+                juce::MessageManager::callAsync ([down = onDown] { down(); });
+            return false;
+        }
     } heldNoticeWatch;
     juce::Component::SafePointer<juce::AlertWindow> heldNoticeAlert;
     void settleLoad();

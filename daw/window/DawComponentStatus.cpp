@@ -46,9 +46,15 @@ void DawComponent::holdNotice (const juce::String& text, const juce::String& ale
     feedLine (dawcomponentstatus_detail::warningSign + " " + text);
     repaint (statusStripArea());
 
-    heldNoticeWatch.onDown = [this] { noticeSeen(); };
+    heldNoticeWatch.onDown = [weak = weakSelf]
+    {
+        if (auto* window = weak.get())
+            window->noticeSeen();
+    };
     removeMouseListener (&heldNoticeWatch);
     addMouseListener (&heldNoticeWatch, true);
+    removeKeyListener (&heldNoticeWatch);
+    addKeyListener (&heldNoticeWatch);
 
     if (alertTitle.isEmpty())
         return;
@@ -79,6 +85,7 @@ void DawComponent::noticeSeen()
     heldNotice.clear();
     heldNoticeWatch.onDown = nullptr;
     removeMouseListener (&heldNoticeWatch);
+    removeKeyListener (&heldNoticeWatch);
     repaint (statusStripArea());
 }
 

@@ -275,5 +275,13 @@ TEST_F (AppDamagedFiles, TheKeptAsideNoticeStaysUntilSeen)
     mouse.click (*w, { w->getWidth() / 2, w->getHeight() / 2 });
     EXPECT_EQ (w->heldNotice, "");
     EXPECT_EQ (w->shownStatusText(), w->statusText);
+
+    // A key typed in the window is seeing it too.
+    w->holdNotice ("another kept-aside notice");
+    auto* peer = w->getPeer();
+    ASSERT_NE (peer, nullptr);
+    w->grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_TRUE (qtest::pumpUntil ([&w] { return w->heldNotice.isEmpty(); }, 5000)) << w->heldNotice;
     w->removeFromDesktop();
 }
