@@ -131,7 +131,8 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
     loadMeterStyle();
 
     // 6. Preferences.
-    dawprefs::live() = dawprefs::load (dawprefs::defaultPrefsFile());
+    juce::File prefsKeptAside;
+    dawprefs::live() = dawprefs::load (dawprefs::defaultPrefsFile(), &prefsKeptAside);
 
     // 7. Interface state; a saved window of no size means a first start.
     uiState = dawui::load (dawui::defaultUiStateFile());
@@ -175,6 +176,11 @@ void PelvaronDawApplication::initialise (const juce::String& commandLine)
     qsplash::setStatus ("Starting audio engine", 1);
     windows.push_back (std::make_unique<DawComponent> (folder));
     auto& window = *windows.back();
+
+    // A damaged preferences file was kept aside: said once, where it stays until seen.
+    if (prefsKeptAside != juce::File())
+        window.holdNotice (juce::String::fromUTF8 ("your preferences file couldn't be read \xe2\x80\x94 it is kept unchanged as ")
+                           + prefsKeptAside.getFullPathName() + ", and the default preferences are in use");
 
     // 14 – 16.
     wireProjectCallbacks (window);
@@ -376,6 +382,9 @@ void PelvaronDawApplication::sigtermSaveWindow (DawComponent& w)
     }
 
     w.autosaveTempVersion();
+
+    // The process ends right after: the write must have reached the disk.
+    w.settleTempVersion (5000, false);
 }
 
 void PelvaronDawApplication::sigtermSaveAndExit()

@@ -113,17 +113,33 @@ namespace
     }
 }
 
-Prefs load (const juce::File& file)
+Prefs load (const juce::File& file, juce::File* keptAside)
 {
     Prefs p;
+
+    if (keptAside != nullptr)
+        *keptAside = juce::File();
 
     if (! file.existsAsFile())
         return p;
 
-    auto json = tracktion::engine::safeParseJson (file.loadFileAsString());
+    const auto text = file.loadFileAsString();
+    auto json = tracktion::engine::safeParseJson (text);
 
     if (json.getDynamicObject() == nullptr)   // arrays count as objects to var::isObject()
+    {
+        // Damaged (a blank file holds nothing to lose): kept aside before the defaults are
+        // saved over its name.
+        if (text.trim().isNotEmpty())
+        {
+            const auto aside = wholefile::corruptSibling (file, juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
+
+            if (wholefile::keepAside (file, aside) != wholefile::Kept::no && keptAside != nullptr)
+                *keptAside = aside;
+        }
+
         return p;
+    }
 
     for (auto& key : prefsKeys)
     {

@@ -57,8 +57,11 @@ namespace dawprefs
         juce::String exportFolder;
     };
 
-    /** The record read from the file; the defaults when it is missing or malformed. */
-    Prefs load (const juce::File& file);
+    /** The record read from the file; the defaults when it is missing or malformed. A file
+        that holds something other than a JSON object is never lost to the defaults: it is
+        kept aside, byte for byte, as "<name>.corrupt-<stamp>.json" beside it, and `keptAside`
+        (when given) names that copy (else it is left empty). */
+    Prefs load (const juce::File& file, juce::File* keptAside = nullptr);
 
     /** The record with every field outside its kept range repaired. */
     Prefs clamped (Prefs p);

@@ -143,4 +143,23 @@ bool writeData (const juce::File& target, const Pieces& pieces)
     });
 }
 
+Kept keepAside (const juce::File& file, const juce::File& aside)
+{
+    if (aside.exists())
+        return Kept::no;
+
+    if (file.moveFileTo (aside) && aside.existsAsFile() && ! file.exists())
+        return Kept::moved;
+
+    if (file.copyFileTo (aside) && aside.existsAsFile() && aside.getSize() == file.getSize())
+        return Kept::copied;
+
+    return Kept::no;
+}
+
+juce::File corruptSibling (const juce::File& file, const juce::String& stamp)
+{
+    return file.getSiblingFile (file.getFileNameWithoutExtension() + ".corrupt-" + stamp + file.getFileExtension());
+}
+
 } // namespace wholefile

@@ -28,4 +28,16 @@ namespace wholefile
     using Pieces = std::vector<std::shared_ptr<const juce::MemoryBlock>>;
     /** Writes the pieces one after another as the file's bytes. */
     bool writeData (const juce::File& target, const Pieces& pieces);
+
+    /** How a damaged file was kept aside. */
+    enum class Kept { no, moved, copied };
+
+    /** Keeps a file that could not be read under another name beside it, byte for byte, so
+        that nothing the program writes later replaces it: moved there, or copied when the
+        move fails. Nothing is done when `aside` already exists (another kept file). */
+    Kept keepAside (const juce::File& file, const juce::File& aside);
+
+    /** The sibling name a damaged file is kept under: its name without extension,
+        ".corrupt-", the stamp and its extension ("prefs.json" -> "prefs.corrupt-<stamp>.json"). */
+    juce::File corruptSibling (const juce::File& file, const juce::String& stamp);
 }

@@ -76,6 +76,10 @@ std::unique_ptr<te::Edit> DawComponent::loadEditForSwitch (const juce::File& fil
 
     if (file.existsAsFile() && file.getSize() > 0)
     {
+        // A damaged file is refused unread (the switch then says it could not load it).
+        if (dawsession::editFileDamage (file).isNotEmpty())
+            return {};
+
         // The guard hears what the file will load beside what plays now, so a crash inside a
         // plug-in during the load is pinned on it at the next start.
         stampPluginPedalBeforeLoad (file, edit != nullptr ? dawsession::hostedExternalPluginNames (*edit) : juce::StringArray());
@@ -150,6 +154,9 @@ void DawComponent::leaveEditForSwitch()
     // Into the old edit's brain folder, which projectDir still names.
     parkUnheardCoedits();
 
+    // The old edit's temporary version is finished (or dropped) before its file is left.
+    settleTempVersion (10000, true);
+    ++tempWriteGeneration;
     fileOperations.reset();
     dropStandingCopy();
     unwatchEdit();

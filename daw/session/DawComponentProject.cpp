@@ -81,14 +81,20 @@ void DawComponent::openEdit()
 
     if (editFile.existsAsFile())
     {
+        // A damaged file (cut short, empty, far too large) is not read any further: it goes
+        // aside like any file the loader refuses.
+        const auto damage = dawsession::editFileDamage (editFile);
+
         // The guard hears which hosted plug-ins the file names before any of them loads,
         // so a crash inside one during the load is pinned on it at the next start. The
         // stock drum kit is written (when missing or outdated) before the edit loads, so
         // the healing below finds the kit's samples in place.
-        stampPluginPedalBeforeLoad (editFile, {});
+        if (damage.isEmpty())
+            stampPluginPedalBeforeLoad (editFile, {});
+
         dawsession::synthDrumKit (dawsession::drumKitDir());
 
-        if (editFile.getSize() > 0)
+        if (damage.isEmpty())
             edit = dawsession::loadEditForProject (engine, editFile, projectFolder, &freezesLost);
 
         if (edit != nullptr)
@@ -97,7 +103,7 @@ void DawComponent::openEdit()
             trackNames = harvestNodes();
         }
         else
-            openUnreadableEdit (projectFolder);
+            openUnreadableEdit (projectFolder, damage);
     }
     else
     {
@@ -119,7 +125,7 @@ void DawComponent::openEdit()
         dawsession::applyUndoPrefs (*edit);
 }
 
-void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)
+void DawComponent::openUnreadableEdit (const juce::File& stemsFolder, const juce::String& why)
 {
     using namespace dawcomponentproject_detail;
     const auto kept = dawsession::keepUnreadableEdit (editFile, juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S"));
@@ -140,6 +146,16 @@ void DawComponent::openUnreadableEdit (const juce::File& stemsFolder)
 
     statusAt = juce::Time::getMillisecondCounter();
     repaint();
+
+    // The whole project was rebuilt: the user hears it where it stays until seen.
+    const auto reason = why.isNotEmpty() ? " (" + why + ")" : juce::String();
+    const auto notice = editFileUnkept
+        ? "session.tracktionedit couldn't be read" + reason + " and couldn't be kept aside" + dash
+            + "the tracks were rebuilt from the folder's audio; saving is blocked until the file is moved out of "
+            + projectFolder.getFullPathName()
+        : "session.tracktionedit couldn't be read" + reason + dash + "it is kept unchanged as " + kept.file.getFileName()
+            + " in " + projectFolder.getFullPathName() + ", and the tracks were rebuilt from the folder's audio";
+    holdNotice (notice, "Session file couldn't be read");
     sayFilesLeftOut (masters, sameNames);
 }
 
@@ -293,6 +309,11 @@ bool DawComponent::saveSession()
 
     becomeProject ("a save");
     dawsession::keepFreezeFiles (*edit, projectFolder);
+
+    // A temporary version still being written would land beside the save and be offered
+    // for recovery: it is waited for (one not begun is dropped), and its answer ignored.
+    settleTempVersion (10000, true);
+    ++tempWriteGeneration;
     tempCopyWritten = false;
 
     // While an export holds the edit's mutes and routing borrowed, the save is owed and
@@ -461,10 +482,10 @@ void DawComponent::kickCoeditFlush()
 
 void DawComponent::autosaveTempVersion()
 {
-    // Only an edit with unsaved changes is written, and never under an errand that may be
-    // changing it, an export that borrowed its mutes, routing and master chain, or a render.
-    if (edit == nullptr || (runThread.isThreadRunning() && ! actionIsBrainOnly (currentErrand))
-         || exportRunning.load() || exportThread.isThreadRunning() || freezeRendering
+    // Only an edit with unsaved changes is written, and never under an export that borrowed
+    // its mutes, routing and master chain, or a render. An errand may run: errands change the
+    // edit on this thread too, so the copy taken here is whole, and it is written off it.
+    if (edit == nullptr || exportRunning.load() || exportThread.isThreadRunning() || freezeRendering
          || ! edit->hasChangedSinceSaved() || (isScratch() && ! armed))
         return;
 
@@ -481,28 +502,66 @@ void DawComponent::autosaveTempVersion()
     const bool writable = tempVersionWritable != nullptr
                             ? tempVersionWritable (file)
                             : ! file.isDirectory() && (file.exists() ? file.hasWriteAccess() : file.getParentDirectory().hasWriteAccess());
+    using Outcome = dawsession::TempVersionWriter::Outcome;
 
-    // The write runs on this thread from start to end, so the version now (which counts the
-    // state the write flushed into the tree) is the version on disk.
-    const bool wrote = saveTempVersionForTest != nullptr ? saveTempVersionForTest() : fileOps().saveTempVersion (false);
+    if (saveTempVersionForTest != nullptr)
+    {
+        // The seam writes on this thread from start to end.
+        const bool wrote = saveTempVersionForTest();
+
+        // Only a write that answered success and left a file with content counts as a copy.
+        const bool landed = wrote && file.existsAsFile() && file.getSize() > 0;
+
+        if (writable)
+            tempVersionLanded (editVersion(), tempWriteGeneration, landed ? Outcome::written : Outcome::failed);
+    }
+    else if (writable)
+    {
+        if (tempVersionWriter == nullptr)
+            tempVersionWriter = std::make_unique<dawsession::TempVersionWriter> (
+                [weak = weakSelf] (const dawsession::TempVersionWriter::Job& job, Outcome outcome)
+                {
+                    juce::MessageManager::callAsync ([weak, version = job.version, generation = job.generation, outcome]
+                    {
+                        if (auto* window = weak.get())
+                            window->tempVersionLanded (version, generation, outcome);
+                    });
+                });
+
+        // The version now counts the state the flush put into the tree: the copy holds it.
+        tempVersionWriter->post ({ edit->state.createCopy(), file, editFile, editVersion(), tempWriteGeneration });
+    }
 
     if (! writable)
     {
         tempCopyWritten = false;
         recoveryCopyNotWritten ("its folder cannot be written to - it is read-only, or it has moved");
-        return;
     }
+}
 
-    // Only a write that answered success and left a file with content counts as a copy.
-    if (! wrote || ! file.existsAsFile() || file.getSize() == 0)
+bool DawComponent::settleTempVersion (int timeoutMs, bool dropWaiting)
+{
+    return tempVersionWriter == nullptr || tempVersionWriter->settle (timeoutMs, dropWaiting);
+}
+
+void DawComponent::tempVersionLanded (juce::int64 version, int generation, dawsession::TempVersionWriter::Outcome outcome)
+{
+    using Outcome = dawsession::TempVersionWriter::Outcome;
+
+    // A save or an edit switch came between: the copy speaks of a state that is gone.
+    if (generation != tempWriteGeneration)
+        return;
+
+    if (outcome == Outcome::failed)
     {
         tempCopyWritten = false;
         recoveryCopyNotWritten ("the last one did not reach the disk - it may be full");
         return;
     }
 
-    versionOnDisk->store (editVersion());
-    tempCopyWritten = true;
+    // Written, or equal to the saved file: either way this version is on disk.
+    versionOnDisk->store (version);
+    tempCopyWritten = outcome == Outcome::written;
     recoveryWarned = false;
     noteUnsavedEditsBit();
 }

@@ -1,4 +1,5 @@
 #include "DawLibrary.h"
+#include "DawOpening.h"
 
 #include "engine/model/projects/ProjectIdentifiers.h"
 #include "engine/model/projects/ProjectManager.h"
@@ -67,6 +68,11 @@ namespace daw_library_detail
                                                                juce::File::FollowSymlinks::no))
         {
             auto file = entry.getFile();
+
+            // A damaged edit (one kept aside among them) is never read whole nor rewritten.
+            if (dawsession::editFileDamage (file).isNotEmpty())
+                continue;
+
             auto xml = tracktion::engine::safeParseXml (file);
 
             if (xml == nullptr || ! xml->hasTagName ("EDIT") || ! rewriteItemIds (*xml, oldId, newId))

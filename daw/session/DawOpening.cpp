@@ -3,6 +3,8 @@
 #include "DawSaving.h"
 #include "DawTrackNames.h"
 
+#include "daw/app/WholeFile.h"
+
 #include "engine/model/AudioTrack.h"
 #include "engine/model/PluginCache.h"
 #include "engine/model/clips/AudioFile.h"
@@ -51,6 +53,51 @@ namespace dawopening_detail
 
         front.addArray (names);
         return front;
+    }
+
+    /** The byte at which the text starts: past a UTF-8 byte-order mark and white space. */
+    static size_t firstSignificant (const juce::MemoryBlock& head)
+    {
+        const auto* bytes = static_cast<const juce::uint8*> (head.getData());
+        size_t i = head.getSize() >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf ? 3 : 0;
+
+        while (i < head.getSize() && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) bytes[i]))
+            ++i;
+
+        return i;
+    }
+
+    /** The file's last byte that is neither white space nor a zero byte (a disk that lost
+        its last writes leaves zeros), or 0 when the last kilobytes hold none. */
+    static juce::uint8 lastSignificant (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return 0;
+
+        const auto size = in.getTotalLength();
+        juce::int64 end = size;
+
+        // From the end backwards, a few kilobytes at a time, at most 1 MB.
+        while (end > 0 && size - end < 1024 * 1024)
+        {
+            const auto start = juce::jmax ((juce::int64) 0, end - 4096);
+            juce::MemoryBlock block ((size_t) (end - start));
+
+            if (! in.setPosition (start) || in.read (block.getData(), (int) block.getSize()) != (int) block.getSize())
+                return 0;
+
+            const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+            for (auto i = block.getSize(); i > 0; --i)
+                if (bytes[i - 1] != 0 && ! juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) bytes[i - 1]))
+                    return bytes[i - 1];
+
+            end = start;
+        }
+
+        return 0;
     }
 
     static te::Plugin::Ptr newChain (te::Edit& edit)
@@ -160,10 +207,75 @@ std::vector<dawsession::FreezeSaid> dawsession::freezesLostAtLoad (te::Edit& edi
     return lost;
 }
 
+juce::String dawsession::editFileDamage (const juce::File& editFile)
+{
+    using namespace dawopening_detail;
+
+    if (! editFile.existsAsFile())
+        return "it is missing";
+
+    const auto size = editFile.getSize();
+
+    if (size <= 0)
+        return "it is empty";
+
+    if (size > maxEditFileBytes)
+        return "it is " + juce::File::descriptionOfSizeInBytes (size) + ", far larger than any edit, and was not read";
+
+    juce::MemoryBlock head;
+    {
+        juce::FileInputStream in (editFile);
+
+        if (! in.openedOk())
+            return "it cannot be opened";
+
+        in.readIntoMemoryBlock (head, 64);
+    }
+
+    const auto start = firstSignificant (head);
+
+    if (start < head.getSize() && static_cast<const char*> (head.getData())[start] == '<')
+    {
+        // The parser takes a document that ends inside its root element's opening tag (right
+        // after an attribute) for a whole element without children: only a file whose text
+        // ends with a closing '>' can hold a closed root element.
+        if (lastSignificant (editFile) != '>')
+            return "it ends before the edit does (the file was cut short)";
+
+        return {};
+    }
+
+    // Binary state: a cut or padded file can still read as a tree; only a whole one writes
+    // back to exactly its own size.
+    juce::MemoryBlock bytes;
+
+    if (! editFile.loadFileAsData (bytes))
+        return "it cannot be read";
+
+    auto tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+
+    if (! tree.hasType ("EDIT"))
+        return "it holds no edit";
+
+    juce::MemoryOutputStream again;
+    tree.writeToStream (again);
+
+    if (again.getDataSize() != bytes.getSize())
+        return "it is not a whole edit (the file was cut short or padded)";
+
+    return {};
+}
+
 std::unique_ptr<te::Edit> dawsession::loadEditForProject (te::Engine& engine, const juce::File& editFile,
                                                           const juce::File& projectFolder,
                                                           std::vector<FreezeSaid>* freezesLost)
 {
+    if (freezesLost != nullptr)
+        freezesLost->clear();
+
+    if (editFileDamage (editFile).isNotEmpty())
+        return {};
+
     // The id sits on the root element, so reading that alone is enough to find it; the
     // file's tracks are read once, by the engine's loader, wherever that can be done.
     juce::ValueTree root;
@@ -172,10 +284,6 @@ std::unique_ptr<te::Edit> dawsession::loadEditForProject (te::Engine& engine, co
         root = juce::ValueTree::fromXml (*outer);
 
     std::vector<FreezeSaid> named;
-
-    if (freezesLost != nullptr)
-        freezesLost->clear();
-
     const auto id = te::ProjectItemID::fromProperty (root, "projectID");
     std::unique_ptr<te::Edit> edit;
 
@@ -338,15 +446,12 @@ dawsession::KeptAside dawsession::keepUnreadableEdit (const juce::File& editFile
 {
     const auto aside = editFile.getSiblingFile ("session.corrupt-" + stamp + ".tracktionedit");
 
-    // Whatever already has that name is another kept file (or not ours to replace).
-    if (aside.exists())
-        return {};
-
-    if (editFile.moveFileTo (aside) && aside.existsAsFile() && ! editFile.exists())
-        return { aside, true };
-
-    if (editFile.copyFileTo (aside) && aside.existsAsFile() && aside.getSize() == editFile.getSize())
-        return { aside, false };
+    switch (wholefile::keepAside (editFile, aside))
+    {
+        case wholefile::Kept::moved:   return { aside, true };
+        case wholefile::Kept::copied:  return { aside, false };
+        case wholefile::Kept::no:      break;
+    }
 
     return {};
 }

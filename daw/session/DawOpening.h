@@ -36,7 +36,19 @@ namespace dawsession
         deleted whenever it existed, parsed or not. */
     juce::StringArray takePendingRenames (const juce::File& brainFolder);
 
-    /** The loaded edit, or null when the file cannot be read. With freezesLost given, it
+    /** The largest edit file that is read at all: far above any real edit (a long song of
+        many tracks stays below a few megabytes). A larger file is damaged without a read. */
+    constexpr juce::int64 maxEditFileBytes = (juce::int64) 256 * 1024 * 1024;
+
+    /** Why an edit file cannot be taken as a whole edit, or the empty text when it can be
+        handed to the loader: missing, empty, larger than maxEditFileBytes (told from its
+        size alone), XML that ends before its root element is closed, or binary state that
+        does not write back to exactly its own size. Reads the file's first and last bytes
+        only, except for binary state, which is read once to be checked. Any thread. */
+    juce::String editFileDamage (const juce::File& editFile);
+
+    /** The loaded edit, or null when the file cannot be read (a damaged file, see
+        editFileDamage, is not read at all). With freezesLost given, it
         receives the frozen tracks whose renders did not survive the load. */
     std::unique_ptr<tracktion::engine::Edit> loadEditForProject (tracktion::engine::Engine& engine, const juce::File& editFile,
                                                                  const juce::File& projectFolder,

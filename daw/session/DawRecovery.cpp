@@ -1,4 +1,5 @@
 #include "DawRecovery.h"
+#include "DawOpening.h"
 
 #include "daw/app/RescueSave.h"
 #include "daw/app/WholeFile.h"
@@ -136,6 +137,13 @@ juce::File dawsession::stashRecoveryTemp (const juce::File& editFile)
     if (! temp.existsAsFile())
         return {};
 
+    // A temporary version that equals the saved edit holds nothing to recover.
+    if (editFile.existsAsFile() && temp.getSize() == editFile.getSize() && temp.hasIdenticalContentTo (editFile))
+    {
+        temp.deleteFile();
+        return {};
+    }
+
     auto snapshot = freeSnapshotFile (editFile.getParentDirectory(), juce::Time::getCurrentTime(),
                                       editFile.getFileNameWithoutExtension());
 
@@ -222,6 +230,10 @@ juce::File dawsession::recoveryTargetOf (const juce::File& snapshot)
 
 bool dawsession::recoverySnapshotReadable (const juce::File& file)
 {
+    // Cut short, too large to be an edit, or otherwise not whole (read no further).
+    if (editFileDamage (file).isNotEmpty())
+        return false;
+
     if (auto xml = tracktion::engine::safeParseXml (file))
         return xml->hasTagName ("EDIT");
 

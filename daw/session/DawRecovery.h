@@ -12,7 +12,8 @@
 namespace dawsession
 {
     /** Moves the edit's temporary version aside as a snapshot; the snapshot, or the empty
-        file when there was none or the move failed. */
+        file when there was none or the move failed. A temporary version byte-identical to
+        the edit file is deleted instead (nothing to recover). */
     juce::File stashRecoveryTemp (const juce::File& editFile);
 
     /** Stashes every temporary version of an edit in the folder; the number stashed. */

@@ -201,8 +201,15 @@ public:
     /** True when the folder held no entry, or only hidden ones, when the window opened. */
     bool folderWasEmpty() const noexcept                     { return folderLooksEmpty; }
 
-    /** Writes the edit's temporary version (what recovery offers on the next start). */
+    /** Writes the edit's temporary version (what recovery offers on the next start): a copy
+        of the edit's state is taken here and written off the message thread, whatever errand
+        runs. Nothing is written when it equals the saved edit file. */
     void autosaveTempVersion();
+    /** Drops a temporary version not yet begun (when asked) and waits up to the time for
+        the one being written; true when none is left running. */
+    bool settleTempVersion (int timeoutMs, bool dropWaiting);
+    /** A temporary-version write finished (message thread). */
+    void tempVersionLanded (juce::int64 version, int generation, dawsession::TempVersionWriter::Outcome outcome);
 
     /** Saves the edit to its file; false when it could not be written. */
     bool saveSession();
@@ -1469,7 +1476,35 @@ private:
     /** Opens the audio device (outputs only) and the MIDI inputs, and starts watching them. */
     void openDevices();
     void openEdit();
-    void openUnreadableEdit (const juce::File& stemsFolder);
+    /** The damaged-edit path: keeps the edit file aside (never overwritten), rebuilds the
+        tracks from the folder's audio and tells the user (why: what is wrong with the file,
+        or empty when the loader refused it). */
+    void openUnreadableEdit (const juce::File& stemsFolder, const juce::String& why = {});
+public:
+    /** A notice the user must not miss (a damaged file kept aside): it stands in the engineer
+        feed, and the status line shows it in place of passing texts until the user clicks or
+        types in the window or closes the alert that comes with it (alert: shown once the
+        window is up). */
+    void holdNotice (const juce::String& text, const juce::String& alertTitle = {});
+    /** The held notice was seen: the status line shows passing texts again. */
+    void noticeSeen();
+    /** What the status line shows: the held notice while there is one, else the status. */
+    juce::String shownStatusText() const   { return heldNotice.isNotEmpty() ? heldNotice : statusText; }
+    juce::String heldNotice;
+private:
+    struct HeldNoticeWatch : juce::MouseListener, juce::KeyListener
+    {
+        std::function<void()> onDown;
+        void mouseDown (const juce::MouseEvent&) override   { if (onDown != nullptr) onDown(); }
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override
+        {
+            // Seen, and the key still does what it does.
+            if (onDown != nullptr)
+                juce::MessageManager::callAsync ([down = onDown] { down(); });
+            return false;
+        }
+    } heldNoticeWatch;
+    juce::Component::SafePointer<juce::AlertWindow> heldNoticeAlert;
     void settleLoad();
     void addReport (const juce::String& message);
     void releaseLock();

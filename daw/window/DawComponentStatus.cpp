@@ -1,6 +1,7 @@
 #include "DawComponent.h"
 
 #include "daw/agent/panel/EngineerPanel.h"
+#include "daw/look/Alerts.h"
 #include "daw/session/DawUIBehaviour.h"
 
 namespace dawcomponentstatus_detail
@@ -37,6 +38,55 @@ void DawComponent::sayStatus (const juce::String& text)
 
     if (statusShownForTest != nullptr)
         statusShownForTest (text);
+}
+
+void DawComponent::holdNotice (const juce::String& text, const juce::String& alertTitle)
+{
+    heldNotice = text;
+    feedLine (dawcomponentstatus_detail::warningSign + " " + text);
+    repaint (statusStripArea());
+
+    heldNoticeWatch.onDown = [weak = weakSelf]
+    {
+        if (auto* window = weak.get())
+            window->noticeSeen();
+    };
+    removeMouseListener (&heldNoticeWatch);
+    addMouseListener (&heldNoticeWatch, true);
+    removeKeyListener (&heldNoticeWatch);
+    addKeyListener (&heldNoticeWatch);
+
+    if (alertTitle.isEmpty())
+        return;
+
+    // Posted: during construction the window is not on screen yet.
+    juce::MessageManager::callAsync ([weak = weakSelf, text, alertTitle]
+    {
+        auto* window = weak.get();
+
+        if (window == nullptr || window->heldNotice != text)
+            return;
+
+        window->heldNoticeAlert = dawalerts::show (alertTitle, text, juce::MessageBoxIconType::WarningIcon,
+                                                   { { "OK", 0, dawalerts::Key::both } }, window,
+                                                   [weak, text] (int)
+        {
+            if (auto* w = weak.get(); w != nullptr && w->heldNotice == text)
+                w->noticeSeen();
+        });
+    });
+}
+
+void DawComponent::noticeSeen()
+{
+    if (heldNotice.isEmpty())
+        return;
+
+    heldNotice.clear();
+    heldNoticeWatch.onDown = nullptr;
+    removeMouseListener (&heldNoticeWatch);
+    removeKeyListener (&heldNoticeWatch);
+    repaint (statusStripArea());
 }
 
 void DawComponent::setStatus (juce::String text, bool offerRetry, bool asWarning)

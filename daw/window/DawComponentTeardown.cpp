@@ -63,6 +63,15 @@ DawComponent::~DawComponent()
     if (frontProject == this)
         frontProject = nullptr;
 
+    // The alert of a held notice speaks of this window only.
+    heldNotice.clear();
+
+    if (auto* alert = heldNoticeAlert.getComponent())
+    {
+        alert->exitModalState (0);
+        delete alert;
+    }
+
     if (waveInputWatch != nullptr)
         waveInputWatch->callback = nullptr;
 
@@ -191,6 +200,9 @@ DawComponent::~DawComponent()
 
     // The temporary version is what recovery offers; another live copy of the program on
     // this folder may still need it.
+    // A temporary version being written lands before it is deleted.
+    tempVersionWriter.reset();
+
     if (editFile != juce::File() && lockHolderAtOpen == 0)
         tracktion::engine::EditFileOperations::getTempVersionOfEditFile (editFile).deleteFile();
 

@@ -174,8 +174,10 @@ void DawComponent::paintTopBar (juce::Graphics& g)
     // The engineer: its name, a fresh status for five seconds, or the busy turn's line.
     left -= std::min (left, 16);
     {
-        const bool busy = agentTurnBusy();
-        const bool fresh = ! busy && statusAt != 0 && statusText.isNotEmpty() && statusText != "idle" && now - statusAt < 5000;
+        // A held notice (a damaged file kept aside) stays until the user has seen it.
+        const bool held = heldNotice.isNotEmpty();
+        const bool busy = ! held && agentTurnBusy();
+        const bool fresh = held || (! busy && statusAt != 0 && statusText.isNotEmpty() && statusText != "idle" && now - statusAt < 5000);
         const juce::Rectangle<int> part (x, y, left, h);
         auto hitWidth = 240;
 
@@ -191,7 +193,7 @@ void DawComponent::paintTopBar (juce::Graphics& g)
             const float alpha = busy ? juce::jlimit (0.0f, 1.0f, (std::sin (engineerPulse) * 0.5f + 0.5f) * 0.35f + 0.55f) : 0.92f;
             g.setColour (amber.withAlpha (alpha));
             g.setFont (boldFont (13.0f));
-            g.drawFittedText (busy && statusText.isEmpty() ? juce::String::fromUTF8 ("working\xe2\x80\xa6") : statusText,
+            g.drawFittedText (busy && statusText.isEmpty() ? juce::String::fromUTF8 ("working\xe2\x80\xa6") : shownStatusText(),
                               part, juce::Justification::centredRight, 2, 0.8f);
         }
 

@@ -2,12 +2,14 @@
 
 #include "daw/mixer/LiveMeters.h"
 #include "daw/session/DawSlotRecording.h"
+#include "daw/session/TempVersionWriter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace dawwindow
@@ -100,6 +102,10 @@ namespace dawwindow
             every folder is writable), and the write itself. Empty: the real ones. */
         static inline std::function<bool (const juce::File&)> tempVersionWritable;
         std::function<bool()> saveTempVersionForTest;
+        /** Writes the temporary version off the message thread (made at the first autosave);
+            the count of saves and edit switches tells an answer that came too late. */
+        std::unique_ptr<dawsession::TempVersionWriter> tempVersionWriter;
+        int tempWriteGeneration = 0;
         /** The identifiers of the MIDI inputs the system offers (a test may answer for it). */
         static inline std::function<juce::StringArray()> midiInputIds = []
         {

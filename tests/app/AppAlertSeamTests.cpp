@@ -1,28 +1,14 @@
 // The one place where tests answer what the program asks: alerts, progress windows and
 // file choosers all reach a responder instead of the screen while one is set.
 #include "daw/look/Alerts.h"
+#include "tests/support/AlertRecord.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    struct Recorded
-    {
-        std::vector<dawalerts::Shown> shown;
-        std::vector<std::function<void (int)>> answers;
-
-        Recorded()
-        {
-            dawalerts::setResponder ([this] (const dawalerts::Shown& s, std::function<void (int)> answer)
-            {
-                shown.push_back (s);
-                answers.push_back (std::move (answer));
-            });
-        }
-
-        ~Recorded() { dawalerts::setResponder ({}); }
-    };
+    using Recorded = qtest::AlertRecord;
 }
 
 TEST (AppAlertSeam, AlertsAndProgressWindowsGoToTheResponder)

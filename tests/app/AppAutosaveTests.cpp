@@ -205,10 +205,51 @@ TEST_F (AppAutosave, AProjectFolderMovedAwayLeavesTheBitSetAndWarns)
     w->autosaveTicks = 0;
     change();
     tick (150);
+
+    // The write runs off the message thread; its answer comes back to the window.
+    ASSERT_TRUE (w->settleTempVersion (10000, false));
+    EXPECT_TRUE (qtest::pumpUntil ([this, &warning] { return w->statusText == warning; }, 10000)) << w->statusText;
     EXPECT_FALSE (w->tempCopyWritten.load());
-    EXPECT_EQ (w->statusText, warning);
     EXPECT_TRUE (unsavedBitSet());
     ASSERT_TRUE (folder.deleteFile());
+}
+
+TEST_F (AppAutosave, TheRealWriteLandsOffTheMessageThreadAndNothingIsWrittenForWhatTheSaveHolds)
+{
+    dawprefs::live().autosaveSeconds = 5;
+    w->saveTempVersionForTest = nullptr;
+    // The answer of a finished write is posted to the message thread.
+    auto landed = [this] { EXPECT_TRUE (w->settleTempVersion (10000, false)); qtest::pumpFor (50); };
+
+    // Changed, and changed back: the edit counts as changed but holds what its file holds.
+    auto& track = *te::getAudioTracks (edit()).getFirst();
+    const auto name = track.getName();
+    track.setName (name + "x");
+    track.setName (name);
+    ASSERT_TRUE (edit().hasChangedSinceSaved());
+    w->autosaveTicks = 0;
+    tick (150);
+    landed();
+    EXPECT_FALSE (tempVersion().exists()) << "nothing to recover, nothing written";
+    EXPECT_FALSE (w->tempCopyWritten.load());
+    EXPECT_FALSE (unsavedBitSet()) << "what the edit holds is on disk";
+
+    // A real change is written, and its answer reaches the window.
+    change();
+    tick (150);
+    landed();
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->tempCopyWritten.load(); }, 10000));
+    EXPECT_TRUE (tempVersion().loadFileAsString().contains (track.getName()));
+    EXPECT_EQ (w->versionOnDiskCell()->load(), w->editVersion());
+    EXPECT_FALSE (unsavedBitSet());
+
+    // Changed back to the saved state: the temporary version that is left would be offered
+    // over the very state that is saved, so it goes.
+    track.setName (name);
+    tick (150);
+    landed();
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return ! w->tempCopyWritten.load(); }, 10000));
+    EXPECT_FALSE (tempVersion().exists());
 }
 
 //==============================================================================

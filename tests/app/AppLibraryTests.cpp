@@ -146,6 +146,9 @@ TEST_F (AppLibrary, ACopiedFolderIsReKeyedAndTheOriginalIsUntouched)
     writeXml (original.getChildFile ("session.tracktionedit"), editText ("EDIT"));
     writeXml (original.getChildFile ("edits/deep/Verse.tracktionedit"), editText ("EDIT"));
     writeXml (original.getChildFile ("notes.tracktionedit"), editText ("NOTES"));   // not an edit
+    // A damaged edit kept aside (cut right after an attribute of its root) stays as it was.
+    const auto damaged = "<EDIT projectID=\"" + verse->getID().toString() + "\" ";
+    writeXml (original.getChildFile ("session.corrupt-20260101-000000.tracktionedit"), damaged);
     const auto oldHex = juce::String::toHexString ((juce::uint32) oldId);
     original.getChildFile (".edits/" + oldHex + "_1a/chat").createDirectory();
     original.getChildFile (".edits/" + oldHex + "_2b").createDirectory();
@@ -183,6 +186,8 @@ TEST_F (AppLibrary, ACopiedFolderIsReKeyedAndTheOriginalIsUntouched)
             EXPECT_EQ (clip->getStringAttribute (a.name), expected) << name << " " << a.name;
         }
     }
+
+    EXPECT_EQ (copy.getChildFile ("session.corrupt-20260101-000000.tracktionedit").loadFileAsString(), damaged);
 
     auto notes = juce::parseXML (copy.getChildFile ("notes.tracktionedit"));
     EXPECT_EQ (notes->getChildByName ("TRACK")->getChildByName ("CLIP")->getStringAttribute ("source"), kickId);

@@ -8,6 +8,7 @@
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
 #include "tests/support/X11.h"
 
 #include <csignal>
@@ -16,6 +17,34 @@ class AppOpeningOutside : public qtest::DisplayHomeTest
 {
 protected:
     juce::File project (const juce::String& name)  { return folderInHome (name); }
+
+    /** Starts the program on the folder with the stand-in brain following the script, the
+        autosave period at its shortest (5 s). */
+    void startScripted (qtest::ChildRun& app, const juce::File& folder, const juce::String& script, const juce::File& record)
+    {
+        const auto prefs = juce::File (juce::String (tempHome->variables().at ("QUORVEL_PREFS_FILE")));
+        prefs.getParentDirectory().createDirectory();
+        ASSERT_TRUE (prefs.replaceWithText ("{\"autosaveSeconds\": 5}"));
+        const auto scriptFile = home().getChildFile ("script.json");
+        ASSERT_TRUE (scriptFile.replaceWithText (script));
+
+        auto env = environment();
+        env["PELVARON_DAW_BRAIN"] = qtest::standInBrain().getFullPathName().toStdString();
+        env["PELVARON_STANDIN_RECORD"] = record.getFullPathName().toStdString();
+        env["PELVARON_STANDIN_SCRIPT"] = scriptFile.getFullPathName().toStdString();
+        ASSERT_TRUE (app.start (qtest::appPath(), { folder.getFullPathName().toStdString() }, env));
+        ASSERT_NE (qtest::x11::waitForWindow (folder.getFileName(), 30000), 0) << app.outputSoFar();
+    }
+
+    static bool answered (const juce::File& record, int request)
+    {
+        return qtest::standInReplyLine (qtest::standInReceived (record), request) >= 0;
+    }
+
+    static juce::Array<juce::File> snapshotsIn (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, ".quorvel-recovery-*.tracktionedit");
+    }
 
     qtest::ChildResult terminate (qtest::ChildRun& app)
     {
@@ -84,6 +113,7 @@ TEST_F (AppOpeningOutside, AZeroByteEditIsMovedAsideAndRebuilt)
     auto edit = juce::parseXML (f.getChildFile ("session.tracktionedit"));
     ASSERT_NE (edit, nullptr) << "the rebuilt edit took its place";
     EXPECT_TRUE (edit->hasTagName ("EDIT"));
+    EXPECT_NE (qtest::x11::waitForWindow ("Session file couldn't be read", 30000), 0) << "the rebuild is told in an alert";
 
     EXPECT_EQ (terminate (app).exitCode, 0);
 }
@@ -244,4 +274,60 @@ TEST_F (AppOpeningOutside, SavingAtQuitWritesTheSideFilesAndACopiedProjectIsReKe
     }
     EXPECT_NE (projectIdOf (copy), originalId);
     EXPECT_EQ (projectIdOf (f), originalId) << "the original is untouched";
+}
+
+TEST_F (AppOpeningOutside, AKillDuringAStartUpErrandKeepsTheEditsMadeAPeriodEarlier)
+{
+    // The brain's start-up errand adds a track and then stays busy; the autosave period
+    // passes while it runs, and the program is killed with the errand still running.
+    auto f = project ("Killed");
+    const auto never = home().getChildFile ("never-made");
+    const auto record = home().getChildFile ("killed.jsonl");
+    qtest::ChildRun app;
+    startScripted (app, f, R"({"methods":{"boot_sync":{"before":[
+        {"daw_request":"track.add_blank","args":{"name":"Kept Through Kill"}},
+        {"wait_file":")" + never.getFullPathName() + R"("}]}}})", record);
+
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return answered (record, 1); }, 60000)) << app.outputSoFar();
+    const auto temp = f.getChildFile (".tmp_session");
+    EXPECT_TRUE (qtest::sleepUntil ([&] { return temp.loadFileAsString().contains ("Kept Through Kill"); }, 30000))
+        << "the temporary version is written while the errand runs";
+    ASSERT_TRUE (app.signal (SIGKILL));
+    EXPECT_EQ (app.wait (20000).termSignal, SIGKILL);
+
+    // The next start offers the edit back.
+    qtest::ChildRun again;
+    startWithoutBrain (again, f);
+    const auto snapshots = snapshotsIn (f);
+    ASSERT_EQ (snapshots.size(), 1);
+    EXPECT_TRUE (snapshots[0].loadFileAsString().contains ("Kept Through Kill"));
+    EXPECT_NE (qtest::x11::waitForWindow ("Recover unsaved work", 30000), 0) << again.outputSoFar();
+    EXPECT_EQ (terminate (again).exitCode, 0);
+}
+
+TEST_F (AppOpeningOutside, SigtermAfterASaveWritesNothingAndTheNextStartAsksNothing)
+{
+    // Saved, then changed and changed back: the edit counts as changed, but what it holds is
+    // what the saved file holds.
+    auto f = project ("Saved then ended");
+    const auto record = home().getChildFile ("saved.jsonl");
+    qtest::ChildRun app;
+    startScripted (app, f, R"({"methods":{"boot_sync":{"before":[
+        {"daw_request":"track.add_blank","args":{"name":"Verse"}},
+        {"daw_request":"session.save","args":{}},
+        {"daw_request":"track.rename","args":{"track":"Verse","name":"Chorus"}},
+        {"daw_request":"track.rename","args":{"track":"Chorus","name":"Verse"}}]}}})", record);
+
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return answered (record, 4); }, 60000)) << app.outputSoFar();
+    const auto saved = f.getChildFile ("session.tracktionedit").loadFileAsString();
+    EXPECT_TRUE (saved.contains ("\"Verse\"")) << saved;
+    EXPECT_EQ (terminate (app).exitCode, 0);
+
+    EXPECT_FALSE (f.getChildFile (".tmp_session").exists()) << "SIGTERM wrote a temporary version";
+    EXPECT_EQ (f.getChildFile ("session.tracktionedit").loadFileAsString(), saved);
+
+    qtest::ChildRun again;
+    startWithoutBrain (again, f);
+    EXPECT_EQ (snapshotsIn (f).size(), 0) << "nothing is offered for recovery";
+    EXPECT_EQ (terminate (again).exitCode, 0);
 }

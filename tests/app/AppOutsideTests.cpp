@@ -39,6 +39,24 @@ protected:
         return app.wait (20000);
     }
 
+    /** Writes the preferences file, runs the program on a folder "Song" until SIGTERM and
+        answers the preferences file. */
+    juce::File runOnSongWithPrefs (const juce::String& prefsText)
+    {
+        auto prefs = envFile ("QUORVEL_PREFS_FILE");
+        prefs.getParentDirectory().createDirectory();
+        prefs.replaceWithText (prefsText);
+
+        auto project = home().getChildFile ("Song");
+        project.createDirectory();
+
+        qtest::ChildRun app;
+        start (app, { project.getFullPathName().toStdString() }, "Song");
+        auto ended = terminate (app);
+        EXPECT_EQ (ended.exitCode, 0) << ended.err;
+        return prefs;
+    }
+
     static juce::StringArray keysOf (const juce::var& object)
     {
         juce::StringArray keys;
@@ -51,18 +69,8 @@ protected:
 
 TEST_F (AppOutside, PreferencesAreClampedAndRewrittenWithoutLineEnding)
 {
-    auto prefs = envFile ("QUORVEL_PREFS_FILE");
-    prefs.getParentDirectory().createDirectory();
-    prefs.replaceWithText (R"({"audioThreads":-3,"retrospectiveSeconds":45,"autosaveSeconds":2,"agentEffort":"high",)"
-                           R"("recordFormat":"mp3","exportFormat":"mp3","midiInputsOff":["A","","A",3,"B"],"junk":1})");
-
-    auto project = home().getChildFile ("Song");
-    project.createDirectory();
-
-    qtest::ChildRun app;
-    start (app, { project.getFullPathName().toStdString() }, "Song");
-    auto ended = terminate (app);
-    EXPECT_EQ (ended.exitCode, 0) << ended.err;
+    auto prefs = runOnSongWithPrefs (R"({"audioThreads":-3,"retrospectiveSeconds":45,"autosaveSeconds":2,"agentEffort":"high",)"
+                                     R"("recordFormat":"mp3","exportFormat":"mp3","midiInputsOff":["A","","A",3,"B"],"junk":1})");
 
     auto text = prefs.loadFileAsString();
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
@@ -95,6 +103,18 @@ TEST_F (AppOutside, PreferencesAreClampedAndRewrittenWithoutLineEnding)
     for (auto [key, value] : { std::pair { "engineerW", 330 }, { "browserW", 202 }, { "mixerH", 397 },
                                { "launcherW", 411 }, { "mixerWide", 1 }, { "sessionRail", 1 } })
         EXPECT_EQ ((int) state[key], value) << key;
+}
+
+TEST_F (AppOutside, ADamagedPreferencesFileIsKeptAsideAndTheDefaultsTakeItsPlace)
+{
+    const juce::String damaged = R"({"autosaveSeconds":60,"agentEffort":"high")";
+    auto prefs = runOnSongWithPrefs (damaged);
+
+    const auto kept = prefs.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                                  prefs.getFileNameWithoutExtension() + ".corrupt-*" + prefs.getFileExtension());
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), damaged) << "kept byte for byte";
+    EXPECT_EQ ((int) juce::JSON::parse (prefs.loadFileAsString())["autosaveSeconds"], 20) << "the defaults were saved";
 }
 
 TEST_F (AppOutside, FolderArgumentsAndUntitledFolders)

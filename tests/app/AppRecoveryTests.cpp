@@ -156,6 +156,39 @@ TEST_F (AppRecovery, StashingAllTakesEveryTemporaryVersionOfAnEdit)
     EXPECT_EQ (dawsession::stashAllRecoveryTemps (folder), 0);
 }
 
+TEST_F (AppRecovery, ATemporaryVersionThatEqualsItsEditIsNotOffered)
+{
+    auto folder = project();
+    const juce::String saved = "<EDIT appVersion=\"1\"><TRACK name=\"Keys\"/></EDIT>\n";
+
+    struct Case { const char* edit; const char* temp; bool offered; };
+    const Case cases[] = {
+        { "session", nullptr, false },    // the temporary version is byte for byte the saved file
+        { "Verse", "<EDIT appVersion=\"1\"><TRACK name=\"Bass\"/></EDIT>\n", true },
+        { "Bridge", "<EDIT appVersion=\"1\"><TRACK name=\"Keys\"/></EDIT>", true },   // one byte less
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (folder.getChildFile (juce::String (c.edit) + ".tracktionedit").replaceWithText (saved));
+        const auto temp = folder.getChildFile (juce::String (".tmp_") + c.edit);
+        ASSERT_TRUE (temp.replaceWithText (c.temp != nullptr ? juce::String (c.temp) : saved));
+    }
+
+    EXPECT_EQ (dawsession::stashAllRecoveryTemps (folder), 2);
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (folder.getChildFile (juce::String (".tmp_") + c.edit).exists()) << c.edit;
+        bool found = false;
+
+        for (auto& snapshot : dawsession::recoverySnapshots (folder))
+            found = found || dawsession::recoveryTargetOf (snapshot).getFileNameWithoutExtension() == c.edit;
+
+        EXPECT_EQ (found, c.offered) << c.edit;
+    }
+}
+
 TEST_F (AppRecovery, GatheringAtOpenUnlessAnotherCopyHoldsTheProject)
 {
     // A project with a temporary version and an unfinished rescue write.
@@ -418,6 +451,8 @@ TEST_F (AppRecovery, ReadableSnapshots)
     const std::vector<Case> cases = {
         { "xml edit",      juce::MemoryBlock ("<EDIT appVersion=\"1\"/>", 22), true },
         { "xml other",     juce::MemoryBlock ("<PROJECT/>", 10), false },
+        { "xml cut after an attribute", juce::MemoryBlock ("<EDIT appVersion=\"1\" ", 21), false },
+        { "xml cut in a value", juce::MemoryBlock ("<EDIT appVersion=\"1", 18), false },
         { "empty",         juce::MemoryBlock(), false },
         { "binary edit",   whole, true },
         { "binary cut",    cut, false },

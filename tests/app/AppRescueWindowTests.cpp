@@ -99,7 +99,9 @@ TEST_F (AppRescueWindow, TimerKeepsTheUnsavedBitAndAutosaveStoresTheVersionOnDis
     EXPECT_TRUE (qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) != 0; }, 10000));
 
     window->autosaveTempVersion();
-    EXPECT_EQ (window->versionOnDiskCell()->load(), window->editVersion());
+    ASSERT_TRUE (window->settleTempVersion (10000, false));
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return window->versionOnDiskCell()->load() == window->editVersion(); }, 10000))
+        << "the written copy's answer reaches the window";
     EXPECT_EQ (crashreport::g_unsavedEdits.load() & bit, 0u) << "the temporary version holds every change";
     rescuesave::Copy copy;
     EXPECT_FALSE (window->rescueCopy (true, copy)) << "a rescue right after the autosave has nothing to write";

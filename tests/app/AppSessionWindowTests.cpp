@@ -148,6 +148,7 @@ TEST_F (AppSessionWindow, UnreadableEditIsKeptAsideAndTheTemporaryVersionIsWritt
 
     w.getEdit()->markAsChanged();
     w.autosaveTempVersion();
+    ASSERT_TRUE (w.settleTempVersion (10000, false));
     EXPECT_TRUE (folder.getChildFile (".tmp_session").existsAsFile());
     // Opening the library wrote the rebuilt edit in the place of the one kept aside.
     EXPECT_EQ (kept[0].getSize(), 0);

@@ -61,6 +61,7 @@ namespace app_window_teardown_tests
             auto& state = w->getEdit()->state;
             state.setProperty ("quorvelTestTouch", 1, nullptr);
             w->autosaveTempVersion();
+            EXPECT_TRUE (w->settleTempVersion (10000, false));
             return w;
         }
 

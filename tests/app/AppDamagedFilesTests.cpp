@@ -1,0 +1,287 @@
+// Damaged files are kept aside, never silently replaced: edit files cut short or far too
+// large, and a preferences file that is not JSON; and the notice that one was kept aside
+// stays on screen until the user has seen it.
+#include "daw/app/Prefs.h"
+#include "daw/session/DawOpening.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/EditTracks.h"
+#include "tests/support/AlertRecord.h"
+#include "tests/support/FeedListing.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/PeerMouse.h"
+#include "tests/support/StandInRecord.h"
+
+#include <unistd.h>
+
+namespace te = tracktion::engine;
+
+namespace app_damaged_files_tests
+{
+    juce::MemoryBlock bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        return data;
+    }
+
+    juce::MemoryBlock firstBytes (const juce::MemoryBlock& data, size_t n)
+    {
+        return { data.getData(), juce::jmin (n, data.getSize()) };
+    }
+
+    /** True when the file holds `head` and then zero bytes up to `size`, read in pieces. */
+    bool holdsHeadThenZeros (const juce::File& f, const juce::MemoryBlock& head, juce::int64 size)
+    {
+        juce::FileInputStream in (f);
+
+        if (! in.openedOk() || in.getTotalLength() != size)
+            return false;
+
+        juce::MemoryBlock start (head.getSize());
+
+        if (in.read (start.getData(), (int) start.getSize()) != (int) start.getSize() || start != head)
+            return false;
+
+        std::vector<char> piece (1 << 20);
+
+        while (! in.isExhausted())
+        {
+            const auto n = in.read (piece.data(), (int) piece.size());
+
+            for (int i = 0; i < n; ++i)
+                if (piece[(size_t) i] != 0)
+                    return false;
+        }
+
+        return true;
+    }
+}
+
+using namespace app_damaged_files_tests;
+
+class AppDamagedFiles : public qtest::TempHomeTest
+{
+protected:
+    std::unique_ptr<qtest::ScopedEnv> noBrain, noAutoBrain;
+
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        noBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain").getFullPathName());
+        noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+    }
+
+    void TearDown() override
+    {
+        noAutoBrain.reset();
+        noBrain.reset();
+        TempHomeTest::TearDown();
+    }
+
+    /** A project saved with one track "Keys": its edit file's bytes. */
+    juce::MemoryBlock savedProject (const juce::File& folder)
+    {
+        auto w = std::make_unique<DawComponent> (folder);
+        w->getEdit()->ensureNumberOfAudioTracks (1);
+        te::getAudioTracks (*w->getEdit())[0]->setName ("Keys");
+        EXPECT_TRUE (w->saveSession());
+        w.reset();
+        return bytesOf (folder.getChildFile ("session.tracktionedit"));
+    }
+
+    static juce::Array<juce::File> keptEdits (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, "session.corrupt-*.tracktionedit");
+    }
+};
+
+TEST_F (AppDamagedFiles, AnEditCutAnywhereIsRefusedBeforeItLoads)
+{
+    // Wherever the cut falls (inside a value, between attributes, right after one), the file
+    // is not a whole edit; the parser alone takes some of these cuts for an empty edit.
+    const auto folder = folderInHome ("Cut");
+    const auto whole = savedProject (folder);
+    const auto text = whole.toString();
+    const int tagEnd = text.indexOf ("<EDIT") + text.substring (text.indexOf ("<EDIT")).indexOf (">");
+    ASSERT_GT (tagEnd, 60);
+
+    const auto cut = folder.getChildFile ("cut.tracktionedit");
+    int acceptedByTheParser = 0;
+
+    for (int length = text.indexOf ("<EDIT") + 6; length <= tagEnd; ++length)
+    {
+        ASSERT_TRUE (cut.replaceWithData (whole.getData(), (size_t) length));
+        EXPECT_TRUE (dawsession::editFileDamage (cut).isNotEmpty()) << length;
+        acceptedByTheParser += juce::parseXML (cut) != nullptr ? 1 : 0;
+    }
+
+    EXPECT_GT (acceptedByTheParser, 0) << "some cuts parse as an element without children";
+
+    // Past the root tag too, every cut is refused by the check or by the parser the loader uses.
+    for (int length = tagEnd + 1; length <= text.lastIndexOf (">"); ++length)
+    {
+        ASSERT_TRUE (cut.replaceWithData (whole.getData(), (size_t) length));
+        EXPECT_TRUE (dawsession::editFileDamage (cut).isNotEmpty() || juce::parseXML (cut) == nullptr) << length;
+    }
+
+    ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize()));
+    EXPECT_EQ (dawsession::editFileDamage (cut), "") << "a whole edit";
+}
+
+TEST_F (AppDamagedFiles, EveryDamagedEditIsKeptAsideByteForByteAndTheProjectRebuilt)
+{
+    struct Case { const char* name; int cutAfter; bool cutRightAfterAttribute; bool huge; };
+    const Case cases[] = {
+        { "inside the appVersion value", 0, false, false },
+        { "right after an attribute of the root", 0, true, false },
+        { "inside its closing tag", -3, false, false },
+        { "larger than any edit", 0, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto folder = folderInHome (juce::String ("Damaged ") + c.name);
+        const auto whole = savedProject (folder);
+        const auto text = whole.toString();
+        const auto editFile = folder.getChildFile ("session.tracktionedit");
+        juce::MemoryBlock damaged;
+        juce::int64 hugeSize = 0;
+
+        if (c.huge)
+        {
+            // A whole edit followed by zero bytes, past the limit: a sparse file, never written out.
+            hugeSize = dawsession::maxEditFileBytes + 1;
+            ASSERT_EQ (::truncate (editFile.getFullPathName().toRawUTF8(), (off_t) hugeSize), 0);
+            EXPECT_TRUE (dawsession::editFileDamage (editFile).contains ("was not read")) << dawsession::editFileDamage (editFile);
+        }
+        else
+        {
+            int length = c.cutAfter < 0 ? (int) whole.getSize() + c.cutAfter : c.cutAfter;
+
+            if (length == 0)
+            {
+                const int value = text.indexOf ("appVersion=\"") + 12;
+                length = c.cutRightAfterAttribute ? text.indexOf (value, "\"") + 2 : value + 3;
+            }
+
+            damaged = firstBytes (whole, (size_t) length);
+            ASSERT_TRUE (editFile.replaceWithData (damaged.getData(), damaged.getSize()));
+        }
+
+        qtest::AlertRecord alerts;
+        auto w = std::make_unique<DawComponent> (folder);
+        qtest::pumpFor (30);
+
+        const auto kept = keptEdits (folder);
+        ASSERT_EQ (kept.size(), 1) << c.name;
+
+        if (c.huge)
+            EXPECT_TRUE (holdsHeadThenZeros (kept[0], whole, hugeSize)) << c.name;
+        else
+            EXPECT_EQ (bytesOf (kept[0]), damaged) << c.name;
+
+        EXPECT_FALSE (w->editFileUnkept) << c.name;
+        EXPECT_EQ (te::getAudioTracks (*w->getEdit()).size(), 1) << "the project was rebuilt: " << c.name;
+        EXPECT_TRUE (w->heldNotice.contains (kept[0].getFileName())) << w->heldNotice;
+        ASSERT_EQ (alerts.shown.size(), 1u) << c.name;
+        EXPECT_EQ (alerts.shown[0].title, "Session file couldn't be read");
+        EXPECT_TRUE (alerts.shown[0].text.contains (kept[0].getFileName())) << alerts.shown[0].text;
+
+        // Saving writes the rebuilt edit in its place; the kept copy is untouched.
+        ASSERT_TRUE (w->saveSession());
+        w.reset();
+        EXPECT_NE (juce::parseXML (editFile), nullptr) << c.name;
+        EXPECT_EQ (kept[0].getSize(), c.huge ? hugeSize : (juce::int64) damaged.getSize()) << c.name;
+        kept[0].deleteFile();
+    }
+}
+
+TEST_F (AppDamagedFiles, ADamagedPreferencesFileIsKeptAsideBeforeTheDefaultsAreUsed)
+{
+    struct Case { const char* text; bool kept; };
+    const Case cases[] = { { "{\"autosaveSeconds\": 30,", true }, { "[1, 2]", true }, { "\xff\xfe not json", true },
+                           { "  \n", false }, { "{\"autosaveSeconds\": 30}", false } };
+
+    for (const auto& c : cases)
+    {
+        const auto file = home().getChildFile ("settings").getChildFile ("prefs.json");
+        file.getParentDirectory().deleteRecursively();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (c.text, std::strlen (c.text)));
+
+        juce::File aside { "/nowhere" };
+        const auto p = dawprefs::load (file, &aside);
+
+        if (! c.kept)
+        {
+            EXPECT_EQ (aside, juce::File()) << c.text;
+            EXPECT_TRUE (file.existsAsFile()) << c.text;
+            continue;
+        }
+
+        EXPECT_EQ (p.autosaveSeconds, 20) << "the defaults: " << c.text;
+        ASSERT_TRUE (aside.existsAsFile()) << c.text;
+        EXPECT_TRUE (aside.getFileName().matchesWildcard ("prefs.corrupt-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.json", false)) << aside.getFileName();
+        EXPECT_EQ (aside.getParentDirectory(), file.getParentDirectory());
+        EXPECT_EQ (bytesOf (aside), juce::MemoryBlock (c.text, std::strlen (c.text))) << c.text;
+
+        // The defaults saved over the name leave the kept copy as it was.
+        dawprefs::save (file, p);
+        ASSERT_TRUE (file.existsAsFile());
+        EXPECT_EQ (bytesOf (aside), juce::MemoryBlock (c.text, std::strlen (c.text))) << c.text;
+    }
+}
+
+TEST_F (AppDamagedFiles, TheKeptAsideNoticeStaysUntilSeen)
+{
+    const auto folder = folderInHome ("Seen");
+    const auto whole = savedProject (folder);
+    const auto editFile = folder.getChildFile ("session.tracktionedit");
+    ASSERT_TRUE (editFile.replaceWithData (whole.getData(), 103));
+
+    qtest::AlertRecord alerts;
+    auto w = std::make_unique<DawComponent> (folder);
+    w->setSize (1200, 800);
+    qtest::pumpFor (30);
+    const auto kept = keptEdits (folder);
+    ASSERT_EQ (kept.size(), 1);
+    const auto notice = w->heldNotice;
+    ASSERT_TRUE (notice.contains (kept[0].getFileName())) << notice;
+
+    // The engineer starting (and any later passing text) does not push it off the status line.
+    w->setStatus (juce::String::fromUTF8 ("starting the engineer\xe2\x80\xa6"));
+    qtest::pumpFor (1700);
+    EXPECT_EQ (w->shownStatusText(), notice);
+    EXPECT_EQ (qtest::timesSaid (*w->engineerPanel, juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + notice), 1) << "in the feed";
+
+    // Closing the alert is seeing it: the status line shows what is current again.
+    ASSERT_EQ (alerts.answers.size(), 1u);
+    alerts.answers[0] (0);
+    EXPECT_EQ (w->heldNotice, "");
+    EXPECT_EQ (w->shownStatusText(), juce::String::fromUTF8 ("starting the engineer\xe2\x80\xa6"));
+    EXPECT_EQ (qtest::timesSaid (*w->engineerPanel, juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + notice), 1) << "still in the feed";
+
+    // A notice without an alert (the damaged preferences) is seen with a click anywhere in
+    // the window.
+    w->addToDesktop (0);
+    w->setVisible (true);
+    w->holdNotice ("a kept-aside notice");
+    qtest::pumpFor (30);
+    EXPECT_EQ (w->shownStatusText(), "a kept-aside notice");
+    EXPECT_EQ (alerts.shown.size(), 1u) << "no alert of its own";
+    qtest::PeerMouse mouse (*w);
+    mouse.click (*w, { w->getWidth() / 2, w->getHeight() / 2 });
+    EXPECT_EQ (w->heldNotice, "");
+    EXPECT_EQ (w->shownStatusText(), w->statusText);
+
+    // A key typed in the window is seeing it too.
+    w->holdNotice ("another kept-aside notice");
+    auto* peer = w->getPeer();
+    ASSERT_NE (peer, nullptr);
+    w->grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_TRUE (qtest::pumpUntil ([&w] { return w->heldNotice.isEmpty(); }, 5000)) << w->heldNotice;
+    w->removeFromDesktop();
+}
