@@ -143,6 +143,21 @@ namespace app_menus_detail
         return item;
     }
 
+    constexpr int undoId = 10778, redoId = 10779;
+
+    /** Runs a window command the way its key does, through the window's command manager to
+        the window's own command target, whatever holds the keyboard focus. Undo and redo
+        are the project's: a typed key would reach a focused text field, or nothing while a
+        closing menu still holds the focus. */
+    void invokeAsKeyWould (DawComponent& w, int commandId)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo info (commandId);
+        info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+
+        if (! w.commandManager.invoke (info, false))
+            w.invokeChecked (commandId, {});
+    }
+
     /** An action that finds the current window when it runs. */
     template <typename Fn>
     std::function<void()> onWindow (juce::WeakReference<PelvaronDawApplication> app, Fn fn)
@@ -410,8 +425,13 @@ juce::PopupMenu PelvaronDawApplication::getMenuForIndex (int index, const juce::
                 }
 
                 const int id = row.commandId;
-                menu.addItem (windowItem (window, id, row.label, false,
-                                          onWindow (app, [id] (DawComponent& w) { w.pressChordOf (id); })));
+                menu.addItem (windowItem (window, id, row.label, false, onWindow (app, [id] (DawComponent& w)
+                {
+                    if (id == undoId || id == redoId)
+                        invokeAsKeyWould (w, id);
+                    else
+                        w.pressChordOf (id);
+                })));
             }
             break;
 

@@ -1,0 +1,108 @@
+// The menu bar as a musician uses it: Edit ▸ Undo and Redo undo and redo what the keys do,
+// wherever the keyboard focus rests; File ▸ Quit and its key make the quit request of the
+// window's close button.
+#include "daw/app/PelvaronDawApplication.h"
+#include "daw/look/Alerts.h"
+#include "daw/window/DawComponent.h"
+#include "engine/model/AudioTrack.h"
+#include "engine/model/Edit.h"
+#include "engine/model/EditTracks.h"
+#include "tests/support/GtestFixtures.h"
+#include "tests/support/MessageLoop.h"
+
+namespace
+{
+    namespace te = tracktion::engine;
+    using App = PelvaronDawApplication;
+
+    class AppMenuBar : public qtest::TempHomeTest
+    {
+    protected:
+        std::unique_ptr<App> app;
+        std::unique_ptr<DawComponent> w;
+
+        void SetUp() override
+        {
+            TempHomeTest::SetUp();
+            app = std::make_unique<App>();
+            app->registerApplicationCommands();
+            w = std::make_unique<DawComponent> (folderInHome ("Song"));
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 5000));
+            w->getEdit()->ensureNumberOfAudioTracks (1);
+            app->showWindow (w.get());
+            ASSERT_NE (w->getPeer(), nullptr);
+        }
+
+        void TearDown() override
+        {
+            if (w != nullptr && app->getCommandManager() != nullptr)
+                w->removeKeyListener (app->getCommandManager()->getKeyMappings());
+
+            app.reset();
+            w.reset();
+            TempHomeTest::TearDown();
+        }
+
+        te::AudioTrack& firstTrack() { return *te::getAudioTracks (*w->getEdit())[0]; }
+
+        /** The Edit menu's item with this id, as the menu bar builds it. */
+        juce::PopupMenu::Item editItem (int id)
+        {
+            const auto menu = app->getMenuForIndex (2, "Edit");
+
+            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+                if (it.getItem().itemID == id)
+                    return it.getItem();
+
+            ADD_FAILURE() << "no Edit item " << id;
+            return {};
+        }
+
+        /** Chooses an item the way the menu bar does once its popup closes. */
+        static void choose (const juce::PopupMenu::Item& item)
+        {
+            ASSERT_TRUE (item.isEnabled);
+            ASSERT_TRUE (item.action != nullptr);
+            item.action();
+        }
+    };
+}
+
+TEST_F (AppMenuBar, EditUndoAndRedoUndoARenameWhereverTheFocusRests)
+{
+    const auto before = firstTrack().getName();
+
+    // The focus nowhere (a popup menu took it from the window and has not given it back yet),
+    // on the window itself, in a text field: the menu's items reach the project's undo.
+    enum Focus { nowhere, window, textField };
+
+    for (auto focus : { nowhere, window, textField })
+    {
+        const auto reply = w->invokeCommand (10927, juce::JSON::parse ("{\"track\": \"" + before + "\", \"name\": \"Bass\"}"));
+        ASSERT_EQ (firstTrack().getName(), "Bass") << juce::JSON::toString (reply);
+
+        juce::TextEditor field;
+        w->addAndMakeVisible (field);
+        field.setBounds (0, 0, 100, 20);
+
+        if (focus == textField)
+            field.grabKeyboardFocus();
+        else if (focus == window)
+            w->grabKeyboardFocus();
+        else
+            juce::Component::unfocusAllComponents();
+
+        choose (editItem (10778));
+        qtest::pumpFor (20);
+        EXPECT_EQ (firstTrack().getName(), before) << (int) focus;
+
+        choose (editItem (10779));
+        qtest::pumpFor (20);
+        EXPECT_EQ (firstTrack().getName(), "Bass") << (int) focus;
+
+        choose (editItem (10778));
+        qtest::pumpFor (20);
+        EXPECT_EQ (firstTrack().getName(), before) << (int) focus;
+        w->removeChildComponent (&field);
+    }
+}
