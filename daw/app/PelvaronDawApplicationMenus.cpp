@@ -75,6 +75,7 @@ namespace app_menus_detail
             { App::showLogsId, "Show Logs in File Manager", "Crash reports and the engineer's log", "Help", 0, 0 },
             { App::noticesId, "Third-Party Notices", "Licences of the components Quorvel ships", "Help", 0, 0 },
             { App::importDawprojectId, "Import DAWproject\xe2\x80\xa6", "Open a .dawproject from another DAW as a new project", "File", 0, 0 },
+            { App::quitId, "Quit", "Close Quorvel, asking first about a running export and unsaved projects", "File", 'q', cmd },
         };
         return list;
     }
@@ -310,6 +311,7 @@ bool PelvaronDawApplication::perform (const InvocationInfo& invocation)
         case reportProblemId:   showReportProblem(); break;
         case showLogsId:        revealLogs(); break;
         case noticesId:         showThirdPartyNotices(); break;
+        case quitId:            systemRequestedQuit(); break;
         default:
             if (auto skin = indexIn (skinIds, (int) std::size (skinIds), id); skin >= 0)
                 applyTheme (skin, true);
@@ -412,6 +414,8 @@ juce::PopupMenu PelvaronDawApplication::getMenuForIndex (int index, const juce::
             menu.addSeparator();
             command (menu, checkUpdatesId);
             command (menu, preferencesId);
+            menu.addSeparator();
+            command (menu, quitId);
             break;
         }
 

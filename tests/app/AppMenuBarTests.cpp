@@ -9,6 +9,7 @@
 #include "engine/model/EditTracks.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
 
 namespace
 {
@@ -105,4 +106,61 @@ TEST_F (AppMenuBar, EditUndoAndRedoUndoARenameWhereverTheFocusRests)
         EXPECT_EQ (firstTrack().getName(), before) << (int) focus;
         w->removeChildComponent (&field);
     }
+}
+
+TEST_F (AppMenuBar, FileQuitAndCtrlQMakeTheQuitRequestOfTheCloseButton)
+{
+    qtest::ScopedEnv noAutoBrain ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+    std::vector<dawalerts::Shown> asked;
+    dawalerts::setResponder ([&asked] (const dawalerts::Shown& shown, std::function<void (int)> answer)
+    {
+        asked.push_back (shown);
+
+        // Cancel: the program stays open with the project as it was.
+        if (answer != nullptr)
+            answer (0);
+    });
+
+    app->switchProject (folderInHome ("Tune"));
+    auto* tune = app->getWindows().back().get();
+    ASSERT_TRUE (qtest::pumpUntil ([tune] { return tune->armed; }, 5000));
+    tune->getEdit()->markAsChanged();
+
+    // The File menu ends with "Quit", its key beside it.
+    const auto file = app->getMenuForIndex (1, "File");
+    std::vector<juce::PopupMenu::Item> items;
+
+    for (juce::PopupMenu::MenuItemIterator it (file); it.next();)
+        items.push_back (it.getItem());
+
+    ASSERT_GE (items.size(), 2u);
+    const auto& quit = items.back();
+    EXPECT_EQ (quit.text, "Quit");
+    EXPECT_TRUE (quit.isEnabled);
+    EXPECT_TRUE (items[items.size() - 2].isSeparator);
+    ASSERT_EQ (quit.commandManager, app->getCommandManager());
+    const auto keys = app->getCommandManager()->getKeyMappings()->getKeyPressesAssignedToCommand (quit.itemID);
+    ASSERT_FALSE (keys.isEmpty());
+    EXPECT_EQ (keys.getFirst(), juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0));
+
+    const auto question = "Save changes to \"Tune\" before quitting?";
+
+    // Chosen from the menu bar: the menu invokes its command through the manager.
+    juce::ApplicationCommandTarget::InvocationInfo chosen (quit.itemID);
+    chosen.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+    ASSERT_TRUE (app->getCommandManager()->invoke (chosen, false));
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].title, "Unsaved changes");
+    EXPECT_EQ (asked[0].text, question);
+    EXPECT_TRUE (tune->getEdit()->hasChangedSinceSaved());
+
+    // Ctrl+Q typed on the window asks the same.
+    app->showWindow (tune);
+    ASSERT_NE (tune->getPeer(), nullptr);
+    EXPECT_TRUE (tune->getPeer()->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (asked.size(), 2u);
+    EXPECT_EQ (asked[1].text, question);
+    EXPECT_EQ (app->getWindows().size(), 1u);
+
+    dawalerts::setResponder ({});
 }
