@@ -76,6 +76,15 @@ void PelvaronDawApplication::MainWindow::closeButtonPressed()
     app.systemRequestedQuit();
 }
 
+void PelvaronDawApplication::MainWindow::focusGained (FocusChangeType)
+{
+    if (! hasKeyboardFocus (false))
+        return;
+
+    if (auto* content = getContentComponent(); content != nullptr && content->isShowing() && content->getWantsKeyboardFocus())
+        content->grabKeyboardFocus();
+}
+
 void showAboutAlert (const juce::String& text, juce::Component* parent)
 {
     dawalerts::show ("About Quorvel", text, juce::MessageBoxIconType::NoIcon,

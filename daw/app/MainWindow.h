@@ -12,6 +12,10 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    /** The window never keeps the keyboard itself: given it with no component of its own
+        chosen (at start-up, after a menu or dialog closed), it hands it to the session
+        window, whose keys (Space, Home, the shortcuts) would otherwise go unheard. */
+    void focusGained (FocusChangeType) override;
 
 private:
     juce::JUCEApplication& app;
