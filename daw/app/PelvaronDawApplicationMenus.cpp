@@ -117,6 +117,42 @@ namespace app_menus_detail
         return n == 100 ? name : name + " (now " + juce::String (n) + "%)";
     }
 
+    /** The first key press of a command as every text of this system writes it; empty
+        when it has none. */
+    juce::String firstKeyText (juce::ApplicationCommandManager& manager, int commandId)
+    {
+        if (auto* mappings = manager.getKeyMappings())
+        {
+            const auto keys = mappings->getKeyPressesAssignedToCommand (commandId);
+
+            if (! keys.isEmpty())
+                return dawui::keyPressText (keys.getFirst());
+        }
+
+        return {};
+    }
+
+    /** An application command's item as the framework's command item, its key written the
+        way the window's items write theirs ("Ctrl+Alt+0", not the framework's own form). */
+    juce::PopupMenu::Item commandItem (juce::ApplicationCommandManager& manager, int commandId)
+    {
+        juce::PopupMenu::Item item;
+
+        if (const auto* registered = manager.getCommandForID (commandId))
+        {
+            juce::ApplicationCommandInfo info (*registered);
+            const auto* target = manager.getTargetForCommand (commandId, info);
+            item.text = info.shortName;
+            item.itemID = commandId;
+            item.commandManager = &manager;
+            item.isEnabled = target != nullptr && (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+            item.isTicked = (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+            item.shortcutKeyDescription = firstKeyText (manager, commandId);
+        }
+
+        return item;
+    }
+
     /** A catalogue command's item of the window: its id, enabled only with a window, the
         window's first key for the command shown beside it, and an action. The item carries
         no command manager: the action alone runs it. */
@@ -130,14 +166,7 @@ namespace app_menus_detail
 
         if (window != nullptr)
         {
-            if (auto* mappings = window->commandManager.getKeyMappings())
-            {
-                const auto keys = mappings->getKeyPressesAssignedToCommand (commandId);
-
-                if (! keys.isEmpty())
-                    item.shortcutKeyDescription = dawui::keyPressText (keys.getFirst());
-            }
-
+            item.shortcutKeyDescription = firstKeyText (window->commandManager, commandId);
             item.action = std::move (action);
         }
 
@@ -376,7 +405,7 @@ juce::PopupMenu PelvaronDawApplication::getMenuForIndex (int index, const juce::
     auto command = [&] (juce::PopupMenu& m, int id)
     {
         if (manager != nullptr)
-            m.addCommandItem (manager, id);
+            m.addItem (commandItem (*manager, id));
     };
 
     switch (index)

@@ -5,6 +5,7 @@
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/window/KeyMappings.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
@@ -272,5 +273,5 @@ juce::String DawComponent::chordFor (int commandId) const
         return {};
 
     const auto keys = mappings->getKeyPressesAssignedToCommand (commandId);
-    return keys.isEmpty() ? juce::String() : keys.getLast().getTextDescriptionWithIcons();
+    return keys.isEmpty() ? juce::String() : dawui::keyPressText (keys.getLast());
 }

@@ -11,6 +11,8 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
 
+#include <map>
+
 namespace
 {
     namespace te = tracktion::engine;
@@ -163,4 +165,65 @@ TEST_F (AppMenuBar, FileQuitAndCtrlQMakeTheQuitRequestOfTheCloseButton)
     EXPECT_EQ (app->getWindows().size(), 1u);
 
     dawalerts::setResponder ({});
+}
+
+namespace
+{
+    /** The key text a menu item shows beside its name: its own, or the one the framework
+        writes for a command item that has none. */
+    juce::String appMenuBarShownKey (const juce::PopupMenu::Item& item)
+    {
+        if (item.shortcutKeyDescription.isNotEmpty() || item.commandManager == nullptr)
+            return item.shortcutKeyDescription;
+
+        juce::StringArray keys;
+
+        for (auto& key : item.commandManager->getKeyMappings()->getKeyPressesAssignedToCommand (item.itemID))
+            keys.add (key.getTextDescriptionWithIcons());
+
+        return keys.joinIntoString (", ");
+    }
+
+    void appMenuBarCollectKeys (const juce::PopupMenu& menu, std::map<juce::String, juce::String>& shown)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+
+            if (item.subMenu != nullptr)
+                appMenuBarCollectKeys (*item.subMenu, shown);
+            else if (auto key = appMenuBarShownKey (item); key.isNotEmpty())
+                shown[item.text] = key;
+        }
+    }
+}
+
+TEST_F (AppMenuBar, EveryMenuWritesItsKeysOneWay)
+{
+    std::map<juce::String, juce::String> shown;
+    const auto names = app->getMenuBarNames();
+
+    for (int i = 0; i < names.size(); ++i)
+        appMenuBarCollectKeys (app->getMenuForIndex (i, names[i]), shown);
+
+    // Ctrl, Alt, Shift in that order, joined by "+", then the key.
+    for (auto& [text, key] : shown)
+    {
+        auto rest = key;
+
+        for (auto modifier : { "Ctrl+", "Alt+", "Shift+" })
+            if (rest.startsWith (modifier))
+                rest = rest.fromFirstOccurrenceOf (modifier, false, false);
+
+        EXPECT_TRUE (rest.isNotEmpty() && ! rest.containsChar (' ') && ! rest.containsIgnoreCase ("ctrl")
+                     && ! rest.containsIgnoreCase ("shift") && ! rest.containsIgnoreCase ("alt"))
+            << text << ": \"" << key << "\"";
+    }
+
+    struct Row { const char* item; const char* key; };
+    for (auto row : { Row { "Undo", "Ctrl+Z" }, Row { "Redo", "Ctrl+Shift+Z" }, Row { "New Project", "Ctrl+N" },
+                      Row { "Export\xe2\x80\xa6", "Ctrl+Shift+R" }, Row { "Preferences\xe2\x80\xa6", "Ctrl+," },
+                      Row { "Quit", "Ctrl+Q" }, Row { "Search Commands\xe2\x80\xa6", "Ctrl+/" }, Row { "Zoom In", "Ctrl+=" },
+                      Row { "Actual Size", "Ctrl+Alt+0" }, Row { "Larger Text", "Ctrl+Shift+=" } })
+        EXPECT_EQ (shown[juce::String::fromUTF8 (row.item)], row.key) << row.item;
 }
