@@ -51,13 +51,19 @@ PelvaronDawApplication::MainWindow::MainWindow (const juce::String& title, juce:
 
     setVisible (true);
 
+    // On screen the window manager's frame is known: the framed window stays in the area.
+    const auto frame = frameSize();
+
     if (fill)
     {
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
-            setBounds (display->userArea);
+            setBounds (frame.subtractedFrom (display->userArea));
     }
     else if (chosen.getWidth() >= 1 && chosen.getHeight() != 0)
     {
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (chosen))
+            chosen = windowplacement::clampToUserArea (chosen, display->userArea, frame).bounds;
+
         setBounds (chosen);
     }
 
@@ -69,6 +75,24 @@ PelvaronDawApplication::MainWindow::~MainWindow()
 {
     // The content belongs to the application; take it away before the window goes.
     clearContentComponent();
+}
+
+juce::BorderSize<int> PelvaronDawApplication::MainWindow::frameSize() const
+{
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+
+    return {};
+}
+
+bool PelvaronDawApplication::MainWindow::isMaximised() const
+{
+    if (isFullScreen())
+        return true;
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds());
+    return display != nullptr && windowplacement::looksMaximised (frameSize().addedTo (getBounds()), display->userArea);
 }
 
 void PelvaronDawApplication::MainWindow::closeButtonPressed()
