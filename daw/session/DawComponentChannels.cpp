@@ -232,6 +232,10 @@ void DawComponent::applyGlobalTempo (double bpm, double atSeconds)
     if (arrangeView != nullptr)
         arrangeView->tempoRescaledFrom (tempo.getStartTime().inSeconds(), oldBpm, tempo.getBpm());
 
+    // The browser's tempo chip follows the song.
+    if (browser != nullptr)
+        browser->refreshSessionFilters();
+
     repaint();
 }
 
