@@ -186,8 +186,12 @@ namespace dawprefs
     {
         auto& p = *pages[(size_t) currentCategory];
         const int width = std::max (320, viewport.getWidth() - 12);
-        const int height = std::max (p.contentHeight(), viewport.getHeight());
-        p.setSize (width, height);
+
+        // The width first: a row's hint wraps at it, and the rows' heights follow.
+        if (p.getWidth() != width)
+            p.setSize (width, std::max (p.getHeight(), 1));
+
+        p.setSize (width, std::max (p.contentHeight(), viewport.getHeight()));
     }
 
     void PrefsPanel::refreshAll()
