@@ -51,13 +51,19 @@ PelvaronDawApplication::MainWindow::MainWindow (const juce::String& title, juce:
 
     setVisible (true);
 
+    // On screen the window manager's frame is known: the framed window stays in the area.
+    const auto frame = frameSize();
+
     if (fill)
     {
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
-            setBounds (display->userArea);
+            setBounds (frame.subtractedFrom (display->userArea));
     }
     else if (chosen.getWidth() >= 1 && chosen.getHeight() != 0)
     {
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (chosen))
+            chosen = windowplacement::clampToUserArea (chosen, display->userArea, frame).bounds;
+
         setBounds (chosen);
     }
 
@@ -71,9 +77,36 @@ PelvaronDawApplication::MainWindow::~MainWindow()
     clearContentComponent();
 }
 
+juce::BorderSize<int> PelvaronDawApplication::MainWindow::frameSize() const
+{
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+
+    return {};
+}
+
+bool PelvaronDawApplication::MainWindow::isMaximised() const
+{
+    if (isFullScreen())
+        return true;
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds());
+    return display != nullptr && windowplacement::looksMaximised (frameSize().addedTo (getBounds()), display->userArea);
+}
+
 void PelvaronDawApplication::MainWindow::closeButtonPressed()
 {
     app.systemRequestedQuit();
+}
+
+void PelvaronDawApplication::MainWindow::focusGained (FocusChangeType)
+{
+    if (! hasKeyboardFocus (false))
+        return;
+
+    if (auto* content = getContentComponent(); content != nullptr && content->isShowing() && content->getWantsKeyboardFocus())
+        content->grabKeyboardFocus();
 }
 
 void showAboutAlert (const juce::String& text, juce::Component* parent)

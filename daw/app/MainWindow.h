@@ -12,6 +12,14 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    /** The window manager's frame around the window's bounds; none before it is known. */
+    juce::BorderSize<int> frameSize() const;
+    /** Maximised by the program or by the window manager (its frame covers the user area). */
+    bool isMaximised() const;
+    /** The window never keeps the keyboard itself: given it with no component of its own
+        chosen (at start-up, after a menu or dialog closed), it hands it to the session
+        window, whose keys (Space, Home, the shortcuts) would otherwise go unheard. */
+    void focusGained (FocusChangeType) override;
 
 private:
     juce::JUCEApplication& app;

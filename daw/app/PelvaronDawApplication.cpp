@@ -323,7 +323,7 @@ void PelvaronDawApplication::saveUiState()
 
     if (mainWindow != nullptr)
     {
-        state.maximized = mainWindow->isFullScreen();
+        state.maximized = mainWindow->isMaximised();
         auto b = mainWindow->getBounds();
         state.x = b.getX(); state.y = b.getY(); state.w = b.getWidth(); state.h = b.getHeight();
 

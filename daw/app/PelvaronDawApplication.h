@@ -82,7 +82,7 @@ public:
         meterSolidId = 24594, meterBlocksId = 24595, meterDotsId = 24596, meterScanId = 24597,
         meterMonoId = 24598, skinSteelId = 24599, reportProblemId = 24601, showLogsId = 24602,
         noticesId = 24603, importDawprojectId = 24604, largerTextId = 24606, smallerTextId = 24607,
-        defaultTextId = 24608,
+        defaultTextId = 24608, quitId = juce::StandardApplicationCommandIDs::quit,
         recentFirstId = 21040, clearRecentId = 21247
     };
 

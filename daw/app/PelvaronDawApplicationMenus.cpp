@@ -75,6 +75,7 @@ namespace app_menus_detail
             { App::showLogsId, "Show Logs in File Manager", "Crash reports and the engineer's log", "Help", 0, 0 },
             { App::noticesId, "Third-Party Notices", "Licences of the components Quorvel ships", "Help", 0, 0 },
             { App::importDawprojectId, "Import DAWproject\xe2\x80\xa6", "Open a .dawproject from another DAW as a new project", "File", 0, 0 },
+            { App::quitId, "Quit", "Close Quorvel, asking first about a running export and unsaved projects", "File", 'q', cmd },
         };
         return list;
     }
@@ -116,6 +117,42 @@ namespace app_menus_detail
         return n == 100 ? name : name + " (now " + juce::String (n) + "%)";
     }
 
+    /** The first key press of a command as every text of this system writes it; empty
+        when it has none. */
+    juce::String firstKeyText (juce::ApplicationCommandManager& manager, int commandId)
+    {
+        if (auto* mappings = manager.getKeyMappings())
+        {
+            const auto keys = mappings->getKeyPressesAssignedToCommand (commandId);
+
+            if (! keys.isEmpty())
+                return dawui::keyPressText (keys.getFirst());
+        }
+
+        return {};
+    }
+
+    /** An application command's item as the framework's command item, its key written the
+        way the window's items write theirs ("Ctrl+Alt+0", not the framework's own form). */
+    juce::PopupMenu::Item commandItem (juce::ApplicationCommandManager& manager, int commandId)
+    {
+        juce::PopupMenu::Item item;
+
+        if (const auto* registered = manager.getCommandForID (commandId))
+        {
+            juce::ApplicationCommandInfo info (*registered);
+            const auto* target = manager.getTargetForCommand (commandId, info);
+            item.text = info.shortName;
+            item.itemID = commandId;
+            item.commandManager = &manager;
+            item.isEnabled = target != nullptr && (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+            item.isTicked = (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+            item.shortcutKeyDescription = firstKeyText (manager, commandId);
+        }
+
+        return item;
+    }
+
     /** A catalogue command's item of the window: its id, enabled only with a window, the
         window's first key for the command shown beside it, and an action. The item carries
         no command manager: the action alone runs it. */
@@ -129,18 +166,26 @@ namespace app_menus_detail
 
         if (window != nullptr)
         {
-            if (auto* mappings = window->commandManager.getKeyMappings())
-            {
-                const auto keys = mappings->getKeyPressesAssignedToCommand (commandId);
-
-                if (! keys.isEmpty())
-                    item.shortcutKeyDescription = dawui::keyPressText (keys.getFirst());
-            }
-
+            item.shortcutKeyDescription = firstKeyText (window->commandManager, commandId);
             item.action = std::move (action);
         }
 
         return item;
+    }
+
+    constexpr int undoId = 10778, redoId = 10779;
+
+    /** Runs a window command the way its key does, through the window's command manager to
+        the window's own command target, whatever holds the keyboard focus. Undo and redo
+        are the project's: a typed key would reach a focused text field, or nothing while a
+        closing menu still holds the focus. */
+    void invokeAsKeyWould (DawComponent& w, int commandId)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo info (commandId);
+        info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+
+        if (! w.commandManager.invoke (info, false))
+            w.invokeChecked (commandId, {});
     }
 
     /** An action that finds the current window when it runs. */
@@ -295,6 +340,7 @@ bool PelvaronDawApplication::perform (const InvocationInfo& invocation)
         case reportProblemId:   showReportProblem(); break;
         case showLogsId:        revealLogs(); break;
         case noticesId:         showThirdPartyNotices(); break;
+        case quitId:            systemRequestedQuit(); break;
         default:
             if (auto skin = indexIn (skinIds, (int) std::size (skinIds), id); skin >= 0)
                 applyTheme (skin, true);
@@ -359,7 +405,7 @@ juce::PopupMenu PelvaronDawApplication::getMenuForIndex (int index, const juce::
     auto command = [&] (juce::PopupMenu& m, int id)
     {
         if (manager != nullptr)
-            m.addCommandItem (manager, id);
+            m.addItem (commandItem (*manager, id));
     };
 
     switch (index)
@@ -397,6 +443,8 @@ juce::PopupMenu PelvaronDawApplication::getMenuForIndex (int index, const juce::
             menu.addSeparator();
             command (menu, checkUpdatesId);
             command (menu, preferencesId);
+            menu.addSeparator();
+            command (menu, quitId);
             break;
         }
 
@@ -410,8 +458,13 @@ juce::PopupMenu PelvaronDawApplication::getMenuForIndex (int index, const juce::
                 }
 
                 const int id = row.commandId;
-                menu.addItem (windowItem (window, id, row.label, false,
-                                          onWindow (app, [id] (DawComponent& w) { w.pressChordOf (id); })));
+                menu.addItem (windowItem (window, id, row.label, false, onWindow (app, [id] (DawComponent& w)
+                {
+                    if (id == undoId || id == redoId)
+                        invokeAsKeyWould (w, id);
+                    else
+                        w.pressChordOf (id);
+                })));
             }
             break;
 

@@ -392,6 +392,14 @@ void dawsession::wireDeviceViewCallbacks (DawComponent& window, DeviceChainView&
         return w != nullptr ? boundChannelOf (*w, safeView.getComponent()) : juce::String ("master");
     };
 
+    // The shown track's name ("master" for the master): the key of the assistant's glow on
+    // the EQ bank's bands.
+    view.currentTrackName = [weak, safeView]
+    {
+        auto* w = weak.get();
+        return w != nullptr ? boundChannelOf (*w, safeView.getComponent()) : juce::String ("master");
+    };
+
     // 32: the assistant's last change undone.
     view.onUndoAgent = [weak, cmd]
     {

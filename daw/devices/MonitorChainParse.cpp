@@ -557,8 +557,8 @@ void MonitorChain::parseChain (const juce::var& description, ChainState& s)
                     break;
             }
 
-            // The parameter readers of the device kinds fill their records here as they land;
-            // until then a record keeps its defaults and its step passes audio unchanged.
+            // The parameter readers of the device kinds fill their records from the entry; a
+            // field the entry leaves out keeps the record's default.
             if (s.stepCount > stepsBefore)
             {
                 readDynamicsEntry (s, s.stepKind[s.stepCount - 1], s.stepInstance[s.stepCount - 1], entry, sampleRate);

@@ -24,9 +24,9 @@ namespace tracktion::engine
 
     /** The device-chain plug-in: one sits first on every audio track and on the master and
         carries the track's built-in device chain. Its stored state (chain, lanes,
-        modulators) lives in its tree and survives load and save untouched; the chain
-        engine that runs it comes with the device-chain issue, until then audio passes
-        through. */
+        modulators) lives in its tree and survives load and save untouched; its chain
+        engine (`MonitorChain`) runs the devices on the track's audio, in the chain's
+        order. */
     class MonitorChainPlugin : public Plugin
     {
     public:

@@ -320,6 +320,8 @@ public:
     int scaleMargin() const  { return faderOnMeter ? 0 : 6; }
     /** The meter scale's marks as the painter draws them, in order: (dB, row). */
     static std::vector<std::pair<int, int>> meterScaleMarks (juce::Rectangle<int> meter, int margin);
+    /** A scale mark's label, signed as a fader's dB: "+6", "0", "\u22126". */
+    static juce::String scaleLabel (int db);
 
     //==============================================================================
     // The pointer on the painted areas, tooltips and drops (ChannelStripPointer.cpp)

@@ -268,6 +268,14 @@ std::vector<std::pair<int, int>> ChannelStrip::meterScaleMarks (juce::Rectangle<
     return drawn;
 }
 
+juce::String ChannelStrip::scaleLabel (int db)
+{
+    if (db == 0)
+        return "0";
+
+    return (db > 0 ? juce::String ("+") : juce::String::fromUTF8 ("\xe2\x88\x92")) + juce::String (std::abs (db));
+}
+
 //==============================================================================
 void ChannelStrip::paint (juce::Graphics& g)
 {
@@ -372,8 +380,8 @@ void ChannelStrip::paint (juce::Graphics& g)
                 sg.fillRect (sc.getX(), tick, 3, 1);
                 sg.fillRect (sc.getRight() - 3, tick, 3, 1);
                 sg.setColour (v == 0 ? PelPalette::text : PelPalette::textDim);
-                sg.drawText (juce::String (std::abs (v)), sc.getX() + 5, juce::jlimit (sc.getY(), sc.getBottom() - 12, y - 7),
-                             sc.getWidth() - 10, 12, juce::Justification::centred, true);
+                sg.drawFittedText (scaleLabel (v), sc.getX() + 3, juce::jlimit (sc.getY(), sc.getBottom() - 12, y - 7),
+                                   sc.getWidth() - 6, 12, juce::Justification::centred, 1, 0.6f);
             }
         }
     });
@@ -554,8 +562,8 @@ void ChannelStrip::paint (juce::Graphics& g)
             g.setColour (v == 0 ? PelPalette::text.withAlpha (0.8f) : PelPalette::textFaint);
             g.fillRect (s.getRight() - 3, fy, 3, 1);
             g.setColour (v == 0 ? PelPalette::text : PelPalette::textDim);
-            g.drawText (juce::String (std::abs (v)), s.getX(), juce::jlimit (s.getY(), s.getBottom() - 12, fy - 6),
-                        s.getWidth() - 7, 12, juce::Justification::centredLeft, true);
+            g.drawFittedText (scaleLabel (v), s.getX(), juce::jlimit (s.getY(), s.getBottom() - 12, fy - 6),
+                              s.getWidth() - 4, 12, juce::Justification::centredLeft, 1, 0.6f);
         }
     }
 

@@ -3,6 +3,7 @@
 
 #include "daw/window/DawComponent.h"
 
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawMixSum.h"
 #include "engine/playback/TransportControl.h"
 
@@ -53,9 +54,24 @@ void DawComponent::tickMixSum()
         }
     }
 
-    if (mixSumValid == validBefore && mixSumCancel == lossBefore && std::abs (mixSumDb - dbBefore) < 0.1)
-        return;
+    // The master strip shows the reading: its tick on the fader scale, its colour and its
+    // tooltip line (the snapshot reads the same values from here). A rebuilt strip gets them
+    // on the next tick; an unchanged reading repaints nothing.
+    const bool changed = mixSumValid != validBefore || mixSumCancel != lossBefore || std::abs (mixSumDb - dbBefore) >= 0.1;
 
-    // The master strip's mix-sum readout comes with the mixer's strips; the snapshot reads
-    // the values from here.
+    for (auto* strip : strips)
+    {
+        if (strip == nullptr || strip->key != "master")
+            continue;
+
+        const bool stale = strip->mixSumShown != mixSumValid || strip->mixSumLow != mixSumCancel
+                        || strip->mixSumReason != mixSumWhy;
+        strip->mixSumShown = mixSumValid;
+        strip->mixSumLow = mixSumCancel;
+        strip->mixSumDb = (float) mixSumDb;
+        strip->mixSumReason = mixSumWhy;
+
+        if (changed || stale)
+            strip->repaint();
+    }
 }

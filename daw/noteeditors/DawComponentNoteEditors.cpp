@@ -51,6 +51,20 @@ namespace noteeditors_window_detail
         obj->setProperty ("clip", index);
         return juce::var (obj);
     }
+
+    /** Before a note editor opens: one editor in the band at a time, so the sampler editor,
+        the drum kit panel and the audio clip view go. */
+    void closeOverlaysForNoteEditor (DawComponent& w)
+    {
+        w.closeSamplerEditor();
+        w.closeDrumRack();
+
+        if (w.audioClipEditor != nullptr || w.audioClipEditorClip != nullptr)
+        {
+            w.closeAudioClipEditor();
+            w.updateView();
+        }
+    }
 }
 
 void DawComponent::openPianoRoll (te::MidiClip& clip)
@@ -67,11 +81,7 @@ void DawComponent::openPianoRoll (te::MidiClip& clip)
     if (stepGrid != nullptr || stepGridClip != nullptr)
         closeStepGrid();
 
-    if (audioClipEditor != nullptr || audioClipEditorClip != nullptr)
-    {
-        closeAudioClipEditor();
-        updateView();
-    }
+    noteeditors_window_detail::closeOverlaysForNoteEditor (*this);
 
     if (pianoRollClip.get() != &clip)
         pianoRollClip = &clip;
@@ -157,11 +167,7 @@ void DawComponent::openStepGrid (te::StepClip& clip)
     if (pianoRoll != nullptr || pianoRollClip != nullptr)
         closePianoRoll();
 
-    if (audioClipEditor != nullptr || audioClipEditorClip != nullptr)
-    {
-        closeAudioClipEditor();
-        updateView();
-    }
+    noteeditors_window_detail::closeOverlaysForNoteEditor (*this);
 
     if (stepGridClip.get() != &clip)
         stepGridClip = &clip;

@@ -75,6 +75,43 @@ namespace dawprefs
     }
 
     //==============================================================================
+    struct PrefsPanel::SelectorWatch : juce::ComponentListener
+    {
+        SelectorWatch (PrefsPanel& p, juce::Component& s) : panel (p), selector (s)  { selector.addComponentListener (this); }
+        ~SelectorWatch() override                                                     { selector.removeComponentListener (this); }
+
+        void componentMovedOrResized (juce::Component&, bool, bool wasResized) override  { if (wasResized) panel.selectorChanged(); }
+        void componentChildrenChanged (juce::Component&) override                        { panel.selectorChanged(); }
+
+        PrefsPanel& panel;
+        juce::Component& selector;
+    };
+
+    void PrefsPanel::selectorChanged()
+    {
+        auto& audio = *pages[0];
+
+        for (auto& entry : audio.entries)
+        {
+            if (entry.component != deviceSelector.get() || deviceSelector == nullptr)
+                continue;
+
+            const int height = selectorEntryHeight (*deviceSelector);
+
+            if (height == entry.height)
+                return;
+
+            entry.height = height;
+            audio.resized();
+
+            if (currentCategory == 0)
+                sizeCurrentPage();
+
+            return;
+        }
+    }
+
+    //==============================================================================
     PrefsPanel::PrefsPanel (Prefs& livePrefs, PanelData panelData, Callbacks panelCallbacks,
                             std::unique_ptr<juce::Component> selector)
         : prefs (livePrefs), data (std::move (panelData)), callbacks (std::move (panelCallbacks)),
@@ -99,12 +136,17 @@ namespace dawprefs
         runBuilders();
         showCategory (0);
         setSize (760, 560);
+
+        if (deviceSelector != nullptr)
+            selectorWatch = std::make_unique<SelectorWatch> (*this, *deviceSelector);
     }
 
     PrefsPanel::~PrefsPanel()
     {
         if (onClose)
             onClose();
+
+        selectorWatch.reset();
 
         // The viewport lets go of the page it shows before the pages go.
         viewport.setViewedComponent (nullptr, false);
@@ -144,8 +186,12 @@ namespace dawprefs
     {
         auto& p = *pages[(size_t) currentCategory];
         const int width = std::max (320, viewport.getWidth() - 12);
-        const int height = std::max (p.contentHeight(), viewport.getHeight());
-        p.setSize (width, height);
+
+        // The width first: a row's hint wraps at it, and the rows' heights follow.
+        if (p.getWidth() != width)
+            p.setSize (width, std::max (p.getHeight(), 1));
+
+        p.setSize (width, std::max (p.contentHeight(), viewport.getHeight()));
     }
 
     void PrefsPanel::refreshAll()

@@ -125,6 +125,11 @@ namespace dawprefs
 
     private:
         void runBuilders();
+        /** The Audio page lays itself out again when the device selector's rows change (another
+            device type brings other rows): the selector's entry takes its new height. */
+        void selectorChanged();
+        struct SelectorWatch;
+        std::unique_ptr<SelectorWatch> selectorWatch;
         int currentCategory = 0;
 
         // The MIDI and Control Surfaces pages' menus go through here; while the tunnel starts

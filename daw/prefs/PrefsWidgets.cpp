@@ -30,8 +30,16 @@ namespace dawprefs::detail
     {
         int sum = 0;
         for (auto& e : entries)
-            sum += e.height;
+            sum += heightOf (e);
         return 16 + sum + 16;
+    }
+
+    int Page::heightOf (const Entry& e) const
+    {
+        if (auto* row = dynamic_cast<const Row*> (e.component); row != nullptr && getWidth() > 32)
+            return std::max (e.height, row->heightToShowHint (getWidth() - 32));
+
+        return e.height;
     }
 
     void Page::resized()
@@ -40,9 +48,11 @@ namespace dawprefs::detail
 
         for (auto& e : entries)
         {
+            const int h = heightOf (e);
+
             if (e.component != nullptr)
-                e.component->setBounds (16, y, std::max (10, getWidth() - 32), e.height);
-            y += e.height;
+                e.component->setBounds (16, y, std::max (10, getWidth() - 32), h);
+            y += h;
         }
     }
 
@@ -74,24 +84,55 @@ namespace dawprefs::detail
             spreadTooltip (*control, tooltip);
     }
 
+    namespace
+    {
+        /** The height of a row's line: the control and the label keep it in a taller row. */
+        constexpr int rowLineHeight = 28;
+    }
+
     void Row::resized()
     {
         if (control != nullptr)
-            control->setBounds (180, 2, controlWidth, getHeight() - 4);
+            control->setBounds (180, 2, controlWidth, std::min (getHeight(), rowLineHeight) - 4);
+    }
+
+    juce::Rectangle<int> Row::hintArea (int width, int height) const
+    {
+        return { controlWidth + 188, 0, std::max (10, width - controlWidth - 196), height };
+    }
+
+    juce::TextLayout Row::hintLayout (int areaWidth) const
+    {
+        juce::AttributedString text;
+        text.setWordWrap (juce::AttributedString::byWord);
+        text.setJustification (juce::Justification::centredLeft);
+        text.append (hint, juce::Font (11.0f), PelPalette::textFaint);
+
+        juce::TextLayout layout;
+        layout.createLayout (text, (float) areaWidth);
+        return layout;
+    }
+
+    int Row::heightToShowHint (int width) const
+    {
+        if (hint.isEmpty())
+            return 0;
+
+        const auto area = hintArea (width, rowLineHeight);
+        return (int) std::ceil (hintLayout (area.getWidth()).getHeight()) + 2;
     }
 
     void Row::paint (juce::Graphics& g)
     {
+        const int line = std::min (getHeight(), rowLineHeight);
         g.setColour (PelPalette::textDim);
         g.setFont (juce::Font (12.0f));
-        g.drawText (label, 0, 0, 168, getHeight(), juce::Justification::centredRight, true);
+        g.drawText (label, 0, 0, 168, line, juce::Justification::centredRight, true);
 
         if (hint.isNotEmpty())
         {
-            g.setColour (PelPalette::textFaint);
-            g.setFont (juce::Font (11.0f));
-            g.drawText (hint, controlWidth + 188, 0, std::max (10, getWidth() - controlWidth - 196), getHeight(),
-                        juce::Justification::centredLeft, true);
+            const auto area = hintArea (getWidth(), getHeight());
+            hintLayout (area.getWidth()).draw (g, area.toFloat());
         }
     }
 

@@ -39,6 +39,9 @@ namespace dawprefs::detail
 
         /** 16 + the entries' heights + 16 (32 without entries). */
         int contentHeight() const;
+        /** An entry's height at the page's width: a row whose hint needs more lines than its
+            height holds grows to show it whole. */
+        int heightOf (const Entry&) const;
 
         void resized() override;
 
@@ -59,6 +62,13 @@ namespace dawprefs::detail
 
         void resized() override;
         void paint (juce::Graphics&) override;
+
+        /** Where the hint goes in a row of this size. */
+        juce::Rectangle<int> hintArea (int width, int height) const;
+        /** The hint laid out, wrapped at words, for a hint area this wide. */
+        juce::TextLayout hintLayout (int areaWidth) const;
+        /** The height a row this wide needs to show its hint whole (0 without one). */
+        int heightToShowHint (int width) const;
 
         juce::String label, hint, tooltip;
         std::unique_ptr<juce::Component> control;

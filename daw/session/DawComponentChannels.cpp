@@ -5,6 +5,7 @@
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/window/KeyMappings.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/AudioTrack.h"
@@ -231,6 +232,10 @@ void DawComponent::applyGlobalTempo (double bpm, double atSeconds)
     if (arrangeView != nullptr)
         arrangeView->tempoRescaledFrom (tempo.getStartTime().inSeconds(), oldBpm, tempo.getBpm());
 
+    // The browser's tempo chip follows the song.
+    if (browser != nullptr)
+        browser->refreshSessionFilters();
+
     repaint();
 }
 
@@ -272,5 +277,5 @@ juce::String DawComponent::chordFor (int commandId) const
         return {};
 
     const auto keys = mappings->getKeyPressesAssignedToCommand (commandId);
-    return keys.isEmpty() ? juce::String() : keys.getLast().getTextDescriptionWithIcons();
+    return keys.isEmpty() ? juce::String() : dawui::keyPressText (keys.getLast());
 }

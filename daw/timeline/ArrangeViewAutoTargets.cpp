@@ -3,6 +3,7 @@
 // target and switches automation edit mode on.
 #include "daw/timeline/ArrangeView.h"
 
+#include "daw/devices/LiveTargetLabel.h"
 #include "daw/devices/MonitorChain.h"
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/devices/RackMacros.h"
@@ -30,6 +31,25 @@ namespace arrange_auto_target_detail
                 return track;
 
         return nullptr;
+    }
+
+    /** "plugin#p.<id>" as the hosted plug-in's name and its parameter's; empty when the
+        track holds no such parameter. */
+    juce::String hostedTargetLabel (te::AudioTrack& track, const juce::String& target)
+    {
+        if (! target.startsWith ("plugin#"))
+            return {};
+
+        const auto head = target.upToFirstOccurrenceOf (".", false, false);
+        const auto id = target.fromFirstOccurrenceOf (".", false, false);
+        const int p = head.fromFirstOccurrenceOf ("#", false, false).getIntValue();
+
+        if (auto* plugin = p >= 0 && p < track.pluginList.size() ? track.pluginList[p] : nullptr)
+            for (auto* parameter : plugin->getAutomatableParameters())
+                if (parameter->paramID == id)
+                    return plugin->getName() + juce::String::fromUTF8 (" \xc2\xb7 ") + parameter->getParameterName();
+
+        return {};
     }
 
     bool isSynthOrSampler (te::Plugin* instrument)
@@ -110,6 +130,10 @@ juce::String ArrangeView::friendlyTarget (const juce::String& target)
         return "Macro " + juce::String (k + 1) + juce::String::fromUTF8 (" \xc2\xb7 ") + body.upToLastOccurrenceOf ("#", false, false);
     }
 
+    // A device chain's parameter by its device and parameter names, as the device shows them.
+    if (const auto label = liveTargetLabel (target); label.isNotEmpty())
+        return label;
+
     return target;
 }
 
@@ -149,6 +173,11 @@ juce::String ArrangeView::friendlyActiveTarget (const juce::String& name) const
             return param != nullptr ? param->getParameterName() : t;
         }
 
+    if (t.startsWith ("plugin#"))
+        if (auto* track = arrange_auto_target_detail::firstTrackNamed (laneTracks, name))
+            if (const auto label = arrange_auto_target_detail::hostedTargetLabel (*track, t); label.isNotEmpty())
+                return label;
+
     return friendlyTarget (t);
 }
 
@@ -182,7 +211,8 @@ bool ArrangeView::buildAutoTargetMenu (const juce::String& name, juce::PopupMenu
         }
         else
         {
-            menu.addItem (i + 1, friendlyTarget (target), true, ticked);
+            const auto hosted = track != nullptr ? hostedTargetLabel (*track, target) : juce::String();
+            menu.addItem (i + 1, hosted.isNotEmpty() ? hosted : friendlyTarget (target), true, ticked);
         }
     }
 

@@ -121,6 +121,10 @@ TrackHeadColumn::TrackHeadColumn (juce::Array<Spec> s, LaneLayout& l) : specs (s
         addAndMakeVisible (*area);
     }
 
+    rowScrollBar.setAutoHide (false);
+    rowScrollBar.addListener (&rowScrollListener);
+    addChildComponent (rowScrollBar);
+
     for (int i = 0; i < specs.size(); ++i)
         buildRow (i);
 
@@ -135,6 +139,7 @@ TrackHeadColumn::TrackHeadColumn (juce::Array<Spec> s, LaneLayout& l) : specs (s
 TrackHeadColumn::~TrackHeadColumn()
 {
     stopTimer();
+    rowScrollBar.removeListener (&rowScrollListener);
 
     for (auto* row : rows)
         for (auto* knob : row->sends)

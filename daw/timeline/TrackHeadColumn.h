@@ -269,6 +269,18 @@ public:
     juce::OwnedArray<Row> rows;
     InlineRename renameField;
     juce::Component scrollArea, pinnedArea;
+    /** Shown at the right edge of the scrolling rows while they do not all fit above the
+        pinned rows and the master: it says that the column scrolls, and scrolls it. */
+    juce::ScrollBar rowScrollBar { true };
+    struct RowScrollListener : juce::ScrollBar::Listener
+    {
+        explicit RowScrollListener (TrackHeadColumn& c) : column (c) {}
+        void scrollBarMoved (juce::ScrollBar*, double start) override;
+        TrackHeadColumn& column;
+    };
+    RowScrollListener rowScrollListener { *this };
+    /** Places the row scroll bar from the layout. */
+    void layoutRowScrollBar();
     int hoverLane = -1;
     int valuesHash = 0;
     juce::int64 processingHash = 0;

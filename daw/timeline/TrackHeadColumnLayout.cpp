@@ -85,7 +85,42 @@ void TrackHeadColumn::relayout()
         layoutRow (i);
 
     layoutMaster();
+    layoutRowScrollBar();
     repaint();
+}
+
+void TrackHeadColumn::layoutRowScrollBar()
+{
+    constexpr int barWidth = 8;
+    const int visible = scrollArea.getHeight();
+    const int content = layout.ordinarySum();
+    const bool overflows = visible > 0 && content > visible;
+
+    rowScrollBar.setVisible (overflows);
+
+    if (! overflows)
+        return;
+
+    rowScrollBar.setBounds (getWidth() - barWidth, scrollArea.getY(), barWidth, visible);
+    rowScrollBar.setRangeLimits (0.0, (double) content, juce::dontSendNotification);
+    rowScrollBar.setCurrentRange ((double) layout.scroll, (double) visible, juce::dontSendNotification);
+    rowScrollBar.toFront (false);
+}
+
+void TrackHeadColumn::RowScrollListener::scrollBarMoved (juce::ScrollBar*, double start)
+{
+    auto& layout = column.layout;
+    const int wanted = juce::roundToInt (start);
+
+    if (wanted == layout.scroll)
+        return;
+
+    layout.scroll = wanted;
+    layout.clampScroll (column.getHeight());
+    column.relayout();
+
+    if (column.onLayoutChanged != nullptr)
+        column.onLayoutChanged();
 }
 
 void TrackHeadColumn::layoutRow (int i)

@@ -148,6 +148,10 @@ void DawComponent::refreshKeyCell()
         key.text = cell.text;
         key.repaint();
     }
+
+    // The browser's tempo and key chips follow the song's (a no-op while they already do).
+    if (browser != nullptr)
+        browser->refreshSessionFilters();
 }
 
 //==============================================================================

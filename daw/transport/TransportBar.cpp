@@ -29,7 +29,7 @@ TransportBar::TransportBar (te::Edit& e) : edit (e)
 {
     using transportbar_detail::u8;
     const std::tuple<IconButton*, const char*, const char*> buttons[] {
-        { &returnButton, "Return to start", "Return to start" },
+        { &returnButton, "Return to start  (Home)", "Return to start" },
         { &playButton, "Play / Pause  (Space)", "Play / Pause" },
         { &stopButton, "Stop", "Stop" },
         { &recordButton, "Record", "Record" },

@@ -1,6 +1,7 @@
 // The tracks the engineer panel offers for mentions, the fold signature the session timer
 // and the view restore compare, and the colour every view shows for a track.
 #include "daw/window/DawComponent.h"
+#include "daw/snapshot/ArrangeRows.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/look/PelPalette.h"
@@ -48,7 +49,7 @@ juce::Colour DawComponent::effectiveTrackColour (const juce::String& name) const
     if (track == nullptr)
         return PelPalette::textDim;
 
-    // The palette's track colours come with the look; until then an unstamped track shows
-    // the accent.
-    return track->getColour().isTransparent() ? PelPalette::accent : track->getColour();
+    // An unstamped track shows its palette colour by ordinal, as its lane and strip do.
+    return track->getColour().isTransparent() ? PelPalette::trackColour (dawsession::trackColourOrdinal (*edit, *track))
+                                              : track->getColour();
 }

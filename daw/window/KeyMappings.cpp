@@ -56,7 +56,7 @@ juce::StringArray takeBackMenuChords (juce::ApplicationCommandManager& manager,
                 continue;
 
             mappings->removeKeyPress (info->commandID, k);
-            said.add (key.getTextDescriptionWithIcons() + " is the menu's key for " + owner
+            said.add (keyPressText (key) + " is the menu's key for " + owner
                       + juce::String::fromUTF8 (" \xe2\x80\x94 ") + info->shortName + " was not given it");
         }
     }

@@ -578,6 +578,52 @@ namespace app_arrange_automation_tests
     }
 
     //==============================================================================
+    TEST_F (AppArrangeAutomation, TheTargetMenuNamesDevicesAndParametersNotCodeIds)
+    {
+        const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+        struct Case { const char* target; juce::String label; };
+        for (const auto& c : { Case { "eq#0.freq_hz", "EQ band 1" + dot + "Frequency" },
+                               Case { "eq#2.q", "EQ band 3" + dot + "Q" },
+                               Case { "return_reverb.pre_delay_ms", "Reverb" + dot + "Pre-delay" },
+                               Case { "send#0.send_db", "Send 1" + dot + "Level" },
+                               Case { "comp.threshold_db", "Compressor" + dot + "Threshold" },
+                               Case { "comp#1.attack_ms", "Compressor 2" + dot + "Attack" },
+                               Case { "gate.sc_hpf_hz", "Gate" + dot + "Sidechain HPF" },
+                               Case { "limiter.ceiling_dbtp", "Limiter" + dot + "Ceiling" },
+                               Case { "mb_comp.low_threshold_db", "Multiband Compressor" + dot + "Low threshold" },
+                               Case { "pan", "Pan" }, Case { "gain.gain_db", "Volume" },
+                               Case { "nodevice.knob", "nodevice.knob" } })
+            EXPECT_EQ (ArrangeView::friendlyTarget (c.target), c.label) << c.target;
+
+        // Every item of a chained row's menu reads as words.
+        auto& chain = chainOn (track (1).pluginList);
+        chain.initialise ({ te::TimePosition(), 48000.0, 512 });
+        chain.setChain (juce::JSON::parse (
+            R"({"entries": [{"type": "eq", "freq_hz": 200.0, "gain_db": 3.0}, {"type": "comp"}, {"type": "gate"}]})"));
+        auto& v = gestureView();
+        ASSERT_TRUE (qtest::pumpUntil ([&v] { return v.autoTargetsFor ("Audio 2").contains ("gate.threshold_db"); }, 5000))
+            << v.autoTargetsFor ("Audio 2").joinIntoString (", ");
+        juce::PopupMenu menu;
+        juce::StringArray targets;
+        ASSERT_TRUE (v.buildAutoTargetMenu ("Audio 2", menu, targets));
+        int items = 0;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        {
+            const auto text = it.getItem().text;
+
+            if (it.getItem().subMenu != nullptr || text.isEmpty())
+                continue;
+
+            ++items;
+            EXPECT_FALSE (text.containsAnyOf ("#_") || text.contains (".")) << text;
+        }
+
+        EXPECT_EQ (items, targets.size());
+        EXPECT_GT (items, 2);
+    }
+
+    //==============================================================================
     TEST_F (AppArrangeAutomation, TheActiveLaneIsPaintedInHintRedOnRowsTallEnough)
     {
         auto& chain = chainOn (track (0).pluginList);

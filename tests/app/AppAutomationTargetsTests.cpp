@@ -8,6 +8,7 @@
 #include "daw/devices/MonitorChainPlugin.h"
 #include "daw/session/DawAutomationHold.h"
 #include "daw/window/DawComponent.h"
+#include "daw/window/KeyMappings.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/playback/TransportControl.h"
 #include "engine/plugins/AuxReturnPlugin.h"
@@ -181,7 +182,7 @@ TEST_F (AppAutomationTargets, ThePreferredModeAndTheKeyHint)
 
     const juce::KeyPress chord ('j', juce::ModifierKeys::commandModifier, 0);
     w->commandManager.getKeyMappings()->addKeyPress (id, chord);
-    EXPECT_EQ (w->modeKeyHint (id, " switches it off"), " - " + chord.getTextDescriptionWithIcons() + " switches it off");
+    EXPECT_EQ (w->modeKeyHint (id, " switches it off"), " - " + dawui::keyPressText (chord) + " switches it off");
     EXPECT_TRUE (w->modeKeyHint (id, "").contains ("J")) << w->modeKeyHint (id, "");
 }
 

@@ -180,5 +180,5 @@ TEST_F (AppChannelOrder, AChordIsTheLastKeyAssignedToTheCommand)
 
     mappings->addKeyPress (id, juce::KeyPress ('j', juce::ModifierKeys::commandModifier, 0));
     mappings->addKeyPress (id, juce::KeyPress ('k', juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_EQ (w->chordFor (id), juce::KeyPress ('k', juce::ModifierKeys::shiftModifier, 0).getTextDescriptionWithIcons());
+    EXPECT_EQ (w->chordFor (id), juce::String ("Shift+K"));
 }

@@ -203,7 +203,7 @@ TEST_F (AppCommandKeys, MenuKeysAreTakenBackFromOtherCommands)
     const auto said = dawui::takeBackMenuChords (manager, previous, owner);
 
     ASSERT_EQ (said.size(), 1);
-    EXPECT_EQ (said[0], menuKey.getTextDescriptionWithIcons() + u8 (" is the menu's key for Quit \xe2\x80\x94 Snap to Grid was not given it"));
+    EXPECT_EQ (said[0], dawui::keyPressText (menuKey) + u8 (" is the menu's key for Quit \xe2\x80\x94 Snap to Grid was not given it"));
     EXPECT_FALSE (mappings->containsMapping (snap, menuKey));
     EXPECT_TRUE (mappings->containsMapping (snap, freeKey));
     EXPECT_TRUE (mappings->containsMapping (save, juce::KeyPress ('s', cmd, 0))) << "a command's own default key stays";

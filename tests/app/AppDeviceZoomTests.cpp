@@ -2,7 +2,9 @@
 // host, the editors it closes, what it shows and its close button.
 #include "tests/app/AppDeviceZoomFixture.h"
 
+#include "daw/agent/AgentGlow.h"
 #include "daw/devices/chainview/DeviceBox.h"
+#include "daw/devices/chainview/EqBankBox.h"
 #include "daw/noteeditors/PianoRollView.h"
 #include "engine/model/clips/MidiClip.h"
 #include "tests/support/X11.h"
@@ -162,4 +164,34 @@ TEST_F (AppDeviceZoom, TheCloseButtonClosesAfterTheClickAndNotWhenTheWindowIsGon
     w.reset();
     qtest::pumpFor (30);
     SUCCEED();
+}
+
+TEST_F (AppDeviceZoom, TheChainViewsNameTheTrackTheyShowAndTheEqBankGlowsWhereTheAssistantWorked)
+{
+    w->selectNode ("Vox");
+    ASSERT_NE (w->deviceView, nullptr);
+    ASSERT_NE (w->deviceView->currentTrackName, nullptr);
+    EXPECT_EQ (w->deviceView->currentTrackName(), "Vox");
+
+    // The assistant touched the first EQ band of Vox: the bank's band glows.
+    for (int id = 0; id < 4; ++id)
+        agentglow::touch ("device:Vox:eq#" + juce::String (id), w.get());
+
+    const auto glowing = [this]
+    {
+        auto* box = w->deviceView->eqBox.get();
+        if (box == nullptr)
+            return false;
+        for (auto& band : box->bands)
+            if (band.glow > 0.0f)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (qtest::pumpUntil (glowing, 5000));
+
+    // A zoom panel bound to another channel names that one.
+    w->openDeviceZoom ("comp", -1, "Bass");
+    ASSERT_NE (zoom(), nullptr);
+    ASSERT_NE (zoom()->currentTrackName, nullptr);
+    EXPECT_EQ (zoom()->currentTrackName(), "Bass");
 }

@@ -195,6 +195,28 @@ TEST_F (AppEditorOverlays, OpeningOneOverlayClosesTheOthersInTheirOrder)
     EXPECT_TRUE (w->mixerShown);
 }
 
+TEST_F (AppEditorOverlays, ANoteEditorTakesTheBandAlone)
+{
+    struct Case { const char* what; std::function<void()> open; Names closed; const char* kind; };
+    const Case cases[] = {
+        { "the piano roll", [this] { w->openPianoRoll (*midi); },
+          { "device_zoom", "step_grid", "sampler", "drum_rack", "audio_clip", "piano_roll" }, "piano_roll" },
+        { "the step grid", [this] { w->openStepGrid (*steps); },
+          { "device_zoom", "piano_roll", "sampler", "drum_rack", "audio_clip", "step_grid" }, "step_grid" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        openEveryOverlay();
+        ASSERT_EQ (stillOpen().size(), 6u);
+        c.open();
+        EXPECT_EQ (deaths.order, c.closed);
+        EXPECT_EQ (stillOpen(), Names ({ c.kind }));
+        EXPECT_EQ (viewState()["editor_open"]["kind"].toString(), c.kind);
+    }
+}
+
 TEST_F (AppEditorOverlays, TheMixerAgainstThePianoRoll)
 {
     midi = insertOnKeys();

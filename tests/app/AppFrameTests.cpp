@@ -96,3 +96,34 @@ TEST (AppMainWindow, SavedBoundsAreClampedIntoTheUserArea)
     EXPECT_EQ (none.bounds, juce::Rectangle<int> (5, 5, 100, 100));
     EXPECT_FALSE (none.fill);
 }
+
+TEST (AppMainWindow, TheFramedWindowStaysInsideTheWorkAreaAndAFullOneReadsAsMaximised)
+{
+    // A work area below a 30 px panel, a window manager's frame of a 40 px title bar and
+    // 2 px borders.
+    const juce::Rectangle<int> area (0, 30, 1920, 1050);
+    const juce::BorderSize<int> frame (40, 2, 2, 2);
+    struct Case { juce::Rectangle<int> saved; juce::Rectangle<int> expected; bool fill; };
+    const Case cases[] = {
+        { { 100, 100, 800, 600 },    { 100, 100, 800, 600 },   false },  // inside with its frame: kept
+        { { 100, 500, 800, 600 },    { 100, 478, 800, 600 },   false },  // its bottom edge back on screen
+        { { 0, 30, 1920, 1050 },     { 2, 70, 1916, 1008 },    true },   // the whole area: the frame fits too
+        { { -50, 10, 800, 600 },     { 2, 70, 800, 600 },      false },  // title bar below the panel
+    };
+
+    for (auto& c : cases)
+    {
+        const auto p = windowplacement::clampToUserArea (c.saved, area, frame);
+        EXPECT_EQ (p.bounds, c.expected) << c.saved.toString();
+        EXPECT_EQ (p.fill, c.fill) << c.saved.toString();
+        EXPECT_TRUE (area.contains (frame.addedTo (p.bounds))) << c.saved.toString();
+    }
+
+    // Maximised by the window manager: the framed window covers the area.
+    struct Max { juce::Rectangle<int> framed; bool maximised; };
+    for (auto m : { Max { { 0, 30, 1920, 1050 }, true }, Max { { -4, 26, 1928, 1058 }, true },
+                    Max { { 0, 30, 1920, 1000 }, false }, Max { { 100, 100, 800, 600 }, false } })
+        EXPECT_EQ (windowplacement::looksMaximised (m.framed, area), m.maximised) << m.framed.toString();
+
+    EXPECT_FALSE (windowplacement::looksMaximised ({ 0, 0, 10, 10 }, {}));
+}

@@ -156,6 +156,7 @@ TEST_F (AppMenus, TheCommandTableInOrderWithNamesKeysEnabledStatesAndTicks)
         { 24602, "Show Logs in File Manager", "", true, false, "Help" },
         { 24603, "Third-Party Notices", "", true, false, "Help" },
         { 24604, "Import DAWproject\xe2\x80\xa6", "", false, false, "File" },
+        { 4097, "Quit", "Ctrl+Q", true, false, "File" },
     };
 
     juce::Array<juce::CommandID> ids;
@@ -351,7 +352,7 @@ TEST_F (AppMenus, WindowItemsAreOffWithoutAWindowAndCarryTheWindowsKeys)
         return ids;
     };
 
-    EXPECT_EQ (order (menu (1)), juce::Array<int> ({ 24577, 24578, 24604, -1, 0, 24579, 0, 24580, 0, 24588, 24581 }));
+    EXPECT_EQ (order (menu (1)), juce::Array<int> ({ 24577, 24578, 24604, -1, 0, 24579, 0, 24580, 0, 24588, 24581, 0, 4097 }));
     EXPECT_EQ (order (menu (3)), juce::Array<int> ({ 10988, 0, 24583, 24584, 24585, 0, 24606, 24607, 24608, 0, -1, -1, 0,
                                                      11055, -1, 0, 11071, 11049, 11069 }));
 

@@ -1,6 +1,7 @@
 // The mix-sum watch on audio played through the fake device: the master against the sum
 // of its tracks' powers, the latched loss, and the reasons shown instead of a reading.
 
+#include "daw/mixer/ChannelStrip.h"
 #include "daw/session/DawMixSum.h"
 #include "daw/window/DawComponent.h"
 #include "daw/devices/MonitorChainPlugin.h"
@@ -144,6 +145,17 @@ TEST_F (AppMixSum, TracksThatCancelLeaveTheMasterBelowTheirSum)
     EXPECT_NEAR (w->mixSumDb, -6.0, 0.5);
     EXPECT_TRUE (w->mixSumCancel);
 
+    // The master strip shows it: the tick, in the loss colour, and its tooltip line.
+    ChannelStrip* master = nullptr;
+    for (auto* strip : w->strips)
+        if (strip->key == "master")
+            master = strip;
+    ASSERT_NE (master, nullptr);
+    EXPECT_TRUE (master->mixSumShown);
+    EXPECT_TRUE (master->mixSumLow);
+    EXPECT_NEAR (master->mixSumDb, w->mixSumDb, 0.01);
+    EXPECT_TRUE (master->mixSumTip().contains ("against what the tracks add up to")) << master->mixSumTip();
+
     // The snapshot built for the assistant carries the reading.
     const auto snapshot = w->buildEditSnapshot (true);
     EXPECT_NEAR ((double) snapshot["master"]["tracks_sum_db"], w->mixSumDb, 0.06);
@@ -155,6 +167,8 @@ TEST_F (AppMixSum, TracksThatCancelLeaveTheMasterBelowTheirSum)
     EXPECT_FALSE (w->mixSumValid);
     EXPECT_FALSE (w->mixSumCancel);
     EXPECT_EQ (w->mixSumWhy, "nothing is playing");
+    EXPECT_FALSE (master->mixSumShown);
+    EXPECT_TRUE (master->mixSumTip().contains ("Not read now: nothing is playing")) << master->mixSumTip();
 }
 
 TEST_F (AppMixSum, WithoutAReadingTheWatchSaysWhy)

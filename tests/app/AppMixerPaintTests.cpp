@@ -452,3 +452,15 @@ TEST_F (AppMixerPaint, TheKeptCardPictureFollowsTheRackTheThemeAndTheSize)
     EXPECT_EQ (shorter.getPixelAt (kickStrip->getWidth() / 2, 490).getAlpha(), 255);
     EXPECT_LE (distance (shorter.getPixelAt (inWell.x, inWell.y), PelPalette::lcd), 2);
 }
+
+TEST_F (AppMixerPaint, ScaleLabelsCarryTheirSigns)
+{
+    struct Case { int db; const char* label; };
+    for (auto c : { Case { 6, "+6" }, Case { 0, "0" }, Case { -6, "\xe2\x88\x92" "6" }, Case { -12, "\xe2\x88\x92" "12" },
+                    Case { -60, "\xe2\x88\x92" "60" } })
+        EXPECT_EQ (ChannelStrip::scaleLabel (c.db), juce::String::fromUTF8 (c.label)) << c.db;
+
+    // Squeezed at most to the painter's limit, the widest label fits the meter scale's box.
+    const juce::Font font (11.0f);
+    EXPECT_LE (font.getStringWidthFloat (ChannelStrip::scaleLabel (-48)) * 0.6f, 22.0f - 6.0f);
+}

@@ -169,6 +169,50 @@ TEST_F (AppPrefsPagesAudioMidi, TheSelectorGetsTheRoomOfItsLowestVisibleChild)
     EXPECT_EQ (audio.contentHeight(), 16 + 26 + 28 + 10 + 26 + 28 + 28 + 16);
 }
 
+TEST_F (AppPrefsPagesAudioMidi, ThePageLaysItselfOutAgainWhenTheSelectorsRowsChange)
+{
+    auto selector = std::make_unique<FakeSelector> (std::vector<std::pair<int, bool>> { { 150, true } });
+    auto* raw = selector.get();
+    auto panel = make ({}, std::move (selector));
+    panel->showCategory (0);
+    auto& audio = panel->page (0);
+    auto* threads = rowNamed (audio, "Audio threads");
+    ASSERT_NE (threads, nullptr);
+
+    const auto noTwoRowsOverlap = [&audio]
+    {
+        for (size_t i = 0; i < audio.entries.size(); ++i)
+            for (size_t j = i + 1; j < audio.entries.size(); ++j)
+                if (auto* a = audio.entries[i].component)
+                    if (auto* b = audio.entries[j].component)
+                        if (a->getBounds().intersects (b->getBounds()))
+                            return false;
+
+        return true;
+    };
+
+    EXPECT_TRUE (noTwoRowsOverlap());
+
+    // Another device type: the selector brings a lower row (its MIDI output) and grows, as the
+    // framework's selector does; then it loses rows again.
+    struct Step { int bottom; int entry; };
+    for (auto step : { Step { 400, 410 }, Step { 180, 200 } })
+    {
+        SCOPED_TRACE (step.bottom);
+        auto row = std::make_unique<juce::Component>();
+        row->setBounds (0, step.bottom - 20, 100, 20);
+        raw->children.front()->setVisible (false);
+        raw->addAndMakeVisible (*row);
+        raw->children.insert (raw->children.begin(), std::move (row));
+        raw->setSize (raw->getWidth(), step.bottom);
+
+        EXPECT_EQ (audio.entries[1].height, step.entry);
+        EXPECT_TRUE (noTwoRowsOverlap());
+        EXPECT_GE (threads->getY(), raw->getY() + step.entry);
+        EXPECT_GE (audio.getHeight(), audio.contentHeight());
+    }
+}
+
 TEST_F (AppPrefsPagesAudioMidi, TheSummaryOfAnInput)
 {
     auto full = input ("Keys", (1 << 2) | (1 << 4));

@@ -633,8 +633,8 @@ TEST_F (AppPrefsPagesFiles, EveryPageIsLaidOutAndPaintsItsRows)
         for (auto& e : page.entries)
         {
             if (e.component != nullptr)
-                EXPECT_EQ (e.component->getBounds(), juce::Rectangle<int> (16, y, page.getWidth() - 32, e.height));
-            y += e.height;
+                EXPECT_EQ (e.component->getBounds(), juce::Rectangle<int> (16, y, page.getWidth() - 32, page.heightOf (e)));
+            y += page.heightOf (e);
         }
 
         juce::Image image (juce::Image::RGB, p.getWidth(), p.getHeight(), true);
@@ -647,4 +647,47 @@ TEST_F (AppPrefsPagesFiles, EveryPageIsLaidOutAndPaintsItsRows)
                 varied = image.getPixelAt (xx, yy) != first;
         EXPECT_TRUE (varied) << "the page's area is not one colour";
     }
+}
+
+//==============================================================================
+class AppPrefsPagesTexts : public AppPrefsPagesFixture {};
+
+TEST_F (AppPrefsPagesTexts, EveryRowsHintReadsWholeAndNoRowsOverlap)
+{
+    auto& p = build();
+    int hints = 0;
+
+    for (int category = 0; category < PrefsPanel::numCategories; ++category)
+    {
+        p.showCategory (category);
+        auto& page = p.page (category);
+        SCOPED_TRACE (category);
+
+        for (size_t i = 0; i < page.entries.size(); ++i)
+        {
+            auto* row = dynamic_cast<dawprefs::detail::Row*> (page.entries[i].component);
+
+            if (row == nullptr || row->hint.isEmpty())
+                continue;
+
+            // Laid out at the row's own hint width, every line of the hint is inside the row.
+            ++hints;
+            const auto area = row->hintArea (row->getWidth(), row->getHeight());
+            const auto layout = row->hintLayout (area.getWidth());
+            EXPECT_LE (layout.getHeight(), (float) row->getHeight()) << row->hint;
+            EXPECT_LE (layout.getWidth(), (float) area.getWidth() + 0.5f) << row->hint;
+
+            if (i + 1 < page.entries.size())
+                if (auto* next = page.entries[i + 1].component)
+                    EXPECT_LE (row->getBottom(), next->getY()) << row->hint;
+        }
+
+        EXPECT_GE (page.getHeight(), page.contentHeight());
+    }
+
+    EXPECT_GT (hints, 5);
+
+    // The two that were cut: each row is taller than one line now, the rest stay one line.
+    p.showCategory (7);
+    EXPECT_GT (rowOf (p.page (7), "Auto-save")->getHeight(), 28);
 }

@@ -73,6 +73,26 @@ namespace instrument_commands_tests
         EXPECT_NEAR ((double) patch["knobs"]["filterFreq"], 40.0, 1.0e-3) << "the file holds the new sound";
     }
 
+    TEST_F (AppSynthPresetCommands, SavingOverAUserPresetWaitsForTheUsersYesAsARackPresetDoes)
+    {
+        runOk ("instrument.preset_save", R"({"track": "Keys", "name": "Mine", "category": "BASS"})");
+        const auto* row = dawcmd::specForId (dawcmd::idForKey ("instrument.preset_save"));
+        ASSERT_NE (row, nullptr);
+
+        struct Case { const char* args; bool asks; };
+        for (auto c : { Case { R"({"track": "Keys", "name": "Mine", "category": "BASS", "overwrite": true})", true },
+                        Case { R"({"track": "Keys", "name": "Mine", "category": "BASS"})", false },
+                        Case { R"({"track": "Keys", "name": "Other", "category": "BASS", "overwrite": true})", false },
+                        Case { R"({"track": "Keys", "name": "Mine", "category": "PAD", "overwrite": true})", false },
+                        Case { R"({"track": "Keys", "name": "../Mine", "category": "BASS", "overwrite": true})", false } })
+            EXPECT_EQ (w->needsUserYes (*row, "instrument.preset_save", juce::JSON::parse (c.args)), c.asks) << c.args;
+
+        const auto question = w->agentConfirmText (*row, "instrument.preset_save",
+                                                   juce::JSON::parse (R"({"track": "Keys", "name": "Mine", "category": "BASS", "overwrite": true})"));
+        EXPECT_TRUE (question.contains ("Mine")) << question;
+        EXPECT_TRUE (question.contains ("This replaces the preset already saved under that name.")) << question;
+    }
+
     TEST_F (AppSynthPresetCommands, ListFiltersByCategoryAndWordsButCountsAll)
     {
         runOk ("instrument.preset_save", R"({"track": "Keys", "name": "Warm Glow", "category": "PAD"})");

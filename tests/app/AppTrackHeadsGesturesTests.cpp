@@ -2,6 +2,7 @@
 #include "tests/app/AppTrackHeadsPaintFixture.h"
 
 #include "engine/model/AudioTrack.h"
+#include "tests/support/MessageLoop.h"
 
 namespace track_heads_gestures
 {
@@ -334,4 +335,41 @@ TEST_F (AppTrackHeadsGestures, AFrozenLockSnapsLevelAndWidthBackAndReportsNothin
     EXPECT_NEAR (lead.chain->getStemWidth(), 0.5f, 1e-6f);
     EXPECT_EQ (coedits, 0);
     EXPECT_EQ (rides, 0);
+}
+
+TEST_F (AppTrackHeadsGestures, RowsThatDoNotFitAboveTheMasterShowAScrollBarThatScrollsThem)
+{
+    // They fit: no bar.
+    make ({ addTrack ("Kick"), addTrack ("Bass") }, { 120, 120 });
+    EXPECT_FALSE (column->rowScrollBar.isVisible());
+
+    // Nine rows of 150 px above the master in a 1000 px lane area.
+    juce::Array<TrackHeadColumn::Spec> many;
+    for (int i = 0; i < 9; ++i)
+        many.add (addTrack ("T" + juce::String (i + 1)));
+
+    int changes = 0;
+    auto& c = make (many, std::vector<int> (9, 150));
+    c.onLayoutChanged = [&changes] { ++changes; };
+    ASSERT_TRUE (c.rowScrollBar.isVisible());
+    const auto bar = c.rowScrollBar.getBounds();
+    EXPECT_EQ (bar.getRight(), c.getWidth());
+    EXPECT_EQ (bar.getY(), layout.lanesTop);
+    EXPECT_LE (bar.getBottom(), layout.lanesBottom) << "the bar stays above the master row";
+    EXPECT_DOUBLE_EQ (c.rowScrollBar.getMaximumRangeLimit(), 9.0 * 150.0);
+    EXPECT_DOUBLE_EQ (c.rowScrollBar.getCurrentRangeSize(), (double) (layout.lanesBottom - layout.lanesTop));
+
+    // Dragged, it scrolls the rows (and the lanes with them) as far as they go.
+    c.rowScrollBar.setCurrentRangeStart (200.0);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return layout.scroll == 200; }, 3000));
+    EXPECT_EQ (layout.top (0), layout.lanesTop - 200);
+    EXPECT_GE (changes, 1);
+    c.rowScrollBar.setCurrentRangeStart (5000.0);
+    const int furthest = 9 * 150 - (layout.lanesBottom - layout.lanesTop);
+    EXPECT_TRUE (qtest::pumpUntil ([this, furthest] { return layout.scroll == furthest; }, 3000)) << layout.scroll;
+
+    // A scroll from elsewhere (the wheel, the arrangement) moves the bar along.
+    layout.scroll = 0;
+    c.relayout();
+    EXPECT_DOUBLE_EQ (c.rowScrollBar.getCurrentRangeStart(), 0.0);
 }

@@ -150,7 +150,7 @@ TEST_F (AppTransportBar, LayoutFollowsTheWidthAndTheCentre)
 TEST_F (AppTransportBar, ButtonsCarryTheirTooltipsAndTitles)
 {
     const std::tuple<juce::Button*, const char*, const char*> rows[] {
-        { &bar->returnButton, "Return to start", "Return to start" },
+        { &bar->returnButton, "Return to start  (Home)", "Return to start" },
         { &bar->playButton, "Play / Pause  (Space)", "Play / Pause" },
         { &bar->stopButton, "Stop", "Stop" },
         { &bar->recordButton, "Record", "Record" },

@@ -6,6 +6,7 @@
 #include "daw/app/Prefs.h"
 #include "daw/content/SamplePackAdd.h"
 #include "daw/devices/RackPresets.h"
+#include "daw/instruments/SynthPresets.h"
 #include "daw/window/DawComponent.h"
 
 juce::var DawComponent::masterChainForGuard() const
@@ -28,10 +29,20 @@ bool DawComponent::needsUserYes (const dawcmd::Spec& row, const juce::String& ke
     if (row.needs_confirm || dawcmd::agentConfirmFor (key, args))
         return true;
 
-    // Saving a rack preset over one of the same name replaces it. (The instrument preset
-    // question joins once its store exists.)
+    // Saving a rack preset over one of the same name replaces it.
     if (key == "rack.preset_save")
         return dawrack::presetFile (args.getProperty ("name", {}).toString()).existsAsFile();
+
+    // So does an instrument preset saved with overwrite over a user preset that exists.
+    if (key == "instrument.preset_save")
+    {
+        const auto name = args.getProperty ("name", {}).toString();
+        const auto category = args.getProperty ("category", {}).toString();
+
+        return (bool) args.getProperty ("overwrite", false) && vessompresets::nameProblem (name, false).isEmpty()
+            && (category.trim().isEmpty() || vessompresets::nameProblem (category, true).isEmpty())
+            && vessompresets::fileFor (category, name).existsAsFile();
+    }
 
     // An overwrite that would replace what a sample pack already holds.
     if (key == "pack.add" || key == "pack.multisample")
@@ -63,7 +74,7 @@ juce::String DawComponent::agentConfirmText (const dawcmd::Spec& row, const juce
             if (auto item = library->getProjectItemForID (tracktion::engine::ProjectItemID (text ("id"))))
                 subject = item->getName();
     }
-    else if (key == "rack.preset_save" || key.startsWith ("plugin."))
+    else if (key == "rack.preset_save" || key == "instrument.preset_save" || key.startsWith ("plugin."))
     {
         subject = text ("name");
     }

@@ -1,0 +1,93 @@
+// The window's transport keys in the main window after the pointer used the transport bar: a
+// click on a button leaves the keys with the session window, also when the main window has
+// just been given the keyboard by the display with no component chosen (as at start-up or
+// after a menu closed), so Space still plays and stops, and Home returns to the start.
+#include "tests/app/AppTransportWindowFixture.h"
+#include "daw/app/PelvaronDawApplication.h"
+#include "tests/support/PeerMouse.h"
+
+namespace te = tracktion::engine;
+
+namespace
+{
+    class AppTransportKeys : public AppTransportWindowFixture
+    {
+    protected:
+        std::unique_ptr<PelvaronDawApplication> app;
+
+        void SetUp() override
+        {
+            AppTransportWindowFixture::SetUp();
+            app = std::make_unique<PelvaronDawApplication>();
+            app->registerApplicationCommands();
+            app->showWindow (w.get());
+            ASSERT_NE (w->getPeer(), nullptr);
+        }
+
+        void TearDown() override
+        {
+            transport().stop (false, false);
+
+            if (app->getCommandManager() != nullptr)
+                w->removeKeyListener (app->getCommandManager()->getKeyMappings());
+
+            app.reset();
+            AppTransportWindowFixture::TearDown();
+        }
+
+        juce::ComponentPeer& peer() { return *w->getPeer(); }
+
+        /** The display hands the main window the keyboard while no component of it has it. */
+        void displayFocusesTheMainWindow()
+        {
+            juce::Component::unfocusAllComponents();
+            peer().handleFocusGain();
+        }
+
+        void clickOn (juce::Component& c)
+        {
+            qtest::PeerMouse mouse (peer().getComponent());
+            mouse.click (c, c.getLocalBounds().getCentre());
+            qtest::pumpFor (10);
+        }
+    };
+}
+
+TEST_F (AppTransportKeys, SpaceStillPlaysAndStopsAfterAClickOnATransportButton)
+{
+    auto& b = bar();
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+
+    for (auto* button : { &b.playButton, &b.stopButton, &b.returnButton, &b.loopButton, &b.metronomeButton })
+    {
+        displayFocusesTheMainWindow();
+        const bool beforeClick = transport().isPlaying();
+        clickOn (*button);
+
+        if (button == &b.playButton)
+            EXPECT_NE (transport().isPlaying(), beforeClick);
+
+        const bool wasPlaying = transport().isPlaying();
+        EXPECT_TRUE (peer().handleKeyPress (space)) << button->getTitle();
+        qtest::pumpFor (10);
+        EXPECT_NE (transport().isPlaying(), wasPlaying) << button->getTitle();
+        EXPECT_TRUE (w->hasKeyboardFocus (true)) << button->getTitle();
+        transport().stop (false, false);
+    }
+}
+
+TEST_F (AppTransportKeys, HomeReturnsToTheStartAsTheReturnButtonDoes)
+{
+    displayFocusesTheMainWindow();
+
+    for (double from : { 3.5, 0.75 })
+    {
+        transport().setPosition (te::TimePosition::fromSeconds (from));
+        EXPECT_TRUE (peer().handleKeyPress (juce::KeyPress (juce::KeyPress::homeKey))) << from;
+        qtest::pumpFor (10);
+        EXPECT_NEAR (transport().getPosition().inSeconds(), 0.0, 1.0e-9) << from;
+    }
+
+    // The button names its key.
+    EXPECT_TRUE (bar().returnButton.getTooltip().contains ("(Home)")) << bar().returnButton.getTooltip();
+}
