@@ -2,6 +2,7 @@
 // in both of the format's units, pan, the master) where the project's own controls read
 // it and where an export hears it, and media that travel with a copy of the folder.
 #include "tests/app/AppDawprojectForm.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
 
 #include "daw/look/PelPalette.h"
 #include "daw/mixer/ChannelStrip.h"

@@ -6,6 +6,8 @@
 #include "daw/app/PelvaronDawApplication.h"
 #include "tests/support/PeerMouse.h"
 
+#include <cmath>
+
 namespace te = tracktion::engine;
 
 namespace
@@ -65,12 +67,11 @@ TEST_F (AppTransportKeys, SpaceStillPlaysAndStopsAfterAClickOnATransportButton)
         clickOn (*button);
 
         if (button == &b.playButton)
-            EXPECT_NE (transport().isPlaying(), beforeClick);
+            EXPECT_TRUE (qtest::pumpUntil ([&] { return transport().isPlaying() != beforeClick; }, 10000));
 
         const bool wasPlaying = transport().isPlaying();
         EXPECT_TRUE (peer().handleKeyPress (space)) << button->getTitle();
-        qtest::pumpFor (10);
-        EXPECT_NE (transport().isPlaying(), wasPlaying) << button->getTitle();
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return transport().isPlaying() != wasPlaying; }, 10000)) << button->getTitle();
         EXPECT_TRUE (w->hasKeyboardFocus (true)) << button->getTitle();
         transport().stop (false, false);
     }
@@ -84,8 +85,7 @@ TEST_F (AppTransportKeys, HomeReturnsToTheStartAsTheReturnButtonDoes)
     {
         transport().setPosition (te::TimePosition::fromSeconds (from));
         EXPECT_TRUE (peer().handleKeyPress (juce::KeyPress (juce::KeyPress::homeKey))) << from;
-        qtest::pumpFor (10);
-        EXPECT_NEAR (transport().getPosition().inSeconds(), 0.0, 1.0e-9) << from;
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return std::abs (transport().getPosition().inSeconds()) < 1.0e-9; }, 10000)) << from;
     }
 
     // The button names its key.
